@@ -1,0 +1,61 @@
+# Small helpers so a subsystem's CMakeLists stays a few lines long.
+
+# tavro_static_library(NAME DIR [LIBS ...]): a static library of every source below DIR.
+function(tavro_static_library name)
+  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+  foreach(ex IN LISTS A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
+  endforeach()
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "// empty until the subsystem has sources\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${CMAKE_SOURCE_DIR}/resources)
+endfunction()
+
+# tavro_tests(LABEL LIBS ...): one GoogleTest executable per *_test.cpp in the current folder,
+# its cases registered with CTest under LABEL.
+function(tavro_tests label)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    set(exe ${label}_${stem})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE testsupport ${A_LIBS})
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${label}."
+      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
+
+# tavro_benchmarks(LIBS ...): one Google Benchmark executable per *_bench.cpp in the current folder.
+function(tavro_benchmarks prefix)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  foreach(src IN LISTS benches)
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(bench_${prefix}_${stem} ${src})
+    target_link_libraries(bench_${prefix}_${stem} PRIVATE benchmark::benchmark ${A_LIBS})
+  endforeach()
+endfunction()
+
+# tavro_shared_library(NAME [LIBS ...]): the static NAME_core of the folder's sources, exported
+# whole as the shared library NAME, so tests link the static one and programs the shared one.
+function(tavro_shared_library name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  tavro_static_library(${name}_core LIBS ${A_LIBS})
+  set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_so.cpp)
+  file(WRITE ${stub} "// shared-library wrapper of ${name}_core\n")
+  add_library(${name} SHARED ${stub})
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_core>")
+  target_link_libraries(${name} INTERFACE ${A_LIBS})
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 0)
+endfunction()
