@@ -1,0 +1,34 @@
+#pragma once
+// Every settings group and value name, spelled once. INI keys are case-sensitive (the registry's
+// were not), so code never writes a name literally: it takes it from here. One namespace per group;
+// `Group` is the group's path for Settings.
+namespace fw::keys {
+
+// The main program's application-wide options (System Configuration dialog).
+namespace SystemConfiguration {
+inline constexpr const char* Group = "System Configuration";
+inline constexpr const char* AppName = "App Name";  // string, at most 99 characters
+inline constexpr const char* PromptBeforeClose = "Prompt Before Close";
+inline constexpr const char* PromptBeforeOverwrite = "Prompt Before Overwrite";
+inline constexpr const char* PromptBeforeOverwritingMemory = "Prompt Before Overwriting Memory";
+inline constexpr const char* AutoLoadData = "AutoLoad Data";
+inline constexpr const char* PromptToSaveAttached = "Prompt to Save Attached";
+inline constexpr const char* UnfilteredImages = "Unfiltered Images";
+inline constexpr const char* MissingAsRepeat = "Missing as Repeat";
+inline constexpr const char* AutoUpdateGpsInfo = "AutoUpdate GPS Info";
+inline constexpr const char* ReduceLiveFlicker = "Reduce Live Flicker";
+inline constexpr const char* DisableWebLinks = "Disable Web Links";
+inline constexpr const char* AutoDisplayTextTiming = "Auto Display Text Timing";
+inline constexpr const char* AutoDisplayTextTrigger = "Auto Display Text Trigger";
+inline constexpr const char* ExportToExcel = "Export To Excel";
+inline constexpr const char* AutoEnableReticle = "Auto Enable Reticle";
+inline constexpr const char* EnableOverheat = "Enable Overheat";
+inline constexpr const char* ShowPlaybar = "Show Playbar";
+inline constexpr const char* ShowColorCameraAsBayer = "Show Color Camera As Bayer";
+inline constexpr const char* ShowColorFileAsBayer = "Show Color File As Bayer";
+inline constexpr const char* LabelImageSequences = "Label Image Sequences";
+inline constexpr const char* AutoShowConnectAsst = "Auto Show Connect Asst";
+inline constexpr const char* ShowAnalysisClick = "Show Analysis Click";
+} // namespace SystemConfiguration
+
+} // namespace fw::keys
