@@ -1,0 +1,79 @@
+#include "platform/framework/ChildFrame.h"
+
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace fw {
+
+ChildFrame::ChildFrame(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+}
+
+void ChildFrame::setView(View* view)
+{
+    m_layout->insertWidget(0, view, 1);
+    if (!m_activeView)
+        m_activeView = view;
+}
+
+void ChildFrame::addBottomBar(QWidget* bar) { m_layout->addWidget(bar, 0); }
+
+View* ChildFrame::activeView() const
+{
+    if (m_activeView)
+        return m_activeView;
+    return findChild<View*>();
+}
+
+void ChildFrame::setActiveView(View* view)
+{
+    View* old = activeView();
+    if (old == view)
+        return;
+    m_activeView = view;
+    if (old)
+        old->onActivateView(false, view, old);
+    if (view)
+        view->onActivateView(true, view, old);
+}
+
+Document* ChildFrame::activeDocument() const
+{
+    View* v = activeView();
+    return v ? v->document() : nullptr;
+}
+
+QMdiSubWindow* ChildFrame::subWindow() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    return nullptr;
+}
+
+void ChildFrame::onUpdateFrameTitle()
+{
+    const Document* doc = activeDocument();
+    const QString title = doc ? doc->title() : QString();
+    setWindowTitle(title);
+    if (QMdiSubWindow* sub = subWindow())
+        sub->setWindowTitle(title);
+}
+
+void ChildFrame::closeEvent(QCloseEvent* event)
+{
+    Document* doc = activeDocument();
+    if (doc && !doc->isClosing() && !doc->canCloseFrame(this)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace fw

@@ -1,0 +1,45 @@
+#pragma once
+// The frame of one MDI child window: the view on top, optional bars below it. The main frame puts
+// it into a QMdiSubWindow; closing asks the document first.
+#include "platform/framework/CommandTarget.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QMdiSubWindow;
+class QVBoxLayout;
+
+namespace fw {
+
+class Document;
+class View;
+
+class ChildFrame : public QWidget, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit ChildFrame(QWidget* parent = nullptr);
+
+    // The main view; the frame takes ownership.
+    void setView(View* view);
+    // A bar under the view (play bar, information bar); the frame takes ownership.
+    void addBottomBar(QWidget* bar);
+
+    View* activeView() const;
+    void setActiveView(View* view);
+    Document* activeDocument() const;
+
+    // The MDI window that holds this frame, or null before it is shown in one.
+    QMdiSubWindow* subWindow() const;
+
+    // Sets the window title from the document's title.
+    virtual void onUpdateFrameTitle();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QVBoxLayout* m_layout;
+    QPointer<View> m_activeView;
+};
+
+} // namespace fw

@@ -1,0 +1,105 @@
+#include "platform/framework/DocTemplate.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/View.h"
+
+#include <QFileInfo>
+#include <QMdiSubWindow>
+
+namespace fw {
+
+DocTemplate::DocTemplate(int resourceId, QString docString, QStringList extensions, Factories factories,
+                         QObject* parent)
+    : QObject(parent), m_resourceId(resourceId), m_docString(std::move(docString)),
+      m_factories(std::move(factories))
+{
+    for (QString& e : extensions) {
+        if (e.startsWith('.'))
+            e.remove(0, 1);
+        m_extensions.append(e.toLower());
+    }
+}
+
+DocTemplate::~DocTemplate()
+{
+    for (Document* d : m_documents)
+        d->m_template = nullptr;
+}
+
+QString DocTemplate::docString(DocStringIndex index) const
+{
+    const QStringList parts = m_docString.split('\n');
+    return index < parts.size() ? parts[index] : QString();
+}
+
+bool DocTemplate::matchesExtension(const QString& path) const
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf('.');
+    return dot >= 0 && m_extensions.contains(name.mid(dot + 1).toLower());
+}
+
+void DocTemplate::addDocument(Document* document)
+{
+    if (!m_documents.contains(document)) {
+        m_documents.append(document);
+        document->m_template = this;
+    }
+}
+
+void DocTemplate::removeDocument(Document* document)
+{
+    if (m_documents.removeOne(document))
+        document->m_template = nullptr;
+}
+
+ChildFrame* DocTemplate::createNewFrame(Document* document)
+{
+    ChildFrame* frame = m_factories.frame ? m_factories.frame() : new ChildFrame;
+    View* view = m_factories.view();
+    frame->setView(view);
+    document->addView(view);
+    if (m_mainFrame)
+        m_mainFrame->addChildFrame(frame);
+    return frame;
+}
+
+void DocTemplate::initialUpdateFrame(ChildFrame* frame, Document* document, bool makeVisible)
+{
+    for (View* v : frame->findChildren<View*>())
+        if (v->document() == document)
+            v->onInitialUpdate();
+    frame->onUpdateFrameTitle();
+    if (makeVisible) {
+        if (QMdiSubWindow* sub = frame->subWindow())
+            sub->show();
+        else
+            frame->show();
+        if (View* v = frame->activeView())
+            v->setFocus();
+    }
+}
+
+Document* DocTemplate::openDocumentFile(const QString& path, bool makeVisible)
+{
+    Document* document = m_factories.document();
+    addDocument(document);
+    // The document stays open while its frame is built even though it has no view yet.
+    ChildFrame* frame = createNewFrame(document);
+    const bool ok = path.isEmpty() ? document->onNewDocument() : document->onOpenDocument(path);
+    if (!ok) {
+        document->setModifiedFlag(false);
+        document->onCloseDocument();
+        return nullptr;
+    }
+    if (path.isEmpty())
+        document->setTitle(docString(docName).isEmpty() ? QStringLiteral("Untitled") : docString(docName));
+    else
+        document->setPathName(path);
+    initialUpdateFrame(frame, document, makeVisible);
+    return document;
+}
+
+} // namespace fw

@@ -1,0 +1,148 @@
+#include "platform/framework/Document.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/View.h"
+
+#include <QFileInfo>
+#include <QMdiSubWindow>
+
+namespace fw {
+
+Document::Document(QObject* parent) : QObject(parent) {}
+
+Document::~Document()
+{
+    for (View* v : m_views)
+        v->m_document = nullptr;
+    if (m_template)
+        m_template->removeDocument(this);
+}
+
+void Document::setTitle(const QString& title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    for (ChildFrame* f : frames())
+        f->onUpdateFrameTitle();
+    Q_EMIT titleChanged(title);
+}
+
+void Document::setPathName(const QString& path, bool setTitleFromPath)
+{
+    m_pathName = path;
+    if (setTitleFromPath)
+        setTitle(QFileInfo(path).fileName());
+}
+
+QList<ChildFrame*> Document::frames() const
+{
+    QList<ChildFrame*> out;
+    for (View* v : m_views)
+        if (ChildFrame* f = v->parentFrame(); f && !out.contains(f))
+            out.append(f);
+    return out;
+}
+
+void Document::addView(View* view)
+{
+    if (!view || m_views.contains(view))
+        return;
+    if (view->m_document)
+        view->m_document->removeView(view);
+    m_views.append(view);
+    view->m_document = this;
+    onChangedViewList();
+}
+
+void Document::removeView(View* view)
+{
+    if (!m_views.removeOne(view))
+        return;
+    view->m_document = nullptr;
+    onChangedViewList();
+}
+
+void Document::updateAllViews(View* sender, qint64 hint, QObject* hintObject)
+{
+    const QList<View*> views = m_views;
+    for (View* v : views)
+        if (v != sender)
+            v->onUpdate(sender, hint, hintObject);
+}
+
+void Document::onChangedViewList()
+{
+    if (m_views.isEmpty() && !m_closing)
+        onCloseDocument();
+}
+
+bool Document::onNewDocument()
+{
+    deleteContents();
+    m_modified = false;
+    return true;
+}
+
+bool Document::onOpenDocument(const QString& path)
+{
+    deleteContents();
+    m_modified = false;
+    return QFileInfo::exists(path);
+}
+
+bool Document::onSaveDocument(const QString&)
+{
+    m_modified = false;
+    return true;
+}
+
+void Document::onCloseDocument()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // Close the frames first; their views detach from us as they go.
+    for (ChildFrame* f : frames()) {
+        for (View* v : f->findChildren<View*>())
+            if (v->document() == this)
+                v->detachFromDocument();
+        if (QMdiSubWindow* sub = f->subWindow())
+            sub->deleteLater();
+        else
+            f->deleteLater();
+    }
+    for (View* v : QList<View*>(m_views))
+        v->detachFromDocument();
+    deleteContents();
+    if (m_template)
+        m_template->removeDocument(this);
+    deleteLater();
+}
+
+bool Document::saveModified()
+{
+    if (!m_modified)
+        return true;
+    const QString name = m_title.isEmpty() ? QStringLiteral("Untitled") : m_title;
+    switch (prompt().askYesNoCancel(QStringLiteral("Save changes to %1?").arg(name))) {
+    case Answer::Cancel:
+        return false;
+    case Answer::No:
+        return true;
+    default:
+        return onSaveDocument(m_pathName);
+    }
+}
+
+bool Document::canCloseFrame(ChildFrame* frame)
+{
+    for (ChildFrame* f : frames())
+        if (f != frame)
+            return true;  // another frame keeps the document open
+    return saveModified();
+}
+
+} // namespace fw

@@ -1,0 +1,71 @@
+#pragma once
+// Base of every document: title, path, modified flag, its views, and the open/save/close life cycle
+// the templates drive. A document closes itself when its last view goes away.
+#include "platform/framework/CommandTarget.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace fw {
+
+class ChildFrame;
+class DocTemplate;
+class View;
+
+class Document : public QObject, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit Document(QObject* parent = nullptr);
+    ~Document() override;
+
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
+    QString pathName() const { return m_pathName; }
+    // Sets the path and, by default, the title to the path's file name.
+    virtual void setPathName(const QString& path, bool setTitleFromPath = true);
+
+    bool isModified() const { return m_modified; }
+    void setModifiedFlag(bool modified = true) { m_modified = modified; }
+
+    DocTemplate* docTemplate() const { return m_template; }
+    const QList<View*>& views() const { return m_views; }
+    QList<ChildFrame*> frames() const;
+
+    void addView(View* view);
+    void removeView(View* view);
+    // Calls onUpdate on every view but the sender.
+    void updateAllViews(View* sender, qint64 hint = 0, QObject* hintObject = nullptr);
+
+    virtual bool onNewDocument();
+    virtual bool onOpenDocument(const QString& path);
+    virtual bool onSaveDocument(const QString& path);
+    // Closes every frame of the document, then the document itself.
+    virtual void onCloseDocument();
+    // Asks whether a modified document may close; true to go on closing.
+    virtual bool saveModified();
+    // Whether the given frame may close (the last frame of a document asks saveModified).
+    virtual bool canCloseFrame(ChildFrame* frame);
+    virtual void deleteContents() {}
+
+    bool isClosing() const { return m_closing; }
+
+Q_SIGNALS:
+    void titleChanged(const QString& title);
+
+protected:
+    // Called when a view was added or removed; closes the document when none is left.
+    virtual void onChangedViewList();
+
+private:
+    friend class DocTemplate;
+    QString m_title;
+    QString m_pathName;
+    bool m_modified = false;
+    bool m_closing = false;
+    DocTemplate* m_template = nullptr;
+    QList<View*> m_views;
+};
+
+} // namespace fw

@@ -1,0 +1,227 @@
+#include "platform/framework/MainFrame.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/View.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace fw {
+
+MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))
+{
+    setCentralWidget(m_mdi);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainFrame::onChildActivated);
+    m_idleHandler = IdleDispatcher::instance()->addHandler(0, [this] { idlePass(); });
+}
+
+MainFrame::~MainFrame()
+{
+    IdleDispatcher::instance()->removeHandler(m_idleHandler);
+    // The children go while this object is half destroyed: no activation slots from here on.
+    disconnect(m_mdi, nullptr, this, nullptr);
+}
+
+QMdiSubWindow* MainFrame::addChildFrame(ChildFrame* frame)
+{
+    QMdiSubWindow* sub = m_mdi->addSubWindow(frame);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    return sub;
+}
+
+QList<ChildFrame*> MainFrame::childFrames() const
+{
+    QList<ChildFrame*> out;
+    const auto subs = m_mdi->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (auto* f = qobject_cast<ChildFrame*>((*it)->widget()))
+            out.append(f);
+    return out;
+}
+
+ChildFrame* MainFrame::activeChildFrame() const
+{
+    QMdiSubWindow* sub = m_mdi->activeSubWindow();
+    return sub ? qobject_cast<ChildFrame*>(sub->widget()) : nullptr;
+}
+
+View* MainFrame::activeView() const
+{
+    ChildFrame* f = activeChildFrame();
+    return f ? f->activeView() : nullptr;
+}
+
+Document* MainFrame::activeDocument() const
+{
+    View* v = activeView();
+    return v ? v->document() : nullptr;
+}
+
+void MainFrame::activateFrame(ChildFrame* frame)
+{
+    if (QMdiSubWindow* sub = frame ? frame->subWindow() : nullptr) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        m_mdi->setActiveSubWindow(sub);
+    }
+}
+
+QList<CommandTarget*> MainFrame::route() const
+{
+    QList<CommandTarget*> chain;
+    ChildFrame* frame = activeChildFrame();
+    if (View* view = frame ? frame->activeView() : nullptr) {
+        chain.append(view);
+        if (Document* doc = view->document()) {
+            chain.append(doc);
+            if (DocTemplate* t = doc->docTemplate())
+                chain.append(t);
+        }
+    }
+    if (frame)
+        chain.append(frame);
+    chain.append(const_cast<MainFrame*>(this));
+    if (m_appTarget)
+        chain.append(m_appTarget);
+    return chain;
+}
+
+bool MainFrame::routeCommand(int id)
+{
+    for (CommandTarget* t : route())
+        if (t->executeCommand(id))
+            return true;
+    return false;
+}
+
+void MainFrame::routeUpdate(CmdUI& ui)
+{
+    const QList<CommandTarget*> chain = route();
+    for (CommandTarget* t : chain)
+        if (t->updateCommand(ui))
+            return;
+    const bool handled = std::any_of(chain.begin(), chain.end(),
+                                     [&](CommandTarget* t) { return t->handlesCommand(ui.id()); });
+    ui.Enable(handled);
+}
+
+QAction* MainFrame::addCommand(int id, const QString& text, const QKeySequence& shortcut)
+{
+    if (QAction* existing = m_actions.value(id))
+        return existing;
+    // "prompt\ntooltip": the first half is the status-bar help, the second the tooltip.
+    const QStringList parts = text.split('\n');
+    auto* action = new QAction(parts.value(0), this);
+    if (parts.size() > 1)
+        action->setToolTip(parts[1]);
+    action->setProperty("cmdId", id);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    connect(action, &QAction::triggered, this, [this, id] { routeCommand(id); });
+    m_actions.insert(id, action);
+    return action;
+}
+
+void MainFrame::updateAction(QAction* action)
+{
+    bool ok = false;
+    const int id = action->property("cmdId").toInt(&ok);
+    if (!ok)
+        return;
+    ActionCmdUI ui(id, action);
+    routeUpdate(ui);
+}
+
+void MainFrame::updateMenu(QMenu* menu)
+{
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && !a->menu())
+            updateAction(a);
+}
+
+void MainFrame::watchMenu(QMenu* menu)
+{
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
+}
+
+QLabel* MainFrame::addStatusPane(int id, const QString& sizingText)
+{
+    auto* pane = new QLabel(this);
+    pane->setMinimumWidth(QFontMetrics(pane->font()).horizontalAdvance(sizingText) + 8);
+    pane->setFrameShape(QFrame::Panel);
+    pane->setFrameShadow(QFrame::Sunken);
+    statusBar()->addPermanentWidget(pane);
+    m_panes.insert(id, pane);
+    m_paneOrder.append(id);
+    return pane;
+}
+
+void MainFrame::idlePass()
+{
+    for (const QPointer<QAction>& a : QList<QPointer<QAction>>(m_idleActions))
+        if (a)
+            updateAction(a);
+    for (int id : m_paneOrder) {
+        QLabel* pane = m_panes.value(id);
+        StateCmdUI ui(id);
+        routeUpdate(ui);
+        const QString text = (ui.enableChanged() && !ui.enabled) ? QString() : ui.text;
+        if (ui.textSet || !ui.enabled) {
+            if (pane->text() != text)
+                pane->setText(text);
+        }
+    }
+    onIdle();
+}
+
+void MainFrame::setMenusFor(int resourceId, const QList<QMenu*>& menus)
+{
+    for (QMenu* m : menus) {
+        m->setParent(this, m->windowFlags());
+        watchMenu(m);
+    }
+    m_menuSets.insert(resourceId, menus);
+    if (m_menuSet == -1 || m_menuSet == resourceId) {
+        m_menuSet = -1;
+        onChildActivated(m_mdi->activeSubWindow());
+    }
+}
+
+void MainFrame::switchMenus(int resourceId)
+{
+    if (!m_menuSets.contains(resourceId))
+        resourceId = 0;
+    if (resourceId == m_menuSet || !m_menuSets.contains(resourceId))
+        return;
+    // clear() only removes the menus' actions; the menus stay alive for their next turn.
+    menuBar()->clear();
+    for (QMenu* m : m_menuSets.value(resourceId))
+        menuBar()->addMenu(m);
+    m_menuSet = resourceId;
+}
+
+void MainFrame::onChildActivated(QMdiSubWindow* sub)
+{
+    ChildFrame* frame = sub ? qobject_cast<ChildFrame*>(sub->widget()) : nullptr;
+    Document* doc = frame ? frame->activeDocument() : nullptr;
+    DocTemplate* t = doc ? doc->docTemplate() : nullptr;
+    switchMenus(t ? t->resourceId() : 0);
+    IdleDispatcher::instance()->markDirty();
+    Q_EMIT childFrameActivated(frame);
+}
+
+} // namespace fw

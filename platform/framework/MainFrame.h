@@ -1,0 +1,92 @@
+#pragma once
+// The main window: an MDI area of child frames, one QAction per command id with routing at
+// trigger time (active view, its document, the document's template, the child frame, this frame,
+// the application), update handlers at idle and when a menu opens, status panes, per-template menus.
+#include "platform/framework/CommandTarget.h"
+
+#include <QHash>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace fw {
+
+class ChildFrame;
+class DocTemplate;
+class Document;
+class View;
+
+class MainFrame : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+public:
+    explicit MainFrame(QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    // Puts a child frame into its own MDI window (deleted on close).
+    QMdiSubWindow* addChildFrame(ChildFrame* frame);
+    // Child frames in z-order, top first. A snapshot: safe to walk while windows open or close.
+    QList<ChildFrame*> childFrames() const;
+    ChildFrame* activeChildFrame() const;
+    View* activeView() const;
+    Document* activeDocument() const;
+    void activateFrame(ChildFrame* frame);
+
+    // Commands. The action triggers routeCommand(id); update handlers decide its state.
+    QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
+    QAction* commandAction(int id) const { return m_actions.value(id); }
+    // Runs the first handler along the route; false when nobody handles id.
+    bool routeCommand(int id);
+    // Runs the first update handler along the route; without one the command is enabled when some
+    // target handles it and greyed otherwise.
+    void routeUpdate(CmdUI& ui);
+    void updateAction(QAction* action);
+    void updateMenu(QMenu* menu);
+    // Menus whose items are updated when they open.
+    void watchMenu(QMenu* menu);
+    // Actions outside menus (toolbar buttons) updated at every idle pass.
+    void updateAtIdle(QAction* action) { m_idleActions.append(action); }
+
+    // The last link of the route.
+    void setApplicationTarget(CommandTarget* target) { m_appTarget = target; }
+
+    // Status panes by indicator id: text and enabled state come from the pane's update handler at
+    // idle; a greyed pane shows nothing. Width fits the sizing text.
+    QLabel* addStatusPane(int id, const QString& sizingText);
+    QLabel* statusPane(int id) const { return m_panes.value(id); }
+
+    // Menus shown while a document of the template with this resource id is active (0: no document).
+    void setMenusFor(int resourceId, const QList<QMenu*>& menus);
+    int currentMenuSet() const { return m_menuSet; }
+
+    // Called at every idle pass after the command states were updated.
+    virtual void onIdle() {}
+
+Q_SIGNALS:
+    void childFrameActivated(fw::ChildFrame* frame);
+
+protected:
+    virtual void onChildActivated(QMdiSubWindow* sub);
+
+private:
+    void idlePass();
+    void switchMenus(int resourceId);
+    QList<CommandTarget*> route() const;
+
+    QMdiArea* m_mdi;
+    QHash<int, QAction*> m_actions;
+    QList<QPointer<QAction>> m_idleActions;
+    QHash<int, QLabel*> m_panes;
+    QList<int> m_paneOrder;
+    QHash<int, QList<QMenu*>> m_menuSets;
+    int m_menuSet = -1;
+    CommandTarget* m_appTarget = nullptr;
+    int m_idleHandler = 0;
+};
+
+} // namespace fw

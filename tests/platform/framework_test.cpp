@@ -1,0 +1,270 @@
+// Document/view framework: command routing and update handlers, idle passes, the MDI child walk and
+// the document life cycle.
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/PostedMessage.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "platform/framework/View.h"
+#include "common/TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace fw;
+
+namespace {
+
+constexpr int kCmd = 32800;
+
+QStringList g_calls;
+
+// Each link of the route can be told to handle kCmd and to update it.
+template <class Base>
+struct Handling : Base {
+    using Base::Base;
+    QString name;
+    void handle(int id)
+    {
+        this->onCommand(id, [this] { g_calls << name; });
+    }
+    void handleUpdate(int id, bool enable)
+    {
+        this->onUpdate(id, [this, enable](CmdUI& ui) {
+            g_calls << name + ":update";
+            ui.Enable(enable);
+        });
+    }
+};
+
+struct TestDoc : Handling<Document> {
+    bool openResult = true;
+    bool onOpenDocument(const QString&) override { return openResult; }
+};
+struct TestView : Handling<View> {};
+struct TestFrame : Handling<ChildFrame> {};
+struct TestMain : Handling<MainFrame> {
+    using Handling<MainFrame>::onCommand;
+};
+struct TestApp : Handling<CommandTarget> {};
+
+struct TestTemplate : Handling<DocTemplate> {
+    TestTemplate(int res, QStringList ext, bool openResult = true)
+        : Handling<DocTemplate>(res, "\nTest\nTest", ext,
+                                {[openResult] {
+                                     auto* d = new TestDoc;
+                                     d->openResult = openResult;
+                                     return d;
+                                 },
+                                 [] { return new TestFrame; }, [] { return new TestView; }})
+    {
+    }
+};
+
+// Spins a real event loop (so the loop blocks and idle passes run) for ms milliseconds.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class FrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_calls.clear();
+        main = new TestMain;
+        main->name = "main";
+        main->setApplicationTarget(&app);
+        app.name = "app";
+        docs = new DocManager(main, main);
+        tmpl = new TestTemplate(200, {"tst"});
+        tmpl->name = "template";
+        docs->addTemplate(tmpl);
+        main->resize(800, 600);
+        main->show();
+    }
+    void TearDown() override { delete main; QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    TestDoc* openDoc(const QString& path)
+    {
+        auto* d = static_cast<TestDoc*>(docs->openDocumentFile(path));
+        if (d) {
+            d->name = "doc";
+            auto* f = static_cast<TestFrame*>(d->frames().first());
+            f->name = "frame";
+            static_cast<TestView*>(d->views().first())->name = "view";
+            main->activateFrame(f);
+        }
+        return d;
+    }
+
+    TestApp app;
+    TestMain* main = nullptr;
+    DocManager* docs = nullptr;
+    TestTemplate* tmpl = nullptr;
+    TestDir dir;
+};
+
+} // namespace
+
+TEST_F(FrameworkTest, CommandsRouteViewDocumentTemplateFrameMainApp)
+{
+    writeAll(dir.file("a.tst"), "x");
+    TestDoc* doc = openDoc(dir.file("a.tst"));
+    ASSERT_TRUE(doc);
+    auto* view = static_cast<TestView*>(doc->views().first());
+    auto* frame = static_cast<TestFrame*>(doc->frames().first());
+
+    // Every link handles the command: the first along the route wins; take them away one by one.
+    std::vector<std::function<void()>> handlers = {
+        [&] { view->handle(kCmd); }, [&] { doc->handle(kCmd); }, [&] { tmpl->handle(kCmd); },
+        [&] { frame->handle(kCmd); }, [&] { main->handle(kCmd); }, [&] { app.handle(kCmd); }};
+    const QStringList order = {"view", "doc", "template", "frame", "main", "app"};
+    for (int first = int(order.size()) - 1; first >= 0; --first) {
+        handlers[first]();
+        g_calls.clear();
+        ASSERT_TRUE(main->routeCommand(kCmd));
+        EXPECT_EQ(g_calls, QStringList{order[first]});
+    }
+    EXPECT_FALSE(main->routeCommand(kCmd + 1));
+}
+
+TEST_F(FrameworkTest, CommandWithoutHandlerIsGreyedAndUpdateHandlerDecides)
+{
+    QAction* none = main->addCommand(kCmd + 1, "Nobody");
+    QAction* plain = main->addCommand(kCmd + 2, "Handled\nTip");
+    QAction* updated = main->addCommand(kCmd + 3, "Updated");
+    main->handle(kCmd + 2);
+    main->handle(kCmd + 3);
+    app.handleUpdate(kCmd + 3, false);
+
+    QMenu* menu = new QMenu("&Test");
+    menu->addAction(none);
+    menu->addAction(plain);
+    menu->addAction(updated);
+    main->setMenusFor(0, {menu});
+
+    Q_EMIT menu->aboutToShow();  // update handlers run when a menu opens
+    EXPECT_FALSE(none->isEnabled());
+    EXPECT_TRUE(plain->isEnabled());
+    EXPECT_EQ(plain->toolTip(), "Tip");
+    EXPECT_FALSE(updated->isEnabled());
+    EXPECT_EQ(g_calls, QStringList{"app:update"});
+
+    // Triggering routes the command at that moment.
+    g_calls.clear();
+    plain->trigger();
+    EXPECT_EQ(g_calls, QStringList{"main"});
+}
+
+TEST_F(FrameworkTest, IdlePassUpdatesToolbarActionsAndStatusPanesOnlyAfterEvents)
+{
+    QAction* tool = main->addCommand(kCmd, "Tool");
+    main->updateAtIdle(tool);
+    bool enable = false;
+    int updates = 0;
+    QString paneText = "12 fps";
+    struct Updater : CommandTarget {
+        using CommandTarget::onUpdate;
+    } updater;
+    updater.onUpdate(kCmd, [&](CmdUI& ui) { ++updates; ui.Enable(enable); });
+    updater.onUpdate(59001, [&](CmdUI& ui) { ui.SetText(paneText); });
+    main->setApplicationTarget(&updater);
+    QLabel* pane = main->addStatusPane(59001, "0000 fps");
+
+    spin(50);
+    EXPECT_FALSE(tool->isEnabled());
+    EXPECT_EQ(pane->text(), "12 fps");
+
+    // Nothing happens: no further pass, whatever the loop does meanwhile.
+    const int before = updates;
+    const quint64 passes = IdleDispatcher::instance()->passCount();
+    spin(80);
+    EXPECT_EQ(updates, before);
+    EXPECT_EQ(IdleDispatcher::instance()->passCount(), passes);
+
+    // A posted message counts as input: the next idle pass picks up the new state.
+    enable = true;
+    paneText = "25 fps";
+    postMessage(main, 0x400, 0, 0);
+    spin(50);
+    EXPECT_TRUE(tool->isEnabled());
+    EXPECT_EQ(pane->text(), "25 fps");
+    EXPECT_GT(updates, before);
+}
+
+TEST_F(FrameworkTest, ChildWalkIsZOrderTopFirstAndMenusFollowTheActiveTemplate)
+{
+    QMenu* noDoc = new QMenu("&File");
+    QMenu* docMenu = new QMenu("&Video");
+    main->setMenusFor(0, {noDoc});
+    main->setMenusFor(200, {noDoc, docMenu});
+    EXPECT_EQ(main->menuBar()->actions().size(), 1);
+
+    QStringList names = {"a.tst", "b.tst", "c.tst"};
+    QList<Document*> opened;
+    for (const QString& n : names) {
+        writeAll(dir.file(n), "x");
+        opened << openDoc(dir.file(n));
+    }
+    EXPECT_EQ(main->menuBar()->actions().size(), 2);
+    main->activateFrame(opened[0]->frames().first());
+    const QList<ChildFrame*> walk = main->childFrames();
+    ASSERT_EQ(walk.size(), 3);
+    EXPECT_EQ(walk[0]->activeDocument()->title(), "a.tst");
+    EXPECT_EQ(walk[1]->activeDocument()->title(), "c.tst");
+    EXPECT_EQ(walk[2]->activeDocument()->title(), "b.tst");
+    EXPECT_EQ(main->activeDocument(), opened[0]);
+}
+
+TEST_F(FrameworkTest, DocumentLifeCycle)
+{
+    RecordingPrompt rec;
+    ScopedPrompt scoped(rec);
+    writeAll(dir.file("a.tst"), "x");
+
+    // Opening the same file again activates the open document.
+    TestDoc* doc = openDoc(dir.file("a.tst"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(docs->openDocumentFile(dir.file("./a.tst")), doc);
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+
+    // A refused file leaves nothing open.
+    auto* refusing = new TestTemplate(201, {"bad"}, false);
+    docs->addTemplate(refusing);
+    writeAll(dir.file("x.bad"), "x");
+    EXPECT_EQ(docs->openDocumentFile(dir.file("x.bad")), nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(refusing->documents().isEmpty());
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+
+    // Closing a modified document's last frame asks; Cancel keeps it open, No closes it.
+    doc->setModifiedFlag();
+    QMdiSubWindow* sub = doc->frames().first()->subWindow();
+    rec.script(Answer::Cancel);
+    EXPECT_FALSE(sub->close());
+    ASSERT_EQ(rec.calls().size(), 1);
+    EXPECT_EQ(rec.calls()[0].text, "Save changes to a.tst?");
+    EXPECT_EQ(tmpl->documents().size(), 1);
+
+    QPointer<Document> guard(doc);
+    rec.script(Answer::No);
+    EXPECT_TRUE(sub->close());
+    for (int i = 0; i < 3; ++i)  // the frame goes first, the document after it
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(tmpl->documents().isEmpty());
+}
