@@ -1,12 +1,13 @@
+#include "platform/framework/MainFrame.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Brevan");
     QApplication::setApplicationName("Kandro");
-    QMainWindow frame;
+    fw::MainFrame frame;
     frame.setWindowTitle("Kandro");
     frame.show();
     return app.exec();
