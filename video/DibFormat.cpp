@@ -1,0 +1,35 @@
+#include "video/DibFormat.h"
+
+using namespace dibformat;
+
+void BitmapInfoHeader::store(uint8_t* out) const
+{
+    putLe32(out + 0, biSize);
+    putLe32(out + 4, uint32_t(biWidth));
+    putLe32(out + 8, uint32_t(biHeight));
+    putLe16(out + 12, biPlanes);
+    putLe16(out + 14, biBitCount);
+    putLe32(out + 16, biCompression);
+    putLe32(out + 20, biSizeImage);
+    putLe32(out + 24, uint32_t(biXPelsPerMeter));
+    putLe32(out + 28, uint32_t(biYPelsPerMeter));
+    putLe32(out + 32, biClrUsed);
+    putLe32(out + 36, biClrImportant);
+}
+
+BitmapInfoHeader BitmapInfoHeader::load(const uint8_t* in)
+{
+    BitmapInfoHeader h;
+    h.biSize = getLe32(in + 0);
+    h.biWidth = int32_t(getLe32(in + 4));
+    h.biHeight = int32_t(getLe32(in + 8));
+    h.biPlanes = getLe16(in + 12);
+    h.biBitCount = getLe16(in + 14);
+    h.biCompression = getLe32(in + 16);
+    h.biSizeImage = getLe32(in + 20);
+    h.biXPelsPerMeter = int32_t(getLe32(in + 24));
+    h.biYPelsPerMeter = int32_t(getLe32(in + 28));
+    h.biClrUsed = getLe32(in + 32);
+    h.biClrImportant = getLe32(in + 36);
+    return h;
+}
