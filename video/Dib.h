@@ -12,7 +12,7 @@
 // Colour-table entries are QRgb values laid out as the file stores them: the little-endian 32-bit
 // word of blue, green, red, reserved, so qRed/qGreen/qBlue work and the reserved byte sits in the
 // alpha position and survives a read/write round trip. Drawing ignores it.
-#include "video/DibFormat.h"
+#include "platform/avi/BitmapInfo.h"
 
 #include <QImage>
 #include <QRect>

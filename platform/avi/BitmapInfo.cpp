@@ -1,4 +1,4 @@
-#include "video/DibFormat.h"
+#include "platform/avi/BitmapInfo.h"
 
 using namespace dibformat;
 
