@@ -80,6 +80,18 @@ void spin(int ms)
     loop.exec();
 }
 
+// Spins until a whole window of ms passes without an idle pass (the window system's own start-up
+// events, late on a loaded machine, count as input); bounded.
+void settle(int ms = 60)
+{
+    for (int i = 0; i < 40; ++i) {
+        const quint64 before = IdleDispatcher::instance()->passCount();
+        spin(ms);
+        if (IdleDispatcher::instance()->passCount() == before)
+            return;
+    }
+}
+
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -185,7 +197,7 @@ TEST_F(FrameworkTest, IdlePassUpdatesToolbarActionsAndStatusPanesOnlyAfterEvents
     main->setApplicationTarget(&updater);
     QLabel* pane = main->addStatusPane(59001, "0000 fps");
 
-    spin(50);
+    settle();
     EXPECT_FALSE(tool->isEnabled());
     EXPECT_EQ(pane->text(), "12 fps");
 
