@@ -4,11 +4,10 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
 
 #include <QAction>
-#include <QFontMetrics>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -105,12 +104,14 @@ bool MainFrame::routeCommand(int id)
     return false;
 }
 
-void MainFrame::routeUpdate(CmdUI& ui)
+void MainFrame::routeUpdate(CmdUI& ui, bool disableIfNoHandler)
 {
     const QList<CommandTarget*> chain = route();
     for (CommandTarget* t : chain)
         if (t->updateCommand(ui))
             return;
+    if (!disableIfNoHandler)
+        return;
     const bool handled = std::any_of(chain.begin(), chain.end(),
                                      [&](CommandTarget* t) { return t->handlesCommand(ui.id()); });
     ui.Enable(handled);
@@ -158,12 +159,9 @@ void MainFrame::watchMenu(QMenu* menu)
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
 }
 
-QLabel* MainFrame::addStatusPane(int id, const QString& sizingText)
+StatusPane* MainFrame::addStatusPane(int id, const QString& sizingText, const QIcon& icon)
 {
-    auto* pane = new QLabel(this);
-    pane->setMinimumWidth(QFontMetrics(pane->font()).horizontalAdvance(sizingText) + 8);
-    pane->setFrameShape(QFrame::Panel);
-    pane->setFrameShadow(QFrame::Sunken);
+    auto* pane = new StatusPane(sizingText, icon, this);
     statusBar()->addPermanentWidget(pane);
     m_panes.insert(id, pane);
     m_paneOrder.append(id);
@@ -176,14 +174,12 @@ void MainFrame::idlePass()
         if (a)
             updateAction(a);
     for (int id : m_paneOrder) {
-        QLabel* pane = m_panes.value(id);
         StateCmdUI ui(id);
-        routeUpdate(ui);
-        const QString text = (ui.enableChanged() && !ui.enabled) ? QString() : ui.text;
-        if (ui.textSet || !ui.enabled) {
-            if (pane->text() != text)
-                pane->setText(text);
-        }
+        routeUpdate(ui, false);
+        if (ui.enableChanged() && !ui.enabled)
+            m_panes.value(id)->setText(QString());
+        else if (ui.textSet)
+            m_panes.value(id)->setText(ui.text);
     }
     onIdle();
 }

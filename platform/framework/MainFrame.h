@@ -9,7 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-class QLabel;
+class QIcon;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -18,6 +18,7 @@ namespace fw {
 
 class ChildFrame;
 class DocTemplate;
+class StatusPane;
 class Document;
 class View;
 
@@ -43,8 +44,8 @@ public:
     // Runs the first handler along the route; false when nobody handles id.
     bool routeCommand(int id);
     // Runs the first update handler along the route; without one the command is enabled when some
-    // target handles it and greyed otherwise.
-    void routeUpdate(CmdUI& ui);
+    // target handles it and greyed otherwise (status panes keep their state: disableIfNoHandler off).
+    void routeUpdate(CmdUI& ui, bool disableIfNoHandler = true);
     void updateAction(QAction* action);
     void updateMenu(QMenu* menu);
     // Menus whose items are updated when they open.
@@ -57,8 +58,8 @@ public:
 
     // Status panes by indicator id: text and enabled state come from the pane's update handler at
     // idle; a greyed pane shows nothing. Width fits the sizing text.
-    QLabel* addStatusPane(int id, const QString& sizingText);
-    QLabel* statusPane(int id) const { return m_panes.value(id); }
+    StatusPane* addStatusPane(int id, const QString& sizingText, const QIcon& icon);
+    StatusPane* statusPane(int id) const { return m_panes.value(id); }
 
     // Menus shown while a document of the template with this resource id is active (0: no document).
     void setMenusFor(int resourceId, const QList<QMenu*>& menus);
@@ -81,7 +82,7 @@ private:
     QMdiArea* m_mdi;
     QHash<int, QAction*> m_actions;
     QList<QPointer<QAction>> m_idleActions;
-    QHash<int, QLabel*> m_panes;
+    QHash<int, StatusPane*> m_panes;
     QList<int> m_paneOrder;
     QHash<int, QList<QMenu*>> m_menuSets;
     int m_menuSet = -1;

@@ -31,4 +31,15 @@ inline constexpr const char* AutoShowConnectAsst = "Auto Show Connect Asst";
 inline constexpr const char* ShowAnalysisClick = "Show Analysis Click";
 } // namespace SystemConfiguration
 
+namespace RecentFiles {
+inline constexpr const char* Group = "Recent File List";
+inline constexpr int MaxFiles = 10;  // keys File1 .. File10
+} // namespace RecentFiles
+
+// The player's own settings file.
+namespace TavroPlayer {
+inline constexpr const char* Group = "";
+inline constexpr const char* AnalysisFile = "Analysis File";
+} // namespace TavroPlayer
+
 } // namespace fw::keys

@@ -8,6 +8,7 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/PostedMessage.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
 #include "common/TestFiles.h"
 
@@ -195,7 +196,7 @@ TEST_F(FrameworkTest, IdlePassUpdatesToolbarActionsAndStatusPanesOnlyAfterEvents
     updater.onUpdate(kCmd, [&](CmdUI& ui) { ++updates; ui.Enable(enable); });
     updater.onUpdate(59001, [&](CmdUI& ui) { ui.SetText(paneText); });
     main->setApplicationTarget(&updater);
-    QLabel* pane = main->addStatusPane(59001, "0000 fps");
+    fw::StatusPane* pane = main->addStatusPane(59001, "0000 fps", QIcon());
 
     settle();
     EXPECT_FALSE(tool->isEnabled());
