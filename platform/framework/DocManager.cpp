@@ -11,6 +11,13 @@ namespace fw {
 
 DocManager::DocManager(MainFrame* mainFrame, QObject* parent) : QObject(parent), m_mainFrame(mainFrame) {}
 
+void DocManager::setMainFrame(MainFrame* frame)
+{
+    m_mainFrame = frame;
+    for (DocTemplate* t : m_templates)
+        t->setMainFrame(frame);
+}
+
 void DocManager::addTemplate(DocTemplate* t)
 {
     t->setParent(this);

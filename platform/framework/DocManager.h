@@ -15,6 +15,9 @@ class DocManager : public QObject {
 public:
     explicit DocManager(MainFrame* mainFrame, QObject* parent = nullptr);
 
+    // The frame the templates put their windows in (templates may be added before it exists).
+    void setMainFrame(MainFrame* frame);
+
     // Takes ownership; templates keep their order.
     void addTemplate(DocTemplate* t);
     const QList<DocTemplate*>& templates() const { return m_templates; }
