@@ -29,6 +29,9 @@ inline constexpr const char* ShowColorFileAsBayer = "Show Color File As Bayer";
 inline constexpr const char* LabelImageSequences = "Label Image Sequences";
 inline constexpr const char* AutoShowConnectAsst = "Auto Show Connect Asst";
 inline constexpr const char* ShowAnalysisClick = "Show Analysis Click";
+// Provisioned by an administrator, never written by the program:
+// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
+inline constexpr const char* TitlePasswordHash = "Title Password Hash";
 } // namespace SystemConfiguration
 
 namespace RecentFiles {

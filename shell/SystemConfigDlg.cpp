@@ -1,0 +1,324 @@
+#include "shell/SystemConfigDlg.h"
+
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "shell/AppTitleDlg.h"
+#include "tavro/ui_dlg_141_systemconfig.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+
+namespace sc = fw::keys::SystemConfiguration;
+
+namespace {
+
+// The flags in the order they are written, with the dialog's check box where there is one.
+struct FlagEntry {
+    const char* key;
+    bool CSystemConfigDlg::Options::*field;
+    int controlId;  // 0: menu toggle only
+    bool inverted;  // the box is checked when the option is off
+};
+
+using O = CSystemConfigDlg::Options;
+
+// 1501's text promises colour while a stored 1 means raw Bayer (and the video view reads it that
+// way), so that box is bound inverted: it does what it says and the value keeps its meaning.
+constexpr FlagEntry kFlagsBeforeExport[] = {
+    {sc::PromptBeforeClose, &O::promptBeforeClose, 1085, false},
+    {sc::PromptBeforeOverwrite, &O::promptBeforeOverwrite, 1125, false},
+    {sc::PromptBeforeOverwritingMemory, &O::promptBeforeOverwritingMemory, 1084, false},
+    {sc::AutoLoadData, &O::autoLoadData, 1140, false},
+    {sc::PromptToSaveAttached, &O::promptToSaveAttached, 1152, false},
+};
+constexpr FlagEntry kFlagsAfterFiltering[] = {
+    {sc::MissingAsRepeat, &O::missingAsRepeat, 1257, false},
+    {sc::AutoUpdateGpsInfo, &O::autoUpdateGpsInfo, 1259, false},
+    {sc::ReduceLiveFlicker, &O::reduceLiveFlicker, 1421, false},
+    {sc::DisableWebLinks, &O::disableWebLinks, 1424, false},
+    {sc::AutoDisplayTextTiming, &O::autoDisplayTextTiming, 1476, false},
+    {sc::AutoDisplayTextTrigger, &O::autoDisplayTextTrigger, 1477, false},
+};
+constexpr FlagEntry kFlagsAfterExport[] = {
+    {sc::AutoEnableReticle, &O::autoEnableReticle, 1525, false},
+    {sc::EnableOverheat, &O::enableOverheat, 0, false},
+    {sc::ShowPlaybar, &O::showPlaybar, 0, false},
+    {sc::ShowColorCameraAsBayer, &O::showColorCameraAsBayer, 1493, false},
+    {sc::ShowColorFileAsBayer, &O::showColorFileAsBayer, 1501, true},
+    {sc::LabelImageSequences, &O::labelImageSequences, 1495, false},
+    {sc::AutoShowConnectAsst, &O::autoShowConnectAsst, 1497, false},
+    {sc::ShowAnalysisClick, &O::showAnalysisClick, 0, false},
+};
+
+constexpr int kFilteredRadio = 1018;
+constexpr int kUnfilteredRadio = 1019;
+
+// Cap for the provisioned hash string before it is parsed at all.
+constexpr int kMaxHashSettingLength = 512;
+
+template <class F>
+void forEachFlag(F f)
+{
+    for (const FlagEntry& e : kFlagsBeforeExport)
+        f(e);
+    for (const FlagEntry& e : kFlagsAfterFiltering)
+        f(e);
+    for (const FlagEntry& e : kFlagsAfterExport)
+        f(e);
+}
+
+QString clampAppName(const QString& name)
+{
+    if (name.size() <= CSystemConfigDlg::MaxAppNameLength)
+        return name;
+    QString cut = name.left(CSystemConfigDlg::MaxAppNameLength);
+    if (cut.back().isHighSurrogate())  // never keep half a character
+        cut.chop(1);
+    return cut;
+}
+
+std::optional<QString> askPassword(QWidget* parent)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, QStringLiteral("Change Application Title"),
+                                               QStringLiteral("Password:"), QLineEdit::Password,
+                                               QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+CSystemConfigDlg::CSystemConfigDlg() : passwordPrompt(askPassword) { Load(); }
+
+void CSystemConfigDlg::Load()
+{
+    const fw::Settings s = fw::Settings::tavro();
+    m_options.appName = s.readString(sc::Group, sc::AppName, m_options.appName, MaxAppNameLength);
+
+    // Stored in writing order: the flags around the two numeric options.
+    auto readFlag = [&](const FlagEntry& e) {
+        m_options.*e.field = s.readBool(sc::Group, e.key, m_options.*e.field);
+    };
+    forEachFlag(readFlag);
+    const int filtering = s.readInt(sc::Group, sc::UnfilteredImages, m_options.unfilteredImages);
+    if (filtering == 0 || filtering == 1)
+        m_options.unfilteredImages = filtering;
+    const int format = s.readInt(sc::Group, sc::ExportToExcel, m_options.exportToExcel);
+    if (format >= 0 && format <= 2)
+        m_options.exportToExcel = format;
+
+    // Spreadsheet exports go through our own workbook files, which need no other program.
+    m_options.excelInstalled = true;
+
+    const QString hash = s.readString(sc::Group, sc::TitlePasswordHash, QString(),
+                                      kMaxHashSettingLength);
+    m_titlePasswordHash = titlepassword::isWellFormed(hash) ? hash : QString();
+}
+
+bool CSystemConfigDlg::SaveToRegistry()
+{
+    fw::Settings s = fw::Settings::tavro();
+    s.writeString(sc::Group, sc::AppName, m_options.appName);
+    auto writeFlag = [&](const FlagEntry& e) { s.writeBool(sc::Group, e.key, m_options.*e.field); };
+    for (const FlagEntry& e : kFlagsBeforeExport)
+        writeFlag(e);
+    s.writeInt(sc::Group, sc::UnfilteredImages, m_options.unfilteredImages);
+    for (const FlagEntry& e : kFlagsAfterFiltering)
+        writeFlag(e);
+    s.writeInt(sc::Group, sc::ExportToExcel, m_options.exportToExcel);
+    for (const FlagEntry& e : kFlagsAfterExport)
+        writeFlag(e);
+    const bool written = s.sync();
+    TitleChanged();
+    return written;
+}
+
+int CSystemConfigDlg::DoModal(QWidget* parent)
+{
+    // On the heap and guarded: a parent that goes away during exec() takes the dialog with it.
+    QPointer<QDialog> dlg = new QDialog(parent);
+    Ui::SystemConfigDlg ui;
+    ui.setupUi(dlg);
+    DoDataExchange(dlg, false);
+    const int result = dlg->exec();
+    if (dlg && result == QDialog::Accepted) {
+        DoDataExchange(dlg, true);
+        SaveToRegistry();
+    }
+    delete dlg.data();
+    if (onDialogClosed)
+        onDialogClosed();
+    return result;
+}
+
+void CSystemConfigDlg::DoDataExchange(QWidget* form, bool saveAndValidate)
+{
+    forEachFlag([&](const FlagEntry& e) {
+        if (e.controlId == 0)
+            return;
+        QCheckBox* box = fw::control<QCheckBox>(form, e.controlId);
+        if (!box)
+            return;
+        bool& field = m_options.*e.field;
+        if (saveAndValidate)
+            field = box->isChecked() != e.inverted;
+        else
+            box->setChecked(field != e.inverted);
+    });
+    QRadioButton* filtered = fw::control<QRadioButton>(form, kFilteredRadio);
+    QRadioButton* unfiltered = fw::control<QRadioButton>(form, kUnfilteredRadio);
+    if (!filtered || !unfiltered)
+        return;
+    if (saveAndValidate) {
+        if (filtered->isChecked())
+            m_options.unfilteredImages = 0;
+        else if (unfiltered->isChecked())
+            m_options.unfilteredImages = 1;
+    } else {
+        (m_options.unfilteredImages == 0 ? filtered : unfiltered)->setChecked(true);
+    }
+}
+
+bool CSystemConfigDlg::ShowExcelRequiredMessage()
+{
+    if (m_options.excelInstalled)
+        return true;
+    fw::prompt().message(QStringLiteral("Feature requires installation of MS Excel"));
+    return false;
+}
+
+void CSystemConfigDlg::ChangeAppTitle(QWidget* parent)
+{
+    if (!ChangeAppTitleAvailable() || !passwordPrompt)
+        return;
+    for (;;) {
+        std::optional<QString> password = passwordPrompt(parent);
+        if (!password)
+            return;
+        const bool accepted = titlepassword::verify(*password, m_titlePasswordHash);
+        password->fill(u'\0');
+        if (accepted)
+            break;
+        fw::prompt().warn(QStringLiteral("Incorrect password."));
+    }
+
+    CAppTitleDlg dlg(parent);
+    if (dlg.DoModal() != QDialog::Accepted)
+        return;
+    m_options.appName = clampAppName(dlg.Title());
+    // Only the name is written here; the title follows even when the file cannot be written.
+    fw::Settings s = fw::Settings::tavro();
+    s.writeString(sc::Group, sc::AppName, m_options.appName);
+    s.sync();
+    TitleChanged();
+}
+
+QString CSystemConfigDlg::MakeTitlePasswordHash(const QString& password, int iterations)
+{
+    return titlepassword::makeHash(password, iterations);
+}
+
+void CSystemConfigDlg::TitleChanged()
+{
+    if (onTitleChanged)
+        onTitleChanged();
+}
+
+void CSystemConfigDlg::SetAndSave(bool& field, bool on)
+{
+    field = on;
+    SaveToRegistry();
+}
+
+void CSystemConfigDlg::SetAppName(const QString& name)
+{
+    m_options.appName = clampAppName(name);
+    SaveToRegistry();
+}
+
+void CSystemConfigDlg::SetUnfilteredImages(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    m_options.unfilteredImages = index;
+    SaveToRegistry();
+}
+
+void CSystemConfigDlg::SetExportToExcel(int format)
+{
+    if (format < 0 || format > 2)
+        return;
+    m_options.exportToExcel = format;
+    SaveToRegistry();
+}
+
+void CSystemConfigDlg::SetPromptBeforeClose(bool on)
+{
+    SetAndSave(m_options.promptBeforeClose, on);
+}
+void CSystemConfigDlg::SetPromptBeforeOverwrite(bool on)
+{
+    SetAndSave(m_options.promptBeforeOverwrite, on);
+}
+void CSystemConfigDlg::SetAutoLoadData(bool on) { SetAndSave(m_options.autoLoadData, on); }
+void CSystemConfigDlg::SetPromptToSaveAttached(bool on)
+{
+    SetAndSave(m_options.promptToSaveAttached, on);
+}
+void CSystemConfigDlg::SetPromptBeforeOverwritingMemory(bool on)
+{
+    SetAndSave(m_options.promptBeforeOverwritingMemory, on);
+}
+void CSystemConfigDlg::SetMissingAsRepeat(bool on) { SetAndSave(m_options.missingAsRepeat, on); }
+void CSystemConfigDlg::SetAutoUpdateGpsInfo(bool on)
+{
+    SetAndSave(m_options.autoUpdateGpsInfo, on);
+}
+void CSystemConfigDlg::SetReduceLiveFlicker(bool on)
+{
+    SetAndSave(m_options.reduceLiveFlicker, on);
+}
+void CSystemConfigDlg::SetDisableWebLinks(bool on) { SetAndSave(m_options.disableWebLinks, on); }
+void CSystemConfigDlg::SetAutoDisplayTextTiming(bool on)
+{
+    SetAndSave(m_options.autoDisplayTextTiming, on);
+}
+void CSystemConfigDlg::SetAutoDisplayTextTrigger(bool on)
+{
+    SetAndSave(m_options.autoDisplayTextTrigger, on);
+}
+void CSystemConfigDlg::SetLabelImageSequences(bool on)
+{
+    SetAndSave(m_options.labelImageSequences, on);
+}
+void CSystemConfigDlg::SetAutoShowConnectAsst(bool on)
+{
+    SetAndSave(m_options.autoShowConnectAsst, on);
+}
+void CSystemConfigDlg::SetShowColorFileAsBayer(bool on)
+{
+    SetAndSave(m_options.showColorFileAsBayer, on);
+}
+void CSystemConfigDlg::SetShowColorCameraAsBayer(bool on)
+{
+    SetAndSave(m_options.showColorCameraAsBayer, on);
+}
+void CSystemConfigDlg::SetAutoEnableReticle(bool on)
+{
+    SetAndSave(m_options.autoEnableReticle, on);
+}
+void CSystemConfigDlg::SetEnableOverheat(bool on) { SetAndSave(m_options.enableOverheat, on); }
+void CSystemConfigDlg::SetShowPlaybar(bool on) { SetAndSave(m_options.showPlaybar, on); }
+void CSystemConfigDlg::SetShowAnalysisClick(bool on)
+{
+    SetAndSave(m_options.showAnalysisClick, on);
+}
+void CSystemConfigDlg::SetAdvancedAnalysis(bool on) { SetAndSave(m_options.advancedAnalysis, on); }

@@ -1,0 +1,163 @@
+#pragma once
+// The main program's application-wide options and the "System Configuration" dialog (141) that
+// edits them. One instance lives as long as the main frame; constructing it loads the options from
+// the "System Configuration" group of the Tavro settings. Every change (dialog OK, menu toggle,
+// setter) saves the whole group at once, so the stored values always equal the ones in use.
+//
+// The object is a holder first: the dialog's widgets exist only while DoModal runs. The owner
+// reaches back through the hooks (title rebuild, time-sync polling) instead of being included here.
+#include "shell/TitlePassword.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+class CSystemConfigDlg {
+public:
+    // The options with their defaults. Flags were 32-bit 0/1 values; any non-zero stored value
+    // reads as set and is written back as 1.
+    struct Options {
+        QString appName = QStringLiteral("Tavro");
+        bool promptBeforeClose = true;
+        bool promptBeforeOverwrite = true;
+        bool autoLoadData = true;
+        bool promptToSaveAttached = false;
+        int unfilteredImages = 1;  // 0 filtered (enhanced), 1 unfiltered
+        bool promptBeforeOverwritingMemory = false;
+        bool missingAsRepeat = false;
+        bool autoUpdateGpsInfo = false;
+        bool reduceLiveFlicker = true;
+        bool disableWebLinks = false;
+        bool autoDisplayTextTiming = true;
+        bool autoDisplayTextTrigger = true;
+        bool labelImageSequences = false;
+        bool autoShowConnectAsst = true;
+        bool showColorFileAsBayer = false;  // true: colour files open as raw Bayer images
+        bool showColorCameraAsBayer = false;
+        bool autoEnableReticle = true;
+        bool enableOverheat = false;
+        bool showPlaybar = false;
+        int exportToExcel = 1;  // 0 text, 1 spreadsheet, 2 spreadsheet template
+        bool showAnalysisClick = true;
+        // Not stored.
+        bool excelInstalled = false;
+        bool advancedAnalysis = false;
+        int videoViewValue = -1;
+
+        bool operator==(const Options&) const = default;
+    };
+
+    // Longer names would not load back (the old fixed read buffer), so none longer is ever kept.
+    static constexpr int MaxAppNameLength = 99;
+
+    // Defaults, then Load().
+    CSystemConfigDlg();
+
+    // Reads every stored option; a missing or ill-typed value (or one out of its range) keeps the
+    // value held now. Also decides whether spreadsheet exports are available and whether the
+    // title change is provisioned.
+    void Load();
+    // Writes the application name and every stored option, then rebuilds the main window's title
+    // (onTitleChanged). False when the settings file could not be written; nobody is told, as
+    // before, and the options stay in use for this session.
+    bool SaveToRegistry();
+    bool Save() { return SaveToRegistry(); }
+
+    // Runs the System Configuration dialog modally. OK takes the controls' values and saves;
+    // Cancel changes nothing. onDialogClosed runs after either. Answers QDialog::Accepted or
+    // QDialog::Rejected.
+    int DoModal(QWidget* parent = nullptr);
+
+    // True when spreadsheet exports can run; otherwise tells the user and answers false.
+    bool ShowExcelRequiredMessage();
+
+    // The title change (Alt+P) is offered only when an administrator provisioned a password hash
+    // (group "System Configuration", "Title Password Hash"); without one the command is greyed.
+    bool ChangeAppTitleAvailable() const { return !m_titlePasswordHash.isEmpty(); }
+    // Asks for the password (again after a refusal, until it is right or the prompt is cancelled),
+    // then runs "Change Application Title"; on OK stores the new name and rebuilds the title.
+    void ChangeAppTitle(QWidget* parent = nullptr);
+    // A hash string to provision for password (administrator tool, tests).
+    static QString MakeTitlePasswordHash(const QString& password,
+                                         int iterations = titlepassword::kDefaultIterations);
+
+    // The whole model; references stay valid as long as this object (readers may keep them).
+    const Options& GetOptions() const { return m_options; }
+
+    // Accessors. Setters of stored options save the whole group at once.
+    QString AppName() const { return m_options.appName; }
+    void SetAppName(const QString& name);
+    bool PromptBeforeClose() const { return m_options.promptBeforeClose; }
+    void SetPromptBeforeClose(bool on);
+    bool PromptBeforeOverwrite() const { return m_options.promptBeforeOverwrite; }
+    void SetPromptBeforeOverwrite(bool on);
+    bool AutoLoadData() const { return m_options.autoLoadData; }
+    void SetAutoLoadData(bool on);
+    bool PromptToSaveAttached() const { return m_options.promptToSaveAttached; }
+    void SetPromptToSaveAttached(bool on);
+    int UnfilteredImages() const { return m_options.unfilteredImages; }
+    void SetUnfilteredImages(int index);  // 0 or 1; anything else is ignored
+    bool PromptBeforeOverwritingMemory() const
+    {
+        return m_options.promptBeforeOverwritingMemory;
+    }
+    void SetPromptBeforeOverwritingMemory(bool on);
+    bool MissingAsRepeat() const { return m_options.missingAsRepeat; }
+    void SetMissingAsRepeat(bool on);
+    bool AutoUpdateGpsInfo() const { return m_options.autoUpdateGpsInfo; }
+    void SetAutoUpdateGpsInfo(bool on);
+    bool ReduceLiveFlicker() const { return m_options.reduceLiveFlicker; }
+    void SetReduceLiveFlicker(bool on);
+    bool DisableWebLinks() const { return m_options.disableWebLinks; }
+    void SetDisableWebLinks(bool on);
+    // Asked by every link widget (logos, About) before it opens a web address.
+    bool WebLinksDisabled() const { return m_options.disableWebLinks; }
+    bool AutoDisplayTextTiming() const { return m_options.autoDisplayTextTiming; }
+    void SetAutoDisplayTextTiming(bool on);
+    bool AutoDisplayTextTrigger() const { return m_options.autoDisplayTextTrigger; }
+    void SetAutoDisplayTextTrigger(bool on);
+    bool LabelImageSequences() const { return m_options.labelImageSequences; }
+    void SetLabelImageSequences(bool on);
+    bool AutoShowConnectAsst() const { return m_options.autoShowConnectAsst; }
+    void SetAutoShowConnectAsst(bool on);
+    // True: colour files open showing their raw Bayer pattern.
+    bool ShowColorFileAsBayer() const { return m_options.showColorFileAsBayer; }
+    void SetShowColorFileAsBayer(bool on);
+    bool ShowColorCameraAsBayer() const { return m_options.showColorCameraAsBayer; }
+    void SetShowColorCameraAsBayer(bool on);
+    bool AutoEnableReticle() const { return m_options.autoEnableReticle; }
+    void SetAutoEnableReticle(bool on);
+    bool EnableOverheat() const { return m_options.enableOverheat; }
+    void SetEnableOverheat(bool on);
+    bool ShowPlaybar() const { return m_options.showPlaybar; }
+    void SetShowPlaybar(bool on);
+    int ExportToExcel() const { return m_options.exportToExcel; }
+    void SetExportToExcel(int format);  // 0, 1 or 2; anything else is ignored
+    bool ShowAnalysisClick() const { return m_options.showAnalysisClick; }
+    void SetShowAnalysisClick(bool on);
+    // Held in memory only; the setter saves the other options, as the menu toggle did.
+    bool AdvancedAnalysis() const { return m_options.advancedAnalysis; }
+    void SetAdvancedAnalysis(bool on);
+    // Not stored, nothing saved.
+    bool ExcelInstalled() const { return m_options.excelInstalled; }
+    void SetExcelInstalled(bool installed) { m_options.excelInstalled = installed; }
+    int VideoViewValue() const { return m_options.videoViewValue; }
+    void SetVideoViewValue(int value) { m_options.videoViewValue = value; }
+
+    // Set by the owner.
+    std::function<void()> onTitleChanged;  // rebuild the main window's title from AppName()
+    std::function<void()> onDialogClosed;  // after DoModal, OK or Cancel (time-sync polling)
+    // Asks for the title password; nullopt when the user cancels. The default is a password-mode
+    // QInputDialog; tests replace it.
+    std::function<std::optional<QString>(QWidget* parent)> passwordPrompt;
+
+private:
+    void DoDataExchange(QWidget* form, bool saveAndValidate);
+    void SetAndSave(bool& field, bool on);
+    void TitleChanged();
+
+    Options m_options;
+    QString m_titlePasswordHash;  // well-formed or empty
+};
