@@ -1,0 +1,128 @@
+#include "platform/avi/AviFileStream.h"
+
+#include "platform/avi/AviFile.h"
+#include "platform/avi/AviFileState.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace avi {
+
+AviFileStream::AviFileStream(std::shared_ptr<AviReadState> state, size_t index)
+    : m_state(std::move(state)), m_s(m_state->contents.streams[index])
+{
+}
+
+HRESULT AviFileStream::QueryInterface(IID iid, void** out)
+{
+    if (!out)
+        return AVIERR_BADPARAM;
+    if (iid == IID::IUnknown || iid == IID::IAVIStream) {
+        *out = static_cast<IAVIStream*>(this);
+        AddRef();
+        return AVIERR_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
+uint32_t AviFileStream::AddRef() { return ++m_refs; }
+
+uint32_t AviFileStream::Release()
+{
+    if (--m_refs > 0)
+        return m_refs;
+    delete this;
+    return 0;
+}
+
+HRESULT AviFileStream::Create(intptr_t, intptr_t) { return AVIERR_OK; }
+
+HRESULT AviFileStream::Info(AVISTREAMINFO* info, int32_t size)
+{
+    if (!info)
+        return AVIERR_BADPARAM;
+    if (size < int32_t(sizeof(AVISTREAMINFO)))
+        return AVIERR_BUFFERTOOSMALL;
+    *info = m_s.info;
+    return AVIERR_OK;
+}
+
+int32_t AviFileStream::FindSample(int32_t position, int32_t flags)
+{
+    const int32_t n = int32_t(m_s.frames.size());
+    if ((flags & FIND_TYPE) == FIND_FORMAT) {
+        if ((flags & FIND_DIR) == FIND_NEXT)
+            return position <= 0 ? 0 : -1;
+        return 0;
+    }
+    auto wanted = [&](int32_t i) {
+        const AviFrameEntry& e = m_s.frames[size_t(i)];
+        return (flags & FIND_TYPE) == FIND_ANY ? e.size > 0 : e.key;
+    };
+    if (flags & FIND_FROM_START)
+        position = 0;
+    if (flags & FIND_PREV) {
+        for (int32_t i = std::min(position, n - 1); i >= 0; --i)
+            if (wanted(i))
+                return i;
+        return -1;
+    }
+    if ((flags & FIND_DIR) == FIND_NEXT || (flags & FIND_FROM_START)) {
+        for (int32_t i = std::max(position, 0); i < n; ++i)
+            if (wanted(i))
+                return i;
+        return -1;
+    }
+    return (position >= 0 && position < n) ? position : -1;
+}
+
+HRESULT AviFileStream::ReadFormat(int32_t, void* format, int32_t* size)
+{
+    if (!size)
+        return AVIERR_BADPARAM;
+    const int32_t needed = int32_t(m_s.format.size());
+    if (!format || *size == 0) {
+        *size = needed;
+        return AVIERR_OK;
+    }
+    if (*size < needed)
+        return AVIERR_BUFFERTOOSMALL;
+    std::memcpy(format, m_s.format.data(), m_s.format.size());
+    *size = needed;
+    return AVIERR_OK;
+}
+
+HRESULT AviFileStream::SetFormat(int32_t, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
+
+HRESULT AviFileStream::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                            int32_t* samplesRead)
+{
+    if (start < 0 || size_t(start) >= m_s.frames.size())
+        return AVIERR_BADPARAM;
+    const AviFrameEntry& e = m_s.frames[size_t(start)];
+    const int32_t size = int32_t(std::min<uint32_t>(e.size, 0x7FFFFFFF));
+    if (buffer && bufferSize != 0) {
+        if (bufferSize < size)
+            return AVIERR_BUFFERTOOSMALL;
+        if (size > 0 && !m_state->source->readExact(e.offset, buffer, size))
+            return AVIERR_FILEREAD;
+    }
+    if (bytesRead)
+        *bytesRead = size;
+    if (samplesRead)
+        *samplesRead = 1;
+    return AVIERR_OK;
+}
+
+HRESULT AviFileStream::Write(int32_t, int32_t, const void*, int32_t, uint32_t, int32_t*, int32_t*)
+{
+    return AVIERR_UNSUPPORTED;
+}
+
+HRESULT AviFileStream::Delete(int32_t, int32_t) { return AVIERR_UNSUPPORTED; }
+HRESULT AviFileStream::ReadData(FOURCC, void*, int32_t*) { return AVIERR_NODATA; }
+HRESULT AviFileStream::WriteData(FOURCC, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
+HRESULT AviFileStream::SetInfo(const AVISTREAMINFO*, int32_t) { return AVIERR_UNSUPPORTED; }
+
+} // namespace avi

@@ -1,0 +1,82 @@
+#include "platform/avi/ByteSource.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace avi {
+namespace {
+
+class FileSource final : public ByteSource {
+public:
+    FileSource(int fd, int64_t size) : m_fd(fd), m_size(size) {}
+    ~FileSource() override { ::close(m_fd); }
+    int64_t size() const override { return m_size; }
+    int64_t readAt(int64_t offset, void* buffer, int64_t size) override
+    {
+        if (offset < 0 || size < 0)
+            return -1;
+        int64_t done = 0;
+        auto* out = static_cast<char*>(buffer);
+        while (done < size) {
+            const ssize_t n = ::pread(m_fd, out + done, size_t(size - done), off_t(offset + done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return -1;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int m_fd;
+    int64_t m_size;
+};
+
+class DeviceSource final : public ByteSource {
+public:
+    explicit DeviceSource(QIODevice* device) : m_dev(device) {}
+    int64_t size() const override { return m_dev->size(); }
+    int64_t readAt(int64_t offset, void* buffer, int64_t size) override
+    {
+        if (offset < 0 || size < 0 || !m_dev->seek(offset))
+            return -1;
+        return m_dev->read(static_cast<char*>(buffer), size);
+    }
+
+private:
+    QIODevice* m_dev;
+};
+
+} // namespace
+
+std::unique_ptr<ByteSource> ByteSource::openFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(fd, int64_t(st.st_size));
+}
+
+std::unique_ptr<ByteSource> ByteSource::fromDevice(QIODevice* device)
+{
+    if (!device || !device->isOpen() || device->isSequential())
+        return nullptr;
+    return std::make_unique<DeviceSource>(device);
+}
+
+} // namespace avi

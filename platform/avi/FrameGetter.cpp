@@ -1,0 +1,358 @@
+#include "platform/avi/FrameGetter.h"
+
+#include "platform/avi/AviParser.h"
+#include "platform/avi/EditableStream.h"
+#include "platform/avi/PackedDib.h"
+#include "platform/avi/VideoDecoder.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace avi {
+namespace {
+
+constexpr int32_t kMaxFormatBytes = 1 << 20;
+constexpr int64_t kMaxPacketBytes = int64_t(1) << 30;
+constexpr int32_t kMaxLookahead = 64;  // pictures a codec may hold back
+
+class StreamFrameGetter final : public FrameGetter {
+public:
+    explicit StreamFrameGetter(PAVISTREAM stream) : m_stream(stream) { m_stream->AddRef(); }
+    ~StreamFrameGetter() override { m_stream->Release(); }
+
+    bool init(const BitmapInfoHeader* wanted);
+    void* get(int32_t n) override;
+
+private:
+    int64_t readFrame(int32_t n, uint8_t* buffer, int64_t capacity);
+    int64_t readPacket(int32_t n);
+    void* getUncompressed(int32_t n);
+    void* getCompressed(int32_t n);
+    void* blackFrame();
+    void convertRowTo24(const uint8_t* src, uint8_t* dst) const;
+
+    PAVISTREAM m_stream;
+    int32_t m_length = 0;
+    BitmapInfoHeader m_fmt;
+    std::vector<uint8_t> m_format;
+    bool m_compressed = false;
+    bool m_want24 = false;
+    int m_width = 0, m_height = 0, m_bits = 0;
+    bool m_topDown = false;
+    int64_t m_stride = 0;
+    int m_entries = 0;
+    std::vector<uint8_t> m_palette;  // blue, green, red, reserved
+    PackedDib m_dib;
+    std::vector<uint8_t> m_scratch;
+    std::vector<uint8_t> m_packet;
+
+    std::unique_ptr<VideoDecoder> m_decoder;
+    bool m_live = false;
+    int32_t m_resetAt = -1;  // the key frame the decoder started from
+    int32_t m_nextPacket = 0;
+    int32_t m_shown = -1;
+};
+
+bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
+{
+    AVISTREAMINFO info;
+    if (m_stream->Info(&info, int32_t(sizeof info)) != AVIERR_OK || info.fccType != streamtypeVIDEO)
+        return false;
+    m_length = int32_t(info.dwLength);
+    int32_t size = 0;
+    if (m_stream->ReadFormat(0, nullptr, &size) != AVIERR_OK || size < dibformat::kInfoHeaderBytes
+        || size > kMaxFormatBytes)
+        return false;
+    m_format.assign(size_t(size), 0);
+    if (m_stream->ReadFormat(0, m_format.data(), &size) != AVIERR_OK || size < dibformat::kInfoHeaderBytes)
+        return false;
+    m_format.resize(size_t(std::min<int32_t>(size, int32_t(m_format.size()))));
+    m_fmt = BitmapInfoHeader::load(m_format.data());
+    m_width = m_fmt.biWidth;
+    m_topDown = m_fmt.biHeight < 0;
+    m_height = m_topDown ? -m_fmt.biHeight : m_fmt.biHeight;
+    if (m_width <= 0 || m_height <= 0 || m_width > (1 << 15) || m_height > (1 << 15))
+        return false;
+    m_want24 = wanted && wanted->biBitCount == 24;
+    if (!isUncompressedFormat(m_fmt.biCompression)) {
+        if (wanted && !m_want24)
+            return false;
+        m_compressed = true;
+        m_decoder = std::make_unique<VideoDecoder>();
+        return m_decoder->open(m_format);
+    }
+    m_bits = m_fmt.biBitCount;
+    switch (m_bits) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return false;
+    }
+    if (wanted && !m_want24 && wanted->biBitCount != m_bits)
+        return false;
+    m_stride = dibformat::strideBytes(m_width, m_bits);
+    if (m_stride * m_height > dibformat::kMaxImageBytes)
+        return false;
+    if (m_bits <= 8) {
+        const int full = 1 << m_bits;
+        m_entries = (m_fmt.biClrUsed > 0 && m_fmt.biClrUsed < uint32_t(full)) ? int(m_fmt.biClrUsed) : full;
+        m_palette.assign(size_t(m_entries) * 4, 0);
+        // The table follows the header, however long the header says it is; missing entries stay black.
+        if (m_fmt.biSize < m_format.size()) {
+            const size_t avail = (m_format.size() - m_fmt.biSize) / 4;
+            const size_t n = std::min(avail, size_t(m_entries));
+            std::memcpy(m_palette.data(), m_format.data() + m_fmt.biSize, n * 4);
+        }
+    }
+    if (m_want24)
+        m_dib.setLayout(m_width, m_height, 24, 0);
+    else {
+        m_dib.setLayout(m_width, m_height, m_bits, m_entries);
+        m_dib.setPalette(m_palette.data(), m_entries);
+    }
+    return true;
+}
+
+void* StreamFrameGetter::get(int32_t n)
+{
+    if (n < 0 || n >= m_length)
+        return nullptr;
+    return m_compressed ? getCompressed(n) : getUncompressed(n);
+}
+
+// Frame n's bytes into buffer; a dropped (empty) frame reads the last frame with data before it.
+// Answers the count read (0 when there is none), -1 on failure.
+int64_t StreamFrameGetter::readFrame(int32_t n, uint8_t* buffer, int64_t capacity)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int32_t bytes = 0;
+        HRESULT hr = m_stream->Read(n, 1, buffer, int32_t(capacity), &bytes, nullptr);
+        if (hr == AVIERR_BUFFERTOOSMALL) {
+            // A chunk longer than the frame: its first bytes are the picture.
+            if (readPacket(n) < 0)
+                return -1;
+            std::memcpy(buffer, m_packet.data(), size_t(capacity));
+            return capacity;
+        }
+        if (hr != AVIERR_OK)
+            return -1;
+        if (bytes > 0 || n == 0)
+            return bytes;
+        n = m_stream->FindSample(n - 1, FIND_PREV | FIND_ANY);
+        if (n < 0)
+            return 0;
+    }
+    return 0;
+}
+
+// The whole chunk of frame n into m_packet; answers its size or -1.
+int64_t StreamFrameGetter::readPacket(int32_t n)
+{
+    int32_t bytes = 0;
+    if (m_stream->Read(n, 1, nullptr, 0, &bytes, nullptr) != AVIERR_OK || bytes < 0 || bytes > kMaxPacketBytes)
+        return -1;
+    if (bytes == 0)
+        return 0;
+    if (m_packet.size() < size_t(bytes))
+        m_packet.resize(size_t(bytes));
+    int32_t got = 0;
+    if (m_stream->Read(n, 1, m_packet.data(), bytes, &got, nullptr) != AVIERR_OK || got < 0 || got > bytes)
+        return -1;
+    return got;
+}
+
+void StreamFrameGetter::convertRowTo24(const uint8_t* src, uint8_t* dst) const
+{
+    const uint8_t* pal = m_palette.data();
+    switch (m_bits) {
+    case 1: case 4: case 8: {
+        const int perByte = 8 / m_bits, mask = (1 << m_bits) - 1;
+        for (int x = 0; x < m_width; ++x, dst += 3) {
+            const int shift = 8 - m_bits * (x % perByte + 1);
+            const int index = (src[x / perByte] >> shift) & mask;
+            if (index < m_entries) {
+                dst[0] = pal[4 * index];
+                dst[1] = pal[4 * index + 1];
+                dst[2] = pal[4 * index + 2];
+            } else {
+                dst[0] = dst[1] = dst[2] = 0;
+            }
+        }
+        break;
+    }
+    case 16:
+        for (int x = 0; x < m_width; ++x, dst += 3) {
+            const unsigned v = unsigned(src[2 * x]) | (unsigned(src[2 * x + 1]) << 8);
+            dst[0] = uint8_t((v << 3) & 0xF8);
+            dst[1] = uint8_t((v >> 2) & 0xF8);
+            dst[2] = uint8_t((v >> 7) & 0xF8);
+        }
+        break;
+    case 32:
+        for (int x = 0; x < m_width; ++x, dst += 3, src += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+        break;
+    default:
+        std::memcpy(dst, src, size_t(m_width) * 3);
+    }
+}
+
+void* StreamFrameGetter::getUncompressed(int32_t n)
+{
+    const int64_t needed = m_stride * m_height;
+    const bool direct = !m_topDown && (!m_want24 || m_bits == 24);
+    uint8_t* target = m_dib.bits();
+    if (!direct) {
+        if (m_scratch.size() < size_t(needed))
+            m_scratch.resize(size_t(needed));
+        target = m_scratch.data();
+    }
+    const int64_t got = readFrame(n, target, needed);
+    if (got < 0)
+        return nullptr;
+    if (got < needed)  // a short chunk: what is missing shows black
+        std::memset(target + got, 0, size_t(needed - got));
+    if (!direct) {
+        for (int y = 0; y < m_height; ++y) {
+            const uint8_t* src = target + m_stride * (m_topDown ? m_height - 1 - y : y);
+            if (m_want24 && m_bits != 24)
+                convertRowTo24(src, m_dib.row(y));
+            else
+                std::memcpy(m_dib.row(y), src, size_t(m_stride));
+        }
+    }
+    return m_dib.data();
+}
+
+void* StreamFrameGetter::blackFrame()
+{
+    m_dib.setLayout(m_width, m_height, 24, 0);
+    m_dib.clearBits();
+    m_shown = -1;
+    return m_dib.data();
+}
+
+void* StreamFrameGetter::getCompressed(int32_t n)
+{
+    int32_t p = n;
+    int32_t bytes = 0;
+    if (m_stream->Read(n, 1, nullptr, 0, &bytes, nullptr) != AVIERR_OK)
+        return nullptr;
+    if (bytes == 0) {  // dropped: shows the last frame with data
+        p = n > 0 ? m_stream->FindSample(n - 1, FIND_PREV | FIND_ANY) : -1;
+        if (p < 0 || p >= n)
+            return blackFrame();
+    }
+    if (p == m_shown)
+        return m_dib.data();
+    int32_t key = m_stream->FindSample(p, FIND_PREV | FIND_KEY);
+    if (key < 0 || key > p)
+        key = 0;
+
+    AVFrame* picture = nullptr;
+    bool restart = true;
+    if (m_live && m_resetAt <= p) {
+        if (p < m_nextPacket)
+            restart = !(picture = m_decoder->take(p));
+        else
+            restart = m_nextPacket < key;  // a key frame ahead is nearer than decoding up to it
+    }
+    if (restart) {
+        m_decoder->reset();
+        m_live = true;
+        m_resetAt = key;
+        m_nextPacket = key;
+    }
+    while (!picture && m_live) {
+        const int32_t i = m_nextPacket;
+        if (i >= m_length || i > p + kMaxLookahead) {
+            m_decoder->flush();
+            m_live = false;  // a drained codec starts over next time
+        } else {
+            const int64_t size = readPacket(i);
+            if (size < 0)
+                return nullptr;
+            if (size > 0)
+                m_decoder->send(m_packet.data(), int(size), i);  // a damaged packet just yields no picture
+            m_nextPacket = i + 1;
+        }
+        picture = m_decoder->take(p);
+    }
+    if (!picture)
+        return nullptr;
+    const bool ok = m_decoder->pack(picture, m_want24, m_dib);
+    av_frame_free(&picture);
+    if (!ok)
+        return nullptr;
+    m_shown = p;
+    return m_dib.data();
+}
+
+class EditFrameGetter final : public FrameGetter {
+public:
+    EditFrameGetter(EditableStream* stream, const BitmapInfoHeader* wanted)
+        : m_stream(stream), m_haveWanted(wanted != nullptr)
+    {
+        if (wanted)
+            m_wanted = *wanted;
+        m_stream->AddRef();
+    }
+    ~EditFrameGetter() override
+    {
+        m_getters.clear();
+        m_stream->Release();
+    }
+
+    void* get(int32_t n) override
+    {
+        PAVISTREAM source = nullptr;
+        int32_t frame = 0;
+        if (!m_stream->resolve(n, source, frame))
+            return nullptr;
+        auto it = m_getters.find(source);
+        if (it == m_getters.end()) {
+            std::unique_ptr<FrameGetter> g(FrameGetter::open(source, m_haveWanted ? &m_wanted : nullptr));
+            if (!g)
+                return nullptr;
+            it = m_getters.emplace(source, std::move(g)).first;
+        }
+        return it->second->get(frame);
+    }
+
+private:
+    EditableStream* m_stream;
+    bool m_haveWanted;
+    BitmapInfoHeader m_wanted;
+    std::map<PAVISTREAM, std::unique_ptr<FrameGetter>> m_getters;
+};
+
+} // namespace
+
+FrameGetter* FrameGetter::open(PAVISTREAM stream, const BitmapInfoHeader* wanted)
+{
+    if (!stream)
+        return nullptr;
+    if (auto* edit = dynamic_cast<EditableStream*>(stream)) {
+        // Every source's frames must come in one form; the first one's getter vouches for it.
+        PAVISTREAM first = nullptr;
+        int32_t frame = 0;
+        if (edit->resolve(0, first, frame)) {
+            std::unique_ptr<FrameGetter> probe(open(first, wanted));
+            if (!probe)
+                return nullptr;
+        }
+        return new EditFrameGetter(edit, wanted);
+    }
+    auto getter = std::make_unique<StreamFrameGetter>(stream);
+    if (!getter->init(wanted))
+        return nullptr;
+    return getter.release();
+}
+
+} // namespace avi

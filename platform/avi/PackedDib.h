@@ -1,0 +1,39 @@
+#pragma once
+// A packed bitmap as frame getters hand it out: a 40-byte information header, the colour table and
+// bottom-up rows padded to 4 bytes, in one block that is reused from frame to frame.
+#include "platform/avi/BitmapInfo.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace avi {
+
+class PackedDib {
+public:
+    // Lays out the header for width x height (height > 0) at bitCount with a table of
+    // paletteEntries; the table and pixels are left as they were when the layout is unchanged.
+    void setLayout(int width, int height, int bitCount, int paletteEntries);
+    void setPalette(const uint8_t* bgrx, int entries);  // 4 bytes per entry
+    void setGreyPalette();
+    void clearBits();
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int bitCount() const { return m_bitCount; }
+    int64_t stride() const { return m_stride; }
+    int paletteEntries() const { return m_entries; }
+    uint8_t* palette() { return m_bytes.data() + dibformat::kInfoHeaderBytes; }
+    uint8_t* bits() { return m_bytes.data() + m_bitsOffset; }
+    uint8_t* row(int y) { return bits() + m_stride * y; }  // y counts from the bottom
+    int64_t imageBytes() const { return m_stride * m_height; }
+    void* data() { return m_bytes.data(); }
+    bool empty() const { return m_bytes.empty(); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    int m_width = 0, m_height = 0, m_bitCount = 0, m_entries = 0;
+    int64_t m_stride = 0;
+    int64_t m_bitsOffset = 0;
+};
+
+} // namespace avi

@@ -1,0 +1,190 @@
+#include "platform/avi/VideoDecoder.h"
+
+#include "platform/avi/AviParser.h"
+#include "platform/avi/BitmapInfo.h"
+#include "platform/avi/PackedDib.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+
+namespace avi {
+namespace {
+
+constexpr size_t kMaxHeldPictures = 32;
+constexpr size_t kMaxExtradata = 1 << 20;
+
+AVCodecID codecFor(FOURCC compression)
+{
+    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
+    return av_codec_get_id(tables, compression);
+}
+
+} // namespace
+
+VideoDecoder::~VideoDecoder()
+{
+    for (AVFrame* f : m_ready)
+        av_frame_free(&f);
+    sws_freeContext(m_sws);
+    av_packet_free(&m_packet);
+    avcodec_free_context(&m_ctx);
+}
+
+bool VideoDecoder::canDecode(FOURCC compression)
+{
+    const AVCodecID id = codecFor(compression);
+    return id != AV_CODEC_ID_NONE && avcodec_find_decoder(id) != nullptr;
+}
+
+bool VideoDecoder::isIntraOnly(FOURCC compression)
+{
+    const AVCodecDescriptor* d = avcodec_descriptor_get(codecFor(compression));
+    return d && (d->props & AV_CODEC_PROP_INTRA_ONLY);
+}
+
+bool VideoDecoder::open(const std::vector<uint8_t>& format)
+{
+    if (format.size() < size_t(dibformat::kInfoHeaderBytes))
+        return false;
+    const BitmapInfoHeader h = BitmapInfoHeader::load(format.data());
+    const AVCodec* codec = avcodec_find_decoder(codecFor(h.biCompression));
+    if (!codec)
+        return false;
+    m_ctx = avcodec_alloc_context3(codec);
+    m_packet = av_packet_alloc();
+    if (!m_ctx || !m_packet)
+        return false;
+    m_ctx->width = h.biWidth;
+    m_ctx->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    m_ctx->codec_tag = h.biCompression;
+    m_ctx->bits_per_coded_sample = h.biBitCount;
+    m_ctx->thread_count = 1;  // frame threads would hold pictures back
+    const size_t extra = format.size() - size_t(dibformat::kInfoHeaderBytes);
+    if (extra > 0 && extra <= kMaxExtradata) {
+        m_ctx->extradata = static_cast<uint8_t*>(av_mallocz(extra + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!m_ctx->extradata)
+            return false;
+        std::memcpy(m_ctx->extradata, format.data() + dibformat::kInfoHeaderBytes, extra);
+        m_ctx->extradata_size = int(extra);
+    }
+    if (h.biBitCount <= 8 && extra >= 4) {
+        // Palette codecs get the table with their first packet, as the AVI demuxer does.
+        const size_t entries = std::min<size_t>(extra / 4, 256);
+        m_palette.assign(AVPALETTE_SIZE, 0);
+        for (size_t i = 0; i < entries; ++i) {
+            const uint8_t* e = format.data() + dibformat::kInfoHeaderBytes + 4 * i;
+            const uint32_t argb = 0xFF000000u | (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
+            std::memcpy(&m_palette[4 * i], &argb, 4);
+        }
+    }
+    return avcodec_open2(m_ctx, codec, nullptr) >= 0;
+}
+
+void VideoDecoder::reset()
+{
+    for (AVFrame* f : m_ready)
+        av_frame_free(&f);
+    m_ready.clear();
+    avcodec_flush_buffers(m_ctx);
+    m_paletteSent = false;
+}
+
+bool VideoDecoder::send(const uint8_t* data, int size, int32_t frameIndex)
+{
+    av_packet_unref(m_packet);
+    if (av_new_packet(m_packet, size) < 0)
+        return false;
+    std::memcpy(m_packet->data, data, size_t(size));
+    m_packet->pts = m_packet->dts = frameIndex;
+    m_packet->flags = AV_PKT_FLAG_KEY;
+    if (!m_palette.empty() && !m_paletteSent) {
+        uint8_t* side = av_packet_new_side_data(m_packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+        if (side)
+            std::memcpy(side, m_palette.data(), AVPALETTE_SIZE);
+        m_paletteSent = true;
+    }
+    int ret = avcodec_send_packet(m_ctx, m_packet);
+    if (ret == AVERROR(EAGAIN)) {
+        receiveAll();
+        ret = avcodec_send_packet(m_ctx, m_packet);
+    }
+    receiveAll();
+    return ret >= 0;
+}
+
+void VideoDecoder::flush()
+{
+    if (avcodec_send_packet(m_ctx, nullptr) >= 0)
+        receiveAll();
+}
+
+void VideoDecoder::receiveAll()
+{
+    for (;;) {
+        AVFrame* f = av_frame_alloc();
+        if (!f)
+            return;
+        if (avcodec_receive_frame(m_ctx, f) < 0) {
+            av_frame_free(&f);
+            return;
+        }
+        if (f->pts == AV_NOPTS_VALUE)
+            f->pts = f->pkt_dts;
+        m_ready.push_back(f);
+        while (m_ready.size() > kMaxHeldPictures) {
+            av_frame_free(&m_ready.front());
+            m_ready.pop_front();
+        }
+    }
+}
+
+AVFrame* VideoDecoder::take(int32_t frameIndex)
+{
+    while (!m_ready.empty() && m_ready.front()->pts < frameIndex) {
+        av_frame_free(&m_ready.front());
+        m_ready.pop_front();
+    }
+    if (!m_ready.empty() && m_ready.front()->pts == frameIndex) {
+        AVFrame* f = m_ready.front();
+        m_ready.pop_front();
+        return f;
+    }
+    return nullptr;
+}
+
+bool VideoDecoder::pack(const AVFrame* picture, bool want24, PackedDib& out)
+{
+    const int w = picture->width, h = picture->height;
+    if (w <= 0 || h <= 0 || w > (1 << 15) || h > (1 << 15))
+        return false;
+    const auto fmt = AVPixelFormat(picture->format);
+    if (!want24 && (fmt == AV_PIX_FMT_GRAY8 || fmt == AV_PIX_FMT_PAL8)) {
+        out.setLayout(w, h, 8, 256);
+        if (fmt == AV_PIX_FMT_GRAY8) {
+            out.setGreyPalette();
+        } else {
+            uint8_t bgrx[1024];
+            std::memcpy(bgrx, picture->data[1], sizeof bgrx);  // native ARGB words: B, G, R, A
+            out.setPalette(bgrx, 256);
+        }
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out.row(h - 1 - y), picture->data[0] + int64_t(picture->linesize[0]) * y, size_t(w));
+        return true;
+    }
+    out.setLayout(w, h, 24, 0);
+    m_sws = sws_getCachedContext(m_sws, w, h, fmt, w, h, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!m_sws)
+        return false;
+    // Written bottom-up straight away: start at the last row and step backwards.
+    uint8_t* dst[4] = {out.row(h - 1), nullptr, nullptr, nullptr};
+    int dstStride[4] = {-int(out.stride()), 0, 0, 0};
+    return sws_scale(m_sws, picture->data, picture->linesize, 0, h, dst, dstStride) == h;
+}
+
+} // namespace avi
