@@ -107,6 +107,12 @@ HRESULT AviWriteStream::Write(int32_t start, int32_t samples, const void* buffer
     hr = w.writeFrame(buffer, uint32_t(bufferSize), (flags & AVIIF_KEYFRAME) != 0);
     if (hr != AVIERR_OK)
         return hr;
+    // Recordings are written frame by frame: what was written is on disk should the program stop.
+    try {
+        m_state->file.flush();
+    } catch (const FileError&) {
+        return AVIERR_FILEWRITE;
+    }
     if (samplesWritten)
         *samplesWritten = 1;
     if (bytesWritten)

@@ -12,8 +12,17 @@ extern "C" {
 }
 
 #include <cstring>
+#include <mutex>
 
 namespace avi {
+
+void quietCodecLog()
+{
+    // Codec complaints about damaged frames would go to stderr; our callers get error codes instead.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
 namespace {
 
 constexpr size_t kMaxHeldPictures = 32;
@@ -50,6 +59,7 @@ bool VideoDecoder::isIntraOnly(FOURCC compression)
 
 bool VideoDecoder::open(const std::vector<uint8_t>& format)
 {
+    quietCodecLog();
     if (format.size() < size_t(dibformat::kInfoHeaderBytes))
         return false;
     const BitmapInfoHeader h = BitmapInfoHeader::load(format.data());

@@ -18,6 +18,9 @@ namespace avi {
 
 class PackedDib;
 
+// Keeps libav's own messages off stderr (once per process).
+void quietCodecLog();
+
 class VideoDecoder {
 public:
     VideoDecoder() = default;

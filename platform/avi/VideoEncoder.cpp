@@ -1,6 +1,7 @@
 #include "platform/avi/VideoEncoder.h"
 
 #include "platform/avi/BitmapInfo.h"
+#include "platform/avi/VideoDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -43,6 +44,7 @@ bool VideoEncoder::canEncode(FOURCC handler) { return encoderFor(handler) != nul
 HRESULT VideoEncoder::open(const AVICOMPRESSOPTIONS& options, const std::vector<uint8_t>& input, uint32_t rate,
                            uint32_t scale)
 {
+    quietCodecLog();
     const AVCodec* codec = encoderFor(options.fccHandler);
     if (!codec)
         return AVIERR_NOCOMPRESSOR;

@@ -1,0 +1,195 @@
+// Interoperability with FFmpeg's own tools: ffprobe accepts what we write, and our decoded frames
+// match ffmpeg's per-frame checksums (framemd5) for files we wrote and for an MJPEG file that the
+// ffmpeg program wrote. Skipped where the tools are not installed.
+#include "AviTestSupport.h"
+
+#include "TestFiles.h"
+
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+
+using namespace avi;
+using namespace avitest;
+
+namespace {
+
+class AviFfmpeg : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_ffprobe = tool("ffprobe");
+        m_ffmpeg = tool("ffmpeg");
+        if (m_ffprobe.isEmpty() || m_ffmpeg.isEmpty())
+            GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    }
+
+    // key=value lines of ffprobe about the first video stream, frames counted by decoding.
+    QMap<QString, QString> probe(const QString& path)
+    {
+        const QByteArray out = run(m_ffprobe, {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                               "-show_entries", "stream=codec_name,width,height,r_frame_rate,nb_read_frames",
+                                               "-of", "default=noprint_wrappers=1", path});
+        QMap<QString, QString> values;
+        for (const QByteArray& line : out.split('\n')) {
+            const int eq = line.indexOf('=');
+            if (eq > 0)
+                values.insert(QString::fromLatin1(line.left(eq)), QString::fromLatin1(line.mid(eq + 1)).trimmed());
+        }
+        return values;
+    }
+
+    // ffmpeg's checksum of each decoded frame in the given pixel format.
+    QStringList frameMd5(const QString& path, const char* pixFmt)
+    {
+        const QByteArray out = run(m_ffmpeg, {"-v", "error", "-i", path, "-f", "framemd5", "-pix_fmt", pixFmt, "-"});
+        QStringList sums;
+        for (const QByteArray& line : out.split('\n'))
+            if (!line.startsWith('#') && line.count(',') >= 5)
+                sums << QString::fromLatin1(line.mid(line.lastIndexOf(',') + 1)).trimmed();
+        return sums;
+    }
+
+    static QString md5(const QByteArray& bytes)
+    {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
+
+    QString m_ffprobe, m_ffmpeg;
+    TestDir m_dir;
+};
+
+TEST_F(AviFfmpeg, ProbeAcceptsOurFiles)
+{
+    struct Case {
+        const char* name;
+        int w, h, bits;
+        uint32_t rate;
+        int frames;
+        int64_t segmentLimit;
+    } cases[] = {
+        {"grey 8-bit", 30, 20, 8, 1000, 7, int64_t(1) << 30},
+        {"24-bit", 17, 9, 24, 60, 5, int64_t(1) << 30},
+        {"OpenDML segments", 160, 120, 8, 500, 40, 256 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t old = AviSegmentLimit();
+        AviSetSegmentLimit(c.segmentLimit);
+        std::vector<Bytes> frames;
+        for (int k = 0; k < c.frames; ++k)
+            frames.push_back(pattern(c.w, c.h, c.bits, k));
+        const QString path = m_dir.file("p.avi");
+        const HRESULT hr = writeAvi(path, c.w, c.h, c.bits, frames, c.rate, c.bits == 8 ? greyPalette() : Bytes());
+        AviSetSegmentLimit(old);
+        ASSERT_EQ(hr, AVIERR_OK);
+        const QMap<QString, QString> v = probe(path);
+        EXPECT_EQ(v.value("codec_name"), "rawvideo");
+        EXPECT_EQ(v.value("width").toInt(), c.w);
+        EXPECT_EQ(v.value("height").toInt(), c.h);
+        EXPECT_EQ(v.value("r_frame_rate"), QString("%1/1").arg(c.rate));
+        EXPECT_EQ(v.value("nb_read_frames").toInt(), c.frames);
+    }
+}
+
+TEST_F(AviFfmpeg, UncompressedFramesMatchFfmpegChecksums)
+{
+    // 8-bit grey with a width that needs row padding, and 24-bit BGR. ffmpeg turns a palette
+    // picture into "gray" through limited-range luma, which is not the identity even for a grey
+    // table, so 8-bit frames are compared as pal8: the rows followed by the palette, each entry a
+    // native 32-bit word with alpha 255.
+    struct Case {
+        int w, h, bits;
+        const char* pixFmt;
+    } cases[] = {{30, 20, 8, "pal8"}, {17, 9, 24, "bgr24"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pixFmt);
+        std::vector<Bytes> frames;
+        for (int k = 0; k < 6; ++k)
+            frames.push_back(pattern(c.w, c.h, c.bits, k));
+        const QString path = m_dir.file(QString("u%1.avi").arg(c.bits));
+        ASSERT_EQ(writeAvi(path, c.w, c.h, c.bits, frames, 25, c.bits == 8 ? greyPalette() : Bytes()), AVIERR_OK);
+        const QStringList theirs = frameMd5(path, c.pixFmt);
+        const std::vector<FrameRead> ours = readAllFrames(path);
+        ASSERT_EQ(theirs.size(), 6);
+        ASSERT_EQ(ours.size(), 6u);
+        for (int k = 0; k < 6; ++k) {
+            QByteArray picture = topDownRows(ours[size_t(k)].bits, c.w, c.h, c.bits / 8);
+            if (c.bits == 8) {
+                ASSERT_EQ(ours[size_t(k)].palette.size(), 1024u);
+                for (size_t i = 0; i < 1024; i += 4)
+                    picture.append(reinterpret_cast<const char*>(&ours[size_t(k)].palette[i]), 3).append(char(0xFF));
+            }
+            EXPECT_EQ(md5(picture), theirs[k]) << "frame " << k;
+        }
+    }
+}
+
+TEST_F(AviFfmpeg, MjpegFromTheFfmpegProgramDecodesAsFfmpegDoes)
+{
+    const QString path = m_dir.file("mj.avi");
+    ASSERT_FALSE(run(m_ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10", "-frames:v", "6",
+                                "-c:v", "mjpeg", "-q:v", "3", path})
+                     .isNull());
+    const QStringList theirs = frameMd5(path, "bgr24");
+    // Read out of order too: random access must land on the same pictures.
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIStreamOpenFromFile(&s, path, streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIStreamLength(s), 6);
+    ASSERT_EQ(theirs.size(), 6);
+    PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+    ASSERT_NE(g, nullptr);
+    for (int k : {0, 1, 2, 5, 3, 4, 4, 0}) {
+        const auto* p = static_cast<const uint8_t*>(AVIStreamGetFrame(g, k));
+        ASSERT_NE(p, nullptr);
+        const BitmapInfoHeader h = BitmapInfoHeader::load(p);
+        ASSERT_EQ(h.biBitCount, 24);
+        ASSERT_EQ(h.biWidth, 64);
+        ASSERT_EQ(h.biHeight, 48);
+        const Bytes bits(p + 40, p + 40 + 64 * 3 * 48);
+        EXPECT_EQ(md5(topDownRows(bits, 64, 48, 3)), theirs[k]) << "frame " << k;
+    }
+    AVIStreamGetFrameClose(g);
+    AVIStreamRelease(s);
+}
+
+TEST_F(AviFfmpeg, OurMjpegIsReadableByBothAndCloseToTheSource)
+{
+    const int w = 48, h = 32;
+    std::vector<Bytes> frames;
+    for (int k = 0; k < 4; ++k) {
+        Bytes f(size_t(stride(w, 24) * h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* px = f.data() + stride(w, 24) * y + 3 * x;
+                px[0] = uint8_t(4 * x + 10 * k);
+                px[1] = uint8_t(6 * y);
+                px[2] = 128;
+            }
+        frames.push_back(f);
+    }
+    AVICOMPRESSOPTIONS opts;
+    opts.fccType = streamtypeVIDEO;
+    opts.fccHandler = mmioFOURCC('M', 'J', 'P', 'G');
+    opts.dwQuality = 9000;
+    const QString path = m_dir.file("ours_mj.avi");
+    ASSERT_EQ(writeAvi(path, w, h, 24, frames, 50, Bytes(), &opts), AVIERR_OK);
+    const QMap<QString, QString> v = probe(path);
+    EXPECT_EQ(v.value("codec_name"), "mjpeg");
+    EXPECT_EQ(v.value("nb_read_frames").toInt(), 4);
+    EXPECT_EQ(v.value("r_frame_rate"), "50/1");
+
+    const std::vector<FrameRead> ours = readAllFrames(path);
+    ASSERT_EQ(ours.size(), 4u);
+    const QStringList theirs = frameMd5(path, "bgr24");
+    ASSERT_EQ(theirs.size(), 4);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(md5(topDownRows(ours[k].bits, w, h, 3)), theirs[int(k)]);
+        int64_t diff = 0;
+        for (size_t i = 0; i < frames[k].size(); ++i)
+            diff += std::abs(int(ours[k].bits[i]) - int(frames[k][i]));
+        EXPECT_LT(double(diff) / double(frames[k].size()), 6.0) << "frame " << k << " is the picture we wrote";
+    }
+}
+
+} // namespace
