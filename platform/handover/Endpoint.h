@@ -1,0 +1,46 @@
+#pragma once
+// Where a program's instance socket and lock live: a folder of the user's own, closed to everyone
+// else, so no other user can reach the socket, plant a lock or read what is handed over.
+//   $XDG_RUNTIME_DIR/<key>/          when that runtime folder is ours with mode 0700
+//   /tmp/<key>-<uid>/                otherwise
+// with <key> the application key in lower case ("Quarvel" -> quarvel).
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace handover {
+
+class Endpoint {
+public:
+    Endpoint() = default;
+    // An explicit folder (tests, or a caller that chose its own place).
+    explicit Endpoint(QString directory);
+
+    // The per-user default for appKey; invalid when the key is empty or not made of letters,
+    // digits, '-' and '_'.
+    static Endpoint forApp(const QString& appKey);
+    // The same choice with its inputs spelled out: the value of XDG_RUNTIME_DIR (empty when
+    // unset), the fallback base folder and the user id.
+    static Endpoint resolve(const QString& appKey, const QByteArray& runtimeDir,
+                            const QString& tmpBase, uid_t uid);
+
+    bool isValid() const { return !m_dir.isEmpty(); }
+    const QString& directory() const { return m_dir; }
+    QString socketPath() const;
+    QString lockPath() const;
+
+    // The listener's side: creates the folder with mode 0700 when it is missing, then checks it.
+    bool prepare(QString* error = nullptr) const;
+    // The sender's side: the folder must exist already and pass the same check.
+    bool isTrusted(QString* error = nullptr) const;
+
+private:
+    QString m_dir;
+};
+
+// A folder we may keep the socket in: a real folder (not a link), owned by uid, with no access for
+// group or others.
+bool isPrivateDirectory(const QString& path, uid_t uid, QString* error = nullptr);
+
+} // namespace handover

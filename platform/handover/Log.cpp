@@ -1,0 +1,3 @@
+#include "platform/handover/Log.h"
+
+Q_LOGGING_CATEGORY(lcHandover, "tavro.handover", QtInfoMsg)
