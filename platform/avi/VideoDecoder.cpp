@@ -191,10 +191,18 @@ bool VideoDecoder::pack(const AVFrame* picture, bool want24, PackedDib& out)
     m_sws = sws_getCachedContext(m_sws, w, h, fmt, w, h, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws)
         return false;
-    // Written bottom-up straight away: start at the last row and step backwards.
-    uint8_t* dst[4] = {out.row(h - 1), nullptr, nullptr, nullptr};
-    int dstStride[4] = {-int(out.stride()), 0, 0, 0};
-    return sws_scale(m_sws, picture->data, picture->linesize, 0, h, dst, dstStride) == h;
+    // The converters write whole blocks of pixels past a row's end, so they get rows with room to
+    // spare; the rows are then copied bottom-up into the bitmap.
+    const int64_t line = ((int64_t(w) * 3 + 63) / 64) * 64 + 64;
+    if (m_rgb.size() < size_t(line * (h + 1)))
+        m_rgb.resize(size_t(line * (h + 1)));
+    uint8_t* dst[4] = {m_rgb.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {int(line), 0, 0, 0};
+    if (sws_scale(m_sws, picture->data, picture->linesize, 0, h, dst, dstStride) != h)
+        return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.row(h - 1 - y), m_rgb.data() + line * y, size_t(w) * 3);
+    return true;
 }
 
 } // namespace avi

@@ -52,6 +52,7 @@ private:
     AVCodecContext* m_ctx = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;
+    std::vector<uint8_t> m_rgb;  // converted rows, with room for the converters' overshoot
     std::vector<uint8_t> m_palette;  // from the format, handed to palette codecs
     bool m_paletteSent = false;
     std::deque<AVFrame*> m_ready;

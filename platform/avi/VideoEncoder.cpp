@@ -146,9 +146,15 @@ HRESULT VideoEncoder::encode(const uint8_t* bits, int64_t size, std::vector<Pack
         return AVIERR_BADSIZE;
     if (av_frame_make_writable(m_frame) < 0)
         return AVIERR_MEMORY;
-    // Bottom-up rows are read from the last row backwards, so the picture comes out upright.
-    const uint8_t* src[4] = {m_topDown ? bits : bits + m_srcStride * (m_height - 1), nullptr, nullptr, nullptr};
-    int srcStride[4] = {int(m_topDown ? m_srcStride : -m_srcStride), 0, 0, 0};
+    // Rows go top-down into a buffer with room to spare (the converters read whole blocks past a
+    // row's end), so the picture comes out upright and nothing is read outside the caller's frame.
+    const int64_t line = m_srcStride + 64;
+    if (m_in.size() < size_t(line * (m_height + 1)))
+        m_in.resize(size_t(line * (m_height + 1)));
+    for (int y = 0; y < m_height; ++y)
+        std::memcpy(m_in.data() + line * y, bits + m_srcStride * (m_topDown ? y : m_height - 1 - y), size_t(m_srcStride));
+    const uint8_t* src[4] = {m_in.data(), nullptr, nullptr, nullptr};
+    int srcStride[4] = {int(line), 0, 0, 0};
     if (m_srcFormat == AV_PIX_FMT_PAL8) {
         src[1] = reinterpret_cast<const uint8_t*>(m_palette.data());
         srcStride[1] = 0;

@@ -48,6 +48,7 @@ private:
     int m_width = 0, m_height = 0;
     bool m_topDown = false;
     int64_t m_srcStride = 0;
+    std::vector<uint8_t> m_in;  // input rows, top-down and padded
     std::vector<uint32_t> m_palette;  // ARGB words for palette input
     std::vector<uint8_t> m_outFormat;
     int64_t m_pts = 0;
