@@ -103,6 +103,18 @@ struct TiffSpec {
     bool tiled = false;              // one 16 x 16 tile instead of a strip
 };
 
+inline TiffSpec tiffSpec(int width, int height, int bits, int samples, int photometric, const QByteArray& pixels)
+{
+    TiffSpec s;
+    s.width = width;
+    s.height = height;
+    s.bitsPerSample = bits;
+    s.samples = samples;
+    s.photometric = photometric;
+    s.pixels = pixels;
+    return s;
+}
+
 // A little-endian baseline TIFF with one image in one strip (or tile).
 inline QByteArray makeTiff(const TiffSpec& s)
 {

@@ -1,0 +1,328 @@
+#include "video/SequenceFrameReader.h"
+
+#include "StreamFixtures.h"
+#include "common/TestFiles.h"
+#include "video/JpegIO.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace avi;
+using namespace dibformat;
+using fixtures::TiffSpec;
+
+namespace {
+
+// A 3 x 2 8-bit BMP with a grey table; stored rows (bottom first) 01 02 03 and 04 05 06.
+QByteArray smallBmp()
+{
+    CDib dib(3, 2, 8);
+    dib.SetGrayColorTable(CDib::kGrayLinear);
+    const uint8_t px[] = {1, 2, 3, 0, 4, 5, 6, 0};
+    dib.SetBits(px, sizeof px);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    BinaryFile f;
+    f.attach(&buf);
+    dib.Write(f);
+    return bytes;
+}
+
+void put32(QByteArray& b, int at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(v >> (8 * i));
+}
+
+void put16(QByteArray& b, int at, uint16_t v)
+{
+    b[at] = char(v);
+    b[at + 1] = char(v >> 8);
+}
+
+struct Frame {
+    HRESULT open = AVIERR_OK;
+    HRESULT pixels = AVIERR_OK;
+    BitmapInfoHeader header;
+    std::vector<uint32_t> table;
+    std::vector<uint8_t> data;
+    bool unhandled = false;
+};
+
+Frame readBytes(SequenceFileKind kind, const QByteArray& bytes)
+{
+    Frame f;
+    SequenceFrameReader reader;
+    f.open = reader.openBytes(kind, bytes);
+    if (f.open != AVIERR_OK)
+        return f;
+    f.header = reader.header();
+    f.table = reader.colorTable();
+    f.data.assign(size_t(reader.imageBytes()), 0xEE);
+    f.pixels = reader.readPixels(f.data.data(), int64_t(f.data.size()));
+    f.unhandled = reader.unhandledFormat();
+    return f;
+}
+
+} // namespace
+
+TEST(SequenceFrameReader, FileKindByExtension)
+{
+    const std::pair<const char*, SequenceFileKind> cases[] = {
+        {"/a/run0001.TIF", SequenceFileKind::Tiff}, {"x.tiff", SequenceFileKind::Tiff},
+        {"x.JPEG", SequenceFileKind::Jpeg},         {"x.jpg", SequenceFileKind::Jpeg},
+        {"x.bmp", SequenceFileKind::Bmp},           {"x.png", SequenceFileKind::Bmp},
+        {"noextension", SequenceFileKind::Bmp},     {"/f.tif/frame1", SequenceFileKind::Bmp},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(SequenceFileKindOf(QString::fromLatin1(path)), kind) << path;
+}
+
+TEST(SequenceFrameReader, BmpFramesFromFileAndFormatContract)
+{
+    TestDir dir;
+    writeAll(dir.file("f1.bmp"), smallBmp());
+    uint8_t fileHeader[14] = {};
+    int32_t size = 0;
+    ASSERT_EQ(ReadSequenceFrameFormat(dir.file("f1.bmp"), fileHeader, nullptr, &size, nullptr), AVIERR_OK);
+    EXPECT_EQ(size, 1064);
+    EXPECT_EQ(getLe16(fileHeader), kBmpType);
+    EXPECT_EQ(getLe32(fileHeader + 10), 1078u);
+    std::vector<uint8_t> format(1064);
+    size = 1000;
+    EXPECT_EQ(ReadSequenceFrameFormat(dir.file("f1.bmp"), nullptr, format.data(), &size, nullptr), AVIERR_BUFFERTOOSMALL);
+    size = 1064;
+    ASSERT_EQ(ReadSequenceFrameFormat(dir.file("f1.bmp"), nullptr, format.data(), &size, nullptr), AVIERR_OK);
+    const BitmapInfoHeader h = BitmapInfoHeader::load(format.data());
+    EXPECT_EQ(h.biWidth, 3);
+    EXPECT_EQ(h.biHeight, 2);
+    EXPECT_EQ(h.biSizeImage, 8u);
+    EXPECT_EQ(getLe32(format.data() + 40 + 4 * 9), 0x090909u);
+
+    std::vector<uint8_t> px(8, 0xEE);
+    EXPECT_EQ(ReadSequenceFramePixels(dir.file("f1.bmp"), format.data(), px.data(), 7), AVIERR_BUFFERTOOSMALL);
+    ASSERT_EQ(ReadSequenceFramePixels(dir.file("f1.bmp"), format.data(), px.data(), 8), AVIERR_OK);
+    EXPECT_EQ(px, (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
+
+    // A file replaced by another geometry since its format was read.
+    CDib other(5, 2, 8);
+    other.CreateSection();
+    BinaryFile f;
+    ASSERT_TRUE(f.open(dir.file("f1.bmp"), BinaryFile::WriteNew) && other.Write(f));
+    f.close();
+    EXPECT_EQ(ReadSequenceFramePixels(dir.file("f1.bmp"), format.data(), px.data(), 8), AVIERR_BADFORMAT);
+    EXPECT_EQ(ReadSequenceFrameFormat(dir.file("none.bmp"), nullptr, nullptr, &size, nullptr), AVIERR_FILEOPEN);
+}
+
+TEST(SequenceFrameReader, DamagedBmpHeadersAreRefused)
+{
+    const QByteArray good = smallBmp();
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+        HRESULT open, pixels;
+    } cases[] = {
+        {"signature", [](QByteArray& b) { b[0] = 'X'; }, AVIERR_FILEREAD, 0},
+        {"ten bytes", [](QByteArray& b) { b.truncate(10); }, AVIERR_FILEREAD, 0},
+        {"pixel offset inside the header", [](QByteArray& b) { put32(b, 10, 20); }, AVIERR_BADFORMAT, 0},
+        {"pixel offset beyond the file", [](QByteArray& b) { put32(b, 10, 5000); }, AVIERR_FILEREAD, 0},
+        {"table beyond the pixel offset", [](QByteArray& b) { put32(b, 10, 54 + 16 * 4); }, AVIERR_BADFORMAT, 0},
+        {"core header", [](QByteArray& b) { put32(b, 14, 12); }, AVIERR_BADFORMAT, 0},
+        {"colours used 300", [](QByteArray& b) { put32(b, 46, 300); }, AVIERR_BADFORMAT, 0},
+        {"width 0", [](QByteArray& b) { put32(b, 18, 0); }, AVIERR_BADFORMAT, 0},
+        {"height 0", [](QByteArray& b) { put32(b, 22, 0); }, AVIERR_BADFORMAT, 0},
+        {"planes 2", [](QByteArray& b) { put16(b, 26, 2); }, AVIERR_BADFORMAT, 0},
+        {"bit count 7", [](QByteArray& b) { put16(b, 28, 7); }, AVIERR_BADFORMAT, 0},
+        {"run-length coded", [](QByteArray& b) { put32(b, 30, 1); }, AVIERR_BADFORMAT, 0},
+        {"absurd size", [](QByteArray& b) { put32(b, 18, 0x7FFFFFFF); put32(b, 22, 0x7FFFFFFF); }, AVIERR_BADFORMAT, 0},
+        {"pixels cut short", [](QByteArray& b) { b.chop(3); }, AVIERR_OK, AVIERR_FILEREAD},
+        {"claimed image size ignored", [](QByteArray& b) { put32(b, 34, 0x40000000); }, AVIERR_OK, AVIERR_OK},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes = good;
+        c.damage(bytes);
+        const Frame f = readBytes(SequenceFileKind::Bmp, bytes);
+        EXPECT_EQ(f.open, c.open) << c.what;
+        if (c.open == AVIERR_OK) {
+            EXPECT_EQ(f.pixels, c.pixels) << c.what;
+            EXPECT_EQ(f.header.biSizeImage, 8u) << c.what;
+        }
+    }
+}
+
+TEST(SequenceFrameReader, TopDownAndLargeHeaderBmps)
+{
+    // Top-down rows come out bottom-up with a positive height.
+    QByteArray bytes = smallBmp();
+    put32(bytes, 22, uint32_t(-2));
+    Frame f = readBytes(SequenceFileKind::Bmp, bytes);
+    ASSERT_EQ(f.pixels, AVIERR_OK);
+    EXPECT_EQ(f.header.biHeight, 2);
+    EXPECT_EQ(f.data, (std::vector<uint8_t>{4, 5, 6, 0, 1, 2, 3, 0}));
+
+    // A 124-byte header: the colour table follows the whole header, and the format is a plain
+    // 40-byte header with it.
+    QByteArray v5 = smallBmp().left(54);
+    put32(v5, 14, 124);
+    put32(v5, 46, 2);
+    v5.append(QByteArray(124 - 40, '\0'));
+    v5.append(QByteArray::fromHex("0000ff00 00ff0000"));
+    put32(v5, 10, uint32_t(v5.size()));
+    v5.append(QByteArray::fromHex("00010000 01000100"));
+    f = readBytes(SequenceFileKind::Bmp, v5);
+    ASSERT_EQ(f.pixels, AVIERR_OK);
+    EXPECT_EQ(f.header.biSize, 40u);
+    EXPECT_EQ(f.table, (std::vector<uint32_t>{0x00FF0000u, 0x0000FF00u}));
+    EXPECT_EQ(f.data, (std::vector<uint8_t>{0, 1, 0, 0, 1, 0, 1, 0}));
+}
+
+TEST(SequenceFrameReader, TiffGreyPaletteAndColourFrames)
+{
+    // 8-bit grey, rows top-down in the file: the frame is bottom-up with rows padded to 8 bytes.
+    TiffSpec grey = fixtures::tiffSpec(5, 2, 8, 1, 1, QByteArray::fromHex("0102030405 0a0b0c0d0e"));
+    Frame f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(grey));
+    ASSERT_EQ(f.open, AVIERR_OK);
+    ASSERT_EQ(f.pixels, AVIERR_OK);
+    EXPECT_EQ(f.header.biHeight, 2);
+    EXPECT_EQ(f.header.biBitCount, 8);
+    EXPECT_EQ(f.header.biSizeImage, 16u);
+    ASSERT_EQ(f.table.size(), 256u);
+    EXPECT_EQ(f.table[77], 0x4D4D4Du);
+    EXPECT_EQ(f.data, (std::vector<uint8_t>{10, 11, 12, 13, 14, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
+
+    // Min-is-white is turned into the grey table's sense.
+    grey.photometric = 0;
+    f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(grey));
+    ASSERT_EQ(f.pixels, AVIERR_OK);
+    EXPECT_EQ(f.data[0], 255 - 10);
+    EXPECT_EQ(f.data[12], 255 - 5);
+
+    // Palette: 16-bit intensities give their high byte; a map of 8-bit values is taken as it is.
+    TiffSpec palette = fixtures::tiffSpec(2, 1, 8, 1, 3, QByteArray::fromHex("0001"));
+    palette.colormap.assign(3 * 256, 0);
+    palette.colormap[1] = 0xFF00;        // red of entry 1
+    palette.colormap[256 + 1] = 0x8000;  // green
+    f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(palette));
+    ASSERT_EQ(f.pixels, AVIERR_OK);
+    ASSERT_EQ(f.table.size(), 256u);
+    EXPECT_EQ(f.table[1], 0xFF8000u);
+    EXPECT_EQ(f.data[1], 1);
+    palette.colormap[1] = 0x00FF;
+    palette.colormap[256 + 1] = 0x0080;
+    f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(palette));
+    EXPECT_EQ(f.table[1], 0xFF8000u);
+
+    // 24-bit RGB: bottom-up, blue first in each pixel.
+    TiffSpec rgb = fixtures::tiffSpec(2, 2, 8, 3, 2, QByteArray::fromHex("0a141e 28323c 46505a 646e78"));
+    f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(rgb));
+    ASSERT_EQ(f.pixels, AVIERR_OK);
+    EXPECT_EQ(f.header.biBitCount, 24);
+    EXPECT_TRUE(f.table.empty());
+    EXPECT_EQ(f.data, (std::vector<uint8_t>{0x5a, 0x50, 0x46, 0x78, 0x6e, 0x64, 0, 0,
+                                            0x1e, 0x14, 0x0a, 0x3c, 0x32, 0x28, 0, 0}));
+}
+
+TEST(SequenceFrameReader, TiffDepthsWeCannotShowAreRefusedWithoutAMessage)
+{
+    TiffSpec deep = fixtures::tiffSpec(2, 2, 16, 1, 1, QByteArray(8, '\x10'));
+    Frame f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(deep));
+    ASSERT_EQ(f.open, AVIERR_OK);
+    EXPECT_EQ(f.header.biBitCount, 16);
+    EXPECT_TRUE(f.table.empty());
+    EXPECT_EQ(f.pixels, AVIERR_FILEREAD);
+    EXPECT_TRUE(f.unhandled);
+
+    TiffSpec tiled = fixtures::tiffSpec(16, 16, 8, 1, 1, QByteArray(256, '\x20'));
+    tiled.tiled = true;
+    f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(tiled));
+    ASSERT_EQ(f.open, AVIERR_OK);
+    EXPECT_EQ(f.pixels, AVIERR_FILEREAD);
+    EXPECT_FALSE(f.unhandled);
+
+    // Not a TIFF, or one whose strip is missing.
+    EXPECT_EQ(readBytes(SequenceFileKind::Tiff, QByteArray("II*\0garbage", 11)).open, AVIERR_FILEOPEN);
+    TiffSpec cut = fixtures::tiffSpec(8, 8, 8, 1, 1, QByteArray(64, '\x01'));
+    f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(cut).chopped(40));
+    EXPECT_TRUE(f.open != AVIERR_OK || f.pixels == AVIERR_FILEREAD);
+}
+
+TEST(SequenceFrameReader, CameraHeaderBehindItsMarker)
+{
+    QByteArray block(1024, '\0');
+    for (int i = 0; i < 1024; ++i)
+        block[i] = char(i & 0x7F);
+    block[20] = 'E';
+    const QByteArray bcd = QByteArray::fromHex("123123595999");
+    block.replace(55, 6, bcd);  // header bytes 35..40 come from block bytes 55..60
+    TiffSpec spec = fixtures::tiffSpec(2, 2, 8, 1, 1, QByteArray(4, '\x01'));
+    spec.cameraBlock = block;
+    TestDir dir;
+    writeAll(dir.file("cam0001.tif"), fixtures::makeTiff(spec));
+    uint8_t header[kCameraHeaderBytes];
+    int32_t size = 0;
+    ASSERT_EQ(ReadSequenceFrameFormat(dir.file("cam0001.tif"), nullptr, nullptr, &size, header), AVIERR_OK);
+    EXPECT_EQ(header[0], 'E');
+    EXPECT_EQ(header[9], 29);
+    EXPECT_EQ(header[10], 30);
+    EXPECT_EQ(std::vector<uint8_t>(header + 35, header + 41), (std::vector<uint8_t>{12, 31, 23, 59, 59, 99}));
+    EXPECT_EQ(header[135], 155 & 0x7F);
+
+    // The 'M' layout: eight bytes, two zeros, the rest from two bytes earlier.
+    block[20] = 'M';
+    QByteArray bytes = QByteArray(128, '\0') + QByteArray::fromHex("00001785") + block;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(ReadCameraHeader(buf, header));
+    EXPECT_EQ(header[0], 'M');
+    EXPECT_EQ(header[7], 27);
+    EXPECT_EQ(header[8], 0);
+    EXPECT_EQ(header[9], 0);
+    EXPECT_EQ(header[10], 28);
+
+    // The search gives up after 65 words, and a block cut short is no header.
+    QByteArray late = QByteArray(128 + 64 * 4, '\0') + QByteArray::fromHex("00001785") + block;
+    QBuffer lateBuf(&late);
+    lateBuf.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(ReadCameraHeader(lateBuf, header));
+    late.prepend(QByteArray(4, '\0'));
+    QBuffer tooLate(&late);
+    tooLate.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(ReadCameraHeader(tooLate, header));
+    EXPECT_EQ(header[0], 0);
+    QByteArray shortBlock = bytes.left(128 + 4 + 1000);
+    QBuffer shortBuf(&shortBlock);
+    shortBuf.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(ReadCameraHeader(shortBuf, header));
+
+    // Other files have none.
+    writeAll(dir.file("plain.bmp"), smallBmp());
+    header[0] = 'M';
+    ASSERT_EQ(ReadSequenceFrameFormat(dir.file("plain.bmp"), nullptr, nullptr, &size, header), AVIERR_OK);
+    EXPECT_EQ(header[0], 0);
+}
+
+TEST(SequenceFrameReader, JpegFramesGetAGreyTableAndFailuresAreFormatErrors)
+{
+    TestDir dir;
+    std::vector<uint8_t> px(8 * 4, 100);
+    BitmapInfoHeader h;
+    h.biWidth = 7;
+    h.biHeight = 4;
+    h.biBitCount = 8;
+    ASSERT_TRUE(WriteJpegImage(dir.file("j1.jpg"), h, px.data(), 90));
+    int32_t size = 0;
+    ASSERT_EQ(ReadSequenceFrameFormat(dir.file("j1.jpg"), nullptr, nullptr, &size, nullptr), AVIERR_OK);
+    EXPECT_EQ(size, 1064);
+    SequenceFrameReader reader;
+    ASSERT_EQ(reader.open(dir.file("j1.jpg")), AVIERR_OK);
+    EXPECT_EQ(reader.imageBytes(), 32);
+    std::vector<uint8_t> back(32);
+    ASSERT_EQ(reader.readPixels(back.data(), 32), AVIERR_OK);
+    EXPECT_NEAR(back[0], 100, 3);
+
+    writeAll(dir.file("bad.jpg"), "not a jpeg");
+    EXPECT_EQ(ReadSequenceFrameFormat(dir.file("bad.jpg"), nullptr, nullptr, &size, nullptr), AVIERR_BADFORMAT);
+}

@@ -1,0 +1,304 @@
+#include "video/SequenceFrameReader.h"
+
+#include "video/JpegIO.h"
+#include "video/StreamBase.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace avi;
+using namespace dibformat;
+
+namespace {
+
+// Larger info headers (the V4 and V5 kinds) begin with the same 40 bytes; their colour table
+// follows the whole header.
+constexpr uint32_t kMaxInfoHeaderBytes = 124;
+
+bool knownBitCount(int bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+int64_t readFully(QIODevice& device, void* buffer, int64_t size)
+{
+    return device.read(static_cast<char*>(buffer), size);
+}
+
+} // namespace
+
+SequenceFileKind SequenceFileKindOf(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return SequenceFileKind::Bmp;
+    const QString ext = name.mid(dot + 1).toLower();
+    if (ext == QLatin1String("tif") || ext == QLatin1String("tiff"))
+        return SequenceFileKind::Tiff;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return SequenceFileKind::Jpeg;
+    return SequenceFileKind::Bmp;
+}
+
+void SequenceFrameReader::setFileHeader(uint32_t pixelOffset)
+{
+    std::memset(m_fileHeader, 0, sizeof m_fileHeader);
+    putLe16(m_fileHeader, kBmpType);
+    putLe32(m_fileHeader + 10, pixelOffset);
+}
+
+HRESULT SequenceFrameReader::open(const QString& path)
+{
+    m_kind = SequenceFileKindOf(path);
+    m_unhandled = false;
+    m_device = nullptr;
+    m_file.close();
+    m_file.setFileName(path);
+    // Unbuffered: frames are read in one piece straight into the caller's buffer.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return AVIERR_FILEOPEN;
+    switch (m_kind) {
+    case SequenceFileKind::Bmp:
+        m_device = &m_file;
+        return openBmp(m_file);
+    case SequenceFileKind::Tiff: {
+        m_file.close();
+        if (!m_tiff.openFile(path))
+            return AVIERR_FILEOPEN;
+        const HRESULT hr = m_tiff.readFormat(m_header, m_table);
+        if (hr == AVIERR_OK)
+            setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
+        return hr;
+    }
+    case SequenceFileKind::Jpeg:
+        if (m_file.size() > kMaxImageBytes)
+            return AVIERR_BADFORMAT;
+        m_bytes = m_file.readAll();
+        m_file.close();
+        return openJpeg();
+    }
+    return AVIERR_BADFORMAT;
+}
+
+HRESULT SequenceFrameReader::openBytes(SequenceFileKind kind, const QByteArray& bytes)
+{
+    m_kind = kind;
+    m_unhandled = false;
+    m_bytes = bytes;
+    switch (kind) {
+    case SequenceFileKind::Bmp: {
+        auto buffer = std::make_unique<QBuffer>(&m_bytes);
+        buffer->open(QIODevice::ReadOnly);
+        m_memory = std::move(buffer);
+        m_device = m_memory.get();
+        return openBmp(*m_device);
+    }
+    case SequenceFileKind::Tiff: {
+        if (!m_tiff.openMemory(m_bytes))
+            return AVIERR_FILEOPEN;
+        const HRESULT hr = m_tiff.readFormat(m_header, m_table);
+        if (hr == AVIERR_OK)
+            setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
+        return hr;
+    }
+    case SequenceFileKind::Jpeg:
+        return openJpeg();
+    }
+    return AVIERR_BADFORMAT;
+}
+
+HRESULT SequenceFrameReader::openBmp(QIODevice& device)
+{
+    const int64_t fileBytes = device.size();
+    uint8_t head[kFileHeaderBytes + kInfoHeaderBytes];
+    if (readFully(device, head, kFileHeaderBytes) != kFileHeaderBytes || getLe16(head) != kBmpType)
+        return AVIERR_FILEREAD;
+    if (readFully(device, head + kFileHeaderBytes, kInfoHeaderBytes) != kInfoHeaderBytes)
+        return AVIERR_FILEREAD;
+    const int64_t pixelOffset = getLe32(head + 10);
+    BitmapInfoHeader h = BitmapInfoHeader::load(head + kFileHeaderBytes);
+    if (h.biSize < uint32_t(kInfoHeaderBytes) || h.biSize > kMaxInfoHeaderBytes)
+        return AVIERR_BADFORMAT;
+    const int64_t tableOffset = kFileHeaderBytes + int64_t(h.biSize);
+    if (pixelOffset > fileBytes)
+        return AVIERR_FILEREAD;
+    if (pixelOffset < tableOffset)
+        return AVIERR_BADFORMAT;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biPlanes != 1
+        || h.biCompression != kCompressionRgb || !knownBitCount(h.biBitCount))
+        return AVIERR_BADFORMAT;
+    const int bits = h.biBitCount;
+    const uint32_t fullTable = bits <= 8 ? (1u << bits) : 0u;
+    if (h.biClrUsed > (bits <= 8 ? fullTable : 256u))
+        return AVIERR_BADFORMAT;
+    const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
+    const int64_t stride = strideBytes(h.biWidth, bits);
+    if (stride > kMaxImageBytes / rows)
+        return AVIERR_BADFORMAT;
+    const int colours = int(h.biClrUsed ? h.biClrUsed : fullTable);
+    if (tableOffset + 4 * int64_t(colours) > pixelOffset)
+        return AVIERR_BADFORMAT;
+
+    std::vector<uint8_t> table(size_t(4 * colours));
+    if (colours > 0
+        && (!device.seek(tableOffset) || readFully(device, table.data(), int64_t(table.size())) != int64_t(table.size())))
+        return AVIERR_FILEREAD;
+    m_table.resize(size_t(colours));
+    for (int i = 0; i < colours; ++i)
+        m_table[size_t(i)] = getLe32(table.data() + 4 * i);
+
+    m_topDown = h.biHeight < 0;
+    m_pixelOffset = pixelOffset;
+    h.biSize = kInfoHeaderBytes;
+    h.biHeight = int32_t(rows);
+    h.biSizeImage = uint32_t(stride * rows);
+    h.biClrUsed = uint32_t(colours);
+    m_header = h;
+    std::memcpy(m_fileHeader, head, kFileHeaderBytes);
+    return AVIERR_OK;
+}
+
+HRESULT SequenceFrameReader::openJpeg()
+{
+    BitmapInfoHeader h;
+    if (!ReadJpegParamsFromMemory(reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size()), h))
+        return AVIERR_BADFORMAT;
+    h.biSizeImage = uint32_t(strideBytes(h.biWidth, h.biBitCount) * h.biHeight);
+    m_header = h;
+    m_table.clear();
+    if (h.biBitCount == 8) {
+        m_table.resize(256);
+        for (int i = 0; i < 256; ++i)
+            m_table[size_t(i)] = StreamBase::greyEntry(i);
+    }
+    setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
+    return AVIERR_OK;
+}
+
+HRESULT SequenceFrameReader::putFormat(void* format, int32_t* size) const
+{
+    return StreamBase::putFormat(m_header, m_table.data(), int(m_table.size()), format, size);
+}
+
+HRESULT SequenceFrameReader::readPixels(void* buffer, int64_t bufferBytes)
+{
+    m_unhandled = false;
+    if (!buffer || bufferBytes < imageBytes())
+        return AVIERR_BUFFERTOOSMALL;
+    auto* out = static_cast<uint8_t*>(buffer);
+    switch (m_kind) {
+    case SequenceFileKind::Bmp:
+        return readBmpPixels(out);
+    case SequenceFileKind::Tiff: {
+        const HRESULT hr = m_tiff.readPixels(m_header, out, bufferBytes);
+        m_unhandled = m_tiff.unhandledFormat();
+        return hr;
+    }
+    case SequenceFileKind::Jpeg:
+        return ReadJpegImageFromMemory(reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size()),
+                                       out, bufferBytes)
+                   ? AVIERR_OK
+                   : AVIERR_FILEREAD;
+    }
+    return AVIERR_FILEREAD;
+}
+
+HRESULT SequenceFrameReader::readBmpPixels(uint8_t* out)
+{
+    if (!m_device)
+        return AVIERR_FILEREAD;
+    const int64_t bytes = imageBytes();
+    if (m_pixelOffset + bytes > m_device->size() || !m_device->seek(m_pixelOffset)
+        || readFully(*m_device, out, bytes) != bytes)
+        return AVIERR_FILEREAD;
+    if (m_topDown) {
+        const int64_t stride = strideBytes(m_header.biWidth, m_header.biBitCount);
+        std::vector<uint8_t> row(static_cast<size_t>(stride));
+        for (int64_t top = 0, bottom = m_header.biHeight - 1; top < bottom; ++top, --bottom) {
+            std::memcpy(row.data(), out + top * stride, size_t(stride));
+            std::memcpy(out + top * stride, out + bottom * stride, size_t(stride));
+            std::memcpy(out + bottom * stride, row.data(), size_t(stride));
+        }
+    }
+    return AVIERR_OK;
+}
+
+bool ReadCameraHeader(QIODevice& device, uint8_t* header)
+{
+    std::memset(header, 0, kCameraHeaderBytes);
+    constexpr int64_t kSearchStart = 128;
+    constexpr int kSearchWords = 65;
+    constexpr int kBlockBytes = 1024;
+    if (!device.seek(kSearchStart))
+        return false;
+    bool found = false;
+    for (int i = 0; i < kSearchWords && !found; ++i) {
+        uint8_t word[4];
+        if (readFully(device, word, 4) != 4)
+            return false;
+        found = word[0] == 0x00 && word[1] == 0x00 && word[2] == 0x17 && word[3] == 0x85;
+    }
+    uint8_t block[kBlockBytes];
+    if (!found || readFully(device, block, kBlockBytes) != kBlockBytes)
+        return false;
+    // Two layouts: the second keeps an 8-character model field and starts its rest two bytes
+    // earlier, so both give the same header layout.
+    if (block[20] != 'M') {
+        std::memcpy(header, block + 20, 10);
+        std::memcpy(header + 10, block + 30, kCameraHeaderBytes - 10);
+    } else {
+        std::memcpy(header, block + 20, 8);
+        std::memcpy(header + 10, block + 28, kCameraHeaderBytes - 10);
+    }
+    for (int i = 35; i <= 40; ++i)
+        header[i] = uint8_t((header[i] >> 4) * 10 + (header[i] & 0x0F));
+    return true;
+}
+
+HRESULT ReadSequenceFrameFormat(const QString& path, uint8_t* fileHeader, void* format, int32_t* formatSize,
+                                uint8_t* cameraHeader)
+{
+    if (cameraHeader)
+        std::memset(cameraHeader, 0, kCameraHeaderBytes);
+    SequenceFrameReader reader;
+    const HRESULT hr = reader.open(path);
+    if (hr != AVIERR_OK)
+        return hr;
+    if (fileHeader)
+        std::memcpy(fileHeader, reader.fileHeader(), kSequenceFileHeaderBytes);
+    if (formatSize) {
+        const HRESULT put = reader.putFormat(format, formatSize);
+        if (put != AVIERR_OK)
+            return put;
+    }
+    if (cameraHeader && SequenceFileKindOf(path) == SequenceFileKind::Tiff) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            ReadCameraHeader(file, cameraHeader);
+    }
+    return AVIERR_OK;
+}
+
+HRESULT ReadSequenceFramePixels(const QString& path, const void* format, void* buffer, int32_t size, bool* unhandled)
+{
+    if (unhandled)
+        *unhandled = false;
+    if (!format)
+        return AVIERR_BADPARAM;
+    SequenceFrameReader reader;
+    const HRESULT hr = reader.open(path);
+    if (hr != AVIERR_OK)
+        return hr;
+    const BitmapInfoHeader given = BitmapInfoHeader::load(static_cast<const uint8_t*>(format));
+    const BitmapInfoHeader& h = reader.header();
+    // A file replaced since its format was read must not be poured into a buffer sized for another.
+    if (given.biWidth != h.biWidth || given.biHeight != h.biHeight || given.biBitCount != h.biBitCount)
+        return AVIERR_BADFORMAT;
+    const HRESULT read = reader.readPixels(buffer, size);
+    if (unhandled)
+        *unhandled = reader.unhandledFormat();
+    return read;
+}

@@ -1,0 +1,287 @@
+#include "video/TiffFrame.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include <tiffio.h>
+
+using namespace avi;
+using namespace dibformat;
+
+// libtiff's client procedures over a byte array; the whole array is "mapped", so strips are read
+// without copies.
+struct TiffMemoryIo {
+    static TiffFrame& frame(thandle_t h) { return *static_cast<TiffFrame*>(h); }
+
+    static tmsize_t read(thandle_t h, void* buffer, tmsize_t size)
+    {
+        TiffFrame& f = frame(h);
+        const int64_t left = std::max<int64_t>(0, int64_t(f.m_bytes.size()) - f.m_position);
+        const int64_t n = std::clamp<int64_t>(int64_t(size), 0, left);
+        if (n > 0)
+            std::memcpy(buffer, f.m_bytes.constData() + f.m_position, size_t(n));
+        f.m_position += n;
+        return tmsize_t(n);
+    }
+    static tmsize_t write(thandle_t, void*, tmsize_t) { return -1; }
+    static toff_t seek(thandle_t h, toff_t offset, int whence)
+    {
+        TiffFrame& f = frame(h);
+        int64_t base = 0;
+        if (whence == SEEK_CUR)
+            base = f.m_position;
+        else if (whence == SEEK_END)
+            base = f.m_bytes.size();
+        const int64_t target = base + int64_t(offset);
+        if (target < 0)
+            return toff_t(-1);
+        f.m_position = target;
+        return toff_t(target);
+    }
+    static int close(thandle_t) { return 0; }
+    static toff_t size(thandle_t h) { return toff_t(frame(h).m_bytes.size()); }
+    static int map(thandle_t h, void** base, toff_t* size)
+    {
+        TiffFrame& f = frame(h);
+        *base = const_cast<char*>(f.m_bytes.constData());
+        *size = toff_t(f.m_bytes.size());
+        return 1;
+    }
+    static void unmap(thandle_t, void*, toff_t) {}
+};
+
+namespace {
+
+int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Options for every open: no messages, and no single allocation beyond what a frame may need.
+class QuietOptions {
+public:
+    QuietOptions() : m_opts(TIFFOpenOptionsAlloc())
+    {
+        if (!m_opts)
+            return;
+        TIFFOpenOptionsSetErrorHandlerExtR(m_opts, quiet, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(m_opts, quiet, nullptr);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(m_opts, tmsize_t(kMaxImageBytes));
+    }
+    ~QuietOptions()
+    {
+        if (m_opts)
+            TIFFOpenOptionsFree(m_opts);
+    }
+    TIFFOpenOptions* get() const { return m_opts; }
+
+private:
+    TIFFOpenOptions* m_opts;
+};
+
+} // namespace
+
+TiffFrame::~TiffFrame() { close(); }
+
+void TiffFrame::close()
+{
+    if (m_tif)
+        TIFFClose(m_tif);
+    m_tif = nullptr;
+    m_bytes.clear();
+    m_position = 0;
+    m_unhandled = false;
+}
+
+bool TiffFrame::openFile(const QString& path)
+{
+    close();
+    QuietOptions opts;
+    if (!opts.get())
+        return false;
+    m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", opts.get());
+    return m_tif != nullptr;
+}
+
+bool TiffFrame::openMemory(const QByteArray& bytes)
+{
+    close();
+    QuietOptions opts;
+    if (!opts.get())
+        return false;
+    m_bytes = bytes;
+    m_tif = TIFFClientOpenExt("memory", "r", this, TiffMemoryIo::read, TiffMemoryIo::write, TiffMemoryIo::seek,
+                              TiffMemoryIo::close, TiffMemoryIo::size, TiffMemoryIo::map, TiffMemoryIo::unmap,
+                              opts.get());
+    return m_tif != nullptr;
+}
+
+HRESULT TiffFrame::readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& table)
+{
+    table.clear();
+    if (!m_tif)
+        return AVIERR_FILEOPEN;
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 1, bits = 1;
+    if (!TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height))
+        return AVIERR_BADFORMAT;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    m_photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
+
+    const int bitCount = int(bits) * int(samples);
+    if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)
+        || bitCount <= 0 || bitCount > 0xFFFF)
+        return AVIERR_BADFORMAT;
+    const int64_t stride = strideBytes(width, bitCount);
+    if (stride > kMaxImageBytes / int64_t(height))
+        return AVIERR_BADFORMAT;
+
+    int colours = 0;
+    if (m_photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (bits > 8 || !TIFFGetField(m_tif, TIFFTAG_COLORMAP, &red, &green, &blue))
+            return AVIERR_BADFORMAT;
+        colours = 1 << bits;
+        // The map holds 16-bit intensities. Some writers store 8-bit values there instead, which the
+        // whole map then shows (nothing above 255); otherwise the high byte is the colour.
+        const bool eightBit = std::all_of(red, red + colours, [](uint16_t v) { return v < 256; })
+                              && std::all_of(green, green + colours, [](uint16_t v) { return v < 256; })
+                              && std::all_of(blue, blue + colours, [](uint16_t v) { return v < 256; });
+        const int shift = eightBit ? 0 : 8;
+        table.resize(size_t(colours));
+        for (int i = 0; i < colours; ++i)
+            table[size_t(i)] = (uint32_t((red[i] >> shift) & 0xFF) << 16)
+                               | (uint32_t((green[i] >> shift) & 0xFF) << 8) | uint32_t((blue[i] >> shift) & 0xFF);
+    } else if (bitCount == 8) {
+        colours = 256;
+        table.resize(256);
+        for (int i = 0; i < 256; ++i)
+            table[size_t(i)] = uint32_t(i) * 0x010101u;
+    }
+
+    header = BitmapInfoHeader();
+    header.biWidth = int32_t(width);
+    header.biHeight = int32_t(height);
+    header.biPlanes = 1;
+    header.biBitCount = uint16_t(bitCount);
+    header.biCompression = kCompressionRgb;
+    header.biSizeImage = uint32_t(stride * int64_t(height));
+    header.biClrUsed = uint32_t(colours);
+    return AVIERR_OK;
+}
+
+HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes)
+{
+    m_unhandled = false;
+    if (!m_tif)
+        return AVIERR_FILEOPEN;
+    if (header.biWidth <= 0 || header.biHeight <= 0)
+        return AVIERR_BADFORMAT;
+    const int64_t stride = strideBytes(header.biWidth, header.biBitCount);
+    if (!buffer || bufferBytes < stride * header.biHeight)
+        return AVIERR_BUFFERTOOSMALL;
+    auto* out = static_cast<uint8_t*>(buffer);
+    switch (header.biBitCount) {
+    case 8:
+        return readStrips8(header, out);
+    case 24:
+    case 32:
+        return readRgba(header, out);
+    default:
+        m_unhandled = true;
+        return AVIERR_FILEREAD;
+    }
+}
+
+HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
+{
+    if (TIFFIsTiled(m_tif))
+        return AVIERR_FILEREAD;
+    const int64_t width = header.biWidth;
+    const int64_t height = header.biHeight;
+    const int64_t stride = strideBytes(width, 8);
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const int64_t stripRows = std::clamp<int64_t>(rowsPerStrip, 1, height);
+    const int64_t strips = (height + stripRows - 1) / stripRows;
+    if (int64_t(TIFFNumberOfStrips(m_tif)) < strips)
+        return AVIERR_FILEREAD;
+
+    std::vector<uint8_t> strip;
+    try {
+        strip.resize(size_t(stripRows * width));
+    } catch (const std::bad_alloc&) {
+        return AVIERR_MEMORY;
+    }
+    const bool invert = m_photometric == PHOTOMETRIC_MINISWHITE;
+    for (int64_t s = 0; s < strips; ++s) {
+        const int64_t first = s * stripRows;
+        const int64_t rows = std::min(stripRows, height - first);
+        const tmsize_t want = tmsize_t(rows * width);
+        if (TIFFReadEncodedStrip(m_tif, uint32_t(s), strip.data(), want) < want)
+            return AVIERR_FILEREAD;
+        for (int64_t r = 0; r < rows; ++r) {
+            const uint8_t* src = strip.data() + r * width;
+            uint8_t* dst = out + (height - 1 - (first + r)) * stride;
+            if (invert)
+                std::transform(src, src + width, dst, [](uint8_t v) { return uint8_t(255 - v); });
+            else
+                std::memcpy(dst, src, size_t(width));
+            std::memset(dst + width, 0, size_t(stride - width));
+        }
+    }
+    return AVIERR_OK;
+}
+
+HRESULT TiffFrame::readRgba(const BitmapInfoHeader& header, uint8_t* out)
+{
+    const int64_t width = header.biWidth;
+    const int64_t height = header.biHeight;
+    const bool four = header.biBitCount == 32;
+    const int64_t stride = strideBytes(width, header.biBitCount);
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(m_tif, message)) {
+        m_unhandled = true;
+        return AVIERR_FILEREAD;
+    }
+    // The RGBA reader writes 32-bit words; a 32-bit frame can take them in place when the caller's
+    // buffer is aligned for them, anything else goes through a raster of our own.
+    const bool inPlace = four && reinterpret_cast<uintptr_t>(out) % alignof(uint32_t) == 0;
+    std::vector<uint32_t> raster;
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(out);
+    if (!inPlace) {
+        try {
+            raster.resize(size_t(width * height));
+        } catch (const std::bad_alloc&) {
+            return AVIERR_MEMORY;
+        }
+        pixels = raster.data();
+    }
+    // Bottom-left orientation gives the bottom row first, as frames are stored.
+    if (!TIFFReadRGBAImageOriented(m_tif, uint32_t(width), uint32_t(height), pixels, ORIENTATION_BOTLEFT, 0))
+        return AVIERR_FILEREAD;
+    for (int64_t y = 0; y < height; ++y) {
+        const uint32_t* src = pixels + y * width;
+        uint8_t* dst = out + y * stride;
+        if (four) {
+            for (int64_t x = 0; x < width; ++x) {
+                const uint32_t p = src[x];  // red in the low byte: swap red and blue
+                dst[4 * x + 0] = uint8_t(p >> 16);
+                dst[4 * x + 1] = uint8_t(p >> 8);
+                dst[4 * x + 2] = uint8_t(p);
+                dst[4 * x + 3] = uint8_t(p >> 24);
+            }
+        } else {
+            for (int64_t x = 0; x < width; ++x) {
+                const uint32_t p = src[x];
+                dst[3 * x + 0] = uint8_t(p >> 16);
+                dst[3 * x + 1] = uint8_t(p >> 8);
+                dst[3 * x + 2] = uint8_t(p);
+            }
+            std::memset(dst + 3 * width, 0, size_t(stride - 3 * width));
+        }
+    }
+    return AVIERR_OK;
+}

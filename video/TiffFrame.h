@@ -1,0 +1,49 @@
+#pragma once
+// One TIFF file read as a frame: its format as a bitmap header with colour table, and its pixels as
+// a bottom-up frame with rows padded to 4 bytes. Grey and palette images of 8 bits are read strip
+// by strip; 24- and 32-bit images go through libtiff's RGBA reader. Everything else is refused
+// (unhandledFormat() tells the view which message to show). libtiff's own messages are kept quiet:
+// a damaged file is a failed read, never text on the console.
+#include "platform/avi/AviStream.h"
+#include "platform/avi/BitmapInfo.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+struct tiff;
+
+class TiffFrame {
+public:
+    TiffFrame() = default;
+    ~TiffFrame();
+    TiffFrame(const TiffFrame&) = delete;
+    TiffFrame& operator=(const TiffFrame&) = delete;
+
+    bool openFile(const QString& path);
+    // The bytes are shared, not copied, and must stay unchanged while the frame is open.
+    bool openMemory(const QByteArray& bytes);
+    void close();
+    bool isOpen() const { return m_tif != nullptr; }
+
+    // Header (positive height, image size = padded rows) and colour table: 2^bits entries from the
+    // colour map for palette images, a grey ramp for other 8-bit images, none otherwise.
+    // AVIERR_BADFORMAT for fields no frame can have.
+    avi::HRESULT readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& table);
+    // Pixels for the header readFormat gave.
+    avi::HRESULT readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes);
+    bool unhandledFormat() const { return m_unhandled; }
+
+private:
+    avi::HRESULT readStrips8(const BitmapInfoHeader& header, uint8_t* out);
+    avi::HRESULT readRgba(const BitmapInfoHeader& header, uint8_t* out);
+
+    tiff* m_tif = nullptr;
+    QByteArray m_bytes;
+    int64_t m_position = 0;
+    uint16_t m_photometric = 1;
+    bool m_unhandled = false;
+
+    friend struct TiffMemoryIo;
+};
