@@ -1,0 +1,54 @@
+#pragma once
+// What the two image-sequence kinds share once their files are found: the name table, the frame
+// map, the repeat and label switches, sequence-style stream information, and the reading of a
+// frame's format and pixels from its file (labelled "Missing Frame" when it stands in for an absent
+// number, or with its path when labels are on).
+//
+// A Read that fails never shows anything: it answers its code and remembers what the view should
+// say about it (readFailureText), so the message appears once however often the frame is painted.
+#include "video/SequenceFrameMap.h"
+#include "video/StreamBase.h"
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr char kMissingFrameLabel[] = "Missing Frame";
+
+class SequenceStreamBase : public StreamBase {
+public:
+    avi::HRESULT Info(avi::AVISTREAMINFO* info, int32_t size) override;
+    avi::HRESULT ReadFormat(int32_t position, void* format, int32_t* size) override;
+    avi::HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                      int32_t* samplesRead) override;
+
+    bool labelFrames() const { return m_labelFrames; }
+    void setLabelFrames(bool on) { m_labelFrames = on; }
+    bool dropMissing() const { return m_dropMissing; }
+    const QStringList& names() const { return m_names; }
+    const SequenceFrameMap& frameMap() const { return m_map; }
+    // The file a frame shows and whether it stands in for a missing one.
+    bool fileForFrame(int32_t frame, int& file, bool& missing) const;
+
+    // The message for the last Read, when it failed in a way the user must be told about (a depth
+    // the readers do not handle); empty after a good Read.
+    const QString& readFailureText() const { return m_failureText; }
+
+protected:
+    SequenceStreamBase(bool dropMissing, bool labelFrames)
+        : m_dropMissing(dropMissing), m_labelFrames(labelFrames)
+    {
+    }
+
+    // Length for the repeat mode: the frame map's span when missing frames are repeated. Absurd
+    // spans (beyond INT32_MAX - 1 frames) are refused.
+    bool sequenceLength(int32_t& length) const;
+
+    QStringList m_names;
+    SequenceFrameMap m_map;
+    bool m_dropMissing = false;
+    bool m_labelFrames = false;
+    QString m_failureText;
+};
+
+// The read-failure message of a sequence stream (empty for other kinds or when there is none).
+QString SequenceStreamReadFailure(avi::IAVIStream* stream);
