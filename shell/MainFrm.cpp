@@ -1,0 +1,359 @@
+#include "shell/MainFrm.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/PostedMessage.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "platform/framework/StatusPane.h"
+#include "platform/framework/View.h"
+#include "shell/CloseGuard.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/PathHelpers.h"
+#include "shell/ResourceIds.h"
+#include "shell/SystemConfigDlg.h"
+#include "shell/TavroApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+
+const char* const kPaneSizing = "[ic] 1024 (h) x 1024 (v) pixels";
+
+// The four indicator panes: id, first text, and a small drawn icon (the original icons are
+// resources 214, 266, 213, 212: a crosshair, a dashed frame, an image, a window).
+struct PaneInfo {
+    int id;
+    const char* text;
+    int shape;
+};
+const PaneInfo kPanes[] = {{ids::ID_INDICATOR_RETICLE, "Reticle Position", 0},
+                           {ids::ID_INDICATOR_VISIBLE, "Visible Region Size", 1},
+                           {ids::ID_INDICATOR_IMAGE, "Actual Image Size", 2},
+                           {ids::ID_INDICATOR_WINDOW, "View Window Size", 3}};
+
+QIcon paneIcon(int shape)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(Qt::darkBlue, 1));
+    switch (shape) {
+    case 0:
+        p.drawLine(8, 1, 8, 14);
+        p.drawLine(1, 8, 14, 8);
+        p.drawEllipse(QPoint(8, 8), 4, 4);
+        break;
+    case 1:
+        p.setPen(QPen(Qt::darkBlue, 1, Qt::DashLine));
+        p.drawRect(2, 2, 11, 11);
+        break;
+    case 2:
+        p.fillRect(2, 3, 12, 10, Qt::gray);
+        p.drawRect(2, 3, 11, 9);
+        break;
+    default:
+        p.drawRect(1, 2, 13, 11);
+        p.fillRect(1, 2, 14, 3, Qt::darkBlue);
+        break;
+    }
+    return QIcon(pm);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
+    : fw::MainFrame(parent), m_app(app), m_sysConfig(std::make_unique<CSystemConfigDlg>())
+{
+    setObjectName(QStringLiteral("Quarvel"));
+    m_sysConfig->onTitleChanged = [this] { UpdateTitle(); };
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::OnCreate()
+{
+    registerCommands();
+    createToolBar();
+    createStatusBar();
+    createMenus();
+
+    m_controlPanel = new CControlPanelBar(this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_controlPanel);
+    SetStatusText(QString());
+    m_controlPanel->SelectTab(2);  // the Play page in the first tab order
+    setAcceptDrops(true);
+    UpdateTitle();
+    return true;
+}
+
+void CMainFrame::registerCommands()
+{
+    addCommand(ids::ID_FILE_OPEN, QStringLiteral("&Open...\nOpen"), QKeySequence::Open);
+    addCommand(ids::ID_APP_EXIT, QStringLiteral("E&xit\nExit"));
+    addCommand(ids::ID_APP_ABOUT, QStringLiteral("&About Tavro...\nAbout"));
+    addCommand(ids::ID_SYSTEM_CONFIGURATION, QStringLiteral("&System Configuration"));
+    addCommand(ids::ID_VIEW_CONTROL_PANEL, QStringLiteral("&Control Panel"));
+    addCommand(ids::ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"));
+    addCommand(ids::ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"));
+    addCommand(ids::ID_WINDOW_CASCADE, QStringLiteral("&Cascade All"));
+    addCommand(ids::ID_WINDOW_TILE_HORZ, QStringLiteral("&Tile All"));
+    // Alt+P has no menu item.
+    addCommand(ids::ID_CHANGE_APP_TITLE, QString(), QKeySequence(Qt::ALT | Qt::Key_P));
+    for (int i = 0; i < 10; ++i)
+        addCommand(ids::ID_FILE_MRU_FILE1 + i, QString());
+
+    onCommand(ids::ID_SYSTEM_CONFIGURATION, [this] { m_sysConfig->DoModal(this); });
+    onCommand(ids::ID_CHANGE_APP_TITLE, [this] { m_sysConfig->ChangeAppTitle(this); });
+    onUpdate(ids::ID_CHANGE_APP_TITLE, [this](fw::CmdUI& ui) { ui.Enable(m_sysConfig->ChangeAppTitleAvailable()); });
+    onCommand(ids::ID_VIEW_CONTROL_PANEL, [this] { OnToggleControlPanel(); });
+    onUpdate(ids::ID_VIEW_CONTROL_PANEL, [this](fw::CmdUI& ui) { ui.SetCheck(m_controlPanel && m_controlPanel->isVisible()); });
+    onCommand(ids::ID_VIEW_TOOLBAR, [this] { m_toolBar->setVisible(!m_toolBar->isVisible()); });
+    onUpdate(ids::ID_VIEW_TOOLBAR, [this](fw::CmdUI& ui) { ui.SetCheck(m_toolBar->isVisible()); });
+    onCommand(ids::ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+    onUpdate(ids::ID_VIEW_STATUS_BAR, [this](fw::CmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
+    onCommand(ids::ID_WINDOW_CASCADE, [this] { mdiArea()->cascadeSubWindows(); });
+    onCommand(ids::ID_WINDOW_TILE_HORZ, [this] { mdiArea()->tileSubWindows(); });
+    onUpdate(ids::ID_WINDOW_CASCADE, [this](fw::CmdUI& ui) { ui.Enable(mdiArea()->activeSubWindow()); });
+    onUpdate(ids::ID_WINDOW_TILE_HORZ, [this](fw::CmdUI& ui) { ui.Enable(mdiArea()->activeSubWindow()); });
+    onUpdateRange(ids::ID_FILE_MRU_FILE1, ids::ID_FILE_MRU_FILE1 + 9, [this](fw::CmdUI& ui) {
+        const int index = ui.id() - ids::ID_FILE_MRU_FILE1;
+        const QString text = m_app->recentFiles().menuText(index);
+        if (QAction* a = commandAction(ui.id()))
+            a->setVisible(!text.isEmpty());
+        ui.SetText(text);
+        ui.Enable(!text.isEmpty());
+    });
+}
+
+void CMainFrame::createToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Toolbar"));
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setMovable(true);
+    QAction* open = commandAction(ids::ID_FILE_OPEN);
+    open->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    m_toolBar->addAction(open);
+    QAction* about = commandAction(ids::ID_APP_ABOUT);
+    about->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    m_toolBar->addAction(about);
+    for (QAction* a : m_toolBar->actions())
+        updateAtIdle(a);
+}
+
+void CMainFrame::createStatusBar()
+{
+    statusBar()->setObjectName(fw::ctrlName(ids::IDC_STATUS_BAR));
+    for (const PaneInfo& p : kPanes)
+        addStatusPane(p.id, QString::fromLatin1(kPaneSizing), paneIcon(p.shape))->setText(QString::fromLatin1(p.text));
+}
+
+void CMainFrame::createMenus()
+{
+    auto* file = new QMenu(QStringLiteral("&File"), this);
+    file->addAction(commandAction(ids::ID_FILE_OPEN));
+    file->addSeparator();
+    for (int i = 0; i < 10; ++i)
+        file->addAction(commandAction(ids::ID_FILE_MRU_FILE1 + i));
+    file->addSeparator();
+    file->addAction(commandAction(ids::ID_APP_EXIT));
+
+    auto* view = new QMenu(QStringLiteral("&View"), this);
+    view->addAction(commandAction(ids::ID_VIEW_TOOLBAR));
+    view->addAction(commandAction(ids::ID_VIEW_STATUS_BAR));
+    view->addAction(commandAction(ids::ID_VIEW_CONTROL_PANEL));
+
+    auto* tools = new QMenu(QStringLiteral("&Tools"), this);
+    tools->addAction(commandAction(ids::ID_SYSTEM_CONFIGURATION));
+
+    auto* window = new QMenu(QStringLiteral("&Window"), this);
+    window->addAction(commandAction(ids::ID_WINDOW_CASCADE));
+    window->addAction(commandAction(ids::ID_WINDOW_TILE_HORZ));
+
+    auto* help = new QMenu(QStringLiteral("&Help"), this);
+    help->addAction(commandAction(ids::ID_APP_ABOUT));
+
+    const QList<QMenu*> menus{file, view, tools, window, help};
+    setMenusFor(0, menus);
+    // Document kinds get their own menus with their parts; until then they share the frame's.
+    for (int res : {ids::IDR_VIDEO, ids::IDR_ANALYSIS, ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA,
+                    ids::IDR_GRAPH, ids::IDR_NOTES, ids::IDR_ANALYSIS_BASIC})
+        setMenusFor(res, menus);
+}
+
+void CMainFrame::UpdateTitle()
+{
+    const QString name = m_sysConfig->AppName() + QStringLiteral(" Player");
+    fw::Document* doc = activeDocument();
+    const QString title = doc ? name + QStringLiteral(" - ") + doc->title() : name;
+    m_titleName = m_sysConfig->AppName();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void CMainFrame::SetStatusText(const QString& text, bool busy)
+{
+    if (m_controlPanel)
+        m_controlPanel->SetStatusText(text);
+    // The busy dialog arrives with the small dialogs; the status bar message stands in for it.
+    if (busy)
+        statusBar()->showMessage(text);
+    else
+        statusBar()->clearMessage();
+}
+
+void CMainFrame::OnToggleControlPanel()
+{
+    if (m_controlPanel)
+        m_controlPanel->setVisible(!m_controlPanel->isVisible());
+}
+
+void CMainFrame::onChildActivated(QMdiSubWindow* sub)
+{
+    fw::MainFrame::onChildActivated(sub);
+    UpdateTitle();
+}
+
+void CMainFrame::onIdle()
+{
+    if (m_controlPanel)
+        m_controlPanel->RefreshPages();
+}
+
+int CMainFrame::CanClose()
+{
+    for (fw::ChildFrame* frame : childFrames()) {
+        const auto* guard = dynamic_cast<const CloseGuard*>(frame->activeView());
+        if (!guard)
+            continue;
+        switch (guard->closeRefusal()) {
+        case CloseGuard::Refusal::Saving:
+            fw::prompt().show(QStringLiteral("Saving still in progress.\nYou must complete or cancel the save "
+                                             "before closing the playback window."),
+                              QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+            return 1;
+        case CloseGuard::Refusal::Tracking:
+            fw::prompt().show(QStringLiteral("Tracking in Progress.  You must abort the Auto-Tracking before "
+                                             "closing this window."),
+                              QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+            return 1;
+        case CloseGuard::Refusal::None:
+            break;
+        }
+    }
+    return 0;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (CanClose() != 0) {
+        event->ignore();
+        return;
+    }
+    if (isMasterCameraRecording()) {
+        const bool stop = fw::prompt().show(QStringLiteral("Recording is currently in progress.\nDo you want to "
+                                                           "stop the recording and exit the application?"),
+                                            QStringLiteral("Tavro"), fw::Prompt::Buttons::YesNo,
+                                            fw::Prompt::Icon::Warning) == fw::Answer::Yes;
+        if (!stop) {
+            event->ignore();
+            return;
+        }
+        endRecordingAll();
+    }
+    m_app->SaveRecentFileList();
+    // Camera windows skip their "overwrite memory" question while this is set; the option itself
+    // stays as the user chose it, also when the close is cancelled below.
+    m_shuttingDown = true;
+    closeMasterCameraWindow();
+    fw::DocManager* docs = m_app->docManager();
+    if (docs && !docs->saveAllModified()) {
+        m_shuttingDown = false;
+        event->ignore();
+        return;
+    }
+    if (docs)
+        docs->closeAllDocuments();
+    event->accept();
+}
+
+void CMainFrame::UpdateAutoDownloadPanel()
+{
+    if (!m_autoDownloadMode) {
+        delete m_startPanel;
+        m_startPanel = nullptr;
+    }
+    // The automatic-download panels come with the recording side.
+}
+
+void CMainFrame::OpenDroppedFiles(const QStringList& paths)
+{
+    if (isMinimized())
+        showMaximized();
+    raise();
+    activateWindow();
+    for (const QString& p : paths)
+        m_app->OpenDocumentFile(p);
+}
+
+void CMainFrame::OnOpenRegisteredAnalysis(quint32 commandId)
+{
+    // Read-only: the player's settings are another program's.
+    const fw::Settings player(fw::Settings::App::TavroPlayer);
+    QString name = player.readString(fw::keys::TavroPlayer::Group, fw::keys::TavroPlayer::AnalysisFile, {});
+    if (!name.isEmpty())
+        name = ChangeFileExtension(name, QStringLiteral("avi"));
+    if (commandId == quint32(ids::ID_FILE_OPEN) && !name.isEmpty())
+        m_app->OpenDocumentFile(name);
+    showMaximized();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    OpenDroppedFiles(paths);
+}
+
+bool CMainFrame::event(QEvent* e)
+{
+    if (e->type() == fw::PostedMessage::eventType()) {
+        auto* m = static_cast<fw::PostedMessage*>(e);
+        if (m->msg() == ids::WM_OPEN_REGISTERED_ANALYSIS) {
+            OnOpenRegisteredAnalysis(quint32(m->wParam()));
+            return true;
+        }
+        if (m->msg() == ids::WM_DROPFILES) {
+            if (const auto* paths = m->payloadIf<QStringList>())
+                OpenDroppedFiles(*paths);
+            return true;
+        }
+    }
+    return fw::MainFrame::event(e);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The main window of the program: toolbar, status panes, the control panel, the program-wide
+// dialogs, the title, files dropped or handed over, and the close checks.
+#include "platform/framework/MainFrame.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CControlPanelBar;
+class CSystemConfigDlg;
+class CTavroApp;
+class QToolBar;
+
+class CMainFrame : public fw::MainFrame {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CTavroApp* app, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Builds toolbar, status bar, control panel and menus; false when the frame cannot be made.
+    bool OnCreate();
+
+    // "<App Name> Player", followed by " - <document>" while a document is active.
+    void UpdateTitle();
+    QString titleName() const { return m_titleName; }
+
+    // Writes the control panel's status line; busy also shows the text in the busy dialog.
+    void SetStatusText(const QString& text, bool busy = false);
+
+    // 0 = may close, 1 = refused (a video saving or tracking), with the refusal shown.
+    int CanClose();
+    // Shown over the client area in automatic-download mode; nothing while the mode is off.
+    void UpdateAutoDownloadPanel();
+    // True from the moment closing the program is decided; camera windows skip their own prompts
+    // then instead of the option being switched off.
+    bool isShuttingDown() const { return m_shuttingDown; }
+
+    // Opens files dropped on the frame or handed over by another program, in order.
+    void OpenDroppedFiles(const QStringList& paths);
+    // The registered-analysis request: the video of the analysis file named in the player settings.
+    void OnOpenRegisteredAnalysis(quint32 commandId);
+
+    CSystemConfigDlg& systemConfig() { return *m_sysConfig; }
+    CControlPanelBar* controlPanel() const { return m_controlPanel; }
+
+    // Set by File Open: load similar automatic-download sequences as one video.
+    bool loadSimilarSequences = false;
+
+    // Seams for the recording side, filled when cameras are built.
+    std::function<bool()> isMasterCameraRecording = [] { return false; };
+    std::function<void()> endRecordingAll = [] {};
+    std::function<void()> closeMasterCameraWindow = [] {};
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
+    void onChildActivated(QMdiSubWindow* sub) override;
+    void onIdle() override;
+
+private:
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    void registerCommands();
+    void OnToggleControlPanel();
+
+    CTavroApp* m_app;
+    std::unique_ptr<CSystemConfigDlg> m_sysConfig;
+    CControlPanelBar* m_controlPanel = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QString m_titleName;
+    bool m_shuttingDown = false;
+    bool m_autoDownloadMode = false;
+    QWidget* m_startPanel = nullptr;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// Command, resource, control and message numbers of the main program. The numbers are the ones the
+// program has always used; files, peers and dialogs refer to them.
+#include <cstdint>
+
+namespace ids {
+
+// Commands the framework defines.
+constexpr int ID_FILE_OPEN = 0xE101;
+constexpr int ID_FILE_CLOSE = 0xE102;
+constexpr int ID_FILE_MRU_FILE1 = 0xE110;  // .. ID_FILE_MRU_FILE1 + 9
+constexpr int ID_WINDOW_CASCADE = 57650;
+constexpr int ID_WINDOW_TILE_HORZ = 57651;
+constexpr int ID_APP_ABOUT = 0xE140;
+constexpr int ID_APP_EXIT = 0xE141;
+constexpr int ID_VIEW_TOOLBAR = 0xE800;
+constexpr int ID_VIEW_STATUS_BAR = 0xE801;
+
+// Commands of the main frame.
+constexpr int ID_SYSTEM_CONFIGURATION = 32776;
+constexpr int ID_CHANGE_APP_TITLE = 32796;
+constexpr int ID_VIEW_CONTROL_PANEL = 32822;
+constexpr int ID_APP_ABOUT_ZELVANO = 32909;
+
+// Document templates (resource ids of their menus and strings).
+constexpr int IDR_VIDEO = 237;
+constexpr int IDR_ANALYSIS = 130;
+constexpr int IDR_ANALYSIS_CNTR = 132;
+constexpr int IDR_CAMERA = 134;
+constexpr int IDR_ZOOM = 131;
+constexpr int IDR_DATA = 137;
+constexpr int IDR_DATA_CNTR = 138;
+constexpr int IDR_GRAPH = 155;
+constexpr int IDR_NOTES = 172;
+constexpr int IDR_ANALYSIS_BASIC = 110;
+
+// Status bar and its indicator panes.
+constexpr int IDC_STATUS_BAR = 102;
+constexpr int ID_INDICATOR_RETICLE = 114;
+constexpr int ID_INDICATOR_VISIBLE = 127;
+constexpr int ID_INDICATOR_IMAGE = 109;
+constexpr int ID_INDICATOR_WINDOW = 108;
+
+// Control panel.
+constexpr int IDD_CONTROL_PANEL = 107;
+constexpr int IDC_CURRENT_STATUS = 1027;
+
+// Open dialog check boxes.
+constexpr int IDC_MISSING_AS_REPEAT = 1256;
+constexpr int IDC_LOAD_SIMILAR = 1494;
+
+// About dialog.
+constexpr int IDD_ABOUT = 100;
+constexpr int IDC_ABOUT_VERSION = 1121;
+constexpr int IDC_ABOUT_SUPPORT = 1263;
+constexpr int IDC_ABOUT_WEB = 1350;
+constexpr int IDC_ABOUT_MAIL = 1351;
+
+// Window messages that reach the main frame from outside.
+constexpr uint32_t WM_DROPFILES = 0x233;
+constexpr uint32_t WM_OPEN_REGISTERED_ANALYSIS = 0x4C8;
+
+} // namespace ids

@@ -1,0 +1,281 @@
+#include "shell/TavroApp.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "platform/framework/View.h"
+#include "platform/framework/WaitCursor.h"
+#include "platform/handover/InstanceServer.h"
+#include "shell/AboutDlg.h"
+#include "shell/LoadVideoDlg.h"
+#include "shell/MainFrm.h"
+#include "shell/PathHelpers.h"
+#include "shell/PendingDoc.h"
+#include "shell/ResourceIds.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+Q_LOGGING_CATEGORY(lcOpen, "tavro.open", QtWarningMsg)
+
+namespace {
+
+struct TemplateInfo {
+    int resourceId;
+    const char* docString;
+    const char* kindName;  // what the user is told is missing
+};
+
+// The eight document kinds, in the order the templates are registered.
+const TemplateInfo kTemplates[] = {
+    {ids::IDR_VIDEO, "", "video files"},
+    {ids::IDR_ANALYSIS, "\nTracking\nTracking\n\n\nTracking.Document\nTracking Document", "spreadsheet analyses"},
+    {ids::IDR_CAMERA, "\nCamera\nCamera\n\n\nCamera.Document\nCamera Document", "cameras"},
+    {ids::IDR_ZOOM, "", "magnifier windows"},
+    {ids::IDR_DATA, "\nTavro\nTavro\n\n\nTavro.Document\nTavro Document", "analog data"},
+    {ids::IDR_GRAPH, "", "graphs"},
+    {ids::IDR_NOTES, "\nNotes\nNotes\n\n\nNotes.Document\nNotes Document", "notes"},
+    {ids::IDR_ANALYSIS_BASIC, "\nAnalysisBasic\n\n\n.\n.Document\n Document", "tracking documents"},
+};
+
+// Extensions a file may have to be opened at all.
+const QStringList kAcceptedExtensions = {"avi", "bmp", "tif", "tiff", "jpg", "jpeg", "pvi",
+                                         "raw", "au2", "xls", "xlsx"};
+
+QString extensionOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
+} // namespace
+
+CTavroApp::StartOptions CTavroApp::ParseCommandLine(const QStringList& arguments)
+{
+    // Qt's own options that take a value; the command line is read before Qt removes them.
+    static const QStringList qtValueOptions = {"-platform", "-platformpluginpath", "-platformtheme",
+                                               "-plugin", "-qwindowgeometry", "-qwindowtitle",
+                                               "-qwindowicon", "-display", "-geometry", "-style",
+                                               "-stylesheet", "-session", "-title"};
+    StartOptions options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const QString sw = a.toLower();
+        if (qtValueOptions.contains(a) || qtValueOptions.contains("-" + a.mid(2))) {
+            ++i;
+        } else if (sw == "-embedding" || sw == "/embedding" || sw == "-automation" || sw == "/automation" ||
+            sw == "--automation" || sw == "--embedding") {
+            options.automation = true;
+        } else if (a.startsWith('-') && !QFileInfo::exists(a)) {
+            continue;  // Qt's own options (-platform ...) and unknown switches
+        } else if (options.file.isEmpty()) {
+            options.file = a;
+        }
+    }
+    return options;
+}
+
+CTavroApp::CTavroApp() : m_recent(fw::Settings::App::Tavro, fw::keys::RecentFiles::MaxFiles)
+{
+    m_startDirectory = QDir::currentPath();
+    appFlags.fill(0);
+    appFlags[13] = 1;
+    tabTemplates.fill(103);
+    ResetTabTables();
+
+    onCommand(ids::ID_FILE_OPEN, [this] { OnFileOpen(); });
+    onCommand(ids::ID_APP_ABOUT, [this] { OnAppAbout(); });
+    onCommand(ids::ID_APP_ABOUT_ZELVANO, [this] { OnAppAbout(); });
+    onCommand(ids::ID_APP_EXIT, [this] {
+        if (m_frame)
+            m_frame->close();
+    });
+    onCommandRange(ids::ID_FILE_MRU_FILE1, ids::ID_FILE_MRU_FILE1 + 9, [this](int id) {
+        const int index = id - ids::ID_FILE_MRU_FILE1;
+        if (index >= m_recent.files().size())
+            return;
+        if (!OpenDocumentFile(m_recent.files()[index]))
+            m_recent.remove(index);
+    });
+}
+
+CTavroApp::~CTavroApp()
+{
+    m_endpoint.reset();
+    m_frame.reset();
+}
+
+void CTavroApp::ResetTabTables()
+{
+    tabOrder.fill(-1);
+    tabEnabled.fill(0);
+    tabOrder[0] = 1;
+    tabEnabled[1] = 1;
+}
+
+void CTavroApp::registerTemplates()
+{
+    for (const TemplateInfo& t : kTemplates) {
+        const QString kind = QString::fromLatin1(t.kindName);
+        auto* tmpl = new fw::DocTemplate(t.resourceId, QString::fromLatin1(t.docString), {},
+                                         {[kind] { return new CPendingDoc(kind); },
+                                          [] { return new fw::ChildFrame; }, [] { return new fw::View; }});
+        m_docs->addTemplate(tmpl);
+    }
+}
+
+bool CTavroApp::InitInstance(const StartOptions& options)
+{
+    fw::WaitCursor wait;
+    m_automation = options.automation;
+    m_recent.load();
+
+    m_docs = new fw::DocManager(nullptr, this);
+    registerTemplates();
+    ResetTabTables();
+
+    m_frame = std::make_unique<CMainFrame>(this);
+    if (!m_frame->OnCreate()) {
+        fw::prompt().error(QStringLiteral("Failed to create frame."));
+        return false;
+    }
+    m_docs->setMainFrame(m_frame.get());
+    m_frame->setApplicationTarget(this);
+    // The endpoint opens once the frame can take files, as the window class became findable then.
+    startEndpoint(options.endpointDirectory);
+
+    if (m_automation)
+        return true;  // no window until the user takes control
+
+    m_frame->showMaximized();
+    m_frame->UpdateTitle();
+    m_frame->UpdateAutoDownloadPanel();
+
+    // The file on the command line takes the same road as every other file.
+    if (!options.file.isEmpty())
+        OpenDocumentFile(QFileInfo(options.file).absoluteFilePath());
+
+    m_programDirectory = QCoreApplication::applicationDirPath();
+    return true;
+}
+
+int CTavroApp::ExitInstance()
+{
+    m_endpoint.reset();
+    return 0;
+}
+
+void CTavroApp::startEndpoint(const QString& directory)
+{
+    m_endpoint = std::make_unique<handover::InstanceServer>();
+    if (!directory.isEmpty())
+        m_endpoint->setEndpointDirectory(directory);
+    connect(m_endpoint.get(), &handover::InstanceServer::filesDropped, this,
+            [this](const QStringList& paths) { m_frame->OpenDroppedFiles(paths); });
+    connect(m_endpoint.get(), &handover::InstanceServer::openRegisteredAnalysis, this,
+            [this](quint32 commandId) { m_frame->OnOpenRegisteredAnalysis(commandId); });
+    connect(m_endpoint.get(), &handover::InstanceServer::holdCountChanged, this, &CTavroApp::onHoldCountChanged);
+    connect(m_endpoint.get(), &handover::InstanceServer::becameOwner, this,
+            [] { qCInfo(lcOpen) << "endpoint owned"; });
+    if (!m_endpoint->listen(QStringLiteral("quarvel")))
+        qCWarning(lcOpen).noquote() << "no hand-over endpoint:" << m_endpoint->errorString();
+    else if (m_endpoint->isOwner())
+        qCInfo(lcOpen) << "endpoint owned";
+}
+
+void CTavroApp::onHoldCountChanged(int holds)
+{
+    // Started for automation: the program lives while a client holds it, unless the user has
+    // taken control by opening a window of it.
+    if (m_automation && !m_userControl && holds == 0)
+        QCoreApplication::quit();
+}
+
+fw::Document* CTavroApp::OpenDocumentFile(const QString& path)
+{
+    if (!kAcceptedExtensions.contains(extensionOf(path)))
+        return nullptr;  // refused silently, the title untouched
+    openedPaths.append(path);
+    qCInfo(lcOpen).noquote() << "open" << path;
+    if (m_automation && m_frame && !m_frame->isVisible()) {
+        m_userControl = true;
+        m_frame->showMaximized();
+    }
+
+    fw::Document* doc = nullptr;
+    const QString ext = extensionOf(path);
+    // The kind is decided without regard to case; "Data.xls" keeps its exact spelling, as the
+    // data view names its files that way.
+    if (ext == "au2") {
+        if (loadDataForVideo)
+            loadDataForVideo(path);
+        else
+            fw::prompt().warn(CPendingDoc::notAvailableText(QStringLiteral("analog data files")));
+    } else if (ext == "xls" || ext == "xlsx") {
+        const bool dataView = path.endsWith(QStringLiteral("Data.xls")) || path.endsWith(QStringLiteral("Data.xlsx"));
+        auto& opener = dataView ? openDataView : openSpreadsheetWorkbook;
+        if (opener)
+            doc = opener(path);
+        else
+            fw::prompt().warn(CPendingDoc::notAvailableText(dataView ? QStringLiteral("analog data views")
+                                                                      : QStringLiteral("spreadsheet analyses")));
+    } else {
+        doc = m_docs->templates().value(0)->openDocumentFile(path);
+    }
+    if (doc)
+        m_recent.add(path);
+    if (m_frame)
+        m_frame->UpdateTitle();
+    return doc;
+}
+
+void CTavroApp::OnFileOpen()
+{
+    if (!m_frame)
+        return;
+    CLoadVideoDlg dlg(m_frame.get(), m_frame->systemConfig());
+    m_frame->loadSimilarSequences = false;
+    if (!dlg.run())
+        return;
+    m_frame->loadSimilarSequences = dlg.loadSimilarSequences();
+    const QString path = dlg.selectedPath();
+    if (dlg.textDataFilterChosen()) {
+        if (loadDataForVideo)
+            loadDataForVideo(path);
+        else
+            fw::prompt().warn(CPendingDoc::notAvailableText(QStringLiteral("analog data files")));
+    } else {
+        OpenDocumentFile(path);
+    }
+    m_frame->UpdateTitle();
+}
+
+void CTavroApp::OnAppAbout()
+{
+    CMainAboutDlg dlg(m_frame.get(), m_frame ? &m_frame->systemConfig() : nullptr);
+    dlg.exec();
+}
+
+bool CTavroApp::CheckDiskSpace(qint64 neededKB, const QString& path, bool showMessage)
+{
+    QStorageInfo disk(path.isEmpty() ? QDir::currentPath() : path);
+    if (!disk.isValid() && !path.isEmpty())
+        disk = QStorageInfo(QFileInfo(path).absolutePath());
+    // A disk that cannot be asked counts as full.
+    const qint64 freeKB = disk.isValid() && disk.isReady() ? (disk.bytesAvailable() >> 10) : -1;
+    if (freeKB >= 0 && neededKB < freeKB)
+        return true;
+    if (showMessage)
+        fw::prompt().show(QStringLiteral("Insufficient Disk Space."), QStringLiteral("Error"),
+                          fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+    return false;
+}
+
+void CTavroApp::SaveRecentFileList() { m_recent.save(); }

@@ -1,0 +1,87 @@
+#pragma once
+// The application object: start-up in its fixed order, the document templates, opening files by
+// their extension, the recent-file list, the disk-space check and the tab tables of the control panel.
+#include "platform/framework/CommandTarget.h"
+#include "platform/framework/RecentFileList.h"
+
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class CMainFrame;
+
+namespace fw {
+class DocManager;
+class Document;
+} // namespace fw
+
+namespace handover {
+class InstanceServer;
+}
+
+class CTavroApp : public QObject, public fw::CommandTarget {
+    Q_OBJECT
+public:
+    struct StartOptions {
+        QString file;             // the first file named on the command line
+        bool automation = false;  // started for automation or embedding: no window
+        QString endpointDirectory;  // where the hand-over endpoint lives; empty = the user's default
+    };
+    static StartOptions ParseCommandLine(const QStringList& arguments);
+
+    CTavroApp();
+    ~CTavroApp() override;
+
+    // The start-up after the single-instance hand-over; false ends the program.
+    bool InitInstance(const StartOptions& options);
+    int ExitInstance();
+
+    // Opens a file by its extension; null for refused extensions, failures and data imports.
+    fw::Document* OpenDocumentFile(const QString& path);
+    void OnFileOpen();
+    void OnAppAbout();
+    // True when more than neededKB kilobytes are free on the disk that holds path.
+    bool CheckDiskSpace(qint64 neededKB, const QString& path, bool showMessage);
+    void ResetTabTables();
+    void SaveRecentFileList();
+
+    fw::DocManager* docManager() const { return m_docs; }
+    CMainFrame* mainFrame() const { return m_frame.get(); }
+    fw::RecentFileList& recentFiles() { return m_recent; }
+    handover::InstanceServer* endpoint() const { return m_endpoint.get(); }
+
+    QString startDirectory() const { return m_startDirectory; }
+    QString programDirectory() const { return m_programDirectory; }
+
+    // The control panel's tab tables (order: -1 = unused place; enabled: 1 = page has a tab).
+    std::array<int, 13> tabOrder{};
+    std::array<uint8_t, 13> tabEnabled{};
+    std::array<int, 13> tabTemplates{};
+    std::array<int, 21> appFlags{};
+    bool productionAnalysis() const { return appFlags[0] != 0; }
+
+    // Kinds that open outside the templates; set by their parts. Until then they report that the
+    // kind is not available.
+    std::function<fw::Document*(const QString&)> openSpreadsheetWorkbook;
+    std::function<fw::Document*(const QString&)> openDataView;
+    std::function<void(const QString&)> loadDataForVideo;
+
+    // Every path handed to OpenDocumentFile, in order (tests and diagnostics read it).
+    QStringList openedPaths;
+
+private:
+    void registerTemplates();
+    void startEndpoint(const QString& directory);
+    void onHoldCountChanged(int holds);
+
+    fw::DocManager* m_docs = nullptr;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<handover::InstanceServer> m_endpoint;
+    fw::RecentFileList m_recent;
+    QString m_startDirectory;
+    QString m_programDirectory;
+    bool m_automation = false;
+    bool m_userControl = false;
+};

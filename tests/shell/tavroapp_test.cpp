@@ -1,0 +1,221 @@
+// Start-up, opening by extension, the title, the close checks and the disk-space check of the main
+// program, driven headless with a recording prompt.
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "platform/framework/StatusPane.h"
+#include "platform/framework/View.h"
+#include "shell/CloseGuard.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/MainFrm.h"
+#include "shell/ResourceIds.h"
+#include "shell/SystemConfigDlg.h"
+#include "shell/TavroApp.h"
+#include "common/TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QSettings>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TavroAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
+        app = std::make_unique<CTavroApp>();
+        CTavroApp::StartOptions options;
+        options.endpointDirectory = dir.file("endpoint");
+        ASSERT_TRUE(app->InitInstance(options));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TestDir dir;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+    std::unique_ptr<CTavroApp> app;
+};
+
+struct GuardedView : fw::View, CloseGuard {
+    Refusal refusal = Refusal::None;
+    Refusal closeRefusal() const override { return refusal; }
+};
+
+} // namespace
+
+TEST_F(TavroAppTest, MainFrameComesUpWithTitleMenusToolbarPanesAndControlPanel)
+{
+    CMainFrame* frame = app->mainFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), "Tavro Player");
+    EXPECT_GE(frame->menuBar()->actions().size(), 4);
+    EXPECT_TRUE(frame->findChild<QToolBar*>());
+    EXPECT_TRUE(frame->controlPanel() && frame->controlPanel()->isVisible());
+    EXPECT_EQ(frame->controlPanel()->windowTitle(), "Control Panel");
+    const std::pair<int, QString> panes[] = {{ids::ID_INDICATOR_RETICLE, "Reticle Position"},
+                                              {ids::ID_INDICATOR_VISIBLE, "Visible Region Size"},
+                                              {ids::ID_INDICATOR_IMAGE, "Actual Image Size"},
+                                              {ids::ID_INDICATOR_WINDOW, "View Window Size"}};
+    for (const auto& [id, text] : panes) {
+        ASSERT_TRUE(frame->statusPane(id)) << id;
+        EXPECT_EQ(frame->statusPane(id)->text(), text);
+        EXPECT_TRUE(frame->statusPane(id)->hasIcon());
+    }
+    // Alt+P is greyed while no title password is set up.
+    frame->updateAction(frame->commandAction(ids::ID_CHANGE_APP_TITLE));
+    EXPECT_FALSE(frame->commandAction(ids::ID_CHANGE_APP_TITLE)->isEnabled());
+}
+
+TEST_F(TavroAppTest, FilesOpenByExtensionWithoutRegardToCase)
+{
+    QStringList workbooks, dataViews, imports;
+    app->openSpreadsheetWorkbook = [&](const QString& p) { workbooks << p; return nullptr; };
+    app->openDataView = [&](const QString& p) { dataViews << p; return nullptr; };
+    app->loadDataForVideo = [&](const QString& p) { imports << p; };
+
+    struct Case {
+        QString name;
+        int workbooks, dataViews, imports, prompts;
+    };
+    const Case cases[] = {
+        {"NOTES.TXT", 0, 0, 0, 0},  // refused silently
+        {"noextension", 0, 0, 0, 0},
+        {"CLIP.AVI", 0, 0, 0, 1},  // the video kind, not in this version yet
+        {"run1Data.xls", 0, 1, 0, 0},
+        {"run1.xls", 1, 0, 0, 0},
+        {"run1.XLS", 1, 0, 0, 0},
+        {"run1Data.xlsx", 0, 1, 0, 0},
+        {"rec.au2", 0, 0, 1, 0},
+        {"REC.AU2", 0, 0, 1, 0},
+        {"dir.v2/frames.Bmp", 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        workbooks.clear();
+        dataViews.clear();
+        imports.clear();
+        rec.clear();
+        EXPECT_EQ(app->OpenDocumentFile(dir.file(c.name)), nullptr) << c.name.toStdString();
+        EXPECT_EQ(workbooks.size(), c.workbooks) << c.name.toStdString();
+        EXPECT_EQ(dataViews.size(), c.dataViews) << c.name.toStdString();
+        EXPECT_EQ(imports.size(), c.imports) << c.name.toStdString();
+        EXPECT_EQ(int(rec.calls().size()), c.prompts) << c.name.toStdString();
+    }
+    rec.clear();
+    app->OpenDocumentFile(dir.file("CLIP.AVI"));
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, "Opening video files is not available in this version.\nCLIP.AVI");
+    // Nothing stays open after a refused file.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(app->docManager()->documents().isEmpty());
+}
+
+TEST_F(TavroAppTest, TitleFollowsAppNameAndActiveDocument)
+{
+    CMainFrame* frame = app->mainFrame();
+    frame->systemConfig().SetAppName("Range 7");
+    frame->UpdateTitle();
+    EXPECT_EQ(frame->windowTitle(), "Range 7 Player");
+    EXPECT_EQ(frame->titleName(), "Range 7");
+}
+
+TEST_F(TavroAppTest, CloseChecksRefuseWhileSavingOrTrackingAndAskBeforeStoppingARecording)
+{
+    CMainFrame* frame = app->mainFrame();
+    auto* doc = new fw::Document;
+    app->docManager()->templates().first()->addDocument(doc);
+    auto* childFrame = new fw::ChildFrame;
+    auto* idle = new GuardedView;
+    childFrame->setView(idle);
+    doc->addView(idle);
+    frame->addChildFrame(childFrame)->show();
+
+    auto* doc2 = new fw::Document;
+    app->docManager()->templates().first()->addDocument(doc2);
+    auto* childFrame2 = new fw::ChildFrame;
+    auto* busy = new GuardedView;
+    busy->refusal = CloseGuard::Refusal::Tracking;
+    childFrame2->setView(busy);
+    doc2->addView(busy);
+    frame->addChildFrame(childFrame2)->show();
+
+    EXPECT_FALSE(frame->close());
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.lastText(), "Tracking in Progress.  You must abort the Auto-Tracking before closing this window.");
+    EXPECT_EQ(rec.calls()[0].caption, "Notice");
+
+    busy->refusal = CloseGuard::Refusal::Saving;
+    rec.clear();
+    EXPECT_EQ(frame->CanClose(), 1);
+    EXPECT_EQ(rec.lastText(),
+              "Saving still in progress.\nYou must complete or cancel the save before closing the playback window.");
+
+    // Recording: No keeps everything running; Yes stops every camera before anything closes.
+    busy->refusal = CloseGuard::Refusal::None;
+    bool recording = true;
+    int stops = 0;
+    frame->isMasterCameraRecording = [&] { return recording; };
+    frame->endRecordingAll = [&] { ++stops; recording = false; };
+    rec.clear();
+    rec.script(fw::Answer::No);
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(rec.lastText(), "Recording is currently in progress.\nDo you want to stop the recording and exit the application?");
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(frame->isShuttingDown());
+
+    const bool promptBefore = frame->systemConfig().PromptBeforeOverwritingMemory();
+    rec.script(fw::Answer::Yes);
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(stops, 1);
+    // The user's option is never switched off by closing.
+    EXPECT_EQ(frame->systemConfig().PromptBeforeOverwritingMemory(), promptBefore);
+}
+
+TEST_F(TavroAppTest, DiskSpaceCheckCountsEqualAsTooLittle)
+{
+    EXPECT_TRUE(app->CheckDiskSpace(1, dir.path(), true));
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_FALSE(app->CheckDiskSpace(qint64(1) << 50, dir.path(), false));
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_FALSE(app->CheckDiskSpace(qint64(1) << 50, dir.path(), true));
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, "Insufficient Disk Space.");
+    EXPECT_EQ(rec.calls()[0].caption, "Error");
+}
+
+TEST_F(TavroAppTest, RegisteredAnalysisOpensItsVideoOnlyForFileOpen)
+{
+    fw::Settings player(fw::Settings::App::TavroPlayer);
+    player.writeString(fw::keys::TavroPlayer::Group, fw::keys::TavroPlayer::AnalysisFile, dir.file("shot7.xls"));
+    player.sync();
+    app->mainFrame()->OnOpenRegisteredAnalysis(0x1234);
+    EXPECT_TRUE(app->openedPaths.isEmpty());
+    app->mainFrame()->OnOpenRegisteredAnalysis(ids::ID_FILE_OPEN);
+    EXPECT_EQ(app->openedPaths, QStringList{dir.file("shot7.avi")});
+}
+
+TEST(TavroCommandLine, FileAndAutomationSwitches)
+{
+    auto o = CTavroApp::ParseCommandLine({"tavro", "-Embedding"});
+    EXPECT_TRUE(o.automation);
+    EXPECT_TRUE(o.file.isEmpty());
+    o = CTavroApp::ParseCommandLine({"tavro", "/Automation", "clip.avi", "second.avi"});
+    EXPECT_TRUE(o.automation);
+    EXPECT_EQ(o.file, "clip.avi");
+    o = CTavroApp::ParseCommandLine({"tavro", "-platform", "offscreen", "Run 1.avi"});
+    EXPECT_EQ(o.file, "Run 1.avi");
+}

@@ -1,0 +1,104 @@
+// Two real tavro processes: a second start with a file hands it to the running copy and exits at
+// once; when the first copy ends, a waiting full copy takes the endpoint over.
+#include "common/TestFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TavroProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        runtime = dir.file("runtime");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("XDG_CONFIG_HOME", dir.file("config"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_LOGGING_RULES", "tavro.open.info=true");
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& args, const QString& cwd = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        if (!cwd.isEmpty())
+            p->setWorkingDirectory(cwd);
+        p->start(QStringLiteral(TAVRO_BINARY), args);
+        return p;
+    }
+
+    // Waits until the process printed text (bounded).
+    static bool waitForOutput(QProcess& p, const QString& text, QByteArray& seen, int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            p.waitForReadyRead(100);
+            seen += p.readAll();
+            if (QString::fromUtf8(seen).contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    bool waitForSocket(int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            if (QFile::exists(runtime + "/quarvel/instance.sock"))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    TestDir dir;
+    QString runtime;
+    QProcessEnvironment env;
+};
+
+} // namespace
+
+TEST_F(TavroProcessTest, SecondStartHandsOverAndAWaitingCopyTakesOver)
+{
+    auto first = start({});
+    ASSERT_TRUE(first->waitForStarted());
+    ASSERT_TRUE(waitForSocket());
+
+    // From another folder, with a relative name: the running copy gets the absolute path.
+    const QString other = dir.file("elsewhere");
+    QDir().mkpath(other);
+    auto second = start({"./clip.avi"}, other);
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    QByteArray out;
+    EXPECT_TRUE(waitForOutput(*first, "open " + other + "/clip.avi", out)) << out.toStdString();
+
+    // A full second copy waits; when the first ends, it takes the endpoint over.
+    auto waiting = start({});
+    ASSERT_TRUE(waiting->waitForStarted());
+    QThread::msleep(300);
+    first->kill();
+    first->waitForFinished(5000);
+
+    QByteArray seen;
+    ASSERT_TRUE(waitForOutput(*waiting, "endpoint owned", seen)) << seen.toStdString();
+    auto third = start({dir.file("later.avi")});
+    ASSERT_TRUE(third->waitForFinished(5000));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_TRUE(waitForOutput(*waiting, "open " + dir.file("later.avi"), seen)) << seen.toStdString();
+    waiting->kill();
+    waiting->waitForFinished();
+}
