@@ -3,7 +3,7 @@
 // ffmpeg program wrote. Skipped where the tools are not installed.
 #include "AviTestSupport.h"
 
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 
 #include <QCryptographicHash>
 

@@ -2,7 +2,7 @@
 // dropped frames, the stream read contract, and damaged files.
 #include "AviTestSupport.h"
 
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 
 #include <QBuffer>
 

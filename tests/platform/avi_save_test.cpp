@@ -3,7 +3,7 @@
 // file behind.
 #include "AviTestSupport.h"
 
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // write calls as the camera library makes them.
 #include "AviTestSupport.h"
 
-#include "TestFiles.h"
+#include "common/TestFiles.h"
 
 #include <gtest/gtest.h>
 
