@@ -51,6 +51,8 @@ CControlPanelBar::CControlPanelBar(QWidget* parent)
     layout->addWidget(statusBox);
     setWidget(body);
     body->setMinimumWidth(260);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setMaximumWidth(400);
 }
 
 void CControlPanelBar::SetStatusText(const QString& text)

@@ -95,6 +95,7 @@ bool CMainFrame::OnCreate()
 
     m_controlPanel = new CControlPanelBar(this);
     addDockWidget(Qt::LeftDockWidgetArea, m_controlPanel);
+    resizeDocks({m_controlPanel}, {300}, Qt::Horizontal);
     SetStatusText(QString());
     m_controlPanel->SelectTab(2);  // the Play page in the first tab order
     setAcceptDrops(true);

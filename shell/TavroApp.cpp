@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -154,9 +155,13 @@ bool CTavroApp::InitInstance(const StartOptions& options)
     if (m_automation)
         return true;  // no window until the user takes control
 
+    // Without a window manager "maximised" means nothing: take the screen's working area first.
+    if (QScreen* screen = m_frame->screen())
+        m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
     m_frame->UpdateTitle();
     m_frame->UpdateAutoDownloadPanel();
+    qCInfo(lcOpen) << "frame shown";
 
     // The file on the command line takes the same road as every other file.
     if (!options.file.isEmpty())
