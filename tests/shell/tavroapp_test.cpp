@@ -219,3 +219,19 @@ TEST(TavroCommandLine, FileAndAutomationSwitches)
     o = CTavroApp::ParseCommandLine({"tavro", "-platform", "offscreen", "Run 1.avi"});
     EXPECT_EQ(o.file, "Run 1.avi");
 }
+
+TEST(TavroAutomationStart, StartsWithoutAWindowUntilAFileIsOpened)
+{
+    TestDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
+    CTavroApp app;
+    CTavroApp::StartOptions options = CTavroApp::ParseCommandLine({"tavro", "-Embedding"});
+    options.endpointDirectory = dir.file("endpoint");
+    ASSERT_TRUE(app.InitInstance(options));
+    EXPECT_FALSE(app.mainFrame()->isVisible());
+    // The user takes control by opening something: the frame appears.
+    app.OpenDocumentFile(dir.file("clip.avi"));
+    EXPECT_TRUE(app.mainFrame()->isVisible());
+}
