@@ -1,12 +1,22 @@
 #include "platform/avi/PackedDib.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace avi {
 
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeFrom = size_t(1) << 20;
+} // namespace
+
+void PackedDib::Free::operator()(uint8_t* p) const { std::free(p); }
+
 void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntries)
 {
-    if (!m_bytes.empty() && width == m_width && height == m_height && bitCount == m_bitCount
+    if (m_bytes && width == m_width && height == m_height && bitCount == m_bitCount
         && paletteEntries == m_entries)
         return;
     m_width = width;
@@ -15,14 +25,28 @@ void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntrie
     m_entries = paletteEntries;
     m_stride = dibformat::strideBytes(width, bitCount);
     m_bitsOffset = dibformat::kInfoHeaderBytes + int64_t(paletteEntries) * dibformat::kColorEntryBytes;
-    m_bytes.assign(size_t(m_bitsOffset + m_stride * height), 0);
+    const size_t bytes = size_t(m_bitsOffset + m_stride * height);
+    if (bytes > m_capacity) {
+        // Big frames live in huge pages: copying a megabyte or more into them, and reading it
+        // back for display, takes far fewer page-table walks.
+        const bool huge = bytes >= kHugeFrom;
+        const size_t capacity = huge ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
+        void* p = huge ? std::aligned_alloc(kHugePage, capacity) : std::malloc(capacity);
+        if (!p)
+            throw std::bad_alloc();
+        if (huge)
+            ::madvise(p, capacity, MADV_HUGEPAGE);
+        m_bytes.reset(static_cast<uint8_t*>(p));
+        m_capacity = capacity;
+    }
+    std::memset(m_bytes.get(), 0, bytes);
     BitmapInfoHeader h;
     h.biWidth = width;
     h.biHeight = height;
     h.biBitCount = uint16_t(bitCount);
     h.biSizeImage = uint32_t(m_stride * height);
     h.biClrUsed = uint32_t(paletteEntries);
-    h.store(m_bytes.data());
+    h.store(m_bytes.get());
 }
 
 void PackedDib::setPalette(const uint8_t* bgrx, int entries)

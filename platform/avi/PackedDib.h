@@ -4,12 +4,16 @@
 #include "platform/avi/BitmapInfo.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace avi {
 
 class PackedDib {
 public:
+    PackedDib() = default;
+    PackedDib(const PackedDib&) = delete;
+    PackedDib& operator=(const PackedDib&) = delete;
+
     // Lays out the header for width x height (height > 0) at bitCount with a table of
     // paletteEntries; the table and pixels are left as they were when the layout is unchanged.
     void setLayout(int width, int height, int bitCount, int paletteEntries);
@@ -22,15 +26,19 @@ public:
     int bitCount() const { return m_bitCount; }
     int64_t stride() const { return m_stride; }
     int paletteEntries() const { return m_entries; }
-    uint8_t* palette() { return m_bytes.data() + dibformat::kInfoHeaderBytes; }
-    uint8_t* bits() { return m_bytes.data() + m_bitsOffset; }
+    uint8_t* palette() { return m_bytes.get() + dibformat::kInfoHeaderBytes; }
+    uint8_t* bits() { return m_bytes.get() + m_bitsOffset; }
     uint8_t* row(int y) { return bits() + m_stride * y; }  // y counts from the bottom
     int64_t imageBytes() const { return m_stride * m_height; }
-    void* data() { return m_bytes.data(); }
-    bool empty() const { return m_bytes.empty(); }
+    void* data() { return m_bytes.get(); }
+    bool empty() const { return !m_bytes; }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t[], Free> m_bytes;
+    size_t m_capacity = 0;
     int m_width = 0, m_height = 0, m_bitCount = 0, m_entries = 0;
     int64_t m_stride = 0;
     int64_t m_bitsOffset = 0;
