@@ -153,6 +153,30 @@ TEST_F(AviFfmpeg, MjpegFromTheFfmpegProgramDecodesAsFfmpegDoes)
     AVIStreamRelease(s);
 }
 
+TEST_F(AviFfmpeg, PredictedFramesDecodeFromTheirKeyFrameInAnyOrder)
+{
+    // MPEG-4 part 2 with a key frame every 4 frames: every other frame needs the ones before it.
+    const QString path = m_dir.file("p.avi");
+    ASSERT_FALSE(run(m_ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-frames:v", "10",
+                                "-c:v", "mpeg4", "-g", "4", "-bf", "0", "-q:v", "4", path})
+                     .isNull());
+    const QStringList theirs = frameMd5(path, "bgr24");
+    ASSERT_EQ(theirs.size(), 10);
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIStreamOpenFromFile(&s, path, streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    EXPECT_EQ(s->FindSample(7, FIND_PREV | FIND_KEY), 4);
+    PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+    ASSERT_NE(g, nullptr);
+    for (int k : {9, 2, 3, 7, 0, 8, 1, 6, 5, 4, 5}) {
+        const auto* p = static_cast<const uint8_t*>(AVIStreamGetFrame(g, k));
+        ASSERT_NE(p, nullptr) << "frame " << k;
+        const Bytes bits(p + 40, p + 40 + 64 * 3 * 48);
+        EXPECT_EQ(md5(topDownRows(bits, 64, 48, 3)), theirs[k]) << "frame " << k;
+    }
+    AVIStreamGetFrameClose(g);
+    AVIStreamRelease(s);
+}
+
 TEST_F(AviFfmpeg, OurMjpegIsReadableByBothAndCloseToTheSource)
 {
     const int w = 48, h = 32;
