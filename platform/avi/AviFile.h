@@ -12,6 +12,7 @@
 #include <functional>
 
 class QIODevice;
+class QWidget;
 
 namespace avi {
 
@@ -125,6 +126,14 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* ppsCompressed, PAVISTREAM psSource,
 // previous file untouched and no partial file.
 HRESULT AVISave(const QString& file, const void* pclsidHandler, const AVISAVECALLBACK& lpfnCallback,
                 int nStreams, PAVISTREAM pavi, const AVICOMPRESSOPTIONS* lpOptions);
+
+// The compression-options dialog for the stream being saved; true with *plpOptions[0] filled when
+// the user chose OK. The flags choose the extra controls (key frames, data rate; no preview is offered).
+constexpr uint32_t ICMF_CHOOSE_KEYFRAME = 0x0001;
+constexpr uint32_t ICMF_CHOOSE_DATARATE = 0x0002;
+constexpr uint32_t ICMF_CHOOSE_PREVIEW = 0x0004;
+bool AVISaveOptions(QWidget* parent, uint32_t uiFlags, int nStreams, PAVISTREAM* ppavi,
+                    AVICOMPRESSOPTIONS** plpOptions);
 
 // Editable streams: an edit list of (source stream, frame) with an optional rate override.
 HRESULT CreateEditableStream(PAVISTREAM* ppsEditable, PAVISTREAM psSource);
