@@ -232,7 +232,7 @@ bool ReadCameraHeader(QIODevice& device, uint8_t* header)
     constexpr int64_t kSearchStart = 128;
     constexpr int kSearchWords = 65;
     constexpr int kBlockBytes = 1024;
-    if (!device.seek(kSearchStart))
+    if (device.size() < kSearchStart + 4 || !device.seek(kSearchStart))
         return false;
     bool found = false;
     for (int i = 0; i < kSearchWords && !found; ++i) {

@@ -130,11 +130,11 @@ HRESULT TiffFrame::readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& t
     m_photometric = PHOTOMETRIC_MINISBLACK;
     TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
 
-    const int bitCount = int(bits) * int(samples);
+    const int64_t bitCount = int64_t(bits) * samples;
     if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)
         || bitCount <= 0 || bitCount > 0xFFFF)
         return AVIERR_BADFORMAT;
-    const int64_t stride = strideBytes(width, bitCount);
+    const int64_t stride = strideBytes(width, int(bitCount));
     if (stride > kMaxImageBytes / int64_t(height))
         return AVIERR_BADFORMAT;
 
