@@ -26,7 +26,7 @@ const Candidate kCandidates[] = {
     {mmioFOURCC('M', 'J', 'P', 'G'), "Motion JPEG", false},
     {mmioFOURCC('F', 'F', 'V', '1'), "FFV1 (lossless)", true},
     {mmioFOURCC('H', 'F', 'Y', 'U'), "HuffYUV (lossless)", true},
-    {mmioFOURCC('F', 'M', 'P', '4'), "MPEG-4 Part 2", false},
+    {mmioFOURCC('F', 'M', 'P', '4'), "MPEG-4 (FMP4)", false},
 };
 
 const Candidate* candidate(FOURCC fcc)

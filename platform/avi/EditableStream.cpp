@@ -14,17 +14,17 @@ constexpr int32_t kMaxFormatBytes = 1 << 20;
 
 EditableStream::~EditableStream()
 {
-    for (Piece& p : m_pieces)
+    for (Run& p : m_runs)
         p.source->Release();
 }
 
 void EditableStream::rebuildStarts()
 {
-    m_starts.resize(m_pieces.size());
+    m_starts.resize(m_runs.size());
     int32_t at = 0;
-    for (size_t i = 0; i < m_pieces.size(); ++i) {
+    for (size_t i = 0; i < m_runs.size(); ++i) {
         m_starts[i] = at;
-        at += m_pieces[i].count;
+        at += m_runs[i].count;
     }
     m_total = at;
 }
@@ -50,7 +50,7 @@ HRESULT EditableStream::paste(int32_t* pos, int32_t* length, PAVISTREAM source, 
     std::vector<uint8_t> format(size_t(size), 0);
     if (source->ReadFormat(start, format.data(), &size) != AVIERR_OK)
         return AVIERR_BADFORMAT;
-    if (m_pieces.empty() && !m_haveInfo) {
+    if (m_runs.empty() && !m_haveInfo) {
         m_format = format;
         m_info = info;
         m_haveInfo = true;
@@ -65,32 +65,32 @@ HRESULT EditableStream::paste(int32_t* pos, int32_t* length, PAVISTREAM source, 
 
     int32_t at = pos ? std::clamp(*pos, 0, m_total) : m_total;
     if (at == m_total) {
-        Piece* last = m_pieces.empty() ? nullptr : &m_pieces.back();
+        Run* last = m_runs.empty() ? nullptr : &m_runs.back();
         if (last && last->source == source && last->start + last->count == start) {
             last->count += count;
         } else {
             source->AddRef();
-            m_pieces.push_back({source, start, count});
+            m_runs.push_back({source, start, count});
             m_starts.push_back(m_total);
         }
         m_total += count;
     } else {
-        // Split the piece holding frame `at` and insert between the halves.
+        // Split the run holding frame `at` and insert between the halves.
         const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), at);
         const size_t i = size_t(it - m_starts.begin()) - 1;
         const int32_t into = at - m_starts[i];
         size_t insertAt = i;
         if (into > 0) {
-            Piece tail = m_pieces[i];
+            Run tail = m_runs[i];
             tail.start += into;
             tail.count -= into;
-            m_pieces[i].count = into;
+            m_runs[i].count = into;
             tail.source->AddRef();
-            m_pieces.insert(m_pieces.begin() + long(i) + 1, tail);
+            m_runs.insert(m_runs.begin() + long(i) + 1, tail);
             insertAt = i + 1;
         }
         source->AddRef();
-        m_pieces.insert(m_pieces.begin() + long(insertAt), Piece{source, start, count});
+        m_runs.insert(m_runs.begin() + long(insertAt), Run{source, start, count});
         rebuildStarts();
     }
     if (pos)
@@ -117,8 +117,8 @@ bool EditableStream::resolve(int32_t k, PAVISTREAM& source, int32_t& frame) cons
         return false;
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), k);
     const size_t i = size_t(it - m_starts.begin()) - 1;
-    source = m_pieces[i].source;
-    frame = m_pieces[i].start + (k - m_starts[i]);
+    source = m_runs[i].source;
+    frame = m_runs[i].start + (k - m_starts[i]);
     return true;
 }
 

@@ -38,16 +38,16 @@ public:
 private:
     ~EditableStream() override;
 
-    struct Piece {
-        PAVISTREAM source = nullptr;  // one reference per piece
+    struct Run {
+        PAVISTREAM source = nullptr;  // one reference per run
         int32_t start = 0;
         int32_t count = 0;
     };
     void rebuildStarts();
 
     uint32_t m_refs = 1;
-    std::vector<Piece> m_pieces;
-    std::vector<int32_t> m_starts;  // output frame of each piece's first frame
+    std::vector<Run> m_runs;
+    std::vector<int32_t> m_starts;  // output frame of each run's first frame
     int32_t m_total = 0;
     std::vector<uint8_t> m_format;
     AVISTREAMINFO m_info;
