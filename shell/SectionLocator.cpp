@@ -1,0 +1,8 @@
+#include "shell/SectionLocator.h"
+
+#include "shell/StoredString.h"
+
+bool SectionLocator::find(BinaryFile* file, const QString& tag, int64_t& offset, int64_t startAt)
+{
+    return FindBinaryStoredStringInFile(file, tag, offset, startAt);
+}
