@@ -1,0 +1,234 @@
+#include "platform/workbook/XlsxSave.h"
+
+#include "platform/workbook/Workbook.h"
+#include "platform/workbook/WorkbookLimits.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace wb {
+
+namespace {
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// The reader turns "_xHHHH_" back into the character HHHH, so a text that really contains such
+// a sequence has its underscore written as "_x005F_". A carriage return is written the same way,
+// since XML readers fold a bare CR into a line feed.
+QString escaped(const QString& text)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
+    QString s = text;
+    s.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+    s.replace(u'\r', QStringLiteral("_x000D_"));
+    return s;
+}
+
+qsizetype codePoints(const QString& s)
+{
+    qsizetype n = s.size();
+    for (QChar ch : s)
+        if (ch.isLowSurrogate())
+            --n;
+    return n;
+}
+
+// The library refuses texts longer than a cell holds, counted after escaping; a text that only
+// grew past the limit by its escapes loses characters at its end rather than failing the save.
+QByteArray escapedText(const QString& text)
+{
+    QString original = text;
+    QString s = escaped(original);
+    while (codePoints(s) > kMaxTextLength && !original.isEmpty()) {
+        qsizetype n = original.size() - std::max<qsizetype>(1, (codePoints(s) - kMaxTextLength) / 7);
+        if (n > 0 && original[n - 1].isHighSurrogate())
+            --n;
+        original.truncate(std::max<qsizetype>(n, 0));
+        s = escaped(original);
+    }
+    return s.toUtf8();
+}
+
+uint8_t borderCode(BorderKind kind)
+{
+    switch (kind) {
+    case BorderKind::None:
+        return LXW_BORDER_NONE;
+    case BorderKind::Thin:
+        return LXW_BORDER_THIN;
+    case BorderKind::Medium:
+        return LXW_BORDER_MEDIUM;
+    case BorderKind::Thick:
+        return LXW_BORDER_THICK;
+    case BorderKind::Double:
+        return LXW_BORDER_DOUBLE;
+    }
+    return LXW_BORDER_NONE;
+}
+
+// The library's formats for our styles, made once per distinct style of the book.
+class FormatCache {
+public:
+    explicit FormatCache(lxw_workbook* book) : m_book(book) {}
+
+    lxw_format* get(const CellStyle& style)
+    {
+        if (style.isDefault())
+            return nullptr;
+        for (const auto& [s, f] : m_formats)
+            if (s == style)
+                return f;
+        lxw_format* f = workbook_add_format(m_book);
+        if (!f)
+            return nullptr;
+        if (style.bold)
+            format_set_bold(f);
+        if (style.fontSize > 0)
+            format_set_font_size(f, style.fontSize);
+        if (!style.numberFormat.isEmpty())
+            format_set_num_format(f, style.numberFormat.toUtf8().constData());
+        if (style.bottomBorder != BorderKind::None)
+            format_set_bottom(f, borderCode(style.bottomBorder));
+        m_formats.emplace_back(style, f);
+        return f;
+    }
+
+private:
+    lxw_workbook* m_book;
+    std::vector<std::pair<CellStyle, lxw_format*>> m_formats;
+};
+
+QString libraryError(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
+
+// Writes one sheet; the first failure is answered.
+lxw_error writeSheet(const Sheet& sheet, lxw_worksheet* ws, FormatCache& formats)
+{
+    lxw_error err = LXW_NO_ERROR;
+
+    // Equal widths of neighbouring columns go out as one column range.
+    const auto& widths = sheet.columnWidths();
+    for (auto it = widths.begin(); it != widths.end() && !err;) {
+        auto last = it;
+        auto next = std::next(it);
+        while (next != widths.end() && next->first == last->first + 1 && next->second == it->second)
+            last = next++;
+        err = worksheet_set_column(ws, lxw_col_t(it->first), lxw_col_t(last->first), it->second, nullptr);
+        it = next;
+    }
+
+    // Merges first: the library fills a merged range with blanks, which the cells below then
+    // overwrite with their own contents.
+    for (const CellRange& m : sheet.merges()) {
+        if (err)
+            break;
+        err = worksheet_merge_range(ws, lxw_row_t(m.firstRow), lxw_col_t(m.firstColumn), lxw_row_t(m.lastRow),
+                                    lxw_col_t(m.lastColumn), "", formats.get(sheet.style(m.firstRow, m.firstColumn)));
+    }
+
+    sheet.forEachCell([&](int row, int column, const CellValue& value, const QString& formula, const CellStyle& style) {
+        if (err)
+            return;
+        lxw_format* f = formats.get(style);
+        const auto r = lxw_row_t(row);
+        const auto c = lxw_col_t(column);
+        if (!formula.isEmpty()) {
+            // An empty shown value: the spreadsheet program computes the formula when it opens the file.
+            err = worksheet_write_formula_str(ws, r, c, formula.toUtf8().constData(), f, "");
+        } else if (value.isNumber()) {
+            err = worksheet_write_number(ws, r, c, value.number(), f);
+        } else if (value.isText()) {
+            err = worksheet_write_string(ws, r, c, escapedText(value.text()).constData(), f);
+        } else if (f) {
+            err = worksheet_write_blank(ws, r, c, f);
+        }
+    });
+    return err;
+}
+
+} // namespace
+
+bool writeXlsx(const Workbook& book, const QString& path, QString* error)
+{
+    const QFileInfo target(path);
+    const QString dir = target.absolutePath();
+    if (target.isDir()) {
+        setError(error, QObject::tr("Cannot save the workbook: %1 is a folder.").arg(path));
+        return false;
+    }
+
+    // The library writes by file name, so the temporary file gets a name of its own in the target's
+    // folder (a rename never crosses file systems) and is renamed over the target when complete.
+    QTemporaryFile temp(QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!temp.open()) {
+        setError(error, QObject::tr("Cannot save the workbook in %1: %2").arg(dir, temp.errorString()));
+        return false;
+    }
+    const QString tempName = temp.fileName();
+    temp.close();
+
+    lxw_workbook_options options{};
+    lxw_workbook* lb = workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
+    if (!lb) {
+        setError(error, QObject::tr("Cannot save the workbook: out of memory."));
+        return false;
+    }
+
+    FormatCache formats(lb);
+    lxw_error err = LXW_NO_ERROR;
+    for (int i = 0; i < book.sheetCount() && !err; ++i) {
+        const Sheet& sheet = *book.sheet(i);
+        const QByteArray name = sheet.name().toUtf8();
+        err = workbook_validate_sheet_name(lb, name.constData());
+        if (err)
+            break;
+        lxw_worksheet* ws = workbook_add_worksheet(lb, name.constData());
+        if (!ws) {
+            err = LXW_ERROR_MEMORY_MALLOC_FAILED;
+            break;
+        }
+        if (i == book.activeSheetIndex())
+            worksheet_activate(ws);
+        err = writeSheet(sheet, ws, formats);
+    }
+
+    if (err) {
+        lxw_workbook_free(lb);
+        setError(error, QObject::tr("Cannot save the workbook: %1").arg(libraryError(err)));
+        return false;
+    }
+    err = workbook_close(lb); // writes the file and frees the workbook
+    if (err) {
+        setError(error, QObject::tr("Cannot save the workbook to %1: %2").arg(path, libraryError(err)));
+        return false;
+    }
+
+    // Keep the permissions of the file being replaced; a new file gets the usual rw-r--r--.
+    QFile::setPermissions(tempName, target.exists() ? QFile::permissions(path)
+                                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                          | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(path).constData()) != 0) {
+        setError(error, QObject::tr("Cannot save the workbook to %1: the file cannot be replaced.").arg(path));
+        return false; // the temporary file is removed with `temp`
+    }
+    temp.setAutoRemove(false);
+    return true;
+}
+
+} // namespace wb
