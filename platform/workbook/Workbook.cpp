@@ -2,6 +2,7 @@
 
 #include "platform/workbook/LoadedBook.h"
 #include "platform/workbook/WorkbookLimits.h"
+#include "platform/workbook/XlsLoad.h"
 #include "platform/workbook/XlsxLoad.h"
 #include "platform/workbook/XlsxSave.h"
 
@@ -207,7 +208,7 @@ bool Workbook::load(const QString& path, QString* error)
         ok = readXlsx(&f, book, &why);
         break;
     case FileKind::Xls:
-        why = tr("The file %1 is a legacy .xls workbook, which cannot be read yet.").arg(path);
+        ok = readXls(path, book, &why);
         break;
     case FileKind::Unknown:
         why = tr("The file %1 is not a spreadsheet workbook (.xlsx or .xls).").arg(path);

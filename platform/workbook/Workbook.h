@@ -4,7 +4,7 @@
 // program, never in the workbook. Every change is signalled, so a document can set its modified
 // flag and a table view can repaint.
 //
-// Files: load() reads .xlsx, recognised by the file's first bytes, not its name.
+// Files: load() reads .xlsx and legacy .xls, chosen by the file's first bytes, not its name.
 // save() always writes .xlsx: a name ending in .xls (or .xlt/.xlw) is written with that ending
 // changed to .xlsx (savePathFor), and the path actually written is answered.
 #include "platform/workbook/CellRange.h"
