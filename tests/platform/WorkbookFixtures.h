@@ -263,6 +263,7 @@ struct BiffSheet {
     QByteArray cells; // records between the sheet's dimension and its EOF
     uint32_t rows = 0;
     uint16_t columns = 0;
+    bool chart = false; // a chart sheet: a chart substream, no dimension, no cells
 };
 
 // A whole BIFF8 workbook stream: globals (code page, sheets, shared strings) and the sheets.
@@ -276,7 +277,7 @@ inline QByteArray biffWorkbook(const std::vector<BiffSheet>& sheets, const QStri
         for (size_t i = 0; i < sheets.size(); ++i) {
             QByteArray b;
             put32(b, offsets.empty() ? 0 : offsets[i]);
-            b.append(char(0)).append(char(0));
+            b.append(char(0)).append(char(sheets[i].chart ? 2 : 0));
             b += biffString(sheets[i].name, false);
             g += biffRecord(0x0085, b);
         }
@@ -292,7 +293,7 @@ inline QByteArray biffWorkbook(const std::vector<BiffSheet>& sheets, const QStri
     };
     std::vector<QByteArray> bodies;
     for (const BiffSheet& s : sheets)
-        bodies.push_back(bof(0x0010) + dimension(s.rows, s.columns) + s.cells + eof());
+        bodies.push_back(s.chart ? bof(0x0020) + eof() : bof(0x0010) + dimension(s.rows, s.columns) + s.cells + eof());
     std::vector<uint32_t> offsets;
     uint32_t at = uint32_t(globals({}).size());
     for (const QByteArray& b : bodies) {

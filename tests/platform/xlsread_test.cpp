@@ -102,6 +102,27 @@ TEST(XlsRead, ValuesOfEverySheet)
     }
 }
 
+TEST(XlsRead, ChartSheetsAreLeftOut)
+{
+    // FreeXL would size the chart sheet after reading and reallocate another sheet's cells; it is
+    // hidden from it, and the formula values still land on the right sheets.
+    const BiffSheet first{QStringLiteral("First"), formulaNumber(0, 0, 1), 1, 1};
+    const BiffSheet chart{QStringLiteral("Chart"), {}, 0, 0, true};
+    const BiffSheet last{QStringLiteral("Last"), number(0, 0, 5) + formulaNumber(1, 0, 3), 2, 1};
+    const auto r = readFile(compoundFile(biffWorkbook({first, chart, last})));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_EQ(r.book.sheets.size(), 2u);
+    EXPECT_EQ(r.book.sheets[0]->name(), QStringLiteral("First"));
+    EXPECT_EQ(r.book.sheets[0]->cell(0, 0).number(), 1);
+    EXPECT_EQ(r.book.sheets[1]->name(), QStringLiteral("Last"));
+    EXPECT_EQ(r.book.sheets[1]->cell(0, 0).number(), 5);
+    EXPECT_EQ(r.book.sheets[1]->cell(1, 0).number(), 3);
+
+    const auto onlyChart = readFile(compoundFile(biffWorkbook({chart})));
+    EXPECT_FALSE(onlyChart.ok);
+    EXPECT_FALSE(onlyChart.error.isEmpty());
+}
+
 TEST(XlsRead, WorkbookLoadPicksTheReaderByContent)
 {
     TestDir dir;
