@@ -17,13 +17,6 @@ constexpr FileTime k20110307 = 129'439'623'030'000'000ULL;
 // 1972-07-13 12:00:00: 134,774 + 924 days and half a day.
 constexpr FileTime k19720713Noon = 117'243'504'000'000'000ULL;
 
-QByteArray timeSection(int source, int flag, FileTime first, FileTime trigger, const QByteArray& times = {})
-{
-    return open("TIME") + le32(source) + le32(flag) + open("TIME_TIMES_FIRSTFRAME") + le64(first)
-        + close("TIME_TIMES_FIRSTFRAME") + open("TIME_TIMES_TRIGGERFRAME") + le64(trigger)
-        + close("TIME_TIMES_TRIGGERFRAME") + times + close("TIME");
-}
-
 QByteArray written(const CFrameTimeInfo& t, int first, int last, int skip)
 {
     MemFile m;

@@ -14,24 +14,6 @@ using namespace sectionbytes;
 
 namespace {
 
-QByteArray item(int n, const QByteArray& text) { return le32(n) + le32(0) + stored(text); }
-QByteArray endItem() { return le32(-1) + le32(-1) + stored("No0Comments0"); }
-
-// A list section as the layout has it.
-QByteArray list(const QByteArray& stem, int count, const QList<QByteArray>& items)
-{
-    QByteArray out = open(stem + "_LIST") + le32(1) + le32(count) + le32(items.size()) + le32(items.size());
-    if (!items.isEmpty()) {
-        out += open(stem + "_ITEMS");
-        for (const QByteArray& i : items)
-            out += i;
-        out += endItem() + close(stem + "_ITEMS");
-    }
-    return out + close(stem + "_LIST");
-}
-
-QByteArray noGlobal() { return open("GLOBALNOTES!") + le32(0) + close("GLOBALNOTES?"); }
-
 QByteArray written(const CNotesData& notes, int first, int last, int skip)
 {
     MemFile m;

@@ -1,0 +1,25 @@
+#include "video/NotesDataSection.h"
+
+#include "video/NotesData.h"
+
+#include "shell/SectionNames.h"
+
+QStringList NotesDataSection::sectionNames() const
+{
+    return {SectionName::kFrameNotesList, SectionName::kFrameNotesItems, SectionName::kDataNotesList,
+            SectionName::kDataNotesItems, SectionName::kGlobalNotesOpen};
+}
+
+void NotesDataSection::write(BinaryFile* file, const FrameRange& range) { m_notes.Write(file, range); }
+
+int NotesDataSection::read(BinaryFile* file, const BinaryDataContext& context)
+{
+    // Counts above the video's are refused before the notes allocate for them; they would be
+    // dropped below anyway.
+    const int found = m_notes.Read(file, context.locator, {context.frameCount, context.dataCount});
+    if (!(found & CNotesData::kFrameNotesRead) || m_notes.GetFrameCount() != context.frameCount)
+        m_notes.ResetFrameNotes(context.frameCount);
+    if (!(found & CNotesData::kDataNotesRead) || m_notes.GetDataCount() != context.dataCount)
+        m_notes.ResetDataNotes(context.dataCount);
+    return found;
+}
