@@ -264,17 +264,62 @@ void Sheet::forEachCell(const CellVisitor& visit) const
 
 double Sheet::columnWidth(int column) const
 {
-    const auto it = m_widths.find(column);
-    return it == m_widths.end() ? kDefaultColumnWidth : it->second;
+    auto it = m_widths.upper_bound(column);
+    if (it == m_widths.begin())
+        return kDefaultColumnWidth;
+    --it;
+    return it->second.last >= column ? it->second.width : kDefaultColumnWidth;
 }
 
-bool Sheet::setColumnWidth(int column, double width)
+bool Sheet::setColumnWidths(int firstColumn, int lastColumn, double width)
 {
-    if (column < 0 || column >= kMaxColumns || std::isnan(width))
+    if (firstColumn < 0 || lastColumn >= kMaxColumns || firstColumn > lastColumn || std::isnan(width))
         return false;
-    m_widths[column] = std::clamp(width, 0.0, kMaxColumnWidth);
+    width = std::clamp(width, 0.0, kMaxColumnWidth);
+
+    // Cut the new columns out of the spans that hold them.
+    auto it = m_widths.lower_bound(firstColumn);
+    if (it != m_widths.begin() && std::prev(it)->second.last >= firstColumn)
+        --it;
+    std::vector<ColumnSpan> rest;
+    while (it != m_widths.end() && it->first <= lastColumn) {
+        if (it->first < firstColumn)
+            rest.push_back({it->first, firstColumn - 1, it->second.width});
+        if (it->second.last > lastColumn)
+            rest.push_back({lastColumn + 1, it->second.last, it->second.width});
+        it = m_widths.erase(it);
+    }
+    for (const ColumnSpan& r : rest)
+        m_widths[r.first] = {r.last, r.width};
+
+    if (width != kDefaultColumnWidth) {
+        auto cur = m_widths.emplace(firstColumn, Span{lastColumn, width}).first;
+        // Join neighbours of the same width.
+        if (cur != m_widths.begin()) {
+            auto prev = std::prev(cur);
+            if (prev->second.last + 1 == cur->first && prev->second.width == width) {
+                prev->second.last = cur->second.last;
+                m_widths.erase(cur);
+                cur = prev;
+            }
+        }
+        auto next = std::next(cur);
+        if (next != m_widths.end() && next->first == cur->second.last + 1 && next->second.width == width) {
+            cur->second.last = next->second.last;
+            m_widths.erase(next);
+        }
+    }
     notifyLayout();
     return true;
+}
+
+std::vector<Sheet::ColumnSpan> Sheet::columnSpans() const
+{
+    std::vector<ColumnSpan> spans;
+    spans.reserve(m_widths.size());
+    for (const auto& [first, span] : m_widths)
+        spans.push_back({first, span.last, span.width});
+    return spans;
 }
 
 bool Sheet::merge(const CellRange& range)

@@ -72,10 +72,19 @@ public:
     void forEachCell(const CellVisitor& visit) const;
 
     // --- columns
+    // Neighbouring columns of one width, kept as one span so a whole-row width costs one entry.
+    struct ColumnSpan {
+        int first = 0;
+        int last = 0;
+        double width = 0;
+        bool operator==(const ColumnSpan&) const = default;
+    };
     double columnWidth(int column) const; // kDefaultColumnWidth unless set
-    // Widths are clamped to 0..255 characters; 0 hides the column.
-    bool setColumnWidth(int column, double width);
-    const std::map<int, double>& columnWidths() const { return m_widths; }
+    // Widths are clamped to 0..255 characters; 0 hides the column; the default width is no span.
+    bool setColumnWidth(int column, double width) { return setColumnWidths(column, column, width); }
+    bool setColumnWidths(int firstColumn, int lastColumn, double width);
+    // The spans of widths other than the default, left to right.
+    std::vector<ColumnSpan> columnSpans() const;
 
     // --- merged ranges (never overlapping)
     // A single cell is no merge. Merges the new range overlaps are dissolved first, as the
@@ -122,7 +131,11 @@ private:
     std::map<uint64_t, Cell> m_cells;
     std::map<uint64_t, QString> m_formulas;
     std::vector<CellStyle> m_styles{CellStyle{}};
-    std::map<int, double> m_widths;
+    struct Span {
+        int last = 0;
+        double width = 0;
+    };
+    std::map<int, Span> m_widths; // by first column
     std::vector<CellRange> m_merges;
     mutable bool m_extentValid = true;
     mutable int m_usedRows = 0;

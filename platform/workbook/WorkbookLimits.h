@@ -20,6 +20,8 @@ inline constexpr int64_t kMaxBookBytes = 512ll << 20;    // all parts of one .xl
 inline constexpr int64_t kMaxXlsFileBytes = 256ll << 20; // a whole .xls file
 inline constexpr int64_t kMaxCells = 10'000'000;         // cells of all sheets together
 inline constexpr int kMaxSheets = 4096;
+// Merges are checked against each other when added, so their number is kept well below the cells'.
 inline constexpr int kMaxMergesPerSheet = 16384;
+inline constexpr int kMaxMergesPerBook = 65536;
 
 } // namespace wb

@@ -159,6 +159,7 @@ private:
     QString m_error;
     int64_t m_budget = kMaxBookBytes;
     int64_t m_cells = 0;
+    int m_merges = 0;
     std::vector<QString> m_strings;
 };
 
@@ -304,8 +305,7 @@ bool XlsxReader::readSharedStrings(const QString& part)
 
 void XlsxReader::readColumns(QXmlStreamReader& x, Sheet& sheet)
 {
-    // Column ranges are ascending and disjoint in a sound file; others are ignored, which also
-    // bounds the work to one pass over the columns.
+    // Column ranges are ascending and disjoint in a sound file; others are ignored.
     int lastMax = 0;
     while (x.readNextStartElement()) {
         if (x.name() == u"col") {
@@ -319,9 +319,7 @@ void XlsxReader::readColumns(QXmlStreamReader& x, Sheet& sheet)
                 && ((okWidth && std::isfinite(width)) || isHidden)) {
                 lastMax = max;
                 const double chars = isHidden ? 0.0 : charsFromFileWidth(width);
-                if (chars != kDefaultColumnWidth)
-                    for (int c = min; c <= max; ++c)
-                        sheet.setColumnWidth(c - 1, chars);
+                sheet.setColumnWidths(min - 1, max - 1, chars);
             }
         }
         x.skipCurrentElement();
@@ -332,10 +330,13 @@ void XlsxReader::readMerges(QXmlStreamReader& x, Sheet& sheet)
 {
     int count = 0;
     while (x.readNextStartElement()) {
-        if (x.name() == u"mergeCell" && count < kMaxMergesPerSheet) {
+        // Merges beyond the caps are left out; the values stay.
+        if (x.name() == u"mergeCell" && count < kMaxMergesPerSheet && m_merges < kMaxMergesPerBook) {
             const auto range = parseRangeName(attr(x, QLatin1String("ref")));
-            if (range && sheet.merge(*range))
+            if (range && sheet.merge(*range)) {
                 ++count;
+                ++m_merges;
+            }
         }
         x.skipCurrentElement();
     }

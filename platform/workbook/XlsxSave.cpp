@@ -122,15 +122,10 @@ lxw_error writeSheet(const Sheet& sheet, lxw_worksheet* ws, FormatCache& formats
 {
     lxw_error err = LXW_NO_ERROR;
 
-    // Equal widths of neighbouring columns go out as one column range.
-    const auto& widths = sheet.columnWidths();
-    for (auto it = widths.begin(); it != widths.end() && !err;) {
-        auto last = it;
-        auto next = std::next(it);
-        while (next != widths.end() && next->first == last->first + 1 && next->second == it->second)
-            last = next++;
-        err = worksheet_set_column(ws, lxw_col_t(it->first), lxw_col_t(last->first), it->second, nullptr);
-        it = next;
+    for (const Sheet::ColumnSpan& span : sheet.columnSpans()) {
+        if (err)
+            break;
+        err = worksheet_set_column(ws, lxw_col_t(span.first), lxw_col_t(span.last), span.width, nullptr);
     }
 
     // Merges first: the library fills a merged range with blanks, which the cells below then

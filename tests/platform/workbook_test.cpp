@@ -241,6 +241,26 @@ TEST(Sheet, MergesNeverOverlapAndStylesApplyToRanges)
     s.setColumnWidth(3, 400);
     EXPECT_EQ(s.columnWidth(3), kMaxColumnWidth);
     EXPECT_FALSE(s.setColumnWidth(kMaxColumns, 10));
+    EXPECT_FALSE(s.setColumnWidths(5, 4, 10));
+}
+
+TEST(Sheet, ColumnWidthsAreKeptAsSpans)
+{
+    using Span = Sheet::ColumnSpan;
+    Sheet s(QStringLiteral("S"));
+    ASSERT_TRUE(s.setColumnWidths(0, kMaxColumns - 1, 20)); // a whole row of columns: one span
+    EXPECT_EQ(s.columnSpans(), (std::vector<Span>{{0, kMaxColumns - 1, 20}}));
+    s.setColumnWidth(5, 30);
+    EXPECT_EQ(s.columnSpans(), (std::vector<Span>{{0, 4, 20}, {5, 5, 30}, {6, kMaxColumns - 1, 20}}));
+    EXPECT_EQ(s.columnWidth(5), 30);
+    EXPECT_EQ(s.columnWidth(6), 20);
+    s.setColumnWidth(5, 20); // the same width again joins the neighbours
+    EXPECT_EQ(s.columnSpans(), (std::vector<Span>{{0, kMaxColumns - 1, 20}}));
+    s.setColumnWidths(2, 3, kDefaultColumnWidth); // the default width is no span
+    EXPECT_EQ(s.columnSpans(), (std::vector<Span>{{0, 1, 20}, {4, kMaxColumns - 1, 20}}));
+    EXPECT_EQ(s.columnWidth(2), kDefaultColumnWidth);
+    s.setColumnWidths(1, 4, 0);
+    EXPECT_EQ(s.columnSpans(), (std::vector<Span>{{0, 0, 20}, {1, 4, 0}, {5, kMaxColumns - 1, 20}}));
 }
 
 // --- workbook
@@ -381,7 +401,7 @@ void expectSameContents(const Workbook& a, const Workbook& b)
             read += !v.isEmpty() || !f.isEmpty();
         });
         EXPECT_EQ(read, valued) << x.name().toStdString();
-        EXPECT_EQ(x.columnWidths(), y.columnWidths());
+        EXPECT_EQ(x.columnSpans(), y.columnSpans());
         std::set<std::tuple<int, int, int, int>> mx, my;
         for (const CellRange& m : x.merges())
             mx.insert({m.firstRow, m.firstColumn, m.lastRow, m.lastColumn});

@@ -100,7 +100,8 @@ TEST(XlsxRead, ColumnsMergesAndSheetOrder)
         "<cols><col min=\"1\" max=\"1\" width=\"12.7109375\" customWidth=\"1\"/>"
         "<col min=\"2\" max=\"3\" width=\"0.85546875\"/>"
         "<col min=\"4\" max=\"4\" width=\"30\" hidden=\"1\"/>"
-        "<col min=\"5\" max=\"16384\" width=\"9.140625\"/>" // the default width: nothing stored
+        "<col min=\"5\" max=\"9\" width=\"9.140625\"/>" // the default width: nothing stored
+        "<col min=\"10\" max=\"16384\" width=\"20.7109375\"/>"
         "<col min=\"2\" max=\"2\" width=\"50\"/></cols>"); // overlaps: ignored
     const QString merges = QStringLiteral(
         "<mergeCells><mergeCell ref=\"A1:J1\"/><mergeCell ref=\"B1:C2\"/><mergeCell ref=\"Q5\"/>"
@@ -118,7 +119,7 @@ TEST(XlsxRead, ColumnsMergesAndSheetOrder)
     EXPECT_EQ(r.book.sheets[1]->name(), QStringLiteral("Sheet2"));
     EXPECT_EQ(r.book.activeSheet, 2);
     const Sheet& s = *r.book.sheets[0];
-    EXPECT_EQ(s.columnWidths(), (std::map<int, double>{{0, 12}, {1, 0.5}, {2, 0.5}, {3, 0}}));
+    EXPECT_EQ(s.columnSpans(), (std::vector<Sheet::ColumnSpan>{{0, 0, 12}, {1, 2, 0.5}, {3, 3, 0}, {9, 16383, 20}}));
     // B1:C2 overlapped A1:J1 and replaced it; single cells and bad names are no merges.
     ASSERT_EQ(s.merges().size(), 2u);
     EXPECT_EQ(s.merges()[0], (CellRange{0, 1, 1, 2}));
