@@ -31,6 +31,12 @@ bool readSmallText(QIODevice* device, QByteArray& text)
 {
     if (!device || !device->isOpen())
         return false;
+    if (!device->isSequential()) {
+        if (device->size() - device->pos() > kMaxSidecarTextBytes)
+            return false;
+        text = device->readAll();
+        return true;
+    }
     text = device->read(kMaxSidecarTextBytes + 1);
     return text.size() <= kMaxSidecarTextBytes;
 }
