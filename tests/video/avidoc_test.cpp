@@ -1,0 +1,116 @@
+// The video document: opening by path, the companions it finds beside the video whatever the case
+// of their names, the binary data file and the analog text data of spanned recordings.
+#include "platform/framework/RecordingPrompt.h"
+#include "video/AVIDoc.h"
+#include "video/BinaryDataFile.h"
+#include "video/CfgFile.h"
+#include "common/TestFiles.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+CAVIDoc* openDoc(const QString& path)
+{
+    auto* doc = new CAVIDoc;
+    doc->setPathName(path);
+    return doc;
+}
+
+} // namespace
+
+TEST(AVIDoc, OpeningChecksTheFileAndBaseTitleCutsCameraBuffers)
+{
+    TestDir dir;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
+    CAVIDoc doc;
+    EXPECT_FALSE(doc.onOpenDocument(dir.file("missing.avi")));
+    EXPECT_EQ(rec.lastText(), "Failed to open document.");
+    writeAll(dir.file("clip.avi"), "RIFF");
+    EXPECT_TRUE(doc.onOpenDocument(dir.file("clip.avi")));
+    EXPECT_FALSE(doc.isModified());
+
+    doc.setTitle("Cam1 Playback [From Video Memory (Buffer 2)]");
+    EXPECT_EQ(doc.GetBaseTitle(), doc.title());
+    doc.setPlaysCameraMemory(true);
+    EXPECT_EQ(doc.GetBaseTitle(), "Cam1 Playback ");
+}
+
+TEST(AVIDoc, CompanionsAreFoundWhateverTheCaseOfTheirNames)
+{
+    TestDir dir;
+    const QString folder = dir.file("Rec Day");
+    QDir().mkpath(folder);
+    writeAll(folder + "/clip.avi", "RIFF");
+    CCfgFileInfo written;
+    written.FrameRate = 2000;
+    written.ZeroFrame = 123;
+    written.ExposureNs = 50000;
+    written.Decimation = 3;
+    writeAll(folder + "/CLIP.CFG", written.toBytes());
+    // A valid record stops the chain even with an event file beside it.
+    writeAll(folder + "/clip.evt", "garbage");
+
+    std::unique_ptr<CAVIDoc> doc(openDoc(folder + "/clip.avi"));
+    CCfgFileInfo record;
+    VideoPlaybackState state;
+    const CompanionRecordSource source = doc->LoadCompanionFiles(record, state);
+    EXPECT_EQ(source.source, CompanionSource::ConfigFile);
+    EXPECT_EQ(QFileInfo(source.path).fileName(), "CLIP.CFG");
+    EXPECT_EQ(state.frameRate, 2000);
+    EXPECT_EQ(state.zeroFrame, 123);
+    EXPECT_EQ(state.exposureNs, 50000);
+    EXPECT_EQ(state.decimation, 3);
+
+    // Nothing beside the video: the state keeps its defaults.
+    writeAll(dir.file("other.avi"), "RIFF");
+    std::unique_ptr<CAVIDoc> bare(openDoc(dir.file("other.avi")));
+    CCfgFileInfo none;
+    VideoPlaybackState defaults;
+    EXPECT_EQ(bare->LoadCompanionFiles(none, defaults).source, CompanionSource::None);
+    EXPECT_EQ(defaults.frameRate, -1);
+    EXPECT_EQ(defaults.exposureNs, -1);
+}
+
+TEST(AVIDoc, BinaryDataFileIsReadFromTheSequenceBase)
+{
+    TestDir dir;
+    BinaryDataFile out;
+    out.setComment("range 7, second shot");
+    ASSERT_TRUE(out.WriteBinaryDataFile(dir.file("A.avi"), FrameRange::whole(10)));
+    ASSERT_TRUE(QFile::rename(dir.file("A.au3"), dir.file("a.AU3")));
+    writeAll(dir.file("a_0001.tif"), "II*");
+
+    std::unique_ptr<CAVIDoc> doc(openDoc(dir.file("a_0001.tif")));
+    BinaryDataFile in;
+    in.setVideoCounts(10, 0);
+    EXPECT_TRUE(doc->LoadBinaryDataFile(in));
+    EXPECT_EQ(in.comment(), "range 7, second shot");
+
+    std::unique_ptr<CAVIDoc> unpadded(openDoc(dir.file("a0001.tif")));
+    BinaryDataFile none;
+    EXPECT_FALSE(unpadded->LoadBinaryDataFile(none));  // would be a0001.au3
+}
+
+TEST(AVIDoc, SpannedTextDataIsImportedFromTheFirstPartAndAppendedFromTheRest)
+{
+    TestDir dir;
+    for (int i = 1; i <= 4; ++i)
+        writeAll(dir.file(QStringLiteral("run[%1of4].au2").arg(i)), "data");
+    std::unique_ptr<CAVIDoc> doc(openDoc(dir.file("run[3of4].pvi")));
+    QStringList calls;
+    bool firstFails = true;
+    const bool any = doc->LoadTextDataFile([&](const QString& path, bool append) {
+        calls << QFileInfo(path).fileName() + (append ? " +" : " =");
+        if (firstFails) {
+            firstFails = false;
+            return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(any);
+    // The first import failed, so the second starts the data and the rest append to it.
+    EXPECT_EQ(calls, (QStringList{"run[1of4].au2 =", "run[2of4].au2 =", "run[3of4].au2 +", "run[4of4].au2 +"}));
+}

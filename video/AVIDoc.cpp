@@ -1,0 +1,104 @@
+#include "video/AVIDoc.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/View.h"
+#include "video/BinaryDataFile.h"
+#include "video/CfgFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+
+namespace {
+
+constexpr int ID_FILE_CLOSE = 0xE102;
+
+bool isSpanned(const QString& path) { return QFileInfo(path).suffix().compare("pvi", Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+CAVIDoc::CAVIDoc()
+{
+    onCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+    // Enciphered saves are never offered.
+    onUpdate(ID_FILE_SAVE_ENCRYPTED, [](fw::CmdUI& ui) { ui.Enable(false); });
+}
+
+bool CAVIDoc::onOpenDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fw::prompt().warn(QStringLiteral("Failed to open document."));
+        return false;
+    }
+    deleteContents();
+    setModifiedFlag(false);
+    return true;
+}
+
+QString CAVIDoc::GetBaseTitle() const
+{
+    const QString t = title();
+    if (m_cameraMemory && t.contains('[') && t.contains(']'))
+        return t.left(t.indexOf('['));
+    return t;
+}
+
+CompanionRecordSource CAVIDoc::LoadCompanionFiles(CCfgFileInfo& record, VideoPlaybackState& state) const
+{
+    const CompanionRecordSource source = LoadCompanionRecord(pathName(), record);
+    state.frameRate = record.FrameRate;
+    state.triggerPosition = record.TriggerPosition;
+    state.zeroFrame = record.ZeroFrame;
+    state.exposureNs = record.ExposureNs;
+    state.burstFrames = record.BurstFrames;
+    state.burstOffset = record.BurstOffset;
+    state.levelRecording = record.LevelRecording;
+    state.cameraSetting1 = record.CameraSetting1;
+    state.cameraSetting2 = record.CameraSetting2;
+    state.cameraSetting3 = record.CameraSetting3;
+    state.cameraSetting4 = record.CameraSetting4;
+    state.decimation = record.Decimation;
+    return source;
+}
+
+bool CAVIDoc::LoadBinaryDataFile(BinaryDataFile& data) const
+{
+    const QString name = isSpanned(pathName()) ? FindSpanFile(pathName(), QStringLiteral("au3"))
+                                               : CompanionFilePath(pathName(), QStringLiteral("au3"));
+    const QString found = name.isEmpty() ? QString() : FindCompanionFile(name);
+    return !found.isEmpty() && data.LoadBinaryDataFile(found);
+}
+
+bool CAVIDoc::LoadTextDataFile(const TextDataImporter& importer) const
+{
+    if (!importer)
+        return false;
+    if (!isSpanned(pathName())) {
+        const QString found = FindCompanionFile(CompanionFilePath(pathName(), QStringLiteral("au2")));
+        return !found.isEmpty() && importer(found, false);
+    }
+    QStringList spans;
+    FindSpanFile(pathName(), QStringLiteral("au2"), &spans);
+    bool any = false;
+    for (const QString& part : spans) {
+        if (!QFileInfo(part).isReadable())
+            continue;
+        // The first import that works starts the data; later spans are appended to it.
+        any = importer(part, any) || any;
+    }
+    return any;
+}
+
+void CAVIDoc::OnFileClose()
+{
+    if (views().isEmpty())
+        return;
+    if (fw::ChildFrame* frame = views().first()->parentFrame()) {
+        if (QMdiSubWindow* sub = frame->subWindow())
+            sub->close();
+        else
+            frame->close();
+    }
+}

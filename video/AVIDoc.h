@@ -1,0 +1,65 @@
+#pragma once
+// The document of one recorded video. It holds almost nothing itself: its view owns the frame
+// source and the companions. The document opens the file by path, names and loads the files stored
+// beside the video, and closes its window on File Close.
+#include "platform/framework/Document.h"
+#include "video/CompanionFiles.h"
+
+#include <functional>
+
+class BinaryDataFile;
+class CCfgFileInfo;
+
+// What the view takes from the configuration record (or the sidecar that stood in for it).
+struct VideoPlaybackState {
+    int frameRate = -1;
+    int triggerPosition = 0;
+    int zeroFrame = 0;
+    int exposureNs = -1;
+    int burstFrames = -1;
+    int burstOffset = 0;
+    int levelRecording = 0;
+    int cameraSetting1 = -1;
+    int cameraSetting2 = 0;
+    int cameraSetting3 = 0;
+    int cameraSetting4 = 0;
+    int decimation = 0;
+};
+
+class CAVIDoc : public fw::Document {
+    Q_OBJECT
+public:
+    static constexpr int ID_FILE_SAVE_ENCRYPTED = 32828;
+
+    CAVIDoc();
+
+    // Checks that the file can be read; the view opens the source in its initial update.
+    bool onOpenDocument(const QString& path) override;
+
+    // The title; for a camera-memory playback only the part before the first '['.
+    QString GetBaseTitle() const;
+    void setPlaysCameraMemory(bool on) { m_cameraMemory = on; }
+
+    // Set while a save of this document runs: the close checks refuse then.
+    bool isSaving() const { return m_saving; }
+    void setSaving(bool on) { m_saving = on; }
+    bool rangeSaved = false;
+    int rangeStart = 0;
+
+    // Fills record from the configuration record or, when there is no usable one, the first
+    // readable sidecar, then copies it into state (defaults when nothing was found).
+    CompanionRecordSource LoadCompanionFiles(CCfgFileInfo& record, VideoPlaybackState& state) const;
+    // Reads the binary data file beside the video into data; false when there is none.
+    bool LoadBinaryDataFile(BinaryDataFile& data) const;
+    // Imports the analog text data file(s) beside the video through importer (first file:
+    // append false, later spans: append true); true when any import succeeded.
+    using TextDataImporter = std::function<bool(const QString& path, bool append)>;
+    bool LoadTextDataFile(const TextDataImporter& importer) const;
+
+    // File Close: the frame of the first view closes, so its own checks run.
+    void OnFileClose();
+
+private:
+    bool m_saving = false;
+    bool m_cameraMemory = false;
+};
