@@ -1,0 +1,427 @@
+#include "video/FramePipeline.h"
+
+#include "platform/avi/BitmapInfo.h"
+#include "video/Dib.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr uint32_t kBlack = kOpaque;
+constexpr int kMaxHeaderBytes = 1024;
+
+uint32_t opaque(uint8_t r, uint8_t g, uint8_t b)
+{
+    return kOpaque | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
+
+// A 5-bit field shown as 8 bits, as every 5-5-5 to RGB conversion does.
+uint32_t expand5(int v) { return uint32_t((v << 3) | (v >> 2)); }
+
+template <typename T>
+T* grown(std::vector<T>& buffer, size_t count)
+{
+    if (buffer.size() < count)
+        buffer.resize(count);
+    return buffer.data();
+}
+
+} // namespace
+
+// A frame in memory: rows `stride` bytes apart, stored bottom-up unless `bottomUp` is false.
+struct FramePipeline::Frame {
+    int width = 0;
+    int height = 0;
+    bool bottomUp = true;
+    int bitCount = 0;
+    const uint8_t* bits = nullptr;
+    int64_t stride = 0;
+    const uint8_t* table = nullptr;  // blue, green, red, reserved per entry
+    int tableEntries = 0;
+};
+
+// The part of the output covered by the frame, and the part of the frame it samples.
+struct FramePipeline::Span {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // output columns and rows, ends exclusive
+    bool contiguous = false;               // output columns map 1:1 onto source columns
+    int sxMin = 0, sxMax = 0;              // source columns sampled
+    int rowMin = 0, rowMax = 0;            // stored source rows sampled
+    bool isEmpty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+struct FramePipeline::Kernels {
+    // Centre 2, each neighbour -1/8: unity gain, edges lifted.
+    cv::Mat sharpen = (cv::Mat_<float>(3, 3) << -1, -1, -1, -1, 16, -1, -1, -1, -1) / 8.0f;
+};
+
+FramePipeline::FramePipeline() : m_kernels(std::make_unique<Kernels>()) {}
+
+FramePipeline::~FramePipeline() = default;
+
+namespace {
+
+// Checks a packed header and lays the frame out over it; false for anything not drawable.
+bool layoutPacked(const uint8_t* p, size_t bytes, int& width, int& height, bool& bottomUp,
+                  int& bitCount, int& tableEntries, int64_t& tableOffset, int64_t& stride,
+                  int64_t& total)
+{
+    if (!p || bytes < size_t(dibformat::kInfoHeaderBytes))
+        return false;
+    const BitmapInfoHeader h = BitmapInfoHeader::load(p);
+    if (h.biSize < uint32_t(dibformat::kInfoHeaderBytes) || h.biSize > uint32_t(kMaxHeaderBytes))
+        return false;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
+        return false;
+    if (h.biCompression != dibformat::kCompressionRgb)
+        return false;
+    if (h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 && h.biBitCount != 32)
+        return false;
+    if (h.biClrUsed > 256)
+        return false;
+    width = h.biWidth;
+    height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    bottomUp = h.biHeight > 0;
+    bitCount = h.biBitCount;
+    tableEntries = int(h.biClrUsed);
+    if (bitCount == 8 && tableEntries == 0)
+        tableEntries = 256;
+    tableOffset = h.biSize;
+    stride = dibformat::strideBytes(width, bitCount);
+    const int64_t image = stride * height;
+    if (image > dibformat::kMaxImageBytes)
+        return false;
+    total = tableOffset + int64_t(tableEntries) * dibformat::kColorEntryBytes + image;
+    return true;
+}
+
+} // namespace
+
+size_t FramePipeline::PackedBytes(const void* packed)
+{
+    int w, h, bits, entries;
+    bool bottomUp;
+    int64_t tableOffset, stride, total;
+    // The header alone is read here; the rest is what it claims.
+    if (!layoutPacked(static_cast<const uint8_t*>(packed), size_t(kMaxHeaderBytes) + 1, w, h,
+                      bottomUp, bits, entries, tableOffset, stride, total))
+        return 0;
+    return size_t(total);
+}
+
+bool FramePipeline::Render(const void* packed, size_t bytes, const DisplaySettings& settings,
+                           const QSize& client, const QRect& dest)
+{
+    const auto* p = static_cast<const uint8_t*>(packed);
+    Frame f;
+    int64_t tableOffset = 0, total = 0;
+    if (!layoutPacked(p, bytes, f.width, f.height, f.bottomUp, f.bitCount, f.tableEntries,
+                      tableOffset, f.stride, total) ||
+        total > int64_t(bytes))
+        return false;
+    f.table = f.tableEntries ? p + tableOffset : nullptr;
+    f.bits = p + tableOffset + int64_t(f.tableEntries) * dibformat::kColorEntryBytes;
+    return render(f, settings, client, dest);
+}
+
+bool FramePipeline::Render(const CDib& dib, const DisplaySettings& settings, const QSize& client,
+                           const QRect& dest)
+{
+    const int bits = dib.BitCount();
+    if (dib.IsEmpty() || !dib.HasBits() || dib.Header().biCompression != dibformat::kCompressionRgb ||
+        (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return false;
+    Frame f;
+    f.width = dib.Width();
+    f.height = dib.Height();
+    f.bitCount = bits;
+    f.bits = dib.Bits();
+    f.stride = dib.BytesPerRow();
+    // The table's QRgb words are blue, green, red, reserved in memory, as in a file.
+    f.table = reinterpret_cast<const uint8_t*>(dib.ColorTable());
+    f.tableEntries = std::min(dib.ColorCount(), 256);
+    return render(f, settings, client, dest);
+}
+
+bool FramePipeline::prepareImage(const QSize& client)
+{
+    if (client.width() <= 0 || client.height() <= 0) {
+        m_image = QImage();
+        return false;
+    }
+    if (m_image.size() != client || m_image.format() != QImage::Format_RGB32)
+        m_image = QImage(client, QImage::Format_RGB32);
+    return !m_image.isNull();
+}
+
+bool FramePipeline::render(const Frame& frame, const DisplaySettings& settings, const QSize& client,
+                           const QRect& dest)
+{
+    // Colour decision: any depth above 8 bits, or a table entry that is not grey.
+    m_isColor = frame.bitCount != 8;
+    for (int i = 0; i < frame.tableEntries && !m_isColor && frame.table; ++i) {
+        const uint8_t* q = frame.table + 4 * i;
+        m_isColor = q[0] != q[1] || q[1] != q[2];
+    }
+    m_grayOutput = m_isColor && settings.showColorAsGray;
+    m_sourceRect = QRect();
+    if (!prepareImage(client))
+        return true;
+
+    Span span;
+    buildMaps(frame, dest, span);
+    if (span.isEmpty()) {
+        m_image.fill(kBlack);
+        return true;
+    }
+    const uint8_t* bits = frame.bits;
+    if (settings.filter == kSmooth || settings.filter == kSharpen)
+        bits = filter(frame, settings.filter, span);
+    buildTables(frame, settings);
+    convertRows(frame, bits, span);
+    fillMargins(span);
+    return true;
+}
+
+void FramePipeline::buildMaps(const Frame& frame, const QRect& dest, Span& span)
+{
+    const int cw = m_image.width(), ch = m_image.height();
+    const int64_t dx = dest.left(), dy = dest.top();
+    const int64_t dw = dest.width(), dh = dest.height();
+    if (dw <= 0 || dh <= 0)
+        return;
+    span.x0 = int(std::clamp<int64_t>(dx, 0, cw));
+    span.x1 = int(std::clamp<int64_t>(dx + dw, 0, cw));
+    span.y0 = int(std::clamp<int64_t>(dy, 0, ch));
+    span.y1 = int(std::clamp<int64_t>(dy + dh, 0, ch));
+    if (span.isEmpty())
+        return;
+
+    // Nearest neighbour by pixel centres: output pixel i of the destination samples source pixel
+    // floor((i + 0.5) x source / destination).
+    const int bytesPerPixel = frame.bitCount / 8;
+    int32_t* xs = grown(m_xOffsets, size_t(span.x1 - span.x0));
+    for (int x = span.x0; x < span.x1; ++x) {
+        const int64_t sx = std::min<int64_t>(((2 * (x - dx) + 1) * frame.width) / (2 * dw), frame.width - 1);
+        xs[x - span.x0] = int32_t(sx * bytesPerPixel);
+    }
+    span.contiguous = dw == frame.width;
+    span.sxMin = xs[0] / bytesPerPixel;
+    span.sxMax = xs[span.x1 - span.x0 - 1] / bytesPerPixel;
+
+    int32_t* ys = grown(m_yRows, size_t(span.y1 - span.y0));
+    int pyMin = frame.height, pyMax = -1;
+    for (int y = span.y0; y < span.y1; ++y) {
+        const int py = int(std::min<int64_t>(((2 * (y - dy) + 1) * frame.height) / (2 * dh), frame.height - 1));
+        ys[y - span.y0] = frame.bottomUp ? frame.height - 1 - py : py;
+        pyMin = std::min(pyMin, py);
+        pyMax = std::max(pyMax, py);
+    }
+    span.rowMin = frame.bottomUp ? frame.height - 1 - pyMax : pyMin;
+    span.rowMax = frame.bottomUp ? frame.height - 1 - pyMin : pyMax;
+    m_sourceRect = QRect(QPoint(span.sxMin, pyMin), QPoint(span.sxMax, pyMax));
+}
+
+const uint8_t* FramePipeline::filter(const Frame& frame, int mode, const Span& span)
+{
+    uint8_t* work = grown(m_work, size_t(frame.stride * frame.height));
+    // Only the part in view is filtered; OpenCV takes the neighbours outside it from the frame
+    // itself, so the result equals filtering the whole frame.
+    const QRect roi(QPoint(span.sxMin, span.rowMin), QPoint(span.sxMax, span.rowMax));
+    if (frame.bitCount == 16) {
+        filter16(frame, mode, roi);
+        return work;
+    }
+    const int type = frame.bitCount == 8 ? CV_8UC1 : frame.bitCount == 24 ? CV_8UC3 : CV_8UC4;
+    const cv::Mat src(frame.height, frame.width, type, const_cast<uint8_t*>(frame.bits), size_t(frame.stride));
+    cv::Mat dst(frame.height, frame.width, type, work, size_t(frame.stride));
+    const cv::Rect r(roi.x(), roi.y(), roi.width(), roi.height());
+    cv::Mat out = dst(r);
+    // The kernels are symmetric, so bottom-up rows need no turning over.
+    if (mode == kSmooth)
+        cv::GaussianBlur(src(r), out, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+    else
+        cv::filter2D(src(r), out, -1, m_kernels->sharpen, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    return work;
+}
+
+void FramePipeline::filter16(const Frame& frame, int mode, const QRect& roi)
+{
+    // 5-5-5 pixels are filtered field by field: spread to three bytes (with one pixel of real
+    // neighbours around the part in view), filtered, packed back.
+    const QRect area = roi.adjusted(-1, -1, 1, 1).intersected(QRect(0, 0, frame.width, frame.height));
+    const size_t bytes = size_t(area.width()) * area.height() * 3;
+    uint8_t* in = grown(m_unpacked, bytes);
+    uint8_t* out = grown(m_unpackedOut, bytes);
+    for (int y = 0; y < area.height(); ++y) {
+        const uint8_t* s = frame.bits + frame.stride * (area.y() + y) + 2 * area.x();
+        uint8_t* d = in + size_t(y) * area.width() * 3;
+        for (int x = 0; x < area.width(); ++x, s += 2, d += 3) {
+            const int v = s[0] | (s[1] << 8);
+            d[0] = uint8_t(v & 31);
+            d[1] = uint8_t((v >> 5) & 31);
+            d[2] = uint8_t((v >> 10) & 31);
+        }
+    }
+    const cv::Mat src(area.height(), area.width(), CV_8UC3, in);
+    cv::Mat dst(area.height(), area.width(), CV_8UC3, out);
+    if (mode == kSmooth)
+        cv::GaussianBlur(src, dst, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
+    else
+        cv::filter2D(src, dst, -1, m_kernels->sharpen, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    for (int y = roi.top(); y <= roi.bottom(); ++y) {
+        const uint8_t* s = out + (size_t(y - area.y()) * area.width() + (roi.x() - area.x())) * 3;
+        uint8_t* d = m_work.data() + frame.stride * y + 2 * roi.x();
+        for (int x = 0; x < roi.width(); ++x, s += 3, d += 2) {
+            const int v = std::min<int>(s[0], 31) | (std::min<int>(s[1], 31) << 5) | (std::min<int>(s[2], 31) << 10);
+            d[0] = uint8_t(v);
+            d[1] = uint8_t(v >> 8);
+        }
+    }
+}
+
+void FramePipeline::buildTables(const Frame& frame, const DisplaySettings& settings)
+{
+    const CBasicLUT& lut1 = settings.colorLut ? *settings.colorLut : m_identity;
+    const CBasicLUT& lut2 = settings.grayLut ? *settings.grayLut : m_identity;
+    const RgbQuad* p1 = lut1.Palette();
+    const RgbQuad* p2 = lut2.Palette();
+    for (int i = 0; i < 256; ++i)
+        m_grayPalette[i] = opaque(p2[i].red, p2[i].green, p2[i].blue);
+    const uint8_t* w = lut1.Params().grayWeights;  // blue, green, red
+    m_weightSum = w[0] + w[1] + w[2];
+
+    if (frame.bitCount == 8) {
+        const auto entry = [&](int i) {
+            return i < frame.tableEntries && frame.table ? frame.table + 4 * i : nullptr;
+        };
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* q = entry(i);
+            const uint8_t b = q ? q[0] : 0, g = q ? q[1] : 0, r = q ? q[2] : 0;
+            if (!m_isColor) {
+                // A grey frame keeps its own table unless LUT 2 changes something.
+                m_palette8[i] = !lut2.IsIdentity() ? m_grayPalette[i] : (q ? opaque(r, g, b) : kBlack);
+            } else if (m_grayOutput) {
+                const int sum = p1[b].blue * w[0] + p1[g].green * w[1] + p1[r].red * w[2];
+                m_palette8[i] = m_grayPalette[m_weightSum ? sum / m_weightSum : 0];
+            } else {
+                m_palette8[i] = q ? opaque(p1[r].red, p1[g].green, p1[b].blue) : kBlack;
+            }
+        }
+    } else if (frame.bitCount == 16) {
+        for (int f = 0; f < 32; ++f) {
+            const RgbQuad& q = p1[f * 8];
+            if (m_grayOutput) {
+                m_blue5[f] = uint32_t(q.blue * w[0]);
+                m_green5[f] = uint32_t(q.green * w[1]);
+                m_red5[f] = uint32_t(q.red * w[2]);
+            } else {
+                // The mapped field is what a 5-5-5 pixel can hold: palette value / 8.
+                m_blue5[f] = expand5(q.blue / 8);
+                m_green5[f] = expand5(q.green / 8) << 8;
+                m_red5[f] = kOpaque | (expand5(q.red / 8) << 16);
+            }
+        }
+    } else {
+        for (int v = 0; v < 256; ++v) {
+            if (m_grayOutput) {
+                m_blue[v] = uint32_t(p1[v].blue * w[0]);
+                m_green[v] = uint32_t(p1[v].green * w[1]);
+                m_red[v] = uint32_t(p1[v].red * w[2]);
+            } else {
+                m_blue[v] = p1[v].blue;
+                m_green[v] = uint32_t(p1[v].green) << 8;
+                m_red[v] = kOpaque | (uint32_t(p1[v].red) << 16);
+            }
+        }
+    }
+}
+
+void FramePipeline::convertRows(const Frame& frame, const uint8_t* bits, const Span& span)
+{
+    const int n = span.x1 - span.x0;
+    const int32_t* xs = m_xOffsets.data();
+    const int32_t* ys = m_yRows.data();
+    const int firstX = xs[0];
+    const uint32_t weightSum = uint32_t(m_weightSum);
+    uchar* base = m_image.bits();
+    const qsizetype bpl = m_image.bytesPerLine();
+
+    for (int y = span.y0; y < span.y1; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(base + bpl * y) + span.x0;
+        const int row = ys[y - span.y0];
+        // Enlarged frames repeat source rows: copy the row just made.
+        if (y > span.y0 && ys[y - span.y0 - 1] == row) {
+            std::memcpy(out, reinterpret_cast<const uint32_t*>(base + bpl * (y - 1)) + span.x0,
+                        size_t(n) * 4);
+            continue;
+        }
+        const uint8_t* src = bits + frame.stride * row;
+        switch (frame.bitCount) {
+        case 8: {
+            const uint32_t* pal = m_palette8;
+            if (span.contiguous) {
+                const uint8_t* s = src + firstX;
+                for (int i = 0; i < n; ++i)
+                    out[i] = pal[s[i]];
+            } else {
+                for (int i = 0; i < n; ++i)
+                    out[i] = pal[src[xs[i]]];
+            }
+            break;
+        }
+        case 16:
+            for (int i = 0; i < n; ++i) {
+                const uint8_t* p = src + xs[i];
+                const int v = p[0] | (p[1] << 8);
+                if (m_grayOutput) {
+                    const uint32_t sum = m_blue5[v & 31] + m_green5[(v >> 5) & 31] + m_red5[(v >> 10) & 31];
+                    out[i] = m_grayPalette[weightSum ? sum / weightSum : 0];
+                } else {
+                    out[i] = m_blue5[v & 31] | m_green5[(v >> 5) & 31] | m_red5[(v >> 10) & 31];
+                }
+            }
+            break;
+        default: {
+            const int step = frame.bitCount / 8;
+            if (m_grayOutput) {
+                for (int i = 0; i < n; ++i) {
+                    const uint8_t* p = src + xs[i];
+                    const uint32_t sum = m_blue[p[0]] + m_green[p[1]] + m_red[p[2]];
+                    out[i] = m_grayPalette[weightSum ? sum / weightSum : 0];
+                }
+            } else if (span.contiguous) {
+                const uint8_t* p = src + firstX;
+                for (int i = 0; i < n; ++i, p += step)
+                    out[i] = m_blue[p[0]] | m_green[p[1]] | m_red[p[2]];
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const uint8_t* p = src + xs[i];
+                    out[i] = m_blue[p[0]] | m_green[p[1]] | m_red[p[2]];
+                }
+            }
+            break;
+        }
+        }
+    }
+}
+
+void FramePipeline::fillMargins(const Span& span)
+{
+    const int cw = m_image.width(), ch = m_image.height();
+    uchar* base = m_image.bits();
+    const qsizetype bpl = m_image.bytesPerLine();
+    for (int y = 0; y < ch; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + bpl * y);
+        if (y < span.y0 || y >= span.y1) {
+            std::fill(row, row + cw, kBlack);
+            continue;
+        }
+        std::fill(row, row + span.x0, kBlack);
+        std::fill(row + span.x1, row + cw, kBlack);
+    }
+}
