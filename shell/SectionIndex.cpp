@@ -10,6 +10,10 @@
 #include <memory>
 #include <string.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr char kWord[] = "SECTION=";
@@ -26,7 +30,74 @@ uint32_t readLe32(const char* p)
     return uint32_t(u[0]) | uint32_t(u[1]) << 8 | uint32_t(u[2]) << 16 | uint32_t(u[3]) << 24;
 }
 
+// Candidate places of "SECTION=": an 'S' with a '=' 7 bytes on, which random bytes give once in
+// 65,536 places. Most of a large file holds no markers at all, so the scan tests many places at
+// once for that pair and compares the rest only where it stands.
+bool wordAt(const char* at) { return std::memcmp(at + 1, kWord + 1, size_t(kWordChars - 2)) == 0; }
+
+#if defined(__x86_64__)
+// Bit i set when place q + i holds the pair.
+__attribute__((target("avx2"))) inline uint32_t pairsAvx2(const char* q)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + kWordChars - 1));
+    return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_set1_epi8(kWord[0])),
+                                                          _mm256_cmpeq_epi8(b, _mm256_set1_epi8(kWord[kWordChars - 1])))));
+}
+
+// The first place found, or nullptr with p moved to where the rest starts.
+__attribute__((target("avx2"))) const char* findWordAvx2(const char*& p, const char* end)
+{
+    for (; end - p >= 64 + kWordChars - 1; p += 64) {
+        const uint64_t mask = uint64_t(pairsAvx2(p)) | uint64_t(pairsAvx2(p + 32)) << 32;
+        for (uint64_t m = mask; m != 0; m &= m - 1)
+            if (const char* at = p + __builtin_ctzll(m); wordAt(at))
+                return at;
+    }
+    return nullptr;
+}
+
+bool g_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// The first "SECTION=" in [begin, end), or nullptr.
+const char* findWord(const char* begin, const char* end)
+{
+    const char* p = begin;
+#if defined(__x86_64__)
+    if (g_avx2)
+        if (const char* at = findWordAvx2(p, end))
+            return at;
+#endif
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(kWord[0]);
+    const __m128i last = _mm_set1_epi8(kWord[kWordChars - 1]);
+    for (; end - p >= 16 + kWordChars - 1; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kWordChars - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        for (; mask != 0; mask &= mask - 1)
+            if (const char* at = p + __builtin_ctz(mask); wordAt(at))
+                return at;
+    }
+#endif
+    if (end - p < kWordChars)
+        return nullptr;
+    return static_cast<const char*>(memmem(p, size_t(end - p), kWord, size_t(kWordChars)));
+}
+
 } // namespace
+
+bool SectionIndex::useWideScan(bool on)
+{
+#if defined(__x86_64__)
+    const bool previous = g_avx2;
+    g_avx2 = on && __builtin_cpu_supports("avx2");
+    return previous;
+#else
+    return false;
+#endif
+}
 
 SectionIndex::SectionIndex(BinaryFile* file, int64_t blockBytes) : m_file(file)
 {
@@ -56,10 +127,10 @@ void SectionIndex::scan(int64_t blockBytes)
         // Places below limit have their whole longest text in the buffer (or the file ends).
         const int64_t limit = atEnd ? have : have - kAfter;
         for (int64_t at = from; at < limit;) {
-            const void* hit = memmem(buf + at, size_t(have - at), kWord, size_t(kWordChars));
+            const char* hit = findWord(buf + at, buf + have);
             if (!hit)
                 break;
-            const int64_t h = static_cast<const char*>(hit) - buf;
+            const int64_t h = hit - buf;
             if (h >= limit)
                 break;
             examine(buf, have, base, h);

@@ -37,6 +37,10 @@ public:
 
     bool find(BinaryFile* file, const QString& tag, int64_t& offset, int64_t startAt = 0) override;
 
+    // Whether the scan may use 32-byte vector instructions where the processor has them (it does by
+    // default); answers the previous setting. Tests turn it off to check the narrower scan.
+    static bool useWideScan(bool on);
+
     // In file order.
     const std::vector<Marker>& markers() const { return m_markers; }
     // True when every marker of the file is listed.

@@ -2,6 +2,7 @@
 
 #include "video/BinaryDataSection.h"
 
+#include "shell/CachedReadDevice.h"
 #include "shell/PathHelpers.h"
 #include "shell/SectionCandidates.h"
 #include "shell/SectionIndex.h"
@@ -203,9 +204,12 @@ void BinaryDataFile::collectCarried(BinaryFile* file, const SectionIndex& index,
 
 bool BinaryDataFile::LoadBinaryDataFile(const QString& path)
 {
-    BinaryFile file;
-    if (!file.open(path, BinaryFile::ReadOnly))
+    // Cached: the parts read their sections in many small pieces.
+    CachedReadDevice device(path);
+    if (!device.open(QIODevice::ReadOnly))
         return false;
+    BinaryFile file;
+    file.attach(&device, path);
     try {
         ReadBinaryDataSections(&file);
     } catch (const FileError&) {

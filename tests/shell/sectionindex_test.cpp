@@ -84,7 +84,9 @@ TEST(SectionIndex, AnswersWhatThePlainSearchAnswers)
 {
     const QStringList tags = {"!SECTION=TIME", "?SECTION=TIME", "!SECTION=GLOBALNOTES!", "!SECTION=",
                               "!SECTION=" + QString(300, 'L'), "SECTION=", "!SECTION=TI"};
-    for (uint32_t seed : {1u, 2u, 3u}) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        // The last file is scanned without the wide vector instructions.
+        const bool wide = SectionIndex::useWideScan(seed != 4);
         QByteArray bytes = plantedFile(seed);
         bytes.prepend(stored("!SECTION=TIME").mid(2));  // a marker whose count word would stand before 0
         MemFile m(bytes);
@@ -96,6 +98,7 @@ TEST(SectionIndex, AnswersWhatThePlainSearchAnswers)
             for (const QString& tag : tags)
                 EXPECT_EQ(walk(index, m.file, tag), walk(plain, m.file, tag)) << qPrintable(tag.left(20));
         }
+        SectionIndex::useWideScan(wide);
     }
 }
 
