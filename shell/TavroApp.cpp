@@ -125,9 +125,11 @@ void CTavroApp::registerTemplates()
 {
     for (const TemplateInfo& t : kTemplates) {
         const QString kind = QString::fromLatin1(t.kindName);
-        auto* tmpl = new fw::DocTemplate(t.resourceId, QString::fromLatin1(t.docString), {},
-                                         {[kind] { return new CPendingDoc(kind); },
-                                          [] { return new fw::ChildFrame; }, [] { return new fw::View; }});
+        fw::DocTemplate::Factories factories{[kind] { return new CPendingDoc(kind); },
+                                             [] { return new fw::ChildFrame; }, [] { return new fw::View; }};
+        if (auto built = kindFactories.find(t.resourceId); built != kindFactories.end())
+            factories = built->second;
+        auto* tmpl = new fw::DocTemplate(t.resourceId, QString::fromLatin1(t.docString), {}, factories);
         m_docs->addTemplate(tmpl);
     }
 }

@@ -2,12 +2,14 @@
 // The application object: start-up in its fixed order, the document templates, opening files by
 // their extension, the recent-file list, the disk-space check and the tab tables of the control panel.
 #include "platform/framework/CommandTarget.h"
+#include "platform/framework/DocTemplate.h"
 #include "platform/framework/RecentFileList.h"
 
 #include <QObject>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 class CMainFrame;
@@ -61,6 +63,10 @@ public:
     std::array<int, 13> tabTemplates{};
     std::array<int, 21> appFlags{};
     bool productionAnalysis() const { return appFlags[0] != 0; }
+
+    // Document kinds whose parts are built, by template resource id; set before InitInstance. The
+    // other kinds keep a template that says they are not available.
+    std::map<int, fw::DocTemplate::Factories> kindFactories;
 
     // Kinds that open outside the templates; set by their parts. Until then they report that the
     // kind is not available.

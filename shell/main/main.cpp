@@ -1,7 +1,13 @@
 // tavro: a second start with a file hands it to the running copy and ends at once; otherwise the
 // program starts in full.
 #include "platform/handover/Sender.h"
+#include "platform/framework/ChildFrame.h"
+#include "shell/MainFrm.h"
+#include "shell/ResourceIds.h"
+#include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -24,6 +30,18 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Tavro"));
 
     CTavroApp theApp;
+    theApp.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
+                                            [] { return new CAVIView; }};
+    CAVIView::openOptions = [&theApp] {
+        VideoOpenOptions o;
+        if (CMainFrame* frame = theApp.mainFrame()) {
+            o.missingAsRepeat = frame->systemConfig().MissingAsRepeat();
+            o.labelImageSequences = frame->systemConfig().LabelImageSequences();
+            o.loadSimilarSequences = frame->loadSimilarSequences;
+            frame->loadSimilarSequences = false;  // a one-shot choice
+        }
+        return o;
+    };
     if (!theApp.InitInstance(options))
         return 1;
     const int result = QApplication::exec();

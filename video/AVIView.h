@@ -1,0 +1,76 @@
+#pragma once
+// The playback view of one video: opens the frame source when the window comes to life, reads every
+// frame through the frame-callback stream, and paints it through the display pipeline at the
+// current zoom and pan. Playback, overlays and the view's commands come with their own parts.
+#include "platform/avi/AviFile.h"
+#include "shell/CloseGuard.h"
+#include "video/AVIDoc.h"
+#include "video/BinaryDataFile.h"
+#include "video/CfgFile.h"
+#include "video/FrameCipherSettings.h"
+#include "video/FramePipeline.h"
+#include "video/PanZoomView.h"
+
+#include <functional>
+
+class CAVIDoc;
+
+// System options the view reads when it opens a video.
+struct VideoOpenOptions {
+    bool missingAsRepeat = false;
+    bool labelImageSequences = false;
+    bool loadSimilarSequences = false;  // the one-shot open-dialog choice
+};
+
+class CAVIView : public CPanZoomView, public CloseGuard {
+    Q_OBJECT
+public:
+    explicit CAVIView(QWidget* parent = nullptr);
+    ~CAVIView() override;
+
+    // Where the options come from (the main frame); defaults when unset.
+    static std::function<VideoOpenOptions()> openOptions;
+
+    CAVIDoc* GetDocument() const;
+    void onInitialUpdate() override;
+
+    bool hasSource() const { return m_read != nullptr; }
+    int frameCount() const { return m_frameCount; }
+    int currentFrame() const { return m_currentFrame; }
+    void SetCurrentFrame(int frame);
+    int imageWidth() const { return m_width; }
+    int imageHeight() const { return m_height; }
+    const VideoPlaybackState& playbackState() const { return m_state; }
+    const FramePipeline& pipeline() const { return m_pipeline; }
+    bool playbackError() const { return m_playbackError; }
+
+    Refusal closeRefusal() const override;
+
+    static constexpr const char* kLoadFailedText = "Failed to load video file(s).  Aborting.";
+    static constexpr const char* kPlaybackErrorText = "Error during playback. Please close the current file.";
+
+protected:
+    void OnDraw(QPainter& painter) override;
+
+private:
+    bool openSource(const QString& path);
+    void PaintFrame(QPainter& painter, int frame);
+    void fitWindowToImage();
+    void releaseSource();
+    void failOpen();
+
+    avi::PAVIFILE m_file = nullptr;
+    avi::PAVISTREAM m_read = nullptr;
+    avi::PGETFRAME m_getFrame = nullptr;
+    FrameCipherSettings m_cipher{};
+    FramePipeline m_pipeline;
+    CBasicLUT m_colorLut, m_grayLut;
+    VideoPlaybackState m_state;
+    CCfgFileInfo m_record;
+    BinaryDataFile m_data;
+    int m_width = 0;
+    int m_height = 0;
+    int m_frameCount = 0;
+    int m_currentFrame = 0;
+    bool m_playbackError = false;
+};
