@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr uint32_t kBlack = kOpaque;
 constexpr int kMaxHeaderBytes = 1024;
+// Smaller outputs are converted on the calling thread; larger ones in bands of rows in parallel.
+constexpr int64_t kParallelPixels = 1 << 16;
+constexpr int kBandRows = 32;
 
 uint32_t opaque(uint8_t r, uint8_t g, uint8_t b)
 {
@@ -206,7 +209,8 @@ void FramePipeline::buildMaps(const Frame& frame, const QRect& dest, Span& span)
     const int bytesPerPixel = frame.bitCount / 8;
     int32_t* xs = grown(m_xOffsets, size_t(span.x1 - span.x0));
     for (int x = span.x0; x < span.x1; ++x) {
-        const int64_t sx = std::min<int64_t>(((2 * (x - dx) + 1) * frame.width) / (2 * dw), frame.width - 1);
+        const int64_t sx =
+            std::min<int64_t>(((2 * (x - dx) + 1) * frame.width) / (2 * dw), frame.width - 1);
         xs[x - span.x0] = int32_t(sx * bytesPerPixel);
     }
     span.contiguous = dw == frame.width;
@@ -216,7 +220,8 @@ void FramePipeline::buildMaps(const Frame& frame, const QRect& dest, Span& span)
     int32_t* ys = grown(m_yRows, size_t(span.y1 - span.y0));
     int pyMin = frame.height, pyMax = -1;
     for (int y = span.y0; y < span.y1; ++y) {
-        const int py = int(std::min<int64_t>(((2 * (y - dy) + 1) * frame.height) / (2 * dh), frame.height - 1));
+        const int py =
+            int(std::min<int64_t>(((2 * (y - dy) + 1) * frame.height) / (2 * dh), frame.height - 1));
         ys[y - span.y0] = frame.bottomUp ? frame.height - 1 - py : py;
         pyMin = std::min(pyMin, py);
         pyMax = std::max(pyMax, py);
@@ -237,7 +242,8 @@ const uint8_t* FramePipeline::filter(const Frame& frame, int mode, const Span& s
         return work;
     }
     const int type = frame.bitCount == 8 ? CV_8UC1 : frame.bitCount == 24 ? CV_8UC3 : CV_8UC4;
-    const cv::Mat src(frame.height, frame.width, type, const_cast<uint8_t*>(frame.bits), size_t(frame.stride));
+    const cv::Mat src(frame.height, frame.width, type, const_cast<uint8_t*>(frame.bits),
+                      size_t(frame.stride));
     cv::Mat dst(frame.height, frame.width, type, work, size_t(frame.stride));
     const cv::Rect r(roi.x(), roi.y(), roi.width(), roi.height());
     cv::Mat out = dst(r);
@@ -277,7 +283,8 @@ void FramePipeline::filter16(const Frame& frame, int mode, const QRect& roi)
         const uint8_t* s = out + (size_t(y - area.y()) * area.width() + (roi.x() - area.x())) * 3;
         uint8_t* d = m_work.data() + frame.stride * y + 2 * roi.x();
         for (int x = 0; x < roi.width(); ++x, s += 3, d += 2) {
-            const int v = std::min<int>(s[0], 31) | (std::min<int>(s[1], 31) << 5) | (std::min<int>(s[2], 31) << 10);
+            const int v = std::min<int>(s[0], 31) | (std::min<int>(s[1], 31) << 5) |
+                          (std::min<int>(s[2], 31) << 10);
             d[0] = uint8_t(v);
             d[1] = uint8_t(v >> 8);
         }
@@ -343,19 +350,38 @@ void FramePipeline::buildTables(const Frame& frame, const DisplaySettings& setti
 
 void FramePipeline::convertRows(const Frame& frame, const uint8_t* bits, const Span& span)
 {
+    uchar* base = m_image.bits();
+    const qsizetype bpl = m_image.bytesPerLine();
+    const int rows = span.y1 - span.y0;
+    const int64_t pixels = int64_t(rows) * (span.x1 - span.x0);
+    if (pixels < kParallelPixels) {
+        convertBand(frame, bits, span, base, bpl, span.y0, span.y1);
+        return;
+    }
+    // Rows are independent: bands of them go to OpenCV's worker threads, which the display
+    // shares with the filters. Everything the bands read is made above; each writes its own rows.
+    const int bands = (rows + kBandRows - 1) / kBandRows;
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
+        const int y0 = span.y0 + r.start * kBandRows;
+        const int y1 = std::min(span.y1, span.y0 + r.end * kBandRows);
+        convertBand(frame, bits, span, base, bpl, y0, y1);
+    });
+}
+
+void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const Span& span,
+                                uchar* base, qsizetype bpl, int yBegin, int yEnd) const
+{
     const int n = span.x1 - span.x0;
     const int32_t* xs = m_xOffsets.data();
     const int32_t* ys = m_yRows.data();
     const int firstX = xs[0];
     const uint32_t weightSum = uint32_t(m_weightSum);
-    uchar* base = m_image.bits();
-    const qsizetype bpl = m_image.bytesPerLine();
 
-    for (int y = span.y0; y < span.y1; ++y) {
+    for (int y = yBegin; y < yEnd; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(base + bpl * y) + span.x0;
         const int row = ys[y - span.y0];
         // Enlarged frames repeat source rows: copy the row just made.
-        if (y > span.y0 && ys[y - span.y0 - 1] == row) {
+        if (y > yBegin && ys[y - span.y0 - 1] == row) {
             std::memcpy(out, reinterpret_cast<const uint32_t*>(base + bpl * (y - 1)) + span.x0,
                         size_t(n) * 4);
             continue;

@@ -13,8 +13,9 @@
 // outside the destination is black. The stream's frame is only read, never mapped in place.
 //
 // Buffers are members sized from the frame and the window and only ever grown, so once a video
-// plays nothing is allocated per frame. Keep no copies of Image() between frames: a shared image
-// would be detached (copied) by the next render.
+// plays none of ours is allocated per frame (large windows are converted in bands of rows on
+// OpenCV's worker threads, whose bookkeeping is the library's). Keep no copies of Image() between
+// frames: a shared image would be detached (copied) by the next render.
 #include "video/BasicLut.h"
 
 #include <QImage>
@@ -78,6 +79,8 @@ private:
     void filter16(const Frame& frame, int mode, const QRect& roi);
     void buildTables(const Frame& frame, const DisplaySettings& settings);
     void convertRows(const Frame& frame, const uint8_t* bits, const Span& span);
+    void convertBand(const Frame& frame, const uint8_t* bits, const Span& span, uchar* base,
+                     qsizetype bytesPerLine, int yBegin, int yEnd) const;
     void fillMargins(const Span& span);
 
     QImage m_image;

@@ -43,7 +43,10 @@ public:
     PanZoomGeometry& Geometry() { return m_geometry; }
 
     QPoint ClientToImage(QPoint client) const { return m_geometry.ClientToImage(client); }
-    QPoint ImageToClient(QPoint image, int anchor = 0) const { return m_geometry.ImageToClient(image, anchor); }
+    QPoint ImageToClient(QPoint image, int anchor = 0) const
+    {
+        return m_geometry.ImageToClient(image, anchor);
+    }
     QPoint ImageToClientF(double x, double y, int anchor = 0) const
     {
         return m_geometry.ImageToClientF(x, y, anchor);

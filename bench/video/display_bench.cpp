@@ -12,10 +12,11 @@
 //
 // Views (argument): 0 = actual size (1280 x 1024 window), 1 = zoom 2 on the middle of the frame
 // (the same window, a quarter of the frame in view), 2 = fitted into an 800 x 640 window.
-// Threads: OpenCV runs its loops on all cores by default; the comparison uses one thread, as our
-// pipeline does on the GUI thread; "/mt" lines show the library with its default threads for
-// reference. Before timing, our image is checked pixel by pixel against the library's
-// (INTER_NEAREST_EXACT samples pixel centres as we do). Items/s are frames per second.
+// Threads: both sides run their row loops on OpenCV's worker threads (ours in bands of rows for
+// windows of 64K pixels and more). Plain lines limit both to one thread (cv::setNumThreads(1)),
+// "_mt" lines leave both at the library's default (all cores). Before timing, our image is checked
+// pixel by pixel against the library's (INTER_NEAREST_EXACT samples pixel centres as we do).
+// Items/s are frames per second.
 #include "video/BasicLut.h"
 #include "video/FramePipeline.h"
 
@@ -157,8 +158,9 @@ void verify(bool colour, const View& v)
     for (int y = 0; y < shown.rows; ++y)
         for (int x = 0; x < shown.cols; ++x) {
             const QRgb ours = img.pixel(x, y);
-            const bool same = colour ? shown.at<cv::Vec3b>(y, x) == cv::Vec3b(uint8_t(qBlue(ours)), uint8_t(qGreen(ours)), uint8_t(qRed(ours)))
-                                     : (qRed(ours) == shown.at<uint8_t>(y, x) && qGreen(ours) == qRed(ours) && qBlue(ours) == qRed(ours));
+            const cv::Vec3b bgr(uint8_t(qBlue(ours)), uint8_t(qGreen(ours)), uint8_t(qRed(ours)));
+            const bool same = colour ? shown.at<cv::Vec3b>(y, x) == bgr
+                                     : bgr == cv::Vec3b::all(shown.at<uint8_t>(y, x));
             if (!same) {
                 std::fprintf(stderr, "%s, %s: pixel (%d, %d) differs from the library's\n",
                              colour ? "24-bit" : "8-bit", v.name, x, y);
@@ -167,18 +169,21 @@ void verify(bool colour, const View& v)
         }
 }
 
-void ours(benchmark::State& state, bool colour)
+void ours(benchmark::State& state, bool colour, int threads)
 {
     const View& v = kViews[state.range(0)];
     verify(colour, v);
     const std::vector<uint8_t>& frame = colour ? frames().colour : frames().grey;
     const DisplaySettings s = settings();
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
     FramePipeline pipe;
     for (auto _ : state) {
         if (!pipe.Render(frame.data(), frame.size(), s, v.client, v.dest))
             state.SkipWithError("render failed");
         benchmark::DoNotOptimize(pipe.Image().constBits());
     }
+    cv::setNumThreads(before);
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(v.name);
 }
@@ -199,18 +204,22 @@ void openCv(benchmark::State& state, bool colour, int threads)
     state.SetLabel(v.name);
 }
 
-void BM_Ours_Grey8Lut(benchmark::State& state) { ours(state, false); }
+void BM_Ours_Grey8Lut(benchmark::State& state) { ours(state, false, 1); }
+void BM_Ours_Grey8Lut_mt(benchmark::State& state) { ours(state, false, -1); }
 void BM_OpenCv_Grey8Lut(benchmark::State& state) { openCv(state, false, 1); }
 void BM_OpenCv_Grey8Lut_mt(benchmark::State& state) { openCv(state, false, -1); }
-void BM_Ours_Bgr24Lut(benchmark::State& state) { ours(state, true); }
+void BM_Ours_Bgr24Lut(benchmark::State& state) { ours(state, true, 1); }
+void BM_Ours_Bgr24Lut_mt(benchmark::State& state) { ours(state, true, -1); }
 void BM_OpenCv_Bgr24Lut(benchmark::State& state) { openCv(state, true, 1); }
 void BM_OpenCv_Bgr24Lut_mt(benchmark::State& state) { openCv(state, true, -1); }
 
 BENCHMARK(BM_Ours_Grey8Lut)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCv_Grey8Lut)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ours_Grey8Lut_mt)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCv_Grey8Lut_mt)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours_Bgr24Lut)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCv_Bgr24Lut)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ours_Bgr24Lut_mt)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCv_Bgr24Lut_mt)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

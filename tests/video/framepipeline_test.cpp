@@ -107,7 +107,8 @@ std::string diff(const QImage& got, const QImage& want)
         for (int x = 0; x < want.width(); ++x)
             if (got.pixel(x, y) != want.pixel(x, y)) {
                 char s[96];
-                std::snprintf(s, sizeof s, "(%d,%d): got %08x want %08x", x, y, got.pixel(x, y), want.pixel(x, y));
+                std::snprintf(s, sizeof s, "(%d,%d): got %08x want %08x", x, y, got.pixel(x, y),
+                              want.pixel(x, y));
                 return s;
             }
     return {};
@@ -143,8 +144,10 @@ TEST(FramePipeline, EightBitGreyAtSeveralZoomsAndPans)
         FramePipeline pipe;
         for (const Placement& p : kPlacements) {
             ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), {}, p.client, p.dest));
-            const QImage want = expected(p.client, p.dest, 4, 3, [&](int x, int y) { return grey(int(value(x, y))); });
-            EXPECT_EQ(diff(pipe.Image(), want), "") << p.dest.x() << "," << p.dest.y() << " " << p.dest.width();
+            const QImage want = expected(p.client, p.dest, 4, 3,
+                                         [&](int x, int y) { return grey(int(value(x, y))); });
+            EXPECT_EQ(diff(pipe.Image(), want), "")
+                << p.dest.x() << "," << p.dest.y() << " " << p.dest.width();
             EXPECT_FALSE(pipe.FrameIsColor());
         }
     }
@@ -213,7 +216,9 @@ TEST(FramePipeline, ColourDepthsThroughLutOne)
             p.reverse[1] = 1;
         },
         false);
-    const auto rgb = [](int x, int y) { return uint32_t((30 * x) << 16 | (50 * y + 7) << 8 | (20 * x + 9 * y)); };
+    const auto rgb = [](int x, int y) {
+        return uint32_t((30 * x) << 16 | (50 * y + 7) << 8 | (20 * x + 9 * y));
+    };
     const auto mapped = [&](int x, int y) {
         const uint32_t v = rgb(x, y);
         return qRgb(std::min(255, int(v >> 16) + 21), 255 - int((v >> 8) & 255), int(v & 255));
@@ -244,6 +249,25 @@ TEST(FramePipeline, ColourDepthsThroughLutOne)
         ASSERT_TRUE(pipe.Render(frame16.data(), frame16.size(), s, p.client, p.dest));
         EXPECT_EQ(diff(pipe.Image(), expected(p.client, p.dest, 4, 3, mapped16)), "");
     }
+}
+
+TEST(FramePipeline, LargeWindowsConvertInBandsWithTheSameResult)
+{
+    // Large enough to be split into bands of rows on worker threads; enlarged by an uneven 2.5 x
+    // 2.45 so that repeated source rows straddle band edges.
+    const auto rgb = [](int x, int y) { return uint32_t((x * 7 & 255) << 16 | (y * 3 & 255) << 8 | 99); };
+    const CBasicLUT colour = lut([](CBasicLutParams& p) { p.expLog[2] = 40; }, false);
+    DisplaySettings s;
+    s.colorLut = &colour;
+    const std::vector<uint8_t> frame = packed(300, 200, 24, {}, rgb);
+    const QRect dest(-50, -30, 750, 490);
+    FramePipeline pipe;
+    ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {640, 440}, dest));
+    const QImage want = expected({640, 440}, dest, 300, 200, [&](int x, int y) {
+        const uint32_t v = rgb(x, y);
+        return qRgb(int(v >> 16), int((v >> 8) & 255), colour.Palette()[v & 255].blue);
+    });
+    EXPECT_EQ(diff(pipe.Image(), want), "");
 }
 
 TEST(FramePipeline, ColourShownAsGreyThroughTheChannelWeights)
@@ -280,7 +304,8 @@ TEST(FramePipeline, ColourShownAsGreyThroughTheChannelWeights)
     const std::vector<uint8_t> frame = packed(4, 3, 24, {}, rgb);
     FramePipeline pipe;
     ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {4, 3}, {0, 0, 4, 3}));
-    EXPECT_EQ(diff(pipe.Image(), expected({4, 3}, {0, 0, 4, 3}, 4, 3, [](int, int) { return grey(11); })), "");
+    const QImage allEleven = expected({4, 3}, {0, 0, 4, 3}, 4, 3, [](int, int) { return grey(11); });
+    EXPECT_EQ(diff(pipe.Image(), allEleven), "");
 }
 
 // A 5x5 frame of 80 with one pixel of 160 in the middle.
@@ -300,7 +325,9 @@ TEST(FramePipeline, SmoothAndSharpenFilters)
                               {80, 90, 100, 90, 80},
                               {80, 85, 90, 85, 80},
                               {80, 80, 80, 80, 80}};
-    EXPECT_EQ(diff(pipe.Image(), expected({5, 5}, {0, 0, 5, 5}, 5, 5, [&](int x, int y) { return grey(smooth[y][x]); })), "");
+    const QImage smoothed =
+        expected({5, 5}, {0, 0, 5, 5}, 5, 5, [&](int x, int y) { return grey(smooth[y][x]); });
+    EXPECT_EQ(diff(pipe.Image(), smoothed), "");
     // The source frame is only read.
     EXPECT_EQ(frame[40 + 1024 + 8 * 2 + 2], 160);
 
@@ -324,7 +351,8 @@ TEST(FramePipeline, SmoothAndSharpenFilters)
 TEST(FramePipeline, FiltersOnColourFramesWorkPerChannelAndPerField)
 {
     // 24-bit: the spot in green only.
-    const std::vector<uint8_t> frame24 = packed(5, 5, 24, {}, [](int x, int y) { return spot(x, y) << 8 | 0x10; });
+    const std::vector<uint8_t> frame24 =
+        packed(5, 5, 24, {}, [](int x, int y) { return spot(x, y) << 8 | 0x10; });
     DisplaySettings s;
     s.filter = FramePipeline::kSharpen;
     FramePipeline pipe;
@@ -381,7 +409,8 @@ TEST(FramePipeline, FramesThatCannotBeShownAreRefused)
     EXPECT_EQ(diff(pipe.Image(), before), "") << "a refused frame leaves the image";
 
     // A short 8-bit table: values past it are black, and the frame still decides grey.
-    const std::vector<uint8_t> shortTable = packed(2, 1, 8, {0x101010, 0x202020}, [](int x, int) { return x ? 7u : 1u; });
+    const std::vector<uint8_t> shortTable =
+        packed(2, 1, 8, {0x101010, 0x202020}, [](int x, int) { return x ? 7u : 1u; });
     ASSERT_TRUE(pipe.Render(shortTable.data(), shortTable.size(), {}, {2, 1}, {0, 0, 2, 1}));
     EXPECT_EQ(pipe.Image().pixel(0, 0), grey(0x20));
     EXPECT_EQ(pipe.Image().pixel(1, 0), grey(0));
