@@ -19,30 +19,6 @@ FrameCallbackStream::~FrameCallbackStream()
         m_source->Release();
 }
 
-HRESULT FrameCallbackStream::QueryInterface(IID iid, void** out)
-{
-    if (!out)
-        return AVIERR_BADPARAM;
-    if (iid == IID::IUnknown || iid == IID::IAVIStream) {
-        *out = static_cast<IAVIStream*>(this);
-        AddRef();
-        return AVIERR_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t FrameCallbackStream::AddRef() { return ++m_refs; }
-
-uint32_t FrameCallbackStream::Release()
-{
-    if (m_refs > 1)
-        return --m_refs;
-    m_refs = 0;
-    delete this;
-    return 0;
-}
-
 HRESULT FrameCallbackStream::Create(intptr_t lParam1, intptr_t lParam2)
 {
     return m_source->Create(lParam1, lParam2);
@@ -82,8 +58,6 @@ HRESULT FrameCallbackStream::WriteData(FOURCC id, const void* data, int32_t size
 {
     return m_source->WriteData(id, data, size);
 }
-
-HRESULT FrameCallbackStream::SetInfo(const AVISTREAMINFO*, int32_t) { return AVIERR_UNSUPPORTED; }
 
 void FrameCallbackStream::setDecimation(bool on, int32_t offset, int32_t skip)
 {

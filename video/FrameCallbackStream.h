@@ -8,7 +8,7 @@
 // never leave the proxy pointing at freed memory. Releasing the proxy as often as it was referenced
 // (creation plus AddRef through it) frees the proxy and gives back its source reference, so a source
 // that was handed over with count 1 goes with it.
-#include "platform/avi/AviStream.h"
+#include "platform/avi/RefCountedStream.h"
 #include "video/FrameCipherSettings.h"
 
 #include <cstdint>
@@ -18,18 +18,16 @@
 using FrameCallback =
     std::function<void(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord, uint32_t key)>;
 
-class FrameCallbackStream : public avi::IAVIStream {
+class FrameCallbackStream : public avi::RefCountedStream {
 public:
     // Takes over one reference to `source`. `settings` belongs to the caller and must outlive the
     // proxy; it may be null (frames pass unchanged).
     FrameCallbackStream(avi::IAVIStream* source, const FrameCipherSettings* settings,
                         FrameCallback encipher, FrameCallback decipher);
 
-    // Answers the proxy itself: a holder asking for the stream interface must keep reading through
-    // the callbacks, not around them.
-    avi::HRESULT QueryInterface(avi::IID iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
+    // QueryInterface (inherited) answers the proxy itself: a holder asking for the stream interface
+    // must keep reading through the callbacks, not around them. Everything but SetInfo goes on to
+    // the source.
     avi::HRESULT Create(intptr_t lParam1, intptr_t lParam2) override;
     avi::HRESULT Info(avi::AVISTREAMINFO* info, int32_t size) override;
     int32_t FindSample(int32_t position, int32_t flags) override;
@@ -42,7 +40,6 @@ public:
     avi::HRESULT Delete(int32_t start, int32_t samples) override;
     avi::HRESULT ReadData(avi::FOURCC id, void* data, int32_t* size) override;
     avi::HRESULT WriteData(avi::FOURCC id, const void* data, int32_t size) override;
-    avi::HRESULT SetInfo(const avi::AVISTREAMINFO* info, int32_t size) override;
 
     // Off clears offset and skip as well.
     void setDecimation(bool on, int32_t offset, int32_t skip);
@@ -53,12 +50,10 @@ public:
     int32_t outputIndex(int32_t start) const;
 
     avi::IAVIStream* source() const { return m_source; }
-    uint32_t refCount() const { return m_refs; }
 
 private:
     ~FrameCallbackStream() override;
 
-    uint32_t m_refs = 1;
     avi::IAVIStream* m_source = nullptr;
     const FrameCipherSettings* m_settings = nullptr;
     FrameCallback m_encipher;

@@ -5,36 +5,12 @@
 
 using namespace avi;
 
-HRESULT StreamBase::QueryInterface(IID iid, void** out)
-{
-    if (!out)
-        return AVIERR_BADPARAM;
-    if (iid == IID::IUnknown || iid == IID::IAVIStream) {
-        *out = static_cast<IAVIStream*>(this);
-        AddRef();
-        return AVIERR_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t StreamBase::AddRef() { return ++m_refs; }
-
-uint32_t StreamBase::Release()
-{
-    if (m_refs > 1)
-        return --m_refs;
-    m_refs = 0;
-    delete this;
-    return 0;
-}
-
 HRESULT StreamBase::Create(intptr_t lParam1, intptr_t lParam2)
 {
     // A second Create on a live stream (one forwarded through a proxy) must not take away the
     // references its holders own.
-    if (m_refs == 0)
-        m_refs = 1;
+    if (refCount() == 0)
+        setRefCount(1);
     m_type = streamtypeVIDEO;
     m_width = int32_t(uint32_t(lParam2) & 0xFFFFu);
     m_height = int32_t((uint32_t(lParam2) >> 16) & 0xFFFFu);
@@ -51,21 +27,6 @@ int32_t StreamBase::FindSample(int32_t position, int32_t flags)
     }
     return position;
 }
-
-HRESULT StreamBase::SetFormat(int32_t, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
-
-HRESULT StreamBase::Write(int32_t, int32_t, const void*, int32_t, uint32_t, int32_t*, int32_t*)
-{
-    return AVIERR_UNSUPPORTED;
-}
-
-HRESULT StreamBase::Delete(int32_t, int32_t) { return AVIERR_UNSUPPORTED; }
-
-HRESULT StreamBase::ReadData(FOURCC, void*, int32_t*) { return AVIERR_UNSUPPORTED; }
-
-HRESULT StreamBase::WriteData(FOURCC, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
-
-HRESULT StreamBase::SetInfo(const AVISTREAMINFO*, int32_t) { return AVIERR_UNSUPPORTED; }
 
 BitmapInfoHeader StreamBase::frameHeader(int32_t width, int32_t height, int bitCount)
 {

@@ -1,16 +1,17 @@
 #pragma once
 // Base of the program's own frame sources (image sequences, raw files, camera memory). Every kind
 // answers the AVI stream interface so the view and the savers read all sources alike; this class
-// holds what the kinds share: the reference count and the common header (type, width, height,
-// length), the operations every kind answers the same way, the two styles of stream information and
-// the ReadFormat / Read contracts as helpers. A kind overrides Info, ReadFormat and Read, and frees
-// what it owns in its destructor, which Release runs when the count reaches 0.
-#include "platform/avi/AviStream.h"
+// holds what the kinds share beyond the reference count and the unsupported writing operations of
+// avi::RefCountedStream: the common header (type, width, height, length), FindSample, the two
+// styles of stream information and the ReadFormat / Read contracts as helpers. A kind overrides
+// Info, ReadFormat and Read, and frees what it owns in its destructor, which Release runs when the
+// count reaches 0.
 #include "platform/avi/BitmapInfo.h"
+#include "platform/avi/RefCountedStream.h"
 
 #include <cstdint>
 
-class StreamBase : public avi::IAVIStream {
+class StreamBase : public avi::RefCountedStream {
 public:
     static constexpr int32_t kInfoBytes = int32_t(sizeof(avi::AVISTREAMINFO));
     static constexpr int32_t kGreyTableBytes = 256 * dibformat::kColorEntryBytes;
@@ -18,24 +19,15 @@ public:
     // Create packs width and height into 16 bits each, so no kind can be larger.
     static constexpr int kMaxDimension = 0xFFFF;
 
-    avi::HRESULT QueryInterface(avi::IID iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
     // The initialiser every creator runs: count 1, type "vids", width = low 16 bits of lParam2,
     // height = high 16 bits, length = lParam1.
     avi::HRESULT Create(intptr_t lParam1, intptr_t lParam2) override;
     // Every frame is a key frame and there is one format for the whole stream.
     int32_t FindSample(int32_t position, int32_t flags) override;
+    // Every kind reads its own frames; none falls back on the unsupported default.
+    avi::HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize,
+                      int32_t* bytesRead, int32_t* samplesRead) override = 0;
 
-    avi::HRESULT SetFormat(int32_t position, const void* format, int32_t size) override;
-    avi::HRESULT Write(int32_t start, int32_t samples, const void* buffer, int32_t bufferSize,
-                       uint32_t flags, int32_t* samplesWritten, int32_t* bytesWritten) override;
-    avi::HRESULT Delete(int32_t start, int32_t samples) override;
-    avi::HRESULT ReadData(avi::FOURCC id, void* data, int32_t* size) override;
-    avi::HRESULT WriteData(avi::FOURCC id, const void* data, int32_t size) override;
-    avi::HRESULT SetInfo(const avi::AVISTREAMINFO* info, int32_t size) override;
-
-    uint32_t refCount() const { return m_refs; }
     avi::FOURCC type() const { return m_type; }
     int32_t width() const { return m_width; }
     int32_t height() const { return m_height; }
@@ -60,7 +52,8 @@ public:
     static uint32_t greyEntry(int i) { return uint32_t(i) * 0x010101u; }
 
 protected:
-    StreamBase() = default;
+    // The count starts at 0: Create gives the first reference.
+    StreamBase() : avi::RefCountedStream(0) {}
     ~StreamBase() override = default;
     StreamBase(const StreamBase&) = delete;
     StreamBase& operator=(const StreamBase&) = delete;
@@ -81,7 +74,6 @@ protected:
     static void reportRead(int64_t frameBytes, int32_t* bytesRead, int32_t* samplesRead);
 
 private:
-    uint32_t m_refs = 0;
     avi::FOURCC m_type = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;

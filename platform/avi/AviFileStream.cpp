@@ -4,7 +4,6 @@
 #include "platform/avi/AviFileState.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace avi {
 
@@ -12,31 +11,6 @@ AviFileStream::AviFileStream(std::shared_ptr<AviReadState> state, size_t index)
     : m_state(std::move(state)), m_s(m_state->contents.streams[index])
 {
 }
-
-HRESULT AviFileStream::QueryInterface(IID iid, void** out)
-{
-    if (!out)
-        return AVIERR_BADPARAM;
-    if (iid == IID::IUnknown || iid == IID::IAVIStream) {
-        *out = static_cast<IAVIStream*>(this);
-        AddRef();
-        return AVIERR_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t AviFileStream::AddRef() { return ++m_refs; }
-
-uint32_t AviFileStream::Release()
-{
-    if (--m_refs > 0)
-        return m_refs;
-    delete this;
-    return 0;
-}
-
-HRESULT AviFileStream::Create(intptr_t, intptr_t) { return AVIERR_OK; }
 
 HRESULT AviFileStream::Info(AVISTREAMINFO* info, int32_t size)
 {
@@ -79,21 +53,8 @@ int32_t AviFileStream::FindSample(int32_t position, int32_t flags)
 
 HRESULT AviFileStream::ReadFormat(int32_t, void* format, int32_t* size)
 {
-    if (!size)
-        return AVIERR_BADPARAM;
-    const int32_t needed = int32_t(m_s.format.size());
-    if (!format || *size == 0) {
-        *size = needed;
-        return AVIERR_OK;
-    }
-    if (*size < needed)
-        return AVIERR_BUFFERTOOSMALL;
-    std::memcpy(format, m_s.format.data(), m_s.format.size());
-    *size = needed;
-    return AVIERR_OK;
+    return copyFormat(m_s.format, format, size);
 }
-
-HRESULT AviFileStream::SetFormat(int32_t, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
 
 HRESULT AviFileStream::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                             int32_t* samplesRead)
@@ -115,14 +76,6 @@ HRESULT AviFileStream::Read(int32_t start, int32_t, void* buffer, int32_t buffer
     return AVIERR_OK;
 }
 
-HRESULT AviFileStream::Write(int32_t, int32_t, const void*, int32_t, uint32_t, int32_t*, int32_t*)
-{
-    return AVIERR_UNSUPPORTED;
-}
-
-HRESULT AviFileStream::Delete(int32_t, int32_t) { return AVIERR_UNSUPPORTED; }
 HRESULT AviFileStream::ReadData(FOURCC, void*, int32_t*) { return AVIERR_NODATA; }
-HRESULT AviFileStream::WriteData(FOURCC, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
-HRESULT AviFileStream::SetInfo(const AVISTREAMINFO*, int32_t) { return AVIERR_UNSUPPORTED; }
 
 } // namespace avi

@@ -10,31 +10,6 @@ namespace avi {
 
 AviWriteStream::AviWriteStream(std::shared_ptr<AviWriteState> state) : m_state(std::move(state)) {}
 
-HRESULT AviWriteStream::QueryInterface(IID iid, void** out)
-{
-    if (!out)
-        return AVIERR_BADPARAM;
-    if (iid == IID::IUnknown || iid == IID::IAVIStream) {
-        *out = static_cast<IAVIStream*>(this);
-        AddRef();
-        return AVIERR_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t AviWriteStream::AddRef() { return ++m_refs; }
-
-uint32_t AviWriteStream::Release()
-{
-    if (--m_refs > 0)
-        return m_refs;
-    delete this;
-    return 0;
-}
-
-HRESULT AviWriteStream::Create(intptr_t, intptr_t) { return AVIERR_OK; }
-
 HRESULT AviWriteStream::Info(AVISTREAMINFO* info, int32_t size)
 {
     if (!info)
@@ -55,18 +30,7 @@ int32_t AviWriteStream::FindSample(int32_t position, int32_t flags)
 
 HRESULT AviWriteStream::ReadFormat(int32_t, void* format, int32_t* size)
 {
-    if (!size)
-        return AVIERR_BADPARAM;
-    const int32_t needed = int32_t(m_state->format.size());
-    if (!format || *size == 0) {
-        *size = needed;
-        return AVIERR_OK;
-    }
-    if (*size < needed)
-        return AVIERR_BUFFERTOOSMALL;
-    std::memcpy(format, m_state->format.data(), m_state->format.size());
-    *size = needed;
-    return AVIERR_OK;
+    return copyFormat(m_state->format, format, size);
 }
 
 HRESULT AviWriteStream::SetFormat(int32_t, const void* format, int32_t size)
@@ -87,8 +51,6 @@ HRESULT AviWriteStream::SetFormat(int32_t, const void* format, int32_t size)
     m_state->format.assign(bytes, bytes + size);
     return AVIERR_OK;
 }
-
-HRESULT AviWriteStream::Read(int32_t, int32_t, void*, int32_t, int32_t*, int32_t*) { return AVIERR_UNSUPPORTED; }
 
 HRESULT AviWriteStream::Write(int32_t start, int32_t samples, const void* buffer, int32_t bufferSize,
                               uint32_t flags, int32_t* samplesWritten, int32_t* bytesWritten)
@@ -120,9 +82,6 @@ HRESULT AviWriteStream::Write(int32_t start, int32_t samples, const void* buffer
     return AVIERR_OK;
 }
 
-HRESULT AviWriteStream::Delete(int32_t, int32_t) { return AVIERR_UNSUPPORTED; }
 HRESULT AviWriteStream::ReadData(FOURCC, void*, int32_t*) { return AVIERR_NODATA; }
-HRESULT AviWriteStream::WriteData(FOURCC, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
-HRESULT AviWriteStream::SetInfo(const AVISTREAMINFO*, int32_t) { return AVIERR_UNSUPPORTED; }
 
 } // namespace avi

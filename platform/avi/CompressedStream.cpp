@@ -16,30 +16,6 @@ CompressedStream::~CompressedStream()
     m_target->Release();
 }
 
-HRESULT CompressedStream::QueryInterface(IID iid, void** out)
-{
-    if (!out)
-        return AVIERR_BADPARAM;
-    if (iid == IID::IUnknown || iid == IID::IAVIStream) {
-        *out = static_cast<IAVIStream*>(this);
-        AddRef();
-        return AVIERR_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t CompressedStream::AddRef() { return ++m_refs; }
-
-uint32_t CompressedStream::Release()
-{
-    if (--m_refs > 0)
-        return m_refs;
-    delete this;
-    return 0;
-}
-
-HRESULT CompressedStream::Create(intptr_t, intptr_t) { return AVIERR_OK; }
 HRESULT CompressedStream::Info(AVISTREAMINFO* info, int32_t size) { return m_target->Info(info, size); }
 int32_t CompressedStream::FindSample(int32_t position, int32_t flags) { return m_target->FindSample(position, flags); }
 
@@ -70,8 +46,6 @@ HRESULT CompressedStream::SetFormat(int32_t position, const void* format, int32_
         m_encoder = std::move(encoder);
     return hr;
 }
-
-HRESULT CompressedStream::Read(int32_t, int32_t, void*, int32_t, int32_t*, int32_t*) { return AVIERR_UNSUPPORTED; }
 
 HRESULT CompressedStream::writePackets()
 {
@@ -106,9 +80,7 @@ HRESULT CompressedStream::Write(int32_t start, int32_t samples, const void* buff
     return AVIERR_OK;
 }
 
-HRESULT CompressedStream::Delete(int32_t, int32_t) { return AVIERR_UNSUPPORTED; }
 HRESULT CompressedStream::ReadData(FOURCC id, void* data, int32_t* size) { return m_target->ReadData(id, data, size); }
 HRESULT CompressedStream::WriteData(FOURCC id, const void* data, int32_t size) { return m_target->WriteData(id, data, size); }
-HRESULT CompressedStream::SetInfo(const AVISTREAMINFO*, int32_t) { return AVIERR_UNSUPPORTED; }
 
 } // namespace avi

@@ -3,38 +3,30 @@
 // format and frames and hands the target the encoder's format and packets. Without a compressor
 // (all-zero options) everything passes through unchanged.
 #include "platform/avi/AviFile.h"
+#include "platform/avi/RefCountedStream.h"
 #include "platform/avi/VideoEncoder.h"
 
 #include <memory>
 
 namespace avi {
 
-class CompressedStream final : public IAVIStream {
+class CompressedStream final : public RefCountedStream {
 public:
     CompressedStream(PAVISTREAM target, const AVICOMPRESSOPTIONS& options);
 
-    HRESULT QueryInterface(IID iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
-    HRESULT Create(intptr_t lParam1, intptr_t lParam2) override;
     HRESULT Info(AVISTREAMINFO* info, int32_t size) override;
     int32_t FindSample(int32_t position, int32_t flags) override;
     HRESULT ReadFormat(int32_t position, void* format, int32_t* size) override;
     HRESULT SetFormat(int32_t position, const void* format, int32_t size) override;
-    HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize, int32_t* bytesRead,
-                 int32_t* samplesRead) override;
     HRESULT Write(int32_t start, int32_t samples, const void* buffer, int32_t bufferSize, uint32_t flags,
                   int32_t* samplesWritten, int32_t* bytesWritten) override;
-    HRESULT Delete(int32_t start, int32_t samples) override;
     HRESULT ReadData(FOURCC id, void* data, int32_t* size) override;
     HRESULT WriteData(FOURCC id, const void* data, int32_t size) override;
-    HRESULT SetInfo(const AVISTREAMINFO* info, int32_t size) override;
 
 private:
     ~CompressedStream() override;
     HRESULT writePackets();
 
-    uint32_t m_refs = 1;
     PAVISTREAM m_target;
     AVICOMPRESSOPTIONS m_options;
     bool m_encode = false;

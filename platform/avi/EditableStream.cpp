@@ -122,31 +122,6 @@ bool EditableStream::resolve(int32_t k, PAVISTREAM& source, int32_t& frame) cons
     return true;
 }
 
-HRESULT EditableStream::QueryInterface(IID iid, void** out)
-{
-    if (!out)
-        return AVIERR_BADPARAM;
-    if (iid == IID::IUnknown || iid == IID::IAVIStream) {
-        *out = static_cast<IAVIStream*>(this);
-        AddRef();
-        return AVIERR_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t EditableStream::AddRef() { return ++m_refs; }
-
-uint32_t EditableStream::Release()
-{
-    if (--m_refs > 0)
-        return m_refs;
-    delete this;
-    return 0;
-}
-
-HRESULT EditableStream::Create(intptr_t, intptr_t) { return AVIERR_OK; }
-
 HRESULT EditableStream::Info(AVISTREAMINFO* info, int32_t size)
 {
     if (!info)
@@ -190,19 +165,8 @@ HRESULT EditableStream::ReadFormat(int32_t, void* format, int32_t* size)
         return AVIERR_BADPARAM;
     if (m_format.empty())
         return AVIERR_NODATA;
-    const int32_t needed = int32_t(m_format.size());
-    if (!format || *size == 0) {
-        *size = needed;
-        return AVIERR_OK;
-    }
-    if (*size < needed)
-        return AVIERR_BUFFERTOOSMALL;
-    std::memcpy(format, m_format.data(), m_format.size());
-    *size = needed;
-    return AVIERR_OK;
+    return copyFormat(m_format, format, size);
 }
-
-HRESULT EditableStream::SetFormat(int32_t, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
 
 HRESULT EditableStream::Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize,
                              int32_t* bytesRead, int32_t* samplesRead)
@@ -214,14 +178,6 @@ HRESULT EditableStream::Read(int32_t start, int32_t samples, void* buffer, int32
     return source->Read(frame, samples, buffer, bufferSize, bytesRead, samplesRead);
 }
 
-HRESULT EditableStream::Write(int32_t, int32_t, const void*, int32_t, uint32_t, int32_t*, int32_t*)
-{
-    return AVIERR_UNSUPPORTED;
-}
-
-HRESULT EditableStream::Delete(int32_t, int32_t) { return AVIERR_UNSUPPORTED; }
-HRESULT EditableStream::ReadData(FOURCC, void*, int32_t*) { return AVIERR_UNSUPPORTED; }
-HRESULT EditableStream::WriteData(FOURCC, const void*, int32_t) { return AVIERR_UNSUPPORTED; }
 HRESULT EditableStream::SetInfo(const AVISTREAMINFO* info, int32_t size) { return setEditInfo(info, size); }
 
 } // namespace avi

@@ -2,13 +2,13 @@
 // An editable stream is an edit list: output frame k is frame f of some source stream, with the
 // first source's information and format and an optional rate, scale and name of its own. Sources
 // are held by reference for as long as a range of theirs is in the list.
-#include "platform/avi/AviStream.h"
+#include "platform/avi/RefCountedStream.h"
 
 #include <vector>
 
 namespace avi {
 
-class EditableStream final : public IAVIStream {
+class EditableStream final : public RefCountedStream {
 public:
     EditableStream() = default;
 
@@ -18,21 +18,11 @@ public:
     bool resolve(int32_t k, PAVISTREAM& source, int32_t& frame) const;
     int32_t length() const { return m_total; }
 
-    HRESULT QueryInterface(IID iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
-    HRESULT Create(intptr_t lParam1, intptr_t lParam2) override;
     HRESULT Info(AVISTREAMINFO* info, int32_t size) override;
     int32_t FindSample(int32_t position, int32_t flags) override;
     HRESULT ReadFormat(int32_t position, void* format, int32_t* size) override;
-    HRESULT SetFormat(int32_t position, const void* format, int32_t size) override;
     HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                  int32_t* samplesRead) override;
-    HRESULT Write(int32_t start, int32_t samples, const void* buffer, int32_t bufferSize, uint32_t flags,
-                  int32_t* samplesWritten, int32_t* bytesWritten) override;
-    HRESULT Delete(int32_t start, int32_t samples) override;
-    HRESULT ReadData(FOURCC id, void* data, int32_t* size) override;
-    HRESULT WriteData(FOURCC id, const void* data, int32_t size) override;
     HRESULT SetInfo(const AVISTREAMINFO* info, int32_t size) override;
 
 private:
@@ -45,7 +35,6 @@ private:
     };
     void rebuildStarts();
 
-    uint32_t m_refs = 1;
     std::vector<Run> m_runs;
     std::vector<int32_t> m_starts;  // output frame of each run's first frame
     int32_t m_total = 0;
