@@ -1,11 +1,14 @@
 // The whole binary data file reader over arbitrary bytes: the marker pass, the notes and frame-time
-// parts, the comment and the unknown sections kept for rewriting. Besides not crashing, the notes
-// must keep one text per marked frame, and what was read must write and read again.
+// parts, the comment and the unknown sections kept for rewriting. Besides not crashing, the marker
+// list must answer what the plain search answers, the notes must keep one text per marked frame,
+// and what was read must write and read again.
 #include "video/BinaryDataFile.h"
 #include "video/FrameTimeInfo.h"
 #include "video/FrameTimeSection.h"
 #include "video/NotesData.h"
 #include "video/NotesDataSection.h"
+
+#include "shell/SectionIndex.h"
 
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/io/BinaryFile.h"
@@ -29,6 +32,28 @@ void checkNotes(const CNotesData& notes)
         }
     if (marked != notes.GetFrameNoteCount())
         std::abort();
+}
+
+// Every place of each tag, through the list (read in small blocks) and through the plain search.
+void checkIndex(const QByteArray& bytes, int64_t block)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    BinaryFile f;
+    f.attach(&buffer);
+    SectionIndex index(&f, block);
+    SectionLocator plain;
+    for (const char* tag : {"!SECTION=TIME", "?SECTION=TIME", "!SECTION=FRAMENOTES_LIST", "!SECTION="}) {
+        int64_t a = -1, b = -1;
+        for (int64_t startAt = 0;; startAt = a + 1) {
+            const bool inList = index.find(&f, QString::fromLatin1(tag), a, startAt);
+            if (inList != plain.find(&f, QString::fromLatin1(tag), b, startAt) || (inList && a != b))
+                std::abort();
+            if (!inList)
+                break;
+        }
+    }
 }
 
 struct Video {
@@ -73,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped(prompt);
+    checkIndex(bytes, size > 0 ? 1 + data[0] % 97 : 1);
 
     // Counts the file's own notes give, so that matching notes are kept; small ones otherwise.
     CNotesData probe;
