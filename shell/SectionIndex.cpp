@@ -57,7 +57,13 @@ __attribute__((target("avx2"))) const char* findWordAvx2(const char*& p, const c
     return nullptr;
 }
 
-bool g_avx2 = __builtin_cpu_supports("avx2");
+bool hasAvx2()
+{
+    __builtin_cpu_init();  // static initialisers may run before the compiler's own
+    return __builtin_cpu_supports("avx2");
+}
+
+bool g_avx2 = hasAvx2();
 #endif
 
 // The first "SECTION=" in [begin, end), or nullptr.
@@ -92,7 +98,7 @@ bool SectionIndex::useWideScan(bool on)
 {
 #if defined(__x86_64__)
     const bool previous = g_avx2;
-    g_avx2 = on && __builtin_cpu_supports("avx2");
+    g_avx2 = on && hasAvx2();
     return previous;
 #else
     return false;
