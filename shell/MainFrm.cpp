@@ -30,6 +30,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <iterator>
 
 namespace {
 
@@ -162,6 +163,35 @@ void CMainFrame::createStatusBar()
     statusBar()->setObjectName(fw::ctrlName(ids::IDC_STATUS_BAR));
     for (const PaneInfo& p : kPanes)
         addStatusPane(p.id, QString::fromLatin1(kPaneSizing), paneIcon(p.shape))->setText(QString::fromLatin1(p.text));
+    registerPaneUpdates();
+}
+
+const ImageViewInfo* CMainFrame::activeImageView() const
+{
+    return dynamic_cast<const ImageViewInfo*>(activeView());
+}
+
+void CMainFrame::registerPaneUpdates()
+{
+    using PaneFn = statuspanes::PaneText (*)(const ImageViewInfo*);
+    const PaneFn fns[] = {statuspanes::ReticlePane, statuspanes::VisiblePane, statuspanes::ImagePane,
+                          statuspanes::WindowPane};
+    for (size_t i = 0; i < std::size(kPanes); ++i) {
+        const int id = kPanes[i].id;
+        const QIcon icon = paneIcon(kPanes[i].shape);
+        onUpdate(id, [this, id, icon, fn = fns[i]](fw::CmdUI& ui) {
+            const ImageViewInfo* view = activeImageView();
+            const statuspanes::PaneText pane = fn(view);
+            ui.Enable(true);
+            ui.SetText(pane.text);
+            if (fw::StatusPane* p = statusPane(id); p && p->hasIcon() != pane.icon)
+                p->setIcon(pane.icon ? icon : QIcon());
+            if (id == ids::ID_INDICATOR_RETICLE && view && reticleReadout) {
+                if (const auto readout = statuspanes::MakeReticleReadout(*view))
+                    reticleReadout(*readout);
+            }
+        });
+    }
 }
 
 void CMainFrame::createMenus()

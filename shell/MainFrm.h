@@ -2,6 +2,7 @@
 // The main window of the program: toolbar, status panes, the control panel, the program-wide
 // dialogs, the title, files dropped or handed over, and the close checks.
 #include "platform/framework/MainFrame.h"
+#include "shell/StatusPaneTexts.h"
 
 #include <QStringList>
 #include <functional>
@@ -51,6 +52,11 @@ public:
     std::function<bool()> isMasterCameraRecording = [] { return false; };
     std::function<void()> endRecordingAll = [] {};
     std::function<void()> closeMasterCameraWindow = [] {};
+    // The pixel read-out window, while it exists: fed with the values under the reticle at idle.
+    std::function<void(const statuspanes::ReticleReadout&)> reticleReadout;
+
+    // The active child's active view when it is an image view (video, camera, magnifier).
+    const ImageViewInfo* activeImageView() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,6 +71,7 @@ private:
     void createToolBar();
     void createStatusBar();
     void registerCommands();
+    void registerPaneUpdates();
     void OnToggleControlPanel();
 
     CTavroApp* m_app;
