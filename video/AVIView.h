@@ -4,6 +4,7 @@
 // current zoom and pan. Playback, overlays and the view's commands come with their own parts.
 #include "platform/avi/AviFile.h"
 #include "shell/CloseGuard.h"
+#include "shell/ImageViewInfo.h"
 #include "video/AVIDoc.h"
 #include "video/BinaryDataFile.h"
 #include "video/CfgFile.h"
@@ -22,7 +23,7 @@ struct VideoOpenOptions {
     bool loadSimilarSequences = false;  // the one-shot open-dialog choice
 };
 
-class CAVIView : public CPanZoomView, public CloseGuard {
+class CAVIView : public CPanZoomView, public CloseGuard, public ImageViewInfo {
     Q_OBJECT
 public:
     explicit CAVIView(QWidget* parent = nullptr);
@@ -46,8 +47,24 @@ public:
 
     Refusal closeRefusal() const override;
 
+    // What the main frame's status panes read. The reticle comes with the view's overlays; until
+    // then there is no point to read out.
+    Kind imageViewKind() const override { return Kind::Video; }
+    QSize imageSize() const override { return {m_width, m_height}; }
+    bool isWindowZoom() const override { return IsWindowZoom(); }
+    double zoomFactor() const override { return Geometry().Zoom(); }
+    double fitScale() const override { return Geometry().Fit(); }
+    double fitScaleX() const override { return Geometry().FitX(); }
+    double fitScaleY() const override { return Geometry().FitY(); }
+    QSize viewClientSize() const override { return clientRect().size(); }
+    std::optional<QPoint> reticlePosition() const override { return std::nullopt; }
+
     static constexpr const char* kLoadFailedText = "Failed to load video file(s).  Aborting.";
     static constexpr const char* kPlaybackErrorText = "Error during playback. Please close the current file.";
+
+signals:
+    // The frame shown changed, or a source was opened (frame 0).
+    void currentFrameChanged(int frame);
 
 protected:
     void OnDraw(QPainter& painter) override;
