@@ -117,6 +117,7 @@ void CAVIView::onInitialUpdate()
     doc->LoadBinaryDataFile(m_data);
     SetImageSize(m_width, m_height);
     m_currentFrame = 0;
+    emit currentFrameChanged(0);
     fitWindowToImage();
     // The frame's bars and borders are only laid out once the window is shown: fit again then.
     QTimer::singleShot(0, this, [this] { fitWindowToImage(); });
@@ -148,6 +149,7 @@ void CAVIView::SetCurrentFrame(int frame)
     if (frame != m_currentFrame) {
         m_currentFrame = frame;
         viewport()->update();
+        emit currentFrameChanged(frame);
     }
 }
 

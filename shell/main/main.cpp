@@ -8,6 +8,7 @@
 #include "shell/TavroApp.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
+#include "video/ChildFrm.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Tavro"));
 
     CTavroApp theApp;
-    theApp.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
+    theApp.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
                                             [] { return new CAVIView; }};
     CAVIView::openOptions = [&theApp] {
         VideoOpenOptions o;

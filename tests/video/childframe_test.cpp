@@ -1,0 +1,178 @@
+// The video window's frame: its play bar's slider and the view's current frame follow each other,
+// it refuses to close during a save or a tracking run, it snaps a dragged border to the image's
+// proportions and switches the view's zoom regime with maximise and restore.
+#include "platform/AviTestSupport.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/ChildFrm.h"
+#include "video/PlayDialogBar.h"
+#include "common/TestFiles.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fixture {
+    TestDir dir;
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    CAVIView* view = nullptr;
+    CChildFrame* child = nullptr;
+
+    explicit Fixture(int frames = 5, int w = 16, int h = 8)
+    {
+        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
+                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                              [] { return new CAVIView; }}));
+        frame.resize(1000, 800);
+        frame.show();
+        std::vector<avitest::Bytes> data;
+        for (int k = 0; k < frames; ++k)
+            data.push_back(avitest::Bytes(size_t(w * h), uint8_t(10 * k)));
+        const QString path = dir.file("clip.avi");
+        if (avitest::writeAvi(path, w, h, 8, data, 1000, avitest::greyPalette()) != avi::AVIERR_OK)
+            return;
+        if (fw::Document* doc = docs.openDocumentFile(path))
+            view = qobject_cast<CAVIView*>(doc->views().value(0));
+        child = view ? qobject_cast<CChildFrame*>(view->parentFrame()) : nullptr;
+        QApplication::processEvents();
+    }
+    QSlider* slider() const { return child->playBar()->slider(); }
+    void settle()
+    {
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
+TEST(ChildFrame, SliderAndCurrentFrameFollowEachOther)
+{
+    Fixture f(5);
+    ASSERT_TRUE(f.child);
+    EXPECT_EQ(f.slider()->minimum(), 0);
+    EXPECT_EQ(f.slider()->maximum(), 4);
+    EXPECT_EQ(f.slider()->value(), 0);
+
+    f.slider()->setValue(3);  // as a drag or a page step would
+    EXPECT_EQ(f.view->currentFrame(), 3);
+
+    f.view->SetCurrentFrame(1);
+    EXPECT_EQ(f.slider()->value(), 1);
+    f.view->SetCurrentFrame(99);  // clamped by the view; the slider shows where it ended
+    EXPECT_EQ(f.view->currentFrame(), 4);
+    EXPECT_EQ(f.slider()->value(), 4);
+}
+
+TEST(ChildFrame, RefusesToCloseWhileItsVideoIsSaving)
+{
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
+    Fixture f;
+    ASSERT_TRUE(f.child);
+    QMdiSubWindow* sub = f.child->subWindow();
+    ASSERT_TRUE(sub);
+
+    f.view->GetDocument()->setSaving(true);
+    EXPECT_FALSE(sub->close());
+    f.settle();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, "Saving still in progress.\nYou must complete or cancel the save before "
+                                   "closing the playback window.");
+    EXPECT_EQ(rec.calls()[0].caption, "Notice");
+    EXPECT_EQ(rec.calls()[0].icon, fw::Prompt::Icon::Warning);
+    EXPECT_EQ(f.frame.mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(f.view->GetDocument()->isSaving());  // the save goes on
+
+    f.view->GetDocument()->setSaving(false);
+    EXPECT_TRUE(sub->close());
+    f.settle();
+    EXPECT_TRUE(f.frame.mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(rec.calls().size(), 1u);
+}
+
+TEST(ChildFrame, SnapToAspectByDraggedEdge)
+{
+    // Frame at (100, 50), 400 x 300; overhead 10 x 60 around the client; bar of 20; image 2:1.
+    const QRect start(100, 50, 400, 300);
+    const QSize overhead(10, 60);
+    struct Case {
+        int edge;
+        QRect expected;
+    } cases[] = {
+        // Width drives: available width 390 -> client height trunc(195) + 60 + 20.
+        {CChildFrame::EdgeRight, QRect(100, 50, 400, 275)},
+        {CChildFrame::EdgeLeft, QRect(100, 50, 400, 275)},
+        {CChildFrame::EdgeBottomLeft, QRect(100, 50, 400, 275)},
+        {CChildFrame::EdgeBottomRight, QRect(100, 50, 400, 275)},
+        // Height drives: available height 220 -> client width 440 + 10.
+        {CChildFrame::EdgeTop, QRect(100, 50, 450, 300)},
+        {CChildFrame::EdgeBottom, QRect(100, 50, 450, 300)},
+        // The bottom stays where it is and the top moves.
+        {CChildFrame::EdgeTopLeft, QRect(100, 75, 400, 275)},
+        {CChildFrame::EdgeTopRight, QRect(100, 75, 400, 275)},
+        {0, start},
+        {9, start},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CChildFrame::SnapToAspect(c.edge, start, 2.0, overhead, 20), c.expected) << "edge " << c.edge;
+
+    // Truncation, not rounding: 391 / 1.5 = 260.67.
+    EXPECT_EQ(CChildFrame::SnapToAspect(CChildFrame::EdgeRight, QRect(0, 0, 401, 10), 1.5, overhead, 0).height(),
+              260 + 60);
+    // No image yet, or a degenerate one: nothing changes.
+    for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL})
+        EXPECT_EQ(CChildFrame::SnapToAspect(CChildFrame::EdgeRight, start, bad, overhead, 20), start);
+    // A tall, narrow image does not overflow the height.
+    EXPECT_EQ(CChildFrame::SnapToAspect(CChildFrame::EdgeRight, start, 1e-9, overhead, 0).height(),
+              CChildFrame::kMaxTrackSize + 60);
+}
+
+TEST(ChildFrame, DraggedEdgeFromGeometryChange)
+{
+    const QRect g(100, 100, 300, 200);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(100, 100, 320, 200)), CChildFrame::EdgeRight);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(90, 100, 310, 200)), CChildFrame::EdgeLeft);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(100, 90, 300, 210)), CChildFrame::EdgeTop);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(100, 100, 300, 190)), CChildFrame::EdgeBottom);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(90, 90, 310, 210)), CChildFrame::EdgeTopLeft);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(100, 90, 310, 210)), CChildFrame::EdgeTopRight);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(90, 100, 310, 210)), CChildFrame::EdgeBottomLeft);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(100, 100, 310, 210)), CChildFrame::EdgeBottomRight);
+    EXPECT_EQ(CChildFrame::DraggedEdge(g, QRect(50, 50, 300, 200)), 0);
+}
+
+TEST(ChildFrame, ResizeByDragKeepsTheViewAtTheImageProportionsAndMaximiseSwitchesTheRegime)
+{
+    Fixture f(2, 64, 32);
+    ASSERT_TRUE(f.child);
+    QMdiSubWindow* sub = f.child->subWindow();
+    ASSERT_TRUE(sub);
+    EXPECT_GE(sub->minimumWidth(), CChildFrame::kMinTrackWidth);
+    EXPECT_GE(sub->minimumHeight(), CChildFrame::kMinTrackHeight);
+
+    sub->resize(500, 400);  // taller than the image's proportions
+    f.settle();
+    f.child->ResizeByDrag();
+    f.settle();
+    const QSize client = f.view->viewport()->size();
+    EXPECT_NEAR(client.height(), client.width() / 2, 1) << client.width() << "x" << client.height();
+
+    EXPECT_FALSE(f.view->IsWindowZoom());
+    sub->showMaximized();
+    f.settle();
+    EXPECT_TRUE(f.view->IsWindowZoom());
+    sub->showNormal();
+    f.settle();
+    EXPECT_FALSE(f.view->IsWindowZoom());
+}

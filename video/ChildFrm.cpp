@@ -1,0 +1,240 @@
+#include "video/ChildFrm.h"
+
+#include "platform/framework/Prompt.h"
+#include "shell/CloseGuard.h"
+#include "video/AVIView.h"
+#include "video/PlayDialogBar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <cmath>
+
+namespace {
+
+// A snapped side larger than any window could be: keeps the conversion to int defined.
+int snappedSide(double value)
+{
+    if (!(value > 0))
+        return 0;
+    return int(std::min(value, double(CChildFrame::kMaxTrackSize)));
+}
+
+} // namespace
+
+CChildFrame::CChildFrame(QWidget* parent) : fw::ChildFrame(parent), m_playBar(new CPlayDialogBar(this))
+{
+    addBottomBar(m_playBar);
+    connect(m_playBar, &CPlayDialogBar::frameChosen, this, &CChildFrame::frameChosen);
+    connect(m_playBar, &CPlayDialogBar::command, this, [this](int id) {
+        // The transport commands belong to the view; until it handles one, its button does nothing.
+        if (fw::View* view = activeView(); view && view->handlesCommand(id))
+            view->executeCommand(id);
+    });
+}
+
+CChildFrame::~CChildFrame()
+{
+    if (m_sub)
+        m_sub->removeEventFilter(this);
+}
+
+CAVIView* CChildFrame::videoView() const { return qobject_cast<CAVIView*>(activeView()); }
+
+QRect CChildFrame::SnapToAspect(int edge, QRect rect, double aspect, QSize overhead, int barHeight)
+{
+    if (!(aspect > 0) || !std::isfinite(aspect))
+        return rect;
+    const int availableWidth = rect.width() - overhead.width();
+    const int availableHeight = rect.height() - overhead.height() - barHeight;
+    switch (edge) {
+    case EdgeLeft:
+    case EdgeRight:
+    case EdgeBottomLeft:
+    case EdgeBottomRight:
+        rect.setHeight(snappedSide(availableWidth / aspect) + overhead.height() + barHeight);
+        break;
+    case EdgeTop:
+    case EdgeBottom:
+        rect.setWidth(snappedSide(availableHeight * aspect) + overhead.width());
+        break;
+    case EdgeTopLeft:
+    case EdgeTopRight: {
+        const int height = snappedSide(availableWidth / aspect) + overhead.height() + barHeight;
+        rect.setTop(rect.top() + rect.height() - height);
+        break;
+    }
+    default:
+        break;
+    }
+    return rect;
+}
+
+int CChildFrame::DraggedEdge(const QRect& before, const QRect& after)
+{
+    const bool widthChanged = before.width() != after.width();
+    const bool heightChanged = before.height() != after.height();
+    const bool leftMoved = before.left() != after.left();
+    const bool topMoved = before.top() != after.top();
+    if (widthChanged && heightChanged) {
+        if (topMoved)
+            return leftMoved ? EdgeTopLeft : EdgeTopRight;
+        return leftMoved ? EdgeBottomLeft : EdgeBottomRight;
+    }
+    if (widthChanged)
+        return leftMoved ? EdgeLeft : EdgeRight;
+    if (heightChanged)
+        return topMoved ? EdgeTop : EdgeBottom;
+    return 0;
+}
+
+void CChildFrame::ResizeByDrag()
+{
+    attachToSubWindow();
+    if (!m_sub)
+        return;
+    m_lastGeometry = m_sub->geometry();
+    onSizing(EdgeRight);
+}
+
+void CChildFrame::onSizing(int edge)
+{
+    CAVIView* view = videoView();
+    if (!m_sub || !view || view->imageWidth() <= 0 || view->imageHeight() <= 0)
+        return;
+    if (m_sub->isMaximized() || m_sub->isMinimized())
+        return;
+    // The view's client is laid out for the geometry before this drag: measure against that one.
+    const QSize overhead = m_lastGeometry.size() - view->viewport()->size();
+    const double aspect = double(view->imageWidth()) / view->imageHeight();
+    const QRect snapped = SnapToAspect(edge, m_sub->geometry(), aspect, overhead, 0);
+    m_lastGeometry = snapped;
+    if (snapped != m_sub->geometry()) {
+        m_snapping = true;
+        m_sub->setGeometry(snapped);
+        m_snapping = false;
+    }
+}
+
+void CChildFrame::onStateChanged()
+{
+    CAVIView* view = videoView();
+    if (!m_sub || !view)
+        return;
+    if (m_sub->isMinimized())
+        return;
+    const bool maximised = m_sub->isMaximized();
+    if (maximised != view->IsWindowZoom()) {
+        view->SetWindowZoom(maximised);
+        view->RedrawNow();
+    }
+}
+
+void CChildFrame::frameChosen(int frame)
+{
+    if (CAVIView* view = videoView())
+        view->SetCurrentFrame(frame);
+}
+
+void CChildFrame::bindView()
+{
+    CAVIView* view = videoView();
+    if (!view || view == m_boundView)
+        return;
+    if (m_boundView)
+        disconnect(m_boundView, nullptr, this, nullptr);
+    m_boundView = view;
+    connect(view, &CAVIView::currentFrameChanged, this,
+            [this, view](int frame) { m_playBar->showFrame(frame, view->frameCount()); });
+    m_playBar->showFrame(view->currentFrame(), view->frameCount());
+}
+
+void CChildFrame::attachToSubWindow()
+{
+    QMdiSubWindow* sub = subWindow();
+    if (sub == m_sub)
+        return;
+    if (m_sub)
+        m_sub->removeEventFilter(this);
+    m_sub = sub;
+    if (!sub)
+        return;
+    sub->setMinimumSize(kMinTrackWidth, kMinTrackHeight);
+    sub->setMaximumSize(kMaxTrackSize, kMaxTrackSize);
+    m_lastGeometry = sub->geometry();
+    sub->installEventFilter(this);
+}
+
+bool CChildFrame::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        // The view arrives after construction and opens its source before the window is shown.
+        bindView();
+        break;
+    case QEvent::ParentChange:
+        attachToSubWindow();
+        break;
+    default:
+        break;
+    }
+    return fw::ChildFrame::event(event);
+}
+
+void CChildFrame::showEvent(QShowEvent* event)
+{
+    attachToSubWindow();
+    bindView();
+    fw::ChildFrame::showEvent(event);
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sub && !m_snapping) {
+        switch (event->type()) {
+        case QEvent::Move:
+            // A move of the whole window; a border drag moves and resizes at once.
+            if (m_sub->size() == m_lastGeometry.size())
+                m_lastGeometry = m_sub->geometry();
+            break;
+        case QEvent::Resize:
+            // Only the user's drags are snapped; the program sizes its windows itself.
+            if ((QApplication::mouseButtons() & Qt::LeftButton) && !m_sub->isMaximized() && !m_sub->isMinimized())
+                onSizing(DraggedEdge(m_lastGeometry, m_sub->geometry()));
+            else
+                m_lastGeometry = m_sub->geometry();
+            break;
+        case QEvent::WindowStateChange:
+            onStateChanged();
+            break;
+        default:
+            break;
+        }
+    }
+    return fw::ChildFrame::eventFilter(watched, event);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (const auto* guard = dynamic_cast<const CloseGuard*>(activeView())) {
+        const char* refusal = nullptr;
+        switch (guard->closeRefusal()) {
+        case CloseGuard::Refusal::Saving:
+            refusal = kSavingText;
+            break;
+        case CloseGuard::Refusal::Tracking:
+            refusal = kTrackingText;
+            break;
+        case CloseGuard::Refusal::None:
+            break;
+        }
+        if (refusal) {
+            fw::prompt().show(QString::fromLatin1(refusal), QStringLiteral("Notice"), fw::Prompt::Buttons::Ok,
+                              fw::Prompt::Icon::Warning);
+            event->ignore();
+            return;
+        }
+    }
+    fw::ChildFrame::closeEvent(event);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The frame of one video window: the video view with the play bar under it. While the user drags
+// its border the frame keeps the view at the image's proportions; maximising switches the view to
+// window-zoom and restoring switches back; it refuses to close while a save or a tracking run of
+// its video is going on.
+#include "platform/framework/ChildFrame.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+class CAVIView;
+class CPlayDialogBar;
+class QMdiSubWindow;
+
+class CChildFrame : public fw::ChildFrame {
+    Q_OBJECT
+public:
+    // The border being dragged, numbered as the system's sizing edges.
+    enum SizingEdge : int {
+        EdgeLeft = 1,
+        EdgeRight = 2,
+        EdgeTop = 3,
+        EdgeTopLeft = 4,
+        EdgeTopRight = 5,
+        EdgeBottom = 6,
+        EdgeBottomLeft = 7,
+        EdgeBottomRight = 8,
+    };
+    static constexpr int kMinTrackWidth = 100;
+    static constexpr int kMinTrackHeight = 35;
+    static constexpr int kMaxTrackSize = 100000;
+
+    static constexpr const char* kSavingText =
+        "Saving still in progress.\nYou must complete or cancel the save before closing the playback window.";
+    static constexpr const char* kTrackingText =
+        "Tracking in Progress.  You must abort the Auto-Tracking before closing this window.";
+
+    explicit CChildFrame(QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    CPlayDialogBar* playBar() const { return m_playBar; }
+    CAVIView* videoView() const;
+
+    // The frame rectangle with its view's client at aspect (image width / height), given the frame
+    // overhead around the client and the height of the bar kept under the view. Other edges, and an
+    // aspect that is not a positive number, leave the rectangle unchanged.
+    static QRect SnapToAspect(int edge, QRect rect, double aspect, QSize overhead, int barHeight);
+    // Which border moved between two geometries of the frame; 0 when the size did not change.
+    static int DraggedEdge(const QRect& before, const QRect& after);
+
+    // One sizing pass as if the right border had been dragged: snaps the frame to the image.
+    void ResizeByDrag();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void attachToSubWindow();
+    void bindView();
+    void onSizing(int edge);
+    void onStateChanged();
+    void frameChosen(int frame);
+
+    CPlayDialogBar* m_playBar;
+    QPointer<QMdiSubWindow> m_sub;
+    QPointer<CAVIView> m_boundView;
+    QRect m_lastGeometry;
+    bool m_snapping = false;
+};
