@@ -10,6 +10,7 @@
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
+#include "shell/CloseGuard.h"
 #include "common/TestFiles.h"
 
 #include <QApplication>
@@ -99,6 +100,33 @@ TEST(ChildFrame, RefusesToCloseWhileItsVideoIsSaving)
     f.settle();
     EXPECT_TRUE(f.frame.mdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(rec.calls().size(), 1u);
+}
+
+TEST(ChildFrame, EachRefusalHasItsTextAndAnyOtherViewClosesFreely)
+{
+    struct GuardedView : fw::View, CloseGuard {
+        Refusal refusal = Refusal::None;
+        Refusal closeRefusal() const override { return refusal; }
+    };
+    struct Case {
+        CloseGuard::Refusal refusal;
+        const char* text;  // null: the window closes without a word
+    } cases[] = {
+        {CloseGuard::Refusal::Saving, CChildFrame::kSavingText},
+        {CloseGuard::Refusal::Tracking,
+         "Tracking in Progress.  You must abort the Auto-Tracking before closing this window."},
+        {CloseGuard::Refusal::None, nullptr},
+    };
+    for (const Case& c : cases) {
+        fw::RecordingPrompt rec;
+        fw::ScopedPrompt scoped(rec);
+        CChildFrame frame;
+        auto* view = new GuardedView;
+        view->refusal = c.refusal;
+        frame.setView(view);
+        EXPECT_EQ(frame.close(), c.text == nullptr);
+        EXPECT_EQ(rec.texts(), c.text ? QStringList{QString::fromLatin1(c.text)} : QStringList{});
+    }
 }
 
 TEST(ChildFrame, SnapToAspectByDraggedEdge)
