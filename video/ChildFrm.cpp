@@ -104,8 +104,8 @@ void CChildFrame::onSizing(int edge)
         return;
     if (m_sub->isMaximized() || m_sub->isMinimized())
         return;
-    // The view's client is laid out for the geometry before this drag: measure against that one.
-    const QSize overhead = m_lastGeometry.size() - view->viewport()->size();
+    // The layouts have already followed the new size, so the view's client matches it.
+    const QSize overhead = m_sub->size() - view->viewport()->size();
     const double aspect = double(view->imageWidth()) / view->imageHeight();
     const QRect snapped = SnapToAspect(edge, m_sub->geometry(), aspect, overhead, 0);
     m_lastGeometry = snapped;

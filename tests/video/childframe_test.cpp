@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,4 +204,37 @@ TEST(ChildFrame, ResizeByDragKeepsTheViewAtTheImageProportionsAndMaximiseSwitche
     sub->showNormal();
     f.settle();
     EXPECT_FALSE(f.view->IsWindowZoom());
+}
+
+TEST(ChildFrame, DraggingABorderKeepsTheImageProportions)
+{
+    Fixture f(2, 64, 32);
+    ASSERT_TRUE(f.child);
+    QMdiSubWindow* sub = f.child->subWindow();
+    ASSERT_TRUE(sub);
+    sub->setGeometry(10, 10, 500, 400);
+    f.settle();
+    f.child->ResizeByDrag();
+    f.settle();
+    const int before = sub->height();
+
+    // The button is held while the window's border follows the mouse.
+    QTest::mousePress(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, 10));
+    ASSERT_TRUE(QApplication::mouseButtons() & Qt::LeftButton);
+    sub->resize(600, sub->height());
+    f.settle();
+    EXPECT_EQ(sub->width(), 600);
+    EXPECT_GT(sub->height(), before);
+    QSize client = f.view->viewport()->size();
+    EXPECT_NEAR(client.height(), client.width() / 2, 1) << client.width() << "x" << client.height();
+
+    // The top border: the bottom stays, and the width follows the height.
+    const QRect g = sub->geometry();
+    sub->setGeometry(g.adjusted(0, 60, 0, 0));
+    f.settle();
+    EXPECT_EQ(sub->geometry().bottom(), g.bottom());
+    EXPECT_LT(sub->width(), 600);
+    client = f.view->viewport()->size();
+    EXPECT_NEAR(client.height(), client.width() / 2, 1) << client.width() << "x" << client.height();
+    QTest::mouseRelease(sub, Qt::LeftButton, {}, QPoint(sub->width() / 2, 10));
 }
