@@ -161,8 +161,12 @@ void CMainFrame::createToolBar()
 void CMainFrame::createStatusBar()
 {
     statusBar()->setObjectName(fw::ctrlName(ids::IDC_STATUS_BAR));
-    for (const PaneInfo& p : kPanes)
-        addStatusPane(p.id, QString::fromLatin1(kPaneSizing), paneIcon(p.shape))->setText(QString::fromLatin1(p.text));
+    // The pane's name stays as its tip once the idle pass has put values in it.
+    for (const PaneInfo& p : kPanes) {
+        fw::StatusPane* pane = addStatusPane(p.id, QString::fromLatin1(kPaneSizing), paneIcon(p.shape));
+        pane->setText(QString::fromLatin1(p.text));
+        pane->setToolTip(QString::fromLatin1(p.text));
+    }
     registerPaneUpdates();
 }
 

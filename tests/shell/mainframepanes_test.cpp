@@ -78,6 +78,7 @@ TEST_F(MainFramePanesTest, PanesFollowTheActiveImageViewAndItsReticle)
         EXPECT_EQ(text(id), QString()) << id;
         EXPECT_FALSE(icon(id)) << id;
     }
+    EXPECT_EQ(frame->statusPane(ids::ID_INDICATOR_VISIBLE)->toolTip(), "Visible Region Size");
 
     int readouts = 0;
     statuspanes::ReticleReadout last;
