@@ -2,23 +2,31 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/Cp1252.h"
 #include "video/AVIDoc.h"
+#include "video/CompanionFiles.h"
 #include "video/FrameCallbackStream.h"
 #include "video/ImageSequenceStream.h"
 #include "video/PaddedImageSequenceStream.h"
 #include "video/RawVideoStream.h"
+#include "video/SequenceNames.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTimer>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 using namespace avi;
 
 std::function<VideoOpenOptions()> CAVIView::openOptions;
 
-CAVIView::CAVIView(QWidget* parent) : CPanZoomView(parent) {}
+CAVIView::CAVIView(QWidget* parent) : CPanZoomView(parent) { m_data.addSection(&m_timeSection); }
 
 CAVIView::~CAVIView() { releaseSource(); }
 
@@ -26,6 +34,7 @@ CAVIDoc* CAVIView::GetDocument() const { return qobject_cast<CAVIDoc*>(document(
 
 void CAVIView::releaseSource()
 {
+    m_paddedSequence = nullptr;
     if (m_getFrame) {
         AVIStreamGetFrameClose(m_getFrame);
         m_getFrame = nullptr;
@@ -57,6 +66,7 @@ bool CAVIView::openSource(const QString& path)
             return false;
         if (AVIFileGetStream(m_file, &source, streamtypeVIDEO, 0) != AVIERR_OK)
             return false;
+        readPixelScaleFile(path);
     } else if (ext == "raw") {
         source = OpenRawVideoStream(path);
         if (source) {
@@ -67,6 +77,12 @@ bool CAVIView::openSource(const QString& path)
         source = CreateImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences);
     } else {
         source = CreatePaddedImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences);
+        if (auto* padded = dynamic_cast<PaddedImageSequenceStream*>(source)) {
+            m_paddedSequence = source;
+            // The file numbered 0 is the zero frame.
+            m_state.zeroFrame = -padded->firstFrameNumber();
+            setSequenceTitle(path);
+        }
     }
     if (!source)
         return false;
@@ -112,9 +128,18 @@ void CAVIView::onInitialUpdate()
         failOpen();
         return;
     }
+    // The rate and zero frame the source gave stand unless a companion says otherwise.
+    m_record.FrameRate = m_state.frameRate;
+    m_record.ZeroFrame = m_state.zeroFrame;
     doc->LoadCompanionFiles(m_record, m_state);
+    setDefaultFrameTimes(doc->pathName());
     m_data.setVideoCounts(m_frameCount, 0);
     doc->LoadBinaryDataFile(m_data);
+    if (m_paddedSequence) {
+        uint8_t header[kCameraHeaderBytes];
+        if (PaddedSequenceGetCameraHeader(m_paddedSequence, header))
+            ApplyTiffCameraHeader(header, m_state.frameRate, m_state.zeroFrame, m_shutter, m_frameTimes);
+    }
     SetImageSize(m_width, m_height);
     m_currentFrame = 0;
     emit currentFrameChanged(0);
@@ -178,4 +203,135 @@ void CAVIView::PaintFrame(QPainter& painter, int frame)
     settings.grayLut = &m_grayLut;
     if (m_pipeline.Render(packed, FramePipeline::PackedBytes(packed), settings, client.size(), dest))
         painter.drawImage(0, 0, m_pipeline.Image());
+}
+
+void CAVIView::setSequenceTitle(const QString& path)
+{
+    // "a_0001.tif" plays as "a_*.tif", "a0001.tif" as "a*.tif".
+    const QString fileName = QFileInfo(path).fileName();
+    seqnames::NumberedName parts;
+    QString base, extension;
+    if (seqnames::splitNumberedName(fileName, parts)) {
+        base = parts.prefix;
+        extension = parts.extension;
+    } else {
+        seqnames::splitExtension(fileName, base, extension);
+    }
+    const bool underscore = fileName.contains(QLatin1Char('_'));
+    if (underscore && base.endsWith(QLatin1Char('_')))
+        base.chop(1);
+    if (CAVIDoc* doc = GetDocument())
+        doc->setTitle(base + (underscore ? QStringLiteral("_*") : QStringLiteral("*")) + extension);
+}
+
+void CAVIView::ParsePixelScaleText(QByteArrayView text, PixelScale& out)
+{
+    const QStringList lines = cp1252::toUnicode(text).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(QLatin1Char(':'), 1);
+        if (colon < 1)
+            continue;
+        const QString value = line.mid(colon + 1).trimmed();
+        const QChar key = line.at(0);
+        if (key == QLatin1Char('L')) {
+            out.label = value;
+        } else if (key == QLatin1Char('S') || key == QLatin1Char('B')) {
+            // Leading number as strtod reads it; a value that holds no number changes nothing.
+            const QByteArray bytes = value.toLatin1();
+            char* end = nullptr;
+            const double number = std::strtod(bytes.constData(), &end);
+            if (end == bytes.constData() || !std::isfinite(number))
+                continue;
+            (key == QLatin1Char('S') ? out.scale : out.offset) = number;
+        }
+    }
+}
+
+void CAVIView::readPixelScaleFile(const QString& videoPath)
+{
+    // Recordings come from a file system that ignored case: CLIP.AVI goes with clip.trbs.
+    const QString path = FindCompanionFile(CompanionFilePath(videoPath, QStringLiteral("trbs")));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    constexpr qint64 kMaxBytes = 1 << 20;  // a few lines of text; anything bigger is not ours
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes)
+        return;
+    ParsePixelScaleText(file.readAll(), m_pixelScale);
+}
+
+void CAVIView::setDefaultFrameTimes(const QString& path)
+{
+    const QFileInfo info(path);
+    QDateTime created = info.birthTime();
+    if (!created.isValid())
+        created = info.lastModified();  // file systems without a birth time
+    FileTime first = 0;
+    if (created.isValid()) {
+        const qint64 ms = created.toMSecsSinceEpoch();
+        const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        UnixTimeToFileTime(seconds, (ms - seconds * 1000) * 1000, first);
+    }
+    m_frameTimes.SetTimeSource(1);
+    m_frameTimes.SetPerFrameTimes(false, 0);
+    m_frameTimes.SetFirstFrameTime(first);
+    m_frameTimes.SetFrameRate(float(m_state.frameRate));
+}
+
+namespace {
+
+int rateOfCode(int code)
+{
+    static constexpr int kRates[] = {30, 60, 125, 250, 500, 1000, 2000};
+    return code >= 1 && code <= 7 ? kRates[code - 1] : -1;
+}
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+int twoDigits(const uint8_t* p) { return p[0] <= 9 && p[1] <= 9 ? p[0] * 10 + p[1] : -1; }
+
+} // namespace
+
+void CAVIView::ApplyTiffCameraHeader(const uint8_t* h, int& frameRate, int& zeroFrame, int& shutter,
+                                     CFrameTimeInfo& times)
+{
+    if (const int rate = rateOfCode(h[13]); rate > 0)
+        frameRate = rate;
+    shutter = int(uint16_t(h[126] | h[127] << 8)) * 1000;
+    // The offset is written from the sequence's first number, which may be negative.
+    zeroFrame = -int(int16_t(uint16_t(h[32] | h[33] << 8)));
+
+    const bool external = h[19] != 0;
+    int hour, minute, second;
+    int64_t milliseconds = 0;
+    if (external) {
+        hour = twoDigits(h + 44);
+        minute = twoDigits(h + 46);
+        second = twoDigits(h + 48);
+        milliseconds = int64_t(le32(h + 52)) * 1000;
+    } else {
+        second = h[35];
+        minute = h[36];
+        hour = h[37];
+    }
+    const int day = h[38], month = h[39], year = h[40] + 1900;
+    // Bytes that are no date or time would make a time of nothing; the file's own time stays.
+    const bool valid = hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60
+                       && day >= 1 && day <= 31 && month >= 1 && month <= 12;
+    if (valid) {
+        FileTime first = 0;
+        AddTicksToFileTime(FileTimeFromCalendar(year, month, day, hour, minute, second), milliseconds * 10'000, first);
+        times.SetTimeSource(external ? 4 : 2);
+        times.SetFirstFrameTime(first);
+        if (frameRate > 0) {
+            FileTime trigger = 0;
+            AddTicksToFileTime(first, int64_t(zeroFrame) * kTicksPerSecond / frameRate, trigger);
+            times.SetTriggerTime(trigger);
+        }
+    } else {
+        times.SetTimeSource(1);
+    }
+    times.SetFrameRate(float(frameRate));
 }

@@ -10,6 +10,8 @@
 #include "video/CfgFile.h"
 #include "video/FrameCipherSettings.h"
 #include "video/FramePipeline.h"
+#include "video/FrameTimeInfo.h"
+#include "video/FrameTimeSection.h"
 #include "video/PanZoomView.h"
 
 #include <functional>
@@ -21,6 +23,13 @@ struct VideoOpenOptions {
     bool missingAsRepeat = false;
     bool labelImageSequences = false;
     bool loadSimilarSequences = false;  // the one-shot open-dialog choice
+};
+
+// What the ".trbs" text beside an AVI says about its pixel values.
+struct PixelScale {
+    double scale = 1.0;
+    double offset = 0.0;
+    QString label = QStringLiteral("Scaled");
 };
 
 class CAVIView : public CPanZoomView, public CloseGuard, public ImageViewInfo {
@@ -44,6 +53,18 @@ public:
     const VideoPlaybackState& playbackState() const { return m_state; }
     const FramePipeline& pipeline() const { return m_pipeline; }
     bool playbackError() const { return m_playbackError; }
+    double pixelScale() const { return m_pixelScale.scale; }
+    double pixelOffset() const { return m_pixelScale.offset; }
+    const QString& pixelLabel() const { return m_pixelScale.label; }
+    int shutter() const { return m_shutter; }
+    const CFrameTimeInfo& frameTimes() const { return m_frameTimes; }
+
+    // Lines "S:<scale>", "B:<offset>" and "L:<label>"; anything else is passed over.
+    static void ParsePixelScaleText(QByteArrayView text, PixelScale& out);
+    // Takes rate, shutter, zero frame and the first frame's time from a TIFF camera header
+    // (136 bytes). A date or time that cannot be one leaves the file's own time (source 1).
+    static void ApplyTiffCameraHeader(const uint8_t* header, int& frameRate, int& zeroFrame, int& shutter,
+                                      CFrameTimeInfo& times);
 
     Refusal closeRefusal() const override;
 
@@ -75,6 +96,9 @@ private:
     void fitWindowToImage();
     void releaseSource();
     void failOpen();
+    void readPixelScaleFile(const QString& videoPath);
+    void setSequenceTitle(const QString& path);
+    void setDefaultFrameTimes(const QString& path);
 
     avi::PAVIFILE m_file = nullptr;
     avi::PAVISTREAM m_read = nullptr;
@@ -85,6 +109,11 @@ private:
     VideoPlaybackState m_state;
     CCfgFileInfo m_record;
     BinaryDataFile m_data;
+    CFrameTimeInfo m_frameTimes;
+    FrameTimeSection m_timeSection{m_frameTimes};
+    PixelScale m_pixelScale;
+    avi::IAVIStream* m_paddedSequence = nullptr;  // the padded reader under m_read, not owned
+    int m_shutter = -1;
     int m_width = 0;
     int m_height = 0;
     int m_frameCount = 0;
