@@ -1,23 +1,13 @@
 #include "shell/StatusPaneTexts.h"
 
+#include "platform/util/Numeric.h"
+
 #include <climits>
 #include <cmath>
 
 namespace statuspanes {
 
 namespace {
-
-// Toward zero, as the sizes always were; a value no int holds stops at the int's edge.
-int truncToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(std::trunc(v));
-}
 
 QString pixelsText(int h, int v, int blanks)
 {
@@ -45,7 +35,7 @@ QSize VisibleRegionSize(const ImageViewInfo& view)
     double w = image.width() / z;
     if (view.isWindowZoom())
         w = w * view.fitScaleX() / view.fitScaleY();
-    return {truncToInt(w), truncToInt(image.height() / z)};
+    return {saturatingTrunc(w), saturatingTrunc(image.height() / z)};
 }
 
 QSize ActualImageSize(const ImageViewInfo& view)
@@ -60,7 +50,7 @@ QSize ViewWindowSize(const ImageViewInfo& view)
     if (view.imageViewKind() != ImageViewInfo::Kind::Magnifier && view.isWindowZoom()) {
         const QSize image = view.imageSize();
         const double s = view.fitScale() * view.zoomFactor();
-        return {truncToInt(image.width() * s), truncToInt(image.height() * s)};
+        return {saturatingTrunc(image.width() * s), saturatingTrunc(image.height() * s)};
     }
     return view.viewClientSize();
 }
@@ -120,7 +110,7 @@ QString RecRateText(double recordRate)
 {
     if (!(recordRate >= 1.0))
         return QStringLiteral("Rec Rate: n/a");
-    return QStringLiteral("Rec Rate: %1 fps").arg(truncToInt(recordRate));
+    return QStringLiteral("Rec Rate: %1 fps").arg(saturatingTrunc(recordRate));
 }
 
 QString ShutterText(double shutterNs, double recordRate)
@@ -128,7 +118,7 @@ QString ShutterText(double shutterNs, double recordRate)
     // Without a record rate the shutter is no fraction of a frame.
     if (!(shutterNs >= 1.0) || !(recordRate > 0.0) || !std::isfinite(recordRate))
         return QStringLiteral("Shutter: n/a");
-    const int factor = truncToInt(1e9 / shutterNs / recordRate + 0.5);
+    const int factor = saturatingTrunc(1e9 / shutterNs / recordRate + 0.5);
     return QStringLiteral("Shutter: %1x (%2 ms)").arg(factor).arg(shutterNs / 1e6, 0, 'f', 2);
 }
 

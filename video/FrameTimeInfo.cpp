@@ -14,40 +14,6 @@
 
 namespace {
 
-void writeInt(BinaryFile* file, int32_t v)
-{
-    const unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    file->write(b, 4);
-}
-
-void writeTime(BinaryFile* file, uint64_t t)
-{
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i)
-        b[i] = uint8_t(t >> (8 * i));  // low 32 bits first, as the two halves are stored
-    file->write(b, 8);
-}
-
-bool readInt(BinaryFile* file, int32_t& v)
-{
-    unsigned char b[4];
-    if (file->read(b, 4) < 4)
-        return false;
-    v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    return true;
-}
-
-bool readTime(BinaryFile* file, uint64_t& t)
-{
-    unsigned char b[8];
-    if (file->read(b, 8) < 8)
-        return false;
-    t = 0;
-    for (int i = 7; i >= 0; --i)
-        t = t << 8 | b[i];
-    return true;
-}
-
 bool readMarker(BinaryFile* file, const char* name)
 {
     QString text;
@@ -133,18 +99,18 @@ void CFrameTimeInfo::WriteTimeSection(BinaryFile* file, const FrameRange& range)
         return;
     const bool perFrame = m_perFrameOn || range.skip > 0;
     WriteStringToFile(file, SectionMarker::open(SectionName::kTime));
-    writeInt(file, m_timeSource);
-    writeInt(file, perFrame ? 1 : 0);
+    file->writeInt32(m_timeSource);
+    file->writeInt32(perFrame ? 1 : 0);
     WriteStringToFile(file, SectionMarker::open(SectionName::kTimeTimesFirstFrame));
-    writeTime(file, GetFrameTime(range.first));
+    file->writeUInt64(GetFrameTime(range.first));
     WriteStringToFile(file, SectionMarker::close(SectionName::kTimeTimesFirstFrame));
     WriteStringToFile(file, SectionMarker::open(SectionName::kTimeTimesTriggerFrame));
-    writeTime(file, m_triggerTime);
+    file->writeUInt64(m_triggerTime);
     WriteStringToFile(file, SectionMarker::close(SectionName::kTimeTimesTriggerFrame));
     if (perFrame) {
         const int count = range.count();
         WriteStringToFile(file, SectionMarker::open(SectionName::kTimeTimes));
-        writeInt(file, count);
+        file->writeInt32(count);
         const int64_t base = GetFrameTicks(range.first);
         constexpr int kChunk = 8192;
         unsigned char bytes[kChunk * 8];
@@ -165,12 +131,12 @@ void CFrameTimeInfo::WriteTimeSection(BinaryFile* file, const FrameRange& range)
 int CFrameTimeInfo::parse(BinaryFile* file, Parsed& out) const
 {
     int32_t flag = 0;
-    if (!readMarker(file, SectionName::kTime) || !readInt(file, out.source) || !readInt(file, flag))
+    if (!readMarker(file, SectionName::kTime) || !file->readInt32(out.source) || !file->readInt32(flag))
         return kHeaderMissing;
-    if (!readMarker(file, SectionName::kTimeTimesFirstFrame) || !readTime(file, out.first))
+    if (!readMarker(file, SectionName::kTimeTimesFirstFrame) || !file->readUInt64(out.first))
         return kHeaderMissing;
     skipString(file);
-    if (!readMarker(file, SectionName::kTimeTimesTriggerFrame) || !readTime(file, out.trigger))
+    if (!readMarker(file, SectionName::kTimeTimesTriggerFrame) || !file->readUInt64(out.trigger))
         return kHeaderMissing;
     skipString(file);
 
@@ -178,7 +144,7 @@ int CFrameTimeInfo::parse(BinaryFile* file, Parsed& out) const
     if (out.perFrame) {
         int32_t count = 0;
         // The count is held to what the rest of the file can hold before anything is allocated.
-        const bool usable = readMarker(file, SectionName::kTimeTimes) && readInt(file, count) && count >= 1
+        const bool usable = readMarker(file, SectionName::kTimeTimes) && file->readInt32(count) && count >= 1
             && int64_t(count) <= kMaxPerFrameTimes && int64_t(count) * 8 <= file->length() - file->position();
         std::vector<unsigned char> bytes;
         if (usable) {

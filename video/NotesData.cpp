@@ -16,21 +16,6 @@ namespace {
 
 const QString kEndItemText = QStringLiteral("No0Comments0");
 
-void writeInt(BinaryFile* file, int32_t v)
-{
-    const unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    file->write(b, 4);
-}
-
-bool readInt(BinaryFile* file, int32_t& v)
-{
-    unsigned char b[4];
-    if (file->read(b, 4) < 4)
-        return false;
-    v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    return true;
-}
-
 // The smallest set bit at or above n, or -1.
 int firstSetFrom(const CBitArray& flags, int n)
 {
@@ -53,19 +38,19 @@ void writeList(BinaryFile* file, const char* listName, const char* itemsName, co
 {
     const int32_t k = int32_t(list.items.size());
     WriteStringToFile(file, SectionMarker::open(listName));
-    writeInt(file, 1);  // version
-    writeInt(file, list.count);
-    writeInt(file, k);
-    writeInt(file, k);
+    file->writeInt32(1);  // version
+    file->writeInt32(list.count);
+    file->writeInt32(k);
+    file->writeInt32(k);
     if (k > 0) {
         WriteStringToFile(file, SectionMarker::open(itemsName));
         for (const auto& [position, text] : list.items) {
-            writeInt(file, position);
-            writeInt(file, 0);
+            file->writeInt32(position);
+            file->writeInt32(0);
             WriteStringToFile(file, texts[text]);
         }
-        writeInt(file, -1);
-        writeInt(file, -1);
+        file->writeInt32(-1);
+        file->writeInt32(-1);
         WriteStringToFile(file, kEndItemText);
         WriteStringToFile(file, SectionMarker::close(itemsName));
     }
@@ -88,7 +73,7 @@ bool parseList(BinaryFile* file, const char* listName, const char* itemsName, in
     if (!ReadStringFromFileAndCompare(file, text, SectionMarker::open(listName)))
         return false;
     int32_t version = 0, count = 0, k = 0, kAgain = 0;
-    if (!readInt(file, version) || !readInt(file, count) || !readInt(file, k) || !readInt(file, kAgain))
+    if (!file->readInt32(version) || !file->readInt32(count) || !file->readInt32(k) || !file->readInt32(kAgain))
         return false;
     if (count < 0 || count > maxCount)
         return false;
@@ -100,7 +85,7 @@ bool parseList(BinaryFile* file, const char* listName, const char* itemsName, in
         return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t n = 0, unused = 0;
-        if (!readInt(file, n) || n < 0 || n >= count || !readInt(file, unused))
+        if (!file->readInt32(n) || n < 0 || n >= count || !file->readInt32(unused))
             break;
         QString note;
         if (!ReadStringFromFile(file, note))
@@ -144,7 +129,7 @@ GlobalParse parseGlobal(BinaryFile* file, bool& hasText, QString& text)
     if (!ReadStringFromFileAndCompare(file, marker, SectionMarker::open(SectionName::kGlobalNotesOpen)))
         return GlobalParse::Failed;
     int32_t has = 0;
-    if (!readInt(file, has))
+    if (!file->readInt32(has))
         return GlobalParse::Failed;
     hasText = has != 0;
     if (hasText && !ReadStringFromFile(file, text))
@@ -280,7 +265,7 @@ void CNotesData::Write(BinaryFile* file, const FrameRange& range) const
     writeList(file, SectionName::kDataNotesList, SectionName::kDataNotesItems, data, m_dataTexts);
 
     WriteStringToFile(file, SectionMarker::open(SectionName::kGlobalNotesOpen));
-    writeInt(file, m_globalNote.isEmpty() ? 0 : 1);
+    file->writeInt32(m_globalNote.isEmpty() ? 0 : 1);
     if (!m_globalNote.isEmpty())
         WriteStringToFile(file, m_globalNote);
     WriteStringToFile(file, SectionMarker::close(SectionName::kGlobalNotesClose));

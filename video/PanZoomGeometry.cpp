@@ -1,23 +1,12 @@
 #include "video/PanZoomGeometry.h"
 
+#include "platform/util/Numeric.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace {
-
-// Truncation toward zero; NaN gives 0 and out-of-range values saturate (a window of width 0 or a
-// zoom command before the first paint must not turn into undefined conversions).
-int truncInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
 
 int clampInt(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
@@ -41,8 +30,8 @@ QPoint PanZoomGeometry::ClientToImage(QPoint client) const
     const double s = Scale();
     long long x = -(long long)m_panX, y = -(long long)m_panY;
     if (s > 0) {
-        x += truncInt(client.x() / s);
-        y += truncInt(client.y() / s);
+        x += saturatingTrunc(client.x() / s);
+        y += saturatingTrunc(client.y() / s);
     }
     // Points beyond the image map to the nearest edge pixel.
     x = std::max(0LL, std::min<long long>(x, m_width - 1));
@@ -58,13 +47,13 @@ QPoint PanZoomGeometry::ImageToClient(QPoint image, int anchor) const
 QPoint PanZoomGeometry::ImageToClientF(double x, double y, int anchor) const
 {
     const double s = Scale();
-    int cx = truncInt((m_panX + x) * s);
-    int cy = truncInt((m_panY + y) * s);
+    int cx = saturatingTrunc((m_panX + x) * s);
+    int cy = saturatingTrunc((m_panY + y) * s);
     int extra = 0;
     if (anchor == kCentre)
-        extra = truncInt(0.5 * s);
+        extra = saturatingTrunc(0.5 * s);
     else if (anchor == kFarCorner)
-        extra = truncInt(s);
+        extra = saturatingTrunc(s);
     return {clampInt((long long)cx + extra), clampInt((long long)cy + extra)};
 }
 
@@ -91,8 +80,8 @@ void PanZoomGeometry::ApplyPanLimits()
 {
     if (m_windowZoom || !(m_zoom > 0))
         return;
-    const int lowX = truncInt(m_width * (1.0 - m_zoom) / m_zoom);
-    const int lowY = truncInt(m_height * (1.0 - m_zoom) / m_zoom);
+    const int lowX = saturatingTrunc(m_width * (1.0 - m_zoom) / m_zoom);
+    const int lowY = saturatingTrunc(m_height * (1.0 - m_zoom) / m_zoom);
     if (m_panX > 0)
         m_panX = 0;
     if (m_panX < lowX)
@@ -110,8 +99,8 @@ void PanZoomGeometry::keepPointFixed(QPoint p, double fit, double z0, double z)
     if (!(fit > 0) || !(z0 > 0) || !(z > 0))
         return;
     const double k = 1.0 / z - 1.0 / z0;
-    m_panX = clampInt((long long)m_panX + truncInt(p.x() / fit * k));
-    m_panY = clampInt((long long)m_panY + truncInt(p.y() / fit * k));
+    m_panX = clampInt((long long)m_panX + saturatingTrunc(p.x() / fit * k));
+    m_panY = clampInt((long long)m_panY + saturatingTrunc(p.y() / fit * k));
 }
 
 void PanZoomGeometry::OnLButtonDown(bool shift, bool ctrl, QPoint point)
@@ -145,8 +134,8 @@ bool PanZoomGeometry::applyDrag(QPoint point)
         const QPoint before = Pan();
         const double s = Scale();
         if (s > 0) {
-            m_panX = clampInt((long long)m_dragStartPan.x() - truncInt((m_dragStart.x() - point.x()) / s));
-            m_panY = clampInt((long long)m_dragStartPan.y() - truncInt((m_dragStart.y() - point.y()) / s));
+            m_panX = clampInt((long long)m_dragStartPan.x() - saturatingTrunc((m_dragStart.x() - point.x()) / s));
+            m_panY = clampInt((long long)m_dragStartPan.y() - saturatingTrunc((m_dragStart.y() - point.y()) / s));
         }
         ApplyPanLimits();
         return Pan() != before;
@@ -200,8 +189,8 @@ PanZoomGeometry::FrameRequest PanZoomGeometry::SetZoomPercent(double percent, co
         return request;
     }
     const double p = percent / 100.0;
-    const int wantW = truncInt(m_width * p);
-    const int wantH = truncInt(m_height * p);
+    const int wantW = saturatingTrunc(m_width * p);
+    const int wantH = saturatingTrunc(m_height * p);
     if (wantW <= 0 || wantH <= 0 || frame.available.width() <= 0 || frame.available.height() <= 0)
         return request;
     const double r = std::max(double(wantW) / frame.available.width(),
@@ -214,8 +203,8 @@ PanZoomGeometry::FrameRequest PanZoomGeometry::SetZoomPercent(double percent, co
                                   wantH + frame.overhead.height() + frame.barHeight);
         return request;
     }
-    const int fitW = truncInt(wantW / r);
-    const int fitH = truncInt(wantH / r);
+    const int fitW = saturatingTrunc(wantW / r);
+    const int fitH = saturatingTrunc(wantH / r);
     m_startZoom = m_zoom;
     m_dragStartPan = Pan();
     m_zoom = r;
@@ -253,8 +242,8 @@ PanZoomGeometry::FrameRequest PanZoomGeometry::FitToWindow(const QSize& client,
     m_panX = m_panY = 0;
     request.resize = true;
     request.moveToTopLeft = true;
-    request.frameSize = QSize(truncInt(m_width / r) + frame.overhead.width(),
-                              truncInt(m_height / r) + frame.overhead.height() + frame.barHeight);
+    request.frameSize = QSize(saturatingTrunc(m_width / r) + frame.overhead.width(),
+                              saturatingTrunc(m_height / r) + frame.overhead.height() + frame.barHeight);
     return request;
 }
 
@@ -263,12 +252,12 @@ void PanZoomGeometry::CenterSmallImage(const QSize& client)
     const double s = Scale();
     if (!m_windowZoom || !(s > 0))
         return;
-    const int shownW = truncInt(m_width * s);
-    const int shownH = truncInt(m_height * s);
+    const int shownW = saturatingTrunc(m_width * s);
+    const int shownH = saturatingTrunc(m_height * s);
     if (shownW < client.width())
-        m_panX = truncInt(((client.width() - shownW) / 2) / s);
+        m_panX = saturatingTrunc(((client.width() - shownW) / 2) / s);
     if (shownH < client.height())
-        m_panY = truncInt(((client.height() - shownH) / 2) / s);
+        m_panY = saturatingTrunc(((client.height() - shownH) / 2) / s);
 }
 
 QRect PanZoomGeometry::GetDrawRects(int bitmapWidth, int bitmapHeight, const QRect& client)
@@ -283,14 +272,14 @@ QRect PanZoomGeometry::GetDrawRects(int bitmapWidth, int bitmapHeight, const QRe
         m_fitY = double(ch) / bitmapHeight;
         // The box the image fills with its proportions kept.
         if (aspect <= double(cw) / ch)
-            cw = truncInt(ch * aspect);
+            cw = saturatingTrunc(ch * aspect);
         else
-            ch = truncInt(cw / aspect);
+            ch = saturatingTrunc(cw / aspect);
     }
     m_fit = double(cw) / bitmapWidth;
     const auto destSize = [&](double zoom) {
-        const int w = truncInt(cw * zoom);
-        return QSize(w, truncInt(w / aspect));
+        const int w = saturatingTrunc(cw * zoom);
+        return QSize(w, saturatingTrunc(w / aspect));
     };
     QSize dest = destSize(m_zoom);
 
@@ -327,16 +316,16 @@ QRect PanZoomGeometry::GetDrawRects(int bitmapWidth, int bitmapHeight, const QRe
         if (m_panX > 0)
             m_panX = 0;
         else if (right >= m_panX * s + dest.width())
-            m_panX = truncInt((right - dest.width()) / s);
+            m_panX = saturatingTrunc((right - dest.width()) / s);
         if (m_panY > 0)
             m_panY = 0;
         else if (bottom >= m_panY * s + dest.height())
-            m_panY = truncInt((bottom - dest.height()) / s);
+            m_panY = saturatingTrunc((bottom - dest.height()) / s);
         m_windowZoomState = 0;
     }
     m_previousRegime = m_windowZoom;
     const double s = m_zoom * m_fit;
-    return QRect(QPoint(truncInt(m_panX * s), truncInt(m_panY * s)), dest);
+    return QRect(QPoint(saturatingTrunc(m_panX * s), saturatingTrunc(m_panY * s)), dest);
 }
 
 PanZoomGeometry::Navigator PanZoomGeometry::NavigatorBox(const QSize& client, int corner) const
@@ -349,7 +338,7 @@ PanZoomGeometry::Navigator PanZoomGeometry::NavigatorBox(const QSize& client, in
     if (!m_windowZoom && m_zoom <= 1.0)
         return nav;
     if (m_windowZoom) {
-        const int k = s < 1.0 ? truncInt(1.0 / s) : 1;
+        const int k = s < 1.0 ? saturatingTrunc(1.0 / s) : 1;
         const bool wholeImageVisible = m_panX >= -k && m_panY >= -k &&
                                        cw / s > double(m_width) - k + m_panX &&
                                        ch / s > double(m_height) - k + m_panY;
@@ -357,7 +346,7 @@ PanZoomGeometry::Navigator PanZoomGeometry::NavigatorBox(const QSize& client, in
             return nav;
     }
     const int bh = std::min(ch / 5, 50);
-    const int bw = truncInt(double(bh) * m_width / m_height);
+    const int bw = saturatingTrunc(double(bh) * m_width / m_height);
     if (bh <= 0 || bw <= 0)
         return nav;
     const int margin = m_windowZoom ? 20 : 5;
@@ -373,8 +362,8 @@ PanZoomGeometry::Navigator PanZoomGeometry::NavigatorBox(const QSize& client, in
         nav.brackets.push_back(QPolygon({QPoint(l + ax, b), QPoint(l, b), QPoint(l, b - ay)}));
     }
     const double perPixel = double(bh) / m_height;
-    nav.visible = QRect(left + truncInt(0.5 - m_panX * perPixel), top + truncInt(0.5 - m_panY * perPixel),
-                        truncInt(cw / s * perPixel + 0.5), truncInt(ch / s * perPixel + 0.5));
+    nav.visible = QRect(left + saturatingTrunc(0.5 - m_panX * perPixel), top + saturatingTrunc(0.5 - m_panY * perPixel),
+                        saturatingTrunc(cw / s * perPixel + 0.5), saturatingTrunc(ch / s * perPixel + 0.5));
     return nav;
 }
 
@@ -386,10 +375,10 @@ PanZoomGeometry::ScrollState PanZoomGeometry::ScrollRanges(const QSize& client) 
     st.pageY = client.height();
     if (!(s > 0))
         return st;
-    st.maxX = std::max(0, truncInt(m_width * s) - client.width());
-    st.maxY = std::max(0, truncInt(m_height * s) - client.height());
-    st.valueX = std::clamp(truncInt(-m_panX * s), 0, st.maxX);
-    st.valueY = std::clamp(truncInt(-m_panY * s), 0, st.maxY);
+    st.maxX = std::max(0, saturatingTrunc(m_width * s) - client.width());
+    st.maxY = std::max(0, saturatingTrunc(m_height * s) - client.height());
+    st.valueX = std::clamp(saturatingTrunc(-m_panX * s), 0, st.maxX);
+    st.valueY = std::clamp(saturatingTrunc(-m_panY * s), 0, st.maxY);
     return st;
 }
 
@@ -400,8 +389,8 @@ void PanZoomGeometry::ScrollTo(int valueX, int valueY, const QSize& client)
         return;
     const ScrollState now = ScrollRanges(client);
     if (valueX != now.valueX)
-        m_panX = -truncInt(valueX / s);
+        m_panX = -saturatingTrunc(valueX / s);
     if (valueY != now.valueY)
-        m_panY = -truncInt(valueY / s);
+        m_panY = -saturatingTrunc(valueY / s);
     ApplyPanLimits();
 }

@@ -99,3 +99,37 @@ void BinaryFile::flush()
     if (auto* f = qobject_cast<QFileDevice*>(requireOpen()); f && !f->flush())
         throw FileError(FileError::WriteFailed, m_name, f->errorString());
 }
+
+bool BinaryFile::readInt32(int32_t& value)
+{
+    unsigned char b[4];
+    if (read(b, 4) < 4)
+        return false;
+    value = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return true;
+}
+
+void BinaryFile::writeInt32(int32_t value)
+{
+    const unsigned char b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    write(b, 4);
+}
+
+bool BinaryFile::readUInt64(uint64_t& value)
+{
+    unsigned char b[8];
+    if (read(b, 8) < 8)
+        return false;
+    value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | b[i];
+    return true;
+}
+
+void BinaryFile::writeUInt64(uint64_t value)
+{
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = uint8_t(value >> (8 * i));
+    write(b, 8);
+}

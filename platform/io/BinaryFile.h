@@ -48,6 +48,13 @@ public:
     int64_t read(void* buffer, int64_t size);
     // Writes all bytes or throws.
     void write(const void* buffer, int64_t size);
+
+    // Little-endian 32- and 64-bit integers, as every file of the suite stores them. A read answers
+    // false (value untouched) when the file ends first.
+    bool readInt32(int32_t& value);
+    void writeInt32(int32_t value);
+    bool readUInt64(uint64_t& value);
+    void writeUInt64(uint64_t value);
     void flush();
 
     QIODevice* device() const { return m_dev; }
