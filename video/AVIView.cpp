@@ -81,9 +81,10 @@ bool CAVIView::openSource(const QString& path)
             m_paddedSequence = source;
             // The file numbered 0 is the zero frame.
             m_state.zeroFrame = -padded->firstFrameNumber();
-            setSequenceTitle(path);
         }
     }
+    if (source && ext != "avi" && ext != "raw")
+        setSequenceTitle(path);
     if (!source)
         return false;
     // Every frame read goes through the proxy that applies the view's cipher settings.
