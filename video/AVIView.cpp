@@ -289,8 +289,6 @@ int rateOfCode(int code)
     return code >= 1 && code <= 7 ? kRates[code - 1] : -1;
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 int twoDigits(const uint8_t* p) { return p[0] <= 9 && p[1] <= 9 ? p[0] * 10 + p[1] : -1; }
 
 } // namespace
@@ -300,9 +298,9 @@ void CAVIView::ApplyTiffCameraHeader(const uint8_t* h, int& frameRate, int& zero
 {
     if (const int rate = rateOfCode(h[13]); rate > 0)
         frameRate = rate;
-    shutter = int(uint16_t(h[126] | h[127] << 8)) * 1000;
+    shutter = int(dibformat::getLe16(h + 126)) * 1000;
     // The offset is written from the sequence's first number, which may be negative.
-    zeroFrame = -int(int16_t(uint16_t(h[32] | h[33] << 8)));
+    zeroFrame = -int(int16_t(dibformat::getLe16(h + 32)));
 
     const bool external = h[19] != 0;
     int hour, minute, second;
@@ -311,7 +309,7 @@ void CAVIView::ApplyTiffCameraHeader(const uint8_t* h, int& frameRate, int& zero
         hour = twoDigits(h + 44);
         minute = twoDigits(h + 46);
         second = twoDigits(h + 48);
-        milliseconds = int64_t(le32(h + 52)) * 1000;
+        milliseconds = int64_t(dibformat::getLe32(h + 52)) * 1000;
     } else {
         second = h[35];
         minute = h[36];
