@@ -10,6 +10,7 @@
 #include "platform/framework/SettingsKeys.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
+#include "shell/BusyDlg.h"
 #include "shell/CloseGuard.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/PathHelpers.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
@@ -245,11 +247,13 @@ void CMainFrame::SetStatusText(const QString& text, bool busy)
 {
     if (m_controlPanel)
         m_controlPanel->SetStatusText(text);
-    // The busy dialog arrives with the small dialogs; the status bar message stands in for it.
-    if (busy)
-        statusBar()->showMessage(text);
-    else
-        statusBar()->clearMessage();
+    if (busy) {
+        if (!m_busy)
+            m_busy = std::make_unique<CBusyDlg>(this);
+        m_busy->Show(text);
+    } else if (m_busy) {
+        m_busy->Hide();
+    }
 }
 
 void CMainFrame::OnToggleControlPanel()

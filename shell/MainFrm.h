@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class CBusyDlg;
 class CControlPanelBar;
 class CSystemConfigDlg;
 class CTavroApp;
@@ -77,6 +78,7 @@ private:
     CTavroApp* m_app;
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;
     CControlPanelBar* m_controlPanel = nullptr;
+    std::unique_ptr<CBusyDlg> m_busy;
     QToolBar* m_toolBar = nullptr;
     QString m_titleName;
     bool m_shuttingDown = false;

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSettings>
@@ -234,4 +235,19 @@ TEST(TavroAutomationStart, StartsWithoutAWindowUntilAFileIsOpened)
     // The user takes control by opening something: the frame appears.
     app.OpenDocumentFile(dir.file("clip.avi"));
     EXPECT_TRUE(app.mainFrame()->isVisible());
+}
+
+TEST_F(TavroAppTest, StatusTextGoesToTheControlPanelAndBusyTextToTheBusyDialog)
+{
+    CMainFrame* frame = app->mainFrame();
+    frame->SetStatusText("Loading Video", true);
+    EXPECT_EQ(frame->controlPanel()->statusText(), "Loading Video");
+    QDialog* busy = nullptr;
+    for (QDialog* d : frame->findChildren<QDialog*>())
+        if (d->isVisible())
+            busy = d;
+    ASSERT_TRUE(busy);
+    frame->SetStatusText(QString());
+    EXPECT_TRUE(frame->controlPanel()->statusText().isEmpty());
+    EXPECT_FALSE(busy->isVisible());
 }
