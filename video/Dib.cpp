@@ -16,11 +16,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-bool knownBitCount(int bits)
-{
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 // Pixel bytes to keep: the header's count when it asks for more than the rows need (some writers
 // pad the block), as far as the source has them; never less than the rows need, so a header that
 // under-states the size cannot make row access run off the end.
@@ -64,24 +59,7 @@ CDib::CDib(int width, int height, int bitCount) { Create(width, height, bitCount
 
 bool CDib::checkHeader(const BitmapInfoHeader& h, int& colours, int64_t& rowData)
 {
-    if (h.biSize != uint32_t(kInfoHeaderBytes))
-        return false;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
-        return false;
-    if (h.biPlanes != 1 || h.biCompression != kCompressionRgb || !knownBitCount(h.biBitCount))
-        return false;
-    const int bits = h.biBitCount;
-    const uint32_t fullTable = bits <= 8 ? (1u << bits) : 0u;
-    // Tables beside true-colour pixels are optional; 256 entries is plenty for them.
-    if (h.biClrUsed > (bits <= 8 ? fullTable : 256u))
-        return false;
-    const int64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
-    const int64_t stride = strideBytes(h.biWidth, bits);
-    if (stride > kMaxImageBytes / height)
-        return false;
-    colours = int(h.biClrUsed ? h.biClrUsed : fullTable);
-    rowData = stride * height;
-    return true;
+    return h.biSize == uint32_t(kInfoHeaderBytes) && CheckUncompressedLayout(h, colours, rowData);
 }
 
 void CDib::adoptHeader(const BitmapInfoHeader& h, int colours)

@@ -17,11 +17,6 @@ namespace {
 // follows the whole header.
 constexpr uint32_t kMaxInfoHeaderBytes = 124;
 
-bool knownBitCount(int bits)
-{
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 int64_t readFully(QIODevice& device, void* buffer, int64_t size)
 {
     return device.read(static_cast<char*>(buffer), size);
@@ -127,18 +122,10 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
         return AVIERR_FILEREAD;
     if (pixelOffset < tableOffset)
         return AVIERR_BADFORMAT;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biPlanes != 1
-        || h.biCompression != kCompressionRgb || !knownBitCount(h.biBitCount))
+    int colours = 0;
+    int64_t rowBytes = 0;
+    if (!CheckUncompressedLayout(h, colours, rowBytes))
         return AVIERR_BADFORMAT;
-    const int bits = h.biBitCount;
-    const uint32_t fullTable = bits <= 8 ? (1u << bits) : 0u;
-    if (h.biClrUsed > (bits <= 8 ? fullTable : 256u))
-        return AVIERR_BADFORMAT;
-    const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
-    const int64_t stride = strideBytes(h.biWidth, bits);
-    if (stride > kMaxImageBytes / rows)
-        return AVIERR_BADFORMAT;
-    const int colours = int(h.biClrUsed ? h.biClrUsed : fullTable);
     if (tableOffset + 4 * int64_t(colours) > pixelOffset)
         return AVIERR_BADFORMAT;
 
@@ -153,8 +140,8 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     m_topDown = h.biHeight < 0;
     m_pixelOffset = pixelOffset;
     h.biSize = kInfoHeaderBytes;
-    h.biHeight = int32_t(rows);
-    h.biSizeImage = uint32_t(stride * rows);
+    h.biHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    h.biSizeImage = uint32_t(rowBytes);
     h.biClrUsed = uint32_t(colours);
     m_header = h;
     std::memcpy(m_fileHeader, head, kFileHeaderBytes);

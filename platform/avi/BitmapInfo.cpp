@@ -1,5 +1,7 @@
 #include "platform/avi/BitmapInfo.h"
 
+#include <climits>
+
 using namespace dibformat;
 
 void BitmapInfoHeader::store(uint8_t* out) const
@@ -32,4 +34,24 @@ BitmapInfoHeader BitmapInfoHeader::load(const uint8_t* in)
     h.biClrUsed = getLe32(in + 32);
     h.biClrImportant = getLe32(in + 36);
     return h;
+}
+
+bool dibformat::CheckUncompressedLayout(const BitmapInfoHeader& h, int& colours, int64_t& rowBytes)
+{
+    const int bits = h.biBitCount;
+    const bool knownBits = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || h.biPlanes != 1
+        || h.biCompression != kCompressionRgb || !knownBits)
+        return false;
+    const uint32_t fullTable = bits <= 8 ? (1u << bits) : 0u;
+    // Tables beside true-colour pixels are optional; 256 entries is plenty for them.
+    if (h.biClrUsed > (bits <= 8 ? fullTable : 256u))
+        return false;
+    const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
+    const int64_t stride = strideBytes(h.biWidth, bits);
+    if (stride > kMaxImageBytes / rows)
+        return false;
+    colours = int(h.biClrUsed ? h.biClrUsed : fullTable);
+    rowBytes = stride * rows;
+    return true;
 }

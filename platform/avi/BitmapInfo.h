@@ -58,3 +58,13 @@ struct BitmapInfoHeader {
     void store(uint8_t* out) const;  // writes 40 bytes
     static BitmapInfoHeader load(const uint8_t* in);  // reads 40 bytes
 };
+
+namespace dibformat {
+
+// The checks every reader of an uncompressed bitmap makes before it trusts a header from a file:
+// positive width, a height that is not 0, one plane, no compression, a known bit count, a colour
+// count that fits the bit count, and pixel rows within kMaxImageBytes. The header size itself is
+// the caller's rule. On success gives the colour-table entries and the bytes of the pixel rows.
+bool CheckUncompressedLayout(const BitmapInfoHeader& h, int& colours, int64_t& rowBytes);
+
+} // namespace dibformat
