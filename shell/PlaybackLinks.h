@@ -1,0 +1,119 @@
+#pragma once
+// What the main frame asks of the windows it coordinates without knowing their classes: the video
+// views it plays in step, the Play page that shows the achieved rate, and the camera windows whose
+// rates and triggers it keeps consistent. The views and pages implement these, so the shell needs
+// none of their headers; tests implement them with small fakes.
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// A video view as synchronised playback and the frame's window commands see it.
+class PlaybackViewLink {
+public:
+    virtual ~PlaybackViewLink() = default;
+
+    virtual int frameCount() const = 0;
+    virtual int currentFrame() const = 0;
+    // Makes frame current (limited to the video) and shows it with a redraw.
+    virtual void showFrame(int frame) = 0;
+
+    virtual bool isSynced() const = 0;
+    // The current frame at the moment sync was switched on.
+    virtual int syncReference() const = 0;
+    // Toggles sync as the view's own Sync command does (switching on takes the current frame as
+    // the reference).
+    virtual void OnSyncPlayback() = 0;
+
+    virtual bool isLooping() const = 0;
+    // Sets the loop flag and the check state of the Loop buttons of the view's bars.
+    virtual void setLoopChecked(bool on) = 0;
+
+    virtual bool isPlaying() const = 0;
+    virtual bool isReverse() const = 0;
+    // Sets the play-state words as the view's own Play or Reverse does, without starting its timer.
+    virtual void beginPlaying(bool reverse) = 0;
+    // The view's own stop: kills its timer and shows the current frame.
+    virtual void StopPlayback() = 0;
+
+    virtual double playbackRate() const = 0;
+    virtual void setPlaybackRate(double framesPerSecond) = 0;
+    // Frames skipped per step (the ratio shown is skip + 1).
+    virtual int skip() const = 0;
+    virtual void SetPlaybackRatio(int skip) = 0;
+
+    // The play range's first and last frame, when set (start and end markers).
+    virtual std::optional<int> rangeStart() const = 0;
+    virtual std::optional<int> rangeEnd() const = 0;
+
+    virtual int zeroFrame() const = 0;
+    virtual void SetZeroFrame(int frame) = 0;
+    // Recorded frames per second; 0 or less when unknown.
+    virtual int recordedRate() const = 0;
+    virtual void setRecordedRate(int framesPerSecond) = 0;
+    // Exposure in nanoseconds; 0 or less when unknown.
+    virtual int shutterNs() const = 0;
+    virtual void setShutterNs(int ns) = 0;
+
+    // The view's own transport handlers: 2002 rewind, 2004 back, 2005 forward, 2010 fast forward.
+    virtual void runTransport(int commandId) = 0;
+    virtual void UpdatePlayControls() = 0;
+
+    // Chain position of the camera whose memory this video plays; -1 when it plays a file.
+    virtual int linkedCameraPosition() const { return -1; }
+};
+
+// The Play page of the control panel, as the frame's synchronised playback uses it.
+class PlayPanelLink {
+public:
+    virtual ~PlayPanelLink() = default;
+    // The playback-ratio field (control 2008) as a number; 1 when it holds none.
+    virtual int playbackRatioField() const = 0;
+    // The rate the user asked for, frames per second.
+    virtual double desiredRate() const = 0;
+    // Shows rate x (skip + 1) as the achieved playback rate.
+    virtual void SetAvgPlaybackRate(double rate, int skip) = 0;
+    // Percentage of the recorded rate; 0 or less shows "N/A".
+    virtual void SetPercentRecordedRate(double value) = 0;
+};
+
+// A live camera window as the frame's multi-camera operations and window commands see it.
+class CameraViewLink {
+public:
+    virtual ~CameraViewLink() = default;
+
+    virtual int cameraId() const = 0;
+    // 0 = master.
+    virtual int chainPosition() const = 0;
+    virtual int cameraType() const = 0;
+    virtual QString cameraLabel() const = 0;
+    virtual bool isClosing() const { return false; }
+
+    virtual int recordRate() const = 0;
+    // Asks the camera for a rate; answers the rate it took.
+    virtual int SetRecordRate(int rate) = 0;
+    virtual bool is50Hz() const { return false; }
+    // The camera's rate list (at most 128 entries); nothing when there is no camera object or it
+    // cannot tell.
+    virtual std::optional<std::vector<int>> cameraRates() const = 0;
+
+    virtual int triggerEdge() const = 0;
+    virtual void setTriggerEdge(int edge) = 0;
+    virtual int triggerModeWord() const = 0;
+    virtual void setTriggerModeWord(int mode) = 0;
+    virtual int signalSourceWord() const = 0;
+    virtual int triggerPosition() const = 0;
+    virtual void setTriggerPosition(int position) = 0;
+    virtual bool chainDelay() const { return false; }
+    virtual int GetRecordDuration() const { return 0; }
+    virtual int GetRecordedRate() const { return 0; }
+    // Frames before the trigger -> trigger position; false when the camera cannot take it.
+    virtual bool GetTriggerFrames(int frames, int& position) const = 0;
+    // Sends the trigger position (edge, percent, frames) to the camera.
+    virtual void sendTriggerPosition(int edge, int percent, int frames) = 0;
+
+    virtual bool isRecording() const { return false; }
+    virtual bool isSaving() const { return false; }
+    virtual bool usesTimeSyncCard() const { return false; }
+    virtual bool usesDataBox() const { return false; }
+};
