@@ -22,6 +22,9 @@
 
 class CAVIDoc;
 class Clock;
+class CPlayDialogBar;
+class PlayPageSink;
+struct PlayControlsState;
 
 // System options the view reads when it opens a video.
 struct VideoOpenOptions {
@@ -85,6 +88,9 @@ public:
         ID_PLAY_REVERSE = 2009,
         ID_FAST_FORWARD = 2010,
     };
+    // Commands of the main frame's synchronised dispatch beyond the view's own.
+    static constexpr int kResetRateMeterCommand = 2011;
+    static constexpr int kSeekSyncedCommand = 101;
     static constexpr int kMaxSkip = 98;
     static constexpr int kRateRingCapacity = 50;
     static constexpr const char* kInvalidRatioText = "Invalid playback ratio.  Value must be between 1 and 99.";
@@ -243,18 +249,31 @@ private:
     int m_currentFrame = 0;
     bool m_playbackError = false;
 
-    // Playback state.
+    // Playback.
+    void initPlayback();
+    void watchMissingFrames(avi::IAVIStream* source);
     void StartTimer(int delayMs);
     void StopTimer();
     void OnTimer(int id);
     void startPlaying(bool reverse);
-    void setPlayState(bool playing, bool reverse);
+    void setEnables(const PlayEnables& enables);
+    bool playCommandEnabled(int id) const;
     void resetRateRing();
-    // Rate meter of a paint the timer asked for; false for a paint while playing it did not ask for.
+    // The rate meter of a paint the timer asked for.
     void measurePlaybackRate();
+    // Called by each paint: measures the rate when the timer asked for this paint.
+    void notePaint();
+    double percentOfRecordedRate() const;
+    double periodMs() const;
+    int burstPosition() const;
+    QString barTimeText() const;
+    const Clock& clock() const;
     bool isActiveVideo() const;
-    int burstAdjusted(int direction) const;
-    void updateBarChecks();
+    // The Play page while this is the active video, else none.
+    PlayPageSink* playPage() const;
+    CPlayDialogBar* playBar() const;
+    void updateBarButtons();
+    PlayControlsState playControlsState() const;
 
     std::unique_ptr<fw::TimerSet> m_timers;
     Clock* m_clock = nullptr;
