@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -325,6 +326,34 @@ TEST(AVIViewPlayback, RewindAndFastForwardStepByTheGroupsOfABatch)
         view->executeCommand(c.rewind ? CAVIView::ID_REWIND : CAVIView::ID_FAST_FORWARD);
         EXPECT_EQ(view->currentFrame(), c.to) << c.from << (c.rewind ? " Rew" : " FFwd");
     }
+}
+
+TEST(AVIViewPlayback, AFrameThatCannotBeReadEndsPlaybackForGood)
+{
+    TestDir dir;
+    for (const char* name : {"a0001.bmp", "a0002.bmp", "a0003.bmp"})
+        fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
+                                         {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                          [] { return new CAVIView; }}));
+    frame.show();
+    fw::Document* doc = docs.openDocumentFile(dir.file("a0001.bmp"));
+    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(view && view->hasSource());
+    QApplication::processEvents();
+    ASSERT_TRUE(QFile::remove(dir.file("a0002.bmp")));
+
+    view->OnPlay();
+    view->OnPlaybackTimer();
+    EXPECT_TRUE(view->playbackError());
+    EXPECT_FALSE(view->isPlaying());
+    EXPECT_FALSE(view->timers().isActive(CAVIView::IDT_VIEW_PLAYBACK));
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList{CAVIView::kPlaybackErrorText});
 }
 
 TEST(AVIViewPlayback, PlayControlsScaleAndTimeTexts)
