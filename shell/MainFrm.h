@@ -4,12 +4,18 @@
 #include "platform/framework/MainFrame.h"
 #include "shell/StatusPaneTexts.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class CBusyDlg;
+class CConsoleWindow;
 class CControlPanelBar;
+class CNumberInputDlg;
+class CXYPositionDlg;
+class QMenu;
 class CSystemConfigDlg;
 class CTavroApp;
 class QToolBar;
@@ -59,6 +65,39 @@ public:
     // The active child's active view when it is an image view (video, camera, magnifier).
     const ImageViewInfo* activeImageView() const;
 
+    // ---- Window, panel and tool commands (MainFrmCommands.cpp) ----
+    // Seams to parts built elsewhere; the defaults stand for "not there".
+    std::function<void()> showTabManager = [] {};
+    std::function<bool()> tabManagerVisible = [] { return false; };
+    std::function<void()> syncAllOnZeroFrame = [] {};
+    // The automatic-download dialog: whether it exists, and whether it is engaged.
+    std::function<bool()> autoDownloadDialogExists = [] { return false; };
+    std::function<bool()> autoDownloadEngaged = [] { return false; };
+    // The record option "First Slave".
+    std::function<bool()> firstSlaveOption = [] { return false; };
+    // The tracking-mount dialog's window while it exists.
+    std::function<QWidget*()> trackingMountDialog = [] { return nullptr; };
+    // Where the lens calculator is looked for; empty means the program's directory.
+    QString toolDirectory;
+
+    enum ArrangeKind { ArrangeCameras = 0, ArrangeVideos = 1 };
+    void ArrangeViews(int kind, bool horizontal);
+    // Snaps every image window to its image's proportions, keeping its position.
+    void FitChildrenToImage();
+    void OnConnectionAssistant();
+    void OnOverrideRecordRate();
+    void SaveBinaryFile();
+    void OnEditRecordedParameters();
+    void OnShowReticlePosition();
+    void OnCloseAll();
+    void OnToggleConsole();
+    void OnTabManager();
+    void OnLensCalculator();
+    // The MDI client area in screen coordinates.
+    QRect GetMDIClientRect() const;
+    CXYPositionDlg* reticleWindow() const;
+    CConsoleWindow* console() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -74,6 +113,8 @@ private:
     void registerCommands();
     void registerPaneUpdates();
     void OnToggleControlPanel();
+    void registerWindowCommands();
+    void addWindowCommandItems(QMenu* view, QMenu* tools, QMenu* window, QMenu* help);
 
     CTavroApp* m_app;
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;
@@ -84,4 +125,8 @@ private:
     bool m_shuttingDown = false;
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;
+
+    std::unique_ptr<CNumberInputDlg> m_numberInput;
+    QPointer<CXYPositionDlg> m_reticleDlg;
+    QPointer<CConsoleWindow> m_console;
 };
