@@ -15,11 +15,11 @@
 #include "shell/ConsoleWindow.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/NumberInputDlg.h"
-#include "shell/XYPositionDlg.h"
 #include "shell/PathHelpers.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
+#include "shell/XYPositionDlg.h"
 
 #include <QAction>
 #include <QApplication>

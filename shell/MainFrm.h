@@ -14,10 +14,10 @@ class CBusyDlg;
 class CConsoleWindow;
 class CControlPanelBar;
 class CNumberInputDlg;
-class CXYPositionDlg;
-class QMenu;
 class CSystemConfigDlg;
 class CTavroApp;
+class CXYPositionDlg;
+class QMenu;
 class QToolBar;
 
 class CMainFrame : public fw::MainFrame {
@@ -70,8 +70,9 @@ public:
     std::function<void()> showTabManager = [] {};
     std::function<bool()> tabManagerVisible = [] { return false; };
     std::function<void()> syncAllOnZeroFrame = [] {};
-    // The automatic-download dialog: whether it exists, and whether it is engaged.
-    std::function<bool()> autoDownloadDialogExists = [] { return false; };
+    // The automatic-download dialog: whether it exists (it does in automatic-download mode), and
+    // whether it is engaged.
+    std::function<bool()> autoDownloadDialogExists = [this] { return m_autoDownloadMode; };
     std::function<bool()> autoDownloadEngaged = [] { return false; };
     // The record option "First Slave".
     std::function<bool()> firstSlaveOption = [] { return false; };
