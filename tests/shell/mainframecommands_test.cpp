@@ -21,6 +21,7 @@
 #include "shell/XYPositionDlg.h"
 #include "common/TestFiles.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -29,7 +30,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
-#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -695,4 +695,27 @@ TEST_F(MainFrameCommandsTest, LensCalculatorRunsOnlyBesideTheProgramWithItsArgum
         QThread::msleep(10);
     ASSERT_TRUE(QFile::exists(out));
     EXPECT_EQ(readAll(out), QByteArray("[special]\n"));
+}
+
+TEST_F(MainFrameCommandsTest, AcceleratorOnlyCommandsAnswerTheirKeys)
+{
+    const std::pair<int, QKeySequence> keys[] = {
+        {ids::ID_SHOW_TRACKING_MOUNT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_X)},
+        {ids::ID_TRACK_REQUEST, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_T)},
+        {ids::ID_END_RECORDING_ALL, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q)},
+        {ids::ID_TOGGLE_CONSOLE, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_PageUp)},
+    };
+    for (const auto& [id, key] : keys) {
+        QAction* action = frame->commandAction(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_EQ(action->shortcut(), key) << id;
+        EXPECT_TRUE(frame->actions().contains(action)) << id;
+    }
+    // The tracking mount shows only when its window exists.
+    ASSERT_TRUE(frame->routeCommand(ids::ID_SHOW_TRACKING_MOUNT));
+    QWidget mount;
+    frame->trackingMountDialog = [&] { return &mount; };
+    ASSERT_TRUE(frame->routeCommand(ids::ID_SHOW_TRACKING_MOUNT));
+    EXPECT_TRUE(mount.isVisible());
+    EXPECT_TRUE(rec.calls().empty());
 }
