@@ -12,11 +12,14 @@
 #include "platform/framework/View.h"
 #include "shell/BusyDlg.h"
 #include "shell/CloseGuard.h"
+#include "shell/ConsoleWindow.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/NumberInputDlg.h"
 #include "shell/PathHelpers.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
+#include "shell/XYPositionDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,6 +95,7 @@ CMainFrame::~CMainFrame() = default;
 bool CMainFrame::OnCreate()
 {
     registerCommands();
+    registerWindowCommands();
     createToolBar();
     createStatusBar();
     createMenus();
@@ -115,8 +119,6 @@ void CMainFrame::registerCommands()
     addCommand(ids::ID_VIEW_CONTROL_PANEL, QStringLiteral("&Control Panel"));
     addCommand(ids::ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"));
     addCommand(ids::ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"));
-    addCommand(ids::ID_WINDOW_CASCADE, QStringLiteral("&Cascade All"));
-    addCommand(ids::ID_WINDOW_TILE_HORZ, QStringLiteral("&Tile All"));
     // Alt+P has no menu item.
     addCommand(ids::ID_CHANGE_APP_TITLE, QString(), QKeySequence(Qt::ALT | Qt::Key_P));
     for (int i = 0; i < 10; ++i)
@@ -131,10 +133,6 @@ void CMainFrame::registerCommands()
     onUpdate(ids::ID_VIEW_TOOLBAR, [this](fw::CmdUI& ui) { ui.SetCheck(m_toolBar->isVisible()); });
     onCommand(ids::ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     onUpdate(ids::ID_VIEW_STATUS_BAR, [this](fw::CmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
-    onCommand(ids::ID_WINDOW_CASCADE, [this] { mdiArea()->cascadeSubWindows(); });
-    onCommand(ids::ID_WINDOW_TILE_HORZ, [this] { mdiArea()->tileSubWindows(); });
-    onUpdate(ids::ID_WINDOW_CASCADE, [this](fw::CmdUI& ui) { ui.Enable(mdiArea()->activeSubWindow()); });
-    onUpdate(ids::ID_WINDOW_TILE_HORZ, [this](fw::CmdUI& ui) { ui.Enable(mdiArea()->activeSubWindow()); });
     onUpdateRange(ids::ID_FILE_MRU_FILE1, ids::ID_FILE_MRU_FILE1 + 9, [this](fw::CmdUI& ui) {
         const int index = ui.id() - ids::ID_FILE_MRU_FILE1;
         const QString text = m_app->recentFiles().menuText(index);
@@ -219,10 +217,9 @@ void CMainFrame::createMenus()
     tools->addAction(commandAction(ids::ID_SYSTEM_CONFIGURATION));
 
     auto* window = new QMenu(QStringLiteral("&Window"), this);
-    window->addAction(commandAction(ids::ID_WINDOW_CASCADE));
-    window->addAction(commandAction(ids::ID_WINDOW_TILE_HORZ));
 
     auto* help = new QMenu(QStringLiteral("&Help"), this);
+    addWindowCommandItems(view, tools, window, help);
     help->addAction(commandAction(ids::ID_APP_ABOUT));
 
     const QList<QMenu*> menus{file, view, tools, window, help};

@@ -7,14 +7,20 @@
 #include "shell/StatusPaneTexts.h"
 #include "shell/SyncPlayback.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class CBusyDlg;
+class CConsoleWindow;
 class CControlPanelBar;
+class CNumberInputDlg;
 class CSystemConfigDlg;
 class CTavroApp;
+class CXYPositionDlg;
+class QMenu;
 class QToolBar;
 
 class CMainFrame : public fw::MainFrame {
@@ -62,6 +68,40 @@ public:
     // The active child's active view when it is an image view (video, camera, magnifier).
     const ImageViewInfo* activeImageView() const;
 
+    // ---- Window, panel and tool commands (MainFrmCommands.cpp) ----
+    // Seams to parts built elsewhere; the defaults stand for "not there".
+    std::function<void()> showTabManager = [] {};
+    std::function<bool()> tabManagerVisible = [] { return false; };
+    std::function<void()> syncAllOnZeroFrame = [this] { SyncAllOnZeroFrame(); };
+    // The automatic-download dialog: whether it exists (it does in automatic-download mode), and
+    // whether it is engaged.
+    std::function<bool()> autoDownloadDialogExists = [this] { return m_autoDownloadMode; };
+    std::function<bool()> autoDownloadEngaged = [] { return false; };
+    // The record option "First Slave".
+    std::function<bool()> firstSlaveOption = [] { return false; };
+    // The tracking-mount dialog's window while it exists.
+    std::function<QWidget*()> trackingMountDialog = [] { return nullptr; };
+    // Where the lens calculator is looked for; empty means the program's directory.
+    QString toolDirectory;
+
+    enum ArrangeKind { ArrangeCameras = 0, ArrangeVideos = 1 };
+    void ArrangeViews(int kind, bool horizontal);
+    // Snaps every image window to its image's proportions, keeping its position.
+    void FitChildrenToImage();
+    void OnConnectionAssistant();
+    void OnOverrideRecordRate();
+    void SaveBinaryFile();
+    void OnEditRecordedParameters();
+    void OnShowReticlePosition();
+    void OnCloseAll();
+    void OnToggleConsole();
+    void OnTabManager();
+    void OnLensCalculator();
+    // The MDI client area in screen coordinates.
+    QRect GetMDIClientRect() const;
+    CXYPositionDlg* reticleWindow() const;
+    CConsoleWindow* console() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -77,6 +117,8 @@ private:
     void registerCommands();
     void registerPaneUpdates();
     void OnToggleControlPanel();
+    void registerWindowCommands();
+    void addWindowCommandItems(QMenu* view, QMenu* tools, QMenu* window, QMenu* help);
 
     CTavroApp* m_app;
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;
@@ -87,6 +129,10 @@ private:
     bool m_shuttingDown = false;
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;
+
+    std::unique_ptr<CNumberInputDlg> m_numberInput;
+    QPointer<CXYPositionDlg> m_reticleDlg;
+    QPointer<CConsoleWindow> m_console;
 
     // Videos played in step, the walk over the child windows and the camera chain.
 public:
