@@ -10,6 +10,7 @@
 #include "shell/TavroApp.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -52,16 +53,16 @@ std::map<int, CControlPanelBar::PageFactory>& factories()
 class PageArea : public QWidget {
 public:
     using QWidget::QWidget;
-    QSize sizeHint() const override
+    void setWanted(QSize size)
     {
-        QRect used;
-        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (child->isVisibleTo(this))
-                used |= child->geometry();
-        return used.isEmpty() ? QSize(260, 200)
-                              : QSize(used.right() + 1 + CControlPanelBar::kPageLeft,
-                                      used.bottom() + 1 + CControlPanelBar::kPageBottom);
+        m_wanted = size;
+        updateGeometry();
     }
+    QSize sizeHint() const override { return m_wanted; }
+    QSize minimumSizeHint() const override { return m_wanted; }
+
+private:
+    QSize m_wanted{260, 200};
 };
 
 const char* const kDefaultLogoTarget = "https://www.brevan.example/";
@@ -102,6 +103,7 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, QWidget* parent)
     m_pageArea = new PageArea(body);
     m_pageArea->setObjectName(QStringLiteral("pages"));
     layout->addWidget(m_pageArea, 1);
+    m_pageArea->installEventFilter(this);
 
     auto* statusBox = new QGroupBox(QStringLiteral("Status"), body);
     auto* statusLayout = new QVBoxLayout(statusBox);
@@ -255,7 +257,8 @@ void CControlPanelBar::RecreateChangedPages()
         if (!p->Create(m_app->tabTemplates[i], parent))
             continue;
         p->hide();
-        p->FitToParent(kPageLeft, kPageRight, kPageTop, kPageBottom);
+        m_naturalSizes[i] = QSize();
+        fitPage(i);
     }
 }
 
@@ -266,7 +269,8 @@ void CControlPanelBar::CreatePages()
         if (!p || !p->Create(m_app->tabTemplates[i], m_pageParents[i] ? m_pageParents[i].data() : m_pageArea))
             continue;
         p->setVisible(i == PageRecord);
-        p->FitToParent(kPageLeft, kPageRight, kPageTop, kPageBottom);
+        m_naturalSizes[i] = QSize();
+        fitPage(i);
     }
 }
 
@@ -302,7 +306,32 @@ void CControlPanelBar::ShowPage(int showCommand, int page)
         return;
     shown->show();
     m_currentPage = shown;
-    m_pageArea->updateGeometry();
+    static_cast<PageArea*>(m_pageArea)->setWanted(m_naturalSizes[page] + QSize(2 * kPageLeft, kPageTop + kPageBottom));
+}
+
+void CControlPanelBar::fitPage(int index)
+{
+    CPanelDlg* p = m_pages[index];
+    // The page's own size is taken again first: fitting trims the width by the margins each time.
+    if (m_naturalSizes[index].isEmpty())
+        m_naturalSizes[index] = p->size().expandedTo(p->sizeHint());
+    p->resize(m_naturalSizes[index]);
+    p->FitToParent(kPageLeft, kPageRight, kPageTop, kPageBottom);
+}
+
+bool CControlPanelBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_pageArea) {
+            // The tab strip's width is known only once the panel is laid out, and changes with it.
+            for (int i = 0; i < kPageCount; ++i)
+                if (m_pages[i] && m_pages[i]->windowExists())
+                    fitPage(i);
+        } else if (m_miniPlay && watched == m_miniPlay->parentWidget() && m_miniPlay->windowExists()) {
+            m_miniPlay->FitToParent(0, 0, 0, 0);
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void CControlPanelBar::placeMiniPlay()
@@ -314,9 +343,12 @@ void CControlPanelBar::placeMiniPlay()
         return;
     if (!m_miniPlay)
         m_miniPlay = new CMiniPlayDlg(this);
+    if (QWidget* old = m_miniPlay->parentWidget())
+        old->removeEventFilter(this);
     m_miniPlay->DestroyWindow();
     if (!m_miniPlay->Create(CMiniPlayDlg::IDD, place))
         return;
+    place->installEventFilter(this);
     m_miniPlay->hide();
     m_miniPlay->FitToParent(0, 0, 0, 0);
     m_miniPlay->show();
@@ -324,6 +356,8 @@ void CControlPanelBar::placeMiniPlay()
 
 void CControlPanelBar::parkMiniPlay()
 {
+    if (QWidget* old = m_miniPlay->parentWidget())
+        old->removeEventFilter(this);
     m_miniPlay->DestroyWindow();
     m_miniPlay->setParent(this);
     m_miniPlay->hide();

@@ -122,8 +122,13 @@ public:
     std::function<bool()> webLinksDisabled = [] { return false; };
     std::function<void()> pagesRefreshed = [] {};
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void makePages();
+    // Places page index inside the tab strip from its own size, with the pages' margins.
+    void fitPage(int index);
     void placeMiniPlay();
     void parkMiniPlay();
     QWidget* mainWindow() const;
@@ -136,6 +141,7 @@ private:
     QLabel* m_logo = nullptr;
     std::array<CPanelDlg*, kPageCount> m_pages{};
     std::array<QPointer<QWidget>, kPageCount> m_pageParents{};
+    std::array<QSize, kPageCount> m_naturalSizes{};  // each page's size as its layout built it
     QPointer<CMiniPlayDlg> m_miniPlay;
     CPanelDlg* m_currentPage = nullptr;
     int m_currentIndex = -1;

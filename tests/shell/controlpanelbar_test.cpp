@@ -268,6 +268,19 @@ TEST_F(ControlPanelBarTest, OnlyPagesWhoseLayoutChangedAreRebuiltAndTheOthersKee
         EXPECT_EQ(n, 0u);
 }
 
+TEST_F(ControlPanelBarTest, PagesStayFittedAsThePanelIsResized)
+{
+    start();
+    bar->show();
+    for (int width : {420, 700, 520}) {
+        bar->resize(width, 600);
+        QApplication::sendPostedEvents();
+        const int area = bar->pageParentWindow()->width();
+        ASSERT_GT(area, 300) << width;
+        EXPECT_EQ(bar->page(0)->geometry(), QRect(10 + (area - 300) / 2, 15, 290, 200)) << width;
+    }
+}
+
 TEST_F(ControlPanelBarTest, IdleRefreshRunsEveryExistingPageInItsOrderThenTheFrame)
 {
     start({1});

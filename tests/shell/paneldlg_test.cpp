@@ -2,7 +2,9 @@
 // was last built from, and a page places itself inside its parent with margins.
 #include "shell/PanelDlg.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +76,30 @@ TEST(PanelDlg, EnterMovesToTheNextControlWithoutPressingTheDefaultButtonOrResett
     QTest::keyClick(late, Qt::Key_Return);
     EXPECT_TRUE(host.isVisible());
     EXPECT_NE(QApplication::focusWidget(), late);
+}
+
+TEST(PanelDlg, EnterInAnOpenDropDownListPicksTheItem)
+{
+    QWidget host;
+    auto* hostLayout = new QVBoxLayout(&host);
+    auto* page = new TwoEditPage(500);
+    ASSERT_TRUE(page->Create(&host));
+    hostLayout->addWidget(page);
+    auto* combo = new QComboBox(page);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    page->layout()->addWidget(combo);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    combo->setFocus();
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST(PanelDlg, ALayoutGivenAtCreateIsKeptForLaterCreates)
