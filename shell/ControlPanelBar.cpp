@@ -206,6 +206,8 @@ int CControlPanelBar::BuildTabs()
         ++added;
     }
     m_buildingTabs = false;
+    // A strip rebuilt while the panel is hidden does not tell the panel's layout by itself.
+    m_tabs->updateGeometry();
     return added;
 }
 

@@ -281,6 +281,20 @@ TEST_F(ControlPanelBarTest, PagesStayFittedAsThePanelIsResized)
     }
 }
 
+TEST(ControlPanelBar, TabsBuiltBeforeThePanelIsShownGetTheirRoom)
+{
+    CTavroApp app;
+    fw::MainFrame frame;
+    auto* bar = new CControlPanelBar(&app, &frame);
+    frame.addDockWidget(Qt::LeftDockWidgetArea, bar);
+    frame.resizeDocks({bar}, {300}, Qt::Horizontal);  // lays the empty panel out
+    bar->StartUp();
+    frame.show();
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(bar->tabStrip()->height(), bar->tabStrip()->sizeHint().height());
+    EXPECT_GT(bar->tabStrip()->height(), 0);
+}
+
 TEST_F(ControlPanelBarTest, IdleRefreshRunsEveryExistingPageInItsOrderThenTheFrame)
 {
     start({1});
