@@ -19,6 +19,7 @@
 class CPanelDlg;
 class CTavroApp;
 class QLabel;
+class QMdiSubWindow;
 class QTabBar;
 
 class CControlPanelBar : public QDockWidget, public fw::CommandTarget {
@@ -132,7 +133,7 @@ private:
     void placeMiniPlay();
     void parkMiniPlay();
     QWidget* mainWindow() const;
-    class QMdiSubWindow* activeDocumentWindow() const;
+    QMdiSubWindow* activeDocumentWindow() const;
 
     CTavroApp* m_app;
     QTabBar* m_tabs = nullptr;

@@ -70,7 +70,7 @@ void CTabManagerDlg::exchange(bool save)
 void CTabManagerDlg::Load()
 {
     const auto enabled = [this](int page) { return m_app->tabEnabled[page] ? 1 : 0; };
-    // The specialised analysis row has no page: its box keeps what it shows.
+    // The specialised analysis row has no page: its box keeps the value last applied.
     for (int r = 0; r < kRows; ++r)
         if (kRowInfo[r].page >= 0)
             m_checks[r] = enabled(kRowInfo[r].page);
