@@ -18,6 +18,7 @@
 #include "shell/PathHelpers.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
+#include "shell/TabManagerDlg.h"
 #include "shell/TavroApp.h"
 #include "shell/XYPositionDlg.h"
 
@@ -100,11 +101,19 @@ bool CMainFrame::OnCreate()
     createStatusBar();
     createMenus();
 
-    m_controlPanel = new CControlPanelBar(this);
+    m_controlPanel = new CControlPanelBar(m_app, this);
+    m_controlPanel->isAutoDownloadMode = [this] { return m_autoDownloadMode; };
+    m_controlPanel->recordSecondLayoutAtStart = [this] { return recordSecondLayoutAtStart; };
+    m_controlPanel->webLinksDisabled = [this] { return m_sysConfig->WebLinksDisabled(); };
+    m_controlPanel->pagesRefreshed = [this] { UpdateTitle(); };
     addDockWidget(Qt::LeftDockWidgetArea, m_controlPanel);
     resizeDocks({m_controlPanel}, {300}, Qt::Horizontal);
+    m_controlPanel->StartUp();
     SetStatusText(QString());
-    m_controlPanel->SelectTab(2);  // the Play page in the first tab order
+    m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, this);
+    m_tabManager->recordSecondLayout = [this] { return recordSecondLayoutAtStart; };
+    m_tabManager->autoDownloadSecondLayout = [this] { return autoDownloadSecondLayout; };
+    m_tabManager->timingModeIndex = [this] { return timingModeIndex(); };
     setAcceptDrops(true);
     UpdateTitle();
     return true;

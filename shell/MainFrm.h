@@ -18,6 +18,7 @@ class CConsoleWindow;
 class CControlPanelBar;
 class CNumberInputDlg;
 class CSystemConfigDlg;
+class CTabManagerDlg;
 class CTavroApp;
 class CXYPositionDlg;
 class QMenu;
@@ -57,6 +58,16 @@ public:
 
     // Set by File Open: load similar automatic-download sequences as one video.
     bool loadSimilarSequences = false;
+
+    // Layout flags of control-panel pages: true chooses the page's second layout. The Record flag
+    // is read when the pages are first built; both are shown by the Tab Manager.
+    bool recordSecondLayoutAtStart = false;
+    bool autoDownloadSecondLayout = false;
+    // The timing card's mode index; -1 while there is no timing card. Filled by the timing side.
+    std::function<int()> timingModeIndex = [] { return -1; };
+    bool autoDownloadMode() const { return m_autoDownloadMode; }
+    // The modeless Tab Manager; its command reloads and shows it.
+    CTabManagerDlg* tabManager() const { return m_tabManager; }
 
     // Seams for the recording side, filled when cameras are built.
     std::function<bool()> isMasterCameraRecording = [] { return false; };
@@ -123,6 +134,7 @@ private:
     CTavroApp* m_app;
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;
     CControlPanelBar* m_controlPanel = nullptr;
+    CTabManagerDlg* m_tabManager = nullptr;
     std::unique_ptr<CBusyDlg> m_busy;
     QToolBar* m_toolBar = nullptr;
     QString m_titleName;
