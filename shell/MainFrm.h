@@ -6,6 +6,7 @@
 #include "shell/ChildWalk.h"
 #include "shell/StatusPaneTexts.h"
 #include "shell/SyncPlayback.h"
+#include "shell/TabManagerDlg.h"
 
 #include <QPointer>
 #include <QRect>
@@ -81,8 +82,8 @@ public:
 
     // ---- Window, panel and tool commands (MainFrmCommands.cpp) ----
     // Seams to parts built elsewhere; the defaults stand for "not there".
-    std::function<void()> showTabManager = [] {};
-    std::function<bool()> tabManagerVisible = [] { return false; };
+    std::function<void()> showTabManager = [this] { if (m_tabManager) m_tabManager->Show(); };
+    std::function<bool()> tabManagerVisible = [this] { return m_tabManager && m_tabManager->isVisible(); };
     std::function<void()> syncAllOnZeroFrame = [this] { SyncAllOnZeroFrame(); };
     // The automatic-download dialog: whether it exists (it does in automatic-download mode), and
     // whether it is engaged.
