@@ -173,6 +173,7 @@ bool FramePipeline::render(const Frame& frame, const DisplaySettings& settings, 
     m_grayOutput = m_isColor && settings.showColorAsGray;
     m_sourceRect = QRect();
     m_filteredRows = QRect();
+    m_filterMode = settings.filter == kSmooth || settings.filter == kSharpen ? settings.filter : int(kUnfiltered);
     // Built even when nothing is in view: the reticle read-out maps pixels through them.
     buildTables(frame, settings);
     if (!prepareImage(client))
@@ -456,7 +457,7 @@ void FramePipeline::fillMargins(const Span& span)
     }
 }
 
-std::optional<QRgb> FramePipeline::DisplayedPixel(const void* packed, size_t bytes, int x, int y) const
+std::optional<QRgb> FramePipeline::DisplayedPixel(const void* packed, size_t bytes, int x, int y)
 {
     const auto* p = static_cast<const uint8_t*>(packed);
     Frame f;
@@ -467,8 +468,18 @@ std::optional<QRgb> FramePipeline::DisplayedPixel(const void* packed, size_t byt
         return std::nullopt;
     const int row = f.bottomUp ? f.height - 1 - y : y;
     const uint8_t* bits = p + tableOffset + int64_t(f.tableEntries) * dibformat::kColorEntryBytes;
-    if (m_filteredRows.contains(x, row) && int64_t(m_work.size()) >= f.stride * f.height)
+    if (m_filterMode != kUnfiltered) {
+        f.bits = bits;
+        f.table = f.tableEntries ? p + tableOffset : nullptr;
+        if (!m_filteredRows.contains(x, row)) {
+            // Out of view the paint filtered nothing: this one pixel, from its neighbours.
+            Span one;
+            one.sxMin = one.sxMax = x;
+            one.rowMin = one.rowMax = row;
+            filter(f, m_filterMode, one);
+        }
         bits = m_work.data();
+    }
     const uint8_t* px = bits + f.stride * row + int64_t(x) * (f.bitCount / 8);
     const uint32_t weightSum = uint32_t(m_weightSum);
     switch (f.bitCount) {
