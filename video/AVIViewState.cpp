@@ -5,11 +5,9 @@
 #include "platform/framework/ChildFrame.h"
 #include "video/ChildFrm.h"
 #include "video/ColorMapDlg.h"
-#include "video/PlayDialogBar.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
-#include <QSlider>
 #include <QTimer>
 
 #include <cmath>
@@ -76,6 +74,19 @@ void CAVIView::applyOpenDisplaySettings(const QString& path)
         m_colorMap = new CColorMapDlg(this);
     m_colorMap->SetTitle(path);
     m_colorMap->SetValues(m_pixelScale.scale, m_pixelScale.offset);
+
+    // Snapped to the image's proportions; a maximised frame shows the whole image fitted instead.
+    if (auto* frame = qobject_cast<CChildFrame*>(parentFrame()))
+        frame->ResizeByDrag();
+    const auto fitWhenMaximised = [this] {
+        if (QMdiSubWindow* sub = subWindow(); sub && sub->isMaximized() && !IsWindowZoom()) {
+            SetWindowZoom(true);
+            viewport()->update();
+        }
+    };
+    fitWhenMaximised();
+    // The MDI area maximises a new window only once it is shown.
+    QTimer::singleShot(0, this, fitWhenMaximised);
 
     const QSize stored = options.playerWindowSize;
     if (stored.width() > 0 && stored.height() > 0) {

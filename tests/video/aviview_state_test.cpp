@@ -326,3 +326,21 @@ TEST(AVIViewState, AFrameTheStreamCannotDeliverEndsPaintingWithOneMessage)
         for (int x = 0; x < second.width(); x += 3)
             ASSERT_EQ(second.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
 }
+
+TEST(AVIViewState, AVideoOpenedIntoAMaximisedWindowIsFittedToIt)
+{
+    TestDir dir;
+    writeRampAvi(dir.file("one.avi"));
+    writeRampAvi(dir.file("two.avi"));
+    Fixture f;
+    CAVIView* first = f.open(dir.file("one.avi"));
+    ASSERT_TRUE(first && first->hasSource());
+    EXPECT_FALSE(first->IsWindowZoom());
+    first->parentFrame()->subWindow()->showMaximized();
+    settle();
+    CAVIView* second = f.open(dir.file("two.avi"));
+    ASSERT_TRUE(second && second->hasSource());
+    settle();
+    ASSERT_TRUE(second->parentFrame()->subWindow()->isMaximized());
+    EXPECT_TRUE(second->IsWindowZoom());
+}
