@@ -165,6 +165,10 @@ public:
     int SetGraphCursor(int) { return -1; }
     int filterMode() const { return m_filter; }
     void SetFilterMode(int mode);
+    // Corner of the navigator box: 0 upper-left, 1 upper-right, 2 lower-right, 3 lower-left,
+    // -1 hidden.
+    int navigatorCorner() const { return m_navigatorCorner; }
+    void SetNavigatorCorner(int corner);
 
     void GetPixelScaling(double& scale, double& offset) const;
     void SetPixelScaling(double scale, double offset);
@@ -235,6 +239,7 @@ private:
     int m_grayMode = 0;
     int m_grayGrowth = 0;
     int m_filter = 0;
+    int m_navigatorCorner = 0;
     int64_t m_lastImageBytes = -1;
     int m_lastTableEntries = 0;
     bool m_destroyed = false;

@@ -29,6 +29,7 @@ void CAVIView::paintOverlays(QPainter& painter)
     if (!m_getFrame || m_playbackError)
         return;
     overlays::DrawVideoOverlays(painter, overlayState(), Geometry(), clientRect().size());
+    DrawNavigatorBox(&painter, m_navigatorCorner);
 }
 
 void CAVIView::notePaintedFrame(const void* packed, size_t bytes)

@@ -220,6 +220,14 @@ void CAVIView::SetFilterMode(int mode)
     viewport()->update();
 }
 
+void CAVIView::SetNavigatorCorner(int corner)
+{
+    if (corner < -1 || corner > 3 || corner == m_navigatorCorner)
+        return;
+    m_navigatorCorner = corner;
+    viewport()->update();
+}
+
 void CAVIView::GetPixelScaling(double& scale, double& offset) const
 {
     scale = m_pixelScale.scale;

@@ -8,8 +8,6 @@ struct VideoViewOptions {
     bool autoEnableReticle = false;
     bool autoDisplayTextTiming = false;
     bool autoDisplayTextTrigger = false;
-    bool autoLoadData = false;
-    bool showColorFileAsBayer = false;
     // Client size of the last video window closed; empty when none is kept.
     QSize playerWindowSize;
 };

@@ -55,8 +55,6 @@ int main(int argc, char** argv)
             o.autoEnableReticle = config.AutoEnableReticle();
             o.autoDisplayTextTiming = config.AutoDisplayTextTiming();
             o.autoDisplayTextTrigger = config.AutoDisplayTextTrigger();
-            o.autoLoadData = config.AutoLoadData();
-            o.showColorFileAsBayer = config.ShowColorFileAsBayer();
         }
         return o;
     };
