@@ -87,6 +87,8 @@ bool CAVIView::openSource(const QString& path)
         setSequenceTitle(path);
     if (!source)
         return false;
+    if (ext != "raw")
+        source = convertColour(source, path);
     // Every frame read goes through the proxy that applies the view's cipher settings.
     m_read = CreateFrameCallbackStream(source, 0, &m_cipher, nullptr, nullptr);
     if (!m_read) {

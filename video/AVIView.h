@@ -132,6 +132,17 @@ public:
     static std::function<VideoViewOptions()> viewOptions;
     // Told the client size of a video window as it goes, for the next one to open at.
     static std::function<void(QSize)> storePlayerWindowSize;
+    // Builds the stream that shows an 8-bit Bayer source in colour with the coefficients of a
+    // ".clr" file: answers the stream to read, which then owns the source, or null when it cannot
+    // (the source stays the caller's). Unset until there is a colour-converting stream: such
+    // videos show their raw pattern.
+    using ColorConvertFactory = std::function<avi::IAVIStream*(avi::IAVIStream* source, const QString& clrPath,
+                                                                int width, int height)>;
+    static ColorConvertFactory createColorConvertStream;
+    // The colour-coefficient file of a video, as found on disk (any case): the AVI's name with
+    // ".clr", or a sequence's name cut at its frame digits with ".clr". Empty when there is none.
+    static QString ColorCoefficientFile(const QString& videoPath);
+    bool colorConverted() const { return m_colorConverted; }
 
     // Reticle (cross-hair), in image pixels; it starts at the image centre.
     bool IsReticleOn() const { return m_reticleOn; }
@@ -205,6 +216,8 @@ signals:
 
 private:
     bool initViewState();
+    // The source, or the colour-converting stream over it when a ".clr" file goes with an 8-bit video.
+    avi::IAVIStream* convertColour(avi::IAVIStream* source, const QString& path);
     // The open sequence's last steps: auto reticle and text lines, stored window size, Color Map.
     void applyOpenDisplaySettings(const QString& path);
     void detectSourceColour();
@@ -227,6 +240,7 @@ private:
     TextInfoLines m_textInfo;
     QPointer<CColorMapDlg> m_colorMap;
     bool m_openedFromFile = false;
+    bool m_colorConverted = false;
     bool m_reticleOn = false;
     QPoint m_reticle;
     Pixel m_reticleRaw, m_reticleShown;

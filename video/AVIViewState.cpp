@@ -5,6 +5,8 @@
 #include "platform/framework/ChildFrame.h"
 #include "video/ChildFrm.h"
 #include "video/ColorMapDlg.h"
+#include "video/CompanionFiles.h"
+#include "video/SequenceNames.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -16,6 +18,7 @@ using namespace avi;
 
 std::function<VideoViewOptions()> CAVIView::viewOptions;
 std::function<void(QSize)> CAVIView::storePlayerWindowSize;
+CAVIView::ColorConvertFactory CAVIView::createColorConvertStream;
 
 bool CAVIView::initViewState()
 {
@@ -25,6 +28,42 @@ bool CAVIView::initViewState()
     m_colorLut.Build(m_lutParams1, false);
     m_grayLut.Build(m_lutParams2, true);
     return true;
+}
+
+QString CAVIView::ColorCoefficientFile(const QString& videoPath)
+{
+    const QFileInfo info(videoPath);
+    QString stem, extension;
+    seqnames::splitExtension(info.fileName(), stem, extension);
+    if (extension.compare(QLatin1String(".avi"), Qt::CaseInsensitive) != 0) {
+        seqnames::NumberedName parts;
+        if (seqnames::splitNumberedName(info.fileName(), parts))
+            stem = parts.prefix;
+    }
+    return FindCompanionFile(info.path() + QLatin1Char('/') + stem + QStringLiteral(".clr"));
+}
+
+IAVIStream* CAVIView::convertColour(IAVIStream* source, const QString& path)
+{
+    if (!createColorConvertStream)
+        return source;
+    // Only an 8-bit stream holds a Bayer pattern; colour sources stay as they are.
+    int32_t size = 0;
+    AVIStreamReadFormat(source, 0, nullptr, &size);
+    std::vector<uint8_t> format(static_cast<size_t>(std::max(size, 0)));
+    if (size < dibformat::kInfoHeaderBytes || AVIStreamReadFormat(source, 0, format.data(), &size) != AVIERR_OK)
+        return source;
+    const BitmapInfoHeader h = BitmapInfoHeader::load(format.data());
+    if (h.biBitCount != 8)
+        return source;
+    const QString clr = ColorCoefficientFile(path);
+    if (clr.isEmpty())
+        return source;
+    IAVIStream* converted = createColorConvertStream(source, clr, h.biWidth, std::abs(h.biHeight));
+    if (!converted)
+        return source;
+    m_colorConverted = true;
+    return converted;
 }
 
 void CAVIView::detectSourceColour()

@@ -344,3 +344,49 @@ TEST(AVIViewState, AVideoOpenedIntoAMaximisedWindowIsFittedToIt)
     ASSERT_TRUE(second->parentFrame()->subWindow()->isMaximized());
     EXPECT_TRUE(second->IsWindowZoom());
 }
+
+TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
+{
+    TestDir dir;
+    writeRampAvi(dir.file("CLIP.AVI"));
+    writeAll(dir.file("clip.clr"), "coefficients");
+    ASSERT_EQ(avitest::writeAvi(dir.file("rgb.avi"), 4, 2, 24, {avitest::Bytes(24, 7)}, 1000), avi::AVIERR_OK);
+    writeAll(dir.file("rgb.clr"), "coefficients");
+    writeRampAvi(dir.file("plain.avi"));
+    fixtures::writeGreyBmp(dir.file("a_0001.bmp"), 4, 2, 10);
+    writeAll(dir.file("A_.CLR"), "coefficients");
+
+    EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("CLIP.AVI")), dir.file("clip.clr"));
+    EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("a_0001.bmp")), dir.file("A_.CLR"));
+    EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("plain.avi")), QString());
+
+    struct Call {
+        QString clr;
+        int width, height;
+    };
+    std::vector<Call> calls;
+    CAVIView::createColorConvertStream = [&calls](avi::IAVIStream* source, const QString& clr, int w, int h) {
+        calls.push_back({clr, w, h});
+        return source;  // stands in for the converting stream
+    };
+    Fixture f;
+    struct Case {
+        const char* file;
+        bool converted;
+    };
+    for (const Case& c : {Case{"CLIP.AVI", true}, Case{"rgb.avi", false}, Case{"plain.avi", false},
+                          Case{"a_0001.bmp", true}}) {
+        calls.clear();
+        CAVIView* view = f.open(dir.file(c.file));
+        ASSERT_TRUE(view && view->hasSource()) << c.file;
+        EXPECT_EQ(view->colorConverted(), c.converted) << c.file;
+        EXPECT_EQ(calls.size(), c.converted ? 1u : 0u) << c.file;
+    }
+    CAVIView::createColorConvertStream = nullptr;
+    // Without a converting stream the video opens as it is.
+    writeRampAvi(dir.file("second.avi"));
+    writeAll(dir.file("second.clr"), "coefficients");
+    CAVIView* view = f.open(dir.file("second.avi"));
+    ASSERT_TRUE(view && view->hasSource());
+    EXPECT_FALSE(view->colorConverted());
+}
