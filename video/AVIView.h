@@ -190,6 +190,8 @@ public:
     // The two records of the Image Settings dialog: LUT 1 (colour) and LUT 2 (grey palette). The
     // first one's grey-display word shows colour frames as grey.
     const CBasicLutParams& lutParams(int which) const { return which == 2 ? m_lutParams2 : m_lutParams1; }
+    // Repaints the window now, without erasing (and, once there are any, the video's magnifiers).
+    void RedrawFrame() { RedrawNow(); }
     // Rebuilds both tables from the records and repaints at once.
     void ApplyImageSettings(const CBasicLutParams& colour, const CBasicLutParams& grey);
     // The display options' colour flag: 0 for a grey source.

@@ -289,7 +289,7 @@ void CAVIView::ApplyImageSettings(const CBasicLutParams& colour, const CBasicLut
     m_lutParams2 = grey;
     m_colorLut.Build(m_lutParams1, false);
     m_grayLut.Build(m_lutParams2, true);
-    RedrawNow();
+    RedrawFrame();
 }
 
 DisplaySettings CAVIView::displaySettings() const

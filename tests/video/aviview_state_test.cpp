@@ -7,6 +7,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "shell/StatusPaneTexts.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ColorMapDlg.h"
@@ -114,6 +115,17 @@ TEST(AVIViewState, TheReticleReadsTheStoredAndTheShownValueUnderIt)
     paint(view);
     EXPECT_TRUE(same(view->rawPixel({4, 2}), grey(140)));
     EXPECT_TRUE(same(view->displayedPixel({4, 2}), grey(140)));
+    // What the pixel read-out shows: the stored value scaled with the video's own scaling.
+    view->SetPixelScaling(0.5, -20.0);
+    view->SetPixelScaleLabel("mV");
+    const std::optional<statuspanes::ReticleReadout> readout = statuspanes::MakeReticleReadout(*view);
+    ASSERT_TRUE(readout);
+    EXPECT_EQ(readout->x, 4);
+    EXPECT_EQ(readout->y, 2);
+    EXPECT_EQ(readout->displayed[0], 140);
+    EXPECT_EQ(readout->raw[0], 140);
+    EXPECT_DOUBLE_EQ(readout->scaled[0], 50.0);
+    EXPECT_EQ(readout->scaleLabel, "mV");
 
     // A reversed grey palette changes what is shown, not what is stored.
     CBasicLutParams reversed;
