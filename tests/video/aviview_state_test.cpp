@@ -257,11 +257,21 @@ TEST(AVIViewState, OpeningSetsTextLinesColorMapAndTheKeptWindowSize)
     EXPECT_DOUBLE_EQ(map->scale(), 2.0);
     EXPECT_DOUBLE_EQ(map->offset(), -1.0);
 
-    // Closing keeps the window's size for the next video.
+    // Closing keeps the window's size for the next video, once, and leaves an empty position.
+    int stores = 0;
+    CAVIView::storePlayerWindowSize = [&kept, &stores](QSize s) {
+        kept = s;
+        ++stores;
+    };
+    view->SetCurrentFrame(1);
+    view->OnDestroy();
+    EXPECT_EQ(view->frameCount(), 1);
+    EXPECT_EQ(view->currentFrame(), 0);
     view->parentFrame()->subWindow()->close();
     settle();
     EXPECT_TRUE(f.frame.mdiArea()->subWindowList().isEmpty());
     EXPECT_EQ(kept, QSize(220, 110));
+    EXPECT_EQ(stores, 1);
 }
 
 TEST(AVIViewState, AWindowThatOpenedNothingKeepsNoSize)
