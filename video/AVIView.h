@@ -222,6 +222,7 @@ private:
     avi::IAVIStream* convertColour(avi::IAVIStream* source, const QString& path);
     // The open sequence's last steps: auto reticle and text lines, stored window size, Color Map.
     void applyOpenDisplaySettings(const QString& path);
+    // Right after the source opened: notes sized to its frames, colour display off for a grey source.
     void detectSourceColour();
     void applyStoredWindowSize(const QSize& stored);
     // Called while painting with the frame the stream gave: reticle values, Color Map palette.
