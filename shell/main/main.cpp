@@ -66,6 +66,21 @@ int main(int argc, char** argv)
         }
         return o;
     };
+    // Client size of the last video window closed, for the next one; static because windows still
+    // close while the application object goes.
+    static QSize playerWindowSize;
+    CAVIView::storePlayerWindowSize = [](QSize size) { playerWindowSize = size; };
+    CAVIView::viewOptions = [&theApp] {
+        VideoViewOptions o;
+        o.playerWindowSize = playerWindowSize;
+        if (CMainFrame* frame = theApp.mainFrame()) {
+            const CSystemConfigDlg& config = frame->systemConfig();
+            o.autoEnableReticle = config.AutoEnableReticle();
+            o.autoDisplayTextTiming = config.AutoDisplayTextTiming();
+            o.autoDisplayTextTrigger = config.AutoDisplayTextTrigger();
+        }
+        return o;
+    };
     if (!theApp.InitInstance(options))
         return 1;
     if (CMainFrame* frame = theApp.mainFrame())
