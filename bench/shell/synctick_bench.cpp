@@ -95,13 +95,3 @@ void BM_SyncSettling(benchmark::State& state)
 BENCHMARK(BM_SyncSettling)->Arg(25)->Arg(100)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

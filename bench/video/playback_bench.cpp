@@ -194,13 +194,3 @@ void BM_IdlePass(benchmark::State& state)
 BENCHMARK(BM_IdlePass)->Arg(1)->Arg(4)->ArgName("videos")->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
