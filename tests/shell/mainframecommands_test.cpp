@@ -20,6 +20,7 @@
 #include "shell/TavroApp.h"
 #include "shell/XYPositionDlg.h"
 #include "common/TestFiles.h"
+#include "StartedAppTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,22 +131,12 @@ struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
     Refusal closeRefusal() const override { return refusal; }
 };
 
-class MainFrameCommandsTest : public ::testing::Test {
+class MainFrameCommandsTest : public StartedAppTest {
 protected:
     void SetUp() override
     {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        app = std::make_unique<CTavroApp>();
-        CTavroApp::StartOptions options;
-        options.endpointDirectory = dir.file("endpoint");
-        ASSERT_TRUE(app->InitInstance(options));
-        frame = app->mainFrame();
+        StartedAppTest::SetUp();
         ASSERT_TRUE(frame->isVisible());
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Opens the view in a child window of its own document and makes it the active one.
@@ -187,12 +178,6 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return int(frame->childFrames().size());
     }
-
-    TestDir dir;
-    fw::RecordingPrompt rec;
-    fw::ScopedPrompt scoped{rec};
-    std::unique_ptr<CTavroApp> app;
-    CMainFrame* frame = nullptr;
 };
 
 void expectBox(const Call& call, const char* text, const char* caption, fw::Prompt::Icon icon)

@@ -13,6 +13,7 @@
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
 #include "common/TestFiles.h"
+#include "StartedAppTest.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -21,22 +22,8 @@
 
 namespace {
 
-class MainFramePanesTest : public ::testing::Test {
+class MainFramePanesTest : public StartedAppTest {
 protected:
-    void SetUp() override
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        app = std::make_unique<CTavroApp>();
-        CTavroApp::StartOptions options;
-        options.endpointDirectory = dir.file("endpoint");
-        ASSERT_TRUE(app->InitInstance(options));
-        frame = app->mainFrame();
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     void idle()
     {
         fw::IdleDispatcher::instance()->markDirty();
@@ -44,12 +31,6 @@ protected:
     }
     QString text(int id) const { return frame->statusPane(id)->text(); }
     bool icon(int id) const { return frame->statusPane(id)->hasIcon(); }
-
-    TestDir dir;
-    fw::RecordingPrompt rec;
-    fw::ScopedPrompt scoped{rec};
-    std::unique_ptr<CTavroApp> app;
-    CMainFrame* frame = nullptr;
 };
 
 struct ImageView : fw::View, ImageViewInfo {

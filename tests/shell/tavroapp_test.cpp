@@ -16,6 +16,7 @@
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
 #include "common/TestFiles.h"
+#include "StartedAppTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,27 +30,7 @@
 
 namespace {
 
-class TavroAppTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        app = std::make_unique<CTavroApp>();
-        CTavroApp::StartOptions options;
-        options.endpointDirectory = dir.file("endpoint");
-        ASSERT_TRUE(app->InitInstance(options));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    TestDir dir;
-    fw::RecordingPrompt rec;
-    fw::ScopedPrompt scoped{rec};
-    std::unique_ptr<CTavroApp> app;
-};
+class TavroAppTest : public StartedAppTest {};
 
 struct GuardedView : fw::View, CloseGuard {
     Refusal refusal = Refusal::None;

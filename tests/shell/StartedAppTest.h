@@ -1,0 +1,37 @@
+#pragma once
+// A started program for tests of the application and its main frame: settings and the hand-over
+// endpoint in a test folder, message boxes recorded.
+#include "platform/framework/Prompt.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "shell/MainFrm.h"
+#include "shell/TavroApp.h"
+#include "common/TestFiles.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <memory>
+
+class StartedAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
+        app = std::make_unique<CTavroApp>();
+        CTavroApp::StartOptions options;
+        options.endpointDirectory = dir.file("endpoint");
+        ASSERT_TRUE(app->InitInstance(options));
+        frame = app->mainFrame();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TestDir dir;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+    std::unique_ptr<CTavroApp> app;
+    CMainFrame* frame = nullptr;
+};
