@@ -26,7 +26,11 @@ using namespace avi;
 
 std::function<VideoOpenOptions()> CAVIView::openOptions;
 
-CAVIView::CAVIView(QWidget* parent) : CPanZoomView(parent) { m_data.addSection(&m_timeSection); }
+CAVIView::CAVIView(QWidget* parent) : CPanZoomView(parent)
+{
+    m_data.addSection(&m_timeSection);
+    initPlayback();
+}
 
 CAVIView::~CAVIView() { releaseSource(); }
 
@@ -35,6 +39,7 @@ CAVIDoc* CAVIView::GetDocument() const { return qobject_cast<CAVIDoc*>(document(
 void CAVIView::releaseSource()
 {
     m_paddedSequence = nullptr;
+    m_frameExists = nullptr;
     if (m_getFrame) {
         AVIStreamGetFrameClose(m_getFrame);
         m_getFrame = nullptr;
@@ -75,6 +80,7 @@ bool CAVIView::openSource(const QString& path)
         }
     } else if (options.loadSimilarSequences) {
         source = CreateImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences);
+        watchMissingFrames(source);
     } else {
         source = CreatePaddedImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences);
         if (auto* padded = dynamic_cast<PaddedImageSequenceStream*>(source)) {
@@ -181,6 +187,7 @@ void CAVIView::SetCurrentFrame(int frame)
 
 void CAVIView::OnDraw(QPainter& painter)
 {
+    notePaint();
     if (m_getFrame)
         PaintFrame(painter, m_currentFrame);
 }

@@ -132,8 +132,14 @@ void CChildFrame::onStateChanged()
 
 void CChildFrame::frameChosen(int frame)
 {
-    if (CAVIView* view = videoView())
-        view->SetCurrentFrame(frame);
+    CAVIView* view = videoView();
+    if (!view)
+        return;
+    view->SetCurrentFrame(frame);
+    // Videos played in step follow to the same offset from their sync references.
+    if (view->isSynced() && CAVIView::dispatchPlayCommand)
+        CAVIView::dispatchPlayCommand(view, CAVIView::kSeekSyncedCommand);
+    view->ShowCurrentFrame(true);
 }
 
 void CChildFrame::bindView()
@@ -147,6 +153,7 @@ void CChildFrame::bindView()
     connect(view, &CAVIView::currentFrameChanged, this,
             [this, view](int frame) { m_playBar->showFrame(frame, view->frameCount()); });
     m_playBar->showFrame(view->currentFrame(), view->frameCount());
+    view->UpdatePlayControls();
 }
 
 void CChildFrame::attachToSubWindow()

@@ -1,0 +1,580 @@
+// Playback of a video view: the timer that steps frames and adapts its delay to the wanted rate,
+// the transport commands, synchronised playback with the other videos, and the texts and
+// controls that follow the current frame.
+#include "video/AVIView.h"
+
+#include "platform/framework/Prompt.h"
+#include "platform/framework/TimerSet.h"
+#include "platform/time/Clock.h"
+#include "video/ActiveVideo.h"
+#include "video/ChildFrm.h"
+#include "video/PlayDialogBar.h"
+#include "video/PlayPageSink.h"
+#include "video/SequenceStreamBase.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <algorithm>
+#include <cmath>
+
+std::function<void(CAVIView*, int)> CAVIView::dispatchPlayCommand;
+std::function<PlaybackViewLink*(CAVIView*)> CAVIView::syncedPeer;
+std::function<double()> CAVIView::syncedPlaybackRate;
+std::function<CAVIView*()> CAVIView::activeVideo;
+
+namespace {
+
+void setTextIfChanged(QLineEdit* field, const QString& text)
+{
+    if (field && field->text() != text)
+        field->setText(text);
+}
+
+} // namespace
+
+void CAVIView::initPlayback()
+{
+    m_timers = std::make_unique<fw::TimerSet>(this, [this](int id) { OnTimer(id); });
+    std::fill(std::begin(m_rateRing), std::end(m_rateRing), -1.0);
+    onCommand(ID_PLAY, [this] { OnPlay(); });
+    onCommand(ID_PLAY_REVERSE, [this] { OnPlayReverse(); });
+    onCommand(ID_STOP, [this] { OnStop(); });
+    onCommand(ID_REWIND, [this] { OnRewind(); });
+    onCommand(ID_FAST_FORWARD, [this] { OnFastForward(); });
+    onCommand(ID_STEP_BACK, [this] { OnStepBack(); });
+    onCommand(ID_STEP_FORWARD, [this] { OnStepForward(); });
+    onCommand(ID_LOOP, [this] { OnLoop(); });
+    onCommand(ID_SYNC, [this] { OnSyncPlayback(); });
+    onCommand(ID_PLAYBACK_RATIO, [this] { OnPlaybackRatioChanged(); });
+    onUpdateRange(ID_PLAY, ID_FAST_FORWARD, [this](fw::CmdUI& ui) { OnUpdatePlayCommand(ui); });
+}
+
+void CAVIView::setClock(Clock* clock) { m_clock = clock; }
+
+const Clock& CAVIView::clock() const { return m_clock ? *m_clock : Clock::system(); }
+
+bool CAVIView::isActiveVideo() const { return (activeVideo ? activeVideo() : GetActiveAVIView()) == this; }
+
+PlayPageSink* CAVIView::playPage() const { return isActiveVideo() ? PlayPageSink::instance() : nullptr; }
+
+CPlayDialogBar* CAVIView::playBar() const
+{
+    auto* frame = qobject_cast<CChildFrame*>(parentFrame());
+    return frame ? frame->playBar() : nullptr;
+}
+
+double CAVIView::periodMs() const { return 1000.0 / m_playbackRate; }
+
+// ---- commands ----
+
+bool CAVIView::executeCommand(int id)
+{
+    const bool handled = CPanZoomView::executeCommand(id);
+    // Synchronised views also act together through the main frame.
+    if (id >= ID_PLAY && id <= ID_FAST_FORWARD && m_synced && dispatchPlayCommand)
+        dispatchPlayCommand(this, id);
+    return handled;
+}
+
+void CAVIView::OnUpdatePlayCommand(fw::CmdUI& ui) const
+{
+    ui.Enable(playCommandEnabled(ui.id()));
+}
+
+bool CAVIView::playCommandEnabled(int id) const
+{
+    switch (id) {
+    case ID_PLAY: return m_enables.play;
+    case ID_REWIND: return m_enables.rewind;
+    case ID_STOP: return m_enables.stop;
+    case ID_STEP_BACK: return m_enables.back;
+    case ID_STEP_FORWARD: return m_enables.forward;
+    case ID_FAST_FORWARD: return m_enables.fastForward;
+    case ID_LOOP:
+    case ID_SYNC: return m_enables.rewind && m_enables.fastForward && m_enables.play;
+    case ID_PLAYBACK_RATIO: return true;
+    case ID_PLAY_REVERSE: return !m_reverse;
+    default: return false;
+    }
+}
+
+void CAVIView::OnPlay()
+{
+    if (!m_synced)
+        startPlaying(false);
+}
+
+void CAVIView::OnPlayReverse()
+{
+    if (!m_synced)
+        startPlaying(true);
+}
+
+void CAVIView::OnStop() { StopPlayback(); }
+
+void CAVIView::startPlaying(bool reverse)
+{
+    StopPlayback();
+    StartTimer(int(periodMs()));
+    // A new run must not measure the pause since the last one.
+    m_lastPaintMs.reset();
+    m_averageRate = 0.0;
+    m_delayCorrection = -1.0;
+    beginPlaying(reverse);
+}
+
+void CAVIView::beginPlaying(bool reverse)
+{
+    m_playing = true;
+    m_reverse = reverse;
+    // Play stays available while playing backwards, so that it switches direction.
+    setEnables({.rewind = false, .play = reverse, .stop = true, .back = false, .forward = false,
+                .fastForward = false});
+}
+
+void CAVIView::StopPlayback()
+{
+    m_playing = false;
+    m_reverse = false;
+    m_framePending = false;
+    setEnables({});
+    StopTimer();
+    if (isActiveVideo())
+        ShowCurrentFrame(true);
+}
+
+void CAVIView::setEnables(const PlayEnables& enables)
+{
+    m_enables = enables;
+    updateBarButtons();
+}
+
+void CAVIView::StartTimer(int delayMs)
+{
+    m_timers->setTimer(IDT_VIEW_PLAYBACK, std::max(delayMs, fw::TimerSet::kMinimumPeriod_ms), true);
+}
+
+void CAVIView::StopTimer() { m_timers->killTimer(IDT_VIEW_PLAYBACK); }
+
+void CAVIView::OnTimer(int id)
+{
+    if (id == IDT_VIEW_PLAYBACK)
+        OnPlaybackTimer();
+}
+
+void CAVIView::OnPlaybackTimer()
+{
+    // Each tick re-arms the timer with the delay it computes.
+    StopTimer();
+    if (!m_playing || m_playbackError || m_frameCount <= 0)
+        return;
+    const int last = m_frameCount - 1;
+    const int start = m_rangeStart.value_or(0);
+    const int end = m_rangeEnd.value_or(last);
+    int frame = m_currentFrame;
+    if (!m_reverse) {
+        if (frame < end)
+            frame = std::min(frame + m_skip + 1, last);
+        else if (m_loop)
+            frame = start;
+        else
+            return StopPlayback();
+    } else {
+        if (frame > start)
+            frame = std::max(frame - m_skip - 1, 0);
+        else if (m_loop)
+            frame = end;
+        else
+            return StopPlayback();
+    }
+    SetCurrentFrame(frame);
+    ShowCurrentFrame(false);
+
+    const std::optional<double> previousPaint = m_lastPaintMs;
+    m_framePending = true;
+    viewport()->repaint();
+    // A window that is not on screen gets no paint; its frames still count.
+    if (m_framePending)
+        measurePlaybackRate();
+    if (m_playbackError) {
+        // The source cannot deliver frames: playback ends for good.
+        m_playing = false;
+        m_reverse = false;
+        setEnables({});
+        return;
+    }
+
+    const double period = periodMs();
+    if (previousPaint && m_lastPaintMs) {
+        const double elapsed = *m_lastPaintMs - *previousPaint;
+        m_delayCorrection = std::clamp(m_delayCorrection + 0.6 * (period - elapsed), 0.0, period);
+    } else {
+        m_delayCorrection = period * 0.5;
+    }
+    StartTimer(int(m_delayCorrection));
+}
+
+void CAVIView::measurePlaybackRate()
+{
+    const double now = clock().steadyMs();
+    if (m_lastPaintMs && now > *m_lastPaintMs) {
+        m_rateRing[m_rateIndex] = 1000.0 / (now - *m_lastPaintMs);
+        m_rateIndex = (m_rateIndex + 1) % m_rateRingSize;
+    }
+    double sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < m_rateRingSize; ++i)
+        if (m_rateRing[i] > 0.0) {
+            sum += m_rateRing[i];
+            ++count;
+        }
+    m_averageRate = count > 0 ? sum / count : 0.0;
+    if (PlayPageSink* page = playPage()) {
+        page->SetAvgPlaybackRate(m_averageRate, m_skip);
+        if (m_state.frameRate >= 0)
+            page->SetPercentRecordedRate(percentOfRecordedRate());
+    }
+    m_lastPaintMs = now;
+    m_framePending = false;
+}
+
+double CAVIView::percentOfRecordedRate() const
+{
+    // An unknown (0) recorded rate shows as not available rather than dividing by it.
+    if (m_state.frameRate <= 0)
+        return 0.0;
+    return std::trunc(m_averageRate / m_state.frameRate * (m_skip + 1) * 10000.0) / 100.0;
+}
+
+void CAVIView::notePaint()
+{
+    if (m_playing && m_framePending)
+        measurePlaybackRate();
+}
+
+void CAVIView::resetRateRing()
+{
+    m_rateRingSize = std::clamp(int(m_playbackRate * 2.0), 1, kRateRingCapacity);
+    std::fill(std::begin(m_rateRing), std::end(m_rateRing), -1.0);
+    m_rateIndex = 0;
+}
+
+// ---- stepping ----
+
+void CAVIView::OnStepForward()
+{
+    if (m_frameCount <= 0)
+        return;
+    SetCurrentFrame(std::min(m_currentFrame + m_skip + 1, m_frameCount - 1));
+    ShowCurrentFrame(true);
+}
+
+void CAVIView::OnStepBack()
+{
+    if (m_frameCount <= 0)
+        return;
+    SetCurrentFrame(std::max(m_currentFrame - m_skip - 1, 0));
+    ShowCurrentFrame(true);
+}
+
+int CAVIView::burstPosition() const
+{
+    // Positive remainder: an offset may put the first burst's start before frame 0.
+    const int length = m_state.burstFrames;
+    const int p = int((int64_t(m_currentFrame) + m_state.burstOffset) % length);
+    return p < 0 ? p + length : p;
+}
+
+void CAVIView::OnRewind()
+{
+    if (m_frameCount <= 0)
+        return;
+    const int last = m_frameCount - 1;
+    const int z = m_state.zeroFrame;
+    int target = 0;
+    if (m_frameExists) {
+        target = m_currentFrame;
+        for (int f = m_currentFrame - 1; f >= 0; --f)
+            if (m_frameExists(f)) {
+                target = f;
+                break;
+            }
+    } else if (m_state.burstFrames > 0) {
+        const int p = burstPosition();
+        target = std::clamp(p != 0 ? m_currentFrame - p : m_currentFrame - m_state.burstFrames, 0, last);
+    } else if (z > 0 && z < m_frameCount) {
+        target = m_currentFrame > z ? z : 0;
+    }
+    SetCurrentFrame(target);
+    ShowCurrentFrame(true);
+}
+
+void CAVIView::OnFastForward()
+{
+    if (m_frameCount <= 0)
+        return;
+    const int last = m_frameCount - 1;
+    const int z = m_state.zeroFrame;
+    int target = last;
+    if (m_frameExists) {
+        target = m_currentFrame;
+        for (int f = m_currentFrame + 1; f <= last; ++f)
+            if (m_frameExists(f)) {
+                target = f;
+                break;
+            }
+    } else if (m_state.burstFrames > 0) {
+        const int64_t next = int64_t(m_currentFrame) - burstPosition() + m_state.burstFrames;
+        target = int(std::clamp<int64_t>(next, 0, last));
+    } else if (z > 0 && z < m_frameCount) {
+        target = m_currentFrame < z ? z : last;
+    }
+    SetCurrentFrame(target);
+    ShowCurrentFrame(true);
+}
+
+void CAVIView::runTransport(int commandId)
+{
+    switch (commandId) {
+    case ID_REWIND: return OnRewind();
+    case ID_STEP_BACK: return OnStepBack();
+    case ID_STEP_FORWARD: return OnStepForward();
+    case ID_FAST_FORWARD: return OnFastForward();
+    default: return;
+    }
+}
+
+void CAVIView::GoToSyncOffset(int offset)
+{
+    if (m_frameCount <= 0)
+        return;
+    const int64_t target = int64_t(m_syncReference) + offset;
+    SetCurrentFrame(target <= 0 ? 0 : target >= m_frameCount ? m_frameCount - 1 : int(target));
+}
+
+void CAVIView::showFrame(int frame)
+{
+    SetCurrentFrame(frame);
+    ShowCurrentFrame(true);
+}
+
+// ---- loop, sync, ratio, rate ----
+
+void CAVIView::OnLoop()
+{
+    if (!m_synced)
+        setLoopChecked(!m_loop);
+}
+
+void CAVIView::setLoopChecked(bool on)
+{
+    m_loop = on;
+    if (PlayPageSink* page = playPage())
+        page->setLoopChecked(on);
+    updateBarButtons();
+}
+
+void CAVIView::OnSyncPlayback()
+{
+    m_synced = !m_synced;
+    if (m_synced) {
+        m_syncReference = m_currentFrame;
+        m_savedLoop = m_loop;
+        // Joining videos that already play in step: loop as they do.
+        PlaybackViewLink* other = syncedPeer ? syncedPeer(this) : nullptr;
+        if (other && other != this)
+            setLoopChecked(other->isLooping());
+        if (m_playing && dispatchPlayCommand)
+            dispatchPlayCommand(this, ID_PLAY);
+    }
+    if (PlayPageSink* page = playPage())
+        page->setSyncChecked(m_synced);
+    updateBarButtons();
+    UpdatePlayControls();
+}
+
+void CAVIView::OnPlaybackRatioChanged()
+{
+    if (m_synced)
+        return;
+    if (PlayPageSink* page = PlayPageSink::instance())
+        SetPlaybackRatio(page->playbackRatioField() - 1);
+}
+
+void CAVIView::SetPlaybackRatio(int skip)
+{
+    if (skip >= 0 && skip <= kMaxSkip) {
+        m_skip = skip;
+        return;
+    }
+    m_skip = skip < 0 ? 0 : kMaxSkip;
+    if (PlayPageSink* page = PlayPageSink::instance())
+        page->setPlaybackRatioField(m_skip + 1);
+    fw::prompt().show(QString::fromLatin1(kInvalidRatioText), QString::fromLatin1(kInvalidRatioCaption),
+                      fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+}
+
+void CAVIView::ApplyPlaybackRate()
+{
+    if (m_synced) {
+        // Synchronised videos play on the main frame's clock; its meter starts over.
+        if (dispatchPlayCommand)
+            dispatchPlayCommand(this, kResetRateMeterCommand);
+        return;
+    }
+    if (PlayPageSink* page = PlayPageSink::instance()) {
+        const double rate = page->desiredRate();
+        if (rate > 0.0 && std::isfinite(rate))
+            m_playbackRate = rate;
+    }
+    resetRateRing();
+}
+
+void CAVIView::setPlaybackRate(double framesPerSecond)
+{
+    // A rate of 0 or less would make an endless timer period.
+    if (!(framesPerSecond > 0.0) || !std::isfinite(framesPerSecond) || framesPerSecond == m_playbackRate)
+        return;
+    m_playbackRate = framesPerSecond;
+    resetRateRing();
+}
+
+// ---- zero frame, markers, recording facts ----
+
+void CAVIView::SetZeroFrame(int frame)
+{
+    m_state.zeroFrame = frame;
+    UpdatePlayControls();
+}
+
+void CAVIView::SetZeroFrameToCurrent() { SetZeroFrame(m_currentFrame); }
+
+void CAVIView::setRangeStart(std::optional<int> frame) { m_rangeStart = frame; }
+
+void CAVIView::setRangeEnd(std::optional<int> frame) { m_rangeEnd = frame; }
+
+void CAVIView::setRecordedRate(int framesPerSecond) { m_state.frameRate = framesPerSecond; }
+
+void CAVIView::setShutterNs(int ns) { m_shutter = ns; }
+
+void CAVIView::setBurst(int length, int offset)
+{
+    m_state.burstFrames = length;
+    m_state.burstOffset = offset;
+}
+
+void CAVIView::setRecordOnLevel(bool on) { m_state.levelRecording = on ? 1 : 0; }
+
+// ---- texts ----
+
+QString CAVIView::GetFrameTimeText(int frame) const
+{
+    const double frames = double(frame) - m_state.zeroFrame;
+    return QString::asprintf("%5.8f", m_state.frameRate > 0 ? frames / m_state.frameRate : frames);
+}
+
+QString CAVIView::GetCurrentTimeText() const { return GetFrameTimeText(m_currentFrame); }
+
+QString CAVIView::barTimeText() const
+{
+    if (m_state.levelRecording != 0 || m_state.burstFrames > 0)
+        return QStringLiteral("N/A");
+    const double frames = double(m_currentFrame) - m_state.zeroFrame;
+    return QString::asprintf("%5.4f", m_state.frameRate > 0 ? frames / m_state.frameRate : frames);
+}
+
+void CAVIView::ShowCurrentFrame(bool redraw)
+{
+    if (m_frameCount > 0) {
+        int frame = m_currentFrame;
+        if (m_rangeStart && frame < *m_rangeStart)
+            frame = *m_rangeStart;
+        if (m_rangeEnd && frame > *m_rangeEnd)
+            frame = *m_rangeEnd;
+        SetCurrentFrame(frame);
+    }
+    if (PlayPageSink* page = playPage())
+        page->ShowFrameInfo(this);
+    if (CPlayDialogBar* bar = playBar()) {
+        bar->showFrame(m_currentFrame, m_frameCount);
+        setTextIfChanged(bar->frameField(), QString::number(m_currentFrame - m_state.zeroFrame));
+        setTextIfChanged(bar->timeField(), barTimeText());
+    }
+    if (redraw)
+        viewport()->repaint();
+}
+
+void CAVIView::updateBarButtons()
+{
+    CPlayDialogBar* bar = playBar();
+    if (!bar)
+        return;
+    for (int id = ID_PLAY; id <= ID_FAST_FORWARD; ++id)
+        if (QAbstractButton* button = bar->button(id))
+            button->setEnabled(playCommandEnabled(id));
+    for (const auto& [id, on] : {std::pair{int(ID_LOOP), m_loop}, std::pair{int(ID_SYNC), m_synced}})
+        if (QAbstractButton* button = bar->button(id)) {
+            button->setCheckable(true);
+            button->setChecked(on);
+        }
+}
+
+PlayControlsState CAVIView::playControlsState() const
+{
+    PlayControlsState s;
+    const int rate = m_state.frameRate;
+    const int z = m_state.zeroFrame;
+    const int count = m_frameCount;
+    s.averageRate = m_averageRate;
+    s.skip = m_skip;
+    s.percentRecorded = rate > 0 ? percentOfRecordedRate() : -1.0;
+    s.rateSlider = m_synced && syncedPlaybackRate ? syncedPlaybackRate() : m_playbackRate;
+    s.recordedRate = rate;
+    if (m_shutter > 0) {
+        s.exposureUs = m_shutter / 1000;
+        if (rate > 0)
+            s.periodOverExposure = (1e6 / rate) / (m_shutter / 1000.0);
+    } else if (rate > 0) {
+        // Without a shutter value the exposure is taken as the whole frame period.
+        s.exposureUs = 1000000 / rate;
+        s.periodOverExposure = 1.0;
+    }
+    s.playEnabled = m_enables.play;
+    s.loop = m_loop;
+    s.sync = m_synced;
+    s.reverse = m_reverse;
+    s.ratioField = m_skip + 1;
+    const int third = count / 3;
+    s.frameLabels = {QString::number(-z), QString::number(third - z), QString::number(2 * third - z),
+                     QString::number(count - 1 - z)};
+    const double t = rate > 0 ? (count - 1) / (3.0 * rate) : (count - 1) / 3.0;
+    const double tz = rate > 0 ? double(z) / rate : 0.0;
+    for (int i = 0; i < 4; ++i)
+        s.timeLabels[size_t(i)] = QString::asprintf("%5.2f", i * t - tz);
+    s.middleLabelsHidden = count < 16;
+    s.frameCount = count;
+    s.currentFrame = m_currentFrame;
+    s.startMarker = m_rangeStart;
+    s.endMarker = m_rangeEnd;
+    return s;
+}
+
+void CAVIView::UpdatePlayControls()
+{
+    updateBarButtons();
+    if (PlayPageSink* page = playPage())
+        page->ShowPlayControls(playControlsState());
+}
+
+void CAVIView::watchMissingFrames(avi::IAVIStream* source)
+{
+    // Rew and FFwd of a gap-tolerant sequence go to the neighbouring frame whose file exists.
+    auto* sequence = dynamic_cast<SequenceStreamBase*>(source);
+    if (!sequence)
+        return;
+    m_frameExists = [sequence](int frame) {
+        int file = -1;
+        bool missing = false;
+        return sequence->fileForFrame(frame, file, missing) && !missing;
+    };
+}
