@@ -13,8 +13,9 @@ public:
 
     // The range from start to end, in either order; repaints.
     void setSelection(int start, int end);
-    void setSelectionStart(int start) { setSelection(start, m_selEnd); }
-    void setSelectionEnd(int end) { setSelection(m_selStart, end); }
+    // One end of the range; the other stays, or is the slider's far end when nothing is selected.
+    void setSelectionStart(int start) { setSelection(start, hasSelection() ? m_selEnd : maximum()); }
+    void setSelectionEnd(int end) { setSelection(hasSelection() ? m_selStart : minimum(), end); }
     void clearSelection();
     bool hasSelection() const { return m_selEnd >= m_selStart && m_selStart >= 0; }
     int selectionStart() const { return m_selStart; }
