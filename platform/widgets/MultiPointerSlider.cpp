@@ -138,25 +138,34 @@ QSize MultiPointerSlider::sizeHint() const { return {200, 2 * kPointerHeight + 1
 
 QSize MultiPointerSlider::minimumSizeHint() const { return {4 * kMargin, 2 * kPointerHeight + 6}; }
 
-int MultiPointerSlider::pointerAt(const QPoint& pos) const
+std::vector<int> MultiPointerSlider::pointersAt(const QPoint& pos) const
 {
-    // The closest pointer within reach; one drawn on the pressed side of the track wins over one
-    // on the other side, and among pointers on the same spot the last one (drawn on top) wins.
-    int best = -1;
-    std::tuple<int, int, int> bestKey{};
+    // The closest pointers within reach; those drawn on the pressed side of the track win over
+    // those on the other side.
+    std::vector<int> best;
+    std::pair<int, int> bestKey{};
+    const bool above = pos.y() < trackY();
     for (int k = 0; k < pointerCount(); ++k) {
         const int dx = std::abs(pos.x() - positionOf(value(k)));
         if (dx > kHitRadius)
             continue;
-        const bool above = pos.y() < trackY();
         const int wrongSide = (pointerSide(k) == Side::Above) != above ? 1 : 0;
-        const std::tuple<int, int, int> key{wrongSide, dx, -k};
-        if (best < 0 || key < bestKey) {
-            best = k;
+        const std::pair<int, int> key{wrongSide, dx};
+        if (best.empty() || key < bestKey) {
+            best = {k};
             bestKey = key;
+        } else if (key == bestKey && value(k) == value(best.front())) {
+            best.push_back(k);
         }
     }
     return best;
+}
+
+void MultiPointerSlider::grab(int pointer, int pressX)
+{
+    setCurrentPointer(pointer);
+    m_dragging = pointer;
+    m_grabOffset = pressX - positionOf(value(pointer));
 }
 
 void MultiPointerSlider::userMove(int pointer, int value)
@@ -208,11 +217,16 @@ void MultiPointerSlider::mousePressEvent(QMouseEvent* event)
         return;
     }
     const QPoint pos = event->position().toPoint();
-    const int hit = pointerAt(pos);
-    if (hit >= 0) {
-        setCurrentPointer(hit);
-        m_dragging = hit;
-        m_grabOffset = pos.x() - positionOf(value(hit));
+    m_stacked.clear();
+    const std::vector<int> hits = pointersAt(pos);
+    if (hits.size() == 1) {
+        grab(hits.front(), pos.x());
+        event->accept();
+        return;
+    }
+    if (hits.size() > 1) {
+        m_stacked = hits;
+        m_pressX = pos.x();
         event->accept();
         return;
     }
@@ -228,16 +242,23 @@ void MultiPointerSlider::mousePressEvent(QMouseEvent* event)
 
 void MultiPointerSlider::mouseMoveEvent(QMouseEvent* event)
 {
+    const int x = int(event->position().x());
+    if (!m_stacked.empty() && x != m_pressX) {
+        // pointersAt lists them in ascending order.
+        grab(x < m_pressX ? m_stacked.front() : m_stacked.back(), m_pressX);
+        m_stacked.clear();
+    }
     if (m_dragging < 0) {
         QWidget::mouseMoveEvent(event);
         return;
     }
-    userMove(m_dragging, valueAt(int(event->position().x()) - m_grabOffset));
+    userMove(m_dragging, valueAt(x - m_grabOffset));
     event->accept();
 }
 
 void MultiPointerSlider::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_stacked.clear();
     if (m_dragging >= 0 && event->button() == Qt::LeftButton) {
         userMove(m_dragging, valueAt(int(event->position().x()) - m_grabOffset));
         m_dragging = -1;
@@ -251,6 +272,7 @@ void MultiPointerSlider::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         m_dragging = -1;
+        m_stacked.clear();
         emit doubleClicked();
         event->accept();
         return;

@@ -6,8 +6,10 @@
 // Only the user's moves are reported (pointerValueChanged); setValue from code stays quiet, so an
 // owner that corrects a pointer while handling its move does not hear its own correction.
 //
-// Mouse: pressing on a pointer grabs it; pressing on the bare track moves the current pointer one
-// page toward the press. Keys: Left/Down and Right/Up step, PageDown/PageUp move a page, Home/End
+// Mouse: pressing on a pointer grabs it; pointers stacked on one spot part by the direction of the
+// drag (toward the minimum the lowest-numbered moves, toward the maximum the highest-numbered), so
+// ordered markers that meet can always be pulled apart. Pressing on the bare track moves the
+// current pointer one page toward the press. Keys: Left/Down and Right/Up step, PageDown/PageUp move a page, Home/End
 // go to the ends, the digits 1..9 choose the current pointer.
 #include <QColor>
 #include <QWidget>
@@ -50,7 +52,7 @@ public:
     void setPageStep(int step) { m_pageStep = step > 0 ? step : 1; }
     int pageStep() const { return m_pageStep; }
 
-    // The pointer being dragged, or -1.
+    // The pointer being dragged, or -1 (also while stacked pointers wait for the drag's direction).
     int draggedPointer() const { return m_dragging; }
 
     // Geometry, for painting and for tests that aim the mouse: the x of a value and the value
@@ -86,7 +88,10 @@ private:
     bool validPointer(int pointer) const { return pointer >= 0 && pointer < pointerCount(); }
     int clamp(int value) const;
     int trackY() const;
-    int pointerAt(const QPoint& pos) const;
+    // The pointers within reach of pos that are equally good to take: one, several stacked on
+    // one spot, or none.
+    std::vector<int> pointersAt(const QPoint& pos) const;
+    void grab(int pointer, int pressX);
     // Moves a pointer on the user's behalf, reporting a change.
     void userMove(int pointer, int value);
 
@@ -98,6 +103,8 @@ private:
     int m_current = 0;
     int m_dragging = -1;
     int m_grabOffset = 0;
+    std::vector<int> m_stacked;  // pressed pointers waiting for the drag's direction
+    int m_pressX = 0;
 };
 
 } // namespace fw

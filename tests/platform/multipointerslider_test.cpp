@@ -95,7 +95,7 @@ TEST(MultiPointerSlider, AnOwnerCorrectionDuringADragHoldsUntilThePointerMovesAg
     EXPECT_EQ(s.w.value(0), 55);
 }
 
-TEST(MultiPointerSlider, StackedPointersAreTakenBySideThenTopmost)
+TEST(MultiPointerSlider, StackedPointersAreTakenBySideThenPartedByTheDragDirection)
 {
     Slider s;
     s.w.setValue(1, 50);
@@ -104,11 +104,21 @@ TEST(MultiPointerSlider, StackedPointersAreTakenBySideThenTopmost)
     QTest::mousePress(&s.w, Qt::LeftButton, {}, s.at(50, MultiPointerSlider::Side::Above));
     EXPECT_EQ(s.w.draggedPointer(), 0);
     QTest::mouseRelease(&s.w, Qt::LeftButton, {}, s.at(50, MultiPointerSlider::Side::Above));
-    // Below: two pointers on one spot, the one drawn last.
+    // Below: two pointers on one spot wait for the drag; a press and release in place moves none.
     QTest::mousePress(&s.w, Qt::LeftButton, {}, s.at(50, MultiPointerSlider::Side::Below));
-    EXPECT_EQ(s.w.draggedPointer(), 2);
+    EXPECT_EQ(s.w.draggedPointer(), -1);
     QTest::mouseRelease(&s.w, Qt::LeftButton, {}, s.at(50, MultiPointerSlider::Side::Below));
-    EXPECT_TRUE(s.moves.isEmpty()) << "a press and release in place moves nothing";
+    EXPECT_TRUE(s.moves.isEmpty());
+    // Toward the minimum the lower-numbered one goes, toward the maximum the higher-numbered one.
+    QTest::mousePress(&s.w, Qt::LeftButton, {}, s.at(50, MultiPointerSlider::Side::Below));
+    QTest::mouseMove(&s.w, s.at(40, MultiPointerSlider::Side::Below));
+    QTest::mouseRelease(&s.w, Qt::LeftButton, {}, s.at(40, MultiPointerSlider::Side::Below));
+    s.w.setValue(1, 50);
+    QTest::mousePress(&s.w, Qt::LeftButton, {}, s.at(50, MultiPointerSlider::Side::Below));
+    QTest::mouseMove(&s.w, s.at(65, MultiPointerSlider::Side::Below));
+    EXPECT_EQ(s.w.draggedPointer(), 2);
+    QTest::mouseRelease(&s.w, Qt::LeftButton, {}, s.at(65, MultiPointerSlider::Side::Below));
+    EXPECT_EQ(s.reports(), (Reports{{1, 40}, {2, 65}}));
 }
 
 TEST(MultiPointerSlider, TheBareTrackPagesTheCurrentPointerWithoutPassingThePress)
@@ -123,7 +133,10 @@ TEST(MultiPointerSlider, TheBareTrackPagesTheCurrentPointerWithoutPassingThePres
 TEST(MultiPointerSlider, DoubleClickIsReportedAndMovesNothing)
 {
     Slider s;
+    // As the window system delivers it: a click, then the double click in place of a second press.
+    QTest::mouseClick(&s.w, Qt::LeftButton, {}, s.at(80, MultiPointerSlider::Side::Below));
     QTest::mouseDClick(&s.w, Qt::LeftButton, {}, s.at(80, MultiPointerSlider::Side::Below));
+    QTest::mouseRelease(&s.w, Qt::LeftButton, {}, s.at(80, MultiPointerSlider::Side::Below));
     EXPECT_EQ(s.doubles.count(), 1);
     EXPECT_TRUE(s.moves.isEmpty());
     EXPECT_EQ(s.w.value(2), 80);
