@@ -168,6 +168,8 @@ void CPlayPanel::OnInitDialog()
             spin->setAcceptDrops(false);
         }
     if (auto* note = ctl<QLabel>(IDC_ZOOM_NOTE)) {
+        // The layout's placeholder; the magnifier writes the real note.
+        note->clear();
         QPalette red = note->palette();
         red.setColor(QPalette::WindowText, Qt::red);
         note->setPalette(red);
@@ -294,8 +296,11 @@ void CPlayPanel::UpdateControls()
 
     SetPlayIcon(ctl<QAbstractButton>(IDC_LOOP_ICON), view->isLooping() ? QStringLiteral("LOOPICON")
                                                                          : QStringLiteral("NOLOOPICON"));
-    if (changed)
+    if (changed) {
         view->UpdatePlayControls();
+        // The frame and time fields still show the video that was active before.
+        ShowFrameInfo(view);
+    }
 
     const int first = rangeFirst(view);
     const int last = rangeLast(view);

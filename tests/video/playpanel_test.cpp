@@ -173,6 +173,8 @@ TEST(PlayPanel, FollowsWhicheverVideoIsActive)
     EXPECT_EQ(f.slide()->maximum(), 19);
     EXPECT_EQ(f.c<QSlider>(CPlayPanel::IDC_FRAME_SLIDER)->maximum(), 19);
 
+    second->showFrame(7);
+    EXPECT_EQ(f.text(CPlayPanel::IDC_FRAME), "7");
     first->setRangeEnd(60);
     f.frame.activateFrame(qobject_cast<fw::ChildFrame*>(first->parentFrame()));
     QApplication::processEvents();
@@ -181,11 +183,33 @@ TEST(PlayPanel, FollowsWhicheverVideoIsActive)
     EXPECT_EQ(f.slide()->value(CPlayPanel::kEndPointer), 60);
     EXPECT_EQ(f.text(CPlayPanel::IDC_SET_END), "Clear End");
     EXPECT_EQ(f.text(CPlayPanel::IDC_SET_START), "Set Start");
+    EXPECT_EQ(f.text(CPlayPanel::IDC_FRAME), "0");
 
     // The page's buttons act on the active video only.
     f.c<QAbstractButton>(CPlayPanel::IDC_STEP)->click();
     EXPECT_EQ(first->currentFrame(), 1);
-    EXPECT_EQ(second->currentFrame(), 0);
+    EXPECT_EQ(second->currentFrame(), 7);
+}
+
+TEST(PlayPanel, APageBuiltAgainStillDrivesTheVideo)
+{
+    Fixture f;
+    CAVIView* view = f.open(100);
+    ASSERT_TRUE(view);
+    f.page.DestroyWindow();
+    EXPECT_EQ(f.c(CPlayPanel::IDC_PLAY), nullptr);
+    view->showFrame(12);  // the video still writes to the page that has no controls now
+    view->UpdatePlayControls();
+    EXPECT_EQ(f.page.playbackRatioField(), 1);
+
+    ASSERT_TRUE(f.page.Create(CPlayPanel::IDD_PANEL, &f.host));
+    EXPECT_FALSE(f.page.Create(1557, &f.host)) << "a layout the page does not know";
+    ASSERT_TRUE(f.page.Create(CPlayPanel::IDD, &f.host));
+    f.page.UpdateControls();
+    view->showFrame(13);
+    EXPECT_EQ(f.text(CPlayPanel::IDC_FRAME), "13");
+    f.c<QAbstractButton>(CPlayPanel::IDC_STEP)->click();
+    EXPECT_EQ(view->currentFrame(), 14);
 }
 
 TEST(PlayPanel, TransportLoopAndSyncButtonsAreTheVideosOwnCommands)
