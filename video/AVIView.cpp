@@ -39,7 +39,7 @@ CAVIDoc* CAVIView::GetDocument() const { return qobject_cast<CAVIDoc*>(document(
 void CAVIView::releaseSource()
 {
     m_paddedSequence = nullptr;
-    m_frameExists = nullptr;
+    m_groupedSequence = nullptr;
     if (m_getFrame) {
         AVIStreamGetFrameClose(m_getFrame);
         m_getFrame = nullptr;
@@ -80,7 +80,7 @@ bool CAVIView::openSource(const QString& path)
         }
     } else if (options.loadSimilarSequences) {
         source = CreateImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences);
-        watchMissingFrames(source);
+        m_groupedSequence = source;
     } else {
         source = CreatePaddedImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences);
         if (auto* padded = dynamic_cast<PaddedImageSequenceStream*>(source)) {

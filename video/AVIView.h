@@ -176,8 +176,6 @@ public:
     // Recorded in a record-while-level trigger mode: no trigger or global times.
     bool recordOnLevel() const { return m_state.levelRecording != 0; }
     void setRecordOnLevel(bool on);
-    // Frames located by file number, with gaps: Rew and FFwd go to the neighbouring file that exists.
-    void setFrameExists(std::function<bool(int frame)> exists) { m_frameExists = std::move(exists); }
     // Achieved rate of this view's playback (mean of the rate ring), frames per second.
     double averagePlaybackRate() const { return m_averageRate; }
     // Delay correction of the next tick in milliseconds; -1 before the first tick of a run.
@@ -251,7 +249,6 @@ private:
 
     // Playback.
     void initPlayback();
-    void watchMissingFrames(avi::IAVIStream* source);
     void StartTimer(int delayMs);
     void StopTimer();
     void OnTimer(int id);
@@ -294,7 +291,7 @@ private:
     int m_rateIndex = 0;
     std::optional<double> m_lastPaintMs;
     double m_averageRate = 0.0;
-    std::function<bool(int)> m_frameExists;
+    avi::IAVIStream* m_groupedSequence = nullptr;  // the gap-tolerant reader under m_read, not owned
     int m_trackedPointsDisplay = 0;
     bool m_zoomWindowWanted = false;
     int16_t m_displayValue = 0;

@@ -10,7 +10,7 @@
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
 #include "video/PlayPageSink.h"
-#include "video/SequenceStreamBase.h"
+#include "video/ImageSequenceStream.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -292,13 +292,9 @@ void CAVIView::OnRewind()
     const int last = m_frameCount - 1;
     const int z = m_state.zeroFrame;
     int target = 0;
-    if (m_frameExists) {
-        target = m_currentFrame;
-        for (int f = m_currentFrame - 1; f >= 0; --f)
-            if (m_frameExists(f)) {
-                target = f;
-                break;
-            }
+    if (m_groupedSequence) {
+        // Batches of numbered groups: back to the start of this group, or of the one before.
+        target = std::clamp(int(ImageSequenceStepGroup(m_groupedSequence, m_currentFrame, -1)), 0, last);
     } else if (m_state.burstFrames > 0) {
         const int p = burstPosition();
         target = std::clamp(p != 0 ? m_currentFrame - p : m_currentFrame - m_state.burstFrames, 0, last);
@@ -316,13 +312,8 @@ void CAVIView::OnFastForward()
     const int last = m_frameCount - 1;
     const int z = m_state.zeroFrame;
     int target = last;
-    if (m_frameExists) {
-        target = m_currentFrame;
-        for (int f = m_currentFrame + 1; f <= last; ++f)
-            if (m_frameExists(f)) {
-                target = f;
-                break;
-            }
+    if (m_groupedSequence) {
+        target = std::clamp(int(ImageSequenceStepGroup(m_groupedSequence, m_currentFrame, 1)), 0, last);
     } else if (m_state.burstFrames > 0) {
         const int64_t next = int64_t(m_currentFrame) - burstPosition() + m_state.burstFrames;
         target = int(std::clamp<int64_t>(next, 0, last));
@@ -564,17 +555,4 @@ void CAVIView::UpdatePlayControls()
     updateBarButtons();
     if (PlayPageSink* page = playPage())
         page->ShowPlayControls(playControlsState());
-}
-
-void CAVIView::watchMissingFrames(avi::IAVIStream* source)
-{
-    // Rew and FFwd of a gap-tolerant sequence go to the neighbouring frame whose file exists.
-    auto* sequence = dynamic_cast<SequenceStreamBase*>(source);
-    if (!sequence)
-        return;
-    m_frameExists = [sequence](int frame) {
-        int file = -1;
-        bool missing = false;
-        return sequence->fileForFrame(frame, file, missing) && !missing;
-    };
 }

@@ -15,9 +15,11 @@
 #include "video/PlayDialogBar.h"
 #include "video/PlayPageSink.h"
 #include "common/TestFiles.h"
+#include "StreamFixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -287,6 +289,71 @@ TEST(AVIViewPlayback, RewindAndFastForwardFindBurstsAndTheZeroFrame)
     v.SetCurrentFrame(1);
     v.OnStepBack();
     EXPECT_EQ(v.currentFrame(), 0);
+}
+
+TEST(AVIViewPlayback, RewindAndFastForwardStepByTheGroupsOfABatch)
+{
+    // Group 12 holds frames 1 and 3 (2 is missing and kept as a frame), group 14 frames 1 and 2:
+    // stream frames 0-2 and 3-4.
+    TestDir dir;
+    for (const char* name : {"shot12_1.bmp", "shot12_3.bmp", "shot14_1.bmp", "shot14_2.bmp"})
+        fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
+    CAVIView::openOptions = [] {
+        VideoOpenOptions o;
+        o.missingAsRepeat = true;
+        o.loadSimilarSequences = true;
+        return o;
+    };
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
+                                         {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                          [] { return new CAVIView; }}));
+    frame.show();
+    fw::Document* doc = docs.openDocumentFile(dir.file("shot12_1.bmp"));
+    CAVIView::openOptions = nullptr;
+    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(view && view->hasSource());
+    ASSERT_EQ(view->frameCount(), 5);
+    struct Case {
+        int from;
+        bool rewind;
+        int to;
+    } cases[] = {{4, true, 3}, {3, true, 0}, {1, true, 0}, {0, true, 0},
+                 {0, false, 3}, {2, false, 3}, {3, false, 4}, {4, false, 4}};
+    for (const Case& c : cases) {
+        view->SetCurrentFrame(c.from);
+        view->executeCommand(c.rewind ? CAVIView::ID_REWIND : CAVIView::ID_FAST_FORWARD);
+        EXPECT_EQ(view->currentFrame(), c.to) << c.from << (c.rewind ? " Rew" : " FFwd");
+    }
+}
+
+TEST(AVIViewPlayback, AFrameThatCannotBeReadEndsPlaybackForGood)
+{
+    TestDir dir;
+    for (const char* name : {"a0001.bmp", "a0002.bmp", "a0003.bmp"})
+        fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
+                                         {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                          [] { return new CAVIView; }}));
+    frame.show();
+    fw::Document* doc = docs.openDocumentFile(dir.file("a0001.bmp"));
+    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(view && view->hasSource());
+    QApplication::processEvents();
+    ASSERT_TRUE(QFile::remove(dir.file("a0002.bmp")));
+
+    view->OnPlay();
+    view->OnPlaybackTimer();
+    EXPECT_TRUE(view->playbackError());
+    EXPECT_FALSE(view->isPlaying());
+    EXPECT_FALSE(view->timers().isActive(CAVIView::IDT_VIEW_PLAYBACK));
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList{CAVIView::kPlaybackErrorText});
 }
 
 TEST(AVIViewPlayback, PlayControlsScaleAndTimeTexts)
