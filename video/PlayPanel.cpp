@@ -100,6 +100,9 @@ CPlayPanel::~CPlayPanel()
 {
     if (PlayPageSink::instance() == this)
         PlayPageSink::setInstance(nullptr);
+    // The controls outlive this part of the object while the base tears them down.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 template <class T>
@@ -266,6 +269,11 @@ void CPlayPanel::UpdateControls()
         return;
     bool changed = false;
     CAVIView* view = TrackActiveAVIView(changed);
+    // The remembered view is shared with every other caller, who may have seen the change first.
+    if (view != m_shownView) {
+        changed = true;
+        m_shownView = view;
+    }
     if (!view) {
         for (int id : kAllControls)
             enableControl(ctl(id), false);

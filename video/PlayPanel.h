@@ -7,6 +7,8 @@
 #include "shell/PanelDlg.h"
 #include "video/PlayPageSink.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class CAVIView;
@@ -138,6 +140,7 @@ private:
     void updateMarkerButtons(CAVIView* view);
     void updateScaleLabels();
 
+    QPointer<CAVIView> m_shownView;  // the video the controls were last refreshed for
     double m_desiredRate = 20.0;
     int m_replaySpeed = 20;      // the replay-speed spin's position, to tell its step
     bool m_trackDrag = false;    // a drag of the frame slider moved it

@@ -178,6 +178,9 @@ TEST(PlayPanel, FollowsWhicheverVideoIsActive)
     first->setRangeEnd(60);
     f.frame.activateFrame(qobject_cast<fw::ChildFrame*>(first->parentFrame()));
     QApplication::processEvents();
+    bool seen = false;
+    TrackActiveAVIView(seen);  // another page notices the new video first
+    ASSERT_TRUE(seen);
     f.page.UpdateControls();
     EXPECT_EQ(f.slide()->maximum(), 99);
     EXPECT_EQ(f.slide()->value(CPlayPanel::kEndPointer), 60);
