@@ -2,7 +2,10 @@
 // The main window of the program: toolbar, status panes, the control panel, the program-wide
 // dialogs, the title, files dropped or handed over, and the close checks.
 #include "platform/framework/MainFrame.h"
+#include "shell/CameraChain.h"
+#include "shell/ChildWalk.h"
 #include "shell/StatusPaneTexts.h"
+#include "shell/SyncPlayback.h"
 
 #include <QStringList>
 #include <functional>
@@ -84,4 +87,44 @@ private:
     bool m_shuttingDown = false;
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;
+
+    // Videos played in step, the walk over the child windows and the camera chain.
+public:
+    CChildWalk& childWalk() { return *m_childWalk; }
+    CSyncPlayback& syncPlayback() { return *m_sync; }
+    CCameraChain& cameraChain() { return *m_cameras; }
+    // The Play page, as the control panel provides it.
+    std::function<PlayPanelLink*()>& playPanel() { return m_sync->playPanel; }
+
+    fw::ChildFrame* GetNextMDIChild() { return m_childWalk->GetNextMDIChild(); }
+    int CountMDIChildren() { return m_childWalk->CountMDIChildren(); }
+    CameraViewLink* GetFirstCameraView() { return m_childWalk->GetFirstCameraView(); }
+    CameraViewLink* GetCameraViewById(int id) { return m_childWalk->GetCameraViewById(id); }
+    CameraViewLink* GetCameraViewByPosition(int position) { return m_childWalk->GetCameraViewByPosition(position); }
+    int CountCameraViews() { return m_childWalk->CountCameraViews(); }
+
+    void DispatchPlayCommand(PlaybackViewLink* view, int command) { m_sync->DispatchPlayCommand(view, command); }
+    void StartSyncPlayback(PlaybackViewLink* view, bool reverse) { m_sync->StartSyncPlayback(view, reverse); }
+    void StopSyncPlayback() { m_sync->StopSyncPlayback(); }
+    void SeekSyncedViews(int offset) { m_sync->SeekSyncedViews(offset); }
+    int GetSyncOffset() const { return m_sync->GetSyncOffset(); }
+    void SyncAllOnZeroFrame() { m_sync->SyncAllOnZeroFrame(); }
+    void ResetRateMeter() { m_sync->ResetRateMeter(); }
+    double GetPerformanceTimeMs() const { return m_sync->GetPerformanceTimeMs(); }
+    void StartSyncTimer(double period_ms) { m_sync->StartSyncTimer(period_ms); }
+    void StopSyncTimer() { m_sync->StopSyncTimer(); }
+    bool OnTimer(int id) { return m_sync->OnTimer(id); }
+
+    int GetLowestCameraRate(int& rate) { return m_cameras->GetLowestCameraRate(rate); }
+    void SetRateOnAllCameras(int rate) { m_cameras->SetRateOnAllCameras(rate); }
+    bool AllCamerasSupportRate(int rate) { return m_cameras->AllCamerasSupportRate(rate); }
+    int GetMaxCommonRate() { return m_cameras->GetMaxCommonRate(); }
+    void CopyTriggerEdgeToAllCameras() { m_cameras->CopyTriggerEdgeToAllCameras(); }
+    void SetTriggerEdgeOnAllCameras(int edge, int mode) { m_cameras->SetTriggerEdgeOnAllCameras(edge, mode); }
+    void UpdateChainTriggerDelays() { m_cameras->UpdateChainTriggerDelays(); }
+
+private:
+    std::unique_ptr<CChildWalk> m_childWalk = std::make_unique<CChildWalk>(*this);
+    std::unique_ptr<CSyncPlayback> m_sync = std::make_unique<CSyncPlayback>(*this, *m_childWalk);
+    std::unique_ptr<CCameraChain> m_cameras = std::make_unique<CCameraChain>(*m_childWalk);
 };

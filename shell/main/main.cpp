@@ -8,10 +8,33 @@
 #include "shell/TavroApp.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
+#include "video/ActiveVideo.h"
+#include "video/PlayPageSink.h"
 #include "video/ChildFrm.h"
 
 #include <QApplication>
 #include <QFileInfo>
+
+namespace {
+
+// Video views and the Play page reach the frame's synchronised playback through these.
+void wirePlayback(CMainFrame* frame)
+{
+    activevideo::setMainFrame(frame);
+    frame->playPanel() = [] { return static_cast<PlayPanelLink*>(PlayPageSink::instance()); };
+    CAVIView::dispatchPlayCommand = [frame](CAVIView* view, int command) { frame->DispatchPlayCommand(view, command); };
+    CAVIView::syncedPlaybackRate = [frame] { return frame->syncPlayback().wantedRate(); };
+    CAVIView::syncedPeer = [frame](CAVIView* view) -> PlaybackViewLink* {
+        for (fw::ChildFrame* child : frame->childFrames()) {
+            auto* other = dynamic_cast<PlaybackViewLink*>(child->activeView());
+            if (other && other != view && other->isSynced())
+                return other;
+        }
+        return nullptr;
+    };
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,6 +68,8 @@ int main(int argc, char** argv)
     };
     if (!theApp.InitInstance(options))
         return 1;
+    if (CMainFrame* frame = theApp.mainFrame())
+        wirePlayback(frame);
     const int result = QApplication::exec();
     theApp.ExitInstance();
     return result;

@@ -1,0 +1,163 @@
+#include "shell/CameraChain.h"
+
+#include "shell/ChildWalk.h"
+#include "shell/PlaybackLinks.h"
+
+#include <algorithm>
+
+namespace {
+
+// The trigger mode a camera of this type needs for edge; nothing when the type keeps its own.
+std::optional<int> modeForEdge(const CameraViewLink& cam, int edge, int sourceOneMode)
+{
+    const int type = cam.cameraType();
+    const int source = cam.signalSourceWord();
+    if (type == 3 || type == 4 || type == 8 || (type == 5 && source == 0))
+        return edge == 1 ? 2 : 1;
+    if (type == 5 && source == 1)
+        return sourceOneMode;
+    return std::nullopt;
+}
+
+void applyEdge(CameraViewLink& cam, int edge, int sourceOneMode)
+{
+    cam.setTriggerEdge(edge);
+    if (const auto mode = modeForEdge(cam, edge, sourceOneMode))
+        cam.setTriggerModeWord(*mode);
+}
+
+void storeAndSend(CameraViewLink& cam, int position)
+{
+    cam.setTriggerPosition(position);
+    cam.sendTriggerPosition(cam.triggerEdge(), position, -1);
+}
+
+} // namespace
+
+bool CCameraChain::hasStartDelay(int cameraType)
+{
+    return cameraType == 3 || cameraType == 4 || cameraType == 5 || cameraType == 8;
+}
+
+int CCameraChain::GetLowestCameraRate(int& rate)
+{
+    const CameraViewLink* master = m_walk.GetCameraViewByPosition(0);
+    if (!master) {
+        rate = 60;
+        return -1;
+    }
+    const int masterRate = master->recordRate();
+    int lowest = masterRate;
+    bool allEqual = true;
+    const int n = m_walk.CountCameraViews();
+    for (int pos = 0; pos < n; ++pos) {
+        const CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos);
+        if (!cam)
+            continue;
+        const int r = cam->recordRate();
+        allEqual = allEqual && r == masterRate;
+        lowest = std::min(lowest, r);
+    }
+    rate = lowest;
+    return allEqual ? 1 : 0;
+}
+
+void CCameraChain::SetRateOnAllCameras(int rate)
+{
+    const int n = m_walk.CountCameraViews();
+    bool refused = false;
+    for (int pos = 0; pos < n; ++pos)
+        if (CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos))
+            refused = cam->SetRecordRate(rate) != rate || refused;
+    if (!refused)
+        return;
+    for (int pos = 0; pos < n; ++pos)
+        if (CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos))
+            cam->SetRecordRate(60);
+}
+
+bool CCameraChain::AllCamerasSupportRate(int rate)
+{
+    const int n = m_walk.CountCameraViews();
+    if (n == 0)
+        return true;
+    bool all = true;
+    bool lastMatched = false;
+    for (int pos = 0; pos < n; ++pos) {
+        const CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos);
+        if (!cam)
+            continue;
+        bool match = false;
+        if (const auto rates = cam->cameraRates()) {
+            const bool hz50 = cam->is50Hz();
+            match = std::any_of(rates->begin(), rates->end(),
+                                [&](int r) { return (hz50 && r == 60 ? 50 : r) == rate; });
+        }
+        all = all && match;
+        if (pos == n - 1)
+            lastMatched = match;
+    }
+    return all && lastMatched;
+}
+
+int CCameraChain::GetMaxCommonRate()
+{
+    m_walk.clearCursor();
+    return 1000000;
+}
+
+void CCameraChain::CopyTriggerEdgeToAllCameras()
+{
+    const CameraViewLink* master = m_walk.GetCameraViewByPosition(0);
+    if (!master)
+        return;
+    const int edge = master->triggerEdge();
+    const int masterMode = master->triggerModeWord();
+    const int n = m_walk.CountCameraViews();
+    for (int pos = 1; pos < n; ++pos)
+        if (CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos))
+            applyEdge(*cam, edge, masterMode);
+}
+
+void CCameraChain::SetTriggerEdgeOnAllCameras(int edge, int mode)
+{
+    const int n = m_walk.CountCameraViews();
+    for (int pos = 0; pos < n; ++pos)
+        if (CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos))
+            applyEdge(*cam, edge, mode);
+}
+
+void CCameraChain::UpdateChainTriggerDelays()
+{
+    CameraViewLink* master = m_walk.GetCameraViewByPosition(0);
+    if (master && dataAcquisitionOn() && standAloneAcquisitionSelected() && !timingCardSync()) {
+        if (const auto duration = standAloneMaxDuration_s()) {
+            double seconds = *duration;
+            if (hasStartDelay(master->cameraType()))
+                seconds -= kStartDelay_s;
+            const int frames = int(seconds * master->recordRate());
+            int position = 0;
+            if (master->GetTriggerFrames(frames, position))
+                storeAndSend(*master, position);
+        }
+    }
+
+    const int n = m_walk.CountCameraViews();
+    for (int pos = 1; pos < n; ++pos) {
+        CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos);
+        if (!cam || cam->isClosing() || !cam->chainDelay())
+            continue;
+        int frames = 0;
+        const CameraViewLink* before = m_walk.GetCameraViewByPosition(pos - 1);
+        if (before && !before->isClosing()) {
+            frames = before->GetRecordDuration();
+            if (!hasStartDelay(before->cameraType()) && hasStartDelay(cam->cameraType()))
+                frames -= int(cam->recordRate() * kStartDelay_s);
+        } else {
+            frames = cam->GetRecordedRate();
+        }
+        int position = 0;
+        if (cam->GetTriggerFrames(frames, position))
+            storeAndSend(*cam, std::min(position, 100));
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Rate and trigger settings kept consistent over the chain of camera windows (position 0 is the
+// master), as the record page and the camera windows ask the main frame for them.
+#include <functional>
+#include <optional>
+
+class CChildWalk;
+
+class CCameraChain {
+public:
+    explicit CCameraChain(CChildWalk& walk) : m_walk(walk) {}
+
+    // Writes the lowest record rate of the chain; 1 when all equal the master's, 0 when they
+    // differ, -1 (and 60) without a master.
+    int GetLowestCameraRate(int& rate);
+    // Every camera gets rate; when any takes another, all fall back to 60.
+    void SetRateOnAllCameras(int rate);
+    // True without cameras; otherwise every camera must list the rate (a listed 60 is 50 on a
+    // 50 Hz camera) and the last chain position must be present.
+    bool AllCamerasSupportRate(int rate);
+    int GetMaxCommonRate();
+    // The master's trigger edge to the slaves, with the trigger mode their type needs.
+    void CopyTriggerEdgeToAllCameras();
+    void SetTriggerEdgeOnAllCameras(int edge, int mode);
+    // Pre-trigger of the master from the stand-alone acquisition, and of each delayed slave from
+    // the recording length of the camera before it.
+    void UpdateChainTriggerDelays();
+
+    // Parts of the recording side this reads; until they exist, everything is off.
+    std::function<bool()> dataAcquisitionOn = [] { return false; };  // Record Options "Use Tavro"
+    std::function<bool()> standAloneAcquisitionSelected = [] { return false; };
+    std::function<bool()> timingCardSync = [] { return false; };  // "Use GPSIRIG"
+    // Longest duration in the stand-alone acquisition window, seconds; none without the window.
+    std::function<std::optional<double>()> standAloneMaxDuration_s = [] { return std::optional<double>(); };
+
+    // Cameras that start recording 80 ms late and need it taken off their pre-trigger.
+    static bool hasStartDelay(int cameraType);
+    static constexpr double kStartDelay_s = 0.08;
+
+private:
+    CChildWalk& m_walk;
+};
