@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -192,6 +193,22 @@ TEST(PlayPanel, FollowsWhicheverVideoIsActive)
     f.c<QAbstractButton>(CPlayPanel::IDC_STEP)->click();
     EXPECT_EQ(first->currentFrame(), 1);
     EXPECT_EQ(second->currentFrame(), 7);
+
+    // A window that follows a video (a magnifier, say) makes the page drive that video.
+    auto* follower = new fw::ChildFrame;
+    const int resolver = activevideo::addResolver(
+        [follower, second](fw::ChildFrame* child) { return child == follower ? second : nullptr; });
+    f.frame.addChildFrame(follower)->show();
+    f.frame.activateFrame(follower);
+    QApplication::processEvents();
+    f.page.UpdateControls();
+    EXPECT_EQ(f.slide()->maximum(), 19);
+    EXPECT_EQ(f.text(CPlayPanel::IDC_FRAME), "7");
+    f.c<QAbstractButton>(CPlayPanel::IDC_STEP)->click();
+    EXPECT_EQ(second->currentFrame(), 8);
+    activevideo::removeResolver(resolver);
+    f.page.UpdateControls();
+    EXPECT_FALSE(f.c(CPlayPanel::IDC_STEP)->isEnabled()) << "a window that follows no video";
 }
 
 TEST(PlayPanel, APageBuiltAgainStillDrivesTheVideo)
