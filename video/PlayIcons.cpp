@@ -1,7 +1,6 @@
 #include "video/PlayIcons.h"
 
 #include <QAbstractButton>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -87,18 +86,16 @@ QPixmap draw(const QString& name)
         p.drawLine(QPointF(2, 8), QPointF(10, 8));
         p.setPen(Qt::NoPen);
         arrowHead(p, QPointF(14, 8), true);
-    } else if (name == QLatin1String("SYNCICON") || name == QLatin1String("NOSYNCICON")) {
-        // Two tracks running side by side; crossed out when they run on their own.
+    } else if (name == QLatin1String("NOSYNCICON")) {
+        // Two tracks side by side, crossed out: videos that run on their own.
         p.setPen(QPen(ink, 2));
         p.drawLine(QPointF(2, 5), QPointF(10, 5));
         p.drawLine(QPointF(2, 11), QPointF(10, 11));
         p.setPen(Qt::NoPen);
         arrowHead(p, QPointF(14, 5), true);
         arrowHead(p, QPointF(14, 11), true);
-        if (name == QLatin1String("NOSYNCICON")) {
-            p.setPen(QPen(QColor(200, 0, 0), 2));
-            p.drawLine(QPointF(3, 14), QPointF(13, 2));
-        }
+        p.setPen(QPen(QColor(200, 0, 0), 2));
+        p.drawLine(QPointF(3, 14), QPointF(13, 2));
     } else {
         return {};
     }
@@ -109,18 +106,14 @@ QPixmap draw(const QString& name)
 
 QIcon PlayIcon(const QString& name)
 {
-    static QHash<QString, QIcon> cache;
-    if (auto it = cache.constFind(name); it != cache.constEnd())
-        return *it;
     const QPixmap pm = draw(name);
-    QIcon icon = pm.isNull() ? QIcon() : QIcon(pm);
-    cache.insert(name, icon);
-    return icon;
+    return pm.isNull() ? QIcon() : QIcon(pm);
 }
 
 void SetPlayIcon(QAbstractButton* button, const QString& name)
 {
-    if (!button)
+    // Pages refresh their buttons at every idle pass; the picture is drawn only when it changes.
+    if (!button || PlayIconName(button) == name)
         return;
     button->setIcon(PlayIcon(name));
     button->setIconSize(QSize(kSize, kSize));

@@ -1,7 +1,7 @@
 #pragma once
 // The small transport pictures of the play controls, drawn here rather than loaded: "PLAYICON",
 // "REVICON", "STOPICON", "REWICON", "BACKICON", "STEPICON", "FORWICON", "JUMPICON", "SETZEROICON",
-// "LOOPICON", "NOLOOPICON", "SYNCICON", "NOSYNCICON". An unknown name gives a null icon.
+// "LOOPICON", "NOLOOPICON", "NOSYNCICON". An unknown name gives a null icon.
 #include <QIcon>
 #include <QString>
 

@@ -143,6 +143,8 @@ TEST(PlayPanel, WithoutAVideoEveryControlIsOffAndNothingHappens)
     EXPECT_EQ(f.slide()->value(CPlayPanel::kEndPointer), 100);
     EXPECT_EQ(PlayIconName(f.c<QAbstractButton>(CPlayPanel::IDC_LOOP_ICON)), "NOLOOPICON");
     EXPECT_EQ(PlayIconName(f.c<QAbstractButton>(CPlayPanel::IDC_REVERSE)), "REVICON");
+    for (int id : {2001, 2009, 2003, 2002, 2004, 2005, 2010, 1127, 1138, 1314, 1313})
+        EXPECT_FALSE(f.c<QAbstractButton>(id)->icon().isNull()) << id;
     EXPECT_EQ(f.c(CPlayPanel::IDC_SET_ZERO)->toolTip(), "Set Current Frame As Zero Frame");
 
     // Handlers reached anyway (a late signal, a direct call) find no video and do nothing.
