@@ -526,9 +526,10 @@ void CPlayPanel::updateRateToolTip()
     if (!rate)
         return;
     const double fps = rate->value() * 0.5;
-    rate->setToolTip(fps == 30.0
-                         ? QString::asprintf("Desired: %g fps (to playback faster, increase number of skip frames)", fps)
-                         : QString::asprintf("Desired: %g fps (actual rate is dependent on processor speed)", fps));
+    // At the top of the scale only skipping frames plays faster.
+    const char* format = fps == 30.0 ? "Desired: %g fps (to playback faster, increase number of skip frames)"
+                                     : "Desired: %g fps (actual rate is dependent on processor speed)";
+    rate->setToolTip(QString::asprintf(format, fps));
 }
 
 void CPlayPanel::onRateScroll()

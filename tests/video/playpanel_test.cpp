@@ -136,7 +136,8 @@ TEST(PlayPanel, WithoutAVideoEveryControlIsOffAndNothingHappens)
 
     // The page as it starts: 20 fps, ratio 1, loop off, the slide over 0..100.
     EXPECT_EQ(f.c<QSlider>(CPlayPanel::IDC_RATE_SLIDER)->value(), 40);
-    EXPECT_EQ(f.c(CPlayPanel::IDC_RATE_SLIDER)->toolTip(), "Desired: 20 fps (actual rate is dependent on processor speed)");
+    EXPECT_EQ(f.c(CPlayPanel::IDC_RATE_SLIDER)->toolTip(),
+              "Desired: 20 fps (actual rate is dependent on processor speed)");
     EXPECT_EQ(f.text(CPlayPanel::IDC_RATIO_FIELD), "1");
     EXPECT_EQ(f.page.playbackRatioField(), 1);
     EXPECT_EQ(f.slide()->toolTip(), "Frame: 0 [0,100]");
@@ -432,7 +433,8 @@ TEST(PlayPanel, TypedMarkersAreRelativeToTheZeroFrameAndClampedAroundTheCurrentF
     };
     for (const Case& c : cases) {
         f.typeAndLeave(c.field, QString::fromLatin1(c.typed));
-        const std::optional<int> marker = c.field == CPlayPanel::IDC_START_FIELD ? view->rangeStart() : view->rangeEnd();
+        const std::optional<int> marker =
+            c.field == CPlayPanel::IDC_START_FIELD ? view->rangeStart() : view->rangeEnd();
         EXPECT_EQ(marker, c.marker) << c.typed;
         EXPECT_EQ(f.text(c.field), c.shown) << c.typed;
     }
