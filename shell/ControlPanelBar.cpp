@@ -1,58 +1,380 @@
 #include "shell/ControlPanelBar.h"
 
 #include "platform/framework/ControlMap.h"
-#include "shell/ResourceIds.h"
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "shell/MiniPlayDlg.h"
+#include "shell/PanelDlg.h"
+#include "shell/PendingPanel.h"
+#include "shell/TavroApp.h"
 
+#include <QDesktopServices>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QStackedWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalBlocker>
 #include <QTabBar>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 
-// Captions of the pages in tab order at first start.
-const char* const kPageCaptions[] = {"Record", "Play", "Data", "Analysis", "Data Manager", "RC",
-                                     "Audio", "Auto-Download", "Time Sync", "STrack"};
+struct PageInfo {
+    const char* caption;
+    int firstLayout;
+    int secondLayout;  // 0: one layout only
+};
+
+// By page index.
+const PageInfo kPageInfo[CControlPanelBar::kPageCount] = {
+    {"Record", 1553, 1580},   {"Play", 1556, 0},       {"Data", 279, 0},          {"", 1560, 0},
+    {"Analysis", 136, 1542},  {"Data Manager", 140, 0}, {"RC", 165, 0},           {"Audio", 1540, 0},
+    {"Audio", 160, 0},        {"Auto-Download", 161, 1551}, {"Time Sync", 1546, 1547}, {"STrack", 216, 0},
+};
+
+// The order in which the pages' windows are made.
+constexpr int kCreateOrder[] = {0, 1, 2, 3, 5, 4, 6, 8, 9, 10, 11};
+// The pages that follow a layout change.
+constexpr int kRecreated[] = {0, 1, 2, 3, 4, 9, 10, 11};
+// The idle refresh order; -1 is the VCR buttons.
+constexpr int kRefreshOrder[] = {1, 2, 3, -1, 4, 0, 5, 8, 9, 10, 11};
+
+std::map<int, CControlPanelBar::PageFactory>& factories()
+{
+    static std::map<int, CControlPanelBar::PageFactory> registry;
+    return registry;
+}
+
+// The pages sit at fixed places inside this area; it asks for room for the page it shows.
+class PageArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setWanted(QSize size)
+    {
+        m_wanted = size;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return m_wanted; }
+    QSize minimumSizeHint() const override { return m_wanted; }
+
+private:
+    QSize m_wanted{260, 200};
+};
+
+const char* const kDefaultLogoTarget = "https://www.brevan.example/";
 
 } // namespace
 
-CControlPanelBar::CControlPanelBar(QWidget* parent)
-    : QDockWidget(QStringLiteral("Control Panel"), parent), m_tabs(new QTabBar), m_pages(new QStackedWidget),
-      m_status(new QLabel)
+void CControlPanelBar::setPageFactory(int index, PageFactory make)
 {
-    setObjectName(fw::ctrlName(ids::IDD_CONTROL_PANEL));
+    if (index < 0 || index >= kPageCount)
+        return;
+    if (make)
+        factories()[index] = std::move(make);
+    else
+        factories().erase(index);
+}
+
+QString CControlPanelBar::pageCaption(int index)
+{
+    return index >= 0 && index < kPageCount ? QString::fromLatin1(kPageInfo[index].caption) : QString();
+}
+
+CControlPanelBar::CControlPanelBar(CTavroApp* app, QWidget* parent)
+    : QDockWidget(QStringLiteral("Control Panel"), parent), m_app(app)
+{
+    setObjectName(fw::ctrlName(IDD));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
 
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
-    m_tabs->setObjectName(fw::ctrlName(1021));
+    m_tabs = new QTabBar(body);
+    m_tabs->setObjectName(fw::ctrlName(IDC_TAB_STRIP));
     m_tabs->setExpanding(false);
-    m_tabs->setShape(QTabBar::RoundedNorth);
-    for (const char* caption : kPageCaptions) {
-        m_tabs->addTab(QString::fromLatin1(caption));
-        auto* page = new QLabel(QStringLiteral("The %1 page is not available in this version.").arg(caption));
-        page->setWordWrap(true);
-        page->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        m_pages->addWidget(page);
-    }
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setDrawBase(true);
     layout->addWidget(m_tabs);
-    layout->addWidget(m_pages, 1);
+    m_pageArea = new PageArea(body);
+    m_pageArea->setObjectName(QStringLiteral("pages"));
+    layout->addWidget(m_pageArea, 1);
+    m_pageArea->installEventFilter(this);
 
-    auto* statusBox = new QGroupBox(QStringLiteral("Status"));
+    auto* statusBox = new QGroupBox(QStringLiteral("Status"), body);
     auto* statusLayout = new QVBoxLayout(statusBox);
-    m_status->setObjectName(fw::ctrlName(ids::IDC_CURRENT_STATUS));
+    m_status = new QLabel(QStringLiteral("Current Status"), statusBox);
+    m_status->setObjectName(fw::ctrlName(IDC_CURRENT_STATUS));
     m_status->setStyleSheet(QStringLiteral("color: red"));
     m_status->setWordWrap(true);
     statusLayout->addWidget(m_status);
     layout->addWidget(statusBox);
+
+    m_logo = new QLabel(body);
+    m_logo->setObjectName(fw::ctrlName(IDC_LOGO));
+    m_logo->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_logo);
     setWidget(body);
     body->setMinimumWidth(260);
-    m_tabs->setUsesScrollButtons(true);
-    m_tabs->setMaximumWidth(400);
+
+    makePages();
+    m_miniPlay = new CMiniPlayDlg(this);
+    m_miniPlay->hide();
+
+    onCommand(ID_MINIMIZE_ACTIVE, [this] {
+        if (QMdiSubWindow* w = activeDocumentWindow())
+            w->showMinimized();
+    });
+    onCommand(ID_RESTORE_ACTIVE, [this] {
+        if (QMdiSubWindow* w = activeDocumentWindow())
+            w->showNormal();
+    });
+    onCommand(ID_CLOSE_ACTIVE, [this] {
+        if (QMdiSubWindow* w = activeDocumentWindow())
+            w->close();
+    });
+}
+
+CControlPanelBar::~CControlPanelBar()
+{
+    // The VCR buttons may sit inside a page; they go first so no page deletes them twice.
+    delete m_miniPlay;
+    for (int i = kPageCount - 1; i >= 0; --i)
+        delete m_pages[i];
+}
+
+void CControlPanelBar::makePages()
+{
+    for (int i = 0; i < kPageCount; ++i) {
+        if (i == PageAudioUnused)
+            continue;
+        CPanelDlg* page = nullptr;
+        if (auto made = factories().find(i); made != factories().end())
+            page = made->second();
+        if (!page)
+            page = i == PageBlank ? new CPanelDlg : new CPendingPanel(pageCaption(i));
+        page->setParent(m_pageArea);
+        page->hide();
+        m_pages[i] = page;
+    }
+}
+
+CPanelDlg* CControlPanelBar::page(int index) const
+{
+    return index >= 0 && index < kPageCount ? m_pages[index] : nullptr;
+}
+
+void CControlPanelBar::StartUp()
+{
+    for (int i = 0; i < kPageCount; ++i)
+        if (!pageCaption(i).isEmpty() && i != PageAudioUnused)
+            m_app->tabEnabled[i] = 1;
+    RebuildTabOrder();
+    AttachTabStrip();
+    BuildTabs();
+    SetDefaultPageTemplates();
+    CreatePages();
+    SetStatusText(QString());
+    InitLogoLink();
+    SelectTab(1);
+}
+
+void CControlPanelBar::AttachTabStrip()
+{
+    disconnect(m_tabs, nullptr, this, nullptr);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this] {
+        if (!m_buildingTabs)
+            ShowSelectedPage();
+    });
+}
+
+int CControlPanelBar::BuildTabs()
+{
+    m_buildingTabs = true;
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(m_tabs->count() - 1);
+    int added = 0;
+    for (int place = 0; place < kTableSize; ++place) {
+        const int p = m_app->tabOrder[place];
+        if (p < 0)
+            continue;
+        m_tabs->addTab(pageCaption(p));
+        ++added;
+    }
+    m_buildingTabs = false;
+    // A strip rebuilt while the panel is hidden does not tell the panel's layout by itself.
+    m_tabs->updateGeometry();
+    return added;
+}
+
+void CControlPanelBar::RebuildTabOrder()
+{
+    m_app->tabOrder.fill(-1);
+    int place = 0;
+    for (int i = 0; i < kTableSize; ++i)
+        if (m_app->tabEnabled[i])
+            m_app->tabOrder[place++] = i;
+}
+
+void CControlPanelBar::SetEnabledTabs(const std::array<uint8_t, kTableSize>& flags) { m_app->tabEnabled = flags; }
+
+void CControlPanelBar::SetDefaultPageTemplates()
+{
+    const bool second[kPageCount] = {recordSecondLayoutAtStart(), false, false, false,
+                                     m_app->analysisSecondLayoutAtStart, false, false, false, false,
+                                     m_app->autoDownloadSecondLayoutAtStart, false, false};
+    for (int i = 0; i < kPageCount; ++i) {
+        m_pageParents[i] = m_pageArea;
+        m_app->tabTemplates[i] = second[i] ? kPageInfo[i].secondLayout : kPageInfo[i].firstLayout;
+    }
+    m_app->tabTemplates[PageTimeSync] = kPageInfo[PageTimeSync].secondLayout;
+}
+
+void CControlPanelBar::ApplyPageLayouts(const std::array<int, kTableSize>& choices)
+{
+    for (int i = 0; i < kPageCount; ++i) {
+        if (choices[i] < 0 || i == PageData || i == PageBlank)
+            continue;
+        const PageInfo& info = kPageInfo[i];
+        m_app->tabTemplates[i] = choices[i] == 1 && info.secondLayout ? info.secondLayout : info.firstLayout;
+    }
+}
+
+void CControlPanelBar::RecreateChangedPages()
+{
+    for (int i : kRecreated) {
+        CPanelDlg* p = m_pages[i];
+        QWidget* parent = m_pageParents[i];
+        if (!p || !parent)
+            continue;
+        if (p->windowExists() && p->templateId() == m_app->tabTemplates[i] && p->GetParentWnd() == parent)
+            continue;
+        if (m_miniPlay && p->isAncestorOf(m_miniPlay))
+            parkMiniPlay();
+        p->DestroyWindow();
+        if (!p->Create(m_app->tabTemplates[i], parent))
+            continue;
+        p->hide();
+        m_naturalSizes[i] = QSize();
+        fitPage(i);
+    }
+}
+
+void CControlPanelBar::CreatePages()
+{
+    for (int i : kCreateOrder) {
+        CPanelDlg* p = m_pages[i];
+        if (!p || !p->Create(m_app->tabTemplates[i], m_pageParents[i] ? m_pageParents[i].data() : m_pageArea))
+            continue;
+        p->setVisible(i == PageRecord);
+        m_naturalSizes[i] = QSize();
+        fitPage(i);
+    }
+}
+
+void CControlPanelBar::SelectTab(int index)
+{
+    if (index != -1 && index >= 1 && index <= m_tabs->count()) {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(index - 1);
+    }
+    ShowSelectedPage();
+}
+
+void CControlPanelBar::ShowSelectedPage()
+{
+    const int n = GetSelectedTabIndex();
+    // No tab selected (an empty strip) shows no page rather than reading before the table.
+    const int p = n >= 1 && n <= kTableSize ? m_app->tabOrder[n - 1] : -1;
+    ShowPage(isAutoDownloadMode() ? SW_HIDE : SW_SHOW, p);
+    placeMiniPlay();
+    RefreshPages();
+}
+
+void CControlPanelBar::ShowPage(int showCommand, int page)
+{
+    for (CPanelDlg* p : m_pages)
+        if (p)
+            p->hide();
+    if (showCommand != SW_SHOW && showCommand != SW_SHOWNORMAL)
+        return;
+    m_currentIndex = page;
+    CPanelDlg* shown = this->page(page);
+    if (!shown || !shown->windowExists())
+        return;
+    shown->show();
+    m_currentPage = shown;
+    static_cast<PageArea*>(m_pageArea)->setWanted(m_naturalSizes[page] + QSize(2 * kPageLeft, kPageTop + kPageBottom));
+}
+
+void CControlPanelBar::fitPage(int index)
+{
+    CPanelDlg* p = m_pages[index];
+    // The page's own size is taken again first: fitting trims the width by the margins each time.
+    if (m_naturalSizes[index].isEmpty())
+        m_naturalSizes[index] = p->size().expandedTo(p->sizeHint());
+    p->resize(m_naturalSizes[index]);
+    p->FitToParent(kPageLeft, kPageRight, kPageTop, kPageBottom);
+}
+
+bool CControlPanelBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == m_pageArea) {
+            // The tab strip's width is known only once the panel is laid out, and changes with it.
+            for (int i = 0; i < kPageCount; ++i)
+                if (m_pages[i] && m_pages[i]->windowExists())
+                    fitPage(i);
+        } else if (m_miniPlay && watched == m_miniPlay->parentWidget() && m_miniPlay->windowExists()) {
+            m_miniPlay->FitToParent(0, 0, 0, 0);
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void CControlPanelBar::placeMiniPlay()
+{
+    QWidget* place = m_currentPage && m_currentPage->windowExists()
+                         ? fw::control<QWidget>(m_currentPage, IDC_MINI_PLAY_PLACE)
+                         : nullptr;
+    if (!place)
+        return;
+    if (!m_miniPlay)
+        m_miniPlay = new CMiniPlayDlg(this);
+    if (QWidget* old = m_miniPlay->parentWidget())
+        old->removeEventFilter(this);
+    m_miniPlay->DestroyWindow();
+    if (!m_miniPlay->Create(CMiniPlayDlg::IDD, place))
+        return;
+    place->installEventFilter(this);
+    m_miniPlay->hide();
+    m_miniPlay->FitToParent(0, 0, 0, 0);
+    m_miniPlay->show();
+}
+
+void CControlPanelBar::parkMiniPlay()
+{
+    if (QWidget* old = m_miniPlay->parentWidget())
+        old->removeEventFilter(this);
+    m_miniPlay->DestroyWindow();
+    m_miniPlay->setParent(this);
+    m_miniPlay->hide();
+}
+
+int CControlPanelBar::GetSelectedTabIndex() const { return m_tabs->currentIndex() + 1; }
+
+void CControlPanelBar::RefreshPages()
+{
+    for (int i : kRefreshOrder) {
+        CPanelDlg* p = i < 0 ? static_cast<CPanelDlg*>(m_miniPlay.data()) : m_pages[i];
+        if (p && p->windowExists())
+            p->RefreshPage();
+    }
+    pagesRefreshed();
 }
 
 void CControlPanelBar::SetStatusText(const QString& text)
@@ -63,10 +385,43 @@ void CControlPanelBar::SetStatusText(const QString& text)
 
 QString CControlPanelBar::statusText() const { return m_status->text(); }
 
-void CControlPanelBar::SelectTab(int index)
+void CControlPanelBar::InitLogoLink()
 {
-    if (index >= 1 && index <= m_tabs->count())
-        m_tabs->setCurrentIndex(index - 1);
+    const fw::Settings settings = fw::Settings::tavro();
+    m_logoTarget = settings.readString(fw::keys::ControlPanel::Group, fw::keys::ControlPanel::LogoLink,
+                                       QString::fromLatin1(kDefaultLogoTarget));
+    if (m_logo->text().isEmpty()) {
+        m_logo->setText(QStringLiteral("<a href=\"logo\" style=\"text-decoration:none; font-weight:bold;\">"
+                                       "Brevan Tavro</a>"));
+        m_logo->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        connect(m_logo, &QLabel::linkActivated, this, [this] { OpenLogoLink(); });
+    }
+    m_logo->setToolTip(m_logoTarget);
 }
 
-int CControlPanelBar::GetSelectedTabIndex() const { return m_tabs->currentIndex() + 1; }
+bool CControlPanelBar::OpenLogoLink()
+{
+    if (webLinksDisabled())
+        return false;
+    // The address comes from a file the user can edit: only a web address is handed to the desktop,
+    // never a local program or another scheme's handler.
+    const QUrl url(m_logoTarget, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+QWidget* CControlPanelBar::mainWindow() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<fw::MainFrame*>(w))
+            return w;
+    return nullptr;
+}
+
+QMdiSubWindow* CControlPanelBar::activeDocumentWindow() const
+{
+    auto* frame = qobject_cast<fw::MainFrame*>(mainWindow());
+    return frame && frame->mdiArea() ? frame->mdiArea()->activeSubWindow() : nullptr;
+}

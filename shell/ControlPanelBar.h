@@ -1,30 +1,151 @@
 #pragma once
-// The docked "Control Panel": a tab strip over one page per tab, and the "Current Status" line.
-// Pages of parts not in this version are shown as plain notices until their pages arrive.
-#include <QDockWidget>
+// The docked "Control Panel": a tab strip over one page per tab, the "Current Status" line in red
+// and the maker's logo as a link. The bar owns the twelve page slots, builds each page from the
+// layout the application's tables give, shows the page of the selected tab, rebuilds a page when
+// its layout changes and refreshes every page at idle time. Which pages have tabs, in which order,
+// and the layout of each page live in the application object's tab tables.
+//
+// Pages of other parts of the program come from factories registered before the main window is
+// made; a page whose part is missing says so.
+#include "platform/framework/CommandTarget.h"
+#include "shell/MiniPlayDlg.h"
 
+#include <QDockWidget>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class CPanelDlg;
+class CTavroApp;
 class QLabel;
-class QStackedWidget;
+class QMdiSubWindow;
 class QTabBar;
 
-class CControlPanelBar : public QDockWidget {
+class CControlPanelBar : public QDockWidget, public fw::CommandTarget {
     Q_OBJECT
 public:
-    explicit CControlPanelBar(QWidget* parent = nullptr);
+    // Page indexes: the page's number in every tab table.
+    enum Page : int {
+        PageRecord = 0,
+        PagePlay = 1,
+        PageData = 2,
+        PageBlank = 3,
+        PageAnalysis = 4,
+        PageDataManager = 5,
+        PageRemoteCamera = 6,
+        PageAudioUnused = 7,  // kept in the tables, never made
+        PageAudio = 8,
+        PageAutoDownload = 9,
+        PageTimeSync = 10,
+        PageTrack = 11,
+    };
+    static constexpr int kPageCount = 12;
+    static constexpr int kTableSize = 13;  // the tab tables' length (places and flags)
+
+    enum : int {
+        IDD = 107,
+        IDC_TAB_STRIP = 1021,
+        IDC_CURRENT_STATUS = 1027,
+        IDC_LOGO = 1261,
+        IDC_MINI_PLAY_PLACE = 1322,  // a page's placeholder for the VCR buttons
+        // Commands on the active document window.
+        ID_MINIMIZE_ACTIVE = 1426,
+        ID_RESTORE_ACTIVE = 1427,
+        ID_CLOSE_ACTIVE = 1428,
+    };
+    // ShowPage's show commands.
+    static constexpr int SW_HIDE = 0;
+    static constexpr int SW_SHOWNORMAL = 1;
+    static constexpr int SW_SHOW = 5;
+    // The margins of a tab page inside the tab strip.
+    static constexpr int kPageLeft = 10, kPageRight = 0, kPageTop = 15, kPageBottom = 15;
+
+    using PageFactory = std::function<CPanelDlg*()>;
+    // Registers the maker of page index; call before the main window is made. An empty function
+    // puts the "not available" page back.
+    static void setPageFactory(int index, PageFactory make);
+    // The tab caption of page index ("" for the blank page and for places without a page).
+    static QString pageCaption(int index);
+
+    // app holds the tab tables and lives longer than the bar.
+    explicit CControlPanelBar(CTavroApp* app, QWidget* parent = nullptr);
+    ~CControlPanelBar() override;
+
+    // The whole start: every captioned page gets a tab, the tabs are built, the pages made from
+    // their first layouts, the status emptied, the logo linked and the first tab selected.
+    void StartUp();
+
+    void AttachTabStrip();
+    // Rebuilds the strip from the tab order; answers the number of tabs.
+    int BuildTabs();
+    // The enabled pages in ascending index take the places 0, 1, 2 ...; the rest are unused.
+    void RebuildTabOrder();
+    void SetEnabledTabs(const std::array<uint8_t, kTableSize>& flags);
+    void SetDefaultPageTemplates();
+    // choices[i] >= 0 sets page i's layout (1 = second layout); -1 leaves the page as it is.
+    void ApplyPageLayouts(const std::array<int, kTableSize>& choices);
+    // Rebuilds the pages whose layout or parent differ from the tables; the others keep their state.
+    void RecreateChangedPages();
+    void CreatePages();
+
+    // 1-based tab index as the strip counts, or -1 to keep the selection; then shows its page.
+    void SelectTab(int index);
+    void ShowSelectedPage();
+    // Hides every page; with SW_SHOW or SW_SHOWNORMAL shows page and makes it current.
+    void ShowPage(int showCommand, int page);
+    // The selected tab's 1-based index; 0 with no tabs.
+    int GetSelectedTabIndex() const;
+    CPanelDlg* GetCurrentPage() const { return m_currentPage; }
+    int currentPageIndex() const { return m_currentIndex; }
+
+    // The idle refresh of every page that exists, then the frame's title.
+    void RefreshPages();
 
     // Writes the status field (control 1027).
     void SetStatusText(const QString& text);
     QString statusText() const;
 
-    // 1-based tab index, as the tab strip counts.
-    void SelectTab(int index);
-    int GetSelectedTabIndex() const;
+    void InitLogoLink();
+    // Opens the logo's address when web links are allowed and the address is a web address.
+    bool OpenLogoLink();
 
-    // Idle refresh of the shown page; nothing to refresh until the pages arrive.
-    void RefreshPages() {}
+    // The page object of index, or nullptr (index 7 never has one).
+    CPanelDlg* page(int index) const;
+    CMiniPlayDlg* miniPlay() const { return m_miniPlay; }
+    QTabBar* tabStrip() const { return m_tabs; }
+    // The window the pages live in.
+    QWidget* pageParentWindow() const { return m_pageArea; }
+
+    // Main window hooks; the main frame fills them.
+    std::function<bool()> isAutoDownloadMode = [] { return false; };
+    std::function<bool()> recordSecondLayoutAtStart = [] { return false; };
+    std::function<bool()> webLinksDisabled = [] { return false; };
+    std::function<void()> pagesRefreshed = [] {};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTabBar* m_tabs;
-    QStackedWidget* m_pages;
-    QLabel* m_status;
+    void makePages();
+    // Places page index inside the tab strip from its own size, with the pages' margins.
+    void fitPage(int index);
+    void placeMiniPlay();
+    void parkMiniPlay();
+    QWidget* mainWindow() const;
+    QMdiSubWindow* activeDocumentWindow() const;
+
+    CTavroApp* m_app;
+    QTabBar* m_tabs = nullptr;
+    QWidget* m_pageArea = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_logo = nullptr;
+    std::array<CPanelDlg*, kPageCount> m_pages{};
+    std::array<QPointer<QWidget>, kPageCount> m_pageParents{};
+    std::array<QSize, kPageCount> m_naturalSizes{};  // each page's size as its layout built it
+    QPointer<CMiniPlayDlg> m_miniPlay;
+    CPanelDlg* m_currentPage = nullptr;
+    int m_currentIndex = -1;
+    bool m_buildingTabs = false;
+    QString m_logoTarget;
 };

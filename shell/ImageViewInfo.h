@@ -29,6 +29,13 @@ public:
     virtual double fitScaleX() const = 0;
     virtual double fitScaleY() const = 0;
     virtual QSize viewClientSize() const = 0;
+    // Width over height at which the window is kept; 0 when there is no image yet. A magnifier
+    // answers the proportions of what it magnifies.
+    virtual double imageAspect() const
+    {
+        const QSize size = imageSize();
+        return size.width() > 0 && size.height() > 0 ? double(size.width()) / size.height() : 0.0;
+    }
     // A magnifier's magnified rectangle of its source image; empty for the other kinds.
     virtual QRect magnifiedRect() const { return {}; }
 

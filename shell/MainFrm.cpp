@@ -12,11 +12,15 @@
 #include "platform/framework/View.h"
 #include "shell/BusyDlg.h"
 #include "shell/CloseGuard.h"
+#include "shell/ConsoleWindow.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/NumberInputDlg.h"
 #include "shell/PathHelpers.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
+#include "shell/TabManagerDlg.h"
 #include "shell/TavroApp.h"
+#include "shell/XYPositionDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,15 +96,24 @@ CMainFrame::~CMainFrame() = default;
 bool CMainFrame::OnCreate()
 {
     registerCommands();
+    registerWindowCommands();
     createToolBar();
     createStatusBar();
     createMenus();
 
-    m_controlPanel = new CControlPanelBar(this);
+    m_controlPanel = new CControlPanelBar(m_app, this);
+    m_controlPanel->isAutoDownloadMode = [this] { return m_autoDownloadMode; };
+    m_controlPanel->recordSecondLayoutAtStart = [this] { return recordSecondLayoutAtStart; };
+    m_controlPanel->webLinksDisabled = [this] { return m_sysConfig->WebLinksDisabled(); };
+    m_controlPanel->pagesRefreshed = [this] { UpdateTitle(); };
     addDockWidget(Qt::LeftDockWidgetArea, m_controlPanel);
     resizeDocks({m_controlPanel}, {300}, Qt::Horizontal);
+    m_controlPanel->StartUp();
     SetStatusText(QString());
-    m_controlPanel->SelectTab(2);  // the Play page in the first tab order
+    m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, this);
+    m_tabManager->recordSecondLayout = [this] { return recordSecondLayoutAtStart; };
+    m_tabManager->autoDownloadSecondLayout = [this] { return autoDownloadSecondLayout; };
+    m_tabManager->timingModeIndex = [this] { return timingModeIndex(); };
     setAcceptDrops(true);
     UpdateTitle();
     return true;
@@ -115,8 +128,6 @@ void CMainFrame::registerCommands()
     addCommand(ids::ID_VIEW_CONTROL_PANEL, QStringLiteral("&Control Panel"));
     addCommand(ids::ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"));
     addCommand(ids::ID_VIEW_STATUS_BAR, QStringLiteral("&Status Bar"));
-    addCommand(ids::ID_WINDOW_CASCADE, QStringLiteral("&Cascade All"));
-    addCommand(ids::ID_WINDOW_TILE_HORZ, QStringLiteral("&Tile All"));
     // Alt+P has no menu item.
     addCommand(ids::ID_CHANGE_APP_TITLE, QString(), QKeySequence(Qt::ALT | Qt::Key_P));
     for (int i = 0; i < 10; ++i)
@@ -131,10 +142,6 @@ void CMainFrame::registerCommands()
     onUpdate(ids::ID_VIEW_TOOLBAR, [this](fw::CmdUI& ui) { ui.SetCheck(m_toolBar->isVisible()); });
     onCommand(ids::ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
     onUpdate(ids::ID_VIEW_STATUS_BAR, [this](fw::CmdUI& ui) { ui.SetCheck(statusBar()->isVisible()); });
-    onCommand(ids::ID_WINDOW_CASCADE, [this] { mdiArea()->cascadeSubWindows(); });
-    onCommand(ids::ID_WINDOW_TILE_HORZ, [this] { mdiArea()->tileSubWindows(); });
-    onUpdate(ids::ID_WINDOW_CASCADE, [this](fw::CmdUI& ui) { ui.Enable(mdiArea()->activeSubWindow()); });
-    onUpdate(ids::ID_WINDOW_TILE_HORZ, [this](fw::CmdUI& ui) { ui.Enable(mdiArea()->activeSubWindow()); });
     onUpdateRange(ids::ID_FILE_MRU_FILE1, ids::ID_FILE_MRU_FILE1 + 9, [this](fw::CmdUI& ui) {
         const int index = ui.id() - ids::ID_FILE_MRU_FILE1;
         const QString text = m_app->recentFiles().menuText(index);
@@ -219,10 +226,9 @@ void CMainFrame::createMenus()
     tools->addAction(commandAction(ids::ID_SYSTEM_CONFIGURATION));
 
     auto* window = new QMenu(QStringLiteral("&Window"), this);
-    window->addAction(commandAction(ids::ID_WINDOW_CASCADE));
-    window->addAction(commandAction(ids::ID_WINDOW_TILE_HORZ));
 
     auto* help = new QMenu(QStringLiteral("&Help"), this);
+    addWindowCommandItems(view, tools, window, help);
     help->addAction(commandAction(ids::ID_APP_ABOUT));
 
     const QList<QMenu*> menus{file, view, tools, window, help};

@@ -6,15 +6,23 @@
 #include "shell/ChildWalk.h"
 #include "shell/StatusPaneTexts.h"
 #include "shell/SyncPlayback.h"
+#include "shell/TabManagerDlg.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class CBusyDlg;
+class CConsoleWindow;
 class CControlPanelBar;
+class CNumberInputDlg;
 class CSystemConfigDlg;
+class CTabManagerDlg;
 class CTavroApp;
+class CXYPositionDlg;
+class QMenu;
 class QToolBar;
 
 class CMainFrame : public fw::MainFrame {
@@ -52,6 +60,16 @@ public:
     // Set by File Open: load similar automatic-download sequences as one video.
     bool loadSimilarSequences = false;
 
+    // Layout flags of control-panel pages: true chooses the page's second layout. The Record flag
+    // is read when the pages are first built; both are shown by the Tab Manager.
+    bool recordSecondLayoutAtStart = false;
+    bool autoDownloadSecondLayout = false;
+    // The timing card's mode index; -1 while there is no timing card. Filled by the timing side.
+    std::function<int()> timingModeIndex = [] { return -1; };
+    bool autoDownloadMode() const { return m_autoDownloadMode; }
+    // The modeless Tab Manager; its command reloads and shows it.
+    CTabManagerDlg* tabManager() const { return m_tabManager; }
+
     // Seams for the recording side, filled when cameras are built.
     std::function<bool()> isMasterCameraRecording = [] { return false; };
     std::function<void()> endRecordingAll = [] {};
@@ -61,6 +79,40 @@ public:
 
     // The active child's active view when it is an image view (video, camera, magnifier).
     const ImageViewInfo* activeImageView() const;
+
+    // ---- Window, panel and tool commands (MainFrmCommands.cpp) ----
+    // Seams to parts built elsewhere; the defaults stand for "not there".
+    std::function<void()> showTabManager = [this] { if (m_tabManager) m_tabManager->Show(); };
+    std::function<bool()> tabManagerVisible = [this] { return m_tabManager && m_tabManager->isVisible(); };
+    std::function<void()> syncAllOnZeroFrame = [this] { SyncAllOnZeroFrame(); };
+    // The automatic-download dialog: whether it exists (it does in automatic-download mode), and
+    // whether it is engaged.
+    std::function<bool()> autoDownloadDialogExists = [this] { return m_autoDownloadMode; };
+    std::function<bool()> autoDownloadEngaged = [] { return false; };
+    // The record option "First Slave".
+    std::function<bool()> firstSlaveOption = [] { return false; };
+    // The tracking-mount dialog's window while it exists.
+    std::function<QWidget*()> trackingMountDialog = [] { return nullptr; };
+    // Where the lens calculator is looked for; empty means the program's directory.
+    QString toolDirectory;
+
+    enum ArrangeKind { ArrangeCameras = 0, ArrangeVideos = 1 };
+    void ArrangeViews(int kind, bool horizontal);
+    // Snaps every image window to its image's proportions, keeping its position.
+    void FitChildrenToImage();
+    void OnConnectionAssistant();
+    void OnOverrideRecordRate();
+    void SaveBinaryFile();
+    void OnEditRecordedParameters();
+    void OnShowReticlePosition();
+    void OnCloseAll();
+    void OnToggleConsole();
+    void OnTabManager();
+    void OnLensCalculator();
+    // The MDI client area in screen coordinates.
+    QRect GetMDIClientRect() const;
+    CXYPositionDlg* reticleWindow() const;
+    CConsoleWindow* console() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,16 +129,23 @@ private:
     void registerCommands();
     void registerPaneUpdates();
     void OnToggleControlPanel();
+    void registerWindowCommands();
+    void addWindowCommandItems(QMenu* view, QMenu* tools, QMenu* window, QMenu* help);
 
     CTavroApp* m_app;
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;
     CControlPanelBar* m_controlPanel = nullptr;
+    CTabManagerDlg* m_tabManager = nullptr;
     std::unique_ptr<CBusyDlg> m_busy;
     QToolBar* m_toolBar = nullptr;
     QString m_titleName;
     bool m_shuttingDown = false;
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;
+
+    std::unique_ptr<CNumberInputDlg> m_numberInput;
+    QPointer<CXYPositionDlg> m_reticleDlg;
+    QPointer<CConsoleWindow> m_console;
 
     // Videos played in step, the walk over the child windows and the camera chain.
 public:

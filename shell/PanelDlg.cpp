@@ -61,7 +61,10 @@ bool CPanelDlg::eventFilter(QObject* watched, QEvent* event)
             watchEnterKey(widget);
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        // A drop-down list open over the page is a window of its own: Enter there picks the item.
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        const bool inPopup = widget && widget->window() != window();
+        if (!inPopup && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             // Enter moves on like Tab and never presses a default button.
             focusNextChild();

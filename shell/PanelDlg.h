@@ -32,12 +32,18 @@ public:
     // The refresh the control panel runs at every idle pass; nothing by default.
     virtual void RefreshPage() {}
 
+    // Moves values between the controls and the page's members: save = true reads the controls,
+    // false writes them. False when a value did not pass the page's checks.
+    bool DoUpdateData(bool save) { return DoDataExchange(save); }
+
 protected:
     // Builds the controls of layout templateId into this widget; the base builds nothing (a blank
     // page). Answer false for a layout the page does not know.
     virtual bool buildPage(int templateId);
     // Runs after the controls exist, as a dialog's initialisation.
     virtual void OnInitDialog() {}
+    // The page's own exchange of values; nothing to exchange by default.
+    virtual bool DoDataExchange(bool /*save*/) { return true; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

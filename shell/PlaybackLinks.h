@@ -61,6 +61,18 @@ public:
 
     // Chain position of the camera whose memory this video plays; -1 when it plays a file.
     virtual int linkedCameraPosition() const { return -1; }
+
+    // Once the source has finished opening: stores the notes window's pending edits, then the
+    // document writes its binary data file beside the video for every frame. Nothing before.
+    virtual void saveBinaryDataFile() {}
+    // The document rewrites its configuration file beside the video from the view's values.
+    virtual void saveConfigFile() {}
+    virtual bool isReticleOn() const { return false; }
+    // Switches the reticle on and redraws.
+    virtual void showReticle() {}
+    // Sets the request flag of the spreadsheet-analysis view attached to this video; nothing
+    // without one.
+    virtual void requestSpreadsheetTrack() {}
 };
 
 // The Play page of the control panel, as the frame's synchronised playback uses it.

@@ -22,6 +22,29 @@ constexpr int ID_CHANGE_APP_TITLE = 32796;
 constexpr int ID_VIEW_CONTROL_PANEL = 32822;
 constexpr int ID_APP_ABOUT_ZELVANO = 32909;
 
+// Window, panel and tool commands of the main frame.
+constexpr int ID_TRACK_REQUEST = 32823;        // accelerator only
+constexpr int ID_OVERRIDE_RECORD_RATE = 32824;
+constexpr int ID_SAVE_BINARY_FILE = 32825;
+constexpr int ID_TAB_MANAGER = 32826;
+constexpr int ID_LENS_CALCULATOR = 32827;
+constexpr int ID_CONNECTION_ASSISTANT = 32831;
+constexpr int ID_SHOW_TRACKING_MOUNT = 32835;  // accelerator only
+constexpr int ID_WINDOW_RESTORE = 32938;
+constexpr int ID_WINDOW_MINIMIZE = 32939;
+constexpr int ID_WINDOW_MAXIMIZE = 32940;
+constexpr int ID_SHOW_RETICLE_POSITION = 32956;
+constexpr int ID_SYNC_ALL_ZERO_FRAME = 32980;
+constexpr int ID_END_RECORDING_ALL = 32991;    // accelerator only
+constexpr int ID_CLOSE_ALL = 32996;
+constexpr int ID_TILE_CAMERAS_HORZ = 33001;
+constexpr int ID_TILE_CAMERAS_VERT = 33002;
+constexpr int ID_TILE_VIDEOS_HORZ = 33003;
+constexpr int ID_TILE_VIDEOS_VERT = 33004;
+constexpr int ID_EDIT_RECORDED_PARAMETERS = 33009;
+constexpr int ID_TOGGLE_CONSOLE = 33021;       // accelerator only
+constexpr int ID_CHECK_FOR_UPDATES = 33062;
+
 // Document templates (resource ids of their menus and strings).
 constexpr int IDR_VIDEO = 237;
 constexpr int IDR_ANALYSIS = 130;

@@ -62,6 +62,9 @@ public:
     std::array<uint8_t, 13> tabEnabled{};
     std::array<int, 13> tabTemplates{};
     std::array<int, 21> appFlags{};
+    // Start-up layout choices of two control-panel pages: true builds the page's second layout.
+    bool analysisSecondLayoutAtStart = false;
+    bool autoDownloadSecondLayoutAtStart = false;
     bool productionAnalysis() const { return appFlags[0] != 0; }
 
     // Document kinds whose parts are built, by template resource id; set before InitInstance. The

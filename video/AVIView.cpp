@@ -93,6 +93,8 @@ bool CAVIView::openSource(const QString& path)
         setSequenceTitle(path);
     if (!source)
         return false;
+    if (ext != "raw")
+        source = convertColour(source, path);
     // Every frame read goes through the proxy that applies the view's cipher settings.
     m_read = CreateFrameCallbackStream(source, 0, &m_cipher, nullptr, nullptr);
     if (!m_read) {
@@ -135,6 +137,7 @@ void CAVIView::onInitialUpdate()
         failOpen();
         return;
     }
+    detectSourceColour();
     // The rate and zero frame the source gave stand unless a companion says otherwise.
     m_record.FrameRate = m_state.frameRate;
     m_record.ZeroFrame = m_state.zeroFrame;
@@ -153,6 +156,7 @@ void CAVIView::onInitialUpdate()
     fitWindowToImage();
     // The frame's bars and borders are only laid out once the window is shown: fit again then.
     QTimer::singleShot(0, this, [this] { fitWindowToImage(); });
+    applyOpenDisplaySettings(doc->pathName());
 }
 
 void CAVIView::fitWindowToImage()
@@ -190,6 +194,7 @@ void CAVIView::OnDraw(QPainter& painter)
     notePaint();
     if (m_getFrame)
         PaintFrame(painter, m_currentFrame);
+    paintOverlays(painter);
 }
 
 void CAVIView::PaintFrame(QPainter& painter, int frame)
@@ -200,17 +205,18 @@ void CAVIView::PaintFrame(QPainter& painter, int frame)
     if (!packed) {
         // Painting must not throw or open a modal loop: latch the error and report once, later.
         m_playbackError = true;
-        QTimer::singleShot(0, this, [] { fw::prompt().warn(QString::fromLatin1(kPlaybackErrorText)); });
+        reportPlaybackError();
         return;
     }
     const BitmapInfoHeader header = BitmapInfoHeader::load(static_cast<const uint8_t*>(packed));
     const QRect client = clientRect();
     const QRect dest = GetDrawRects(header, client);
-    DisplaySettings settings;
-    settings.colorLut = &m_colorLut;
-    settings.grayLut = &m_grayLut;
-    if (m_pipeline.Render(packed, FramePipeline::PackedBytes(packed), settings, client.size(), dest))
+    const DisplaySettings settings = displaySettings();
+    const size_t bytes = FramePipeline::PackedBytes(packed);
+    if (m_pipeline.Render(packed, bytes, settings, client.size(), dest)) {
+        notePaintedFrame(packed, bytes);
         painter.drawImage(0, 0, m_pipeline.Image());
+    }
 }
 
 void CAVIView::setSequenceTitle(const QString& path)

@@ -172,6 +172,10 @@ bool FramePipeline::render(const Frame& frame, const DisplaySettings& settings, 
     }
     m_grayOutput = m_isColor && settings.showColorAsGray;
     m_sourceRect = QRect();
+    m_filteredRows = QRect();
+    m_filterMode = settings.filter == kSmooth || settings.filter == kSharpen ? settings.filter : int(kUnfiltered);
+    // Built even when nothing is in view: the reticle read-out maps pixels through them.
+    buildTables(frame, settings);
     if (!prepareImage(client))
         return true;
 
@@ -182,9 +186,10 @@ bool FramePipeline::render(const Frame& frame, const DisplaySettings& settings, 
         return true;
     }
     const uint8_t* bits = frame.bits;
-    if (settings.filter == kSmooth || settings.filter == kSharpen)
+    if (settings.filter == kSmooth || settings.filter == kSharpen) {
         bits = filter(frame, settings.filter, span);
-    buildTables(frame, settings);
+        m_filteredRows = QRect(QPoint(span.sxMin, span.rowMin), QPoint(span.sxMax, span.rowMax));
+    }
     convertRows(frame, bits, span);
     fillMargins(span);
     return true;
@@ -449,5 +454,48 @@ void FramePipeline::fillMargins(const Span& span)
         }
         std::fill(row, row + span.x0, kBlack);
         std::fill(row + span.x1, row + cw, kBlack);
+    }
+}
+
+std::optional<QRgb> FramePipeline::DisplayedPixel(const void* packed, size_t bytes, int x, int y)
+{
+    const auto* p = static_cast<const uint8_t*>(packed);
+    Frame f;
+    int64_t tableOffset = 0, total = 0;
+    if (!layoutPacked(p, bytes, f.width, f.height, f.bottomUp, f.bitCount, f.tableEntries, tableOffset,
+                      f.stride, total) ||
+        total > int64_t(bytes) || x < 0 || y < 0 || x >= f.width || y >= f.height)
+        return std::nullopt;
+    const int row = f.bottomUp ? f.height - 1 - y : y;
+    const uint8_t* bits = p + tableOffset + int64_t(f.tableEntries) * dibformat::kColorEntryBytes;
+    if (m_filterMode != kUnfiltered) {
+        f.bits = bits;
+        f.table = f.tableEntries ? p + tableOffset : nullptr;
+        if (!m_filteredRows.contains(x, row)) {
+            // Out of view the paint filtered nothing: this one pixel, from its neighbours.
+            Span one;
+            one.sxMin = one.sxMax = x;
+            one.rowMin = one.rowMax = row;
+            filter(f, m_filterMode, one);
+        }
+        bits = m_work.data();
+    }
+    const uint8_t* px = bits + f.stride * row + int64_t(x) * (f.bitCount / 8);
+    const uint32_t weightSum = uint32_t(m_weightSum);
+    switch (f.bitCount) {
+    case 8:
+        return QRgb(m_palette8[px[0]]);
+    case 16: {
+        const int v = px[0] | (px[1] << 8);
+        if (m_grayOutput)
+            return QRgb(m_grayPalette[weightSum ? (m_blue5[v & 31] + m_green5[(v >> 5) & 31] +
+                                                   m_red5[(v >> 10) & 31]) / weightSum
+                                                : 0]);
+        return QRgb(m_blue5[v & 31] | m_green5[(v >> 5) & 31] | m_red5[(v >> 10) & 31]);
+    }
+    default:
+        if (m_grayOutput)
+            return QRgb(m_grayPalette[weightSum ? (m_blue[px[0]] + m_green[px[1]] + m_red[px[2]]) / weightSum : 0]);
+        return QRgb(m_blue[px[0]] | m_green[px[1]] | m_red[px[2]]);
     }
 }

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDib;
@@ -59,6 +60,15 @@ public:
     bool FrameIsColor() const { return m_isColor; }
     // The part of the frame in view, in picture coordinates (row 0 at the top); empty when none.
     QRect SourceRect() const { return m_sourceRect; }
+    // The colour the last Render gives pixel (x, y) of the same frame (picture coordinates), in or
+    // out of view: filtered as the view filters (a pixel out of view is filtered on its own here),
+    // then through the frame's tables. Nothing for a point outside the frame or a frame that
+    // cannot be shown.
+    std::optional<QRgb> DisplayedPixel(const void* packed, size_t bytes, int x, int y);
+    // The last frame was shown in grey levels (a grey frame, or colour shown as grey).
+    bool ShowsGrey() const { return !m_isColor || m_grayOutput; }
+    // What each index of the last 8-bit frame shows as (opaque RGB), 256 entries.
+    const uint32_t* DisplayPalette8() const { return m_palette8; }
 
     // Size a packed bitmap's header claims for itself (header, table and rows), for blocks made by
     // our own frame getters; 0 when the header is not one this pipeline draws.
@@ -87,6 +97,8 @@ private:
     bool m_isColor = false;
     bool m_grayOutput = false;  // colour frame shown as grey
     QRect m_sourceRect;
+    QRect m_filteredRows;  // stored rows and columns the filter wrote into m_work; empty: unfiltered
+    int m_filterMode = kUnfiltered;  // of the last render
 
     std::vector<uint8_t> m_work;       // filtered frame, the source's stride
     std::vector<uint8_t> m_unpacked;   // 5-5-5 fields spread to bytes while filtering

@@ -34,6 +34,12 @@ inline constexpr const char* ShowAnalysisClick = "Show Analysis Click";
 inline constexpr const char* TitlePasswordHash = "Title Password Hash";
 } // namespace SystemConfiguration
 
+// The control panel.
+namespace ControlPanel {
+inline constexpr const char* Group = "Control Panel";
+inline constexpr const char* LogoLink = "Logo Link";  // string, the web address behind the logo
+} // namespace ControlPanel
+
 namespace RecentFiles {
 inline constexpr const char* Group = "Recent File List";
 inline constexpr int MaxFiles = 10;  // keys File1 .. File10

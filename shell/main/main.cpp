@@ -3,6 +3,7 @@
 #include "platform/handover/Sender.h"
 #include "platform/framework/ChildFrame.h"
 #include "shell/MainFrm.h"
+#include "shell/MiniPlayDlg.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
@@ -24,6 +25,14 @@ void wirePlayback(CMainFrame* frame)
     frame->playPanel() = [] { return static_cast<PlayPanelLink*>(PlayPageSink::instance()); };
     CAVIView::dispatchPlayCommand = [frame](CAVIView* view, int command) { frame->DispatchPlayCommand(view, command); };
     CAVIView::syncedPlaybackRate = [frame] { return frame->syncPlayback().wantedRate(); };
+    CMiniPlayDlg::activeVideo = []() -> std::optional<MiniPlayTransport> {
+        const CAVIView* view = GetActiveAVIView();
+        if (!view)
+            return std::nullopt;
+        const CAVIView::PlayEnables& e = view->playEnables();
+        // The reverse button stays available except while playing backwards.
+        return MiniPlayTransport{e.rewind, e.play, e.stop, e.back, e.forward, e.fastForward, view->isReverse(), false};
+    };
     CAVIView::syncedPeer = [frame](CAVIView* view) -> PlaybackViewLink* {
         for (fw::ChildFrame* child : frame->childFrames()) {
             auto* other = dynamic_cast<PlaybackViewLink*>(child->activeView());
@@ -63,6 +72,21 @@ int main(int argc, char** argv)
             o.labelImageSequences = frame->systemConfig().LabelImageSequences();
             o.loadSimilarSequences = frame->loadSimilarSequences;
             frame->loadSimilarSequences = false;  // a one-shot choice
+        }
+        return o;
+    };
+    // Client size of the last video window closed, for the next one; static because windows still
+    // close while the application object goes.
+    static QSize playerWindowSize;
+    CAVIView::storePlayerWindowSize = [](QSize size) { playerWindowSize = size; };
+    CAVIView::viewOptions = [&theApp] {
+        VideoViewOptions o;
+        o.playerWindowSize = playerWindowSize;
+        if (CMainFrame* frame = theApp.mainFrame()) {
+            const CSystemConfigDlg& config = frame->systemConfig();
+            o.autoEnableReticle = config.AutoEnableReticle();
+            o.autoDisplayTextTiming = config.AutoDisplayTextTiming();
+            o.autoDisplayTextTrigger = config.AutoDisplayTextTrigger();
         }
         return o;
     };

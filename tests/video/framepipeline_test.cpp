@@ -490,3 +490,54 @@ TEST(FramePipeline, WorkBufferGrowsWithTheFrame)
 }
 
 } // namespace
+
+TEST(FramePipeline, DisplayedPixelIsWhatTheWindowShowsInOrOutOfView)
+{
+    const CBasicLUT reversed = lut([](CBasicLutParams& p) { p.reverse[0] = p.reverse[1] = p.reverse[2] = 1; }, true);
+    const CBasicLUT bright = lut([](CBasicLutParams& p) { p.brightness[0] = p.brightness[2] = 40; }, false);
+    const auto rgb = [](int x, int y) { return uint32_t((20 * x) << 16 | (30 * y) << 8 | (x * y * 9)); };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> frame;
+        DisplaySettings settings;
+    };
+    DisplaySettings greyLut2;
+    greyLut2.grayLut = &reversed;
+    DisplaySettings colour;
+    colour.colorLut = &bright;
+    DisplaySettings asGrey = colour;
+    asGrey.showColorAsGray = true;
+    DisplaySettings sharpened = colour;
+    sharpened.filter = FramePipeline::kSharpen;
+    const Case cases[] = {
+        {"8-bit grey through LUT 2", packed(5, 5, 8, greyRamp(), spot), greyLut2},
+        {"8-bit sharpened", packed(5, 5, 8, greyRamp(), spot), [] {
+             DisplaySettings s;
+             s.filter = FramePipeline::kSharpen;
+             return s;
+         }()},
+        {"24-bit through LUT 1", packed(5, 5, 24, {}, rgb), colour},
+        {"32-bit shown as grey", packed(5, 5, 32, {}, rgb), asGrey},
+        {"16-bit sharpened", packed(5, 5, 16, {}, [](int x, int y) { return uint32_t(x * 6 | (y * 7) << 5 | 9 << 10); }),
+         sharpened},
+    };
+    for (const Case& c : cases) {
+        FramePipeline pipe;
+        // 1:1, every pixel in view: the read-out equals the window.
+        ASSERT_TRUE(pipe.Render(c.frame.data(), c.frame.size(), c.settings, {5, 5}, {0, 0, 5, 5})) << c.name;
+        const QImage whole = pipe.Image().copy();
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(pipe.DisplayedPixel(c.frame.data(), c.frame.size(), x, y), whole.pixel(x, y))
+                    << c.name << " at " << x << "," << y;
+        EXPECT_EQ(pipe.ShowsGrey(), c.settings.showColorAsGray || c.frame[14] == 8) << c.name;
+        // Only the top-left pixel in view: the others still read as shown when all is in view.
+        ASSERT_TRUE(pipe.Render(c.frame.data(), c.frame.size(), c.settings, {2, 2}, {0, 0, 10, 10}));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(pipe.DisplayedPixel(c.frame.data(), c.frame.size(), x, y), whole.pixel(x, y))
+                    << c.name << " partly in view, at " << x << "," << y;
+        EXPECT_FALSE(pipe.DisplayedPixel(c.frame.data(), c.frame.size(), 5, 0)) << c.name;
+        EXPECT_FALSE(pipe.DisplayedPixel(c.frame.data(), c.frame.size(), 0, -1)) << c.name;
+    }
+}

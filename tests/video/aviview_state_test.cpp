@@ -1,0 +1,414 @@
+// The video view's display state: the reticle and the values under it, what it sets up when it
+// opens (reticle, text lines, Color Map, the window size the last video left), the overlays in the
+// painted window, the save-size estimate and a stream that fails while painting.
+#include "platform/AviTestSupport.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "shell/StatusPaneTexts.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/ColorMapDlg.h"
+#include "video/StreamFixtures.h"
+#include "common/TestFiles.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fixture {
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    explicit Fixture(VideoViewOptions options = {})
+    {
+        CAVIView::viewOptions = [options] { return options; };
+        docs.addTemplate(new fw::DocTemplate(237, "", {"avi", "bmp"},
+                                             {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
+                                              [] { return new CAVIView; }}));
+        frame.resize(1000, 800);
+        frame.show();
+    }
+    ~Fixture()
+    {
+        CAVIView::viewOptions = nullptr;
+        CAVIView::storePlayerWindowSize = nullptr;
+    }
+    CAVIView* open(const QString& path)
+    {
+        fw::Document* doc = docs.openDocumentFile(path);
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+};
+
+// What the window shows now.
+QImage paint(CAVIView* view)
+{
+    QImage target(view->viewport()->size(), QImage::Format_RGB32);
+    target.fill(Qt::black);
+    QPainter painter(&target);
+    view->viewport()->render(&painter);
+    return target;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// An 8 x 4 picture whose pixel (x, y) is 10x + 50y, rows stored bottom-up.
+avitest::Bytes rampFrame8()
+{
+    avitest::Bytes b(8 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            b[size_t((3 - y) * 8 + x)] = uint8_t(10 * x + 50 * y);
+    return b;
+}
+
+void writeRampAvi(const QString& path, int frames = 2)
+{
+    ASSERT_EQ(avitest::writeAvi(path, 8, 4, 8, std::vector<avitest::Bytes>(size_t(frames), rampFrame8()), 1000,
+                                avitest::greyPalette()),
+              avi::AVIERR_OK);
+}
+
+ImageViewInfo::Pixel grey(int v)
+{
+    ImageViewInfo::Pixel p;
+    p.channels = 1;
+    p.grey = p.red = p.green = p.blue = v;
+    return p;
+}
+
+bool same(const ImageViewInfo::Pixel& a, const ImageViewInfo::Pixel& b)
+{
+    if (a.channels != b.channels)
+        return false;
+    if (a.channels == 1)
+        return a.grey == b.grey;
+    return a.channels == 0 || (a.red == b.red && a.green == b.green && a.blue == b.blue);
+}
+
+} // namespace
+
+TEST(AVIViewState, TheReticleReadsTheStoredAndTheShownValueUnderIt)
+{
+    TestDir dir;
+    writeRampAvi(dir.file("ramp.avi"));
+    VideoViewOptions options;
+    options.autoEnableReticle = true;
+    Fixture f(options);
+    CAVIView* view = f.open(dir.file("ramp.avi"));
+    ASSERT_TRUE(view && view->hasSource());
+    ASSERT_EQ(view->reticlePosition(), QPoint(4, 2));  // the image centre
+    paint(view);
+    EXPECT_TRUE(same(view->rawPixel({4, 2}), grey(140)));
+    EXPECT_TRUE(same(view->displayedPixel({4, 2}), grey(140)));
+    // What the pixel read-out shows: the stored value scaled with the video's own scaling.
+    view->SetPixelScaling(0.5, -20.0);
+    view->SetPixelScaleLabel("mV");
+    const std::optional<statuspanes::ReticleReadout> readout = statuspanes::MakeReticleReadout(*view);
+    ASSERT_TRUE(readout);
+    EXPECT_EQ(readout->x, 4);
+    EXPECT_EQ(readout->y, 2);
+    EXPECT_EQ(readout->displayed[0], 140);
+    EXPECT_EQ(readout->raw[0], 140);
+    EXPECT_DOUBLE_EQ(readout->scaled[0], 50.0);
+    EXPECT_EQ(readout->scaleLabel, "mV");
+
+    // A reversed grey palette changes what is shown, not what is stored.
+    CBasicLutParams reversed;
+    reversed.reverse[0] = reversed.reverse[1] = reversed.reverse[2] = 1;
+    view->ApplyImageSettings(view->lutParams(1), reversed);
+    view->SetReticlePosition({1, 3});
+    paint(view);
+    EXPECT_TRUE(same(view->rawPixel({1, 3}), grey(160)));
+    EXPECT_TRUE(same(view->displayedPixel({1, 3}), grey(255 - 160)));
+    uint32_t raw = 0, shown = 0;
+    EXPECT_TRUE(view->GetReticleRawValue(raw));
+    EXPECT_EQ(raw, 160u | 160u << 8 | 160u << 16 | 1u << 24);
+    EXPECT_TRUE(view->GetReticleDisplayedColor(shown));
+    EXPECT_EQ(shown & 0xFF, 95u);
+
+    // Positions are kept inside the image.
+    view->SetReticlePosition({100, -5});
+    EXPECT_EQ(view->reticlePosition(), QPoint(7, 0));
+
+    view->EnableReticle(false);
+    QPoint where(9, 9);
+    EXPECT_FALSE(view->reticlePosition());
+    EXPECT_FALSE(view->GetReticlePosition(where));
+    EXPECT_EQ(where, QPoint(0, 0));
+    EXPECT_FALSE(view->GetReticleRawValue(raw));
+    EXPECT_EQ(raw, 0u);
+    EXPECT_EQ(view->rawPixel({7, 0}).channels, 0);
+}
+
+TEST(AVIViewState, AColourFrameReadsThreeChannels)
+{
+    TestDir dir;
+    avitest::Bytes frame(size_t(avitest::stride(4, 24) * 2), 0);
+    // Picture pixel (1, 0) sits in the stored second row: blue 10, green 20, red 30.
+    uint8_t* p = frame.data() + avitest::stride(4, 24) * 1 + 3;
+    p[0] = 10, p[1] = 20, p[2] = 30;
+    ASSERT_EQ(avitest::writeAvi(dir.file("rgb.avi"), 4, 2, 24, {frame}, 1000), avi::AVIERR_OK);
+    VideoViewOptions options;
+    options.autoEnableReticle = true;
+    Fixture f(options);
+    CAVIView* view = f.open(dir.file("rgb.avi"));
+    ASSERT_TRUE(view && view->hasSource());
+    EXPECT_EQ(view->displayColorFlag(), 1);
+    view->SetReticlePosition({1, 0});
+    paint(view);
+    ImageViewInfo::Pixel want;
+    want.channels = 3;
+    want.red = 30, want.green = 20, want.blue = 10;
+    EXPECT_TRUE(same(view->rawPixel({1, 0}), want));
+    EXPECT_TRUE(same(view->displayedPixel({1, 0}), want));
+
+    // Shown as grey through the colour table's weights: one channel.
+    CBasicLutParams asGrey = view->lutParams(1);
+    asGrey.grayDisplay = 1;
+    view->ApplyImageSettings(asGrey, view->lutParams(2));
+    paint(view);
+    EXPECT_EQ(view->displayedPixel({1, 0}).channels, 1);
+    EXPECT_EQ(view->displayedPixel({1, 0}).grey, (10 + 20 + 30) / 3);
+    EXPECT_TRUE(same(view->rawPixel({1, 0}), want));
+}
+
+TEST(AVIViewState, OverlaysAreDrawnOverThePaintedFrame)
+{
+    TestDir dir;
+    writeRampAvi(dir.file("ramp.avi"));
+    VideoViewOptions options;
+    options.autoEnableReticle = true;
+    options.playerWindowSize = QSize(160, 80);  // room for the note indicator
+    Fixture f(options);
+    CAVIView* view = f.open(dir.file("ramp.avi"));
+    ASSERT_TRUE(view && view->hasSource());
+    settle();
+    ASSERT_EQ(view->clientRect().size(), QSize(160, 80));
+    view->notes().SetFrameNote(1, "look here");
+
+    const QImage shown = paint(view);
+    const QImage& frame = view->pipeline().Image();
+    const QPoint c = view->ImageToClient(QPoint(4, 2), PanZoomGeometry::kCentre);
+    ASSERT_TRUE(view->viewport()->rect().contains(c));
+    const QRgb under = frame.pixel(0, c.y());
+    EXPECT_EQ(shown.pixel(0, c.y()) & 0xFFFFFF, ~under & 0xFFFFFF);  // the reticle inverts
+    const QSize client = view->viewport()->size();
+    EXPECT_EQ(shown.pixel(client.width() - 5, client.height() - 5), frame.pixel(client.width() - 5, client.height() - 5))
+        << "no note on frame 0";
+
+    view->SetCurrentFrame(1);
+    const QImage noted = paint(view);
+    ASSERT_TRUE(view->overlayState().noteIndicator);
+    EXPECT_EQ(noted.pixel(client.width() - 5, client.height() - 5) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(AVIViewState, OpeningSetsTextLinesColorMapAndTheKeptWindowSize)
+{
+    TestDir dir;
+    writeRampAvi(dir.file("ramp.avi"));
+    writeAll(dir.file("ramp.trbs"), "S:0.5\nB:3\n");
+    VideoViewOptions options;
+    options.autoDisplayTextTiming = true;
+    options.playerWindowSize = QSize(300, 110);
+    Fixture f(options);
+    QSize kept;
+    CAVIView::storePlayerWindowSize = [&kept](QSize s) { kept = s; };
+
+    CAVIView* view = f.open(dir.file("ramp.avi"));
+    ASSERT_TRUE(view && view->hasSource());
+    settle();
+    EXPECT_FALSE(view->IsReticleOn());
+    EXPECT_TRUE(view->textInfo().timing);
+    EXPECT_FALSE(view->textInfo().trigger);
+    EXPECT_TRUE(view->textInfo().shown);
+    EXPECT_TRUE(view->openedFromFile());
+    EXPECT_EQ(view->displayColorFlag(), 0);  // a grey palette
+    EXPECT_EQ(view->lutParams(1).grayDisplay, 1);
+    // The kept height, at the video's proportions (8 x 4).
+    EXPECT_EQ(view->clientRect().size(), QSize(220, 110));
+    EXPECT_EQ(view->zoomRegionCentre(), QPoint(150, 55));
+
+    CColorMapDlg* map = view->colorMap();
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->windowTitle(), dir.file("ramp.avi") + ": Color Map");
+    EXPECT_DOUBLE_EQ(map->scale(), 0.5);
+    EXPECT_DOUBLE_EQ(map->offset(), 3.0);
+    EXPECT_EQ(map->GetCount(), -1);  // nothing painted while hidden
+    map->show();
+    paint(view);
+    ASSERT_EQ(map->GetCount(), 256);
+    EXPECT_EQ(map->colours()[77].red, 77);
+    view->SetPixelScaling(2.0, -1.0);
+    EXPECT_DOUBLE_EQ(map->scale(), 2.0);
+    EXPECT_DOUBLE_EQ(map->offset(), -1.0);
+
+    // Closing keeps the window's size for the next video, once, and leaves an empty position.
+    int stores = 0;
+    CAVIView::storePlayerWindowSize = [&kept, &stores](QSize s) {
+        kept = s;
+        ++stores;
+    };
+    view->SetCurrentFrame(1);
+    view->OnDestroy();
+    EXPECT_EQ(view->frameCount(), 1);
+    EXPECT_EQ(view->currentFrame(), 0);
+    view->parentFrame()->subWindow()->close();
+    settle();
+    EXPECT_TRUE(f.frame.mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(kept, QSize(220, 110));
+    EXPECT_EQ(stores, 1);
+}
+
+TEST(AVIViewState, AWindowThatOpenedNothingKeepsNoSize)
+{
+    TestDir dir;
+    writeAll(dir.file("broken.avi"), "RIFF\x10\0\0\0AVI junk");
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
+    Fixture f;
+    bool stored = false;
+    CAVIView::storePlayerWindowSize = [&stored](QSize) { stored = true; };
+    f.open(dir.file("broken.avi"));
+    settle();
+    EXPECT_EQ(rec.texts(), QStringList{"Failed to load video file(s).  Aborting."});
+    EXPECT_FALSE(stored);
+}
+
+TEST(AVIViewState, SaveSizeEstimates)
+{
+    struct Case {
+        int format;
+        int64_t frames, image;
+        int table;
+        int64_t bytes;
+    };
+    const Case cases[] = {
+        {0, 3, 32, 256, 3 * 32 + 212 + 1024},
+        {1, 3, 32, 256, 3 * (32 + 40 + 1024)},
+        {2, 3, 32, 0, 3 * (32 + 2048)},
+        {3, 3, 32, 256, -1},
+        {4, 3, 32, 256, 96},
+        {0, 3, -1, 256, -1},  // no frame painted yet
+        // Sizes past 4 GB do not wrap.
+        {1, 100000, 3 * 1024 * 1024, 0, 100000LL * (3 * 1024 * 1024 + 40)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CAVIView::EstimateSaveSize(c.format, c.frames, c.image, c.table), c.bytes) << c.format;
+
+    TestDir dir;
+    writeRampAvi(dir.file("ramp.avi"), 3);
+    Fixture f;
+    CAVIView* view = f.open(dir.file("ramp.avi"));
+    ASSERT_TRUE(view && view->hasSource());
+    EXPECT_EQ(view->EstimateSaveSize(0, -1), -1);
+    paint(view);
+    EXPECT_EQ(view->EstimateSaveSize(0, -1), 3 * 32 + 212 + 1024);
+    EXPECT_EQ(view->EstimateSaveSize(1, 2), 2 * (32 + 40 + 1024));
+}
+
+TEST(AVIViewState, AFrameTheStreamCannotDeliverEndsPaintingWithOneMessage)
+{
+    TestDir dir;
+    fixtures::writeGreyBmp(dir.file("a_0001.bmp"), 4, 2, 10);
+    fixtures::writeGreyBmp(dir.file("a_0002.bmp"), 4, 2, 20);
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
+    VideoViewOptions options;
+    options.autoEnableReticle = true;
+    Fixture f(options);
+    CAVIView* view = f.open(dir.file("a_0001.bmp"));
+    ASSERT_TRUE(view && view->hasSource());
+    QSignalSpy failed(view, &CAVIView::playbackFailed);
+    paint(view);
+    ASSERT_TRUE(QFile::remove(dir.file("a_0002.bmp")));
+    view->SetCurrentFrame(1);
+    const QImage first = paint(view);
+    const QImage second = paint(view);
+    settle();
+    EXPECT_TRUE(view->playbackError());
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_EQ(rec.texts(), QStringList{"Error during playback. Please close the current file."});
+    // Nothing is drawn any more, the reticle included.
+    for (int y = 0; y < second.height(); y += 3)
+        for (int x = 0; x < second.width(); x += 3)
+            ASSERT_EQ(second.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+}
+
+TEST(AVIViewState, AVideoOpenedIntoAMaximisedWindowIsFittedToIt)
+{
+    TestDir dir;
+    writeRampAvi(dir.file("one.avi"));
+    writeRampAvi(dir.file("two.avi"));
+    Fixture f;
+    CAVIView* first = f.open(dir.file("one.avi"));
+    ASSERT_TRUE(first && first->hasSource());
+    EXPECT_FALSE(first->IsWindowZoom());
+    first->parentFrame()->subWindow()->showMaximized();
+    settle();
+    CAVIView* second = f.open(dir.file("two.avi"));
+    ASSERT_TRUE(second && second->hasSource());
+    settle();
+    ASSERT_TRUE(second->parentFrame()->subWindow()->isMaximized());
+    EXPECT_TRUE(second->IsWindowZoom());
+}
+
+TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
+{
+    TestDir dir;
+    writeRampAvi(dir.file("CLIP.AVI"));
+    writeAll(dir.file("clip.clr"), "coefficients");
+    ASSERT_EQ(avitest::writeAvi(dir.file("rgb.avi"), 4, 2, 24, {avitest::Bytes(24, 7)}, 1000), avi::AVIERR_OK);
+    writeAll(dir.file("rgb.clr"), "coefficients");
+    writeRampAvi(dir.file("plain.avi"));
+    fixtures::writeGreyBmp(dir.file("a_0001.bmp"), 4, 2, 10);
+    writeAll(dir.file("A_.CLR"), "coefficients");
+
+    EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("CLIP.AVI")), dir.file("clip.clr"));
+    EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("a_0001.bmp")), dir.file("A_.CLR"));
+    EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("plain.avi")), QString());
+
+    struct Call {
+        QString clr;
+        int width, height;
+    };
+    std::vector<Call> calls;
+    CAVIView::createColorConvertStream = [&calls](avi::IAVIStream* source, const QString& clr, int w, int h) {
+        calls.push_back({clr, w, h});
+        return source;  // stands in for the converting stream
+    };
+    Fixture f;
+    struct Case {
+        const char* file;
+        bool converted;
+    };
+    for (const Case& c : {Case{"CLIP.AVI", true}, Case{"rgb.avi", false}, Case{"plain.avi", false},
+                          Case{"a_0001.bmp", true}}) {
+        calls.clear();
+        CAVIView* view = f.open(dir.file(c.file));
+        ASSERT_TRUE(view && view->hasSource()) << c.file;
+        EXPECT_EQ(view->colorConverted(), c.converted) << c.file;
+        EXPECT_EQ(calls.size(), c.converted ? 1u : 0u) << c.file;
+    }
+    CAVIView::createColorConvertStream = nullptr;
+    // Without a converting stream the video opens as it is.
+    writeRampAvi(dir.file("second.avi"));
+    writeAll(dir.file("second.clr"), "coefficients");
+    CAVIView* view = f.open(dir.file("second.avi"));
+    ASSERT_TRUE(view && view->hasSource());
+    EXPECT_FALSE(view->colorConverted());
+}

@@ -1,0 +1,168 @@
+#include "video/VideoOverlays.h"
+
+#include "video/PanZoomGeometry.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+
+namespace overlays {
+
+namespace {
+
+// Pixel-exact strokes: no smoothing, square ends, so lines cover whole window pixels.
+void setPlainPen(QPainter& painter, const QColor& colour, int width)
+{
+    QPen pen(colour, width);
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+} // namespace
+
+void DrawMarkerShape(QPainter& painter, QPoint c, const QColor& colour, int shape, int halfSize, int penWidth)
+{
+    painter.save();
+    setPlainPen(painter, colour, penWidth <= 1 ? 0 : penWidth);
+    const int h = std::max(halfSize, 0);
+    switch (shape) {
+    case kCross:
+        painter.drawLine(c.x() - h, c.y() - h, c.x() + h, c.y() + h);
+        painter.drawLine(c.x() - h, c.y() + h, c.x() + h, c.y() - h);
+        break;
+    case kTriangle:
+        painter.drawPolygon(QPolygon({QPoint(c.x(), c.y() - h), QPoint(c.x() + h, c.y() + h),
+                                      QPoint(c.x() - h, c.y() + h)}));
+        break;
+    case kSquare:
+        painter.drawRect(c.x() - h, c.y() - h, 2 * h, 2 * h);
+        break;
+    case kCircle:
+        painter.drawEllipse(c, h, h);
+        break;
+    default:
+        painter.drawLine(c.x() - h, c.y(), c.x() + h, c.y());
+        painter.drawLine(c.x(), c.y() - h, c.x(), c.y() + h);
+        break;
+    }
+    painter.restore();
+}
+
+QString FeatureLabel(const FeatureRegion& region)
+{
+    if (region.lockedSuffix)
+        return QStringLiteral("%1L").arg(region.number);
+    if (region.starSuffix)
+        return QStringLiteral("%1*").arg(region.number);
+    return QString::number(region.number);
+}
+
+QRect ImageRectToClient(const QRect& image, const PanZoomGeometry& geometry)
+{
+    const QRect r = image.normalized();
+    const QPoint topLeft = geometry.ImageToClient(r.topLeft(), PanZoomGeometry::kCorner);
+    const QPoint farCorner = geometry.ImageToClient(r.bottomRight(), PanZoomGeometry::kFarCorner);
+    // Exclusive far corner, so the rectangle covers exactly the image pixels' window pixels.
+    return QRect(topLeft, farCorner - QPoint(1, 1));
+}
+
+namespace {
+
+// The outline of r (inclusive corners) as four strips that never overlap, so an inverting fill
+// touches every outline pixel exactly once.
+void fillOutline(QPainter& painter, const QRect& r, const QBrush& brush)
+{
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 1), brush);
+    if (r.height() > 1)
+        painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), brush);
+    if (r.height() > 2) {
+        painter.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), brush);
+        if (r.width() > 1)
+            painter.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), brush);
+    }
+}
+
+} // namespace
+
+void DrawReticle(QPainter& painter, QPoint p, const QSize& client)
+{
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(QRect(0, p.y(), client.width(), 1), Qt::white);
+    // The vertical line skips the crossing pixel, which the horizontal one already inverted.
+    painter.fillRect(QRect(p.x(), 0, 1, p.y()), Qt::white);
+    painter.fillRect(QRect(p.x(), p.y() + 1, 1, client.height() - p.y() - 1), Qt::white);
+    painter.restore();
+}
+
+void DrawXorRect(QPainter& painter, const QRect& r)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    fillOutline(painter, r, Qt::white);
+    painter.restore();
+}
+
+void DrawRegionRect(QPainter& painter, const QRect& r, const QColor& colour)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    fillOutline(painter, r, colour);
+}
+
+void DrawFeatureLabel(QPainter& painter, QPoint topLeft, const QString& text)
+{
+    painter.save();
+    painter.setPen(Qt::cyan);
+    painter.setBrush(Qt::NoBrush);
+    const QRect box(topLeft.x() + 3, topLeft.y() - 16, 47, 16);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+QRect NoteIndicatorRect(const QSize& client) { return {client.width() - 10, client.height() - 10, 10, 10}; }
+
+void DrawNoteIndicator(QPainter& painter, const QSize& client)
+{
+    // Green, yellow, green, one inside the other, centred 5 pixels in from the corner.
+    const QPoint c(client.width() - 5, client.height() - 5);
+    DrawMarkerShape(painter, c, Qt::green, kSquare, 4, 1);
+    DrawMarkerShape(painter, c, Qt::yellow, kCross, 2, 1);
+    DrawMarkerShape(painter, c, Qt::green, kPlus, 1, 1);
+}
+
+void DrawVideoOverlays(QPainter& painter, const VideoOverlayState& s, const PanZoomGeometry& geometry,
+                       const QSize& client)
+{
+    if (client.width() <= 0 || client.height() <= 0)
+        return;
+    painter.save();
+    painter.setClipRect(QRect(QPoint(0, 0), client));
+    if (s.reticleOn)
+        DrawReticle(painter, geometry.ImageToClient(s.reticle, PanZoomGeometry::kCentre), client);
+    if (const QRect sel = s.selection.normalized(); !sel.isEmpty())
+        DrawXorRect(painter, ImageRectToClient(sel, geometry));
+    for (const FeatureRegion& f : s.featureRegions) {
+        if (f.rect.isEmpty())
+            continue;
+        const QRect r = ImageRectToClient(f.rect, geometry);
+        DrawRegionRect(painter, r, Qt::cyan);
+        DrawFeatureLabel(painter, r.topLeft(), FeatureLabel(f));
+    }
+    if (s.hasZoomRegion && !s.zoomRegion.isEmpty())
+        DrawXorRect(painter, ImageRectToClient(s.zoomRegion, geometry));
+    for (const QRect& region : s.analysisRegions)
+        if (!region.isEmpty())
+            DrawRegionRect(painter, ImageRectToClient(region, geometry), Qt::red);
+    if (s.noteIndicator)
+        DrawNoteIndicator(painter, client);
+    painter.restore();
+}
+
+} // namespace overlays

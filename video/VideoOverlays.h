@@ -1,0 +1,75 @@
+#pragma once
+// What the video view draws over its frame, as plain data, and the drawing itself over any
+// QPainter, so the picture can be checked without a window.
+//
+// Positions are image pixels, turned into window points by the pan/zoom geometry: a rectangle's
+// near corner anchors at its pixel's corner and its far corner at the far corner of its last pixel,
+// so a region covers exactly the window pixels its image pixels cover. The reticle, the selection
+// and the zoom region are drawn inverting (white XOR), so drawing them twice restores the picture;
+// regions, labels and markers are drawn in their colours.
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <vector>
+
+class PanZoomGeometry;
+class QPainter;
+
+namespace overlays {
+
+enum MarkerShape { kPlus = 0, kCross = 1, kTriangle = 2, kSquare = 3, kCircle = 4 };
+
+// One marker centred at `centre`, its arms or sides `halfSize` pixels from the centre, drawn with a
+// solid pen of `penWidth`. Unknown shapes draw a plus.
+void DrawMarkerShape(QPainter& painter, QPoint centre, const QColor& colour, int shape, int halfSize,
+                     int penWidth);
+
+// A tracked feature's region at the current frame; `number` counts from 1.
+struct FeatureRegion {
+    QRect rect;  // image pixels, inclusive
+    int number = 1;
+    bool lockedSuffix = false;  // label "<n>L"
+    bool starSuffix = false;    // label "<n>*" (when not "L")
+};
+
+// "%dL", "%d*" or "%d".
+QString FeatureLabel(const FeatureRegion& region);
+
+struct VideoOverlayState {
+    bool reticleOn = false;
+    QPoint reticle;  // image pixel
+    // Image pixels as an anchor and a signed extent (a drag up or left has a negative width or
+    // height); drawn when not empty once normalised.
+    QRect selection;
+    bool hasZoomRegion = false;  // a magnifier is attached
+    QRect zoomRegion;
+    std::vector<QRect> analysisRegions;  // regions of the current frame, drawn in red
+    std::vector<FeatureRegion> featureRegions;  // drawn in cyan with their labels
+    bool noteIndicator = false;  // the current frame has a note
+};
+
+// A rectangle of image pixels as the window pixels it covers.
+QRect ImageRectToClient(const QRect& image, const PanZoomGeometry& geometry);
+
+// The reticle: one line across the whole window each way through `clientPoint`.
+void DrawReticle(QPainter& painter, QPoint clientPoint, const QSize& client);
+// An inverting outline along the edge pixels of a window rectangle.
+void DrawXorRect(QPainter& painter, const QRect& clientRect);
+// A coloured outline along the edge pixels of a window rectangle.
+void DrawRegionRect(QPainter& painter, const QRect& clientRect, const QColor& colour);
+// The label of a feature region, above its top-left corner.
+void DrawFeatureLabel(QPainter& painter, QPoint clientTopLeft, const QString& text);
+// Markers in the 10 x 10 square at the window's bottom-right corner.
+void DrawNoteIndicator(QPainter& painter, const QSize& client);
+// The square a right click must hit to ask for the notes.
+QRect NoteIndicatorRect(const QSize& client);
+
+// Everything of `state` over a painted frame, in a fixed order: reticle, selection, feature regions,
+// zoom region, analysis regions, note indicator.
+void DrawVideoOverlays(QPainter& painter, const VideoOverlayState& state, const PanZoomGeometry& geometry,
+                       const QSize& client);
+
+} // namespace overlays
