@@ -45,6 +45,13 @@ inline constexpr const char* Group = "Recent File List";
 inline constexpr int MaxFiles = 10;  // keys File1 .. File10
 } // namespace RecentFiles
 
+// The size of the last video window, for the player (Software\Brevan\Tavro\Player).
+namespace Player {
+inline constexpr const char* Group = "Player";
+inline constexpr const char* AviWidth = "AVI Width";
+inline constexpr const char* AviHeight = "AVI Height";
+} // namespace Player
+
 // The player's own settings file.
 namespace TavroPlayer {
 inline constexpr const char* Group = "";

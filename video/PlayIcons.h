@@ -1,0 +1,14 @@
+#pragma once
+// The small transport pictures of the play controls, drawn here rather than loaded: "PLAYICON",
+// "REVICON", "STOPICON", "REWICON", "BACKICON", "STEPICON", "FORWICON", "JUMPICON", "SETZEROICON",
+// "LOOPICON", "NOLOOPICON", "NOSYNCICON". An unknown name gives a null icon.
+#include <QIcon>
+#include <QString>
+
+QIcon PlayIcon(const QString& name);
+
+// Puts the named icon on a button and remembers the name in the button's "iconName" property, so
+// code and tests can tell which picture a button shows.
+class QAbstractButton;
+void SetPlayIcon(QAbstractButton* button, const QString& name);
+QString PlayIconName(const QAbstractButton* button);
