@@ -244,4 +244,8 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         }
     }
     fw::ChildFrame::closeEvent(event);
+    // A synchronised video that goes stops the others first, so none keeps playing against it.
+    if (event->isAccepted())
+        if (CAVIView* view = videoView(); view && view->isSynced() && CAVIView::dispatchPlayCommand)
+            CAVIView::dispatchPlayCommand(view, CPlayDialogBar::IDC_STOP);
 }

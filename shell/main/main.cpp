@@ -2,6 +2,7 @@
 // program starts in full.
 #include "platform/handover/Sender.h"
 #include "platform/framework/ChildFrame.h"
+#include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/MiniPlayDlg.h"
 #include "shell/ResourceIds.h"
@@ -11,6 +12,7 @@
 #include "video/AVIView.h"
 #include "video/ActiveVideo.h"
 #include "video/PlayPageSink.h"
+#include "video/PlayPanel.h"
 #include "video/ChildFrm.h"
 
 #include <QApplication>
@@ -78,7 +80,10 @@ int main(int argc, char** argv)
     // Client size of the last video window closed, for the next one; static because windows still
     // close while the application object goes.
     static QSize playerWindowSize;
-    CAVIView::storePlayerWindowSize = [](QSize size) { playerWindowSize = size; };
+    CAVIView::storePlayerWindowSize = [](QSize size) {
+        playerWindowSize = size;
+        SavePlayerWindowSize(size.width(), size.height());
+    };
     CAVIView::viewOptions = [&theApp] {
         VideoViewOptions o;
         o.playerWindowSize = playerWindowSize;
@@ -90,6 +95,7 @@ int main(int argc, char** argv)
         }
         return o;
     };
+    CControlPanelBar::setPageFactory(CControlPanelBar::PagePlay, [] { return new CPlayPanel; });
     if (!theApp.InitInstance(options))
         return 1;
     if (CMainFrame* frame = theApp.mainFrame())

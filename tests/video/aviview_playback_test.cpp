@@ -559,6 +559,12 @@ TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
     f.dispatched.clear();
     v.executeCommand(CAVIView::ID_STEP_BACK);
     EXPECT_TRUE(f.dispatched.empty());
+
+    // A synchronised video that closes stops the others first.
+    v.OnSyncPlayback();
+    f.dispatched.clear();
+    ASSERT_TRUE(f.child->close());
+    EXPECT_EQ(f.dispatched, (std::vector<std::pair<CAVIView*, int>>{{&v, 2003}}));
     CAVIView::syncedPlaybackRate = nullptr;
 }
 
