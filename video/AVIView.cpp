@@ -157,6 +157,9 @@ void CAVIView::onInitialUpdate()
     // The frame's bars and borders are only laid out once the window is shown: fit again then.
     QTimer::singleShot(0, this, [this] { fitWindowToImage(); });
     applyOpenDisplaySettings(doc->pathName());
+    // The bar and the Play page show the first frame's number, time and scale from the start.
+    ShowCurrentFrame(false);
+    UpdatePlayControls();
 }
 
 void CAVIView::fitWindowToImage()
