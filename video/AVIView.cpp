@@ -188,6 +188,8 @@ void CAVIView::SetCurrentFrame(int frame)
     if (frame != m_currentFrame) {
         m_currentFrame = frame;
         viewport()->update();
+        // The bar's frame and time follow every move, also those that show no frame info.
+        showBarFrame();
         emit currentFrameChanged(frame);
     }
 }

@@ -276,6 +276,8 @@ private:
     PlayPageSink* playPage() const;
     CPlayDialogBar* playBar() const;
     void updateBarButtons();
+    // The play bar's slider, frame and time fields for the current frame.
+    void showBarFrame();
     PlayControlsState playControlsState() const;
 
     std::unique_ptr<fw::TimerSet> m_timers;

@@ -435,6 +435,8 @@ void CAVIView::setPlaybackRate(double framesPerSecond)
 void CAVIView::SetZeroFrame(int frame)
 {
     m_state.zeroFrame = frame;
+    // The bar counts frames and time from the zero frame.
+    showBarFrame();
     UpdatePlayControls();
 }
 
@@ -486,13 +488,18 @@ void CAVIView::ShowCurrentFrame(bool redraw)
     }
     if (PlayPageSink* page = playPage())
         page->ShowFrameInfo(this);
+    showBarFrame();
+    if (redraw)
+        viewport()->repaint();
+}
+
+void CAVIView::showBarFrame()
+{
     if (CPlayDialogBar* bar = playBar()) {
         bar->showFrame(m_currentFrame, m_frameCount);
         setTextIfChanged(bar->frameField(), QString::number(m_currentFrame - m_state.zeroFrame));
         setTextIfChanged(bar->timeField(), barTimeText());
     }
-    if (redraw)
-        viewport()->repaint();
 }
 
 void CAVIView::updateBarButtons()
