@@ -358,3 +358,43 @@ TEST_F(PlaybackIntegrationTest, TileVideosHorizontallyGivesEachWindowAQuarterCel
         EXPECT_NEAR(double(picture.width()) / picture.height(), 16.0 / 12.0, 0.05);
     }
 }
+
+TEST_F(PlaybackIntegrationTest, SyncAllOnZeroFramePlaysEveryVideoInStepFromItsZeroFrame)
+{
+    CAVIView* a = open(20, QStringLiteral("a.avi"));
+    CAVIView* b = open(30, QStringLiteral("b.avi"));
+    ASSERT_TRUE(a && b);
+    // Zero frames 6 and 15 set from the Play page; a was synced at another frame before.
+    for (auto [view, zero] : {std::pair{a, 6}, std::pair{b, 15}}) {
+        activate(view);
+        view->showFrame(zero);
+        clickPage(CPlayPanel::IDC_SET_ZERO);
+        view->showFrame(1);
+    }
+    clickBar(a, CAVIView::ID_SYNC);
+
+    ASSERT_TRUE(frame->routeCommand(ids::ID_SYNC_ALL_ZERO_FRAME));
+    ASSERT_TRUE(a->isSynced() && b->isSynced());
+    EXPECT_EQ(a->syncReference(), 6);
+    EXPECT_EQ(b->syncReference(), 15);
+    EXPECT_EQ(bar(a)->frameField()->text(), "0");
+    EXPECT_EQ(bar(b)->frameField()->text(), "0");
+    EXPECT_TRUE(bar(b)->button(CAVIView::ID_SYNC)->isChecked());
+
+    // Backwards from the page (b is active): a reaches its first frame and both stop there.
+    idle();
+    clickPage(CPlayPanel::IDC_REVERSE);
+    ASSERT_TRUE(frame->syncPlayback().isRunning());
+    EXPECT_TRUE(a->isReverse() && b->isReverse());
+    for (int i = 1; i <= 6; ++i) {
+        syncTick();
+        EXPECT_EQ(a->currentFrame(), 6 - i);
+        EXPECT_EQ(b->currentFrame(), 15 - i);
+    }
+    syncTick();
+    EXPECT_FALSE(frame->syncPlayback().isRunning());
+    EXPECT_FALSE(a->isPlaying() || b->isPlaying());
+    EXPECT_EQ(a->currentFrame(), 0);
+    EXPECT_EQ(b->currentFrame(), 9);
+    EXPECT_EQ(pageText(CPlayPanel::IDC_FRAME), "-6");
+}
