@@ -214,11 +214,13 @@ TEST_F(PlaybackIntegrationTest, FourLoopingVideosRealignWhenTheShortestPassesIts
         v->showFrame(2 * (i + 1));  // sync references 2, 4, 6, 8
         clickBar(v, CAVIView::ID_SYNC);
         views.push_back(v);
+        // Loop from one window reaches the synced others; a video joining later loops as they do.
+        if (i == 2)
+            clickBar(views[1], CAVIView::ID_LOOP);
     }
-    // Loop from one window reaches all of them.
-    clickBar(views[1], CAVIView::ID_LOOP);
     for (CAVIView* v : views)
         EXPECT_TRUE(v->isLooping());
+    EXPECT_TRUE(bar(views[3])->button(CAVIView::ID_LOOP)->isChecked());
     // A video that cannot open does not join; its window goes and says why.
     const QPointer<CAVIView> empty = open(0, QStringLiteral("empty.avi"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -331,6 +333,21 @@ TEST_F(PlaybackIntegrationTest, PlayPageDrivesTheActiveVideoAndFollowsActivation
     clickPage(CPlayPanel::IDC_JUMP);
     EXPECT_EQ(rec.texts(), QStringList{QString::fromLatin1(CPlayPanel::kInvalidFrameText)});
     EXPECT_EQ(b->currentFrame(), 1);
+
+    // As windows close the page goes back to the one left, then to no video at all.
+    sub(b)->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    idle();
+    ASSERT_EQ(GetActiveAVIView(), a);
+    EXPECT_EQ(slider->maximum(), 29);
+    EXPECT_EQ(pageControl<QAbstractButton>(CPlayPanel::IDC_SET_START)->text(), "Clear Start");
+    EXPECT_TRUE(pageControl(CPlayPanel::IDC_PLAY)->isEnabled());
+    sub(a)->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    idle();
+    EXPECT_EQ(GetActiveAVIView(), nullptr);
+    EXPECT_FALSE(pageControl(CPlayPanel::IDC_PLAY)->isEnabled());
+    EXPECT_FALSE(pageControl(CPlayPanel::IDC_STEP)->isEnabled());
 }
 
 TEST_F(PlaybackIntegrationTest, TileVideosHorizontallyGivesEachWindowAQuarterCell)
