@@ -323,8 +323,10 @@ int64_t CAVIView::EstimateSaveSize(int format, int64_t frames, int64_t imageByte
 
 int64_t CAVIView::EstimateSaveSize(int format, int frames) const
 {
-    // The play range belongs to playback; until it is set the whole video plays.
-    const int64_t count = frames < 0 ? int64_t(m_frameCount) : int64_t(frames);
+    // Below 0: the play range, between the markers that are set.
+    const int64_t first = m_rangeStart.value_or(0);
+    const int64_t last = m_rangeEnd.value_or(m_frameCount - 1);
+    const int64_t count = frames < 0 ? std::max<int64_t>(last - first + 1, 0) : int64_t(frames);
     return EstimateSaveSize(format, count, m_lastImageBytes, m_lastTableEntries);
 }
 

@@ -319,6 +319,11 @@ TEST(AVIViewState, SaveSizeEstimates)
     paint(view);
     EXPECT_EQ(view->EstimateSaveSize(0, -1), 3 * 32 + 212 + 1024);
     EXPECT_EQ(view->EstimateSaveSize(1, 2), 2 * (32 + 40 + 1024));
+    // The play range counts the frames between the markers.
+    view->setRangeStart(1);
+    EXPECT_EQ(view->EstimateSaveSize(0, -1), 2 * 32 + 212 + 1024);
+    view->setRangeEnd(1);
+    EXPECT_EQ(view->EstimateSaveSize(0, -1), 32 + 212 + 1024);
 }
 
 TEST(AVIViewState, AFrameTheStreamCannotDeliverEndsPaintingWithOneMessage)
