@@ -56,13 +56,11 @@ CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     const int time = metrics.horizontalAdvance(QStringLiteral("-0000.0000")) + 8;
     row->addWidget(new QLabel(QStringLiteral("F:"), this));
     m_frame->setObjectName(QStringLiteral("1014"));
-    m_frame->setMinimumWidth(frame);
-    m_frame->setMaximumWidth(frame);
+    m_frame->setFixedWidth(frame);
     row->addWidget(m_frame);
     row->addWidget(new QLabel(QStringLiteral("T:"), this));
     m_time->setObjectName(QStringLiteral("1016"));
-    m_time->setMinimumWidth(time);
-    m_time->setMaximumWidth(time);
+    m_time->setFixedWidth(time);
     row->addWidget(m_time);
     m_zoom->setObjectName(QStringLiteral("1565"));
     row->addWidget(m_zoom);
