@@ -1,5 +1,8 @@
 #include "video/PlayDialogBar.h"
 
+#include "video/PlayIcons.h"
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,24 +24,43 @@ CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     row->setSpacing(1);
     column->addLayout(row);
 
-    row->addWidget(addButton(IDC_REWIND, QStringLiteral("Rew"), QStringLiteral("Rewind")));
-    row->addWidget(addButton(IDC_REVERSE, QStringLiteral("Play"), QStringLiteral("Play in reverse")));
-    row->addWidget(addButton(IDC_BACK, QStringLiteral("Back"), QStringLiteral("Step back")));
-    row->addWidget(addButton(IDC_STOP, QStringLiteral("Stop"), QStringLiteral("Stop")));
-    row->addWidget(addButton(IDC_STEP, QStringLiteral("Fwd"), QStringLiteral("Step forward")));
-    row->addWidget(addButton(IDC_PLAY, QStringLiteral("Play"), QStringLiteral("Play")));
-    row->addWidget(addButton(IDC_FORWARD, QStringLiteral("FFwd"), QStringLiteral("Jump forward")));
-    row->addWidget(addButton(IDC_SYNC, QStringLiteral("S"), QStringLiteral("Synchronised playback")));
-    row->addWidget(addButton(IDC_CONTINUOUS, QStringLiteral("C"), QStringLiteral("Continuous playback")));
-    row->addWidget(addButton(IDC_ZOOM_REGION, QString(), QStringLiteral("Select zoom region")));
+    // Transport buttons show their pictures; the words stay as the buttons' names.
+    const struct {
+        int id;
+        const char* text;
+        const char* tip;
+        const char* icon;
+    } buttons[] = {
+        {IDC_REWIND, "Rew", "Rewind", "REWICONSM"},
+        {IDC_REVERSE, "Play", "Reverse", "REVICONSM"},
+        {IDC_BACK, "Back", "Step Backward", "BACKICONSM"},
+        {IDC_STOP, "Stop", "Stop", "STOPICONSM"},
+        {IDC_STEP, "Fwd", "Step Forward", "STEPICONSM"},
+        {IDC_PLAY, "Play", "Play", "PLAYICONSM"},
+        {IDC_FORWARD, "FFwd", "Fast Forward", "FORWICONSM"},
+        {IDC_SYNC, "S", "Synchronized Playback ON/OFF", nullptr},
+        {IDC_CONTINUOUS, "C", "Continuous Playback ON/OFF", nullptr},
+        {IDC_ZOOM_REGION, "Zoom", "Select Zoom Region", "ZOOMICON"},
+    };
+    for (const auto& b : buttons) {
+        QAbstractButton* button = addButton(b.id, QString::fromLatin1(b.text), QString::fromLatin1(b.tip));
+        if (b.icon)
+            SetPlayIcon(button, QString::fromLatin1(b.icon));
+        row->addWidget(button);
+    }
 
+    // Wide enough for a long video's frame and for its time to four decimals, however narrow the
+    // image: squeezed fields would cut the numbers off.
+    const QFontMetrics metrics(m_frame->font());
+    const int frame = metrics.horizontalAdvance(QStringLiteral("-000000")) + 8;
+    const int time = metrics.horizontalAdvance(QStringLiteral("-0000.0000")) + 8;
     row->addWidget(new QLabel(QStringLiteral("F:"), this));
     m_frame->setObjectName(QStringLiteral("1014"));
-    m_frame->setMaximumWidth(70);
+    m_frame->setFixedWidth(frame);
     row->addWidget(m_frame);
     row->addWidget(new QLabel(QStringLiteral("T:"), this));
     m_time->setObjectName(QStringLiteral("1016"));
-    m_time->setMaximumWidth(90);
+    m_time->setFixedWidth(time);
     row->addWidget(m_time);
     m_zoom->setObjectName(QStringLiteral("1565"));
     row->addWidget(m_zoom);
@@ -56,7 +78,8 @@ QAbstractButton* CPlayDialogBar::addButton(int id, const QString& text, const QS
 {
     auto* b = new QToolButton(this);
     b->setObjectName(QString::number(id));
-    b->setText(text.isEmpty() ? QStringLiteral("[ ]") : text);
+    b->setText(text);
+    b->setAccessibleName(text);
     b->setToolTip(tip);
     b->setAutoRaise(true);
     connect(b, &QToolButton::clicked, this, [this, id] { emit command(id); });
@@ -69,4 +92,11 @@ void CPlayDialogBar::showFrame(int frame, int count)
     const QSignalBlocker quiet(m_slider);
     m_slider->setRange(0, std::max(count - 1, 0));
     m_slider->setValue(frame);
+}
+
+void CPlayDialogBar::showZoom(double scale)
+{
+    const QString text = QStringLiteral("z: %1%").arg(qRound(scale * 100.0));
+    if (m_zoom->text() != text)
+        m_zoom->setText(text);
 }

@@ -30,8 +30,11 @@ void arrowHead(QPainter& p, QPointF tip, bool pointsRight)
     p.drawPolygon(h);
 }
 
-QPixmap draw(const QString& name)
+QPixmap draw(QString name)
 {
+    // The play bar's small pictures are the same drawings at the same size.
+    if (name.endsWith(QLatin1String("ICONSM")))
+        name.chop(2);
     QPixmap pm(kSize, kSize);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -96,6 +99,15 @@ QPixmap draw(const QString& name)
         arrowHead(p, QPointF(14, 11), true);
         p.setPen(QPen(QColor(200, 0, 0), 2));
         p.drawLine(QPointF(3, 14), QPointF(13, 2));
+    } else if (name == QLatin1String("ZOOMICON")) {
+        // A magnifying glass over a dashed region.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 1, Qt::DotLine));
+        p.drawRect(QRectF(1.5, 1.5, 9, 9));
+        p.setPen(QPen(ink, 1.6));
+        p.drawEllipse(QRectF(5, 5, 6.5, 6.5));
+        p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(11, 11), QPointF(14.5, 14.5));
     } else {
         return {};
     }

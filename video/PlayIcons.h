@@ -1,7 +1,8 @@
 #pragma once
 // The small transport pictures of the play controls, drawn here rather than loaded: "PLAYICON",
 // "REVICON", "STOPICON", "REWICON", "BACKICON", "STEPICON", "FORWICON", "JUMPICON", "SETZEROICON",
-// "LOOPICON", "NOLOOPICON", "NOSYNCICON". An unknown name gives a null icon.
+// "LOOPICON", "NOLOOPICON", "NOSYNCICON", "ZOOMICON"; the play bar's "PLAYICONSM" and the other
+// "...ICONSM" names give the same pictures. An unknown name gives a null icon.
 #include <QIcon>
 #include <QString>
 

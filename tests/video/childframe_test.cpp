@@ -10,10 +10,14 @@
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
+#include "video/PlayIcons.h"
 #include "shell/CloseGuard.h"
 #include "common/TestFiles.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSlider>
@@ -74,6 +78,40 @@ TEST(ChildFrame, SliderAndCurrentFrameFollowEachOther)
     f.view->SetCurrentFrame(99);  // clamped by the view; the slider shows where it ended
     EXPECT_EQ(f.view->currentFrame(), 4);
     EXPECT_EQ(f.slider()->value(), 4);
+}
+
+TEST(ChildFrame, PlayBarShowsPicturesTheZoomAndWholeNumbers)
+{
+    Fixture f(5, 64, 32);
+    ASSERT_TRUE(f.child);
+    CPlayDialogBar* bar = f.child->playBar();
+    // Play and reverse play both read "Play": only their pictures tell them apart.
+    const std::pair<int, const char*> pictures[] = {
+        {CPlayDialogBar::IDC_PLAY, "PLAYICONSM"},   {CPlayDialogBar::IDC_REVERSE, "REVICONSM"},
+        {CPlayDialogBar::IDC_STOP, "STOPICONSM"},   {CPlayDialogBar::IDC_REWIND, "REWICONSM"},
+        {CPlayDialogBar::IDC_BACK, "BACKICONSM"},   {CPlayDialogBar::IDC_STEP, "STEPICONSM"},
+        {CPlayDialogBar::IDC_FORWARD, "FORWICONSM"},
+    };
+    for (const auto& [id, name] : pictures) {
+        EXPECT_EQ(PlayIconName(bar->button(id)), name) << id;
+        EXPECT_FALSE(bar->button(id)->icon().isNull()) << id;
+    }
+    EXPECT_FALSE(bar->button(CPlayDialogBar::IDC_ZOOM_REGION)->icon().isNull());
+
+    f.view->RedrawNow();
+    const QSize client = f.view->clientRect().size();
+    EXPECT_EQ(bar->zoomText()->text(), QStringLiteral("z: %1%").arg(qRound(client.width() * 100.0 / 64)));
+    f.view->SetZoomPercent(300);
+    f.settle();
+    f.view->RedrawNow();
+    EXPECT_EQ(bar->zoomText()->text(), "z: 300%");
+
+    // However narrow the image, a long video's frame and time stay readable.
+    f.child->resize(120, f.child->height());
+    f.settle();
+    const QFontMetrics metrics(bar->timeField()->font());
+    EXPECT_GE(bar->frameField()->width(), metrics.horizontalAdvance(QStringLiteral("-000000")));
+    EXPECT_GE(bar->timeField()->width(), metrics.horizontalAdvance(QStringLiteral("-0000.0000")));
 }
 
 TEST(ChildFrame, RefusesToCloseWhileItsVideoIsSaving)

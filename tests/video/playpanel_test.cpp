@@ -11,6 +11,9 @@
 #include "platform/framework/SettingsKeys.h"
 #include "platform/widgets/MultiPointerSlider.h"
 #include "platform/widgets/SelectionSlider.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/MainFrm.h"
+#include "shell/TavroApp.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ActiveVideo.h"
@@ -25,7 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QSettings>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
@@ -584,4 +589,46 @@ TEST(PlayPanel, PlayerWindowSizeIsKept)
     const fw::Settings settings = fw::Settings::tavro();
     EXPECT_EQ(settings.readInt(fw::keys::Player::Group, fw::keys::Player::AviWidth, 0), 640);
     EXPECT_EQ(settings.readInt(fw::keys::Player::Group, fw::keys::Player::AviHeight, 0), 512);
+}
+
+TEST(PlayPanel, InTheControlPanelAtItsDefaultWidthNothingIsCutOffOrSqueezed)
+{
+    TestDir dir;
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped{prompt};
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
+    CControlPanelBar::setPageFactory(CControlPanelBar::PagePlay, [] { return new CPlayPanel; });
+    {
+        CTavroApp app;
+        CTavroApp::StartOptions options;
+        options.endpointDirectory = dir.file("endpoint");
+        ASSERT_TRUE(app.InitInstance(options));
+        CMainFrame* frame = app.mainFrame();
+        frame->resize(1280, 800);
+        frame->show();
+        CControlPanelBar* bar = frame->controlPanel();
+        QTabBar* tabs = bar->tabStrip();
+        int playTab = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("Play"))
+                playTab = i + 1;
+        ASSERT_GT(playTab, 0);
+        bar->SelectTab(playTab);
+        QApplication::processEvents();
+
+        auto* page = qobject_cast<CPlayPanel*>(bar->GetCurrentPage());
+        ASSERT_TRUE(page);
+        const QWidget* area = bar->pageParentWindow();
+        ASSERT_LE(bar->width(), 320) << "the panel was widened to make room";
+        EXPECT_GE(page->width(), page->minimumSizeHint().width()) << "rows squeezed below their smallest size";
+        for (const QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->parentWidget() != page)
+                continue;
+            const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
+            EXPECT_GE(r.left(), 0) << w->objectName().toStdString();
+            EXPECT_LE(r.right(), area->width() - 1) << w->objectName().toStdString();
+        }
+    }
+    CControlPanelBar::setPageFactory(CControlPanelBar::PagePlay, nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
