@@ -8,7 +8,6 @@
 #include "video/FrameCallbackStream.h"
 #include "video/ImageSequenceStream.h"
 #include "video/PaddedImageSequenceStream.h"
-#include "video/PlayDialogBar.h"
 #include "video/RawVideoStream.h"
 #include "video/SequenceNames.h"
 
@@ -217,9 +216,6 @@ void CAVIView::PaintFrame(QPainter& painter, int frame)
     const BitmapInfoHeader header = BitmapInfoHeader::load(static_cast<const uint8_t*>(packed));
     const QRect client = clientRect();
     const QRect dest = GetDrawRects(header, client);
-    // Every change of zoom or window size ends in a paint, so the bar follows all of them.
-    if (CPlayDialogBar* bar = playBar(); bar && header.biWidth > 0)
-        bar->showZoom(double(dest.width()) / header.biWidth);
     const DisplaySettings settings = displaySettings();
     const size_t bytes = FramePipeline::PackedBytes(packed);
     if (m_pipeline.Render(packed, bytes, settings, client.size(), dest)) {

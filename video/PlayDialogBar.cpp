@@ -93,10 +93,3 @@ void CPlayDialogBar::showFrame(int frame, int count)
     m_slider->setRange(0, std::max(count - 1, 0));
     m_slider->setValue(frame);
 }
-
-void CPlayDialogBar::showZoom(double scale)
-{
-    const QString text = QStringLiteral("z: %1%").arg(qRound(scale * 100.0));
-    if (m_zoom->text() != text)
-        m_zoom->setText(text);
-}

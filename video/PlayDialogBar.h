@@ -44,8 +44,6 @@ public:
 
     // Shows frame of a video with count frames without reporting a move.
     void showFrame(int frame, int count);
-    // Shows after "z:" how large the image is drawn: window pixels per image pixel, in percent.
-    void showZoom(double scale);
 
 signals:
     // A button was clicked.

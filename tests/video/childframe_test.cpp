@@ -80,7 +80,7 @@ TEST(ChildFrame, SliderAndCurrentFrameFollowEachOther)
     EXPECT_EQ(f.slider()->value(), 4);
 }
 
-TEST(ChildFrame, PlayBarShowsPicturesTheZoomAndWholeNumbers)
+TEST(ChildFrame, PlayBarShowsPicturesAndWholeNumbers)
 {
     Fixture f(5, 64, 32);
     ASSERT_TRUE(f.child);
@@ -97,14 +97,6 @@ TEST(ChildFrame, PlayBarShowsPicturesTheZoomAndWholeNumbers)
         EXPECT_FALSE(bar->button(id)->icon().isNull()) << id;
     }
     EXPECT_FALSE(bar->button(CPlayDialogBar::IDC_ZOOM_REGION)->icon().isNull());
-
-    f.view->RedrawNow();
-    const QSize client = f.view->clientRect().size();
-    EXPECT_EQ(bar->zoomText()->text(), QStringLiteral("z: %1%").arg(qRound(client.width() * 100.0 / 64)));
-    f.view->SetZoomPercent(300);
-    f.settle();
-    f.view->RedrawNow();
-    EXPECT_EQ(bar->zoomText()->text(), "z: 300%");
 
     // However narrow the image, a long video's frame and time stay readable.
     f.child->resize(120, f.child->height());
