@@ -497,7 +497,7 @@ void CAVIView::showBarFrame()
 {
     if (CPlayDialogBar* bar = playBar()) {
         bar->showFrame(m_currentFrame, m_frameCount);
-        setTextIfChanged(bar->frameField(), QString::number(m_currentFrame - m_state.zeroFrame));
+        setTextIfChanged(bar->frameField(), QString::number(int64_t(m_currentFrame) - m_state.zeroFrame));
         setTextIfChanged(bar->timeField(), barTimeText());
     }
 }
@@ -521,7 +521,8 @@ PlayControlsState CAVIView::playControlsState() const
 {
     PlayControlsState s;
     const int rate = m_state.frameRate;
-    const int z = m_state.zeroFrame;
+    // Labels in 64 bits: the zero frame may be anywhere an int reaches.
+    const int64_t z = m_state.zeroFrame;
     const int count = m_frameCount;
     s.averageRate = m_averageRate;
     s.skip = m_skip;
@@ -543,8 +544,8 @@ PlayControlsState CAVIView::playControlsState() const
     s.reverse = m_reverse;
     s.ratioField = m_skip + 1;
     const int third = count / 3;
-    s.frameLabels = {QString::number(-z), QString::number(third - z), QString::number(2 * third - z),
-                     QString::number(count - 1 - z)};
+    s.frameLabels = {QString::number(-z), QString::number(third - z), QString::number(2 * int64_t(third) - z),
+                     QString::number(int64_t(count) - 1 - z)};
     const double t = rate > 0 ? (count - 1) / (3.0 * rate) : (count - 1) / 3.0;
     const double tz = rate > 0 ? double(z) / rate : 0.0;
     for (int i = 0; i < 4; ++i)
