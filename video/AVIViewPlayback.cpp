@@ -166,8 +166,10 @@ void CAVIView::OnPlaybackTimer()
 {
     // Each tick re-arms the timer with the delay it computes.
     StopTimer();
-    if (!m_playing || m_playbackError || m_frameCount <= 0)
+    if (!m_playing || m_frameCount <= 0)
         return;
+    if (m_playbackError)
+        return endPlaybackForGood();  // a paint between ticks found the source failing
     const int last = m_frameCount - 1;
     const int start = m_rangeStart.value_or(0);
     const int end = m_rangeEnd.value_or(last);
@@ -196,13 +198,8 @@ void CAVIView::OnPlaybackTimer()
     // A window that is not on screen gets no paint; its frames still count.
     if (m_framePending)
         measurePlaybackRate();
-    if (m_playbackError) {
-        // The source cannot deliver frames: playback ends for good.
-        m_playing = false;
-        m_reverse = false;
-        setEnables({});
-        return;
-    }
+    if (m_playbackError)
+        return endPlaybackForGood();
 
     const double period = periodMs();
     if (previousPaint && m_lastPaintMs) {
@@ -212,6 +209,14 @@ void CAVIView::OnPlaybackTimer()
         m_delayCorrection = period * 0.5;
     }
     StartTimer(int(m_delayCorrection));
+}
+
+void CAVIView::endPlaybackForGood()
+{
+    // The source cannot deliver frames: playback ends for good, the timer already off.
+    m_playing = false;
+    m_reverse = false;
+    setEnables({});
 }
 
 void CAVIView::measurePlaybackRate()
