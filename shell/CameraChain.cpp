@@ -4,6 +4,8 @@
 #include "shell/PlaybackLinks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -135,9 +137,12 @@ void CCameraChain::UpdateChainTriggerDelays()
             double seconds = *duration;
             if (hasStartDelay(master->cameraType()))
                 seconds -= kStartDelay_s;
-            const int frames = int(seconds * master->recordRate());
+            // A typed duration may be no number or too long to count in frames: the master keeps
+            // its position rather than taking whatever the conversion would make of it.
+            const double frames = std::trunc(seconds * master->recordRate());
             int position = 0;
-            if (master->GetTriggerFrames(frames, position))
+            if (std::isfinite(frames) && std::abs(frames) <= std::numeric_limits<int>::max() &&
+                master->GetTriggerFrames(int(frames), position))
                 storeAndSend(*master, position);
         }
     }

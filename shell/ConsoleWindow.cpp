@@ -36,16 +36,29 @@ void CConsoleWindow::detach()
     QMutexLocker lock(&g_lock);
     if (g_window != this)
         return;
-    qInstallMessageHandler(g_previous);
     g_window = nullptr;
-    g_previous = nullptr;
+    // A handler installed after the console's stays: it may pass messages on to the console's,
+    // which then hands them to the one before it (g_previous is kept for that).
+    if (const QtMessageHandler current = qInstallMessageHandler(g_previous); current != &CConsoleWindow::handleMessage)
+        qInstallMessageHandler(current);
 }
 
 void CConsoleWindow::handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     QMutexLocker lock(&g_lock);
-    if (!g_window)
-        return;
+    // A fatal message ends the program: it also goes where messages went before the console, so
+    // it is not lost with the window.
+    if (!g_window || type == QtFatalMsg) {
+        // Never round in a circle of handlers that pass messages on to each other.
+        static thread_local bool passing = false;
+        if (g_previous && !passing) {
+            passing = true;
+            g_previous(type, context, text);
+            passing = false;
+        }
+        if (!g_window)
+            return;
+    }
     const QString line = qFormatLogMessage(type, context, text);
     CConsoleWindow* window = g_window;
     if (QThread::currentThread() == window->thread())

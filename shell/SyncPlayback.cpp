@@ -217,6 +217,9 @@ void CSyncPlayback::tick()
     const std::optional<double> lastTick = m_lastTick_ms;
 
     const QList<PlaybackViewLink*> synced = m_walk.videoViews(true);
+    // The last synced view left sync or closed: nothing to step, and the timer stays off.
+    if (synced.isEmpty())
+        return;
     for (PlaybackViewLink* v : synced) {
         const int current = v->currentFrame();
         int shown = current;

@@ -262,6 +262,7 @@ private:
     void setEnables(const PlayEnables& enables);
     bool playCommandEnabled(int id) const;
     void resetRateRing();
+    void endPlaybackForGood();
     // The rate meter of a paint the timer asked for.
     void measurePlaybackRate();
     // Called by each paint: measures the rate when the timer asked for this paint.

@@ -166,8 +166,10 @@ void CAVIView::OnPlaybackTimer()
 {
     // Each tick re-arms the timer with the delay it computes.
     StopTimer();
-    if (!m_playing || m_playbackError || m_frameCount <= 0)
+    if (!m_playing || m_frameCount <= 0)
         return;
+    if (m_playbackError)
+        return endPlaybackForGood();  // a paint between ticks found the source failing
     const int last = m_frameCount - 1;
     const int start = m_rangeStart.value_or(0);
     const int end = m_rangeEnd.value_or(last);
@@ -196,13 +198,8 @@ void CAVIView::OnPlaybackTimer()
     // A window that is not on screen gets no paint; its frames still count.
     if (m_framePending)
         measurePlaybackRate();
-    if (m_playbackError) {
-        // The source cannot deliver frames: playback ends for good.
-        m_playing = false;
-        m_reverse = false;
-        setEnables({});
-        return;
-    }
+    if (m_playbackError)
+        return endPlaybackForGood();
 
     const double period = periodMs();
     if (previousPaint && m_lastPaintMs) {
@@ -212,6 +209,14 @@ void CAVIView::OnPlaybackTimer()
         m_delayCorrection = period * 0.5;
     }
     StartTimer(int(m_delayCorrection));
+}
+
+void CAVIView::endPlaybackForGood()
+{
+    // The source cannot deliver frames: playback ends for good, the timer already off.
+    m_playing = false;
+    m_reverse = false;
+    setEnables({});
 }
 
 void CAVIView::measurePlaybackRate()
@@ -497,7 +502,7 @@ void CAVIView::showBarFrame()
 {
     if (CPlayDialogBar* bar = playBar()) {
         bar->showFrame(m_currentFrame, m_frameCount);
-        setTextIfChanged(bar->frameField(), QString::number(m_currentFrame - m_state.zeroFrame));
+        setTextIfChanged(bar->frameField(), QString::number(int64_t(m_currentFrame) - m_state.zeroFrame));
         setTextIfChanged(bar->timeField(), barTimeText());
     }
 }
@@ -521,7 +526,8 @@ PlayControlsState CAVIView::playControlsState() const
 {
     PlayControlsState s;
     const int rate = m_state.frameRate;
-    const int z = m_state.zeroFrame;
+    // Labels in 64 bits: the zero frame may be anywhere an int reaches.
+    const int64_t z = m_state.zeroFrame;
     const int count = m_frameCount;
     s.averageRate = m_averageRate;
     s.skip = m_skip;
@@ -543,8 +549,8 @@ PlayControlsState CAVIView::playControlsState() const
     s.reverse = m_reverse;
     s.ratioField = m_skip + 1;
     const int third = count / 3;
-    s.frameLabels = {QString::number(-z), QString::number(third - z), QString::number(2 * third - z),
-                     QString::number(count - 1 - z)};
+    s.frameLabels = {QString::number(-z), QString::number(third - z), QString::number(2 * int64_t(third) - z),
+                     QString::number(int64_t(count) - 1 - z)};
     const double t = rate > 0 ? (count - 1) / (3.0 * rate) : (count - 1) / 3.0;
     const double tz = rate > 0 ? double(z) / rate : 0.0;
     for (int i = 0; i < 4; ++i)

@@ -351,7 +351,8 @@ void CPlayPanel::ShowFrameInfo(CAVIView* view)
 
     const int zero = view->zeroFrame();
     const int rate = view->recordedRate();
-    const int relative = current - zero;
+    // The zero frame is the user's to set, anywhere: frames are counted from it in 64 bits.
+    const int64_t relative = int64_t(current) - zero;
     auto perRate = [rate](double frames) { return rate > 0 ? frames / rate : frames; };
     QString frameText, frameLabel, timeText, timeLabel, note;
     if (view->recordOnLevel()) {
@@ -373,7 +374,7 @@ void CPlayPanel::ShowFrameInfo(CAVIView* view)
     } else {
         frameText = QString::number(relative);
         frameLabel = QStringLiteral("Current Frame");
-        timeText = QString::asprintf("%5.4f", perRate(relative));
+        timeText = QString::asprintf("%5.4f", perRate(double(relative)));
         timeLabel = QStringLiteral("Current Time");
     }
     setText(ctl<QLineEdit>(IDC_FRAME), frameText);
@@ -407,9 +408,9 @@ void CPlayPanel::updateSlideToolTip(CAVIView* view)
         return;
     const int zero = view->zeroFrame();
     slide->setToolTip(QStringLiteral("Frame: %1 [%2, %3]")
-                          .arg(view->currentFrame() - zero)
-                          .arg(rangeFirst(view) - zero)
-                          .arg(rangeLast(view) - zero));
+                          .arg(int64_t(view->currentFrame()) - zero)
+                          .arg(int64_t(rangeFirst(view)) - zero)
+                          .arg(int64_t(rangeLast(view)) - zero));
 }
 
 void CPlayPanel::ShowPlayControls(const PlayControlsState& s)
@@ -692,11 +693,11 @@ void CPlayPanel::onStartTyped()
     const std::optional<int> typed = typedInt(field);
     if (!typed) {
         // Passing through an empty or garbled field must not move the range.
-        setText(field, view->rangeStart() ? QString::number(*view->rangeStart() - zero) : QString());
+        setText(field, view->rangeStart() ? QString::number(int64_t(*view->rangeStart()) - zero) : QString());
         return;
     }
     const int frame = int(std::clamp<int64_t>(int64_t(*typed) + zero, 0, view->currentFrame()));
-    setText(field, QString::number(frame - zero));
+    setText(field, QString::number(int64_t(frame) - zero));
     view->setRangeStart(frame);
     updateMarkerButtons(view);
     view->ShowCurrentFrame(true);
@@ -711,14 +712,14 @@ void CPlayPanel::onEndTyped()
     const int zero = view->zeroFrame();
     const std::optional<int> typed = typedInt(field);
     if (!typed) {
-        setText(field, view->rangeEnd() ? QString::number(*view->rangeEnd() - zero) : QString());
+        setText(field, view->rangeEnd() ? QString::number(int64_t(*view->rangeEnd()) - zero) : QString());
         return;
     }
     // The frame count itself is taken as "to the end": the last frame. An end marker past the
     // last frame would never be reached, so forward playback would neither loop nor stop.
     const int last = view->frameCount() - 1;
     const int frame = int(std::clamp<int64_t>(int64_t(*typed) + zero, view->currentFrame(), std::max(last, 0)));
-    setText(field, QString::number(frame - zero));
+    setText(field, QString::number(int64_t(frame) - zero));
     view->setRangeEnd(frame);
     updateMarkerButtons(view);
     ShowFrameInfo(view);

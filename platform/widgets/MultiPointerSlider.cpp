@@ -57,7 +57,7 @@ void MultiPointerSlider::setRange(int minimum, int maximum)
     update();
 }
 
-int MultiPointerSlider::clamp(int value) const { return std::clamp(value, m_min, m_max); }
+int MultiPointerSlider::clamp(int64_t value) const { return int(std::clamp<int64_t>(value, m_min, m_max)); }
 
 void MultiPointerSlider::setValue(int pointer, int value)
 {
@@ -116,15 +116,16 @@ int MultiPointerSlider::positionOf(int value) const
     const int span = std::max(width() - 2 * kMargin, 1);
     if (m_max == m_min)
         return kMargin;
-    const double f = double(clamp(value) - m_min) / double(m_max - m_min);
+    // In 64 bits: the span of a wide range does not fit an int.
+    const double f = double(int64_t(clamp(value)) - m_min) / double(int64_t(m_max) - m_min);
     return kMargin + int(std::lround(f * span));
 }
 
 int MultiPointerSlider::valueAt(int x) const
 {
     const int span = std::max(width() - 2 * kMargin, 1);
-    const double f = double(x - kMargin) / double(span);
-    return clamp(m_min + int(std::lround(f * double(m_max - m_min))));
+    const double f = std::clamp(double(x - kMargin) / double(span), 0.0, 1.0);
+    return clamp(int64_t(m_min) + std::llround(f * double(int64_t(m_max) - m_min)));
 }
 
 QPoint MultiPointerSlider::pointerCenter(int pointer) const
@@ -168,7 +169,7 @@ void MultiPointerSlider::grab(int pointer, int pressX)
     m_grabOffset = pressX - positionOf(value(pointer));
 }
 
-void MultiPointerSlider::userMove(int pointer, int value)
+void MultiPointerSlider::userMove(int pointer, int64_t value)
 {
     const int v = clamp(value);
     if (v == this->value(pointer))
@@ -234,9 +235,9 @@ void MultiPointerSlider::mousePressEvent(QMouseEvent* event)
     const int target = valueAt(pos.x());
     const int v = value(m_current);
     if (target > v)
-        userMove(m_current, std::min(v + m_pageStep, target));
+        userMove(m_current, std::min<int64_t>(int64_t(v) + m_pageStep, target));
     else if (target < v)
-        userMove(m_current, std::max(v - m_pageStep, target));
+        userMove(m_current, std::max<int64_t>(int64_t(v) - m_pageStep, target));
     event->accept();
 }
 
@@ -282,7 +283,8 @@ void MultiPointerSlider::mouseDoubleClickEvent(QMouseEvent* event)
 
 void MultiPointerSlider::keyPressEvent(QKeyEvent* event)
 {
-    const int v = value(m_current);
+    // Steps are taken in 64 bits so that one past an end stops at the end.
+    const int64_t v = value(m_current);
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Down:

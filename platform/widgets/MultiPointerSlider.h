@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 namespace fw {
@@ -86,14 +87,14 @@ private:
     };
 
     bool validPointer(int pointer) const { return pointer >= 0 && pointer < pointerCount(); }
-    int clamp(int value) const;
+    int clamp(int64_t value) const;
     int trackY() const;
     // The pointers within reach of pos that are equally good to take: one, several stacked on
     // one spot, or none.
     std::vector<int> pointersAt(const QPoint& pos) const;
     void grab(int pointer, int pressX);
     // Moves a pointer on the user's behalf, reporting a change.
-    void userMove(int pointer, int value);
+    void userMove(int pointer, int64_t value);
 
     std::vector<Pointer> m_pointers;
     int m_min = 0;

@@ -3,6 +3,7 @@
 #include "platform/widgets/MultiPointerSlider.h"
 
 #include <QSignalSpy>
+#include <limits>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -168,4 +169,29 @@ TEST(MultiPointerSlider, DisabledSliderIgnoresTheUser)
     QTest::mouseDClick(&s.w, Qt::LeftButton, {}, s.at(80, MultiPointerSlider::Side::Below));
     EXPECT_TRUE(s.moves.isEmpty());
     EXPECT_EQ(s.doubles.count(), 0);
+}
+
+TEST(MultiPointerSlider, TheWidestRangeKeepsItsEndsAndItsMiddle)
+{
+    Slider s;
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    s.w.setRange(lo, hi);
+    EXPECT_EQ(s.w.positionOf(lo), 7);
+    EXPECT_EQ(s.w.positionOf(hi), 207);
+    EXPECT_EQ(s.w.positionOf(0), 107);
+    EXPECT_EQ(s.w.valueAt(7), lo);
+    EXPECT_EQ(s.w.valueAt(207), hi);
+    EXPECT_NEAR(double(s.w.valueAt(107)), 0.0, 1.0);
+
+    // A step past either end stops there instead of coming round from the other.
+    s.w.setCurrentPointer(0);
+    s.w.setValue(0, hi);
+    QTest::keyClick(&s.w, Qt::Key_Right);
+    QTest::keyClick(&s.w, Qt::Key_PageUp);
+    EXPECT_EQ(s.w.value(0), hi);
+    s.w.setValue(0, lo);
+    QTest::keyClick(&s.w, Qt::Key_Left);
+    QTest::keyClick(&s.w, Qt::Key_PageDown);
+    EXPECT_EQ(s.w.value(0), lo);
+    EXPECT_TRUE(s.moves.isEmpty());
 }

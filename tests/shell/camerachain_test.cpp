@@ -6,6 +6,7 @@
 #include "shell/MainFrm.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -258,4 +259,22 @@ TEST_F(CameraChainTest, ChainTriggerDelaysFollowTheCameraBefore)
     f.UpdateChainTriggerDelays();
     EXPECT_EQ(cam(f, 0).position_pct, -1);
     EXPECT_EQ(cam(f, 1).position_pct, -1);
+}
+
+TEST_F(CameraChainTest, AStandAloneDurationWithoutAFrameCountLeavesTheMasterAlone)
+{
+    // The duration comes from a field the user types into: no frame count can be made of these.
+    CMainFrame& f = chain({{0, 1000}});
+    CCameraChain& chainOps = f.cameraChain();
+    chainOps.dataAcquisitionOn = [] { return true; };
+    chainOps.standAloneAcquisitionSelected = [] { return true; };
+    cam(f, 0).position_pct = 7;
+    for (const double seconds : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), 1e12, -1e12}) {
+        SCOPED_TRACE(seconds);
+        chainOps.standAloneMaxDuration_s = [seconds] { return std::optional<double>(seconds); };
+        f.UpdateChainTriggerDelays();
+        EXPECT_EQ(cam(f, 0).position_pct, 7);
+        EXPECT_TRUE(cam(f, 0).sent.empty());
+    }
 }

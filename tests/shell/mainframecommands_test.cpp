@@ -657,6 +657,37 @@ TEST_F(MainFrameCommandsTest, ConsoleOpensClosesAndItsCloseBoxEndsOnlyTheConsole
     EXPECT_FALSE(frame->console()->toPlainText().contains("after the console"));
 }
 
+namespace {
+QStringList* g_laterHandlerSaw = nullptr;
+void laterHandler(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (g_laterHandlerSaw)
+        g_laterHandlerSaw->append(text);
+}
+} // namespace
+
+TEST_F(MainFrameCommandsTest, ConsoleGoingKeepsAHandlerInstalledAfterIt)
+{
+    ASSERT_TRUE(frame->routeCommand(ids::ID_TOGGLE_CONSOLE));
+    QStringList saw;
+    g_laterHandlerSaw = &saw;
+    qInstallMessageHandler(&laterHandler);
+    ASSERT_TRUE(frame->routeCommand(ids::ID_TOGGLE_CONSOLE));
+    ASSERT_EQ(frame->console(), nullptr);
+    qWarning("after the console went");
+    const QtMessageHandler current = qInstallMessageHandler(nullptr);
+    g_laterHandlerSaw = nullptr;
+    EXPECT_EQ(current, &laterHandler);
+    EXPECT_EQ(saw, QStringList{"after the console went"});
+}
+
+TEST_F(MainFrameCommandsTest, AFatalMessageIsNotLostInTheConsole)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(frame->routeCommand(ids::ID_TOGGLE_CONSOLE));
+    EXPECT_DEATH(qFatal("the last words"), "the last words");
+}
+
 TEST_F(MainFrameCommandsTest, LensCalculatorRunsOnlyBesideTheProgramWithItsArgumentAsIs)
 {
     frame->toolDirectory = dir.file("tools dir");

@@ -291,6 +291,18 @@ TEST_F(SyncPlaybackTest, TickStepsBySkipAndStopsAtTheEndOrTheSegmentsFirstFrame)
     EXPECT_EQ(b.current, 15);
 }
 
+TEST_F(SyncPlaybackTest, TheTimerEndsWhenNoViewIsLeftToStep)
+{
+    FakeVideoView& a = video("A").sync(0, 10);
+    restartAt25(a);
+    tickAfter(40);
+    ASSERT_TRUE(sync().isRunning());
+    a.synced = false;  // its Sync switched off while playing: nothing is synced any more
+    tickAfter(40);
+    EXPECT_FALSE(sync().isRunning());
+    EXPECT_EQ(a.current, 11);
+}
+
 TEST_F(SyncPlaybackTest, LoopingGoesToTheEndOfTheCommonHistoryAndKeepsTheViewsAligned)
 {
     // Forward: A ends first; B's segment starts 15 frames before its reference, A has 10 before its.

@@ -356,6 +356,39 @@ TEST(AVIViewPlayback, AFrameThatCannotBeReadEndsPlaybackForGood)
     EXPECT_EQ(prompt.texts(), QStringList{CAVIView::kPlaybackErrorText});
 }
 
+TEST(AVIViewPlayback, AFrameThatFailsInAPaintBetweenTicksAlsoEndsPlayback)
+{
+    TestDir dir;
+    for (const char* name : {"a0001.bmp", "a0002.bmp", "a0003.bmp"})
+        fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
+                                         {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                          [] { return new CAVIView; }}));
+    frame.show();
+    fw::Document* doc = docs.openDocumentFile(dir.file("a0001.bmp"));
+    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(view && view->hasSource());
+    QApplication::processEvents();
+    ASSERT_TRUE(QFile::remove(dir.file("a0002.bmp")));
+
+    view->OnPlay();
+    // The window is exposed (moved, uncovered) while playing and the frame cannot be read.
+    view->SetCurrentFrame(1);
+    view->viewport()->repaint();
+    ASSERT_TRUE(view->playbackError());
+    view->OnPlaybackTimer();
+    EXPECT_FALSE(view->isPlaying());
+    EXPECT_TRUE(view->playEnables().play);
+    EXPECT_FALSE(view->playEnables().stop);
+    EXPECT_FALSE(view->timers().isActive(CAVIView::IDT_VIEW_PLAYBACK));
+    QApplication::processEvents();
+    EXPECT_EQ(prompt.texts(), QStringList{CAVIView::kPlaybackErrorText});
+}
+
 TEST(AVIViewPlayback, PlayControlsScaleAndTimeTexts)
 {
     Fixture f;

@@ -33,6 +33,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -523,6 +524,27 @@ TEST(PlayPanel, FrameAndTimeShowThePlainBurstAndLevelTriggeredForms)
         for (int id : {1135, 1008, 1009, 1015})
             EXPECT_EQ(f.c(id)->isHidden(), !plain) << c.current << " scale label " << id;
     }
+}
+
+TEST(PlayPanel, AZeroFrameAtTheEndsOfTheNumbersStillCountsFramesFromIt)
+{
+    Fixture f;
+    CAVIView* view = f.open(100);
+    ASSERT_TRUE(view);
+    // Any whole number may be typed as the zero frame, these two included.
+    view->setRecordedRate(0);
+    view->SetZeroFrame(std::numeric_limits<int>::min());
+    view->showFrame(35);
+    EXPECT_EQ(f.text(CPlayPanel::IDC_FRAME), "2147483683");
+    EXPECT_EQ(f.text(CPlayPanel::IDC_TIME), "2147483683.0000");
+    EXPECT_EQ(f.slide()->toolTip(), "Frame: 2147483683 [2147483648, 2147483747]");
+    EXPECT_EQ(f.text(1135), "2147483648");
+    EXPECT_EQ(f.text(1015), "2147483747");
+
+    view->SetZeroFrame(std::numeric_limits<int>::max());
+    view->showFrame(35);
+    EXPECT_EQ(f.text(CPlayPanel::IDC_FRAME), "-2147483612");
+    EXPECT_EQ(f.text(1135), "-2147483647");
 }
 
 TEST(PlayPanel, InformationFieldsShowRatesOrNotAvailable)
