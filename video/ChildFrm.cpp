@@ -198,7 +198,9 @@ void CChildFrame::showEvent(QShowEvent* event)
 
 bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_sub && !m_snapping) {
+    // Compared as plain objects: the window may be half destroyed when its last events arrive.
+    const QObject* sub = m_sub.data();
+    if (watched == sub && !m_snapping) {
         switch (event->type()) {
         case QEvent::Move:
             // A move of the whole window; a border drag moves and resizes at once.

@@ -117,7 +117,8 @@ void CFrameTimeInfo::WriteTimeSection(BinaryFile* file, const FrameRange& range)
         for (int k = 0; k < count;) {
             const int n = std::min(kChunk, count - k);
             for (int j = 0; j < n; ++j, ++k) {
-                const uint64_t offset = uint64_t(GetFrameTicks(int(range.sourceFrame(k))) - base);
+                // Two's-complement difference: the stored offset wraps as the file format's 64-bit field does.
+                const uint64_t offset = uint64_t(GetFrameTicks(int(range.sourceFrame(k)))) - uint64_t(base);
                 for (int i = 0; i < 8; ++i)
                     bytes[j * 8 + i] = uint8_t(offset >> (8 * i));
             }

@@ -70,5 +70,6 @@ int main(int argc, char** argv)
         wirePlayback(frame);
     const int result = QApplication::exec();
     theApp.ExitInstance();
+    unwirePlayback();
     return result;
 }
