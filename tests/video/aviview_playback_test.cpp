@@ -328,65 +328,53 @@ TEST(AVIViewPlayback, RewindAndFastForwardStepByTheGroupsOfABatch)
     }
 }
 
+// A three-file sequence whose second file goes missing once the video is open.
+struct BrokenSequence {
+    TestDir dir;
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped{prompt};
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    CAVIView* view = nullptr;
+
+    BrokenSequence()
+    {
+        for (const char* name : {"a0001.bmp", "a0002.bmp", "a0003.bmp"})
+            fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
+        docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
+                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                              [] { return new CAVIView; }}));
+        frame.show();
+        fw::Document* doc = docs.openDocumentFile(dir.file("a0001.bmp"));
+        view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+        QApplication::processEvents();
+        QFile::remove(dir.file("a0002.bmp"));
+    }
+};
+
 TEST(AVIViewPlayback, AFrameThatCannotBeReadEndsPlaybackForGood)
 {
-    TestDir dir;
-    for (const char* name : {"a0001.bmp", "a0002.bmp", "a0003.bmp"})
-        fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
-    fw::RecordingPrompt prompt;
-    fw::ScopedPrompt scoped(prompt);
-    fw::MainFrame frame;
-    fw::DocManager docs{&frame};
-    docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
-                                         {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                          [] { return new CAVIView; }}));
-    frame.show();
-    fw::Document* doc = docs.openDocumentFile(dir.file("a0001.bmp"));
-    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
-    ASSERT_TRUE(view && view->hasSource());
-    QApplication::processEvents();
-    ASSERT_TRUE(QFile::remove(dir.file("a0002.bmp")));
-
-    view->OnPlay();
-    view->OnPlaybackTimer();
-    EXPECT_TRUE(view->playbackError());
-    EXPECT_FALSE(view->isPlaying());
-    EXPECT_FALSE(view->timers().isActive(CAVIView::IDT_VIEW_PLAYBACK));
-    QApplication::processEvents();
-    EXPECT_EQ(prompt.texts(), QStringList{CAVIView::kPlaybackErrorText});
-}
-
-TEST(AVIViewPlayback, AFrameThatFailsInAPaintBetweenTicksAlsoEndsPlayback)
-{
-    TestDir dir;
-    for (const char* name : {"a0001.bmp", "a0002.bmp", "a0003.bmp"})
-        fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
-    fw::RecordingPrompt prompt;
-    fw::ScopedPrompt scoped(prompt);
-    fw::MainFrame frame;
-    fw::DocManager docs{&frame};
-    docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
-                                         {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                          [] { return new CAVIView; }}));
-    frame.show();
-    fw::Document* doc = docs.openDocumentFile(dir.file("a0001.bmp"));
-    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
-    ASSERT_TRUE(view && view->hasSource());
-    QApplication::processEvents();
-    ASSERT_TRUE(QFile::remove(dir.file("a0002.bmp")));
-
-    view->OnPlay();
-    // The window is exposed (moved, uncovered) while playing and the frame cannot be read.
-    view->SetCurrentFrame(1);
-    view->viewport()->repaint();
-    ASSERT_TRUE(view->playbackError());
-    view->OnPlaybackTimer();
-    EXPECT_FALSE(view->isPlaying());
-    EXPECT_TRUE(view->playEnables().play);
-    EXPECT_FALSE(view->playEnables().stop);
-    EXPECT_FALSE(view->timers().isActive(CAVIView::IDT_VIEW_PLAYBACK));
-    QApplication::processEvents();
-    EXPECT_EQ(prompt.texts(), QStringList{CAVIView::kPlaybackErrorText});
+    // In a tick, and in a paint between ticks (the window exposed while playing).
+    for (const bool inTick : {true, false}) {
+        BrokenSequence b;
+        CAVIView* view = b.view;
+        ASSERT_TRUE(view && view->hasSource());
+        ASSERT_FALSE(QFile::exists(b.dir.file("a0002.bmp")));
+        view->OnPlay();
+        if (!inTick) {
+            view->SetCurrentFrame(1);
+            view->viewport()->repaint();
+            ASSERT_TRUE(view->playbackError());
+        }
+        view->OnPlaybackTimer();
+        EXPECT_TRUE(view->playbackError()) << inTick;
+        EXPECT_FALSE(view->isPlaying()) << inTick;
+        EXPECT_TRUE(view->playEnables().play) << inTick;
+        EXPECT_FALSE(view->playEnables().stop) << inTick;
+        EXPECT_FALSE(view->timers().isActive(CAVIView::IDT_VIEW_PLAYBACK)) << inTick;
+        QApplication::processEvents();
+        EXPECT_EQ(b.prompt.texts(), QStringList{CAVIView::kPlaybackErrorText}) << inTick;
+    }
 }
 
 TEST(AVIViewPlayback, PlayControlsScaleAndTimeTexts)
