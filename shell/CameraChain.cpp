@@ -1,7 +1,7 @@
 #include "shell/CameraChain.h"
 
 #include "shell/ChildWalk.h"
-#include "shell/PlaybackLinks.h"
+#include "shell/core/PlaybackLinks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 #include "shell/MiniPlayDlg.h"
-#include "shell/PanelDlg.h"
+#include "shell/core/PanelDlg.h"
 #include "shell/PendingPanel.h"
 #include "shell/TavroApp.h"
 
@@ -43,11 +43,6 @@ constexpr int kRecreated[] = {0, 1, 2, 3, 4, 9, 10, 11};
 // The idle refresh order; -1 is the VCR buttons.
 constexpr int kRefreshOrder[] = {1, 2, 3, -1, 4, 0, 5, 8, 9, 10, 11};
 
-std::map<int, CControlPanelBar::PageFactory>& factories()
-{
-    static std::map<int, CControlPanelBar::PageFactory> registry;
-    return registry;
-}
 
 // The pages sit at fixed places inside this area; it asks for room for the page it shows.
 class PageArea : public QWidget {
@@ -69,23 +64,14 @@ const char* const kDefaultLogoTarget = "https://www.brevan.example/";
 
 } // namespace
 
-void CControlPanelBar::setPageFactory(int index, PageFactory make)
-{
-    if (index < 0 || index >= kPageCount)
-        return;
-    if (make)
-        factories()[index] = std::move(make);
-    else
-        factories().erase(index);
-}
 
 QString CControlPanelBar::pageCaption(int index)
 {
     return index >= 0 && index < kPageCount ? QString::fromLatin1(kPageInfo[index].caption) : QString();
 }
 
-CControlPanelBar::CControlPanelBar(CTavroApp* app, QWidget* parent)
-    : QDockWidget(QStringLiteral("Control Panel"), parent), m_app(app)
+CControlPanelBar::CControlPanelBar(CTavroApp* app, QWidget* parent, FrameLink* frame)
+    : QDockWidget(QStringLiteral("Control Panel"), parent), m_app(app), m_frame(frame)
 {
     setObjectName(fw::ctrlName(IDD));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
@@ -122,7 +108,7 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, QWidget* parent)
     body->setMinimumWidth(260);
 
     makePages();
-    m_miniPlay = new CMiniPlayDlg(this);
+    m_miniPlay = new CMiniPlayDlg(m_frame, this);
     m_miniPlay->hide();
 
     onCommand(ID_MINIMIZE_ACTIVE, [this] {
@@ -153,8 +139,8 @@ void CControlPanelBar::makePages()
         if (i == PageAudioUnused)
             continue;
         CPanelDlg* page = nullptr;
-        if (auto made = factories().find(i); made != factories().end())
-            page = made->second();
+        if (auto made = m_app->pageFactories.find(i); made != m_app->pageFactories.end() && made->second)
+            page = made->second(m_frame);
         if (!page)
             page = i == PageBlank ? new CPanelDlg : new CPendingPanel(pageCaption(i));
         page->setParent(m_pageArea);
@@ -344,7 +330,7 @@ void CControlPanelBar::placeMiniPlay()
     if (!place)
         return;
     if (!m_miniPlay)
-        m_miniPlay = new CMiniPlayDlg(this);
+        m_miniPlay = new CMiniPlayDlg(m_frame, this);
     if (QWidget* old = m_miniPlay->parentWidget())
         old->removeEventFilter(this);
     m_miniPlay->DestroyWindow();

@@ -5,8 +5,8 @@
 // its layout changes and refreshes every page at idle time. Which pages have tabs, in which order,
 // and the layout of each page live in the application object's tab tables.
 //
-// Pages of other parts of the program come from factories registered before the main window is
-// made; a page whose part is missing says so.
+// Pages of the subsystems come from the factories the application object holds; a page whose
+// subsystem is missing says so.
 #include "platform/framework/CommandTarget.h"
 #include "shell/MiniPlayDlg.h"
 
@@ -18,6 +18,7 @@
 
 class CPanelDlg;
 class CTavroApp;
+class FrameLink;
 class QLabel;
 class QMdiSubWindow;
 class QTabBar;
@@ -61,15 +62,12 @@ public:
     // The margins of a tab page inside the tab strip.
     static constexpr int kPageLeft = 10, kPageRight = 0, kPageTop = 15, kPageBottom = 15;
 
-    using PageFactory = std::function<CPanelDlg*()>;
-    // Registers the maker of page index; call before the main window is made. An empty function
-    // puts the "not available" page back.
-    static void setPageFactory(int index, PageFactory make);
     // The tab caption of page index ("" for the blank page and for places without a page).
     static QString pageCaption(int index);
 
-    // app holds the tab tables and lives longer than the bar.
-    explicit CControlPanelBar(CTavroApp* app, QWidget* parent = nullptr);
+    // app holds the tab tables and the page factories and lives longer than the bar; frame is
+    // handed to the pages it makes.
+    explicit CControlPanelBar(CTavroApp* app, QWidget* parent = nullptr, FrameLink* frame = nullptr);
     ~CControlPanelBar() override;
 
     // The whole start: every captioned page gets a tab, the tabs are built, the pages made from
@@ -136,6 +134,7 @@ private:
     QMdiSubWindow* activeDocumentWindow() const;
 
     CTavroApp* m_app;
+    FrameLink* m_frame = nullptr;
     QTabBar* m_tabs = nullptr;
     QWidget* m_pageArea = nullptr;
     QLabel* m_status = nullptr;

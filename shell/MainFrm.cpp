@@ -11,11 +11,11 @@
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
 #include "shell/BusyDlg.h"
-#include "shell/CloseGuard.h"
+#include "shell/core/CloseGuard.h"
 #include "shell/ConsoleWindow.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/NumberInputDlg.h"
-#include "shell/PathHelpers.h"
+#include "shell/core/PathHelpers.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TabManagerDlg.h"
@@ -89,9 +89,16 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
 {
     setObjectName(QStringLiteral("Quarvel"));
     m_sysConfig->onTitleChanged = [this] { UpdateTitle(); };
+    m_sync->playPanel = [this] { return controlPanelPlayPage(); };
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The views report to this frame as they go: they must go while it is still whole.
+    if (QMdiArea* area = mdiArea())
+        for (QMdiSubWindow* sub : area->subWindowList())
+            delete sub;
+}
 
 bool CMainFrame::OnCreate()
 {
@@ -101,7 +108,7 @@ bool CMainFrame::OnCreate()
     createStatusBar();
     createMenus();
 
-    m_controlPanel = new CControlPanelBar(m_app, this);
+    m_controlPanel = new CControlPanelBar(m_app, this, this);
     m_controlPanel->isAutoDownloadMode = [this] { return m_autoDownloadMode; };
     m_controlPanel->recordSecondLayoutAtStart = [this] { return recordSecondLayoutAtStart; };
     m_controlPanel->webLinksDisabled = [this] { return m_sysConfig->WebLinksDisabled(); };

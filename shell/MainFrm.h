@@ -2,6 +2,7 @@
 // The main window of the program: toolbar, status panes, the control panel, the program-wide
 // dialogs, the title, files dropped or handed over, and the close checks.
 #include "platform/framework/MainFrame.h"
+#include "shell/core/FrameLink.h"
 #include "shell/CameraChain.h"
 #include "shell/ChildWalk.h"
 #include "shell/StatusPaneTexts.h"
@@ -25,7 +26,7 @@ class CXYPositionDlg;
 class QMenu;
 class QToolBar;
 
-class CMainFrame : public fw::MainFrame {
+class CMainFrame : public fw::MainFrame, public FrameLink {
     Q_OBJECT
 public:
     explicit CMainFrame(CTavroApp* app, QWidget* parent = nullptr);
@@ -146,14 +147,30 @@ private:
     std::unique_ptr<CNumberInputDlg> m_numberInput;
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
+    // Client size of the last video window closed, for the next one.
+    QSize m_playerWindowSize;
 
     // Videos played in step, the walk over the child windows and the camera chain.
 public:
     CChildWalk& childWalk() { return *m_childWalk; }
     CSyncPlayback& syncPlayback() { return *m_sync; }
     CCameraChain& cameraChain() { return *m_cameras; }
-    // The Play page, as the control panel provides it.
-    std::function<PlayPanelLink*()>& playPanel() { return m_sync->playPanel; }
+    // Where synchronised playback finds the Play page (the control panel's by default).
+    std::function<PlayPanelLink*()>& playPanelSource() { return m_sync->playPanel; }
+
+    // ---- FrameLink: what the subsystems ask of the frame (MainFrmLink.cpp) ----
+    QWidget* frameWindow() const override { return const_cast<CMainFrame*>(this); }
+    PlaybackViewLink* activePlaybackView() const override;
+    VideoOpenOptions takeVideoOpenOptions() override;
+    VideoViewOptions videoViewOptions() const override;
+    void storePlayerWindowSize(QSize clientSize) override;
+    void dispatchPlayCommand(PlaybackViewLink* view, int command) override { DispatchPlayCommand(view, command); }
+    PlaybackViewLink* syncedPeer(const PlaybackViewLink* view) const override;
+    double syncedPlaybackRate() const override;
+    PlayPanelLink* playPanel() const override;
+    void openDataGraph(PlaybackViewLink* view) override;
+    // The control panel's Play page while it is built.
+    PlayPanelLink* controlPanelPlayPage() const;
 
     fw::ChildFrame* GetNextMDIChild() { return m_childWalk->GetNextMDIChild(); }
     int CountMDIChildren() { return m_childWalk->CountMDIChildren(); }

@@ -1,5 +1,7 @@
 #include "shell/MiniPlayDlg.h"
 
+#include "shell/core/FrameLink.h"
+
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "tavro/ui_dlg_214_miniplay.h"
@@ -17,7 +19,7 @@ QIcon mirrored(const QIcon& icon)
 
 } // namespace
 
-CMiniPlayDlg::CMiniPlayDlg(QWidget* parent) : CPanelDlg(IDD, parent) {}
+CMiniPlayDlg::CMiniPlayDlg(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame) {}
 
 QAbstractButton* CMiniPlayDlg::button(int id) const { return fw::control<QAbstractButton>(this, id); }
 
@@ -55,13 +57,15 @@ void CMiniPlayDlg::Update()
 {
     if (!windowExists())
         return;
-    const std::optional<MiniPlayTransport> video = activeVideo ? activeVideo() : std::nullopt;
-    const bool live = video && !video->autoTracking;
+    const PlaybackViewLink* video = m_frame ? m_frame->activePlaybackView() : nullptr;
+    const bool live = video && !video->isAutoTracking();
+    const PlayEnables e = live ? video->playEnables() : PlayEnables{};
+    // The reverse button stays available except while playing backwards.
     const std::pair<int, bool> states[] = {
-        {IDC_REWIND, live && video->rewind}, {IDC_PLAY, live && video->play},
-        {IDC_STOP, live && video->stop},     {IDC_BACK, live && video->back},
-        {IDC_STEP, live && video->forward},  {IDC_FORWARD, live && video->fastForward},
-        {IDC_REVERSE, live && !video->reverseDisabled},
+        {IDC_REWIND, live && e.rewind}, {IDC_PLAY, live && e.play},
+        {IDC_STOP, live && e.stop},     {IDC_BACK, live && e.back},
+        {IDC_STEP, live && e.forward},  {IDC_FORWARD, live && e.fastForward},
+        {IDC_REVERSE, live && !video->isReverse()},
     };
     for (const auto& [id, on] : states)
         if (QAbstractButton* b = button(id); b && b->isEnabled() != on)

@@ -2,24 +2,10 @@
 // The small row of VCR buttons that the control panel puts into a page's placeholder. It holds no
 // playback state: a button goes to the active video as the same command the video's own play bar
 // sends, and the buttons' states follow the active video at every refresh.
-#include "shell/PanelDlg.h"
+#include "shell/core/PanelDlg.h"
 
-#include <functional>
-#include <optional>
-
+class FrameLink;
 class QAbstractButton;
-
-// What the buttons need to know of the active video view.
-struct MiniPlayTransport {
-    bool rewind = false;
-    bool play = false;
-    bool stop = false;
-    bool back = false;
-    bool forward = false;
-    bool fastForward = false;
-    bool reverseDisabled = false;
-    bool autoTracking = false;  // the video's tracking document is tracking on its own
-};
 
 class CMiniPlayDlg : public CPanelDlg {
     Q_OBJECT
@@ -36,11 +22,8 @@ public:
     };
     static constexpr int kButtonIds[] = {IDC_PLAY, IDC_REVERSE, IDC_STOP, IDC_REWIND, IDC_BACK, IDC_STEP, IDC_FORWARD};
 
-    explicit CMiniPlayDlg(QWidget* parent = nullptr);
-
-    // The active video view's transport state; none while no video view is active. Set by the
-    // video side; until then the buttons stay disabled.
-    static inline std::function<std::optional<MiniPlayTransport>()> activeVideo;
+    // frame: whose active video the buttons follow; none keeps them disabled.
+    explicit CMiniPlayDlg(FrameLink* frame, QWidget* parent = nullptr);
 
     // Enables the buttons after the active video.
     void Update();
@@ -55,4 +38,6 @@ protected:
 private:
     // Hands a button's command to the active video through the main window's command route.
     void sendCommand(int id);
+
+    FrameLink* m_frame = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/framework/CommandTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/RecentFileList.h"
+#include "shell/core/PanelDlg.h"
 
 #include <QObject>
 #include <QStringList>
@@ -70,6 +71,10 @@ public:
     // Document kinds whose parts are built, by template resource id; set before InitInstance. The
     // other kinds keep a template that says they are not available.
     std::map<int, fw::DocTemplate::Factories> kindFactories;
+
+    // Makers of the control-panel pages that subsystems provide, by page index; set before
+    // InitInstance. Pages without one say that they are not available.
+    std::map<int, PanelPageFactory> pageFactories;
 
     // Kinds that open outside the templates; set by their parts. Until then they report that the
     // kind is not available.

@@ -71,6 +71,38 @@ bool CAVIDoc::LoadBinaryDataFile(BinaryDataFile& data) const
     return !found.isEmpty() && data.LoadBinaryDataFile(found);
 }
 
+namespace {
+
+// Where a companion is written: over the file a reader would find (any case), else beside the
+// video with the extension replaced.
+QString companionWritePath(const QString& videoPath, const QString& extension)
+{
+    const QString path = CompanionFilePath(videoPath, extension);
+    const QString found = FindCompanionFile(path);
+    return found.isEmpty() ? path : found;
+}
+
+} // namespace
+
+bool CAVIDoc::WriteBinaryDataFile(BinaryDataFile& data, const FrameRange& range) const
+{
+    QString path;
+    if (isSpanned(pathName()))
+        path = FindSpanFile(pathName(), QStringLiteral("au3"));
+    if (path.isEmpty())
+        path = companionWritePath(pathName(), QStringLiteral("au3"));
+    return data.WriteBinaryDataFile(path, range);
+}
+
+void CAVIDoc::WriteConfigFile(const CCfgFileInfo& view, const QString& name, int first, int skip,
+                              int burstOffset) const
+{
+    const CCfgFileInfo record = MakeSaveConfig(view, name, GetBaseTitle(), first, skip, burstOffset);
+    const QString path = name.isEmpty() ? companionWritePath(pathName(), QStringLiteral("cfg"))
+                                        : SaveConfigPath(name, pathName());
+    WriteSequenceConfigFile(path, record);
+}
+
 bool CAVIDoc::LoadTextDataFile(const TextDataImporter& importer) const
 {
     if (!importer)

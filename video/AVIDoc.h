@@ -3,6 +3,7 @@
 // source and the companions. The document opens the file by path, names and loads the files stored
 // beside the video, and closes its window on File Close.
 #include "platform/framework/Document.h"
+#include "video/FrameRange.h"
 #include "video/CompanionFiles.h"
 
 #include <functional>
@@ -51,6 +52,12 @@ public:
     CompanionRecordSource LoadCompanionFiles(CCfgFileInfo& record, VideoPlaybackState& state) const;
     // Reads the binary data file beside the video into data; false when there is none.
     bool LoadBinaryDataFile(BinaryDataFile& data) const;
+    // Writes data for range beside the video, over the file that was read (any case) when there
+    // is one; false, with the user told, when it cannot be written.
+    bool WriteBinaryDataFile(BinaryDataFile& data, const FrameRange& range) const;
+    // Rewrites the configuration record beside the video (over the one read, any case) from the
+    // view's values `view`, for frames first, first + skip + 1, ... No result: a failure is shown.
+    void WriteConfigFile(const CCfgFileInfo& view, const QString& name, int first, int skip, int burstOffset) const;
     // Imports the analog text data file(s) beside the video through importer (first file:
     // append false, later spans: append true); true when any import succeeded.
     using TextDataImporter = std::function<bool(const QString& path, bool append)>;

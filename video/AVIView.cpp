@@ -24,9 +24,7 @@
 
 using namespace avi;
 
-std::function<VideoOpenOptions()> CAVIView::openOptions;
-
-CAVIView::CAVIView(QWidget* parent) : CPanZoomView(parent)
+CAVIView::CAVIView(FrameLink* frame, QWidget* parent) : CPanZoomView(parent), m_frameLink(frame)
 {
     m_data.addSection(&m_timeSection);
     initPlayback();
@@ -62,7 +60,7 @@ CloseGuard::Refusal CAVIView::closeRefusal() const
 
 bool CAVIView::openSource(const QString& path)
 {
-    const VideoOpenOptions options = openOptions ? openOptions() : VideoOpenOptions{};
+    const VideoOpenOptions options = m_frameLink ? m_frameLink->takeVideoOpenOptions() : VideoOpenOptions{};
     const QString ext = QFileInfo(path).suffix().toLower();
     IAVIStream* source = nullptr;
     if (ext == "avi") {
@@ -142,6 +140,7 @@ void CAVIView::onInitialUpdate()
     m_record.FrameRate = m_state.frameRate;
     m_record.ZeroFrame = m_state.zeroFrame;
     doc->LoadCompanionFiles(m_record, m_state);
+    m_shutter = m_state.exposureNs;
     setDefaultFrameTimes(doc->pathName());
     m_data.setVideoCounts(m_frameCount, 0);
     doc->LoadBinaryDataFile(m_data);
@@ -351,4 +350,32 @@ void CAVIView::ApplyTiffCameraHeader(const uint8_t* h, int& frameRate, int& zero
         times.SetTimeSource(1);
     }
     times.SetFrameRate(float(frameRate));
+}
+
+void CAVIView::saveBinaryDataFile()
+{
+    CAVIDoc* doc = GetDocument();
+    if (!doc || !hasSource() || m_frameCount < 1)
+        return;
+    doc->WriteBinaryDataFile(m_data, FrameRange::whole(m_frameCount));
+}
+
+void CAVIView::saveConfigFile()
+{
+    CAVIDoc* doc = GetDocument();
+    if (!doc || !hasSource())
+        return;
+    // The record as loaded keeps its Decimation; the rest is what the view holds now.
+    CCfgFileInfo view = m_record;
+    view.FrameRate = m_state.frameRate;
+    view.TriggerPosition = m_state.triggerPosition;
+    view.ZeroFrame = m_state.zeroFrame;
+    view.ExposureNs = m_shutter;
+    view.BurstFrames = m_state.burstFrames;
+    view.LevelRecording = m_state.levelRecording;
+    view.CameraSetting1 = m_state.cameraSetting1;
+    view.CameraSetting2 = m_state.cameraSetting2;
+    view.CameraSetting3 = m_state.cameraSetting3;
+    view.CameraSetting4 = m_state.cameraSetting4;
+    doc->WriteConfigFile(view, QString(), 0, 0, m_state.burstFrames > 0 ? m_state.burstOffset : -1);
 }

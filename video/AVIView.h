@@ -4,9 +4,10 @@
 // current zoom and pan. Playback, overlays and the view's commands come with their own parts.
 #include "platform/avi/AviFile.h"
 #include "platform/framework/TimerSet.h"
-#include "shell/CloseGuard.h"
-#include "shell/ImageViewInfo.h"
-#include "shell/PlaybackLinks.h"
+#include "shell/core/CloseGuard.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/ImageViewInfo.h"
+#include "shell/core/PlaybackLinks.h"
 #include "video/AVIDoc.h"
 #include "video/AVIViewState.h"
 #include "video/BinaryDataFile.h"
@@ -33,13 +34,6 @@ class PlayPageSink;
 struct PlayControlsState;
 class CColorMapDlg;
 
-// System options the view reads when it opens a video.
-struct VideoOpenOptions {
-    bool missingAsRepeat = false;
-    bool labelImageSequences = false;
-    bool loadSimilarSequences = false;  // the one-shot open-dialog choice
-};
-
 // What the ".trbs" text beside an AVI says about its pixel values.
 struct PixelScale {
     double scale = 1.0;
@@ -50,11 +44,11 @@ struct PixelScale {
 class CAVIView : public CPanZoomView, public CloseGuard, public ImageViewInfo, public PlaybackViewLink {
     Q_OBJECT
 public:
-    explicit CAVIView(QWidget* parent = nullptr);
+    // frame: the main frame the view reports to; none for a lone view (defaults, no sync).
+    explicit CAVIView(FrameLink* frame = nullptr, QWidget* parent = nullptr);
     ~CAVIView() override;
 
-    // Where the options come from (the main frame); defaults when unset.
-    static std::function<VideoOpenOptions()> openOptions;
+    FrameLink* frameLink() const { return m_frameLink; }
 
     CAVIDoc* GetDocument() const;
     void onInitialUpdate() override;
@@ -103,21 +97,8 @@ public:
     static constexpr const char* kInvalidRatioText = "Invalid playback ratio.  Value must be between 1 and 99.";
     static constexpr const char* kInvalidRatioCaption = "Error";
 
-    // The main frame's synchronised playback, wired at start-up; unset in a lone view.
-    // Receives the view's transport commands (2001-2011, 101) while the view is synchronised.
-    static std::function<void(CAVIView* view, int command)> dispatchPlayCommand;
-    // Another synchronised video than view, or none.
-    static std::function<PlaybackViewLink*(CAVIView* view)> syncedPeer;
-    // The wanted rate of synchronised playback (the rate slider shows it while synchronised).
-    static std::function<double()> syncedPlaybackRate;
-    // The video view behind the active child window (GetActiveAVIView by default).
-    static std::function<CAVIView*()> activeVideo;
-
-    // Which transport buttons are available.
-    struct PlayEnables {
-        bool rewind = true, play = true, stop = false, back = true, forward = true, fastForward = true;
-        bool operator==(const PlayEnables&) const = default;
-    };
+    // Hands a transport command to the frame's synchronised playback (nothing in a lone view).
+    void dispatchToFrame(int command);
 
     // Where playback reads the time; the system clock unless a test gives another.
     void setClock(Clock* clock);
@@ -174,7 +155,15 @@ public:
     // Play range markers (Set Start / Set End); none clears.
     void setRangeStart(std::optional<int> frame);
     void setRangeEnd(std::optional<int> frame);
-    const PlayEnables& playEnables() const { return m_enables; }
+    PlayEnables playEnables() const override { return m_enables; }
+    bool isAutoTracking() const override { return false; }
+    int linkedCameraPosition() const override { return -1; }
+    void saveBinaryDataFile() override;
+    void saveConfigFile() override;
+    bool isReticleOn() const override { return m_reticleOn; }
+    void showReticle() override { EnableReticle(true); }
+    // No spreadsheet-analysis view is attached to a video yet.
+    void requestSpreadsheetTrack() override {}
     bool reverseEnabled() const { return !m_reverse; }
     // Frames per burst (0 or less: not a burst recording) and the first burst's offset.
     int burstLength() const { return m_state.burstFrames; }
@@ -212,6 +201,7 @@ public:
     double fitScaleY() const override { return Geometry().FitY(); }
     QSize viewClientSize() const override { return clientRect().size(); }
     std::optional<QPoint> reticlePosition() const override;
+    QRect magnifiedRect() const override { return {}; }
 
     static constexpr const char* kLoadFailedText = "Failed to load video file(s).  Aborting.";
     static constexpr const char* kPlaybackErrorText = "Error during playback. Please close the current file.";
@@ -275,6 +265,8 @@ private:
     bool isActiveVideo() const;
     // The Play page while this is the active video, else none.
     PlayPageSink* playPage() const;
+    // The Play page whichever video is active.
+    PlayPageSink* framePlayPage() const;
     CPlayDialogBar* playBar() const;
     void updateBarButtons();
     // The play bar's slider, frame and time fields for the current frame.
@@ -282,6 +274,7 @@ private:
     PlayControlsState playControlsState() const;
 
     std::unique_ptr<fw::TimerSet> m_timers;
+    FrameLink* m_frameLink = nullptr;
     Clock* m_clock = nullptr;
     double m_playbackRate = 20.0;
     int m_skip = 0;
@@ -306,10 +299,6 @@ private:
     int16_t m_displayValue = 0;
     // ---- display state, overlays, Color Map and lifecycle (AVIViewState.cpp, AVIViewOverlay.cpp)
 public:
-    // Where the display options come from (the main frame); defaults when unset.
-    static std::function<VideoViewOptions()> viewOptions;
-    // Told the client size of a video window as it goes, for the next one to open at.
-    static std::function<void(QSize)> storePlayerWindowSize;
     // Builds the stream that shows an 8-bit Bayer source in colour with the coefficients of a
     // ".clr" file: answers the stream to read, which then owns the source, or null when it cannot
     // (the source stays the caller's). Unset until there is a colour-converting stream: such

@@ -17,11 +17,6 @@
 #include <algorithm>
 #include <cmath>
 
-std::function<void(CAVIView*, int)> CAVIView::dispatchPlayCommand;
-std::function<PlaybackViewLink*(CAVIView*)> CAVIView::syncedPeer;
-std::function<double()> CAVIView::syncedPlaybackRate;
-std::function<CAVIView*()> CAVIView::activeVideo;
-
 namespace {
 
 void setTextIfChanged(QLineEdit* field, const QString& text)
@@ -53,9 +48,20 @@ void CAVIView::setClock(Clock* clock) { m_clock = clock; }
 
 const Clock& CAVIView::clock() const { return m_clock ? *m_clock : Clock::system(); }
 
-bool CAVIView::isActiveVideo() const { return (activeVideo ? activeVideo() : GetActiveAVIView()) == this; }
+bool CAVIView::isActiveVideo() const { return m_frameLink && m_frameLink->activePlaybackView() == this; }
 
-PlayPageSink* CAVIView::playPage() const { return isActiveVideo() ? PlayPageSink::instance() : nullptr; }
+PlayPageSink* CAVIView::framePlayPage() const
+{
+    return m_frameLink ? dynamic_cast<PlayPageSink*>(m_frameLink->playPanel()) : nullptr;
+}
+
+PlayPageSink* CAVIView::playPage() const { return isActiveVideo() ? framePlayPage() : nullptr; }
+
+void CAVIView::dispatchToFrame(int command)
+{
+    if (m_frameLink)
+        m_frameLink->dispatchPlayCommand(this, command);
+}
 
 CPlayDialogBar* CAVIView::playBar() const
 {
@@ -71,8 +77,8 @@ bool CAVIView::executeCommand(int id)
 {
     const bool handled = CPanZoomView::executeCommand(id);
     // Synchronised views also act together through the main frame.
-    if (id >= ID_PLAY && id <= ID_FAST_FORWARD && m_synced && dispatchPlayCommand)
-        dispatchPlayCommand(this, id);
+    if (id >= ID_PLAY && id <= ID_FAST_FORWARD && m_synced)
+        dispatchToFrame(id);
     return handled;
 }
 
@@ -377,11 +383,11 @@ void CAVIView::OnSyncPlayback()
         m_syncReference = m_currentFrame;
         m_savedLoop = m_loop;
         // Joining videos that already play in step: loop as they do.
-        PlaybackViewLink* other = syncedPeer ? syncedPeer(this) : nullptr;
+        PlaybackViewLink* other = m_frameLink ? m_frameLink->syncedPeer(this) : nullptr;
         if (other && other != this)
             setLoopChecked(other->isLooping());
-        if (m_playing && dispatchPlayCommand)
-            dispatchPlayCommand(this, ID_PLAY);
+        if (m_playing)
+            dispatchToFrame(ID_PLAY);
     }
     if (PlayPageSink* page = playPage())
         page->setSyncChecked(m_synced);
@@ -393,7 +399,7 @@ void CAVIView::OnPlaybackRatioChanged()
 {
     if (m_synced)
         return;
-    if (PlayPageSink* page = PlayPageSink::instance())
+    if (PlayPageSink* page = framePlayPage())
         SetPlaybackRatio(page->playbackRatioField() - 1);
 }
 
@@ -404,7 +410,7 @@ void CAVIView::SetPlaybackRatio(int skip)
         return;
     }
     m_skip = skip < 0 ? 0 : kMaxSkip;
-    if (PlayPageSink* page = PlayPageSink::instance())
+    if (PlayPageSink* page = framePlayPage())
         page->setPlaybackRatioField(m_skip + 1);
     fw::prompt().show(QString::fromLatin1(kInvalidRatioText), QString::fromLatin1(kInvalidRatioCaption),
                       fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
@@ -414,11 +420,10 @@ void CAVIView::ApplyPlaybackRate()
 {
     if (m_synced) {
         // Synchronised videos play on the main frame's clock; its meter starts over.
-        if (dispatchPlayCommand)
-            dispatchPlayCommand(this, kResetRateMeterCommand);
+        dispatchToFrame(kResetRateMeterCommand);
         return;
     }
-    if (PlayPageSink* page = PlayPageSink::instance()) {
+    if (PlayPageSink* page = framePlayPage()) {
         const double rate = page->desiredRate();
         if (rate > 0.0 && std::isfinite(rate))
             m_playbackRate = rate;
@@ -532,7 +537,7 @@ PlayControlsState CAVIView::playControlsState() const
     s.averageRate = m_averageRate;
     s.skip = m_skip;
     s.percentRecorded = rate > 0 ? percentOfRecordedRate() : -1.0;
-    s.rateSlider = m_synced && syncedPlaybackRate ? syncedPlaybackRate() : m_playbackRate;
+    s.rateSlider = m_synced && m_frameLink ? m_frameLink->syncedPlaybackRate() : m_playbackRate;
     s.recordedRate = rate;
     if (m_shutter > 0) {
         s.exposureUs = m_shutter / 1000;

@@ -16,8 +16,6 @@
 
 using namespace avi;
 
-std::function<VideoViewOptions()> CAVIView::viewOptions;
-std::function<void(QSize)> CAVIView::storePlayerWindowSize;
 CAVIView::ColorConvertFactory CAVIView::createColorConvertStream;
 
 bool CAVIView::initViewState()
@@ -96,7 +94,7 @@ void CAVIView::detectSourceColour()
 
 void CAVIView::applyOpenDisplaySettings(const QString& path)
 {
-    const VideoViewOptions options = viewOptions ? viewOptions() : VideoViewOptions{};
+    const VideoViewOptions options = m_frameLink ? m_frameLink->videoViewOptions() : VideoViewOptions{};
     m_openedFromFile = true;
     const QString ext = QFileInfo(path).suffix().toLower();
     // Similar automatic-download bitmaps loaded as one video count from their first file.
@@ -336,10 +334,10 @@ void CAVIView::OnDestroy()
         return;
     m_destroyed = true;
     // A window that never showed a video keeps no size for the next one.
-    if (m_frameCount > 0 && storePlayerWindowSize) {
+    if (m_frameCount > 0 && m_frameLink) {
         const QSize client = clientRect().size();
         if (client.width() > 0 && client.height() > 0)
-            storePlayerWindowSize(client);
+            m_frameLink->storePlayerWindowSize(client);
     }
     m_frameCount = 1;
     m_currentFrame = 0;

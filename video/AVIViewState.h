@@ -1,16 +1,9 @@
 #pragma once
 // Plain values the video view keeps about its display and reads from the main frame; split from
 // AVIView.h so tests and the main frame can use them without the view.
-#include <QSize>
+#include "shell/core/VideoOptions.h"
 
-// Display options the view reads from the main frame when it opens a video.
-struct VideoViewOptions {
-    bool autoEnableReticle = false;
-    bool autoDisplayTextTiming = false;
-    bool autoDisplayTextTrigger = false;
-    // Client size of the last video window closed; empty when none is kept.
-    QSize playerWindowSize;
-};
+#include <QSize>
 
 // Which text lines the information bar under the video shows.
 struct TextInfoLines {

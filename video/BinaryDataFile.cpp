@@ -2,13 +2,13 @@
 
 #include "video/BinaryDataSection.h"
 
-#include "shell/CachedReadDevice.h"
-#include "shell/PathHelpers.h"
-#include "shell/SectionCandidates.h"
-#include "shell/SectionIndex.h"
-#include "shell/SectionMarker.h"
-#include "shell/SectionNames.h"
-#include "shell/StoredString.h"
+#include "shell/core/CachedReadDevice.h"
+#include "shell/core/PathHelpers.h"
+#include "shell/core/SectionCandidates.h"
+#include "shell/core/SectionIndex.h"
+#include "shell/core/SectionMarker.h"
+#include "shell/core/SectionNames.h"
+#include "shell/core/StoredString.h"
 
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"

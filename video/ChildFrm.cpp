@@ -1,7 +1,7 @@
 #include "video/ChildFrm.h"
 
 #include "platform/framework/Prompt.h"
-#include "shell/CloseGuard.h"
+#include "shell/core/CloseGuard.h"
 #include "video/AVIView.h"
 #include "video/PlayDialogBar.h"
 
@@ -137,8 +137,8 @@ void CChildFrame::frameChosen(int frame)
         return;
     view->SetCurrentFrame(frame);
     // Videos played in step follow to the same offset from their sync references.
-    if (view->isSynced() && CAVIView::dispatchPlayCommand)
-        CAVIView::dispatchPlayCommand(view, CAVIView::kSeekSyncedCommand);
+    if (view->isSynced())
+        view->dispatchToFrame(CAVIView::kSeekSyncedCommand);
     view->ShowCurrentFrame(true);
 }
 
@@ -248,6 +248,6 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     fw::ChildFrame::closeEvent(event);
     // A synchronised video that goes stops the others first, so none keeps playing against it.
     if (event->isAccepted())
-        if (CAVIView* view = videoView(); view && view->isSynced() && CAVIView::dispatchPlayCommand)
-            CAVIView::dispatchPlayCommand(view, CPlayDialogBar::IDC_STOP);
+        if (CAVIView* view = videoView(); view && view->isSynced())
+            view->dispatchToFrame(CPlayDialogBar::IDC_STOP);
 }

@@ -1,10 +1,10 @@
 #include "video/FrameTimeInfo.h"
 
-#include "shell/SectionCandidates.h"
-#include "shell/SectionLocator.h"
-#include "shell/SectionMarker.h"
-#include "shell/SectionNames.h"
-#include "shell/StoredString.h"
+#include "shell/core/SectionCandidates.h"
+#include "shell/core/SectionLocator.h"
+#include "shell/core/SectionMarker.h"
+#include "shell/core/SectionNames.h"
+#include "shell/core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
 

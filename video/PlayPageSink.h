@@ -1,7 +1,7 @@
 #pragma once
 // The Play page of the control panel as a video view writes to it. The page registers itself while
 // it exists; views write only when they are the active video, and tests put a fake in its place.
-#include "shell/PlaybackLinks.h"
+#include "shell/core/PlaybackLinks.h"
 
 #include <QString>
 #include <array>
@@ -44,11 +44,4 @@ public:
     virtual void setSyncChecked(bool on) = 0;
     // Writes the playback-ratio field (control 2008).
     virtual void setPlaybackRatioField(int value) = 0;
-
-    // The page that exists now, or none.
-    static PlayPageSink* instance() { return s_instance; }
-    static void setInstance(PlayPageSink* page) { s_instance = page; }
-
-private:
-    static inline PlayPageSink* s_instance = nullptr;
 };

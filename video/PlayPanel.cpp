@@ -1,5 +1,7 @@
 #include "video/PlayPanel.h"
 
+#include "shell/core/FrameLink.h"
+
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
@@ -26,7 +28,6 @@
 #include <map>
 #include <optional>
 
-std::function<void(CAVIView*)> CPlayPanel::openDataGraph;
 
 namespace {
 
@@ -94,12 +95,10 @@ int floorDiv(int64_t a, int64_t b) { return int(a / b - ((a % b != 0) && ((a < 0
 
 } // namespace
 
-CPlayPanel::CPlayPanel(QWidget* parent) : CPanelDlg(IDD, parent) {}
+CPlayPanel::CPlayPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame) {}
 
 CPlayPanel::~CPlayPanel()
 {
-    if (PlayPageSink::instance() == this)
-        PlayPageSink::setInstance(nullptr);
     // The controls outlive this part of the object while the base tears them down.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
@@ -181,7 +180,6 @@ void CPlayPanel::OnInitDialog()
         note->hide();
 
     connectControls();
-    PlayPageSink::setInstance(this);
     UpdateControls();
 }
 
@@ -253,9 +251,11 @@ bool CPlayPanel::eventFilter(QObject* watched, QEvent* event)
     return CPanelDlg::eventFilter(watched, event);
 }
 
+CAVIView* CPlayPanel::activeView() const { return GetActiveAVIView(m_frame); }
+
 bool CPlayPanel::sendToView(int id)
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!view || !view->handlesCommand(id))
         return false;
     return view->executeCommand(id);
@@ -268,12 +268,7 @@ void CPlayPanel::UpdateControls()
     if (!windowExists())
         return;
     bool changed = false;
-    CAVIView* view = TrackActiveAVIView(changed);
-    // The remembered view is shared with every other caller, who may have seen the change first.
-    if (view != m_shownView) {
-        changed = true;
-        m_shownView = view;
-    }
+    CAVIView* view = m_tracker.TrackActiveAVIView(m_frame, changed);
     if (!view) {
         for (int id : kAllControls)
             enableControl(ctl(id), false);
@@ -284,7 +279,7 @@ void CPlayPanel::UpdateControls()
     std::map<int, bool> enabled;
     for (int id : kAllControls)
         enabled[id] = true;
-    const CAVIView::PlayEnables& e = view->playEnables();
+    const PlayEnables e = view->playEnables();
     enabled[IDC_REWIND] = e.rewind;
     enabled[IDC_PLAY] = e.play;
     enabled[IDC_STOP] = e.stop;
@@ -544,7 +539,7 @@ void CPlayPanel::onRateScroll()
 void CPlayPanel::applyRate()
 {
     auto* rate = ctl<QSlider>(IDC_RATE_SLIDER);
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!rate || !view)
         return;
     m_desiredRate = rate->value() * 0.5;
@@ -562,7 +557,7 @@ void CPlayPanel::onReplaySpeedStep(int value)
 {
     const int step = value - m_replaySpeed;
     m_replaySpeed = value;
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!view || step == 0)
         return;
     view->setPlaybackRate(view->playbackRate() + step);
@@ -574,8 +569,8 @@ void CPlayPanel::onReplaySpeedStep(int value)
 void CPlayPanel::seek(CAVIView* view, int frame)
 {
     view->SetCurrentFrame(frame);
-    if (view->isSynced() && CAVIView::dispatchPlayCommand)
-        CAVIView::dispatchPlayCommand(view, CAVIView::kSeekSyncedCommand);
+    if (view->isSynced())
+        view->dispatchToFrame(CAVIView::kSeekSyncedCommand);
     view->ShowCurrentFrame(true);
 }
 
@@ -587,7 +582,7 @@ void CPlayPanel::onFrameSliderScroll(int position)
         m_trackDrag = true;
         track->clearSelection();
     }
-    if (CAVIView* view = GetActiveAVIView())
+    if (CAVIView* view = activeView())
         seek(view, position);
 }
 
@@ -609,7 +604,7 @@ void CPlayPanel::onFrameSliderReleased()
 void CPlayPanel::onSlideMoved(int pointer, int value)
 {
     auto* slide = ctl<MultiPointerSlider>(IDC_SLIDE);
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!slide || !view || value < 0)
         return;
     auto* track = ctl<SelectionSlider>(IDC_FRAME_SLIDER);
@@ -646,7 +641,7 @@ void CPlayPanel::onSlideMoved(int pointer, int value)
 
 void CPlayPanel::clearMarkers()
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!view)
         return;
     view->setRangeStart(std::nullopt);
@@ -665,7 +660,7 @@ void CPlayPanel::clearMarkers()
 
 void CPlayPanel::onSetStart()
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!view)
         return;
     view->setRangeStart(view->rangeStart() ? std::nullopt : std::optional<int>(view->currentFrame()));
@@ -675,7 +670,7 @@ void CPlayPanel::onSetStart()
 
 void CPlayPanel::onSetEnd()
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!view)
         return;
     view->setRangeEnd(view->rangeEnd() ? std::nullopt : std::optional<int>(view->currentFrame()));
@@ -685,7 +680,7 @@ void CPlayPanel::onSetEnd()
 
 void CPlayPanel::onStartTyped()
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     auto* field = ctl<QLineEdit>(IDC_START_FIELD);
     if (!view || !field)
         return;
@@ -705,7 +700,7 @@ void CPlayPanel::onStartTyped()
 
 void CPlayPanel::onEndTyped()
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     auto* field = ctl<QLineEdit>(IDC_END_FIELD);
     if (!view || !field)
         return;
@@ -727,7 +722,7 @@ void CPlayPanel::onEndTyped()
 
 void CPlayPanel::OnJump()
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!view)
         return;
     const std::optional<int> typed = typedInt(ctl<QLineEdit>(IDC_JUMP_FRAME));
@@ -743,7 +738,7 @@ void CPlayPanel::OnJump()
 
 void CPlayPanel::onZero()
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!view)
         return;
     view->SetZeroFrameToCurrent();
@@ -755,27 +750,26 @@ void CPlayPanel::onZero()
 void CPlayPanel::onLoop()
 {
     sendToView(IDC_CONTINUOUS);
-    if (CAVIView* view = GetActiveAVIView())
+    if (CAVIView* view = activeView())
         setLoopChecked(view->isLooping());
 }
 
 void CPlayPanel::onSync()
 {
     sendToView(IDC_SYNC);
-    if (CAVIView* view = GetActiveAVIView())
+    if (CAVIView* view = activeView())
         setSyncChecked(view->isSynced());
 }
 
 void CPlayPanel::onGraphButton()
 {
-    CAVIView* view = GetActiveAVIView();
-    if (view && openDataGraph)
-        openDataGraph(view);
+    if (CAVIView* view = activeView(); view && m_frame)
+        m_frame->openDataGraph(view);
 }
 
 void CPlayPanel::onTrackedPointsChosen(int index)
 {
-    CAVIView* view = GetActiveAVIView();
+    CAVIView* view = activeView();
     if (!view)
         return;
     view->setTrackedPointsDisplay(index);

@@ -4,7 +4,8 @@
 // loop and sync, the wanted playback rate and the playback ratio; and it shows what the video
 // reports: frame, time, achieved and recorded rates, exposure. It keeps no playback state of its
 // own beyond the wanted rate: every action goes to the video, and the video writes back here.
-#include "shell/PanelDlg.h"
+#include "shell/core/PanelDlg.h"
+#include "video/ActiveVideo.h"
 #include "video/PlayPageSink.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <functional>
 
 class CAVIView;
+class FrameLink;
 class QAbstractButton;
 
 class CPlayPanel : public CPanelDlg, public PlayPageSink {
@@ -75,10 +77,8 @@ public:
     static constexpr const char* kInvalidFrameText = "Invalid frame entered.";
     static constexpr const char* kInvalidFrameCaption = "Error";
 
-    // Opens a graph of the video's analog data (button 1334); wired by the data-graph windows.
-    static std::function<void(CAVIView* view)> openDataGraph;
-
-    explicit CPlayPanel(QWidget* parent = nullptr);
+    // frame: the main frame whose active video the page drives; none leaves the page idle.
+    explicit CPlayPanel(FrameLink* frame, QWidget* parent = nullptr);
     ~CPlayPanel() override;
 
     // Enables the controls for the active video, or disables them all when there is none.
@@ -140,7 +140,11 @@ private:
     void updateMarkerButtons(CAVIView* view);
     void updateScaleLabels();
 
-    QPointer<CAVIView> m_shownView;  // the video the controls were last refreshed for
+    // The active video, or none.
+    CAVIView* activeView() const;
+
+    FrameLink* m_frame = nullptr;
+    ActiveVideoTracker m_tracker;
     double m_desiredRate = 20.0;
     int m_replaySpeed = 20;      // the replay-speed spin's position, to tell its step
     bool m_trackDrag = false;    // a drag of the frame slider moved it

@@ -31,7 +31,7 @@ struct Rig {
     Rig(int views, double rate_fps)
     {
         frame->syncPlayback().setClock(clock);
-        frame->playPanel() = [this] { return &panel; };
+        frame->playPanelSource() = [this] { return &panel; };
         panel.desired = rate_fps;
         panel.ratio = std::max(1, int(std::ceil(rate_fps / 100.0)));  // the 10 ms floor: skip frames
         for (int i = 0; i < views; ++i) {

@@ -17,10 +17,10 @@
 #include "video/NotesData.h"
 #include "video/NotesDataSection.h"
 
-#include "shell/SectionLocator.h"
-#include "shell/SectionMarker.h"
-#include "shell/SectionNames.h"
-#include "shell/StoredString.h"
+#include "shell/core/SectionLocator.h"
+#include "shell/core/SectionMarker.h"
+#include "shell/core/SectionNames.h"
+#include "shell/core/StoredString.h"
 
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/io/BinaryFile.h"

@@ -13,6 +13,7 @@
 //                              redraw). Time per pass; counter repaints_per_pass = paint events
 //                              the pass caused in any widget (should be 0).
 #include "tests/platform/AviTestSupport.h"
+#include "tests/common/FakeFrameLink.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/IdleDispatcher.h"
@@ -54,8 +55,6 @@ struct PaintCounter : QObject {
 
 // A Play page that takes what the view writes and shows nothing.
 struct QuietPlayPage : PlayPageSink {
-    QuietPlayPage() { setInstance(this); }
-    ~QuietPlayPage() override { setInstance(nullptr); }
     int playbackRatioField() const override { return 1; }
     double desiredRate() const override { return 20.0; }
     void SetAvgPlaybackRate(double, int) override {}
@@ -69,6 +68,7 @@ struct QuietPlayPage : PlayPageSink {
 
 // A main frame with videos open side by side.
 struct Videos {
+    FakeFrameLink link;  // first: the views report to it until they go
     QTemporaryDir dir;
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
@@ -78,7 +78,8 @@ struct Videos {
     {
         docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [] { return new CAVIView; }}));
+                                              [this] { return new CAVIView(&link); }}));
+        link.mdi = &frame;
         frame.resize(2 * kWidth + 100, 2 * kHeight + 200);
         frame.show();
         std::vector<avitest::Bytes> data;
@@ -163,9 +164,11 @@ void BM_IdlePass(benchmark::State& state)
         videos.frame.updateAtIdle(videos.frame.addCommand(id, QString::number(id)));
     // What a Play page's idle refresh asks of the active video.
     fw::IdleDispatcher* idle = fw::IdleDispatcher::instance();
-    const int handler = idle->addHandler(10, [] {
+    videos.link.page = &page;
+    ActiveVideoTracker tracker;
+    const int handler = idle->addHandler(10, [&] {
         bool changed = false;
-        if (CAVIView* view = TrackActiveAVIView(changed)) {
+        if (CAVIView* view = tracker.TrackActiveAVIView(&videos.link, changed)) {
             view->UpdatePlayControls();
             view->ShowCurrentFrame(false);
         }

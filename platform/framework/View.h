@@ -1,6 +1,7 @@
 #pragma once
 // Base of every view: a widget that shows one document inside a child frame.
 #include "platform/framework/CommandTarget.h"
+#include "platform/framework/Document.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -8,7 +9,6 @@
 namespace fw {
 
 class ChildFrame;
-class Document;
 
 class View : public QWidget, public CommandTarget {
     Q_OBJECT

@@ -1,16 +1,8 @@
 // tavro: a second start with a file hands it to the running copy and ends at once; otherwise the
 // program starts in full.
 #include "platform/handover/Sender.h"
-#include "shell/ControlPanelBar.h"
-#include "shell/MainFrm.h"
-#include "shell/ResourceIds.h"
-#include "shell/SystemConfigDlg.h"
+#include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
-#include "video/AVIDoc.h"
-#include "video/AVIView.h"
-#include "video/PlayPanel.h"
-#include "video/PlaybackWiring.h"
-#include "video/ChildFrm.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,43 +25,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Tavro"));
 
     CTavroApp theApp;
-    theApp.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                            [] { return new CAVIView; }};
-    CAVIView::openOptions = [&theApp] {
-        VideoOpenOptions o;
-        if (CMainFrame* frame = theApp.mainFrame()) {
-            o.missingAsRepeat = frame->systemConfig().MissingAsRepeat();
-            o.labelImageSequences = frame->systemConfig().LabelImageSequences();
-            o.loadSimilarSequences = frame->loadSimilarSequences;
-            frame->loadSimilarSequences = false;  // a one-shot choice
-        }
-        return o;
-    };
-    // Client size of the last video window closed, for the next one; static because windows still
-    // close while the application object goes.
-    static QSize playerWindowSize;
-    CAVIView::storePlayerWindowSize = [](QSize size) {
-        playerWindowSize = size;
-        SavePlayerWindowSize(size.width(), size.height());
-    };
-    CAVIView::viewOptions = [&theApp] {
-        VideoViewOptions o;
-        o.playerWindowSize = playerWindowSize;
-        if (CMainFrame* frame = theApp.mainFrame()) {
-            const CSystemConfigDlg& config = frame->systemConfig();
-            o.autoEnableReticle = config.AutoEnableReticle();
-            o.autoDisplayTextTiming = config.AutoDisplayTextTiming();
-            o.autoDisplayTextTrigger = config.AutoDisplayTextTrigger();
-        }
-        return o;
-    };
-    CControlPanelBar::setPageFactory(CControlPanelBar::PagePlay, [] { return new CPlayPanel; });
+    RegisterSubsystems(theApp);
     if (!theApp.InitInstance(options))
         return 1;
-    if (CMainFrame* frame = theApp.mainFrame())
-        wirePlayback(frame);
     const int result = QApplication::exec();
     theApp.ExitInstance();
-    unwirePlayback();
     return result;
 }

@@ -5,7 +5,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/View.h"
-#include "shell/PlaybackLinks.h"
+#include "shell/core/PlaybackLinks.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -30,6 +30,9 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     int zero = -1;
     int recorded = -1;
     int stops = 0;
+    int linkedCamera = -1;
+    PlayEnables enables;
+    bool autoTracking = false;
 
     explicit FakeVideoView(std::string n = {}) : name(std::move(n)) {}
 
@@ -96,6 +99,14 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
         }
     }
     void UpdatePlayControls() override {}
+    PlayEnables playEnables() const override { return enables; }
+    bool isAutoTracking() const override { return autoTracking; }
+    int linkedCameraPosition() const override { return linkedCamera; }
+    void saveBinaryDataFile() override {}
+    void saveConfigFile() override {}
+    bool isReticleOn() const override { return false; }
+    void showReticle() override {}
+    void requestSpreadsheetTrack() override {}
 };
 
 struct FakeCameraView : fw::View, CameraViewLink {
@@ -151,6 +162,10 @@ struct FakeCameraView : fw::View, CameraViewLink {
         return triggerFramesOk;
     }
     void sendTriggerPosition(int e, int percent, int frames) override { sent.push_back({e, percent, frames}); }
+    bool isRecording() const override { return false; }
+    bool isSaving() const override { return false; }
+    bool usesTimeSyncCard() const override { return false; }
+    bool usesDataBox() const override { return false; }
 };
 
 // Puts view into a new child frame of frame and shows it on top.

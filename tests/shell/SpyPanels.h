@@ -2,7 +2,8 @@
 // Control-panel pages that record what the panel does to them: the layouts they were built from,
 // their refreshes, and an edit whose text shows whether the page was rebuilt.
 #include "shell/ControlPanelBar.h"
-#include "shell/PanelDlg.h"
+#include "shell/TavroApp.h"
+#include "shell/core/PanelDlg.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -46,18 +47,14 @@ private:
 
 // Registers a spy for every page (the ones in vcrPlaces with a VCR placeholder) until destroyed.
 struct SpyPanels {
-    explicit SpyPanels(std::vector<int> vcrPlaces = {})
+    explicit SpyPanels(CTavroApp& app, std::vector<int> vcrPlaces = {}) : m_app(app)
     {
         for (int i = 0; i < CControlPanelBar::kPageCount; ++i) {
             const bool place = std::find(vcrPlaces.begin(), vcrPlaces.end(), i) != vcrPlaces.end();
-            CControlPanelBar::setPageFactory(i, [this, i, place] { return pages[i] = new SpyPanel(i, &refreshes, place); });
+            app.pageFactories[i] = [this, i, place](FrameLink*) { return pages[i] = new SpyPanel(i, &refreshes, place); };
         }
     }
-    ~SpyPanels()
-    {
-        for (int i = 0; i < CControlPanelBar::kPageCount; ++i)
-            CControlPanelBar::setPageFactory(i, {});
-    }
+    ~SpyPanels() { m_app.pageFactories.clear(); }
     SpyPanels(const SpyPanels&) = delete;
     SpyPanels& operator=(const SpyPanels&) = delete;
 
@@ -77,5 +74,6 @@ struct SpyPanels {
     std::vector<int> refreshes;
 
 private:
+    CTavroApp& m_app;
     std::array<std::size_t, CControlPanelBar::kPageCount> m_seen{};
 };

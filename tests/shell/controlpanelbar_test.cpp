@@ -11,6 +11,7 @@
 #include "shell/TavroApp.h"
 #include "common/TestFiles.h"
 #include "shell/SpyPanels.h"
+#include "common/FakeFrameLink.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -36,7 +37,6 @@ Flags enabled(std::initializer_list<int> pages)
 
 class ControlPanelBarTest : public ::testing::Test {
 protected:
-    void TearDown() override { CMiniPlayDlg::activeVideo = nullptr; }
 
     QStringList captions() const
     {
@@ -56,11 +56,21 @@ protected:
     }
     void start(std::vector<int> vcrPlaces = {})
     {
-        spies = std::make_unique<SpyPanels>(std::move(vcrPlaces));
-        bar = std::make_unique<CControlPanelBar>(&app);
+        spies = std::make_unique<SpyPanels>(app, std::move(vcrPlaces));
+        bar = std::make_unique<CControlPanelBar>(&app, nullptr, &frameLink);
         bar->StartUp();
     }
 
+    // Logs -1 each time the VCR buttons ask for the active video.
+    struct : FakeFrameLink {
+        std::vector<int>* log = nullptr;
+        PlaybackViewLink* activePlaybackView() const override
+        {
+            if (log)
+                log->push_back(-1);
+            return nullptr;
+        }
+    } frameLink;
     CTavroApp app;
     std::unique_ptr<SpyPanels> spies;
     std::unique_ptr<CControlPanelBar> bar;
@@ -93,7 +103,7 @@ TEST_F(ControlPanelBarTest, StartUpGivesEveryCaptionedPageATabBuildsThePagesAndS
 
 TEST_F(ControlPanelBarTest, StartUpLayoutFlagsChooseTheSecondLayouts)
 {
-    spies = std::make_unique<SpyPanels>();
+    spies = std::make_unique<SpyPanels>(app);
     bar = std::make_unique<CControlPanelBar>(&app);
     bar->recordSecondLayoutAtStart = [] { return true; };
     app.analysisSecondLayoutAtStart = true;
@@ -299,10 +309,7 @@ TEST_F(ControlPanelBarTest, IdleRefreshRunsEveryExistingPageInItsOrderThenTheFra
 {
     start({1});
     std::vector<int>& log = spies->refreshes;
-    CMiniPlayDlg::activeVideo = [&log]() -> std::optional<MiniPlayTransport> {
-        log.push_back(-1);
-        return std::nullopt;
-    };
+    frameLink.log = &log;
     bar->pagesRefreshed = [&log] { log.push_back(99); };
     bar->SelectTab(2);  // Play holds the VCR buttons
     ASSERT_TRUE(bar->miniPlay()->windowExists());

@@ -7,14 +7,14 @@
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/View.h"
-#include "shell/CloseGuard.h"
+#include "shell/core/CloseGuard.h"
 #include "shell/ConnectionAssistantDlg.h"
 #include "shell/ConsoleWindow.h"
 #include "shell/EditParametersDlg.h"
-#include "shell/ImageViewInfo.h"
+#include "shell/core/ImageViewInfo.h"
 #include "shell/MainFrm.h"
 #include "shell/NumberInputDlg.h"
-#include "shell/PlaybackLinks.h"
+#include "shell/core/PlaybackLinks.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
@@ -55,6 +55,12 @@ struct ImageFake : ImageViewInfo {
     double fitScaleY() const override { return 1.0; }
     QSize viewClientSize() const override { return client ? *client : widget->size(); }
     std::optional<QPoint> reticlePosition() const override { return std::nullopt; }
+    QRect magnifiedRect() const override { return {}; }
+    Pixel displayedPixel(QPoint) const override { return {}; }
+    Pixel rawPixel(QPoint) const override { return {}; }
+    double pixelScale() const override { return 1.0; }
+    double pixelOffset() const override { return 0.0; }
+    QString pixelScaleLabel() const override { return {}; }
 };
 
 struct FakeCamera : fw::View, CameraViewLink, ImageFake {
@@ -85,6 +91,11 @@ struct FakeCamera : fw::View, CameraViewLink, ImageFake {
     bool isSaving() const override { return saving; }
     bool usesTimeSyncCard() const override { return timeSync; }
     bool usesDataBox() const override { return dataBox; }
+    bool isClosing() const override { return false; }
+    bool is50Hz() const override { return false; }
+    bool chainDelay() const override { return false; }
+    int GetRecordDuration() const override { return 0; }
+    int GetRecordedRate() const override { return 0; }
 };
 
 struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
@@ -123,6 +134,8 @@ struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
     void runTransport(int) override {}
     void UpdatePlayControls() override { ++controlUpdates; }
     int linkedCameraPosition() const override { return linked; }
+    PlayEnables playEnables() const override { return {}; }
+    bool isAutoTracking() const override { return false; }
     void saveBinaryDataFile() override { ++binarySaves; }
     void saveConfigFile() override { ++configSaves; }
     bool isReticleOn() const override { return reticle; }

@@ -8,7 +8,7 @@
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
-#include "shell/ImageViewInfo.h"
+#include "shell/core/ImageViewInfo.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
@@ -46,6 +46,10 @@ struct ImageView : fw::View, ImageViewInfo {
     std::optional<QPoint> reticlePosition() const override { return reticle; }
     Pixel displayedPixel(QPoint) const override { return {1, 77, 0, 0, 0}; }
     Pixel rawPixel(QPoint) const override { return {1, 1000, 0, 0, 0}; }
+    QRect magnifiedRect() const override { return {}; }
+    double pixelScale() const override { return 1.0; }
+    double pixelOffset() const override { return 0.0; }
+    QString pixelScaleLabel() const override { return {}; }
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/View.h"
 #include "shell/MiniPlayDlg.h"
+#include "common/FakeFrameLink.h"
+#include "shell/PlaybackFakes.h"
 
 #include <QAbstractButton>
 #include <QDockWidget>
@@ -13,10 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ActiveVideoGuard {
-    ~ActiveVideoGuard() { CMiniPlayDlg::activeVideo = nullptr; }
-};
 
 class TransportView : public fw::View {
 public:
@@ -32,31 +30,31 @@ public:
 
 TEST(MiniPlayDlg, ButtonsFollowTheActiveVideo)
 {
-    ActiveVideoGuard guard;
-    std::optional<MiniPlayTransport> video;
-    CMiniPlayDlg::activeVideo = [&] { return video; };
+    FakeFrameLink frame;
     QWidget place;
-    CMiniPlayDlg dlg;
+    CMiniPlayDlg dlg(&frame);
     ASSERT_TRUE(dlg.Create(&place));
 
-    MiniPlayTransport all{true, true, true, true, true, true, false, false};
-    MiniPlayTransport tracking = all;
+    FakeVideoView all, tracking, partial;
+    all.enables = {true, true, true, true, true, true};
+    tracking.enables = all.enables;
     tracking.autoTracking = true;
-    MiniPlayTransport partial{true, false, true, false, true, false, true, false};
+    partial.enables = {true, false, true, false, true, false};
+    partial.reverse = true;  // playing backwards: reverse is off
     struct Case {
         const char* name;
-        std::optional<MiniPlayTransport> video;
+        FakeVideoView* video;
         // Play, reverse, stop, rewind, back, forward, fast forward
         std::array<bool, 7> enabled;
     };
     const Case cases[] = {
-        {"no video", std::nullopt, {false, false, false, false, false, false, false}},
-        {"all available", all, {true, true, true, true, true, true, true}},
-        {"auto-tracking", tracking, {false, false, false, false, false, false, false}},
-        {"some available, reverse off", partial, {false, false, true, true, false, true, false}},
+        {"no video", nullptr, {false, false, false, false, false, false, false}},
+        {"all available", &all, {true, true, true, true, true, true, true}},
+        {"auto-tracking", &tracking, {false, false, false, false, false, false, false}},
+        {"some available, reverse off", &partial, {false, false, true, true, false, true, false}},
     };
     for (const Case& c : cases) {
-        video = c.video;
+        frame.active = c.video;
         dlg.RefreshPage();
         for (std::size_t i = 0; i < 7; ++i)
             EXPECT_EQ(dlg.button(CMiniPlayDlg::kButtonIds[i])->isEnabled(), c.enabled[i])
@@ -66,14 +64,16 @@ TEST(MiniPlayDlg, ButtonsFollowTheActiveVideo)
 
 TEST(MiniPlayDlg, EachButtonReachesTheActiveViewAsItsCommand)
 {
-    ActiveVideoGuard guard;
-    CMiniPlayDlg::activeVideo = [] { return MiniPlayTransport{true, true, true, true, true, true, false, false}; };
+    FakeVideoView video;
+    video.enables = {true, true, true, true, true, true};
+    FakeFrameLink link;
+    link.active = &video;
     fw::MainFrame frame;
     auto* dock = new QDockWidget(&frame);
     auto* place = new QWidget;
     dock->setWidget(place);
     frame.addDockWidget(Qt::LeftDockWidgetArea, dock);
-    auto* dlg = new CMiniPlayDlg;
+    auto* dlg = new CMiniPlayDlg(&link);
     ASSERT_TRUE(dlg->Create(place));
     frame.show();
     auto* child = new fw::ChildFrame;

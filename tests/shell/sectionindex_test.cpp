@@ -1,6 +1,6 @@
-#include "shell/SectionCandidates.h"
-#include "shell/SectionIndex.h"
-#include "shell/StoredString.h"
+#include "shell/core/SectionCandidates.h"
+#include "shell/core/SectionIndex.h"
+#include "shell/core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
 

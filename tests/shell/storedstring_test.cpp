@@ -1,6 +1,6 @@
-#include "shell/StoredString.h"
-#include "shell/SectionMarker.h"
-#include "shell/SectionNames.h"
+#include "shell/core/StoredString.h"
+#include "shell/core/SectionMarker.h"
+#include "shell/core/SectionNames.h"
 
 #include "platform/io/BinaryFile.h"
 #include "common/TestFiles.h"

@@ -34,7 +34,7 @@ protected:
     {
         frame.show();
         sync().setClock(clock);
-        frame.playPanel() = [this] { return &panel; };
+        frame.playPanelSource() = [this] { return &panel; };
         clock.advanceMs(1000);
     }
     ~SyncPlaybackTest() override { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

@@ -54,8 +54,8 @@ protected:
     }
     void click(int id) { QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton); }
 
-    SpyPanels spies;
     CTavroApp app;
+    SpyPanels spies{app};
     CControlPanelBar bar{&app};
     CTabManagerDlg dlg{&app, &bar};
 };

@@ -9,7 +9,7 @@
 #include "platform/framework/SettingsKeys.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
-#include "shell/CloseGuard.h"
+#include "shell/core/CloseGuard.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"

@@ -14,7 +14,9 @@
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
 #include "video/PlayPageSink.h"
+#include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
+#include "shell/PlaybackFakes.h"
 #include "StreamFixtures.h"
 
 #include <QAbstractButton>
@@ -39,9 +41,6 @@ struct FakePlayPage : PlayPageSink {
     std::optional<PlayControlsState> controls;
     int frameInfos = 0;
     std::optional<bool> loopCheck, syncCheck;
-
-    FakePlayPage() { setInstance(this); }
-    ~FakePlayPage() override { setInstance(nullptr); }
 
     int playbackRatioField() const override { return ratioField; }
     double desiredRate() const override { return desired; }
@@ -70,6 +69,7 @@ struct PaintCounter : QObject {
 };
 
 struct Fixture {
+    FakeFrameLink link;  // first: the views report to it until they go
     TestDir dir;
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
@@ -79,13 +79,14 @@ struct Fixture {
     FakePlayPage page;
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
-    std::vector<std::pair<CAVIView*, int>> dispatched;
+    std::vector<std::pair<PlaybackViewLink*, int>>& dispatched = link.dispatched;
 
     explicit Fixture(int frames = 100)
     {
+        link.page = &page;
         docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [] { return new CAVIView; }}));
+                                              [this] { return new CAVIView(&link); }}));
         frame.resize(1000, 800);
         frame.show();
         std::vector<avitest::Bytes> data;
@@ -100,14 +101,7 @@ struct Fixture {
         QApplication::processEvents();
         if (view)
             view->setClock(&clock);
-        CAVIView::activeVideo = [this] { return view; };
-        CAVIView::dispatchPlayCommand = [this](CAVIView* v, int id) { dispatched.emplace_back(v, id); };
-    }
-    ~Fixture()
-    {
-        CAVIView::activeVideo = nullptr;
-        CAVIView::dispatchPlayCommand = nullptr;
-        CAVIView::syncedPeer = nullptr;
+        link.active = view;
     }
     CPlayDialogBar* bar() const { return child->playBar(); }
     bool timerRunning() const { return view->timers().isActive(CAVIView::IDT_VIEW_PLAYBACK); }
@@ -298,20 +292,16 @@ TEST(AVIViewPlayback, RewindAndFastForwardStepByTheGroupsOfABatch)
     TestDir dir;
     for (const char* name : {"shot12_1.bmp", "shot12_3.bmp", "shot14_1.bmp", "shot14_2.bmp"})
         fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
-    CAVIView::openOptions = [] {
-        VideoOpenOptions o;
-        o.missingAsRepeat = true;
-        o.loadSimilarSequences = true;
-        return o;
-    };
+    FakeFrameLink link;
+    link.openOptions.missingAsRepeat = true;
+    link.openOptions.loadSimilarSequences = true;
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
     docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
                                          {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                          [] { return new CAVIView; }}));
+                                          [&link] { return new CAVIView(&link); }}));
     frame.show();
     fw::Document* doc = docs.openDocumentFile(dir.file("shot12_1.bmp"));
-    CAVIView::openOptions = nullptr;
     CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
     ASSERT_TRUE(view && view->hasSource());
     ASSERT_EQ(view->frameCount(), 5);
@@ -343,7 +333,7 @@ struct BrokenSequence {
             fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
         docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [] { return new CAVIView; }}));
+                                              [] { return new CAVIView(nullptr); }}));
         frame.show();
         fw::Document* doc = docs.openDocumentFile(dir.file("a0001.bmp"));
         view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
@@ -500,36 +490,11 @@ TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
     ASSERT_TRUE(f.view && f.child);
     CAVIView& v = *f.view;
     // Another video already plays in step and loops.
-    struct FakePeer : PlaybackViewLink {
-        int frameCount() const override { return 10; }
-        int currentFrame() const override { return 0; }
-        void showFrame(int) override {}
-        bool isSynced() const override { return true; }
-        int syncReference() const override { return 0; }
-        void OnSyncPlayback() override {}
-        bool isLooping() const override { return true; }
-        void setLoopChecked(bool) override {}
-        bool isPlaying() const override { return false; }
-        bool isReverse() const override { return false; }
-        void beginPlaying(bool) override {}
-        void StopPlayback() override {}
-        double playbackRate() const override { return 20; }
-        void setPlaybackRate(double) override {}
-        int skip() const override { return 0; }
-        void SetPlaybackRatio(int) override {}
-        std::optional<int> rangeStart() const override { return {}; }
-        std::optional<int> rangeEnd() const override { return {}; }
-        int zeroFrame() const override { return 0; }
-        void SetZeroFrame(int) override {}
-        int recordedRate() const override { return 0; }
-        void setRecordedRate(int) override {}
-        int shutterNs() const override { return 0; }
-        void setShutterNs(int) override {}
-        void runTransport(int) override {}
-        void UpdatePlayControls() override {}
-    } peer;
-    CAVIView::syncedPeer = [&](CAVIView*) -> PlaybackViewLink* { return &peer; };
-    CAVIView::syncedPlaybackRate = [] { return 12.5; };
+    FakeVideoView peer;
+    peer.synced = true;
+    peer.looping = true;
+    f.link.peer = &peer;
+    f.link.syncedRate = 12.5;
 
     v.SetCurrentFrame(30);
     v.OnPlay();
@@ -545,7 +510,7 @@ TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
     EXPECT_TRUE(f.bar()->button(CAVIView::ID_SYNC)->isChecked());
     EXPECT_EQ(f.page.controls->rateSlider, 12.5);
     // Switching on while playing hands playback to the main frame, then the Sync command itself.
-    EXPECT_EQ(f.dispatched, (std::vector<std::pair<CAVIView*, int>>{{&v, 2001}, {&v, 2007}}));
+    EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{{&v, 2001}, {&v, 2007}}));
 
     // While synchronised the view's own Play, Reverse, Loop and ratio do nothing but go on to the
     // main frame; the steps act on the view and go on as well.
@@ -559,7 +524,7 @@ TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
     EXPECT_EQ(v.skip(), 0);
     v.executeCommand(CAVIView::ID_STEP_FORWARD);
     EXPECT_EQ(v.currentFrame(), 31);
-    EXPECT_EQ(f.dispatched, (std::vector<std::pair<CAVIView*, int>>{
+    EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{
                                 {&v, 2001}, {&v, 2009}, {&v, 2006}, {&v, 2008}, {&v, 2005}}));
 
     // The rate goes to the main frame's meter; the bar's slider seeks every synchronised video.
@@ -567,7 +532,7 @@ TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
     v.ApplyPlaybackRate();
     f.bar()->slider()->setValue(40);
     EXPECT_EQ(v.currentFrame(), 40);
-    EXPECT_EQ(f.dispatched, (std::vector<std::pair<CAVIView*, int>>{{&v, 2011}, {&v, 101}}));
+    EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{{&v, 2011}, {&v, 101}}));
 
     // The main frame places synchronised videos by their offset from the reference.
     for (auto [offset, frame] : {std::pair{-5, 25}, {-40, 0}, {69, 99}, {500, 99}}) {
@@ -585,8 +550,7 @@ TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
     v.OnSyncPlayback();
     f.dispatched.clear();
     ASSERT_TRUE(f.child->close());
-    EXPECT_EQ(f.dispatched, (std::vector<std::pair<CAVIView*, int>>{{&v, 2003}}));
-    CAVIView::syncedPlaybackRate = nullptr;
+    EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{{&v, 2003}}));
 }
 
 TEST(AVIViewPlayback, RefreshingUnchangedStateDoesNotRepaint)
@@ -618,30 +582,37 @@ TEST(AVIViewPlayback, RefreshingUnchangedStateDoesNotRepaint)
     EXPECT_GT(counter.paints, 0);
 }
 
-TEST(AVIViewPlayback, TheActiveVideoIsTheActiveChildsView)
+TEST(AVIViewPlayback, TheActiveVideoTrackerNoticesEveryChange)
 {
     Fixture f;
     ASSERT_TRUE(f.view);
-    CAVIView::activeVideo = nullptr;
-    activevideo::setMainFrame(&f.frame);
-    f.frame.mdiArea()->setActiveSubWindow(f.child->subWindow());
-    EXPECT_EQ(GetActiveAVIView(), f.view);
+    EXPECT_EQ(GetActiveAVIView(&f.link), f.view);
+    EXPECT_EQ(GetActiveAVIView(nullptr), nullptr);
+    ActiveVideoTracker tracker;
     bool changed = false;
-    TrackActiveAVIView(changed);
+    EXPECT_EQ(tracker.TrackActiveAVIView(&f.link, changed), f.view);
+    EXPECT_TRUE(changed);
     changed = false;
-    EXPECT_EQ(TrackActiveAVIView(changed), f.view);
+    EXPECT_EQ(tracker.TrackActiveAVIView(&f.link, changed), f.view);
     EXPECT_FALSE(changed);
 
-    // A window of another kind answers through its resolver, and the change is noticed.
-    auto* other = new fw::ChildFrame;
-    f.frame.addChildFrame(other)->show();
-    f.frame.mdiArea()->setActiveSubWindow(other->subWindow());
-    EXPECT_EQ(TrackActiveAVIView(changed), nullptr);
+    // Another kind of window becomes active, then the video again.
+    FakeVideoView other;
+    f.link.active = &other;
+    EXPECT_EQ(tracker.TrackActiveAVIView(&f.link, changed), nullptr);
     EXPECT_TRUE(changed);
-    const int handle = activevideo::addResolver([&](fw::ChildFrame* c) { return c == other ? f.view : nullptr; });
+    f.link.active = f.view;
     changed = false;
-    EXPECT_EQ(TrackActiveAVIView(changed), f.view);
+    EXPECT_EQ(tracker.TrackActiveAVIView(&f.link, changed), f.view);
     EXPECT_TRUE(changed);
-    activevideo::removeResolver(handle);
-    activevideo::setMainFrame(nullptr);
+
+    // The video closes: its going is a change even though nothing is active before or after.
+    f.link.active = nullptr;
+    delete f.child->subWindow();
+    changed = false;
+    EXPECT_EQ(tracker.TrackActiveAVIView(&f.link, changed), nullptr);
+    EXPECT_TRUE(changed);
+    changed = false;
+    tracker.TrackActiveAVIView(&f.link, changed);
+    EXPECT_FALSE(changed);
 }

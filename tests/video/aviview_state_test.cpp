@@ -22,24 +22,22 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "common/FakeFrameLink.h"
+
 namespace {
 
 struct Fixture {
+    FakeFrameLink link;  // first: the views report to it until they go
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
     explicit Fixture(VideoViewOptions options = {})
     {
-        CAVIView::viewOptions = [options] { return options; };
+        link.viewOptions = options;
         docs.addTemplate(new fw::DocTemplate(237, "", {"avi", "bmp"},
                                              {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
-                                              [] { return new CAVIView; }}));
+                                              [this] { return new CAVIView(&link); }}));
         frame.resize(1000, 800);
         frame.show();
-    }
-    ~Fixture()
-    {
-        CAVIView::viewOptions = nullptr;
-        CAVIView::storePlayerWindowSize = nullptr;
     }
     CAVIView* open(const QString& path)
     {
@@ -226,8 +224,6 @@ TEST(AVIViewState, OpeningSetsTextLinesColorMapAndTheKeptWindowSize)
     options.autoDisplayTextTiming = true;
     options.playerWindowSize = QSize(300, 110);
     Fixture f(options);
-    QSize kept;
-    CAVIView::storePlayerWindowSize = [&kept](QSize s) { kept = s; };
 
     CAVIView* view = f.open(dir.file("ramp.avi"));
     ASSERT_TRUE(view && view->hasSource());
@@ -258,11 +254,7 @@ TEST(AVIViewState, OpeningSetsTextLinesColorMapAndTheKeptWindowSize)
     EXPECT_DOUBLE_EQ(map->offset(), -1.0);
 
     // Closing keeps the window's size for the next video, once, and leaves an empty position.
-    int stores = 0;
-    CAVIView::storePlayerWindowSize = [&kept, &stores](QSize s) {
-        kept = s;
-        ++stores;
-    };
+    f.link.storedSizes.clear();
     view->SetCurrentFrame(1);
     view->OnDestroy();
     EXPECT_EQ(view->frameCount(), 1);
@@ -270,8 +262,7 @@ TEST(AVIViewState, OpeningSetsTextLinesColorMapAndTheKeptWindowSize)
     view->parentFrame()->subWindow()->close();
     settle();
     EXPECT_TRUE(f.frame.mdiArea()->subWindowList().isEmpty());
-    EXPECT_EQ(kept, QSize(220, 110));
-    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(f.link.storedSizes, std::vector<QSize>{QSize(220, 110)});
 }
 
 TEST(AVIViewState, AWindowThatOpenedNothingKeepsNoSize)
@@ -281,12 +272,10 @@ TEST(AVIViewState, AWindowThatOpenedNothingKeepsNoSize)
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
     Fixture f;
-    bool stored = false;
-    CAVIView::storePlayerWindowSize = [&stored](QSize) { stored = true; };
     f.open(dir.file("broken.avi"));
     settle();
     EXPECT_EQ(rec.texts(), QStringList{"Failed to load video file(s).  Aborting."});
-    EXPECT_FALSE(stored);
+    EXPECT_TRUE(f.link.storedSizes.empty());
 }
 
 TEST(AVIViewState, SaveSizeEstimates)

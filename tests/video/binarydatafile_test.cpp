@@ -9,7 +9,7 @@
 #include "SectionBytes.h"
 #include "common/TestFiles.h"
 
-#include "shell/StoredString.h"
+#include "shell/core/StoredString.h"
 
 #include "platform/framework/RecordingPrompt.h"
 

@@ -11,7 +11,7 @@
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
 #include "video/PlayIcons.h"
-#include "shell/CloseGuard.h"
+#include "shell/core/CloseGuard.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>

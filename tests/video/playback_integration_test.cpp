@@ -9,6 +9,7 @@
 #include "platform/time/Clock.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
+#include "shell/ProgramWiring.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
 #include "video/AVIDoc.h"
@@ -17,7 +18,6 @@
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
 #include "video/PlayPanel.h"
-#include "video/PlaybackWiring.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>
@@ -40,27 +40,22 @@ protected:
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        CControlPanelBar::setPageFactory(CControlPanelBar::PagePlay, [] { return new CPlayPanel; });
         app = std::make_unique<CTavroApp>();
-        app->kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [] { return new CAVIView; }};
+        RegisterSubsystems(*app);
         CTavroApp::StartOptions options;
         options.endpointDirectory = dir.file("endpoint");
         ASSERT_TRUE(app->InitInstance(options));
         frame = app->mainFrame();
         ASSERT_TRUE(frame && frame->controlPanel());
-        wirePlayback(frame);
         frame->syncPlayback().setClock(clock);
         page = dynamic_cast<CPlayPanel*>(frame->controlPanel()->page(CControlPanelBar::PagePlay));
         ASSERT_TRUE(page);
-        ASSERT_EQ(PlayPageSink::instance(), page);
+        ASSERT_EQ(frame->playPanel(), page);
     }
     void TearDown() override
     {
         app.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        unwirePlayback();
-        CControlPanelBar::setPageFactory(CControlPanelBar::PagePlay, {});
     }
 
     // Opens a generated 16x12 video of count frames in its own window, which becomes the active one.
@@ -273,7 +268,7 @@ TEST_F(PlaybackIntegrationTest, PlayPageDrivesTheActiveVideoAndFollowsActivation
     EXPECT_EQ(slider->maximum(), 49);
 
     activate(a);
-    ASSERT_EQ(GetActiveAVIView(), a);
+    ASSERT_EQ(GetActiveAVIView(frame), a);
     EXPECT_EQ(slider->maximum(), 29);
 
     // Play and stop reach the active video only, on its own timer.
@@ -338,14 +333,14 @@ TEST_F(PlaybackIntegrationTest, PlayPageDrivesTheActiveVideoAndFollowsActivation
     sub(b)->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     idle();
-    ASSERT_EQ(GetActiveAVIView(), a);
+    ASSERT_EQ(GetActiveAVIView(frame), a);
     EXPECT_EQ(slider->maximum(), 29);
     EXPECT_EQ(pageControl<QAbstractButton>(CPlayPanel::IDC_SET_START)->text(), "Clear Start");
     EXPECT_TRUE(pageControl(CPlayPanel::IDC_PLAY)->isEnabled());
     sub(a)->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     idle();
-    EXPECT_EQ(GetActiveAVIView(), nullptr);
+    EXPECT_EQ(GetActiveAVIView(frame), nullptr);
     EXPECT_FALSE(pageControl(CPlayPanel::IDC_PLAY)->isEnabled());
     EXPECT_FALSE(pageControl(CPlayPanel::IDC_STEP)->isEnabled());
 }

@@ -33,6 +33,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "common/FakeFrameLink.h"
+#include "shell/ProgramWiring.h"
 #include <limits>
 #include <vector>
 
@@ -42,34 +45,30 @@ using fw::MultiPointerSlider;
 using fw::SelectionSlider;
 
 struct Fixture {
+    FakeFrameLink link;  // first: views and page report to it until they go
     TestDir dir;
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
     QWidget host;
-    CPlayPanel page;
+    CPlayPanel page{&link};
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
-    std::vector<std::pair<CAVIView*, int>> dispatched;
+    std::vector<std::pair<PlaybackViewLink*, int>>& dispatched = link.dispatched;
 
     Fixture()
     {
-        activevideo::setMainFrame(&frame);
+        link.mdi = &frame;
+        link.page = &page;
         docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [] { return new CAVIView; }}));
+                                              [this] { return new CAVIView(&link); }}));
         frame.resize(1000, 800);
         frame.show();
-        CAVIView::dispatchPlayCommand = [this](CAVIView* v, int id) { dispatched.emplace_back(v, id); };
         host.resize(720, 720);
         page.Create(CPlayPanel::IDD_PANEL, &host);
         page.resize(720, 720);
         host.show();
         QApplication::processEvents();
-    }
-    ~Fixture()
-    {
-        CAVIView::dispatchPlayCommand = nullptr;
-        activevideo::setMainFrame(nullptr);
     }
 
     // Opens a video of count frames in its own window; it becomes the active one.
@@ -132,8 +131,7 @@ const int kControls[] = {2001, 2009, 2003, 2002, 2004, 2005, 2010, 1127, 1128, 1
 TEST(PlayPanel, WithoutAVideoEveryControlIsOffAndNothingHappens)
 {
     Fixture f;
-    ASSERT_EQ(GetActiveAVIView(), nullptr);
-    EXPECT_EQ(PlayPageSink::instance(), &f.page);
+    ASSERT_EQ(GetActiveAVIView(&f.link), nullptr);
     for (int id : kControls) {
         ASSERT_TRUE(f.c(id)) << id;
         EXPECT_FALSE(f.c(id)->isEnabled()) << id;
@@ -165,7 +163,7 @@ TEST(PlayPanel, WithoutAVideoEveryControlIsOffAndNothingHappens)
     // A video window turns the page on.
     CAVIView* view = f.open(50);
     ASSERT_TRUE(view);
-    ASSERT_EQ(GetActiveAVIView(), view);
+    ASSERT_EQ(GetActiveAVIView(&f.link), view);
     for (int id : {2001, 2002, 2004, 2005, 2010, 2009, 1127, 1317, 1003, 1311, 1022, 1314, 1313, 2011})
         EXPECT_TRUE(f.c(id)->isEnabled()) << id;
     EXPECT_FALSE(f.c(CPlayPanel::IDC_STOP)->isEnabled());
@@ -188,9 +186,6 @@ TEST(PlayPanel, FollowsWhicheverVideoIsActive)
     first->setRangeEnd(60);
     f.frame.activateFrame(qobject_cast<fw::ChildFrame*>(first->parentFrame()));
     QApplication::processEvents();
-    bool seen = false;
-    TrackActiveAVIView(seen);  // another page notices the new video first
-    ASSERT_TRUE(seen);
     f.page.UpdateControls();
     EXPECT_EQ(f.slide()->maximum(), 99);
     EXPECT_EQ(f.slide()->value(CPlayPanel::kEndPointer), 60);
@@ -204,9 +199,14 @@ TEST(PlayPanel, FollowsWhicheverVideoIsActive)
     EXPECT_EQ(second->currentFrame(), 7);
 
     // A window that follows a video (a magnifier, say) makes the page drive that video.
+    struct FollowerView : fw::View, VideoFollower {
+        PlaybackViewLink* video = nullptr;
+        PlaybackViewLink* followedVideo() const override { return video; }
+    };
     auto* follower = new fw::ChildFrame;
-    const int resolver = activevideo::addResolver(
-        [follower, second](fw::ChildFrame* child) { return child == follower ? second : nullptr; });
+    auto* followerView = new FollowerView;
+    followerView->video = second;
+    follower->setView(followerView);
     f.frame.addChildFrame(follower)->show();
     f.frame.activateFrame(follower);
     QApplication::processEvents();
@@ -215,7 +215,7 @@ TEST(PlayPanel, FollowsWhicheverVideoIsActive)
     EXPECT_EQ(f.text(CPlayPanel::IDC_FRAME), "7");
     f.c<QAbstractButton>(CPlayPanel::IDC_STEP)->click();
     EXPECT_EQ(second->currentFrame(), 8);
-    activevideo::removeResolver(resolver);
+    followerView->video = nullptr;
     f.page.UpdateControls();
     EXPECT_FALSE(f.c(CPlayPanel::IDC_STEP)->isEnabled()) << "a window that follows no video";
 }
@@ -282,7 +282,7 @@ TEST(PlayPanel, TransportLoopAndSyncButtonsAreTheVideosOwnCommands)
     // A synchronised video's steps also go to the main frame's dispatch.
     f.dispatched.clear();
     f.c<QAbstractButton>(CPlayPanel::IDC_BACK)->click();
-    EXPECT_EQ(f.dispatched, (std::vector<std::pair<CAVIView*, int>>{{view, CAVIView::ID_STEP_BACK}}));
+    EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{{view, CAVIView::ID_STEP_BACK}}));
 }
 
 TEST(PlayPanel, RateSliderSetsTheWantedRateAndSuggestsSkippingAtItsTop)
@@ -314,7 +314,7 @@ TEST(PlayPanel, RateSliderSetsTheWantedRateAndSuggestsSkippingAtItsTop)
     f.dispatched.clear();
     QTest::keyClick(rate, Qt::Key_Home);
     EXPECT_EQ(f.page.desiredRate(), 1.0);
-    EXPECT_EQ(f.dispatched, (std::vector<std::pair<CAVIView*, int>>{{view, CAVIView::kResetRateMeterCommand}}));
+    EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{{view, CAVIView::kResetRateMeterCommand}}));
     EXPECT_EQ(view->playbackRate(), 4.5);
 }
 
@@ -602,7 +602,7 @@ TEST(PlayPanel, DraggingTheFrameSliderSeeksAndSelectsTheDraggedRange)
     QTest::keyClick(track, Qt::Key_Right);
     EXPECT_EQ(view->currentFrame(), 26);
     EXPECT_EQ(track->selectionEnd(), 25);
-    EXPECT_EQ(f.dispatched, (std::vector<std::pair<CAVIView*, int>>{{view, CAVIView::kSeekSyncedCommand}}));
+    EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{{view, CAVIView::kSeekSyncedCommand}}));
 }
 
 TEST(PlayPanel, PlayerWindowSizeIsKept)
@@ -619,9 +619,9 @@ TEST(PlayPanel, InTheControlPanelAtItsDefaultWidthNothingIsCutOffOrSqueezed)
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-    CControlPanelBar::setPageFactory(CControlPanelBar::PagePlay, [] { return new CPlayPanel; });
     {
         CTavroApp app;
+        RegisterSubsystems(app);
         CTavroApp::StartOptions options;
         options.endpointDirectory = dir.file("endpoint");
         ASSERT_TRUE(app.InitInstance(options));
@@ -651,6 +651,5 @@ TEST(PlayPanel, InTheControlPanelAtItsDefaultWidthNothingIsCutOffOrSqueezed)
             EXPECT_LE(r.right(), area->width() - 1) << w->objectName().toStdString();
         }
     }
-    CControlPanelBar::setPageFactory(CControlPanelBar::PagePlay, nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

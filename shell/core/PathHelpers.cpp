@@ -1,4 +1,4 @@
-#include "shell/PathHelpers.h"
+#include "shell/core/PathHelpers.h"
 
 #include <algorithm>
 

@@ -6,6 +6,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
+class CPanelDlg;
+class FrameLink;
+
+// Makes the page of a subsystem for the control panel of frame.
+using PanelPageFactory = std::function<CPanelDlg*(FrameLink* frame)>;
+
 class CPanelDlg : public QWidget {
     Q_OBJECT
 public:

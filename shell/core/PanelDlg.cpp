@@ -1,4 +1,4 @@
-#include "shell/PanelDlg.h"
+#include "shell/core/PanelDlg.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "shell/SectionMarker.h"
+#include "shell/core/SectionMarker.h"
 
 namespace SectionMarker {
 

@@ -37,16 +37,16 @@ public:
         return size.width() > 0 && size.height() > 0 ? double(size.width()) / size.height() : 0.0;
     }
     // A magnifier's magnified rectangle of its source image; empty for the other kinds.
-    virtual QRect magnifiedRect() const { return {}; }
+    virtual QRect magnifiedRect() const = 0;
 
     // The point the reticle pane shows: the camera cursor inside the image, or the reticle while it
     // is on (a magnifier answers for its source video). Nothing otherwise.
     virtual std::optional<QPoint> reticlePosition() const = 0;
     // The displayed and the raw value of the image pixel at the point.
-    virtual Pixel displayedPixel(QPoint) const { return {}; }
-    virtual Pixel rawPixel(QPoint) const { return {}; }
+    virtual Pixel displayedPixel(QPoint image) const = 0;
+    virtual Pixel rawPixel(QPoint image) const = 0;
     // Raw value -> scaled value: raw x scale + offset, shown with the label.
-    virtual double pixelScale() const { return 1.0; }
-    virtual double pixelOffset() const { return 0.0; }
-    virtual QString pixelScaleLabel() const { return {}; }
+    virtual double pixelScale() const = 0;
+    virtual double pixelOffset() const = 0;
+    virtual QString pixelScaleLabel() const = 0;
 };

@@ -8,6 +8,12 @@
 #include <optional>
 #include <vector>
 
+// Which transport buttons of a video are available.
+struct PlayEnables {
+    bool rewind = true, play = true, stop = false, back = true, forward = true, fastForward = true;
+    bool operator==(const PlayEnables&) const = default;
+};
+
 // A video view as synchronised playback and the frame's window commands see it.
 class PlaybackViewLink {
 public:
@@ -59,20 +65,25 @@ public:
     virtual void runTransport(int commandId) = 0;
     virtual void UpdatePlayControls() = 0;
 
+    // Which transport buttons are available now.
+    virtual PlayEnables playEnables() const = 0;
+    // The video's tracking document is tracking on its own (the transport then waits).
+    virtual bool isAutoTracking() const = 0;
+
     // Chain position of the camera whose memory this video plays; -1 when it plays a file.
-    virtual int linkedCameraPosition() const { return -1; }
+    virtual int linkedCameraPosition() const = 0;
 
     // Once the source has finished opening: stores the notes window's pending edits, then the
     // document writes its binary data file beside the video for every frame. Nothing before.
-    virtual void saveBinaryDataFile() {}
+    virtual void saveBinaryDataFile() = 0;
     // The document rewrites its configuration file beside the video from the view's values.
-    virtual void saveConfigFile() {}
-    virtual bool isReticleOn() const { return false; }
+    virtual void saveConfigFile() = 0;
+    virtual bool isReticleOn() const = 0;
     // Switches the reticle on and redraws.
-    virtual void showReticle() {}
+    virtual void showReticle() = 0;
     // Sets the request flag of the spreadsheet-analysis view attached to this video; nothing
     // without one.
-    virtual void requestSpreadsheetTrack() {}
+    virtual void requestSpreadsheetTrack() = 0;
 };
 
 // The Play page of the control panel, as the frame's synchronised playback uses it.
@@ -99,12 +110,12 @@ public:
     virtual int chainPosition() const = 0;
     virtual int cameraType() const = 0;
     virtual QString cameraLabel() const = 0;
-    virtual bool isClosing() const { return false; }
+    virtual bool isClosing() const = 0;
 
     virtual int recordRate() const = 0;
     // Asks the camera for a rate; answers the rate it took.
     virtual int SetRecordRate(int rate) = 0;
-    virtual bool is50Hz() const { return false; }
+    virtual bool is50Hz() const = 0;
     // The camera's rate list (at most 128 entries); nothing when there is no camera object or it
     // cannot tell.
     virtual std::optional<std::vector<int>> cameraRates() const = 0;
@@ -116,16 +127,16 @@ public:
     virtual int signalSourceWord() const = 0;
     virtual int triggerPosition() const = 0;
     virtual void setTriggerPosition(int position) = 0;
-    virtual bool chainDelay() const { return false; }
-    virtual int GetRecordDuration() const { return 0; }
-    virtual int GetRecordedRate() const { return 0; }
+    virtual bool chainDelay() const = 0;
+    virtual int GetRecordDuration() const = 0;
+    virtual int GetRecordedRate() const = 0;
     // Frames before the trigger -> trigger position; false when the camera cannot take it.
     virtual bool GetTriggerFrames(int frames, int& position) const = 0;
     // Sends the trigger position (edge, percent, frames) to the camera.
     virtual void sendTriggerPosition(int edge, int percent, int frames) = 0;
 
-    virtual bool isRecording() const { return false; }
-    virtual bool isSaving() const { return false; }
-    virtual bool usesTimeSyncCard() const { return false; }
-    virtual bool usesDataBox() const { return false; }
+    virtual bool isRecording() const = 0;
+    virtual bool isSaving() const = 0;
+    virtual bool usesTimeSyncCard() const = 0;
+    virtual bool usesDataBox() const = 0;
 };

@@ -1,6 +1,6 @@
-#include "shell/SectionCandidates.h"
+#include "shell/core/SectionCandidates.h"
 
-#include "shell/SectionLocator.h"
+#include "shell/core/SectionLocator.h"
 
 #include "platform/io/BinaryFile.h"
 

@@ -1,4 +1,4 @@
-#include "shell/CachedReadDevice.h"
+#include "shell/core/CachedReadDevice.h"
 
 #include <algorithm>
 #include <cstring>

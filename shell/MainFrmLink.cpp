@@ -1,0 +1,70 @@
+// The main frame as the subsystems see it: the active video, the options a video reads, the
+// synchronised playback and the Play page.
+#include "shell/MainFrm.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/SystemConfigDlg.h"
+#include "shell/core/PanelDlg.h"
+#include "video/PlayPanel.h"
+
+PlaybackViewLink* CMainFrame::activePlaybackView() const
+{
+    fw::ChildFrame* child = activeChildFrame();
+    return child ? VideoOfView(child->activeView()) : nullptr;
+}
+
+VideoOpenOptions CMainFrame::takeVideoOpenOptions()
+{
+    VideoOpenOptions o;
+    o.missingAsRepeat = m_sysConfig->MissingAsRepeat();
+    o.labelImageSequences = m_sysConfig->LabelImageSequences();
+    o.loadSimilarSequences = loadSimilarSequences;
+    loadSimilarSequences = false;  // a one-shot choice of the open dialog
+    return o;
+}
+
+VideoViewOptions CMainFrame::videoViewOptions() const
+{
+    VideoViewOptions o;
+    o.playerWindowSize = m_playerWindowSize;
+    o.autoEnableReticle = m_sysConfig->AutoEnableReticle();
+    o.autoDisplayTextTiming = m_sysConfig->AutoDisplayTextTiming();
+    o.autoDisplayTextTrigger = m_sysConfig->AutoDisplayTextTrigger();
+    return o;
+}
+
+void CMainFrame::storePlayerWindowSize(QSize clientSize)
+{
+    m_playerWindowSize = clientSize;
+    SavePlayerWindowSize(clientSize.width(), clientSize.height());
+}
+
+PlaybackViewLink* CMainFrame::syncedPeer(const PlaybackViewLink* view) const
+{
+    for (fw::ChildFrame* child : childFrames()) {
+        auto* other = dynamic_cast<PlaybackViewLink*>(child->activeView());
+        if (other && other != view && other->isSynced())
+            return other;
+    }
+    return nullptr;
+}
+
+double CMainFrame::syncedPlaybackRate() const { return m_sync->wantedRate(); }
+
+PlayPanelLink* CMainFrame::playPanel() const { return m_sync->playPanel ? m_sync->playPanel() : nullptr; }
+
+PlayPanelLink* CMainFrame::controlPanelPlayPage() const
+{
+    CPanelDlg* page = m_controlPanel ? m_controlPanel->page(CControlPanelBar::PagePlay) : nullptr;
+    return page && page->windowExists() ? dynamic_cast<PlayPanelLink*>(page) : nullptr;
+}
+
+void CMainFrame::openDataGraph(PlaybackViewLink*)
+{
+    fw::prompt().show(QStringLiteral("Data graphs are not available in this version."), QStringLiteral("Tavro"),
+                      fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
+}

@@ -1,0 +1,18 @@
+#include "shell/ProgramWiring.h"
+
+#include "shell/ControlPanelBar.h"
+#include "shell/MainFrm.h"
+#include "shell/ResourceIds.h"
+#include "shell/TavroApp.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/ChildFrm.h"
+#include "video/PlayPanel.h"
+
+void RegisterSubsystems(CTavroApp& app)
+{
+    // Views are made once the frame exists; each reports to it.
+    app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                         [&app] { return new CAVIView(app.mainFrame()); }};
+    app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
+}

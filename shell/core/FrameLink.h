@@ -1,0 +1,56 @@
+#pragma once
+// What a subsystem asks of the main frame. The frame implements it and hands it to everything it
+// makes (views through the document templates' factories, control-panel pages through theirs), so
+// a subsystem needs none of the frame's headers and no global hook. Tests hand a fake.
+#include "shell/core/PlaybackLinks.h"
+#include "shell/core/VideoOptions.h"
+
+#include <QSize>
+
+class QWidget;
+namespace fw {
+class View;
+}
+
+class FrameLink {
+public:
+    virtual ~FrameLink() = default;
+
+    // The main window, as parent of the dialogs a subsystem shows.
+    virtual QWidget* frameWindow() const = 0;
+
+    // ---- Videos ----
+    // The video behind the active child window, whatever kind of child it is (a window that
+    // follows a video answers with that video); none otherwise.
+    virtual PlaybackViewLink* activePlaybackView() const = 0;
+    // The options a video reads as it opens; the one-shot choices of the open dialog are used up.
+    virtual VideoOpenOptions takeVideoOpenOptions() = 0;
+    virtual VideoViewOptions videoViewOptions() const = 0;
+    // Told the client size of a video window as it goes, for the next one to open at.
+    virtual void storePlayerWindowSize(QSize clientSize) = 0;
+
+    // ---- Synchronised playback ----
+    // Receives a synchronised view's transport commands (2001-2011, 101).
+    virtual void dispatchPlayCommand(PlaybackViewLink* view, int command) = 0;
+    // Another synchronised video than view, or none.
+    virtual PlaybackViewLink* syncedPeer(const PlaybackViewLink* view) const = 0;
+    // The wanted rate of synchronised playback, frames per second.
+    virtual double syncedPlaybackRate() const = 0;
+    // The control panel's Play page while it is built; none otherwise.
+    virtual PlayPanelLink* playPanel() const = 0;
+
+    // ---- Windows of other subsystems ----
+    // Opens a graph of the analog data recorded with the video.
+    virtual void openDataGraph(PlaybackViewLink* view) = 0;
+};
+
+// A window that follows a video (magnifier, analysis, data, graph, notes, tracking) answers with
+// that video when it is the active child.
+class VideoFollower {
+public:
+    virtual ~VideoFollower() = default;
+    virtual PlaybackViewLink* followedVideo() const = 0;
+};
+
+// The video a view shows or follows; none for other views.
+PlaybackViewLink* VideoOfView(fw::View* view);

@@ -1,0 +1,37 @@
+#pragma once
+// A main frame as the subsystems see it, for tests of views and pages without the real frame: it
+// answers with what the test sets and logs what it is asked to do.
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/View.h"
+#include "shell/core/FrameLink.h"
+
+#include <utility>
+#include <vector>
+
+struct FakeFrameLink : FrameLink {
+    // The active video: the active view of mdi when set, else active.
+    fw::MainFrame* mdi = nullptr;
+    PlaybackViewLink* active = nullptr;
+    PlayPanelLink* page = nullptr;
+    PlaybackViewLink* peer = nullptr;
+    double syncedRate = 20.0;
+    VideoOpenOptions openOptions;
+    VideoViewOptions viewOptions;
+    std::vector<QSize> storedSizes;
+    std::vector<std::pair<PlaybackViewLink*, int>> dispatched;
+    std::vector<PlaybackViewLink*> graphsOpened;
+
+    QWidget* frameWindow() const override { return nullptr; }
+    PlaybackViewLink* activePlaybackView() const override
+    {
+        return mdi ? VideoOfView(mdi->activeView()) : active;
+    }
+    VideoOpenOptions takeVideoOpenOptions() override { return std::exchange(openOptions, VideoOpenOptions{}); }
+    VideoViewOptions videoViewOptions() const override { return viewOptions; }
+    void storePlayerWindowSize(QSize size) override { storedSizes.push_back(size); }
+    void dispatchPlayCommand(PlaybackViewLink* view, int command) override { dispatched.emplace_back(view, command); }
+    PlaybackViewLink* syncedPeer(const PlaybackViewLink* view) const override { return peer != view ? peer : nullptr; }
+    double syncedPlaybackRate() const override { return syncedRate; }
+    PlayPanelLink* playPanel() const override { return page; }
+    void openDataGraph(PlaybackViewLink* view) override { graphsOpened.push_back(view); }
+};
