@@ -1,0 +1,177 @@
+// The libraries depend one way: platform, then the device libraries, the shell core, the
+// subsystems, the shell application and the programs. The check reads every source file's quoted
+// includes, maps both ends to their library by folder, and fails on an include that reaches a
+// higher layer and on any cycle between libraries.
+#include "common/TestFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Library {
+    const char* folder;  // below the source root, with a trailing slash
+    const char* name;
+    int layer;
+};
+
+// Longest folder first, so shell/core/ wins over shell/.
+const Library kLibraries[] = {
+    {"shell/core/", "shellcore", 2},
+    {"shell/main/", "tavro", 5},
+    {"shell/", "shell", 4},
+    {"platform/", "platform", 0},
+    {"emulators/", "emulators", 1},
+    {"timecard/zqcard/", "zqcard", 1},
+    {"timecard/zq_int/", "zq_int", 1},
+    {"timecard/nimbrel/", "nimbrel", 1},
+    {"sorn/", "sorn", 1},
+    {"video/", "video", 3},
+    {"analysis/", "analysis", 3},
+    {"camera/", "camera", 3},
+    {"externaldata/", "externaldata", 3},
+    {"kandro/", "kandro", 5},
+    {"tools/", "tools", 5},
+};
+
+const Library* libraryOf(const QString& relativePath)
+{
+    for (const Library& lib : kLibraries)
+        if (relativePath.startsWith(QLatin1String(lib.folder)))
+            return &lib;
+    return nullptr;
+}
+
+struct Report {
+    std::vector<std::string> upward;  // "file: include" reaching a higher layer
+    std::vector<std::string> cycle;   // the libraries of one cycle, first repeated last
+};
+
+void findCycle(const std::map<std::string, std::set<std::string>>& graph, std::vector<std::string>& out)
+{
+    std::map<std::string, int> state;  // 0 new, 1 on the path, 2 done
+    std::vector<std::string> path;
+    std::function<bool(const std::string&)> visit = [&](const std::string& node) {
+        state[node] = 1;
+        path.push_back(node);
+        if (auto it = graph.find(node); it != graph.end())
+            for (const std::string& next : it->second) {
+                if (state[next] == 1) {
+                    auto from = std::find(path.begin(), path.end(), next);
+                    out.assign(from, path.end());
+                    out.push_back(next);
+                    return true;
+                }
+                if (state[next] == 0 && visit(next))
+                    return true;
+            }
+        path.pop_back();
+        state[node] = 2;
+        return false;
+    };
+    for (const auto& [node, edges] : graph)
+        if (state[node] == 0 && visit(node))
+            return;
+}
+
+Report checkLayers(const QString& root)
+{
+    static const QRegularExpression include(QStringLiteral(R"re(^\s*#\s*include\s+"([^"]+)")re"),
+                                            QRegularExpression::MultilineOption);
+    Report report;
+    std::map<std::string, std::set<std::string>> graph;
+    const QDir base(root);
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = base.relativeFilePath(path);
+        const Library* from = libraryOf(relative);
+        if (!from)
+            continue;  // tests, benchmarks, fuzz targets and build folders sit above everything
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto m = include.globalMatch(text); m.hasNext();) {
+            const QString target = m.next().captured(1);
+            const Library* to = libraryOf(target);
+            if (!to || to == from)
+                continue;
+            if (to->layer > from->layer)
+                report.upward.push_back((relative + QStringLiteral(": ") + target).toStdString());
+            graph[from->name].insert(to->name);
+        }
+    }
+    findCycle(graph, report.cycle);
+    return report;
+}
+
+void write(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+TEST(Layering, TheSourceTreeDependsOneWay)
+{
+    const Report report = checkLayers(QStringLiteral(TAVRO_SOURCE_DIR));
+    EXPECT_TRUE(report.upward.empty()) << "includes of a higher layer:\n" << [&] {
+        std::string all;
+        for (const std::string& s : report.upward)
+            all += "  " + s + "\n";
+        return all;
+    }();
+    EXPECT_TRUE(report.cycle.empty()) << "a cycle between libraries: " << [&] {
+        std::string all;
+        for (const std::string& s : report.cycle)
+            all += s + " ";
+        return all;
+    }();
+}
+
+TEST(Layering, TheCheckFindsWhatItLooksFor)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> files;  // path, text
+        size_t upward;
+        bool cycle;
+    };
+    const Case cases[] = {
+        {"clean", {{"video/A.cpp", "#include \"shell/core/FrameLink.h\"\n#include \"platform/x.h\"\n"},
+                   {"shell/B.cpp", "#include \"video/A.h\"\n"}}, 0, false},
+        {"subsystem includes the main frame", {{"video/A.cpp", "  #include \"shell/MainFrm.h\"\n"}}, 1, true},
+        {"core includes a subsystem", {{"shell/core/C.h", "#include \"video/AVIView.h\"\n"}}, 1, false},
+        {"two subsystems include each other", {{"video/A.h", "#include \"analysis/B.h\"\n"},
+                                               {"analysis/B.h", "#include \"video/A.h\"\n"}}, 0, true},
+        {"tests and includes of system headers are not checked",
+         {{"tests/video/t.cpp", "#include \"shell/MainFrm.h\"\n"}, {"video/A.cpp", "#include <shell/MainFrm.h>\n"}},
+         0, false},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        for (const auto& [path, text] : c.files)
+            write(dir.file(QString::fromLatin1(path)), text);
+        // Every case's tree also has the main frame including the video, as ours does.
+        write(dir.file("shell/MainFrm.cpp"), "#include \"video/AVIView.h\"\n");
+        const Report report = checkLayers(dir.path());
+        EXPECT_EQ(report.upward.size(), c.upward) << c.name;
+        EXPECT_EQ(!report.cycle.empty(), c.cycle) << c.name;
+    }
+}
