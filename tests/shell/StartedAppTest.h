@@ -4,6 +4,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "shell/MainFrm.h"
+#include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
 #include "common/TestFiles.h"
 
@@ -18,6 +19,8 @@ protected:
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
         app = std::make_unique<CTavroApp>();
+        if (withSubsystems)
+            RegisterSubsystems(*app);
         CTavroApp::StartOptions options;
         options.endpointDirectory = dir.file("endpoint");
         ASSERT_TRUE(app->InitInstance(options));
@@ -29,6 +32,8 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Set in a derived constructor: the program as main wires it, with its subsystems.
+    bool withSubsystems = false;
     TestDir dir;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};

@@ -1,0 +1,238 @@
+// The program as it ships, with the bundled sample open: every command of its menus runs once
+// against the real windows, and the commands that write files or change the view do so.
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/IdleDispatcher.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/EditParametersDlg.h"
+#include "shell/ResourceIds.h"
+#include "shell/StartedAppTest.h"
+#include "shell/XYPositionDlg.h"
+#include "video/AVIView.h"
+#include "video/BinaryDataFile.h"
+#include "video/CfgFile.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// Answers every modal dialog as it comes up: by handle when set, else Cancel. Keeps the titles.
+class ModalAnswerer {
+public:
+    ModalAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == m_last)
+                return;
+            m_last = dialog;
+            titles << dialog->windowTitle();
+            if (handle)
+                handle(dialog);
+            else
+                dialog->reject();
+        });
+        m_timer.start(5);
+    }
+    std::function<void(QDialog*)> handle;
+    QStringList titles;
+
+private:
+    QTimer m_timer;
+    QPointer<QDialog> m_last;
+};
+
+class StartedProgramTest : public StartedAppTest {
+protected:
+    StartedProgramTest() { withSubsystems = true; }
+
+    // A copy of the sample in the test folder, opened; its view.
+    CAVIView* openSample()
+    {
+        const QString source = QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi");
+        samplePath = dir.file("sample.avi");
+        if (!QFile::copy(source, samplePath))
+            return nullptr;
+        fw::Document* doc = app->OpenDocumentFile(samplePath);
+        QApplication::processEvents();
+        idle();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+    void idle()
+    {
+        fw::IdleDispatcher::instance()->markDirty();
+        fw::IdleDispatcher::instance()->runIfDirty();
+    }
+    // The enabled commands of the menus shown now, as a user finds them.
+    std::vector<QAction*> enabledMenuCommands()
+    {
+        std::vector<QAction*> found;
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            frame->updateMenu(menu);
+            for (QAction* a : menu->actions()) {
+                if (a->menu())
+                    walk(a->menu());
+                else if (!a->isSeparator() && a->isVisible() && a->isEnabled())
+                    found.push_back(a);
+            }
+        };
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+                walk(top->menu());
+        return found;
+    }
+    int commandId(QAction* action) const
+    {
+        for (int id = 0; id < 0x10000; ++id)
+            if (frame->commandAction(id) == action)
+                return id;
+        return -1;
+    }
+
+    QString samplePath;
+};
+
+} // namespace
+
+TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
+{
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    ModalAnswerer modal;
+
+    // What each command may say; every other command says nothing.
+    const std::map<int, QStringList> expectedTexts = {
+        {ids::ID_CONNECTION_ASSISTANT,
+         {"No cameras are currently open to show connections.  Please open a camera first."}},
+        {ids::ID_LENS_CALCULATOR,
+         {QStringLiteral("The lens calculator is not installed.\nIt is expected at %1/Focalor")
+              .arg(app->programDirectory())}},
+    };
+    // Commands that end the run or close what the others need come last, in this order.
+    const std::vector<int> last = {ids::ID_CLOSE_ALL, ids::ID_APP_EXIT};
+
+    std::vector<QAction*> commands = enabledMenuCommands();
+    ASSERT_GT(commands.size(), 15u);
+    std::set<int> ran;
+    for (QAction* action : commands) {
+        const int id = commandId(action);
+        ASSERT_GE(id, 0) << action->text().toStdString();
+        if (std::find(last.begin(), last.end(), id) != last.end())
+            continue;
+        rec.clear();
+        const bool toolbarShown = frame->findChild<QToolBar*>()->isVisible();
+        const bool statusShown = frame->statusBar()->isVisible();
+        const bool panelShown = frame->controlPanel()->isVisible();
+        const QPointer<QMdiSubWindow> active = frame->mdiArea()->activeSubWindow();
+        action->trigger();
+        QApplication::processEvents();
+        idle();
+        const auto expected = expectedTexts.find(id);
+        EXPECT_EQ(rec.texts().join('|').toStdString(),
+                  (expected == expectedTexts.end() ? QStringList() : expected->second).join('|').toStdString())
+            << action->text().toStdString();
+        ran.insert(id);
+
+        switch (id) {
+        case ids::ID_VIEW_TOOLBAR:
+            EXPECT_NE(frame->findChild<QToolBar*>()->isVisible(), toolbarShown);
+            break;
+        case ids::ID_VIEW_STATUS_BAR:
+            EXPECT_NE(frame->statusBar()->isVisible(), statusShown);
+            break;
+        case ids::ID_VIEW_CONTROL_PANEL:
+            EXPECT_NE(frame->controlPanel()->isVisible(), panelShown);
+            break;
+        case ids::ID_SAVE_BINARY_FILE:
+            EXPECT_TRUE(QFileInfo::exists(dir.file("sample.au3")));
+            break;
+        case ids::ID_SHOW_RETICLE_POSITION:
+            ASSERT_TRUE(active);
+            EXPECT_TRUE(qobject_cast<CAVIView*>(qobject_cast<fw::ChildFrame*>(active->widget())->activeView())->IsReticleOn());
+            ASSERT_TRUE(frame->reticleWindow());
+            EXPECT_TRUE(frame->reticleWindow()->isVisible());
+            break;
+        case ids::ID_WINDOW_MINIMIZE:
+            ASSERT_TRUE(active);
+            EXPECT_TRUE(active->isMinimized());
+            break;
+        default:
+            break;
+        }
+    }
+    for (int id : {ids::ID_SAVE_BINARY_FILE, ids::ID_EDIT_RECORDED_PARAMETERS, ids::ID_SHOW_RETICLE_POSITION,
+                   ids::ID_SYSTEM_CONFIGURATION, ids::ID_APP_ABOUT, ids::ID_FILE_OPEN})
+        EXPECT_TRUE(ran.count(id)) << id << " was not offered";
+    // Each modal dialog went up once and was answered.
+    EXPECT_GE(modal.titles.size(), 5);
+
+    rec.clear();
+    frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(rec.texts().isEmpty());
+
+    frame->commandAction(ids::ID_APP_EXIT)->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(StartedProgramTest, EditRecordedParametersWritesTheConfigurationThatTheNextOpenReads)
+{
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) {
+        auto* dlg = qobject_cast<CEditParametersDlg*>(d);
+        ASSERT_TRUE(dlg);
+        dlg->rateEdit()->setValue(2500);
+        dlg->accept();
+    };
+    frame->commandAction(ids::ID_EDIT_RECORDED_PARAMETERS)->trigger();
+    EXPECT_EQ(view->recordedRate(), 2500);
+    CCfgFileInfo written;
+    ASSERT_TRUE(ReadSequenceConfigFile(dir.file("sample.cfg"), written));
+    EXPECT_EQ(written.FrameRate, 2500);
+    EXPECT_EQ(written.FileName, QStringLiteral("sample.avi"));
+
+    frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+    QApplication::processEvents();
+    fw::Document* doc = app->OpenDocumentFile(samplePath);
+    auto* again = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->recordedRate(), 2500);
+    EXPECT_TRUE(rec.texts().isEmpty());
+}
+
+TEST_F(StartedProgramTest, SaveBinaryFileKeepsTheNotesForTheNextOpen)
+{
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    view->notes().SetFrameNote(7, QStringLiteral("impact"));
+    view->notes().SetGlobalNote(QStringLiteral("run 12"));
+    frame->commandAction(ids::ID_SAVE_BINARY_FILE)->trigger();
+    ASSERT_TRUE(QFileInfo::exists(dir.file("sample.au3")));
+
+    frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+    QApplication::processEvents();
+    fw::Document* doc = app->OpenDocumentFile(samplePath);
+    auto* again = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->notes().GetFrameNote(7), QStringLiteral("impact"));
+    EXPECT_EQ(again->notes().GetGlobalNote(), QStringLiteral("run 12"));
+    EXPECT_TRUE(rec.texts().isEmpty());
+}
