@@ -18,6 +18,7 @@ protected:
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
         app = std::make_unique<CTavroApp>();
+        beforeStart(*app);
         CTavroApp::StartOptions options;
         options.endpointDirectory = dir.file("endpoint");
         ASSERT_TRUE(app->InitInstance(options));
@@ -27,6 +28,15 @@ protected:
     {
         app.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Before the program starts: the kinds of window it builds, and the like.
+    virtual void beforeStart(CTavroApp&) {}
+    // The main window restored from maximised to that size, laid out.
+    void showMainWindow(QSize size)
+    {
+        frame->showNormal();
+        frame->resize(size);
+        QApplication::processEvents();
     }
 
     TestDir dir;

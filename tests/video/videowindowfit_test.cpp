@@ -2,47 +2,34 @@
 // one image pixel to one screen pixel where there is room, else scaled down to fit with the
 // proportions kept, and the play bar says at what zoom.
 #include "platform/AviTestSupport.h"
-#include "platform/framework/RecordingPrompt.h"
-#include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
-#include "shell/TavroApp.h"
+#include "shell/StartedAppTest.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
-#include "common/TestFiles.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSettings>
 #include <gtest/gtest.h>
+
 #include <cmath>
-#include <memory>
 
 namespace {
 
-class VideoWindowFitTest : public ::testing::Test {
+class VideoWindowFitTest : public StartedAppTest {
 protected:
+    void beforeStart(CTavroApp& program) override
+    {
+        program.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                                 [] { return new CAVIView; }};
+    }
     void SetUp() override
     {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        app = std::make_unique<CTavroApp>();
-        app->kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [] { return new CAVIView; }};
-        CTavroApp::StartOptions options;
-        options.endpointDirectory = dir.file("endpoint");
-        ASSERT_TRUE(app->InitInstance(options));
-        frame = app->mainFrame();
-        frame->showNormal();
-        frame->resize(1280, 800);
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        StartedAppTest::SetUp();
+        showMainWindow(QSize(1280, 800));
     }
 
     // Opens a generated two-frame 8-bit video of that size; its window's deferred sizing has run.
@@ -59,12 +46,6 @@ protected:
         QApplication::processEvents();
         return view;
     }
-
-    TestDir dir;
-    fw::RecordingPrompt rec;
-    fw::ScopedPrompt scoped{rec};
-    std::unique_ptr<CTavroApp> app;
-    CMainFrame* frame = nullptr;
 };
 
 } // namespace
