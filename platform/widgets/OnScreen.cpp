@@ -74,7 +74,8 @@ void place(QWidget* window, bool centre, bool resize)
         frame.moveCenter(owner && owner->isVisible() ? owner->frameGeometry().center() : area.center());
     const QPoint at(fitAxis(frame.left(), frame.width(), area.left(), area.width()),
                     fitAxis(frame.top(), frame.height(), area.top(), area.height()));
-    if (at != window->pos())
+    // Moved even where it stands: a dialog's own centring on show must not undo this.
+    if (centre || at != window->pos())
         window->move(at);
 }
 
@@ -92,9 +93,10 @@ protected:
         if (watched != m_window || m_placing)
             return false;
         // Shown by the program: placed in full (the system's own re-shows, as after a minimise, are
-        // left where they are). Grown while shown: moved back in.
+        // left where they are). Grown while shown, other than by the user's drag: moved back in.
         const bool shown = event->type() == QEvent::Show && !event->spontaneous();
-        const bool grown = event->type() == QEvent::Resize && m_window->isVisible();
+        const bool grown = event->type() == QEvent::Resize && m_window->isVisible() &&
+                           QGuiApplication::mouseButtons() == Qt::NoButton;
         if (shown || grown) {
             m_placing = true;
             place(m_window, shown && !m_window->testAttribute(Qt::WA_Moved), shown);
@@ -128,7 +130,5 @@ void keepOnScreen(QWidget* window)
         return;
     new OnScreenKeeper(window);
 }
-
-void placeOnScreen(QWidget* window) { place(window, false, true); }
 
 } // namespace fw

@@ -17,7 +17,4 @@ int titleBarWidth(const QWidget* window);
 // it back in. Does nothing to a widget that is not a window; calling it again changes nothing.
 void keepOnScreen(QWidget* window);
 
-// One placement as keepOnScreen makes it on a show, at once.
-void placeOnScreen(QWidget* window);
-
 } // namespace fw
