@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
