@@ -1,6 +1,7 @@
 #include "shell/AboutDlg.h"
 
 #include "platform/framework/ControlMap.h"
+#include "platform/widgets/OnScreen.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 
@@ -44,4 +45,5 @@ CMainAboutDlg::CMainAboutDlg(QWidget* parent, const CSystemConfigDlg* options) :
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
+    fw::keepOnScreen(this);
 }

@@ -1,5 +1,6 @@
 #include "shell/AppTitleDlg.h"
 
+#include "platform/widgets/OnScreen.h"
 #include "shell/SystemConfigDlg.h"
 #include "tavro/ui_dlg_159_apptitle.h"
 
@@ -9,6 +10,7 @@ CAppTitleDlg::CAppTitleDlg(QWidget* parent)
     m_ui->setupUi(this);
     // Longer names would be saved but never loaded back, so the edit stops where loading does.
     m_ui->c1064->setMaxLength(CSystemConfigDlg::MaxAppNameLength);
+    fw::keepOnScreen(this);
 }
 
 CAppTitleDlg::~CAppTitleDlg() = default;

@@ -2,6 +2,7 @@
 
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/TimerSet.h"
+#include "platform/widgets/OnScreen.h"
 #include "tavro/ui_dlg_154_busy.h"
 
 #include <QDialog>
@@ -29,6 +30,7 @@ void CBusyDlg::Create()
     palette.setColor(QPalette::WindowText, Qt::red);
     ui.c1126->setPalette(palette);
     m_dlg = dlg;
+    fw::keepOnScreen(dlg);
     m_timers = std::make_unique<fw::TimerSet>(dlg, [this](int id) { OnTimer(id); });
 }
 

@@ -1,6 +1,7 @@
 #include "shell/CheckUpdatesDlg.h"
 
 #include "platform/framework/ControlMap.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -26,4 +27,5 @@ CCheckUpdatesDlg::CCheckUpdatesDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(form);
     layout->addWidget(message);
     layout->addWidget(buttons);
+    fw::keepOnScreen(this);
 }

@@ -1,5 +1,7 @@
 #include "shell/ConnectionAssistantDlg.h"
 
+#include "platform/widgets/OnScreen.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -21,6 +23,7 @@ CConnectionAssistantDlg::CConnectionAssistantDlg(QWidget* parent)
     layout->addWidget(m_list);
     layout->addWidget(m_doNotShow);
     layout->addWidget(buttons);
+    fw::keepOnScreen(this);
 }
 
 QString CConnectionAssistantDlg::ShownName(const QString& name)

@@ -1,5 +1,7 @@
 #include "shell/ConsoleWindow.h"
 
+#include "platform/widgets/OnScreen.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -24,6 +26,7 @@ CConsoleWindow::CConsoleWindow(QWidget* parent) : QPlainTextEdit(parent)
     setReadOnly(true);
     setMaximumBlockCount(10000);
     resize(640, 300);
+    fw::keepOnScreen(this);
     QMutexLocker lock(&g_lock);
     g_window = this;
     g_previous = qInstallMessageHandler(&CConsoleWindow::handleMessage);

@@ -1,5 +1,7 @@
 #include "shell/EditParametersDlg.h"
 
+#include "platform/widgets/OnScreen.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QSpinBox>
@@ -28,6 +30,7 @@ CEditParametersDlg::CEditParametersDlg(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    fw::keepOnScreen(this);
 }
 
 void CEditParametersDlg::SetParameters(int rateFps, int shutterUs, int zeroFrame)

@@ -1,5 +1,6 @@
 #include "shell/ListPickDlg.h"
 
+#include "platform/widgets/OnScreen.h"
 #include "tavro/ui_dlg_242_listpick.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@ CListPickDlg::CListPickDlg(QWidget* parent)
         if (!m_filling && m_onSelChange)
             m_onSelChange(m_ui->c1375);
     });
+    fw::keepOnScreen(this);
 }
 
 CListPickDlg::~CListPickDlg() = default;

@@ -1,6 +1,7 @@
 #include "shell/LoadVideoDlg.h"
 
 #include "platform/framework/ControlMap.h"
+#include "platform/widgets/OnScreen.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 
@@ -41,6 +42,7 @@ CLoadVideoDlg::CLoadVideoDlg(QWidget* owner, CSystemConfigDlg& options)
     }
     m_missingAsRepeat->setChecked(m_options.MissingAsRepeat());
     m_loadSimilarBox->setChecked(false);
+    fw::keepOnScreen(m_dialog);
 }
 
 CLoadVideoDlg::~CLoadVideoDlg() { delete m_dialog; }

@@ -1,6 +1,7 @@
 #include "shell/NumberInputDlg.h"
 
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/OnScreen.h"
 #include "tavro/ui_dlg_1555_numberinput.h"
 
 #include <QEvent>
@@ -17,6 +18,7 @@ CNumberInputDlg::CNumberInputDlg(QWidget* parent)
             OnEditChanged();
     });
     m_ui->c1069->installEventFilter(this);
+    fw::keepOnScreen(this);
 }
 
 CNumberInputDlg::~CNumberInputDlg()

@@ -1,5 +1,6 @@
 #include "shell/ProcessingDlg.h"
 
+#include "platform/widgets/OnScreen.h"
 #include "tavro/ui_dlg_168_processing.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@ CProcessingDlg::CProcessingDlg(QWidget* parent)
 {
     m_ui->setupUi(this);
     connect(m_ui->c2, &QPushButton::clicked, this, &CProcessingDlg::reject);
+    fw::keepOnScreen(this);
 }
 
 CProcessingDlg::~CProcessingDlg() = default;

@@ -4,6 +4,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
+#include "platform/widgets/OnScreen.h"
 #include "shell/AppTitleDlg.h"
 #include "tavro/ui_dlg_141_systemconfig.h"
 
@@ -85,10 +86,15 @@ QString clampAppName(const QString& name)
 
 std::optional<QString> askPassword(QWidget* parent)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("Change Application Title"),
-                                               QStringLiteral("Password:"), QLineEdit::Password,
-                                               QString(), &ok);
+    // On the heap and guarded, as the standard prompt does: a parent that goes takes it along.
+    QPointer<QInputDialog> dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("Change Application Title"));
+    dialog->setLabelText(QStringLiteral("Password:"));
+    dialog->setTextEchoMode(QLineEdit::Password);
+    fw::keepOnScreen(dialog);
+    const bool ok = dialog->exec() == QDialog::Accepted && dialog;
+    const QString text = ok ? dialog->textValue() : QString();
+    delete dialog.data();
     if (!ok)
         return std::nullopt;
     return text;
@@ -147,6 +153,7 @@ int CSystemConfigDlg::DoModal(QWidget* parent)
     QPointer<QDialog> dlg = new QDialog(parent);
     Ui::SystemConfigDlg ui;
     ui.setupUi(dlg);
+    fw::keepOnScreen(dlg);
     DoDataExchange(dlg, false);
     const int result = dlg->exec();
     if (dlg && result == QDialog::Accepted) {

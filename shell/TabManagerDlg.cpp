@@ -1,6 +1,7 @@
 #include "shell/TabManagerDlg.h"
 
 #include "platform/framework/ControlMap.h"
+#include "platform/widgets/OnScreen.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/TavroApp.h"
 #include "tavro/ui_dlg_191_tabmanager.h"
@@ -43,6 +44,7 @@ CTabManagerDlg::CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, QWidget* p
     connect(fw::control<QPushButton>(this, IDC_APPLY), &QPushButton::clicked, this, &CTabManagerDlg::Apply);
     connect(fw::control<QPushButton>(this, IDC_DEFAULT), &QPushButton::clicked, this, &CTabManagerDlg::Default);
     connect(fw::control<QPushButton>(this, IDC_CLOSE), &QPushButton::clicked, this, &QDialog::hide);
+    fw::keepOnScreen(this);
     exchange(false);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/TextDescriptionDlg.h"
 
+#include "platform/widgets/OnScreen.h"
 #include "tavro/ui_dlg_278_textdescription.h"
 
 CTextDescriptionDlg::CTextDescriptionDlg(QWidget* parent)
@@ -7,6 +8,7 @@ CTextDescriptionDlg::CTextDescriptionDlg(QWidget* parent)
 {
     m_ui->setupUi(this);
     m_ui->c1003->setMaxLength(MaxChars);
+    fw::keepOnScreen(this);
 }
 
 CTextDescriptionDlg::~CTextDescriptionDlg() = default;

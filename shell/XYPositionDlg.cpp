@@ -1,11 +1,31 @@
 #include "shell/XYPositionDlg.h"
 
+#include "platform/widgets/OnScreen.h"
 #include "shell/StatusPaneTexts.h"
 
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
+
+// A read-out with room for the widest usual value from the start: values are not cut and the
+// window does not grow while the reticle moves. A longer value still widens it.
+class ValueLabel : public QLabel {
+public:
+    explicit ValueLabel(QWidget* parent) : QLabel(parent)
+    {
+        m_room = QFontMetrics(font()).horizontalAdvance(QStringLiteral("65535, 65535, 65535"));
+    }
+    QSize sizeHint() const override { return roomy(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return roomy(QLabel::minimumSizeHint()); }
+
+private:
+    QSize roomy(QSize size) const { return QSize(std::max(size.width(), m_room), size.height()); }
+    int m_room = 0;
+};
 
 QString valueText(int a, int b, int c)
 {
@@ -18,8 +38,8 @@ QString valueText(int a, int b, int c)
 } // namespace
 
 CXYPositionDlg::CXYPositionDlg(QWidget* parent)
-    : QDialog(parent), m_position(new QLabel(this)), m_displayed(new QLabel(this)), m_raw(new QLabel(this)),
-      m_scaledLabel(new QLabel(QStringLiteral("Scaled:"), this)), m_scaled(new QLabel(this))
+    : QDialog(parent), m_position(new ValueLabel(this)), m_displayed(new ValueLabel(this)), m_raw(new ValueLabel(this)),
+      m_scaledLabel(new QLabel(QStringLiteral("Scaled:"), this)), m_scaled(new ValueLabel(this))
 {
     setWindowTitle(QStringLiteral("XY Position"));
     setModal(false);
@@ -28,6 +48,7 @@ CXYPositionDlg::CXYPositionDlg(QWidget* parent)
     form->addRow(QStringLiteral("Displayed:"), m_displayed);
     form->addRow(QStringLiteral("Raw:"), m_raw);
     form->addRow(m_scaledLabel, m_scaled);
+    fw::keepOnScreen(this);
 }
 
 void CXYPositionDlg::SetPosition(int x, int y)

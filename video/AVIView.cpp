@@ -8,13 +8,13 @@
 #include "video/FrameCallbackStream.h"
 #include "video/ImageSequenceStream.h"
 #include "video/PaddedImageSequenceStream.h"
+#include "video/PlayDialogBar.h"
 #include "video/RawVideoStream.h"
 #include "video/SequenceNames.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTimer>
@@ -163,20 +163,11 @@ void CAVIView::onInitialUpdate()
 
 void CAVIView::fitWindowToImage()
 {
-    QMdiSubWindow* sub = subWindow();
-    if (!sub)
+    if (!subWindow())
         return;
     MeasureFrameOverhead();
-    const QSize overhead = sub->size() - clientRect().size();
-    QSize want(m_width, m_height);
-    if (QMdiArea* area = sub->mdiArea()) {
-        const QSize room = area->viewport()->size() - overhead;
-        if (want.width() > room.width() && room.width() > 0)
-            want = QSize(room.width(), int(double(room.width()) * m_height / m_width));
-        if (want.height() > room.height() && room.height() > 0)
-            want = QSize(int(double(room.height()) * m_width / m_height), room.height());
-    }
-    sub->resize(want + overhead);
+    // One image pixel to one screen pixel where the main window has room for it.
+    SizeFrameToClient(QSize(m_width, m_height));
 }
 
 void CAVIView::SetCurrentFrame(int frame)
@@ -215,6 +206,9 @@ void CAVIView::PaintFrame(QPainter& painter, int frame)
     const BitmapInfoHeader header = BitmapInfoHeader::load(static_cast<const uint8_t*>(packed));
     const QRect client = clientRect();
     const QRect dest = GetDrawRects(header, client);
+    // The bar shows the scale this paint draws at, wherever the fit or the zoom came from.
+    if (CPlayDialogBar* bar = playBar())
+        bar->showZoom(Geometry().Scale());
     const DisplaySettings settings = displaySettings();
     const size_t bytes = FramePipeline::PackedBytes(packed);
     if (m_pipeline.Render(packed, bytes, settings, client.size(), dest)) {

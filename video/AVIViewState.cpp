@@ -3,6 +3,7 @@
 #include "video/AVIView.h"
 
 #include "platform/framework/ChildFrame.h"
+#include "platform/util/Numeric.h"
 #include "video/ChildFrm.h"
 #include "video/ColorMapDlg.h"
 #include "video/CompanionFiles.h"
@@ -137,13 +138,11 @@ void CAVIView::applyOpenDisplaySettings(const QString& path)
 
 void CAVIView::applyStoredWindowSize(const QSize& stored)
 {
-    QMdiSubWindow* sub = subWindow();
-    if (!sub || m_height <= 0 || sub->isMaximized())
+    if (m_height <= 0)
         return;
-    const QSize overhead = sub->size() - clientRect().size();
+    // The last window's height at this image's proportions, as far as the main window holds it.
     const double aspect = double(m_width) / m_height;
-    const QSize want(int(stored.height() * aspect), stored.height());
-    sub->resize(want + overhead);
+    SizeFrameToClient(QSize(saturatingTrunc(stored.height() * aspect), stored.height()));
 }
 
 CColorMapDlg* CAVIView::colorMap() const { return m_colorMap; }

@@ -1,5 +1,7 @@
 #include "video/ColorMapDlg.h"
 
+#include "platform/widgets/OnScreen.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -39,6 +41,7 @@ CColorMapDlg::CColorMapDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(m_title + QStringLiteral(": Color Map"));
     resize(120, 300);
     layoutBarControl();
+    fw::keepOnScreen(this);
 }
 
 CColorMapDlg::~CColorMapDlg() = default;

@@ -247,6 +247,24 @@ PanZoomGeometry::FrameRequest PanZoomGeometry::FitToWindow(const QSize& client,
     return request;
 }
 
+QSize PanZoomGeometry::FitInside(const QSize& content, const QSize& room)
+{
+    QSize fitted = content;
+    if (content.width() <= 0 || content.height() <= 0)
+        return fitted;
+    if (room.width() > 0 && fitted.width() > room.width())
+        fitted = QSize(room.width(), saturatingTrunc(double(room.width()) * content.height() / content.width()));
+    if (room.height() > 0 && fitted.height() > room.height())
+        fitted = QSize(saturatingTrunc(double(room.height()) * content.width() / content.height()), room.height());
+    return fitted;
+}
+
+QPoint PanZoomGeometry::PlaceInside(const QRect& frame, const QSize& area)
+{
+    const auto axis = [](int at, int length, int room) { return std::max(0, std::min(at, room - length)); };
+    return {axis(frame.x(), frame.width(), area.width()), axis(frame.y(), frame.height(), area.height())};
+}
+
 void PanZoomGeometry::CenterSmallImage(const QSize& client)
 {
     const double s = Scale();

@@ -97,6 +97,15 @@ public:
     // Frame-sized only: pans back within the image.
     void ApplyPanLimits();
 
+    // --- the frame in its MDI client
+    // Content of `content` pixels as a window of `room` can hold it: unchanged when it fits, else
+    // cut to the room's width and then to its height, the other side following the proportions.
+    // A room with no area holds anything.
+    static QSize FitInside(const QSize& content, const QSize& room);
+    // Where a frame goes so that it lies inside an area of that size: where it is when it does,
+    // else moved left and up just enough; a frame larger than the area goes to the area's edge.
+    static QPoint PlaceInside(const QRect& frame, const QSize& area);
+
     // --- painting: called for every frame with the bitmap's size; gives the rectangle the whole
     // frame is stretched into (offset and size in client pixels).
     QRect GetDrawRects(int bitmapWidth, int bitmapHeight, const QRect& client);

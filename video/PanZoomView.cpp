@@ -134,6 +134,32 @@ void CPanZoomView::applyFrameRequest(const PanZoomGeometry::FrameRequest& reques
     if (request.moveToTopLeft)
         sub->move(0, 0);
     sub->resize(request.frameSize);
+    // A size that fits the MDI client can still reach past it from where the frame stands.
+    keepFrameInsideMdi();
+}
+
+void CPanZoomView::SizeFrameToClient(const QSize& content)
+{
+    QMdiSubWindow* sub = subWindow();
+    if (!sub || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize overhead = sub->size() - clientRect().size();
+    QSize client = content;
+    if (QMdiArea* mdi = sub->mdiArea())
+        client = PanZoomGeometry::FitInside(content, mdi->viewport()->size() - overhead);
+    sub->resize(client + overhead);
+    keepFrameInsideMdi();
+}
+
+void CPanZoomView::keepFrameInsideMdi()
+{
+    QMdiSubWindow* sub = subWindow();
+    QMdiArea* mdi = sub ? sub->mdiArea() : nullptr;
+    if (!mdi || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QPoint at = PanZoomGeometry::PlaceInside(sub->geometry(), mdi->viewport()->size());
+    if (at != sub->pos())
+        sub->move(at);
 }
 
 void CPanZoomView::FitToWindow()

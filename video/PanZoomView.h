@@ -67,6 +67,11 @@ public:
     // Repaints the client area now, without erasing.
     void RedrawNow();
 
+    // Sizes the frame so its client shows `content` pixels: as they are when the MDI client can
+    // hold the frame, else scaled down with their proportions kept. The frame is then moved into
+    // the MDI client where it sticks out, so its title bar and its bars stay within reach.
+    void SizeFrameToClient(const QSize& content);
+
 protected:
     // Paints the client area; the base paints nothing.
     virtual void OnDraw(QPainter& painter);
@@ -88,6 +93,7 @@ private:
 
     PanZoomGeometry::FrameContext frameContext() const;
     void applyFrameRequest(const PanZoomGeometry::FrameRequest& request);
+    void keepFrameInsideMdi();
     void syncScrollBars();
     void scrolled();
 

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     : QWidget(parent), m_slider(new QSlider(Qt::Horizontal, this)), m_frame(new QLineEdit(this)),
       m_time(new QLineEdit(this)), m_zoom(new QLabel(QStringLiteral("z:"), this)), m_status(new QLabel(this))
@@ -63,6 +65,8 @@ CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     m_time->setFixedWidth(time);
     row->addWidget(m_time);
     m_zoom->setObjectName(QStringLiteral("1565"));
+    // Room for any zoom the views reach, so the bar keeps its width while the zoom changes.
+    m_zoom->setMinimumWidth(QFontMetrics(m_zoom->font()).horizontalAdvance(ZoomText(99.99)) + 4);
     row->addWidget(m_zoom);
     m_status->setObjectName(QStringLiteral("1023"));
     row->addWidget(m_status, 1);
@@ -85,6 +89,20 @@ QAbstractButton* CPlayDialogBar::addButton(int id, const QString& text, const QS
     connect(b, &QToolButton::clicked, this, [this, id] { emit command(id); });
     m_buttons.insert(id, b);
     return b;
+}
+
+QString CPlayDialogBar::ZoomText(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return QStringLiteral("z:");
+    return QStringLiteral("z: %1%").arg(qRound64(std::min(scale, 1e9) * 100.0));
+}
+
+void CPlayDialogBar::showZoom(double scale)
+{
+    const QString text = ZoomText(scale);
+    if (m_zoom->text() != text)
+        m_zoom->setText(text);
 }
 
 void CPlayDialogBar::showFrame(int frame, int count)

@@ -44,6 +44,9 @@ public:
 
     // Shows frame of a video with count frames without reporting a move.
     void showFrame(int frame, int count);
+    // Shows how large one image pixel is drawn, 1.0 being one screen pixel, as a percentage.
+    void showZoom(double scale);
+    static QString ZoomText(double scale);
 
 signals:
     // A button was clicked.

@@ -1,6 +1,7 @@
 #include "platform/avi/AviSaveOptionsDialog.h"
 
 #include "platform/avi/VideoEncoder.h"
+#include "platform/widgets/OnScreen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,6 +107,7 @@ AviSaveOptionsDialog::AviSaveOptionsDialog(uint32_t flags, QWidget* parent) : QD
     connect(m_keyFrames, &QCheckBox::toggled, this, &AviSaveOptionsDialog::updateEnabled);
     connect(m_dataRate, &QCheckBox::toggled, this, &AviSaveOptionsDialog::updateEnabled);
     updateEnabled();
+    fw::keepOnScreen(this);
 }
 
 void AviSaveOptionsDialog::updateEnabled()

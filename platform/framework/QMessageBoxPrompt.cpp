@@ -1,5 +1,7 @@
 #include "platform/framework/QMessageBoxPrompt.h"
 
+#include "platform/widgets/OnScreen.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,6 +55,7 @@ Answer QMessageBoxPrompt::show(const QString& text, const QString& caption, Butt
     for (int i = 0; i < n; ++i)
         box.addButton(standardButton(buttonAnswer(buttons, i)));
     box.setDefaultButton(standardButton(byDefault));
+    fw::keepOnScreen(&box);
     // As on Windows, Escape answers Cancel when there is one and OK on a lone OK box.
     if (offers(buttons, Answer::Cancel))
         box.setEscapeButton(standardButton(Answer::Cancel));

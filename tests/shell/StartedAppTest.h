@@ -19,8 +19,7 @@ protected:
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
         app = std::make_unique<CTavroApp>();
-        if (withSubsystems)
-            RegisterSubsystems(*app);
+        beforeStart(*app);
         CTavroApp::StartOptions options;
         options.endpointDirectory = dir.file("endpoint");
         ASSERT_TRUE(app->InitInstance(options));
@@ -30,6 +29,19 @@ protected:
     {
         app.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Before the program starts: by default, with subsystems set, the program as main wires it.
+    virtual void beforeStart(CTavroApp& program)
+    {
+        if (withSubsystems)
+            RegisterSubsystems(program);
+    }
+    // The main window restored from maximised to that size, laid out.
+    void showMainWindow(QSize size)
+    {
+        frame->showNormal();
+        frame->resize(size);
+        QApplication::processEvents();
     }
 
     // Set in a derived constructor: the program as main wires it, with its subsystems.

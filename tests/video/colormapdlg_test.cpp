@@ -70,7 +70,9 @@ TEST(ColorMap, NoPaletteNoBar)
     EXPECT_EQ(dlg.windowTitle(), "/data/clip.avi: Color Map");
     dlg.resize(200, 300);
     dlg.show();
-    EXPECT_EQ(dlg.bar()->geometry(), QRect(5, 5, 150, 290));
+    // Shown at least as wide as its title needs; the bar follows the width.
+    EXPECT_GE(dlg.width(), 200);
+    EXPECT_EQ(dlg.bar()->geometry(), QRect(5, 5, dlg.width() - 50, 290));
     EXPECT_EQ(dlg.bar()->objectName(), "c1545");
     // An empty legend: the bar shows only its background.
     const QImage shown = dlg.bar()->grab().toImage();

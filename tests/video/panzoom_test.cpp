@@ -257,6 +257,37 @@ TEST(PanZoomGeometry, FitInWindowEnlargesASmallImageToTheMainWindow)
     EXPECT_FALSE(h.FitToWindow({640, 480}, {}).resize);
 }
 
+TEST(PanZoomGeometry, AFrameIsScaledAndMovedIntoItsMdiClient)
+{
+    const struct {
+        QSize content, room, fitted;
+    } sizes[] = {
+        {{640, 480}, {1000, 700}, {640, 480}},     // fits: one to one
+        {{1000, 700}, {1000, 700}, {1000, 700}},   // exactly
+        {{1280, 1024}, {966, 648}, {810, 648}},    // too high: the height is cut
+        {{2000, 300}, {966, 648}, {966, 144}},     // too wide: the width is cut, 144.9 truncated
+        {{3000, 3000}, {966, 648}, {648, 648}},    // both: width first, then the height
+        {{640, 480}, {0, 0}, {640, 480}},          // no room measured: left alone
+    };
+    for (const auto& c : sizes)
+        EXPECT_EQ(PanZoomGeometry::FitInside(c.content, c.room), c.fitted)
+            << c.content.width() << "x" << c.content.height();
+
+    const QSize area(974, 720);
+    const struct {
+        QRect frame;
+        QPoint at;
+    } places[] = {
+        {{10, 20, 300, 200}, {10, 20}},      // inside: stays
+        {{533, 0, 818, 720}, {156, 0}},      // past the right edge: moved left just enough
+        {{100, 600, 300, 200}, {100, 520}},  // past the bottom
+        {{-40, -10, 300, 200}, {0, 0}},      // above and left of the client
+        {{200, 100, 1200, 900}, {0, 0}},     // larger than the client: its top-left corner shows
+    };
+    for (const auto& c : places)
+        EXPECT_EQ(PanZoomGeometry::PlaceInside(c.frame, area), c.at) << c.frame.x() << "," << c.frame.y();
+}
+
 TEST(PanZoomGeometry, DrawRectanglesAndTheReturnToAWindowZoomView)
 {
     PanZoomGeometry g = geometry(100, 50, false, 1.0, 1.0);
@@ -375,6 +406,20 @@ TEST(PanZoomView, FitAndWheelInAnMdiWindow)
     const QSize available = mdi.viewport()->size() - (sub->size() - view->viewport()->size());
     const double r = std::max(320.0 / available.width(), 240.0 / available.height());
     EXPECT_EQ(view->viewport()->size(), QSize(int(320 / r), int(240 / r)));
+
+    // A zoom that fits the MDI client resizes in place, unless the frame would then reach past it.
+    sub->move(40, 30);
+    view->SetZoomPercent(100);
+    QApplication::processEvents();
+    EXPECT_EQ(view->viewport()->size(), QSize(320, 240));
+    EXPECT_EQ(sub->pos(), QPoint(40, 30));
+    sub->move(mdi.viewport()->width() - 100, mdi.viewport()->height() - 100);
+    view->SetZoomPercent(200);
+    QApplication::processEvents();
+    EXPECT_EQ(view->viewport()->size(), QSize(640, 480));
+    EXPECT_TRUE(mdi.viewport()->rect().contains(sub->geometry()));
+    view->FitToWindow();
+    QApplication::processEvents();
 
     // One notch forward around a point: zoom 1.6, repainted, the pixel kept.
     const QPoint at(100, 80);
