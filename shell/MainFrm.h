@@ -160,6 +160,8 @@ public:
 
     // ---- FrameLink: what the subsystems ask of the frame (MainFrmLink.cpp) ----
     QWidget* frameWindow() const override { return const_cast<CMainFrame*>(this); }
+    void setStatusText(const QString& text) override { SetStatusText(text); }
+    fw::Document* openNewDocument(int templateId) override;
     PlaybackViewLink* activePlaybackView() const override;
     VideoOpenOptions takeVideoOpenOptions() override;
     VideoViewOptions videoViewOptions() const override;

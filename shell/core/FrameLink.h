@@ -7,8 +7,10 @@
 
 #include <QSize>
 
+class QString;
 class QWidget;
 namespace fw {
+class Document;
 class View;
 }
 
@@ -18,6 +20,11 @@ public:
 
     // The main window, as parent of the dialogs a subsystem shows.
     virtual QWidget* frameWindow() const = 0;
+    // Writes the control panel's status line.
+    virtual void setStatusText(const QString& text) = 0;
+    // A new, empty document of the template with this resource id (magnifier, notes, graph ...)
+    // in a window of its own, which becomes active; none when that kind cannot be made.
+    virtual fw::Document* openNewDocument(int templateId) = 0;
 
     // ---- Videos ----
     // The video behind the active child window, whatever kind of child it is (a window that

@@ -5,6 +5,9 @@
 #include "platform/framework/View.h"
 #include "shell/core/FrameLink.h"
 
+#include <QStringList>
+
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -21,7 +24,17 @@ struct FakeFrameLink : FrameLink {
     std::vector<std::pair<PlaybackViewLink*, int>> dispatched;
     std::vector<PlaybackViewLink*> graphsOpened;
 
+    QStringList statusTexts;
+    std::vector<int> newDocuments;  // template ids asked for
+    std::function<fw::Document*(int)> makeDocument;  // answers openNewDocument; none by default
+
     QWidget* frameWindow() const override { return nullptr; }
+    void setStatusText(const QString& text) override { statusTexts << text; }
+    fw::Document* openNewDocument(int templateId) override
+    {
+        newDocuments.push_back(templateId);
+        return makeDocument ? makeDocument(templateId) : nullptr;
+    }
     PlaybackViewLink* activePlaybackView() const override
     {
         return mdi ? VideoOfView(mdi->activeView()) : active;
