@@ -5,6 +5,7 @@
 #include "platform/framework/Prompt.h"
 #include "video/ColorMapDlg.h"
 #include "video/PixelValues.h"
+#include "video/SequenceStreamBase.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -84,6 +85,13 @@ void CAVIView::notePaintedFrame(const void* packed, size_t bytes)
 void CAVIView::reportPlaybackError()
 {
     emit playbackFailed();
-    // Painting must not throw or open a modal loop: the message comes once, after this paint.
-    QTimer::singleShot(0, this, [] { fw::prompt().warn(QString::fromLatin1(kPlaybackErrorText)); });
+    // Why the frame could not be read, when a sequence's reader knows (a depth or layout it does
+    // not handle): taken now, while it is the failed read's.
+    const QString why = SequenceStreamReadFailure(m_paddedSequence ? m_paddedSequence : m_groupedSequence);
+    // Painting must not throw or open a modal loop: the messages come once, after this paint.
+    QTimer::singleShot(0, this, [why] {
+        if (!why.isEmpty())
+            fw::prompt().warn(why);
+        fw::prompt().warn(QString::fromLatin1(kPlaybackErrorText));
+    });
 }

@@ -129,13 +129,14 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     if (tableOffset + 4 * int64_t(colours) > pixelOffset)
         return AVIERR_BADFORMAT;
 
-    std::vector<uint8_t> table(size_t(4 * colours));
-    if (colours > 0
-        && (!device.seek(tableOffset) || readFully(device, table.data(), int64_t(table.size())) != int64_t(table.size())))
-        return AVIERR_FILEREAD;
+    // Read in place: a stream reading frame after frame keeps one table's room.
     m_table.resize(size_t(colours));
+    auto* entries = reinterpret_cast<uint8_t*>(m_table.data());
+    if (colours > 0
+        && (!device.seek(tableOffset) || readFully(device, entries, 4 * int64_t(colours)) != 4 * int64_t(colours)))
+        return AVIERR_FILEREAD;
     for (int i = 0; i < colours; ++i)
-        m_table[size_t(i)] = getLe32(table.data() + 4 * i);
+        m_table[size_t(i)] = getLe32(entries + 4 * i);
 
     m_topDown = h.biHeight < 0;
     m_pixelOffset = pixelOffset;
@@ -203,11 +204,11 @@ HRESULT SequenceFrameReader::readBmpPixels(uint8_t* out)
         return AVIERR_FILEREAD;
     if (m_topDown) {
         const int64_t stride = strideBytes(m_header.biWidth, m_header.biBitCount);
-        std::vector<uint8_t> row(static_cast<size_t>(stride));
+        m_row.resize(static_cast<size_t>(stride));  // kept: a stream reads frame after frame
         for (int64_t top = 0, bottom = m_header.biHeight - 1; top < bottom; ++top, --bottom) {
-            std::memcpy(row.data(), out + top * stride, size_t(stride));
+            std::memcpy(m_row.data(), out + top * stride, size_t(stride));
             std::memcpy(out + top * stride, out + bottom * stride, size_t(stride));
-            std::memcpy(out + bottom * stride, row.data(), size_t(stride));
+            std::memcpy(out + bottom * stride, m_row.data(), size_t(stride));
         }
     }
     return AVIERR_OK;

@@ -67,6 +67,7 @@ private:
     TiffFrame m_tiff;
     BitmapInfoHeader m_header;
     std::vector<uint32_t> m_table;
+    std::vector<uint8_t> m_row;  // a top-down BMP's rows are turned over through it
     uint8_t m_fileHeader[kSequenceFileHeaderBytes] = {};
     int64_t m_pixelOffset = 0;
     bool m_topDown = false;

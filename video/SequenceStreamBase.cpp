@@ -3,6 +3,8 @@
 #include "video/FrameLabel.h"
 #include "video/SequenceFrameReader.h"
 
+#include <algorithm>
+
 using namespace avi;
 
 HRESULT SequenceStreamBase::Info(AVISTREAMINFO* info, int32_t size) { return sequenceInfo(info, size); }
@@ -21,6 +23,20 @@ bool SequenceStreamBase::sequenceLength(int32_t& length) const
     return true;
 }
 
+int32_t SequenceStreamBase::FindSample(int32_t position, int32_t flags)
+{
+    if ((flags & FIND_TYPE) != FIND_FORMAT)
+        return StreamBase::FindSample(position, flags);
+    const int32_t last = length() - 1;
+    if (last < 0)
+        return -1;
+    if (flags & FIND_FROM_START)
+        return 0;
+    if ((flags & FIND_DIR) == FIND_NEXT)
+        return position <= last ? std::max(position, 0) : -1;
+    return position >= 0 ? std::min(position, last) : -1;
+}
+
 HRESULT SequenceStreamBase::ReadFormat(int32_t position, void* format, int32_t* size)
 {
     if (!size)
@@ -29,11 +45,21 @@ HRESULT SequenceStreamBase::ReadFormat(int32_t position, void* format, int32_t* 
     bool missing = false;
     if (checkPosition(position) != AVIERR_OK || !fileForFrame(position, file, missing))
         return AVIERR_BADPARAM;
-    SequenceFrameReader reader;
-    const HRESULT hr = reader.open(m_names[file]);
+    const HRESULT hr = openReader(file);
     if (hr != AVIERR_OK)
         return hr;
-    return reader.putFormat(format, size);
+    return m_reader.putFormat(format, size);
+}
+
+HRESULT SequenceStreamBase::openReader(int file)
+{
+    if (m_readerFile == file) {
+        m_readerFile = -1;
+        return AVIERR_OK;
+    }
+    const HRESULT hr = m_reader.open(m_names[file]);
+    m_readerFile = hr == AVIERR_OK ? file : -1;
+    return hr;
 }
 
 HRESULT SequenceStreamBase::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
@@ -43,16 +69,18 @@ HRESULT SequenceStreamBase::Read(int32_t start, int32_t, void* buffer, int32_t b
     bool missing = false;
     if (checkPosition(start) != AVIERR_OK || !fileForFrame(start, file, missing))
         return AVIERR_BADPARAM;
-    SequenceFrameReader reader;
-    HRESULT hr = reader.open(m_names[file]);
+    HRESULT hr = openReader(file);
     if (hr != AVIERR_OK)
         return hr;
+    SequenceFrameReader& reader = m_reader;
     const int64_t frameBytes = reader.imageBytes();
     bool fill = false;
     hr = checkBuffer(frameBytes, buffer, bufferSize, fill);
     if (hr != AVIERR_OK)
         return hr;
-    if (fill) {
+    if (!fill) {
+        m_readerFile = file;  // a size asked for first: the pixels follow
+    } else {
         hr = reader.readPixels(buffer, bufferSize);
         if (hr != AVIERR_OK) {
             m_failureText = reader.unhandledFormat() ? QString::fromLatin1(kUnhandledImageFormatText) : QString();

@@ -6,7 +6,13 @@
 //
 // A Read that fails never shows anything: it answers its code and remembers what the view should
 // say about it (readFailureText), so the message appears once however often the frame is painted.
+//
+// Every file carries its own format (a BMP its own colour table): a format search answers the frame
+// itself, so a frame getter shows each frame through its own table. The reader a call opens serves
+// the next call on the same file, once, so the format and pixels of a frame cost one open of its
+// file and nothing is read from a file opened long before.
 #include "video/SequenceFrameMap.h"
+#include "video/SequenceFrameReader.h"
 #include "video/StreamBase.h"
 
 #include <QString>
@@ -17,6 +23,7 @@ inline constexpr char kMissingFrameLabel[] = "Missing Frame";
 class SequenceStreamBase : public StreamBase {
 public:
     avi::HRESULT Info(avi::AVISTREAMINFO* info, int32_t size) override;
+    int32_t FindSample(int32_t position, int32_t flags) override;
     avi::HRESULT ReadFormat(int32_t position, void* format, int32_t* size) override;
     avi::HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                       int32_t* samplesRead) override;
@@ -48,6 +55,14 @@ protected:
     bool m_dropMissing = false;
     bool m_labelFrames = false;
     QString m_failureText;
+
+private:
+    // The reader of `file`: the one the call before opened when it was that file's (once), else
+    // opened now, to serve the next call.
+    avi::HRESULT openReader(int file);
+
+    SequenceFrameReader m_reader;
+    int m_readerFile = -1;  // the file m_reader holds open for the next call, or -1
 };
 
 // The read-failure message of a sequence stream (empty for other kinds or when there is none).

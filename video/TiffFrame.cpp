@@ -197,8 +197,10 @@ HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int6
 
 HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
 {
-    if (TIFFIsTiled(m_tif))
+    if (TIFFIsTiled(m_tif)) {
+        m_unhandled = true;  // only strips are read at this depth
         return AVIERR_FILEREAD;
+    }
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight;
     const int64_t stride = strideBytes(width, 8);

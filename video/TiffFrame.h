@@ -1,8 +1,8 @@
 #pragma once
 // One TIFF file read as a frame: its format as a bitmap header with colour table, and its pixels as
 // a bottom-up frame with rows padded to 4 bytes. Grey and palette images of 8 bits are read strip
-// by strip; 24- and 32-bit images go through libtiff's RGBA reader. Everything else is refused
-// (unhandledFormat() tells the view which message to show). libtiff's own messages are kept quiet:
+// by strip; 24- and 32-bit images go through libtiff's RGBA reader. Everything else, tiled 8-bit
+// images included, is refused (unhandledFormat() tells the view which message to show). libtiff's own messages are kept quiet:
 // a damaged file is a failed read, never text on the console.
 #include "platform/avi/AviStream.h"
 #include "platform/avi/BitmapInfo.h"

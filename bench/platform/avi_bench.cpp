@@ -6,14 +6,21 @@
 //            (its stored bytes, no bitmap built), sequentially; for random access
 //            av_seek_frame to the frame, then av_read_frame.
 //
-// The file is written once per run in a temporary folder with our writer and read warm from the
+// And the same pictures as 8-bit grey Y800 (rows top-down, as ffmpeg writes grey), sequentially:
+//
+//   Y800 Ours         AVIStreamGetFrame: the grey bitmap, rows turned over into bottom-up order.
+//   Y800 LibavDecode  libavformat's demuxer and libavcodec's raw decoder: a grey AVFrame.
+//   Y800 PlainRead    AVIStreamRead of the frame's stored bytes alone, the floor of both.
+//
+// The files are written once per run in a temporary folder with our writer and read warm from the
 // page cache, so the figures compare the reading paths, not the disk. Before timing, both sides
-// are checked to hand out the same bytes for a sample of frames.
+// are checked to hand out the same pictures for a sample of frames.
 #include "platform/avi/AviFile.h"
 
 #include <benchmark/benchmark.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -40,6 +47,7 @@ struct SampleFile {
         dir = std::filesystem::temp_directory_path() / ("avi_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         path = QString::fromStdString((dir / "big.avi").string());
+        greyPath = QString::fromStdString((dir / "y800.avi").string());
         std::vector<uint8_t> format(40 + 1024);
         BitmapInfoHeader h;
         h.biWidth = kWidth;
@@ -50,6 +58,21 @@ struct SampleFile {
         h.store(format.data());
         for (int i = 0; i < 256; ++i)
             std::memset(&format[size_t(40 + 4 * i)], i, 3);
+        write(path, format);
+        h.biCompression = mmioFOURCC('Y', '8', '0', '0');
+        h.biClrUsed = 0;
+        format.resize(40);
+        h.store(format.data());
+        write(greyPath, format);
+        randomOrder.resize(4096);
+        std::mt19937 rng(7);
+        for (int& i : randomOrder)
+            i = int(rng() % kFrames);
+    }
+    ~SampleFile() { std::filesystem::remove_all(dir); }
+
+    static void write(const QString& path, const std::vector<uint8_t>& format)
+    {
         PAVIFILE f = nullptr;
         PAVISTREAM s = nullptr;
         AVISTREAMINFO info;
@@ -69,15 +92,11 @@ struct SampleFile {
         }
         AVIStreamRelease(s);
         AVIFileRelease(f);
-        randomOrder.resize(4096);
-        std::mt19937 rng(7);
-        for (int& i : randomOrder)
-            i = int(rng() % kFrames);
     }
-    ~SampleFile() { std::filesystem::remove_all(dir); }
 
     std::filesystem::path dir;
     QString path;
+    QString greyPath;
     std::vector<int> randomOrder;
 };
 
@@ -88,9 +107,9 @@ SampleFile& sample()
 }
 
 struct Ours {
-    Ours()
+    explicit Ours(const QString& path = sample().path)
     {
-        if (AVIStreamOpenFromFile(&stream, sample().path, streamtypeVIDEO, 0, OF_READ, nullptr) != AVIERR_OK)
+        if (AVIStreamOpenFromFile(&stream, path, streamtypeVIDEO, 0, OF_READ, nullptr) != AVIERR_OK)
             std::abort();
         getter = AVIStreamGetFrameOpen(stream, nullptr);
         if (!getter)
@@ -107,9 +126,9 @@ struct Ours {
 };
 
 struct Libav {
-    Libav()
+    explicit Libav(const QString& path = sample().path)
     {
-        if (avformat_open_input(&ctx, sample().path.toLocal8Bit().constData(), nullptr, nullptr) < 0
+        if (avformat_open_input(&ctx, path.toLocal8Bit().constData(), nullptr, nullptr) < 0
             || avformat_find_stream_info(ctx, nullptr) < 0)
             std::abort();
         packet = av_packet_alloc();
@@ -143,6 +162,37 @@ struct Libav {
     AVPacket* packet = nullptr;
 };
 
+// libavformat's packets through libavcodec's decoder for the stream: one picture per packet.
+struct LibavDecode {
+    LibavDecode() : demux(sample().greyPath)
+    {
+        const AVCodecParameters* par = demux.ctx->streams[0]->codecpar;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        codec_ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+        picture = av_frame_alloc();
+        if (!codec_ctx || !picture || avcodec_parameters_to_context(codec_ctx, par) < 0
+            || avcodec_open2(codec_ctx, codec, nullptr) < 0)
+            std::abort();
+    }
+    ~LibavDecode()
+    {
+        av_frame_free(&picture);
+        avcodec_free_context(&codec_ctx);
+    }
+    // The next picture, from the start again at the end.
+    const AVFrame* next() { return decode(demux.next()); }
+    const AVFrame* at(int n) { return decode(demux.at(n)); }
+    const AVFrame* decode(const AVPacket* packet)
+    {
+        if (avcodec_send_packet(codec_ctx, packet) < 0 || avcodec_receive_frame(codec_ctx, picture) < 0)
+            std::abort();
+        return picture;
+    }
+    Libav demux;
+    AVCodecContext* codec_ctx = nullptr;
+    AVFrame* picture = nullptr;
+};
+
 // Both readers must agree before anything is timed.
 void checkSameFrames()
 {
@@ -162,22 +212,52 @@ void checkSameFrames()
     }
 }
 
+// Our grey bitmap turned over must be libavcodec's grey picture.
+void checkSameGreyFrames()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Ours ours(sample().greyPath);
+    LibavDecode libav;
+    for (int n : {0, 1, 57, 199, 3}) {
+        const AVFrame* p = libav.at(n);
+        const uint8_t* f = ours.frame(n);
+        bool same = f && p->format == AV_PIX_FMT_GRAY8 && p->width == kWidth && p->height == kHeight
+                    && BitmapInfoHeader::load(f).biBitCount == 8;
+        for (int y = 0; same && y < kHeight; ++y)
+            same = std::memcmp(f + 40 + 1024 + int64_t(kWidth) * (kHeight - 1 - y),
+                               p->data[0] + int64_t(p->linesize[0]) * y, kWidth) == 0;
+        if (!same) {
+            std::fprintf(stderr, "avi_bench: grey readers disagree on frame %d\n", n);
+            std::abort();
+        }
+    }
+}
+
 void setCounters(benchmark::State& state)
 {
     state.SetItemsProcessed(state.iterations());
     state.SetBytesProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 
-void BM_Sequential_Ours(benchmark::State& state)
+// Our bitmaps of frames 0, 1, 2, ... of a file, from the start again at the end.
+void readOursInOrder(benchmark::State& state, const QString& path)
 {
-    checkSameFrames();
-    Ours ours;
+    Ours ours(path);
     int n = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(ours.frame(n));
         n = (n + 1) % kFrames;
     }
     setCounters(state);
+}
+
+void BM_Sequential_Ours(benchmark::State& state)
+{
+    checkSameFrames();
+    readOursInOrder(state, sample().path);
 }
 
 void BM_Sequential_Libav(benchmark::State& state)
@@ -215,10 +295,42 @@ void BM_Random_Libav(benchmark::State& state)
     setCounters(state);
 }
 
+void BM_Y800_Sequential_Ours(benchmark::State& state)
+{
+    checkSameGreyFrames();
+    readOursInOrder(state, sample().greyPath);
+}
+
+void BM_Y800_Sequential_LibavDecode(benchmark::State& state)
+{
+    checkSameGreyFrames();
+    LibavDecode libav;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libav.next()->data[0]);
+    setCounters(state);
+}
+
+void BM_Y800_PlainRead(benchmark::State& state)
+{
+    Ours ours(sample().greyPath);
+    std::vector<uint8_t> buffer(size_t(kWidth) * kHeight);
+    int n = 0;
+    for (auto _ : state) {
+        if (AVIStreamRead(ours.stream, n, 1, buffer.data(), int32_t(buffer.size()), nullptr, nullptr) != AVIERR_OK)
+            std::abort();
+        benchmark::DoNotOptimize(buffer.data());
+        n = (n + 1) % kFrames;
+    }
+    setCounters(state);
+}
+
 BENCHMARK(BM_Sequential_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sequential_Libav)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Random_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Random_Libav)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Y800_Sequential_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Y800_Sequential_LibavDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Y800_PlainRead)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

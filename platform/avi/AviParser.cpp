@@ -26,7 +26,14 @@ uint64_t getLe64(const uint8_t* p) { return uint64_t(getLe32(p)) | (uint64_t(get
 
 bool isUncompressedFormat(uint32_t compression)
 {
-    return compression == dibformat::kCompressionRgb || compression == mmioFOURCC('D', 'I', 'B', ' ');
+    return compression == dibformat::kCompressionRgb || compression == mmioFOURCC('D', 'I', 'B', ' ')
+           || isGreyFormat(compression);
+}
+
+bool isGreyFormat(uint32_t compression)
+{
+    return compression == mmioFOURCC('Y', '8', '0', '0') || compression == mmioFOURCC('Y', '8', ' ', ' ')
+           || compression == mmioFOURCC('G', 'R', 'E', 'Y');
 }
 
 AviParser::AviParser(ByteSource& source) : m_src(source) {}
@@ -238,12 +245,13 @@ bool AviParser::checkVideoFormat(const AviStreamContents& s) const
         || h.biHeight == 0 || h.biHeight < -kMaxDimension || h.biHeight > kMaxDimension)
         return false;
     if (isUncompressedFormat(h.biCompression)) {
-        switch (h.biBitCount) {
+        const int bits = isGreyFormat(h.biCompression) ? 8 : h.biBitCount;
+        switch (bits) {
         case 1: case 4: case 8: case 16: case 24: case 32: break;
         default: return false;
         }
         const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-        if (dibformat::strideBytes(h.biWidth, h.biBitCount) * rows > dibformat::kMaxImageBytes)
+        if (dibformat::strideBytes(h.biWidth, bits) * rows > dibformat::kMaxImageBytes)
             return false;
     }
     return true;

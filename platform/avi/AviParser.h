@@ -55,7 +55,10 @@ private:
     Span m_idx1;
 };
 
-// Uncompressed layouts the reader hands out directly.
+// Uncompressed layouts the reader hands out directly: bitmaps, and the 8-bit grey FOURCCs.
 bool isUncompressedFormat(uint32_t compression);
+// The 8-bit grey FOURCCs (Y800, "Y8  ", GREY): one byte a pixel whatever the bit count says, rows
+// top-down and unpadded, no colour table.
+bool isGreyFormat(uint32_t compression);
 
 } // namespace avi

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@ public:
 private:
     int64_t readFrame(int32_t n, uint8_t* buffer, int64_t capacity);
     int64_t readPacket(int32_t n);
+    void loadPalette(const uint8_t* format, size_t size, const BitmapInfoHeader& h);
+    void followFormat(int32_t n);
     void* getUncompressed(int32_t n);
     void* getCompressed(int32_t n);
     void* blackFrame();
@@ -44,9 +47,13 @@ private:
     bool m_want24 = false;
     int m_width = 0, m_height = 0, m_bits = 0;
     bool m_topDown = false;
-    int64_t m_stride = 0;
+    bool m_grey = false;      // a grey FOURCC: unpadded rows, no table of its own
+    int64_t m_stride = 0;     // of the bitmap handed out
+    int64_t m_srcStride = 0;  // of the stored frame
     int m_entries = 0;
     std::vector<uint8_t> m_palette;  // blue, green, red, reserved
+    int32_t m_formatAt = 0;          // the format position whose table the frames show
+    std::vector<uint8_t> m_nextFormat;
     PackedDib m_dib;
     std::vector<uint8_t> m_scratch;
     std::vector<uint8_t> m_packet;
@@ -86,7 +93,8 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
         m_decoder = std::make_unique<VideoDecoder>();
         return m_decoder->open(m_format);
     }
-    m_bits = m_fmt.biBitCount;
+    m_grey = isGreyFormat(m_fmt.biCompression);
+    m_bits = m_grey ? 8 : m_fmt.biBitCount;
     switch (m_bits) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return false;
@@ -96,15 +104,19 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
     m_stride = dibformat::strideBytes(m_width, m_bits);
     if (m_stride * m_height > dibformat::kMaxImageBytes)
         return false;
+    // Grey FOURCC frames are stored top-down without row padding, whatever the height's sign.
+    m_srcStride = m_grey ? m_width : m_stride;
+    m_topDown = m_topDown || m_grey;
     if (m_bits <= 8) {
-        const int full = 1 << m_bits;
-        m_entries = (m_fmt.biClrUsed > 0 && m_fmt.biClrUsed < uint32_t(full)) ? int(m_fmt.biClrUsed) : full;
-        m_palette.assign(size_t(m_entries) * 4, 0);
-        // The table follows the header, however long the header says it is; missing entries stay black.
-        if (m_fmt.biSize < m_format.size()) {
-            const size_t avail = (m_format.size() - m_fmt.biSize) / 4;
-            const size_t n = std::min(avail, size_t(m_entries));
-            std::memcpy(m_palette.data(), m_format.data() + m_fmt.biSize, n * 4);
+        m_palette.reserve(256 * 4);  // a frame's own table never allocates once playing
+        if (m_grey) {
+            m_entries = 256;
+            m_palette.resize(256 * 4);
+            for (int i = 0; i < 256; ++i)
+                std::memset(&m_palette[size_t(4 * i)], i, 3);
+        } else {
+            loadPalette(m_format.data(), m_format.size(), m_fmt);
+            m_nextFormat.resize(std::max(m_format.size(), size_t(dibformat::kInfoHeaderBytes + 256 * 4)));
         }
     }
     if (m_want24)
@@ -121,6 +133,53 @@ void* StreamFrameGetter::get(int32_t n)
     if (n < 0 || n >= m_length)
         return nullptr;
     return m_compressed ? getCompressed(n) : getUncompressed(n);
+}
+
+// The table that follows a format's header, however long the header says it is; entries the
+// format lacks stay black.
+void StreamFrameGetter::loadPalette(const uint8_t* format, size_t size, const BitmapInfoHeader& h)
+{
+    const int full = 1 << m_bits;
+    m_entries = (h.biClrUsed > 0 && h.biClrUsed < uint32_t(full)) ? int(h.biClrUsed) : full;
+    m_palette.assign(size_t(m_entries) * 4, 0);
+    if (h.biSize < size) {
+        const size_t n = std::min((size - h.biSize) / 4, size_t(m_entries));
+        std::memcpy(m_palette.data(), format + h.biSize, n * 4);
+    }
+}
+
+// Streams whose frames carry formats of their own (image files, each with its colour table) say
+// where the format in force at n begins; frame n then shows through that format's table. A format
+// that cannot be read, or that is not the same picture geometry, leaves the table as it is.
+void StreamFrameGetter::followFormat(int32_t n)
+{
+    const int32_t at = m_stream->FindSample(n, FIND_PREV | FIND_FORMAT);
+    if (at < 0 || at == m_formatAt)
+        return;
+    int32_t size = int32_t(m_nextFormat.size());
+    HRESULT hr = m_stream->ReadFormat(at, m_nextFormat.data(), &size);
+    if (hr == AVIERR_BUFFERTOOSMALL) {
+        size = 0;
+        if (m_stream->ReadFormat(at, nullptr, &size) != AVIERR_OK || size < dibformat::kInfoHeaderBytes
+            || size > kMaxFormatBytes)
+            return;
+        m_nextFormat.resize(size_t(size));
+        hr = m_stream->ReadFormat(at, m_nextFormat.data(), &size);
+    }
+    if (hr != AVIERR_OK || size < dibformat::kInfoHeaderBytes || size_t(size) > m_nextFormat.size())
+        return;
+    const BitmapInfoHeader h = BitmapInfoHeader::load(m_nextFormat.data());
+    if (h.biWidth != m_width || std::abs(h.biHeight) != m_height || h.biBitCount != m_bits
+        || h.biCompression != m_fmt.biCompression)
+        return;
+    m_formatAt = at;
+    const int entries = m_entries;
+    loadPalette(m_nextFormat.data(), size_t(size), h);
+    if (!m_want24) {
+        if (m_entries != entries)
+            m_dib.setLayout(m_width, m_height, m_bits, m_entries);
+        m_dib.setPalette(m_palette.data(), m_entries);
+    }
 }
 
 // Frame n's bytes into buffer; a dropped (empty) frame reads the last frame with data before it.
@@ -205,7 +264,9 @@ void StreamFrameGetter::convertRowTo24(const uint8_t* src, uint8_t* dst) const
 
 void* StreamFrameGetter::getUncompressed(int32_t n)
 {
-    const int64_t needed = m_stride * m_height;
+    if (!m_nextFormat.empty())
+        followFormat(n);
+    const int64_t needed = m_srcStride * m_height;
     const bool direct = !m_topDown && (!m_want24 || m_bits == 24);
     uint8_t* target = m_dib.bits();
     if (!direct) {
@@ -219,12 +280,13 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
     if (got < needed)  // a short chunk: what is missing shows black
         std::memset(target + got, 0, size_t(needed - got));
     if (!direct) {
+        // Row padding the source lacks stays as the layout cleared it.
         for (int y = 0; y < m_height; ++y) {
-            const uint8_t* src = target + m_stride * (m_topDown ? m_height - 1 - y : y);
+            const uint8_t* src = target + m_srcStride * (m_topDown ? m_height - 1 - y : y);
             if (m_want24 && m_bits != 24)
                 convertRowTo24(src, m_dib.row(y));
             else
-                std::memcpy(m_dib.row(y), src, size_t(m_stride));
+                std::memcpy(m_dib.row(y), src, size_t(m_srcStride));
         }
     }
     return m_dib.data();

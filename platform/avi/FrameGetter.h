@@ -1,7 +1,9 @@
 #pragma once
 // Frame decoding of a stream (AVIStreamGetFrameOpen and friends): frame n as a packed bitmap.
-// Uncompressed frames are read straight into the bitmap; compressed ones are decoded from the key
-// frame before them, or onwards from where the last call left the decoder, so playing forwards
+// Uncompressed frames (bitmaps and the 8-bit grey FOURCCs) are read straight into the bitmap; a
+// frame of 8 bits or fewer shows through the table of the format in force at it (FIND_FORMAT), so a
+// stream whose frames carry tables of their own keeps them. Compressed frames are decoded from the
+// key frame before them, or onwards from where the last call left the decoder, so playing forwards
 // decodes each frame once. An editable stream gets each frame from its source's own getter.
 #include "platform/avi/AviStream.h"
 #include "platform/avi/BitmapInfo.h"

@@ -94,6 +94,7 @@ inline Bytes greyPalette(int entries = 256)
 // A hand-made AVI of one video stream, for reader tests.
 struct FixtureSpec {
     int width = 6, height = 4, bits = 8;
+    uint32_t compression = 0;  // a FOURCC for frames stored otherwise than as bitmap rows
     bool topDown = false;
     Bytes palette;  // after the header (8-bit)
     std::vector<Bytes> frames;  // an empty entry is a dropped frame
@@ -130,7 +131,7 @@ inline Bytes buildFixture(const FixtureSpec& s)
         put32(strh, 0);
     for (int i = 0; i < 4; ++i)
         put16(strh, 0);
-    const Bytes strf = bitmapHeader(s.width, s.topDown ? -s.height : s.height, s.bits, 0,
+    const Bytes strf = bitmapHeader(s.width, s.topDown ? -s.height : s.height, s.bits, s.compression,
                                     int(s.palette.size() / 4)) + s.palette;
     const Bytes hdrl = list("LIST", "hdrl", chunk("avih", avih) + list("LIST", "strl", chunk("strh", strh) + chunk("strf", strf)));
 

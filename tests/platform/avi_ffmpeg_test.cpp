@@ -6,6 +6,7 @@
 #include "common/TestFiles.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,32 @@ TEST_F(AviFfmpeg, UncompressedFramesMatchFfmpegChecksums)
                     picture.append(reinterpret_cast<const char*>(&ours[size_t(k)].palette[i]), 3).append(char(0xFF));
             }
             EXPECT_EQ(md5(picture), theirs[k]) << "frame " << k;
+        }
+    }
+}
+
+TEST_F(AviFfmpeg, GreyFilesFromTheFfmpegProgramReadFrameExact)
+{
+    // ffmpeg writes 8-bit grey as raw Y800 (or the tag asked for): rows top-down, unpadded (33
+    // pixels wide here). Ours come as 8-bit bitmaps with a grey table, bottom-up.
+    const int w = 33, h = 21;
+    for (const char* tag : {"Y800", "Y8  ", "GREY"}) {
+        SCOPED_TRACE(tag);
+        const QString path = m_dir.file("grey.avi");
+        QFile::remove(path);
+        ASSERT_FALSE(run(m_ffmpeg, {"-v", "error", "-f", "lavfi", "-i", QString("testsrc=size=%1x%2:rate=25").arg(w).arg(h),
+                                    "-frames:v", "5", "-pix_fmt", "gray", "-c:v", "rawvideo", "-vtag", tag, path})
+                         .isNull());
+        const QStringList theirs = frameMd5(path, "gray");
+        const std::vector<FrameRead> ours = readAllFrames(path);
+        ASSERT_EQ(theirs.size(), 5);
+        ASSERT_EQ(ours.size(), 5u);
+        for (int k = 0; k < 5; ++k) {
+            const FrameRead& f = ours[size_t(k)];
+            EXPECT_EQ(f.header.biBitCount, 8);
+            EXPECT_EQ(f.header.biHeight, h);
+            EXPECT_EQ(f.palette, greyPalette());
+            EXPECT_EQ(md5(topDownRows(f.bits, w, h, 1)), theirs[k]) << "frame " << k;
         }
     }
 }

@@ -102,6 +102,62 @@ TEST(AviReader, TopDownRowsAreTurnedOverAndPalettesKept)
     EXPECT_EQ(px[2], 15);
 }
 
+TEST(AviReader, GreyFourccFramesReadAsABitmapOfTheSamePixelsDoes)
+{
+    // Y800 and its other names store one byte a pixel, rows top-down and unpadded; a width of 10
+    // needs padding as a bitmap. Each must hand out, in its own depth and asked for 24 bits, what a
+    // bottom-up 8-bit grey bitmap AVI of the same pictures hands out. Read as raw frames, a chunk
+    // cut short shows what it has, the rest black (a codec would give nothing).
+    TestDir dir;
+    const int w = 10, h = 3;
+    FixtureSpec dib;
+    dib.width = w;
+    dib.height = h;
+    dib.palette = greyPalette();
+    std::vector<Bytes> pictures;
+    for (int k = 0; k < 3; ++k) {
+        Bytes picture(size_t(w * h)), rows(size_t(stride(w, 8) * h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                picture[size_t(y * w + x)] = rows[size_t(stride(w, 8) * (h - 1 - y) + x)] = uint8_t(25 * x + 70 * y + 9 * k);
+        pictures.push_back(picture);
+        dib.frames.push_back(rows);
+    }
+    const QString dibPath = writeFixture(dir, "dib.avi", buildFixture(dib));
+    BitmapInfoHeader want24;
+    want24.biBitCount = 24;
+    for (const char* fourcc : {"Y800", "Y8  ", "GREY"}) {
+        FixtureSpec grey;
+        grey.width = w;
+        grey.height = h;
+        grey.compression = mmioFOURCC(fourcc[0], fourcc[1], fourcc[2], fourcc[3]);
+        grey.frames = pictures;
+        grey.frames.push_back(Bytes(pictures[0].begin(), pictures[0].begin() + 2 * w));  // the top two rows
+        const QString path = writeFixture(dir, "grey.avi", buildFixture(grey));
+        const BitmapInfoHeader* const wants[] = {nullptr, &want24};
+        for (const BitmapInfoHeader* wanted : wants) {
+            SCOPED_TRACE(std::string(fourcc) + (wanted ? " as 24 bits" : ""));
+            const std::vector<FrameRead> ours = readAllFrames(path, wanted), bitmap = readAllFrames(dibPath, wanted);
+            ASSERT_EQ(ours.size(), 4u);
+            ASSERT_EQ(bitmap.size(), 3u);
+            for (size_t k = 0; k < 3; ++k) {
+                const BitmapInfoHeader &a = ours[k].header, &b = bitmap[k].header;
+                EXPECT_EQ(a.biWidth, w);
+                EXPECT_EQ(a.biHeight, h);
+                EXPECT_EQ(a.biCompression, 0u);
+                EXPECT_EQ(a.biBitCount, b.biBitCount);
+                EXPECT_EQ(a.biClrUsed, b.biClrUsed);
+                EXPECT_EQ(ours[k].palette, bitmap[k].palette);
+                EXPECT_EQ(ours[k].bits, bitmap[k].bits) << "frame " << k;
+            }
+            EXPECT_EQ(ours[0].header.biBitCount, wanted ? 24 : 8);
+            Bytes cut = bitmap[0].bits;
+            std::fill_n(cut.begin(), cut.size() / h, 0);  // the bottom row
+            EXPECT_EQ(ours[3].bits, cut);
+        }
+    }
+}
+
 TEST(AviReader, DroppedFramesShowTheFrameBefore)
 {
     TestDir dir;

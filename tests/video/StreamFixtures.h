@@ -71,6 +71,47 @@ inline void writeGreyBmp(const QString& path, int width, int height, int value)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+// An 8-bit BMP whose every pixel is `index`, with a colour table of its own (entries 0x00RRGGBB,
+// as many as given), as image tools write them.
+inline void writeIndexedBmp(const QString& path, int width, int height, const std::vector<uint32_t>& table,
+                            uint8_t index)
+{
+    const int64_t stride = dibformat::strideBytes(width, 8);
+    const uint32_t pixelsAt = uint32_t(dibformat::kFileHeaderBytes + dibformat::kInfoHeaderBytes + 4 * table.size());
+    std::vector<uint8_t> b(pixelsAt, 0);
+    dibformat::putLe16(b.data(), dibformat::kBmpType);
+    dibformat::putLe32(b.data() + 2, uint32_t(pixelsAt + stride * height));
+    dibformat::putLe32(b.data() + 10, pixelsAt);
+    BitmapInfoHeader h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biBitCount = 8;
+    h.biSizeImage = uint32_t(stride * height);
+    h.biClrUsed = uint32_t(table.size());
+    h.store(b.data() + dibformat::kFileHeaderBytes);
+    for (size_t i = 0; i < table.size(); ++i)
+        dibformat::putLe32(b.data() + dibformat::kFileHeaderBytes + dibformat::kInfoHeaderBytes + 4 * i, table[i]);
+    b.resize(size_t(pixelsAt + stride * height), index);
+    BinaryFile f;
+    if (!f.open(path, BinaryFile::WriteNew))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    f.write(b.data(), int64_t(b.size()));
+}
+
+// Three grey colour tables that show index 3 differently: linear (3), reversed (252) and one of 16
+// entries (51).
+inline std::vector<std::vector<uint32_t>> distinctGreyTables()
+{
+    std::vector<std::vector<uint32_t>> t{std::vector<uint32_t>(256), std::vector<uint32_t>(256), std::vector<uint32_t>(16)};
+    for (uint32_t i = 0; i < 256; ++i) {
+        t[0][i] = i * 0x010101u;
+        t[1][i] = (255 - i) * 0x010101u;
+    }
+    for (uint32_t i = 0; i < 16; ++i)
+        t[2][i] = i * 17 * 0x010101u;
+    return t;
+}
+
 // The first stored byte of a frame: what writeGreyBmp wrote as `value`.
 inline int firstPixel(const std::vector<uint8_t>& frame) { return frame.empty() ? -1 : frame[0]; }
 

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include "common/FakeFrameLink.h"
 
@@ -33,7 +34,7 @@ struct Fixture {
     explicit Fixture(VideoViewOptions options = {})
     {
         link.viewOptions = options;
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi", "bmp"},
+        docs.addTemplate(new fw::DocTemplate(237, "", {"avi", "bmp", "tif"},
                                              {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
                                               [this] { return new CAVIView(&link); }}));
         frame.resize(1000, 800);
@@ -87,6 +88,29 @@ ImageViewInfo::Pixel grey(int v)
     p.channels = 1;
     p.grey = p.red = p.green = p.blue = v;
     return p;
+}
+
+// A 16 x 16 grey TIFF written by libtiff: one strip, or one tile.
+void writeTiff(const QString& path, int bits, bool tiled)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint8_t> pixels(size_t(16 * 16 * bits / 8), 0x40);
+    if (tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+        EXPECT_GT(TIFFWriteEncodedTile(t, 0, pixels.data(), tmsize_t(pixels.size())), 0);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+        EXPECT_GT(TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size())), 0);
+    }
+    TIFFClose(t);
 }
 
 bool same(const ImageViewInfo::Pixel& a, const ImageViewInfo::Pixel& b)
@@ -341,6 +365,66 @@ TEST(AVIViewState, AFrameTheStreamCannotDeliverEndsPaintingWithOneMessage)
     for (int y = 0; y < second.height(); y += 3)
         for (int x = 0; x < second.width(); x += 3)
             ASSERT_EQ(second.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+}
+
+TEST(AVIViewState, ATiffFrameItsReaderCannotShowSaysWhyOnce)
+{
+    // A 16-bit or a tiled 8-bit TIFF opens (its format reads) but its pixels cannot be shown: the
+    // reader's reason comes first, then the playback error, once, after the paint.
+    struct Case {
+        const char* name;
+        int bits;
+        bool tiled;
+        int badFrame;  // the frames before it are plain 8-bit strips
+    } cases[] = {{"16-bit second frame", 16, false, 1}, {"tiled second frame", 8, true, 1}, {"16-bit first frame", 16, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        for (int k = 0; k < 2; ++k) {
+            const bool bad = k >= c.badFrame;
+            writeTiff(dir.file(QString("t000%1.tif").arg(k + 1)), bad ? c.bits : 8, bad && c.tiled);
+        }
+        fw::RecordingPrompt rec;
+        fw::ScopedPrompt scoped(rec);
+        Fixture f;
+        CAVIView* view = f.open(dir.file("t0001.tif"));
+        ASSERT_TRUE(view && view->hasSource());
+        paint(view);
+        settle();
+        EXPECT_EQ(view->playbackError(), c.badFrame == 0);
+        view->SetCurrentFrame(1);
+        paint(view);
+        paint(view);
+        settle();
+        EXPECT_TRUE(view->playbackError());
+        EXPECT_EQ(rec.texts(), QStringList({"Unhandled image format encountered.\nUnable to load.",
+                                            "Error during playback. Please close the current file."}))
+            << rec.texts().join(" | ").toStdString();
+    }
+}
+
+TEST(AVIViewState, EachSequenceFrameIsShownThroughItsOwnFilesTable)
+{
+    // Three files with tables of their own (the last of 16 entries); every pixel is index 3.
+    TestDir dir;
+    const std::vector<std::vector<uint32_t>> tables = fixtures::distinctGreyTables();
+    for (int k = 0; k < 3; ++k)
+        fixtures::writeIndexedBmp(dir.file(QString("s%1.bmp").arg(k + 1, 4, 10, QChar('0'))), 6, 4, tables[size_t(k)], 3);
+    VideoViewOptions options;
+    options.autoEnableReticle = true;
+    Fixture f(options);
+    CAVIView* view = f.open(dir.file("s0001.bmp"));
+    ASSERT_TRUE(view && view->hasSource());
+    ASSERT_EQ(view->frameCount(), 3);
+    const QPoint centre = *view->reticlePosition();
+    for (int k : {0, 1, 2, 0}) {
+        view->SetCurrentFrame(k);
+        paint(view);
+        EXPECT_TRUE(same(view->rawPixel(centre), grey(3))) << "frame " << k;
+        const int want = int(tables[size_t(k)][3] & 0xFF);
+        EXPECT_TRUE(same(view->displayedPixel(centre), grey(want)))
+            << "frame " << k << " shows " << view->displayedPixel(centre).grey << ", its table " << want;
+    }
 }
 
 TEST(AVIViewState, AVideoOpenedIntoAMaximisedWindowIsFittedToIt)

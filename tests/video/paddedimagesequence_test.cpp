@@ -2,6 +2,7 @@
 
 #include "StreamFixtures.h"
 #include "common/TestFiles.h"
+#include "platform/avi/AviFile.h"
 #include "video/ImageSequenceStream.h"
 
 #include <QElapsedTimer>
@@ -201,4 +202,44 @@ TEST(PaddedImageSequence, CameraHeaderLabelsAndReadFailures)
     writeGreyBmp(dir.file("p1.bmp"), 4, 4, 1);
     Stream bmp(CreatePaddedImageSequenceStream(dir.file("p1.bmp"), false, false));
     EXPECT_EQ(PaddedSequenceGetCameraHeader(bmp.s, header), 0);
+}
+
+TEST(PaddedImageSequence, EachFrameShowsThroughItsOwnFilesTable)
+{
+    // Image tools write each file with a table of its own: here linear, reversed, and one of 16
+    // entries. Every pixel is index 3 (shown as 3, 252 and 51); each frame must show it through its own file's table, read
+    // in any order, as an 8-bit frame and asked for 24 bits.
+    TestDir dir;
+    const std::vector<std::vector<uint32_t>> tables = fixtures::distinctGreyTables();
+    fixtures::writeIndexedBmp(dir.file("t0001.bmp"), 5, 2, tables[0], 3);
+    fixtures::writeIndexedBmp(dir.file("t0002.bmp"), 5, 2, tables[1], 3);
+    fixtures::writeIndexedBmp(dir.file("t0003.bmp"), 5, 2, tables[2], 3);
+    const int shown[] = {3, 252, 51};
+    const uint32_t entries[] = {256, 256, 16};
+    Stream seq(CreatePaddedImageSequenceStream(dir.file("t0001.bmp"), true, false));
+    ASSERT_TRUE(seq);
+    BitmapInfoHeader want24;
+    want24.biBitCount = 24;
+    for (const BitmapInfoHeader* wanted : {static_cast<const BitmapInfoHeader*>(nullptr),
+                                           static_cast<const BitmapInfoHeader*>(&want24)}) {
+        PGETFRAME g = AVIStreamGetFrameOpen(seq.s, wanted);
+        ASSERT_NE(g, nullptr);
+        for (int k : {0, 1, 2, 1, 0, 2, 2}) {
+            const auto* p = static_cast<const uint8_t*>(AVIStreamGetFrame(g, k));
+            ASSERT_NE(p, nullptr);
+            const BitmapInfoHeader h = BitmapInfoHeader::load(p);
+            const uint8_t* colour = p + 40 + 4 * 3;  // table entry 3
+            if (wanted) {
+                ASSERT_EQ(h.biBitCount, 24);
+                colour = p + 40 + 3 * 4;  // pixel (4, bottom row)
+            } else {
+                EXPECT_EQ(h.biClrUsed, entries[k]) << "frame " << k;
+                EXPECT_EQ(p[40 + 4 * h.biClrUsed + 4], 3) << "the pixels are the indices";
+            }
+            EXPECT_EQ(colour[0], shown[k]) << "frame " << k << (wanted ? " as 24 bits" : "");
+            EXPECT_EQ(colour[1], shown[k]);
+            EXPECT_EQ(colour[2], shown[k]);
+        }
+        AVIStreamGetFrameClose(g);
+    }
 }

@@ -240,7 +240,7 @@ TEST(SequenceFrameReader, TiffDepthsWeCannotShowAreRefusedWithoutAMessage)
     f = readBytes(SequenceFileKind::Tiff, fixtures::makeTiff(tiled));
     ASSERT_EQ(f.open, AVIERR_OK);
     EXPECT_EQ(f.pixels, AVIERR_FILEREAD);
-    EXPECT_FALSE(f.unhandled);
+    EXPECT_TRUE(f.unhandled) << "tiled 8-bit: the user is told why";
 
     // Not a TIFF, or one whose strip is missing.
     EXPECT_EQ(readBytes(SequenceFileKind::Tiff, QByteArray("II*\0garbage", 11)).open, AVIERR_FILEOPEN);
