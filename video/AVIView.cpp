@@ -351,6 +351,7 @@ void CAVIView::saveBinaryDataFile()
     CAVIDoc* doc = GetDocument();
     if (!doc || !hasSource() || m_frameCount < 1)
         return;
+    StoreNotesEdits();
     doc->WriteBinaryDataFile(m_data, FrameRange::whole(m_frameCount));
 }
 

@@ -379,6 +379,24 @@ public:
     // The window is going: keeps its size for the next video and leaves an empty play position.
     void OnDestroy();
 
+    // ---- Mouse, reticle, zoom region and magnifier windows (AVIViewMouse.cpp) ----
+    // Command 1104: the next drag on the video defines the magnifier's region.
+    void OnSelectZoomRegion();
+    // Centres the region on the image point under client, kept inside the image.
+    void MoveZoomRegion(QPoint client);
+    // Repaints the magnifier windows of this video.
+    void RedrawMagnifiers();
+
+    // ---- Context menu and display commands (AVIViewMenu.cpp) ----
+
+    // ---- Notes window (AVIViewNotes.cpp) ----
+    void ShowNotesWindow();
+    void OpenNotesWindow(const QString& title);
+    // The notes window, when open, shows the notes of the current frame.
+    void RefreshNotesWindow();
+    // Takes the notes window's pending edits into the notes; nothing without a window.
+    void StoreNotesEdits();
+
 signals:
     // A frame the stream could not deliver ended playback for good.
     void playbackFailed();
