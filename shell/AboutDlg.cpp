@@ -4,6 +4,7 @@
 #include "platform/widgets/OnScreen.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
+#include "tavro/Version.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -20,12 +21,14 @@ QLabel* makeLabel(int id, const QString& text, QWidget* parent)
 
 } // namespace
 
+QString CMainAboutDlg::versionText() { return QStringLiteral("Player ") + QString::fromLatin1(tavro::kVersion); }
+
 CMainAboutDlg::CMainAboutDlg(QWidget* parent, const CSystemConfigDlg* options) : QDialog(parent)
 {
     setObjectName(fw::ctrlName(ids::IDD_ABOUT));
     setWindowTitle(QStringLiteral("About Tavro"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(makeLabel(ids::IDC_ABOUT_VERSION, QString::fromLatin1(kVersionText), this));
+    layout->addWidget(makeLabel(ids::IDC_ABOUT_VERSION, versionText(), this));
     layout->addWidget(makeLabel(ids::IDC_ABOUT_SUPPORT,
                                 QStringLiteral("For technical help, contact Brevan support by e-mail or on the web."),
                                 this));

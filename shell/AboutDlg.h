@@ -10,5 +10,6 @@ class CMainAboutDlg : public QDialog {
 public:
     explicit CMainAboutDlg(QWidget* parent, const CSystemConfigDlg* options);
 
-    static constexpr const char* kVersionText = "Player 2.2.1.1";
+    // "Player " and the program's version.
+    static QString versionText();
 };

@@ -2,8 +2,8 @@
 
 #include "platform/framework/ControlMap.h"
 #include "platform/widgets/OnScreen.h"
+#include "tavro/Version.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -12,10 +12,7 @@
 CCheckUpdatesDlg::CCheckUpdatesDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Check for Updates"));
-    QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty())
-        version = QStringLiteral("1.0");
-    auto* current = new QLabel(version, this);
+    auto* current = new QLabel(QString::fromLatin1(tavro::kVersion), this);
     current->setObjectName(fw::ctrlName(IDC_CURRENT_VERSION));
     auto* message = new QLabel(QStringLiteral("Checking for updates is not available in this version."), this);
     message->setObjectName(fw::ctrlName(IDC_MESSAGE));

@@ -16,6 +16,8 @@
 #include "shell/PendingDoc.h"
 #include "shell/ResourceIds.h"
 
+#include "tavro/Version.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
@@ -81,6 +83,13 @@ CTavroApp::StartOptions CTavroApp::ParseCommandLine(const QStringList& arguments
         }
     }
     return options;
+}
+
+void CTavroApp::SetApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Brevan"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tavro"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tavro::kVersion));
 }
 
 CTavroApp::CTavroApp() : m_recent(fw::Settings::App::Tavro, fw::keys::RecentFiles::MaxFiles)

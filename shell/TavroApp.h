@@ -33,6 +33,9 @@ public:
         QString endpointDirectory;  // where the hand-over endpoint lives; empty = the user's default
     };
     static StartOptions ParseCommandLine(const QStringList& arguments);
+    // The program's maker, name and version as Qt keeps them (settings, message-box captions).
+    // No display name: Qt would add it to every window title after the title the frame builds.
+    static void SetApplicationIdentity();
 
     CTavroApp();
     ~CTavroApp() override;

@@ -116,6 +116,8 @@ bool CAVIView::openSource(const QString& path)
 void CAVIView::failOpen()
 {
     releaseSource();
+    if (fw::Document* doc = document())
+        doc->setOpenFailed();
     fw::prompt().warn(QString::fromLatin1(kLoadFailedText));
     // Close the window once this call has returned to the loop.
     if (fw::ChildFrame* frame = parentFrame())

@@ -4,6 +4,7 @@
 // player's comment and no chroma subsampling. A damaged file makes a call answer false; nothing
 // here shows a message (the callers report).
 #include "platform/avi/BitmapInfo.h"
+#include "tavro/Version.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,7 +12,7 @@
 #include <cstdint>
 
 // The comment every written frame carries (a COM marker, without a terminating zero).
-inline constexpr char kJpegComment[] = "Tavro Player 2.2.1.1 / Brevan, Inc.";
+inline constexpr char kJpegComment[] = "Tavro Player " TAVRO_VERSION " / Brevan, Inc.";
 
 // Fills a 40-byte frame header: positive height (bottom-up), bit count 8 x channels, image size 0,
 // 256 colours for grey. Grey and three-channel colour files only.

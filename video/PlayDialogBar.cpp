@@ -56,6 +56,10 @@ CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     const QFontMetrics metrics(m_frame->font());
     const int frame = metrics.horizontalAdvance(QStringLiteral("-000000")) + 8;
     const int time = metrics.horizontalAdvance(QStringLiteral("-0000.0000")) + 8;
+    // The video writes both fields as it moves; they only show (and can be copied from), so
+    // nothing can be typed into them.
+    m_frame->setReadOnly(true);
+    m_time->setReadOnly(true);
     row->addWidget(new QLabel(QStringLiteral("F:"), this));
     m_frame->setObjectName(QStringLiteral("1014"));
     m_frame->setFixedWidth(frame);

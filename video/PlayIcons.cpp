@@ -119,7 +119,19 @@ QPixmap draw(QString name)
 QIcon PlayIcon(const QString& name)
 {
     const QPixmap pm = draw(name);
-    return pm.isNull() ? QIcon() : QIcon(pm);
+    if (pm.isNull())
+        return {};
+    // The style's own greying leaves near-black ink almost as dark, so a disabled button would look
+    // usable: the disabled picture is the same shape in light grey.
+    QPixmap greyed = pm;
+    {
+        QPainter p(&greyed);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(greyed.rect(), QColor(170, 170, 170));
+    }
+    QIcon icon(pm);
+    icon.addPixmap(greyed, QIcon::Disabled);
+    return icon;
 }
 
 void SetPlayIcon(QAbstractButton* button, const QString& name)

@@ -2,7 +2,8 @@
 // The small transport pictures of the play controls, drawn here rather than loaded: "PLAYICON",
 // "REVICON", "STOPICON", "REWICON", "BACKICON", "STEPICON", "FORWICON", "JUMPICON", "SETZEROICON",
 // "LOOPICON", "NOLOOPICON", "NOSYNCICON", "ZOOMICON"; the play bar's "PLAYICONSM" and the other
-// "...ICONSM" names give the same pictures. An unknown name gives a null icon.
+// "...ICONSM" names give the same pictures. An unknown name gives a null icon. Each icon carries a
+// light grey picture of its own for a disabled button.
 #include <QIcon>
 #include <QString>
 

@@ -141,12 +141,8 @@ void CPlayPanel::OnInitDialog()
     if (auto* slide = ctl<MultiPointerSlider>(IDC_SLIDE)) {
         slide->setPointerCount(3);
         slide->setPointerSide(kFramePointer, MultiPointerSlider::Side::Above);
-        slide->setRange(0, 100);
-        slide->setValue(kFramePointer, 0);
-        slide->setValue(kStartPointer, 0);
-        slide->setValue(kEndPointer, 100);
-        slide->setToolTip(QStringLiteral("Frame: 0 [0,100]"));
     }
+    resetSlide();
     if (auto* rate = ctl<QSlider>(IDC_RATE_SLIDER)) {
         rate->setRange(kRateMin, kRateMax);
         rate->setSingleStep(2);
@@ -269,12 +265,17 @@ void CPlayPanel::UpdateControls()
         return;
     bool changed = false;
     CAVIView* view = m_tracker.TrackActiveAVIView(m_frame, changed);
+    for (const char* name : kTimeScaleNames)
+        enableControl(findChild<QLabel*>(QLatin1String(name)), view != nullptr);
     if (!view) {
         for (int id : kAllControls)
             enableControl(ctl(id), false);
         setText(ctl<QLabel>(IDC_ZOOM_NOTE), QString());
+        if (m_showsVideo)
+            clearVideoInfo();
         return;
     }
+    m_showsVideo = true;
     // Every control on, then the rules; each control's state is set once per pass.
     std::map<int, bool> enabled;
     for (int id : kAllControls)
@@ -310,6 +311,48 @@ void CPlayPanel::UpdateControls()
     if (first > last || view->currentFrame() < first || view->currentFrame() > last)
         ShowFrameInfo(view);
     updateMarkerButtons(view);
+}
+
+void CPlayPanel::clearVideoInfo()
+{
+    m_showsVideo = false;
+    for (int id : {IDC_FRAME, IDC_TIME, IDC_AVG_RATE, IDC_PERCENT_RECORDED, IDC_RECORDED_RATE, IDC_EXPOSURE,
+                   IDC_DATA_RATE, IDC_START_FIELD, IDC_END_FIELD})
+        setText(ctl<QLineEdit>(id), QString());
+    setText(ctl<QLabel>(IDC_FRAME_LABEL), QStringLiteral("Current Frame"));
+    setText(ctl<QLabel>(IDC_TIME_LABEL), QStringLiteral("Current Time"));
+    if (auto* note = ctl<QLabel>(IDC_MODE_NOTE))
+        note->hide();
+    // The scale as the page starts: percentages, no times.
+    const char* const percent[] = {"0", "33%", "66%", "100%"};
+    for (int i = 0; i < 4; ++i) {
+        setText(ctl<QLabel>(kScaleLabels[i]), QString::fromLatin1(percent[i]));
+        setText(findChild<QLabel*>(QLatin1String(kTimeScaleNames[i])), QString());
+    }
+    m_scaleShown = true;
+    m_middleScaleHidden = false;
+    updateScaleLabels();
+    if (auto* b = ctl<QAbstractButton>(IDC_SET_START))
+        b->setText(QStringLiteral("Set Start"));
+    if (auto* b = ctl<QAbstractButton>(IDC_SET_END))
+        b->setText(QStringLiteral("Set End"));
+    if (auto* track = ctl<SelectionSlider>(IDC_FRAME_SLIDER)) {
+        const QSignalBlocker quiet(track);
+        track->clearSelection();
+        track->setValue(track->minimum());
+    }
+    resetSlide();
+}
+
+void CPlayPanel::resetSlide()
+{
+    if (auto* slide = ctl<MultiPointerSlider>(IDC_SLIDE)) {
+        slide->setRange(0, 100);
+        slide->setValue(kFramePointer, 0);
+        slide->setValue(kStartPointer, 0);
+        slide->setValue(kEndPointer, 100);
+        slide->setToolTip(QStringLiteral("Frame: 0 [0,100]"));
+    }
 }
 
 void CPlayPanel::updateMarkerButtons(CAVIView* view)

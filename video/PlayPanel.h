@@ -139,12 +139,17 @@ private:
     void updateSlideToolTip(CAVIView* view);
     void updateMarkerButtons(CAVIView* view);
     void updateScaleLabels();
+    // The page as it is with no video: the numbers and scales of the video that went are cleared.
+    void clearVideoInfo();
+    // The slide as the page starts: range 0 to 100, markers at the ends.
+    void resetSlide();
 
     // The active video, or none.
     CAVIView* activeView() const;
 
     FrameLink* m_frame = nullptr;
     ActiveVideoTracker m_tracker;
+    bool m_showsVideo = false;       // the fields describe a video (cleared when none is left)
     double m_desiredRate = 20.0;
     int m_replaySpeed = 20;      // the replay-speed spin's position, to tell its step
     bool m_trackDrag = false;    // a drag of the frame slider moved it

@@ -99,7 +99,8 @@ Document* DocTemplate::openDocumentFile(const QString& path, bool makeVisible)
     else
         document->setPathName(path);
     initialUpdateFrame(frame, document, makeVisible);
-    return document;
+    // A view that could not show the file has already told the user and closes its window.
+    return document->openFailed() ? nullptr : document;
 }
 
 } // namespace fw

@@ -43,7 +43,8 @@ public:
     MainFrame* mainFrame() const { return m_mainFrame; }
 
     // Opens path (an empty path makes a new document) in a new frame; null when the document
-    // refused the file, in which case nothing stays open.
+    // refused the file, in which case nothing stays open, or when a view could not show it, in
+    // which case its window goes from the event loop.
     virtual Document* openDocumentFile(const QString& path, bool makeVisible = true);
     // A further frame with a new view on an open document.
     virtual ChildFrame* createNewFrame(Document* document);

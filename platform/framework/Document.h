@@ -50,6 +50,10 @@ public:
     virtual void deleteContents() {}
 
     bool isClosing() const { return m_closing; }
+    // A view that cannot show the document's file says so here while the document opens; the open
+    // then counts as failed (the view closes its window once control is back in the event loop).
+    void setOpenFailed() { m_openFailed = true; }
+    bool openFailed() const { return m_openFailed; }
 
 Q_SIGNALS:
     void titleChanged(const QString& title);
@@ -64,6 +68,7 @@ private:
     QString m_pathName;
     bool m_modified = false;
     bool m_closing = false;
+    bool m_openFailed = false;
     DocTemplate* m_template = nullptr;
     QList<View*> m_views;
 };

@@ -1,5 +1,6 @@
 // tavro: a second start with a file hands it to the running copy and ends at once; otherwise the
 // program starts in full.
+#include "platform/framework/DisplayCheck.h"
 #include "platform/handover/Sender.h"
 #include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
@@ -19,10 +20,10 @@ int main(int argc, char** argv)
         handover::sendFiles({QFileInfo(options.file).absoluteFilePath()}, QStringLiteral("quarvel")))
         return 0;
 
+    if (!fw::checkDisplay(argc, argv))
+        return 1;
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Brevan"));
-    QApplication::setApplicationName(QStringLiteral("Tavro"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tavro"));
+    CTavroApp::SetApplicationIdentity();
 
     CTavroApp theApp;
     RegisterSubsystems(theApp);

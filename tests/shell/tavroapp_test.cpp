@@ -1,6 +1,7 @@
 // Start-up, opening by extension, the title, the close checks and the disk-space check of the main
 // program, driven headless with a recording prompt.
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -9,6 +10,8 @@
 #include "platform/framework/SettingsKeys.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
+#include "shell/AboutDlg.h"
+#include "shell/CheckUpdatesDlg.h"
 #include "shell/core/CloseGuard.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QSettings>
@@ -113,6 +117,38 @@ TEST_F(TavroAppTest, TitleFollowsAppNameAndActiveDocument)
     frame->UpdateTitle();
     EXPECT_EQ(frame->windowTitle(), "Range 7 Player");
     EXPECT_EQ(frame->titleName(), "Range 7");
+}
+
+TEST_F(TavroAppTest, ProgramIdentityAddsNothingToWindowTitles)
+{
+    const QString organization = QCoreApplication::organizationName();
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    CTavroApp::SetApplicationIdentity();
+    EXPECT_EQ(QCoreApplication::organizationName(), "Brevan");
+    EXPECT_EQ(QCoreApplication::applicationName(), "Tavro");
+    EXPECT_EQ(QCoreApplication::applicationVersion(), TAVRO_PROJECT_VERSION);
+    // Qt writes an application display name after every window title ("Tavro Player - clip.avi
+    // — Tavro"). Without one of its own, the display name is just the application name and the
+    // titles stay as the frame builds them.
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
+}
+
+TEST_F(TavroAppTest, AboutAndCheckForUpdatesShowTheProjectVersion)
+{
+    const QString version = QStringLiteral(TAVRO_PROJECT_VERSION);
+    CMainAboutDlg about(app->mainFrame(), nullptr);
+    auto* aboutVersion = fw::control<QLabel>(&about, ids::IDC_ABOUT_VERSION);
+    ASSERT_TRUE(aboutVersion);
+    EXPECT_EQ(aboutVersion->text(), "Player " + version);
+    CCheckUpdatesDlg updates;
+    auto* current = fw::control<QLabel>(&updates, CCheckUpdatesDlg::IDC_CURRENT_VERSION);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->text(), version);
 }
 
 TEST_F(TavroAppTest, CloseChecksRefuseWhileSavingOrTrackingAndAskBeforeStoppingARecording)

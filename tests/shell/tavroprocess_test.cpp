@@ -102,3 +102,35 @@ TEST_F(TavroProcessTest, SecondStartHandsOverAndAWaitingCopyTakesOver)
     waiting->kill();
     waiting->waitForFinished();
 }
+
+TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
+{
+    // Neither the program nor the script that builds and starts it gets as far as Qt's abort.
+    QProcessEnvironment bare = env;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bare.remove(QString::fromLatin1(name));
+    const struct {
+        QString program;
+        QStringList args;
+    } starts[] = {
+        {QStringLiteral(TAVRO_BINARY), {}},
+        {QStringLiteral("bash"), {QStringLiteral(TAVRO_SOURCE_DIR "/scripts/run-tavro.sh")}},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.program.toStdString());
+        QProcess p;
+        p.setProcessEnvironment(bare);
+        p.start(s.program, s.args);
+        ASSERT_TRUE(p.waitForFinished(10000)) << "still running";
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("xvfb-run"))) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        if (p.state() != QProcess::NotRunning)
+            p.kill();
+    }
+}
+

@@ -9,6 +9,7 @@
 #include "platform/time/Clock.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
+#include "shell/MiniPlayDlg.h"
 #include "shell/ProgramWiring.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
@@ -22,6 +23,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,7 +32,10 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -409,4 +415,129 @@ TEST_F(PlaybackIntegrationTest, SyncAllOnZeroFramePlaysEveryVideoInStepFromItsZe
     EXPECT_EQ(a->currentFrame(), 0);
     EXPECT_EQ(b->currentFrame(), 9);
     EXPECT_EQ(pageText(CPlayPanel::IDC_FRAME), "-6");
+}
+
+TEST_F(PlaybackIntegrationTest, CloseAllLeavesThePlayPageAndTheVcrButtonsWithNoVideo)
+{
+    // The VCR buttons as a page with a place for them holds them.
+    CMiniPlayDlg* vcr = frame->controlPanel()->miniPlay();
+    ASSERT_TRUE(vcr && vcr->Create(CMiniPlayDlg::IDD, frame->controlPanel()));
+    CAVIView* a = open(30, QStringLiteral("a.avi"));
+    CAVIView* b = open(50, QStringLiteral("b.avi"));
+    ASSERT_TRUE(a && b);
+    clickPage(CPlayPanel::IDC_STEP);
+    clickPage(CPlayPanel::IDC_PLAY);
+    idle();
+    ASSERT_TRUE(pageControl(CPlayPanel::IDC_STOP)->isEnabled());
+    ASSERT_TRUE(vcr->button(CMiniPlayDlg::IDC_STOP)->isEnabled());
+    ASSERT_FALSE(pageText(CPlayPanel::IDC_TIME).isEmpty());
+
+    // As the program runs it: the command from the menu, then the event loop.
+    QTimer::singleShot(0, frame, [this] { frame->routeCommand(ids::ID_CLOSE_ALL); });
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(frame->childFrames().isEmpty());
+
+    for (int id : CMiniPlayDlg::kButtonIds)
+        EXPECT_FALSE(vcr->button(id)->isEnabled()) << id;
+    // Disabled, and drawn so: a disabled picture in the ink of an enabled one looks usable.
+    auto darkest = [](const QPixmap& picture) {
+        const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 128)
+                    least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    for (int id : {CPlayPanel::IDC_PLAY, CPlayPanel::IDC_REVERSE, CPlayPanel::IDC_STOP, CPlayPanel::IDC_REWIND,
+                   CPlayPanel::IDC_BACK, CPlayPanel::IDC_STEP, CPlayPanel::IDC_FORWARD, CPlayPanel::IDC_JUMP,
+                   CPlayPanel::IDC_SET_ZERO, CPlayPanel::IDC_LOOP_ICON, CPlayPanel::IDC_SYNC_ICON}) {
+        auto* button = pageControl<QAbstractButton>(id);
+        EXPECT_FALSE(button->isEnabled()) << id;
+        const QIcon icon = button->icon();
+        EXPECT_LT(darkest(icon.pixmap(16, 16, QIcon::Normal)), 100) << id;
+        EXPECT_GE(darkest(icon.pixmap(16, 16, QIcon::Disabled)), 150) << id;
+    }
+    // Nothing of the videos that went is left to read.
+    for (int id : {CPlayPanel::IDC_FRAME, CPlayPanel::IDC_TIME, CPlayPanel::IDC_AVG_RATE, CPlayPanel::IDC_RECORDED_RATE,
+                   CPlayPanel::IDC_EXPOSURE, CPlayPanel::IDC_PERCENT_RECORDED})
+        EXPECT_EQ(pageText(id), QString()) << id;
+    for (const char* name : {"timeScale0", "timeScale1", "timeScale2", "timeScale3"}) {
+        auto* label = page->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), QString()) << name;
+        EXPECT_FALSE(label->isEnabled()) << name;
+    }
+    EXPECT_EQ(pageControl<QLabel>(CPlayPanel::IDC_SCALE_100)->text(), "100%");
+    EXPECT_TRUE(rec.calls().empty()) << rec.lastText().toStdString();
+
+    // A video opened afterwards fills the page again.
+    CAVIView* c = open(20, QStringLiteral("c.avi"));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(pageControl(CPlayPanel::IDC_PLAY)->isEnabled());
+    EXPECT_EQ(pageText(CPlayPanel::IDC_FRAME), "0");
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("timeScale0"))->text().trimmed(), "0.00");
+}
+
+TEST_F(PlaybackIntegrationTest, PlayBarFrameAndTimeFieldsOnlyShow)
+{
+    CAVIView* a = open(60, QStringLiteral("a.avi"));
+    ASSERT_TRUE(a);
+    a->showFrame(5);
+    for (QLineEdit* field : {bar(a)->frameField(), bar(a)->timeField()}) {
+        const QString shown = field->text();
+        EXPECT_TRUE(field->isReadOnly());
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("999"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text(), shown);
+        EXPECT_EQ(a->currentFrame(), 5);
+    }
+    // The video still writes them.
+    clickBar(a, CAVIView::ID_STEP_FORWARD);
+    EXPECT_EQ(bar(a)->frameField()->text(), "6");
+}
+
+TEST_F(PlaybackIntegrationTest, OnlyVideosThatOpenJoinTheRecentFiles)
+{
+    const QString good = dir.file("good.avi");
+    ASSERT_EQ(avitest::writeAvi(good, 16, 12, 8, {avitest::Bytes(16 * 12, 7)}, 100, avitest::greyPalette()),
+              avi::AVIERR_OK);
+    // A file with the right name that the video cannot read: the document opens, the view fails.
+    const QString broken = dir.file("broken.avi");
+    writeAll(broken, QByteArray("RIFF\x04\x00\x00\x00" "AVI ", 12));
+    const QString missing = dir.file("missing.avi");
+
+    EXPECT_EQ(app->OpenDocumentFile(broken), nullptr);
+    EXPECT_EQ(app->OpenDocumentFile(missing), nullptr);
+    EXPECT_TRUE(app->OpenDocumentFile(good));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(app->recentFiles().files(), QStringList{good});
+    EXPECT_EQ(frame->childFrames().size(), 1);
+
+    // A recent entry that no longer opens leaves the list when chosen.
+    app->recentFiles().add(broken);
+    ASSERT_EQ(app->recentFiles().files(), (QStringList{broken, good}));
+    frame->routeCommand(ids::ID_FILE_MRU_FILE1);
+    EXPECT_EQ(app->recentFiles().files(), QStringList{good});
+    EXPECT_EQ(rec.texts().count(QString::fromLatin1(CAVIView::kLoadFailedText)), 2);
+}
+
+TEST_F(PlaybackIntegrationTest, BundledSampleOpensWithItsRecordedRateAndTimesInSeconds)
+{
+    fw::Document* doc = app->OpenDocumentFile(QStringLiteral(TAVRO_SAMPLE_VIDEO));
+    ASSERT_TRUE(doc);
+    auto* view = qobject_cast<CAVIView*>(doc->views().value(0));
+    ASSERT_TRUE(view);
+    idle();
+    EXPECT_EQ(view->recordedRate(), 1000);
+    EXPECT_EQ(pageText(CPlayPanel::IDC_RECORDED_RATE), "1000");
+    EXPECT_EQ(pageText(CPlayPanel::IDC_EXPOSURE), "1000");
+    clickPage(CPlayPanel::IDC_STEP);
+    EXPECT_EQ(pageText(CPlayPanel::IDC_TIME), "0.0010");
+    EXPECT_EQ(bar(view)->timeField()->text(), "0.0010");
+    EXPECT_TRUE(rec.calls().empty()) << rec.lastText().toStdString();
 }

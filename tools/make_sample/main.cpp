@@ -1,8 +1,11 @@
 // make_sample [output.avi] [frames]: writes the bundled sample video, 640 x 480 8-bit grey at
-// 1000 frames per second, uncompressed, through the suite's own AVI writer.
+// 1000 frames per second, uncompressed, through the suite's own AVI writer, and beside it the
+// configuration file a recording carries, so the player shows its recorded rate and times in
+// seconds.
 #include "SampleScene.h"
 
 #include "platform/avi/AviFile.h"
+#include "video/CfgFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,5 +72,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s: %d frames\n", qPrintable(out), frames);
+
+    // Trigger at the first frame, not segmented; every frame exposed for its whole period.
+    CCfgFileInfo record;
+    record.FileName = QFileInfo(out).fileName();
+    record.FrameRate = sample::kRateFps;
+    record.ExposureNs = 1'000'000'000 / sample::kRateFps;
+    record.BurstOffset = -1;
+    record.Decimation = 1;
+    const QString cfg = SaveConfigPath(out, QString());
+    if (!WriteSequenceConfigFile(cfg, record, false)) {
+        std::fprintf(stderr, "make_sample: writing %s failed\n", qPrintable(cfg));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(cfg));
     return 0;
 }
