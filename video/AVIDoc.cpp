@@ -48,18 +48,8 @@ QString CAVIDoc::GetBaseTitle() const
 CompanionRecordSource CAVIDoc::LoadCompanionFiles(CCfgFileInfo& record, VideoPlaybackState& state) const
 {
     const CompanionRecordSource source = LoadCompanionRecord(pathName(), record);
-    state.frameRate = record.FrameRate;
-    state.triggerPosition = record.TriggerPosition;
-    state.zeroFrame = record.ZeroFrame;
-    state.exposureNs = record.ExposureNs;
-    state.burstFrames = record.BurstFrames;
-    state.burstOffset = record.BurstOffset;
-    state.levelRecording = record.LevelRecording;
-    state.cameraSetting1 = record.CameraSetting1;
-    state.cameraSetting2 = record.CameraSetting2;
-    state.cameraSetting3 = record.CameraSetting3;
-    state.cameraSetting4 = record.CameraSetting4;
-    state.decimation = record.Decimation;
+    for (const auto& [field, value] : kRecordStateFields)
+        state.*value = record.*field;
     return source;
 }
 

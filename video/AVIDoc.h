@@ -4,12 +4,13 @@
 // beside the video, and closes its window on File Close.
 #include "platform/framework/Document.h"
 #include "video/FrameRange.h"
+#include "video/CfgFile.h"
 #include "video/CompanionFiles.h"
 
 #include <functional>
+#include <utility>
 
 class BinaryDataFile;
-class CCfgFileInfo;
 
 // What the view takes from the configuration record (or the sidecar that stood in for it).
 struct VideoPlaybackState {
@@ -25,6 +26,22 @@ struct VideoPlaybackState {
     int cameraSetting3 = 0;
     int cameraSetting4 = 0;
     int decimation = 0;
+};
+
+// Each field of the record and the playback-state value it fills (and is written back from).
+inline constexpr std::pair<int32_t CCfgFileInfo::*, int VideoPlaybackState::*> kRecordStateFields[] = {
+    {&CCfgFileInfo::FrameRate, &VideoPlaybackState::frameRate},
+    {&CCfgFileInfo::TriggerPosition, &VideoPlaybackState::triggerPosition},
+    {&CCfgFileInfo::ZeroFrame, &VideoPlaybackState::zeroFrame},
+    {&CCfgFileInfo::ExposureNs, &VideoPlaybackState::exposureNs},
+    {&CCfgFileInfo::BurstFrames, &VideoPlaybackState::burstFrames},
+    {&CCfgFileInfo::BurstOffset, &VideoPlaybackState::burstOffset},
+    {&CCfgFileInfo::LevelRecording, &VideoPlaybackState::levelRecording},
+    {&CCfgFileInfo::CameraSetting1, &VideoPlaybackState::cameraSetting1},
+    {&CCfgFileInfo::CameraSetting2, &VideoPlaybackState::cameraSetting2},
+    {&CCfgFileInfo::CameraSetting3, &VideoPlaybackState::cameraSetting3},
+    {&CCfgFileInfo::CameraSetting4, &VideoPlaybackState::cameraSetting4},
+    {&CCfgFileInfo::Decimation, &VideoPlaybackState::decimation},
 };
 
 class CAVIDoc : public fw::Document {

@@ -362,17 +362,10 @@ void CAVIView::saveConfigFile()
     CAVIDoc* doc = GetDocument();
     if (!doc || !hasSource())
         return;
-    // The record as loaded keeps its Decimation; the rest is what the view holds now.
+    // What the view holds now; Decimation stays as loaded, the exposure is the shutter shown.
     CCfgFileInfo view = m_record;
-    view.FrameRate = m_state.frameRate;
-    view.TriggerPosition = m_state.triggerPosition;
-    view.ZeroFrame = m_state.zeroFrame;
+    for (const auto& [field, value] : kRecordStateFields)
+        view.*field = m_state.*value;
     view.ExposureNs = m_shutter;
-    view.BurstFrames = m_state.burstFrames;
-    view.LevelRecording = m_state.levelRecording;
-    view.CameraSetting1 = m_state.cameraSetting1;
-    view.CameraSetting2 = m_state.cameraSetting2;
-    view.CameraSetting3 = m_state.cameraSetting3;
-    view.CameraSetting4 = m_state.cameraSetting4;
     doc->WriteConfigFile(view, QString(), 0, 0, m_state.burstFrames > 0 ? m_state.burstOffset : -1);
 }
