@@ -51,13 +51,13 @@ void CColorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QPalette& palette = option.palette;
     painter->save();
-    painter->setClipRect(cell);
 
     if (const QVariant swatch = index.data(colorlist::SwatchRole); swatch.isValid()) {
         painter->fillRect(cell, swatch.value<QColor>());
     } else if (const QVariant marker = index.data(colorlist::MarkerRole); marker.isValid()) {
         const auto m = marker.value<colorlist::Marker>();
         painter->fillRect(cell, Qt::white);
+        painter->setClipRect(cell);
         markers::DrawMarkerShape(*painter, cell.center(), m.colour, m.shape, m.halfSize, m.penWidth);
     } else if (const QVariant bitmap = index.data(colorlist::BitmapRole); bitmap.isValid()) {
         const auto b = bitmap.value<colorlist::Bitmap>();
@@ -70,6 +70,7 @@ void CColorListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             }
             const QPoint at(cell.left() + (cell.width() - picture.width()) / 2,
                             cell.top() + (cell.height() - picture.height()) / 2);
+            painter->setClipRect(cell);
             painter->drawPixmap(at, picture);
         }
     } else {
