@@ -17,6 +17,18 @@ function(tavro_static_library name)
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources)
+  # Ninja reruns moc only when a file it already knows changes, so a header added since the last
+  # configure would never be moc'ed: when the list of sources changes, the stamp goes.
+  set(listing ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+  string(REPLACE ";" "\n" listed "${srcs}\n")
+  set(before "")
+  if(EXISTS ${listing})
+    file(READ ${listing} before)
+  endif()
+  if(NOT before STREQUAL listed)
+    file(WRITE ${listing} "${listed}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+  endif()
 endfunction()
 
 # tavro_tests(LABEL LIBS ...): one GoogleTest executable per *_test.cpp in the current folder,

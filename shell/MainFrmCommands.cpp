@@ -143,7 +143,7 @@ void CMainFrame::registerWindowCommands()
     });
     onCommand(ids::ID_TRACK_REQUEST, [this] {
         fw::prompt().message(QStringLiteral("track"));
-        if (PlaybackViewLink* video = videoOf(activeChildFrame()))
+        if (PlaybackViewLink* video = activePlaybackView())
             video->requestSpreadsheetTrack();
     });
     onCommand(ids::ID_OVERRIDE_RECORD_RATE, [this] { OnOverrideRecordRate(); });
@@ -152,11 +152,11 @@ void CMainFrame::registerWindowCommands()
     onCommand(ids::ID_SHOW_RETICLE_POSITION, [this] { OnShowReticlePosition(); });
     onUpdate(ids::ID_SHOW_RETICLE_POSITION, [this](fw::CmdUI& ui) {
         fw::ChildFrame* active = activeChildFrame();
-        ui.Enable(videoOf(active) || cameraOf(active));
+        ui.Enable(activePlaybackView() || cameraOf(active));
         ui.SetCheck(m_reticleDlg && m_reticleDlg->isVisible() ? 1 : 0);
     });
     onCommand(ids::ID_SYNC_ALL_ZERO_FRAME, [this] { syncAllOnZeroFrame(); });
-    onUpdate(ids::ID_SYNC_ALL_ZERO_FRAME, [this](fw::CmdUI& ui) { ui.Enable(videoOf(activeChildFrame())); });
+    onUpdate(ids::ID_SYNC_ALL_ZERO_FRAME, [this](fw::CmdUI& ui) { ui.Enable(activePlaybackView()); });
     onCommand(ids::ID_END_RECORDING_ALL, [this] { endRecordingAll(); });
     onCommand(ids::ID_TOGGLE_CONSOLE, [this] { OnToggleConsole(); });
     onCommand(ids::ID_CHECK_FOR_UPDATES, [this] {
@@ -331,13 +331,13 @@ void CMainFrame::OnOverrideRecordRate()
 {
     if (!m_numberInput)
         m_numberInput = std::make_unique<CNumberInputDlg>(this);
-    PlaybackViewLink* video = videoOf(activeChildFrame());
+    PlaybackViewLink* video = activePlaybackView();
     m_numberInput->SetUp(QStringLiteral("Override Record Rate"), QStringLiteral("Enter the frame rate in 'Frames/Second'."),
                          1, 1000000, video ? video->recordedRate() : 60);
     if (m_numberInput->DoModal() != QDialog::Accepted)
         return;
     // The dialog may have outlived the window it was opened for.
-    video = videoOf(activeChildFrame());
+    video = activePlaybackView();
     if (!video)
         return;
     video->setRecordedRate(m_numberInput->GetValue());
@@ -346,13 +346,13 @@ void CMainFrame::OnOverrideRecordRate()
 
 void CMainFrame::SaveBinaryFile()
 {
-    if (PlaybackViewLink* video = videoOf(activeChildFrame()))
+    if (PlaybackViewLink* video = activePlaybackView())
         video->saveBinaryDataFile();
 }
 
 void CMainFrame::OnEditRecordedParameters()
 {
-    PlaybackViewLink* video = videoOf(activeChildFrame());
+    PlaybackViewLink* video = activePlaybackView();
     if (!video) {
         fw::prompt().show(QStringLiteral("No active video window open to edit video parameters."), kTavro,
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
@@ -364,7 +364,7 @@ void CMainFrame::OnEditRecordedParameters()
     dlg.GetParameters(rateBefore, shutterUsBefore, zeroBefore);
     if (dlg.DoModal() != QDialog::Accepted)
         return;
-    video = videoOf(activeChildFrame());
+    video = activePlaybackView();
     if (!video)
         return;
     int rate = 0, shutterUs = 0, zero = 0;
@@ -400,7 +400,7 @@ void CMainFrame::OnShowReticlePosition()
         return;
     }
     m_reticleDlg->show();
-    if (PlaybackViewLink* video = videoOf(activeChildFrame()); video && !video->isReticleOn())
+    if (PlaybackViewLink* video = activePlaybackView(); video && !video->isReticleOn())
         video->showReticle();
 }
 

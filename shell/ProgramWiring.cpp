@@ -7,12 +7,20 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
+#include "video/NotesDoc.h"
+#include "video/NotesFormView.h"
+#include "video/NotesFrame.h"
 #include "video/PlayPanel.h"
+
+static_assert(CNotesDoc::kTemplateId == ids::IDR_NOTES);
 
 void RegisterSubsystems(CTavroApp& app)
 {
     // Views are made once the frame exists; each reports to it.
     app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
                                          [&app] { return new CAVIView(app.mainFrame()); }};
+    // A video's notes window; the video links itself to the form it opened.
+    app.kindFactories[ids::IDR_NOTES] = {[] { return new CNotesDoc; }, [] { return new CNotesFrame; },
+                                         [] { return new CNotesFormView; }};
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
 }

@@ -33,6 +33,7 @@ class CPlayDialogBar;
 class PlayPageSink;
 struct PlayControlsState;
 class CColorMapDlg;
+class CNotesFormView;
 
 // What the ".trbs" text beside an AVI says about its pixel values.
 struct PixelScale {
@@ -390,12 +391,25 @@ public:
     // ---- Context menu and display commands (AVIViewMenu.cpp) ----
 
     // ---- Notes window (AVIViewNotes.cpp) ----
+    // Posted to the view: its notes window, when open, shows the current notes again.
+    static constexpr uint32_t WM_SHOW_NOTES = 0x41B;
+    // Opens the notes window with the video's notes, or brings the open one forward.
     void ShowNotesWindow();
+    // A new notes window linked to this video, titled "<title> - Notes" (the base title when title
+    // is empty); none while one is open.
     void OpenNotesWindow(const QString& title);
     // The notes window, when open, shows the notes of the current frame.
     void RefreshNotesWindow();
     // Takes the notes window's pending edits into the notes; nothing without a window.
     void StoreNotesEdits();
+    CNotesFormView* notesWindow() const;
+    // The notes window tells the video it goes.
+    void NotesWindowClosed(CNotesFormView* window);
+
+private:
+    // The video goes: what was typed is kept, then its notes window closes.
+    void closeNotesWindow();
+    QPointer<CNotesFormView> m_notesWindow;
 
 signals:
     // A frame the stream could not deliver ended playback for good.

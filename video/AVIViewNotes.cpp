@@ -1,10 +1,94 @@
 // The notes window of the video.
 #include "video/AVIView.h"
 
-void CAVIView::ShowNotesWindow() {}
+#include "platform/framework/ChildFrame.h"
+#include "video/AVIDoc.h"
+#include "video/NotesDoc.h"
+#include "video/NotesFormView.h"
 
-void CAVIView::OpenNotesWindow(const QString&) {}
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
-void CAVIView::RefreshNotesWindow() {}
+namespace {
 
-void CAVIView::StoreNotesEdits() {}
+QWidget* windowOf(fw::View* view)
+{
+    fw::ChildFrame* frame = view ? view->parentFrame() : nullptr;
+    if (!frame)
+        return nullptr;
+    if (QMdiSubWindow* sub = frame->subWindow())
+        return sub;
+    return frame;
+}
+
+} // namespace
+
+void CAVIView::ShowNotesWindow()
+{
+    if (m_notesWindow) {
+        QWidget* window = windowOf(m_notesWindow);
+        auto* sub = qobject_cast<QMdiSubWindow*>(window);
+        if (sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        else if (window)
+            window->activateWindow();
+        return;
+    }
+    // Notes never sized to this video are sized now. Data notes follow the channel data, which
+    // the view does not hold yet.
+    if (!m_notes.IsFrameNotesModified())
+        m_notes.ResetFrameNotes(m_frameCount);
+    OpenNotesWindow(QString());
+    if (m_notesWindow)
+        m_notesWindow->ActivateNotes();
+}
+
+void CAVIView::OpenNotesWindow(const QString& title)
+{
+    if (m_notesWindow || !m_frameLink)
+        return;
+    fw::Document* doc = m_frameLink->openNewDocument(CNotesDoc::kTemplateId);
+    auto* form = doc ? qobject_cast<CNotesFormView*>(doc->views().value(0)) : nullptr;
+    if (!form)
+        return;
+    form->LinkVideo(this);
+    const CAVIDoc* video = GetDocument();
+    const QString base = title.isEmpty() && video ? video->GetBaseTitle() : title;
+    doc->setTitle(base + QStringLiteral(" - Notes"));
+    m_notesWindow = form;
+}
+
+void CAVIView::RefreshNotesWindow()
+{
+    if (m_notesWindow)
+        m_notesWindow->UpdateNoteTexts();
+}
+
+void CAVIView::StoreNotesEdits()
+{
+    if (m_notesWindow)
+        m_notesWindow->StoreEdits();
+}
+
+CNotesFormView* CAVIView::notesWindow() const { return m_notesWindow; }
+
+void CAVIView::NotesWindowClosed(CNotesFormView* window)
+{
+    if (m_notesWindow == window)
+        m_notesWindow = nullptr;
+}
+
+void CAVIView::closeNotesWindow()
+{
+    CNotesFormView* form = m_notesWindow;
+    if (!form)
+        return;
+    form->StoreEdits();
+    // Closing tells this view through NotesWindowClosed; the window is deleted later, so a frame
+    // walking its children as it goes never meets a deleted one.
+    if (QWidget* window = windowOf(form))
+        window->close();
+    // A window that refused to close still lets go of a video that is going.
+    if (m_notesWindow == form)
+        form->OnDestroy();
+}

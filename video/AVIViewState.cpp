@@ -134,6 +134,9 @@ void CAVIView::applyOpenDisplaySettings(const QString& path)
         QTimer::singleShot(0, this, [this, stored] { applyStoredWindowSize(stored); });
     }
     viewport()->update();
+    // A video whose binary data file holds notes shows them at once.
+    if (m_notes.HasNotes())
+        ShowNotesWindow();
 }
 
 void CAVIView::applyStoredWindowSize(const QSize& stored)
@@ -332,6 +335,7 @@ void CAVIView::OnDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    closeNotesWindow();
     // A window that never showed a video keeps no size for the next one.
     if (m_frameCount > 0 && m_frameLink) {
         const QSize client = clientRect().size();

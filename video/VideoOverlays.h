@@ -7,6 +7,8 @@
 // so a region covers exactly the window pixels its image pixels cover. The reticle, the selection
 // and the zoom region are drawn inverting (white XOR), so drawing them twice restores the picture;
 // regions, labels and markers are drawn in their colours.
+#include "shell/core/MarkerShape.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QRect>
@@ -20,12 +22,13 @@ class QPainter;
 
 namespace overlays {
 
-enum MarkerShape { kPlus = 0, kCross = 1, kTriangle = 2, kSquare = 3, kCircle = 4 };
-
-// One marker centred at `centre`, its arms or sides `halfSize` pixels from the centre, drawn with a
-// solid pen of `penWidth`. Unknown shapes draw a plus.
-void DrawMarkerShape(QPainter& painter, QPoint centre, const QColor& colour, int shape, int halfSize,
-                     int penWidth);
+using markers::DrawMarkerShape;
+using markers::kCircle;
+using markers::kCross;
+using markers::kPlus;
+using markers::kSquare;
+using markers::kTriangle;
+using markers::MarkerShape;
 
 // A tracked feature's region at the current frame; `number` counts from 1.
 struct FeatureRegion {

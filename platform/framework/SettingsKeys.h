@@ -52,6 +52,16 @@ inline constexpr const char* AviWidth = "AVI Width";
 inline constexpr const char* AviHeight = "AVI Height";
 } // namespace Player
 
+// Where the last notes window was (Software\Brevan\Tavro\Notes); written as it closes, never read:
+// a new notes window always opens at the same place.
+namespace Notes {
+inline constexpr const char* Group = "Notes";
+inline constexpr const char* XPos = "Notes XPos";
+inline constexpr const char* YPos = "Notes YPos";
+inline constexpr const char* Width = "Notes Width";
+inline constexpr const char* Height = "Notes Height";
+} // namespace Notes
+
 // The player's own settings file.
 namespace TavroPlayer {
 inline constexpr const char* Group = "";
