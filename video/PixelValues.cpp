@@ -15,11 +15,9 @@ PixelValue ReadPixel(const BitmapInfoHeader& header, const QRgb* table, int tabl
     const int bpp = header.biBitCount;
     if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return out;
-    // Bits shorter than the header's image are damaged: nothing is read from them. Rows are
-    // checked by division, as a damaged header's rows times stride can pass any 64-bit number.
+    // Bits shorter than the header's image are damaged: nothing is read from them.
     const int64_t stride = dibformat::strideBytes(width, bpp);
-    if (stride > dibformat::kMaxImageBytes || height > dibformat::kMaxImageBytes / stride ||
-        uint64_t(stride * height) > bitsSize)
+    if (!dibformat::fitsImage(stride, height) || uint64_t(stride * height) > bitsSize)
         return out;
     // A top-down bitmap stores the picture's rows in reading order.
     const int64_t row = header.biHeight < 0 ? y : height - y - 1;
