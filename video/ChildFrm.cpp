@@ -35,8 +35,10 @@ CChildFrame::CChildFrame(QWidget* parent) : fw::ChildFrame(parent), m_playBar(ne
 
 CChildFrame::~CChildFrame()
 {
-    if (m_sub)
-        m_sub->removeEventFilter(this);
+    // Destroyed with its window, the frame finds the window no longer a sub-window: the filter goes
+    // with it, and the pointer to it is not read.
+    if (QMdiSubWindow* sub = subWindow(); sub && sub == m_sub)
+        sub->removeEventFilter(this);
 }
 
 CAVIView* CChildFrame::videoView() const { return qobject_cast<CAVIView*>(activeView()); }
@@ -198,9 +200,10 @@ void CChildFrame::showEvent(QShowEvent* event)
 
 bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // Compared as plain objects: the window may be half destroyed when its last events arrive.
-    const QObject* sub = m_sub.data();
-    if (watched == sub && !m_snapping) {
+    // The window's last events arrive while it is destroyed, when it is no longer a sub-window: only a
+    // whole one is followed, and the pointer to it is not read before that is known.
+    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+    if (sub && sub == m_sub && !m_snapping) {
         switch (event->type()) {
         case QEvent::Move:
             // A move of the whole window; a border drag moves and resizes at once.

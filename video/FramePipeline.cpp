@@ -95,9 +95,9 @@ bool layoutPacked(const uint8_t* p, size_t bytes, int& width, int& height, bool&
         tableEntries = 256;
     tableOffset = h.biSize;
     stride = dibformat::strideBytes(width, bitCount);
-    const int64_t image = stride * height;
-    if (image > dibformat::kMaxImageBytes)
+    if (!dibformat::fitsImage(stride, height))
         return false;
+    const int64_t image = stride * height;
     total = tableOffset + int64_t(tableEntries) * dibformat::kColorEntryBytes + image;
     return true;
 }

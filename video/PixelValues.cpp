@@ -17,7 +17,7 @@ PixelValue ReadPixel(const BitmapInfoHeader& header, const QRgb* table, int tabl
         return out;
     // Bits shorter than the header's image are damaged: nothing is read from them.
     const int64_t stride = dibformat::strideBytes(width, bpp);
-    if (stride * height > dibformat::kMaxImageBytes || uint64_t(stride * height) > bitsSize)
+    if (!dibformat::fitsImage(stride, height) || uint64_t(stride * height) > bitsSize)
         return out;
     // A top-down bitmap stores the picture's rows in reading order.
     const int64_t row = header.biHeight < 0 ? y : height - y - 1;

@@ -23,6 +23,13 @@ constexpr int64_t strideBytes(int64_t width, int bitCount)
     return ((int64_t(bitCount) * width + 31) / 32) * 4;
 }
 
+// Whether rows of stride bytes stay within kMaxImageBytes. Asked by division: the product of a
+// damaged header's rows and stride can pass the 64-bit range.
+constexpr bool fitsImage(int64_t stride, int64_t rows)
+{
+    return stride >= 0 && rows >= 0 && (stride == 0 || rows <= kMaxImageBytes / stride);
+}
+
 inline uint16_t getLe16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t getLe32(const uint8_t* p)
 {

@@ -438,9 +438,11 @@ TEST(Dib, DrawStretchesNearestNeighbour)
         QPainter p(&target);
         ASSERT_TRUE(dib.Draw(p, QRect(0, 0, 6, 4)));
     }
-    for (int y = 0; y < 4; ++y)
+    for (int y = 0; y < 4; ++y) {
+        const QRgb* row = y < 2 ? top : bottom;
         for (int x = 0; x < 6; ++x)
-            ASSERT_EQ(target.pixel(x, y), (y < 2 ? top : bottom)[x / 2]) << x << "," << y;
+            ASSERT_EQ(target.pixel(x, y), row[x / 2]) << x << "," << y;
+    }
 
     // A source rectangle in displayed coordinates: the bottom-right pixel only.
     target.fill(qRgb(1, 2, 3));

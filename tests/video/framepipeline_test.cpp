@@ -388,6 +388,10 @@ TEST(FramePipeline, FramesThatCannotBeShownAreRefused)
             b.at(size_t(offset + i)) = uint8_t(value >> (8 * i));
         return b;
     };
+    // 32-bit rows whose count times stride passes the 64-bit range.
+    std::vector<uint8_t> overflowing = patched(4, 0x7FFFFFFF);
+    dibformat::putLe32(overflowing.data() + 8, 0x7FFFFFFF);
+    dibformat::putLe16(overflowing.data() + 14, 32);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -402,6 +406,7 @@ TEST(FramePipeline, FramesThatCannotBeShownAreRefused)
         {"table of 300", patched(32, 300)},
         {"header size 12", patched(0, 12)},
         {"huge height", patched(8, 0x7FFFFFFF)},
+        {"huge width and height", overflowing},
     };
     for (const auto& b : bad)
         EXPECT_FALSE(pipe.Render(b.bytes.data(), b.bytes.size(), {}, {4, 2}, {0, 0, 4, 2})) << b.what;
@@ -416,6 +421,7 @@ TEST(FramePipeline, FramesThatCannotBeShownAreRefused)
     EXPECT_EQ(pipe.Image().pixel(1, 0), grey(0));
 
     EXPECT_EQ(FramePipeline::PackedBytes(good.data()), good.size());
+    EXPECT_EQ(FramePipeline::PackedBytes(overflowing.data()), 0u);
 }
 
 TEST(FramePipeline, NothingInViewGivesABlackWindow)

@@ -107,6 +107,30 @@ TEST(PixelValues, BitsShorterThanTheHeaderSaysReadAsZero)
     EXPECT_EQ(pixelvalues::ReadPixel(header(4, 4, 4), nullptr, 0, bits.data(), bits.size(), 0, 0, false), PixelValue());
 }
 
+TEST(PixelValues, HeaderLargerThanAnyImageReadsZero)
+{
+    const Bytes bits(64, 0x11);
+    const struct {
+        int w, h, bpp;
+    } cases[] = {
+        {0x5FFFFF02, 1539440736, 32},  // rows x stride past the 64-bit range
+        {0x7FFFFFFF, -0x7FFFFFFF, 32},
+        {16384, 16385, 32},  // one row past the largest image
+        {0x7FFFFFFF, 1, 8},  // one row larger than the largest image
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pixelvalues::ReadPixel(header(c.w, c.h, c.bpp), nullptr, 0, bits.data(), bits.size(), 0, 0, false),
+                  PixelValue())
+            << c.w << "x" << c.h;
+        // The same header in a packed block.
+        Bytes packed(dibformat::kInfoHeaderBytes);
+        header(c.w, c.h, c.bpp).store(packed.data());
+        packed.insert(packed.end(), bits.begin(), bits.end());
+        EXPECT_EQ(pixelvalues::ReadPackedPixel(packed.data(), packed.size(), 1, 1, false), PixelValue())
+            << c.w << "x" << c.h;
+    }
+}
+
 TEST(PixelValues, PackedBitmapFindsTableAndBitsBehindTheHeader)
 {
     const int w = 2, h = 2;
