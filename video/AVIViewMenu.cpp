@@ -272,7 +272,7 @@ ViewMenuState CAVIView::menuState() const
 
 // ---- context menu ----
 
-QMenu* CAVIView::openPopup() const { return m_popup; }
+QMenu* CAVIView::openPopup() const { return m_popup && m_popup->isVisible() ? m_popup.data() : nullptr; }
 
 void CAVIView::runMenuCommand(int id)
 {
