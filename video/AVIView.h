@@ -410,7 +410,8 @@ public:
     bool grayscaleChanged() const { return m_grayChanged; }
     // Program-wide position of the frame and time text (commands 136-140); -1 hidden.
     int textInfoPosition() const { return m_textInfoPosition; }
-    // Motion analysis for this video; without it the analysis commands are greyed.
+    // Motion analysis for this video; without it the analysis commands are greyed. Motion analysis
+    // attaches it and detaches it (null) before it goes.
     void setTrackingLink(TrackingLink* link) { m_tracking = link; }
     TrackingLink* trackingLink() const { return m_tracking; }
     // Set by the right click on the note indicator; kept by the mouse part once it is there.
@@ -430,6 +431,8 @@ private:
     void OnTextLine(int id);
     void OnShowColorMap();
     void OnShowFileNames();
+    // A frame from the number dialog, asked and answered relative to the zero frame; none on Cancel.
+    std::optional<int> askFrame(const QString& title, const QString& prompt, int initial);
     void OnJumpToFrame();
     void OnSetStartFrame();
     void OnSetEndFrame();

@@ -520,58 +520,58 @@ void CAVIView::OnDescription()
 
 // ---- frames and markers (values are shown relative to the zero frame) ----
 
-void CAVIView::OnJumpToFrame()
+std::optional<int> CAVIView::askFrame(const QString& title, const QString& prompt, int initial)
 {
     if (!m_frameLink || m_frameCount <= 0)
-        return;
+        return std::nullopt;
+    // In 64 bits: the zero frame may be anywhere an int reaches.
     const int64_t zero = m_state.zeroFrame;
-    const std::optional<int> value =
-        m_frameLink->askNumber(QStringLiteral("Jump to Frame"), QStringLiteral("Select Frame to Jump To..."),
-                               clampToInt(-zero), clampToInt(m_frameCount - zero - 1), clampToInt(m_currentFrame - zero));
+    const std::optional<int> value = m_frameLink->askNumber(title, prompt, clampToInt(-zero),
+                                                            clampToInt(m_frameCount - zero - 1), clampToInt(initial - zero));
     if (!value)
-        return;
-    SetCurrentFrame(clampToInt(*value + zero));
-    ShowCurrentFrame(true);
+        return std::nullopt;
+    return int(std::clamp<int64_t>(*value + zero, 0, m_frameCount - 1));
+}
+
+void CAVIView::OnJumpToFrame()
+{
+    if (const std::optional<int> frame = askFrame(QStringLiteral("Jump to Frame"),
+                                                  QStringLiteral("Select Frame to Jump To..."), m_currentFrame)) {
+        SetCurrentFrame(*frame);
+        ShowCurrentFrame(true);
+    }
 }
 
 void CAVIView::OnSetStartFrame()
 {
-    if (!m_frameLink || m_frameCount <= 0)
+    const std::optional<int> start = askFrame(QStringLiteral("Set Start Frame"),
+                                              QStringLiteral("Select Start Frame for Playback..."),
+                                              m_rangeStart.value_or(m_currentFrame));
+    if (!start)
         return;
-    const int64_t zero = m_state.zeroFrame;
-    const std::optional<int> value = m_frameLink->askNumber(
-        QStringLiteral("Set Start Frame"), QStringLiteral("Select Start Frame for Playback..."), clampToInt(-zero),
-        clampToInt(m_frameCount - zero - 1), clampToInt(m_rangeStart.value_or(m_currentFrame) - zero));
-    if (!value)
-        return;
-    const int start = int(std::clamp<int64_t>(*value + zero, 0, m_frameCount - 1));
-    m_rangeStart = start;
+    m_rangeStart = *start;
     // A set end marker below the new start moves up with it.
-    if (m_rangeEnd && *m_rangeEnd < start)
-        m_rangeEnd = start;
-    if (m_currentFrame < start)
-        SetCurrentFrame(start);
+    if (m_rangeEnd && *m_rangeEnd < *start)
+        m_rangeEnd = *start;
+    if (m_currentFrame < *start)
+        SetCurrentFrame(*start);
     ShowCurrentFrame(true);
     UpdatePlayControls();
 }
 
 void CAVIView::OnSetEndFrame()
 {
-    if (!m_frameLink || m_frameCount <= 0)
+    const std::optional<int> end = askFrame(QStringLiteral("Set End Frame"),
+                                            QStringLiteral("Select End Frame for Playback..."),
+                                            m_rangeEnd.value_or(m_currentFrame));
+    if (!end)
         return;
-    const int64_t zero = m_state.zeroFrame;
-    const std::optional<int> value = m_frameLink->askNumber(
-        QStringLiteral("Set End Frame"), QStringLiteral("Select End Frame for Playback..."), clampToInt(-zero),
-        clampToInt(m_frameCount - zero - 1), clampToInt(m_rangeEnd.value_or(m_currentFrame) - zero));
-    if (!value)
-        return;
-    const int end = int(std::clamp<int64_t>(*value + zero, 0, m_frameCount - 1));
-    m_rangeEnd = end;
+    m_rangeEnd = *end;
     // A set start marker above the new end moves down with it.
-    if (m_rangeStart && *m_rangeStart > end)
-        m_rangeStart = end;
-    if (m_currentFrame > end)
-        SetCurrentFrame(end);
+    if (m_rangeStart && *m_rangeStart > *end)
+        m_rangeStart = *end;
+    if (m_currentFrame > *end)
+        SetCurrentFrame(*end);
     ShowCurrentFrame(true);
     UpdatePlayControls();
 }

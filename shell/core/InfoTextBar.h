@@ -12,7 +12,6 @@ class CInfoTextBar : public QWidget {
 public:
     static constexpr int kTemplateId = 179;
     static constexpr int IDC_LINES = 1165;
-    static constexpr uint32_t WM_OVERLAY_MENU = 0x41A;
 
     explicit CInfoTextBar(QWidget* parent = nullptr);
 
