@@ -240,9 +240,10 @@ void CMainFrame::createMenus()
 
     const QList<QMenu*> menus{file, view, tools, window, help};
     setMenusFor(0, menus);
+    setMenusFor(ids::IDR_VIDEO, createVideoMenus(file, tools, window, help));
     // Document kinds get their own menus with their parts; until then they share the frame's.
-    for (int res : {ids::IDR_VIDEO, ids::IDR_ANALYSIS, ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA,
-                    ids::IDR_GRAPH, ids::IDR_NOTES, ids::IDR_ANALYSIS_BASIC})
+    for (int res : {ids::IDR_ANALYSIS, ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA, ids::IDR_GRAPH, ids::IDR_NOTES,
+                    ids::IDR_ANALYSIS_BASIC})
         setMenusFor(res, menus);
 }
 

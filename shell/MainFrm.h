@@ -132,6 +132,8 @@ private:
     void OnToggleControlPanel();
     void registerWindowCommands();
     void addWindowCommandItems(QMenu* view, QMenu* tools, QMenu* window, QMenu* help);
+    // The video window's menus (MainFrmVideoMenus.cpp): the frame's own, with the video's commands.
+    QList<QMenu*> createVideoMenus(QMenu* file, QMenu* tools, QMenu* window, QMenu* help);
 
     CTavroApp* m_app;
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;
@@ -171,6 +173,10 @@ public:
     double syncedPlaybackRate() const override;
     PlayPanelLink* playPanel() const override;
     void openDataGraph(PlaybackViewLink* view) override;
+    std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
+                                 int value) override;
+    std::optional<QString> askDescription(const QString& text) override;
+    void setSystemOption(SystemOption option, int value) override;
     // The control panel's Play page while it is built.
     PlayPanelLink* controlPanelPlayPage() const;
 

@@ -9,7 +9,9 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/NumberInputDlg.h"
 #include "shell/SystemConfigDlg.h"
+#include "shell/TextDescriptionDlg.h"
 #include "shell/TavroApp.h"
 #include "shell/core/PanelDlg.h"
 #include "video/PlayPanel.h"
@@ -81,4 +83,40 @@ void CMainFrame::openDataGraph(PlaybackViewLink*)
 {
     fw::prompt().show(QStringLiteral("Data graphs are not available in this version."), QStringLiteral("Tavro"),
                       fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
+}
+
+std::optional<int> CMainFrame::askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
+                                         int value)
+{
+    CNumberInputDlg dlg(this);
+    dlg.SetUp(title, prompt, minimum, maximum, value);
+    if (dlg.DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.GetValue();
+}
+
+std::optional<QString> CMainFrame::askDescription(const QString& text)
+{
+    CTextDescriptionDlg dlg(this);
+    dlg.SetText(text);
+    if (dlg.DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.Text();
+}
+
+void CMainFrame::setSystemOption(SystemOption option, int value)
+{
+    switch (option) {
+    case SystemOption::UnfilteredImages:
+        m_sysConfig->SetUnfilteredImages(value);
+        break;
+    case SystemOption::ExportToExcel:
+        m_sysConfig->SetExportToExcel(value);
+        break;
+    case SystemOption::VideoViewValue:
+        // Not stored itself; the other options are saved with it.
+        m_sysConfig->SetVideoViewValue(value);
+        m_sysConfig->Save();
+        break;
+    }
 }

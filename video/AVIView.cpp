@@ -55,7 +55,9 @@ void CAVIView::releaseSource()
 CloseGuard::Refusal CAVIView::closeRefusal() const
 {
     const CAVIDoc* doc = GetDocument();
-    return doc && doc->isSaving() ? Refusal::Saving : Refusal::None;
+    if (doc && doc->isSaving())
+        return Refusal::Saving;
+    return m_tracking && m_tracking->spreadsheetTracking() ? Refusal::Tracking : Refusal::None;
 }
 
 bool CAVIView::openSource(const QString& path)

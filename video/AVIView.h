@@ -19,7 +19,9 @@
 #include "video/NotesData.h"
 #include "video/NotesDataSection.h"
 #include "video/PanZoomView.h"
+#include "video/TrackingLink.h"
 #include "video/VideoOverlays.h"
+#include "video/ViewMenuModel.h"
 
 #include <QPointer>
 
@@ -34,6 +36,7 @@ class PlayPageSink;
 struct PlayControlsState;
 class CColorMapDlg;
 class CNotesFormView;
+class QMenu;
 
 // What the ".trbs" text beside an AVI says about its pixel values.
 struct PixelScale {
@@ -157,7 +160,7 @@ public:
     void setRangeStart(std::optional<int> frame);
     void setRangeEnd(std::optional<int> frame);
     PlayEnables playEnables() const override { return m_enables; }
-    bool isAutoTracking() const override { return false; }
+    bool isAutoTracking() const override { return m_tracking && m_tracking->isAutoTracking(); }
     int linkedCameraPosition() const override { return -1; }
     void saveBinaryDataFile() override;
     void saveConfigFile() override;
@@ -389,6 +392,63 @@ public:
     void RedrawMagnifiers();
 
     // ---- Context menu and display commands (AVIViewMenu.cpp) ----
+    // A right click (or the menu key) at a screen point: the notes window when the click asked for
+    // it, else the context menu; nothing while a pick waits for its right click.
+    void OnContextMenu(QPoint global);
+    // The information bar's "Text Info" popup.
+    void OnTextInfoMenu(QPoint global);
+    // The popup opened last, while it is open.
+    QMenu* openPopup() const;
+    // What the menus show now.
+    ViewMenuState menuState() const;
+    // Lays out the information bar for the lines that are on (16 pixels each; hidden with none)
+    // and snaps the frame to the image again.
+    void ApplyTextInfo();
+    // The bar's lines for the current frame.
+    QStringList textInfoText() const;
+    // Marks the grey-level curve changed (the analysis reads it anew).
+    void SetGrayscaleChanged(bool changed = true) { m_grayChanged = changed; }
+    bool grayscaleChanged() const { return m_grayChanged; }
+    // Program-wide position of the frame and time text (commands 136-140); -1 hidden.
+    int textInfoPosition() const { return m_textInfoPosition; }
+    // Motion analysis for this video; without it the analysis commands are greyed. Motion analysis
+    // attaches it and detaches it (null) before it goes.
+    void setTrackingLink(TrackingLink* link) { m_tracking = link; }
+    TrackingLink* trackingLink() const { return m_tracking; }
+    // Set by the right click on the note indicator; kept by the mouse part once it is there.
+    bool notesRequested() const { return false; }
+    void clearNotesRequest() {}
+
+private:
+    bool initMenuCommands();
+    void runMenuCommand(int id);
+    void showPopup(QMenu* menu, QPoint global);
+    void showTextInfoLines();
+    void grayCurveChanged();
+    void OnGrayscaleCurve(int mode);
+    void OnColorToBlackAndWhite();
+    void OnFit();
+    void OnZoomPercent(int percent);
+    void OnTextLine(int id);
+    void OnShowColorMap();
+    void OnShowFileNames();
+    // A frame from the number dialog, asked and answered relative to the zero frame; none on Cancel.
+    std::optional<int> askFrame(const QString& title, const QString& prompt, int initial);
+    void OnJumpToFrame();
+    void OnSetStartFrame();
+    void OnSetEndFrame();
+    void OnDescription();
+    void OnAnalysisOn();
+    void OnFeaturesEdited();
+    void exportFeatures(int format);
+
+    TrackingLink* m_tracking = nullptr;
+    QPointer<QMenu> m_popup;
+    bool m_grayChanged = true;
+    int m_textInfoPosition = -1;
+    bool m_menuCommandsReady = initMenuCommands();
+
+public:
 
     // ---- Notes window (AVIViewNotes.cpp) ----
     // Posted to the view: its notes window, when open, shows the current notes again.

@@ -19,7 +19,10 @@ overlays::VideoOverlayState CAVIView::overlayState() const
     s.hasZoomRegion = m_hasZoomRegion;
     s.zoomRegion = m_zoomRegion;
     s.analysisRegions = m_analysisRegions;
-    s.featureRegions = m_featureRegions;
+    // The tracking document's regions of this frame, while it shows the current frame's features.
+    const bool tracked = m_tracking && m_tracking->hasTrackingDocument()
+                         && m_tracking->option(TrackingLink::Option::ShowCurrentFrameFeatures);
+    s.featureRegions = tracked ? m_tracking->featureRegions(m_currentFrame) : m_featureRegions;
     s.noteIndicator = m_currentFrame < m_notes.GetFrameCount() && m_notes.HasFrameNote(m_currentFrame);
     return s;
 }

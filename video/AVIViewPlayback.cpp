@@ -89,19 +89,7 @@ void CAVIView::OnUpdatePlayCommand(fw::CmdUI& ui) const
 
 bool CAVIView::playCommandEnabled(int id) const
 {
-    switch (id) {
-    case ID_PLAY: return m_enables.play;
-    case ID_REWIND: return m_enables.rewind;
-    case ID_STOP: return m_enables.stop;
-    case ID_STEP_BACK: return m_enables.back;
-    case ID_STEP_FORWARD: return m_enables.forward;
-    case ID_FAST_FORWARD: return m_enables.fastForward;
-    case ID_LOOP:
-    case ID_SYNC: return m_enables.rewind && m_enables.fastForward && m_enables.play;
-    case ID_PLAYBACK_RATIO: return true;
-    case ID_PLAY_REVERSE: return !m_reverse;
-    default: return false;
-    }
+    return viewmenu::PlayCommandEnabled(id, m_enables, m_reverse);
 }
 
 void CAVIView::OnPlay()
@@ -501,6 +489,7 @@ void CAVIView::ShowCurrentFrame(bool redraw)
     showBarFrame();
     if (redraw)
         viewport()->repaint();
+    showTextInfoLines();
 }
 
 void CAVIView::showBarFrame()

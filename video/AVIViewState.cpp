@@ -107,6 +107,7 @@ void CAVIView::applyOpenDisplaySettings(const QString& path)
     m_textInfo.timing = options.autoDisplayTextTiming;
     m_textInfo.trigger = options.autoDisplayTextTrigger;
     m_textInfo.shown = m_textInfo.timing || m_textInfo.trigger;
+    ApplyTextInfo();
 
     if (!m_colorMap)
         m_colorMap = new CColorMapDlg(this);
@@ -299,6 +300,8 @@ DisplaySettings CAVIView::displaySettings() const
     settings.colorLut = &m_colorLut;
     settings.grayLut = &m_grayLut;
     settings.showColorAsGray = m_lutParams1.grayDisplay != 0;
+    settings.grayCurve = m_grayMode;
+    settings.grayGrowth = m_grayGrowth;
     return settings;
 }
 

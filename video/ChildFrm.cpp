@@ -2,6 +2,7 @@
 
 #include "platform/framework/Prompt.h"
 #include "shell/core/CloseGuard.h"
+#include "shell/core/InfoTextBar.h"
 #include "video/AVIView.h"
 #include "video/PlayDialogBar.h"
 
@@ -22,9 +23,18 @@ int snappedSide(double value)
 
 } // namespace
 
-CChildFrame::CChildFrame(QWidget* parent) : fw::ChildFrame(parent), m_playBar(new CPlayDialogBar(this))
+CChildFrame::CChildFrame(QWidget* parent)
+    : fw::ChildFrame(parent), m_playBar(new CPlayDialogBar(this)), m_infoBar(new CInfoTextBar(this))
 {
     addBottomBar(m_playBar);
+    addBottomBar(m_infoBar);
+    // Hidden until the video shows a text line.
+    m_infoBar->hide();
+    // The bar's menu belongs to the view; it opens once the click that asked for it is done.
+    connect(m_infoBar, &CInfoTextBar::overlayMenuRequested, this, [this](QPoint global) {
+        if (CAVIView* view = videoView())
+            view->OnTextInfoMenu(global);
+    }, Qt::QueuedConnection);
     connect(m_playBar, &CPlayDialogBar::frameChosen, this, &CChildFrame::frameChosen);
     connect(m_playBar, &CPlayDialogBar::command, this, [this](int id) {
         // The transport commands belong to the view; until it handles one, its button does nothing.

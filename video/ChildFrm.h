@@ -1,8 +1,8 @@
 #pragma once
-// The frame of one video window: the video view with the play bar under it. While the user drags
-// its border the frame keeps the view at the image's proportions; maximising switches the view to
-// window-zoom and restoring switches back; it refuses to close while a save or a tracking run of
-// its video is going on.
+// The frame of one video window: the video view with the play bar and the information bar under
+// it. While the user drags its border the frame keeps the view at the image's proportions;
+// maximising switches the view to window-zoom and restoring switches back; it refuses to close
+// while a save or a tracking run of its video is going on.
 #include "platform/framework/ChildFrame.h"
 
 #include <QPointer>
@@ -10,6 +10,7 @@
 #include <QSize>
 
 class CAVIView;
+class CInfoTextBar;
 class CPlayDialogBar;
 class QMdiSubWindow;
 
@@ -40,6 +41,8 @@ public:
     ~CChildFrame() override;
 
     CPlayDialogBar* playBar() const { return m_playBar; }
+    // The text lines of the video, under the play bar.
+    CInfoTextBar* infoBar() const { return m_infoBar; }
     CAVIView* videoView() const;
 
     // The frame rectangle with its view's client at aspect (image width / height), given the frame
@@ -66,6 +69,7 @@ private:
     void frameChosen(int frame);
 
     CPlayDialogBar* m_playBar;
+    CInfoTextBar* m_infoBar;
     QPointer<QMdiSubWindow> m_sub;
     QPointer<CAVIView> m_boundView;
     QRect m_lastGeometry;

@@ -268,16 +268,29 @@ bool CDib::Write(BinaryFile& file) const
     }
 }
 
-void CDib::SetGrayColorTable(int mode, double growth)
+void CDib::GrayCurveLevels(int mode, double growth, uint8_t levels[256])
 {
     if (mode < kGrayLinear || mode > kGrayExp)
         return;
-    for (int i = 0; i < m_colorTable.size(); ++i) {
+    for (int i = 0; i < 256; ++i) {
         int v = i;
         if (mode == kGrayReversed)
             v = 255 - i;
         else if (mode == kGrayLog || mode == kGrayExp)
             v = truncateGray(curveValue(mode, growth, i));
+        levels[i] = uint8_t(v);
+    }
+}
+
+void CDib::SetGrayColorTable(int mode, double growth)
+{
+    if (mode < kGrayLinear || mode > kGrayExp)
+        return;
+    uint8_t levels[256];
+    GrayCurveLevels(mode, growth, levels);
+    // Tables longer than 256 entries (1..8 bits never have them) keep the last level.
+    for (int i = 0; i < m_colorTable.size(); ++i) {
+        const int v = levels[std::min(i, 255)];
         m_colorTable[i] = qRgba(v, v, v, 0);
     }
 }

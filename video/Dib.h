@@ -96,6 +96,9 @@ public:
 
     // Fills every colour-table entry with a grey curve (GrayCurve); `growth` shapes log and exp.
     void SetGrayColorTable(int mode, double growth = 100.0);
+    // The grey level each level 0..255 shows as under that curve; an unknown mode leaves levels
+    // unchanged.
+    static void GrayCurveLevels(int mode, double growth, uint8_t levels[256]);
 
     // BMP file at the file's current position. Read answers false and leaves the object empty for
     // anything malformed or truncated; Write answers false on an I/O error or without pixels.

@@ -302,8 +302,14 @@ void FramePipeline::buildTables(const Frame& frame, const DisplaySettings& setti
     const CBasicLUT& lut2 = settings.grayLut ? *settings.grayLut : m_identity;
     const RgbQuad* p1 = lut1.Palette();
     const RgbQuad* p2 = lut2.Palette();
+    // The grey-level curve comes after LUT 2, on every level that shows as grey.
+    uint8_t curve[256];
     for (int i = 0; i < 256; ++i)
-        m_grayPalette[i] = opaque(p2[i].red, p2[i].green, p2[i].blue);
+        curve[i] = uint8_t(i);
+    CDib::GrayCurveLevels(settings.grayCurve, settings.grayGrowth, curve);
+    const auto curved = [&curve](uint8_t r, uint8_t g, uint8_t b) { return opaque(curve[r], curve[g], curve[b]); };
+    for (int i = 0; i < 256; ++i)
+        m_grayPalette[i] = curved(p2[i].red, p2[i].green, p2[i].blue);
     const uint8_t* w = lut1.Params().grayWeights;  // blue, green, red
     m_weightSum = w[0] + w[1] + w[2];
 
@@ -316,7 +322,7 @@ void FramePipeline::buildTables(const Frame& frame, const DisplaySettings& setti
             const uint8_t b = q ? q[0] : 0, g = q ? q[1] : 0, r = q ? q[2] : 0;
             if (!m_isColor) {
                 // A grey frame keeps its own table unless LUT 2 changes something.
-                m_palette8[i] = !lut2.IsIdentity() ? m_grayPalette[i] : (q ? opaque(r, g, b) : kBlack);
+                m_palette8[i] = !lut2.IsIdentity() ? m_grayPalette[i] : (q ? curved(r, g, b) : curved(0, 0, 0));
             } else if (m_grayOutput) {
                 const int sum = p1[b].blue * w[0] + p1[g].green * w[1] + p1[r].red * w[2];
                 m_palette8[i] = m_grayPalette[m_weightSum ? sum / m_weightSum : 0];

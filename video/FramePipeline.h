@@ -7,7 +7,8 @@
 //      entry),
 //   3. maps it through the view's look-up tables: a grey frame through LUT 2's grey palette when
 //      that is not the identity, a colour frame through LUT 1, or - with "show colour as grey" -
-//      to grey through LUT 1's channel weights and then LUT 2's palette,
+//      to grey through LUT 1's channel weights and then LUT 2's palette; whatever shows as grey
+//      then goes through the view's grey-level curve,
 //   4. scales it nearest-neighbour into the destination rectangle of the pan/zoom base,
 // all in one pass per output row, straight into an RGB32 image of the window's size; everything
 // outside the destination is black. The stream's frame is only read, never mapped in place.
@@ -35,6 +36,10 @@ struct DisplaySettings {
     const CBasicLUT* colorLut = nullptr;  // LUT 1 (colour pixels and tables); none = identity
     const CBasicLUT* grayLut = nullptr;   // LUT 2 (grey palette); none = identity
     bool showColorAsGray = false;         // the first LUT record's grey-display word
+    // The view's grey-level curve (CDib::GrayCurve) and its growth, applied to what shows as grey
+    // after LUT 2.
+    int grayCurve = 0;
+    int grayGrowth = 0;
 };
 
 class FramePipeline {

@@ -6,8 +6,10 @@
 #include "shell/core/VideoOptions.h"
 
 #include <QSize>
+#include <QString>
 
-class QString;
+#include <optional>
+
 class QWidget;
 namespace fw {
 class Document;
@@ -45,6 +47,16 @@ public:
     virtual double syncedPlaybackRate() const = 0;
     // The control panel's Play page while it is built; none otherwise.
     virtual PlayPanelLink* playPanel() const = 0;
+
+    // ---- The frame's dialogs and options ----
+    // The number prompt: the value on OK, within [minimum, maximum] (a value outside starts
+    // halfway between them); none on Cancel.
+    virtual std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
+                                         int value) = 0;
+    // The "Text Description" dialog over text: the edited text on OK; none on Cancel.
+    virtual std::optional<QString> askDescription(const QString& text) = 0;
+    // Sets one of the system options and saves them.
+    virtual void setSystemOption(SystemOption option, int value) = 0;
 
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.

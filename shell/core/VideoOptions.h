@@ -17,3 +17,10 @@ struct VideoViewOptions {
     // Client size of the last video window closed; empty when none is kept.
     QSize playerWindowSize;
 };
+
+// System options the video view's commands set in the main frame, which then saves the group.
+enum class SystemOption {
+    UnfilteredImages,  // 0 filtered (enhanced), 1 unfiltered
+    ExportToExcel,     // 0 text, 1 spreadsheet, 2 spreadsheet template
+    VideoViewValue,    // the program-wide position of the frame and time text
+};

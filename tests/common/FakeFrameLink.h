@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,17 @@ struct FakeFrameLink : FrameLink {
     std::vector<QSize> storedSizes;
     std::vector<std::pair<PlaybackViewLink*, int>> dispatched;
     std::vector<PlaybackViewLink*> graphsOpened;
+
+    // What the dialogs answer (none: Cancel) and what they were asked.
+    struct NumberQuestion {
+        QString title, prompt;
+        int minimum = 0, maximum = 0, value = 0;
+    };
+    std::vector<NumberQuestion> numberQuestions;
+    std::function<std::optional<int>(const NumberQuestion&)> answerNumber;
+    std::vector<QString> descriptionsAsked;
+    std::optional<QString> descriptionAnswer;
+    std::vector<std::pair<SystemOption, int>> optionsSet;
 
     QStringList statusTexts;
     std::vector<int> newDocuments;  // template ids asked for
@@ -47,4 +59,16 @@ struct FakeFrameLink : FrameLink {
     double syncedPlaybackRate() const override { return syncedRate; }
     PlayPanelLink* playPanel() const override { return page; }
     void openDataGraph(PlaybackViewLink* view) override { graphsOpened.push_back(view); }
+    std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
+                                 int value) override
+    {
+        numberQuestions.push_back({title, prompt, minimum, maximum, value});
+        return answerNumber ? answerNumber(numberQuestions.back()) : std::nullopt;
+    }
+    std::optional<QString> askDescription(const QString& text) override
+    {
+        descriptionsAsked.push_back(text);
+        return descriptionAnswer;
+    }
+    void setSystemOption(SystemOption option, int value) override { optionsSet.emplace_back(option, value); }
 };

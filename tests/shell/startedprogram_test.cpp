@@ -10,6 +10,10 @@
 #include "video/AVIView.h"
 #include "video/BinaryDataFile.h"
 #include "video/CfgFile.h"
+#include "video/ChildFrm.h"
+#include "video/ViewCommandIds.h"
+#include "shell/SystemConfigDlg.h"
+#include "shell/core/InfoTextBar.h"
 
 #include <QAction>
 #include <QDialog>
@@ -132,6 +136,11 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         ASSERT_GE(id, 0) << action->text().toStdString();
         if (std::find(last.begin(), last.end(), id) != last.end())
             continue;
+        // The notes window takes the focus from the video: it opens after the video's checks.
+        if (id == vcmd::ID_TAVRO_NOTES || id == vcmd::ID_ANNOTATION) {
+            ran.insert(id);
+            continue;
+        }
         rec.clear();
         const bool toolbarShown = frame->findChild<QToolBar*>()->isVisible();
         const bool statusShown = frame->statusBar()->isVisible();
@@ -178,6 +187,52 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         EXPECT_TRUE(ran.count(id)) << id << " was not offered";
     // Each modal dialog went up once and was answered.
     EXPECT_GE(modal.titles.size(), 5);
+
+    // The video window's own commands: every one the program carries out now was offered and ran;
+    // those of parts still to come (colour, encryption, motion analysis) and those this grey AVI
+    // has no use for are greyed.
+    using namespace vcmd;
+    const std::set<int> greyed = {ID_IMAGE_SETTINGS, ID_DISPLAY_AS_BAYER, ID_COLOR_DECODING, ID_DECRYPT, ID_VIEW_RAW,
+                                  ID_TEXT_ORIENTATION, ID_COLOR_TO_BW, ID_SHOW_FILENAMES, ID_ANALYSIS_ON,
+                                  ID_ADVANCE_FEATURE, ID_ADVANCE_FRAME, ID_SKIP_FRAMES, ID_SELECT_SINGLE_LEFT,
+                                  ID_SELECT_LEFT_RIGHT, ID_TRACK, ID_TRACK_BACK, ID_SELECT, ID_SELECT_AND_TRACK,
+                                  ID_CLEAR_ALL, ID_CLEAR_FORWARD, ID_CLEAR_CURRENT_FRAME, ID_CLEAR_FEATURE_AT_FRAME,
+                                  ID_SHOW_ALL_FRAMES, ID_SHOW_CURRENT_FRAME, ID_LINES_ALL_FRAMES,
+                                  ID_LINES_CURRENT_FRAME, ID_CALIBRATION_INFO, ID_NEXT_FEATURE_INDICATOR,
+                                  ID_CALIBRATION, ID_MEASUREMENTS, ID_SAVE_ANALYSIS, ID_LOAD_ANALYSIS};
+    for (const MenuCommand& c : kWindowMenuCommands)
+        EXPECT_EQ(ran.count(c.id) == 1, !greyed.count(c.id)) << c.text;
+    for (const char* title : {"Jump to Frame", "Set Start Frame", "Set End Frame", "Logarithmic Settings",
+                              "Exponential Settings", "Text Description"})
+        EXPECT_TRUE(modal.titles.contains(QString::fromLatin1(title))) << title;
+    // On the video active then (the recent-file entry opened the sample a second time), the last
+    // of each group stands: Hide Map, Sharpen, and the text lines toggled from timing and trigger
+    // (on when a video opens) to location alone.
+    auto* shown = qobject_cast<CAVIView*>(frame->activeView());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->navigatorCorner(), -1);
+    EXPECT_EQ(shown->filterMode(), 2);
+    EXPECT_FALSE(shown->textInfo().timing || shown->textInfo().trigger);
+    EXPECT_TRUE(shown->textInfo().location);
+    auto* videoFrame = qobject_cast<CChildFrame*>(shown->parentFrame());
+    ASSERT_TRUE(videoFrame);
+    EXPECT_EQ(videoFrame->infoBar()->lines(), QStringList({"Lat: 0.0000, Long: 0.0000, Alt: 0.0000"}));
+    EXPECT_EQ(videoFrame->infoBar()->height(), 16);
+    // "Enhanced" cleared the option; the cancelled growths left the reversed curve.
+    EXPECT_EQ(frame->systemConfig().UnfilteredImages(), 0);
+    EXPECT_EQ(shown->GetGrayscaleMode(), 1);
+
+    // Tavro Notes and Annotation: the video's notes window opens, or comes forward, and is active,
+    // following that video.
+    for (int id : {vcmd::ID_TAVRO_NOTES, vcmd::ID_ANNOTATION}) {
+        frame->mdiArea()->setActiveSubWindow(shown->parentFrame()->subWindow());
+        frame->commandAction(id)->trigger();
+        QApplication::processEvents();
+        auto* notes = dynamic_cast<VideoFollower*>(frame->activeView());
+        ASSERT_TRUE(notes) << id;
+        EXPECT_EQ(notes->followedVideo(), shown);
+        EXPECT_EQ(frame->activePlaybackView(), shown);
+    }
 
     rec.clear();
     frame->commandAction(ids::ID_CLOSE_ALL)->trigger();

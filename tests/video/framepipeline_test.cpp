@@ -547,3 +547,48 @@ TEST(FramePipeline, DisplayedPixelIsWhatTheWindowShowsInOrOutOfView)
         EXPECT_FALSE(pipe.DisplayedPixel(c.frame.data(), c.frame.size(), 0, -1)) << c.name;
     }
 }
+
+TEST(FramePipeline, GreyLevelCurveFollowsLutTwoOnWhateverShowsAsGrey)
+{
+    const auto value = [](int x, int y) { return uint32_t(40 * x + 100 * y); };
+    const std::vector<uint8_t> greyFrame = packed(3, 2, 8, greyRamp(), value);
+    const CBasicLUT brighter = lut([](CBasicLutParams& p) { p.brightness[0] = 10; }, true);
+    FramePipeline pipe;
+    DisplaySettings s;
+    s.grayCurve = CDib::kGrayReversed;
+
+    // The frame's own grey table, then the curve.
+    ASSERT_TRUE(pipe.Render(greyFrame.data(), greyFrame.size(), s, {3, 2}, {0, 0, 3, 2}));
+    EXPECT_EQ(diff(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2,
+                                          [&](int x, int y) { return grey(255 - int(value(x, y))); })),
+              "");
+    // LUT 2 first, then the curve.
+    s.grayLut = &brighter;
+    ASSERT_TRUE(pipe.Render(greyFrame.data(), greyFrame.size(), s, {3, 2}, {0, 0, 3, 2}));
+    EXPECT_EQ(diff(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2, [&](int x, int y) {
+                  return grey(255 - std::min(255, int(value(x, y)) + 21));
+              })),
+              "");
+    EXPECT_EQ(pipe.DisplayedPixel(greyFrame.data(), greyFrame.size(), 1, 1), grey(255 - (140 + 21)));
+
+    // The logarithmic curve is the one grey tables are made with.
+    s.grayLut = nullptr;
+    s.grayCurve = CDib::kGrayLog;
+    s.grayGrowth = 100;
+    uint8_t levels[256];
+    CDib::GrayCurveLevels(CDib::kGrayLog, 100, levels);
+    EXPECT_GT(levels[40], 40);  // a log curve lifts the dark levels
+    ASSERT_TRUE(pipe.Render(greyFrame.data(), greyFrame.size(), s, {3, 2}, {0, 0, 3, 2}));
+    EXPECT_EQ(diff(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2,
+                                          [&](int x, int y) { return grey(levels[value(x, y)]); })),
+              "");
+
+    // Colour shown in colour is left alone; shown as grey, it gets the curve too.
+    const std::vector<uint8_t> colourFrame = packed(1, 1, 24, {}, [](int, int) { return 0x3C3C3Cu; });
+    s.grayCurve = CDib::kGrayReversed;
+    ASSERT_TRUE(pipe.Render(colourFrame.data(), colourFrame.size(), s, {1, 1}, {0, 0, 1, 1}));
+    EXPECT_EQ(pipe.Image().pixel(0, 0), grey(0x3C));
+    s.showColorAsGray = true;
+    ASSERT_TRUE(pipe.Render(colourFrame.data(), colourFrame.size(), s, {1, 1}, {0, 0, 1, 1}));
+    EXPECT_EQ(pipe.Image().pixel(0, 0), grey(255 - 0x3C));
+}

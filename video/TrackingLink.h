@@ -1,0 +1,81 @@
+#pragma once
+// Motion analysis as one video view sees it: the video's tracking document (its display options,
+// picks, auto-tracking and feature regions), the track panel of the control panel, and the
+// spreadsheet analysis attached to the video. Motion analysis implements it over its own objects
+// and attaches it to the view (CAVIView::setTrackingLink); the view never sees their classes.
+// Tests attach a fake.
+#include "video/VideoOverlays.h"
+
+#include <QString>
+
+#include <vector>
+
+class TrackingLink {
+public:
+    virtual ~TrackingLink() = default;
+
+    // One-byte options of the tracking document that the view's menu shows and toggles.
+    enum class Option {
+        AutoAdvanceFeature,
+        AutoAdvanceFrame,
+        ShowAllFramesFeatures,
+        ShowCurrentFrameFeatures,  // also: the view draws the feature regions of the current frame
+        LinesAllFrames,
+        LinesCurrentFrame,
+        CalibrationInfo,
+        NextFeatureIndicator,
+    };
+    enum class Clear { AllFeatures, SelectedForward, CurrentFrame, SelectedAtCurrentFrame };
+    enum class FeatureEditor { None, Visible, Hidden };
+
+    // ---- The tracking document: none until analysis is first switched on for the video ----
+    virtual bool hasTrackingDocument() const = 0;
+    virtual bool isAnalysisOn() const = 0;
+    virtual void setAnalysisOn(bool on) = 0;
+    virtual bool option(Option which) const = 0;
+    virtual void setOption(Option which, bool on) = 0;
+    // Frames to advance per pick (the view offers 0 to 5).
+    virtual int skipFrames() const = 0;
+    virtual void setSkipFrames(int frames) = 0;
+    // As the document answers it: 1 or 2; set with 0 ("Single Left") or 1 ("Left then Right").
+    virtual int selectStyle() const = 0;
+    virtual void setSelectStyle(int style) = 0;
+    virtual bool pickPending() const = 0;
+    // Selects the feature under the last click at the current frame; true when one was selected.
+    virtual bool selectFeatureAtLastClick() = 0;
+    // Prepares the tracking range and starts auto-tracking from the current frame.
+    virtual void startAutoTracking(bool backward) = 0;
+    virtual bool isAutoTracking() const = 0;
+    // Asks a running auto-tracking to end; its loop sees the request at its next pass.
+    virtual void abortAutoTracking() = 0;
+    virtual void clearFeatures(Clear which) = 0;
+    virtual void showCalibrationDialog() = 0;
+    virtual void showMeasurementsWindow() = 0;
+    // Hides the frame of the tracking document's own window.
+    virtual void hideTrackingWindow() = 0;
+    // The feature editor: whether it exists and shows; made with a status text; refreshed; or,
+    // when hidden, the tracking view told that the features changed.
+    virtual FeatureEditor featureEditor() const = 0;
+    virtual void createFeatureEditor(const QString& statusText) = 0;
+    virtual void refreshFeatureEditor() = 0;
+    virtual void notifyFeaturesChanged() = 0;
+    // The regions of the features that have one at frame.
+    virtual std::vector<overlays::FeatureRegion> featureRegions(int frame) const = 0;
+
+    // ---- The track panel ----
+    // Switches analysis on for the active video, making its tracking document and window.
+    virtual void switchAnalysisOn() = 0;
+    // Exports the feature positions in the format of the system option "Export To Excel".
+    virtual void exportFeaturePositions() = 0;
+    virtual void saveTrackFile() = 0;
+    virtual void loadTrackFile() = 0;
+    // -1 .. 4.
+    virtual void setMeasurementMode(int mode) = 0;
+    // 0 .. 3.
+    virtual void setUnits(int index) = 0;
+
+    // ---- The spreadsheet analysis attached to the video, if any ----
+    virtual bool hasSpreadsheet() const = 0;
+    virtual bool spreadsheetAutoAdvance() const = 0;
+    virtual bool spreadsheetTracking() const = 0;
+};
