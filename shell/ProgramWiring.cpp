@@ -8,11 +8,17 @@
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "video/PlayPanel.h"
+#include "video/ZoomDoc.h"
+#include "video/ZoomFrame.h"
+#include "video/ZoomView.h"
 
 void RegisterSubsystems(CTavroApp& app)
 {
     // Views are made once the frame exists; each reports to it.
     app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
                                          [&app] { return new CAVIView(app.mainFrame()); }};
+    static_assert(CZoomView::kTemplateId == ids::IDR_ZOOM);
+    app.kindFactories[ids::IDR_ZOOM] = {[] { return new CZoomDoc; }, [] { return new CZoomFrame; },
+                                        [] { return new CZoomView; }};
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
 }

@@ -36,6 +36,8 @@ protected:
     {
         if (e->button() == Qt::LeftButton)
             m_owner->OnLButtonDown(e->modifiers(), e->position().toPoint());
+        else if (e->button() == Qt::RightButton)
+            m_owner->OnRButtonUp(e->modifiers(), e->position().toPoint());
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
@@ -242,6 +244,8 @@ void CPanZoomView::OnLButtonUp(Qt::KeyboardModifiers, QPoint point)
         RedrawNow();
     OnSetCursor();
 }
+
+void CPanZoomView::OnRButtonUp(Qt::KeyboardModifiers, QPoint) {}
 
 void CPanZoomView::OnMouseWheel(Qt::KeyboardModifiers, int delta, QPoint point)
 {
