@@ -465,3 +465,19 @@ TEST(ZoomView, ShiftClickOnTheVideoMovesNeitherReticleNorRegion)
     QTest::mouseClick(vp, Qt::LeftButton, {}, f.at({60, 60}));
     EXPECT_NE(f.view->reticlePosition(), reticle);
 }
+
+TEST(ZoomView, AMaximisedVideoStaysMaximisedAndItsMagnifierDoesNot)
+{
+    Fixture f;
+    ASSERT_TRUE(f.view);
+    QMdiSubWindow* video = f.subOf(f.view);
+    video->showMaximized();
+    Fixture::settle();
+    ASSERT_TRUE(f.view->IsWindowZoom());
+    CZoomView* zoom = f.chooseRegion({10, 10}, {30, 30});
+    ASSERT_TRUE(zoom);
+    EXPECT_FALSE(f.subOf(zoom)->isMaximized());
+    EXPECT_FALSE(f.subOf(zoom)->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(video->isMaximized());
+    EXPECT_EQ(f.frame.mdiArea()->activeSubWindow(), video);
+}
