@@ -15,7 +15,8 @@
 // shows the region's pixel under its centre. Plain lines run both sides on one thread
 // (cv::setNumThreads(1)); "_mt" lines leave both at the library's default. Items/s are ticks per
 // second.
-#include "video/BasicLut.h"
+#include "DisplayFrames.h"
+
 #include "video/FramePipeline.h"
 #include "video/ZoomRegion.h"
 
@@ -33,8 +34,8 @@
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 1024;
+using namespace benchframes;
+
 const QSize kRoom(1200, 800);
 
 const QRect kRegions[] = {
@@ -42,73 +43,16 @@ const QRect kRegions[] = {
     {200, 700, 9, 9},   {600, 500, 201, 3},  {50, 400, 3, 151},  {900, 850, 75, 75},
 };
 
-uint8_t sample(int x, int y, int c) { return uint8_t((x * (3 + c) + y * 5 + c * 40) ^ (x >> 4)); }
-
-struct Frames {
-    Frames()
-    {
-        grey = make(8);
-        colour = make(24);
-        CBasicLutParams g;
-        g.contrast[0] = 40;
-        g.gamma[0] = 1.8;
-        greyLut.Build(g, true);
-        CBasicLutParams c;
-        c.brightness[0] = 12;
-        c.gamma[1] = 2.2;
-        c.expLog[2] = -30;
-        colourLut.Build(c, false);
-        lut8 = cv::Mat(1, 256, CV_8UC1);
-        lut24 = cv::Mat(1, 256, CV_8UC3);
-        for (int i = 0; i < 256; ++i) {
-            lut8.at<uint8_t>(0, i) = greyLut.Palette()[i].red;
-            const RgbQuad& q = colourLut.Palette()[i];
-            lut24.at<cv::Vec3b>(0, i) = cv::Vec3b(q.blue, q.green, q.red);
-        }
-        greyMat = cv::Mat(kHeight, kWidth, CV_8UC1);
-        colourMat = cv::Mat(kHeight, kWidth, CV_8UC3);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                greyMat.at<uint8_t>(y, x) = sample(x, y, 0);
-                colourMat.at<cv::Vec3b>(y, x) = cv::Vec3b(sample(x, y, 0), sample(x, y, 1), sample(x, y, 2));
-            }
-        for (const QRect& r : kRegions)
-            windows.push_back(zoomregion::MagnifierClientSize(r.size(), 1.0, kRoom));
-    }
-
-    static std::vector<uint8_t> make(int bits)
-    {
-        const int entries = bits == 8 ? 256 : 0;
-        const int64_t stride = dibformat::strideBytes(kWidth, bits);
-        std::vector<uint8_t> out(size_t(40 + 4 * entries + stride * kHeight));
-        BitmapInfoHeader h;
-        h.biWidth = kWidth;
-        h.biHeight = kHeight;
-        h.biBitCount = uint16_t(bits);
-        h.biClrUsed = uint32_t(entries);
-        h.store(out.data());
-        for (int i = 0; i < entries; ++i)
-            dibformat::putLe32(out.data() + 40 + 4 * i, uint32_t(i) * 0x010101u);
-        uint8_t* bitsStart = out.data() + 40 + 4 * entries;
-        for (int y = 0; y < kHeight; ++y) {
-            uint8_t* row = bitsStart + stride * (kHeight - 1 - y);
-            for (int x = 0; x < kWidth; ++x)
-                for (int c = 0; c < bits / 8; ++c)
-                    row[x * (bits / 8) + c] = sample(x, y, c);
-        }
-        return out;
-    }
-
-    std::vector<uint8_t> grey, colour;
-    CBasicLUT greyLut, colourLut;
-    cv::Mat lut8, lut24, greyMat, colourMat;
-    std::vector<QSize> windows;  // each magnifier's client
-};
-
-Frames& frames()
+// Each magnifier's client, as the program sizes it.
+const std::vector<QSize>& windows()
 {
-    static Frames f;
-    return f;
+    static const std::vector<QSize> sizes = [] {
+        std::vector<QSize> out;
+        for (const QRect& r : kRegions)
+            out.push_back(zoomregion::MagnifierClientSize(r.size(), 1.0, kRoom));
+        return out;
+    }();
+    return sizes;
 }
 
 DisplaySettings settings()
@@ -139,7 +83,7 @@ void verify(bool colour)
     const std::vector<uint8_t>& frame = frameOf(colour);
     for (size_t m = 0; m < std::size(kRegions); ++m) {
         const QRect& r = kRegions[m];
-        const QSize& w = f.windows[m];
+        const QSize& w = windows()[m];
         FramePipeline pipe;
         if (!pipe.RenderRegion(frame.data(), frame.size(), settings(), w, r))
             std::abort();
@@ -183,7 +127,7 @@ void ours(benchmark::State& state, bool colour, int threads)
     for (auto _ : state) {
         bool ok = video.Render(frame.data(), frame.size(), s, window, dest);
         for (int m = 0; m < count; ++m)
-            ok = magnifiers[size_t(m)]->RenderRegion(frame.data(), frame.size(), s, frames().windows[size_t(m)],
+            ok = magnifiers[size_t(m)]->RenderRegion(frame.data(), frame.size(), s, windows()[size_t(m)],
                                                      kRegions[m]) &&
                  ok;
         if (!ok)
@@ -207,7 +151,7 @@ void openCv(benchmark::State& state, bool colour, int threads)
         openCvWindow(colour, cv::Rect(0, 0, kWidth, kHeight), cv::Size(kWidth, kHeight), videoMapped, videoShown);
         for (int m = 0; m < count; ++m) {
             const QRect& r = kRegions[m];
-            const QSize& w = frames().windows[size_t(m)];
+            const QSize& w = windows()[size_t(m)];
             openCvWindow(colour, cv::Rect(r.x(), r.y(), r.width(), r.height()), cv::Size(w.width(), w.height()),
                          mapped[size_t(m)], shown[size_t(m)]);
         }

@@ -20,10 +20,8 @@
 #include "video/ChildFrm.h"
 #include "video/PlayIcons.h"
 #include "video/PlayPanel.h"
-#include "video/ZoomDoc.h"
-#include "video/ZoomFrame.h"
-#include "video/ZoomView.h"
 #include "common/TestFiles.h"
+#include "MagnifierTemplate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,15 +63,7 @@ struct Fixture {
         docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
                                               [this] { return new CAVIView(&link); }}));
-        docs.addTemplate(new fw::DocTemplate(CZoomView::kTemplateId, "", {},
-                                             {[] { return new CZoomDoc; }, [] { return new CZoomFrame; },
-                                              [] { return new CZoomView; }}));
-        link.makeDocument = [this](int id) -> fw::Document* {
-            for (fw::DocTemplate* t : docs.templates())
-                if (t->resourceId() == id)
-                    return t->openDocumentFile(QString());
-            return nullptr;
-        };
+        addMagnifierTemplate(docs, link);
         frame.resize(1000, 800);
         frame.show();
         host.resize(720, 720);

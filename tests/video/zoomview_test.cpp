@@ -11,12 +11,12 @@
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "video/FeatureTrack.h"
-#include "video/ZoomDoc.h"
-#include "video/ZoomFrame.h"
 #include "video/ZoomRegion.h"
 #include "video/ZoomView.h"
 #include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
+#include "ImageCompare.h"
+#include "MagnifierTemplate.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <string>
 
 namespace {
 
@@ -72,15 +71,7 @@ struct Fixture {
         docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
                                               [this] { return new CAVIView(&link); }}));
-        docs.addTemplate(new fw::DocTemplate(CZoomView::kTemplateId, "", {},
-                                             {[] { return new CZoomDoc; }, [] { return new CZoomFrame; },
-                                              [] { return new CZoomView; }}));
-        link.makeDocument = [this](int id) -> fw::Document* {
-            for (fw::DocTemplate* t : docs.templates())
-                if (t->resourceId() == id)
-                    return t->openDocumentFile(QString());
-            return nullptr;
-        };
+        addMagnifierTemplate(docs, link);
         frame.resize(1000, 800);
         frame.show();
         std::vector<avitest::Bytes> data;
@@ -125,19 +116,6 @@ struct Fixture {
         return view->magnifier();
     }
 };
-
-QRgb inverted(QRgb c) { return qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c)); }
-
-std::string diff(const QImage& got, const QImage& want)
-{
-    if (got.size() != want.size())
-        return "size differs";
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x)
-            if ((got.pixel(x, y) & 0xFFFFFF) != (want.pixel(x, y) & 0xFFFFFF))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y);
-    return {};
-}
 
 } // namespace
 
@@ -316,6 +294,16 @@ TEST(ZoomView, AFeatureWithoutARegionAtTheFrameShowsNoFeatureRegion)
     const int mid = c.width() / 2;
     const int under = level(30 + (2 * mid + 1) * 15 / (2 * c.width()), 20 + (2 * 3 + 1) * 15 / (2 * c.height()), 1);
     EXPECT_EQ(shown.pixel(mid, 3) & 0xFFFFFF, qRgb(255 - under, 255 - under, 255 - under) & 0xFFFFFF);
+
+    // A region of other proportions at frame 2: the window follows them, its height kept.
+    track.regions[2] = QRect(30, 20, 31, 15);
+    const int height = zoom->height();
+    f.view->SetCurrentFrame(2);
+    Fixture::settle();
+    Fixture::settle();  // after the paint that saw the region
+    EXPECT_DOUBLE_EQ(zoom->aspect(), 31.0 / 15.0);
+    EXPECT_EQ(zoom->height(), height);
+    EXPECT_NEAR(zoom->width(), height * 31.0 / 15.0, 1.0);
 
     // The same command closes it.
     f.view->ToggleFeatureMagnifier(2);
