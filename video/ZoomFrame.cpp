@@ -11,8 +11,10 @@ CZoomFrame::CZoomFrame(QWidget* parent) : fw::ChildFrame(parent) {}
 
 CZoomFrame::~CZoomFrame()
 {
-    if (m_sub)
-        m_sub->removeEventFilter(this);
+    // Destroyed with its window, the frame finds the window no longer a sub-window: the filter goes
+    // with it, and the pointer to it is not read.
+    if (QMdiSubWindow* sub = subWindow(); sub && sub == m_sub)
+        sub->removeEventFilter(this);
 }
 
 CZoomView* CZoomFrame::zoomView() const { return qobject_cast<CZoomView*>(activeView()); }
@@ -62,9 +64,10 @@ void CZoomFrame::onSizing(int edge)
 
 bool CZoomFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    // Compared as plain objects: the window may be half destroyed when its last events arrive.
-    const QObject* sub = m_sub.data();
-    if (watched == sub && !m_snapping) {
+    // The window's last events arrive while it is destroyed, when it is no longer a sub-window: only
+    // a whole one is followed, and the pointer to it is not read before that is known.
+    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
+    if (sub && sub == m_sub && !m_snapping) {
         if (event->type() == QEvent::Move) {
             if (m_sub->size() == m_lastGeometry.size())
                 m_lastGeometry = m_sub->geometry();
