@@ -94,10 +94,15 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
-    // The views report to this frame as they go: they must go while it is still whole.
-    if (QMdiArea* area = mdiArea())
-        for (QMdiSubWindow* sub : area->subWindowList())
-            delete sub;
+    // The views report to this frame as they go: they must go while it is still whole. Windows
+    // closed but not yet deleted are no longer listed by the area, so look at its children.
+    if (QMdiArea* area = mdiArea()) {
+        QList<QPointer<QMdiSubWindow>> subs;
+        for (QMdiSubWindow* sub : area->findChildren<QMdiSubWindow*>())
+            subs.append(sub);
+        for (const QPointer<QMdiSubWindow>& sub : subs)
+            delete sub.data();
+    }
 }
 
 bool CMainFrame::OnCreate()

@@ -11,6 +11,9 @@
 #include "video/NotesFormView.h"
 #include "video/NotesFrame.h"
 #include "video/PlayPanel.h"
+#include "video/ZoomDoc.h"
+#include "video/ZoomFrame.h"
+#include "video/ZoomView.h"
 
 static_assert(CNotesDoc::kTemplateId == ids::IDR_NOTES);
 
@@ -22,5 +25,8 @@ void RegisterSubsystems(CTavroApp& app)
     // A video's notes window; the video links itself to the form it opened.
     app.kindFactories[ids::IDR_NOTES] = {[] { return new CNotesDoc; }, [] { return new CNotesFrame; },
                                          [] { return new CNotesFormView; }};
+    static_assert(CZoomView::kTemplateId == ids::IDR_ZOOM);
+    app.kindFactories[ids::IDR_ZOOM] = {[] { return new CZoomDoc; }, [] { return new CZoomFrame; },
+                                        [] { return new CZoomView; }};
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
 }

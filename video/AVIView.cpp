@@ -11,6 +11,7 @@
 #include "video/PlayDialogBar.h"
 #include "video/RawVideoStream.h"
 #include "video/SequenceNames.h"
+#include "video/ZoomView.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -194,13 +195,16 @@ void CAVIView::OnDraw(QPainter& painter)
     if (m_getFrame)
         PaintFrame(painter, m_currentFrame);
     paintOverlays(painter);
+    // The magnifiers follow the picture, drawing the frame this paint read.
+    for (CZoomView* zoom : magnifiers())
+        zoom->update();
 }
 
 void CAVIView::PaintFrame(QPainter& painter, int frame)
 {
     if (m_playbackError)
         return;
-    const void* packed = AVIStreamGetFrame(m_getFrame, frame);
+    const void* packed = fetchFrame(frame);
     if (!packed) {
         // Painting must not throw or open a modal loop: latch the error and report once, later.
         m_playbackError = true;

@@ -20,6 +20,7 @@
 #include "video/NotesDataSection.h"
 #include "video/PanZoomView.h"
 #include "video/TrackingLink.h"
+#include "video/VideoMouse.h"
 #include "video/VideoOverlays.h"
 #include "video/ViewMenuModel.h"
 
@@ -37,6 +38,8 @@ struct PlayControlsState;
 class CColorMapDlg;
 class CNotesFormView;
 class QMenu;
+class CZoomView;
+class FeatureTrack;
 
 // What the ".trbs" text beside an AVI says about its pixel values.
 struct PixelScale {
@@ -361,8 +364,12 @@ public:
     // The two records of the Image Settings dialog: LUT 1 (colour) and LUT 2 (grey palette). The
     // first one's grey-display word shows colour frames as grey.
     const CBasicLutParams& lutParams(int which) const { return which == 2 ? m_lutParams2 : m_lutParams1; }
-    // Repaints the window now, without erasing (and, once there are any, the video's magnifiers).
-    void RedrawFrame() { RedrawNow(); }
+    // Repaints the window now, without erasing, then the video's magnifiers.
+    void RedrawFrame()
+    {
+        RedrawNow();
+        RedrawMagnifiers();
+    }
     // Rebuilds both tables from the records and repaints at once.
     void ApplyImageSettings(const CBasicLutParams& colour, const CBasicLutParams& grey);
     // The display options' colour flag: 0 for a grey source.
@@ -384,12 +391,78 @@ public:
     void OnDestroy();
 
     // ---- Mouse, reticle, zoom region and magnifier windows (AVIViewMouse.cpp) ----
+    static constexpr int ID_SELECT_ZOOM_REGION = 1104;
+    static constexpr const char* kSelectZoomRegionText = "Select Zoom Region...";
     // Command 1104: the next drag on the video defines the magnifier's region.
     void OnSelectZoomRegion();
     // Centres the region on the image point under client, kept inside the image.
     void MoveZoomRegion(QPoint client);
     // Repaints the magnifier windows of this video.
     void RedrawMagnifiers();
+    // The region magnifier after the zoom-window-wanted flag: opened (beside the video, titled
+    // after it) or closed; an open one is sized to the region.
+    void OpenZoomWindow();
+    // The Play page's zoom-window toggle (1088).
+    void OnToggleZoomWindow();
+    // The zoom region rebuilt around its centre at its size.
+    QRect GetZoomRegionRect() const;
+    // The zoom region in image pixels (also while one is being dragged).
+    QRect zoomRegion() const { return m_zoomRegion; }
+    // The region magnifier, and every magnifier that follows this video.
+    CZoomView* magnifier() const;
+    std::vector<CZoomView*> magnifiers() const;
+    // The Zoom button may start a new region now: always without a magnifier, with one only while
+    // no selection is under way.
+    bool zoomSelectionAllowed() const;
+    const VideoMouse& mouse() const { return m_mouse; }
+    // The next press draws a selection rectangle.
+    void SetSelectionMode(bool on) { m_mouse.SetSelectionMode(on); }
+    // A right click on the note indicator asks the context menu that follows for the notes window.
+    bool notesRequested() const { return m_notesRequest; }
+    void clearNotesRequest() { m_notesRequest = false; }
+    // The video's tracked features, which feature magnifiers follow; none without tracking.
+    const FeatureTrack* featureTrack() const { return m_featureTrack; }
+    void SetFeatureTrack(const FeatureTrack* track);
+    // Commands 33027 + n: closes the magnifier that follows feature n, or opens one.
+    void ToggleFeatureMagnifier(int feature);
+    CZoomView* FindFeatureMagnifier(int feature) const;
+    // What a magnifier draws: the frame on show, read from the stream once per frame whatever the
+    // number of magnifiers, and the settings it is shown with. Null without a frame to show.
+    const void* shownFrame(size_t& bytes);
+    DisplaySettings shownFrameSettings() const { return displaySettings(); }
+    // Frames read from the stream so far.
+    int framesFetched() const { return m_framesFetched; }
+    // Told by a magnifier that goes while still linked.
+    void magnifierGone(CZoomView* zoom);
+
+protected:
+    void OnLButtonDown(Qt::KeyboardModifiers modifiers, QPoint point) override;
+    void OnMouseMove(Qt::KeyboardModifiers modifiers, QPoint point) override;
+    void OnLButtonUp(Qt::KeyboardModifiers modifiers, QPoint point) override;
+    void OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint point) override;
+
+private:
+    bool initMouse();
+    const void* fetchFrame(int frame);
+    void applyMouse(const VideoMouse::Outcome& outcome);
+    void moveZoomRegionTo(QPoint image);
+    void regionChosen(const QRect& region);
+    CZoomView* newMagnifier();
+    void closeMagnifier(CZoomView* zoom);
+    void CloseMagnifiers();
+
+    VideoMouse m_mouse;
+    bool m_notesRequest = false;
+    QPointer<CZoomView> m_magnifier;
+    std::vector<QPointer<CZoomView>> m_magnifiers;
+    const FeatureTrack* m_featureTrack = nullptr;
+    const void* m_heldFrame = nullptr;  // the getter's frame, valid until its next read
+    size_t m_heldBytes = 0;
+    int m_heldIndex = -1;
+    int m_framesFetched = 0;
+    bool m_mouseReady = initMouse();
+
+public:
 
     // ---- Context menu and display commands (AVIViewMenu.cpp) ----
     // A right click (or the menu key) at a screen point: the notes window when the click asked for
@@ -415,9 +488,6 @@ public:
     // attaches it and detaches it (null) before it goes.
     void setTrackingLink(TrackingLink* link) { m_tracking = link; }
     TrackingLink* trackingLink() const { return m_tracking; }
-    // Set by the right click on the note indicator; kept by the mouse part once it is there.
-    bool notesRequested() const { return false; }
-    void clearNotesRequest() {}
 
 private:
     bool initMenuCommands();

@@ -223,8 +223,9 @@ ImageViewInfo::Pixel CAVIView::rawPixel(QPoint image) const
 
 bool CAVIView::GetZoomRegion(QRect& out) const
 {
-    out = m_hasZoomRegion ? m_zoomRegion : QRect();
-    return m_hasZoomRegion;
+    const bool attached = magnifier() != nullptr;
+    out = attached ? m_zoomRegion : QRect();
+    return attached;
 }
 
 void CAVIView::SetZoomRegion(const std::optional<QRect>& region)
@@ -347,5 +348,5 @@ void CAVIView::OnDestroy()
     }
     m_frameCount = 1;
     m_currentFrame = 0;
-    m_hasZoomRegion = false;
+    CloseMagnifiers();
 }

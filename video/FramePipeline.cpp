@@ -46,6 +46,7 @@ struct FramePipeline::Frame {
     int64_t stride = 0;
     const uint8_t* table = nullptr;  // blue, green, red, reserved per entry
     int tableEntries = 0;
+    QRect source;  // the part stretched over the destination (picture coordinates); empty: all
 };
 
 // The part of the output covered by the frame, and the part of the frame it samples.
@@ -116,11 +117,9 @@ size_t FramePipeline::PackedBytes(const void* packed)
     return size_t(total);
 }
 
-bool FramePipeline::Render(const void* packed, size_t bytes, const DisplaySettings& settings,
-                           const QSize& client, const QRect& dest)
+bool FramePipeline::layout(const void* packed, size_t bytes, Frame& f) const
 {
     const auto* p = static_cast<const uint8_t*>(packed);
-    Frame f;
     int64_t tableOffset = 0, total = 0;
     if (!layoutPacked(p, bytes, f.width, f.height, f.bottomUp, f.bitCount, f.tableEntries,
                       tableOffset, f.stride, total) ||
@@ -128,6 +127,25 @@ bool FramePipeline::Render(const void* packed, size_t bytes, const DisplaySettin
         return false;
     f.table = f.tableEntries ? p + tableOffset : nullptr;
     f.bits = p + tableOffset + int64_t(f.tableEntries) * dibformat::kColorEntryBytes;
+    return true;
+}
+
+bool FramePipeline::Render(const void* packed, size_t bytes, const DisplaySettings& settings,
+                           const QSize& client, const QRect& dest)
+{
+    Frame f;
+    return layout(packed, bytes, f) && render(f, settings, client, dest);
+}
+
+bool FramePipeline::RenderRegion(const void* packed, size_t bytes, const DisplaySettings& settings,
+                                 const QSize& client, const QRect& source)
+{
+    Frame f;
+    if (!layout(packed, bytes, f))
+        return false;
+    f.source = source.intersected(QRect(0, 0, f.width, f.height));
+    // Nothing of the region on the frame: the whole image is margin.
+    const QRect dest = f.source.isEmpty() ? QRect() : QRect(QPoint(0, 0), client);
     return render(f, settings, client, dest);
 }
 
@@ -211,22 +229,22 @@ void FramePipeline::buildMaps(const Frame& frame, const QRect& dest, Span& span)
 
     // Nearest neighbour by pixel centres: output pixel i of the destination samples source pixel
     // floor((i + 0.5) x source / destination).
+    const QRect src = frame.source.isEmpty() ? QRect(0, 0, frame.width, frame.height) : frame.source;
+    const int64_t sw = src.width(), sh = src.height();
     const int bytesPerPixel = frame.bitCount / 8;
     int32_t* xs = grown(m_xOffsets, size_t(span.x1 - span.x0));
     for (int x = span.x0; x < span.x1; ++x) {
-        const int64_t sx =
-            std::min<int64_t>(((2 * (x - dx) + 1) * frame.width) / (2 * dw), frame.width - 1);
+        const int64_t sx = src.x() + std::min<int64_t>(((2 * (x - dx) + 1) * sw) / (2 * dw), sw - 1);
         xs[x - span.x0] = int32_t(sx * bytesPerPixel);
     }
-    span.contiguous = dw == frame.width;
+    span.contiguous = dw == sw;
     span.sxMin = xs[0] / bytesPerPixel;
     span.sxMax = xs[span.x1 - span.x0 - 1] / bytesPerPixel;
 
     int32_t* ys = grown(m_yRows, size_t(span.y1 - span.y0));
     int pyMin = frame.height, pyMax = -1;
     for (int y = span.y0; y < span.y1; ++y) {
-        const int py =
-            int(std::min<int64_t>(((2 * (y - dy) + 1) * frame.height) / (2 * dh), frame.height - 1));
+        const int py = src.y() + int(std::min<int64_t>(((2 * (y - dy) + 1) * sh) / (2 * dh), sh - 1));
         ys[y - span.y0] = frame.bottomUp ? frame.height - 1 - py : py;
         pyMin = std::min(pyMin, py);
         pyMax = std::max(pyMax, py);

@@ -59,6 +59,11 @@ public:
                 const QSize& client, const QRect& dest);
     bool Render(const CDib& dib, const DisplaySettings& settings, const QSize& client,
                 const QRect& dest);
+    // A magnifier's way: the part `source` of the frame (picture coordinates, row 0 at the top) is
+    // stretched over the whole image of size `client`. The part is limited to the frame; nothing of
+    // it left there gives a black image.
+    bool RenderRegion(const void* packed, size_t bytes, const DisplaySettings& settings,
+                      const QSize& client, const QRect& source);
 
     const QImage& Image() const { return m_image; }
     // Colour decision of the last frame rendered.
@@ -86,6 +91,7 @@ private:
     struct Frame;
     struct Span;
 
+    bool layout(const void* packed, size_t bytes, Frame& frame) const;
     bool render(const Frame& frame, const DisplaySettings& settings, const QSize& client,
                 const QRect& dest);
     bool prepareImage(const QSize& client);

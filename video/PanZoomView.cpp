@@ -45,6 +45,8 @@ protected:
     {
         if (e->button() == Qt::LeftButton)
             m_owner->OnLButtonUp(e->modifiers(), e->position().toPoint());
+        else if (e->button() == Qt::RightButton)
+            m_owner->OnRButtonUp(e->modifiers(), e->position().toPoint());  // the menu follows, queued
     }
     void wheelEvent(QWheelEvent* e) override
     {
@@ -242,6 +244,8 @@ void CPanZoomView::OnLButtonUp(Qt::KeyboardModifiers, QPoint point)
         RedrawNow();
     OnSetCursor();
 }
+
+void CPanZoomView::OnRButtonUp(Qt::KeyboardModifiers, QPoint) {}
 
 void CPanZoomView::OnMouseWheel(Qt::KeyboardModifiers, int delta, QPoint point)
 {

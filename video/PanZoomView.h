@@ -79,6 +79,9 @@ protected:
     virtual void OnLButtonDown(Qt::KeyboardModifiers modifiers, QPoint point);
     virtual void OnMouseMove(Qt::KeyboardModifiers modifiers, QPoint point);
     virtual void OnLButtonUp(Qt::KeyboardModifiers modifiers, QPoint point);
+    // The right button's click. Called as the button goes down: the context menu, which may read
+    // what this sets, follows the press on some platforms and the release on others.
+    virtual void OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint point);
     virtual void OnMouseWheel(Qt::KeyboardModifiers modifiers, int delta, QPoint point);
     // Chooses the cursor of the current mouse mode.
     virtual void OnSetCursor();

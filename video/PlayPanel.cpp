@@ -44,7 +44,7 @@ constexpr int kReplayMax = 30;
 constexpr int kAllControls[] = {
     2001, 2009, 2003, 2002, 2004, 2005, 2010, 1127, 1128, 1138, 1314, 2006, 1313, 2007, 1104, 1003, 1170,
     1017, 1018, 1311, 1022, 1005, 1317, 1004, 2011, 2012, 1014, 1016, 1213, 1508, 1509, 1137, 1010, 1149,
-    1135, 1008, 1009, 1015, 1114, 1332, 1333, 1334, 1105, 1280,
+    1135, 1008, 1009, 1015, 1114, 1332, 1333, 1334, 1105, 1280, 1088, 1089,
 };
 
 // Disabled while the video plays: they would move the frame or the range under the timer.
@@ -192,6 +192,7 @@ void CPlayPanel::connectControls()
         {IDC_RESET_MARKERS, &CPlayPanel::clearMarkers}, {IDC_LOOP_ICON, &CPlayPanel::onLoop},
         {IDC_SYNC_ICON, &CPlayPanel::onSync},      {IDC_LOOP_BUTTON, &CPlayPanel::onLoop},
         {IDC_SYNC_BUTTON, &CPlayPanel::onSync},    {IDC_GRAPH_BUTTON, &CPlayPanel::onGraphButton},
+        {IDC_ZOOM_WINDOW, &CPlayPanel::onZoomWindow},
     };
     for (const auto& [id, handler] : handlers)
         if (auto* b = ctl<QAbstractButton>(id))
@@ -210,6 +211,8 @@ void CPlayPanel::connectControls()
         connect(spin, &QSpinBox::valueChanged, this, &CPlayPanel::onRatioStep);
     if (auto* spin = ctl<QSpinBox>(IDC_REPLAY_SPIN))
         connect(spin, &QSpinBox::valueChanged, this, &CPlayPanel::onReplaySpeedStep);
+    if (auto* spin = ctl<QSpinBox>(IDC_DISPLAY_VALUE))
+        connect(spin, &QSpinBox::valueChanged, this, &CPlayPanel::onDisplayValue);
     if (auto* track = ctl<SelectionSlider>(IDC_FRAME_SLIDER)) {
         connect(track, &QSlider::valueChanged, this, &CPlayPanel::onFrameSliderScroll);
         connect(track, &QSlider::sliderPressed, this, &CPlayPanel::onFrameSliderPressed);
@@ -290,9 +293,10 @@ void CPlayPanel::UpdateControls()
     enabled[IDC_REVERSE] = view->reverseEnabled();
     // Loop and sync only while the whole transport is available (not while playing).
     const bool transport = e.rewind && e.play && e.fastForward;
-    for (int id : {IDC_SYNC_ICON, IDC_LOOP_ICON, IDC_CONTINUOUS, IDC_SYNC, IDC_LOOP_BUTTON, IDC_SYNC_BUTTON,
-                   IDC_ZOOM_REGION})
+    for (int id : {IDC_SYNC_ICON, IDC_LOOP_ICON, IDC_CONTINUOUS, IDC_SYNC, IDC_LOOP_BUTTON, IDC_SYNC_BUTTON})
         enabled[id] = transport;
+    // A new region while the magnifier shows one only when no selection is under way.
+    enabled[IDC_ZOOM_REGION] = transport && view->zoomSelectionAllowed();
     for (int id : kStoppedOnly)
         enabled[id] = !view->isPlaying();
     for (const auto& [id, on] : enabled)
@@ -300,7 +304,12 @@ void CPlayPanel::UpdateControls()
 
     SetPlayIcon(ctl<QAbstractButton>(IDC_LOOP_ICON), view->isLooping() ? QStringLiteral("LOOPICON")
                                                                          : QStringLiteral("NOLOOPICON"));
+    setChecked(ctl<QAbstractButton>(IDC_ZOOM_WINDOW), view->zoomWindowWanted());
     if (changed) {
+        if (auto* spin = ctl<QSpinBox>(IDC_DISPLAY_VALUE)) {
+            const QSignalBlocker quiet(spin);
+            spin->setValue(view->displayValue());
+        }
         view->UpdatePlayControls();
         // The frame and time fields still show the video that was active before.
         ShowFrameInfo(view);
@@ -817,6 +826,21 @@ void CPlayPanel::onTrackedPointsChosen(int index)
         return;
     view->setTrackedPointsDisplay(index);
     view->UpdatePlayControls();
+}
+
+void CPlayPanel::onZoomWindow()
+{
+    CAVIView* view = activeView();
+    if (!view)
+        return;
+    view->OnToggleZoomWindow();
+    setChecked(ctl<QAbstractButton>(IDC_ZOOM_WINDOW), view->zoomWindowWanted());
+}
+
+void CPlayPanel::onDisplayValue(int value)
+{
+    if (CAVIView* view = activeView())
+        view->setDisplayValue(int16_t(std::clamp(value, -32768, 32767)));
 }
 
 // ---- player settings ----

@@ -43,6 +43,8 @@ public:
         IDC_LOOP_ICON = 1314,
         IDC_SYNC_ICON = 1313,
         IDC_ZOOM_REGION = 1104,
+        IDC_ZOOM_WINDOW = 1088,
+        IDC_DISPLAY_VALUE = 1089,
         IDC_SET_START = 1003,
         IDC_SET_END = 1170,
         IDC_END_FIELD = 1017,
@@ -133,6 +135,8 @@ private:
     void onSync();
     void onGraphButton();
     void onTrackedPointsChosen(int index);
+    void onZoomWindow();
+    void onDisplayValue(int value);
 
     // Seeks the video (and the videos played in step with it) and shows the frame.
     void seek(CAVIView* view, int frame);

@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -289,5 +290,29 @@ TEST_F(StartedProgramTest, SaveBinaryFileKeepsTheNotesForTheNextOpen)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->notes().GetFrameNote(7), QStringLiteral("impact"));
     EXPECT_EQ(again->notes().GetGlobalNote(), QStringLiteral("run 12"));
+    EXPECT_TRUE(rec.texts().isEmpty());
+}
+
+TEST_F(StartedProgramTest, ARightClickOnTheNoteIndicatorOpensTheNotesWindowElsewhereTheMenu)
+{
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    view->notes().SetFrameNote(0, QStringLiteral("start"));
+    QWidget* picture = view->viewport();
+    const QPoint corner(picture->width() - 3, picture->height() - 3);
+
+    QTest::mouseClick(picture, Qt::RightButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    QMenu* menu = view->openPopup();
+    ASSERT_TRUE(menu);
+    menu->close();
+    EXPECT_EQ(frame->activeView(), view);
+
+    QTest::mouseClick(picture, Qt::RightButton, {}, corner);
+    QApplication::processEvents();
+    auto* notes = dynamic_cast<VideoFollower*>(frame->activeView());
+    ASSERT_TRUE(notes) << "the notes window did not open";
+    EXPECT_EQ(notes->followedVideo(), view);
+    EXPECT_FALSE(view->notesRequested());
     EXPECT_TRUE(rec.texts().isEmpty());
 }

@@ -21,6 +21,7 @@
 #include "video/PlayIcons.h"
 #include "video/PlayPanel.h"
 #include "common/TestFiles.h"
+#include "MagnifierTemplate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,6 +63,7 @@ struct Fixture {
         docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
                                               [this] { return new CAVIView(&link); }}));
+        addMagnifierTemplate(docs, link);
         frame.resize(1000, 800);
         frame.show();
         host.resize(720, 720);
@@ -124,7 +126,8 @@ struct Fixture {
 // Every control the page shows for a video.
 const int kControls[] = {2001, 2009, 2003, 2002, 2004, 2005, 2010, 1127, 1128, 1138, 1314, 2006, 1313, 2007, 1104,
                          1003, 1170, 1017, 1018, 1311, 1022, 2008, 1005, 1317, 1004, 2011, 2012, 1014, 1016, 1213,
-                         1508, 1509, 1137, 1010, 1149, 1135, 1008, 1009, 1015, 1114, 1332, 1333, 1334, 1105, 1280};
+                         1508, 1509, 1137, 1010, 1149, 1135, 1008, 1009, 1015, 1114, 1332, 1333, 1334, 1105, 1280,
+                         1088, 1089};
 
 } // namespace
 
@@ -283,6 +286,53 @@ TEST(PlayPanel, TransportLoopAndSyncButtonsAreTheVideosOwnCommands)
     f.dispatched.clear();
     f.c<QAbstractButton>(CPlayPanel::IDC_BACK)->click();
     EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{{view, CAVIView::ID_STEP_BACK}}));
+}
+
+TEST(PlayPanel, ZoomWindowToggleDisplayValueAndTheZoomButtonsRule)
+{
+    Fixture f;
+    CAVIView* view = f.open(10);
+    ASSERT_TRUE(view);
+    auto* toggle = f.c<QAbstractButton>(CPlayPanel::IDC_ZOOM_WINDOW);
+    auto* zoom = f.c<QAbstractButton>(CPlayPanel::IDC_ZOOM_REGION);
+    ASSERT_TRUE(toggle && zoom);
+    EXPECT_TRUE(toggle->isEnabled());
+    EXPECT_FALSE(toggle->isChecked());
+
+    // The toggle opens the video's magnifier and closes it again.
+    toggle->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(view->zoomWindowWanted());
+    EXPECT_TRUE(toggle->isChecked());
+    ASSERT_TRUE(view->magnifier());
+    f.page.UpdateControls();
+    EXPECT_TRUE(zoom->isEnabled());
+    // With a magnifier open, Zoom waits while a region is being chosen.
+    zoom->click();
+    EXPECT_TRUE(view->mouse().regionMode());
+    f.page.UpdateControls();
+    EXPECT_FALSE(zoom->isEnabled());
+    toggle->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->zoomWindowWanted());
+    EXPECT_FALSE(view->magnifier());
+    f.page.UpdateControls();
+    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_TRUE(zoom->isEnabled());  // no magnifier: the choice may start over
+
+    // The display value is stored in the video as a short.
+    auto* spin = f.c<QSpinBox>(CPlayPanel::IDC_DISPLAY_VALUE);
+    ASSERT_TRUE(spin);
+    spin->setValue(-1234);
+    EXPECT_EQ(view->displayValue(), int16_t(-1234));
+    spin->setValue(32767);
+    EXPECT_EQ(view->displayValue(), int16_t(32767));
+    // Each video keeps its own: the spin shows the active one's.
+    CAVIView* other = f.open(10, QStringLiteral("other.avi"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->displayValue(), 0);
+    EXPECT_EQ(spin->value(), 0);
 }
 
 TEST(PlayPanel, RateSliderSetsTheWantedRateAndSuggestsSkippingAtItsTop)

@@ -2,6 +2,7 @@
 // the rules: inverting reticle and rectangles, coloured regions, labels and the note indicator.
 #include "video/PanZoomGeometry.h"
 #include "video/VideoOverlays.h"
+#include "ImageCompare.h"
 
 #include <QImage>
 #include <QPainter>
@@ -20,22 +21,6 @@ QImage backdrop(QSize size)
         for (int x = 0; x < size.width(); ++x)
             img.setPixel(x, y, qRgb(7 * x + 3, 11 * y + 5, (x * y) % 200 + 20));
     return img;
-}
-
-QRgb inverted(QRgb c) { return qRgb(255 - qRed(c), 255 - qGreen(c), 255 - qBlue(c)); }
-
-// First differing pixel, or "" when the pictures are equal.
-std::string diff(const QImage& got, const QImage& want)
-{
-    if (got.size() != want.size())
-        return "size differs";
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x)
-            if ((got.pixel(x, y) & 0xFFFFFF) != (want.pixel(x, y) & 0xFFFFFF))
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": got " +
-                       QString::number(got.pixel(x, y) & 0xFFFFFF, 16).toStdString() + " want " +
-                       QString::number(want.pixel(x, y) & 0xFFFFFF, 16).toStdString();
-    return {};
 }
 
 // Window pixels on the outline of the inclusive rectangle r.
