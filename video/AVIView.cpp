@@ -4,6 +4,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/text/Cp1252.h"
 #include "video/AVIDoc.h"
+#include "video/CameraMemoryStream.h"
 #include "video/CompanionFiles.h"
 #include "video/FrameCallbackStream.h"
 #include "video/ImageSequenceStream.h"
@@ -64,6 +65,8 @@ CloseGuard::Refusal CAVIView::closeRefusal() const
 bool CAVIView::openSource(const QString& path)
 {
     const VideoOpenOptions options = m_frameLink ? m_frameLink->takeVideoOpenOptions() : VideoOpenOptions{};
+    if (options.cameraPlayback.cameraType != 0)
+        return openCameraMemory(options.cameraPlayback);
     const QString ext = QFileInfo(path).suffix().toLower();
     IAVIStream* source = nullptr;
     if (ext == "avi") {
@@ -96,6 +99,54 @@ bool CAVIView::openSource(const QString& path)
         return false;
     if (ext != "raw")
         source = convertColour(source, path);
+    return openReadStream(source);
+}
+
+bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
+{
+    const std::shared_ptr<CameraMemoryLink>& camera = request.camera;
+    IAVIStream* source = nullptr;
+    if (request.cameraType == 1 && request.bufferIndex == -1) {
+        if (!camera || !camera->hasCamera())
+            return false;
+        const QSize size = camera->imageSize();
+        m_state.frameRate = camera->recordRate();
+        source = CreateLiveCameraMemoryStream(camera, camera->recordedFrameCount(), m_state.frameRate, size.width(),
+                                              size.height(), camera->decodesColor());
+    } else if (request.cameraType == 2) {
+        const std::optional<CameraRecording> rec =
+            camera && camera->hasCamera() ? camera->recordingSettings(request.bufferIndex) : std::nullopt;
+        if (!rec)
+            return false;
+        int width = rec->width, height = rec->height;
+        // A quarter turn either way stands the picture on its side.
+        if (rec->rotation == 1 || rec->rotation == 3)
+            std::swap(width, height);
+        const bool colour = camera->isColor();
+        const ColorRows rows = colour ? camera->colorCoefficients(false) : ColorRows{};
+        source = CreateVeloxaMemoryStream(camera, request.bufferIndex, rec->frameCount, rec->rate, width, height,
+                                          colour, rec->depthMode, colour ? &rows : nullptr, rec->flipHorizontal,
+                                          rec->flipVertical, rec->rotation);
+        m_state.frameRate = rec->rate;
+        m_state.exposureNs = rec->shutterNs;
+        m_state.triggerPosition = rec->triggerPosition;
+        m_state.zeroFrame = rec->zeroFrame;
+        m_state.burstFrames = rec->burstLength;
+        m_state.levelRecording = rec->triggerMode == 4 || rec->triggerMode == 5 ? 1 : 0;
+    } else {
+        m_openFailText = kNoStreamText;
+        return false;
+    }
+    if (!source)
+        return false;
+    m_camera = camera;
+    if (CAVIDoc* doc = GetDocument())
+        doc->setPlaysCameraMemory(true);
+    return openReadStream(source);
+}
+
+bool CAVIView::openReadStream(IAVIStream* source)
+{
     // Every frame read goes through the proxy that applies the view's cipher settings.
     m_read = CreateFrameCallbackStream(source, 0, &m_cipher, nullptr, nullptr);
     if (!m_read) {
@@ -121,7 +172,7 @@ void CAVIView::failOpen()
     releaseSource();
     if (fw::Document* doc = document())
         doc->setOpenFailed();
-    fw::prompt().warn(QString::fromLatin1(kLoadFailedText));
+    fw::prompt().warn(QString::fromLatin1(m_openFailText));
     // Close the window once this call has returned to the loop.
     if (fw::ChildFrame* frame = parentFrame())
         QTimer::singleShot(0, frame, [frame] {
@@ -144,11 +195,15 @@ void CAVIView::onInitialUpdate()
     // The rate and zero frame the source gave stand unless a companion says otherwise.
     m_record.FrameRate = m_state.frameRate;
     m_record.ZeroFrame = m_state.zeroFrame;
-    doc->LoadCompanionFiles(m_record, m_state);
+    // A camera's memory has no files beside it: the camera described the recording.
+    if (!m_camera)
+        doc->LoadCompanionFiles(m_record, m_state);
     m_shutter = m_state.exposureNs;
-    setDefaultFrameTimes(doc->pathName());
+    if (!m_camera)
+        setDefaultFrameTimes(doc->pathName());
     m_data.setVideoCounts(m_frameCount, 0);
-    doc->LoadBinaryDataFile(m_data);
+    if (!m_camera)
+        doc->LoadBinaryDataFile(m_data);
     if (m_paddedSequence) {
         uint8_t header[kCameraHeaderBytes];
         if (PaddedSequenceGetCameraHeader(m_paddedSequence, header))

@@ -211,6 +211,9 @@ public:
     QRect magnifiedRect() const override { return {}; }
 
     static constexpr const char* kLoadFailedText = "Failed to load video file(s).  Aborting.";
+    static constexpr const char* kNoStreamText = "Failed to create stream.";
+    // The camera whose memory this view plays back; none for a file.
+    CameraMemoryLink* cameraMemory() const { return m_camera.get(); }
     static constexpr const char* kPlaybackErrorText = "Error during playback. Please close the current file.";
 
 signals:
@@ -222,6 +225,10 @@ protected:
 
 private:
     bool openSource(const QString& path);
+    // A board camera's current recording (type 1) or a Veloxa camera's buffer (type 2).
+    bool openCameraMemory(const CameraPlaybackRequest& request);
+    // The read stream over source, which it then owns (released here when it cannot be made).
+    bool openReadStream(avi::IAVIStream* source);
     void PaintFrame(QPainter& painter, int frame);
     void fitWindowToImage();
     void releaseSource();
@@ -249,6 +256,8 @@ private:
     int m_frameCount = 0;
     int m_currentFrame = 0;
     bool m_playbackError = false;
+    std::shared_ptr<CameraMemoryLink> m_camera;
+    const char* m_openFailText = kLoadFailedText;
 
     // Playback.
     void initPlayback();

@@ -1,12 +1,26 @@
 #pragma once
 // System options a video view reads from the main frame.
+#include "shell/core/CameraMemoryLink.h"
+
 #include <QSize>
+
+#include <memory>
+
+// A playback of a camera's memory the frame asks the next video to open: the requesting camera's
+// type as a memory playback counts it (1 board camera, 2 Veloxa camera; 0: a file is opened) and
+// the recorded buffer (-1: the current recording).
+struct CameraPlaybackRequest {
+    std::shared_ptr<CameraMemoryLink> camera;
+    int cameraType = 0;
+    int bufferIndex = -1;
+};
 
 // Read when a video opens.
 struct VideoOpenOptions {
     bool missingAsRepeat = false;
     bool labelImageSequences = false;
     bool loadSimilarSequences = false;  // the one-shot open-dialog choice
+    CameraPlaybackRequest cameraPlayback;
 };
 
 // Display options read once the video is open.

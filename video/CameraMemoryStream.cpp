@@ -1,0 +1,218 @@
+#include "video/CameraMemoryStream.h"
+
+#include <cstring>
+#include <new>
+
+using namespace avi;
+using namespace dibformat;
+
+void CopyRowsFlipped(const void* source, void* destination, int rows, int64_t rowBytes, int64_t destinationStride)
+{
+    if (!source || !destination || rows <= 0 || rowBytes <= 0)
+        return;
+    const int64_t stride = destinationStride > 0 ? destinationStride : rowBytes;
+    const auto* src = static_cast<const uint8_t*>(source);
+    auto* dst = static_cast<uint8_t*>(destination);
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(dst + int64_t(rows - 1 - r) * stride, src + int64_t(r) * rowBytes, size_t(rowBytes));
+}
+
+namespace {
+
+bool sizeFits(int width, int height, int64_t rowBytes)
+{
+    return width >= 1 && height >= 1 && width <= StreamBase::kMaxDimension && height <= StreamBase::kMaxDimension
+           && fitsImage(rowBytes, height);
+}
+
+// A read the camera refused, or answered with fewer bytes than the image, is no frame.
+HRESULT cameraRead(int64_t written, int64_t imageBytes, int64_t bufferBytes)
+{
+    return written >= imageBytes && written <= bufferBytes ? AVIERR_OK : AVIERR_FILEREAD;
+}
+
+} // namespace
+
+// ---- board camera ----
+
+LiveCameraMemoryStream* LiveCameraMemoryStream::create(std::shared_ptr<CameraMemoryLink> camera, int frameCount,
+                                                       int rate, int width, int height, bool colour)
+{
+    const int64_t rowBytes = ((int64_t(width) + 3) & ~int64_t(3)) * (colour ? 3 : 1);
+    if (!camera || !sizeFits(width, height, rowBytes))
+        return nullptr;
+    auto* stream = new (std::nothrow) LiveCameraMemoryStream();
+    if (!stream)
+        return nullptr;
+    stream->m_camera = std::move(camera);
+    stream->m_rate = rate;
+    stream->m_colour = colour;
+    stream->Create(std::max(frameCount, 0), packSize(width, height));
+    return stream;
+}
+
+int64_t LiveCameraMemoryStream::frameBytes() const
+{
+    return int64_t(height()) * ((int64_t(width()) + 3) & ~int64_t(3)) * (m_colour ? 3 : 1);
+}
+
+HRESULT LiveCameraMemoryStream::Info(AVISTREAMINFO* info, int32_t size) { return cameraInfo(info, size); }
+
+HRESULT LiveCameraMemoryStream::ReadFormat(int32_t position, void* format, int32_t* size)
+{
+    if (!size || checkPosition(position) != AVIERR_OK)
+        return AVIERR_BADPARAM;
+    return putFormat(frameHeader(width(), height(), m_colour ? 24 : 8), nullptr, m_colour ? 0 : 256, format, size);
+}
+
+HRESULT LiveCameraMemoryStream::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                                     int32_t* samplesRead)
+{
+    HRESULT hr = checkPosition(start);
+    if (hr != AVIERR_OK)
+        return hr;
+    const int64_t bytes = frameBytes();
+    bool fill = false;
+    hr = checkBuffer(bytes, buffer, bufferSize, fill);
+    if (hr != AVIERR_OK)
+        return hr;
+    if (fill) {
+        // A 24-bit frame's own rows are shorter than width rounded up x 3: the camera writes those
+        // and the rest of the buffer is left as it was.
+        const int64_t image = int64_t(height()) * strideBytes(width(), m_colour ? 24 : 8);
+        hr = cameraRead(m_camera->readMemoryFrame(start, buffer, bytes), image, bytes);
+        if (hr != AVIERR_OK)
+            return hr;
+    }
+    reportRead(bytes, bytesRead, samplesRead);
+    return AVIERR_OK;
+}
+
+// ---- Veloxa camera ----
+
+VeloxaMemoryStream* VeloxaMemoryStream::create(std::shared_ptr<CameraMemoryLink> camera, int bufferIndex,
+                                               int frameCount, int rate, int width, int height, bool colour,
+                                               int depthModeWord, const ColorRows* rows, bool flipHorizontal,
+                                               bool flipVertical, int rotation)
+{
+    // Bits above the low byte of the depth-mode word ask for the raw mosaic.
+    const bool colourOutput = colour && (depthModeWord & 0xFF00) == 0;
+    if (!camera || !sizeFits(width, height, strideBytes(width, colourOutput ? 24 : 8)))
+        return nullptr;
+    auto* stream = new (std::nothrow) VeloxaMemoryStream();
+    if (!stream)
+        return nullptr;
+    stream->m_camera = std::move(camera);
+    stream->m_rate = rate;
+    stream->m_bufferIndex = bufferIndex;
+    stream->m_colour = colour;
+    stream->m_colourOutput = colourOutput;
+    if (rows) {
+        stream->m_given = *rows;
+        stream->m_working = *rows;
+    }
+    stream->setDepthMode(depthModeWord);
+    stream->m_flipHorizontal = flipHorizontal;
+    stream->m_flipVertical = flipVertical;
+    stream->m_rotation = rotation;
+    stream->Create(std::max(frameCount, 0), packSize(width, height));
+    return stream;
+}
+
+int64_t VeloxaMemoryStream::frameBytes() const
+{
+    return int64_t(height()) * strideBytes(width(), m_colourOutput ? 24 : 8);
+}
+
+int VeloxaMemoryStream::depthMode() const
+{
+    return m_colour ? MapVeloxaDepthMode(m_depthMode, DepthCoding::InterfaceToHead) : -1;
+}
+
+void VeloxaMemoryStream::setDepthMode(int word)
+{
+    m_depthMode = m_colour ? MapVeloxaDepthMode(word, DepthCoding::HeadToInterface) : -1;
+}
+
+HRESULT VeloxaMemoryStream::Info(AVISTREAMINFO* info, int32_t size) { return cameraInfo(info, size); }
+
+HRESULT VeloxaMemoryStream::ReadFormat(int32_t position, void* format, int32_t* size)
+{
+    if (!size || checkPosition(position) != AVIERR_OK)
+        return AVIERR_BADPARAM;
+    return putFormat(frameHeader(width(), height(), m_colourOutput ? 24 : 8), nullptr, m_colourOutput ? 0 : 256,
+                     format, size);
+}
+
+HRESULT VeloxaMemoryStream::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                                 int32_t* samplesRead)
+{
+    HRESULT hr = checkPosition(start);
+    if (hr != AVIERR_OK)
+        return hr;
+    const int64_t bytes = frameBytes();
+    bool fill = false;
+    hr = checkBuffer(bytes, buffer, bufferSize, fill);
+    if (hr != AVIERR_OK)
+        return hr;
+    if (fill) {
+        MemoryFrameRequest request;
+        request.bufferIndex = m_bufferIndex;
+        request.frame = start;
+        request.bitsPerPixel = m_colourOutput ? 24 : 8;
+        request.depthMode = m_depthMode;
+        request.rawBayer = !m_reserved;
+        request.rows = m_working;
+        request.flipHorizontal = m_flipHorizontal;
+        request.flipVertical = m_flipVertical;
+        request.rotation = m_rotation;
+        hr = cameraRead(m_camera->readMemoryFrameEx(request, buffer, bytes), bytes, bytes);
+        if (hr != AVIERR_OK)
+            return hr;
+    }
+    reportRead(bytes, bytesRead, samplesRead);
+    return AVIERR_OK;
+}
+
+// ---- creators and accessors ----
+
+IAVIStream* CreateLiveCameraMemoryStream(std::shared_ptr<CameraMemoryLink> camera, int frameCount, int rate,
+                                         int width, int height, bool colour)
+{
+    return LiveCameraMemoryStream::create(std::move(camera), frameCount, rate, width, height, colour);
+}
+
+IAVIStream* CreateVeloxaMemoryStream(std::shared_ptr<CameraMemoryLink> camera, int bufferIndex, int frameCount,
+                                     int rate, int width, int height, bool colour, int depthModeWord,
+                                     const ColorRows* rows, bool flipHorizontal, bool flipVertical, int rotation)
+{
+    return VeloxaMemoryStream::create(std::move(camera), bufferIndex, frameCount, rate, width, height, colour,
+                                      depthModeWord, rows, flipHorizontal, flipVertical, rotation);
+}
+
+bool VeloxaStreamIsColorOutput(IAVIStream* stream)
+{
+    const auto* v = dynamic_cast<const VeloxaMemoryStream*>(stream);
+    return v && v->colorOutput();
+}
+
+int VeloxaStreamGetDepthMode(IAVIStream* stream)
+{
+    const auto* v = dynamic_cast<const VeloxaMemoryStream*>(stream);
+    return v ? v->depthMode() : -1;
+}
+
+void VeloxaStreamSetDepthMode(IAVIStream* stream, int word)
+{
+    if (auto* v = dynamic_cast<VeloxaMemoryStream*>(stream))
+        v->setDepthMode(word);
+}
+
+bool VeloxaStreamGetMatrix(IAVIStream* stream, ColorRows& out, int which)
+{
+    const auto* v = dynamic_cast<const VeloxaMemoryStream*>(stream);
+    if (!v)
+        return false;
+    out = v->matrix(which);
+    return true;
+}
