@@ -17,21 +17,45 @@ void CopyRowsFlipped(const void* source, void* destination, int rows, int64_t ro
         std::memcpy(dst + int64_t(rows - 1 - r) * stride, src + int64_t(r) * rowBytes, size_t(rowBytes));
 }
 
-namespace {
+// ---- what both kinds share ----
 
-bool sizeFits(int width, int height, int64_t rowBytes)
+bool CameraMemoryStream::canHold(const std::shared_ptr<CameraMemoryLink>& camera, int width, int height,
+                                 int64_t rowBytes)
 {
-    return width >= 1 && height >= 1 && width <= StreamBase::kMaxDimension && height <= StreamBase::kMaxDimension
+    return camera && width >= 1 && height >= 1 && width <= kMaxDimension && height <= kMaxDimension
            && fitsImage(rowBytes, height);
 }
 
-// A read the camera refused, or answered with fewer bytes than the image, is no frame.
-HRESULT cameraRead(int64_t written, int64_t imageBytes, int64_t bufferBytes)
+HRESULT CameraMemoryStream::Info(AVISTREAMINFO* info, int32_t size) { return cameraInfo(info, size); }
+
+HRESULT CameraMemoryStream::ReadFormat(int32_t position, void* format, int32_t* size)
 {
-    return written >= imageBytes && written <= bufferBytes ? AVIERR_OK : AVIERR_FILEREAD;
+    if (!size || checkPosition(position) != AVIERR_OK)
+        return AVIERR_BADPARAM;
+    const int bits = bitCount();
+    return putFormat(frameHeader(width(), height(), bits), nullptr, bits == 8 ? 256 : 0, format, size);
 }
 
-} // namespace
+HRESULT CameraMemoryStream::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                                 int32_t* samplesRead)
+{
+    HRESULT hr = checkPosition(start);
+    if (hr != AVIERR_OK)
+        return hr;
+    const int64_t bytes = frameBytes();
+    bool fill = false;
+    hr = checkBuffer(bytes, buffer, bufferSize, fill);
+    if (hr != AVIERR_OK)
+        return hr;
+    if (fill) {
+        // A read the camera refused, or answered with fewer bytes than the image, is no frame.
+        const int64_t written = readFromCamera(start, buffer, bytes);
+        if (written < imageBytes() || written > bytes)
+            return AVIERR_FILEREAD;
+    }
+    reportRead(bytes, bytesRead, samplesRead);
+    return AVIERR_OK;
+}
 
 // ---- board camera ----
 
@@ -39,7 +63,7 @@ LiveCameraMemoryStream* LiveCameraMemoryStream::create(std::shared_ptr<CameraMem
                                                        int rate, int width, int height, bool colour)
 {
     const int64_t rowBytes = ((int64_t(width) + 3) & ~int64_t(3)) * (colour ? 3 : 1);
-    if (!camera || !sizeFits(width, height, rowBytes))
+    if (!canHold(camera, width, height, rowBytes))
         return nullptr;
     auto* stream = new (std::nothrow) LiveCameraMemoryStream();
     if (!stream)
@@ -53,39 +77,14 @@ LiveCameraMemoryStream* LiveCameraMemoryStream::create(std::shared_ptr<CameraMem
 
 int64_t LiveCameraMemoryStream::frameBytes() const
 {
+    // For colour this is more than the frame's own rows; the camera writes those and the rest of
+    // the buffer is left as it was.
     return int64_t(height()) * ((int64_t(width()) + 3) & ~int64_t(3)) * (m_colour ? 3 : 1);
 }
 
-HRESULT LiveCameraMemoryStream::Info(AVISTREAMINFO* info, int32_t size) { return cameraInfo(info, size); }
-
-HRESULT LiveCameraMemoryStream::ReadFormat(int32_t position, void* format, int32_t* size)
+int64_t LiveCameraMemoryStream::readFromCamera(int32_t frame, void* buffer, int64_t bytes)
 {
-    if (!size || checkPosition(position) != AVIERR_OK)
-        return AVIERR_BADPARAM;
-    return putFormat(frameHeader(width(), height(), m_colour ? 24 : 8), nullptr, m_colour ? 0 : 256, format, size);
-}
-
-HRESULT LiveCameraMemoryStream::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
-                                     int32_t* samplesRead)
-{
-    HRESULT hr = checkPosition(start);
-    if (hr != AVIERR_OK)
-        return hr;
-    const int64_t bytes = frameBytes();
-    bool fill = false;
-    hr = checkBuffer(bytes, buffer, bufferSize, fill);
-    if (hr != AVIERR_OK)
-        return hr;
-    if (fill) {
-        // A 24-bit frame's own rows are shorter than width rounded up x 3: the camera writes those
-        // and the rest of the buffer is left as it was.
-        const int64_t image = int64_t(height()) * strideBytes(width(), m_colour ? 24 : 8);
-        hr = cameraRead(m_camera->readMemoryFrame(start, buffer, bytes), image, bytes);
-        if (hr != AVIERR_OK)
-            return hr;
-    }
-    reportRead(bytes, bytesRead, samplesRead);
-    return AVIERR_OK;
+    return m_camera->readMemoryFrame(frame, buffer, bytes);
 }
 
 // ---- Veloxa camera ----
@@ -97,7 +96,7 @@ VeloxaMemoryStream* VeloxaMemoryStream::create(std::shared_ptr<CameraMemoryLink>
 {
     // Bits above the low byte of the depth-mode word ask for the raw mosaic.
     const bool colourOutput = colour && (depthModeWord & 0xFF00) == 0;
-    if (!camera || !sizeFits(width, height, strideBytes(width, colourOutput ? 24 : 8)))
+    if (!canHold(camera, width, height, strideBytes(width, colourOutput ? 24 : 8)))
         return nullptr;
     auto* stream = new (std::nothrow) VeloxaMemoryStream();
     if (!stream)
@@ -119,11 +118,6 @@ VeloxaMemoryStream* VeloxaMemoryStream::create(std::shared_ptr<CameraMemoryLink>
     return stream;
 }
 
-int64_t VeloxaMemoryStream::frameBytes() const
-{
-    return int64_t(height()) * strideBytes(width(), m_colourOutput ? 24 : 8);
-}
-
 int VeloxaMemoryStream::depthMode() const
 {
     return m_colour ? MapVeloxaDepthMode(m_depthMode, DepthCoding::InterfaceToHead) : -1;
@@ -134,44 +128,19 @@ void VeloxaMemoryStream::setDepthMode(int word)
     m_depthMode = m_colour ? MapVeloxaDepthMode(word, DepthCoding::HeadToInterface) : -1;
 }
 
-HRESULT VeloxaMemoryStream::Info(AVISTREAMINFO* info, int32_t size) { return cameraInfo(info, size); }
-
-HRESULT VeloxaMemoryStream::ReadFormat(int32_t position, void* format, int32_t* size)
+int64_t VeloxaMemoryStream::readFromCamera(int32_t frame, void* buffer, int64_t bytes)
 {
-    if (!size || checkPosition(position) != AVIERR_OK)
-        return AVIERR_BADPARAM;
-    return putFormat(frameHeader(width(), height(), m_colourOutput ? 24 : 8), nullptr, m_colourOutput ? 0 : 256,
-                     format, size);
-}
-
-HRESULT VeloxaMemoryStream::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
-                                 int32_t* samplesRead)
-{
-    HRESULT hr = checkPosition(start);
-    if (hr != AVIERR_OK)
-        return hr;
-    const int64_t bytes = frameBytes();
-    bool fill = false;
-    hr = checkBuffer(bytes, buffer, bufferSize, fill);
-    if (hr != AVIERR_OK)
-        return hr;
-    if (fill) {
-        MemoryFrameRequest request;
-        request.bufferIndex = m_bufferIndex;
-        request.frame = start;
-        request.bitsPerPixel = m_colourOutput ? 24 : 8;
-        request.depthMode = m_depthMode;
-        request.rawBayer = !m_reserved;
-        request.rows = m_working;
-        request.flipHorizontal = m_flipHorizontal;
-        request.flipVertical = m_flipVertical;
-        request.rotation = m_rotation;
-        hr = cameraRead(m_camera->readMemoryFrameEx(request, buffer, bytes), bytes, bytes);
-        if (hr != AVIERR_OK)
-            return hr;
-    }
-    reportRead(bytes, bytesRead, samplesRead);
-    return AVIERR_OK;
+    MemoryFrameRequest request;
+    request.bufferIndex = m_bufferIndex;
+    request.frame = frame;
+    request.bitsPerPixel = bitCount();
+    request.depthMode = m_depthMode;
+    request.rawBayer = !m_reserved;
+    request.rows = m_working;
+    request.flipHorizontal = m_flipHorizontal;
+    request.flipVertical = m_flipVertical;
+    request.rotation = m_rotation;
+    return m_camera->readMemoryFrameEx(request, buffer, bytes);
 }
 
 // ---- creators and accessors ----

@@ -15,36 +15,51 @@
 void CopyRowsFlipped(const void* source, void* destination, int rows, int64_t rowBytes,
                      int64_t destinationStride = 0);
 
-class LiveCameraMemoryStream : public StreamBase {
+// What both kinds share: the camera link, the kept rate, the format and the Read contract. A kind
+// says how many bits its frames have, how many bytes the camera's read is given, and reads.
+class CameraMemoryStream : public StreamBase {
 public:
-    static LiveCameraMemoryStream* create(std::shared_ptr<CameraMemoryLink> camera, int frameCount, int rate,
-                                          int width, int height, bool colour);
     avi::HRESULT Info(avi::AVISTREAMINFO* info, int32_t size) override;
     avi::HRESULT ReadFormat(int32_t position, void* format, int32_t* size) override;
     avi::HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                       int32_t* samplesRead) override;
-    // Height x width rounded up to 4 x (3 for colour, else 1): the size the camera's read is given.
-    int64_t frameBytes() const;
+    // What a frame read asks of the caller's buffer.
+    virtual int64_t frameBytes() const { return imageBytes(); }
     int rate() const { return m_rate; }
+
+protected:
+    virtual int bitCount() const = 0;
+    // The frame's own rows, padded to 4 bytes: what the camera must write at least.
+    int64_t imageBytes() const { return int64_t(height()) * dibformat::strideBytes(width(), bitCount()); }
+    // Bytes the camera wrote into buffer, negative when it refused.
+    virtual int64_t readFromCamera(int32_t frame, void* buffer, int64_t bytes) = 0;
+    // Null without a camera or with a size no stream can have.
+    static bool canHold(const std::shared_ptr<CameraMemoryLink>& camera, int width, int height, int64_t rowBytes);
+
+    std::shared_ptr<CameraMemoryLink> m_camera;
+    int m_rate = 0;
+};
+
+class LiveCameraMemoryStream : public CameraMemoryStream {
+public:
+    static LiveCameraMemoryStream* create(std::shared_ptr<CameraMemoryLink> camera, int frameCount, int rate,
+                                          int width, int height, bool colour);
+    // Height x width rounded up to 4 x (3 for colour, else 1): the size the camera's read is given.
+    int64_t frameBytes() const override;
 
 private:
     LiveCameraMemoryStream() = default;
-    std::shared_ptr<CameraMemoryLink> m_camera;
-    int m_rate = 0;
+    int bitCount() const override { return m_colour ? 24 : 8; }
+    int64_t readFromCamera(int32_t frame, void* buffer, int64_t bytes) override;
     bool m_colour = false;
 };
 
-class VeloxaMemoryStream : public StreamBase {
+class VeloxaMemoryStream : public CameraMemoryStream {
 public:
     // rows may be null: both matrices stay zero.
     static VeloxaMemoryStream* create(std::shared_ptr<CameraMemoryLink> camera, int bufferIndex, int frameCount,
                                       int rate, int width, int height, bool colour, int depthModeWord,
                                       const ColorRows* rows, bool flipHorizontal, bool flipVertical, int rotation);
-    avi::HRESULT Info(avi::AVISTREAMINFO* info, int32_t size) override;
-    avi::HRESULT ReadFormat(int32_t position, void* format, int32_t* size) override;
-    avi::HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize, int32_t* bytesRead,
-                      int32_t* samplesRead) override;
-    int64_t frameBytes() const;
 
     // Colour output is fixed at creation: the frame size never changes under a reader.
     bool colorOutput() const { return m_colourOutput; }
@@ -54,13 +69,12 @@ public:
     void setDepthMode(int word);
     // 0: the working matrix, otherwise the one given at creation.
     ColorRows matrix(int which) const { return which == 0 ? m_working : m_given; }
-    int rate() const { return m_rate; }
     int bufferIndex() const { return m_bufferIndex; }
 
 private:
     VeloxaMemoryStream() = default;
-    std::shared_ptr<CameraMemoryLink> m_camera;
-    int m_rate = 0;
+    int bitCount() const override { return m_colourOutput ? 24 : 8; }
+    int64_t readFromCamera(int32_t frame, void* buffer, int64_t bytes) override;
     int m_bufferIndex = -1;
     bool m_colour = false;
     bool m_colourOutput = false;
