@@ -40,6 +40,7 @@ void CAVIView::releaseSource()
 {
     m_paddedSequence = nullptr;
     m_groupedSequence = nullptr;
+    m_colorStream = nullptr;
     if (m_getFrame) {
         AVIStreamGetFrameClose(m_getFrame);
         m_getFrame = nullptr;

@@ -48,6 +48,7 @@ struct PixelScale {
     QString label = QStringLiteral("Scaled");
 };
 
+class ColorConvertStream;
 class CAVIView : public CPanZoomView, public CloseGuard, public ImageViewInfo, public PlaybackViewLink {
     Q_OBJECT
 public:
@@ -315,17 +316,14 @@ private:
     int16_t m_displayValue = 0;
     // ---- display state, overlays, Color Map and lifecycle (AVIViewState.cpp, AVIViewOverlay.cpp)
 public:
-    // Builds the stream that shows an 8-bit Bayer source in colour with the coefficients of a
-    // ".clr" file: answers the stream to read, which then owns the source, or null when it cannot
-    // (the source stays the caller's). Unset until there is a colour-converting stream: such
-    // videos show their raw pattern.
-    using ColorConvertFactory = std::function<avi::IAVIStream*(avi::IAVIStream* source, const QString& clrPath,
-                                                                int width, int height)>;
-    static ColorConvertFactory createColorConvertStream;
     // The colour-coefficient file of a video, as found on disk (any case): the AVI's name with
     // ".clr", or a sequence's name cut at its frame digits with ".clr". Empty when there is none.
     static QString ColorCoefficientFile(const QString& videoPath);
     bool colorConverted() const { return m_colorConverted; }
+    // The colour-converting stream under the view's reads while one is in use (it lives as long
+    // as the view's source), else null: its switches, matrix and white balance are the colour
+    // decoding of a colour file.
+    ColorConvertStream* colorStream() const { return m_colorStream; }
 
     // Reticle (cross-hair), in image pixels; it starts at the image centre.
     bool IsReticleOn() const { return m_reticleOn; }
@@ -582,6 +580,7 @@ private:
     QPointer<CColorMapDlg> m_colorMap;
     bool m_openedFromFile = false;
     bool m_colorConverted = false;
+    ColorConvertStream* m_colorStream = nullptr;  // under m_read, not owned
     bool m_reticleOn = false;
     QPoint m_reticle;
     Pixel m_reticleRaw, m_reticleShown;

@@ -5,6 +5,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/util/Numeric.h"
 #include "video/ChildFrm.h"
+#include "video/ColorConvertStream.h"
 #include "video/ColorMapDlg.h"
 #include "video/CompanionFiles.h"
 #include "video/SequenceNames.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 
 using namespace avi;
-
-CAVIView::ColorConvertFactory CAVIView::createColorConvertStream;
 
 bool CAVIView::initViewState()
 {
@@ -44,8 +43,6 @@ QString CAVIView::ColorCoefficientFile(const QString& videoPath)
 
 IAVIStream* CAVIView::convertColour(IAVIStream* source, const QString& path)
 {
-    if (!createColorConvertStream)
-        return source;
     // Only an 8-bit stream holds a Bayer pattern; colour sources stay as they are.
     int32_t size = 0;
     AVIStreamReadFormat(source, 0, nullptr, &size);
@@ -58,10 +55,12 @@ IAVIStream* CAVIView::convertColour(IAVIStream* source, const QString& path)
     const QString clr = ColorCoefficientFile(path);
     if (clr.isEmpty())
         return source;
-    IAVIStream* converted = createColorConvertStream(source, clr, h.biWidth, std::abs(h.biHeight));
+    // A .clr that cannot be used leaves the video showing its mosaic.
+    IAVIStream* converted = CreateColorConvertStream(source, clr, h.biWidth, std::abs(h.biHeight));
     if (!converted)
         return source;
     m_colorConverted = true;
+    m_colorStream = static_cast<ColorConvertStream*>(converted);
     return converted;
 }
 

@@ -10,6 +10,8 @@
 #include "shell/StatusPaneTexts.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
+#include "video/ClrFile.h"
+#include "video/ColorConvertStream.h"
 #include "video/ColorMapDlg.h"
 #include "video/StreamFixtures.h"
 #include "common/TestFiles.h"
@@ -448,45 +450,34 @@ TEST(AVIViewState, AVideoOpenedIntoAMaximisedWindowIsFittedToIt)
 TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
 {
     TestDir dir;
+    const colorlib::Matrix rows = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     writeRampAvi(dir.file("CLIP.AVI"));
-    writeAll(dir.file("clip.clr"), "coefficients");
+    ASSERT_TRUE(WriteClrFile(dir.file("clip.clr"), rows));
     ASSERT_EQ(avitest::writeAvi(dir.file("rgb.avi"), 4, 2, 24, {avitest::Bytes(24, 7)}, 1000), avi::AVIERR_OK);
-    writeAll(dir.file("rgb.clr"), "coefficients");
+    ASSERT_TRUE(WriteClrFile(dir.file("rgb.clr"), rows));
     writeRampAvi(dir.file("plain.avi"));
     fixtures::writeGreyBmp(dir.file("a_0001.bmp"), 4, 2, 10);
-    writeAll(dir.file("A_.CLR"), "coefficients");
+    ASSERT_TRUE(WriteClrFile(dir.file("A_.CLR"), rows));
+    // A file that is no coefficient file leaves the mosaic shown.
+    writeRampAvi(dir.file("second.avi"));
+    writeAll(dir.file("second.clr"), "coefficients");
 
     EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("CLIP.AVI")), dir.file("clip.clr"));
     EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("a_0001.bmp")), dir.file("A_.CLR"));
     EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("plain.avi")), QString());
 
-    struct Call {
-        QString clr;
-        int width, height;
-    };
-    std::vector<Call> calls;
-    CAVIView::createColorConvertStream = [&calls](avi::IAVIStream* source, const QString& clr, int w, int h) {
-        calls.push_back({clr, w, h});
-        return source;  // stands in for the converting stream
-    };
     Fixture f;
     struct Case {
         const char* file;
         bool converted;
     };
     for (const Case& c : {Case{"CLIP.AVI", true}, Case{"rgb.avi", false}, Case{"plain.avi", false},
-                          Case{"a_0001.bmp", true}}) {
-        calls.clear();
+                          Case{"a_0001.bmp", true}, Case{"second.avi", false}}) {
         CAVIView* view = f.open(dir.file(c.file));
         ASSERT_TRUE(view && view->hasSource()) << c.file;
         EXPECT_EQ(view->colorConverted(), c.converted) << c.file;
-        EXPECT_EQ(calls.size(), c.converted ? 1u : 0u) << c.file;
+        EXPECT_EQ(view->colorStream() != nullptr, c.converted) << c.file;
+        if (c.converted)
+            EXPECT_EQ(view->colorStream()->givenMatrix(), rows);
     }
-    CAVIView::createColorConvertStream = nullptr;
-    // Without a converting stream the video opens as it is.
-    writeRampAvi(dir.file("second.avi"));
-    writeAll(dir.file("second.clr"), "coefficients");
-    CAVIView* view = f.open(dir.file("second.avi"));
-    ASSERT_TRUE(view && view->hasSource());
-    EXPECT_FALSE(view->colorConverted());
 }

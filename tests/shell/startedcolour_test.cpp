@@ -1,0 +1,62 @@
+// The program as it ships: an 8-bit Bayer AVI with a colour-coefficient file beside it opens in
+// colour, and its frames are the colour bars the mosaic was made from.
+#include "platform/AviTestSupport.h"
+#include "shell/StartedAppTest.h"
+#include "video/AVIView.h"
+#include "video/ClrFile.h"
+#include "video/ColorConvertStream.h"
+
+#include <QApplication>
+
+namespace {
+
+class StartedColourTest : public StartedAppTest {
+protected:
+    StartedColourTest() { withSubsystems = true; }
+};
+
+}  // namespace
+
+TEST_F(StartedColourTest, BayerAviWithClrShowsItsColourBars)
+{
+    // Eight bars of 8 columns: black, blue, green, cyan, red, magenta, yellow, white at level 200.
+    const int w = 64, h = 16;
+    const auto bar = [](int x) { return x / 8; };
+    const auto level = [&](int x, int channel) { return (bar(x) >> channel) & 1 ? 200 : 0; };  // 0 b, 1 g, 2 r
+    // Phase 0 mosaic, top-down: even rows G R G R, odd rows B G B G; the AVI stores it bottom-up.
+    avitest::Bytes frame(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int channel = (x + y) % 2 == 0 ? 1 : (y % 2 == 0 ? 2 : 0);
+            frame[size_t(h - 1 - y) * w + x] = uint8_t(level(x, channel));
+        }
+    avitest::Bytes grey;
+    for (int i = 0; i < 256; ++i)
+        grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    const QString path = dir.file("bars.AVI");
+    ASSERT_EQ(avitest::writeAvi(path, w, h, 8, {frame}, 30, grey), avi::AVIERR_OK);
+    ASSERT_TRUE(WriteClrFile(dir.file("bars.clr"), {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+
+    fw::Document* doc = app->OpenDocumentFile(path);
+    QApplication::processEvents();
+    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(view && view->hasSource());
+    EXPECT_TRUE(rec.calls().empty());
+    ColorConvertStream* stream = view->colorStream();
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(view->pipeline().FrameIsColor());
+
+    // Level 200 expands (scaled full 10 bits) to 8 x 200 - 1024 = 576; a unit matrix gives a
+    // quarter of it. Inside a bar (two columns from its edges) every pixel is the bar's colour.
+    const int stride = (3 * w + 3) & ~3;
+    std::vector<uint8_t> colour(size_t(stride) * h);
+    ASSERT_EQ(stream->Read(0, 1, colour.data(), int32_t(colour.size()), nullptr, nullptr), avi::AVIERR_OK);
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            if (x % 8 < 2 || x % 8 > 5)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(colour[size_t(row) * stride + 3 * x + c], level(x, c) ? 144 : 0)
+                    << "row " << row << " x " << x << " channel " << c;
+        }
+}
