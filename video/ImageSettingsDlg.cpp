@@ -306,7 +306,8 @@ void CImageSettingsDlg::ResetSettings()
 
 QString CImageSettingsDlg::defaultChooseFile(bool save)
 {
-    QFileDialog dialog(this, save ? QStringLiteral("Select Filename to Save As") : QStringLiteral("Select File to Load"));
+    QFileDialog dialog(this, save ? QStringLiteral("Select Filename to Save As")
+                                  : QStringLiteral("Select File to Load"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(QStringLiteral("(*.lut)"));
     dialog.setDefaultSuffix(QStringLiteral("lut"));
