@@ -123,6 +123,8 @@ bool CMainFrame::OnCreate()
     m_controlPanel->StartUp();
     SetStatusText(QString());
     m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, this);
+    if (m_app && m_app->imageSettingsFactory)
+        m_imageSettings = m_app->imageSettingsFactory(this);
     m_tabManager->recordSecondLayout = [this] { return recordSecondLayoutAtStart; };
     m_tabManager->autoDownloadSecondLayout = [this] { return autoDownloadSecondLayout; };
     m_tabManager->timingModeIndex = [this] { return timingModeIndex(); };

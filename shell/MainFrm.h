@@ -149,6 +149,7 @@ private:
     std::unique_ptr<CNumberInputDlg> m_numberInput;
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
+    QPointer<QWidget> m_imageSettings;
     // Client size of the last video window closed, for the next one.
     QSize m_playerWindowSize;
 
@@ -173,6 +174,8 @@ public:
     double syncedPlaybackRate() const override;
     PlayPanelLink* playPanel() const override;
     void openDataGraph(PlaybackViewLink* view) override;
+    QWidget* imageSettingsWindow() const override { return m_imageSettings.data(); }
+    bool toggleImageSettings(QWidget* view) override;
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override;
     std::optional<QString> askDescription(const QString& text) override;

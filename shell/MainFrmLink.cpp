@@ -14,6 +14,7 @@
 #include "shell/TextDescriptionDlg.h"
 #include "shell/TavroApp.h"
 #include "shell/core/PanelDlg.h"
+#include "platform/widgets/OnScreen.h"
 #include "video/PlayPanel.h"
 
 fw::Document* CMainFrame::openNewDocument(int templateId)
@@ -119,4 +120,20 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
         m_sysConfig->Save();
         break;
     }
+}
+
+bool CMainFrame::toggleImageSettings(QWidget* view)
+{
+    if (!m_imageSettings)
+        return false;
+    if (m_imageSettings->isVisible()) {
+        m_imageSettings->hide();
+        return false;
+    }
+    if (view)
+        m_imageSettings->move(view->mapToGlobal(QPoint(20, 20)));
+    m_imageSettings->show();
+    m_imageSettings->raise();
+    fw::keepOnScreen(m_imageSettings);
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
+#include "video/ImageSettingsDlg.h"
 #include "video/NotesDoc.h"
 #include "video/NotesFormView.h"
 #include "video/NotesFrame.h"
@@ -28,5 +29,6 @@ void RegisterSubsystems(CTavroApp& app)
     static_assert(CZoomView::kTemplateId == ids::IDR_ZOOM);
     app.kindFactories[ids::IDR_ZOOM] = {[] { return new CZoomDoc; }, [] { return new CZoomFrame; },
                                         [] { return new CZoomView; }};
+    app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
 }

@@ -79,6 +79,10 @@ public:
     // InitInstance. Pages without one say that they are not available.
     std::map<int, PanelPageFactory> pageFactories;
 
+    // Makes the frame's one Image Settings window (hidden, parented to the frame); set before
+    // InitInstance. Without it the frame has none.
+    std::function<QWidget*(QWidget* frame)> imageSettingsFactory;
+
     // Kinds that open outside the templates; set by their parts. Until then they report that the
     // kind is not available.
     std::function<fw::Document*(const QString&)> openSpreadsheetWorkbook;

@@ -36,6 +36,7 @@ class CPlayDialogBar;
 class PlayPageSink;
 struct PlayControlsState;
 class CColorMapDlg;
+class CImageSettingsDlg;
 class CNotesFormView;
 class QMenu;
 class CZoomView;
@@ -379,6 +380,8 @@ public:
     }
     // Rebuilds both tables from the records and repaints at once.
     void ApplyImageSettings(const CBasicLutParams& colour, const CBasicLutParams& grey);
+    // Whichever video becomes active edits its records in the Image Settings window.
+    void onActivateView(bool activate, fw::View* activated, fw::View* deactivated) override;
     // The display options' colour flag: 0 for a grey source.
     int displayColorFlag() const { return m_displayColorFlag; }
 
@@ -508,6 +511,11 @@ private:
     void OnZoomPercent(int percent);
     void OnTextLine(int id);
     void OnShowColorMap();
+    // Shows the frame's Image Settings window over this view, or hides it.
+    void OnImageSettings();
+    // Hands this view's records to the Image Settings window and takes its changes back.
+    void LinkImageSettings();
+    CImageSettingsDlg* imageSettingsDialog() const;
     void OnShowFileNames();
     // A frame from the number dialog, asked and answered relative to the zero frame; none on Cancel.
     std::optional<int> askFrame(const QString& title, const QString& prompt, int initial);

@@ -7,6 +7,7 @@
 #include "shell/core/InfoTextBar.h"
 #include "video/ChildFrm.h"
 #include "video/ColorMapDlg.h"
+#include "video/ImageSettingsDlg.h"
 #include "video/ImageSequenceStream.h"
 #include "video/InfoTextLines.h"
 #include "video/PaddedImageSequenceStream.h"
@@ -142,6 +143,7 @@ bool CAVIView::initMenuCommands()
                 m_frameLink->setSystemOption(SystemOption::VideoViewValue, m_textInfoPosition);
         });
     handle(ID_SHOW_COLOR_MAP, [this] { OnShowColorMap(); });
+    handle(ID_IMAGE_SETTINGS, [this] { OnImageSettings(); });
     handle(ID_SHOW_FILENAMES, [this] { OnShowFileNames(); });
     for (int id : {ID_TEXT_TIMING, ID_TEXT_LOCATION, ID_TEXT_TRIGGER, ID_TEXT_ORIENTATION})
         handle(id, [this, id] { OnTextLine(id); });
@@ -237,6 +239,8 @@ ViewMenuState CAVIView::menuState() const
     s.panMode = Geometry().PanMode();
     s.reticleOn = m_reticleOn;
     s.colorMapVisible = m_colorMap && m_colorMap->isVisible();
+    s.imageSettingsVisible = m_frameLink && m_frameLink->imageSettingsWindow() &&
+                             m_frameLink->imageSettingsWindow()->isVisible();
     s.navigatorCorner = m_navigatorCorner;
     s.filter = m_filter;
     s.textInfo = m_textInfo;
@@ -483,6 +487,48 @@ void CAVIView::OnZoomPercent(int percent)
         if (at != sub->pos())
             sub->move(at);
     }
+}
+
+CImageSettingsDlg* CAVIView::imageSettingsDialog() const
+{
+    return qobject_cast<CImageSettingsDlg*>(m_frameLink ? m_frameLink->imageSettingsWindow() : nullptr);
+}
+
+void CAVIView::LinkImageSettings()
+{
+    CImageSettingsDlg* dlg = imageSettingsDialog();
+    if (!dlg)
+        return;
+    ImageSettingsOptions options;
+    dlg->GetSettings(nullptr, nullptr, &options);
+    // The colour of the frame painted last; before the first paint, the source's.
+    const bool colour = m_lastImageBytes >= 0 ? m_pipeline.FrameIsColor() : m_displayColorFlag != 0;
+    options.colorSource = colour ? 1 : 0;
+    // A grey video before left no channel selected; a colour one starts with all three.
+    if (colour && options.channelSelected == std::array<int32_t, 3>{0, 0, 0})
+        options.channelSelected = {1, 1, 1};
+    dlg->SetSettings(&m_lutParams1, &m_lutParams2, &options);
+    dlg->SetOwner(this, [this, dlg] {
+        CBasicLutParams colourRecord, greyRecord;
+        dlg->GetSettings(&colourRecord, &greyRecord, nullptr);
+        ApplyImageSettings(colourRecord, greyRecord);
+    });
+}
+
+void CAVIView::OnImageSettings()
+{
+    if (!m_frameLink)
+        return;
+    if (CImageSettingsDlg* dlg = imageSettingsDialog(); dlg && !dlg->isVisible())
+        LinkImageSettings();
+    m_frameLink->toggleImageSettings(this);
+}
+
+void CAVIView::onActivateView(bool activate, fw::View* activated, fw::View* deactivated)
+{
+    CPanZoomView::onActivateView(activate, activated, deactivated);
+    if (activate && activated == this)
+        LinkImageSettings();
 }
 
 void CAVIView::OnShowColorMap()

@@ -83,6 +83,19 @@ void MultiPointerSlider::setPointerColor(int pointer, const QColor& color)
     update();
 }
 
+void MultiPointerSlider::setPointerVisible(int pointer, bool visible)
+{
+    if (!validPointer(pointer) || m_pointers[size_t(pointer)].visible == visible)
+        return;
+    m_pointers[size_t(pointer)].visible = visible;
+    update();
+}
+
+bool MultiPointerSlider::pointerVisible(int pointer) const
+{
+    return validPointer(pointer) && m_pointers[size_t(pointer)].visible;
+}
+
 QColor MultiPointerSlider::pointerColor(int pointer) const
 {
     return validPointer(pointer) ? m_pointers[size_t(pointer)].color : QColor();
@@ -148,7 +161,7 @@ std::vector<int> MultiPointerSlider::pointersAt(const QPoint& pos) const
     const bool above = pos.y() < trackY();
     for (int k = 0; k < pointerCount(); ++k) {
         const int dx = std::abs(pos.x() - positionOf(value(k)));
-        if (dx > kHitRadius)
+        if (dx > kHitRadius || !pointerVisible(k))
             continue;
         const int wrongSide = (pointerSide(k) == Side::Above) != above ? 1 : 0;
         const std::pair<int, int> key{wrongSide, dx};
@@ -194,6 +207,8 @@ void MultiPointerSlider::paintEvent(QPaintEvent*)
     p.drawLine(width() - kMargin, y - 4, width() - kMargin, y + 4);
 
     for (int k = 0; k < pointerCount(); ++k) {
+        if (!pointerVisible(k))
+            continue;
         const int x = positionOf(value(k));
         const bool above = pointerSide(k) == Side::Above;
         // A pentagon with its tip on the track.
@@ -308,7 +323,7 @@ void MultiPointerSlider::keyPressEvent(QKeyEvent* event)
         break;
     default:
         if (event->key() >= Qt::Key_1 && event->key() <= Qt::Key_9 &&
-            validPointer(event->key() - Qt::Key_1)) {
+            pointerVisible(event->key() - Qt::Key_1)) {
             setCurrentPointer(event->key() - Qt::Key_1);
             break;
         }

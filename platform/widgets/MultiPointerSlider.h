@@ -44,6 +44,10 @@ public:
     void setPointerSide(int pointer, Side side);
     Side pointerSide(int pointer) const;
 
+    // A hidden pointer keeps its value but is neither drawn nor grabbed.
+    void setPointerVisible(int pointer, bool visible);
+    bool pointerVisible(int pointer) const;
+
     // The pointer the keys move.
     void setCurrentPointer(int pointer);
     int currentPointer() const { return m_current; }
@@ -84,6 +88,7 @@ private:
         int value = 0;
         QColor color;
         Side side = Side::Below;
+        bool visible = true;
     };
 
     bool validPointer(int pointer) const { return pointer >= 0 && pointer < pointerCount(); }

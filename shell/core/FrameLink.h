@@ -58,6 +58,12 @@ public:
     // Sets one of the system options and saves them.
     virtual void setSystemOption(SystemOption option, int value) = 0;
 
+    // ---- The Image Settings window ----
+    // The frame's one Image Settings window, made by the video subsystem's factory; none without.
+    virtual QWidget* imageSettingsWindow() const = 0;
+    // Shows that window above `view` when hidden, hides it when shown; answers whether it shows.
+    virtual bool toggleImageSettings(QWidget* view) = 0;
+
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.
     virtual void openDataGraph(PlaybackViewLink* view) = 0;

@@ -40,7 +40,20 @@ struct FakeFrameLink : FrameLink {
     std::vector<int> newDocuments;  // template ids asked for
     std::function<fw::Document*(int)> makeDocument;  // answers openNewDocument; none by default
 
+    // The Image Settings window a test hands in (none by default); toggling shows or hides it.
+    QWidget* imageSettings = nullptr;
+    std::vector<QWidget*> imageSettingsToggledOver;
+
     QWidget* frameWindow() const override { return nullptr; }
+    QWidget* imageSettingsWindow() const override { return imageSettings; }
+    bool toggleImageSettings(QWidget* view) override
+    {
+        imageSettingsToggledOver.push_back(view);
+        if (!imageSettings)
+            return false;
+        imageSettings->setVisible(!imageSettings->isVisible());
+        return imageSettings->isVisible();
+    }
     void setStatusText(const QString& text) override { statusTexts << text; }
     fw::Document* openNewDocument(int templateId) override
     {

@@ -2,6 +2,7 @@
 // against the real windows, and the commands that write files or change the view do so.
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "platform/widgets/MultiPointerSlider.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/ResourceIds.h"
@@ -11,6 +12,7 @@
 #include "video/BinaryDataFile.h"
 #include "video/CfgFile.h"
 #include "video/ChildFrm.h"
+#include "video/ImageSettingsDlg.h"
 #include "video/ViewCommandIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/core/InfoTextBar.h"
@@ -193,7 +195,7 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     // those of parts still to come (colour, encryption, motion analysis) and those this grey AVI
     // has no use for are greyed.
     using namespace vcmd;
-    const std::set<int> greyed = {ID_IMAGE_SETTINGS, ID_DISPLAY_AS_BAYER, ID_COLOR_DECODING, ID_DECRYPT, ID_VIEW_RAW,
+    const std::set<int> greyed = {ID_DISPLAY_AS_BAYER, ID_COLOR_DECODING, ID_DECRYPT, ID_VIEW_RAW,
                                   ID_TEXT_ORIENTATION, ID_COLOR_TO_BW, ID_SHOW_FILENAMES, ID_ANALYSIS_ON,
                                   ID_ADVANCE_FEATURE, ID_ADVANCE_FRAME, ID_SKIP_FRAMES, ID_SELECT_SINGLE_LEFT,
                                   ID_SELECT_LEFT_RIGHT, ID_TRACK, ID_TRACK_BACK, ID_SELECT, ID_SELECT_AND_TRACK,
@@ -222,6 +224,19 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     // "Enhanced" cleared the option; the cancelled growths left the reversed curve.
     EXPECT_EQ(frame->systemConfig().UnfilteredImages(), 0);
     EXPECT_EQ(shown->GetGrayscaleMode(), 1);
+
+    // Image Settings went up once over a video, which handed it its records: this grey video gets
+    // the black-and-white layout, and a move of its slide reaches the video. The command hides it.
+    auto* settings = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->GetCurrentPageIndex(), CImageSettingsDlg::kBwPage);
+    auto* owner = qobject_cast<CAVIView*>(settings->owner());
+    ASSERT_TRUE(owner);
+    emit settings->bwSlide(ImageSettingsModel::Brightness)->pointerValueChanged(0, 20);
+    EXPECT_EQ(owner->lutParams(2).brightness[0], 20);
+    EXPECT_TRUE(owner->executeCommand(ID_IMAGE_SETTINGS));
+    EXPECT_FALSE(settings->isVisible());
 
     // Tavro Notes and Annotation: the video's notes window opens, or comes forward, and is active,
     // following that video.

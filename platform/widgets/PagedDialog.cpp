@@ -1,0 +1,82 @@
+#include "platform/widgets/PagedDialog.h"
+
+namespace fw {
+
+PagedDialog::PagedDialog(QWidget* parent) : QDialog(parent) {}
+
+PagedDialog::~PagedDialog() { RemoveAllPages(); }
+
+int PagedDialog::AddPage(QWidget* page)
+{
+    page->setParent(nullptr);
+    page->hide();
+    m_pages.emplace_back(page);
+    return int(m_pages.size()) - 1;
+}
+
+QWidget* PagedDialog::GetCurrentPage() { return m_current.data(); }
+
+int PagedDialog::GetCurrentPageIndex()
+{
+    if (!m_current)
+        return -1;
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (m_pages[i] == m_current)
+            return int(i);
+    return -1;
+}
+
+bool PagedDialog::SetPageByIndex(int index)
+{
+    if (index < 0 || index >= int(m_pages.size()))
+        return false;
+    return SetPage(m_pages[size_t(index)]);
+}
+
+bool PagedDialog::SetPage(QWidget* page)
+{
+    m_current = page;
+    if (!m_current)
+        return false;
+    resize(page->size());
+    return ShowPage();
+}
+
+bool PagedDialog::ShowPage()
+{
+    if (!m_current)
+        return false;
+    const auto controls = findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        const QString name = control->objectName();
+        if (name.isEmpty())
+            continue;
+        // Controls of a nested dialog follow that dialog's layouts, not ours.
+        bool nested = false;
+        for (QWidget* up = control->parentWidget(); up && up != this; up = up->parentWidget())
+            nested = nested || qobject_cast<QDialog*>(up) != nullptr;
+        if (nested)
+            continue;
+        auto* twin = m_current->findChild<QWidget*>(name);
+        if (!twin)
+            continue;
+        QPoint at = twin->mapTo(m_current.data(), QPoint(0, 0));
+        if (control->parentWidget() != this)
+            at = control->parentWidget()->mapFrom(this, at);
+        control->setGeometry(QRect(at, twin->size()));
+        // Every child of a page that was never shown counts as hidden; only an explicit hide is
+        // the layout's.
+        control->setVisible(!(twin->isHidden() && twin->testAttribute(Qt::WA_WState_ExplicitShowHide)));
+    }
+    return true;
+}
+
+void PagedDialog::RemoveAllPages()
+{
+    m_current = nullptr;
+    for (auto& page : m_pages)
+        delete page.data();
+    m_pages.clear();
+}
+
+} // namespace fw
