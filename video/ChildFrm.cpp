@@ -24,7 +24,7 @@ int snappedSide(double value)
 } // namespace
 
 CChildFrame::CChildFrame(QWidget* parent)
-    : fw::ChildFrame(parent), m_playBar(new CPlayDialogBar(this)), m_infoBar(new CInfoTextBar(this))
+    : CAspectFrame(parent), m_playBar(new CPlayDialogBar(this)), m_infoBar(new CInfoTextBar(this))
 {
     addBottomBar(m_playBar);
     addBottomBar(m_infoBar);
@@ -43,13 +43,7 @@ CChildFrame::CChildFrame(QWidget* parent)
     });
 }
 
-CChildFrame::~CChildFrame()
-{
-    // Destroyed with its window, the frame finds the window no longer a sub-window: the filter goes
-    // with it, and the pointer to it is not read.
-    if (QMdiSubWindow* sub = subWindow(); sub && sub == m_sub)
-        sub->removeEventFilter(this);
-}
+CChildFrame::~CChildFrame() = default;
 
 CAVIView* CChildFrame::videoView() const { return qobject_cast<CAVIView*>(activeView()); }
 
@@ -100,42 +94,28 @@ int CChildFrame::DraggedEdge(const QRect& before, const QRect& after)
     return 0;
 }
 
-void CChildFrame::ResizeByDrag()
-{
-    attachToSubWindow();
-    if (!m_sub)
-        return;
-    m_lastGeometry = m_sub->geometry();
-    onSizing(EdgeRight);
-}
 
-void CChildFrame::onSizing(int edge)
+bool CChildFrame::pictureShape(double& aspect, QSize& overhead) const
 {
     CAVIView* view = videoView();
-    if (!m_sub || !view || view->imageWidth() <= 0 || view->imageHeight() <= 0)
-        return;
-    if (m_sub->isMaximized() || m_sub->isMinimized())
-        return;
+    QMdiSubWindow* sub = followedWindow();
+    if (!sub || !view || view->imageWidth() <= 0 || view->imageHeight() <= 0)
+        return false;
     // The layouts have already followed the new size, so the view's client matches it.
-    const QSize overhead = m_sub->size() - view->viewport()->size();
-    const double aspect = double(view->imageWidth()) / view->imageHeight();
-    const QRect snapped = SnapToAspect(edge, m_sub->geometry(), aspect, overhead, 0);
-    m_lastGeometry = snapped;
-    if (snapped != m_sub->geometry()) {
-        m_snapping = true;
-        m_sub->setGeometry(snapped);
-        m_snapping = false;
-    }
+    overhead = sub->size() - view->viewport()->size();
+    aspect = double(view->imageWidth()) / view->imageHeight();
+    return true;
 }
 
 void CChildFrame::onStateChanged()
 {
     CAVIView* view = videoView();
-    if (!m_sub || !view)
+    QMdiSubWindow* sub = followedWindow();
+    if (!sub || !view)
         return;
-    if (m_sub->isMinimized())
+    if (sub->isMinimized())
         return;
-    const bool maximised = m_sub->isMaximized();
+    const bool maximised = sub->isMaximized();
     if (maximised != view->IsWindowZoom()) {
         view->SetWindowZoom(maximised);
         view->RedrawNow();
@@ -168,20 +148,10 @@ void CChildFrame::bindView()
     view->UpdatePlayControls();
 }
 
-void CChildFrame::attachToSubWindow()
+void CChildFrame::onAttached(QMdiSubWindow* sub)
 {
-    QMdiSubWindow* sub = subWindow();
-    if (sub == m_sub)
-        return;
-    if (m_sub)
-        m_sub->removeEventFilter(this);
-    m_sub = sub;
-    if (!sub)
-        return;
     sub->setMinimumSize(kMinTrackWidth, kMinTrackHeight);
     sub->setMaximumSize(kMaxTrackSize, kMaxTrackSize);
-    m_lastGeometry = sub->geometry();
-    sub->installEventFilter(this);
 }
 
 bool CChildFrame::event(QEvent* event)
@@ -198,44 +168,16 @@ bool CChildFrame::event(QEvent* event)
     default:
         break;
     }
-    return fw::ChildFrame::event(event);
+    return CAspectFrame::event(event);
 }
 
 void CChildFrame::showEvent(QShowEvent* event)
 {
     attachToSubWindow();
     bindView();
-    fw::ChildFrame::showEvent(event);
+    CAspectFrame::showEvent(event);
 }
 
-bool CChildFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    // The window's last events arrive while it is destroyed, when it is no longer a sub-window: only a
-    // whole one is followed, and the pointer to it is not read before that is known.
-    auto* sub = qobject_cast<QMdiSubWindow*>(watched);
-    if (sub && sub == m_sub && !m_snapping) {
-        switch (event->type()) {
-        case QEvent::Move:
-            // A move of the whole window; a border drag moves and resizes at once.
-            if (m_sub->size() == m_lastGeometry.size())
-                m_lastGeometry = m_sub->geometry();
-            break;
-        case QEvent::Resize:
-            // Only the user's drags are snapped; the program sizes its windows itself.
-            if ((QApplication::mouseButtons() & Qt::LeftButton) && !m_sub->isMaximized() && !m_sub->isMinimized())
-                onSizing(DraggedEdge(m_lastGeometry, m_sub->geometry()));
-            else
-                m_lastGeometry = m_sub->geometry();
-            break;
-        case QEvent::WindowStateChange:
-            onStateChanged();
-            break;
-        default:
-            break;
-        }
-    }
-    return fw::ChildFrame::eventFilter(watched, event);
-}
 
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
@@ -258,7 +200,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    fw::ChildFrame::closeEvent(event);
+    CAspectFrame::closeEvent(event);
     // A synchronised video that goes stops the others first, so none keeps playing against it.
     if (event->isAccepted())
         if (CAVIView* view = videoView(); view && view->isSynced())

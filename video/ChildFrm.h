@@ -3,7 +3,7 @@
 // it. While the user drags its border the frame keeps the view at the image's proportions;
 // maximising switches the view to window-zoom and restoring switches back; it refuses to close
 // while a save or a tracking run of its video is going on.
-#include "platform/framework/ChildFrame.h"
+#include "video/AspectFrame.h"
 
 #include <QPointer>
 #include <QRect>
@@ -14,7 +14,7 @@ class CInfoTextBar;
 class CPlayDialogBar;
 class QMdiSubWindow;
 
-class CChildFrame : public fw::ChildFrame {
+class CChildFrame : public CAspectFrame {
     Q_OBJECT
 public:
     // The border being dragged, numbered as the system's sizing edges.
@@ -52,26 +52,19 @@ public:
     // Which border moved between two geometries of the frame; 0 when the size did not change.
     static int DraggedEdge(const QRect& before, const QRect& after);
 
-    // One sizing pass as if the right border had been dragged: snaps the frame to the image.
-    void ResizeByDrag();
-
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void onAttached(QMdiSubWindow* sub) override;
+    bool pictureShape(double& aspect, QSize& overhead) const override;
+    void onStateChanged() override;
 
 private:
-    void attachToSubWindow();
     void bindView();
-    void onSizing(int edge);
-    void onStateChanged();
     void frameChosen(int frame);
 
     CPlayDialogBar* m_playBar;
     CInfoTextBar* m_infoBar;
-    QPointer<QMdiSubWindow> m_sub;
     QPointer<CAVIView> m_boundView;
-    QRect m_lastGeometry;
-    bool m_snapping = false;
 };
