@@ -10,6 +10,7 @@
 #include "video/ViewMenuModel.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <array>
 
@@ -18,6 +19,21 @@ namespace {
 class StartedColourTest : public StartedAppTest {
 protected:
     StartedColourTest() { withSubsystems = true; }
+
+    // Writes an 8-bit AVI of one mosaic frame (grey palette) with its .clr beside it, and opens it.
+    CAVIView* open(const QString& path, int w, int h, const avitest::Bytes& frame, const colorlib::Matrix& rows,
+                   fw::Document*& doc)
+    {
+        avitest::Bytes grey;
+        for (int i = 0; i < 256; ++i)
+            grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+        if (avitest::writeAvi(path, w, h, 8, {frame}, 30, grey) != avi::AVIERR_OK ||
+            !WriteClrFile(QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".clr", rows))
+            return nullptr;
+        doc = app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
 };
 
 }  // namespace
@@ -35,16 +51,8 @@ TEST_F(StartedColourTest, BayerAviWithClrShowsItsColourBars)
             const int channel = (x + y) % 2 == 0 ? 1 : (y % 2 == 0 ? 2 : 0);
             frame[size_t(h - 1 - y) * w + x] = uint8_t(level(x, channel));
         }
-    avitest::Bytes grey;
-    for (int i = 0; i < 256; ++i)
-        grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    const QString path = dir.file("bars.AVI");
-    ASSERT_EQ(avitest::writeAvi(path, w, h, 8, {frame}, 30, grey), avi::AVIERR_OK);
-    ASSERT_TRUE(WriteClrFile(dir.file("bars.clr"), {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
-
-    fw::Document* doc = app->OpenDocumentFile(path);
-    QApplication::processEvents();
-    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    fw::Document* doc = nullptr;
+    CAVIView* view = open(dir.file("bars.AVI"), w, h, frame, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, doc);
     ASSERT_TRUE(view && view->hasSource());
     EXPECT_TRUE(rec.calls().empty());
     ColorConvertStream* stream = view->colorStream();
@@ -92,16 +100,8 @@ TEST_F(StartedColourTest, DisplayAsBayerAndAGreyRegionBalance)
     // A grey patch (level 200 everywhere) through a tinted matrix: red too strong, blue too weak.
     const int w = 32, h = 16;
     avitest::Bytes frame(size_t(w) * h, 200);
-    avitest::Bytes grey;
-    for (int i = 0; i < 256; ++i)
-        grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    const QString path = dir.file("patch.avi");
-    ASSERT_EQ(avitest::writeAvi(path, w, h, 8, {frame}, 30, grey), avi::AVIERR_OK);
-    ASSERT_TRUE(WriteClrFile(dir.file("patch.clr"), {{{1.2f, 0, 0}, {0, 1, 0}, {0, 0, 0.8f}}}));
-
-    fw::Document* doc = app->OpenDocumentFile(path);
-    QApplication::processEvents();
-    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    fw::Document* doc = nullptr;
+    CAVIView* view = open(dir.file("patch.avi"), w, h, frame, {{{1.2f, 0, 0}, {0, 1, 0}, {0, 0, 0.8f}}}, doc);
     ASSERT_TRUE(view && view->hasSource() && view->colorStream());
     ASSERT_TRUE(view->pipeline().FrameIsColor());
 
