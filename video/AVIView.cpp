@@ -41,6 +41,8 @@ void CAVIView::releaseSource()
     m_paddedSequence = nullptr;
     m_groupedSequence = nullptr;
     m_colorStream = nullptr;
+    m_cameraStream = nullptr;
+    m_decode = {};
     if (m_getFrame) {
         AVIStreamGetFrameClose(m_getFrame);
         m_getFrame = nullptr;
@@ -141,6 +143,14 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
     if (!source)
         return false;
     m_camera = camera;
+    m_cameraType = request.cameraType;
+    m_cameraStream = source;
+    // Types 2, 7 and 9 decode a colour camera's mosaic with the view's settings.
+    const bool colourCamera = (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) && camera->isColor();
+    m_decode = {};
+    m_decode.decodeEnabled = colourCamera;
+    if (colourCamera)
+        m_decode.coefficients = cameraRows(camera->colorCoefficients(false));
     if (CAVIDoc* doc = GetDocument())
         doc->setPlaysCameraMemory(true);
     return openReadStream(source);

@@ -4,6 +4,7 @@
 // current zoom and pan. Playback, overlays and the view's commands come with their own parts.
 #include "platform/avi/AviFile.h"
 #include "platform/framework/TimerSet.h"
+#include "shell/core/CameraMemoryLink.h"
 #include "shell/core/CloseGuard.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/ImageViewInfo.h"
@@ -11,6 +12,7 @@
 #include "video/AVIDoc.h"
 #include "video/AVIViewState.h"
 #include "video/BinaryDataFile.h"
+#include "video/ColorAdjust.h"
 #include "video/CfgFile.h"
 #include "video/FrameCipherSettings.h"
 #include "video/FramePipeline.h"
@@ -50,7 +52,12 @@ struct PixelScale {
 };
 
 class ColorConvertStream;
-class CAVIView : public CPanZoomView, public CloseGuard, public ImageViewInfo, public PlaybackViewLink {
+class CColorAdjustDlg;
+class CAVIView : public CPanZoomView,
+                 public CloseGuard,
+                 public ImageViewInfo,
+                 public PlaybackViewLink,
+                 public ColorAdjustOwner {
     Q_OBJECT
 public:
     // frame: the main frame the view reports to; none for a lone view (defaults, no sync).
@@ -400,6 +407,34 @@ public:
     // The window is going: keeps its size for the next video and leaves an empty play position.
     void OnDestroy();
 
+    // ---- Colour decoding of a colour file or a colour camera's memory (AVIViewColor.cpp) ----
+    // Each operation goes to the source's colour state and redraws; without one (a grey video)
+    // the getters answer FALSE or -1 and the setters do nothing.
+    bool hasColorState() const;
+    bool GetColorDisplay() const override;
+    void SetColorDisplay(bool on) override;
+    int GetDepthFormat() const override;
+    void SetDepthFormat(int code) override;
+    bool GetFiltering() const override;
+    void SetFiltering(bool on) override;
+    colorlib::Matrix GetMatrix(int which) const override;
+    void SetMatrix(const colorlib::Matrix& m) override;
+    // Each row scaled by its percentage, then set.
+    void ScaleMatrix(float p0, float p1, float p2);
+    void SetWhiteBalance(int red, int green, int blue) override;
+    int WhiteBalanceRegion(const QRect& region, int means[3]) override;
+    void SetRegionSelectMode(bool on) override;
+    bool regionSelectMode() const { return m_balanceRegionMode; }
+    QRect selectedRegion() const override { return m_balanceRegion; }
+    void setSelectedRegion(const QRect& r) { m_balanceRegion = r; }
+    bool referenceFromClr() const override { return m_colorStream != nullptr; }
+    std::vector<Preset> colorPresets() const override;
+    QString videoPath() const override;
+    bool isCameraOwner() const override { return m_colorStream == nullptr; }
+    // The view's "Color (Bayer) Adjustment" dialog, made on first use; none without a colour state.
+    CColorAdjustDlg* colorAdjustDialog() const;
+    void OnColorAdjust();
+
     // ---- Mouse, reticle, zoom region and magnifier windows (AVIViewMouse.cpp) ----
     static constexpr int ID_SELECT_ZOOM_REGION = 1104;
     static constexpr const char* kSelectZoomRegionText = "Select Zoom Region...";
@@ -589,6 +624,23 @@ private:
     bool m_openedFromFile = false;
     bool m_colorConverted = false;
     ColorConvertStream* m_colorStream = nullptr;  // under m_read, not owned
+    // A colour camera's memory (types 2, 7 and 9): what the view decodes with.
+    struct ColorDecodeSettings {
+        bool decodeEnabled = false;
+        bool colorDisplay = true;
+        colorlib::Matrix coefficients{};
+        bool filtering = false;
+    };
+    int m_cameraType = 0;
+    avi::IAVIStream* m_cameraStream = nullptr;  // under m_read, not owned
+    ColorDecodeSettings m_decode;
+    bool m_balanceRegionMode = false;
+    QRect m_balanceRegion;
+    QPointer<CColorAdjustDlg> m_colorAdjust;
+    // The getter again after the source's frame format changed (mosaic or colour).
+    void reopenFrameGetter();
+    // The decoder's rows from or to a camera's coefficients (type 2 keeps them in reverse order).
+    colorlib::Matrix cameraRows(const ColorRows& rows) const;
     bool m_reticleOn = false;
     QPoint m_reticle;
     Pixel m_reticleRaw, m_reticleShown;

@@ -6,6 +6,7 @@
 #include "platform/framework/MainFrame.h"
 #include "shell/core/InfoTextBar.h"
 #include "video/ChildFrm.h"
+#include "video/ColorAdjustDlg.h"
 #include "video/ColorMapDlg.h"
 #include "video/ImageSettingsDlg.h"
 #include "video/ImageSequenceStream.h"
@@ -122,6 +123,8 @@ bool CAVIView::initMenuCommands()
         RedrawFrame();
     });
     handle(ID_COLOR_TO_BW, [this] { OnColorToBlackAndWhite(); });
+    handle(ID_DISPLAY_AS_BAYER, [this] { SetColorDisplay(!GetColorDisplay()); });
+    handle(ID_COLOR_DECODING, [this] { OnColorAdjust(); });
     handle(ID_GRAY_REVERSE, [this] {
         m_grayMode = 1;
         m_grayGrowth = 0;
@@ -248,7 +251,9 @@ ViewMenuState CAVIView::menuState() const
     s.colourVideo = m_lastImageBytes >= 0 ? m_pipeline.FrameIsColor() : m_displayColorFlag != 0;
     s.shownAsGrey = m_lutParams1.grayDisplay != 0;
     s.grayMode = m_grayMode;
-    s.colourSource = m_colorConverted;
+    s.colourSource = hasColorState();
+    s.decoding = !hasColorState() || GetColorDisplay();
+    s.colourAdjustVisible = m_colorAdjust && m_colorAdjust->isVisible();
     s.deciphering = m_cipher.decipherKeyRecord != 0;
     s.sequence = m_paddedSequence || m_groupedSequence;
     if (m_paddedSequence)

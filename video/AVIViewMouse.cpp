@@ -87,11 +87,19 @@ void CAVIView::applyMouse(const VideoMouse::Outcome& outcome)
         m_selection = m_mouse.selection();
         // The region shows while it is dragged, and while a magnifier shows it.
         const QRect dragged = m_mouse.draggedRegion();
-        if (!dragged.isEmpty())
-            m_zoomRegion = dragged;
-        m_hasZoomRegion = m_magnifier || !dragged.isEmpty();
+        if (m_balanceRegionMode) {
+            if (!dragged.isEmpty())
+                m_balanceRegion = dragged;
+        } else {
+            if (!dragged.isEmpty())
+                m_zoomRegion = dragged;
+            m_hasZoomRegion = m_magnifier || !dragged.isEmpty();
+        }
     }
-    if (outcome.chosenRegion)
+    // A region dragged for grey balance stays with the view for the colour adjustment.
+    if (outcome.chosenRegion && m_balanceRegionMode)
+        m_balanceRegion = *outcome.chosenRegion;
+    else if (outcome.chosenRegion)
         regionChosen(*outcome.chosenRegion);
     if (outcome.redraw)
         RedrawNow();

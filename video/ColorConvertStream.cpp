@@ -64,20 +64,6 @@ void PresentedOfSource(int x, int row, int w, int h, const MosaicOrientation& gi
     ly = o.rotation == 1 ? j : w - 1 - j;
 }
 
-int MapDepthMode(int code, bool headToLibrary)
-{
-    static constexpr int kHead[] = {1, 2, 3, 6, 7};
-    static constexpr int kLibrary[] = {4, 3, 2, 5, 6};
-    const int low = code & 0xFF;
-    const int* from = headToLibrary ? kHead : kLibrary;
-    const int* to = headToLibrary ? kLibrary : kHead;
-    for (int i = 0; i < 5; ++i) {
-        if (from[i] == low)
-            return to[i];
-    }
-    return 0;
-}
-
 ColorConvertStream::ColorConvertStream(IAVIStream* source, int width, int height, const colorlib::Matrix& coefficients)
     : m_source(source), m_width(width), m_height(height), m_given(coefficients), m_working(coefficients)
 {

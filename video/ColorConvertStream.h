@@ -9,6 +9,7 @@
 // presented to the library in the layout that restores the pattern's alignment and the colour
 // result is mapped back, so the stream's frames keep the source's size and orientation.
 #include "platform/avi/RefCountedStream.h"
+#include "shell/core/CameraMemoryLink.h"
 #include "video/ColorLib.h"
 
 #include <QString>
@@ -28,9 +29,6 @@ void SourceOfPresented(int lx, int ly, int w, int h, const MosaicOrientation& o,
 // Presented pixel of source pixel (x, row): the inverse of SourceOfPresented.
 void PresentedOfSource(int x, int row, int w, int h, const MosaicOrientation& o, int& lx, int& ly);
 
-// Depth-mode translation between a camera head's coding and the library's expansion modes.
-int MapDepthMode(int code, bool headToLibrary);
-
 class ColorConvertStream : public avi::RefCountedStream {
 public:
     // Takes over one reference to `source`; frames are width x height.
@@ -49,9 +47,9 @@ public:
     // Smoothing of the colour planes.
     bool filtering() const { return m_filtering; }
     void setFiltering(bool on) { m_filtering = on; }
-    // Depth format in the camera head's coding (translated by MapDepthMode).
-    int depthMode() const { return MapDepthMode(m_expandMode, false); }
-    void setDepthMode(int headCode) { m_expandMode = MapDepthMode(headCode, true); }
+    // Depth format in the camera head's coding; the library expands in the interface's coding.
+    int depthMode() const { return MapVeloxaDepthMode(m_expandMode, DepthCoding::InterfaceToHead); }
+    void setDepthMode(int headCode) { m_expandMode = MapVeloxaDepthMode(headCode & 0xFF, DepthCoding::HeadToInterface); }
     void setOrientation(const MosaicOrientation& o) { m_orientation = o; }
     MosaicOrientation orientation() const { return m_orientation; }
     // The working matrix (used for every frame) and the matrix given at creation.

@@ -4,15 +4,36 @@
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/ClrFile.h"
+#include "video/ColorAdjustDlg.h"
 #include "video/ColorConvertStream.h"
+#include "video/ViewCommandIds.h"
+#include "video/ViewMenuModel.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <array>
 
 namespace {
 
 class StartedColourTest : public StartedAppTest {
 protected:
     StartedColourTest() { withSubsystems = true; }
+
+    // Writes an 8-bit AVI of one mosaic frame (grey palette) with its .clr beside it, and opens it.
+    CAVIView* open(const QString& path, int w, int h, const avitest::Bytes& frame, const colorlib::Matrix& rows,
+                   fw::Document*& doc)
+    {
+        avitest::Bytes grey;
+        for (int i = 0; i < 256; ++i)
+            grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+        if (avitest::writeAvi(path, w, h, 8, {frame}, 30, grey) != avi::AVIERR_OK ||
+            !WriteClrFile(QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName() + ".clr", rows))
+            return nullptr;
+        doc = app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
 };
 
 }  // namespace
@@ -30,16 +51,8 @@ TEST_F(StartedColourTest, BayerAviWithClrShowsItsColourBars)
             const int channel = (x + y) % 2 == 0 ? 1 : (y % 2 == 0 ? 2 : 0);
             frame[size_t(h - 1 - y) * w + x] = uint8_t(level(x, channel));
         }
-    avitest::Bytes grey;
-    for (int i = 0; i < 256; ++i)
-        grey.insert(grey.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
-    const QString path = dir.file("bars.AVI");
-    ASSERT_EQ(avitest::writeAvi(path, w, h, 8, {frame}, 30, grey), avi::AVIERR_OK);
-    ASSERT_TRUE(WriteClrFile(dir.file("bars.clr"), {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
-
-    fw::Document* doc = app->OpenDocumentFile(path);
-    QApplication::processEvents();
-    CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    fw::Document* doc = nullptr;
+    CAVIView* view = open(dir.file("bars.AVI"), w, h, frame, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, doc);
     ASSERT_TRUE(view && view->hasSource());
     EXPECT_TRUE(rec.calls().empty());
     ColorConvertStream* stream = view->colorStream();
@@ -59,4 +72,75 @@ TEST_F(StartedColourTest, BayerAviWithClrShowsItsColourBars)
                 ASSERT_EQ(colour[size_t(row) * stride + 3 * x + c], level(x, c) ? 144 : 0)
                     << "row " << row << " x " << x << " channel " << c;
         }
+}
+
+namespace {
+
+// Means of the colour frame's pixels in a rectangle of the picture (rows from the top).
+std::array<double, 3> regionMeans(ColorConvertStream* stream, int w, int h, const QRect& r)
+{
+    const int stride = (3 * w + 3) & ~3;
+    std::vector<uint8_t> colour(size_t(stride) * h);
+    std::array<double, 3> sum{};
+    if (stream->Read(0, 1, colour.data(), int32_t(colour.size()), nullptr, nullptr) != avi::AVIERR_OK)
+        return sum;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int c = 0; c < 3; ++c)
+                sum[size_t(c)] += colour[size_t(h - 1 - y) * stride + 3 * x + c];
+    for (double& s : sum)
+        s /= double(r.width() * r.height());
+    return sum;
+}
+
+}  // namespace
+
+TEST_F(StartedColourTest, DisplayAsBayerAndAGreyRegionBalance)
+{
+    // A grey patch (level 200 everywhere) through a tinted matrix: red too strong, blue too weak.
+    const int w = 32, h = 16;
+    avitest::Bytes frame(size_t(w) * h, 200);
+    fw::Document* doc = nullptr;
+    CAVIView* view = open(dir.file("patch.avi"), w, h, frame, {{{1.2f, 0, 0}, {0, 1, 0}, {0, 0, 0.8f}}}, doc);
+    ASSERT_TRUE(view && view->hasSource() && view->colorStream());
+    ASSERT_TRUE(view->pipeline().FrameIsColor());
+
+    // Display as Bayer shows the mosaic (8-bit frames), checked; again, colour.
+    const auto checked = [&] { return viewmenu::StateOf(vcmd::ID_DISPLAY_AS_BAYER, view->menuState())->check; };
+    EXPECT_EQ(checked(), 0);
+    ASSERT_TRUE(view->handlesCommand(vcmd::ID_DISPLAY_AS_BAYER));
+    view->executeCommand(vcmd::ID_DISPLAY_AS_BAYER);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->pipeline().FrameIsColor());
+    EXPECT_FALSE(view->GetColorDisplay());
+    EXPECT_EQ(checked(), 1);
+    view->executeCommand(vcmd::ID_DISPLAY_AS_BAYER);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->pipeline().FrameIsColor());
+    EXPECT_EQ(checked(), 0);
+
+    // Balanced through the dialog while the mosaic is shown: the means come out equal and the
+    // mosaic stays.
+    const QRect patch(8, 4, 12, 8);
+    const auto before = regionMeans(view->colorStream(), w, h, patch);
+    EXPECT_GT(before[2], before[0] + 20);  // red (index 2 of blue, green, red) over blue
+    view->executeCommand(vcmd::ID_DISPLAY_AS_BAYER);
+    view->executeCommand(vcmd::ID_COLOR_DECODING);
+    CColorAdjustDlg* dlg = view->colorAdjustDialog();
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), doc->title() + " - Color (Bayer) Adjustment");
+    EXPECT_EQ(viewmenu::StateOf(vcmd::ID_COLOR_DECODING, view->menuState())->check, 1);
+    dlg->press(1482);  // Select Region
+    EXPECT_TRUE(view->regionSelectMode());
+    view->setSelectedRegion(patch);
+    dlg->press(1488);  // Apply Now
+    QApplication::processEvents();
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_FALSE(view->regionSelectMode());
+    EXPECT_FALSE(view->GetColorDisplay());
+    EXPECT_FALSE(view->pipeline().FrameIsColor());
+    view->SetColorDisplay(true);
+    const auto after = regionMeans(view->colorStream(), w, h, patch);
+    EXPECT_NEAR(after[0], after[1], 1.0);
+    EXPECT_NEAR(after[2], after[1], 1.0);
 }

@@ -8,6 +8,7 @@
 #include "platform/framework/RecordingPrompt.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
+#include "video/ViewCommandIds.h"
 #include "common/FakeCameraMemory.h"
 #include "common/FakeFrameLink.h"
 
@@ -161,4 +162,65 @@ TEST(AVIViewCameraMemory, ACameraReadThatFailsEndsPlaybackWithOneMessage)
         EXPECT_EQ(std::count(f.camera->framesRead.begin(), f.camera->framesRead.end(), 3), 1) << refused;
         EXPECT_EQ(*std::max_element(f.camera->framesRead.begin(), f.camera->framesRead.end()), 3);
     }
+}
+
+TEST(AVIViewCameraMemory, ColourDecodingFollowsTheColourCamera)
+{
+    // A grey camera's playback has no colour state: defaults, and setters change nothing.
+    {
+        Fixture f;
+        f.camera->recording = {.width = 8, .height = 4, .frameCount = 2, .rate = 100};
+        CAVIView* view = f.open(2, 0);
+        ASSERT_TRUE(view && view->hasSource());
+        EXPECT_FALSE(view->hasColorState());
+        view->SetColorDisplay(true);
+        view->SetFiltering(true);
+        view->SetMatrix({{{3, 0, 0}, {0, 3, 0}, {0, 0, 3}}});
+        EXPECT_FALSE(view->GetColorDisplay());
+        EXPECT_FALSE(view->GetFiltering());
+        EXPECT_EQ(view->GetDepthFormat(), -1);
+        EXPECT_EQ(view->GetMatrix(0), colorlib::Matrix{});
+        EXPECT_EQ(f.camera->current, (ColorRows{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}));
+        int means[3] = {1, 1, 1};
+        EXPECT_EQ(view->WhiteBalanceRegion(QRect(0, 0, 2, 2), means), colorlib::kRegionOutside);
+        EXPECT_FALSE(viewmenu::StateOf(vcmd::ID_COLOR_DECODING, view->menuState())->enabled);
+    }
+    // A colour camera's 24-bit frames of width 5 have padded rows: the region is measured on the
+    // picture's own pixels, and the balanced rows go back to the camera in its (reversed) order.
+    Fixture f;
+    f.camera->colour = true;
+    f.camera->current = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 0.5f}}};
+    f.camera->recording = {.width = 5, .height = 4, .frameCount = 2, .rate = 100};
+    CAVIView* view = f.open(2, 0);
+    ASSERT_TRUE(view && view->hasSource());
+    ASSERT_TRUE(view->hasColorState());
+    EXPECT_TRUE(viewmenu::StateOf(vcmd::ID_COLOR_DECODING, view->menuState())->enabled);
+    const colorlib::Matrix decoder{{{0, 0, 0.5f}, {0, 1, 0}, {1, 0, 0}}};  // rows reversed
+    EXPECT_EQ(view->GetMatrix(0), decoder);
+
+    const QRect region(3, 1, 2, 2);
+    std::vector<uint8_t> picture(size_t(5 * 4 * 3));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int c = 0; c < 3; ++c)
+                picture[size_t((y * 5 + x) * 3 + c)] = uint8_t(FakeCameraMemory::pixel(0, x, y) + c);
+    int want[3] = {};
+    colorlib::Matrix balanced{};
+    {
+        colorlib::ColorLibGuard lib;
+        lib->AllocBuffers(5, 4);
+        lib->SetColorMatrix(decoder);
+        ASSERT_EQ(lib->WhiteBalanceRegion(3, 1, 2, 2, picture.data()), 0);
+        lib->GetWhiteBalance(&want[0], &want[1], &want[2]);
+        balanced = lib->GetColorMatrix();
+    }
+    const bool shown = view->GetColorDisplay();
+    int means[3] = {};
+    EXPECT_EQ(view->WhiteBalanceRegion(region, means), 0);
+    EXPECT_EQ(std::vector<int>(means, means + 3), std::vector<int>(want, want + 3));
+    EXPECT_EQ(view->GetMatrix(0), balanced);
+    EXPECT_EQ(view->GetColorDisplay(), shown);
+    ColorRows reversed = balanced;
+    std::swap(reversed[0], reversed[2]);
+    EXPECT_EQ(f.camera->current, reversed);
 }

@@ -482,7 +482,7 @@ TEST(AVIViewMenu, EveryCommandOfTheViewRunsOnce)
                    ID_MEASURE_MODE_FIRST, ID_UNIT_DEFAULT, ID_UNIT_FIRST})
         ids.push_back(id);
     // Elsewhere in the program: nobody here carries them out yet.
-    const std::set<int> later = {ID_DISPLAY_AS_BAYER, ID_COLOR_DECODING, ID_DECRYPT, ID_VIEW_RAW};
+    const std::set<int> later = {ID_DECRYPT, ID_VIEW_RAW};
     for (int id : ids) {
         EXPECT_EQ(v.handlesCommand(id), !later.count(id)) << id;
         if (!later.count(id)) {

@@ -1,0 +1,253 @@
+#include "video/ColorAdjustDlg.h"
+
+#include "platform/widgets/OnScreen.h"
+#include "tavro/ui_dlg_1582_coloradjust.h"
+#include "video/AVIView.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <cmath>
+
+namespace {
+
+// The edits of the two blocks: [plane][output channel], so each column is one output row.
+constexpr int kReference[3][3] = {{1484, 1009, 1010}, {1013, 1014, 1005}, {1016, 1017, 1004}};
+constexpr int kCurrent[3][3] = {{1006, 1011, 1012}, {1015, 1018, 1007}, {1019, 1020, 1008}};
+const QColor kColumnColour[3] = {QColor(255, 0, 0), QColor(0, 200, 0), QColor(0, 0, 255)};
+constexpr int kBasicWidth = 371;
+
+void colourText(QLineEdit* e, int channel)
+{
+    QPalette p = e->palette();
+    p.setColor(QPalette::Text, kColumnColour[channel]);
+    e->setPalette(p);
+}
+
+} // namespace
+
+CColorAdjustDlg::CColorAdjustDlg(CAVIView* view, QWidget* parent)
+    : QDialog(parent, Qt::Dialog), m_view(view), m_controller(*view), m_ui(std::make_unique<Ui::ColorAdjustDlg>())
+{
+    m_ui->setupUi(this);
+    setModal(false);
+    for (const auto& item : ColorAdjustController::kDepthItems)
+        m_ui->c1114->addItem(QString::fromLatin1(item.text), item.code);
+    for (int p = 0; p < 3; ++p)
+        for (int c = 0; c < 3; ++c) {
+            colourText(edit(kReference[p][c]), c);
+            colourText(edit(kCurrent[p][c]), c);
+        }
+    for (int c = 0; c < 3; ++c) {
+        colourText(edit(1021 + c), c);
+        colourText(edit(1024 + c), c);
+    }
+    for (int id : {1412, 1485, 1482, 1488, 1483, 1486, 1028, 1060, 1504, 1511, 1362, 1363, 1487}) {
+        auto* button = findChild<QPushButton*>(QStringLiteral("c%1").arg(id));
+        connect(button, &QPushButton::clicked, this, [this, id] { press(id); });
+    }
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->c1491, &QCheckBox::clicked, this, [this](bool on) {
+        m_controller.setManual(on);
+        refreshControls(false);
+    });
+    connect(m_ui->c1489, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_view)
+            m_controller.setFiltering(on);
+    });
+    connect(m_ui->c1500, &QComboBox::activated, this, [this](int index) {
+        if (!m_view)
+            return;
+        m_controller.choosePreset(index);
+        refreshControls();
+    });
+    connect(m_ui->c1114, &QComboBox::activated, this, [this](int index) {
+        if (m_view)
+            m_controller.chooseDepthItem(index);
+    });
+    for (int c = 0; c < 3; ++c) {
+        QSlider* slider = findChild<QSlider*>(QStringLiteral("c%1").arg(1478 + c));
+        QLineEdit* e = edit(1024 + c);
+        connect(slider, &QSlider::valueChanged, this, [this, e](int v) {
+            if (!m_filling)
+                e->setText(QString::number(v));
+        });
+        connect(e, &QLineEdit::editingFinished, this, [e, slider] {
+            const float p = ColorAdjustController::clampPercent(e->text().toFloat());
+            e->setText(QString::number(double(p)));
+            slider->setValue(int(p));
+        });
+    }
+    chooseSavePath = [this](const QString& proposed) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Select File to Save As"), proposed,
+                                            QStringLiteral("(*.clr) (*.clr)"));
+    };
+    chooseLoadPath = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("(*.clr) (*.clr)"));
+    };
+    setAdvanced(false);
+    fw::keepOnScreen(this);
+}
+
+CColorAdjustDlg::~CColorAdjustDlg() = default;
+
+QLineEdit* CColorAdjustDlg::edit(int id) const { return findChild<QLineEdit*>(QStringLiteral("c%1").arg(id)); }
+
+QString CColorAdjustDlg::titleFor() const
+{
+    if (!m_view)
+        return windowTitle();
+    const CAVIDoc* doc = m_view->GetDocument();
+    const QString name = doc ? doc->title() : QString();
+    return m_view->isCameraOwner() ? QStringLiteral("%1 [Playback] - Color (Bayer) Adjustment").arg(name)
+                                   : QStringLiteral("%1 - Color (Bayer) Adjustment").arg(name);
+}
+
+void CColorAdjustDlg::open()
+{
+    if (!m_view)
+        return;
+    m_controller.open();
+    setWindowTitle(titleFor());
+    m_filling = true;
+    m_ui->c1500->clear();
+    m_ui->c1500->addItems(m_controller.presetNames());
+    m_ui->c1114->setCurrentIndex(m_controller.depthItem());
+    m_ui->c1489->setChecked(m_view->GetFiltering());
+    m_ui->c1491->setChecked(false);
+    m_filling = false;
+    refreshControls();
+    QDialog::show();
+    raise();
+}
+
+void CColorAdjustDlg::refreshControls(bool coefficientsToo)
+{
+    if (!m_view)
+        return;
+    m_filling = true;
+    const bool manual = m_controller.manual();
+    m_ui->c1412->setText(m_controller.displayButtonText());
+    m_ui->c1060->setText(m_controller.resetButtonText());
+    m_ui->c1505->setTitle(m_controller.referenceGroupTitle());
+    m_ui->c1500->setCurrentIndex(m_controller.presetShown());
+    const auto grey = m_controller.greyValues();
+    const auto channels = m_controller.channels();
+    for (int c = 0; c < 3; ++c) {
+        edit(1021 + c)->setText(QString::number(grey[size_t(c)]));
+        edit(1021 + c)->setReadOnly(!manual);
+        edit(1024 + c)->setText(QString::number(double(channels[size_t(c)])));
+        findChild<QSlider*>(QStringLiteral("c%1").arg(1478 + c))->setValue(int(channels[size_t(c)]));
+    }
+    m_ui->c1482->setEnabled(!manual);
+    m_ui->c1488->setEnabled(!manual);
+    m_ui->c1483->setEnabled(manual);
+    m_ui->c1511->setEnabled(m_controller.canUndo());
+    if (coefficientsToo) {
+        for (int p = 0; p < 3; ++p)
+            for (int c = 0; c < 3; ++c) {
+                edit(kReference[p][c])->setText(QString::number(double(m_controller.reference()[size_t(c)][size_t(p)])));
+                edit(kCurrent[p][c])->setText(QString::number(double(m_controller.current()[size_t(c)][size_t(p)])));
+            }
+    }
+    m_filling = false;
+}
+
+void CColorAdjustDlg::readBlock()
+{
+    colorlib::Matrix m = m_controller.current();
+    for (int p = 0; p < 3; ++p)
+        for (int c = 0; c < 3; ++c) {
+            bool ok = false;
+            const float v = edit(kCurrent[p][c])->text().toFloat(&ok);
+            if (ok && std::isfinite(v))
+                m[size_t(c)][size_t(p)] = v;
+        }
+    m_controller.setCurrent(m);
+}
+
+void CColorAdjustDlg::setAdvanced(bool on)
+{
+    m_advanced = on;
+    m_ui->advancedArea->setVisible(on);
+    m_ui->c1487->setText(on ? QStringLiteral("<< Basic") : QStringLiteral("Advanced >>"));
+    if (!on) {
+        adjustSize();
+        resize(kBasicWidth, height());
+    }
+}
+
+void CColorAdjustDlg::press(int id)
+{
+    if (!m_view)
+        return;
+    ColorAdjustController& c = m_controller;
+    switch (id) {
+    case 1412: c.toggleDisplay(); break;
+    case 1485: c.update(); break;
+    case 1482: c.selectRegion(); break;
+    case 1488: c.applyRegionBalance(); break;
+    case 1483: {
+        std::array<int, 3> v{};
+        for (int k = 0; k < 3; ++k)
+            v[size_t(k)] = edit(1021 + k)->text().toInt();
+        c.setGreyValues(v);
+        c.applyManualBalance();
+        break;
+    }
+    case 1486: {
+        std::array<float, 3> p{};
+        for (int k = 0; k < 3; ++k)
+            p[size_t(k)] = ColorAdjustController::clampPercent(edit(1024 + k)->text().toFloat());
+        c.setChannels(p);
+        c.applyChannels();
+        break;
+    }
+    case 1028:
+        readBlock();
+        c.applyCoefficients();
+        break;
+    case 1060: c.resetToReference(); break;
+    case 1504: c.reset(); break;
+    case 1511: c.undo(); break;
+    case 1362: {
+        const QString path = chooseSavePath ? chooseSavePath(c.proposedClrPath()) : QString();
+        if (!path.isEmpty())
+            c.save(path);
+        break;
+    }
+    case 1363: {
+        const QString path = chooseLoadPath ? chooseLoadPath() : QString();
+        if (!path.isEmpty())
+            c.load(path);
+        break;
+    }
+    case 1487:
+        setAdvanced(!m_advanced);
+        if (m_advanced)
+            c.update();
+        break;
+    default: return;
+    }
+    refreshControls();
+}
+
+void CColorAdjustDlg::closeEvent(QCloseEvent* e)
+{
+    if (m_view)
+        m_controller.close();
+    QDialog::closeEvent(e);
+}
+
+void CColorAdjustDlg::reject()
+{
+    if (m_view)
+        m_controller.close();
+    QDialog::reject();
+}

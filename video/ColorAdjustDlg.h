@@ -1,0 +1,53 @@
+#pragma once
+// "Color (Bayer) Adjustment": the modeless dialog of one video view. It shows what its controller
+// holds and forwards the buttons; the view it adjusts is its owner and goes with it.
+#include "video/ColorAdjust.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class CAVIView;
+class QLineEdit;
+class QSlider;
+namespace Ui {
+class ColorAdjustDlg;
+}
+
+class CColorAdjustDlg : public QDialog {
+    Q_OBJECT
+public:
+    CColorAdjustDlg(CAVIView* view, QWidget* parent);
+    ~CColorAdjustDlg() override;
+
+    // Fills the dialog from the view and shows it.
+    void open() override;
+    ColorAdjustController& controller() { return m_controller; }
+    QString titleFor() const;
+
+    // The file choosers; tests replace them. Empty: cancelled.
+    std::function<QString(const QString& proposed)> chooseSavePath;
+    std::function<QString()> chooseLoadPath;
+
+    // Presses a button by its control number (what a click does).
+    void press(int id);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    void refreshControls(bool coefficientsToo = true);
+    void readBlock();
+    void setAdvanced(bool on);
+    QLineEdit* edit(int id) const;
+
+    QPointer<CAVIView> m_view;
+    ColorAdjustController m_controller;
+    std::unique_ptr<Ui::ColorAdjustDlg> m_ui;
+    bool m_advanced = false;
+    bool m_filling = false;
+};
