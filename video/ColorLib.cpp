@@ -27,34 +27,48 @@ ColorLibrary& libraryState()
     return library;
 }
 
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
 bool hasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
 
-// Eight 8-bit samples (one a 16-bit lane) expanded in `mode`, as ExpandValue.
-inline __m128i expand8(int mode, __m128i v)
+// Sixteen samples expanded as ExpandValue: the bent modes as sums of the parts above each bend,
+// v + sum of k x max(v - bend, 0), the parts taken with byte saturation.
+template <int Mode>
+void expandRowSse2(const uint8_t* src, int n, uint16_t* out, int& x)
 {
-    const auto over = [&](int limit, __m128i then, __m128i otherwise) {
-        const __m128i mask = _mm_cmpgt_epi16(v, _mm_set1_epi16(int16_t(limit)));
-        return _mm_or_si128(_mm_and_si128(mask, then), _mm_andnot_si128(mask, otherwise));
+    const __m128i zero = _mm_setzero_si128();
+    const auto store = [&](int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v); };
+    const auto part = [&](__m128i v, int bend, int shift, __m128i& lo, __m128i& hi) {
+        const __m128i p = _mm_subs_epu8(v, _mm_set1_epi8(char(bend)));
+        lo = _mm_add_epi16(lo, _mm_slli_epi16(_mm_unpacklo_epi8(p, zero), shift));
+        hi = _mm_add_epi16(hi, _mm_slli_epi16(_mm_unpackhi_epi8(p, zero), shift));
     };
-    const auto lin = [&](int shift, int minus) { return _mm_sub_epi16(_mm_slli_epi16(v, shift), _mm_set1_epi16(int16_t(minus))); };
-    switch (mode) {
-    case 0:
-        return over(191, lin(3, 1024), over(95, lin(2, 256), over(63, lin(1, 64), v)));
-    case 1:
-    case 7:
-        return v;
-    case 2:
-        return _mm_slli_epi16(v, 1);
-    case 3:
-        return _mm_slli_epi16(v, 2);
-    case 6:
-        return over(191, lin(2, 512), over(127, lin(1, 128), v));
-    default:
-        return _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        if constexpr (Mode == 0) {
+            part(v, 64, 0, lo, hi);
+            part(v, 96, 1, lo, hi);
+            part(v, 192, 2, lo, hi);
+        } else if constexpr (Mode == 6) {
+            part(v, 128, 0, lo, hi);
+            part(v, 192, 1, lo, hi);
+        } else if constexpr (Mode == 2 || Mode == 3) {
+            lo = _mm_slli_epi16(lo, Mode - 1);
+            hi = _mm_slli_epi16(hi, Mode - 1);
+        } else if constexpr (Mode != 1) {
+            lo = hi = zero;
+        }
+        store(x, lo);
+        store(x + 8, hi);
     }
 }
 
@@ -62,11 +76,14 @@ void expandRow(int mode, const std::array<uint16_t, 256>& table, const uint8_t* 
 {
     int x = 0;
     if (simd) {
-        const __m128i zero = _mm_setzero_si128();
-        for (; x + 16 <= n; x += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), expand8(mode, _mm_unpacklo_epi8(v, zero)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), expand8(mode, _mm_unpackhi_epi8(v, zero)));
+        switch (mode) {
+        case 0: expandRowSse2<0>(src, n, out, x); break;
+        case 1:
+        case 7: expandRowSse2<1>(src, n, out, x); break;
+        case 2: expandRowSse2<2>(src, n, out, x); break;
+        case 3: expandRowSse2<3>(src, n, out, x); break;
+        case 6: expandRowSse2<6>(src, n, out, x); break;
+        default: expandRowSse2<4>(src, n, out, x); break;
         }
     }
     for (; x < n; ++x)
@@ -269,10 +286,52 @@ __attribute__((target("avx2"))) void matrixRowAvx2(const Matrix& m, const uint16
     }
 }
 
+// As matrixRowAvx2 with sixteen floats a lane.
+__attribute__((target("avx512f"))) void matrixRowAvx512(const Matrix& m, const uint16_t* r, const uint16_t* g,
+                                                        const uint16_t* b, uint8_t* out, int w, int& x)
+{
+    const __m512 sixteenth = _mm512_set1_ps(0.0625f);
+    const __m512 fzero = _mm512_setzero_ps();
+    const __m512 top = _mm512_set1_ps(255.0f);
+    __m512 k[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            k[i][j] = _mm512_set1_ps(m[i][j]);
+    }
+    __m128i masks[3][3];
+    for (int o = 0; o < 3; ++o) {
+        for (int c = 0; c < 3; ++c)
+            masks[o][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.at[o][c]));
+    }
+    for (; x + 16 <= w; x += 16) {
+        const __m512 rf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x))));
+        const __m512 gf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x))));
+        const __m512 bf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x))));
+        __m128i bytes[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(k[ch][0], rf), _mm512_mul_ps(k[ch][1], gf)),
+                                     _mm512_mul_ps(k[ch][2], bf));
+            v = _mm512_mul_ps(v, sixteenth);
+            v = _mm512_max_ps(v, fzero);  // answers 0 for NaN, as the scalar kernel
+            v = _mm512_min_ps(v, top);
+            bytes[2 - ch] = _mm512_cvtusepi32_epi8(_mm512_cvttps_epi32(v));
+        }
+        uint8_t* o = out + size_t(x) * 3;
+        for (int blk = 0; blk < 3; ++blk) {
+            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bytes[0], masks[blk][0]),
+                                                        _mm_shuffle_epi8(bytes[1], masks[blk][1])),
+                                           _mm_shuffle_epi8(bytes[2], masks[blk][2]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * blk), v);
+        }
+    }
+}
+
 void matrixRow(const Matrix& m, const uint16_t* r, const uint16_t* g, const uint16_t* b, uint8_t* out, int w,
                Simd simd)
 {
     int x = 0;
+    if (simd == Simd::Best && hasAvx512())
+        matrixRowAvx512(m, r, g, b, out, w, x);
     if (simd == Simd::Best && hasAvx2())
         matrixRowAvx2(m, r, g, b, out, w, x);
     if (simd != Simd::Off) {
