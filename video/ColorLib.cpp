@@ -2,6 +2,7 @@
 // add, or the scalar and SSE2 kernels would round differently.
 #include "video/ColorLib.h"
 
+#include "video/PixelInterleave.h"
 #include "video/RowBands.h"
 
 #include <immintrin.h>
@@ -220,23 +221,6 @@ inline uint8_t matrixValue(const std::array<float, 3>& m, float r, float g, floa
     return uint8_t(int(v));
 }
 
-// Byte shuffles that interleave sixteen blue, green and red bytes into 48 bytes of pixels: output
-// block o takes from channel vector c the bytes kInterleave[o][c] (0x80: none).
-struct InterleaveMasks {
-    alignas(16) uint8_t at[3][3][16];
-    InterleaveMasks()
-    {
-        for (int o = 0; o < 3; ++o) {
-            for (int k = 0; k < 16; ++k) {
-                const int n = 16 * o + k;
-                for (int c = 0; c < 3; ++c)
-                    at[o][c][k] = n % 3 == c ? uint8_t(n / 3) : 0x80;
-            }
-        }
-    }
-};
-const InterleaveMasks kInterleave;
-
 // The matrix on eight floats a lane: the same operations in the same order as matrixValue.
 __attribute__((target("avx2"))) void matrixRowAvx2(const Matrix& m, const uint16_t* r, const uint16_t* g,
                                                    const uint16_t* b, uint8_t* out, int w, int& x)
@@ -252,7 +236,7 @@ __attribute__((target("avx2"))) void matrixRowAvx2(const Matrix& m, const uint16
     __m128i masks[3][3];
     for (int o = 0; o < 3; ++o) {
         for (int c = 0; c < 3; ++c)
-            masks[o][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.at[o][c]));
+            masks[o][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kBgrInterleave.at[o][c]));
     }
     for (; x + 16 <= w; x += 16) {
         __m128i words[3][2];
@@ -301,7 +285,7 @@ __attribute__((target("avx512f"))) void matrixRowAvx512(const Matrix& m, const u
     __m128i masks[3][3];
     for (int o = 0; o < 3; ++o) {
         for (int c = 0; c < 3; ++c)
-            masks[o][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.at[o][c]));
+            masks[o][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kBgrInterleave.at[o][c]));
     }
     for (; x + 16 <= w; x += 16) {
         const __m512 rf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x))));
