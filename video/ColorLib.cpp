@@ -234,10 +234,7 @@ __attribute__((target("avx2"))) void matrixRowAvx2(const Matrix& m, const uint16
             k[i][j] = _mm256_set1_ps(m[i][j]);
     }
     __m128i masks[3][3];
-    for (int o = 0; o < 3; ++o) {
-        for (int c = 0; c < 3; ++c)
-            masks[o][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kBgrInterleave.at[o][c]));
-    }
+    LoadBgrMasks(masks);
     for (; x + 16 <= w; x += 16) {
         __m128i words[3][2];
         for (int hlf = 0; hlf < 2; ++hlf) {
@@ -260,13 +257,7 @@ __attribute__((target("avx2"))) void matrixRowAvx2(const Matrix& m, const uint16
         __m128i bytes[3];
         for (int ch = 0; ch < 3; ++ch)
             bytes[2 - ch] = _mm_packus_epi16(words[ch][0], words[ch][1]);
-        uint8_t* o = out + size_t(x) * 3;
-        for (int blk = 0; blk < 3; ++blk) {
-            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bytes[0], masks[blk][0]),
-                                                        _mm_shuffle_epi8(bytes[1], masks[blk][1])),
-                                           _mm_shuffle_epi8(bytes[2], masks[blk][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * blk), v);
-        }
+        StoreBgr16(masks, bytes[0], bytes[1], bytes[2], out + size_t(x) * 3);
     }
 }
 
@@ -283,10 +274,7 @@ __attribute__((target("avx512f"))) void matrixRowAvx512(const Matrix& m, const u
             k[i][j] = _mm512_set1_ps(m[i][j]);
     }
     __m128i masks[3][3];
-    for (int o = 0; o < 3; ++o) {
-        for (int c = 0; c < 3; ++c)
-            masks[o][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kBgrInterleave.at[o][c]));
-    }
+    LoadBgrMasks(masks);
     for (; x + 16 <= w; x += 16) {
         const __m512 rf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x))));
         const __m512 gf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x))));
@@ -300,13 +288,7 @@ __attribute__((target("avx512f"))) void matrixRowAvx512(const Matrix& m, const u
             v = _mm512_min_ps(v, top);
             bytes[2 - ch] = _mm512_cvtusepi32_epi8(_mm512_cvttps_epi32(v));
         }
-        uint8_t* o = out + size_t(x) * 3;
-        for (int blk = 0; blk < 3; ++blk) {
-            const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bytes[0], masks[blk][0]),
-                                                        _mm_shuffle_epi8(bytes[1], masks[blk][1])),
-                                           _mm_shuffle_epi8(bytes[2], masks[blk][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * blk), v);
-        }
+        StoreBgr16(masks, bytes[0], bytes[1], bytes[2], out + size_t(x) * 3);
     }
 }
 

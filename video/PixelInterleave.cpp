@@ -1,27 +1,17 @@
 #include "video/PixelInterleave.h"
 
-#include <immintrin.h>
-
 namespace {
 
 __attribute__((target("ssse3"))) void interleaveSsse3(const uint8_t* blue, const uint8_t* green, const uint8_t* red,
                                                       int n, uint8_t* out, int& x)
 {
     __m128i masks[3][3];
-    for (int o = 0; o < 3; ++o) {
-        for (int c = 0; c < 3; ++c)
-            masks[o][c] = _mm_load_si128(reinterpret_cast<const __m128i*>(kBgrInterleave.at[o][c]));
-    }
+    LoadBgrMasks(masks);
     for (; x + 16 <= n; x += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
         const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
-        for (int blk = 0; blk < 3; ++blk) {
-            const __m128i v = _mm_or_si128(
-                _mm_or_si128(_mm_shuffle_epi8(b, masks[blk][0]), _mm_shuffle_epi8(g, masks[blk][1])),
-                _mm_shuffle_epi8(r, masks[blk][2]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x + 16 * blk), v);
-        }
+        StoreBgr16(masks, b, g, r, out + 3 * x);
     }
 }
 
