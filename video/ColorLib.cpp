@@ -2,9 +2,10 @@
 // add, or the scalar and SSE2 kernels would round differently.
 #include "video/ColorLib.h"
 
+#include "video/PixelInterleave.h"
 #include "video/RowBands.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <new>
@@ -27,53 +28,114 @@ ColorLibrary& libraryState()
     return library;
 }
 
+bool hasAvx512()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Sixteen samples expanded as ExpandValue: the bent modes as sums of the parts above each bend,
+// v + sum of k x max(v - bend, 0), the parts taken with byte saturation.
+template <int Mode>
+void expandRowSse2(const uint8_t* src, int n, uint16_t* out, int& x)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto store = [&](int at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v); };
+    const auto part = [&](__m128i v, int bend, int shift, __m128i& lo, __m128i& hi) {
+        const __m128i p = _mm_subs_epu8(v, _mm_set1_epi8(char(bend)));
+        lo = _mm_add_epi16(lo, _mm_slli_epi16(_mm_unpacklo_epi8(p, zero), shift));
+        hi = _mm_add_epi16(hi, _mm_slli_epi16(_mm_unpackhi_epi8(p, zero), shift));
+    };
+    for (; x + 16 <= n; x += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        if constexpr (Mode == 0) {
+            part(v, 64, 0, lo, hi);
+            part(v, 96, 1, lo, hi);
+            part(v, 192, 2, lo, hi);
+        } else if constexpr (Mode == 6) {
+            part(v, 128, 0, lo, hi);
+            part(v, 192, 1, lo, hi);
+        } else if constexpr (Mode == 2 || Mode == 3) {
+            lo = _mm_slli_epi16(lo, Mode - 1);
+            hi = _mm_slli_epi16(hi, Mode - 1);
+        } else if constexpr (Mode != 1) {
+            lo = hi = zero;
+        }
+        store(x, lo);
+        store(x + 8, hi);
+    }
+}
+
+void expandRow(int mode, const std::array<uint16_t, 256>& table, const uint8_t* src, int n, uint16_t* out, bool simd)
+{
+    int x = 0;
+    if (simd) {
+        switch (mode) {
+        case 0: expandRowSse2<0>(src, n, out, x); break;
+        case 1:
+        case 7: expandRowSse2<1>(src, n, out, x); break;
+        case 2: expandRowSse2<2>(src, n, out, x); break;
+        case 3: expandRowSse2<3>(src, n, out, x); break;
+        case 6: expandRowSse2<6>(src, n, out, x); break;
+        default: expandRowSse2<4>(src, n, out, x); break;
+        }
+    }
+    for (; x < n; ++x)
+        out[x] = table[src[x]];
+}
+
 // Four times the mean of `n` neighbours summing to `sum`; no neighbour gives 0.
 inline int times4Mean(int sum, int n) { return n ? sum * 4 / n : 0; }
 
 // Plane (0 red, 2 blue) of the non-green samples of row y.
 inline int rowColour(int y, int phase) { return ((y & 1) == 0) == (phase == 0) ? 0 : 2; }
 
-// Any pixel, with the neighbours that exist: used at the border and by the scalar kernel.
-void interpolatePixel(const uint16_t* e, int w, int h, int x, int y, int phase, uint16_t* planes[3], size_t i)
+// Any pixel, with the neighbours that exist: used at the border and by the scalar kernel. `up` and
+// `down` are the expanded rows around `row`, null outside the image; `planes` are output rows.
+void interpolatePixel(const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int x, int y, int phase,
+                      uint16_t* const planes[3])
 {
-    const auto at = [&](int yy, int xx) { return int(e[size_t(yy) * w + xx]); };
     int hs = 0, hn = 0, vs = 0, vn = 0, ds = 0, dn = 0;
     for (int dx : {-1, 1}) {
         if (x + dx >= 0 && x + dx < w)
-            hs += at(y, x + dx), ++hn;
+            hs += row[x + dx], ++hn;
     }
-    for (int dy : {-1, 1}) {
-        if (y + dy < 0 || y + dy >= h)
+    for (const uint16_t* r : {up, down}) {
+        if (!r)
             continue;
-        vs += at(y + dy, x), ++vn;
+        vs += r[x], ++vn;
         for (int dx : {-1, 1}) {
             if (x + dx >= 0 && x + dx < w)
-                ds += at(y + dy, x + dx), ++dn;
+                ds += r[x + dx], ++dn;
         }
     }
-    const int c = 4 * at(y, x);
+    const int c = 4 * row[x];
     const int p = rowColour(y, phase);
     const int q = 2 - p;
     if (((x + y) & 1) == 0) {
-        planes[1][i] = uint16_t(c);
-        planes[p][i] = uint16_t(times4Mean(hs, hn));
-        planes[q][i] = uint16_t(times4Mean(vs, vn));
+        planes[1][x] = uint16_t(c);
+        planes[p][x] = uint16_t(times4Mean(hs, hn));
+        planes[q][x] = uint16_t(times4Mean(vs, vn));
     } else {
-        planes[p][i] = uint16_t(c);
-        planes[1][i] = uint16_t(times4Mean(hs + vs, hn + vn));
-        planes[q][i] = uint16_t(times4Mean(ds, dn));
+        planes[p][x] = uint16_t(c);
+        planes[1][x] = uint16_t(times4Mean(hs + vs, hn + vn));
+        planes[q][x] = uint16_t(times4Mean(ds, dn));
     }
 }
 
 // Interior pixels [1, w - 1) of an interior row: all neighbours exist.
-void interpolateInteriorSse2(const uint16_t* e, int w, int y, int phase, uint16_t* planes[3], int& x)
+void interpolateInteriorSse2(const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int y, int phase,
+                             uint16_t* const planes[3], int& x)
 {
-    const uint16_t* up = e + size_t(y - 1) * w;
-    const uint16_t* row = e + size_t(y) * w;
-    const uint16_t* down = e + size_t(y + 1) * w;
     const int p = rowColour(y, phase);
     const int q = 2 - p;
-    const size_t base = size_t(y) * w;
     // Lane i holds column x + i with x odd: lanes 0, 2, 4, 6 have odd columns.
     const __m128i oddColumns = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
     const __m128i green = (y & 1) ? oddColumns : _mm_xor_si128(oddColumns, _mm_set1_epi16(-1));
@@ -90,40 +152,37 @@ void interpolateInteriorSse2(const uint16_t* e, int w, int y, int phase, uint16_
         const __m128i outG = pick(c, _mm_add_epi16(hsum, vsum));
         const __m128i outP = pick(_mm_slli_epi16(hsum, 1), c);
         const __m128i outQ = pick(_mm_slli_epi16(vsum, 1), dsum);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[1] + base + x), outG);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[p] + base + x), outP);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[q] + base + x), outQ);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[1] + x), outG);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[p] + x), outP);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[q] + x), outQ);
     }
 }
 
-void interpolateRow(const uint16_t* e, int w, int h, int y, int phase, bool simd, uint16_t* planes[3])
+void interpolateRow(const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int y, int phase, bool simd,
+                    uint16_t* const planes[3])
 {
-    const size_t base = size_t(y) * w;
-    if (y == 0 || y == h - 1 || w < 3) {
+    if (!up || !down || w < 3) {
         for (int x = 0; x < w; ++x)
-            interpolatePixel(e, w, h, x, y, phase, planes, base + x);
+            interpolatePixel(up, row, down, w, x, y, phase, planes);
         return;
     }
-    interpolatePixel(e, w, h, 0, y, phase, planes, base);
+    interpolatePixel(up, row, down, w, 0, y, phase, planes);
     int x = 1;
     if (simd)
-        interpolateInteriorSse2(e, w, y, phase, planes, x);
+        interpolateInteriorSse2(up, row, down, w, y, phase, planes, x);
     for (; x < w; ++x)
-        interpolatePixel(e, w, h, x, y, phase, planes, base + x);
+        interpolatePixel(up, row, down, w, x, y, phase, planes);
 }
 
 // (24 c + sum of the 8 neighbours) >> 5 inside, the value itself at the border; at most 4096.
-void smoothRow(const uint16_t* in, uint16_t* out, int w, int h, int y, bool simd)
+// `up` and `down` are null on the image's first and last rows.
+void smoothRow(const uint16_t* up, const uint16_t* row, const uint16_t* down, uint16_t* dst, int w, bool simd)
 {
-    const uint16_t* row = in + size_t(y) * w;
-    uint16_t* dst = out + size_t(y) * w;
-    if (y == 0 || y == h - 1 || w < 3) {
+    if (!up || !down || w < 3) {
         for (int x = 0; x < w; ++x)
             dst[x] = uint16_t(std::min<int>(row[x], kPlaneMax));
         return;
     }
-    const uint16_t* up = row - w;
-    const uint16_t* down = row + w;
     dst[0] = uint16_t(std::min<int>(row[0], kPlaneMax));
     dst[w - 1] = uint16_t(std::min<int>(row[w - 1], kPlaneMax));
     int x = 1;
@@ -162,11 +221,86 @@ inline uint8_t matrixValue(const std::array<float, 3>& m, float r, float g, floa
     return uint8_t(int(v));
 }
 
+// The matrix on eight floats a lane: the same operations in the same order as matrixValue.
+__attribute__((target("avx2"))) void matrixRowAvx2(const Matrix& m, const uint16_t* r, const uint16_t* g,
+                                                   const uint16_t* b, uint8_t* out, int w, int& x)
+{
+    const __m256 sixteenth = _mm256_set1_ps(0.0625f);
+    const __m256 fzero = _mm256_setzero_ps();
+    const __m256 top = _mm256_set1_ps(255.0f);
+    __m256 k[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            k[i][j] = _mm256_set1_ps(m[i][j]);
+    }
+    __m128i masks[3][3];
+    LoadBgrMasks(masks);
+    for (; x + 16 <= w; x += 16) {
+        __m128i words[3][2];
+        for (int hlf = 0; hlf < 2; ++hlf) {
+            const int at = x + 8 * hlf;
+            // (A lambda would not inherit this function's instruction set.)
+            const __m256 rf = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at))));
+            const __m256 gf = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + at))));
+            const __m256 bf = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at))));
+            for (int ch = 0; ch < 3; ++ch) {
+                __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k[ch][0], rf), _mm256_mul_ps(k[ch][1], gf)),
+                                         _mm256_mul_ps(k[ch][2], bf));
+                v = _mm256_mul_ps(v, sixteenth);
+                v = _mm256_max_ps(v, fzero);  // answers 0 for NaN, as the scalar kernel
+                v = _mm256_min_ps(v, top);
+                const __m256i i = _mm256_cvttps_epi32(v);
+                words[ch][hlf] = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
+            }
+        }
+        // Bytes go out blue, green, red: channel vector c of the shuffle is matrix row 2 - c.
+        __m128i bytes[3];
+        for (int ch = 0; ch < 3; ++ch)
+            bytes[2 - ch] = _mm_packus_epi16(words[ch][0], words[ch][1]);
+        StoreBgr16(masks, bytes[0], bytes[1], bytes[2], out + size_t(x) * 3);
+    }
+}
+
+// As matrixRowAvx2 with sixteen floats a lane.
+__attribute__((target("avx512f"))) void matrixRowAvx512(const Matrix& m, const uint16_t* r, const uint16_t* g,
+                                                        const uint16_t* b, uint8_t* out, int w, int& x)
+{
+    const __m512 sixteenth = _mm512_set1_ps(0.0625f);
+    const __m512 fzero = _mm512_setzero_ps();
+    const __m512 top = _mm512_set1_ps(255.0f);
+    __m512 k[3][3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            k[i][j] = _mm512_set1_ps(m[i][j]);
+    }
+    __m128i masks[3][3];
+    LoadBgrMasks(masks);
+    for (; x + 16 <= w; x += 16) {
+        const __m512 rf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x))));
+        const __m512 gf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x))));
+        const __m512 bf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x))));
+        __m128i bytes[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(k[ch][0], rf), _mm512_mul_ps(k[ch][1], gf)),
+                                     _mm512_mul_ps(k[ch][2], bf));
+            v = _mm512_mul_ps(v, sixteenth);
+            v = _mm512_max_ps(v, fzero);  // answers 0 for NaN, as the scalar kernel
+            v = _mm512_min_ps(v, top);
+            bytes[2 - ch] = _mm512_cvtusepi32_epi8(_mm512_cvttps_epi32(v));
+        }
+        StoreBgr16(masks, bytes[0], bytes[1], bytes[2], out + size_t(x) * 3);
+    }
+}
+
 void matrixRow(const Matrix& m, const uint16_t* r, const uint16_t* g, const uint16_t* b, uint8_t* out, int w,
-               bool simd)
+               Simd simd)
 {
     int x = 0;
-    if (simd) {
+    if (simd == Simd::Best && hasAvx512())
+        matrixRowAvx512(m, r, g, b, out, w, x);
+    if (simd == Simd::Best && hasAvx2())
+        matrixRowAvx2(m, r, g, b, out, w, x);
+    if (simd != Simd::Off) {
         const __m128i zero = _mm_setzero_si128();
         const __m128 sixteenth = _mm_set1_ps(0.0625f);
         const __m128 fzero = _mm_setzero_ps();
@@ -372,36 +506,62 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
             return -1;
     }
     buildTable(expandMode);
-    const int w = width, h = height;
-    uint16_t* expanded = m_planes[6].data();
-    uint16_t* raw[3] = {m_planes[0].data(), m_planes[1].data(), m_planes[2].data()};
-    uint16_t* filtered[3] = {m_planes[3].data(), m_planes[4].data(), m_planes[5].data()};
-    const bool simd = m_simd;
+    const Simd simd = m_simd;
+    const bool vec = simd != Simd::Off;
     const Matrix m = m_work;
+    const int w = width, h = height;
+    const std::array<uint16_t, 256>& table = m_table;
+    // One pass over each band of rows: a row is expanded, interpolated and smoothed into small
+    // rings of rows that stay in the cache, then goes through the matrix into the output.
     ForEachRowBand(h, m_threads, [&](int y0, int y1) {
-        const size_t begin = size_t(y0) * w, end = size_t(y1) * w;
-        for (size_t i = begin; i < end; ++i)
-            expanded[i] = m_table[source[i]];
-    });
-    ForEachRowBand(h, m_threads, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            interpolateRow(expanded, w, h, y, phase, simd, raw);
-            if (skipSmoothing) {
-                const size_t o = size_t(y) * w;
-                matrixRow(m, raw[0] + o, raw[1] + o, raw[2] + o, output + o * 3, w, simd);
+        constexpr int kExpanded = 5, kPlanes = 3;
+        std::vector<uint16_t> scratch(size_t(w) * (kExpanded + 3 * kPlanes + 3));
+        uint16_t* const expandedRows = scratch.data();
+        uint16_t* const planeRows = expandedRows + size_t(w) * kExpanded;
+        uint16_t* const filtered[3] = {planeRows + size_t(w) * 9, planeRows + size_t(w) * 10,
+                                       planeRows + size_t(w) * 11};
+        int expandedHeld[kExpanded] = {-1, -1, -1, -1, -1};
+        int planesHeld[kPlanes] = {-1, -1, -1};
+        // Row yy expanded, or null outside the image.
+        const auto expandedRow = [&](int yy) -> const uint16_t* {
+            if (yy < 0 || yy >= h)
+                return nullptr;
+            uint16_t* row = expandedRows + size_t(w) * (yy % kExpanded);
+            if (expandedHeld[yy % kExpanded] != yy) {
+                expandRow(expandMode, table, source + size_t(yy) * w, w, row, vec);
+                expandedHeld[yy % kExpanded] = yy;
             }
+            return row;
+        };
+        // The red, green and blue rows of row yy interpolated (yy inside the image).
+        const auto interpolated = [&](int yy, uint16_t* planes[3]) {
+            for (int c = 0; c < 3; ++c)
+                planes[c] = planeRows + size_t(w) * (3 * (yy % kPlanes) + c);
+            if (planesHeld[yy % kPlanes] != yy) {
+                interpolateRow(expandedRow(yy - 1), expandedRow(yy), expandedRow(yy + 1), w, yy, phase, vec, planes);
+                planesHeld[yy % kPlanes] = yy;
+            }
+        };
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* out = output + size_t(y) * w * 3;
+            uint16_t* mid[3];
+            if (skipSmoothing) {
+                interpolated(y, mid);
+                matrixRow(m, mid[0], mid[1], mid[2], out, w, simd);
+                continue;
+            }
+            uint16_t* up[3] = {};
+            uint16_t* down[3] = {};
+            if (y > 0)
+                interpolated(y - 1, up);
+            if (y + 1 < h)
+                interpolated(y + 1, down);
+            interpolated(y, mid);
+            for (int c = 0; c < 3; ++c)
+                smoothRow(up[c], mid[c], down[c], filtered[c], w, vec);
+            matrixRow(m, filtered[0], filtered[1], filtered[2], out, w, simd);
         }
     });
-    if (!skipSmoothing) {
-        ForEachRowBand(h, m_threads, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                for (int c = 0; c < 3; ++c)
-                    smoothRow(raw[c], filtered[c], w, h, y, simd);
-                const size_t o = size_t(y) * w;
-                matrixRow(m, filtered[0] + o, filtered[1] + o, filtered[2] + o, output + o * 3, w, simd);
-            }
-        });
-    }
     return 0;
 }
 

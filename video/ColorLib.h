@@ -35,6 +35,10 @@ constexpr int kSaturatedBlue = 0xFF0000;
 // ... and when the rectangle holds no pixel of the image (nothing is changed then).
 constexpr int kRegionOutside = -2;
 
+// Kernels a conversion runs: the scalar reference, SSE2, or the best the processor has (AVX2 for
+// the matrix where present, SSE2 otherwise). All give the same bytes.
+enum class Simd { Off, Sse2, Best };
+
 class ColorLibrary {
 public:
     // (Re)sizes the six planes to width x height; 0, or -1 (size reset to 0) without memory.
@@ -67,8 +71,9 @@ public:
 
     // Threads a conversion may use in bands of rows: 0 = all the machine has, 1 = the caller's.
     void setThreads(int threads) { m_threads = threads; }
-    // Test switch: false runs the scalar kernels instead of the SSE2 ones.
-    void setSimd(bool on) { m_simd = on; }
+    // Test switches: false runs the scalar kernels instead of the vector ones.
+    void setSimd(bool on) { m_simd = on ? Simd::Best : Simd::Off; }
+    void setSimd(Simd kernels) { m_simd = kernels; }
 
 private:
     void buildTable(int mode);
@@ -84,7 +89,7 @@ private:
     // Raw planes red, green, blue, then the filtered ones; the expanded mosaic last.
     std::array<std::vector<uint16_t>, 7> m_planes;
     int m_threads = 0;
-    bool m_simd = true;
+    Simd m_simd = Simd::Best;
 };
 
 // Holds the library's mutex while it lives; the only way to the library's state.

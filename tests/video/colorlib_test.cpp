@@ -15,8 +15,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes convert(int w, int h, int mode, int phase, bool skipSmoothing, const Bytes& mosaic, bool simd = true,
-              int threads = 0)
+Bytes convert(int w, int h, int mode, int phase, bool skipSmoothing, const Bytes& mosaic,
+              colorlib::Simd simd = colorlib::Simd::Best, int threads = 0)
 {
     ColorLibGuard lib;
     lib->setSimd(simd);
@@ -208,11 +208,39 @@ TEST(ColorLib, SimdEqualsScalarOnOddSizes)
             for (int phase : {0, 1}) {
                 for (bool skip : {true, false}) {
                     const int mode = int(rng() % 8);
-                    const Bytes scalar = convert(w, h, mode, phase, skip, mosaic, false, 1);
-                    ASSERT_EQ(convert(w, h, mode, phase, skip, mosaic, true, 1), scalar) << w << "x" << h;
-                    ASSERT_EQ(convert(w, h, mode, phase, skip, mosaic, true, 0), scalar) << w << "x" << h;
+                    const Bytes scalar = convert(w, h, mode, phase, skip, mosaic, colorlib::Simd::Off, 1);
+                    ASSERT_EQ(convert(w, h, mode, phase, skip, mosaic, colorlib::Simd::Best, 1), scalar) << w << "x" << h;
+                    ASSERT_EQ(convert(w, h, mode, phase, skip, mosaic, colorlib::Simd::Best, 0), scalar) << w << "x" << h;
                 }
             }
+        }
+    }
+}
+
+TEST(ColorLib, EveryKernelSetEqualsTheScalarReferenceOnRandomFrames)
+{
+    // Random frames of odd sizes (wide enough for the 16-pixel kernels and their tails, tall
+    // enough for several bands of rows) through random matrices, with values that clamp both ways.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> coefficient(-8.0f, 16.0f);
+    for (int round = 0; round < 24; ++round) {
+        const int w = 1 + 2 * int(rng() % 160), h = 1 + 2 * int(rng() % 45);
+        Matrix m;
+        for (auto& row : m)
+            for (float& v : row)
+                v = coefficient(rng);
+        setMatrix(m);
+        Bytes mosaic(size_t(w) * h);
+        for (auto& v : mosaic)
+            v = uint8_t(rng());
+        const int mode = int(rng() % 9), phase = int(rng() % 2);
+        const bool skip = rng() % 2;
+        const Bytes scalar = convert(w, h, mode, phase, skip, mosaic, colorlib::Simd::Off, 1);
+        for (colorlib::Simd simd : {colorlib::Simd::Sse2, colorlib::Simd::Best}) {
+            for (int threads : {1, 0})
+                ASSERT_EQ(convert(w, h, mode, phase, skip, mosaic, simd, threads), scalar)
+                    << w << "x" << h << " mode " << mode << " phase " << phase << " skip " << skip << " kernels "
+                    << int(simd) << " threads " << threads;
         }
     }
 }

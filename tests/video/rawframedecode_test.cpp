@@ -81,6 +81,23 @@ TEST(RawFrameDecode, SimdEqualsScalar)
     }
 }
 
+TEST(RawFrameDecode, FastPathsEqualScalarOnRandomOddFrames)
+{
+    // Wide frames take the copy and doubling kernels at unit scale and the taps elsewhere.
+    std::mt19937 rng(17);
+    for (int round = 0; round < 12; ++round) {
+        const int cols = 1 + 2 * int(rng() % 200), rows = 1 + 2 * int(rng() % 30);
+        Bytes m(size_t(rows) * cols);
+        for (auto& v : m)
+            v = uint8_t(rng());
+        const int dRows = round % 3 ? rows : std::max(1, int(rng() % (2 * rows)));
+        const int dCols = round % 3 ? cols : std::max(1, int(rng() % (2 * cols)));
+        const Bytes scalar = decode(m, rows, cols, dRows, dCols, 1, false);
+        ASSERT_EQ(decode(m, rows, cols, dRows, dCols, 1, true), scalar) << cols << "x" << rows << " to " << dCols << "x" << dRows;
+        ASSERT_EQ(decode(m, rows, cols, dRows, dCols, 0, true), scalar) << cols << "x" << rows << " to " << dCols << "x" << dRows;
+    }
+}
+
 TEST(RawFrameDecode, CopyRowsFlippedReversesRowOrder)
 {
     const Bytes in{1, 2, 3, 4, 5, 6};
