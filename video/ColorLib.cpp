@@ -8,6 +8,8 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <new>
 
 namespace colorlib {
@@ -28,9 +30,11 @@ ColorLibrary& libraryState()
     return library;
 }
 
+// The AVX-512 kernels also need byte and word operations and the byte permute.
 bool hasAvx512()
 {
-    static const bool has = __builtin_cpu_supports("avx512f");
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
     return has;
 }
 
@@ -73,10 +77,48 @@ void expandRowSse2(const uint8_t* src, int n, uint16_t* out, int& x)
     }
 }
 
-void expandRow(int mode, const std::array<uint16_t, 256>& table, const uint8_t* src, int n, uint16_t* out, bool simd)
+// As expandRowSse2 on sixteen words a step, the parts taken with word saturation.
+template <int Mode>
+__attribute__((target("avx2"))) void expandRowAvx2(const uint8_t* src, int n, uint16_t* out, int& x)
+{
+    int i = x;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        __m256i e = v;
+        if constexpr (Mode == 0) {
+            e = _mm256_add_epi16(e, _mm256_subs_epu16(v, _mm256_set1_epi16(64)));
+            e = _mm256_add_epi16(e, _mm256_slli_epi16(_mm256_subs_epu16(v, _mm256_set1_epi16(96)), 1));
+            e = _mm256_add_epi16(e, _mm256_slli_epi16(_mm256_subs_epu16(v, _mm256_set1_epi16(192)), 2));
+        } else if constexpr (Mode == 6) {
+            e = _mm256_add_epi16(e, _mm256_subs_epu16(v, _mm256_set1_epi16(128)));
+            e = _mm256_add_epi16(e, _mm256_slli_epi16(_mm256_subs_epu16(v, _mm256_set1_epi16(192)), 1));
+        } else if constexpr (Mode == 2 || Mode == 3) {
+            e = _mm256_slli_epi16(v, Mode - 1);
+        } else if constexpr (Mode != 1) {
+            e = _mm256_setzero_si256();
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), e);
+    }
+    x = i;
+}
+
+bool wide(Simd simd) { return (simd == Simd::Best || simd == Simd::Avx2) && hasAvx2(); }
+
+void expandRow(int mode, const std::array<uint16_t, 256>& table, const uint8_t* src, int n, uint16_t* out, Simd simd)
 {
     int x = 0;
-    if (simd) {
+    if (wide(simd)) {
+        switch (mode) {
+        case 0: expandRowAvx2<0>(src, n, out, x); break;
+        case 1:
+        case 7: expandRowAvx2<1>(src, n, out, x); break;
+        case 2: expandRowAvx2<2>(src, n, out, x); break;
+        case 3: expandRowAvx2<3>(src, n, out, x); break;
+        case 6: expandRowAvx2<6>(src, n, out, x); break;
+        default: expandRowAvx2<4>(src, n, out, x); break;
+        }
+    }
+    if (simd != Simd::Off) {
         switch (mode) {
         case 0: expandRowSse2<0>(src, n, out, x); break;
         case 1:
@@ -99,8 +141,8 @@ inline int rowColour(int y, int phase) { return ((y & 1) == 0) == (phase == 0) ?
 
 // Any pixel, with the neighbours that exist: used at the border and by the scalar kernel. `up` and
 // `down` are the expanded rows around `row`, null outside the image; `planes` are output rows.
-void interpolatePixel(const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int x, int y, int phase,
-                      uint16_t* const planes[3])
+__attribute__((always_inline)) inline std::array<uint16_t, 3> interpolatedPixel(const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int x,
+                                          int y, int phase)
 {
     int hs = 0, hn = 0, vs = 0, vn = 0, ds = 0, dn = 0;
     for (int dx : {-1, 1}) {
@@ -119,15 +161,25 @@ void interpolatePixel(const uint16_t* up, const uint16_t* row, const uint16_t* d
     const int c = 4 * row[x];
     const int p = rowColour(y, phase);
     const int q = 2 - p;
+    std::array<uint16_t, 3> rgb{};
     if (((x + y) & 1) == 0) {
-        planes[1][x] = uint16_t(c);
-        planes[p][x] = uint16_t(times4Mean(hs, hn));
-        planes[q][x] = uint16_t(times4Mean(vs, vn));
+        rgb[1] = uint16_t(c);
+        rgb[p] = uint16_t(times4Mean(hs, hn));
+        rgb[q] = uint16_t(times4Mean(vs, vn));
     } else {
-        planes[p][x] = uint16_t(c);
-        planes[1][x] = uint16_t(times4Mean(hs + vs, hn + vn));
-        planes[q][x] = uint16_t(times4Mean(ds, dn));
+        rgb[p] = uint16_t(c);
+        rgb[1] = uint16_t(times4Mean(hs + vs, hn + vn));
+        rgb[q] = uint16_t(times4Mean(ds, dn));
     }
+    return rgb;
+}
+
+void interpolatePixel(const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int x, int y, int phase,
+                      uint16_t* const planes[3])
+{
+    const std::array<uint16_t, 3> rgb = interpolatedPixel(up, row, down, w, x, y, phase);
+    for (int c = 0; c < 3; ++c)
+        planes[c][x] = rgb[size_t(c)];
 }
 
 // Interior pixels [1, w - 1) of an interior row: all neighbours exist.
@@ -221,75 +273,170 @@ inline uint8_t matrixValue(const std::array<float, 3>& m, float r, float g, floa
     return uint8_t(int(v));
 }
 
-// The matrix on eight floats a lane: the same operations in the same order as matrixValue.
-__attribute__((target("avx2"))) void matrixRowAvx2(const Matrix& m, const uint16_t* r, const uint16_t* g,
-                                                   const uint16_t* b, uint8_t* out, int w, int& x)
+inline void matrixPixel(const Matrix& m, int r, int g, int b, uint8_t* out)
 {
-    const __m256 sixteenth = _mm256_set1_ps(0.0625f);
-    const __m256 fzero = _mm256_setzero_ps();
-    const __m256 top = _mm256_set1_ps(255.0f);
-    __m256 k[3][3];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            k[i][j] = _mm256_set1_ps(m[i][j]);
-    }
-    __m128i masks[3][3];
-    LoadBgrMasks(masks);
-    for (; x + 16 <= w; x += 16) {
-        __m128i words[3][2];
-        for (int hlf = 0; hlf < 2; ++hlf) {
-            const int at = x + 8 * hlf;
-            // (A lambda would not inherit this function's instruction set.)
-            const __m256 rf = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at))));
-            const __m256 gf = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g + at))));
-            const __m256 bf = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at))));
-            for (int ch = 0; ch < 3; ++ch) {
-                __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k[ch][0], rf), _mm256_mul_ps(k[ch][1], gf)),
-                                         _mm256_mul_ps(k[ch][2], bf));
-                v = _mm256_mul_ps(v, sixteenth);
-                v = _mm256_max_ps(v, fzero);  // answers 0 for NaN, as the scalar kernel
-                v = _mm256_min_ps(v, top);
-                const __m256i i = _mm256_cvttps_epi32(v);
-                words[ch][hlf] = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
-            }
-        }
-        // Bytes go out blue, green, red: channel vector c of the shuffle is matrix row 2 - c.
-        __m128i bytes[3];
-        for (int ch = 0; ch < 3; ++ch)
-            bytes[2 - ch] = _mm_packus_epi16(words[ch][0], words[ch][1]);
-        StoreBgr16(masks, bytes[0], bytes[1], bytes[2], out + size_t(x) * 3);
-    }
+    const float rf = float(r), gf = float(g), bf = float(b);
+    out[0] = matrixValue(m[2], rf, gf, bf);
+    out[1] = matrixValue(m[1], rf, gf, bf);
+    out[2] = matrixValue(m[0], rf, gf, bf);
 }
 
-// As matrixRowAvx2 with sixteen floats a lane.
-__attribute__((target("avx512f"))) void matrixRowAvx512(const Matrix& m, const uint16_t* r, const uint16_t* g,
-                                                        const uint16_t* b, uint8_t* out, int w, int& x)
-{
-    const __m512 sixteenth = _mm512_set1_ps(0.0625f);
-    const __m512 fzero = _mm512_setzero_ps();
-    const __m512 top = _mm512_set1_ps(255.0f);
-    __m512 k[3][3];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            k[i][j] = _mm512_set1_ps(m[i][j]);
-    }
-    __m128i masks[3][3];
-    LoadBgrMasks(masks);
-    for (; x + 16 <= w; x += 16) {
-        const __m512 rf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x))));
-        const __m512 gf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x))));
-        const __m512 bf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x))));
-        __m128i bytes[3];
-        for (int ch = 0; ch < 3; ++ch) {
-            __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(k[ch][0], rf), _mm512_mul_ps(k[ch][1], gf)),
-                                     _mm512_mul_ps(k[ch][2], bf));
-            v = _mm512_mul_ps(v, sixteenth);
-            v = _mm512_max_ps(v, fzero);  // answers 0 for NaN, as the scalar kernel
-            v = _mm512_min_ps(v, top);
-            bytes[2 - ch] = _mm512_cvtusepi32_epi8(_mm512_cvttps_epi32(v));
+// The wide kernels end the matrix value v in integers, exactly as matrixValue: v * 0.0625 only
+// scales by a power of two, so it is below 255 just when v is below 4080, and for v in [0, 4080)
+// int(v * 0.0625) == int(v) >> 4. min(4080, v) keeps NaN (the comparison fails), which converts to
+// INT_MIN; negative values and NaN then end as 0 in the saturating packs, as in the scalar kernel.
+constexpr float kMatrixTop = 4080.0f;
+
+// Byte order of the AVX2 kernel: per 128-bit lane eight pixels, their first 16 bytes taken from
+// the red-green vector (red words 0-7, green 8-15) and the blue one, then their last 8 bytes.
+struct Avx2Shuffles {
+    alignas(32) uint8_t at[4][32];
+    constexpr Avx2Shuffles() : at{}
+    {
+        for (int lane = 0; lane < 2; ++lane) {
+            for (int k = 0; k < 16; ++k) {
+                for (int part = 0; part < 2; ++part) {
+                    const int n = 16 * part + k;  // byte of the eight pixels' 24
+                    const int p = n / 3, c = n % 3;
+                    const bool inside = n < 24;
+                    at[2 * part][16 * lane + k] = inside && c != 0 ? uint8_t(c == 1 ? 8 + p : p) : 0x80;
+                    at[2 * part + 1][16 * lane + k] = inside && c == 0 ? uint8_t(p) : 0x80;
+                }
+            }
         }
-        StoreBgr16(masks, bytes[0], bytes[1], bytes[2], out + size_t(x) * 3);
     }
+};
+inline constexpr Avx2Shuffles kAvx2Shuffles;
+
+// Byte order of the AVX-512 kernel: after the packs, 128-bit lane k holds the red bytes of pixels
+// 4k..4k+3, then their green, blue and blue again.
+struct Avx512Order {
+    alignas(64) uint8_t at[64];
+    constexpr Avx512Order() : at{}
+    {
+        for (int n = 0; n < 48; ++n) {
+            const int p = n / 3, c = n % 3, lane = p / 4, i = p % 4;
+            at[n] = uint8_t(16 * lane + (c == 0 ? 8 : c == 1 ? 4 : 0) + i);
+        }
+    }
+};
+inline constexpr Avx512Order kAvx512Order;
+
+struct MatrixAvx2 {
+    __m256 k[3][3];
+    __m256 top;
+    __m256i shuffles[4];
+};
+
+struct MatrixAvx512 {
+    __m512 k[3][3];
+    __m512 top;
+    __m512i order;
+};
+
+__attribute__((target("avx2"), always_inline)) inline void loadMatrixAvx2(const Matrix& m, MatrixAvx2& k)
+{
+    for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+            k.k[i][j] = _mm256_set1_ps(m[i][j]);
+    }
+    k.top = _mm256_set1_ps(kMatrixTop);
+    for (int i = 0; i < 4; ++i)
+        k.shuffles[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kAvx2Shuffles.at[i]));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void loadMatrixAvx512(const Matrix& m,
+                                                                                                MatrixAvx512& k)
+{
+    for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+            k.k[i][j] = _mm512_set1_ps(m[i][j]);
+    }
+    k.top = _mm512_set1_ps(kMatrixTop);
+    k.order = _mm512_load_si512(kAvx512Order.at);
+}
+
+// Sixteen pixels (red, green, blue words) through the matrix into 48 bytes blue, green, red: the
+// same operations in the same order as matrixValue. (Lambdas would not inherit the instruction set.)
+__attribute__((target("avx2"), always_inline)) inline void matrix16Avx2(const MatrixAvx2& k, __m256i r, __m256i g,
+                                                                        __m256i b, uint8_t* out)
+{
+    const __m256i planes[3] = {r, g, b};
+    __m256 f[3][2];
+    #pragma GCC unroll 4
+    for (int c = 0; c < 3; ++c) {
+        f[c][0] = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(planes[c])));
+        f[c][1] = _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(planes[c], 1)));
+    }
+    __m256i words[3];
+    #pragma GCC unroll 4
+    for (int ch = 0; ch < 3; ++ch) {
+        __m256i i[2];
+        #pragma GCC unroll 4
+        for (int h = 0; h < 2; ++h) {
+            __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.k[ch][0], f[0][h]), _mm256_mul_ps(k.k[ch][1], f[1][h])),
+                                     _mm256_mul_ps(k.k[ch][2], f[2][h]));
+            i[h] = _mm256_cvttps_epi32(_mm256_min_ps(k.top, v));
+        }
+        words[ch] = _mm256_srai_epi16(_mm256_permute4x64_epi64(_mm256_packs_epi32(i[0], i[1]), 0xD8), 4);
+    }
+    // Lane 0: red and green of pixels 0-7, lane 1 of pixels 8-15.
+    const __m256i rg = _mm256_packus_epi16(words[0], words[1]);
+    const __m256i bb = _mm256_packus_epi16(words[2], words[2]);
+    const __m256i head = _mm256_or_si256(_mm256_shuffle_epi8(rg, k.shuffles[0]), _mm256_shuffle_epi8(bb, k.shuffles[1]));
+    const __m256i tail = _mm256_or_si256(_mm256_shuffle_epi8(rg, k.shuffles[2]), _mm256_shuffle_epi8(bb, k.shuffles[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(head));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(tail));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(head, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), _mm256_extracti128_si256(tail, 1));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void
+matrix16Avx512(const MatrixAvx512& k, __m256i r, __m256i g, __m256i b, uint8_t* out)
+{
+    const __m512 rf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(r));
+    const __m512 gf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(g));
+    const __m512 bf = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(b));
+    __m512i i[3];
+    #pragma GCC unroll 4
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m512 v = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(k.k[ch][0], rf), _mm512_mul_ps(k.k[ch][1], gf)),
+                                       _mm512_mul_ps(k.k[ch][2], bf));
+        i[ch] = _mm512_cvttps_epi32(_mm512_min_ps(k.top, v));
+    }
+    const __m512i rg = _mm512_srai_epi16(_mm512_packs_epi32(i[0], i[1]), 4);
+    const __m512i bb = _mm512_srai_epi16(_mm512_packs_epi32(i[2], i[2]), 4);
+    const __m512i bytes = _mm512_permutexvar_epi8(k.order, _mm512_packus_epi16(rg, bb));
+    _mm512_mask_storeu_epi8(out, (__mmask64(1) << 48) - 1, bytes);
+}
+
+__attribute__((target("avx2"))) int matrixRowAvx2(const Matrix& m, const uint16_t* r, const uint16_t* g,
+                                                  const uint16_t* b, uint8_t* out, int w)
+{
+    MatrixAvx2 k;
+    loadMatrixAvx2(m, k);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        matrix16Avx2(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), out + size_t(x) * 3);
+    }
+    return x;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int matrixRowAvx512(const Matrix& m, const uint16_t* r,
+                                                                           const uint16_t* g, const uint16_t* b,
+                                                                           uint8_t* out, int w)
+{
+    MatrixAvx512 k;
+    loadMatrixAvx512(m, k);
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        matrix16Avx512(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x)),
+                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), out + size_t(x) * 3);
+    }
+    return x;
 }
 
 void matrixRow(const Matrix& m, const uint16_t* r, const uint16_t* g, const uint16_t* b, uint8_t* out, int w,
@@ -297,9 +444,9 @@ void matrixRow(const Matrix& m, const uint16_t* r, const uint16_t* g, const uint
 {
     int x = 0;
     if (simd == Simd::Best && hasAvx512())
-        matrixRowAvx512(m, r, g, b, out, w, x);
-    if (simd == Simd::Best && hasAvx2())
-        matrixRowAvx2(m, r, g, b, out, w, x);
+        x = matrixRowAvx512(m, r, g, b, out, w);
+    else if (wide(simd))
+        x = matrixRowAvx2(m, r, g, b, out, w);
     if (simd != Simd::Off) {
         const __m128i zero = _mm_setzero_si128();
         const __m128 sixteenth = _mm_set1_ps(0.0625f);
@@ -341,12 +488,95 @@ void matrixRow(const Matrix& m, const uint16_t* r, const uint16_t* g, const uint
             }
         }
     }
-    for (; x < w; ++x) {
-        const float rf = float(r[x]), gf = float(g[x]), bf = float(b[x]);
-        out[3 * x] = matrixValue(m[2], rf, gf, bf);
-        out[3 * x + 1] = matrixValue(m[1], rf, gf, bf);
-        out[3 * x + 2] = matrixValue(m[0], rf, gf, bf);
+    for (; x < w; ++x)
+        matrixPixel(m, r[x], g[x], b[x], out + size_t(x) * 3);
+}
+
+// Interior pixels x..x+15 of an interior row, interpolated as interpolatePixel into red, green and
+// blue words. `greenEven`: the even lanes hold green samples.
+__attribute__((target("avx2"), always_inline)) inline void interpolate16Avx2(const uint16_t* up, const uint16_t* row,
+                                                                             const uint16_t* down, int x,
+                                                                             bool greenEven, bool redRow, __m256i& r,
+                                                                             __m256i& g, __m256i& b)
+{
+    const __m256i green = _mm256_set1_epi32(greenEven ? 0x0000FFFF : int(0xFFFF0000u));
+    const __m256i c = _mm256_slli_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), 2);
+    const __m256i hsum = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - 1)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1)));
+    const __m256i vsum = _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + x)));
+    const __m256i dsum = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x - 1)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x + 1))),
+        _mm256_add_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + x - 1)),
+                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(down + x + 1))));
+    // Green samples keep c as green, the row's colour from the sides, the other from above and below;
+    // the others keep c as the row's colour, green from the four sides, the other from the corners.
+    g = _mm256_blendv_epi8(_mm256_add_epi16(hsum, vsum), c, green);
+    const __m256i own = _mm256_blendv_epi8(c, _mm256_slli_epi16(hsum, 1), green);
+    const __m256i other = _mm256_blendv_epi8(dsum, _mm256_slli_epi16(vsum, 1), green);
+    r = redRow ? own : other;
+    b = redRow ? other : own;
+}
+
+// Interior rows of w >= 18 pixels go through the wide kernels below in one pass: the inner pixels
+// in steps of sixteen, the last step moved back to end at the last inner pixel; the two border
+// pixels through the scalar kernel, inlined so it runs in the kernels' encoding (a jump from them
+// into legacy SSE code with the upper registers in use costs more than the row).
+__attribute__((always_inline)) inline void convertBorderPixels(const Matrix& m, const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int y,
+                         int phase, uint8_t* out)
+{
+    for (int x : {0, w - 1}) {
+        const std::array<uint16_t, 3> rgb = interpolatedPixel(up, row, down, w, x, y, phase);
+        matrixPixel(m, rgb[0], rgb[1], rgb[2], out + size_t(x) * 3);
     }
+}
+
+__attribute__((target("avx2"))) void convertRowAvx2(const Matrix& m, const uint16_t* up, const uint16_t* row,
+                                                    const uint16_t* down, int w, int y, int phase, uint8_t* out)
+{
+    MatrixAvx2 k;
+    loadMatrixAvx2(m, k);
+    const bool redRow = rowColour(y, phase) == 0;
+    for (int x = 1;; x = std::min(x + 16, w - 17)) {
+        __m256i r, g, b;
+        interpolate16Avx2(up, row, down, x, ((x + y) & 1) == 0, redRow, r, g, b);
+        matrix16Avx2(k, r, g, b, out + size_t(x) * 3);
+        if (x == w - 17)
+            break;
+    }
+    convertBorderPixels(m, up, row, down, w, y, phase, out);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertRowAvx512(const Matrix& m, const uint16_t* up,
+                                                                             const uint16_t* row, const uint16_t* down,
+                                                                             int w, int y, int phase, uint8_t* out)
+{
+    MatrixAvx512 k;
+    loadMatrixAvx512(m, k);
+    const bool redRow = rowColour(y, phase) == 0;
+    for (int x = 1;; x = std::min(x + 16, w - 17)) {
+        __m256i r, g, b;
+        interpolate16Avx2(up, row, down, x, ((x + y) & 1) == 0, redRow, r, g, b);
+        matrix16Avx512(k, r, g, b, out + size_t(x) * 3);
+        if (x == w - 17)
+            break;
+    }
+    convertBorderPixels(m, up, row, down, w, y, phase, out);
+}
+
+// Words of the row rings one band of a conversion uses: five expanded rows, three interpolated
+// rows of three planes, three smoothed planes.
+size_t rowScratchWords(int width) { return size_t(width) * (5 + 3 * 3 + 3); }
+
+using ConvertRow = void (*)(const Matrix&, const uint16_t*, const uint16_t*, const uint16_t*, int, int, int, uint8_t*);
+
+// The kernel that interpolates and applies the matrix in one pass, or null for the row by row one.
+ConvertRow fusedKernel(Simd simd)
+{
+    if (simd == Simd::Best && hasAvx512())
+        return convertRowAvx512;
+    return wide(simd) ? convertRowAvx2 : nullptr;
 }
 
 }  // namespace
@@ -389,22 +619,17 @@ int ColorLibrary::AllocBuffers(int width, int height)
 {
     const size_t count = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
     try {
-        if (count != m_count) {
-            for (auto& plane : m_planes) {
-                plane.assign(count, 0);
-                plane.shrink_to_fit();
-            }
-        }
+        if (count == 0)
+            m_rows.reset();
+        else if (width != m_width)
+            m_rows = std::make_unique_for_overwrite<uint16_t[]>(rowScratchWords(width));
     } catch (const std::bad_alloc&) {
-        for (auto& plane : m_planes)
-            std::vector<uint16_t>().swap(plane);
+        m_rows.reset();
         m_width = m_height = 0;
-        m_count = 0;
         return -1;
     }
     m_width = count ? width : 0;
     m_height = count ? height : 0;
-    m_count = count;
     return count ? 0 : -1;
 }
 
@@ -501,22 +726,36 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
 {
     if (width < 1 || height < 1 || !source || !output)
         return -1;
-    if (size_t(width) * size_t(height) != m_count || width != m_width) {
+    if (width != m_width || height != m_height || !m_rows) {
         if (AllocBuffers(width, height) != 0)
             return -1;
     }
     buildTable(expandMode);
     const Simd simd = m_simd;
     const bool vec = simd != Simd::Off;
+    const ConvertRow fused = skipSmoothing && width >= 18 ? fusedKernel(simd) : nullptr;
     const Matrix m = m_work;
     const int w = width, h = height;
     const std::array<uint16_t, 256>& table = m_table;
+    uint16_t* const ownRows = m_rows.get();
+    std::atomic<bool> failed = false;
     // One pass over each band of rows: a row is expanded, interpolated and smoothed into small
     // rings of rows that stay in the cache, then goes through the matrix into the output.
     ForEachRowBand(h, m_threads, [&](int y0, int y1) {
         constexpr int kExpanded = 5, kPlanes = 3;
-        std::vector<uint16_t> scratch(size_t(w) * (kExpanded + 3 * kPlanes + 3));
-        uint16_t* const expandedRows = scratch.data();
+        // A band of the whole image runs on the caller's thread and uses the library's rows.
+        std::unique_ptr<uint16_t[]> bandRows;
+        uint16_t* scratch = ownRows;
+        if (y0 != 0 || y1 != h) {
+            try {
+                bandRows = std::make_unique_for_overwrite<uint16_t[]>(rowScratchWords(w));
+            } catch (const std::bad_alloc&) {
+                failed = true;
+                return;
+            }
+            scratch = bandRows.get();
+        }
+        uint16_t* const expandedRows = scratch;
         uint16_t* const planeRows = expandedRows + size_t(w) * kExpanded;
         uint16_t* const filtered[3] = {planeRows + size_t(w) * 9, planeRows + size_t(w) * 10,
                                        planeRows + size_t(w) * 11};
@@ -528,7 +767,7 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
                 return nullptr;
             uint16_t* row = expandedRows + size_t(w) * (yy % kExpanded);
             if (expandedHeld[yy % kExpanded] != yy) {
-                expandRow(expandMode, table, source + size_t(yy) * w, w, row, vec);
+                expandRow(expandMode, table, source + size_t(yy) * w, w, row, simd);
                 expandedHeld[yy % kExpanded] = yy;
             }
             return row;
@@ -545,6 +784,12 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
         for (int y = y0; y < y1; ++y) {
             uint8_t* out = output + size_t(y) * w * 3;
             uint16_t* mid[3];
+            if (fused && y > 0 && y + 1 < h) {
+                const uint16_t* up = expandedRow(y - 1);
+                const uint16_t* row = expandedRow(y);
+                fused(m, up, row, expandedRow(y + 1), w, y, phase, out);
+                continue;
+            }
             if (skipSmoothing) {
                 interpolated(y, mid);
                 matrixRow(m, mid[0], mid[1], mid[2], out, w, simd);
@@ -562,7 +807,7 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
             matrixRow(m, filtered[0], filtered[1], filtered[2], out, w, simd);
         }
     });
-    return 0;
+    return failed ? -1 : 0;
 }
 
 ColorLibGuard::ColorLibGuard() : m_lock(libraryMutex()), m_library(&libraryState()) {}

@@ -35,13 +35,14 @@ constexpr int kSaturatedBlue = 0xFF0000;
 // ... and when the rectangle holds no pixel of the image (nothing is changed then).
 constexpr int kRegionOutside = -2;
 
-// Kernels a conversion runs: the scalar reference, SSE2, or the best the processor has (AVX2 for
-// the matrix where present, SSE2 otherwise). All give the same bytes.
-enum class Simd { Off, Sse2, Best };
+// Kernels a conversion runs: the scalar reference, SSE2, AVX2 where the processor has it, or the
+// best it has (AVX-512, AVX2, SSE2). All give the same bytes.
+enum class Simd { Off, Sse2, Avx2, Best };
 
 class ColorLibrary {
 public:
-    // (Re)sizes the six planes to width x height; 0, or -1 (size reset to 0) without memory.
+    // Sets the image size to width x height and makes the rows a conversion works in; 0, or -1
+    // (size reset to 0) with a size below 1 or without memory.
     int AllocBuffers(int width, int height);
     // Nine exact zeros install DefaultMatrix(); the working matrix becomes the user matrix.
     void SetColorMatrix(const Matrix& m);
@@ -85,9 +86,8 @@ private:
     std::array<uint16_t, 256> m_table{};
     int m_width = 0;
     int m_height = 0;
-    size_t m_count = 0;
-    // Raw planes red, green, blue, then the filtered ones; the expanded mosaic last.
-    std::array<std::vector<uint16_t>, 7> m_planes;
+    // Row rings of a conversion on the caller's thread.
+    std::unique_ptr<uint16_t[]> m_rows;
     int m_threads = 0;
     Simd m_simd = Simd::Best;
 };

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -220,23 +222,31 @@ TEST(ColorLib, SimdEqualsScalarOnOddSizes)
 TEST(ColorLib, EveryKernelSetEqualsTheScalarReferenceOnRandomFrames)
 {
     // Random frames of odd sizes (wide enough for the 16-pixel kernels and their tails, tall
-    // enough for several bands of rows) through random matrices, with values that clamp both ways.
+    // enough for several bands of rows) through random matrices, with values that clamp both ways;
+    // the last rounds through matrices whose sums overflow, cancel to NaN or are NaN.
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> coefficient(-8.0f, 16.0f);
-    for (int round = 0; round < 24; ++round) {
-        const int w = 1 + 2 * int(rng() % 160), h = 1 + 2 * int(rng() % 45);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const Matrix extremes[] = {
+        {{{inf, -inf, 1}, {nan, 1, 1}, {-inf, 0, 4}}},
+        {{{3e38f, 3e38f, -3e38f}, {1e-38f, -1e-39f, 0.0625f}, {-0.0f, 1e30f, -1e30f}}},
+    };
+    constexpr int kRandomRounds = 24;
+    for (int round = 0; round < kRandomRounds + int(std::size(extremes)); ++round) {
+        const bool extreme = round >= kRandomRounds;
+        const int w = 1 + 2 * int(rng() % 160) + (extreme ? 40 : 0), h = 1 + 2 * int(rng() % 45);
         Matrix m;
         for (auto& row : m)
             for (float& v : row)
                 v = coefficient(rng);
-        setMatrix(m);
+        setMatrix(extreme ? extremes[round - kRandomRounds] : m);
         Bytes mosaic(size_t(w) * h);
         for (auto& v : mosaic)
             v = uint8_t(rng());
         const int mode = int(rng() % 9), phase = int(rng() % 2);
-        const bool skip = rng() % 2;
+        const bool skip = extreme || rng() % 2;
         const Bytes scalar = convert(w, h, mode, phase, skip, mosaic, colorlib::Simd::Off, 1);
-        for (colorlib::Simd simd : {colorlib::Simd::Sse2, colorlib::Simd::Best}) {
+        for (colorlib::Simd simd : {colorlib::Simd::Sse2, colorlib::Simd::Avx2, colorlib::Simd::Best}) {
             for (int threads : {1, 0})
                 ASSERT_EQ(convert(w, h, mode, phase, skip, mosaic, simd, threads), scalar)
                     << w << "x" << h << " mode " << mode << " phase " << phase << " skip " << skip << " kernels "
