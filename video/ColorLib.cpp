@@ -322,6 +322,24 @@ struct Avx512Order {
 };
 inline constexpr Avx512Order kAvx512Order;
 
+// Byte order of the 32-pixel AVX-512 kernel: its words go to dwords by 128-bit lane, so lane k of
+// the low vectors holds pixels 8k..8k+3 and of the high ones 8k+4..8k+7. After the packs, lane k
+// of the first source holds their red and green bytes of the low four, then the blue of all
+// eight; of the second (indices from 64) red and green of the high four, then the same blue.
+struct Avx512Order32 {
+    alignas(64) uint8_t at[2][64];
+    constexpr Avx512Order32() : at{}
+    {
+        for (int n = 0; n < 96; ++n) {
+            const int p = n / 3, c = n % 3, lane = p / 8, i = p % 8;
+            const int high = i / 4, j = i % 4;
+            const int at16 = c == 0 ? 8 + i : 4 * (c == 1) + j;
+            at[n / 64][n % 64] = uint8_t((c == 0 ? 0 : 64 * high) + 16 * lane + at16);
+        }
+    }
+};
+inline constexpr Avx512Order32 kAvx512Order32;
+
 struct MatrixAvx2 {
     __m256 k[3][3];
     __m256 top;
@@ -332,6 +350,7 @@ struct MatrixAvx512 {
     __m512 k[3][3];
     __m512 top;
     __m512i order;
+    __m512i order32[2];
 };
 
 __attribute__((target("avx2"), always_inline)) inline void loadMatrixAvx2(const Matrix& m, MatrixAvx2& k)
@@ -354,6 +373,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline voi
     }
     k.top = _mm512_set1_ps(kMatrixTop);
     k.order = _mm512_load_si512(kAvx512Order.at);
+    k.order32[0] = _mm512_load_si512(kAvx512Order32.at[0]);
+    k.order32[1] = _mm512_load_si512(kAvx512Order32.at[1]);
 }
 
 // Sixteen pixels (red, green, blue words) through the matrix into 48 bytes blue, green, red: the
@@ -408,6 +429,39 @@ matrix16Avx512(const MatrixAvx512& k, __m256i r, __m256i g, __m256i b, uint8_t* 
     const __m512i bb = _mm512_srai_epi16(_mm512_packs_epi32(i[2], i[2]), 4);
     const __m512i bytes = _mm512_permutexvar_epi8(k.order, _mm512_packus_epi16(rg, bb));
     _mm512_mask_storeu_epi8(out, (__mmask64(1) << 48) - 1, bytes);
+}
+
+// As matrix16Avx512 on 32 pixels (words in order) into 96 bytes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void
+matrix32Avx512(const MatrixAvx512& k, __m512i r, __m512i g, __m512i b, uint8_t* out)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i planes[3] = {r, g, b};
+    __m512 f[3][2];
+#pragma GCC unroll 4
+    for (int c = 0; c < 3; ++c) {
+        f[c][0] = _mm512_cvtepi32_ps(_mm512_unpacklo_epi16(planes[c], zero));
+        f[c][1] = _mm512_cvtepi32_ps(_mm512_unpackhi_epi16(planes[c], zero));
+    }
+    __m512i i[3][2];
+#pragma GCC unroll 4
+    for (int ch = 0; ch < 3; ++ch) {
+#pragma GCC unroll 4
+        for (int h = 0; h < 2; ++h) {
+            const __m512 v = _mm512_add_ps(
+                _mm512_add_ps(_mm512_mul_ps(k.k[ch][0], f[0][h]), _mm512_mul_ps(k.k[ch][1], f[1][h])),
+                _mm512_mul_ps(k.k[ch][2], f[2][h]));
+            i[ch][h] = _mm512_cvttps_epi32(_mm512_min_ps(k.top, v));
+        }
+    }
+    const __m512i rgLow = _mm512_srai_epi16(_mm512_packs_epi32(i[0][0], i[1][0]), 4);
+    const __m512i rgHigh = _mm512_srai_epi16(_mm512_packs_epi32(i[0][1], i[1][1]), 4);
+    const __m512i blue = _mm512_srai_epi16(_mm512_packs_epi32(i[2][0], i[2][1]), 4);
+    const __m512i low = _mm512_packus_epi16(rgLow, blue);
+    const __m512i high = _mm512_packus_epi16(rgHigh, blue);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi8(low, k.order32[0], high));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64),
+                        _mm512_castsi512_si256(_mm512_permutex2var_epi8(low, k.order32[1], high)));
 }
 
 __attribute__((target("avx2"))) int matrixRowAvx2(const Matrix& m, const uint16_t* r, const uint16_t* g,
@@ -548,18 +602,35 @@ __attribute__((target("avx2"))) void convertRowAvx2(const Matrix& m, const uint1
     convertBorderPixels(m, up, row, down, w, y, phase, out);
 }
 
+// As convertRowAvx2 in steps of 32 pixels (w >= 34; narrower rows go to convertRowAvx2).
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertRowAvx512(const Matrix& m, const uint16_t* up,
                                                                              const uint16_t* row, const uint16_t* down,
                                                                              int w, int y, int phase, uint8_t* out)
 {
+    if (w < 34) {
+        convertRowAvx2(m, up, row, down, w, y, phase, out);
+        return;
+    }
     MatrixAvx512 k;
     loadMatrixAvx512(m, k);
     const bool redRow = rowColour(y, phase) == 0;
-    for (int x = 1;; x = std::min(x + 16, w - 17)) {
-        __m256i r, g, b;
-        interpolate16Avx2(up, row, down, x, ((x + y) & 1) == 0, redRow, r, g, b);
-        matrix16Avx512(k, r, g, b, out + size_t(x) * 3);
-        if (x == w - 17)
+    for (int x = 1;; x = std::min(x + 32, w - 33)) {
+        const __m512i c = _mm512_slli_epi16(_mm512_loadu_si512(row + x), 2);
+        const __m512i hsum = _mm512_add_epi16(_mm512_loadu_si512(row + x - 1), _mm512_loadu_si512(row + x + 1));
+        const __m512i vsum = _mm512_add_epi16(_mm512_loadu_si512(up + x), _mm512_loadu_si512(down + x));
+        const __m512i dsum =
+            _mm512_add_epi16(_mm512_add_epi16(_mm512_loadu_si512(up + x - 1), _mm512_loadu_si512(up + x + 1)),
+                             _mm512_add_epi16(_mm512_loadu_si512(down + x - 1), _mm512_loadu_si512(down + x + 1)));
+        // As interpolate16Avx2: mask bits set on green samples.
+        const __mmask32 green = ((x + y) & 1) == 0 ? 0x55555555u : 0xAAAAAAAAu;
+        const __m512i g = _mm512_mask_blend_epi16(green, _mm512_add_epi16(hsum, vsum), c);
+        const __m512i own = _mm512_mask_blend_epi16(green, c, _mm512_slli_epi16(hsum, 1));
+        const __m512i other = _mm512_mask_blend_epi16(green, dsum, _mm512_slli_epi16(vsum, 1));
+        if (redRow)
+            matrix32Avx512(k, own, g, other, out + size_t(x) * 3);
+        else
+            matrix32Avx512(k, other, g, own, out + size_t(x) * 3);
+        if (x == w - 33)
             break;
     }
     convertBorderPixels(m, up, row, down, w, y, phase, out);
