@@ -77,36 +77,67 @@ void expandRowSse2(const uint8_t* src, int n, uint16_t* out, int& x)
     }
 }
 
-// As expandRowSse2 on sixteen words a step, the parts taken with word saturation.
+// As expandRowSse2 on 16 (AVX2) or 32 (AVX-512) words a step, the parts taken with word saturation.
+// (A lambda would not inherit the functions' instruction sets, hence the macro.)
+#define TAVRO_EXPAND_WORDS(V, SET1, ADD, SUBS, SHL, ZERO)                                              \
+    [[maybe_unused]] const auto v = V;                                                                 \
+    auto e = v;                                                                                        \
+    if constexpr (Mode == 0) {                                                                         \
+        e = ADD(e, SUBS(v, SET1(64)));                                                                 \
+        e = ADD(e, SHL(SUBS(v, SET1(96)), 1));                                                         \
+        e = ADD(e, SHL(SUBS(v, SET1(192)), 2));                                                        \
+    } else if constexpr (Mode == 6) {                                                                  \
+        e = ADD(e, SUBS(v, SET1(128)));                                                                \
+        e = ADD(e, SHL(SUBS(v, SET1(192)), 1));                                                        \
+    } else if constexpr (Mode == 2 || Mode == 3) {                                                     \
+        e = SHL(v, Mode - 1);                                                                          \
+    } else if constexpr (Mode != 1) {                                                                  \
+        e = ZERO();                                                                                    \
+    }
+
 template <int Mode>
 __attribute__((target("avx2"))) void expandRowAvx2(const uint8_t* src, int n, uint16_t* out, int& x)
 {
     int i = x;
     for (; i + 16 <= n; i += 16) {
-        const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-        __m256i e = v;
-        if constexpr (Mode == 0) {
-            e = _mm256_add_epi16(e, _mm256_subs_epu16(v, _mm256_set1_epi16(64)));
-            e = _mm256_add_epi16(e, _mm256_slli_epi16(_mm256_subs_epu16(v, _mm256_set1_epi16(96)), 1));
-            e = _mm256_add_epi16(e, _mm256_slli_epi16(_mm256_subs_epu16(v, _mm256_set1_epi16(192)), 2));
-        } else if constexpr (Mode == 6) {
-            e = _mm256_add_epi16(e, _mm256_subs_epu16(v, _mm256_set1_epi16(128)));
-            e = _mm256_add_epi16(e, _mm256_slli_epi16(_mm256_subs_epu16(v, _mm256_set1_epi16(192)), 1));
-        } else if constexpr (Mode == 2 || Mode == 3) {
-            e = _mm256_slli_epi16(v, Mode - 1);
-        } else if constexpr (Mode != 1) {
-            e = _mm256_setzero_si256();
-        }
+        TAVRO_EXPAND_WORDS(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))),
+                           _mm256_set1_epi16, _mm256_add_epi16, _mm256_subs_epu16, _mm256_slli_epi16,
+                           _mm256_setzero_si256)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), e);
     }
     x = i;
 }
+
+template <int Mode>
+__attribute__((target("avx512f,avx512bw"))) void expandRowAvx512(const uint8_t* src, int n, uint16_t* out, int& x)
+{
+    int i = x;
+    for (; i + 32 <= n; i += 32) {
+        TAVRO_EXPAND_WORDS(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i))),
+                           _mm512_set1_epi16, _mm512_add_epi16, _mm512_subs_epu16, _mm512_slli_epi16,
+                           _mm512_setzero_si512)
+        _mm512_storeu_si512(out + i, e);
+    }
+    x = i;
+}
+#undef TAVRO_EXPAND_WORDS
 
 bool wide(Simd simd) { return (simd == Simd::Best || simd == Simd::Avx2) && hasAvx2(); }
 
 void expandRow(int mode, const std::array<uint16_t, 256>& table, const uint8_t* src, int n, uint16_t* out, Simd simd)
 {
     int x = 0;
+    if (simd == Simd::Best && hasAvx512()) {
+        switch (mode) {
+        case 0: expandRowAvx512<0>(src, n, out, x); break;
+        case 1:
+        case 7: expandRowAvx512<1>(src, n, out, x); break;
+        case 2: expandRowAvx512<2>(src, n, out, x); break;
+        case 3: expandRowAvx512<3>(src, n, out, x); break;
+        case 6: expandRowAvx512<6>(src, n, out, x); break;
+        default: expandRowAvx512<4>(src, n, out, x); break;
+        }
+    }
     if (wide(simd)) {
         switch (mode) {
         case 0: expandRowAvx2<0>(src, n, out, x); break;
