@@ -1,5 +1,5 @@
 // Built with -ffp-contract=off (video/CMakeLists.txt): the matrix stage must not fuse multiply and
-// add, or the scalar and SSE2 kernels would round differently.
+// add, or the scalar and vector kernels would round differently.
 #include "video/ColorLib.h"
 
 #include "video/PixelInterleave.h"
@@ -126,40 +126,22 @@ bool wide(Simd simd) { return (simd == Simd::Best || simd == Simd::Avx2) && hasA
 
 void expandRow(int mode, const std::array<uint16_t, 256>& table, const uint8_t* src, int n, uint16_t* out, Simd simd)
 {
+    // Kernel instance by mode: 1 and 7 copy, modes without an expansion give zeros.
+    const int k = mode == 0 || mode == 2 || mode == 3 || mode == 6 ? mode : mode == 1 || mode == 7 ? 1 : 4;
+    using Kernel = void (*)(const uint8_t*, int, uint16_t*, int&);
+    static constexpr Kernel avx512[7] = {expandRowAvx512<0>, expandRowAvx512<1>, expandRowAvx512<2>, expandRowAvx512<3>,
+                                         expandRowAvx512<4>, nullptr, expandRowAvx512<6>};
+    static constexpr Kernel avx2[7] = {expandRowAvx2<0>, expandRowAvx2<1>, expandRowAvx2<2>, expandRowAvx2<3>,
+                                       expandRowAvx2<4>, nullptr, expandRowAvx2<6>};
+    static constexpr Kernel sse2[7] = {expandRowSse2<0>, expandRowSse2<1>, expandRowSse2<2>, expandRowSse2<3>,
+                                       expandRowSse2<4>, nullptr, expandRowSse2<6>};
     int x = 0;
-    if (simd == Simd::Best && hasAvx512()) {
-        switch (mode) {
-        case 0: expandRowAvx512<0>(src, n, out, x); break;
-        case 1:
-        case 7: expandRowAvx512<1>(src, n, out, x); break;
-        case 2: expandRowAvx512<2>(src, n, out, x); break;
-        case 3: expandRowAvx512<3>(src, n, out, x); break;
-        case 6: expandRowAvx512<6>(src, n, out, x); break;
-        default: expandRowAvx512<4>(src, n, out, x); break;
-        }
-    }
-    if (wide(simd)) {
-        switch (mode) {
-        case 0: expandRowAvx2<0>(src, n, out, x); break;
-        case 1:
-        case 7: expandRowAvx2<1>(src, n, out, x); break;
-        case 2: expandRowAvx2<2>(src, n, out, x); break;
-        case 3: expandRowAvx2<3>(src, n, out, x); break;
-        case 6: expandRowAvx2<6>(src, n, out, x); break;
-        default: expandRowAvx2<4>(src, n, out, x); break;
-        }
-    }
-    if (simd != Simd::Off) {
-        switch (mode) {
-        case 0: expandRowSse2<0>(src, n, out, x); break;
-        case 1:
-        case 7: expandRowSse2<1>(src, n, out, x); break;
-        case 2: expandRowSse2<2>(src, n, out, x); break;
-        case 3: expandRowSse2<3>(src, n, out, x); break;
-        case 6: expandRowSse2<6>(src, n, out, x); break;
-        default: expandRowSse2<4>(src, n, out, x); break;
-        }
-    }
+    if (simd == Simd::Best && hasAvx512())
+        avx512[k](src, n, out, x);
+    if (wide(simd))
+        avx2[k](src, n, out, x);
+    if (simd != Simd::Off)
+        sse2[k](src, n, out, x);
     for (; x < n; ++x)
         out[x] = table[src[x]];
 }
@@ -172,8 +154,8 @@ inline int rowColour(int y, int phase) { return ((y & 1) == 0) == (phase == 0) ?
 
 // Any pixel, with the neighbours that exist: used at the border and by the scalar kernel. `up` and
 // `down` are the expanded rows around `row`, null outside the image; `planes` are output rows.
-__attribute__((always_inline)) inline std::array<uint16_t, 3> interpolatedPixel(const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int x,
-                                          int y, int phase)
+__attribute__((always_inline)) inline std::array<uint16_t, 3>
+interpolatedPixel(const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int x, int y, int phase)
 {
     int hs = 0, hn = 0, vs = 0, vn = 0, ds = 0, dn = 0;
     for (int dx : {-1, 1}) {
@@ -426,8 +408,9 @@ __attribute__((target("avx2"), always_inline)) inline void matrix16Avx2(const Ma
         __m256i i[2];
         #pragma GCC unroll 4
         for (int h = 0; h < 2; ++h) {
-            __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(k.k[ch][0], f[0][h]), _mm256_mul_ps(k.k[ch][1], f[1][h])),
-                                     _mm256_mul_ps(k.k[ch][2], f[2][h]));
+            const __m256 v = _mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(k.k[ch][0], f[0][h]), _mm256_mul_ps(k.k[ch][1], f[1][h])),
+                _mm256_mul_ps(k.k[ch][2], f[2][h]));
             i[h] = _mm256_cvttps_epi32(_mm256_min_ps(k.top, v));
         }
         words[ch] = _mm256_srai_epi16(_mm256_permute4x64_epi64(_mm256_packs_epi32(i[0], i[1]), 0xD8), 4);
@@ -435,8 +418,10 @@ __attribute__((target("avx2"), always_inline)) inline void matrix16Avx2(const Ma
     // Lane 0: red and green of pixels 0-7, lane 1 of pixels 8-15.
     const __m256i rg = _mm256_packus_epi16(words[0], words[1]);
     const __m256i bb = _mm256_packus_epi16(words[2], words[2]);
-    const __m256i head = _mm256_or_si256(_mm256_shuffle_epi8(rg, k.shuffles[0]), _mm256_shuffle_epi8(bb, k.shuffles[1]));
-    const __m256i tail = _mm256_or_si256(_mm256_shuffle_epi8(rg, k.shuffles[2]), _mm256_shuffle_epi8(bb, k.shuffles[3]));
+    const __m256i head =
+        _mm256_or_si256(_mm256_shuffle_epi8(rg, k.shuffles[0]), _mm256_shuffle_epi8(bb, k.shuffles[1]));
+    const __m256i tail =
+        _mm256_or_si256(_mm256_shuffle_epi8(rg, k.shuffles[2]), _mm256_shuffle_epi8(bb, k.shuffles[3]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(head));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(tail));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 24), _mm256_extracti128_si256(head, 1));
@@ -495,17 +480,19 @@ matrix32Avx512(const MatrixAvx512& k, __m512i r, __m512i g, __m512i b, uint8_t* 
                         _mm512_castsi512_si256(_mm512_permutex2var_epi8(low, k.order32[1], high)));
 }
 
+__attribute__((target("avx2"), always_inline)) inline __m256i words16(const uint16_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 __attribute__((target("avx2"))) int matrixRowAvx2(const Matrix& m, const uint16_t* r, const uint16_t* g,
                                                   const uint16_t* b, uint8_t* out, int w)
 {
     MatrixAvx2 k;
     loadMatrixAvx2(m, k);
     int x = 0;
-    for (; x + 16 <= w; x += 16) {
-        matrix16Avx2(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x)),
-                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x)),
-                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), out + size_t(x) * 3);
-    }
+    for (; x + 16 <= w; x += 16)
+        matrix16Avx2(k, words16(r + x), words16(g + x), words16(b + x), out + size_t(x) * 3);
     return x;
 }
 
@@ -516,11 +503,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int matrixRowAvx512(const
     MatrixAvx512 k;
     loadMatrixAvx512(m, k);
     int x = 0;
-    for (; x + 16 <= w; x += 16) {
-        matrix16Avx512(k, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + x)),
-                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + x)),
-                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)), out + size_t(x) * 3);
-    }
+    for (; x + 16 <= w; x += 16)
+        matrix16Avx512(k, words16(r + x), words16(g + x), words16(b + x), out + size_t(x) * 3);
     return x;
 }
 
@@ -608,8 +592,9 @@ __attribute__((target("avx2"), always_inline)) inline void interpolate16Avx2(con
 // in steps of sixteen, the last step moved back to end at the last inner pixel; the two border
 // pixels through the scalar kernel, inlined so it runs in the kernels' encoding (a jump from them
 // into legacy SSE code with the upper registers in use costs more than the row).
-__attribute__((always_inline)) inline void convertBorderPixels(const Matrix& m, const uint16_t* up, const uint16_t* row, const uint16_t* down, int w, int y,
-                         int phase, uint8_t* out)
+__attribute__((always_inline)) inline void convertBorderPixels(const Matrix& m, const uint16_t* up, const uint16_t* row,
+                                                               const uint16_t* down, int w, int y, int phase,
+                                                               uint8_t* out)
 {
     for (int x : {0, w - 1}) {
         const std::array<uint16_t, 3> rgb = interpolatedPixel(up, row, down, w, x, y, phase);
@@ -842,7 +827,8 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
     uint16_t* const ownRows = m_rows.get();
     std::atomic<bool> failed = false;
     // One pass over each band of rows: a row is expanded, interpolated and smoothed into small
-    // rings of rows that stay in the cache, then goes through the matrix into the output.
+    // rings of rows that stay in the cache, then goes through the matrix into the output. Without
+    // smoothing the wide kernels take an inner row from its expanded neighbours straight to output.
     ForEachRowBand(h, m_threads, [&](int y0, int y1) {
         constexpr int kExpanded = 5, kPlanes = 3;
         // A band of the whole image runs on the caller's thread and uses the library's rows.

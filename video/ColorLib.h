@@ -9,7 +9,7 @@
 // lives, so a set-up, conversion and read-back sequence is never interleaved with another user's.
 //
 // All arithmetic is integer except the matrix, which is single precision in a fixed order with
-// floating-point contraction off: the SSE2 kernels and the scalar ones give identical bytes.
+// floating-point contraction off: the vector kernels and the scalar ones give identical bytes.
 #include <array>
 #include <cstdint>
 #include <memory>
