@@ -162,6 +162,36 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi"))) int doubleInterleave
     return x;
 }
 
+// The same in SSSE3 for processors without the byte permute, 32 pixels a step.
+__attribute__((target("ssse3"))) int doubleInterleaveSsse3(const uint8_t* green, const uint8_t* blue,
+                                                          const uint8_t* red, int n, uint8_t* out)
+{
+    __m128i masks[3][3];
+    LoadBgrMasks(masks);
+    const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i one = _mm_set1_epi8(1);
+    int x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m128i b = load(blue + x / 2), bn = load(blue + x / 2 + 1);
+        const __m128i r = load(red + x / 2), rn = load(red + x / 2 + 1);
+        const __m128i bm = _mm_sub_epi8(_mm_avg_epu8(b, bn), _mm_and_si128(_mm_xor_si128(b, bn), one));
+        const __m128i rm = _mm_sub_epi8(_mm_avg_epu8(r, rn), _mm_and_si128(_mm_xor_si128(r, rn), one));
+        StoreBgr16(masks, _mm_unpacklo_epi8(b, bm), load(green + x), _mm_unpacklo_epi8(r, rm), out + 3 * x);
+        StoreBgr16(masks, _mm_unpackhi_epi8(b, bm), load(green + x + 16), _mm_unpackhi_epi8(r, rm), out + 3 * x + 48);
+    }
+    return x;
+}
+
+using DoubleInterleave = int (*)(const uint8_t*, const uint8_t*, const uint8_t*, int, uint8_t*);
+
+DoubleInterleave doubleInterleaveKernel()
+{
+    static const DoubleInterleave kernel = hasAvx512Vbmi()                  ? doubleInterleaveAvx512
+                                           : __builtin_cpu_supports("ssse3") ? doubleInterleaveSsse3
+                                                                             : nullptr;
+    return kernel;
+}
+
 }  // namespace
 
 void DecodeAndScaleRawFrame(const uint8_t* source, int sourceRows, int sourceColumns, uint8_t* destination,
@@ -206,7 +236,8 @@ void DecodeAndScaleRawFrame(const uint8_t* source, int sourceRows, int sourceCol
     // The fused kernel's reach: below every plane's copy or doubling, and its mean loads inside the
     // half-size rows.
     int fusedWidth = 0;
-    if (simd && hasAvx512Vbmi() && copied[1] >= doubled[1] && copied[0] < doubled[0] && copied[2] < doubled[2]) {
+    const DoubleInterleave fuse = doubleInterleaveKernel();
+    if (simd && fuse && copied[1] >= doubled[1] && copied[0] < doubled[0] && copied[2] < doubled[2]) {
         fusedWidth = std::min({copied[1], doubled[0], doubled[2], 2 * (planes[0].cols - 1), 2 * (planes[2].cols - 1)});
         fusedWidth = std::max(fusedWidth, 0);
     }
@@ -258,7 +289,7 @@ void DecodeAndScaleRawFrame(const uint8_t* source, int sourceRows, int sourceCol
             // Where green is copied and red and blue doubled (unit scale) one pass makes the pixels.
             int fused = 0;
             if (fusedWidth > 0 && vertical[0] && vertical[1] && vertical[2])
-                fused = doubleInterleaveAvx512(vertical[1], vertical[0], vertical[2], fusedWidth, out);
+                fused = fuse(vertical[1], vertical[0], vertical[2], fusedWidth, out);
             for (int p = 0; p < 3; ++p) {
                 const Plane& pl = planes[p];
                 uint8_t* dst = held[p].scaled;
