@@ -2,6 +2,8 @@
 // (reticle, text lines, the kept window size, the Color Map), its accessors and its going away.
 #include "video/AVIView.h"
 
+#include "platform/framework/Prompt.h"
+
 #include "platform/framework/ChildFrame.h"
 #include "platform/util/Numeric.h"
 #include "video/ChildFrm.h"
@@ -55,10 +57,14 @@ IAVIStream* CAVIView::convertColour(IAVIStream* source, const QString& path)
     const QString clr = ColorCoefficientFile(path);
     if (clr.isEmpty())
         return source;
-    // A .clr that cannot be used leaves the video showing its mosaic.
-    IAVIStream* converted = CreateColorConvertStream(source, clr, h.biWidth, std::abs(h.biHeight));
-    if (!converted)
+    // A .clr that cannot be used leaves the video showing its mosaic, and the user is told why.
+    QString why;
+    IAVIStream* converted = CreateColorConvertStream(source, clr, h.biWidth, std::abs(h.biHeight), &why);
+    if (!converted) {
+        fw::prompt().message(QStringLiteral("Error loading color coefficients from file.  Bad format or unreadable.") +
+                             QStringLiteral("\n") + clr + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return source;
+    }
     m_colorConverted = true;
     m_colorStream = static_cast<ColorConvertStream*>(converted);
     return converted;

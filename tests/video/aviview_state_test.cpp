@@ -467,17 +467,30 @@ TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
     EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("plain.avi")), QString());
 
     Fixture f;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
     struct Case {
         const char* file;
         bool converted;
+        const char* said;  // the reason a .clr was not used, when there is one
     };
-    for (const Case& c : {Case{"CLIP.AVI", true}, Case{"rgb.avi", false}, Case{"plain.avi", false},
-                          Case{"a_0001.bmp", true}, Case{"second.avi", false}}) {
+    for (const Case& c : {Case{"CLIP.AVI", true, nullptr}, Case{"rgb.avi", false, nullptr},
+                          Case{"plain.avi", false, nullptr}, Case{"a_0001.bmp", true, nullptr},
+                          Case{"second.avi", false, "second.clr"}}) {
+        rec.clear();
         CAVIView* view = f.open(dir.file(c.file));
         ASSERT_TRUE(view && view->hasSource()) << c.file;
         EXPECT_EQ(view->colorConverted(), c.converted) << c.file;
         EXPECT_EQ(view->colorStream() != nullptr, c.converted) << c.file;
         if (c.converted)
             EXPECT_EQ(view->colorStream()->givenMatrix(), rows);
+        if (!c.said) {
+            EXPECT_TRUE(rec.texts().isEmpty()) << c.file;
+            continue;
+        }
+        ASSERT_EQ(rec.texts().size(), 1) << c.file;
+        EXPECT_TRUE(rec.lastText().startsWith(
+            "Error loading color coefficients from file.  Bad format or unreadable.\n" + dir.file(c.said)))
+            << rec.lastText().toStdString();
     }
 }
