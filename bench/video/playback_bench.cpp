@@ -13,6 +13,7 @@
 //                              redraw). Time per pass; counter repaints_per_pass = paint events
 //                              the pass caused in any widget (should be 0).
 #include "tests/platform/AviTestSupport.h"
+#include "tests/video/VideoTestSupport.h"
 #include "tests/common/FakeFrameLink.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -76,9 +77,7 @@ struct Videos {
 
     explicit Videos(int count)
     {
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
+        addVideoTemplate(docs, &link);
         link.mdi = &frame;
         frame.resize(2 * kWidth + 100, 2 * kHeight + 200);
         frame.show();

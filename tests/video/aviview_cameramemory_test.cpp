@@ -2,6 +2,7 @@
 // recording's description gives the view, the picture the right way up, the requests it cannot
 // open, and a camera read that fails while playing.
 #include "platform/framework/ChildFrame.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
@@ -28,9 +29,7 @@ struct Fixture {
 
     Fixture()
     {
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
+        addVideoTemplate<fw::ChildFrame>(docs, &link);
         frame.resize(1000, 800);
         frame.show();
     }

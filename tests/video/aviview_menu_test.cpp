@@ -2,6 +2,7 @@
 // curves, the context menu a right click opens, the text lines under the video, and the analysis
 // commands that reach motion analysis.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -115,9 +116,7 @@ struct Fixture {
 
     Fixture()
     {
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
+        addVideoTemplate(docs, &link);
         frame.resize(1000, 800);
         frame.show();
         // Frame k is all of grey level k.

@@ -2,6 +2,7 @@
 // sequence, the pixel scale sidecar of an AVI, the frame times it starts from, and the camera
 // header some TIFF sequences carry.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -22,9 +23,7 @@ struct Fixture {
     fw::DocManager docs{&frame};
     Fixture()
     {
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi", "bmp", "tif"},
-                                             {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
-                                              [] { return new CAVIView; }}));
+        addVideoTemplate<fw::ChildFrame>(docs, nullptr, {"avi", "bmp", "tif"});
         frame.resize(1000, 800);
         frame.show();
     }

@@ -2,6 +2,7 @@
 // stops at the ends, adapts its delay to the wanted rate, and the transport commands, the play bar
 // and the Play page follow the current frame.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -57,17 +58,6 @@ struct FakePlayPage : PlayPageSink {
     }
 };
 
-// Counts the paints the view's window receives.
-struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 struct Fixture {
     FakeFrameLink link;  // first: the views report to it until they go
     TestDir dir;
@@ -84,9 +74,7 @@ struct Fixture {
     explicit Fixture(int frames = 100)
     {
         link.page = &page;
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
+        addVideoTemplate(docs, &link);
         frame.resize(1000, 800);
         frame.show();
         std::vector<avitest::Bytes> data;
@@ -297,9 +285,7 @@ TEST(AVIViewPlayback, RewindAndFastForwardStepByTheGroupsOfABatch)
     link.openOptions.loadSimilarSequences = true;
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
-    docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
-                                         {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                          [&link] { return new CAVIView(&link); }}));
+    addVideoTemplate(docs, &link, {"bmp"});
     frame.show();
     fw::Document* doc = docs.openDocumentFile(dir.file("shot12_1.bmp"));
     CAVIView* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
@@ -331,9 +317,7 @@ struct BrokenSequence {
     {
         for (const char* name : {"a0001.bmp", "a0002.bmp", "a0003.bmp"})
             fixtures::writeGreyBmp(dir.file(name), 4, 2, 10);
-        docs.addTemplate(new fw::DocTemplate(237, "", {"bmp"},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [] { return new CAVIView(nullptr); }}));
+        addVideoTemplate(docs, nullptr, {"bmp"});
         frame.show();
         fw::Document* doc = docs.openDocumentFile(dir.file("a0001.bmp"));
         view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
@@ -562,7 +546,7 @@ TEST(AVIViewPlayback, RefreshingUnchangedStateDoesNotRepaint)
     v.UpdatePlayControls();
     v.ShowCurrentFrame(false);
     QApplication::processEvents();
-    PaintCounter counter;
+    EventCounter counter{QEvent::Paint};
     v.viewport()->installEventFilter(&counter);
     f.bar()->installEventFilter(&counter);
     for (QWidget* w : f.bar()->findChildren<QWidget*>())
@@ -575,11 +559,11 @@ TEST(AVIViewPlayback, RefreshingUnchangedStateDoesNotRepaint)
         v.setPlaybackRate(v.playbackRate());
         QApplication::processEvents();
     }
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(counter.count, 0);
     // A change does repaint.
     v.SetCurrentFrame(13);
     QApplication::processEvents();
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_GT(counter.count, 0);
 }
 
 TEST(AVIViewPlayback, TheActiveVideoTrackerNoticesEveryChange)

@@ -2,6 +2,7 @@
 // opens (reticle, text lines, Color Map, the window size the last video left), the overlays in the
 // painted window, the save-size estimate and a stream that fails while painting.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -36,9 +37,7 @@ struct Fixture {
     explicit Fixture(VideoViewOptions options = {})
     {
         link.viewOptions = options;
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi", "bmp", "tif"},
-                                             {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
+        addVideoTemplate<fw::ChildFrame>(docs, &link, {"avi", "bmp", "tif"});
         frame.resize(1000, 800);
         frame.show();
     }

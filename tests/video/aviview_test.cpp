@@ -1,6 +1,7 @@
 // The video view opens its source when its window comes to life and paints the current frame
 // through the display pipeline; a file it cannot open is reported and its window closes.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -24,9 +25,7 @@ struct Fixture {
     fw::DocManager docs{&frame};
     Fixture()
     {
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
-                                              [] { return new CAVIView; }}));
+        addVideoTemplate<fw::ChildFrame>(docs, nullptr);
         frame.resize(1000, 800);
         frame.show();
     }

@@ -1,5 +1,6 @@
 // A video view tells the main frame's status panes its image, visible region and window sizes.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -23,9 +24,7 @@ TEST(AVIViewPanes, ZoomedVideoReportsHalfTheImageAsVisible)
     fw::ScopedPrompt scoped{rec};
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
-    docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                         {[] { return new CAVIDoc; }, [] { return new fw::ChildFrame; },
-                                          [] { return new CAVIView; }}));
+    addVideoTemplate<fw::ChildFrame>(docs, nullptr);
     frame.resize(1000, 800);
     frame.show();
     fw::Document* doc = docs.openDocumentFile(dir.file("big.avi"));

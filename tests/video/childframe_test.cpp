@@ -2,6 +2,7 @@
 // it refuses to close during a save or a tracking run, it snaps a dragged border to the image's
 // proportions and switches the view's zoom regime with maximise and restore.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
@@ -35,9 +36,7 @@ struct Fixture {
 
     explicit Fixture(int frames = 5, int w = 16, int h = 8)
     {
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [] { return new CAVIView; }}));
+        addVideoTemplate(docs, nullptr);
         frame.resize(1000, 800);
         frame.show();
         std::vector<avitest::Bytes> data;

@@ -2,6 +2,7 @@
 // set from the data), edits, the .lut buttons with their messages, and the video's command that
 // shows it over the view and hands it the view's records.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
@@ -194,9 +195,7 @@ TEST(ImageSettingsDlg, TheVideosCommandShowsItOverTheViewWithTheViewsRecords)
     TestDir dir;
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
-    docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                         {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                          [&link] { return new CAVIView(&link); }}));
+    addVideoTemplate(docs, &link);
     auto* dlg = new CImageSettingsDlg(&frame);
     link.imageSettings = dlg;
     frame.resize(800, 600);

@@ -2,6 +2,7 @@
 // video, what is typed kept for the frame it was typed at whatever closes or moves next, the step
 // buttons, and its life tied to the video's.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
@@ -138,9 +139,7 @@ struct Fixture {
     Fixture()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
+        addVideoTemplate(docs, &link);
         notesTemplate = new fw::DocTemplate(CNotesDoc::kTemplateId, "", {},
                                             {[] { return new CNotesDoc; }, [] { return new CNotesFrame; },
                                              [] { return new CNotesFormView; }});
@@ -176,17 +175,6 @@ struct Fixture {
     {
         edit->selectAll();
         QTest::keyClicks(edit, text);
-    }
-};
-
-// Counts the close events a widget receives.
-struct CloseCounter : QObject {
-    int closes = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Close)
-            ++closes;
-        return false;
     }
 };
 
@@ -355,7 +343,7 @@ TEST(NotesWindow, ClosingTheVideoClosesItsNotesWindowOnce)
         ASSERT_TRUE(form);
         QPointer<QMdiSubWindow> notes = Fixture::windowOf(form);
         QPointer<fw::Document> notesDoc = form->document();
-        CloseCounter counter;
+        EventCounter counter{QEvent::Close};
         notes->installEventFilter(&counter);
         Fixture::type(form->edit(kVideoPane), "last words");
         if (c.notesFirst) {
@@ -368,7 +356,7 @@ TEST(NotesWindow, ClosingTheVideoClosesItsNotesWindowOnce)
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        EXPECT_EQ(counter.closes, 1) << c.what;
+        EXPECT_EQ(counter.count, 1) << c.what;
         EXPECT_FALSE(notes) << c.what;
         EXPECT_FALSE(notesDoc) << c.what;
         EXPECT_TRUE(f.frame.childFrames().isEmpty()) << c.what;

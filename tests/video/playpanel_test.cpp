@@ -2,6 +2,7 @@
 // keeps the range markers in order, refuses frames outside the video, and shows the frame, time
 // and rates the video reports, in the forms of plain, burst and level-triggered recordings.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -60,9 +61,7 @@ struct Fixture {
     {
         link.mdi = &frame;
         link.page = &page;
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
+        addVideoTemplate(docs, &link);
         addMagnifierTemplate(docs, link);
         frame.resize(1000, 800);
         frame.show();

@@ -3,6 +3,7 @@
 // dragged, moves the video's reticle when clicked in region mode only, follows a tracked feature in
 // feature mode, costs no frame read of its own, and goes once when its video goes.
 #include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
@@ -35,17 +36,6 @@ constexpr int kHeight = 120;
 // Grey level of pixel (x, y) of frame k, top row 0: neighbours always differ.
 uint8_t level(int x, int y, int k) { return uint8_t((x * 5 + y * 3 + k * 40) & 255); }
 
-// Counts the close requests a window receives.
-struct CloseCounter : QObject {
-    int closes = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Close)
-            ++closes;
-        return false;
-    }
-};
-
 struct Track : FeatureTrack {
     std::map<int, QRect> regions;  // by frame, for every feature
     std::optional<QRect> featureRegion(int, int frame) const override
@@ -68,9 +58,7 @@ struct Fixture {
     Fixture()
     {
         link.mdi = &frame;
-        docs.addTemplate(new fw::DocTemplate(237, "", {"avi"},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
+        addVideoTemplate(docs, &link);
         addMagnifierTemplate(docs, link);
         frame.resize(1000, 800);
         frame.show();
@@ -359,10 +347,10 @@ TEST(ZoomView, ClosingAVideoClosesEachOfItsMagnifiersOnce)
     f.view->ToggleFeatureMagnifier(5);
     Fixture::settle();
     std::vector<QPointer<QMdiSubWindow>> subs;
-    std::vector<std::unique_ptr<CloseCounter>> counters;
+    std::vector<std::unique_ptr<EventCounter>> counters;
     for (CZoomView* zoom : f.view->magnifiers()) {
         subs.emplace_back(f.subOf(zoom));
-        counters.push_back(std::make_unique<CloseCounter>());
+        counters.push_back(std::make_unique<EventCounter>(QEvent::Close));
         subs.back()->installEventFilter(counters.back().get());
     }
     ASSERT_EQ(subs.size(), 3u);
@@ -372,7 +360,7 @@ TEST(ZoomView, ClosingAVideoClosesEachOfItsMagnifiersOnce)
         Fixture::settle();
     for (size_t i = 0; i < subs.size(); ++i) {
         EXPECT_FALSE(subs[i]) << i;
-        EXPECT_EQ(counters[i]->closes, 1) << i;
+        EXPECT_EQ(counters[i]->count, 1) << i;
     }
     EXPECT_TRUE(f.frame.mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(f.prompt.calls().empty());
