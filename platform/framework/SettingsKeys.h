@@ -34,6 +34,13 @@ inline constexpr const char* ShowAnalysisClick = "Show Analysis Click";
 inline constexpr const char* TitlePasswordHash = "Title Password Hash";
 } // namespace SystemConfiguration
 
+// Where Check for Updates asks for the latest versions: an https address (http only to this
+// computer). Empty: no update server is configured and nothing is asked.
+namespace Updates {
+inline constexpr const char* Group = "Updates";
+inline constexpr const char* ServerUrl = "Server URL";
+} // namespace Updates
+
 // The control panel.
 namespace ControlPanel {
 inline constexpr const char* Group = "Control Panel";

@@ -3,6 +3,8 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/widgets/MultiPointerSlider.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/CheckUpdatesDlg.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/ResourceIds.h"
@@ -25,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -119,9 +122,16 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     CAVIView* view = openSample();
     ASSERT_TRUE(view && view->hasSource());
     ModalAnswerer modal;
+    // Check for Updates is asked to check, as a user would, before it goes.
+    modal.handle = [](QDialog* dialog) {
+        if (qobject_cast<CCheckUpdatesDlg*>(dialog))
+            fw::control<QPushButton>(dialog, CCheckUpdatesDlg::IDC_CHECK)->click();
+        dialog->reject();
+    };
 
     // What each command may say; every other command says nothing.
     const std::map<int, QStringList> expectedTexts = {
+        {ids::ID_CHECK_FOR_UPDATES, {"No update server is configured."}},
         {ids::ID_CONNECTION_ASSISTANT,
          {"No cameras are currently open to show connections.  Please open a camera first."}},
         {ids::ID_LENS_CALCULATOR,
