@@ -159,7 +159,7 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
 bool CAVIView::openReadStream(IAVIStream* source)
 {
     // Every frame read goes through the proxy that applies the view's cipher settings.
-    m_read = CreateFrameCallbackStream(source, 0, &m_cipher, nullptr, nullptr);
+    m_read = CreateFrameCallbackStream(source, 0, &m_cipher, nullptr, m_decipher.callback());
     if (!m_read) {
         AVIStreamRelease(source);
         return false;

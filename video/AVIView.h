@@ -15,6 +15,7 @@
 #include "video/ColorAdjust.h"
 #include "video/CfgFile.h"
 #include "video/FrameCipherSettings.h"
+#include "video/FrameDecipher.h"
 #include "video/FramePipeline.h"
 #include "video/FrameTimeInfo.h"
 #include "video/FrameTimeSection.h"
@@ -250,6 +251,7 @@ private:
     avi::PAVISTREAM m_read = nullptr;
     avi::PGETFRAME m_getFrame = nullptr;
     FrameCipherSettings m_cipher{};
+    FrameDecipher m_decipher{m_cipher};
     FramePipeline m_pipeline;
     CBasicLUT m_colorLut, m_grayLut;
     VideoPlaybackState m_state;

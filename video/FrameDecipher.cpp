@@ -1,0 +1,124 @@
+#include "video/FrameDecipher.h"
+
+#include "platform/framework/Prompt.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <nettle/des.h>
+#include <nettle/md5.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string.h>
+
+namespace {
+
+void wipe(void* p, size_t n) { explicit_bzero(p, n); }
+
+uint32_t readLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void writeLe32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+// Blocks deciphered and untweaked per pass, so the tweak finds them still in the cache.
+constexpr size_t kChunkBytes = 16 * 1024;
+
+} // namespace
+
+void BuildPassPhraseKeyRecord(std::string_view passPhrase, PassPhraseKeyRecord& record)
+{
+    md5_ctx hash;
+    md5_init(&hash);
+    md5_update(&hash, passPhrase.size(), reinterpret_cast<const uint8_t*>(passPhrase.data()));
+    uint8_t digest[MD5_DIGEST_SIZE];
+    md5_digest(&hash, sizeof digest, digest);
+
+    // A weak key answers 0 but its schedule is complete: old files made under one still read.
+    des_ctx cipher;
+    des_set_key(&cipher, digest + 8);
+    std::memcpy(record.keyHalf, digest + 8, 8);
+    des_encrypt(&cipher, 8, record.wrappedKey, digest);
+
+    wipe(digest, sizeof digest);
+    wipe(&hash, sizeof hash);
+    wipe(&cipher, sizeof cipher);
+}
+
+void WipePassPhraseKeyRecord(PassPhraseKeyRecord& record) { wipe(&record, sizeof record); }
+
+void DecipherFrameWithKey(uint8_t* frame, size_t bytes, uint32_t frameIndex, const uint8_t key[8])
+{
+    const size_t whole = bytes & ~size_t(7);
+    if (!frame || whole == 0)
+        return;
+    des_ctx cipher;
+    des_set_key(&cipher, key);  // weak keys decipher like any other
+    for (size_t start = 0; start < whole; start += kChunkBytes) {
+        const size_t length = std::min(kChunkBytes, whole - start);
+        uint8_t* chunk = frame + start;
+        des_decrypt(&cipher, length, chunk, chunk);
+        for (size_t o = 0; o < length; o += 8) {
+            const uint32_t tweak = frameIndex + uint32_t(start + o);
+            writeLe32(chunk + o, readLe32(chunk + o) - tweak);
+        }
+    }
+    wipe(&cipher, sizeof cipher);
+}
+
+void DecipherFrame(uint8_t* frame, size_t bytes, uint32_t frameIndex, const PassPhraseKeyRecord& record)
+{
+    des_ctx unwrap;
+    des_set_key(&unwrap, record.keyHalf);
+    uint8_t key[8];
+    des_decrypt(&unwrap, 8, key, record.wrappedKey);
+    wipe(&unwrap, sizeof unwrap);
+    DecipherFrameWithKey(frame, bytes, frameIndex, key);
+    wipe(key, sizeof key);
+}
+
+void FrameDecipher::setPassPhrase(std::string_view passPhrase)
+{
+    BuildPassPhraseKeyRecord(passPhrase, m_record);
+    m_hasKey = true;
+    m_settings.decipherKeyRecord = 1;
+    m_settings.decipherKey = 1;
+}
+
+void FrameDecipher::clear()
+{
+    WipePassPhraseKeyRecord(m_record);
+    m_hasKey = false;
+    m_settings.decipherKeyRecord = 0;
+    m_settings.decipherKey = 0;
+}
+
+FrameCallback FrameDecipher::callback()
+{
+    return [this](uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord, uint32_t) {
+        decipher(frame, bytes, index, keyRecord);
+    };
+}
+
+void FrameDecipher::decipher(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
+{
+    if (keyRecord != 0 && m_hasKey) {
+        if (bytes > 0)
+            DecipherFrame(frame, size_t(bytes), uint32_t(index), m_record);
+        return;
+    }
+    // Cleared before the box: its modal loop may read the next frame.
+    m_settings.flags &= ~uint32_t(FrameCipherSettings::kDecipherRead);
+    auto report = [] { fw::prompt().message(QStringLiteral("Key not initialized."), QStringLiteral("Error")); };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        report();
+    else
+        QMetaObject::invokeMethod(app, report, Qt::QueuedConnection);
+}
