@@ -24,7 +24,7 @@ int snappedSide(double value)
 } // namespace
 
 CChildFrame::CChildFrame(QWidget* parent)
-    : CAspectFrame(parent), m_playBar(new CPlayDialogBar(this)), m_infoBar(new CInfoTextBar(this))
+    : CProportionFrame(parent), m_playBar(new CPlayDialogBar(this)), m_infoBar(new CInfoTextBar(this))
 {
     addBottomBar(m_playBar);
     addBottomBar(m_infoBar);
@@ -168,14 +168,14 @@ bool CChildFrame::event(QEvent* event)
     default:
         break;
     }
-    return CAspectFrame::event(event);
+    return CProportionFrame::event(event);
 }
 
 void CChildFrame::showEvent(QShowEvent* event)
 {
     attachToSubWindow();
     bindView();
-    CAspectFrame::showEvent(event);
+    CProportionFrame::showEvent(event);
 }
 
 
@@ -200,7 +200,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    CAspectFrame::closeEvent(event);
+    CProportionFrame::closeEvent(event);
     // A synchronised video that goes stops the others first, so none keeps playing against it.
     if (event->isAccepted())
         if (CAVIView* view = videoView(); view && view->isSynced())

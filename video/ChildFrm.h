@@ -3,7 +3,7 @@
 // it. While the user drags its border the frame keeps the view at the image's proportions;
 // maximising switches the view to window-zoom and restoring switches back; it refuses to close
 // while a save or a tracking run of its video is going on.
-#include "video/AspectFrame.h"
+#include "video/ProportionFrame.h"
 
 #include <QPointer>
 #include <QRect>
@@ -14,7 +14,7 @@ class CInfoTextBar;
 class CPlayDialogBar;
 class QMdiSubWindow;
 
-class CChildFrame : public CAspectFrame {
+class CChildFrame : public CProportionFrame {
     Q_OBJECT
 public:
     // The border being dragged, numbered as the system's sizing edges.

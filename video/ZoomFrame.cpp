@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 
-CZoomFrame::CZoomFrame(QWidget* parent) : CAspectFrame(parent) {}
+CZoomFrame::CZoomFrame(QWidget* parent) : CProportionFrame(parent) {}
 
 CZoomFrame::~CZoomFrame() = default;
 
@@ -24,7 +24,7 @@ bool CZoomFrame::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         attachToSubWindow();
-    return CAspectFrame::event(event);
+    return CProportionFrame::event(event);
 }
 
 bool CZoomFrame::pictureShape(double& aspect, QSize& overhead) const

@@ -10,11 +10,11 @@
 
 class QMdiSubWindow;
 
-class CAspectFrame : public fw::ChildFrame {
+class CProportionFrame : public fw::ChildFrame {
     Q_OBJECT
 public:
     using fw::ChildFrame::ChildFrame;
-    ~CAspectFrame() override;
+    ~CProportionFrame() override;
 
     // One sizing pass as if the right border had been dragged: snaps the window to the picture.
     void ResizeByDrag();
@@ -25,12 +25,12 @@ protected:
     // Starts following the window the frame lives in now (after a reparenting or a show).
     void attachToSubWindow();
     // A window is followed from now on: the frame's own settings of it.
-    virtual void onAttached(QMdiSubWindow* sub) {}
+    virtual void onAttached(QMdiSubWindow* sub) = 0;
     // The picture's width over height and what the window adds around the picture; false while
     // there is no picture to keep.
-    virtual bool pictureShape(double& aspect, QSize& overhead) const = 0;
+    virtual bool pictureShape(double& ratio, QSize& overhead) const = 0;
     // The window was maximised, minimised or restored.
-    virtual void onStateChanged() {}
+    virtual void onStateChanged() = 0;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

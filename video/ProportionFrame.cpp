@@ -1,4 +1,4 @@
-#include "video/AspectFrame.h"
+#include "video/ProportionFrame.h"
 
 #include "video/ChildFrm.h"
 
@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 
-CAspectFrame::~CAspectFrame()
+CProportionFrame::~CProportionFrame()
 {
     // Destroyed with its window, the frame finds the window no longer a sub-window: the filter goes
     // with it, and the pointer to it is not read.
@@ -14,9 +14,9 @@ CAspectFrame::~CAspectFrame()
         sub->removeEventFilter(this);
 }
 
-QMdiSubWindow* CAspectFrame::followedWindow() const { return m_sub; }
+QMdiSubWindow* CProportionFrame::followedWindow() const { return m_sub; }
 
-void CAspectFrame::attachToSubWindow()
+void CProportionFrame::attachToSubWindow()
 {
     QMdiSubWindow* sub = subWindow();
     if (sub == m_sub)
@@ -31,7 +31,7 @@ void CAspectFrame::attachToSubWindow()
     sub->installEventFilter(this);
 }
 
-void CAspectFrame::ResizeByDrag()
+void CProportionFrame::ResizeByDrag()
 {
     attachToSubWindow();
     if (!m_sub)
@@ -40,15 +40,15 @@ void CAspectFrame::ResizeByDrag()
     onSizing(CChildFrame::EdgeRight);
 }
 
-void CAspectFrame::onSizing(int edge)
+void CProportionFrame::onSizing(int edge)
 {
     if (!m_sub || m_sub->isMaximized() || m_sub->isMinimized())
         return;
-    double aspect = 0;
+    double ratio = 0;
     QSize overhead;
-    if (!pictureShape(aspect, overhead))
+    if (!pictureShape(ratio, overhead))
         return;
-    const QRect snapped = CChildFrame::SnapToAspect(edge, m_sub->geometry(), aspect, overhead, 0);
+    const QRect snapped = CChildFrame::SnapToAspect(edge, m_sub->geometry(), ratio, overhead, 0);
     m_lastGeometry = snapped;
     if (snapped != m_sub->geometry()) {
         m_snapping = true;
@@ -57,7 +57,7 @@ void CAspectFrame::onSizing(int edge)
     }
 }
 
-bool CAspectFrame::eventFilter(QObject* watched, QEvent* event)
+bool CProportionFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // The window's last events arrive while it is destroyed, when it is no longer a sub-window: only a
     // whole one is followed, and the pointer to it is not read before that is known.
