@@ -15,6 +15,7 @@
 #include "shell/ConsoleWindow.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/NumberInputDlg.h"
+#include "shell/ProcessingDlg.h"
 #include "shell/core/PathHelpers.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"

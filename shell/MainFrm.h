@@ -19,6 +19,7 @@ class CBusyDlg;
 class CConsoleWindow;
 class CControlPanelBar;
 class CNumberInputDlg;
+class CProcessingDlg;
 class CSystemConfigDlg;
 class CTabManagerDlg;
 class CTavroApp;
@@ -140,6 +141,7 @@ private:
     CControlPanelBar* m_controlPanel = nullptr;
     CTabManagerDlg* m_tabManager = nullptr;
     std::unique_ptr<CBusyDlg> m_busy;
+    std::unique_ptr<CProcessingDlg> m_processing;
     QToolBar* m_toolBar = nullptr;
     QString m_titleName;
     bool m_shuttingDown = false;
@@ -180,6 +182,14 @@ public:
                                  int value) override;
     std::optional<QString> askDescription(const QString& text) override;
     void setSystemOption(SystemOption option, int value) override;
+    bool beginProcessing(const QString& caption, const QString& text) override;
+    bool stepProcessing(int percent) override { return AviSaveProgressCallback(percent) == 0; }
+    void endProcessing() override;
+    bool checkDiskSpace(qint64 neededKB, const QString& path, bool showMessage) override;
+    void addRecentFile(const QString& path) override;
+    // The progress function of the AVI save: steps the processing window to percent; 0 to go on,
+    // the user-abort code once the window was cancelled.
+    quint32 AviSaveProgressCallback(int percent);
     // The control panel's Play page while it is built.
     PlayPanelLink* controlPanelPlayPage() const;
 

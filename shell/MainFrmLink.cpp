@@ -10,6 +10,7 @@
 #include "platform/framework/View.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/NumberInputDlg.h"
+#include "shell/ProcessingDlg.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TextDescriptionDlg.h"
 #include "shell/TavroApp.h"
@@ -120,6 +121,51 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
         m_sysConfig->Save();
         break;
     }
+}
+
+bool CMainFrame::beginProcessing(const QString& caption, const QString& text)
+{
+    if (m_processing && m_processing->isVisible())
+        return false;
+    if (!m_processing)
+        m_processing = std::make_unique<CProcessingDlg>(this);
+    m_processing->SetCaption(caption);
+    m_processing->SetText(text);
+    m_processing->SetRange(0, 100);
+    m_processing->Start();
+    return true;
+}
+
+quint32 CMainFrame::AviSaveProgressCallback(int percent)
+{
+    constexpr quint32 userAbort = 0x800440C6;
+    if (!m_processing)
+        return 0;
+    return m_processing->Step(percent) ? 0 : userAbort;
+}
+
+void CMainFrame::endProcessing()
+{
+    if (m_processing)
+        m_processing->hide();
+}
+
+bool CMainFrame::checkDiskSpace(qint64 neededKB, const QString& path, bool showMessage)
+{
+    return m_app ? m_app->CheckDiskSpace(neededKB, path, showMessage) : false;
+}
+
+void CMainFrame::addRecentFile(const QString& path)
+{
+    if (!m_app)
+        return;
+    // A saved file goes on the list without its data being loaded again.
+    const bool autoLoad = m_sysConfig->AutoLoadData();
+    if (autoLoad)
+        m_sysConfig->SetAutoLoadData(false);
+    m_app->recentFiles().add(path);
+    if (autoLoad)
+        m_sysConfig->SetAutoLoadData(true);
 }
 
 bool CMainFrame::toggleImageSettings(QWidget* view)

@@ -64,6 +64,20 @@ public:
     // Shows that window above `view` when hidden, hides it when shown; answers whether it shows.
     virtual bool toggleImageSettings(QWidget* view) = 0;
 
+    // ---- Long work: saves ----
+    // Shows the frame's one processing window with caption and text, bar at 0; false, showing
+    // nothing, while that window is already up for other work.
+    virtual bool beginProcessing(const QString& caption, const QString& text) = 0;
+    // Moves the bar to percent and handles waiting events; false once the user cancelled.
+    virtual bool stepProcessing(int percent) = 0;
+    // Takes the processing window down.
+    virtual void endProcessing() = 0;
+    // True when neededKB is below the kilobytes free to us on the disk that holds path; else false,
+    // after "Insufficient Disk Space." when showMessage is set.
+    virtual bool checkDiskSpace(qint64 neededKB, const QString& path, bool showMessage) = 0;
+    // Puts a saved file on the File menu's recent list, with "AutoLoad Data" off for that call.
+    virtual void addRecentFile(const QString& path) = 0;
+
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.
     virtual void openDataGraph(PlaybackViewLink* view) = 0;

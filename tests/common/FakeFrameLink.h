@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +44,35 @@ struct FakeFrameLink : FrameLink {
     // The Image Settings window a test hands in (none by default); toggling shows or hides it.
     QWidget* imageSettings = nullptr;
     std::vector<QWidget*> imageSettingsToggledOver;
+
+    // The processing window: shown while `processing`; stepProcessing answers false from the
+    // step numbered cancelAtStep (counted from 0); free space in kilobytes for checkDiskSpace.
+    bool processing = false;
+    std::vector<int> steps;
+    int cancelAtStep = -1;
+    qint64 freeKB = std::numeric_limits<qint64>::max();
+    std::vector<qint64> diskChecks;
+    QStringList recentFiles;
+
+    bool beginProcessing(const QString&, const QString&) override
+    {
+        if (processing)
+            return false;
+        processing = true;
+        return true;
+    }
+    bool stepProcessing(int percent) override
+    {
+        steps.push_back(percent);
+        return cancelAtStep < 0 || int(steps.size()) <= cancelAtStep;
+    }
+    void endProcessing() override { processing = false; }
+    bool checkDiskSpace(qint64 neededKB, const QString&, bool) override
+    {
+        diskChecks.push_back(neededKB);
+        return neededKB < freeKB;
+    }
+    void addRecentFile(const QString& path) override { recentFiles << path; }
 
     QWidget* frameWindow() const override { return nullptr; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }
