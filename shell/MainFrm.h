@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -142,6 +143,11 @@ private:
     CTabManagerDlg* m_tabManager = nullptr;
     std::unique_ptr<CBusyDlg> m_busy;
     std::unique_ptr<CProcessingDlg> m_processing;
+    std::array<bool, 64> m_channelOn = [] {
+        std::array<bool, 64> on;
+        on.fill(true);
+        return on;
+    }();
     QToolBar* m_toolBar = nullptr;
     QString m_titleName;
     bool m_shuttingDown = false;
@@ -186,6 +192,16 @@ public:
     bool stepProcessing(int percent) override { return AviSaveProgressCallback(percent) == 0; }
     void endProcessing() override;
     bool checkDiskSpace(qint64 neededKB, const QString& path, bool showMessage) override;
+    bool acquisitionChannelOn(int channel) const override
+    {
+        return channel >= 0 && channel < int(m_channelOn.size()) && m_channelOn[size_t(channel)];
+    }
+    // The data-acquisition settings' per-channel switch.
+    void setAcquisitionChannelOn(int channel, bool on)
+    {
+        if (channel >= 0 && channel < int(m_channelOn.size()))
+            m_channelOn[size_t(channel)] = on;
+    }
     void addRecentFile(const QString& path) override;
     // The progress function of the AVI save: steps the processing window to percent; 0 to go on,
     // the user-abort code once the window was cancelled.

@@ -181,6 +181,9 @@ public:
     void showReticle() override { EnableReticle(true); }
     // No spreadsheet-analysis view is attached to a video yet.
     void requestSpreadsheetTrack() override {}
+    ChannelDataLink* channelData() const override { return m_channelData; }
+    // Hands the view the analog data recorded with its video (owned by the data subsystem).
+    void attachChannelData(ChannelDataLink* data) { m_channelData = data; }
     bool reverseEnabled() const { return !m_reverse; }
     // Frames per burst (0 or less: not a burst recording) and the first burst's offset.
     int burstLength() const { return m_state.burstFrames; }
@@ -620,6 +623,7 @@ private:
     CBasicLutParams m_lutParams1, m_lutParams2;
     int m_displayColorFlag = 1;
     CNotesData m_notes;
+    ChannelDataLink* m_channelData = nullptr;
     NotesDataSection m_notesSection{m_notes};
     TextInfoLines m_textInfo;
     QPointer<CColorMapDlg> m_colorMap;

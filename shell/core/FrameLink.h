@@ -78,6 +78,10 @@ public:
     // Puts a saved file on the File menu's recent list, with "AutoLoad Data" off for that call.
     virtual void addRecentFile(const QString& path) = 0;
 
+    // ---- Data acquisition settings ----
+    // Whether the channel (0-63) is switched on in the data-acquisition settings.
+    virtual bool acquisitionChannelOn(int channel) const = 0;
+
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.
     virtual void openDataGraph(PlaybackViewLink* view) = 0;

@@ -3,6 +3,7 @@
 // views it plays in step, the Play page that shows the achieved rate, and the camera windows whose
 // rates and triggers it keeps consistent. The views and pages implement these, so the shell needs
 // none of their headers; tests implement them with small fakes.
+#include "shell/core/ChannelDataLink.h"
 #include <QString>
 
 #include <optional>
@@ -84,6 +85,8 @@ public:
     // Sets the request flag of the spreadsheet-analysis view attached to this video; nothing
     // without one.
     virtual void requestSpreadsheetTrack() = 0;
+    // The analog data recorded with the video; none when it has none.
+    virtual ChannelDataLink* channelData() const = 0;
 };
 
 // The Play page of the control panel, as the frame's synchronised playback uses it.

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -73,6 +74,12 @@ struct FakeFrameLink : FrameLink {
         return neededKB < freeKB;
     }
     void addRecentFile(const QString& path) override { recentFiles << path; }
+
+    std::array<bool, 64> channelsOn = [] { std::array<bool, 64> a; a.fill(true); return a; }();
+    bool acquisitionChannelOn(int channel) const override
+    {
+        return channel >= 0 && channel < 64 && channelsOn[size_t(channel)];
+    }
 
     QWidget* frameWindow() const override { return nullptr; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }

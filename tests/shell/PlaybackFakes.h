@@ -107,6 +107,7 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     bool isReticleOn() const override { return false; }
     void showReticle() override {}
     void requestSpreadsheetTrack() override {}
+    ChannelDataLink* channelData() const override { return nullptr; }
 };
 
 struct FakeCameraView : fw::View, CameraViewLink {

@@ -141,6 +141,7 @@ struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
     bool isReticleOn() const override { return reticle; }
     void showReticle() override { reticle = true; }
     void requestSpreadsheetTrack() override { ++trackRequests; }
+    ChannelDataLink* channelData() const override { return nullptr; }
     Refusal closeRefusal() const override { return refusal; }
 };
 

@@ -1,0 +1,26 @@
+#pragma once
+// The analog data recorded with a video, as saves and the integrated video read it. The data
+// subsystem's channel data implements it; a video without data has none.
+#include <QString>
+
+class ChannelDataLink {
+public:
+    virtual ~ChannelDataLink() = default;
+
+    // Video frames the data covers; above 0 means there is data to save with the video.
+    virtual int dataFrames() const = 0;
+    virtual int scansPerFrame() const = 0;
+    // Scans held per channel.
+    virtual int totalScans() const = 0;
+    // Channels holding data; their samples are read by position 0 .. channelCount() - 1.
+    virtual int channelCount() const = 0;
+    // The raw sample of the channel at that position; 0 outside the held scans.
+    virtual float sample(int channel, int scan) const = 0;
+
+    // Writes the scans of frames first..last (zero and trigger points re-based onto that range)
+    // as an analog-data text file; the video's own data stays as it is. False when the file
+    // cannot be written.
+    virtual bool writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const = 0;
+    // Writes all the data as an analog-data text file; false when the file cannot be written.
+    virtual bool writeText(const QString& path) const = 0;
+};
