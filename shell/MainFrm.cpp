@@ -1,5 +1,9 @@
 #include "shell/MainFrm.h"
 
+#include "video/FormatSettingsDlg.h"
+#include "video/MeldVideo.h"
+#include "video/MeldVideoDlg.h"
+
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/DocManager.h"
@@ -110,6 +114,7 @@ bool CMainFrame::OnCreate()
 {
     registerCommands();
     registerWindowCommands();
+    registerDataCommands();
     createToolBar();
     createStatusBar();
     createMenus();
@@ -244,6 +249,7 @@ void CMainFrame::createMenus()
 
     auto* help = new QMenu(QStringLiteral("&Help"), this);
     addWindowCommandItems(view, tools, window, help);
+    addDataCommandItems(tools);
     help->addAction(commandAction(ids::ID_APP_ABOUT));
 
     const QList<QMenu*> menus{file, view, tools, window, help};

@@ -17,6 +17,9 @@
 #include <memory>
 
 class CBusyDlg;
+class CFormatSettingsDlg;
+class CMeldVideo;
+class CMeldVideoDlg;
 class CConsoleWindow;
 class CControlPanelBar;
 class CNumberInputDlg;
@@ -58,6 +61,11 @@ public:
     void OnOpenRegisteredAnalysis(quint32 commandId);
 
     CSystemConfigDlg& systemConfig() { return *m_sysConfig; }
+    // The stamping format settings (held here until the data page that owns them is built), the
+    // integrated-video builder over them, and its modeless dialog while it is open.
+    CFormatSettingsDlg& formatSettings();
+    CMeldVideo& meldVideo();
+    CMeldVideoDlg* meldVideoDialog() const;
     CControlPanelBar* controlPanel() const { return m_controlPanel; }
 
     // Set by File Open: load similar automatic-download sequences as one video.
@@ -134,6 +142,9 @@ private:
     void OnToggleControlPanel();
     void registerWindowCommands();
     void addWindowCommandItems(QMenu* view, QMenu* tools, QMenu* window, QMenu* help);
+    // Stamping format settings and the integrated video (MainFrmData.cpp).
+    void registerDataCommands();
+    void addDataCommandItems(QMenu* tools);
     // The video window's menus (MainFrmVideoMenus.cpp): the frame's own, with the video's commands.
     QList<QMenu*> createVideoMenus(QMenu* file, QMenu* tools, QMenu* window, QMenu* help);
 
@@ -155,6 +166,9 @@ private:
     QWidget* m_startPanel = nullptr;
 
     std::unique_ptr<CNumberInputDlg> m_numberInput;
+    std::unique_ptr<CFormatSettingsDlg> m_formatSettings;
+    std::unique_ptr<CMeldVideo> m_meld;
+    QPointer<CMeldVideoDlg> m_meldDlg;
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
     QPointer<QWidget> m_imageSettings;
@@ -203,6 +217,7 @@ public:
             m_channelOn[size_t(channel)] = on;
     }
     void addRecentFile(const QString& path) override;
+    fw::Document* openDocumentFile(const QString& path) override;
     // The progress function of the AVI save: steps the processing window to percent; 0 to go on,
     // the user-abort code once the window was cancelled.
     quint32 AviSaveProgressCallback(int percent);

@@ -52,6 +52,7 @@ VideoViewOptions CMainFrame::videoViewOptions() const
     o.autoEnableReticle = m_sysConfig->AutoEnableReticle();
     o.autoDisplayTextTiming = m_sysConfig->AutoDisplayTextTiming();
     o.autoDisplayTextTrigger = m_sysConfig->AutoDisplayTextTrigger();
+    o.promptBeforeOverwrite = m_sysConfig->PromptBeforeOverwrite();
     return o;
 }
 
@@ -153,6 +154,11 @@ void CMainFrame::endProcessing()
 bool CMainFrame::checkDiskSpace(qint64 neededKB, const QString& path, bool showMessage)
 {
     return m_app ? m_app->CheckDiskSpace(neededKB, path, showMessage) : false;
+}
+
+fw::Document* CMainFrame::openDocumentFile(const QString& path)
+{
+    return m_app ? m_app->OpenDocumentFile(path) : nullptr;
 }
 
 void CMainFrame::addRecentFile(const QString& path)

@@ -45,6 +45,10 @@ constexpr int ID_EDIT_RECORDED_PARAMETERS = 33009;
 constexpr int ID_TOGGLE_CONSOLE = 33021;       // accelerator only
 constexpr int ID_CHECK_FOR_UPDATES = 33062;
 
+// Data commands of the main frame.
+constexpr int ID_FORMAT_SETTINGS = 32783;
+constexpr int ID_STAMP_DATA = 32795;
+
 // Document templates (resource ids of their menus and strings).
 constexpr int IDR_VIDEO = 237;
 constexpr int IDR_ANALYSIS = 130;

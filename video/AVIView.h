@@ -71,6 +71,9 @@ public:
     void onInitialUpdate() override;
 
     bool hasSource() const { return m_read != nullptr; }
+    // The stream the view reads its frames through (deciphered when the view deciphers); none
+    // before a source is open. Owned by the view.
+    avi::PAVISTREAM readStream() const { return m_read; }
     int frameCount() const { return m_frameCount; }
     int currentFrame() const { return m_currentFrame; }
     void SetCurrentFrame(int frame);

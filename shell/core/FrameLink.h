@@ -77,6 +77,8 @@ public:
     virtual bool checkDiskSpace(qint64 neededKB, const QString& path, bool showMessage) = 0;
     // Puts a saved file on the File menu's recent list, with "AutoLoad Data" off for that call.
     virtual void addRecentFile(const QString& path) = 0;
+    // Opens a file as the program opens it by its extension; none when it could not be opened.
+    virtual fw::Document* openDocumentFile(const QString& path) = 0;
 
     // ---- Data acquisition settings ----
     // Whether the channel (0-63) is switched on in the data-acquisition settings.

@@ -74,6 +74,14 @@ struct FakeFrameLink : FrameLink {
         return neededKB < freeKB;
     }
     void addRecentFile(const QString& path) override { recentFiles << path; }
+    // Files asked to open, in order; answered by openFile (none by default).
+    QStringList openedFiles;
+    std::function<fw::Document*(const QString&)> openFile;
+    fw::Document* openDocumentFile(const QString& path) override
+    {
+        openedFiles << path;
+        return openFile ? openFile(path) : nullptr;
+    }
 
     std::array<bool, 64> channelsOn = [] { std::array<bool, 64> a; a.fill(true); return a; }();
     bool acquisitionChannelOn(int channel) const override

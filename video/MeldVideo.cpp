@@ -1,0 +1,196 @@
+#include "video/MeldVideo.h"
+
+#include "platform/avi/AviFile.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/FrameSourceStream.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+#include <vector>
+
+using namespace avi;
+
+namespace {
+
+void refuse(const char* text)
+{
+    fw::prompt().show(QString::fromLatin1(text), QString::fromLatin1(CMeldVideo::kAbortCaption),
+                      fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+}
+
+void say(const char* text) { fw::prompt().message(QString::fromLatin1(text)); }
+
+// Marks the video's document as saving while the build reads it, so its window stays open.
+class SavingMark {
+public:
+    explicit SavingMark(CAVIDoc* doc) : m_doc(doc), m_was(doc && doc->isSaving())
+    {
+        if (m_doc)
+            m_doc->setSaving(true);
+    }
+    ~SavingMark()
+    {
+        if (m_doc)
+            m_doc->setSaving(m_was);
+    }
+    SavingMark(const SavingMark&) = delete;
+    SavingMark& operator=(const SavingMark&) = delete;
+
+private:
+    CAVIDoc* m_doc;
+    bool m_was;
+};
+
+} // namespace
+
+CMeldVideo::CMeldVideo(FrameLink* frame, const StampingSettings& settings) : m_frame(frame), m_settings(settings) {}
+
+QString CMeldVideo::ProposedDestination(const QString& documentPath, const QString& documentTitle)
+{
+    const QString suffix = QStringLiteral("_srb.avi");
+    if (documentPath.isEmpty())
+        return QFileInfo(documentTitle).completeBaseName() + suffix;
+    const QFileInfo info(documentPath);
+    const QString base = info.completeSuffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    return info.dir().filePath(base + suffix);
+}
+
+int64_t CMeldVideo::EstimatedBytes(int frames, int width, int height, int bytesPerPixel)
+{
+    const int64_t frameBytes = dibformat::strideBytes(width, 8 * bytesPerPixel) * height;
+    const int64_t table = bytesPerPixel == 1 ? 4 * 256 : 0;
+    // Per frame its chunk header and index entries; the headers once.
+    return int64_t(std::max(frames, 0)) * (frameBytes + 8 + 24) + table + 4096;
+}
+
+bool CMeldVideo::Meld()
+{
+    PlaybackViewLink* active = m_frame ? m_frame->activePlaybackView() : nullptr;
+    auto* view = dynamic_cast<CAVIView*>(active);
+    if (!view || !view->hasSource()) {
+        refuse(kNoSourceText);
+        return false;
+    }
+    ChannelDataLink* data = view->channelData();
+    if (!data || data->dataFrames() < 1) {
+        refuse(kNoDataText);
+        return false;
+    }
+    SavingMark saving(view->GetDocument());
+    const bool done = build(*view, *data);
+    m_data = nullptr;
+    return done;
+}
+
+bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
+{
+    const int totalScans = data.totalScans();
+    const int dataFrames = data.dataFrames();
+    m_scansPerFrame = data.scansPerFrame();
+    const int64_t needed = int64_t(m_scansPerFrame) * dataFrames;
+    m_dataOffset = totalScans >= needed ? 0 : int(totalScans - needed);
+    if (totalScans < 1) {
+        say(kNoScansText);
+        return false;
+    }
+    if (totalScans < needed) {
+        say(kTooFewScansText);
+        return false;
+    }
+
+    PAVISTREAM source = view.readStream();
+    int32_t formatBytes = 0;
+    if (!source || AVIStreamReadFormat(source, 0, nullptr, &formatBytes) != AVIERR_OK
+        || formatBytes < dibformat::kInfoHeaderBytes) {
+        say(kUnreadableText);
+        return false;
+    }
+    std::vector<uint8_t> format(static_cast<size_t>(formatBytes));
+    if (AVIStreamReadFormat(source, 0, format.data(), &formatBytes) != AVIERR_OK) {
+        say(kUnreadableText);
+        return false;
+    }
+    const BitmapInfoHeader header = BitmapInfoHeader::load(format.data());
+    const int width = header.biWidth;
+    const int height = std::abs(header.biHeight);
+    const int length = AVIStreamLength(source);
+    m_firstFrame = 0;
+    m_bytesPerPixel = header.biBitCount / 8;
+    if (m_bytesPerPixel < 1 || m_bytesPerPixel > 4 || header.biBitCount % 8 != 0) {
+        say(kDepthText);
+        return false;
+    }
+
+    m_glyph = m_settings.glyphSizeFor(width);
+    m_selected.clear();
+    const int channels = std::min(data.channelCount(), int(StampingSettings::kChannels));
+    for (int c = 0; c < channels; ++c)
+        if (m_frame->acquisitionChannelOn(c))
+            m_selected.push_back(c);
+    const int bands = int(m_selected.size());
+
+    // The space the integrated video itself needs, on the disk it goes to.
+    const int64_t bytes = EstimatedBytes(length, width, height + m_glyph.height * bands, m_bytesPerPixel);
+    if (!m_frame->checkDiskSpace(bytes / 1024, QFileInfo(destinationPath).absolutePath(), true))
+        return false;
+
+    // The rate the video was recorded at, as a save of it reports; the file's own without one.
+    FrameSourceStream::Rate rate;
+    AVISTREAMINFO info;
+    if (AVIStreamInfo(source, &info, int32_t(sizeof info)) == AVIERR_OK && info.dwRate > 0 && info.dwScale > 0)
+        rate = {info.dwRate, info.dwScale};
+    if (view.recordedRate() > 0)
+        rate = {uint32_t(view.recordedRate()), 1};
+
+    m_data = &data;
+    IAVIStream* stream = CreateFrameSourceStream(source, length - m_firstFrame, m_firstFrame, rate, width, height,
+                                                 bands, m_glyph.height, m_bytesPerPixel,
+                                                 [this](int32_t f, uint8_t* buffer, int32_t w) {
+                                                     return stampFrame(f, buffer, w);
+                                                 });
+    if (!stream) {
+        say(kUnreadableText);
+        return false;
+    }
+    const AVICOMPRESSOPTIONS none;
+    const HRESULT hr = AVISave(
+        destinationPath, nullptr, [this](int percent) { return m_frame->stepProcessing(percent) ? 0 : 1; }, 1,
+        stream, &none);
+    AVIStreamRelease(stream);
+    if (hr == AVIERR_USERABORT) {
+        say(kAbortedText);
+        return false;
+    }
+    if (hr != AVIERR_OK) {
+        say(kSaveFailedText);
+        return false;
+    }
+    return true;
+}
+
+bool CMeldVideo::stampFrame(int32_t frame, uint8_t* buffer, int32_t width)
+{
+    if (!m_data)
+        return true;
+    const int64_t stride = dibformat::strideBytes(width, 8 * m_bytesPerPixel);
+    const int64_t scan = int64_t(m_scansPerFrame) * frame - m_firstFrame + m_dataOffset;
+    const int n = int(m_selected.size());
+    for (int k = 0; k < n; ++k) {
+        const int c = m_selected[size_t(k)];
+        const StampingChannel& ch = m_settings.channel(c);
+        // The first channel's band lies directly under the image.
+        const StampTarget band{buffer + int64_t(n - 1 - k) * m_glyph.height * stride, stride, width, m_bytesPerPixel};
+        int x = DrawStampText(band, 0, ch.label + QLatin1Char(' '), m_glyph);
+        if (std::fabs(ch.factor) > 1e-10f) {
+            const float raw = scan >= 0 && scan <= INT32_MAX ? m_data->sample(c, int(scan)) : 0.0f;
+            x = DrawStampText(band, x, QString::asprintf("%8.2f ", double(ch.scaled(raw))), m_glyph);
+        }
+        DrawStampText(band, x, ch.units, m_glyph);
+    }
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The integrated video: a copy of the active video with the values of its switched-on analog
+// channels written under every frame, one band per channel ("label value units"), saved as an
+// uncompressed AVI. The save goes through a temporary name, so a cancelled or failed build leaves
+// no partial file and an older file of that name untouched.
+#include "video/StampGlyphs.h"
+#include "video/StampingSettings.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class CAVIView;
+class ChannelDataLink;
+class FrameLink;
+
+class CMeldVideo {
+public:
+    static constexpr const char* kNoSourceText = "Open/select a Source AVI.";
+    static constexpr const char* kNoDataText = "No data associated with the current AVI.";
+    static constexpr const char* kAbortCaption = "Meld Aborted";
+    static constexpr const char* kTooFewScansText = "Not enough data points to fill video.";
+    static constexpr const char* kNoScansText = "No Data in Memory.";
+    static constexpr const char* kUnreadableText = "Could not read source AVI.";
+    static constexpr const char* kDepthText = "Only 8, 16, 24 and 32-bit videos can be integrated with data.";
+    static constexpr const char* kAbortedText = "Melding Aborted.";
+    static constexpr const char* kSaveFailedText = "Could not save AVI file.";
+
+    CMeldVideo(FrameLink* frame, const StampingSettings& settings);
+
+    // Where the integrated video goes; kept from one build to the next.
+    QString destinationPath;
+
+    // Builds the integrated video of the active video at destinationPath: true when it was
+    // written; every failure has said why.
+    bool Meld();
+
+    // "<path without extension>_srb.avi", or "<title>_srb.avi" for a document without a path yet.
+    static QString ProposedDestination(const QString& documentPath, const QString& documentTitle);
+
+    // What the last build stamped with (valid once it got that far).
+    GlyphSize glyphSize() const { return m_glyph; }
+    const std::vector<int>& selectedChannels() const { return m_selected; }
+    // Bytes the integrated video of frames frames of width x height (bands included) at
+    // bytesPerPixel takes on disk, headers and index counted.
+    static int64_t EstimatedBytes(int frames, int width, int height, int bytesPerPixel);
+
+private:
+    // Draws the bands of source frame `frame` into a frame buffer whose bands come first.
+    bool stampFrame(int32_t frame, uint8_t* buffer, int32_t width);
+    bool build(CAVIView& view, ChannelDataLink& data);
+
+    FrameLink* m_frame;
+    const StampingSettings& m_settings;
+    ChannelDataLink* m_data = nullptr;
+    std::vector<int> m_selected;
+    GlyphSize m_glyph = kSmallGlyphs;
+    int m_bytesPerPixel = 1;
+    int m_scansPerFrame = 0;
+    int m_dataOffset = 0;
+    int m_firstFrame = 0;
+};

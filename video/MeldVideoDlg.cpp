@@ -1,0 +1,108 @@
+#include "video/MeldVideoDlg.h"
+
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/View.h"
+#include "shell/core/FrameLink.h"
+#include "tavro/ui_dlg_156_meldvideo.h"
+#include "video/AVIView.h"
+#include "video/MeldVideo.h"
+#include "video/StampingSettings.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+
+CMeldVideoDlg::CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSettings& settings, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui_dlg_156>()), m_frame(frame), m_meld(meld), m_settings(settings)
+{
+    m_ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    chooseFile = [this](const QString& start) { return defaultChooseFile(start); };
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::close);
+    connect(m_ui->c1011, &QPushButton::clicked, this, &CMeldVideoDlg::OnBrowse);
+    connect(m_ui->c1012, &QPushButton::clicked, this, &CMeldVideoDlg::OnMeld);
+    initialise();
+}
+
+CMeldVideoDlg::~CMeldVideoDlg() = default;
+
+void CMeldVideoDlg::initialise()
+{
+    for (int i = 0; i < 3; ++i)
+        fw::control<QRadioButton>(this, IDC_FONT + i)->setChecked(m_settings.font == i);
+    auto* view = dynamic_cast<CAVIView*>(m_frame ? m_frame->activePlaybackView() : nullptr);
+    const fw::Document* doc = view ? view->document() : nullptr;
+    m_meld.destinationPath = doc ? CMeldVideo::ProposedDestination(doc->pathName(), doc->title()) : QString();
+    m_ui->c1010->setText(QFileInfo(m_meld.destinationPath).fileName());
+}
+
+int CMeldVideoDlg::fontChoice() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (fw::control<QRadioButton>(this, IDC_FONT + i)->isChecked())
+            return i;
+    return m_settings.font;
+}
+
+QString CMeldVideoDlg::defaultChooseFile(const QString& start)
+{
+    QFileDialog dialog(this, QStringLiteral("Select AVI File"), start);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters({QStringLiteral(" (*.avi)"), QStringLiteral(" All Files (*.*)")});
+    dialog.setDefaultSuffix(QStringLiteral("avi"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The overwrite question comes with Meld.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!start.isEmpty())
+        dialog.selectFile(start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
+void CMeldVideoDlg::OnBrowse()
+{
+    const QString chosen = chooseFile ? chooseFile(m_meld.destinationPath) : QString();
+    if (chosen.isEmpty())
+        return;
+    m_meld.destinationPath = chosen;
+    m_ui->c1010->setText(QFileInfo(chosen).fileName());
+}
+
+void CMeldVideoDlg::OnMeld()
+{
+    // A name typed into the edit goes beside the proposed one.
+    const QString typed = m_ui->c1010->text().trimmed();
+    if (!typed.isEmpty() && typed != QFileInfo(m_meld.destinationPath).fileName())
+        m_meld.destinationPath = QFileInfo(typed).isAbsolute()
+                                     ? typed
+                                     : QFileInfo(m_meld.destinationPath).dir().filePath(typed);
+    m_frame->setStatusText(QStringLiteral("Melding data and video..."));
+    m_settings.font = fontChoice();
+
+    if (QFileInfo::exists(m_meld.destinationPath) && m_frame->videoViewOptions().promptBeforeOverwrite
+        && fw::prompt().show(QString::fromLatin1(kOverwriteText), QStringLiteral("Warning"),
+                             fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
+        m_frame->setStatusText(QString());
+        return;
+    }
+    if (!m_frame->beginProcessing(QStringLiteral("Melding in Progress"), QStringLiteral("Please wait..."))) {
+        fw::prompt().message(QString::fromLatin1(kBusyText));
+        m_frame->setStatusText(QString());
+        return;
+    }
+    const QString destination = m_meld.destinationPath;
+    // The progress window hands events on while the build runs: this window must not go meanwhile.
+    setEnabled(false);
+    const bool written = m_meld.Meld();
+    setEnabled(true);
+    m_frame->endProcessing();
+    m_frame->setStatusText(QString());
+    if (written)
+        m_frame->openDocumentFile(destination);
+    close();
+}

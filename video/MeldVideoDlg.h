@@ -1,0 +1,45 @@
+#pragma once
+// "Create Integrated Video" (dialog 156): modeless; names the destination of the integrated video,
+// chooses the stamp font and runs the build with the frame's progress window.
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class CMeldVideo;
+class FrameLink;
+class StampingSettings;
+class Ui_dlg_156;
+
+class CMeldVideoDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 156;
+    enum ControlId { IDC_DESTINATION = 1010, IDC_BROWSE = 1011, IDC_MELD = 1012, IDC_FONT = 1018 };
+    static constexpr const char* kOverwriteText = "Destination AVI already exists. Overwrite?";
+    static constexpr const char* kBusyText = "Please wait until previous task is finished.";
+
+    // meld and settings belong to the frame and outlive the dialog.
+    CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSettings& settings, QWidget* parent = nullptr);
+    ~CMeldVideoDlg() override;
+
+    // The save-file question of "Browse..." (starting from the destination): the chosen path,
+    // empty when cancelled. A file dialog unless a test sets another.
+    std::function<QString(const QString& start)> chooseFile;
+
+    // The destination from the active video and the font from the settings, as the dialog opens.
+    void initialise();
+    void OnBrowse();
+    // Builds the integrated video; the dialog closes afterwards unless the overwrite question
+    // or a busy progress window stopped it first.
+    void OnMeld();
+
+private:
+    QString defaultChooseFile(const QString& start);
+    int fontChoice() const;
+
+    std::unique_ptr<Ui_dlg_156> m_ui;
+    FrameLink* m_frame;
+    CMeldVideo& m_meld;
+    StampingSettings& m_settings;
+};
