@@ -65,7 +65,7 @@ int64_t CMeldVideo::EstimatedBytes(int frames, int width, int height, int bytesP
     const int64_t frameBytes = dibformat::strideBytes(width, 8 * bytesPerPixel) * height;
     const int64_t table = bytesPerPixel == 1 ? 4 * 256 : 0;
     // Per frame its chunk header and index entries; the headers once.
-    return int64_t(std::max(frames, 0)) * (frameBytes + 8 + 24) + table + 4096;
+    return int64_t(std::max(frames, 0)) * (frameBytes + 8 + 24) + table + 16 * 1024;
 }
 
 bool CMeldVideo::Meld()

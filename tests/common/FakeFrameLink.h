@@ -53,6 +53,7 @@ struct FakeFrameLink : FrameLink {
     int cancelAtStep = -1;
     qint64 freeKB = std::numeric_limits<qint64>::max();
     std::vector<qint64> diskChecks;
+    QStringList diskCheckPaths;
     QStringList recentFiles;
 
     bool beginProcessing(const QString&, const QString&) override
@@ -68,9 +69,10 @@ struct FakeFrameLink : FrameLink {
         return cancelAtStep < 0 || int(steps.size()) <= cancelAtStep;
     }
     void endProcessing() override { processing = false; }
-    bool checkDiskSpace(qint64 neededKB, const QString&, bool) override
+    bool checkDiskSpace(qint64 neededKB, const QString& path, bool) override
     {
         diskChecks.push_back(neededKB);
+        diskCheckPaths << path;
         return neededKB < freeKB;
     }
     void addRecentFile(const QString& path) override { recentFiles << path; }
