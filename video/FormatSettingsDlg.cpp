@@ -2,6 +2,7 @@
 
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/framework/Settings.h"
 #include "shell/core/ColorListCtrl.h"
 #include "shell/core/FrameLink.h"
@@ -17,6 +18,7 @@ CFormatSettingsDlg::CFormatSettingsDlg(FrameLink* frame, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui_dlg_162>()), m_frame(frame)
 {
     m_ui->setupUi(this);
+    fw::keepOnScreen(this);
     m_ui->buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Done"));
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &CFormatSettingsDlg::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &CFormatSettingsDlg::reject);

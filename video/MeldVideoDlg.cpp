@@ -3,6 +3,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/framework/View.h"
 #include "shell/core/FrameLink.h"
 #include "tavro/ui_dlg_156_meldvideo.h"
@@ -19,6 +20,7 @@ CMeldVideoDlg::CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSetting
     : QDialog(parent), m_ui(std::make_unique<Ui_dlg_156>()), m_frame(frame), m_meld(meld), m_settings(settings)
 {
     m_ui->setupUi(this);
+    fw::keepOnScreen(this);
     setAttribute(Qt::WA_DeleteOnClose);
     chooseFile = [this](const QString& start) { return defaultChooseFile(start); };
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::close);

@@ -18,6 +18,8 @@
 #include "shell/TextDescriptionDlg.h"
 #include "shell/XYPositionDlg.h"
 #include "video/ColorMapDlg.h"
+#include "video/FormatSettingsDlg.h"
+#include "video/MeldVideoDlg.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -176,6 +178,14 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
              CBusyDlg busy(frame);
              busy.Show(QStringLiteral("Loading Video"));
              whileShown(busy.window(), check);
+         }},
+        {"Format Settings",
+         [&](const Check& check) { whileModal([&] { frame->routeCommand(ids::ID_FORMAT_SETTINGS); }, check); }},
+        {"Create Integrated Video", [&](const Check& check) {
+             CMeldVideoDlg dlg(frame, frame->meldVideo(), frame->formatSettings().settings(), frame);
+             dlg.setAttribute(Qt::WA_DeleteOnClose, false);
+             dlg.show();
+             whileShown(&dlg, check);
          }},
         {"Color Map", [&](const Check& check) {
              CColorMapDlg dlg(frame);

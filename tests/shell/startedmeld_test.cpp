@@ -1,0 +1,95 @@
+// The integrated video and the stamping settings in the program as it ships: "Stamp Data on Video
+// Image" over the bundled sample with analog data attached to its window, and "Format Settings".
+#include "platform/AviTestSupport.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
+#include "shell/ResourceIds.h"
+#include "shell/StartedAppTest.h"
+#include "common/FakeChannelData.h"
+#include "video/AVIView.h"
+#include "video/FormatSettingsDlg.h"
+#include "video/MeldVideoDlg.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+class StartedMeldTest : public StartedAppTest {
+protected:
+    StartedMeldTest() { withSubsystems = true; }
+    CAVIView* openSample()
+    {
+        for (const char* name : {"sample.avi", "sample.cfg"})
+            QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/") + QLatin1String(name), dir.file(QLatin1String(name)));
+        fw::Document* doc = app->OpenDocumentFile(dir.file(QStringLiteral("sample.avi")));
+        QApplication::processEvents();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+    bool enabled(int id)
+    {
+        QAction* action = frame->commandAction(id);
+        frame->updateAction(action);
+        return action->isEnabled();
+    }
+};
+
+} // namespace
+
+TEST_F(StartedMeldTest, StampDataMeldsTheSampleAndOpensTheIntegratedVideo)
+{
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    EXPECT_FALSE(enabled(ids::ID_STAMP_DATA));  // no analog data yet
+    FakeChannelData data = FakeChannelData::ramp(2, view->frameCount(), 10);
+    view->attachChannelData(&data);
+    ASSERT_TRUE(enabled(ids::ID_STAMP_DATA));
+
+    frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+    QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+    ASSERT_TRUE(dlg);
+    EXPECT_TRUE(dlg->isVisible());
+    // A second time brings the same window forward.
+    frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+    EXPECT_EQ(frame->meldVideoDialog(), dlg.data());
+
+    fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(dlg);
+
+    const QString out = dir.file(QStringLiteral("sample_srb.avi"));
+    avi::PAVISTREAM s = nullptr;
+    ASSERT_EQ(avi::AVIStreamOpenFromFile(&s, out, avi::streamtypeVIDEO, 0, avi::OF_READ, nullptr), avi::AVIERR_OK);
+    avi::AVISTREAMINFO info;
+    ASSERT_EQ(avi::AVIStreamInfo(s, &info, sizeof info), avi::AVIERR_OK);
+    avi::AVIStreamRelease(s);
+    EXPECT_EQ(int(info.dwLength), view->frameCount());
+    EXPECT_EQ(int(info.dwRate / info.dwScale), view->recordedRate());
+    // 640 wide: two bands of the large glyphs.
+    EXPECT_EQ(info.rcFrame.bottom - info.rcFrame.top, view->imageHeight() + 2 * 32);
+    // The program opened it.
+    EXPECT_TRUE(app->openedPaths.contains(out));
+    auto* opened = qobject_cast<CAVIView*>(frame->activeView());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->imageHeight(), view->imageHeight() + 64);
+}
+
+TEST_F(StartedMeldTest, FormatSettingsRunsModally)
+{
+    QStringList titles;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            titles << d->windowTitle();
+            d->reject();
+        }
+    });
+    answer.start(5);
+    ASSERT_TRUE(enabled(ids::ID_FORMAT_SETTINGS));
+    frame->commandAction(ids::ID_FORMAT_SETTINGS)->trigger();
+    EXPECT_EQ(titles, QStringList({"Format Settings"}));
+}
