@@ -4,6 +4,7 @@
 #include "platform/avi/AviFile.h"
 #include "video/FrameSourceStream.h"
 #include "video/StampGlyphs.h"
+#include "video/StreamBase.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -32,15 +33,8 @@ struct Source {
         PAVISTREAM raw = nullptr;
         AVIFileCreateStream(file, &raw, &info);
         std::vector<uint8_t> format(40 + 1024);
-        BitmapInfoHeader h;
-        h.biWidth = kWidth;
-        h.biHeight = kHeight;
-        h.biBitCount = 8;
-        h.biSizeImage = kWidth * kHeight;
-        h.biClrUsed = 256;
-        h.store(format.data());
-        for (int i = 0; i < 256; ++i)
-            dibformat::putLe32(format.data() + 40 + 4 * i, uint32_t(i) * 0x010101u);
+        int32_t formatBytes = int32_t(format.size());
+        StreamBase::putFormat(StreamBase::frameHeader(kWidth, kHeight, 8), nullptr, 256, format.data(), &formatBytes);
         AVIStreamSetFormat(raw, 0, format.data(), int32_t(format.size()));
         std::vector<uint8_t> frame(size_t(kWidth) * kHeight);
         for (int k = 0; k < kFrames; ++k) {
