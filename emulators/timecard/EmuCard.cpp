@@ -220,6 +220,7 @@ void EmuCard::resetLocked()
         {0xF5, {0x2F, 0x0A}}, {0xF6, {'Z', 'Q', 'X', 'C', '5', 'G', 'P', 'S'}}, {0xFE, {0, 0, 0, 1}},
     };
     m_yearOverride = 0;
+    m_yearWritten = 0;
     catchUpLocked();
 }
 
@@ -317,8 +318,12 @@ void EmuCard::catchUpLocked()
         const auto days = floor<std::chrono::days>(sys_time<microseconds>(microseconds(now)));
         year = int(year_month_day(days).year());
     }
-    m_dp[kYearWordAt] = uint8_t(year >> 8);
-    m_dp[kYearWordAt + 1] = uint8_t(year);
+    // Written when the year changes, as the card's firmware does, not on every access.
+    if (year != m_yearWritten) {
+        m_dp[kYearWordAt] = uint8_t(year >> 8);
+        m_dp[kYearWordAt + 1] = uint8_t(year);
+        m_yearWritten = year;
+    }
 }
 
 // ---- registers ----
@@ -531,7 +536,11 @@ bool EmuCard::commandLocked(std::unique_lock<std::mutex>& lock, uint8_t id, cons
             const bool virt = m_virtual;
             const int64_t host = m_virtualHostUs;
             const auto present = m_present;
+            const auto identity = m_settings[0xFE];
+            const auto model = m_settings[0xF6];
             resetLocked();
+            m_settings[0xFE] = identity;  // the manufacturing identity survives a reset
+            m_settings[0xF6] = model;
             m_virtual = virt;
             m_virtualHostUs = host;
             m_present = present;

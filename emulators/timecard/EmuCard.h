@@ -165,7 +165,8 @@ private:
     bool m_manufacturing = false;
 
     std::map<uint8_t, std::vector<uint8_t>> m_settings;
-    int m_yearOverride = 0;  // the year set by command 0x13, 0 = the clock's
+    int m_yearOverride = 0;
+    int m_yearWritten = 0;  // the year set by command 0x13, 0 = the clock's
     std::map<uint32_t, uint32_t> m_pciWritten;
     std::vector<Doorbell> m_doorbells;
     std::vector<RegisterWrite> m_writes;
