@@ -125,43 +125,63 @@ void put32(std::vector<uint8_t>& v, uint32_t x)
     put16(v, x);
 }
 
+// The windows and input area of one command, taken under one lock.
+struct Mailbox {
+    std::shared_ptr<zq::Window> regs, dp;
+    uint32_t input = 0;
+};
+
+Mailbox mailboxView()
+{
+    std::lock_guard l(st().m);
+    return {st().regs, st().dp, st().offsets.input};
+}
+
+int writeCommand(const Mailbox& mb, uint8_t id, const std::vector<uint8_t>& params)
+{
+    if (!mb.dp || mb.input + 1 + params.size() > zq::kWindowBytes)
+        return -1;
+    mb.dp->write8(mb.input, id);
+    for (size_t i = 0; i < params.size(); ++i)
+        mb.dp->write8(uint32_t(mb.input + 1 + i), params[i]);
+    return 0;
+}
+
 int writeCommand(uint8_t id, const std::vector<uint8_t>& params)
 {
-    auto dp = dpram();
-    if (!dp)
+    return writeCommand(mailboxView(), id, params);
+}
+
+int postAndWait(const Mailbox& mb, uint8_t post, int polls)
+{
+    if (!mb.regs)
         return -1;
-    const uint32_t in = offsets().input;
-    if (in + 1 + params.size() > zq::kWindowBytes)
-        return -1;
-    dp->write8(in, id);
-    for (size_t i = 0; i < params.size(); ++i)
-        dp->write8(uint32_t(in + 1 + i), params[i]);
-    return 0;
+    mb.regs->write32(kAck, post);
+    zq::Driver* drv = nullptr;
+    for (int i = 0; i < polls; ++i) {
+        if (mb.regs->read32(kAck) & 1)
+            return 0;
+        if (zq::cancelled())
+            return -1;
+        if (!drv)
+            drv = &zq::driver();
+        drv->pause(std::chrono::milliseconds(1));
+    }
+    return -1;
 }
 
 int postAndWait(uint8_t post, int polls)
 {
-    auto r = regs();
-    if (!r)
-        return -1;
-    r->write32(kAck, post);
-    zq::Driver& drv = zq::driver();
-    for (int i = 0; i < polls; ++i) {
-        if (r->read32(kAck) & 1)
-            return 0;
-        if (zq::cancelled())
-            return -1;
-        drv.pause(std::chrono::milliseconds(1));
-    }
-    return -1;
+    return postAndWait(mailboxView(), post, polls);
 }
 
 int command(uint8_t id, const std::vector<uint8_t>& params = {})
 {
     std::lock_guard l(mailbox());
-    if (writeCommand(id, params) != 0)
+    const Mailbox mb = mailboxView();
+    if (writeCommand(mb, id, params) != 0)
         return -1;
-    return postAndWait(kPostCommand, kCommandPolls);
+    return postAndWait(mb, kPostCommand, kCommandPolls);
 }
 
 // Reads `count` bytes of the output area into `out` (an area of the window, copied first so the
