@@ -7,6 +7,7 @@
 #include "video/CompanionFiles.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -104,6 +105,7 @@ public:
     }
 
     void accept() override;
+    QLineEdit* nameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
     CSaveVideoDlg& m_owner;
     QStringList filters;
@@ -254,7 +256,7 @@ void SaveVideoFileDialog::onTypeChange()
 {
     const SaveFormat type = selectedType();
     // The typed name keeps its title and takes the type's extension.
-    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    if (QLineEdit* edit = nameEdit()) {
         const QString name = edit->text();
         if (!name.isEmpty()) {
             QString title = name;
@@ -377,10 +379,12 @@ bool SaveVideoFileDialog::nameOk(QString& path, SaveFormat& type, QStringList& o
 
 void SaveVideoFileDialog::accept()
 {
-    const QStringList chosen = selectedFiles();
-    if (chosen.isEmpty())
+    // The name in the edit is the one the user sees; a file picked in the list is put there too.
+    const QLineEdit* edit = nameEdit();
+    const QString typed = edit ? edit->text().trimmed() : QString();
+    QString path = typed.isEmpty() ? selectedFiles().value(0) : directory().absoluteFilePath(typed);
+    if (path.isEmpty())
         return;
-    QString path = chosen.first();
     // A folder typed or chosen is entered, as the plain dialog does.
     if (QFileInfo(path).isDir()) {
         QFileDialog::accept();
@@ -432,8 +436,8 @@ CSaveVideoDlg::CSaveVideoDlg(FrameLink& frame, QWidget* parent, const QString& t
     d->setOption(QFileDialog::DontConfirmOverwrite);
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);
-    d->filters = filters;
     d->setNameFilters(filters);
+    d->filters = d->nameFilters();  // as the dialog keeps them: white space simplified
     if (!fileName.isEmpty())
         d->selectFile(fileName);
 
@@ -527,7 +531,11 @@ CSaveVideoDlg::CSaveVideoDlg(FrameLink& frame, QWidget* parent, const QString& t
         d->framesPerFile->setText(QString::number(value));
         d->updateEstimate();
     });
-    QObject::connect(d, &QFileDialog::filterSelected, d, [d] { d->onTypeChange(); });
+    // Every change of the type, by the user or by a typed extension, goes through the type list.
+    if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        QObject::connect(types, &QComboBox::currentIndexChanged, d, [d] { d->onTypeChange(); });
+    else
+        QObject::connect(d, &QFileDialog::filterSelected, d, [d] { d->onTypeChange(); });
     fw::keepOnScreen(d);
 }
 
@@ -553,10 +561,8 @@ int CSaveVideoDlg::DoModal()
     d->span->setChecked(false);
     d->span->setEnabled(false);
     d->span->setToolTip(QStringLiteral("Spanned files are not supported."));
-    const int count = std::max(1, m_frameCount);
-    d->slider->setRange(1, count);
-    d->slider->setValue(count);
-    d->framesPerFile->setText(QString::number(count));
+    // The slider runs over the frames the choices save (a 300-frame video skipping 2: 1 to 100).
+    d->setFramesPerFileMaximum(d->rangeFrames());
     // The encryption boxes change nothing a save writes; they show only for an enciphered save.
     d->encryptData->setChecked(m_encryptDataAndNotes);
     d->saveEncrypted->setChecked(m_saveEncrypted);
@@ -586,7 +592,8 @@ double CSaveVideoDlg::estimatedMegabytes() const
 bool CSaveVideoDlg::IsSequenceFile(const QString& pattern, const QString& name)
 {
     const QString patternName = QFileInfo(pattern).fileName();
-    const qsizetype star = patternName.indexOf(QLatin1Char('*'));
+    // The one wildcard stands before the extension; a '*' in the name itself is a plain character.
+    const qsizetype star = patternName.lastIndexOf(QLatin1Char('*'));
     if (star < 0)
         return false;
     const QString head = patternName.left(star);
