@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -83,7 +84,7 @@ bool sameFile(const QString& a, const QString& b)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path pa(a.toStdString()), pb(b.toStdString());
+    const fs::path pa(QFile::encodeName(a).toStdString()), pb(QFile::encodeName(b).toStdString());
     if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
         const bool same = fs::equivalent(pa, pb, ec);
         if (!ec)
