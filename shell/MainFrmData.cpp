@@ -18,6 +18,13 @@ CFormatSettingsDlg& CMainFrame::formatSettings()
     return *m_formatSettings;
 }
 
+bool CMainFrame::scaleDataUsingUnits() const
+{
+    return const_cast<CMainFrame*>(this)->formatSettings().settings().exportScaled;
+}
+
+void CMainFrame::setScaleDataUsingUnits(bool on) { formatSettings().settings().exportScaled = on; }
+
 CMeldVideo& CMainFrame::meldVideo()
 {
     if (!m_meld)

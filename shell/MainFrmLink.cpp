@@ -52,7 +52,6 @@ VideoViewOptions CMainFrame::videoViewOptions() const
     o.autoEnableReticle = m_sysConfig->AutoEnableReticle();
     o.autoDisplayTextTiming = m_sysConfig->AutoDisplayTextTiming();
     o.autoDisplayTextTrigger = m_sysConfig->AutoDisplayTextTrigger();
-    o.promptBeforeOverwrite = m_sysConfig->PromptBeforeOverwrite();
     return o;
 }
 

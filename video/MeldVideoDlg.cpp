@@ -86,7 +86,7 @@ void CMeldVideoDlg::OnMeld()
     m_frame->setStatusText(QStringLiteral("Melding data and video..."));
     m_settings.font = fontChoice();
 
-    if (QFileInfo::exists(m_meld.destinationPath) && m_frame->videoViewOptions().promptBeforeOverwrite
+    if (QFileInfo::exists(m_meld.destinationPath) && m_frame->promptBeforeOverwrite()
         && fw::prompt().show(QString::fromLatin1(kOverwriteText), QStringLiteral("Warning"),
                              fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
         m_frame->setStatusText(QString());

@@ -28,8 +28,6 @@ struct VideoViewOptions {
     bool autoEnableReticle = false;
     bool autoDisplayTextTiming = false;
     bool autoDisplayTextTrigger = false;
-    // Ask before a file of the program's making replaces an existing one.
-    bool promptBeforeOverwrite = true;
     // Client size of the last video window closed; empty when none is kept.
     QSize playerWindowSize;
 };
