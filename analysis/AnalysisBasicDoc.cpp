@@ -113,7 +113,11 @@ void CAnalysisBasicDoc::AttachVideo(TrackedVideo* video)
         RebuildFeatureSets(1);
 }
 
-void CAnalysisBasicDoc::changed() { setModifiedFlag(true); }
+void CAnalysisBasicDoc::changed()
+{
+    ++m_revision;
+    setModifiedFlag(true);
+}
 
 void CAnalysisBasicDoc::redrawVideo() const
 {

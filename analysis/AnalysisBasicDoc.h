@@ -65,6 +65,7 @@ public:
     void SetAutoTracker(AutoTrackerLink* tracker) { m_tracker = tracker; }
     void SetCalibrationDialog(CalibrationDialogLink* dialog) { m_calibrationDialog = dialog; }
     void SetFeatureEditor(FeatureEditorLink* editor) { m_featureEditor = editor; }
+    CalibrationDialogLink* GetCalibrationDialog() const { return m_calibrationDialog; }
 
     // ---- Options and state ----
     bool AreSetsBuilt() const { return m_setsBuilt; }
@@ -210,6 +211,9 @@ public:
     int GetFrameCount() const { return m_frameCount; }
     const std::vector<int>& TrackerSlots() const { return m_trackerSlots; }
     int GetStyleCounter() const { return m_styleCounter; }
+    // Counts the changes of points, regions, definitions and calibration: drawings worked out from
+    // them hold while it stays the same.
+    quint64 Revision() const { return m_revision; }
 
     // ---- FeatureTrack: what the magnifier asks ----
     std::optional<QRect> featureRegion(int feature, int frame) const override;
@@ -259,4 +263,5 @@ private:
     CFrameDataSet<CBasicLutParams> m_lutPairs;
     int m_measurementMode = -1;
     int m_styleCounter = 0;
+    quint64 m_revision = 0;
 };
