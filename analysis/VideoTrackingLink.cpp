@@ -12,7 +12,14 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
-VideoTrackingLink::VideoTrackingLink(CAVIView* view, FrameLink* frame) : QObject(view), m_view(view), m_frame(frame) {}
+VideoTrackingLink::VideoTrackingLink(CAVIView* view, FrameLink* frame) : QObject(view), m_view(view), m_frame(frame)
+{
+    // The measurements follow the frame shown, whether or not the video is painted.
+    connect(view, &CAVIView::currentFrameChanged, this, [this] {
+        if (m_doc)
+            updateGrid();
+    });
+}
 
 VideoTrackingLink::~VideoTrackingLink()
 {
@@ -202,8 +209,6 @@ void VideoTrackingLink::drawOverlays(QPainter& painter, int frame, const overlay
     m_overlays.DrawFeatureLines(*m_doc, painter, frame, mapping, client);
     TrackingOverlays::DrawCalibrationOverlay(*m_doc, painter, mapping);
     TrackingOverlays::DrawPendingCalibration(*m_doc, painter, mapping);
-    // The measurements follow the frame shown; filled once this paint is over.
-    updateGrid();
 }
 
 void VideoTrackingLink::updateGrid()
