@@ -4,6 +4,10 @@
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/AnalysisBasicView.h"
+#include "analysis/GraphWindow.h"
+#include "analysis/VideoTrackingLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
@@ -17,12 +21,25 @@
 #include "video/ZoomView.h"
 
 static_assert(CNotesDoc::kTemplateId == ids::IDR_NOTES);
+static_assert(CAnalysisBasicView::kTemplateId == ids::IDR_ANALYSIS_BASIC);
+static_assert(CGraphView::kTemplateId == ids::IDR_GRAPH);
 
 void RegisterSubsystems(CTavroApp& app)
 {
     // Views are made once the frame exists; each reports to it.
-    app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                         [&app] { return new CAVIView(app.mainFrame()); }};
+    // Each video gets its motion analysis, which makes the tracking document on "Analysis On".
+    app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; }, [&app] {
+                                             auto* view = new CAVIView(app.mainFrame());
+                                             view->setTrackingLink(new VideoTrackingLink(view, app.mainFrame()));
+                                             return view;
+                                         }};
+    // A video's tracking document, in its measurements window.
+    app.kindFactories[ids::IDR_ANALYSIS_BASIC] = {[] { return new CAnalysisBasicDoc; },
+                                                  [] { return new CAnalysisBasicFrame; },
+                                                  [] { return new CAnalysisBasicView; }};
+    // A graph window; the data subsystem's display dialog goes into its view.
+    app.kindFactories[ids::IDR_GRAPH] = {[] { return new CGraphDoc; }, [] { return new CGraphFrame; },
+                                         [] { return new CGraphView; }};
     // A video's notes window; the video links itself to the form it opened.
     app.kindFactories[ids::IDR_NOTES] = {[] { return new CNotesDoc; }, [] { return new CNotesFrame; },
                                          [] { return new CNotesFormView; }};

@@ -541,6 +541,10 @@ public:
     // Motion analysis for this video; without it the analysis commands are greyed. Motion analysis
     // attaches it and detaches it (null) before it goes.
     void setTrackingLink(TrackingLink* link) { m_tracking = link; }
+    // Selects the feature at the reticle and redraws.
+    void pickFeature();
+    // Sets the cursor of the current mouse mode again.
+    void RefreshCursor() { OnSetCursor(); }
     TrackingLink* trackingLink() const { return m_tracking; }
 
 private:
@@ -577,6 +581,7 @@ private:
     void exportFeatures(int format);
 
     TrackingLink* m_tracking = nullptr;
+    bool m_rightClickPicked = false;
     QPointer<QMenu> m_popup;
     bool m_grayChanged = true;
     int m_textInfoPosition = -1;

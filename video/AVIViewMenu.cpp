@@ -264,6 +264,7 @@ ViewMenuState CAVIView::menuState() const
     else if (m_groupedSequence)
         s.fileNamesShown = ImageSequenceGetLabelFrames(m_groupedSequence);
     s.analysisAvailable = m_tracking != nullptr;
+    s.trackPanel = m_tracking && m_tracking->hasTrackPanel();
     if (m_tracking && m_tracking->hasTrackingDocument()) {
         using Option = TrackingLink::Option;
         const TrackingLink& t = *m_tracking;
@@ -337,7 +338,8 @@ void CAVIView::OnContextMenu(QPoint global)
 {
     const bool document = m_tracking && m_tracking->hasTrackingDocument();
     const int style = document ? m_tracking->selectStyle() : 0;
-    const bool pending = document && m_tracking->pickPending();
+    const bool pending = m_rightClickPicked || (document && m_tracking->pickPending());
+    m_rightClickPicked = false;
     const bool autoAdvance = m_tracking && m_tracking->hasSpreadsheet() && m_tracking->spreadsheetAutoAdvance();
     switch (viewmenu::RightClickAction(style, pending, autoAdvance, notesRequested())) {
     case viewmenu::RightClick::Nothing:

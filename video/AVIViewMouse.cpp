@@ -68,10 +68,38 @@ void CAVIView::OnLButtonUp(Qt::KeyboardModifiers modifiers, QPoint point)
     if (!hasSource())
         return;
     applyMouse(m_mouse.LeftUp(baseDrag, ClientToImage(point)));
+    if (baseDrag || !m_tracking || !m_tracking->hasTrackingDocument() || !m_tracking->isAnalysisOn())
+        return;
+    // A pick takes the feature where the click left the reticle: "Single Left" on any left click,
+    // with no style chosen on a click with Ctrl alone; "Left then Right" waits for the right click.
+    switch (m_tracking->selectStyle()) {
+    case 0:
+        pickFeature();
+        break;
+    case 1:
+        m_tracking->setPickPending(true);
+        break;
+    default:
+        if (modifiers == Qt::ControlModifier)
+            pickFeature();
+        break;
+    }
+}
+
+void CAVIView::pickFeature()
+{
+    m_tracking->selectFeatureAtLastClick();
+    RedrawFrame();
 }
 
 void CAVIView::OnRButtonUp(Qt::KeyboardModifiers, QPoint point)
 {
+    if (m_tracking && m_tracking->hasTrackingDocument() && m_tracking->isAnalysisOn() && m_tracking->selectStyle() == 1
+        && m_tracking->pickPending()) {
+        // The click was the pick's: no menu follows it.
+        m_rightClickPicked = true;
+        pickFeature();
+    }
     const bool note = m_currentFrame < m_notes.GetFrameCount() && m_notes.HasFrameNote(m_currentFrame);
     if (note && overlays::NoteIndicatorRect(clientRect().size()).contains(point))
         m_notesRequest = true;

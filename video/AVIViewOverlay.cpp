@@ -33,6 +33,8 @@ void CAVIView::paintOverlays(QPainter& painter)
     if (!m_getFrame || m_playbackError)
         return;
     overlays::DrawVideoOverlays(painter, overlayState(), Geometry(), clientRect().size());
+    if (m_tracking && m_tracking->hasTrackingDocument())
+        m_tracking->drawOverlays(painter, m_currentFrame, overlays::MappingOf(Geometry()), clientRect(), false);
     DrawNavigatorBox(&painter, m_navigatorCorner);
 }
 

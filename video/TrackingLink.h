@@ -6,9 +6,12 @@
 // Tests attach a fake.
 #include "video/VideoOverlays.h"
 
+#include <QRect>
 #include <QString>
 
 #include <vector>
+
+class QPainter;
 
 class TrackingLink {
 public:
@@ -41,6 +44,8 @@ public:
     virtual int selectStyle() const = 0;
     virtual void setSelectStyle(int style) = 0;
     virtual bool pickPending() const = 0;
+    // A left click waits for its right click ("Left then Right").
+    virtual void setPickPending(bool pending) = 0;
     // Selects the feature under the last click at the current frame; true when one was selected.
     virtual bool selectFeatureAtLastClick() = 0;
     // Prepares the tracking range and starts auto-tracking from the current frame.
@@ -61,8 +66,14 @@ public:
     virtual void notifyFeaturesChanged() = 0;
     // The regions of the features that have one at frame.
     virtual std::vector<overlays::FeatureRegion> featureRegions(int frame) const = 0;
+    // Draws the document's features over a painted frame (`client`: the window's rectangle), and
+    // unless featuresOnly the lines between them and the calibration. Nothing without a document.
+    virtual void drawOverlays(QPainter& painter, int frame, const overlays::PointMapping& mapping,
+                              const QRect& client, bool featuresOnly) = 0;
 
     // ---- The track panel ----
+    // Whether the track panel is there for its commands (save, load, export, units).
+    virtual bool hasTrackPanel() const = 0;
     // Switches analysis on for the active video, making its tracking document and window.
     virtual void switchAnalysisOn() = 0;
     // Exports the feature positions in the format of the system option "Export To Excel".

@@ -15,6 +15,14 @@ QString FeatureLabel(const FeatureRegion& region)
     return QString::number(region.number);
 }
 
+PointMapping MappingOf(const PanZoomGeometry& geometry)
+{
+    PointMapping m;
+    m.toClient = [geometry](double x, double y, int anchor) { return geometry.ImageToClientF(x, y, anchor); };
+    m.key = {geometry.Scale(), double(geometry.Pan().x()), double(geometry.Pan().y()), 0.0};
+    return m;
+}
+
 QRect ImageRectToClient(const QRect& image, const PanZoomGeometry& geometry)
 {
     const QRect r = image.normalized();

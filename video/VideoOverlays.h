@@ -15,6 +15,8 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <vector>
 
 class PanZoomGeometry;
@@ -53,6 +55,17 @@ struct VideoOverlayState {
     std::vector<FeatureRegion> featureRegions;  // drawn in cyan with their labels
     bool noteIndicator = false;  // the current frame has a note
 };
+
+// How a drawing over the frame reaches the window: `toClient` maps an image point (pixels) at an
+// anchor (PanZoomGeometry::Anchor) to a window point. Mappings with equal keys map every point
+// alike, so what was worked out under one holds under the other.
+struct PointMapping {
+    std::function<QPoint(double x, double y, int anchor)> toClient;
+    std::array<double, 4> key{};
+};
+
+// The mapping of a pan/zoom geometry as it stands (copied: later changes to it do not follow).
+PointMapping MappingOf(const PanZoomGeometry& geometry);
 
 // A rectangle of image pixels as the window pixels it covers.
 QRect ImageRectToClient(const QRect& image, const PanZoomGeometry& geometry);

@@ -65,8 +65,10 @@ std::optional<CommandState> StateOf(int id, const ViewMenuState& s)
     }
     if (id >= ID_MAP_UPPER_LEFT && id <= ID_MAP_HIDE)
         return checkedIf(CornerOfCommand(id) == s.navigatorCorner);
-    if ((id >= ID_MEASURE_MODE_FIRST && id <= ID_MEASURE_MODE_LAST) || (id >= ID_UNIT_FIRST && id <= ID_UNIT_LAST))
+    if (id >= ID_MEASURE_MODE_FIRST && id <= ID_MEASURE_MODE_LAST)
         return enabledIf(s.analysisAvailable);
+    if (id >= ID_UNIT_FIRST && id <= ID_UNIT_LAST)
+        return enabledIf(s.trackPanel);
     if (id >= ID_TEXT_POS_UPPER_LEFT && id <= ID_TEXT_POS_HIDE)
         return CommandState{};
 
@@ -117,10 +119,10 @@ std::optional<CommandState> StateOf(int id, const ViewMenuState& s)
     case ID_DISPLAY_AS_BAYER: return checkedIf(!s.decoding);
     case ID_COLOR_DECODING: return CommandState{s.colourSource, s.colourSource && s.colourAdjustVisible ? 1 : 0};
 
-    case ID_ANALYSIS_ON:
+    case ID_ANALYSIS_ON: return enabledIf(s.analysisAvailable);
     case ID_SAVE_ANALYSIS:
     case ID_LOAD_ANALYSIS:
-    case ID_UNIT_DEFAULT: return enabledIf(s.analysisAvailable);
+    case ID_UNIT_DEFAULT: return enabledIf(s.trackPanel);
     case ID_ADVANCE_FEATURE: return trackingOption(s, s.advanceByFeature);
     case ID_ADVANCE_FRAME: return trackingOption(s, s.advanceByFrame);
     case ID_SHOW_ALL_FRAMES: return trackingOption(s, s.showAllFrames);
@@ -143,10 +145,10 @@ std::optional<CommandState> StateOf(int id, const ViewMenuState& s)
     case ID_CALIBRATION:
     case ID_MEASUREMENTS:
     case ID_ABORT_TRACKING:
-    case ID_FEATURES_EDITED:
+    case ID_FEATURES_EDITED: return tracking(s);
     case ID_EXPORT_TEXT:
     case ID_EXPORT_EXCEL:
-    case ID_EXPORT_EXCEL_TEMPLATE: return tracking(s);
+    case ID_EXPORT_EXCEL_TEMPLATE: return enabledIf(s.trackingDocument && s.trackPanel);
     default: return std::nullopt;
     }
 }

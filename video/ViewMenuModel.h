@@ -48,6 +48,7 @@ struct ViewMenuState {
 
     // Motion analysis: whether it is there at all, and the video's tracking document.
     bool analysisAvailable = false;
+    bool trackPanel = false;  // the track panel takes its commands
     bool trackingDocument = false;
     bool analysisOn = false;
     bool advanceByFeature = false, advanceByFrame = false;

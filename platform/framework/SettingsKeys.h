@@ -59,6 +59,16 @@ inline constexpr const char* AviWidth = "AVI Width";
 inline constexpr const char* AviHeight = "AVI Height";
 } // namespace Player
 
+// Where the last graph window was (Software\Brevan\Tavro\Graphing): its left, top, right and
+// bottom in the MDI client, written as it closes and read by the next one.
+namespace Graphing {
+inline constexpr const char* Group = "Graphing";
+inline constexpr const char* XPos = "Graph XPos";
+inline constexpr const char* YPos = "Graph YPos";
+inline constexpr const char* Width = "Graph Width";
+inline constexpr const char* Height = "Graph Height";
+} // namespace Graphing
+
 // Where the last notes window was (Software\Brevan\Tavro\Notes); written as it closes, never read:
 // a new notes window always opens at the same place.
 namespace Notes {

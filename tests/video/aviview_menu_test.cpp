@@ -71,6 +71,11 @@ struct FakeTracking : TrackingLink {
     int selectStyle() const override { return style; }
     void setSelectStyle(int s) override { log << QStringLiteral("style %1").arg(s); }
     bool pickPending() const override { return pending; }
+    void setPickPending(bool p) override
+    {
+        pending = p;
+        log << QStringLiteral("pending %1").arg(p);
+    }
     bool selectFeatureAtLastClick() override
     {
         log << "select";
@@ -88,6 +93,8 @@ struct FakeTracking : TrackingLink {
     void refreshFeatureEditor() override { log << "refresh editor"; }
     void notifyFeaturesChanged() override { log << "features changed"; }
     std::vector<overlays::FeatureRegion> featureRegions(int) const override { return regions; }
+    void drawOverlays(QPainter&, int, const overlays::PointMapping&, const QRect&, bool) override {}
+    bool hasTrackPanel() const override { return true; }
     void switchAnalysisOn() override
     {
         log << "switch on";

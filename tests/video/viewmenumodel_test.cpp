@@ -63,6 +63,7 @@ ViewMenuState trackedVideo()
 {
     ViewMenuState s = greyVideo();
     s.analysisAvailable = true;
+    s.trackPanel = true;
     s.trackingDocument = true;
     s.analysisOn = true;
     s.advanceByFrame = true;
@@ -210,8 +211,14 @@ TEST(ViewMenuModel, TrackingCommandsAreGreyedAndUncheckedWithoutTheDocument)
     s.advanceByFeature = s.showAllFrames = s.linesCurrentFrame = s.calibrationInfo = true;
     for (int id : {ID_ADVANCE_FEATURE, ID_SHOW_ALL_FRAMES, ID_LINES_CURRENT_FRAME, ID_CALIBRATION_INFO})
         EXPECT_EQ(state(id, s), (CommandState{false, 0})) << id;
-    // The track panel's commands need only motion analysis.
-    for (int id : {ID_ANALYSIS_ON, ID_SAVE_ANALYSIS, ID_LOAD_ANALYSIS, ID_MEASURE_MODE_FIRST, ID_UNIT_LAST})
+    // "Analysis On" and the measurement modes need only motion analysis; the track panel's own
+    // commands need the panel too.
+    for (int id : {ID_ANALYSIS_ON, ID_MEASURE_MODE_FIRST})
+        EXPECT_TRUE(state(id, s).enabled) << id;
+    for (int id : {ID_SAVE_ANALYSIS, ID_LOAD_ANALYSIS, ID_UNIT_LAST, ID_UNIT_DEFAULT})
+        EXPECT_FALSE(state(id, s).enabled) << id;
+    s.trackPanel = true;
+    for (int id : {ID_SAVE_ANALYSIS, ID_LOAD_ANALYSIS, ID_UNIT_LAST, ID_UNIT_DEFAULT})
         EXPECT_TRUE(state(id, s).enabled) << id;
     s.analysisAvailable = false;
     EXPECT_FALSE(state(ID_ANALYSIS_ON, s).enabled);

@@ -1,0 +1,40 @@
+#pragma once
+// The per-frame position sets of a video as a part of its binary data file: the location set "GP"
+// (one location, stamped from the GPS receiver) and the mount pointing set "CO" (one pointing per
+// recorded frame, only once a recording with the tracking mount filled it). Written after the
+// frame times; "CO" only when it was initialised. Both are optional on reading: a file without a
+// block leaves its set as it was.
+#include "analysis/ElementRecords.h"
+#include "analysis/FrameDataSet.h"
+
+#include "video/BinaryDataSection.h"
+
+class FramePositionSets : public BinaryDataSection {
+public:
+    static constexpr char kLocationName[] = "GP";
+    static constexpr char kPointingName[] = "CO";
+    // Header words the owners set.
+    static constexpr int kPointingRecorded = 1;
+    static constexpr int kLocationFromReceiver = 2;
+
+    // "GP" as mode 0 with one zero location; "CO" named but left uninitialised.
+    FramePositionSets();
+
+    CFrameDataSet<CFrameLocation>& location() { return m_location; }
+    const CFrameDataSet<CFrameLocation>& location() const { return m_location; }
+    CFrameDataSet<CFramePointing>& pointing() { return m_pointing; }
+    const CFrameDataSet<CFramePointing>& pointing() const { return m_pointing; }
+
+    // "Lat: %3.4f, Long: %3.4f, Alt: %3.4f" and "Azimuth: %3.4f, Elevation: %3.4f" of a frame.
+    QString locationText(int frame) const;
+    QString pointingText(int frame) const;
+
+    QStringList sectionNames() const override;
+    void write(BinaryFile* file, const FrameRange& range) override;
+    // Bit 1: a "GP" block was read; bit 2: a "CO" block was read.
+    int read(BinaryFile* file, const BinaryDataContext& context) override;
+
+private:
+    CFrameDataSet<CFrameLocation> m_location;
+    CFrameDataSet<CFramePointing> m_pointing;
+};

@@ -1,0 +1,109 @@
+#include "analysis/GraphWindow.h"
+
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "shell/core/PlaybackLinks.h"
+
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+
+namespace {
+
+namespace k = fw::keys::Graphing;
+
+QString key(const char* name) { return QString::fromLatin1(name); }
+
+} // namespace
+
+void CGraphFrame::closeEvent(QCloseEvent* event)
+{
+    fw::ChildFrame::closeEvent(event);
+    if (event->isAccepted())
+        if (auto* view = qobject_cast<CGraphView*>(activeView()))
+            view->OnDestroy();
+}
+
+CGraphView::CGraphView(QWidget* parent) : fw::View(parent) {}
+
+void CGraphView::setHostedDialog(QWidget* dialog)
+{
+    m_dialog = dialog;
+    if (dialog) {
+        dialog->setParent(this);
+        dialog->setGeometry(rect());
+        dialog->show();
+    }
+}
+
+void CGraphView::resizeEvent(QResizeEvent* event)
+{
+    fw::View::resizeEvent(event);
+    if (m_dialog)
+        m_dialog->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+void CGraphView::onActivateView(bool activate, fw::View*, fw::View*)
+{
+    // The control panel follows the video of the active graph.
+    if (activate && m_dialog && m_video)
+        m_video->UpdatePlayControls();
+}
+
+QRect CGraphView::SavedRect()
+{
+    const fw::Settings settings = fw::Settings::tavro();
+    const QString group = key(k::Group);
+    const int left = settings.readInt(group, key(k::XPos), 0);
+    const int top = settings.readInt(group, key(k::YPos), 0);
+    const int right = settings.readInt(group, key(k::Width), 0);
+    const int bottom = settings.readInt(group, key(k::Height), 0);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+void CGraphView::SaveRect(const QRect& r)
+{
+    fw::Settings settings = fw::Settings::tavro();
+    const QString group = key(k::Group);
+    settings.writeInt(group, key(k::XPos), r.left());
+    settings.writeInt(group, key(k::YPos), r.top());
+    settings.writeInt(group, key(k::Width), r.right());
+    settings.writeInt(group, key(k::Height), r.bottom());
+    settings.sync();
+}
+
+void CGraphView::RestorePlacement()
+{
+    fw::ChildFrame* frame = parentFrame();
+    QWidget* window = frame && frame->subWindow() ? static_cast<QWidget*>(frame->subWindow()) : frame;
+    if (!window)
+        return;
+    // Kept as left, top, right, bottom: QRect's own right and bottom are one less.
+    const QRect saved = SavedRect();
+    int left = saved.left(), top = saved.top(), right = saved.right(), bottom = saved.bottom();
+    if (left == right && top == bottom) {
+        if (m_dialog)
+            window->resize(m_dialog->size() + (window->size() - size()));
+        return;
+    }
+    if (left < 0) {
+        right -= left;
+        left = 0;
+    }
+    if (top < 0) {
+        bottom -= top;
+        top = 0;
+    }
+    window->setGeometry(left, top, right - left, bottom - top);
+}
+
+void CGraphView::OnDestroy()
+{
+    fw::ChildFrame* frame = parentFrame();
+    QMdiSubWindow* sub = frame ? frame->subWindow() : nullptr;
+    if (!sub || sub->isMaximized())
+        return;
+    // The MDI window's geometry already counts its border and caption, relative to the MDI client.
+    const QRect g = sub->geometry();
+    SaveRect(QRect(QPoint(g.left(), g.top()), QPoint(g.left() + g.width(), g.top() + g.height())));
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The video view as the tracking document sees it: counts, the current frame, the image size and
+// rate, the pick and the magnifier's region, the display's LUT parameter sets, and the few things
+// the document asks of the view. The video subsystem's adapter implements it over CAVIView; tests
+// use a fake.
+#include "video/BasicLut.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <optional>
+
+class TrackedVideo {
+public:
+    virtual ~TrackedVideo() = default;
+
+    virtual int frameCount() const = 0;
+    virtual int currentFrame() const = 0;
+    // Clamps frame to 0 .. count - 1 and shows it.
+    virtual void setCurrentFrame(int frame) = 0;
+    virtual int zeroFrame() const = 0;
+    // Frames per second; 0 or less when unknown.
+    virtual int frameRate() const = 0;
+    virtual int imageWidth() const = 0;
+    virtual int imageHeight() const = 0;
+    // The reticle position in whole image pixels while the reticle is on.
+    virtual std::optional<QPoint> reticlePosition() const = 0;
+    // The feature (zoom) region in whole image pixels while a magnifier is attached.
+    virtual std::optional<QRect> zoomRegion() const = 0;
+    // The two LUT parameter sets of the display.
+    virtual CBasicLutParams lutParams1() const = 0;
+    virtual CBasicLutParams lutParams2() const = 0;
+    // Whether colour frames are turned to grey before tracking.
+    virtual bool grayConversion() const = 0;
+    // Redraws the view at once with its magnifier and companion windows.
+    virtual void redraw() = 0;
+    // The view sets its cursor again (after auto-tracking ends).
+    virtual void refreshCursor() = 0;
+    // The document goes away: the view forgets it.
+    virtual void detachTrackingDocument() = 0;
+};

@@ -1,0 +1,298 @@
+#include "analysis/VideoTrackingLink.h"
+
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/AnalysisBasicView.h"
+#include "analysis/TrackingMessages.h"
+
+#include "platform/framework/PostedMessage.h"
+#include "shell/core/FrameLink.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+
+#include <QMdiSubWindow>
+#include <QTimer>
+
+VideoTrackingLink::VideoTrackingLink(CAVIView* view, FrameLink* frame) : QObject(view), m_view(view), m_frame(frame)
+{
+    // The measurements follow the frame shown, whether or not the video is painted.
+    connect(view, &CAVIView::currentFrameChanged, this, [this] {
+        if (m_doc)
+            updateGrid();
+    });
+}
+
+VideoTrackingLink::~VideoTrackingLink()
+{
+    // The view is going: the document forgets it, then closes with its window.
+    if (CAnalysisBasicDoc* doc = m_doc) {
+        m_doc = nullptr;
+        doc->AttachVideo(nullptr);
+        doc->onCloseDocument();
+    }
+}
+
+// ---- the document's options ----
+
+bool VideoTrackingLink::isAnalysisOn() const { return m_doc && m_doc->IsAnalysisOn(); }
+
+void VideoTrackingLink::setAnalysisOn(bool on)
+{
+    if (m_doc)
+        m_doc->SetAnalysisOn(on);
+}
+
+bool VideoTrackingLink::option(Option which) const
+{
+    if (!m_doc)
+        return false;
+    const CAnalysisBasicDoc& d = *m_doc;
+    switch (which) {
+    case Option::AutoAdvanceFeature: return d.GetAutoAdvanceFeature();
+    case Option::AutoAdvanceFrame: return d.GetAutoAdvanceFrame();
+    case Option::ShowAllFramesFeatures: return d.GetShowAllFramesFeatures();
+    case Option::ShowCurrentFrameFeatures: return d.GetShowCurrentFrameFeatures();
+    case Option::LinesAllFrames: return d.GetLinesAllFrames();
+    case Option::LinesCurrentFrame: return d.GetLinesCurrentFrame();
+    case Option::CalibrationInfo: return d.GetShowCalibrationInfo();
+    case Option::NextFeatureIndicator: return d.GetNextFeatureIndicator();
+    }
+    return false;
+}
+
+void VideoTrackingLink::setOption(Option which, bool on)
+{
+    if (!m_doc)
+        return;
+    CAnalysisBasicDoc& d = *m_doc;
+    switch (which) {
+    case Option::AutoAdvanceFeature: d.SetAutoAdvanceFeature(on); break;
+    case Option::AutoAdvanceFrame: d.SetAutoAdvanceFrame(on); break;
+    case Option::ShowAllFramesFeatures: d.SetShowAllFramesFeatures(on); break;
+    case Option::ShowCurrentFrameFeatures: d.SetShowCurrentFrameFeatures(on); break;
+    case Option::LinesAllFrames: d.SetLinesAllFrames(on); break;
+    case Option::LinesCurrentFrame: d.SetLinesCurrentFrame(on); break;
+    case Option::CalibrationInfo: d.SetShowCalibrationInfo(on); break;
+    case Option::NextFeatureIndicator: d.SetNextFeatureIndicator(on); break;
+    }
+}
+
+int VideoTrackingLink::skipFrames() const { return m_doc ? m_doc->GetSkipFrames() : 0; }
+
+void VideoTrackingLink::setSkipFrames(int frames)
+{
+    if (m_doc)
+        m_doc->SetSkipFrames(frames);
+}
+
+int VideoTrackingLink::selectStyle() const { return m_doc ? m_doc->GetSelectStyle() : CAnalysisBasicDoc::kNoSelectStyle; }
+
+void VideoTrackingLink::setSelectStyle(int style)
+{
+    if (m_doc)
+        m_doc->SetSelectStyle(style);
+}
+
+bool VideoTrackingLink::pickPending() const { return m_doc && m_doc->GetPickPending(); }
+
+void VideoTrackingLink::setPickPending(bool pending)
+{
+    if (m_doc)
+        m_doc->SetPickPending(pending);
+}
+
+// ---- picks, tracking and clears ----
+
+bool VideoTrackingLink::selectFeatureAtLastClick()
+{
+    if (!m_doc || !m_doc->SelectFeatureAt())
+        return false;
+    updateGrid();
+    return true;
+}
+
+void VideoTrackingLink::startAutoTracking(bool backward)
+{
+    if (!m_doc)
+        return;
+    m_doc->SetTrackBackward(backward);
+    m_doc->PrepareTrackRange(m_doc->GetSelectedFeature(), false);
+    m_doc->StartAutoTracking();
+}
+
+bool VideoTrackingLink::isAutoTracking() const { return m_doc && m_doc->IsTracking(); }
+
+void VideoTrackingLink::abortAutoTracking()
+{
+    // The tracking loop pumps messages and ends its run when it finds this one in the queue.
+    fw::postMessage(m_view, trackmsg::kCancelAutoTrack, 0, 0);
+}
+
+void VideoTrackingLink::clearFeatures(Clear which)
+{
+    if (!m_doc)
+        return;
+    const int frame = m_view->currentFrame();
+    const int feature = m_doc->GetSelectedFeature();
+    switch (which) {
+    case Clear::AllFeatures: m_doc->ClearAllFeatures(); break;
+    case Clear::SelectedForward: m_doc->ClearForward(frame, feature); break;
+    case Clear::CurrentFrame: m_doc->ClearCurrentFrame(frame); break;
+    case Clear::SelectedAtCurrentFrame: m_doc->ClearFeatureAtFrame(feature, frame); break;
+    }
+    updateGrid();
+}
+
+// ---- windows ----
+
+void VideoTrackingLink::showCalibrationDialog()
+{
+    if (m_doc)
+        m_doc->ShowCalibrationDialog(true);
+}
+
+void VideoTrackingLink::showMeasurementsWindow()
+{
+    if (m_doc)
+        ShowMeasurementsWindow(*m_doc);
+}
+
+void VideoTrackingLink::hideTrackingWindow()
+{
+    CAnalysisBasicView* view = m_doc ? MeasurementsView(*m_doc) : nullptr;
+    fw::ChildFrame* frame = view ? view->parentFrame() : nullptr;
+    if (!frame)
+        return;
+    if (QMdiSubWindow* sub = frame->subWindow())
+        sub->hide();
+    else
+        frame->hide();
+}
+
+void VideoTrackingLink::createFeatureEditor(const QString&) {}
+void VideoTrackingLink::refreshFeatureEditor() {}
+
+void VideoTrackingLink::notifyFeaturesChanged()
+{
+    if (CAnalysisBasicView* view = m_doc ? MeasurementsView(*m_doc) : nullptr)
+        fw::postMessage(view, trackmsg::kFeaturesChanged, CAnalysisBasicDoc::kFeaturesColumns, 0);
+}
+
+std::vector<overlays::FeatureRegion> VideoTrackingLink::featureRegions(int frame) const
+{
+    std::vector<overlays::FeatureRegion> out;
+    if (!m_doc)
+        return out;
+    for (int f = 0; f < m_doc->GetFeatureCount(); ++f)
+        if (const std::optional<QRect> region = m_doc->featureRegion(f, frame)) {
+            overlays::FeatureRegion r;
+            r.rect = *region;
+            r.number = f + 1;
+            // "L" marks a locked feature, "*" an auto-tracked one.
+            CFeatureDef def;
+            if (m_doc->GetFeatureDef(f, def)) {
+                r.lockedSuffix = def.active == 0;
+                r.starSuffix = def.autoTrack != 0;
+            }
+            out.push_back(r);
+        }
+    return out;
+}
+
+void VideoTrackingLink::drawOverlays(QPainter& painter, int frame, const overlays::PointMapping& mapping,
+                                     const QRect& client, bool featuresOnly)
+{
+    if (!m_doc)
+        return;
+    m_overlays.DrawAllFeatures(*m_doc, painter, frame, mapping, client);
+    if (featuresOnly)
+        return;
+    m_overlays.DrawFeatureLines(*m_doc, painter, frame, mapping, client);
+    TrackingOverlays::DrawCalibrationOverlay(*m_doc, painter, mapping);
+    TrackingOverlays::DrawPendingCalibration(*m_doc, painter, mapping);
+}
+
+void VideoTrackingLink::updateGrid()
+{
+    if (m_gridRefreshQueued)
+        return;
+    m_gridRefreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_gridRefreshQueued = false;
+        if (m_doc)
+            m_doc->updateAllViews(nullptr);
+    });
+}
+
+// ---- the track panel's part ----
+
+void VideoTrackingLink::switchAnalysisOn()
+{
+    if (m_doc || !m_frame)
+        return;
+    auto* doc = qobject_cast<CAnalysisBasicDoc*>(m_frame->openNewDocument(CAnalysisBasicView::kTemplateId));
+    if (!doc)
+        return;
+    m_doc = doc;
+    if (CAVIDoc* video = m_view->GetDocument())
+        doc->setTitle(video->title());
+    doc->AttachVideo(this);
+    if (CAnalysisBasicView* view = MeasurementsView(*doc))
+        view->setFollowedVideo(m_view);
+    m_view->SetFeatureTrack(doc);
+    // Picks take the reticle's position: it comes on with analysis.
+    m_view->EnableReticle(true);
+}
+
+// Export, save, load and units belong to the track panel, which is not there yet (hasTrackPanel):
+// the view greys those commands and never calls these.
+void VideoTrackingLink::exportFeaturePositions() {}
+void VideoTrackingLink::saveTrackFile() {}
+void VideoTrackingLink::loadTrackFile() {}
+void VideoTrackingLink::setUnits(int) {}
+
+void VideoTrackingLink::setMeasurementMode(int mode)
+{
+    if (m_doc && m_doc->SetMeasurementMode(mode))
+        updateGrid();
+}
+
+// ---- TrackedVideo ----
+
+int VideoTrackingLink::frameCount() const { return m_view->frameCount(); }
+int VideoTrackingLink::currentFrame() const { return m_view->currentFrame(); }
+
+void VideoTrackingLink::setCurrentFrame(int frame)
+{
+    m_view->SetCurrentFrame(frame);
+    m_view->ShowCurrentFrame(true);
+}
+
+int VideoTrackingLink::zeroFrame() const { return m_view->zeroFrame(); }
+int VideoTrackingLink::frameRate() const { return m_view->recordedRate(); }
+int VideoTrackingLink::imageWidth() const { return m_view->imageWidth(); }
+int VideoTrackingLink::imageHeight() const { return m_view->imageHeight(); }
+
+std::optional<QPoint> VideoTrackingLink::reticlePosition() const
+{
+    QPoint p;
+    return m_view->GetReticlePosition(p) ? std::optional<QPoint>(p) : std::nullopt;
+}
+
+std::optional<QRect> VideoTrackingLink::zoomRegion() const
+{
+    QRect r;
+    return m_view->GetZoomRegion(r) ? std::optional<QRect>(r) : std::nullopt;
+}
+
+CBasicLutParams VideoTrackingLink::lutParams1() const { return m_view->lutParams(1); }
+CBasicLutParams VideoTrackingLink::lutParams2() const { return m_view->lutParams(2); }
+bool VideoTrackingLink::grayConversion() const { return m_view->lutParams(1).grayDisplay != 0; }
+void VideoTrackingLink::redraw() { m_view->RedrawFrame(); }
+void VideoTrackingLink::refreshCursor() { m_view->RefreshCursor(); }
+
+void VideoTrackingLink::detachTrackingDocument()
+{
+    m_doc = nullptr;
+    m_view->SetFeatureTrack(nullptr);
+    m_view->RedrawFrame();
+}

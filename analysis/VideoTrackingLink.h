@@ -1,0 +1,94 @@
+#pragma once
+// Motion analysis for one video view: the view's TrackingLink over the video's tracking document,
+// and the document's TrackedVideo over the view. "Analysis On" makes the document (with its
+// measurements window, hidden) through the main frame; the view's analysis commands, mouse picks
+// and frame painter then reach it here. Owned by the view (a child object); as the view goes the
+// document is let go of and closed.
+#include "analysis/TrackedVideo.h"
+#include "analysis/TrackingOverlays.h"
+
+#include "video/TrackingLink.h"
+
+#include <QObject>
+#include <QPointer>
+
+class CAnalysisBasicDoc;
+class CAVIView;
+class FrameLink;
+
+class VideoTrackingLink : public QObject, public TrackingLink, public TrackedVideo {
+    Q_OBJECT
+public:
+    // frame: where the tracking document is made; none for a lone view (no analysis then).
+    VideoTrackingLink(CAVIView* view, FrameLink* frame);
+    ~VideoTrackingLink() override;
+
+    CAnalysisBasicDoc* document() const { return m_doc; }
+
+    // ---- TrackingLink ----
+    bool hasTrackingDocument() const override { return m_doc != nullptr; }
+    bool isAnalysisOn() const override;
+    void setAnalysisOn(bool on) override;
+    bool option(Option which) const override;
+    void setOption(Option which, bool on) override;
+    int skipFrames() const override;
+    void setSkipFrames(int frames) override;
+    int selectStyle() const override;
+    void setSelectStyle(int style) override;
+    bool pickPending() const override;
+    void setPickPending(bool pending) override;
+    bool selectFeatureAtLastClick() override;
+    void startAutoTracking(bool backward) override;
+    bool isAutoTracking() const override;
+    void abortAutoTracking() override;
+    void clearFeatures(Clear which) override;
+    void showCalibrationDialog() override;
+    void showMeasurementsWindow() override;
+    void hideTrackingWindow() override;
+    // The feature editor comes with its own window later; until then there is none.
+    FeatureEditor featureEditor() const override { return FeatureEditor::None; }
+    void createFeatureEditor(const QString& statusText) override;
+    void refreshFeatureEditor() override;
+    void notifyFeaturesChanged() override;
+    std::vector<overlays::FeatureRegion> featureRegions(int frame) const override;
+    void drawOverlays(QPainter& painter, int frame, const overlays::PointMapping& mapping, const QRect& client,
+                      bool featuresOnly) override;
+    // The track panel is not there yet: its commands stay greyed.
+    bool hasTrackPanel() const override { return false; }
+    void switchAnalysisOn() override;
+    void exportFeaturePositions() override;
+    void saveTrackFile() override;
+    void loadTrackFile() override;
+    void setMeasurementMode(int mode) override;
+    void setUnits(int index) override;
+    bool hasSpreadsheet() const override { return false; }
+    bool spreadsheetAutoAdvance() const override { return false; }
+    bool spreadsheetTracking() const override { return false; }
+
+    // ---- TrackedVideo ----
+    int frameCount() const override;
+    int currentFrame() const override;
+    void setCurrentFrame(int frame) override;
+    int zeroFrame() const override;
+    int frameRate() const override;
+    int imageWidth() const override;
+    int imageHeight() const override;
+    std::optional<QPoint> reticlePosition() const override;
+    std::optional<QRect> zoomRegion() const override;
+    CBasicLutParams lutParams1() const override;
+    CBasicLutParams lutParams2() const override;
+    bool grayConversion() const override;
+    void redraw() override;
+    void refreshCursor() override;
+    void detachTrackingDocument() override;
+
+private:
+    // The measurements grid follows the document's changes.
+    void updateGrid();
+
+    CAVIView* m_view;
+    FrameLink* m_frame;
+    QPointer<CAnalysisBasicDoc> m_doc;
+    TrackingOverlays m_overlays;
+    bool m_gridRefreshQueued = false;
+};
