@@ -139,6 +139,19 @@ bool touchesDocument(const QString& documentPath, const videosave::SaveNames& na
 
 } // namespace
 
+bool videosave::ConfirmAviSize(int64_t estimate)
+{
+    if (estimate <= kAviSizeLimit)
+        return true;
+    show(QStringLiteral("Unable to save AVI.  The official Microsoft AVI file standard is limited to 2GB.\n"
+                        "Please save to an image sequence or save a sub-range of frames."),
+         QStringLiteral("Save Error"), fw::Prompt::Icon::Warning);
+    return fw::prompt().show(QStringLiteral("You may attempt to continue saving to an AVI file by using a compression "
+                                            "codec.\nWARNING: If the resulting file exceeds 2GB, your file may not be "
+                                            "playable.  Continue at your own risk.\nDo you wish to continue saving?"),
+                             kTavro, fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) == fw::Answer::Yes;
+}
+
 std::unique_ptr<SaveVideoAsker> MakeProgramSaveAsker(FrameLink& frame, QWidget* parent);
 
 CAVIView* CAVIDoc::saveView() const
@@ -212,18 +225,8 @@ bool CAVIDoc::DoSave(const QString&, bool)
     }
 
     const int64_t estimate = view->EstimateSaveSize(int(c.type), range.count());
-    if (c.type == SaveFormat::Avi && estimate > videosave::kAviSizeLimit) {
-        show(QStringLiteral("Unable to save AVI.  The official Microsoft AVI file standard is limited to 2GB.\n"
-                            "Please save to an image sequence or save a sub-range of frames."),
-             QStringLiteral("Save Error"), fw::Prompt::Icon::Warning);
-        const fw::Answer go = fw::prompt().show(
-            QStringLiteral("You may attempt to continue saving to an AVI file by using a compression codec.\n"
-                           "WARNING: If the resulting file exceeds 2GB, your file may not be playable.  Continue at "
-                           "your own risk.\nDo you wish to continue saving?"),
-            kTavro, fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning);
-        if (go != fw::Answer::Yes)
-            return false;
-    }
+    if (c.type == SaveFormat::Avi && !videosave::ConfirmAviSize(estimate))
+        return false;
     // The disk that receives the files, not the current one.
     if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(names.path), true))
         return false;

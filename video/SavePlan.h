@@ -13,6 +13,10 @@ namespace videosave {
 // Largest estimated size an AVI is written at without the warnings (not 2^31).
 inline constexpr int64_t kAviSizeLimit = 0x7A0A10C0;
 
+// An AVI of that estimated size may be written: at most the limit, or the user chose to go on
+// after the two warnings.
+bool ConfirmAviSize(int64_t estimate);
+
 // Characters of the decimal text of count: the digits of automatically numbered sequence files.
 int SequenceDigits(int64_t count);
 
