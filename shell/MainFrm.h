@@ -160,6 +160,8 @@ private:
     QPointer<QWidget> m_imageSettings;
     // Client size of the last video window closed, for the next one.
     QSize m_playerWindowSize;
+    // "Scale data using units" of the save dialog; on until the user turns it off.
+    bool m_scaleDataUsingUnits = true;
 
     // Videos played in step, the walk over the child windows and the camera chain.
 public:
@@ -188,6 +190,10 @@ public:
                                  int value) override;
     std::optional<QString> askDescription(const QString& text) override;
     void setSystemOption(SystemOption option, int value) override;
+    bool promptBeforeOverwrite() const override;
+    bool scaleDataUsingUnits() const override { return m_scaleDataUsingUnits; }
+    void setScaleDataUsingUnits(bool on) override { m_scaleDataUsingUnits = on; }
+    QStringList openWindowPaths() const override;
     bool beginProcessing(const QString& caption, const QString& text) override;
     bool stepProcessing(int percent) override { return AviSaveProgressCallback(percent) == 0; }
     void endProcessing() override;

@@ -123,6 +123,20 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
     }
 }
 
+bool CMainFrame::promptBeforeOverwrite() const { return m_sysConfig->PromptBeforeOverwrite(); }
+
+QStringList CMainFrame::openWindowPaths() const
+{
+    QStringList paths;
+    for (fw::ChildFrame* child : childFrames()) {
+        fw::View* view = child->activeView();
+        fw::Document* doc = view ? view->document() : nullptr;
+        if (doc && !doc->pathName().isEmpty() && !paths.contains(doc->pathName()))
+            paths << doc->pathName();
+    }
+    return paths;
+}
+
 bool CMainFrame::beginProcessing(const QString& caption, const QString& text)
 {
     if (m_processing && m_processing->isVisible())

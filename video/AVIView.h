@@ -567,6 +567,11 @@ private:
     void LinkImageSettings();
     CImageSettingsDlg* imageSettingsDialog() const;
     void OnShowFileNames();
+    // Asks the pass phrase of an old enciphered video and shows its frames deciphered; Cancel
+    // stops deciphering (and any enciphered save).
+    void OnDecrypt();
+    // Shows the frames as stored, forgetting both key records.
+    void OnViewRaw();
     // A frame from the number dialog, asked and answered relative to the zero frame; none on Cancel.
     std::optional<int> askFrame(const QString& title, const QString& prompt, int initial);
     void OnJumpToFrame();

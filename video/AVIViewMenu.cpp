@@ -8,6 +8,7 @@
 #include "video/ChildFrm.h"
 #include "video/ColorAdjustDlg.h"
 #include "video/ColorMapDlg.h"
+#include "video/EncryptDlg.h"
 #include "video/ImageSettingsDlg.h"
 #include "video/ImageSequenceStream.h"
 #include "video/InfoTextLines.h"
@@ -148,6 +149,8 @@ bool CAVIView::initMenuCommands()
     handle(ID_SHOW_COLOR_MAP, [this] { OnShowColorMap(); });
     handle(ID_IMAGE_SETTINGS, [this] { OnImageSettings(); });
     handle(ID_SHOW_FILENAMES, [this] { OnShowFileNames(); });
+    handle(ID_DECRYPT, [this] { OnDecrypt(); });
+    handle(ID_VIEW_RAW, [this] { OnViewRaw(); });
     for (int id : {ID_TEXT_TIMING, ID_TEXT_LOCATION, ID_TEXT_TRIGGER, ID_TEXT_ORIENTATION})
         handle(id, [this, id] { OnTextLine(id); });
     handle(ID_TAVRO_NOTES, [this] { ShowNotesWindow(); });
@@ -558,6 +561,31 @@ void CAVIView::OnShowFileNames()
         ImageSequenceSetLabelFrames(m_groupedSequence, !ImageSequenceGetLabelFrames(m_groupedSequence));
     else
         return;
+    RedrawFrame();
+}
+
+void CAVIView::OnDecrypt()
+{
+    CEncryptDlg dlg(this);
+    if (dlg.DoModal() == QDialog::Accepted) {
+        QByteArray phrase = dlg.takePassPhrase();
+        m_decipher.setPassPhrase(std::string_view(phrase.constData(), size_t(phrase.size())));
+        WipeBytes(phrase);
+        m_cipher.flags |= FrameCipherSettings::kDecipherRead;
+    } else {
+        m_decipher.clear();
+        m_cipher.flags = 0;
+    }
+    RedrawFrame();
+}
+
+void CAVIView::OnViewRaw()
+{
+    m_decipher.clear();
+    // Nothing here builds an encipher record; its words are cleared all the same.
+    m_cipher.encipherKeyRecord = 0;
+    m_cipher.encipherKey = 0;
+    m_cipher.flags &= ~uint32_t(FrameCipherSettings::kEncipherWritten | FrameCipherSettings::kDecipherRead);
     RedrawFrame();
 }
 

@@ -268,6 +268,16 @@ bool CDib::Write(BinaryFile& file) const
     }
 }
 
+bool CDib::Serialize(BinaryFile& archive, bool storing)
+{
+    try {
+        archive.flush();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return storing ? Write(archive) : Read(archive);
+}
+
 void CDib::GrayCurveLevels(int mode, double growth, uint8_t levels[256])
 {
     if (mode < kGrayLinear || mode > kGrayExp)

@@ -104,6 +104,9 @@ public:
     // anything malformed or truncated; Write answers false on an I/O error or without pixels.
     bool Read(BinaryFile& file);
     bool Write(BinaryFile& file) const;
+    // The object in an archive: its BMP image written (storing) or read at the archive's
+    // position, after what the archive buffered went to the file. Answers as Write and Read.
+    bool Serialize(BinaryFile& archive, bool storing);
 
     // An 8-bit linear-grey image; `width` bytes per source row are copied (zeros without pixels).
     bool CreateGray8FromBuffer(const uint8_t* pixels, int width, int height);

@@ -7,6 +7,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -57,6 +58,13 @@ public:
     virtual std::optional<QString> askDescription(const QString& text) = 0;
     // Sets one of the system options and saves them.
     virtual void setSystemOption(SystemOption option, int value) = 0;
+    // The system option "Prompt Before Overwrite".
+    virtual bool promptBeforeOverwrite() const = 0;
+    // Whether data written out is scaled with each channel's factor, offset and units.
+    virtual bool scaleDataUsingUnits() const = 0;
+    virtual void setScaleDataUsingUnits(bool on) = 0;
+    // The file paths of the documents the child windows show (each document once).
+    virtual QStringList openWindowPaths() const = 0;
 
     // ---- The Image Settings window ----
     // The frame's one Image Settings window, made by the video subsystem's factory; none without.

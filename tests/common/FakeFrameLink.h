@@ -121,4 +121,12 @@ struct FakeFrameLink : FrameLink {
         return descriptionAnswer;
     }
     void setSystemOption(SystemOption option, int value) override { optionsSet.emplace_back(option, value); }
+
+    bool promptOverwrite = true;
+    bool scaleData = true;
+    QStringList windowPaths;  // what openWindowPaths answers
+    bool promptBeforeOverwrite() const override { return promptOverwrite; }
+    bool scaleDataUsingUnits() const override { return scaleData; }
+    void setScaleDataUsingUnits(bool on) override { scaleData = on; }
+    QStringList openWindowPaths() const override { return windowPaths; }
 };
