@@ -1,5 +1,7 @@
 #include "video/SaveVideoDlg.h"
 
+#include "video/SavePlan.h"
+
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
@@ -587,16 +589,7 @@ bool CSaveVideoDlg::IsSequenceFile(const QString& pattern, const QString& name)
 {
     const QString patternName = QFileInfo(pattern).fileName();
     const qsizetype star = patternName.indexOf(QLatin1Char('*'));
-    if (star < 0)
-        return false;
-    const QString head = patternName.left(star);
-    const QString tail = patternName.mid(star + 1);
-    if (name.size() <= head.size() + tail.size() || !name.startsWith(head, Qt::CaseInsensitive) ||
-        !name.endsWith(tail, Qt::CaseInsensitive))
-        return false;
-    const QStringView digits = QStringView(name).mid(head.size(), name.size() - head.size() - tail.size());
-    return std::all_of(digits.begin(), digits.end(),
-                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return star >= 0 && videosave::IsSequenceFile(name, patternName.left(star), patternName.mid(star + 1));
 }
 
 bool CSaveVideoDlg::IsFileOpenInWindow(const QString& path) const
