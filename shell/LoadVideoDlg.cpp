@@ -52,7 +52,8 @@ bool CLoadVideoDlg::run()
     if (m_dialog->exec() != QDialog::Accepted || m_dialog->selectedFiles().isEmpty())
         return false;
     m_path = m_dialog->selectedFiles().first();
-    m_filterIndex = int(filters().indexOf(m_dialog->selectedNameFilter())) + 1;
+    // The dialog keeps its filters with white space simplified: look the choice up among those.
+    m_filterIndex = int(m_dialog->nameFilters().indexOf(m_dialog->selectedNameFilter())) + 1;
     m_options.SetMissingAsRepeat(m_missingAsRepeat->isChecked());
     m_loadSimilar = m_loadSimilarBox->isChecked();
     return true;

@@ -75,6 +75,7 @@ public:
     int frameCount() const { return m_frameCount; }
     int currentFrame() const { return m_currentFrame; }
     void SetCurrentFrame(int frame);
+    const FrameCipherSettings& cipherSettings() const { return m_cipher; }
     int imageWidth() const { return m_width; }
     int imageHeight() const { return m_height; }
     const VideoPlaybackState& playbackState() const { return m_state; }

@@ -4,6 +4,7 @@
 #include "video/CompanionFiles.h"
 #include "video/SequenceNames.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -121,12 +122,15 @@ QString InitialSaveName(const QString& baseTitle)
 
 bool SameFile(const QString& a, const QString& b)
 {
-    if (a == b)
-        return true;
+    namespace fs = std::filesystem;
     std::error_code ec;
-    return std::filesystem::equivalent(std::filesystem::path(a.toStdString()), std::filesystem::path(b.toStdString()),
-                                       ec) &&
-           !ec;
+    const fs::path pa(QFile::encodeName(a).toStdString()), pb(QFile::encodeName(b).toStdString());
+    if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
+        const bool same = fs::equivalent(pa, pb, ec);
+        if (!ec)
+            return same;
+    }
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
 } // namespace videosave

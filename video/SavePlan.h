@@ -61,8 +61,8 @@ QStringList ExistingSequenceFiles(const QString& prefix, const QString& extensio
 // The file name the save dialog starts with, from the document's base title.
 QString InitialSaveName(const QString& baseTitle);
 
-// True when the two paths name one file on disk (links and relative paths included), or are the
-// same text.
+// True when the two paths name one file on disk (links and relative paths included); for paths
+// that do not both exist, when they are the same absolute path.
 bool SameFile(const QString& a, const QString& b);
 
 } // namespace videosave

@@ -9,6 +9,7 @@
 #include "video/CompanionFiles.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -80,18 +81,7 @@ bool isSequence(SaveFormat type) { return type != SaveFormat::Avi; }
 
 // The same file, also through a symlink, a hard link or a relative path; names of files that do
 // not exist compare as clean absolute paths.
-bool sameFile(const QString& a, const QString& b)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path pa(a.toStdString()), pb(b.toStdString());
-    if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
-        const bool same = fs::equivalent(pa, pb, ec);
-        if (!ec)
-            return same;
-    }
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
+bool sameFile(const QString& a, const QString& b) { return videosave::SameFile(a, b); }
 
 int toInt(const QLineEdit* edit, bool* ok) { return edit->text().trimmed().toInt(ok); }
 
@@ -106,6 +96,7 @@ public:
     }
 
     void accept() override;
+    QLineEdit* nameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
     CSaveVideoDlg& m_owner;
     QStringList filters;
@@ -256,7 +247,7 @@ void SaveVideoFileDialog::onTypeChange()
 {
     const SaveFormat type = selectedType();
     // The typed name keeps its title and takes the type's extension.
-    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    if (QLineEdit* edit = nameEdit()) {
         const QString name = edit->text();
         if (!name.isEmpty()) {
             QString title = name;
@@ -379,10 +370,12 @@ bool SaveVideoFileDialog::nameOk(QString& path, SaveFormat& type, QStringList& o
 
 void SaveVideoFileDialog::accept()
 {
-    const QStringList chosen = selectedFiles();
-    if (chosen.isEmpty())
+    // The name in the edit is the one the user sees; a file picked in the list is put there too.
+    const QLineEdit* edit = nameEdit();
+    const QString typed = edit ? edit->text().trimmed() : QString();
+    QString path = typed.isEmpty() ? selectedFiles().value(0) : directory().absoluteFilePath(typed);
+    if (path.isEmpty())
         return;
-    QString path = chosen.first();
     // A folder typed or chosen is entered, as the plain dialog does.
     if (QFileInfo(path).isDir()) {
         QFileDialog::accept();
@@ -434,8 +427,8 @@ CSaveVideoDlg::CSaveVideoDlg(FrameLink& frame, QWidget* parent, const QString& t
     d->setOption(QFileDialog::DontConfirmOverwrite);
     d->setAcceptMode(QFileDialog::AcceptSave);
     d->setFileMode(QFileDialog::AnyFile);
-    d->filters = filters;
     d->setNameFilters(filters);
+    d->filters = d->nameFilters();  // as the dialog keeps them: white space simplified
     if (!fileName.isEmpty())
         d->selectFile(fileName);
 
@@ -529,7 +522,11 @@ CSaveVideoDlg::CSaveVideoDlg(FrameLink& frame, QWidget* parent, const QString& t
         d->framesPerFile->setText(QString::number(value));
         d->updateEstimate();
     });
-    QObject::connect(d, &QFileDialog::filterSelected, d, [d] { d->onTypeChange(); });
+    // Every change of the type, by the user or by a typed extension, goes through the type list.
+    if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        QObject::connect(types, &QComboBox::currentIndexChanged, d, [d] { d->onTypeChange(); });
+    else
+        QObject::connect(d, &QFileDialog::filterSelected, d, [d] { d->onTypeChange(); });
     fw::keepOnScreen(d);
 }
 
@@ -555,10 +552,8 @@ int CSaveVideoDlg::DoModal()
     d->span->setChecked(false);
     d->span->setEnabled(false);
     d->span->setToolTip(QStringLiteral("Spanned files are not supported."));
-    const int count = std::max(1, m_frameCount);
-    d->slider->setRange(1, count);
-    d->slider->setValue(count);
-    d->framesPerFile->setText(QString::number(count));
+    // The slider runs over the frames the choices save (a 300-frame video skipping 2: 1 to 100).
+    d->setFramesPerFileMaximum(d->rangeFrames());
     // The encryption boxes change nothing a save writes; they show only for an enciphered save.
     d->encryptData->setChecked(m_encryptDataAndNotes);
     d->saveEncrypted->setChecked(m_saveEncrypted);
@@ -588,7 +583,8 @@ double CSaveVideoDlg::estimatedMegabytes() const
 bool CSaveVideoDlg::IsSequenceFile(const QString& pattern, const QString& name)
 {
     const QString patternName = QFileInfo(pattern).fileName();
-    const qsizetype star = patternName.indexOf(QLatin1Char('*'));
+    // The one wildcard stands before the extension; a '*' in the name itself is a plain character.
+    const qsizetype star = patternName.lastIndexOf(QLatin1Char('*'));
     return star >= 0 && videosave::IsSequenceFile(name, patternName.left(star), patternName.mid(star + 1));
 }
 

@@ -18,6 +18,8 @@
 #include "shell/TextDescriptionDlg.h"
 #include "shell/XYPositionDlg.h"
 #include "video/ColorMapDlg.h"
+#include "video/EncryptDlg.h"
+#include "video/SaveVideoDlg.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -152,6 +154,15 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
         {"Open File", [&](const Check& check) {
              CLoadVideoDlg dlg(frame, frame->systemConfig());
              whileModal([&] { dlg.run(); }, check);
+         }},
+        {"Save Video and Data", [&](const Check& check) {
+             CSaveVideoDlg dlg(*frame, frame, QStringLiteral("Save Video and Data"), longPath);
+             dlg.m_frameCount = 1000;
+             whileModal([&] { dlg.DoModal(); }, check);
+         }},
+        {"Encrypt/Decrypt", [&](const Check& check) {
+             CEncryptDlg dlg(frame);
+             whileModal([&] { dlg.DoModal(); }, check);
          }},
         {"Video Compression", [&](const Check& check) {
              avi::AviSaveOptionsDialog dlg(avi::ICMF_CHOOSE_KEYFRAME | avi::ICMF_CHOOSE_DATARATE, frame);

@@ -202,11 +202,10 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     EXPECT_GE(modal.titles.size(), 5);
 
     // The video window's own commands: every one the program carries out now was offered and ran;
-    // those of parts still to come (encryption, motion analysis) and those this grey AVI has no use
+    // those of parts still to come (motion analysis) and those this grey AVI has no use
     // for (its colour adjustment among them) are greyed.
     using namespace vcmd;
-    const std::set<int> greyed = {ID_COLOR_DECODING, ID_DECRYPT, ID_VIEW_RAW,
-                                  ID_TEXT_ORIENTATION, ID_COLOR_TO_BW, ID_SHOW_FILENAMES, ID_ANALYSIS_ON,
+    const std::set<int> greyed = {ID_COLOR_DECODING, ID_TEXT_ORIENTATION, ID_COLOR_TO_BW, ID_SHOW_FILENAMES, ID_ANALYSIS_ON,
                                   ID_ADVANCE_FEATURE, ID_ADVANCE_FRAME, ID_SKIP_FRAMES, ID_SELECT_SINGLE_LEFT,
                                   ID_SELECT_LEFT_RIGHT, ID_TRACK, ID_TRACK_BACK, ID_SELECT, ID_SELECT_AND_TRACK,
                                   ID_CLEAR_ALL, ID_CLEAR_FORWARD, ID_CLEAR_CURRENT_FRAME, ID_CLEAR_FEATURE_AT_FRAME,

@@ -529,3 +529,45 @@ TEST(Dib, GreyFromBufferCopyAndRgb24)
     ASSERT_TRUE(hi.ConvertToRgb24(packed.data(), packed.size(), false));
     EXPECT_EQ(packed, bytesOf("F800F8 00F800"));
 }
+
+// Stored after other values of an archive and loaded back at the same place, a BMP comes out with
+// the bytes it went in with.
+TEST(Dib, SerializeRoundTripsABmpThroughAnArchive)
+{
+    CDib rgb(5, 3, 24);
+    std::vector<uint8_t> px(size_t(rgb.ImageSize()));
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t(i * 7 + 1);
+    ASSERT_TRUE(rgb.SetBits(px.data(), px.size()));
+    TestDir dir;
+    for (const QByteArray& bmp : {small8Bmp(), writeBmp(rgb)}) {
+        CDib source;
+        ASSERT_TRUE(readBmp(source, bmp));
+        const QString path = dir.file("archive.bin");
+        {
+            BinaryFile archive;
+            ASSERT_TRUE(archive.open(path, BinaryFile::WriteNew));
+            archive.writeInt32(0x1234);
+            ASSERT_TRUE(source.Serialize(archive, true));
+        }
+        EXPECT_EQ(readAll(path), QByteArray::fromHex("34120000") + bmp);
+
+        BinaryFile archive;
+        ASSERT_TRUE(archive.open(path, BinaryFile::ReadOnly));
+        int32_t first = 0;
+        ASSERT_TRUE(archive.readInt32(first));
+        CDib loaded;
+        ASSERT_TRUE(loaded.Serialize(archive, false));
+        EXPECT_EQ(writeBmp(loaded), bmp);
+    }
+    // Nothing to store, or no BMP to load, is said.
+    QByteArray junk("not a bitmap");
+    QBuffer buf(&junk);
+    buf.open(QIODevice::ReadWrite);
+    BinaryFile archive;
+    archive.attach(&buf);
+    CDib empty;
+    EXPECT_FALSE(empty.Serialize(archive, true));
+    archive.seekToBegin();
+    EXPECT_FALSE(empty.Serialize(archive, false));
+}
