@@ -15,7 +15,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "video/SequenceExport.h"
-#include "video/StreamBase.h"
+#include "tests/video/StreamFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,35 +33,7 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 1024;
 
 // 8-bit grey frames; frame i is filled with i.
-class MemoryStream : public StreamBase {
-public:
-    static MemoryStream* make(int32_t length)
-    {
-        auto* s = new MemoryStream;
-        s->Create(length, packSize(kWidth, kHeight));
-        return s;
-    }
-    avi::HRESULT Info(avi::AVISTREAMINFO* info, int32_t size) override { return cameraInfo(info, size); }
-    avi::HRESULT ReadFormat(int32_t, void* format, int32_t* size) override
-    {
-        return putFormat(frameHeader(kWidth, kHeight, 8), nullptr, 256, format, size);
-    }
-    avi::HRESULT Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
-                      int32_t* samplesRead) override
-    {
-        avi::HRESULT hr = checkPosition(start);
-        const int64_t bytes = int64_t(kWidth) * kHeight;
-        bool fill = false;
-        if (hr == avi::AVIERR_OK)
-            hr = checkBuffer(bytes, buffer, bufferSize, fill);
-        if (hr != avi::AVIERR_OK)
-            return hr;
-        if (fill && buffer)
-            std::memset(buffer, start & 0xFF, size_t(bytes));
-        reportRead(bytes, bytesRead, samplesRead);
-        return avi::AVIERR_OK;
-    }
-};
+avi::PAVISTREAM memoryStream(int32_t length) { return fixtures::FakeStream::make(length, kWidth, kHeight); }
 
 std::vector<uint8_t> frameBytes(int i) { return std::vector<uint8_t>(size_t(kWidth) * kHeight, uint8_t(i)); }
 
@@ -89,7 +61,7 @@ void Avi_Ours(benchmark::State& state)
     Folder folder;
     fw::RecordingPrompt quiet;
     fw::ScopedPrompt scoped(quiet);
-    avi::PAVISTREAM source = MemoryStream::make(kAviFrames);
+    avi::PAVISTREAM source = memoryStream(kAviFrames);
     for (auto _ : state) {
         avi::PAVISTREAM edit = nullptr;
         avi::CreateEditableStream(&edit, nullptr);
@@ -131,7 +103,7 @@ void exportSequence(benchmark::State& state, SaveFormat type)
     Folder folder;
     fw::RecordingPrompt quiet;
     fw::ScopedPrompt scoped(quiet);
-    avi::PAVISTREAM source = MemoryStream::make(kSequenceFrames);
+    avi::PAVISTREAM source = memoryStream(kSequenceFrames);
     for (auto _ : state) {
         SequenceExportJob job;
         job.type = type;
