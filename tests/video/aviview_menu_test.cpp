@@ -19,10 +19,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -281,8 +283,9 @@ TEST(AVIViewMenu, RightClickOpensTheContextMenuOfTheViewsState)
     EXPECT_EQ(topTexts(menu),
               QStringList({"Playback", "View", "Filtering", "Text Info", "Encryption", "-", "Image Settings"}));
     // Commands no part of the program carries out yet are greyed.
-    for (const char* later : {"Decrypt Current AVI", "View Raw AVI", "Reticle Information"})
-        EXPECT_FALSE(findAction(menu, later)->isEnabled()) << later;
+    EXPECT_FALSE(findAction(menu, "Reticle Information")->isEnabled());
+    EXPECT_TRUE(findAction(menu, "Decrypt Current AVI")->isEnabled());
+    EXPECT_FALSE(findAction(menu, "Decrypt Current AVI")->isChecked());
     EXPECT_TRUE(findAction(menu, "View Raw AVI")->isChecked());
     EXPECT_TRUE(findAction(menu, "Play")->isEnabled());
     EXPECT_FALSE(findAction(menu, "Stop")->isEnabled());
@@ -480,13 +483,15 @@ TEST(AVIViewMenu, EveryCommandOfTheViewRunsOnce)
     for (int id : {ID_ABORT_TRACKING, ID_EXPORT_TEXT, ID_EXPORT_EXCEL, ID_FEATURES_EDITED, ID_EXPORT_EXCEL_TEMPLATE,
                    ID_MEASURE_MODE_FIRST, ID_UNIT_DEFAULT, ID_UNIT_FIRST})
         ids.push_back(id);
-    // Elsewhere in the program: nobody here carries them out yet.
-    const std::set<int> later = {ID_DECRYPT, ID_VIEW_RAW};
     for (int id : ids) {
-        EXPECT_EQ(v.handlesCommand(id), !later.count(id)) << id;
-        if (!later.count(id)) {
-            EXPECT_TRUE(f.run(id)) << id;
-        }
+        EXPECT_TRUE(v.handlesCommand(id)) << id;
+        // Decrypt's pass-phrase dialog is cancelled.
+        if (id == ID_DECRYPT)
+            QTimer::singleShot(0, [] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            });
+        EXPECT_TRUE(f.run(id)) << id;
     }
     QApplication::processEvents();
     EXPECT_TRUE(f.prompt.texts().isEmpty()) << f.prompt.texts().join('|').toStdString();
