@@ -26,6 +26,18 @@ QList<QMenu*> CMainFrame::createVideoMenus(QMenu* file, QMenu* tools, QMenu* win
         watchMenu(sub);
     };
 
+    // A video's File menu: the frame's, with the video's saves after Open.
+    addCommand(ids::ID_FILE_SAVE, QStringLiteral("&Save\nSave"), QKeySequence::Save);
+    addCommand(ids::ID_FILE_SAVE_AS, QStringLiteral("Save &As..."));
+    addCommand(ids::ID_FILE_SAVE_ENCRYPTED, QStringLiteral("Sa&ve As (Encrypted) ..."));
+    auto* videoFile = new QMenu(file->title(), this);
+    const QList<QAction*> fileItems = file->actions();
+    for (QAction* a : fileItems) {
+        videoFile->addAction(a);
+        if (a == commandAction(ids::ID_FILE_OPEN))
+            add(videoFile, {ids::ID_FILE_SAVE, ids::ID_FILE_SAVE_AS, ids::ID_FILE_SAVE_ENCRYPTED});
+    }
+
     auto* view = new QMenu(QStringLiteral("&View"), this);
     add(view, {ids::ID_VIEW_TOOLBAR, ids::ID_VIEW_STATUS_BAR, ids::ID_VIEW_CONTROL_PANEL, ids::ID_TAB_MANAGER,
                ids::ID_SHOW_RETICLE_POSITION, 0, ID_VIEW_MAX, ID_VIEW_400, ID_VIEW_200, ID_VIEW_ACTUAL, ID_VIEW_50,
@@ -58,5 +70,5 @@ QList<QMenu*> CMainFrame::createVideoMenus(QMenu* file, QMenu* tools, QMenu* win
     add(analysis, {ID_CALIBRATION_INFO, ID_NEXT_FEATURE_INDICATOR, 0, ID_CALIBRATION, ID_MEASUREMENTS, 0,
                    ID_SAVE_ANALYSIS, ID_LOAD_ANALYSIS, 0, ID_ANNOTATION, ID_DESCRIPTION});
 
-    return {file, view, display, playback, analysis, tools, window, help};
+    return {videoFile, view, display, playback, analysis, tools, window, help};
 }

@@ -8,6 +8,8 @@ namespace ids {
 // Commands the framework defines.
 constexpr int ID_FILE_OPEN = 0xE101;
 constexpr int ID_FILE_CLOSE = 0xE102;
+constexpr int ID_FILE_SAVE = 0xE103;
+constexpr int ID_FILE_SAVE_AS = 0xE104;
 constexpr int ID_FILE_MRU_FILE1 = 0xE110;  // .. ID_FILE_MRU_FILE1 + 9
 constexpr int ID_WINDOW_CASCADE = 57650;
 constexpr int ID_WINDOW_TILE_HORZ = 57651;
@@ -28,6 +30,7 @@ constexpr int ID_OVERRIDE_RECORD_RATE = 32824;
 constexpr int ID_SAVE_BINARY_FILE = 32825;
 constexpr int ID_TAB_MANAGER = 32826;
 constexpr int ID_LENS_CALCULATOR = 32827;
+constexpr int ID_FILE_SAVE_ENCRYPTED = 32828;  // a video's; never enabled
 constexpr int ID_CONNECTION_ASSISTANT = 32831;
 constexpr int ID_SHOW_TRACKING_MOUNT = 32835;  // accelerator only
 constexpr int ID_WINDOW_RESTORE = 32938;

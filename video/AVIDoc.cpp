@@ -21,6 +21,8 @@ bool isSpanned(const QString& path) { return QFileInfo(path).suffix().compare("p
 CAVIDoc::CAVIDoc()
 {
     onCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
+    onCommand(ID_FILE_SAVE, [this] { DoSave(); });
+    onCommand(ID_FILE_SAVE_AS, [this] { DoSave(); });
     // Enciphered saves are never offered.
     onUpdate(ID_FILE_SAVE_ENCRYPTED, [](fw::CmdUI& ui) { ui.Enable(false); });
 }

@@ -6,11 +6,15 @@
 #include "video/FrameRange.h"
 #include "video/CfgFile.h"
 #include "video/CompanionFiles.h"
+#include "platform/avi/AviFile.h"
+#include "video/SequenceExport.h"
 
 #include <functional>
 #include <utility>
 
 class BinaryDataFile;
+class CAVIView;
+class SaveVideoAsker;
 
 // What the view takes from the configuration record (or the sidecar that stood in for it).
 struct VideoPlaybackState {
@@ -83,7 +87,28 @@ public:
     // File Close: the frame of the first view closes, so its own checks run.
     void OnFileClose();
 
+    // ---- Saving (AVIDocSave.cpp) ----
+    static constexpr int ID_FILE_SAVE = 0xE103;
+    static constexpr int ID_FILE_SAVE_AS = 0xE104;
+    // Save and Save As: always the save dialog, then the video and its companions under the name
+    // chosen there. Both arguments are ignored; the answer is always false, so the document keeps
+    // its own path and title.
+    bool DoSave(const QString& path = QString(), bool replace = true);
+    // The end-of-recording save without dialogs, to base (a path without extension) + ".avi" or
+    // base + "_" + numbers + ".bmp": 1 saved, 2 refused for lack of disk space, 3 the video could not
+    // be written. from and to are relative to the zero frame. A saved AVI's window closes.
+    int AutoSaveVideoAndData(const QString& base, bool range, int from, int to, bool asSequence, bool cameraDigits);
+    // Who answers the save's questions; none: the program's own dialogs. Not owned.
+    void setSaveAsker(SaveVideoAsker* asker) { m_asker = asker; }
+    // How sequence frames and AVI files are written; empty: the real writers. Tests put failures in.
+    SequenceFrameWriter frameWriter;
+    using AviSaver = std::function<avi::HRESULT(const QString& path, const avi::AVISAVECALLBACK& progress,
+                                                avi::PAVISTREAM stream, const avi::AVICOMPRESSOPTIONS* options)>;
+    AviSaver aviSaver;
+
 private:
+    CAVIView* saveView() const;
+    SaveVideoAsker* m_asker = nullptr;
     bool m_saving = false;
     bool m_cameraMemory = false;
 };

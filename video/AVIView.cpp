@@ -429,15 +429,20 @@ void CAVIView::saveBinaryDataFile()
     doc->WriteBinaryDataFile(m_data, FrameRange::whole(m_frameCount));
 }
 
-void CAVIView::saveConfigFile()
+CCfgFileInfo CAVIView::recordForSave() const
 {
-    CAVIDoc* doc = GetDocument();
-    if (!doc || !hasSource())
-        return;
     // What the view holds now; Decimation stays as loaded, the exposure is the shutter shown.
     CCfgFileInfo view = m_record;
     for (const auto& [field, value] : kRecordStateFields)
         view.*field = m_state.*value;
     view.ExposureNs = m_shutter;
-    doc->WriteConfigFile(view, QString(), 0, 0, m_state.burstFrames > 0 ? m_state.burstOffset : -1);
+    return view;
+}
+
+void CAVIView::saveConfigFile()
+{
+    CAVIDoc* doc = GetDocument();
+    if (!doc || !hasSource())
+        return;
+    doc->WriteConfigFile(recordForSave(), QString(), 0, 0, saveBurstOffset());
 }

@@ -9,6 +9,7 @@
 #include "shell/core/FrameLink.h"
 #include "shell/core/ImageViewInfo.h"
 #include "shell/core/PlaybackLinks.h"
+#include "shell/core/SpreadsheetLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIViewState.h"
 #include "video/BinaryDataFile.h"
@@ -186,6 +187,15 @@ public:
     // No spreadsheet-analysis view is attached to a video yet.
     void requestSpreadsheetTrack() override {}
     ChannelDataLink* channelData() const override { return m_channelData; }
+    // The spreadsheet analysis of the video, saved with it; none without one.
+    SpreadsheetLink* spreadsheet() const { return m_spreadsheet; }
+    void attachSpreadsheet(SpreadsheetLink* sheet) { m_spreadsheet = sheet; }
+    // What a save reads: the stream every frame of the view comes through, the data file's parts,
+    // the record of the view's values and the burst offset it is written with.
+    avi::PAVISTREAM readStream() const { return m_read; }
+    BinaryDataFile& binaryData() { return m_data; }
+    CCfgFileInfo recordForSave() const;
+    int saveBurstOffset() const { return m_state.burstFrames > 0 ? m_state.burstOffset : -1; }
     // Hands the view the analog data recorded with its video (owned by the data subsystem).
     void attachChannelData(ChannelDataLink* data) { m_channelData = data; }
     bool reverseEnabled() const { return !m_reverse; }
@@ -638,6 +648,7 @@ private:
     int m_displayColorFlag = 1;
     CNotesData m_notes;
     ChannelDataLink* m_channelData = nullptr;
+    SpreadsheetLink* m_spreadsheet = nullptr;
     NotesDataSection m_notesSection{m_notes};
     TextInfoLines m_textInfo;
     QPointer<CColorMapDlg> m_colorMap;

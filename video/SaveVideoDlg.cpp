@@ -1,5 +1,7 @@
 #include "video/SaveVideoDlg.h"
 
+#include "video/SavePlan.h"
+
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
@@ -80,18 +82,7 @@ bool isSequence(SaveFormat type) { return type != SaveFormat::Avi; }
 
 // The same file, also through a symlink, a hard link or a relative path; names of files that do
 // not exist compare as clean absolute paths.
-bool sameFile(const QString& a, const QString& b)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path pa(QFile::encodeName(a).toStdString()), pb(QFile::encodeName(b).toStdString());
-    if (fs::exists(pa, ec) && fs::exists(pb, ec)) {
-        const bool same = fs::equivalent(pa, pb, ec);
-        if (!ec)
-            return same;
-    }
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
+bool sameFile(const QString& a, const QString& b) { return videosave::SameFile(a, b); }
 
 int toInt(const QLineEdit* edit, bool* ok) { return edit->text().trimmed().toInt(ok); }
 
@@ -595,16 +586,7 @@ bool CSaveVideoDlg::IsSequenceFile(const QString& pattern, const QString& name)
     const QString patternName = QFileInfo(pattern).fileName();
     // The one wildcard stands before the extension; a '*' in the name itself is a plain character.
     const qsizetype star = patternName.lastIndexOf(QLatin1Char('*'));
-    if (star < 0)
-        return false;
-    const QString head = patternName.left(star);
-    const QString tail = patternName.mid(star + 1);
-    if (name.size() <= head.size() + tail.size() || !name.startsWith(head, Qt::CaseInsensitive) ||
-        !name.endsWith(tail, Qt::CaseInsensitive))
-        return false;
-    const QStringView digits = QStringView(name).mid(head.size(), name.size() - head.size() - tail.size());
-    return std::all_of(digits.begin(), digits.end(),
-                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    return star >= 0 && videosave::IsSequenceFile(name, patternName.left(star), patternName.mid(star + 1));
 }
 
 bool CSaveVideoDlg::IsFileOpenInWindow(const QString& path) const

@@ -196,8 +196,12 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         }
     }
     for (int id : {ids::ID_SAVE_BINARY_FILE, ids::ID_EDIT_RECORDED_PARAMETERS, ids::ID_SHOW_RETICLE_POSITION,
-                   ids::ID_SYSTEM_CONFIGURATION, ids::ID_APP_ABOUT, ids::ID_FILE_OPEN})
+                   ids::ID_SYSTEM_CONFIGURATION, ids::ID_APP_ABOUT, ids::ID_FILE_OPEN, ids::ID_FILE_SAVE,
+                   ids::ID_FILE_SAVE_AS})
         EXPECT_TRUE(ran.count(id)) << id << " was not offered";
+    // Enciphered saves are never offered; Save and Save As show the save dialog.
+    EXPECT_FALSE(ran.count(ids::ID_FILE_SAVE_ENCRYPTED));
+    EXPECT_TRUE(modal.titles.contains("Save Video and Data"));
     // Each modal dialog went up once and was answered.
     EXPECT_GE(modal.titles.size(), 5);
 

@@ -1,0 +1,178 @@
+// The program as it ships saves a 1,000-frame clip from its File menu: as an AVI (whole, a range
+// around the zero frame, every third frame) and as BMP, TIFF and JPEG sequences, each of which the
+// program opens again with the frames it was meant to hold. Where ffprobe is installed, the AVIs
+// are checked against what an independent reader makes of them.
+#include "platform/AviTestSupport.h"
+#include "platform/framework/ChildFrame.h"
+#include "shell/ResourceIds.h"
+#include "shell/StartedAppTest.h"
+#include "video/AVIView.h"
+#include "video/CfgFile.h"
+#include "video/SavePlan.h"
+#include "video/SaveVideoAsker.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+constexpr int kFrames = 1000, kWidth = 64, kHeight = 48, kRate = 1000, kZero = 500;
+
+// Frame i: its number in the first two bytes, then a ramp that moves with it.
+avitest::Bytes clipFrame(int i)
+{
+    avitest::Bytes f(size_t(kWidth * kHeight));
+    for (size_t p = 0; p < f.size(); ++p)
+        f[p] = uint8_t(i + p * 7);
+    f[0] = uint8_t(i & 0xFF);
+    f[1] = uint8_t(i >> 8);
+    return f;
+}
+
+struct Asker : SaveVideoAsker {
+    SaveVideoChoice choice;
+    std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion&) override { return choice; }
+    std::optional<avi::AVICOMPRESSOPTIONS> askCompression(avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS& s) override
+    {
+        return s;
+    }
+};
+
+// ffmpeg's view of a file: its frame checksums, one per frame.
+QStringList frameChecksums(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "framemd5", "-"});
+    p.waitForFinished(60000);
+    QStringList sums;
+    for (const QString& line : QString::fromLatin1(p.readAllStandardOutput()).split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5)
+            sums << line.section(',', 5).trimmed();
+    return sums;
+}
+
+class StartedSaveTest : public StartedAppTest {
+protected:
+    StartedSaveTest() { withSubsystems = true; }
+
+    CAVIView* openVideo(const QString& path)
+    {
+        fw::Document* doc = app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+    // Every frame of the view's stream equals the clip's frames first, first + step, ...
+    void expectFrames(CAVIView* view, int first, int step, int count, const char* what)
+    {
+        ASSERT_TRUE(view) << what;
+        ASSERT_EQ(view->frameCount(), count) << what;
+        avi::PGETFRAME getter = avi::AVIStreamGetFrameOpen(view->readStream(), nullptr);
+        ASSERT_TRUE(getter) << what;
+        int wrong = 0;
+        for (int k = 0; k < count; ++k) {
+            const auto* dib = static_cast<const uint8_t*>(avi::AVIStreamGetFrame(getter, k));
+            const BitmapInfoHeader h = BitmapInfoHeader::load(dib);
+            const uint8_t* bits = dib + 40 + 4 * h.biClrUsed;
+            const avitest::Bytes want = clipFrame(first + k * step);
+            wrong += !std::equal(want.begin(), want.end(), bits);
+        }
+        avi::AVIStreamGetFrameClose(getter);
+        EXPECT_EQ(wrong, 0) << what;
+    }
+};
+
+} // namespace
+
+TEST_F(StartedSaveTest, ClipSavedFromTheFileMenuReopensFrameExact)
+{
+    std::vector<avitest::Bytes> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(clipFrame(i));
+    const QString clip = dir.file("clip.avi");
+    ASSERT_EQ(avitest::writeAvi(clip, kWidth, kHeight, 8, frames, 30, avitest::greyPalette()), avi::AVIERR_OK);
+    CCfgFileInfo cfg;
+    cfg.FrameRate = kRate;
+    cfg.ZeroFrame = kZero;
+    cfg.ExposureNs = 10000;
+    ASSERT_TRUE(WriteSequenceConfigFile(dir.file("clip.cfg"), cfg));
+    CAVIView* view = openVideo(clip);
+    ASSERT_TRUE(view && view->hasSource());
+    ASSERT_EQ(view->zeroFrame(), kZero);
+    Asker asker;
+    view->GetDocument()->setSaveAsker(&asker);
+    // The JPEG quality box takes its start value.
+    QTimer accept;
+    QObject::connect(&accept, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->accept();
+    });
+    accept.start(5);
+
+    struct Case {
+        const char* name;
+        SaveFormat type;
+        bool range;
+        int skip;
+        int first, step, count;
+    };
+    const Case cases[] = {
+        {"whole.avi", SaveFormat::Avi, false, 0, 0, 1, kFrames},
+        {"range.avi", SaveFormat::Avi, true, 0, 400, 1, 300},
+        {"skip.avi", SaveFormat::Avi, false, 2, 0, 3, 334},
+        {"bmp.bmp", SaveFormat::Bitmaps, false, 0, 0, 1, kFrames},
+        {"tif.tif", SaveFormat::Tiffs, false, 0, 0, 1, kFrames},
+        {"jpg.jpg", SaveFormat::Jpegs, false, 0, 0, 1, kFrames},
+    };
+    const bool ffmpeg = !QStandardPaths::findExecutable("ffprobe").isEmpty() &&
+                        !QStandardPaths::findExecutable("ffmpeg").isEmpty();
+    const QStringList sourceSums = ffmpeg ? frameChecksums(clip) : QStringList();
+    EXPECT_EQ(sourceSums.size(), ffmpeg ? kFrames : 0);
+    for (const Case& c : cases) {
+        rec.clear();
+        asker.choice = {};
+        asker.choice.path = dir.file(c.name);
+        asker.choice.type = c.type;
+        asker.choice.rangeFrames = c.range;
+        asker.choice.rangeFrom = -100;
+        asker.choice.rangeTo = 199;
+        asker.choice.skipBox = c.skip > 0;
+        asker.choice.skipCount = c.skip;
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(rec.texts().isEmpty()) << c.name << ": " << rec.texts().join('|').toStdString();
+
+        const videosave::SaveNames names = videosave::PlanNames(dir.file(c.name), c.type);
+        const QString saved = names.isSequence() ? names.sequenceFile(0, 4) : names.path;
+        CCfgFileInfo written;
+        ASSERT_TRUE(ReadSequenceConfigFile(names.companion("cfg"), written)) << c.name;
+        EXPECT_EQ(written.FrameRate, kRate / (c.skip + 1)) << c.name;
+        EXPECT_EQ(QFileInfo::exists(names.companion("au3")), c.skip == 0) << c.name;
+        if (c.type != SaveFormat::Jpegs) {
+            expectFrames(openVideo(saved), c.first, c.step, c.count, c.name);
+        } else {
+            CAVIView* jpeg = openVideo(saved);
+            ASSERT_TRUE(jpeg);
+            EXPECT_EQ(jpeg->frameCount(), c.count);
+            EXPECT_EQ(std::make_pair(jpeg->imageWidth(), jpeg->imageHeight()), std::make_pair(kWidth, kHeight));
+        }
+        if (!ffmpeg || c.type != SaveFormat::Avi)
+            continue;
+        QProcess probe;
+        probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames,width,height,r_frame_rate", "-of", "default=nw=1", saved});
+        probe.waitForFinished(60000);
+        const QString out = QString::fromLatin1(probe.readAllStandardOutput());
+        for (const QString& want : {QString("width=%1").arg(kWidth), QString("height=%1").arg(kHeight),
+                                    QString("r_frame_rate=%1/1").arg(kRate), QString("nb_read_frames=%1").arg(c.count)})
+            EXPECT_TRUE(out.contains(want)) << c.name << ": " << out.toStdString() << " lacks " << want.toStdString();
+        QStringList wanted;
+        for (int k = 0; k < c.count && !sourceSums.isEmpty(); ++k)
+            wanted << sourceSums.value(c.first + k * c.step);
+        EXPECT_EQ(frameChecksums(saved), wanted) << c.name;
+    }
+}

@@ -1,0 +1,462 @@
+// Saving a video through its document: the frames chosen, the companions beside them, and every
+// way a save can end early (cancel, a write failure, no room, a busy frame, the video's own file)
+// leaving the folder as it was.
+#include "platform/AviTestSupport.h"
+#include "VideoTestSupport.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "platform/io/BinaryFile.h"
+#include "video/CfgFile.h"
+#include "video/Dib.h"
+#include "video/JpegIO.h"
+#include "video/SavePlan.h"
+#include "video/SaveVideoAsker.h"
+#include "video/TiffFrame.h"
+#include "common/FakeFrameLink.h"
+#include "common/TestFiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr int kFrames = 20;
+constexpr int kWidth = 16, kHeight = 8;
+
+// Every byte of frame i.
+uint8_t frameValue(int i) { return uint8_t(i * 5 + 1); }
+
+struct FakeAsker : SaveVideoAsker {
+    SaveVideoChoice choice;
+    bool cancel = false;
+    std::vector<SaveVideoQuestion> asked;
+    int compressionAsked = 0;
+    std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion& q) override
+    {
+        asked.push_back(q);
+        return cancel ? std::nullopt : std::optional(choice);
+    }
+    std::optional<avi::AVICOMPRESSOPTIONS> askCompression(avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS& start) override
+    {
+        ++compressionAsked;
+        return start;
+    }
+};
+
+struct FakeData : ChannelDataLink {
+    bool fail = false;
+    std::vector<std::tuple<QString, int, int, int>> ranges;
+    QStringList wholes;
+    int dataFrames() const override { return kFrames; }
+    int scansPerFrame() const override { return 1; }
+    int totalScans() const override { return kFrames; }
+    int channelCount() const override { return 1; }
+    float sample(int, int) const override { return 0; }
+    bool writeFrameRangeText(const QString& path, int first, int last, int zero) const override
+    {
+        const_cast<FakeData*>(this)->ranges.emplace_back(path, first, last, zero);
+        return !fail;
+    }
+    bool writeText(const QString& path) const override
+    {
+        const_cast<FakeData*>(this)->wholes << path;
+        return !fail;
+    }
+};
+
+struct FakeSheet : SpreadsheetLink {
+    QStringList saved;
+    bool available() const override { return true; }
+    bool save(const QString& path) override
+    {
+        saved << path;
+        return true;
+    }
+};
+
+// File names of the folder and their contents.
+std::map<QString, QByteArray> folderState(const QString& folder)
+{
+    std::map<QString, QByteArray> state;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        state[f.fileName()] = f.isDir() ? QByteArray("<dir>") : readAll(f.filePath());
+    return state;
+}
+
+class VideoSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        addVideoTemplate<fw::ChildFrame>(docs, &link, {"avi", "bmp", "tif", "jpg"});
+        frame.resize(800, 600);
+        frame.show();
+        std::vector<avitest::Bytes> frames;
+        for (int i = 0; i < kFrames; ++i)
+            frames.emplace_back(size_t(kWidth * kHeight), frameValue(i));
+        ASSERT_EQ(avitest::writeAvi(dir.file("clip.avi"), kWidth, kHeight, 8, frames, 100, avitest::greyPalette()),
+                  avi::AVIERR_OK);
+        QDir().mkdir(dir.file("out"));
+        view = open(dir.file("clip.avi"));
+        ASSERT_TRUE(view);
+        doc = view->GetDocument();
+        doc->setSaveAsker(&asker);
+        view->setRecordedRate(300);
+    }
+    CAVIView* open(const QString& path)
+    {
+        fw::Document* d = docs.openDocumentFile(path);
+        QApplication::processEvents();
+        return d ? qobject_cast<CAVIView*>(d->views().value(0)) : nullptr;
+    }
+    void choose(const QString& name, SaveFormat type)
+    {
+        asker.choice = {};
+        asker.choice.path = out(name);
+        asker.choice.type = type;
+    }
+    QString out(const QString& name) const { return dir.file("out/" + name); }
+    // The first byte of every frame of a saved AVI.
+    std::vector<int> aviFrames(const QString& path)
+    {
+        std::vector<int> values;
+        for (const avitest::FrameRead& f : avitest::readAllFrames(path))
+            values.push_back(f.bits.empty() ? -1 : f.bits[0]);
+        return values;
+    }
+    std::vector<int> expected(int first, int last, int skip)
+    {
+        std::vector<int> v;
+        for (int i = first; i <= last; i += skip + 1)
+            v.push_back(frameValue(i));
+        return v;
+    }
+
+    TestDir dir;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+    FakeFrameLink link;
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    FakeAsker asker;
+    CAVIView* view = nullptr;
+    CAVIDoc* doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(VideoSaveTest, AviHoldsTheChosenFramesAndTheCompanionsFollow)
+{
+    view->SetZeroFrame(10);
+    struct Case {
+        bool range;
+        int from, to, skip;
+        int first, last;
+    };
+    const Case cases[] = {{false, 0, 0, 0, 0, kFrames - 1}, {true, -5, 4, 0, 5, 14}, {false, 0, 0, 2, 0, kFrames - 1}};
+    for (const Case& c : cases) {
+        const QString name = QString("v%1_%2.avi").arg(c.first).arg(c.skip);
+        choose(name, SaveFormat::Avi);
+        asker.choice.rangeFrames = c.range;
+        asker.choice.rangeFrom = c.from;
+        asker.choice.rangeTo = c.to;
+        asker.choice.skipBox = c.skip > 0;
+        asker.choice.skipCount = c.skip;
+        EXPECT_FALSE(doc->DoSave());
+        EXPECT_TRUE(rec.calls().empty()) << rec.lastText().toStdString();
+        EXPECT_EQ(aviFrames(out(name)), expected(c.first, c.last, c.skip)) << name.toStdString();
+        CCfgFileInfo cfg;
+        ASSERT_TRUE(ReadSequenceConfigFile(out(QString(name).replace(".avi", ".cfg")), cfg));
+        EXPECT_EQ(cfg.FrameRate, 300 / (c.skip + 1));
+        EXPECT_EQ(cfg.ZeroFrame, (10 - c.first) / (c.skip + 1));
+        // The data file goes only with every frame kept.
+        EXPECT_EQ(QFileInfo::exists(out(QString(name).replace(".avi", ".au3"))), c.skip == 0);
+        EXPECT_EQ(link.recentFiles.last(), out(name));
+        EXPECT_FALSE(link.processing);
+        EXPECT_FALSE(doc->isSaving());
+    }
+    // The dialog was shown the view's values; the document kept its own name.
+    EXPECT_EQ(asker.asked[0].title, "Save Video and Data");
+    EXPECT_EQ(asker.asked[0].fileName, "clip.avi");
+    EXPECT_EQ(asker.asked[0].rangeFrom, -10);
+    EXPECT_EQ(asker.asked[0].rangeTo, kFrames - 11);
+    EXPECT_EQ(asker.asked[0].frameCount, kFrames);
+    EXPECT_EQ(doc->pathName(), dir.file("clip.avi"));
+    EXPECT_TRUE(doc->rangeSaved);
+    EXPECT_EQ(doc->rangeStart, 5);
+}
+
+TEST_F(VideoSaveTest, SequencesOfEachTypeAreNumberedFromZeroWithTheirCompanions)
+{
+    link.answerNumber = [](const FakeFrameLink::NumberQuestion&) { return 90; };
+    for (SaveFormat type : {SaveFormat::Bitmaps, SaveFormat::Tiffs, SaveFormat::Jpegs}) {
+        const QString ext = videosave::PlanNames("x", type).extension;
+        choose("shot" + ext, type);
+        asker.choice.skipBox = true;
+        asker.choice.skipCount = 1;
+        EXPECT_FALSE(doc->DoSave());
+        EXPECT_TRUE(rec.calls().empty()) << rec.lastText().toStdString();
+        // 20 frames, every second: shot_00 .. shot_09, two digits as the text of 20 has.
+        QStringList names;
+        for (int k = 0; k < 10; ++k)
+            names << QString("shot_%1%2").arg(k, 2, 10, QChar('0')).arg(ext);
+        EXPECT_EQ(QDir(out("")).entryList({"shot_*" + ext}, QDir::Files), names);
+        EXPECT_EQ(link.recentFiles.last(), out("shot_00" + ext));
+        for (int k = 0; k < 10; ++k) {
+            const QString file = out(names[k]);
+            if (type == SaveFormat::Bitmaps) {
+                CDib dib;
+                BinaryFile f;
+                ASSERT_TRUE(f.open(file, BinaryFile::ReadOnly) && dib.Read(f));
+                EXPECT_EQ(dib.Bits()[0], frameValue(2 * k));
+            } else if (type == SaveFormat::Tiffs) {
+                TiffFrame tiff;
+                BitmapInfoHeader h;
+                std::vector<uint32_t> table;
+                ASSERT_TRUE(tiff.openFile(file));
+                ASSERT_EQ(tiff.readFormat(h, table), avi::AVIERR_OK);
+                std::vector<uint8_t> pixels(h.biSizeImage);
+                ASSERT_EQ(tiff.readPixels(h, pixels.data(), int64_t(pixels.size())), avi::AVIERR_OK);
+                EXPECT_EQ(pixels[0], frameValue(2 * k));
+            } else {
+                BitmapInfoHeader h;
+                ASSERT_TRUE(ReadJpegParams(file, h));
+                EXPECT_EQ(std::make_pair(h.biWidth, h.biHeight), std::make_pair(kWidth, kHeight));
+            }
+        }
+        EXPECT_TRUE(QFileInfo::exists(out("shot.cfg")));
+        EXPECT_FALSE(QFileInfo::exists(out("shot.au3")));
+    }
+    ASSERT_EQ(link.numberQuestions.size(), 1u);
+    EXPECT_EQ(link.numberQuestions[0].title, "JPEG Quality");
+    EXPECT_EQ(link.numberQuestions[0].prompt, "Select JPEG quality.\nNOTE: JPEG is a lossy image format.");
+    EXPECT_EQ(std::make_tuple(link.numberQuestions[0].minimum, link.numberQuestions[0].maximum,
+                              link.numberQuestions[0].value),
+              std::make_tuple(1, 100, 75));
+}
+
+TEST_F(VideoSaveTest, CancelOrFailureHalfWayLeavesTheOldFilesAndNothingElse)
+{
+    // An old AVI and an old sequence under the names saved to.
+    writeAll(out("v.avi"), "old video");
+    QStringList oldSequence;
+    for (int k = 0; k < 3; ++k) {
+        oldSequence << out(QString("s_%1.bmp").arg(k, 3, 10, QChar('0')));
+        writeAll(oldSequence.back(), "old frame");
+    }
+    const auto before = folderState(out(""));
+    const QString cancelled = "File save operation cancelled.";
+    struct Case {
+        const char* name;
+        SaveFormat type;
+        int cancelAtStep;  // -1: no cancel
+        int failAtFrame;   // -1: no failure
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"v.avi", SaveFormat::Avi, 10, -1, {cancelled}},
+        {"s.bmp", SaveFormat::Bitmaps, 10, -1, {cancelled}},
+        {"v.avi", SaveFormat::Avi, -1, 7, {"Error saving video to file " + out("v.avi")}},
+        {"s.bmp", SaveFormat::Bitmaps, -1, 7,
+         {"Error writing frame to file " + out("s_07.bmp"), "Error saving video to files " + out("s_*.bmp")}},
+        {"s.tif", SaveFormat::Tiffs, -1, 0,
+         {"Error opening file to write " + out("s_00.tif"), "Error saving video to files " + out("s_*.tif")}},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        link.steps.clear();
+        link.cancelAtStep = c.cancelAtStep;
+        choose(c.name, c.type);
+        asker.choice.oldSequenceFiles = oldSequence;
+        int written = 0;
+        doc->frameWriter = [&](const CDib& dib, const QString& path) {
+            if (written++ == c.failAtFrame)
+                return c.failAtFrame == 0 ? avi::AVIERR_FILEOPEN : avi::AVIERR_FILEWRITE;
+            return WriteSequenceFrame(SaveFormat::Bitmaps, dib, path, 75);
+        };
+        // The AVI writer stops at that frame as a full disk would stop it.
+        doc->aviSaver = [&](const QString& path, const avi::AVISAVECALLBACK& progress, avi::PAVISTREAM stream,
+                            const avi::AVICOMPRESSOPTIONS* options) {
+            int frames = 0;
+            const avi::HRESULT hr = avi::AVISave(
+                path, nullptr, [&](int percent) { return ++frames == c.failAtFrame ? 1 : progress(percent); }, 1,
+                stream, options);
+            return hr == avi::AVIERR_USERABORT && frames == c.failAtFrame ? avi::AVIERR_FILEWRITE : hr;
+        };
+        EXPECT_FALSE(doc->DoSave());
+        EXPECT_EQ(rec.texts(), c.texts) << c.name;
+        EXPECT_EQ(folderState(out("")), before) << c.name;
+        EXPECT_FALSE(doc->isSaving());
+        EXPECT_FALSE(link.processing);
+        EXPECT_TRUE(view->isEnabled());
+        if (c.cancelAtStep > 0)
+            EXPECT_EQ(int(link.steps.size()), c.cancelAtStep + 1) << c.name;
+    }
+    EXPECT_TRUE(link.recentFiles.isEmpty());
+}
+
+TEST_F(VideoSaveTest, RefusedBeforeAnythingIsWritten)
+{
+    const auto before = folderState(out(""));
+    QFile::link(dir.file("clip.avi"), out("link.avi"));
+    struct Case {
+        const char* name;
+        SaveFormat type;
+        qint64 freeKB;
+        bool busy;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        // Too little room: the frame's check says so; nothing is asked after it.
+        {"v.avi", SaveFormat::Avi, 0, false, {}},
+        {"s.bmp", SaveFormat::Bitmaps, 0, false, {}},
+        {"v.avi", SaveFormat::Avi, std::numeric_limits<qint64>::max(), true,
+         {"Please wait until previous task is finished."}},
+        {"s.tif", SaveFormat::Tiffs, std::numeric_limits<qint64>::max(), true,
+         {"Please wait until previous task is finished."}},
+        // The video's own file under another name.
+        {"link.avi", SaveFormat::Avi, std::numeric_limits<qint64>::max(), false,
+         {"Cannot save over current AVI. Select a different name."}},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        asker.compressionAsked = 0;
+        link.freeKB = c.freeKB;
+        link.processing = c.busy;
+        link.diskChecks.clear();
+        choose(c.name, c.type);
+        EXPECT_FALSE(doc->DoSave());
+        EXPECT_EQ(rec.texts(), c.texts) << c.name;
+        if (c.freeKB == 0) {
+            EXPECT_EQ(link.diskChecks.size(), 1u);
+            EXPECT_EQ(asker.compressionAsked, 0);
+        }
+        auto after = folderState(out(""));
+        after.erase("link.avi");
+        EXPECT_EQ(after, before) << c.name;
+    }
+    // Cancel in the dialog: nothing at all.
+    asker.cancel = true;
+    link.processing = false;
+    rec.clear();
+    EXPECT_FALSE(doc->DoSave());
+    EXPECT_TRUE(rec.calls().empty());
+}
+
+TEST_F(VideoSaveTest, AnOldSequenceGoesOnlyOnceTheNewOneIsComplete)
+{
+    for (int k = 0; k < 100; ++k)
+        writeAll(out(QString("shot_%1.bmp").arg(k, 3, 10, QChar('0'))), "old");
+    for (const char* other : {"shot_a.bmp", "shotx_001.bmp", "a1_000.bmp"})
+        writeAll(out(other), "other");
+    const auto before = folderState(out(""));
+    choose("shot.bmp", SaveFormat::Bitmaps);
+    asker.choice.oldSequenceFiles = videosave::ExistingSequenceFiles(out("shot_"), ".bmp");
+    ASSERT_EQ(asker.choice.oldSequenceFiles.size(), 100);
+    // Cancelled at the last frame: all hundred are still there.
+    link.cancelAtStep = kFrames - 1;
+    doc->DoSave();
+    EXPECT_EQ(folderState(out("")), before);
+
+    link.cancelAtStep = -1;
+    doc->DoSave();
+    QStringList expectedNames{"a1_000.bmp", "shot.au3", "shot.cfg"};
+    for (int k = 0; k < kFrames; ++k)
+        expectedNames << QString("shot_%1.bmp").arg(k, 2, 10, QChar('0'));
+    expectedNames << "shot_a.bmp" << "shotx_001.bmp";
+    expectedNames.sort();
+    EXPECT_EQ(QDir(out("")).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot), expectedNames);
+
+    // A '[' in the name is a character of it: a1_000.bmp stays.
+    choose("a[1].bmp", SaveFormat::Bitmaps);
+    asker.choice.oldSequenceFiles = videosave::ExistingSequenceFiles(out("a[1]_"), ".bmp");
+    doc->DoSave();
+    EXPECT_EQ(readAll(out("a1_000.bmp")), "other");
+    EXPECT_TRUE(QFileInfo::exists(out("a[1]_00.bmp")));
+    EXPECT_TRUE(QFileInfo::exists(out("a[1].cfg")));
+}
+
+TEST_F(VideoSaveTest, AnalogDataAndSpreadsheetGoOnlyWithEveryFrameKept)
+{
+    FakeData data;
+    FakeSheet sheet;
+    view->attachChannelData(&data);
+    view->attachSpreadsheet(&sheet);
+    view->SetZeroFrame(10);
+    struct Case {
+        bool range;
+        int skip;
+        bool fail;
+        QStringList texts;
+    };
+    const Case cases[] = {{true, 0, false, {}}, {false, 0, false, {}}, {false, 2, false, {}},
+                          {false, 0, true, {"Could not open data file"}}};
+    for (const Case& c : cases) {
+        rec.clear();
+        data.ranges.clear();
+        data.wholes.clear();
+        sheet.saved.clear();
+        data.fail = c.fail;
+        choose("d.avi", SaveFormat::Avi);
+        asker.choice.rangeFrames = c.range;
+        asker.choice.rangeFrom = -5;
+        asker.choice.rangeTo = 4;
+        asker.choice.skipBox = c.skip > 0;
+        asker.choice.skipCount = c.skip;
+        asker.choice.saveData = true;
+        asker.choice.saveSpreadsheet = true;
+        doc->DoSave();
+        EXPECT_EQ(rec.texts(), c.texts);
+        const bool kept = c.skip == 0;
+        EXPECT_EQ(data.ranges.size(), kept && c.range ? 1u : 0u);
+        if (!data.ranges.empty())
+            EXPECT_EQ(data.ranges[0], std::make_tuple(out("d.au2"), 5, 14, 10));
+        EXPECT_EQ(data.wholes, kept && !c.range ? QStringList{out("d.au2")} : QStringList());
+        EXPECT_EQ(sheet.saved, kept ? QStringList{out("d.xlsx")} : QStringList());
+    }
+    EXPECT_TRUE(asker.asked[0].dataAvailable);
+    EXPECT_TRUE(asker.asked[0].spreadsheetAvailable);
+    view->attachChannelData(nullptr);
+    view->attachSpreadsheet(nullptr);
+}
+
+TEST_F(VideoSaveTest, AutomaticSaveAnswersAndClosesItsOwnWindow)
+{
+    // Another video is active when the save ends: only the saved one's window closes.
+    ASSERT_TRUE(QFile::copy(dir.file("clip.avi"), dir.file("clip2.avi")));
+    CAVIView* other = open(dir.file("clip2.avi"));
+    ASSERT_TRUE(other && other != view);
+    QPointer<fw::ChildFrame> savedFrame = view->parentFrame();
+    QPointer<fw::ChildFrame> otherFrame = other->parentFrame();
+    ASSERT_TRUE(savedFrame && otherFrame);
+
+    link.freeKB = 0;
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("auto"), false, 0, 0, false, false), 2);
+    link.freeKB = std::numeric_limits<qint64>::max();
+    doc->aviSaver = [](const QString&, const avi::AVISAVECALLBACK&, avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS*) {
+        return avi::AVIERR_FILEWRITE;
+    };
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("auto"), false, 0, 0, false, false), 3);
+    EXPECT_TRUE(QDir(out("")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("seq"), true, 2, 5, true, false), 1);
+    EXPECT_EQ(QDir(out("")).entryList({"seq_*.bmp"}, QDir::Files), QStringList({"seq_0.bmp", "seq_1.bmp", "seq_2.bmp", "seq_3.bmp"}));
+    EXPECT_TRUE(QFileInfo::exists(out("seq.cfg")) && QFileInfo::exists(out("seq.au3")));
+    QApplication::processEvents();
+    EXPECT_TRUE(savedFrame);
+
+    doc->aviSaver = nullptr;
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("auto"), true, 3, 12, false, false), 1);
+    EXPECT_EQ(aviFrames(out("auto.avi")), expected(3, 12, 0));
+    EXPECT_TRUE(QFileInfo::exists(out("auto.cfg")) && QFileInfo::exists(out("auto.au3")));
+    EXPECT_EQ(link.recentFiles.last(), out("auto.avi"));
+    for (int i = 0; i < 5 && savedFrame; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(savedFrame);
+    EXPECT_TRUE(otherFrame);
+}

@@ -1,0 +1,404 @@
+// Saving a video: the interactive save behind Save and Save As, and the automatic save at the end
+// of a recording. Nothing is written before every question was answered and the disk has room;
+// the video is written under temporary names and takes its own names only when complete, and the
+// companions follow only then.
+#include "video/AVIDoc.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/PathHelpers.h"
+#include "video/AVIView.h"
+#include "video/ClrFile.h"
+#include "video/FrameCallbackStream.h"
+#include "video/SavePlan.h"
+#include "video/SaveVideoAsker.h"
+
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+using namespace avi;
+
+namespace {
+
+const QString kTavro = QStringLiteral("Tavro");
+
+void show(const QString& text, const QString& caption, fw::Prompt::Icon icon)
+{
+    fw::prompt().show(text, caption, fw::Prompt::Buttons::Ok, icon);
+}
+
+// The compression of every AVI save: stored frames unless the user picks a compressor.
+AVICOMPRESSOPTIONS defaultCompression()
+{
+    AVICOMPRESSOPTIONS o;
+    o.fccType = streamtypeVIDEO;
+    o.fccHandler = 0;
+    o.dwKeyFrameEvery = uint32_t(-1);
+    o.dwQuality = uint32_t(-1);
+    o.dwBytesPerSecond = 0;
+    o.dwInterleaveEvery = 1;
+    return o;
+}
+
+// An edit list of the saved frames of source, at the view's recorded rate when it has one.
+PAVISTREAM savedFramesStream(PAVISTREAM source, const FrameRange& range, int rate)
+{
+    PAVISTREAM edit = nullptr;
+    if (CreateEditableStream(&edit, nullptr) != AVIERR_OK || !edit)
+        return nullptr;
+    HRESULT hr = AVIERR_OK;
+    if (range.skip > 0) {
+        for (int k = 0; hr == AVIERR_OK && k < range.count(); ++k) {
+            int32_t pos = k, length = 1;
+            hr = EditStreamPaste(edit, &pos, &length, source, int32_t(range.sourceFrame(k)), 1);
+        }
+    } else {
+        int32_t pos = 0, length = range.last - range.first + 1;
+        hr = EditStreamPaste(edit, &pos, &length, source, range.first, length);
+    }
+    if (hr == AVIERR_OK && rate > 0) {
+        AVISTREAMINFO info;
+        if (AVIStreamInfo(edit, &info, int32_t(sizeof info)) == AVIERR_OK) {
+            info.dwScale = 1;
+            info.dwRate = uint32_t(rate);
+            hr = EditStreamSetInfo(edit, &info, int32_t(sizeof info));
+        }
+    }
+    if (hr != AVIERR_OK) {
+        AVIStreamRelease(edit);
+        return nullptr;
+    }
+    return edit;
+}
+
+// Sets the Bayer choice's colour output for the time of a save and puts the old one back after.
+class ColourOutputForSave {
+public:
+    ColourOutputForSave(CAVIView* view, bool offered) : m_view(view), m_offered(offered)
+    {
+        if (m_offered)
+            m_was = view->GetColorDisplay();
+    }
+    ~ColourOutputForSave()
+    {
+        if (m_offered && m_view->GetColorDisplay() != m_was) {
+            m_view->SetColorDisplay(m_was);
+            m_view->RedrawFrame();
+        }
+    }
+    void set(bool on)
+    {
+        if (m_offered && m_view->GetColorDisplay() != on) {
+            m_view->SetColorDisplay(on);
+            m_view->RedrawFrame();
+        }
+    }
+
+private:
+    CAVIView* m_view;
+    bool m_offered;
+    bool m_was = false;
+};
+
+// A range save numbers enciphered frames by their place in the saved file for its duration.
+class DecimationForSave {
+public:
+    DecimationForSave(PAVISTREAM stream, const FrameRange& range, bool rangeSave)
+        : m_stream(stream), m_on(rangeSave)
+    {
+        if (m_on)
+            SetFrameCallbackDecimation(m_stream, 1, range.first, range.skip);
+    }
+    ~DecimationForSave()
+    {
+        if (m_on)
+            SetFrameCallbackDecimation(m_stream, 0, 0, 0);
+    }
+
+private:
+    PAVISTREAM m_stream;
+    bool m_on;
+};
+
+// The document's own file would be written over or removed by this save.
+bool touchesDocument(const QString& documentPath, const videosave::SaveNames& names, const QStringList& old)
+{
+    if (videosave::SameFile(documentPath, names.path))
+        return true;
+    if (!names.isSequence())
+        return false;
+    for (const QString& file : old)
+        if (videosave::SameFile(documentPath, file))
+            return true;
+    return videosave::IsSequenceFile(GetFileNameFromPath(documentPath), GetFileNameFromPath(names.prefix),
+                                     names.extension) &&
+           videosave::SameFile(GetDirectoryFromPath(documentPath), GetDirectoryFromPath(names.prefix));
+}
+
+} // namespace
+
+bool videosave::ConfirmAviSize(int64_t estimate)
+{
+    if (estimate <= kAviSizeLimit)
+        return true;
+    show(QStringLiteral("Unable to save AVI.  The official Microsoft AVI file standard is limited to 2GB.\n"
+                        "Please save to an image sequence or save a sub-range of frames."),
+         QStringLiteral("Save Error"), fw::Prompt::Icon::Warning);
+    return fw::prompt().show(QStringLiteral("You may attempt to continue saving to an AVI file by using a compression "
+                                            "codec.\nWARNING: If the resulting file exceeds 2GB, your file may not be "
+                                            "playable.  Continue at your own risk.\nDo you wish to continue saving?"),
+                             kTavro, fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) == fw::Answer::Yes;
+}
+
+std::unique_ptr<SaveVideoAsker> MakeProgramSaveAsker(FrameLink& frame, QWidget* parent);
+
+CAVIView* CAVIDoc::saveView() const
+{
+    for (fw::View* v : views())
+        if (auto* view = qobject_cast<CAVIView*>(v); view && view->hasSource())
+            return view;
+    return nullptr;
+}
+
+bool CAVIDoc::DoSave(const QString&, bool)
+{
+    CAVIView* view = saveView();
+    FrameLink* link = view ? view->frameLink() : nullptr;
+    if (!view || !link)
+        return false;
+    std::unique_ptr<SaveVideoAsker> own;
+    SaveVideoAsker* asker = m_asker;
+    if (!asker) {
+        own = MakeProgramSaveAsker(*link, link->frameWindow());
+        asker = own.get();
+    }
+
+    SaveVideoQuestion q;
+    q.title = QStringLiteral("Save Video and Data");
+    q.filter = QStringLiteral(" (*.avi) AVI File|*.avi| (*.bmp) Bitmap Sequence|*.bmp| (*.tif) TIFF Sequence|*.tif| "
+                              "(*.jpg) JPEG Sequence|*.jpg||");
+    q.fileName = videosave::InitialSaveName(GetBaseTitle());
+    q.view = view;
+    q.bayerOffered = view->hasColorState();
+    q.bayerChecked = q.bayerOffered && !view->GetColorDisplay();
+    const int frames = view->frameCount();
+    const int zero = view->zeroFrame();
+    const std::optional<int> markStart = view->rangeStart(), markEnd = view->rangeEnd();
+    if (markStart && markEnd && *markEnd > *markStart) {
+        q.rangeFrom = *markStart - zero;
+        q.rangeTo = *markEnd - zero;
+    } else {
+        q.rangeFrom = -zero;
+        q.rangeTo = frames - 1 - zero;
+    }
+    q.skipCount = view->skip();
+    q.frameCount = frames;
+    q.dataAvailable = view->channelData() && view->channelData()->dataFrames() > 0;
+    q.spreadsheetAvailable = view->spreadsheet() && view->spreadsheet()->available();
+    const std::optional<SaveVideoChoice> chosen = asker->askSaveOptions(q);
+    if (!chosen)
+        return false;
+    const SaveVideoChoice& c = *chosen;
+
+    ColourOutputForSave colour(view, q.bayerOffered);
+    colour.set(!c.saveBayer);
+    const bool rawBayer = q.bayerOffered && c.saveBayer;
+
+    const videosave::SaveNames names = videosave::PlanNames(c.path, c.type);
+    if (touchesDocument(pathName(), names, c.oldSequenceFiles)) {
+        show(QStringLiteral("Cannot save over current AVI. Select a different name."), QStringLiteral("Save Error"),
+             fw::Prompt::Icon::None);
+        return false;
+    }
+
+    const int skip = c.skipBox ? std::max(c.skipCount, 0) : 0;
+    const FrameRange range = videosave::SavedFrames({c.rangeFrames, c.rangeFrom, c.rangeTo, skip}, zero, frames);
+    if (c.rangeFrames) {
+        rangeSaved = true;
+        rangeStart = range.first;
+    }
+    if (range.first < 0 || range.last >= frames || range.first > range.last) {
+        show(QStringLiteral("Start and end frame numbers out of range."), kTavro, fw::Prompt::Icon::Warning);
+        return false;
+    }
+
+    const int64_t estimate = view->EstimateSaveSize(int(c.type), range.count());
+    if (c.type == SaveFormat::Avi && !videosave::ConfirmAviSize(estimate))
+        return false;
+    // The disk that receives the files, not the current one.
+    if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(names.path), true))
+        return false;
+
+    PAVISTREAM source = view->readStream();
+    DecimationForSave decimation(source, range, c.rangeFrames);
+    const auto progress = [link](int percent) { return link->stepProcessing(percent); };
+    const QString busy = QStringLiteral("Please wait until previous task is finished.");
+    HRESULT hr = AVIERR_OK;
+    QString savedName = names.path;
+    if (names.isSequence()) {
+        if (!link->beginProcessing(QStringLiteral("Saving in Progress"), QStringLiteral("Please wait..."))) {
+            fw::prompt().message(busy);
+            return false;
+        }
+        setSaving(true);
+        SequenceExportJob job;
+        job.type = c.type;
+        job.prefix = names.prefix;
+        job.stream = source;
+        job.first = range.first;
+        job.last = range.last;
+        job.skip = skip;
+        job.progress = progress;
+        job.askQuality = [link] {
+            return link->askNumber(QStringLiteral("JPEG Quality"),
+                                   QStringLiteral("Select JPEG quality.\nNOTE: JPEG is a lossy image format."), 1, 100,
+                                   75);
+        };
+        job.writeFrame = frameWriter;
+        job.replaces = c.oldSequenceFiles;
+        hr = ExportImageSequence(job, &savedName);
+        setSaving(false);
+        link->endProcessing();
+    } else {
+        PAVISTREAM edit = savedFramesStream(source, range, view->recordedRate());
+        if (!edit) {
+            show(QStringLiteral("Error saving video to file ") + names.path, kTavro, fw::Prompt::Icon::Warning);
+            return false;
+        }
+        const std::optional<AVICOMPRESSOPTIONS> options = asker->askCompression(edit, defaultCompression());
+        if (!options) {
+            AVIStreamRelease(edit);
+            return false;
+        }
+        if (!link->beginProcessing(QStringLiteral("Saving in Progress"), QStringLiteral("Please wait..."))) {
+            AVIStreamRelease(edit);
+            fw::prompt().message(busy);
+            return false;
+        }
+        view->setEnabled(false);
+        setSaving(true);
+        const AVISAVECALLBACK callback = [link](int percent) { return link->stepProcessing(percent) ? 0 : 1; };
+        hr = aviSaver ? aviSaver(names.path, callback, edit, &*options)
+                      : AVISave(names.path, nullptr, callback, 1, edit, &*options);
+        AVIStreamRelease(edit);
+        link->endProcessing();
+        view->setEnabled(true);
+        setSaving(false);
+    }
+
+    if (hr != AVIERR_OK) {
+        if (hr == AVIERR_USERABORT)
+            show(QStringLiteral("File save operation cancelled."), kTavro, fw::Prompt::Icon::Information);
+        else
+            show((names.isSequence() ? QStringLiteral("Error saving video to files ")
+                                     : QStringLiteral("Error saving video to file ")) +
+                     names.pattern(),
+                 kTavro, fw::Prompt::Icon::Warning);
+        return false;
+    }
+
+    // Companions, only now that the video is complete.
+    if (skip == 0) {
+        view->StoreNotesEdits();
+        view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), {range.first, range.last, 0});
+    }
+    WriteConfigFile(view->recordForSave(), names.isSequence() ? names.base + names.extension : names.path,
+                    range.first, skip, view->saveBurstOffset());
+    if (rawBayer)
+        WriteClrFile(names.companion(QStringLiteral("clr")), view->GetMatrix(0));
+    link->addRecentFile(savedName);
+    if (skip == 0) {
+        ChannelDataLink* data = view->channelData();
+        if (c.saveData && data && data->dataFrames() > 0) {
+            const QString au2 = names.companion(QStringLiteral("au2"));
+            const bool written = c.rangeFrames ? data->writeFrameRangeText(au2, range.first, range.last, zero)
+                                               : data->writeText(au2);
+            if (!written)
+                show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
+        }
+        SpreadsheetLink* sheet = view->spreadsheet();
+        if (c.saveSpreadsheet && sheet && sheet->available()) {
+            const QString xlsx = names.companion(QStringLiteral("xlsx"));
+            link->addRecentFile(xlsx);
+            sheet->save(xlsx);
+        }
+    }
+    return false;
+}
+
+int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int to, bool asSequence, bool)
+{
+    CAVIView* view = saveView();
+    FrameLink* link = view ? view->frameLink() : nullptr;
+    if (!view || !link)
+        return 3;
+    const int zero = view->zeroFrame();
+    const FrameRange frames = videosave::AutoSaveFrames(range, from, to, zero, view->frameCount());
+    rangeSaved = range;
+    rangeStart = range ? frames.first - zero : 0;
+
+    const SaveFormat type = asSequence ? SaveFormat::Bitmaps : SaveFormat::Avi;
+    const int64_t estimate = view->EstimateSaveSize(int(type), frames.count());
+    if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(base), false))
+        return 2;
+
+    const bool processing =
+        link->beginProcessing(QStringLiteral("Saving in Progress"), QStringLiteral("Please wait..."));
+    const auto progress = [link](int percent) { return link->stepProcessing(percent); };
+    PAVISTREAM source = view->readStream();
+    setSaving(true);
+    HRESULT hr = AVIERR_OK;
+    QString videoPath;
+    if (asSequence) {
+        SequenceExportJob job;
+        job.type = SaveFormat::Bitmaps;
+        job.prefix = base.endsWith(QLatin1Char('_')) ? base : base + QLatin1Char('_');
+        job.stream = source;
+        job.first = frames.first;
+        job.last = frames.last;
+        job.progress = progress;
+        job.writeFrame = frameWriter;
+        hr = ExportImageSequence(job, &videoPath);
+    } else {
+        videoPath = base + QStringLiteral(".avi");
+        PAVISTREAM edit = savedFramesStream(source, frames, view->recordedRate());
+        const AVICOMPRESSOPTIONS options = defaultCompression();
+        const AVISAVECALLBACK callback = [link](int percent) { return link->stepProcessing(percent) ? 0 : 1; };
+        hr = !edit ? AVIERR_MEMORY
+                   : aviSaver ? aviSaver(videoPath, callback, edit, &options)
+                              : AVISave(videoPath, nullptr, callback, 1, edit, &options);
+        if (edit)
+            AVIStreamRelease(edit);
+    }
+    setSaving(false);
+    if (processing)
+        link->endProcessing();
+    if (hr != AVIERR_OK)
+        return 3;
+
+    // Companions are named from base, as the readers of the saved files look for them.
+    const QString named = base + (asSequence ? QStringLiteral(".bmp") : QStringLiteral(".avi"));
+    view->StoreNotesEdits();
+    view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), frames);
+    WriteConfigFile(view->recordForSave(), named, frames.first, 0, -1);
+    if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
+        WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0));
+    ChannelDataLink* data = view->channelData();
+    const bool hasData = data && data->dataFrames() > 0;
+    if (hasData && !data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first, frames.last, zero))
+        show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
+    if (!asSequence) {
+        link->addRecentFile(videoPath);
+        // This video's own window closes, whichever window is active by now.
+        if (fw::ChildFrame* frame = view->parentFrame())
+            QTimer::singleShot(0, frame, [frame] {
+                if (QMdiSubWindow* sub = frame->subWindow())
+                    sub->close();
+                else
+                    frame->close();
+            });
+    }
+    return 1;
+}

@@ -1,0 +1,175 @@
+#include "video/SequenceExport.h"
+
+#include "platform/avi/AviFile.h"
+#include "platform/framework/Prompt.h"
+#include "platform/io/BinaryFile.h"
+#include "shell/core/PathHelpers.h"
+#include "video/Dib.h"
+#include "video/JpegIO.h"
+#include "video/SavePlan.h"
+#include "video/TiffWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+
+using namespace avi;
+
+namespace {
+
+void warn(const QString& text)
+{
+    fw::prompt().show(text, QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+}
+
+struct GetterCloser {
+    void operator()(FrameGetter* g) const { AVIStreamGetFrameClose(g); }
+};
+
+size_t packedBytes(const void* packed)
+{
+    const BitmapInfoHeader h = BitmapInfoHeader::load(static_cast<const uint8_t*>(packed));
+    return size_t(dibformat::kInfoHeaderBytes) + size_t(h.biClrUsed) * dibformat::kColorEntryBytes +
+           size_t(dibformat::strideBytes(h.biWidth, h.biBitCount)) * size_t(std::abs(h.biHeight));
+}
+
+// 5-5-5 pixels as blue-green-red bytes, the way the TIFF writer expands them.
+bool expand555(const CDib& in, CDib& out)
+{
+    if (!out.Create(in.Width(), in.Height(), 24) || !out.CreateSection())
+        return false;
+    for (int y = 0; y < in.Height(); ++y) {
+        const uint8_t* s = in.Row(y);
+        uint8_t* d = out.Row(y);
+        for (int x = 0; x < in.Width(); ++x) {
+            const unsigned v = unsigned(s[2 * x]) | unsigned(s[2 * x + 1]) << 8;
+            d[3 * x] = uint8_t((v << 3) & 0xF8);
+            d[3 * x + 1] = uint8_t((v >> 2) & 0xF8);
+            d[3 * x + 2] = uint8_t((v >> 7) & 0xF8);
+        }
+    }
+    return true;
+}
+
+QString extensionOf(SaveFormat type)
+{
+    return videosave::PlanNames(QStringLiteral("x"), type).extension;
+}
+
+} // namespace
+
+HRESULT WriteSequenceFrame(SaveFormat type, const CDib& frame, const QString& path, int quality)
+{
+    switch (type) {
+    case SaveFormat::Bitmaps: {
+        BinaryFile file;
+        if (!file.open(path, BinaryFile::WriteNew))
+            return AVIERR_FILEOPEN;
+        if (!frame.Write(file))
+            return AVIERR_FILEWRITE;
+        try {
+            file.flush();
+        } catch (const FileError&) {
+            return AVIERR_FILEWRITE;
+        }
+        file.close();
+        return AVIERR_OK;
+    }
+    case SaveFormat::Tiffs:
+        return WriteTiffFrame(frame, path) ? AVIERR_OK : AVIERR_FILEWRITE;
+    case SaveFormat::Jpegs: {
+        if (frame.BitCount() == 16) {
+            CDib wide;
+            if (!expand555(frame, wide))
+                return AVIERR_FILEWRITE;
+            return WriteJpegImage(path, wide.Header(), wide.Bits(), quality) ? AVIERR_OK : AVIERR_FILEWRITE;
+        }
+        return WriteJpegImage(path, frame.Header(), frame.Bits(), quality) ? AVIERR_OK : AVIERR_FILEWRITE;
+    }
+    case SaveFormat::Avi:
+        break;
+    }
+    return AVIERR_FILEWRITE;
+}
+
+HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
+{
+    int quality = 75;
+    if (job.type == SaveFormat::Jpegs) {
+        const std::optional<int> asked = job.askQuality ? job.askQuality() : std::optional<int>(75);
+        if (!asked)
+            return AVIERR_USERABORT;
+        quality = *asked;
+    }
+    const int digits = job.digits > 0 ? job.digits : videosave::SequenceDigits(int64_t(job.last) - job.first + 1);
+    const int32_t length = job.stream ? AVIStreamLength(job.stream) : 0;
+    if (job.first < 0 || job.last < 0 || job.first >= length || job.last >= length) {
+        warn(QStringLiteral("Start and end frame numbers out of range."));
+        return AVIERR_BADPARAM;
+    }
+    std::unique_ptr<FrameGetter, GetterCloser> getter(AVIStreamGetFrameOpen(job.stream, nullptr));
+    if (!getter) {
+        warn(QStringLiteral("Could not open AVI stream to save to file."));
+        return AVIERR_BADHANDLE;
+    }
+
+    videosave::SaveNames names;
+    names.type = job.type;
+    names.prefix = job.prefix;
+    names.extension = extensionOf(job.type);
+    const QString folder = GetDirectoryFromPath(job.prefix);
+    // The new files wait here until the last one is written; the folder goes with them on failure.
+    QTemporaryDir staging((folder.isEmpty() ? QStringLiteral(".") : folder) + QStringLiteral("/.tavro-save-XXXXXX"));
+    if (!staging.isValid()) {
+        warn(QStringLiteral("Error opening file to write ") + names.sequenceFile(0, digits));
+        return AVIERR_FILEOPEN;
+    }
+
+    const int step = std::max(job.skip, 0) + 1;
+    const int64_t span = std::max<int64_t>(int64_t(job.last) - job.first, 1);
+    std::vector<std::pair<QString, QString>> made;  // staged name, final name
+    CDib dib;
+    int k = 0;
+    for (int64_t frame = job.first; frame <= job.last; frame += step, ++k) {
+        const void* packed = AVIStreamGetFrame(getter.get(), int32_t(frame));
+        if (!packed || !dib.AttachPackedDIB(packed, packedBytes(packed))) {
+            warn(QStringLiteral("Error reading from AVI stream while saving."));
+            return AVIERR_BADHANDLE;
+        }
+        const QString name = names.sequenceFile(k, digits);
+        if (k == 0 && firstName)
+            *firstName = name;
+        const QString staged = staging.filePath(GetFileNameFromPath(name));
+        const HRESULT hr = job.writeFrame ? job.writeFrame(dib, staged) : WriteSequenceFrame(job.type, dib, staged, quality);
+        if (hr == AVIERR_FILEOPEN) {
+            warn(QStringLiteral("Error opening file to write ") + name);
+            return AVIERR_FILEOPEN;
+        }
+        if (hr != AVIERR_OK) {
+            warn(QStringLiteral("Error writing frame to file ") + name);
+            return AVIERR_FILEWRITE;
+        }
+        made.emplace_back(staged, name);
+        if (job.progress && !job.progress(int((frame - job.first) * 100 / span)))
+            return AVIERR_USERABORT;
+    }
+
+    // Every frame is written: the new files take their names (replacing any file of that name in
+    // one step), then the rest of the old sequence goes.
+    std::set<QString> newNames;
+    for (const auto& [staged, name] : made) {
+        if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(name).constData()) != 0) {
+            warn(QStringLiteral("Error writing frame to file ") + name);
+            return AVIERR_FILEWRITE;
+        }
+        newNames.insert(QDir::cleanPath(name));
+    }
+    for (const QString& old : job.replaces)
+        if (!newNames.count(QDir::cleanPath(old)))
+            QFile::remove(old);
+    return AVIERR_OK;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A video's frames written as numbered image files (BMP, TIFF or JPEG). The files are made under
+// temporary names in a hidden folder beside them and moved in only after the last frame was
+// written; only then do the files of an older sequence they replace go. A cancel or a failure
+// leaves the folder as it was.
+#include "platform/avi/AviStream.h"
+#include "video/AVIViewState.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class CDib;
+
+// Writes one frame to path: AVIERR_OK, AVIERR_FILEOPEN when the file cannot be made, or
+// AVIERR_FILEWRITE when writing failed.
+using SequenceFrameWriter = std::function<avi::HRESULT(const CDib& frame, const QString& path)>;
+// The writer of a type (JPEG at quality 1..100).
+avi::HRESULT WriteSequenceFrame(SaveFormat type, const CDib& frame, const QString& path, int quality);
+
+struct SequenceExportJob {
+    SaveFormat type = SaveFormat::Bitmaps;
+    QString prefix;  // files are prefix + frame number + extension
+    avi::PAVISTREAM stream = nullptr;
+    int first = 0;
+    int last = 0;
+    int skip = 0;
+    int digits = 0;  // 0 or below: as many as the decimal text of last - first + 1 has
+    // After each frame, with the percentage done; false stops with AVIERR_USERABORT.
+    std::function<bool(int percent)> progress;
+    // JPEG only: the quality, none on Cancel (AVIERR_USERABORT).
+    std::function<std::optional<int>()> askQuality;
+    // Empty: the type's own writer.
+    SequenceFrameWriter writeFrame;
+    // Files of an older sequence, removed once the new files are in (those the new ones replaced
+    // by name excepted).
+    QStringList replaces;
+};
+
+// 0 or an AVI error code; every failure but a cancel is reported with its message. firstName gets
+// the first file's name once it is known.
+avi::HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName = nullptr);

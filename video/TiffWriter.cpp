@@ -1,0 +1,131 @@
+#include "video/TiffWriter.h"
+
+#include "video/Dib.h"
+
+#include <QFile>
+#include <tiffio.h>
+
+#include <vector>
+
+namespace {
+
+struct TiffCloser {
+    TIFF* tif;
+    ~TiffCloser()
+    {
+        if (tif)
+            TIFFClose(tif);
+    }
+};
+
+// Entry i is grey level i for every entry the table has.
+bool isIdentityRamp(const QRgb* table, int entries)
+{
+    for (int i = 0; i < entries; ++i)
+        if (qRed(table[i]) != i || qGreen(table[i]) != i || qBlue(table[i]) != i)
+            return false;
+    return true;
+}
+
+bool writeTiff(const CDib& dib, const QString& fileName)
+{
+    const int bits = dib.BitCount();
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    TiffCloser file{TIFFOpen(QFile::encodeName(fileName).constData(), "w")};
+    TIFF* tif = file.tif;
+    if (!tif)
+        return false;
+    const int width = dib.Width();
+    const int height = dib.Height();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+
+    int samples = 3;
+    if (bits == 8) {
+        samples = 1;
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        const int entries = std::min(dib.ColorCount(), 256);
+        if (entries > 0 && !isIdentityRamp(dib.ColorTable(), entries)) {
+            // libtiff wants all 2^8 entries; the ones the table lacks stay black.
+            std::vector<uint16_t> red(256, 0), green(256, 0), blue(256, 0);
+            for (int i = 0; i < entries; ++i) {
+                red[size_t(i)] = uint16_t(qRed(dib.ColorTable()[i]) * 257);
+                green[size_t(i)] = uint16_t(qGreen(dib.ColorTable()[i]) * 257);
+                blue[size_t(i)] = uint16_t(qBlue(dib.ColorTable()[i]) * 257);
+            }
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+            TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+        } else {
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        }
+    } else {
+        samples = bits == 32 ? 4 : 3;
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        if (bits == 32) {
+            const uint16_t extra = EXTRASAMPLE_UNSPECIFIED;
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+        }
+    }
+
+    std::vector<uint8_t> row(size_t(width) * size_t(samples));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = dib.Row(height - 1 - y);
+        if (!in)
+            return false;
+        switch (bits) {
+        case 8:
+            std::copy(in, in + width, row.begin());
+            break;
+        case 16:
+            for (int x = 0; x < width; ++x) {
+                const unsigned v = unsigned(in[2 * x]) | unsigned(in[2 * x + 1]) << 8;
+                row[3 * size_t(x)] = uint8_t((v >> 7) & 0xF8);
+                row[3 * size_t(x) + 1] = uint8_t((v >> 2) & 0xF8);
+                row[3 * size_t(x) + 2] = uint8_t((v << 3) & 0xF8);
+            }
+            break;
+        default:
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = in + size_t(x) * size_t(samples);
+                uint8_t* q = row.data() + size_t(x) * size_t(samples);
+                q[0] = p[2];
+                q[1] = p[1];
+                q[2] = p[0];
+                if (samples == 4)
+                    q[3] = p[3];
+            }
+            break;
+        }
+        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
+            return false;
+    }
+    if (!TIFFFlush(tif))
+        return false;
+    file.tif = nullptr;
+    TIFFClose(tif);
+    return true;
+}
+
+} // namespace
+
+int WriteTiffFrame(const CDib& dib, const QString& fileName)
+{
+    const int bits = dib.BitCount();
+    if (dib.IsEmpty() || !dib.HasBits() || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return 0;
+    if (writeTiff(dib, fileName))
+        return 1;
+    QFile::remove(fileName);
+    return 0;
+}
