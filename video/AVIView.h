@@ -190,9 +190,8 @@ public:
     // The spreadsheet analysis of the video, saved with it; none without one.
     SpreadsheetLink* spreadsheet() const { return m_spreadsheet; }
     void attachSpreadsheet(SpreadsheetLink* sheet) { m_spreadsheet = sheet; }
-    // What a save reads: the stream every frame of the view comes through, the data file's parts,
-    // the record of the view's values and the burst offset it is written with.
-    avi::PAVISTREAM readStream() const { return m_read; }
+    // What a save reads besides the read stream: the data file's parts, the record of the view's
+    // values and the burst offset it is written with.
     BinaryDataFile& binaryData() { return m_data; }
     CCfgFileInfo recordForSave() const;
     int saveBurstOffset() const { return m_state.burstFrames > 0 ? m_state.burstOffset : -1; }
