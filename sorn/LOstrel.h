@@ -142,6 +142,7 @@ private:
     bool busy() const { return m_triggered && !m_processed; }
     int sensorModeFromWindow() const;
     int rowFactorFor(int rate, int sensorMode) const;
+    int shutterValue(int period, int percent) const;  // sensor register 4 for a setting
     int frameUnit() const;  // pixels per frame / 10 of the sensor mode
     void buildGammaTable();
 

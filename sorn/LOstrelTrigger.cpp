@@ -460,6 +460,12 @@ int LOstrel::getMaxRecordRate(_VANTRecordSpeed* rate) const
     return VANT_OK;
 }
 
+int LOstrel::shutterValue(int period, int percent) const
+{
+    const int height = m_bottom - m_top + 1;
+    return percent == 99 ? period : std::clamp(period - (height / percent) * m_rowFactor, 2, 4095) + 1;
+}
+
 int LOstrel::setShutter(int percent)
 {
     if (!m_connected)
@@ -470,9 +476,7 @@ int LOstrel::setShutter(int percent)
     std::uint32_t period = 0;
     if (int r = readRegister(62, period))
         return r;
-    const int height = m_bottom - m_top + 1;
-    int value = percent == 99 ? int(period) : std::clamp(int(period) - (height / percent) * m_rowFactor, 2, 4095) + 1;
-    if (int r = writeSensorRegister(4, static_cast<unsigned short>(value)))
+    if (int r = writeSensorRegister(4, static_cast<unsigned short>(shutterValue(int(period), percent))))
         return r;
     m_shutter = percent;
     return VANT_OK;
@@ -498,6 +502,11 @@ int LOstrel::getShutter(_VANTShutterPercent* percent)
         const int base = m_sensorMode == 0 ? 4000 : m_sensorMode == 3 ? 1000 : 2000;
         const int rows = (int(period) - int(open)) / std::max(1, int(rate) / base);
         result = rows > 0 ? int(m_bottom - m_top + 1) / rows : 0;
+        // The division above loses what the setting's own division dropped, so 20 could come back
+        // as 21: a value this library writes for a setting reads back as that setting.
+        for (int s : {1, 2, 3, 4, 5, 10, 20})
+            if (shutterValue(int(period), s) == int(open))
+                result = s;
     }
     m_shutter = result;
     *percent = static_cast<_VANTShutterPercent>(result);

@@ -54,6 +54,7 @@ public:
     virtual void faultAnswers(int camera, AnswerFault fault, int skip, int count) = 0;
     virtual void failGrabs(int camera, int count) = 0;
     virtual void unplug(int camera) = 0;  // the device drops off the link for good
+    virtual void unplugAfterGrabs(int camera, int grabs) = 0;  // after that many good grabs
 
     // Every command, answer, extension write and grab, one line each.
     virtual std::vector<std::string> transcript(int camera) const = 0;

@@ -493,7 +493,6 @@ void EmulatedCamera::stopRecording()
     if (!m_recording)
         return;
     m_recording = false;
-    m_pending.reset();
     evaluateSignals();
 }
 
@@ -589,9 +588,11 @@ void EmulatedCamera::setExternalInput(bool high)
 
 void EmulatedCamera::pulseExternalInput()
 {
+    // Away from its resting level and back: an active-low trigger rests high.
     log("external input pulse");
-    setExternalInput(true);
-    setExternalInput(false);
+    bool rest = m_input0;
+    setExternalInput(!rest);
+    setExternalInput(rest);
 }
 
 void EmulatedCamera::raiseInterrupt(int times)
@@ -644,6 +645,8 @@ ipx::Result EmulatedCamera::grab(std::uint8_t* buffer, std::size_t size)
     putLe32(buffer, *m_pending);
     log("grab frame " + (*m_pending == kNeverWritten ? std::string("none written") : std::to_string(*m_pending)));
     m_pending.reset();
+    if (m_unplugAfterGrabs > 0 && --m_unplugAfterGrabs == 0)
+        unplug();
     return ipx::kOk;
 }
 

@@ -63,6 +63,7 @@ public:
     void refuseCommands(int skip, int count) { m_refuseSkip = skip; m_refuseCount = count; }
     void faultAnswers(AnswerFault fault, int skip, int count);
     void failGrabs(int count) { m_failGrabs = count; }
+    void unplugAfterGrabs(int grabs) { m_unplugAfterGrabs = grabs; }
     std::vector<std::string>& transcript() { return m_transcript; }
     int readRegister(int reg) const;
     void storeRegister(int reg, int value);
@@ -141,6 +142,7 @@ private:
     int m_answerSkip = 0;
     int m_answerCount = 0;
     int m_failGrabs = 0;
+    int m_unplugAfterGrabs = -1;
     std::uint32_t m_noise = 0x2545F491u;
 
     std::vector<std::string> m_transcript;

@@ -329,6 +329,7 @@ void EmulatedNetwork::refuseCommands(int camera, int skip, int count) { SORNCAM_
 void EmulatedNetwork::faultAnswers(int camera, AnswerFault fault, int skip, int count) { SORNCAM_LOCKED(at(camera).faultAnswers(fault, skip, count)); }
 void EmulatedNetwork::failGrabs(int camera, int count) { SORNCAM_LOCKED(at(camera).failGrabs(count)); }
 void EmulatedNetwork::unplug(int camera) { SORNCAM_LOCKED(at(camera).unplug()); }
+void EmulatedNetwork::unplugAfterGrabs(int camera, int grabs) { SORNCAM_LOCKED(at(camera).unplugAfterGrabs(grabs)); }
 void EmulatedNetwork::clearTranscript(int camera) { SORNCAM_LOCKED(at(camera).transcript().clear()); }
 void EmulatedNetwork::setUserRegister(int camera, int reg, int value) { SORNCAM_LOCKED(at(camera).storeRegister(reg, value)); }
 

@@ -46,6 +46,7 @@ public:
     void faultAnswers(int camera, AnswerFault fault, int skip, int count) override;
     void failGrabs(int camera, int count) override;
     void unplug(int camera) override;
+    void unplugAfterGrabs(int camera, int grabs) override;
     std::vector<std::string> transcript(int camera) const override;
     void clearTranscript(int camera) override;
     int userRegister(int camera, int reg) const override;

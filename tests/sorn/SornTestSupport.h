@@ -74,3 +74,28 @@ protected:
         return frame[0] | (frame[1] << 8) | (frame[2] << 16) | (std::uint32_t(frame[3]) << 24);
     }
 };
+
+// A camera recording into its ring on virtual time (4 ms a frame in the default window).
+class RecordingTest : public SornTest {
+protected:
+    sorn::Event triggered{false};
+
+    void record(std::int64_t frames, std::int64_t periodMs = 4) { emu.advanceMs(frames * periodMs); }
+
+    // Advances until the next frame written has this number since the record start.
+    void recordUntilNext(std::int64_t stamp, std::int64_t periodMs = 4)
+    {
+        record(stamp - emu.framesRecorded(0), periodMs);
+    }
+
+    // Armed, then the external input after `before` frames; processed after the post-trigger ones.
+    void armAndTrigger(std::int64_t before, std::int64_t after, std::int64_t periodMs = 4)
+    {
+        ASSERT_EQ(VANTSetTriggerSync(&triggered), VANT_OK);
+        ASSERT_EQ(VANTSetCameraMode(VANT_MODE_ARMED), VANT_OK);
+        recordUntilNext(before, periodMs);
+        emu.pulseExternalInput(0);
+        record(std::max<std::int64_t>(after, 1), periodMs);
+        ASSERT_TRUE(triggered.wait(5000));
+    }
+};
