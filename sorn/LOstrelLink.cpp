@@ -661,7 +661,7 @@ int LOstrel::disconnect()
     Lock lock(m_linkMutex);
     int result = VANT_OK;
     std::uint32_t control = 0;
-    if (m_connected && m_processed && readRegister(15, control) == VANT_OK && !(control & 1)) {
+    if (m_connected && m_processed && (result = readRegister(15, control)) == VANT_OK && !(control & 1)) {
         // Leave the camera showing the recording's last frame.
         int first = 0, last = 0, total = 0;
         result = getMovieSize(&first, &last, &total);
