@@ -182,6 +182,7 @@ private:
     sorn::Event* m_triggerSync = nullptr;
     sorn::Event m_internalEvent{true};
     sorn::Event m_processedEvent{true};  // set with the processed flag, for waiters
+    sorn::Event m_passEvent{false};      // the trigger thread finished a pass
     std::atomic<bool> m_threadExit{false};
     std::thread m_triggerThread;
 

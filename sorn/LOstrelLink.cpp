@@ -636,9 +636,12 @@ int LOstrel::connectSteps(const char* ipAddress, const char* adapterId)
         return VANT_OK;
     // The camera took a trigger while no host was linked: handle it as if its interrupt came now.
     drainStream();
+    // A pass of the trigger thread that ended unprocessed will not be repeated: no use waiting on.
+    m_passEvent.reset();
     triggerCallback();
     for (int wait = 0; wait < kPendingTriggerWaits && !m_processed; ++wait)
-        m_processedEvent.wait(100);
+        if (m_passEvent.wait(100) && !m_processed)
+            break;
     return m_processed ? VANT_OK : VANT_ERR_TIMEOUT;
 }
 

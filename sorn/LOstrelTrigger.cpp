@@ -301,6 +301,7 @@ void LOstrel::triggerThreadProc()
             }
         }
         m_internalEvent.reset();
+        m_passEvent.set();
     }
 }
 

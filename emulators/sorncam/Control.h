@@ -53,6 +53,9 @@ public:
     virtual void refuseCommands(int camera, int skip, int count) = 0;
     virtual void faultAnswers(int camera, AnswerFault fault, int skip, int count) = 0;
     virtual void failGrabs(int camera, int count) = 0;
+    // Every answer byte from here on comes from this script, whatever was asked; once it runs out
+    // the camera answers nothing.
+    virtual void scriptAnswers(int camera, const std::vector<std::uint8_t>& bytes) = 0;
     virtual void unplug(int camera) = 0;  // the device drops off the link for good
     virtual void unplugAfterGrabs(int camera, int grabs) = 0;  // after that many good grabs
 

@@ -315,6 +315,13 @@ ipx::Result EmulatedCamera::receiveAnswer(int port, std::uint8_t* buffer, std::s
         buffer[i] = m_answers.front();
         m_answers.pop_front();
     }
+    if (m_scripted) {
+        available = std::min(available, m_script.size());
+        for (std::size_t i = 0; i < available; ++i) {
+            buffer[i] = m_script.front();
+            m_script.pop_front();
+        }
+    }
     if (fault == AnswerFault::Garbage) {
         for (std::size_t i = 0; i < available; ++i) {
             m_noise ^= m_noise << 13;

@@ -63,6 +63,11 @@ public:
     void refuseCommands(int skip, int count) { m_refuseSkip = skip; m_refuseCount = count; }
     void faultAnswers(AnswerFault fault, int skip, int count);
     void failGrabs(int count) { m_failGrabs = count; }
+    void scriptAnswers(const std::vector<std::uint8_t>& bytes)
+    {
+        m_script.assign(bytes.begin(), bytes.end());
+        m_scripted = true;
+    }
     void unplugAfterGrabs(int grabs) { m_unplugAfterGrabs = grabs; }
     std::vector<std::string>& transcript() { return m_transcript; }
     int readRegister(int reg) const;
@@ -142,6 +147,8 @@ private:
     int m_answerSkip = 0;
     int m_answerCount = 0;
     int m_failGrabs = 0;
+    bool m_scripted = false;
+    std::deque<std::uint8_t> m_script;
     int m_unplugAfterGrabs = -1;
     std::uint32_t m_noise = 0x2545F491u;
 

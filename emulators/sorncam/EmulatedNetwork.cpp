@@ -328,6 +328,7 @@ void EmulatedNetwork::raiseInterrupt(int camera, int times) { SORNCAM_LOCKED(at(
 void EmulatedNetwork::refuseCommands(int camera, int skip, int count) { SORNCAM_LOCKED(at(camera).refuseCommands(skip, count)); }
 void EmulatedNetwork::faultAnswers(int camera, AnswerFault fault, int skip, int count) { SORNCAM_LOCKED(at(camera).faultAnswers(fault, skip, count)); }
 void EmulatedNetwork::failGrabs(int camera, int count) { SORNCAM_LOCKED(at(camera).failGrabs(count)); }
+void EmulatedNetwork::scriptAnswers(int camera, const std::vector<std::uint8_t>& bytes) { SORNCAM_LOCKED(at(camera).scriptAnswers(bytes)); }
 void EmulatedNetwork::unplug(int camera) { SORNCAM_LOCKED(at(camera).unplug()); }
 void EmulatedNetwork::unplugAfterGrabs(int camera, int grabs) { SORNCAM_LOCKED(at(camera).unplugAfterGrabs(grabs)); }
 void EmulatedNetwork::clearTranscript(int camera) { SORNCAM_LOCKED(at(camera).transcript().clear()); }

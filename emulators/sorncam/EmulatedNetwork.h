@@ -45,6 +45,7 @@ public:
     void refuseCommands(int camera, int skip, int count) override;
     void faultAnswers(int camera, AnswerFault fault, int skip, int count) override;
     void failGrabs(int camera, int count) override;
+    void scriptAnswers(int camera, const std::vector<std::uint8_t>& bytes) override;
     void unplug(int camera) override;
     void unplugAfterGrabs(int camera, int grabs) override;
     std::vector<std::string> transcript(int camera) const override;
