@@ -140,6 +140,16 @@ private:
     void stopTriggerThread();
     void drainStream();
     bool busy() const { return m_triggered && !m_processed; }
+    // The common refusals, in this order: -1 without a camera, -14 while a trigger is being
+    // processed (where that counts), -3 for a null output.
+    int guard(const void* out, bool refuseWhenBusy = false) const
+    {
+        if (!m_connected)
+            return VANT_ERR_NOT_CONNECTED;
+        if (refuseWhenBusy && busy())
+            return VANT_ERR_BUSY;
+        return out ? VANT_OK : VANT_ERR_BAD_ARGUMENT;
+    }
     int sensorModeFromWindow() const;
     int rowFactorFor(int rate, int sensorMode) const;
     int shutterValue(int period, int percent) const;  // sensor register 4 for a setting

@@ -248,10 +248,8 @@ int LOstrel::eepromWritePageRetried(const unsigned char* bytes, unsigned int add
 
 int LOstrel::getDeviceAttributes(_VANTModelConfig* config)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!config)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(config))
+        return r;
     unsigned char page[kPage] = {};
     for (int w = 0; w < 5; ++w)
         putLe32(page + 4 * w, config->words[w]);
@@ -263,10 +261,8 @@ int LOstrel::getDeviceAttributes(_VANTModelConfig* config)
 
 int LOstrel::writeCameraConfigToEEPROM(const _VANTModelConfig* config)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!config)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(config))
+        return r;
     unsigned char page[kPage] = {};
     for (int w = 0; w < 5; ++w)
         putLe32(page + 4 * w, config->words[w]);
@@ -303,10 +299,8 @@ int LOstrel::getModelName(char* buffer, int size)
 
 int LOstrel::getFirmwareVersion(unsigned char* version)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!version)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(version))
+        return r;
     unsigned int length = 0;
     return readUserRegister(0, version, &length);
 }
@@ -402,10 +396,8 @@ void LOstrel::buildGammaTable()
 
 int LOstrel::readCameraSettings(_VANTCameraSettings* settings)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!settings)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(settings))
+        return r;
     Lock lock(m_colourMutex);
     unsigned char image[5 * kPage] = {};
     for (int page = 0; page < 5; ++page)

@@ -27,10 +27,8 @@ constexpr int kDrainRounds = 4096;
 
 int LOstrel::getMaxFrameCount(std::int64_t* count)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!count)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(count))
+        return r;
     std::uint32_t code = 0;
     if (int r = readRegister(14, code)) {
         *count = 0;
@@ -92,10 +90,8 @@ int LOstrel::getMovieSize(int* first, int* last, int* total)
 
 int LOstrel::getFrame(long frame, unsigned char* buffer)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!buffer)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(buffer))
+        return r;
     Lock lock(m_readoutMutex);
     sleepMs(1);  // the camera's pause between readouts
     std::int64_t n = 0;

@@ -82,12 +82,8 @@ int LOstrel::setCameraMode(int mode)
 
 int LOstrel::getCameraMode(_VANTMode* mode)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (busy())
-        return VANT_ERR_BUSY;
-    if (!mode)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(mode, true))
+        return r;
     Lock lock(m_modeMutex);
     std::uint32_t control = 0;
     int r = readRegister(15, control);
@@ -307,10 +303,8 @@ void LOstrel::triggerThreadProc()
 
 int LOstrel::isTriggerProcessed(_VANTTriggerState* state) const
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!state)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(state))
+        return r;
     *state = !m_triggered ? VANT_NOT_TRIGGERED : m_processed ? VANT_TRIGGER_PROCESSED : VANT_TRIGGER_PROCESSING;
     return VANT_OK;
 }
@@ -374,10 +368,8 @@ int LOstrel::setImageFormat(int format)
 
 int LOstrel::getImageFormat(_VANTImageFormat* format) const
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!format)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(format))
+        return r;
     *format = static_cast<_VANTImageFormat>(m_sensorMode);
     return VANT_OK;
 }
@@ -424,10 +416,8 @@ int LOstrel::setRecordRate(int rate)
 
 int LOstrel::getRecordRate(_VANTRecordSpeed* rate)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!rate)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(rate))
+        return r;
     Lock lock(m_rateMutex);
     std::uint32_t period = 0;
     if (int r = readRegister(62, period))
@@ -452,10 +442,8 @@ int LOstrel::getRecordRate(_VANTRecordSpeed* rate)
 
 int LOstrel::getMaxRecordRate(_VANTRecordSpeed* rate) const
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!rate)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(rate))
+        return r;
     const unsigned rateClass = (m_model[1] >> 5) & 3;
     *rate = rateClass == 1 ? VANT_RATE_2000US : rateClass == 2 ? VANT_RATE_1000US : VANT_RATE_4000US;
     return VANT_OK;
@@ -485,10 +473,8 @@ int LOstrel::setShutter(int percent)
 
 int LOstrel::getShutter(_VANTShutterPercent* percent)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!percent)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(percent))
+        return r;
     Lock lock(m_shutterMutex);
     _VANTRecordSpeed rate;
     if (int r = getRecordRate(&rate))
@@ -545,12 +531,8 @@ int LOstrel::setSyncMode(int mode)
 
 int LOstrel::getSyncMode(_VANTSyncMode* mode)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (busy())
-        return VANT_ERR_BUSY;
-    if (!mode)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(mode, true))
+        return r;
     Lock lock(m_syncMutex);
     std::uint32_t control = 0;
     if (int r = readRegister(15, control))
@@ -570,12 +552,8 @@ int LOstrel::setSlaveExposureTime(unsigned short value)
 
 int LOstrel::getSlaveExposureTime(unsigned short* value)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (busy())
-        return VANT_ERR_BUSY;
-    if (!value)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(value, true))
+        return r;
     std::uint32_t v = 0;
     int r = readRegister(34, v);
     *value = static_cast<unsigned short>(v);
@@ -599,10 +577,8 @@ int LOstrel::setTriggerPosition(int position)
 
 int LOstrel::getTriggerPosition(_VANTTriggerPosition* position) const
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!position)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(position))
+        return r;
     *position = static_cast<_VANTTriggerPosition>(m_triggerPosition);
     return VANT_OK;
 }
@@ -644,10 +620,8 @@ int LOstrel::setTriggerDelay(unsigned int frames)
 
 int LOstrel::getTriggerDelay(unsigned int* frames)
 {
-    if (!m_connected)
-        return VANT_ERR_NOT_CONNECTED;
-    if (!frames)
-        return VANT_ERR_BAD_ARGUMENT;
+    if (int r = guard(frames))
+        return r;
     std::uint32_t firmware = 0, high = 0, low = 0;
     std::uint32_t value = 0;
     if (readRegister(0, firmware) == VANT_OK && firmware > 132 && readRegister(38, high) == VANT_OK)
