@@ -271,6 +271,9 @@ void LOstrel::triggerThreadProc()
 {
     for (;;) {
         m_internalEvent.wait();
+        // Cleared as the pass starts, so a trigger of the next recording that comes while this
+        // pass still runs is not lost.
+        m_internalEvent.reset();
         if (m_threadExit)
             return;
         sleepMs(200);
@@ -296,7 +299,6 @@ void LOstrel::triggerThreadProc()
                     m_triggerSync->set();
             }
         }
-        m_internalEvent.reset();
         m_passEvent.set();
     }
 }
