@@ -1,5 +1,7 @@
 #include "shell/ProgramWiring.h"
 
+#include "analysis/FramePositionSets.h"
+
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -22,7 +24,12 @@ void RegisterSubsystems(CTavroApp& app)
 {
     // Views are made once the frame exists; each reports to it.
     app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
-                                         [&app] { return new CAVIView(app.mainFrame()); }};
+                                         [&app] {
+                                             auto* view = new CAVIView(app.mainFrame());
+                                             // The location and pointing sets follow the frame times.
+                                             view->adoptDataSection(std::make_unique<FramePositionSets>());
+                                             return view;
+                                         }};
     // A video's notes window; the video links itself to the form it opened.
     app.kindFactories[ids::IDR_NOTES] = {[] { return new CNotesDoc; }, [] { return new CNotesFrame; },
                                          [] { return new CNotesFormView; }};
