@@ -1,5 +1,7 @@
 #include "shell/ProgramWiring.h"
 
+#include "analysis/FramePositionSets.h"
+
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -31,6 +33,8 @@ void RegisterSubsystems(CTavroApp& app)
     app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; }, [&app] {
                                              auto* view = new CAVIView(app.mainFrame());
                                              view->setTrackingLink(new VideoTrackingLink(view, app.mainFrame()));
+                                             // The location and pointing sets follow the frame times.
+                                             view->adoptDataSection(std::make_unique<FramePositionSets>());
                                              return view;
                                          }};
     // A video's tracking document, in its measurements window.

@@ -34,6 +34,12 @@ CAVIView::CAVIView(FrameLink* frame, QWidget* parent) : CPanZoomView(parent), m_
 
 CAVIView::~CAVIView() { releaseSource(); }
 
+void CAVIView::adoptDataSection(std::unique_ptr<BinaryDataSection> section)
+{
+    m_data.addSection(section.get());
+    m_adoptedSections.push_back(std::move(section));
+}
+
 CAVIDoc* CAVIView::GetDocument() const { return qobject_cast<CAVIDoc*>(document()); }
 
 void CAVIView::releaseSource()

@@ -13,6 +13,7 @@
 #include "video/AVIDoc.h"
 #include "video/AVIViewState.h"
 #include "video/BinaryDataFile.h"
+#include "video/BinaryDataSection.h"
 #include "video/ColorAdjust.h"
 #include "video/CfgFile.h"
 #include "video/FrameCipherSettings.h"
@@ -89,6 +90,10 @@ public:
     const QString& pixelLabel() const { return m_pixelScale.label; }
     int shutter() const { return m_shutter; }
     const CFrameTimeInfo& frameTimes() const { return m_frameTimes; }
+    // A part of the video's binary data file kept by another subsystem (motion analysis's location
+    // and pointing sets), written after the view's own parts. Made with the view, before any file
+    // is read; the view owns it.
+    void adoptDataSection(std::unique_ptr<BinaryDataSection> section);
 
     // Lines "S:<scale>", "B:<offset>" and "L:<label>"; anything else is passed over.
     static void ParsePixelScaleText(QByteArrayView text, PixelScale& out);
@@ -275,6 +280,7 @@ private:
     BinaryDataFile m_data;
     CFrameTimeInfo m_frameTimes;
     FrameTimeSection m_timeSection{m_frameTimes};
+    std::vector<std::unique_ptr<BinaryDataSection>> m_adoptedSections;
     PixelScale m_pixelScale;
     avi::IAVIStream* m_paddedSequence = nullptr;  // the padded reader under m_read, not owned
     int m_shutter = -1;

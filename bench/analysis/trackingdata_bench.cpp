@@ -1,0 +1,324 @@
+// The tracking document's data at the size of a long high-speed video: 100,000 frames, up to 64
+// features.
+//
+//   FcSave / FcLoad      the "FC" block of 100,000 frames x 64 features, tracked through every frame,
+//                        saved to and loaded from a file, against RawWrite / RawRead:
+//                        the same bytes written once and read once (the I/O floor).
+//   SetsAccess / Dense   points and regions after RebuildFeatureSets(64) on 100,000 frames: a read
+//                        of every element, against a dense std::vector of the same elements; the
+//                        counters give the bytes held while the sets are empty.
+//   FillCells / LowerBound  the grid's four cells of 4 features at every 10th frame, a point every
+//                        1,000 frames, against the same texts with the previous point found by
+//                        std::lower_bound in a sorted list of marked frames.
+//   PositionTable / Snprintf  FillPositionTable over 100,000 frames x 64 features, every point
+//                        present, against a loop over a dense array rounding each time through
+//                        snprintf("%9.7f") and strtod; the values must agree.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/TrackedVideo.h"
+
+#include "platform/io/BinaryFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 100000;
+constexpr int kFeatures = 64;
+
+class Video : public TrackedVideo {
+public:
+    int current = 0;
+    int frameCount() const override { return kFrames; }
+    int currentFrame() const override { return current; }
+    void setCurrentFrame(int f) override { current = f; }
+    int zeroFrame() const override { return 0; }
+    int frameRate() const override { return 100; }
+    int imageWidth() const override { return 1280; }
+    int imageHeight() const override { return 1024; }
+    std::optional<QPoint> reticlePosition() const override { return std::nullopt; }
+    std::optional<QRect> zoomRegion() const override { return std::nullopt; }
+    CBasicLutParams lutParams1() const override { return {}; }
+    CBasicLutParams lutParams2() const override { return {}; }
+    bool grayConversion() const override { return false; }
+    void redraw() override {}
+    void refreshCursor() override {}
+    void detachTrackingDocument() override {}
+};
+
+CFeaturePoint pointAt(int frame, int feature)
+{
+    CFeaturePoint p;
+    p.x = 10 + frame % 12000 + feature;
+    p.y = 20 + feature * 7;
+    p.state = 1;
+    return p;
+}
+
+struct FcFixture {
+    FcFixture()
+    {
+        set.SetName("FC");
+        set.Init(1, kFrames, kFeatures, CFeaturePoint{});
+        for (int i = 0; i < kFeatures; ++i)
+            for (int f = 0; f < kFrames; ++f)
+                set.SetAt(f, i, pointAt(f, i));
+        path = dir.filePath("fc.strack");
+        BinaryFile out;
+        out.open(path, BinaryFile::WriteNew);
+        set.Save(&out, 0, kFrames - 1, 0);
+        out.close();
+        QFile in(path);
+        in.open(QIODevice::ReadOnly);
+        bytes = in.readAll();
+    }
+    CFrameDataSet<CFeaturePoint> set;
+    QTemporaryDir dir;
+    QString path;
+    QByteArray bytes;
+};
+
+FcFixture& fc()
+{
+    static FcFixture fixture;
+    return fixture;
+}
+
+void FcSave(benchmark::State& state)
+{
+    FcFixture& f = fc();
+    for (auto _ : state) {
+        BinaryFile out;
+        out.open(f.path, BinaryFile::WriteNew);
+        f.set.Save(&out, 0, kFrames - 1, 0);
+        out.close();
+    }
+    state.counters["MB"] = double(f.bytes.size()) / 1e6;
+}
+
+void RawWrite(benchmark::State& state)
+{
+    FcFixture& f = fc();
+    for (auto _ : state) {
+        BinaryFile out;
+        out.open(f.path, BinaryFile::WriteNew);
+        out.write(f.bytes.constData(), f.bytes.size());
+        out.close();
+    }
+}
+
+void FcLoad(benchmark::State& state)
+{
+    FcFixture& f = fc();
+    for (auto _ : state) {
+        CFrameDataSet<CFeaturePoint> set;
+        set.SetName("FC");
+        BinaryFile in;
+        in.open(f.path, BinaryFile::ReadOnly);
+        if (!set.Load(&in) || set.GetItemCount() != kFeatures)
+            std::abort();
+        benchmark::DoNotOptimize(set);
+    }
+}
+
+void RawRead(benchmark::State& state)
+{
+    FcFixture& f = fc();
+    QByteArray buffer(f.bytes.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        BinaryFile in;
+        in.open(f.path, BinaryFile::ReadOnly);
+        benchmark::DoNotOptimize(in.read(buffer.data(), buffer.size()));
+    }
+}
+
+void SetsAccess(benchmark::State& state)
+{
+    Video video;
+    CAnalysisBasicDoc doc;
+    doc.AttachVideo(&video);
+    doc.RebuildFeatureSets(kFeatures);
+    const auto& points = doc.Points();
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int i = 0; i < kFeatures; ++i)
+            for (int f = 0; f < kFrames; ++f)
+                sum += points.GetAt(f, i).x;
+        benchmark::DoNotOptimize(sum);
+    }
+    const double held = double(doc.Points().AllocatedBytes() + doc.Regions().AllocatedBytes());
+    const double dense = double(kFrames) * kFeatures * (sizeof(CFeaturePoint) + sizeof(CFeatureRegion));
+    state.counters["heldMB"] = held / 1e6;
+    state.counters["denseMB"] = dense / 1e6;
+    state.counters["heldPct"] = 100.0 * held / dense;
+}
+
+void Dense(benchmark::State& state)
+{
+    std::vector<CFeaturePoint> points(size_t(kFrames) * kFeatures);
+    std::vector<CFeatureRegion> regions(size_t(kFrames) * kFeatures);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int i = 0; i < kFeatures; ++i)
+            for (int f = 0; f < kFrames; ++f)
+                sum += points[size_t(i) * kFrames + size_t(f)].x;
+        benchmark::DoNotOptimize(sum);
+    }
+    benchmark::DoNotOptimize(regions.data());
+}
+
+constexpr int kCellFeatures = 4;
+
+void FillCells(benchmark::State& state)
+{
+    Video video;
+    CAnalysisBasicDoc doc;
+    doc.AttachVideo(&video);
+    doc.RebuildFeatureSets(kCellFeatures);
+    for (int i = 0; i < kCellFeatures; ++i)
+        for (int f = 0; f < kFrames; f += 1000)
+            doc.SetPointAndRegion(f, i, true, pointAt(f, i), false, {});
+    for (auto _ : state) {
+        int64_t chars = 0;
+        for (int f = 0; f < kFrames; f += 10) {
+            video.current = f;
+            for (int kind = 1; kind <= 4; ++kind)
+                for (int i = 0; i < kCellFeatures; ++i)
+                    chars += doc.FormatSeriesCell(kind, i).size();
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+}
+
+void LowerBound(benchmark::State& state)
+{
+    std::vector<std::vector<int>> marked(kCellFeatures);
+    std::vector<std::vector<CFeaturePoint>> points(kCellFeatures);
+    for (int i = 0; i < kCellFeatures; ++i)
+        for (int f = 0; f < kFrames; f += 1000) {
+            marked[size_t(i)].push_back(f);
+            points[size_t(i)].push_back(pointAt(f, i));
+        }
+    const auto at = [&](int i, int frame) -> const CFeaturePoint* {
+        const auto& m = marked[size_t(i)];
+        const auto it = std::lower_bound(m.begin(), m.end(), frame);
+        return it != m.end() && *it == frame ? &points[size_t(i)][size_t(it - m.begin())] : nullptr;
+    };
+    const auto before = [&](int i, int frame, int& where) -> const CFeaturePoint* {
+        const auto& m = marked[size_t(i)];
+        const auto it = std::lower_bound(m.begin(), m.end(), frame);
+        if (it == m.begin())
+            return nullptr;
+        where = *(it - 1);
+        return &points[size_t(i)][size_t(it - 1 - m.begin())];
+    };
+    for (auto _ : state) {
+        int64_t chars = 0;
+        for (int f = 0; f < kFrames; f += 10) {
+            for (int kind = 1; kind <= 4; ++kind)
+                for (int i = 0; i < kCellFeatures; ++i) {
+                    const CFeaturePoint* p = at(i, f);
+                    QString text;
+                    int prevFrame = 0;
+                    const CFeaturePoint* q = p ? before(i, f, prevFrame) : nullptr;
+                    if (p && kind == 1)
+                        text = QString::asprintf("%1.1f, %1.1f", double(0.1f * p->x), double(0.1f * p->y));
+                    else if (p && kind == 2)
+                        text = QString::asprintf("%6.3f", std::hypot(0.1 * p->x, 0.1 * p->y));
+                    else if (p && q) {
+                        const double d = std::hypot(0.1 * p->x - 0.1 * q->x, 0.1 * p->y - 0.1 * q->y);
+                        text = QString::asprintf("%6.3f", kind == 3 ? d : d * 100 / (f - prevFrame));
+                    }
+                    chars += text.size();
+                }
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+}
+
+struct TableFixture {
+    TableFixture()
+    {
+        doc.AttachVideo(&video);
+        doc.RebuildFeatureSets(kFeatures);
+        dense.resize(size_t(kFrames) * kFeatures);
+        for (int f = 0; f < kFrames; ++f)
+            for (int i = 0; i < kFeatures; ++i) {
+                const CFeaturePoint p = pointAt(f, i);
+                doc.SetPointAndRegion(f, i, true, p, false, {});
+                dense[size_t(f) * kFeatures + size_t(i)] = p;
+            }
+    }
+    Video video;
+    CAnalysisBasicDoc doc;
+    std::vector<CFeaturePoint> dense;
+};
+
+TableFixture& table()
+{
+    static TableFixture fixture;
+    return fixture;
+}
+
+void snprintfTable(const std::vector<CFeaturePoint>& dense, std::vector<double>& out)
+{
+    out.clear();
+    const int columns = 2 * kFeatures + 2;
+    out.reserve(size_t(kFrames) * size_t(columns));
+    for (int f = 0; f < kFrames; ++f) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%9.7f", (f - 5) * (1.0 / 30.0));
+        out.push_back(f - 5);
+        out.push_back(std::strtod(text, nullptr));
+        for (int i = 0; i < kFeatures; ++i) {
+            const CFeaturePoint& p = dense[size_t(f) * kFeatures + size_t(i)];
+            out.push_back(0.1 * p.x);
+            out.push_back(0.1 * p.y);
+        }
+    }
+}
+
+void PositionTable(benchmark::State& state)
+{
+    TableFixture& t = table();
+    std::vector<double> ours, theirs;
+    int rows = 0, columns = 0;
+    t.doc.FillPositionTable(5, 30.0, false, false, -1, ours, rows, columns);
+    snprintfTable(t.dense, theirs);
+    if (ours != theirs)
+        std::abort();
+    for (auto _ : state) {
+        t.doc.FillPositionTable(5, 30.0, false, false, -1, ours, rows, columns);
+        benchmark::DoNotOptimize(ours.data());
+    }
+}
+
+void Snprintf(benchmark::State& state)
+{
+    TableFixture& t = table();
+    std::vector<double> out;
+    for (auto _ : state) {
+        snprintfTable(t.dense, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(FcSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(FcLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetsAccess)->Unit(benchmark::kMillisecond);
+BENCHMARK(Dense)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(LowerBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(PositionTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(Snprintf)->Unit(benchmark::kMillisecond);
