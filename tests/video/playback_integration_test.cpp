@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -434,10 +435,15 @@ TEST_F(PlaybackIntegrationTest, CloseAllLeavesThePlayPageAndTheVcrButtonsWithNoV
 
     // As the program runs it: the command from the menu, then the event loop.
     QTimer::singleShot(0, frame, [this] { frame->routeCommand(ids::ID_CLOSE_ALL); });
-    QEventLoop loop;
-    QTimer::singleShot(300, &loop, &QEventLoop::quit);
-    loop.exec();
+    // Until the windows are gone (a loaded machine may take a while), then the pending updates.
+    QDeadlineTimer deadline(10000);
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!frame->childFrames().isEmpty() && !deadline.hasExpired());
     ASSERT_TRUE(frame->childFrames().isEmpty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    idle();
 
     for (int id : CMiniPlayDlg::kButtonIds)
         EXPECT_FALSE(vcr->button(id)->isEnabled()) << id;
