@@ -17,7 +17,7 @@ packages=(
   # crypto primitives, spreadsheets, zip
   nettle-dev libxlsxwriter-dev libfreexl-dev libminizip-dev libfmt-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl
   # headless GUI runs and fonts for rendering
   xvfb xauth fonts-dejavu-core
 )

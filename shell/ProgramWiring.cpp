@@ -8,7 +8,10 @@
 #include "shell/TavroApp.h"
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/AnalysisBasicView.h"
+#include "analysis/AnalysisView.h"
 #include "analysis/GraphWindow.h"
+#include "analysis/SpreadsheetAnalysisPanel.h"
+#include "analysis/VideoSheet.h"
 #include "analysis/VideoTrackingLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
@@ -25,6 +28,7 @@
 static_assert(CNotesDoc::kTemplateId == ids::IDR_NOTES);
 static_assert(CAnalysisBasicView::kTemplateId == ids::IDR_ANALYSIS_BASIC);
 static_assert(CGraphView::kTemplateId == ids::IDR_GRAPH);
+static_assert(CAnalysisView::kTemplateId == ids::IDR_ANALYSIS);
 
 void RegisterSubsystems(CTavroApp& app)
 {
@@ -35,6 +39,8 @@ void RegisterSubsystems(CTavroApp& app)
                                              view->setTrackingLink(new VideoTrackingLink(view, app.mainFrame()));
                                              // The location and pointing sets follow the frame times.
                                              view->adoptDataSection(std::make_unique<FramePositionSets>());
+                                             // Its spreadsheet analysis: the points in the data file, the Tracking sheet.
+                                             new VideoSheet(view);
                                              return view;
                                          }};
     // A video's tracking document, in its measurements window.
@@ -50,6 +56,23 @@ void RegisterSubsystems(CTavroApp& app)
     static_assert(CZoomView::kTemplateId == ids::IDR_ZOOM);
     app.kindFactories[ids::IDR_ZOOM] = {[] { return new CZoomDoc; }, [] { return new CZoomFrame; },
                                         [] { return new CZoomView; }};
+    // A video's spreadsheet analysis; an .xls or .xlsx opened from the File menu comes up in one.
+    app.kindFactories[ids::IDR_ANALYSIS] = {[] { return new CAnalysisDoc; }, [] { return new fw::ChildFrame; },
+                                            [&app] { return new CAnalysisView(app.mainFrame()); }};
+    app.openSpreadsheetWorkbook = [&app](const QString& path) -> fw::Document* {
+        auto* doc = qobject_cast<CAnalysisDoc*>(app.mainFrame()->openNewDocument(ids::IDR_ANALYSIS));
+        if (!doc)
+            return nullptr;
+        if (!doc->onOpenDocument(path)) {
+            doc->onCloseDocument();
+            return nullptr;
+        }
+        doc->setPathName(path);
+        return doc;
+    };
+    app.pageFactories[CControlPanelBar::PageAnalysis] = [](FrameLink* frame) {
+        return new CSpreadsheetAnalysisPanel(frame);
+    };
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
 }

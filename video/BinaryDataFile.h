@@ -35,6 +35,8 @@ public:
 
     // Parts in the order they are written. Not owned; they must outlive this object.
     void addSection(BinaryDataSection* section) { m_sections.push_back(section); }
+    // The same, written before every part added so far.
+    void addSectionFirst(BinaryDataSection* section) { m_sections.insert(m_sections.begin(), section); }
 
     // The open video's frame count and its channel data's scan count, which what is read must fit.
     void setVideoCounts(int frameCount, int dataCount);

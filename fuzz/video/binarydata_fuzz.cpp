@@ -1,7 +1,8 @@
 // The whole binary data file reader over arbitrary bytes: the marker pass, the notes and frame-time
-// parts, the comment and the unknown sections kept for rewriting. Besides not crashing, the marker
+// parts, the analysis points and regions, the comment and the unknown sections kept for rewriting. Besides not crashing, the marker
 // list must answer what the plain search answers, the notes must keep one text per marked frame,
 // and what was read must write and read again.
+#include "analysis/AnalysisData.h"
 #include "video/BinaryDataFile.h"
 #include "video/FrameTimeInfo.h"
 #include "video/FrameTimeSection.h"
@@ -60,6 +61,7 @@ struct Video {
     Video(int frames, int data)
     {
         notes.Reset(frames, data);
+        file.addSection(&points);
         file.addSection(&notesPart);
         file.addSection(&timesPart);
         file.setVideoCounts(frames, data);
@@ -73,6 +75,10 @@ struct Video {
         f.attach(&buffer);
         file.ReadBinaryDataSections(&f);
         checkNotes(notes);
+        // The analysis points stay within their 64 features and their listed frames.
+        if (points.featureCount() > CAnalysisData::kMaxFeatures
+            || points.pointFrameCount() > int(points.frameList().size()))
+            std::abort();
     }
     QByteArray write() const
     {
@@ -84,6 +90,7 @@ struct Video {
         return buffer.data();
     }
 
+    CAnalysisData points;
     CNotesData notes;
     CFrameTimeInfo times;
     NotesDataSection notesPart{notes};

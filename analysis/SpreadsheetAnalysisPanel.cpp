@@ -1,0 +1,422 @@
+#include "analysis/SpreadsheetAnalysisPanel.h"
+
+#include "analysis/AnalysisView.h"
+#include "analysis/CalibrateSceneDlg.h"
+#include "analysis/VideoSheet.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/Settings.h"
+#include "shell/core/FrameLink.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+enum : int {
+    IDC_NEW = 1038, IDC_RELOAD = 1187, IDC_SELECT_TEMPLATE = 1210, IDC_FEATURES = 3012, IDC_CALIBRATE = 1053,
+    IDC_OPTIONS = 1054, IDC_SHOW = 1114, IDC_ENABLE = 3010, IDC_CREATE = 1204, IDC_ACCEPT = 1205, IDC_SHOW_REGION = 1007,
+    IDC_DELETE = 1206, IDC_FEATURE = 3007, IDC_SPIN = 3008, IDC_SELECT = 1029, IDC_ALL = 1207, IDC_TRACK = 1001,
+    IDC_SORT = 1002, IDC_CLEAR_ALL = 1186, IDC_CLEAR_FORWARD = 1097, IDC_STATUS = 1027,
+};
+
+QPushButton* addButton(QWidget* owner, QGridLayout* grid, int id, const char* text, int row, int column)
+{
+    auto* b = new QPushButton(QString::fromLatin1(text), owner);
+    b->setObjectName(fw::ctrlName(id));
+    grid->addWidget(b, row, column);
+    return b;
+}
+
+} // namespace
+
+CSpreadsheetAnalysisPanel::CSpreadsheetAnalysisPanel(FrameLink* frame, QWidget* parent)
+    : CPanelDlg(IDD, parent), m_frame(frame), m_options(frame ? frame->frameWindow() : nullptr)
+{
+    m_options.values.load(fw::Settings::tavro());
+}
+
+bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
+{
+    if (templateId != IDD && templateId != IDD_MANUAL)
+        return false;
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("Spreadsheet Analysis"), this), row++, 0, 1, 3);
+    connect(addButton(this, grid, IDC_SELECT_TEMPLATE, "Select...", row, 0), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnSelectTemplate);
+    connect(addButton(this, grid, IDC_NEW, "New", row, 1), &QPushButton::clicked, this, &CSpreadsheetAnalysisPanel::OnNew);
+    connect(addButton(this, grid, IDC_RELOAD, "Reload", row++, 2), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnReload);
+    grid->addWidget(new QLabel(QStringLiteral("Number of Features to Track:"), this), row, 0, 1, 2);
+    auto* features = new QComboBox(this);
+    features->setObjectName(fw::ctrlName(IDC_FEATURES));
+    for (int i = 1; i <= CAnalysisData::kMaxFeatures; ++i)
+        features->addItem(QString::number(i));
+    grid->addWidget(features, row++, 2);
+    connect(features, qOverload<int>(&QComboBox::activated), this, &CSpreadsheetAnalysisPanel::OnFeatureCountChanged);
+    connect(addButton(this, grid, IDC_CALIBRATE, "Calibrate", row, 0), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnCalibrate);
+    connect(addButton(this, grid, IDC_OPTIONS, "Options", row, 1), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnOptions);
+    auto* show = new QComboBox(this);
+    show->setObjectName(fw::ctrlName(IDC_SHOW));
+    show->addItems({"All", "Current Feature", "None"});
+    grid->addWidget(show, row++, 2);
+    connect(show, qOverload<int>(&QComboBox::activated), this, &CSpreadsheetAnalysisPanel::OnShowChanged);
+    grid->addWidget(new QLabel(QStringLiteral("Feature Tracking Mode:"), this), row, 0, 1, 2);
+    connect(addButton(this, grid, IDC_ENABLE, "Enable", row++, 2), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnEnable);
+    grid->addWidget(new QLabel(QStringLiteral("Select Feature:"), this), row, 0);
+    auto* feature = new QLineEdit(QStringLiteral("1"), this);
+    feature->setObjectName(fw::ctrlName(IDC_FEATURE));
+    feature->setReadOnly(true);  // moved by the spin only
+    grid->addWidget(feature, row, 1);
+    auto* spin = new QSpinBox(this);
+    spin->setObjectName(fw::ctrlName(IDC_SPIN));
+    spin->setRange(-1, 1);
+    spin->setFixedWidth(24);
+    connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this, spin](int v) {
+        if (v == 0)
+            return;
+        OnSpinDelta(-v);  // up reads as a negative delta, as the arrow control reports it
+        const QSignalBlocker block(spin);
+        spin->setValue(0);
+    });
+    grid->addWidget(spin, row, 2);
+    connect(addButton(this, grid, IDC_SELECT, "Select", row++, 3), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnSelect);
+    auto* modify = new QLabel(QStringLiteral("Modify Tracked Data"), this);
+    grid->addWidget(modify, row++, 0, 1, 3);
+    connect(addButton(this, grid, IDC_SORT, "Sort", row, 0), &QPushButton::clicked, this, &CSpreadsheetAnalysisPanel::OnSort);
+    connect(addButton(this, grid, IDC_CLEAR_ALL, "Clear All", row, 1), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnClearAll);
+    connect(addButton(this, grid, IDC_CLEAR_FORWARD, "Clr. Frwd", row++, 2), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnClearForward);
+    auto* status = new QLabel(this);
+    status->setObjectName(fw::ctrlName(IDC_STATUS));
+    grid->addWidget(status, row++, 0, 1, 4);
+    return true;
+}
+
+void CSpreadsheetAnalysisPanel::OnInitDialog() { UpdateControls(); }
+
+CAVIView* CSpreadsheetAnalysisPanel::activeVideo() const
+{
+    return m_frame ? dynamic_cast<CAVIView*>(m_frame->activePlaybackView()) : nullptr;
+}
+
+CAnalysisView* CSpreadsheetAnalysisPanel::GetActiveAnalysisView() const
+{
+    VideoSheet* sheet = VideoSheet::of(activeVideo());
+    return sheet ? sheet->analysisView() : nullptr;
+}
+
+void CSpreadsheetAnalysisPanel::activateVideo(CAVIView* video)
+{
+    if (video)
+        if (QWidget* w = video->window())
+            if (auto* frame = video->parentWidget())
+                (void)w, frame->activateWindow();
+}
+
+CAnalysisView* CSpreadsheetAnalysisPanel::openWorkbook(CAVIView* video)
+{
+    if (!m_frame || !video || !VideoSheet::of(video))
+        return nullptr;
+    auto* doc = qobject_cast<CAnalysisDoc*>(m_frame->openNewDocument(CAnalysisView::kTemplateId));
+    if (!doc || doc->views().isEmpty())
+        return nullptr;
+    QString path = templateName;
+    if (!QFileInfo(path).isAbsolute())
+        path = QDir(QCoreApplication::applicationDirPath()).filePath(templateName);
+    if (QFileInfo::exists(path) && doc->workbook().load(path))
+        doc->templateBook = true;
+    doc->workbook().setModified(false);
+    auto* view = qobject_cast<CAnalysisView*>(doc->views().first());
+    view->attachVideo(video);
+    if (!view->analysis())
+        return nullptr;
+    if (CAVIDoc* vdoc = video->GetDocument())
+        doc->setTitle(vdoc->GetBaseTitle() + QStringLiteral(".xlsx"));
+    if (video->recordedRate() > 0)
+        view->analysis()->frameRate = video->recordedRate();
+    SheetAnalysis& a = *view->analysis();
+    a.options = {m_options.values.exportUnits == 1, m_options.values.autoAdvance, m_options.values.autoAdvanceFrame};
+    a.readPanel = [this, view] { readPanelControls(view); };
+    return view;
+}
+
+void CSpreadsheetAnalysisPanel::OnNew()
+{
+    m_busy = true;
+    CAVIView* video = activeVideo();
+    if (video && !GetActiveAnalysisView()) {
+        if (CAnalysisView* view = openWorkbook(video)) {
+            view->analysis()->WriteSheetHeader();
+            CAnalysisData& d = view->analysis()->data();
+            d.PrepareFrames();
+            d.PrepareRegions(d.featureCount());
+            m_options.values.selectionMode = 1;
+            activateVideo(video);
+        }
+    }
+    m_busy = false;
+    UpdateControls();
+}
+
+void CSpreadsheetAnalysisPanel::OnReload()
+{
+    m_busy = true;
+    CAVIView* video = activeVideo();
+    if (CAnalysisView* old = GetActiveAnalysisView())
+        if (CAnalysisDoc* doc = old->GetDocument()) {
+            doc->setModifiedFlag(false);
+            doc->onCloseDocument();
+        }
+    if (CAnalysisView* view = openWorkbook(video)) {
+        view->analysis()->WriteSheetHeader();
+        OnSort();
+    }
+    m_busy = false;
+    UpdateControls();
+}
+
+void CSpreadsheetAnalysisPanel::OnSelectTemplate()
+{
+    const QString path = chooseTemplate ? chooseTemplate()
+                                        : QFileDialog::getOpenFileName(this, QStringLiteral("Select Your Analysis Template..."),
+                                                                       {}, QStringLiteral("Workbooks (*.xls *.xlsx)"));
+    if (path.isEmpty())
+        return;
+    templateName = path;
+    fw::prompt().info(QStringLiteral("Analysis template file set to ") + templateName
+                      + QStringLiteral(".\nClick on New to create a new Analysis document."));
+}
+
+void CSpreadsheetAnalysisPanel::OnCalibrate()
+{
+    CAnalysisView* view = GetActiveAnalysisView();
+    if (!view)
+        return;
+    view->analysis()->calibrationMode = true;
+    CCalibrateSceneDlg* dlg = view->sceneDialog();
+    dlg->RefreshFromAnalysis();
+    dlg->show();
+}
+
+void CSpreadsheetAnalysisPanel::OnOptions()
+{
+    if (m_options.exec() != QDialog::Accepted)
+        return;
+    if (CAnalysisView* view = GetActiveAnalysisView()) {
+        SheetOptions& o = view->analysis()->options;
+        o.autoAdvance = m_options.values.autoAdvance;
+        o.autoAdvanceFrame = m_options.values.autoAdvanceFrame;
+        o.useUnits = m_options.values.exportUnits == 1;
+    }
+    fw::Settings s = fw::Settings::tavro();
+    m_options.values.save(s);
+}
+
+void CSpreadsheetAnalysisPanel::OnEnable()
+{
+    CAnalysisView* view = GetActiveAnalysisView();
+    if (!view)
+        return;
+    SheetAnalysis& a = *view->analysis();
+    if (!a.trackingEnabled && !view->retained().HasRetainedCalibration()) {
+        fw::prompt().message(QStringLiteral("Scene has not been calibrated."));
+        return;
+    }
+    a.trackingEnabled = !a.trackingEnabled;
+    readPanelControls(view);
+    if (a.trackingEnabled) {
+        if (!a.data().hasPoints()) {
+            a.referenceFrame = view->videoSheet()->currentFrame();
+            a.WriteSheetHeader();
+            a.ResetAnalysis();
+        }
+        m_options.values.frameRate = a.frameRate;
+        m_options.values.autoAdvance = a.options.autoAdvance;
+        m_options.values.autoAdvanceFrame = a.options.autoAdvanceFrame;
+        fw::Settings s = fw::Settings::tavro();
+        m_options.values.save(s);
+    } else {
+        view->PopulateSheet();
+    }
+    updatePanelControls(view);
+}
+
+void CSpreadsheetAnalysisPanel::OnSpinDelta(int delta)
+{
+    CAnalysisView* view = GetActiveAnalysisView();
+    if (!view)
+        return;
+    SheetAnalysis& a = *view->analysis();
+    const int next = a.currentFeature - delta;
+    if (next >= 1 && next <= a.data().featureCount()) {
+        a.currentFeature = next;
+        updatePanelControls(view);
+    }
+}
+
+void CSpreadsheetAnalysisPanel::OnSelect()
+{
+    if (CAnalysisView* view = GetActiveAnalysisView()) {
+        readPanelControls(view);
+        view->analysis()->PutFrameRows();
+        updatePanelControls(view);
+    }
+}
+
+void CSpreadsheetAnalysisPanel::OnSort()
+{
+    if (CAnalysisView* view = GetActiveAnalysisView())
+        view->PopulateSheet();
+}
+
+void CSpreadsheetAnalysisPanel::OnFeatureCountChanged(int index)
+{
+    CAnalysisView* view = GetActiveAnalysisView();
+    auto* combo = fw::control<QComboBox>(this, IDC_FEATURES);
+    if (!view || !combo)
+        return;
+    SheetAnalysis& a = *view->analysis();
+    combo->setCurrentIndex(a.data().featureCount() - 1);
+    if (a.data().hasPoints()) {
+        if (!fw::prompt().askYesNo(QStringLiteral("Changing number of features will reset internal data. Continue?"),
+                                   QStringLiteral("Warning")))
+            return;
+        OnClearAll();
+        a.ResetAnalysis();
+    }
+    combo->setCurrentIndex(index);
+    a.data().setFeatureCount(index + 1);
+    a.currentFeature = std::min(a.currentFeature, index + 1);
+    a.data().PrepareRegions(index + 1);
+    a.ResetAnalysis();
+    updatePanelControls(view);
+}
+
+void CSpreadsheetAnalysisPanel::OnClearAll()
+{
+    CAnalysisView* view = GetActiveAnalysisView();
+    if (!view)
+        return;
+    SheetAnalysis& a = *view->analysis();
+    a.ClearSheetRows();
+    a.data().setPointFrameCount(0);
+    a.WriteSheetHeader();
+    readPanelControls(view);
+    if (!a.trackingEnabled) {
+        a.referenceFrame = view->videoSheet()->currentFrame();
+    } else {
+        a.ResetAnalysis();
+        view->videoSheet()->setCurrentFrame(a.referenceFrame);
+    }
+    CAnalysisData& d = a.data();
+    d.PrepareFrames();
+    d.PrepareRegions(d.featureCount());
+    d.InitRegionLists();
+    d.ValidateCurrentRegions();
+}
+
+void CSpreadsheetAnalysisPanel::OnClearForward()
+{
+    CAnalysisView* view = GetActiveAnalysisView();
+    if (!view)
+        return;
+    SheetAnalysis& a = *view->analysis();
+    CAnalysisData& d = a.data();
+    const int j = std::clamp(a.currentFeature, 1, d.featureCount()) - 1;
+    a.ClearSheetRows();
+    for (int f = view->videoSheet()->currentFrame(); f < view->videoSheet()->frameCount(); ++f) {
+        d.setPointOnly(j, f, {});
+        if (d.featureCount() == 1)
+            d.dropFrame(f);
+        if (d.regionsValid() && j < d.regionFeatureCount())
+            d.clearRegion(j, f);
+    }
+    d.RebuildFrameList();
+    view->PopulateSheet();
+    d.ValidateCurrentRegions();
+}
+
+void CSpreadsheetAnalysisPanel::OnShowChanged(int index)
+{
+    if (CAnalysisView* view = GetActiveAnalysisView())
+        view->analysis()->data().showSelection = index;
+}
+
+void CSpreadsheetAnalysisPanel::OnGolfBall()
+{
+    if (CAnalysisView* view = GetActiveAnalysisView())
+        view->analysis()->AnalyzeGolfBall();
+}
+
+void CSpreadsheetAnalysisPanel::updatePanelControls(CAnalysisView* view)
+{
+    if (!view || !view->analysis())
+        return;
+    SheetAnalysis& a = *view->analysis();
+    if (auto* c = fw::control<QComboBox>(this, IDC_FEATURES))
+        c->setCurrentIndex(a.data().featureCount() - 1);
+    if (auto* e = fw::control<QLineEdit>(this, IDC_FEATURE))
+        e->setText(QString::number(a.currentFeature));
+    if (auto* b = fw::control<QPushButton>(this, IDC_ENABLE))
+        b->setText(a.trackingEnabled ? QStringLiteral("Disable") : QStringLiteral("Enable"));
+    if (auto* c = fw::control<QComboBox>(this, IDC_SHOW))
+        c->setCurrentIndex(std::clamp(a.data().showSelection, 0, c->count() - 1));
+}
+
+void CSpreadsheetAnalysisPanel::readPanelControls(CAnalysisView* view)
+{
+    SheetAnalysis& a = *view->analysis();
+    view->sceneDialog()->readFields();
+    if (auto* c = fw::control<QComboBox>(this, IDC_FEATURES))
+        a.data().setFeatureCount(c->currentIndex() + 1);
+    if (auto* e = fw::control<QLineEdit>(this, IDC_FEATURE))
+        a.currentFeature = std::clamp(e->text().toInt(), 1, a.data().featureCount());
+}
+
+void CSpreadsheetAnalysisPanel::UpdateControls()
+{
+    CAVIView* video = activeVideo();
+    CAnalysisView* view = GetActiveAnalysisView();
+    SheetPanelInputs in;
+    in.analysis = view != nullptr;
+    in.noAnalysis = video && !view;
+    in.videoWithAnalysis = view != nullptr;
+    if (view) {
+        const CAnalysisData& d = view->analysis()->data();
+        in.tracking = view->analysis()->trackingEnabled;
+        in.points = d.hasPoints();
+        in.regionFrame = d.currentRegion(view->analysis()->currentFeature - 1);
+        in.hasRegions = d.hasRegionsByte();
+        QRect zoom;
+        in.zoom = video && video->GetZoomRegion(zoom);
+    } else if (video) {
+        const VideoSheet* sheet = VideoSheet::of(video);
+        in.points = sheet && const_cast<VideoSheet*>(sheet)->analysisData().hasPoints();
+    }
+    const SheetPanelEnables out = SheetPanelControlStates(in);
+    for (const auto& [id, on] : out.enabled)
+        if (QWidget* w = fw::control(this, id))
+            w->setEnabled(on);
+    if (view)
+        updatePanelControls(view);
+}

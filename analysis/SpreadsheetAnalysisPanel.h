@@ -1,0 +1,66 @@
+#pragma once
+// The "Analysis" page of the control panel: makes and reloads the spreadsheet analysis of the
+// active video, calibrates it, sets its options, switches feature tracking on and off, picks
+// features and edits the picked data. Every command acts on the analysis attached to the active
+// video. The auto-tracking and template-region controls stay greyed until a video has regions.
+#include "analysis/SheetOptionsDlg.h"
+#include "analysis/SheetPanelState.h"
+
+#include "shell/core/PanelDlg.h"
+
+#include <QString>
+
+class CAnalysisView;
+class CAVIView;
+class FrameLink;
+
+class CSpreadsheetAnalysisPanel : public CPanelDlg {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 1542;
+    static constexpr int IDD_MANUAL = 136;
+
+    explicit CSpreadsheetAnalysisPanel(FrameLink* frame, QWidget* parent = nullptr);
+
+    CAnalysisView* GetActiveAnalysisView() const;
+    CAVIView* activeVideo() const;
+
+    void OnNew();
+    void OnReload();
+    void OnSelectTemplate();
+    void OnCalibrate();
+    void OnOptions();
+    void OnEnable();
+    // The spin's notification: the current feature moves opposite to delta, within the features.
+    void OnSpinDelta(int delta);
+    void OnSelect();
+    void OnSort();
+    void OnFeatureCountChanged(int index);
+    void OnClearAll();
+    void OnClearForward();
+    void OnShowChanged(int index);
+    void OnGolfBall();
+
+    void RefreshPage() override { UpdateControls(); }
+    void UpdateControls();
+
+    SpreadsheetOptionValues& options() { return m_options.values; }
+    QString templateName = QStringLiteral("SATemplate.xls");
+    // Tests answer the template choice without a dialog.
+    std::function<QString()> chooseTemplate;
+
+protected:
+    bool buildPage(int templateId) override;
+    void OnInitDialog() override;
+
+private:
+    // New and Reload: a workbook for the active video, from the template when there is one.
+    CAnalysisView* openWorkbook(CAVIView* video);
+    void updatePanelControls(CAnalysisView* view);
+    void readPanelControls(CAnalysisView* view);
+    void activateVideo(CAVIView* video);
+
+    FrameLink* m_frame;
+    CSpreadsheetOptionsDlg m_options;
+    bool m_busy = false;
+};

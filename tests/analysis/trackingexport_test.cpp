@@ -1,0 +1,111 @@
+// The tracking export workbook: header, headings and the table from row 25, read back by our own
+// reader and once by an independent one (openpyxl), and the exporter's way through the user's
+// choice of file.
+#include "analysis/TrackingExport.h"
+
+#include "common/TestFiles.h"
+
+#include "platform/framework/RecordingPrompt.h"
+#include "platform/workbook/Workbook.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TrackingExportRequest thirteenPoints()
+{
+    TrackingExportRequest r;
+    r.header = {"05/06/2024", "2:03:04 PM", "shot.avi", "12.5", "Pixels/meter", 0.5, "meters"};
+    r.trackPoints = 13;
+    r.rows = 2;
+    r.columns = 2 + 2 * 13;
+    for (int i = 0; i < r.rows * r.columns; ++i)
+        r.values.push_back(i * 0.5);
+    return r;
+}
+
+QString exported(const TestDir& dir)
+{
+    QString opened;
+    WorkbookTrackingExport exporter([&](const QString&) { return dir.file("track.xlsx"); },
+                                    [&](const QString& path) { opened = path; });
+    EXPECT_TRUE(exporter.exportTracking(thirteenPoints()));
+    return opened;
+}
+
+TEST(TrackingExport, WorkbookReadsBackWithHeaderHeadingsAndTable)
+{
+    TestDir dir;
+    const QString path = exported(dir);
+    ASSERT_EQ(path, dir.file("track.xlsx"));
+    wb::Workbook book;
+    ASSERT_TRUE(book.load(path));
+    const wb::Sheet& s = *book.sheet(0);
+    const std::pair<const char*, const char*> cells[] = {
+        {"A1", "Analysis Data Sheet"}, {"A7", "Test Data"},       {"A13", "Calibration"},  {"A21", "Tracking Data"},
+        {"B9", "05/06/2024"},          {"B11", "shot.avi"},       {"B15", "12.5"},         {"C15", "Pixels/meter"},
+        {"C16", "Degrees"},        {"B17", "meters"},       {"A23", "Frame"},
+        {"B23", "Time"},               {"C23", "Track Point 1"},  {"Y23", "Track Point 12"}, {"AA23", "Track Point 13"},
+        {"AA24", "x"},                 {"AB24", "y"},             {"A25", "0"},            {"AB26", "27.5"}};
+    for (auto [cell, value] : cells)
+        EXPECT_EQ(s.cell(QString::fromLatin1(cell)).toText(), QLatin1String(value)) << cell;
+    EXPECT_NEAR(s.cell(QStringLiteral("B10")).number(), (14 * 3600 + 3 * 60 + 4) / 86400.0, 1e-12);
+    EXPECT_DOUBLE_EQ(s.cell(QStringLiteral("B16")).number(), 0.5 * 57.29579143313326);
+    EXPECT_TRUE(s.cell(QStringLiteral("A27")).isEmpty());
+    EXPECT_TRUE(s.mergeAt(22, 26).has_value());
+}
+
+TEST(TrackingExport, AnIndependentReaderSeesTheFormats)
+{
+    // The Debian package installs for the system's interpreter.
+    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                               : QStandardPaths::findExecutable("python3");
+    if (python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    TestDir dir;
+    const QString path = exported(dir);
+    const char* script = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+merged = {str(r) for r in ws.merged_cells.ranges}
+for r in ("A1:J1", "A7:J7", "A13:J13", "A21:J21", "C23:D23", "AA23:AB23"):
+    assert r in merged, r
+assert ws["A1"].font.b and ws["A1"].font.sz == 16
+for c in ("A7", "J13", "E21"):
+    assert ws[c].border.bottom.style == "double", c
+assert ws["A13"].font.b
+assert ws["B10"].number_format == "h:mm:ss AM/PM", ws["B10"].number_format
+assert ws["AA23"].value == "Track Point 13" and ws["AB24"].value == "y"
+assert ws["A24"].value is None and ws["A25"].value == 0 and ws["C25"].value == 1
+print("ok")
+)";
+    QProcess py;
+    py.start(python, {"-c", script, path});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
+}
+
+TEST(TrackingExport, CancelOrAMissingTemplateExportsNothing)
+{
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    int opened = 0;
+    WorkbookTrackingExport cancelled([](const QString&) { return QString(); }, [&](const QString&) { ++opened; });
+    EXPECT_FALSE(cancelled.exportTracking(thirteenPoints()));
+    EXPECT_TRUE(prompt.calls().empty());
+
+    TestDir dir;
+    TrackingExportRequest r = thirteenPoints();
+    r.templatePath = dir.file("missing.xls");
+    WorkbookTrackingExport exporter([&](const QString&) { return dir.file("t.xlsx"); }, [&](const QString&) { ++opened; });
+    EXPECT_FALSE(exporter.exportTracking(r));
+    EXPECT_TRUE(prompt.lastText().startsWith("Couldn't open the template"));
+    EXPECT_EQ(opened, 0);
+}
+
+} // namespace
