@@ -5,14 +5,8 @@
 namespace {
 
 // Little-endian field access at a byte offset of a record.
-void put32(uint8_t* out, int at, uint32_t v)
-{
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
-    out[at + 2] = uint8_t(v >> 16);
-    out[at + 3] = uint8_t(v >> 24);
-}
 using recordbytes::get32;
+using recordbytes::put32;
 void putInt(uint8_t* out, int at, int32_t v) { put32(out, at, uint32_t(v)); }
 int32_t getInt(const uint8_t* in, int at) { return int32_t(get32(in, at)); }
 void putFloat(uint8_t* out, int at, float v)

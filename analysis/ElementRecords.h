@@ -13,11 +13,18 @@
 #include <cstdint>
 #include <vector>
 
-// The little-endian 32-bit word at a byte offset of a record.
+// Little-endian 32-bit words at a byte offset of a record.
 namespace recordbytes {
 inline uint32_t get32(const uint8_t* in, int at)
 {
     return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24;
+}
+inline void put32(uint8_t* out, int at, uint32_t v)
+{
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+    out[at + 2] = uint8_t(v >> 16);
+    out[at + 3] = uint8_t(v >> 24);
 }
 } // namespace recordbytes
 

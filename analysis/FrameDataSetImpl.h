@@ -258,9 +258,10 @@ void CFrameDataSet<T>::Save(BinaryFile* file, int first, int last, int skip) con
                     const FrameArray<T>* a = live[size_t(i)];
                     if (!a || f >= a->size() || !a->holdsData(f))
                         continue;
-                    records.int32(k);
-                    records.int32(i);
-                    a->at(f).WriteRecord(records.record(S));
+                    uint8_t* record = records.record(8 + S);
+                    recordbytes::put32(record, 0, uint32_t(k));
+                    recordbytes::put32(record, 4, uint32_t(i));
+                    a->at(f).WriteRecord(record + 8);
                     ++recordCount;
                     counted = true;
                 }
