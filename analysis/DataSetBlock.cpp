@@ -65,6 +65,11 @@ bool Reader::bytes(int64_t count, QByteArray& out)
     return true;
 }
 
+bool Reader::bytes(int64_t count, uint8_t* out)
+{
+    return count >= 0 && count <= remaining() && m_file->read(out, count) == count;
+}
+
 void trace(const QString& name, const char* what)
 {
     FileStringTrace(QStringLiteral("DataSet %1: %2").arg(name, QLatin1String(what)));

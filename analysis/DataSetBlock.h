@@ -44,6 +44,8 @@ public:
     int64_t remaining() const;
     // Exactly count bytes into out; false (out empty) when the file holds fewer.
     bool bytes(int64_t count, QByteArray& out);
+    // Exactly count bytes into the caller's buffer; false when the file holds fewer.
+    bool bytes(int64_t count, uint8_t* out);
 
 private:
     BinaryFile* m_file;

@@ -5,17 +5,8 @@
 namespace {
 
 // Little-endian field access at a byte offset of a record.
-void put32(uint8_t* out, int at, uint32_t v)
-{
-    out[at] = uint8_t(v);
-    out[at + 1] = uint8_t(v >> 8);
-    out[at + 2] = uint8_t(v >> 16);
-    out[at + 3] = uint8_t(v >> 24);
-}
-uint32_t get32(const uint8_t* in, int at)
-{
-    return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24;
-}
+using recordbytes::get32;
+using recordbytes::put32;
 void putInt(uint8_t* out, int at, int32_t v) { put32(out, at, uint32_t(v)); }
 int32_t getInt(const uint8_t* in, int at) { return int32_t(get32(in, at)); }
 void putFloat(uint8_t* out, int at, float v)
@@ -65,24 +56,6 @@ void CFeaturePoint::WriteRecord(uint8_t* out) const
     putInt(out, 12, state);
     for (int i = 0; i < 3; ++i)
         putInt(out, 16 + 4 * i, further[i]);
-}
-
-bool CFeaturePoint::ReadRecord(const uint8_t* in, size_t bytes)
-{
-    if (bytes < size_t(kRecordBytes))
-        return false;
-    x = getInt(in, 4);
-    y = getInt(in, 8);
-    state = getInt(in, 12);
-    for (int i = 0; i < 3; ++i)
-        further[i] = getInt(in, 16 + 4 * i);
-    return true;
-}
-
-bool CFeaturePoint::operator==(const CFeaturePoint& o) const
-{
-    return x == o.x && y == o.y && state == o.state && further[0] == o.further[0] && further[1] == o.further[1]
-           && further[2] == o.further[2];
 }
 
 // ---- CFeatureRegion: tag, then fifteen 32-bit values ----

@@ -13,6 +13,21 @@
 #include <cstdint>
 #include <vector>
 
+// Little-endian 32-bit words at a byte offset of a record.
+namespace recordbytes {
+inline uint32_t get32(const uint8_t* in, int at)
+{
+    return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24;
+}
+inline void put32(uint8_t* out, int at, uint32_t v)
+{
+    out[at] = uint8_t(v);
+    out[at + 1] = uint8_t(v >> 8);
+    out[at + 2] = uint8_t(v >> 16);
+    out[at + 3] = uint8_t(v >> 24);
+}
+} // namespace recordbytes
+
 // Units codes shared by the measurements, the calibration and the track panel.
 namespace units {
 inline constexpr int kPixels = -1;
@@ -37,9 +52,24 @@ struct CFeaturePoint {
     bool isPresent() const { return x != 0 || y != 0; }
 
     void WriteRecord(uint8_t* out) const;
-    // False, record unchanged, when fewer than kRecordBytes bytes are given.
-    bool ReadRecord(const uint8_t* in, size_t bytes);
-    bool operator==(const CFeaturePoint& other) const;
+    // False, record unchanged, when fewer than kRecordBytes bytes are given. Inline: a long video's
+    // block holds millions of these.
+    bool ReadRecord(const uint8_t* in, size_t bytes)
+    {
+        if (bytes < size_t(kRecordBytes))
+            return false;
+        x = int32_t(recordbytes::get32(in, 4));
+        y = int32_t(recordbytes::get32(in, 8));
+        state = int32_t(recordbytes::get32(in, 12));
+        for (int i = 0; i < 3; ++i)
+            further[i] = int32_t(recordbytes::get32(in, 16 + 4 * i));
+        return true;
+    }
+    bool operator==(const CFeaturePoint& o) const
+    {
+        return x == o.x && y == o.y && state == o.state && further[0] == o.further[0]
+               && further[1] == o.further[1] && further[2] == o.further[2];
+    }
 };
 
 // The search rectangle of one feature at one frame (whole pixels; right and bottom exclusive).

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace framearray {
@@ -59,7 +60,7 @@ public:
         m_length = std::max(length, 0);
         m_fill = fill;
         m_chunks.clear();
-        m_chunks.resize(chunkCount(m_length));
+        m_chunks.resize(chunksFor(m_length));
     }
 
     int size() const { return m_length; }
@@ -75,15 +76,49 @@ public:
 
     void set(int frame, const T& value)
     {
-        std::unique_ptr<Chunk>& slot = m_chunks[size_t(frame) >> kChunkShift];
-        if (!slot) {
+        Chunk* chunk = m_chunks[size_t(frame) >> kChunkShift].get();
+        if (!chunk) {
             if (framearray::SameBytes(value, m_fill))
                 return;
-            slot = std::make_unique<Chunk>(m_fill);
+            chunk = allocate(frame);
         }
         const int i = frame & (kChunkFrames - 1);
-        slot->elements[i] = value;
-        slot->mark(i, !(value == m_fill));
+        chunk->elements[i] = value;
+        chunk->mark(i, !(value == m_fill));
+    }
+
+    // Writes the element at frame in place: write(T&) gets it holding what it held (the fill when
+    // untouched). For a reader that decodes straight into the array; the outcome is that of set()
+    // with the element write leaves.
+    template <class Write>
+    void update(int frame, Write write)
+    {
+        Chunk* chunk = m_chunks[size_t(frame) >> kChunkShift].get();
+        const bool fresh = !chunk;
+        if (fresh)
+            chunk = allocate(frame);
+        const int i = frame & (kChunkFrames - 1);
+        T& element = chunk->elements[i];
+        write(element);
+        const bool differs = !(element == m_fill);
+        chunk->mark(i, differs);
+        // As set(): a chunk is only kept for an element whose bytes differ from the fill.
+        if (fresh && !differs && framearray::SameBytes(element, m_fill))
+            m_chunks[size_t(frame) >> kChunkShift].reset();
+    }
+
+    // The elements and data bits of frames c * kChunkFrames ..: both null for a chunk never written
+    // (all fill). For loops over many items at once; bits past size() are never set.
+    struct ChunkView {
+        const T* elements = nullptr;
+        const uint64_t* mask = nullptr;
+        bool marked(int i) const { return (mask[size_t(i) >> 6] >> (i & 63)) & 1; }
+    };
+    int chunkCount() const { return int(m_chunks.size()); }
+    ChunkView chunk(int c) const
+    {
+        const Chunk* p = m_chunks[size_t(c)].get();
+        return p ? ChunkView{p->elements, p->mask.data()} : ChunkView{};
     }
 
     // Whether the element at frame differs from the fill by the record's equality rule.
@@ -176,12 +211,12 @@ public:
         const int old = m_length;
         if (length < old) {
             // Clear the tail of the last kept chunk so a later growth reads the fill there.
-            const int lastChunkEnd = int(chunkCount(length)) << kChunkShift;
+            const int lastChunkEnd = int(chunksFor(length)) << kChunkShift;
             for (int f = length; f < std::min(lastChunkEnd, old); ++f)
                 set(f, m_fill);
         }
         m_length = length;
-        m_chunks.resize(chunkCount(length));
+        m_chunks.resize(chunksFor(length));
     }
 
     // A fill element inserted before `pos` (0 .. size()); later frames move up one place.
@@ -206,8 +241,26 @@ public:
 
 private:
     struct Chunk {
-        explicit Chunk(const T& fill) { elements.fill(fill); }
-        std::array<T, kChunkFrames> elements;
+        // The elements are written once, from the fill: a loaded block allocates chunks by the
+        // ten thousand, and a fill of zero bytes (the usual default) is a single clear.
+        explicit Chunk(const T& fill)
+        {
+            if constexpr (std::is_trivially_copyable_v<T>) {
+                static constexpr uint8_t kZero[sizeof(T)] = {};
+                if (std::memcmp(&fill, kZero, sizeof(T)) == 0) {
+                    std::memset(static_cast<void*>(elements), 0, sizeof elements);
+                    return;
+                }
+            }
+            std::uninitialized_fill_n(elements, kChunkFrames, fill);
+        }
+        Chunk(const Chunk& other) : mask(other.mask) { std::uninitialized_copy_n(other.elements, kChunkFrames, elements); }
+        Chunk& operator=(const Chunk&) = delete;
+        ~Chunk() { std::destroy_n(elements, kChunkFrames); }
+
+        union {
+            T elements[kChunkFrames];
+        };
         std::array<uint64_t, kMaskWords> mask{};
         bool marked(int i) const { return (mask[size_t(i) >> 6] >> (i & 63)) & 1; }
         void mark(int i, bool on)
@@ -220,7 +273,15 @@ private:
         }
     };
 
-    static size_t chunkCount(int length) { return (size_t(length) + kChunkFrames - 1) >> kChunkShift; }
+    // Kept out of line so that set() and update() inline into a loader's loop.
+    [[gnu::noinline]] Chunk* allocate(int frame)
+    {
+        std::unique_ptr<Chunk>& slot = m_chunks[size_t(frame) >> kChunkShift];
+        slot = std::make_unique<Chunk>(m_fill);
+        return slot.get();
+    }
+
+    static size_t chunksFor(int length) { return (size_t(length) + kChunkFrames - 1) >> kChunkShift; }
 
     int m_length = 0;
     T m_fill{};

@@ -18,6 +18,7 @@
 // the counts are taken as the last one by GetAt. A load that stops part-way keeps what it had read
 // and always leaves the counts equal to the arrays' lengths.
 #include "analysis/DataSetBlock.h"
+#include "analysis/ElementRecords.h"
 #include "analysis/FrameArray.h"
 
 #include "shell/core/SectionCandidates.h"
@@ -78,6 +79,12 @@ public:
     // elements that differ from the default are looked at.
     template <class Pred>
     int FindLastBefore(int item, int before, Pred pred) const;
+
+    // Mode 1: the per-frame array of item, for loops over every element; null otherwise.
+    const FrameArray<T>* ItemFrames(int item) const
+    {
+        return m_nMode == 1 && item >= 0 && item < int(m_aFrames.size()) ? &m_aFrames[size_t(item)] : nullptr;
+    }
 
     // Appends the block for frames first, first + skip + 1, ... up to last. first and skip below 0
     // are taken as 0 and last beyond the frames as the last frame. File errors throw.

@@ -258,9 +258,10 @@ void CFrameDataSet<T>::Save(BinaryFile* file, int first, int last, int skip) con
                     const FrameArray<T>* a = live[size_t(i)];
                     if (!a || f >= a->size() || !a->holdsData(f))
                         continue;
-                    records.int32(k);
-                    records.int32(i);
-                    a->at(f).WriteRecord(records.record(S));
+                    uint8_t* record = records.record(8 + S);
+                    recordbytes::put32(record, 0, uint32_t(k));
+                    recordbytes::put32(record, 4, uint32_t(i));
+                    a->at(f).WriteRecord(record + 8);
                     ++recordCount;
                     counted = true;
                 }
@@ -376,20 +377,28 @@ bool CFrameDataSet<T>::parseBlock(BinaryFile* file)
         trace(m_strName, "item list missing");
         return true;
     }
-    QByteArray bytes;
-    if (!in.bytes(int64_t(records) * (8 + S), bytes))
-        return true;
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-    for (int r = 0; r < records; ++r, p += 8 + S) {
-        const int32_t k = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-        const int32_t i = int32_t(uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24);
-        if (k < 0 || i < 0 || k >= m_nFrames || i >= m_nItems) {
-            trace(m_strName, "bad item record");
+    // Read in pieces of some 128 KB and decoded straight into the arrays: a long video's block is
+    // hundreds of megabytes.
+    constexpr int kRecordSize = 8 + kElementBytes;
+    constexpr int kPieceRecords = std::max(1, (128 << 10) / kRecordSize);
+    std::vector<uint8_t> piece(size_t(kPieceRecords) * kRecordSize);
+    for (int r = 0; r < records;) {
+        const int count = std::min(kPieceRecords, records - r);
+        if (!in.bytes(int64_t(count) * kRecordSize, piece.data()))
             return true;
+        const uint8_t* p = piece.data();
+        for (const int end = r + count; r < end; ++r, p += kRecordSize) {
+            const int32_t k = int32_t(recordbytes::get32(p, 0));
+            const int32_t i = int32_t(recordbytes::get32(p, 4));
+            if (k < 0 || i < 0 || k >= m_nFrames || i >= m_nItems) {
+                trace(m_strName, "bad item record");
+                return true;
+            }
+            m_aFrames[size_t(i)].update(k, [&](T& element) {
+                element = m_Default;
+                element.ReadRecord(p + 8, size_t(S));
+            });
         }
-        T element = m_Default;
-        element.ReadRecord(p + 8, size_t(S));
-        m_aFrames[size_t(i)].set(k, element);
     }
     return true;
 }

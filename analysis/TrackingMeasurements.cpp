@@ -45,6 +45,44 @@ double roundedTo7(double value)
     return back;
 }
 
+// The calibration as the measurements use it, read once: a table or a grid works out thousands
+// of points against the same record.
+class CalibrationMap {
+public:
+    explicit CalibrationMap(const CFrameDataSet<CCalibrationRecord>& set)
+        : m_present(set.GetMode() != -1), m_record(m_present ? set.GetAt(0, 0) : CCalibrationRecord{}),
+          m_cos(std::cos(m_record.alpha)), m_sin(std::sin(m_record.alpha))
+    {
+    }
+
+    // Whether the document has a calibration set at all; image points map only then.
+    bool present() const { return m_present; }
+    bool calibrated() const { return m_present && m_record.type != 0; }
+
+    // Tenths of a pixel to the calibration's coordinates (before any unit conversion).
+    void map(int x10, int y10, float& outX, float& outY) const
+    {
+        const float dx = 0.1f * float(x10) - float(m_record.origin.x);
+        const float dy = 0.1f * float(y10) - float(m_record.origin.y);
+        outX = float(dx * m_cos - dy * m_sin);
+        const double y = dx * m_sin + dy * m_cos;
+        outY = float(m_record.coordNature == 1 ? -y : y);
+    }
+
+    bool toUnits(float length, float& out, int targetUnits) const
+    {
+        if (!m_present)
+            return CAnalysisBasicDoc::ConvertLength(length, out, 1.0, units::kPixels, targetUnits);
+        return CAnalysisBasicDoc::ConvertLength(length, out, m_record.scale, m_record.units, targetUnits);
+    }
+
+private:
+    bool m_present;
+    CCalibrationRecord m_record;
+    double m_cos;
+    double m_sin;
+};
+
 } // namespace
 
 bool CAnalysisBasicDoc::IsCalibrated() const
@@ -77,15 +115,10 @@ bool CAnalysisBasicDoc::GetCalibrationAngle(float& angle) const
 
 bool CAnalysisBasicDoc::ImageToCalibrated(int x10, int y10, float& outX, float& outY) const
 {
-    if (m_calibration.GetMode() == -1)
+    const CalibrationMap calibration(m_calibration);
+    if (!calibration.present())
         return false;
-    const CCalibrationRecord r = m_calibration.GetAt(0, 0);
-    const float dx = 0.1f * float(x10) - float(r.origin.x);
-    const float dy = 0.1f * float(y10) - float(r.origin.y);
-    const double c = std::cos(r.alpha), s = std::sin(r.alpha);
-    outX = float(dx * c - dy * s);
-    const double y = dx * s + dy * c;
-    outY = float(r.coordNature == 1 ? -y : y);
+    calibration.map(x10, y10, outX, outY);
     return true;
 }
 
@@ -113,10 +146,7 @@ bool CAnalysisBasicDoc::ConvertLength(float length, float& out, double scale, in
 
 bool CAnalysisBasicDoc::ToCalibratedUnits(float length, float& out, int targetUnits) const
 {
-    if (m_calibration.GetMode() == -1)
-        return ConvertLength(length, out, 1.0, units::kPixels, targetUnits);
-    const CCalibrationRecord r = m_calibration.GetAt(0, 0);
-    return ConvertLength(length, out, r.scale, r.units, targetUnits);
+    return CalibrationMap(m_calibration).toUnits(length, out, targetUnits);
 }
 
 bool CAnalysisBasicDoc::GetSpeed(int feature, double divisor, double multiplier, bool perFrame, float& out) const
@@ -150,46 +180,91 @@ bool CAnalysisBasicDoc::FillPositionTable(int zeroFrame, double rate, bool calib
     if (!(rate > 0.0))
         rate = 1.0;
     const int columns = 2 * features + 2;
-    table.clear();
-    int rows = 0;
     const double period = 1.0 / rate;
-    std::vector<double> row(size_t(columns), 0.0);
-    for (int f = 0; f < frames; ++f) {
-        bool any = false;
+    const CalibrationMap calibration(m_calibration);
+
+    // The table of 100,000 frames by 64 features is read chunk by chunk: per item the chunk's
+    // elements and data bits, or null for a chunk never written (all empty points).
+    using Points = FrameArray<CFeaturePoint>;
+    std::vector<Points::ChunkView> chunks(static_cast<size_t>(features));
+    const bool perFrame = m_points.GetMode() == 1;
+    // A set of one frame keeps a single entry per item.
+    std::vector<CFeaturePoint> singles;
+    if (!perFrame)
+        for (int j = 0; j < features; ++j)
+            singles.push_back(m_points.GetAt(0, j));
+    const auto loadChunks = [&](int c) {
         for (int j = 0; j < features; ++j) {
-            float x = 0.0f, y = 0.0f;
-            double X = 0.0, Y = 0.0;
-            if (m_points.HoldsData(f, j)) {
-                const CFeaturePoint p = m_points.GetAt(f, j);
-                if (p.isPresent()) {
-                    any = true;
-                    if (!calibrated) {
-                        x = float(0.1 * p.x);
-                        y = float(0.1 * p.y);
-                        X = 0.1 * p.x;
-                        Y = 0.1 * p.y;
-                    } else if (ImageToCalibrated(p.x, p.y, x, y)) {
-                        X = x;
-                        Y = y;
-                    }
-                    if (convert) {
-                        float cx = 0.0f, cy = 0.0f;
-                        ToCalibratedUnits(float(X), cx, targetUnits);
-                        ToCalibratedUnits(float(Y), cy, targetUnits);
-                        X = cx;
-                        Y = cy;
-                    }
-                }
-            }
-            row[size_t(2 + 2 * j)] = X;
-            row[size_t(3 + 2 * j)] = Y;
+            const Points* array = m_points.ItemFrames(j);
+            chunks[size_t(j)] = array && c < array->chunkCount() ? array->chunk(c) : Points::ChunkView{};
         }
-        if (!any)
+    };
+    // The point of feature j at frame f when it differs from the empty one; else null.
+    const auto pointAt = [&](int f, int j) -> const CFeaturePoint* {
+        if (!perFrame)
+            return m_points.HoldsData(f, j) ? &singles[size_t(j)] : nullptr;
+        const Points::ChunkView& view = chunks[size_t(j)];
+        const int i = f & (Points::kChunkFrames - 1);
+        return view.elements && view.marked(i) ? &view.elements[size_t(i)] : nullptr;
+    };
+
+    // First the frames that get a row, so the table is sized once.
+    std::vector<uint8_t> hasRow(size_t(frames), 0);
+    int rows = 0;
+    for (int f = 0; f < frames; ++f) {
+        if ((f & (Points::kChunkFrames - 1)) == 0)
+            loadChunks(f >> Points::kChunkShift);
+        for (int j = 0; j < features; ++j) {
+            const CFeaturePoint* p = pointAt(f, j);
+            if (p && p->isPresent()) {
+                hasRow[size_t(f)] = 1;
+                ++rows;
+                break;
+            }
+        }
+    }
+    table.clear();
+    table.reserve(size_t(rows) * size_t(columns));
+
+    for (int f = 0; f < frames; ++f) {
+        if ((f & (Points::kChunkFrames - 1)) == 0)
+            loadChunks(f >> Points::kChunkShift);
+        if (!hasRow[size_t(f)])
             continue;
+        const size_t at = table.size();
+        table.resize(at + size_t(columns));
+        double* row = table.data() + at;
         row[0] = double(f - zeroFrame);
         row[1] = roundedTo7(double(f - zeroFrame) * period);
-        table.insert(table.end(), row.begin(), row.end());
-        ++rows;
+        // A row reads one element of every item's chunk: fetching some rows ahead keeps those
+        // many streams from waiting on memory.
+        const int ahead = std::min((f & (Points::kChunkFrames - 1)) + 16, Points::kChunkFrames - 1);
+        for (int j = 0; j < features; ++j) {
+            if (perFrame && chunks[size_t(j)].elements)
+                __builtin_prefetch(&chunks[size_t(j)].elements[size_t(ahead)]);
+            double X = 0.0, Y = 0.0;
+            const CFeaturePoint* p = pointAt(f, j);
+            if (p && p->isPresent()) {
+                if (!calibrated) {
+                    X = 0.1 * p->x;
+                    Y = 0.1 * p->y;
+                } else if (calibration.present()) {
+                    float x = 0.0f, y = 0.0f;
+                    calibration.map(p->x, p->y, x, y);
+                    X = x;
+                    Y = y;
+                }
+                if (convert) {
+                    float cx = 0.0f, cy = 0.0f;
+                    calibration.toUnits(float(X), cx, targetUnits);
+                    calibration.toUnits(float(Y), cy, targetUnits);
+                    X = cx;
+                    Y = cy;
+                }
+            }
+            row[2 + 2 * j] = X;
+            row[3 + 2 * j] = Y;
+        }
     }
     outRows = rows;
     outColumns = columns;
@@ -198,30 +273,30 @@ bool CAnalysisBasicDoc::FillPositionTable(int zeroFrame, double rate, bool calib
 
 QString CAnalysisBasicDoc::FormatSeriesCell(int kind, int feature) const
 {
-    const int u = GetMeasurementMode();
+    // Every kind needs the feature's point at the current frame. Most cells of a long recording
+    // have none; they are answered before any calibration work.
+    CFeaturePoint now;
+    if (kind < CGridSeries::kCoordinates || kind > CGridSeries::kVelocity || !m_video
+        || !GetPoint(m_video->currentFrame(), feature, now))
+        return {};
+    const CalibrationMap calibration(m_calibration);
+    const int u = calibration.calibrated() ? m_measurementMode : units::kPixels;
     const auto converted = [&](float v) {
         float out = v;
-        ToCalibratedUnits(v, out, u);
+        calibration.toUnits(v, out, u);
         return double(out);
     };
-    switch (kind) {
-    case CGridSeries::kCoordinates:
-    case CGridSeries::kDistance: {
-        float x = 0.0f, y = 0.0f;
-        if (!GetCalibratedPointAtCurrentFrame(feature, x, y))
+    if (kind == CGridSeries::kCoordinates || kind == CGridSeries::kDistance) {
+        if (!calibration.present())
             return {};
+        float x = 0.0f, y = 0.0f;
+        calibration.map(now.x, now.y, x, y);
         if (kind == CGridSeries::kCoordinates)
             return QString::asprintf("%1.1f, %1.1f", converted(x), converted(y));
         return QString::asprintf("%6.3f", converted(std::sqrt(x * x + y * y)));
     }
-    case CGridSeries::kDisplacement:
-    case CGridSeries::kVelocity: {
-        float v = 0.0f;
-        const bool ok = kind == CGridSeries::kDisplacement ? GetSpeed(feature, 1.0, 1.0, false, v)
-                                                           : GetSpeed(feature, 1.0, GetFrameRate(), true, v);
-        return ok ? QString::asprintf("%6.3f", converted(v)) : QString();
-    }
-    default:
-        return {};
-    }
+    float v = 0.0f;
+    const bool ok = kind == CGridSeries::kDisplacement ? GetSpeed(feature, 1.0, 1.0, false, v)
+                                                       : GetSpeed(feature, 1.0, GetFrameRate(), true, v);
+    return ok ? QString::asprintf("%6.3f", converted(v)) : QString();
 }

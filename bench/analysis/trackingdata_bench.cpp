@@ -8,8 +8,9 @@
 //                        of every element, against a dense std::vector of the same elements; the
 //                        counters give the bytes held while the sets are empty.
 //   FillCells / LowerBound  the grid's four cells of 4 features at every 10th frame, a point every
-//                        1,000 frames, against the same texts with the previous point found by
-//                        std::lower_bound in a sorted list of marked frames.
+//                        1,000 frames, against the same texts (checked) worked out the grid's way
+//                        with the point and the one before it found by std::lower_bound in sorted
+//                        lists of marked frames and the calibration read once.
 //   PositionTable / Snprintf  FillPositionTable over 100,000 frames x 64 features, every point
 //                        present, against a loop over a dense array rounding each time through
 //                        snprintf("%9.7f") and strtod; the values must agree.
@@ -197,48 +198,89 @@ void FillCells(benchmark::State& state)
     }
 }
 
+// The baseline's cell: the point and the one before it found by std::lower_bound in sorted lists
+// of marked frames, the calibration read once; the arithmetic and formats are the grid's, so the
+// texts are the same.
+class SortedCells {
+public:
+    SortedCells()
+        : m_marked(kCellFeatures), m_points(kCellFeatures), m_cos(std::cos(m_calibration.alpha)),
+          m_sin(std::sin(m_calibration.alpha))
+    {
+        for (int i = 0; i < kCellFeatures; ++i)
+            for (int f = 0; f < kFrames; f += 1000) {
+                m_marked[size_t(i)].push_back(f);
+                m_points[size_t(i)].push_back(pointAt(f, i));
+            }
+    }
+
+    QString cell(int frame, int kind, int i) const
+    {
+        const auto& m = m_marked[size_t(i)];
+        const auto it = std::lower_bound(m.begin(), m.end(), frame);
+        if (it == m.end() || *it != frame)
+            return {};
+        const CFeaturePoint& p = m_points[size_t(i)][size_t(it - m.begin())];
+        if (kind == CGridSeries::kCoordinates || kind == CGridSeries::kDistance) {
+            const float dx = 0.1f * float(p.x) - float(m_calibration.origin.x);
+            const float dy = 0.1f * float(p.y) - float(m_calibration.origin.y);
+            const float x = float(dx * m_cos - dy * m_sin);
+            const double yy = dx * m_sin + dy * m_cos;
+            const float y = float(m_calibration.coordNature == 1 ? -yy : yy);
+            if (kind == CGridSeries::kCoordinates)
+                return QString::asprintf("%1.1f, %1.1f", converted(x), converted(y));
+            return QString::asprintf("%6.3f", converted(std::sqrt(x * x + y * y)));
+        }
+        if (it == m.begin())
+            return {};
+        const int before = *(it - 1);
+        const CFeaturePoint& q = m_points[size_t(i)][size_t(it - 1 - m.begin())];
+        const double dx = 0.1 * p.x - 0.1 * q.x;
+        const double dy = 0.1 * p.y - 0.1 * q.y;
+        double v = std::sqrt(dx * dx + dy * dy);
+        if (kind == CGridSeries::kVelocity)
+            v = v * 100 / 1.0 / double(frame - before);
+        return QString::asprintf("%6.3f", converted(float(v)));
+    }
+
+private:
+    double converted(float v) const
+    {
+        float out = v;
+        CAnalysisBasicDoc::ConvertLength(v, out, m_calibration.scale, m_calibration.units, units::kPixels);
+        return double(out);
+    }
+
+    std::vector<std::vector<int>> m_marked;
+    std::vector<std::vector<CFeaturePoint>> m_points;
+    CCalibrationRecord m_calibration;
+    double m_cos, m_sin;
+};
+
 void LowerBound(benchmark::State& state)
 {
-    std::vector<std::vector<int>> marked(kCellFeatures);
-    std::vector<std::vector<CFeaturePoint>> points(kCellFeatures);
+    Video video;
+    CAnalysisBasicDoc doc;
+    doc.AttachVideo(&video);
+    doc.RebuildFeatureSets(kCellFeatures);
     for (int i = 0; i < kCellFeatures; ++i)
-        for (int f = 0; f < kFrames; f += 1000) {
-            marked[size_t(i)].push_back(f);
-            points[size_t(i)].push_back(pointAt(f, i));
-        }
-    const auto at = [&](int i, int frame) -> const CFeaturePoint* {
-        const auto& m = marked[size_t(i)];
-        const auto it = std::lower_bound(m.begin(), m.end(), frame);
-        return it != m.end() && *it == frame ? &points[size_t(i)][size_t(it - m.begin())] : nullptr;
-    };
-    const auto before = [&](int i, int frame, int& where) -> const CFeaturePoint* {
-        const auto& m = marked[size_t(i)];
-        const auto it = std::lower_bound(m.begin(), m.end(), frame);
-        if (it == m.begin())
-            return nullptr;
-        where = *(it - 1);
-        return &points[size_t(i)][size_t(it - 1 - m.begin())];
-    };
+        for (int f = 0; f < kFrames; f += 1000)
+            doc.SetPointAndRegion(f, i, true, pointAt(f, i), false, {});
+    const SortedCells sorted;
+    // Both give every cell the same text.
+    for (int f = 0; f < kFrames; f += 10) {
+        video.current = f;
+        for (int kind = 1; kind <= 4; ++kind)
+            for (int i = 0; i < kCellFeatures; ++i)
+                if (sorted.cell(f, kind, i) != doc.FormatSeriesCell(kind, i))
+                    std::abort();
+    }
     for (auto _ : state) {
         int64_t chars = 0;
-        for (int f = 0; f < kFrames; f += 10) {
+        for (int f = 0; f < kFrames; f += 10)
             for (int kind = 1; kind <= 4; ++kind)
-                for (int i = 0; i < kCellFeatures; ++i) {
-                    const CFeaturePoint* p = at(i, f);
-                    QString text;
-                    int prevFrame = 0;
-                    const CFeaturePoint* q = p ? before(i, f, prevFrame) : nullptr;
-                    if (p && kind == 1)
-                        text = QString::asprintf("%1.1f, %1.1f", double(0.1f * p->x), double(0.1f * p->y));
-                    else if (p && kind == 2)
-                        text = QString::asprintf("%6.3f", std::hypot(0.1 * p->x, 0.1 * p->y));
-                    else if (p && q) {
-                        const double d = std::hypot(0.1 * p->x - 0.1 * q->x, 0.1 * p->y - 0.1 * q->y);
-                        text = QString::asprintf("%6.3f", kind == 3 ? d : d * 100 / (f - prevFrame));
-                    }
-                    chars += text.size();
-                }
-        }
+                for (int i = 0; i < kCellFeatures; ++i)
+                    chars += sorted.cell(f, kind, i).size();
         benchmark::DoNotOptimize(chars);
     }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace sectionbytes;
 
 namespace {
@@ -367,4 +369,84 @@ TEST(FrameDataSet, LutPairsKeepEveryField)
     pairs.SetAt(2, 1, gray);
     EXPECT_EQ(pairs.GetFrameCount(), 3);
     EXPECT_EQ(pairs.GetAt(2, 1).grayDisplay, 1);
+}
+
+TEST(FrameDataSet, LoadRestoresEveryElement)
+{
+    // Dense blocks are read in pieces; sparse ones must leave untouched chunks unallocated and
+    // read them as the set's own default.
+    struct Layout {
+        const char* what;
+        int frames, items;
+        CFeaturePoint def;
+        std::vector<int> marked;  // frames with a point; empty: every frame
+    };
+    const Layout layouts[] = {
+        {"dense, several pieces", 3000, 3, CFeaturePoint{}, {}},
+        {"sparse across chunk edges", 900, 2, CFeaturePoint{}, {0, 255, 256, 511, 899}},
+        {"sparse, non-empty default", 900, 2, pt(1, 1), {3, 256, 700}},
+    };
+    for (const Layout& l : layouts) {
+        CFrameDataSet<CFeaturePoint> set;
+        set.SetName("FC");
+        set.Init(1, l.frames, l.items, l.def);
+        const auto isMarked = [&](int f) {
+            return l.marked.empty() || std::find(l.marked.begin(), l.marked.end(), f) != l.marked.end();
+        };
+        const auto pointOf = [](int f, int i) { return pt(f * 3 + i - 50, -f, i); };
+        for (int i = 0; i < l.items; ++i)
+            for (int f = 0; f < l.frames; ++f)
+                if (isMarked(f))
+                    set.SetAt(f, i, pointOf(f, i));
+
+        CFrameDataSet<CFeaturePoint> back;
+        back.SetName("FC");
+        back.Init(1, 5, 1, l.def);
+        MemFile f(savedWhole(set));
+        ASSERT_TRUE(back.Load(&f.file)) << l.what;
+        ASSERT_EQ(back.GetFrameCount(), l.frames) << l.what;
+        ASSERT_EQ(back.GetItemCount(), l.items) << l.what;
+        for (int i = 0; i < l.items; ++i)
+            for (int fr = 0; fr < l.frames; ++fr) {
+                ASSERT_EQ(back.GetAt(fr, i), isMarked(fr) ? pointOf(fr, i) : l.def)
+                    << l.what << " frame " << fr << " item " << i;
+                ASSERT_EQ(back.HoldsData(fr, i), isMarked(fr)) << l.what << " frame " << fr;
+            }
+        EXPECT_EQ(back.AllocatedBytes(), set.AllocatedBytes()) << l.what;
+    }
+}
+
+TEST(FrameDataSet, RecordsOfTheDefaultLoadAsEmpty)
+{
+    // Two points, at frames 3 and 300; the second record is then rewritten with the empty point's
+    // bytes, at its own frame (a chunk nothing else touches) or repeating frame 3 (the later wins).
+    CFrameDataSet<CFeaturePoint> set;
+    set.SetName("FC");
+    set.Init(1, 600, 1, CFeaturePoint{});
+    set.SetAt(3, 0, pt(7, 8));
+    set.SetAt(300, 0, pt(9, 10));
+    const QByteArray good = savedWhole(set);
+    const int second = good.indexOf("!SECTION=FC_ITEMS") + 18 + 36;
+
+    CFrameDataSet<CFeaturePoint> onlyFrame3;
+    onlyFrame3.Init(1, 600, 1, CFeaturePoint{});
+    onlyFrame3.SetAt(3, 0, pt(7, 8));
+
+    struct Case {
+        int frame;
+        CFeaturePoint atFrame3;
+    };
+    for (const Case& c : {Case{300, pt(7, 8)}, Case{3, CFeaturePoint{}}}) {
+        QByteArray bytes = good;
+        bytes.replace(second, 36, le32(c.frame) + le32(0) + pointBytes(0, 0, 0));
+        CFrameDataSet<CFeaturePoint> back;
+        back.SetName("FC");
+        MemFile f(bytes);
+        ASSERT_TRUE(back.Load(&f.file));
+        EXPECT_EQ(back.GetAt(3, 0), c.atFrame3) << c.frame;
+        EXPECT_EQ(back.HoldsData(3, 0), c.frame == 300) << c.frame;
+        EXPECT_FALSE(back.HoldsData(300, 0)) << c.frame;
+        if (c.frame == 300)
+            EXPECT_EQ(back.AllocatedBytes(), onlyFrame3.AllocatedBytes()) << "the empty record allocates nothing";
+    }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -166,4 +168,109 @@ TEST_F(Measure, PositionTable)
     EXPECT_NEAR(table[3], 0.0, 1e-6);
     EXPECT_NEAR(table[4], 2.0, 1e-6);
     EXPECT_NEAR(table[5], 2.0, 1e-6);
+}
+
+TEST_F(Measure, PositionTableAgreesWithPointByPointReading)
+{
+    // The table reads the sets chunk by chunk; every cell must be what the single-point calls give.
+    struct Setup {
+        const char* what;
+        bool calibrated, convert;
+        int units;
+        double alpha;
+        int nature;
+    };
+    const Setup setups[] = {
+        {"pixels", false, false, -1, 0.0, 0},
+        {"calibrated, turned, Y flipped", true, false, units::kInches, 0.3, 1},
+        {"calibrated and converted", true, true, units::kInches, -0.7, 0},
+        {"converted without calibration", false, true, -1, 0.0, 0},
+    };
+    for (const int frames : {700, 1}) {
+        video.frames = frames;
+        doc.RebuildFeatureSets(3);
+        for (const int f : {0, 255, 256, 300, 699})
+            mark(f, 0, 10 * f + 5, -3 * f);
+        mark(256, 1, -1234, 77);
+        mark(699, 2, 5, 5);
+        // Held but not present: no row of its own, zeros in a row of another feature's.
+        CFeaturePoint held;
+        held.state = CFeaturePoint::kByTracker;
+        for (const int f : {255, 400})
+            doc.SetPointAndRegion(f, 2, true, held, false, CFeatureRegion{});
+
+        for (const Setup& s : setups) {
+            calibrate(12, -4, s.alpha, s.nature, 2.5, s.units);
+            std::vector<double> table;
+            int rows = 0, columns = 0;
+            ASSERT_TRUE(doc.FillPositionTable(2, 30.0, s.calibrated, s.convert, units::kCentimeters, table, rows,
+                                              columns));
+            std::vector<double> expected;
+            int expectedRows = 0;
+            for (int f = 0; f < frames; ++f) {
+                std::vector<double> row;
+                bool any = false;
+                for (int j = 0; j < 3; ++j) {
+                    CFeaturePoint p;
+                    float x = 0, y = 0;
+                    double X = 0, Y = 0;
+                    if (doc.GetPoint(f, j, p)) {
+                        any = true;
+                        if (!s.calibrated)
+                            X = 0.1 * p.x, Y = 0.1 * p.y;
+                        else if (doc.ImageToCalibrated(p.x, p.y, x, y))
+                            X = x, Y = y;
+                        if (s.convert) {
+                            float cx = 0, cy = 0;
+                            doc.ToCalibratedUnits(float(X), cx, units::kCentimeters);
+                            doc.ToCalibratedUnits(float(Y), cy, units::kCentimeters);
+                            X = cx, Y = cy;
+                        }
+                    }
+                    row.push_back(X);
+                    row.push_back(Y);
+                }
+                if (!any)
+                    continue;
+                char text[64];
+                std::snprintf(text, sizeof text, "%9.7f", (f - 2) / 30.0);
+                expected.push_back(f - 2);
+                expected.push_back(std::strtod(text, nullptr));
+                expected.insert(expected.end(), row.begin(), row.end());
+                ++expectedRows;
+            }
+            EXPECT_EQ(rows, expectedRows) << s.what << ", " << frames << " frames";
+            EXPECT_EQ(columns, 8);
+            EXPECT_EQ(table, expected) << s.what << ", " << frames << " frames";
+        }
+    }
+}
+
+TEST_F(Measure, PositionTableTimesAsPrinted)
+{
+    // The time column is "%9.7f" read back: exact halves at the seventh decimal round to even,
+    // negative times and large ones keep every digit.
+    video.frames = 64;
+    doc.RebuildFeatureSets(1);
+    for (int f = 0; f < 64; ++f)
+        mark(f, 0, 1, 1);
+    struct Case {
+        int zeroFrame;
+        double rate;
+    };
+    const Case cases[] = {{0, 256.0}, {40, 256.0}, {5, 30.0}, {0, 7.0}, {63, 3.0},
+                          {-1000, 1e-7}, {0, 2e7}, {20, 1e-3}, {0, 0.0}, {31, -5.0}};
+    for (const Case& c : cases) {
+        std::vector<double> table;
+        int rows = 0, columns = 0;
+        ASSERT_TRUE(doc.FillPositionTable(c.zeroFrame, c.rate, false, false, -1, table, rows, columns));
+        ASSERT_EQ(rows, 64);
+        const double period = 1.0 / (c.rate > 0 ? c.rate : 1.0);
+        for (int f = 0; f < 64; ++f) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%9.7f", double(f - c.zeroFrame) * period);
+            EXPECT_EQ(table[size_t(f) * 4 + 1], std::strtod(text, nullptr))
+                << text << " at rate " << c.rate << ", zero frame " << c.zeroFrame << ", frame " << f;
+        }
+    }
 }
