@@ -2,12 +2,16 @@
 // A video as the tracking document sees it, for tests: the counts, frame, rate and reticle the test
 // sets.
 #include "analysis/AnalysisBasicDoc.h"
+#include "analysis/TrackFrameReader.h"
 #include "analysis/TrackedVideo.h"
+
+#include <functional>
 
 struct TestVideo : TrackedVideo {
     int frames = 10, frame = 0, rate = 100, width = 200, height = 150;
     std::optional<QPoint> reticle;
     int redraws = 0;
+    std::function<std::unique_ptr<TrackFrameReader>()> reader;
 
     int frameCount() const override { return frames; }
     int currentFrame() const override { return frame; }
@@ -21,6 +25,7 @@ struct TestVideo : TrackedVideo {
     CBasicLutParams lutParams1() const override { return {}; }
     CBasicLutParams lutParams2() const override { return {}; }
     bool grayConversion() const override { return false; }
+    std::unique_ptr<TrackFrameReader> openFrameReader() const override { return reader ? reader() : nullptr; }
     void redraw() override { ++redraws; }
     void refreshCursor() override {}
     void detachTrackingDocument() override {}
