@@ -52,7 +52,7 @@ Header MakeHeader(const CAnalysisBasicDoc& doc, const QString& videoFileName, in
     // The tilt goes out in degrees, as every other angle the user sees.
     float angle = 0;
     if (doc.GetCalibrationAngle(angle))
-        h.tilt = QString::fromStdString(fmt::format("{:f}", double(angle) * kDegreesPerRadian));
+        h.tilt = QString::fromStdString(fmt::format("{:f}", doc.GetCalibrationRecord().alpha * kDegreesPerRadian));
     h.exportUnits = UnitsName(exportUnits);
     return h;
 }
