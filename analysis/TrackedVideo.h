@@ -8,10 +8,10 @@
 #include <QPoint>
 #include <QRect>
 
+#include "analysis/TrackFrameReader.h"
+
 #include <memory>
 #include <optional>
-
-class TrackFrameReader;
 
 class TrackedVideo {
 public:
