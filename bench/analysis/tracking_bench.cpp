@@ -78,6 +78,8 @@ void BM_MatchTemplateBaseline(benchmark::State& state)
             const cv::Rect& r = f.regions[i];
             const tracksearch::Window w =
                 tracksearch::SearchWindow(r.x, r.y, r.width - 1, r.height - 1, 2.0, f.image.cols, f.image.rows);
+            if (w.width < f.templates[i].cols || w.height < f.templates[i].rows)
+                continue;  // the search gives up on these too
             cv::matchTemplate(f.image(cv::Rect(w.x0, w.y0, w.width, w.height)), f.templates[i], result,
                               cv::TM_CCOEFF_NORMED);
             double maxValue = 0;
