@@ -1,6 +1,6 @@
 #include "analysis/AnalysisBasicDoc.h"
 
-#include "analysis/AutoTrackerLink.h"
+#include "analysis/AutoTracker.h"
 #include "analysis/CalibrationDialogLink.h"
 #include "analysis/FeatureEditorLink.h"
 #include "analysis/TrackedVideo.h"
@@ -664,6 +664,26 @@ bool CAnalysisBasicDoc::StartAutoTracking()
     return true;
 }
 
+void CAnalysisBasicDoc::UseAutoTracker(CAutoTracker* tracker)
+{
+    m_tracker = tracker;
+    if (!tracker)
+        return;
+    connect(tracker, &CAutoTracker::featureTracked, this, &CAnalysisBasicDoc::OnFeatureAutoTracked);
+    connect(tracker, &CAutoTracker::frameShown, this, &CAnalysisBasicDoc::OnAutoTrackShowFrame);
+    connect(tracker, &CAutoTracker::done, this, &CAnalysisBasicDoc::OnAutoTrackDone);
+    connect(tracker, &CAutoTracker::failed, this,
+            [](const QString& text) { fw::prompt().show(text, QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning); });
+    // A noisy frame can hold more blobs than the labeller takes; said once a run, never in a box.
+    connect(tracker, &CAutoTracker::warning, this, [](const QString& text) { qWarning("%s", qPrintable(text)); });
+}
+
+void CAnalysisBasicDoc::AbortAutoTracking()
+{
+    if (m_tracker && m_tracker->isTracking())
+        m_tracker->cancel();
+}
+
 void CAnalysisBasicDoc::OnFeatureAutoTracked(int frame, int slot, int x10, int y10)
 {
     if (slot < 0 || slot >= int(m_trackerSlots.size()) || !m_video)
@@ -764,6 +784,21 @@ void CAnalysisBasicDoc::OnCalibrationSet(int kind)
 void CAnalysisBasicDoc::SetCalibrationRecord(const CCalibrationRecord& record)
 {
     m_calibration.SetAt(0, 0, record);
+    changed();
+}
+
+void CAnalysisBasicDoc::TakeTrackSets(const CFrameDataSet<CFeaturePoint>& points,
+                                      const CFrameDataSet<CFeatureDef>& definitions)
+{
+    const int count = std::min(points.GetItemCount(), m_maxFeatureCount);
+    m_points = points;
+    m_points.SetName(QStringLiteral("FC"));
+    m_definitions = definitions;
+    m_definitions.SetName(QStringLiteral("FO"));
+    SetFeatureCount(count);
+    RebuildFeatureSets(count);
+    if (m_selectedFeature >= m_featureCount)
+        m_selectedFeature = std::max(m_featureCount - 1, 0);
     changed();
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 class AutoTrackerLink;
+class CAutoTracker;
 class CalibrationDialogLink;
 class FeatureEditorLink;
 class TrackedVideo;
@@ -63,6 +64,9 @@ public:
     void AttachVideo(TrackedVideo* video);
     TrackedVideo* GetVideo() const { return m_video; }
     void SetAutoTracker(AutoTrackerLink* tracker) { m_tracker = tracker; }
+    // Uses the tracker and takes its reports: positions, frames shown, the end of a run, and the
+    // run's error and warning texts.
+    void UseAutoTracker(CAutoTracker* tracker);
     void SetCalibrationDialog(CalibrationDialogLink* dialog) { m_calibrationDialog = dialog; }
     void SetFeatureEditor(FeatureEditorLink* editor) { m_featureEditor = editor; }
     CalibrationDialogLink* GetCalibrationDialog() const { return m_calibrationDialog; }
@@ -164,6 +168,8 @@ public:
     // ---- Tracking ----
     bool PrepareTrackRange(int feature, bool singleStep);
     bool StartAutoTracking();
+    // Asks a running tracking to end after the features of the frame it is at.
+    void AbortAutoTracking();
 
     // ---- Handlers of what the tracker, the calibration dialog and the feature editor report ----
     // Frame, slot and position come as full 32-bit values.
@@ -208,6 +214,9 @@ public:
     CCalibrationRecord GetCalibrationRecord() const { return m_calibration.GetAt(0, 0); }
     // Replaces the calibration record (the calibration file's load).
     void SetCalibrationRecord(const CCalibrationRecord& record);
+    // Takes a track file's points and definitions over, up to the maximum number of features, and
+    // rebuilds the sets around them for the video's frames.
+    void TakeTrackSets(const CFrameDataSet<CFeaturePoint>& points, const CFrameDataSet<CFeatureDef>& definitions);
     int GetFrameCount() const { return m_frameCount; }
     const std::vector<int>& TrackerSlots() const { return m_trackerSlots; }
     int GetStyleCounter() const { return m_styleCounter; }

@@ -15,6 +15,9 @@ public:
     virtual void setSkip(int frames) = 0;
     // Adds one feature; answers the slot its results will carry, or -1 when it was refused.
     virtual int addFeature(const TrackRequest& request) = 0;
-    // Starts the run over the features added.
+    // Starts the run over the features added; it goes on in the background and ends with the
+    // done report.
     virtual void run() = 0;
+    // Asks a run to end: the features of the frame being tracked are still searched, then it ends.
+    virtual void cancel() = 0;
 };

@@ -8,6 +8,9 @@
 #include <QPoint>
 #include <QRect>
 
+#include "analysis/TrackFrameReader.h"
+
+#include <memory>
 #include <optional>
 
 class TrackedVideo {
@@ -32,6 +35,9 @@ public:
     virtual CBasicLutParams lutParams2() const = 0;
     // Whether colour frames are turned to grey before tracking.
     virtual bool grayConversion() const = 0;
+    // A reader of its own for the tracker's thread; none when the frames cannot be read apart
+    // from the view.
+    virtual std::unique_ptr<TrackFrameReader> openFrameReader() const = 0;
     // Redraws the view at once with its magnifier and companion windows.
     virtual void redraw() = 0;
     // The view sets its cursor again (after auto-tracking ends).

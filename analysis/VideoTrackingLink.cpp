@@ -2,6 +2,8 @@
 
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/AnalysisBasicView.h"
+#include "analysis/AutoTracker.h"
+#include "analysis/AviFrameReader.h"
 #include "analysis/TrackingMessages.h"
 
 #include "platform/framework/PostedMessage.h"
@@ -123,8 +125,8 @@ bool VideoTrackingLink::isAutoTracking() const { return m_doc && m_doc->IsTracki
 
 void VideoTrackingLink::abortAutoTracking()
 {
-    // The tracking loop pumps messages and ends its run when it finds this one in the queue.
-    fw::postMessage(m_view, trackmsg::kCancelAutoTrack, 0, 0);
+    if (m_doc)
+        m_doc->AbortAutoTracking();
 }
 
 void VideoTrackingLink::clearFeatures(Clear which)
@@ -236,6 +238,9 @@ void VideoTrackingLink::switchAnalysisOn()
     if (CAVIDoc* video = m_view->GetDocument())
         doc->setTitle(video->title());
     doc->AttachVideo(this);
+    auto* tracker = new CAutoTracker(doc);
+    tracker->SetVideo([this] { return openFrameReader(); }, frameCount());
+    doc->UseAutoTracker(tracker);
     if (CAnalysisBasicView* view = MeasurementsView(*doc))
         view->setFollowedVideo(m_view);
     m_view->SetFeatureTrack(doc);
@@ -287,6 +292,16 @@ std::optional<QRect> VideoTrackingLink::zoomRegion() const
 CBasicLutParams VideoTrackingLink::lutParams1() const { return m_view->lutParams(1); }
 CBasicLutParams VideoTrackingLink::lutParams2() const { return m_view->lutParams(2); }
 bool VideoTrackingLink::grayConversion() const { return m_view->lutParams(1).grayDisplay != 0; }
+std::unique_ptr<TrackFrameReader> VideoTrackingLink::openFrameReader() const
+{
+    // The tracker reads the file with a reader of its own; frames that only the view can make
+    // (camera memory, image sequences, deciphered frames) are not tracked.
+    const CAVIDoc* doc = m_view->GetDocument();
+    if (!doc || (m_view->cipherSettings().flags & FrameCipherSettings::kDecipherRead) || !doc->pathName().endsWith(QLatin1String(".avi"), Qt::CaseInsensitive))
+        return nullptr;
+    return AviFrameReader::open(doc->pathName());
+}
+
 void VideoTrackingLink::redraw() { m_view->RedrawFrame(); }
 void VideoTrackingLink::refreshCursor() { m_view->RefreshCursor(); }
 

@@ -78,6 +78,7 @@ public:
     CBasicLutParams lutParams1() const override;
     CBasicLutParams lutParams2() const override;
     bool grayConversion() const override;
+    std::unique_ptr<TrackFrameReader> openFrameReader() const override;
     void redraw() override;
     void refreshCursor() override;
     void detachTrackingDocument() override;

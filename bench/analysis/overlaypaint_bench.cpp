@@ -29,6 +29,7 @@ struct BenchVideo : TrackedVideo {
     CBasicLutParams lutParams1() const override { return {}; }
     CBasicLutParams lutParams2() const override { return {}; }
     bool grayConversion() const override { return false; }
+    std::unique_ptr<TrackFrameReader> openFrameReader() const override { return nullptr; }
     void redraw() override {}
     void refreshCursor() override {}
     void detachTrackingDocument() override {}

@@ -52,6 +52,7 @@ public:
     void redraw() override {}
     void refreshCursor() override {}
     void detachTrackingDocument() override {}
+    std::unique_ptr<TrackFrameReader> openFrameReader() const override { return nullptr; }
 };
 
 CFeaturePoint pointAt(int frame, int feature)

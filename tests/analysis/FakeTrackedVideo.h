@@ -1,9 +1,12 @@
 #pragma once
 // A video as the tracking document sees it, with every value settable and the calls it receives
 // counted.
+#include "analysis/TrackFrameReader.h"
 #include "analysis/TrackedVideo.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 class FakeTrackedVideo : public TrackedVideo {
 public:
@@ -20,6 +23,8 @@ public:
     int redraws = 0;
     int cursorRefreshes = 0;
     bool detached = false;
+    // Opens the reader the tracker reads frames through; none by default.
+    std::function<std::unique_ptr<TrackFrameReader>()> reader;
 
     int frameCount() const override { return frames; }
     int currentFrame() const override { return current; }
@@ -33,6 +38,7 @@ public:
     CBasicLutParams lutParams1() const override { return lut1; }
     CBasicLutParams lutParams2() const override { return lut2; }
     bool grayConversion() const override { return gray; }
+    std::unique_ptr<TrackFrameReader> openFrameReader() const override { return reader ? reader() : nullptr; }
     void redraw() override { ++redraws; }
     void refreshCursor() override { ++cursorRefreshes; }
     void detachTrackingDocument() override { detached = true; }

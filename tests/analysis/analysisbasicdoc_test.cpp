@@ -30,6 +30,7 @@ public:
         return int(added.size()) - 1;
     }
     void run() override { ++runs; }
+    void cancel() override { running = false; }
 };
 
 class Editor : public FeatureEditorLink {

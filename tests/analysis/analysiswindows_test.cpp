@@ -74,7 +74,7 @@ TEST(MeasurementsGrid, TextsCalibratedAndNot)
         EXPECT_EQ(g.cell(2, 0), c.displacement);
         EXPECT_EQ(g.cell(3, 0), c.velocity);
         // The first point has no earlier one: no displacement nor velocity.
-        g.video.frame = 0;
+        g.video.current = 0;
         g.view->FillCells();
         EXPECT_EQ(g.cell(2, 0), "");
         EXPECT_EQ(g.cell(3, 0), "");

@@ -1,0 +1,230 @@
+#include "analysis/AutoTracker.h"
+
+#include "analysis/TrackFrameReader.h"
+
+#include <opencv2/core.hpp>
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace {
+
+bool isColourFrame(const CDib& dib)
+{
+    const int bits = dib.BitCount();
+    if (bits == 16 || bits == 24 || bits == 32)
+        return true;
+    if (bits != 8 || !dib.ColorTable())
+        return false;
+    for (int i = 0; i < dib.ColorCount(); ++i) {
+        const QRgb c = dib.ColorTable()[i];
+        if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CAutoTracker::CAutoTracker(QObject* parent) : QObject(parent) {}
+
+CAutoTracker::~CAutoTracker()
+{
+    m_cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void CAutoTracker::SetVideo(ReaderFactory openReader, int frameCount)
+{
+    m_openReader = std::move(openReader);
+    m_frameCount = frameCount;
+}
+
+void CAutoTracker::clearFeatures()
+{
+    if (!m_running)
+        m_slots.clear();
+}
+
+int CAutoTracker::addFeature(const TrackRequest& request)
+{
+    if (m_running)
+        return -1;
+    const CFeatureRegion& r = request.region;
+    if (r.right < r.left || r.bottom < r.top || m_frameCount <= 0)
+        return -1;
+    int slot = 0;
+    while (slot < int(m_slots.size()) && m_slots[size_t(slot)].request.feature != request.feature)
+        ++slot;
+    if (slot == int(m_slots.size()))
+        m_slots.emplace_back();
+    Slot& s = m_slots[size_t(slot)];
+    s.request = request;
+    s.left = r.left;
+    s.top = r.top;
+    s.w = r.right - r.left;
+    s.h = r.bottom - r.top;
+    s.start = request.startFrame;
+    s.end = request.endFrame != -1 ? request.endFrame : (m_backward ? 0 : m_frameCount - 1);
+    s.active = true;
+    s.stopResult = 0;
+    s.templ.release();  // cut from the start frame as the run prepares it
+    s.xs.assign(size_t(m_frameCount), -1);
+    s.ys.assign(size_t(m_frameCount), -1);
+    return slot;
+}
+
+QPoint CAutoTracker::corner(int slot, int frame) const
+{
+    if (slot < 0 || slot >= int(m_slots.size()) || frame < 0 || frame >= int(m_slots[size_t(slot)].xs.size()))
+        return {-1, -1};
+    const Slot& s = m_slots[size_t(slot)];
+    return {s.xs[size_t(frame)], s.ys[size_t(frame)]};
+}
+
+int CAutoTracker::stopResult(int slot) const
+{
+    return slot >= 0 && slot < int(m_slots.size()) ? m_slots[size_t(slot)].stopResult : 0;
+}
+
+void CAutoTracker::run()
+{
+    if (m_running)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    if (!m_reader && m_openReader)
+        m_reader = m_openReader();
+    m_running = true;
+    m_cancel = false;
+    if (!m_reader) {
+        emit failed(tr("The frames of this video cannot be read for tracking."));
+        QMetaObject::invokeMethod(this, &CAutoTracker::finishRun, Qt::QueuedConnection);
+        return;
+    }
+    m_worker = std::thread([this] { loop(); });
+}
+
+void CAutoTracker::finishRun()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_running = false;
+    emit done();
+}
+
+void CAutoTracker::prepareFrame(int frame, const CBasicLutParams& colour, const CBasicLutParams& display)
+{
+    const bool frameChanged = frame != m_cachedFrame;
+    if (frameChanged) {
+        m_cachedFrame = -1;
+        if (!m_reader->read(frame, m_frameDib) || m_frameDib.IsEmpty() || !m_frameDib.HasBits())
+            throw ImageLayerError(-2, "frame " + std::to_string(frame) + " could not be read");
+        m_cachedFrame = frame;
+    }
+    const int w = m_frameDib.Width(), h = m_frameDib.Height();
+    bool greyChanged = frameChanged;
+    if (isColourFrame(m_frameDib)) {
+        if (!m_lutsBuilt || colour != m_colourLut.Params()) {
+            m_colourLut.Build(colour, false);
+            greyChanged = true;
+        }
+        if (greyChanged) {
+            std::vector<uint8_t> grey(size_t(CBasicLUT::RowBytes(8, w, true) * h));
+            const auto* table = reinterpret_cast<const RgbQuad*>(m_frameDib.ColorTable());
+            m_colourLut.ApplyToGray(m_frameDib.Bits(), grey.data(), m_frameDib.BitCount(), true, w, h, table,
+                                    m_frameDib.ColorCount());
+            const int64_t stride = CBasicLUT::RowBytes(8, w, true);
+            m_indices.create(h, w, CV_8UC1);
+            for (int y = 0; y < h; ++y)
+                std::copy_n(grey.data() + stride * (h - 1 - y), w, m_indices.ptr<uint8_t>(y));
+        }
+    } else if (frameChanged) {
+        m_indices.create(h, w, CV_8UC1);
+        for (int y = 0; y < h; ++y)
+            std::copy_n(m_frameDib.Row(h - 1 - y), w, m_indices.ptr<uint8_t>(y));
+    }
+    bool displayChanged = !m_lutsBuilt || display != m_displayLut.Params();
+    if (displayChanged)
+        m_displayLut.Build(display, true);
+    if (!m_lutsBuilt) {
+        m_colourLut.Build(colour, false);
+        m_lutsBuilt = true;
+    }
+    if (greyChanged || displayChanged) {
+        cv::Mat table(1, 256, CV_8UC1);
+        for (int i = 0; i < 256; ++i)
+            table.at<uint8_t>(0, i) = m_displayLut.Palette()[i].red;
+        cv::LUT(m_indices, table, m_image);
+    }
+}
+
+void CAutoTracker::loop()
+{
+    const auto inRange = [this](int frame) { return m_backward ? frame >= 0 : frame < m_frameCount; };
+    const int step = (m_backward ? -1 : 1) * (std::abs(m_skip) + 1);
+    int frame = 1000000000;
+    for (const Slot& s : m_slots)
+        frame = std::min(frame, s.start);
+    bool blobWarning = false;
+    bool stop = false;
+    try {
+        const auto anyActive = [this] {
+            return std::any_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.active; });
+        };
+        while (anyActive() && inRange(frame) && !stop) {
+            for (int i = 0; i < int(m_slots.size()); ++i) {
+                Slot& s = m_slots[size_t(i)];
+                const bool takesPart = s.active
+                                       && (m_backward ? (s.end <= frame && frame <= s.start)
+                                                      : (s.start <= frame && frame <= s.end));
+                if (takesPart) {
+                    prepareFrame(frame, s.request.lutFirst, s.request.lutSecond);
+                    if (frame == s.start && s.templ.empty()) {
+                        const cv::Rect cut = cv::Rect(s.left, s.top, s.w + 1, s.h + 1)
+                                             & cv::Rect(0, 0, m_image.cols, m_image.rows);
+                        if (cut.width > 0 && cut.height > 0)
+                            s.templ = m_image(cut).clone();
+                    }
+                    int left = s.left, top = s.top;
+                    if (frame != s.start) {
+                        const int previous = frame - step;
+                        left = previous >= 0 && previous < m_frameCount ? s.xs[size_t(previous)] : -1;
+                        top = previous >= 0 && previous < m_frameCount ? s.ys[size_t(previous)] : -1;
+                    }
+                    tracksearch::Outcome found;
+                    if (!s.templ.empty())
+                        found = tracksearch::SearchFeature(m_image, s.templ, left, top, s.w, s.h, m_params, m_scratch);
+                    if (found.blobCapExceeded && !blobWarning) {
+                        blobWarning = true;
+                        emit warning(tr("Warning: Exceeded maximum number of blobs."));
+                    }
+                    if (found.result == tracksearch::kFound || found.result == tracksearch::kTooFar) {
+                        // The corner from the centre: whole-pixel half sizes, truncated as the
+                        // region's corner always was.
+                        s.xs[size_t(frame)] = (found.nearestX10 - 10 * (s.w / 2)) / 10;
+                        s.ys[size_t(frame)] = (found.nearestY10 - 10 * (s.h / 2)) / 10;
+                    } else {
+                        s.active = false;
+                        s.stopResult = found.result;
+                    }
+                    if (found.result != tracksearch::kNothing)
+                        emit featureTracked(frame, i, found.nearestX10, found.nearestY10);
+                }
+                if (m_cancel)
+                    stop = true;
+            }
+            emit frameShown(frame);
+            frame += step;
+        }
+    } catch (const ImageLayerError& e) {
+        emit failed(tr("\nTracking error %1 has occurred.").arg(e.code()));
+    } catch (const cv::Exception& e) {
+        emit failed(tr("\nTracking error %1 has occurred.").arg(e.code));
+    } catch (const std::bad_alloc&) {
+        emit failed(tr("\nTracking error %1 has occurred.").arg(-4));
+    }
+    QMetaObject::invokeMethod(this, &CAutoTracker::finishRun, Qt::QueuedConnection);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The tracker's own reader of an AVI file: a stream and frame getter of its own over the file, so
+// the worker thread shares no decoder with the view.
+#include "analysis/TrackFrameReader.h"
+
+#include "platform/avi/AviFile.h"
+
+#include <QString>
+
+#include <memory>
+
+class AviFrameReader : public TrackFrameReader {
+public:
+    // Null when the file has no readable video stream.
+    static std::unique_ptr<AviFrameReader> open(const QString& path);
+    ~AviFrameReader() override;
+
+    bool read(int frame, CDib& out) override;
+    int frameCount() const { return m_frames; }
+
+private:
+    AviFrameReader() = default;
+
+    avi::PAVISTREAM m_stream = nullptr;
+    avi::PGETFRAME m_getter = nullptr;
+    int m_frames = 0;
+};

@@ -1,0 +1,284 @@
+#include "analysis/IplImage.h"
+
+#include "video/Dib.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace {
+
+// Luminance of one colour, the weights the library used for its grey conversion.
+uint8_t luma(int r, int g, int b) { return uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000); }
+
+// Grey of picture row y (top-down) of the bitmap into out (width bytes).
+void greyRow(const CDib& dib, int y, uint8_t* out, const uint8_t* tableGrey)
+{
+    const uint8_t* row = dib.Row(dib.Height() - 1 - y);
+    const int w = dib.Width();
+    switch (dib.BitCount()) {
+    case 8:
+        for (int x = 0; x < w; ++x)
+            out[x] = tableGrey[row[x]];
+        break;
+    case 16:
+        for (int x = 0; x < w; ++x) {
+            const int v = row[2 * x] | row[2 * x + 1] << 8;
+            const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+            out[x] = luma(r * 255 / 31, g * 255 / 31, b * 255 / 31);
+        }
+        break;
+    case 24:
+        for (int x = 0; x < w; ++x)
+            out[x] = luma(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        break;
+    case 32:
+        for (int x = 0; x < w; ++x)
+            out[x] = luma(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+        break;
+    default:
+        std::fill_n(out, w, uint8_t(0));
+    }
+}
+
+cv::Rect clampedRect(const cv::Mat& m, int x0, int y0, int x1, int y1)
+{
+    cv::Rect r(std::max(x0, 0), std::max(y0, 0), x1 - x0 + 1, y1 - y0 + 1);
+    r.width = std::max(0, std::min(r.width, m.cols - r.x));
+    r.height = std::max(0, std::min(r.height, m.rows - r.y));
+    return r;
+}
+
+} // namespace
+
+bool CIplImage::Create(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    m_mat = cv::Mat(height, width, CV_8UC1, cv::Scalar(0));
+    m_roi.reset();
+    return true;
+}
+
+bool CIplImage::ConvertFromDIB(const CDib& dib, const QRect* rect)
+{
+    Free();
+    if (dib.IsEmpty() || !dib.HasBits() || dib.Width() <= 0 || dib.Height() <= 0)
+        return false;
+    const int bits = dib.BitCount();
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+    uint8_t tableGrey[256];
+    for (int i = 0; i < 256; ++i)
+        tableGrey[i] = uint8_t(i);
+    if (bits == 8 && dib.ColorTable())
+        for (int i = 0; i < std::min(dib.ColorCount(), 256); ++i) {
+            const QRgb c = dib.ColorTable()[i];
+            tableGrey[i] = luma(qRed(c), qGreen(c), qBlue(c));
+        }
+    cv::Rect part(0, 0, dib.Width(), dib.Height());
+    if (rect) {
+        cv::Mat whole(dib.Height(), dib.Width(), CV_8UC1);
+        part = clampedRect(whole, rect->left(), rect->top(), rect->right(), rect->bottom());
+        if (part.width <= 0 || part.height <= 0)
+            return false;
+    }
+    m_mat = cv::Mat(part.height, part.width, CV_8UC1);
+    std::vector<uint8_t> row(size_t(dib.Width()));
+    for (int y = 0; y < part.height; ++y) {
+        greyRow(dib, part.y + y, row.data(), tableGrey);
+        std::copy_n(row.data() + part.x, part.width, m_mat.ptr<uint8_t>(y));
+    }
+    return true;
+}
+
+void CIplImage::Free()
+{
+    m_mat.release();
+    m_roi.reset();
+}
+
+int CIplImage::GetPixel(int x, int y) const
+{
+    if (m_mat.empty() || x < 0 || y < 0 || x >= m_mat.cols || y >= m_mat.rows)
+        return 0;
+    const int channels = m_mat.channels();
+    const uint8_t* p = m_mat.ptr<uint8_t>(y) + size_t(x) * channels;
+    const int n = std::min(channels, 3);
+    int sum = 0;
+    for (int c = 0; c < n; ++c)
+        sum += p[c];
+    return sum / n;
+}
+
+void CIplImage::PutPixel(int x, int y, int value)
+{
+    if (m_mat.empty() || x < 0 || y < 0 || x >= m_mat.cols || y >= m_mat.rows)
+        return;
+    m_mat.ptr<uint8_t>(y)[size_t(x) * m_mat.channels()] = uint8_t(value);
+}
+
+void CIplImage::SetROI(int x0, int y0, int x1, int y1)
+{
+    if (m_mat.empty())
+        return;
+    m_roi = clampedRect(m_mat, x0, y0, x1, y1);
+}
+
+QRect CIplImage::GetROI() const
+{
+    int x0, y0, x1, y1;
+    GetBounds(x0, y0, x1, y1);
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+void CIplImage::GetBounds(int& x0, int& y0, int& x1, int& y1) const
+{
+    const cv::Rect r = m_roi.value_or(cv::Rect(0, 0, m_mat.cols, m_mat.rows));
+    x0 = r.x;
+    y0 = r.y;
+    x1 = r.x + r.width - 1;
+    y1 = r.y + r.height - 1;
+}
+
+cv::Mat CIplImage::roiMat() const { return m_roi ? m_mat(*m_roi) : m_mat; }
+
+void CIplImage::FindMinMax(int& max, int& maxX, int& maxY, int& min, int& minX, int& minY) const
+{
+    int x0, y0, x1, y1;
+    GetBounds(x0, y0, x1, y1);
+    const MinMax m = ::FindMinMax(m_mat, cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1));
+    max = int(m.max);
+    maxX = m.maxX;
+    maxY = m.maxY;
+    min = int(m.min);
+    minX = m.minX;
+    minY = m.minY;
+}
+
+void CopyIplImage(const CIplImage& source, CIplImage& destination)
+{
+    destination = source;
+    destination.mat() = source.mat().clone();
+}
+
+void ExtractSubImage(const CIplImage& source, CIplImage& destination, int x0, int y0, int x1, int y1)
+{
+    destination.DeleteROI();
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    if (w <= 0 || h <= 0) {
+        destination.Free();
+        return;
+    }
+    if (destination.IsEmpty() || destination.GetWidth() != w || destination.GetHeight() != h
+        || destination.mat().type() != CV_8UC1)
+        destination.Create(w, h);
+    const cv::Rect r = clampedRect(source.mat(), x0, y0, x1, y1);
+    if (r.width > 0 && r.height > 0)
+        source.mat()(r).copyTo(destination.mat()(cv::Rect(0, 0, std::min(r.width, w), std::min(r.height, h))));
+}
+
+void ThresholdBand(const CIplImage& source, CIplImage& destination, int low, int high, bool keepMask, int value)
+{
+    low = std::clamp(low, 0, 255);
+    high = std::clamp(high, 0, 255);
+    const cv::Mat src = source.roiMat();
+    cv::Mat mask;
+    if (high == 255)
+        cv::compare(src, cv::Scalar(low), mask, cv::CMP_GE);
+    else if (low >= high)
+        mask = cv::Mat::zeros(src.size(), CV_8UC1);
+    else
+        cv::inRange(src, cv::Scalar(low), cv::Scalar(high - 1), mask);
+    if (!keepMask)
+        cv::bitwise_and(src, mask, mask);
+    else if (value != 255)
+        mask.setTo(cv::Scalar(value & 0xFF), mask);
+    destination = CIplImage(mask);
+}
+
+MinMax FindMinMax(const cv::Mat& image, const cv::Rect& bounds)
+{
+    MinMax out;
+    const cv::Rect b = bounds & cv::Rect(0, 0, image.cols, image.rows);
+    if (b.width <= 0 || b.height <= 0)
+        return out;
+    const auto walk = [&](auto sample) {
+        double maxV = sample(b.x, b.y), minV = maxV;
+        out.maxX = out.minX = b.x;
+        out.maxY = out.minY = b.y;
+        for (int x = b.x; x < b.x + b.width; ++x)
+            for (int y = b.y; y < b.y + b.height; ++y) {
+                const double v = sample(x, y);
+                if (v > maxV) {
+                    maxV = v;
+                    out.maxX = x;
+                    out.maxY = y;
+                } else if (v < minV) {
+                    minV = v;
+                    out.minX = x;
+                    out.minY = y;
+                }
+            }
+        out.max = maxV;
+        out.min = minV;
+    };
+    if (image.type() == CV_32FC1)
+        walk([&](int x, int y) { return double(image.at<float>(y, x)); });
+    else
+        walk([&](int x, int y) { return double(image.at<uint8_t>(y, x)); });
+    return out;
+}
+
+TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n)
+{
+    if (n % 2 == 0)
+        ++n;
+    const int h = (n - 1) / 2;
+    cv::Mat patch(n, n, CV_32FC1);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int sx = std::clamp(x - h + i, 0, image.cols - 1);
+            const int sy = std::clamp(y - h + j, 0, image.rows - 1);
+            patch.at<float>(j, i) =
+                image.type() == CV_32FC1 ? image.at<float>(sy, sx) : float(image.at<uint8_t>(sy, sx));
+        }
+    // Sample X of the enlargement looks at source (X - 5) / 10, so source pixel i lands exactly on
+    // 10i + 5 and a peak there comes back as the pixel itself. Separable cubic convolution
+    // (Catmull-Rom), evaluated in floating point, edges repeated.
+    const int big = 10 * n + 1;
+    float weights[10][4];
+    for (int f = 0; f < 10; ++f) {
+        const float t = f / 10.0f, t2 = t * t, t3 = t2 * t;
+        weights[f][0] = 0.5f * (-t3 + 2 * t2 - t);
+        weights[f][1] = 0.5f * (3 * t3 - 5 * t2 + 2);
+        weights[f][2] = 0.5f * (-3 * t3 + 4 * t2 + t);
+        weights[f][3] = 0.5f * (t3 - t2);
+    }
+    const auto tap = [n](int X, int k) {  // source index of tap k for sample X
+        const int base = (X - 5 >= 0 ? (X - 5) / 10 : -1);
+        return std::clamp(base - 1 + k, 0, n - 1);
+    };
+    const auto frac = [](int X) { return ((X - 5) % 10 + 10) % 10; };
+    cv::Mat rows(n, big, CV_32FC1);  // enlarged along x
+    for (int j = 0; j < n; ++j)
+        for (int X = 0; X < big; ++X) {
+            const float* w = weights[frac(X)];
+            float v = 0;
+            for (int k = 0; k < 4; ++k)
+                v += w[k] * patch.at<float>(j, tap(X, k));
+            rows.at<float>(j, X) = v;
+        }
+    cv::Mat zoomed(big, big, CV_32FC1);
+    for (int Y = 0; Y < big; ++Y) {
+        const float* w = weights[frac(Y)];
+        for (int X = 0; X < big; ++X) {
+            float v = 0;
+            for (int k = 0; k < 4; ++k)
+                v += w[k] * rows.at<float>(tap(Y, k), X);
+            zoomed.at<float>(Y, X) = v;
+        }
+    }
+    const MinMax m = FindMinMax(zoomed, cv::Rect(0, 0, big, big));
+    return {m.maxX - 5 + 10 * (x - h), m.maxY - 5 + 10 * (y - h)};
+}

@@ -1,0 +1,135 @@
+#include "analysis/TrackSearch.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace tracksearch {
+
+Window SearchWindow(int left, int top, int w, int h, double factor, int imageWidth, int imageHeight)
+{
+    Window win;
+    // Centre in tenths, exact for odd and even sizes.
+    win.centreX10 = 10 * left + 5 * w;
+    win.centreY10 = 10 * top + 5 * h;
+    const double cx = win.centreX10 / 10.0, cy = win.centreY10 / 10.0;
+    const double r = 0.5 * std::sqrt(double(w) * w + double(h) * h) * factor;
+    const int size = int(2 * r);
+    win.x0 = std::clamp(int(cx - r), 0, std::max(imageWidth, 0));
+    win.width = win.x0 + size > imageWidth ? imageWidth - win.x0 : size;
+    win.y0 = std::clamp(int(cy - r), 0, std::max(imageHeight, 0));
+    win.height = win.y0 + size > imageHeight ? imageHeight - win.y0 : size;
+    win.width = std::max(win.width, 0);
+    win.height = std::max(win.height, 0);
+    return win;
+}
+
+Decision Decide(const std::vector<Peak>& peaks, int expectedX10, int expectedY10, double distanceLimit)
+{
+    Decision d;
+    if (peaks.empty())
+        return d;
+    double strongestValue = 0.0;
+    int64_t nearest = 100000000;  // 1,000,000 square pixels in hundredths
+    for (int i = 0; i < int(peaks.size()); ++i) {
+        const Peak& p = peaks[size_t(i)];
+        if (p.value > strongestValue) {
+            strongestValue = p.value;
+            d.strongest = i;
+        }
+        const int64_t dx = p.x10 - expectedX10, dy = p.y10 - expectedY10;
+        const int64_t d2 = dx * dx + dy * dy;
+        if (d2 < nearest) {
+            nearest = d2;
+            d.nearest = i;
+        }
+    }
+    if (d.nearest < 0)
+        return d;
+    d.nearestDistance100 = nearest;
+    if (double(nearest) > distanceLimit * 100.0)
+        d.result = kTooFar;
+    else
+        d.result = d.nearest == d.strongest ? kFound : kAmbiguous;
+    return d;
+}
+
+bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method, CIplImage& correlation,
+                        cv::Mat& surface)
+{
+    if (templ.empty() || window.cols < templ.cols || window.rows < templ.rows) {
+        correlation.Free();
+        return false;
+    }
+    if (correlation.IsEmpty() || correlation.GetWidth() != window.cols || correlation.GetHeight() != window.rows)
+        correlation.Create(window.cols, window.rows);
+    correlation.DeleteROI();
+    correlation.mat().setTo(0);
+    surface.create(window.rows, window.cols, CV_32FC1);
+    surface.setTo(0);
+    cv::Scalar mean, stddev;
+    cv::meanStdDev(templ, mean, stddev);
+    if (stddev[0] <= 0.0)
+        return true;  // a flat template matches nothing
+    cv::Mat result;
+    cv::matchTemplate(window, templ, result, method);
+    // Flat stretches of the window divide by zero inside the library: no match there.
+    cv::patchNaNs(result, 0.0);
+    cv::max(result, 0.0, result);
+    cv::min(result, 1.0, result);
+    const cv::Rect placed(templ.cols / 2 - (templ.cols % 2 == 0 ? 1 : 0), templ.rows / 2 - (templ.rows % 2 == 0 ? 1 : 0),
+                          result.cols, result.rows);
+    result.copyTo(surface(placed));
+    result.convertTo(correlation.mat()(placed), CV_8U, 255.0);
+    return true;
+}
+
+Outcome SearchFeature(const cv::Mat& frame, const cv::Mat& templ, int left, int top, int w, int h,
+                      const Params& params, Scratch& s)
+{
+    Outcome out;
+    const Window win = SearchWindow(left, top, w, h, params.windowFactor, frame.cols, frame.rows);
+    if (win.width <= 0 || win.height <= 0)
+        return out;
+    const CIplImage whole(frame);
+    ExtractSubImage(whole, s.window, win.x0, win.y0, win.x0 + win.width - 1, win.y0 + win.height - 1);
+    if (!NormCrossCorrelate(s.window.mat(), templ, params.method, s.correlation, s.surface))
+        return out;
+    const MinMax extremes = FindMinMax(s.correlation.mat(), cv::Rect(0, 0, win.width, win.height));
+    out.peak = int(extremes.max);
+    if (out.peak <= 0 || out.peak < params.minimumPeak)
+        return out;
+    const int threshold = std::max(1, int(out.peak * params.thresholdRatio * (1.0 / 255.0) * 255.0));
+    ThresholdBand(s.correlation, s.mask, threshold, 255, true, 255);
+    s.blobs.SetImage(s.mask, CBlobFinder::kEqual255, CBlobFinder::kEight);
+    s.blobs.LabelBlobs();
+    out.blobCapExceeded = s.blobs.exceededCap();
+    if (s.blobs.count() == 0)
+        return out;
+    // The peak of a correlation is close to a Gaussian; its logarithm is then close to a
+    // paraboloid, which the zoom's cubic reproduces, so the tenths are not pulled towards whole
+    // pixels.
+    cv::max(s.surface, 1e-4, s.logSurface);
+    cv::log(s.logSurface, s.logSurface);
+    s.blobs.LocateBlobs(s.correlation.mat(), params.zoom, s.logSurface);
+    // The correlation is placed by the template's whole half size; an even template's centre lies
+    // half a pixel further on.
+    const int halfX10 = templ.cols % 2 == 0 ? 5 : 0, halfY10 = templ.rows % 2 == 0 ? 5 : 0;
+    std::vector<Peak> peaks;
+    peaks.reserve(size_t(s.blobs.count()));
+    for (int i = 0; i < s.blobs.count(); ++i) {
+        const CBlobFinder::Blob& b = s.blobs.blobInOrder(i);
+        peaks.push_back({b.peakX10 + halfX10, b.peakY10 + halfY10, b.peakValue});
+    }
+    const Decision d = Decide(peaks, win.centreX10 - 10 * win.x0, win.centreY10 - 10 * win.y0, params.distanceLimit);
+    if (d.nearest < 0)
+        return out;
+    out.result = d.result;
+    out.nearestX10 = peaks[size_t(d.nearest)].x10 + 10 * win.x0;
+    out.nearestY10 = peaks[size_t(d.nearest)].y10 + 10 * win.y0;
+    out.strongestX10 = peaks[size_t(std::max(d.strongest, 0))].x10 + 10 * win.x0;
+    out.strongestY10 = peaks[size_t(std::max(d.strongest, 0))].y10 + 10 * win.y0;
+    return out;
+}
+
+} // namespace tracksearch

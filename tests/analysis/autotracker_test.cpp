@@ -1,0 +1,370 @@
+// The auto-tracker: the search window and the blob decision as tables, then whole runs over
+// synthetic textured targets at known sub-pixel positions.
+#include "AnalysisTestVideo.h"
+#include "SyntheticTargets.h"
+
+#include "analysis/AutoTracker.h"
+#include "analysis/TrackSearch.h"
+
+#include "platform/framework/RecordingPrompt.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+using namespace tracksearch;
+
+TEST(TrackSearch, WindowTable)
+{
+    struct Case {
+        int left, top, w, h;
+        Window expected;
+    } cases[] = {
+        {100, 50, 20, 10, {87, 32, 44, 44, 1100, 550}},
+        {0, 50, 20, 10, {0, 32, 44, 44, 100, 550}},      // left edge: x0 clamps, the width stays
+        {630, 470, 20, 10, {617, 452, 23, 28, 6400, 4750}},  // cut at the right and bottom edges
+        {700, 50, 20, 10, {640, 32, 0, 44, 7100, 550}},  // wholly outside: no window
+        {100, 50, 21, 11, {86, 31, 47, 47, 1105, 555}},  // an even number of pixels: the centre between two
+    };
+    for (const Case& c : cases) {
+        const Window w = SearchWindow(c.left, c.top, c.w, c.h, 2.0, 640, 480);
+        EXPECT_EQ(w.x0, c.expected.x0) << c.left;
+        EXPECT_EQ(w.y0, c.expected.y0) << c.left;
+        EXPECT_EQ(w.width, c.expected.width) << c.left;
+        EXPECT_EQ(w.height, c.expected.height) << c.left;
+        EXPECT_EQ(w.centreX10, c.expected.centreX10) << c.left;
+        EXPECT_EQ(w.centreY10, c.expected.centreY10) << c.left;
+    }
+}
+
+TEST(TrackSearch, DecisionTable)
+{
+    struct Case {
+        const char* name;
+        std::vector<Peak> peaks;
+        Result result;
+        int strongest, nearest;
+    } cases[] = {
+        {"exactly the limit", {{100, 0, 200}}, kFound, 0, 0},
+        {"a hundredth beyond", {{100, 1, 200}}, kTooFar, 0, 0},
+        {"equal peaks: the earlier is the strongest", {{50, 0, 200}, {10, 0, 200}}, kAmbiguous, 0, 1},
+        {"nearest and strongest", {{50, 0, 100}, {10, 0, 200}}, kFound, 1, 1},
+        {"equal distances: the earlier is the nearest", {{-30, 0, 100}, {30, 0, 150}}, kAmbiguous, 1, 0},
+        {"none", {}, kNothing, -1, -1},
+    };
+    for (const Case& c : cases) {
+        const Decision d = Decide(c.peaks, 0, 0, 100.0);
+        EXPECT_EQ(d.result, c.result) << c.name;
+        EXPECT_EQ(d.strongest, c.strongest) << c.name;
+        EXPECT_EQ(d.nearest, c.nearest) << c.name;
+    }
+}
+
+TEST(TrackSearch, FlatTemplateOrWindowFindsNothing)
+{
+    Scratch scratch;
+    const cv::Mat flat(100, 100, CV_8UC1, cv::Scalar(90));
+    cv::Mat textured(21, 21, CV_8UC1);
+    cv::randu(textured, 0, 255);
+    EXPECT_EQ(SearchFeature(flat, textured, 40, 40, 20, 20, Params{}, scratch).result, kNothing);
+    EXPECT_EQ(SearchFeature(flat, flat(cv::Rect(0, 0, 21, 21)), 40, 40, 20, 20, Params{}, scratch).result, kNothing);
+    cv::Mat frame = flat.clone();
+    textured.copyTo(frame(cv::Rect(30, 30, 21, 21)));
+    const Outcome found = SearchFeature(frame, frame(cv::Rect(30, 30, 21, 21)).clone(), 30, 30, 20, 20, Params{}, scratch);
+    EXPECT_FALSE(cv::checkRange(scratch.surface, true) == false);  // no NaN anywhere
+    EXPECT_EQ(found.result, kFound);
+    EXPECT_EQ(found.nearestX10, 400);
+}
+
+TEST(TrackSearch, CentreConventionHoldsForOddAndEvenSizes)
+{
+    synthetic::Scene scene;
+    scene.noise = 0;
+    scene.targets = [](int) { return std::vector<synthetic::Target>{{200, 150, 12, 0}}; };
+    const std::vector<uint8_t> rows = scene.render(0);
+    const cv::Mat frame(scene.height, scene.width, CV_8UC1, const_cast<uint8_t*>(rows.data()));
+    struct Case {
+        int left, top, right, bottom;
+        int x10, y10;  // the region's centre
+    } cases[] = {
+        {190, 140, 210, 160, 2000, 1500},  // 21 pixels: centred on a pixel
+        {190, 140, 209, 159, 1995, 1495},  // 20 pixels: between two
+        {191, 141, 210, 161, 2005, 1510},
+    };
+    for (const Case& c : cases) {
+        Scratch scratch;
+        const cv::Mat templ = frame(cv::Rect(c.left, c.top, c.right - c.left + 1, c.bottom - c.top + 1)).clone();
+        const Outcome o =
+            SearchFeature(frame, templ, c.left, c.top, c.right - c.left, c.bottom - c.top, Params{}, scratch);
+        EXPECT_EQ(o.result, kFound) << c.right;
+        // Within a tenth: the surface around a perfect match need not be symmetric.
+        EXPECT_NEAR(o.nearestX10, c.x10, 1) << c.right;
+        EXPECT_NEAR(o.nearestY10, c.y10, 1) << c.right;
+    }
+}
+
+// One run of the tracker with what it reports, in order.
+struct TrackerRun {
+    struct Report {
+        int frame, slot, x10, y10;
+    };
+    CAutoTracker tracker;
+    std::vector<Report> found;
+    std::vector<int> shown;
+    std::vector<QString> failures;
+    bool finished = false;
+
+    TrackerRun(const synthetic::Scene& scene, int frames)
+    {
+        tracker.SetVideo(synthetic::readerOf(scene, frames), frames);
+        QObject::connect(&tracker, &CAutoTracker::featureTracked, &tracker,
+                         [this](int f, int s, int x, int y) { found.push_back({f, s, x, y}); });
+        QObject::connect(&tracker, &CAutoTracker::frameShown, &tracker, [this](int f) { shown.push_back(f); });
+        QObject::connect(&tracker, &CAutoTracker::failed, &tracker, [this](const QString& t) { failures.push_back(t); });
+        QObject::connect(&tracker, &CAutoTracker::done, &tracker, [this] { finished = true; });
+    }
+    int add(int feature, int cx, int cy, int half, int start, int end = -1)
+    {
+        TrackRequest r;
+        r.feature = feature;
+        r.startFrame = start;
+        r.endFrame = end;
+        r.region.left = cx - half;
+        r.region.top = cy - half;
+        r.region.right = cx + half;
+        r.region.bottom = cy + half;
+        return tracker.addFeature(r);
+    }
+    void runToEnd()
+    {
+        tracker.run();
+        wait();
+    }
+    void wait()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        QObject::connect(&tracker, &CAutoTracker::done, &loop, &QEventLoop::quit);
+        if (!finished)
+            loop.exec();
+        ASSERT_TRUE(finished);
+    }
+};
+
+// Root-mean-square distance of the reports from the truth, pixels.
+double rmsError(const std::vector<TrackerRun::Report>& found, const std::function<QPointF(int)>& truth)
+{
+    double sum = 0;
+    for (const TrackerRun::Report& r : found) {
+        const QPointF t = truth(r.frame);
+        sum += std::pow(r.x10 / 10.0 - t.x(), 2) + std::pow(r.y10 / 10.0 - t.y(), 2);
+    }
+    return found.empty() ? 1e9 : std::sqrt(sum / double(found.size()));
+}
+
+synthetic::Scene movingTarget(std::function<QPointF(int)> truth)
+{
+    synthetic::Scene scene;
+    scene.targets = [truth](int k) {
+        const QPointF p = truth(k);
+        return std::vector<synthetic::Target>{{p.x(), p.y(), 10, 0}};
+    };
+    return scene;
+}
+
+TEST(AutoTracker, FollowsATexturedTargetForwardBackwardAndWithSkips)
+{
+    // 3.3 px right and 1.7 px up per frame from (100, 300): every frame at another sub-pixel place.
+    const auto truth = [](int k) { return QPointF(100 + 3.3 * k, 300 - 1.7 * k); };
+    const synthetic::Scene scene = movingTarget(truth);
+    struct Case {
+        const char* name;
+        bool backward;
+        int skip, start;
+        std::vector<int> firstFrames;
+        int lastFrame;
+    } cases[] = {
+        {"forward", false, 0, 0, {0, 1, 2}, 39},
+        {"backward to frame 0", true, 0, 39, {39, 38, 37}, 0},
+        {"skip 2 from frame 10", false, 2, 10, {10, 13, 16}, 37},
+    };
+    for (const Case& c : cases) {
+        TrackerRun run(scene, 40);
+        run.tracker.setDirection(c.backward);
+        run.tracker.setSkip(c.skip);
+        const QPointF s = truth(c.start);
+        ASSERT_EQ(run.add(0, int(std::lround(s.x())), int(std::lround(s.y())), 10, c.start), 0);
+        run.runToEnd();
+        ASSERT_GE(run.found.size(), 3u) << c.name;
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(run.found[i].frame, c.firstFrames[i]) << c.name;
+        EXPECT_EQ(run.found.back().frame, c.lastFrame) << c.name;
+        EXPECT_EQ(run.shown, [&] {
+            std::vector<int> frames;
+            for (const auto& r : run.found)
+                frames.push_back(r.frame);
+            return frames;
+        }()) << c.name;
+        // The start frame's template sits at whole pixels; the truth there is off by the rounding.
+        std::vector<TrackerRun::Report> moved(run.found.begin() + 1, run.found.end());
+        const QPointF offset = s - QPointF(std::lround(s.x()), std::lround(s.y()));
+        const double rms = rmsError(moved, [&](int k) { return truth(k) - offset; });
+        EXPECT_LT(rms, 0.1) << c.name;
+        RecordProperty(c.name, QString::number(rms, 'f', 3).toStdString());
+        EXPECT_EQ(run.tracker.stopResult(0), 0) << c.name;
+    }
+    // The corner stored for frame 13 is where frame 16's search starts from: the region's
+    // top-left at the position found at 13.
+    TrackerRun run(scene, 40);
+    run.tracker.setSkip(2);
+    run.add(0, int(std::lround(truth(10).x())), int(std::lround(truth(10).y())), 10, 10);
+    run.runToEnd();
+    const auto at13 = std::find_if(run.found.begin(), run.found.end(), [](const auto& r) { return r.frame == 13; });
+    ASSERT_NE(at13, run.found.end());
+    EXPECT_EQ(run.tracker.corner(0, 13), QPoint(at13->x10 / 10 - 10, at13->y10 / 10 - 10));
+    EXPECT_EQ(run.tracker.corner(0, 14), QPoint(-1, -1));
+}
+
+TEST(AutoTracker, CorrelationOfDeviationsBeatsPlainCorrelationOnBrightGround)
+{
+    // A bright, evenly lit ground makes plain normalised correlation nearly flat: its 95 % blob
+    // spreads and its peak wanders; correlating deviations from the mean keeps the peak sharp.
+    const auto truth = [](int k) { return QPointF(150 + 2.6 * k, 200 + 1.3 * k); };
+    synthetic::Scene scene = movingTarget(truth);
+    scene.backgroundLevel = 200;
+    double rms[2] = {};
+    int i = 0;
+    for (const int method : {cv::TM_CCOEFF_NORMED, cv::TM_CCORR_NORMED}) {
+        TrackerRun run(scene, 30);
+        run.tracker.params().method = method;
+        run.add(0, 150, 200, 10, 0);
+        run.runToEnd();
+        std::vector<TrackerRun::Report> moved(run.found.begin() + 1, run.found.end());
+        rms[i++] = moved.size() == 29 ? rmsError(moved, truth) : 1e9;
+    }
+    EXPECT_LT(rms[0], 0.1);
+    EXPECT_GT(rms[1], rms[0]);
+}
+
+TEST(AutoTracker, StopsWhenTheTargetLeavesOrIsAmbiguous)
+{
+    // Leaving across the right edge: nothing found (3), no report after.
+    {
+        const auto truth = [](int k) { return QPointF(600 + 6.0 * k, 240); };
+        TrackerRun run(movingTarget(truth), 30);
+        run.add(0, 600, 240, 10, 0);
+        run.runToEnd();
+        EXPECT_EQ(run.tracker.stopResult(0), kNothing);
+        ASSERT_FALSE(run.found.empty());
+        EXPECT_LT(run.found.back().frame, 12);
+    }
+    // A second, equal target appears above and left of the tracked one, within its window and
+    // earlier in the labeller's order: ambiguous (5), reported once more, then stopped.
+    {
+        synthetic::Scene scene;
+        scene.noise = 0;
+        scene.groundTexture = 0;
+        scene.targets = [](int k) {
+            std::vector<synthetic::Target> t{{300.0 + 8 * k, 200, 10, 0}};
+            if (k >= 1)
+                t.push_back({300.0 - 14, 197, 10, 0});
+            return t;
+        };
+        TrackerRun run(scene, 10);
+        run.add(0, 300, 200, 10, 0);
+        run.runToEnd();
+        EXPECT_EQ(run.tracker.stopResult(0), kAmbiguous);
+        ASSERT_EQ(run.found.size(), 2u);
+        EXPECT_EQ(run.found[1].frame, 1);
+        EXPECT_NEAR(run.found[1].x10, 3080, 1);
+    }
+}
+
+TEST(AutoTracker, AbortEndsAfterTheFeaturesOfTheFrame)
+{
+    const auto truth = [](int k) { return QPointF(100 + 0.5 * k, 200); };
+    synthetic::Scene scene;
+    scene.targets = [truth](int k) {
+        std::vector<synthetic::Target> t;
+        for (int i = 0; i < 4; ++i)
+            t.push_back({truth(k).x() + 100 * i, truth(k).y(), 10, i});
+        return t;
+    };
+    TrackerRun run(scene, 400);
+    for (int i = 0; i < 4; ++i)
+        run.add(i, 100 + 100 * i, 200, 10, 0);
+    QObject::connect(&run.tracker, &CAutoTracker::frameShown, &run.tracker, [&](int frame) {
+        if (frame == 3)
+            run.tracker.cancel();
+    });
+    run.runToEnd();
+    ASSERT_FALSE(run.shown.empty());
+    EXPECT_LT(run.shown.back(), 399);
+    // Every frame that was begun was finished: four reports per frame shown, none after.
+    EXPECT_EQ(run.found.size(), 4 * run.shown.size());
+    EXPECT_EQ(run.found.back().frame, run.shown.back());
+    EXPECT_FALSE(run.tracker.isTracking());
+}
+
+TEST(AutoTracker, LateFramesAndFarPositionsArriveWhole)
+{
+    // Frame 70,000 and x beyond 6,553.6 px do not fit the old 16-bit fields.
+    const auto truth = [](int k) { return QPointF(6600 + 2.0 * (k - 69995), 30); };
+    synthetic::Scene scene = movingTarget(truth);
+    scene.width = 7000;
+    scene.height = 64;
+    constexpr int kFrames = 70010;
+    TestVideo video;
+    video.frames = kFrames;
+    video.width = scene.width;
+    video.height = scene.height;
+    video.current = 69995;
+    video.reader = synthetic::readerOf(scene, kFrames);
+    CAnalysisBasicDoc doc;
+    doc.AttachVideo(&video);
+    CAutoTracker tracker;
+    tracker.SetVideo([&video] { return video.openFrameReader(); }, kFrames);
+    doc.UseAutoTracker(&tracker);
+    CFeatureRegion region;
+    region.left = 6590;
+    region.top = 20;
+    region.right = 6610;
+    region.bottom = 40;
+    doc.SetPointAndRegion(69995, 0, true, CFeaturePoint{66000, 300, CFeaturePoint::kByHand}, true, region);
+    ASSERT_TRUE(doc.PrepareTrackRange(0, false));
+    bool finished = false;
+    QObject::connect(&tracker, &CAutoTracker::done, &doc, [&] { finished = true; });
+    ASSERT_TRUE(doc.StartAutoTracking());
+    QEventLoop loop;
+    QObject::connect(&tracker, &CAutoTracker::done, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(finished);
+    CFeaturePoint p;
+    ASSERT_TRUE(doc.GetPoint(70000, 0, p));
+    EXPECT_NEAR(p.x, 66100, 1);
+    EXPECT_NEAR(p.y, 300, 1);
+    EXPECT_EQ(p.state, CFeaturePoint::kByTracker);
+    ASSERT_TRUE(doc.GetPoint(kFrames - 1, 0, p));
+    EXPECT_NEAR(p.x, 66280, 1);
+    EXPECT_EQ(video.current, kFrames - 1);  // the frames shown followed the run
+}
+
+TEST(AutoTracker, UnreadableVideoFailsWithAMessageAndEnds)
+{
+    fw::RecordingPrompt prompt;
+    synthetic::Scene scene;
+    TrackerRun run(scene, 10);
+    run.tracker.SetVideo([] { return std::unique_ptr<TrackFrameReader>(); }, 10);
+    run.add(0, 100, 100, 10, 0);
+    run.runToEnd();
+    ASSERT_EQ(run.failures.size(), 1u);
+    EXPECT_TRUE(run.found.empty());
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// Auto-tracking in the program as it ships, on the bundled sample: the thrown ball, marked once at
+// frame 0 with a region around it, is followed through the frames by the tracker's own reader of
+// the file, its positions stored as tracked points, the video following the run; Abort ends a run
+// early.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/VideoTrackingLink.h"
+#include "shell/StartedAppTest.h"
+#include "video/AVIView.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// The sample's ball centre at frame k (1000 frames a second), in pixel-index coordinates: its
+// generator draws pixel x over [x, x + 1).
+QPointF ballAt(int k) { return {40 + 7.0 * k - 0.5, 390 - 10.0 * k + k * k / 6.0 - 0.5}; }
+
+class StartedTrackingTest : public StartedAppTest {
+protected:
+    StartedTrackingTest() { withSubsystems = true; }
+
+    CAVIView* openSample()
+    {
+        const QString source = QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi");
+        const QString path = dir.file("sample.avi");
+        if (!QFile::copy(source, path))
+            return nullptr;
+        fw::Document* doc = app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+
+    // Marks the ball at frame 0 with a 31 x 31 region and starts tracking forward from there.
+    static bool startOnBall(CAnalysisBasicDoc& doc, CAVIView& view)
+    {
+        view.SetCurrentFrame(0);
+        const QPoint c(int(std::lround(ballAt(0).x())), int(std::lround(ballAt(0).y())));
+        CFeatureRegion region;
+        region.left = c.x() - 15;
+        region.top = c.y() - 15;
+        region.right = c.x() + 15;
+        region.bottom = c.y() + 15;
+        region.kind = 2;
+        region.state = CFeaturePoint::kByHand;
+        doc.SetPointAndRegion(0, 0, true, CFeaturePoint{10 * c.x(), 10 * c.y(), CFeaturePoint::kByHand}, true, region);
+        return doc.PrepareTrackRange(0, false) && doc.StartAutoTracking();
+    }
+
+    static void waitWhileTracking(CAnalysisBasicDoc& doc)
+    {
+        for (int i = 0; i < 6000 && doc.IsTracking(); ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(StartedTrackingTest, TrackForwardFollowsTheBallAndAbortStops)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    auto* link = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
+    ASSERT_TRUE(link);
+    link->switchAnalysisOn();
+    CAnalysisBasicDoc* doc = link->document();
+    ASSERT_TRUE(doc);
+
+    ASSERT_TRUE(startOnBall(*doc, *view));
+    EXPECT_TRUE(link->isAutoTracking());
+    waitWhileTracking(*doc);
+    ASSERT_FALSE(doc->IsTracking());
+    // The template was cut centred on whole pixels; the ball was half a pixel off them.
+    const QPointF start(std::lround(ballAt(0).x()), std::lround(ballAt(0).y()));
+    const QPointF offset = start - ballAt(0);
+    double sum = 0;
+    int n = 0;
+    for (int k = 1; k <= 40; ++k) {
+        CFeaturePoint p;
+        ASSERT_TRUE(doc->GetPoint(k, 0, p)) << k;
+        EXPECT_EQ(p.state, CFeaturePoint::kByTracker);
+        sum += std::pow(p.x / 10.0 - ballAt(k).x() - offset.x(), 2) + std::pow(p.y / 10.0 - ballAt(k).y() - offset.y(), 2);
+        ++n;
+    }
+    EXPECT_LT(std::sqrt(sum / n), 0.5);
+    // The markers followed: the frames shown went with the run and the regions with the points.
+    EXPECT_GT(view->currentFrame(), 40);
+    CFeatureRegion r;
+    ASSERT_TRUE(doc->GetRegion(20, 0, r));
+    EXPECT_NEAR((r.left + r.right) / 2.0, ballAt(20).x(), 1.0);
+    EXPECT_TRUE(doc->isModified());
+
+    // Abort: the run ends long before the last frame.
+    doc->ClearAllAutoTracked();
+    ASSERT_TRUE(startOnBall(*doc, *view));
+    link->abortAutoTracking();
+    waitWhileTracking(*doc);
+    EXPECT_FALSE(doc->IsTracking());
+    CFeaturePoint late;
+    EXPECT_FALSE(doc->GetPoint(view->frameCount() - 1, 0, late));
+}
