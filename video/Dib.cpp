@@ -160,6 +160,9 @@ void CDib::flipRows()
 
 bool CDib::AttachPackedDIB(const void* packed, size_t bytes)
 {
+    // Frame after frame of one size: the pixel memory is reused, not given back and taken again.
+    std::vector<uint8_t> reuse;
+    reuse.swap(m_pixels);
     Empty();
     if (!packed || bytes < size_t(kInfoHeaderBytes))
         return false;
@@ -180,7 +183,8 @@ bool CDib::AttachPackedDIB(const void* packed, size_t bytes)
     for (int i = 0; i < colours; ++i)
         m_colorTable[i] = getLe32(table + 4 * i);
     const uint8_t* bits = table + tableBytes;
-    m_pixels.assign(bits, bits + imageSize);
+    reuse.assign(bits, bits + imageSize);
+    m_pixels.swap(reuse);
     m_imageSize = uint32_t(imageSize);
     if (h.biHeight < 0) {
         m_header.biHeight = -h.biHeight;

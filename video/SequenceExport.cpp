@@ -3,6 +3,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"
+#include "platform/io/FileSync.h"
 #include "shell/core/PathHelpers.h"
 #include "video/Dib.h"
 #include "video/JpegIO.h"
@@ -55,6 +56,18 @@ bool expand555(const CDib& in, CDib& out)
     return true;
 }
 
+// A staged frame needs no safe-save of its own: the whole sequence is synced before it is renamed in.
+HRESULT writeJpeg(const QString& path, const BitmapInfoHeader& header, const void* pixels, int quality)
+{
+    QByteArray bytes;
+    if (!EncodeJpegImage(header, pixels, quality, bytes))
+        return AVIERR_FILEWRITE;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return AVIERR_FILEOPEN;
+    return file.write(bytes) == bytes.size() ? AVIERR_OK : AVIERR_FILEWRITE;
+}
+
 QString extensionOf(SaveFormat type)
 {
     return videosave::PlanNames(QStringLiteral("x"), type).extension;
@@ -86,9 +99,9 @@ HRESULT WriteSequenceFrame(SaveFormat type, const CDib& frame, const QString& pa
             CDib wide;
             if (!expand555(frame, wide))
                 return AVIERR_FILEWRITE;
-            return WriteJpegImage(path, wide.Header(), wide.Bits(), quality) ? AVIERR_OK : AVIERR_FILEWRITE;
+            return writeJpeg(path, wide.Header(), wide.Bits(), quality);
         }
-        return WriteJpegImage(path, frame.Header(), frame.Bits(), quality) ? AVIERR_OK : AVIERR_FILEWRITE;
+        return writeJpeg(path, frame.Header(), frame.Bits(), quality);
     }
     case SaveFormat::Avi:
         break;
@@ -154,12 +167,19 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
             return AVIERR_FILEWRITE;
         }
         made.emplace_back(staged, name);
+        // The disk starts on this frame now, so the sync at the end has little left to wait for.
+        filesync::startWriteback(staged);
         if (job.progress && !job.progress(int((frame - job.first) * 100 / span)))
             return AVIERR_USERABORT;
     }
 
-    // Every frame is written: the new files take their names (replacing any file of that name in
-    // one step), then the rest of the old sequence goes.
+    // Every frame is written and, once on disk, the new files take their names (replacing any file
+    // of that name in one step); then the rest of the old sequence goes, and the folder is synced.
+    for (const auto& [staged, name] : made)
+        if (!filesync::syncFile(staged)) {
+            warn(QStringLiteral("Error writing frame to file ") + name);
+            return AVIERR_FILEWRITE;
+        }
     std::set<QString> newNames;
     for (const auto& [staged, name] : made) {
         if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(name).constData()) != 0) {
@@ -171,5 +191,9 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
     for (const QString& old : job.replaces)
         if (!newNames.count(QDir::cleanPath(old)))
             QFile::remove(old);
+    if (!filesync::syncFolder(folder)) {
+        warn(QStringLiteral("Error writing frame to file ") + names.sequenceFile(0, digits));
+        return AVIERR_FILEWRITE;
+    }
     return AVIERR_OK;
 }
