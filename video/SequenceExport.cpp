@@ -68,6 +68,14 @@ HRESULT writeJpeg(const QString& path, const BitmapInfoHeader& header, const voi
     return file.write(bytes) == bytes.size() ? AVIERR_OK : AVIERR_FILEWRITE;
 }
 
+HRESULT writePackedBmp(const void* packed, const QString& path)
+{
+    BinaryFile file;
+    if (!file.open(path, BinaryFile::WriteNew))
+        return AVIERR_FILEOPEN;
+    return CDib::WritePackedDIB(file, packed, packedBytes(packed)) ? AVIERR_OK : AVIERR_FILEWRITE;
+}
+
 QString extensionOf(SaveFormat type)
 {
     return videosave::PlanNames(QStringLiteral("x"), type).extension;
@@ -145,11 +153,13 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
     const int step = std::max(job.skip, 0) + 1;
     const int64_t span = std::max<int64_t>(int64_t(job.last) - job.first, 1);
     std::vector<std::pair<QString, QString>> made;  // staged name, final name
+    // Bitmaps of our own writer go to disk straight from the getter's block.
+    const bool direct = !job.writeFrame && job.type == SaveFormat::Bitmaps;
     CDib dib;
     int k = 0;
     for (int64_t frame = job.first; frame <= job.last; frame += step, ++k) {
         const void* packed = AVIStreamGetFrame(getter.get(), int32_t(frame));
-        if (!packed || !dib.AttachPackedDIB(packed, packedBytes(packed))) {
+        if (!packed || (!direct && !dib.AttachPackedDIB(packed, packedBytes(packed)))) {
             warn(QStringLiteral("Error reading from AVI stream while saving."));
             return AVIERR_BADHANDLE;
         }
@@ -157,7 +167,9 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
         if (k == 0 && firstName)
             *firstName = name;
         const QString staged = staging.filePath(GetFileNameFromPath(name));
-        const HRESULT hr = job.writeFrame ? job.writeFrame(dib, staged) : WriteSequenceFrame(job.type, dib, staged, quality);
+        const HRESULT hr = direct           ? writePackedBmp(packed, staged)
+                           : job.writeFrame ? job.writeFrame(dib, staged)
+                                            : WriteSequenceFrame(job.type, dib, staged, quality);
         if (hr == AVIERR_FILEOPEN) {
             warn(QStringLiteral("Error opening file to write ") + name);
             return AVIERR_FILEOPEN;

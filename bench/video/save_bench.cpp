@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <jpeglib.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -173,100 +174,80 @@ void Bmp_Ours(benchmark::State& state, Place place) { exportSequence(state, Save
 void Tiff_Ours(benchmark::State& state, Place place) { exportSequence(state, SaveFormat::Tiffs, place); }
 void Jpeg_Ours(benchmark::State& state, Place place) { exportSequence(state, SaveFormat::Jpegs, place); }
 
-QString numbered(const Folder& folder, int k, const char* ext)
+// A baseline over the sequence: write(name, frame k's bytes) makes one file.
+void plainSequence(benchmark::State& state, Place place, const char* ext,
+                   const std::function<void(const QString&, std::vector<uint8_t>&)>& write)
 {
-    return folder.file(QString("s_%1%2").arg(k, 3, 10, QChar('0')).arg(ext));
+    Folder folder(place);
+    if (!folder.usable(state))
+        return;
+    QStringList names;
+    for (int k = 0; k < kSequenceFrames; ++k)
+        names << folder.file(QString("s_%1%2").arg(k, 3, 10, QChar('0')).arg(ext));
+    for (auto _ : state) {
+        for (int k = 0; k < kSequenceFrames; ++k) {
+            std::vector<uint8_t> frame = frameBytes(k);
+            write(names[k], frame);
+        }
+        folder.syncAll(names);
+        folder.clear(state);
+    }
+    setBytes(state, kSequenceFrames);
 }
 
 void Bmp_PlainWrite(benchmark::State& state, Place place)
 {
-    Folder folder(place);
-    if (!folder.usable(state))
-        return;
-    QStringList names;
-    for (int k = 0; k < kSequenceFrames; ++k)
-        names << numbered(folder, k, ".bmp");
-    std::vector<uint8_t> head(14 + 40 + 1024, 0);
-    for (auto _ : state) {
-        for (int k = 0; k < kSequenceFrames; ++k) {
-            const std::vector<uint8_t> frame = frameBytes(k);
-            FILE* f = std::fopen(QFile::encodeName(names[k]).constData(), "wb");
-            std::fwrite(head.data(), 1, head.size(), f);
-            std::fwrite(frame.data(), 1, frame.size(), f);
-            std::fclose(f);
-        }
-        folder.syncAll(names);
-        folder.clear(state);
-    }
-    setBytes(state, kSequenceFrames);
+    const std::vector<uint8_t> head(14 + 40 + 1024, 0);
+    plainSequence(state, place, ".bmp", [&](const QString& name, std::vector<uint8_t>& frame) {
+        FILE* f = std::fopen(QFile::encodeName(name).constData(), "wb");
+        std::fwrite(head.data(), 1, head.size(), f);
+        std::fwrite(frame.data(), 1, frame.size(), f);
+        std::fclose(f);
+    });
 }
 
 void Tiff_Libtiff(benchmark::State& state, Place place)
 {
-    Folder folder(place);
-    if (!folder.usable(state))
-        return;
-    QStringList names;
-    for (int k = 0; k < kSequenceFrames; ++k)
-        names << numbered(folder, k, ".tif");
-    for (auto _ : state) {
-        for (int k = 0; k < kSequenceFrames; ++k) {
-            std::vector<uint8_t> frame = frameBytes(k);
-            TIFF* tif = TIFFOpen(QFile::encodeName(names[k]).constData(), "w");
-            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-            for (int y = 0; y < kHeight; ++y)
-                TIFFWriteScanline(tif, frame.data() + size_t(y) * kWidth, uint32_t(y), 0);
-            TIFFClose(tif);
-        }
-        folder.syncAll(names);
-        folder.clear(state);
-    }
-    setBytes(state, kSequenceFrames);
+    plainSequence(state, place, ".tif", [](const QString& name, std::vector<uint8_t>& frame) {
+        TIFF* tif = TIFFOpen(QFile::encodeName(name).constData(), "w");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        for (int y = 0; y < kHeight; ++y)
+            TIFFWriteScanline(tif, frame.data() + size_t(y) * kWidth, uint32_t(y), 0);
+        TIFFClose(tif);
+    });
 }
 
 void Jpeg_Libjpeg(benchmark::State& state, Place place)
 {
-    Folder folder(place);
-    if (!folder.usable(state))
-        return;
-    QStringList names;
-    for (int k = 0; k < kSequenceFrames; ++k)
-        names << numbered(folder, k, ".jpg");
-    for (auto _ : state) {
-        for (int k = 0; k < kSequenceFrames; ++k) {
-            std::vector<uint8_t> frame = frameBytes(k);
-            FILE* f = std::fopen(QFile::encodeName(names[k]).constData(), "wb");
-            jpeg_compress_struct c;
-            jpeg_error_mgr err;
-            c.err = jpeg_std_error(&err);
-            jpeg_create_compress(&c);
-            jpeg_stdio_dest(&c, f);
-            c.image_width = kWidth;
-            c.image_height = kHeight;
-            c.input_components = 1;
-            c.in_color_space = JCS_GRAYSCALE;
-            jpeg_set_defaults(&c);
-            jpeg_set_quality(&c, 75, TRUE);
-            jpeg_start_compress(&c, TRUE);
-            while (c.next_scanline < c.image_height) {
-                JSAMPROW row = frame.data() + size_t(c.next_scanline) * kWidth;
-                jpeg_write_scanlines(&c, &row, 1);
-            }
-            jpeg_finish_compress(&c);
-            jpeg_destroy_compress(&c);
-            std::fclose(f);
+    plainSequence(state, place, ".jpg", [](const QString& name, std::vector<uint8_t>& frame) {
+        FILE* f = std::fopen(QFile::encodeName(name).constData(), "wb");
+        jpeg_compress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = kWidth;
+        c.image_height = kHeight;
+        c.input_components = 1;
+        c.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 75, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = frame.data() + size_t(c.next_scanline) * kWidth;
+            jpeg_write_scanlines(&c, &row, 1);
         }
-        folder.syncAll(names);
-        folder.clear(state);
-    }
-    setBytes(state, kSequenceFrames);
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::fclose(f);
+    });
 }
 
 } // namespace
