@@ -160,6 +160,9 @@ void CDib::flipRows()
 
 bool CDib::AttachPackedDIB(const void* packed, size_t bytes)
 {
+    // Frame after frame of one size: the pixel memory is reused, not given back and taken again.
+    std::vector<uint8_t> reuse;
+    reuse.swap(m_pixels);
     Empty();
     if (!packed || bytes < size_t(kInfoHeaderBytes))
         return false;
@@ -180,7 +183,8 @@ bool CDib::AttachPackedDIB(const void* packed, size_t bytes)
     for (int i = 0; i < colours; ++i)
         m_colorTable[i] = getLe32(table + 4 * i);
     const uint8_t* bits = table + tableBytes;
-    m_pixels.assign(bits, bits + imageSize);
+    reuse.assign(bits, bits + imageSize);
+    m_pixels.swap(reuse);
     m_imageSize = uint32_t(imageSize);
     if (h.biHeight < 0) {
         m_header.biHeight = -h.biHeight;
@@ -246,26 +250,60 @@ bool CDib::Read(BinaryFile& file)
     }
 }
 
-bool CDib::Write(BinaryFile& file) const
+namespace {
+
+// File header, information header and table, then the pixels: two writes.
+bool writeBmp(BinaryFile& file, const uint8_t* infoAndTable, size_t infoBytes, const uint8_t* pixels,
+                     int64_t pixelBytes)
 {
-    if (!m_hasHeader || m_pixels.empty())
-        return false;
     try {
-        const int colours = ColorCount();
-        std::vector<uint8_t> head(size_t(kFileHeaderBytes + kInfoHeaderBytes + kColorEntryBytes * colours), 0);
+        std::vector<uint8_t> head(size_t(kFileHeaderBytes) + infoBytes, 0);
         putLe16(head.data(), kBmpType);
         // File size (bytes 2..5) and the reserved words stay 0.
-        putLe32(head.data() + 10, uint32_t(kFileHeaderBytes + kInfoHeaderBytes + kColorEntryBytes * colours));
-        m_header.store(head.data() + kFileHeaderBytes);
-        uint8_t* table = head.data() + kFileHeaderBytes + kInfoHeaderBytes;
-        for (int i = 0; i < colours; ++i)
-            putLe32(table + 4 * i, m_colorTable[i]);
+        putLe32(head.data() + 10, uint32_t(head.size()));
+        std::copy(infoAndTable, infoAndTable + infoBytes, head.begin() + kFileHeaderBytes);
         file.write(head.data(), int64_t(head.size()));
-        file.write(m_pixels.data(), m_imageSize);
+        file.write(pixels, pixelBytes);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+} // namespace
+
+bool CDib::Write(BinaryFile& file) const
+{
+    if (!m_hasHeader || m_pixels.empty())
+        return false;
+    const int colours = ColorCount();
+    std::vector<uint8_t> info(size_t(kInfoHeaderBytes + kColorEntryBytes * colours), 0);
+    m_header.store(info.data());
+    for (int i = 0; i < colours; ++i)
+        putLe32(info.data() + kInfoHeaderBytes + 4 * i, m_colorTable[i]);
+    return writeBmp(file, info.data(), info.size(), m_pixels.data(), m_imageSize);
+}
+
+bool CDib::WritePackedDIB(BinaryFile& file, const void* packed, size_t bytes)
+{
+    if (!packed || bytes < size_t(kInfoHeaderBytes))
+        return false;
+    const auto* p = static_cast<const uint8_t*>(packed);
+    const BitmapInfoHeader h = BitmapInfoHeader::load(p);
+    if (h.biHeight < 0) {
+        CDib turned;
+        return turned.AttachPackedDIB(packed, bytes) && turned.Write(file);
+    }
+    int colours = 0;
+    int64_t rowData = 0;
+    if (!checkHeader(h, colours, rowData))
+        return false;
+    const int64_t infoBytes = kInfoHeaderBytes + int64_t(colours) * kColorEntryBytes;
+    const int64_t available = int64_t(bytes) - infoBytes;
+    if (available < rowData)
+        return false;
+    // The header goes out as it came in, as AttachPackedDIB keeps it.
+    return writeBmp(file, p, size_t(infoBytes), p + infoBytes, chooseImageSize(h.biSizeImage, rowData, available));
 }
 
 bool CDib::Serialize(BinaryFile& archive, bool storing)

@@ -104,6 +104,10 @@ public:
     // anything malformed or truncated; Write answers false on an I/O error or without pixels.
     bool Read(BinaryFile& file);
     bool Write(BinaryFile& file) const;
+    // The BMP file of a packed bitmap: the bytes AttachPackedDIB and Write give, written straight
+    // from the block (no copy of the pixels unless the rows must be turned over). False for an
+    // unusable block or an I/O error.
+    static bool WritePackedDIB(BinaryFile& file, const void* packed, size_t bytes);
     // The object in an archive: its BMP image written (storing) or read at the archive's
     // position, after what the archive buffered went to the file. Answers as Write and Read.
     bool Serialize(BinaryFile& archive, bool storing);

@@ -3,6 +3,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"
+#include "platform/io/FileSync.h"
 #include "shell/core/PathHelpers.h"
 #include "video/Dib.h"
 #include "video/JpegIO.h"
@@ -55,6 +56,26 @@ bool expand555(const CDib& in, CDib& out)
     return true;
 }
 
+// A staged frame needs no safe-save of its own: the whole sequence is synced before it is renamed in.
+HRESULT writeJpeg(const QString& path, const BitmapInfoHeader& header, const void* pixels, int quality)
+{
+    QByteArray bytes;
+    if (!EncodeJpegImage(header, pixels, quality, bytes))
+        return AVIERR_FILEWRITE;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return AVIERR_FILEOPEN;
+    return file.write(bytes) == bytes.size() ? AVIERR_OK : AVIERR_FILEWRITE;
+}
+
+HRESULT writePackedBmp(const void* packed, const QString& path)
+{
+    BinaryFile file;
+    if (!file.open(path, BinaryFile::WriteNew))
+        return AVIERR_FILEOPEN;
+    return CDib::WritePackedDIB(file, packed, packedBytes(packed)) ? AVIERR_OK : AVIERR_FILEWRITE;
+}
+
 QString extensionOf(SaveFormat type)
 {
     return videosave::PlanNames(QStringLiteral("x"), type).extension;
@@ -86,9 +107,9 @@ HRESULT WriteSequenceFrame(SaveFormat type, const CDib& frame, const QString& pa
             CDib wide;
             if (!expand555(frame, wide))
                 return AVIERR_FILEWRITE;
-            return WriteJpegImage(path, wide.Header(), wide.Bits(), quality) ? AVIERR_OK : AVIERR_FILEWRITE;
+            return writeJpeg(path, wide.Header(), wide.Bits(), quality);
         }
-        return WriteJpegImage(path, frame.Header(), frame.Bits(), quality) ? AVIERR_OK : AVIERR_FILEWRITE;
+        return writeJpeg(path, frame.Header(), frame.Bits(), quality);
     }
     case SaveFormat::Avi:
         break;
@@ -132,11 +153,13 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
     const int step = std::max(job.skip, 0) + 1;
     const int64_t span = std::max<int64_t>(int64_t(job.last) - job.first, 1);
     std::vector<std::pair<QString, QString>> made;  // staged name, final name
+    // Bitmaps of our own writer go to disk straight from the getter's block.
+    const bool direct = !job.writeFrame && job.type == SaveFormat::Bitmaps;
     CDib dib;
     int k = 0;
     for (int64_t frame = job.first; frame <= job.last; frame += step, ++k) {
         const void* packed = AVIStreamGetFrame(getter.get(), int32_t(frame));
-        if (!packed || !dib.AttachPackedDIB(packed, packedBytes(packed))) {
+        if (!packed || (!direct && !dib.AttachPackedDIB(packed, packedBytes(packed)))) {
             warn(QStringLiteral("Error reading from AVI stream while saving."));
             return AVIERR_BADHANDLE;
         }
@@ -144,7 +167,9 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
         if (k == 0 && firstName)
             *firstName = name;
         const QString staged = staging.filePath(GetFileNameFromPath(name));
-        const HRESULT hr = job.writeFrame ? job.writeFrame(dib, staged) : WriteSequenceFrame(job.type, dib, staged, quality);
+        const HRESULT hr = direct           ? writePackedBmp(packed, staged)
+                           : job.writeFrame ? job.writeFrame(dib, staged)
+                                            : WriteSequenceFrame(job.type, dib, staged, quality);
         if (hr == AVIERR_FILEOPEN) {
             warn(QStringLiteral("Error opening file to write ") + name);
             return AVIERR_FILEOPEN;
@@ -154,12 +179,19 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
             return AVIERR_FILEWRITE;
         }
         made.emplace_back(staged, name);
+        // The disk starts on this frame now, so the sync at the end has little left to wait for.
+        filesync::startWriteback(staged);
         if (job.progress && !job.progress(int((frame - job.first) * 100 / span)))
             return AVIERR_USERABORT;
     }
 
-    // Every frame is written: the new files take their names (replacing any file of that name in
-    // one step), then the rest of the old sequence goes.
+    // Every frame is written and, once on disk, the new files take their names (replacing any file
+    // of that name in one step); then the rest of the old sequence goes, and the folder is synced.
+    for (const auto& [staged, name] : made)
+        if (!filesync::syncFile(staged)) {
+            warn(QStringLiteral("Error writing frame to file ") + name);
+            return AVIERR_FILEWRITE;
+        }
     std::set<QString> newNames;
     for (const auto& [staged, name] : made) {
         if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(name).constData()) != 0) {
@@ -171,5 +203,9 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
     for (const QString& old : job.replaces)
         if (!newNames.count(QDir::cleanPath(old)))
             QFile::remove(old);
+    if (!filesync::syncFolder(folder)) {
+        warn(QStringLiteral("Error writing frame to file ") + names.sequenceFile(0, digits));
+        return AVIERR_FILEWRITE;
+    }
     return AVIERR_OK;
 }

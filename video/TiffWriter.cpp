@@ -5,9 +5,49 @@
 #include <QFile>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+// The file is assembled in memory and written with one call: a strip per row would otherwise
+// cost the disk a write call for every row.
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    uint64_t pos = 0;
+
+    static tmsize_t read(thandle_t h, void* buffer, tmsize_t size)
+    {
+        auto* m = static_cast<MemoryFile*>(h);
+        const uint64_t n = m->pos < m->bytes.size() ? std::min<uint64_t>(uint64_t(size), m->bytes.size() - m->pos) : 0;
+        std::memcpy(buffer, m->bytes.data() + m->pos, size_t(n));
+        m->pos += n;
+        return tmsize_t(n);
+    }
+    static tmsize_t write(thandle_t h, void* buffer, tmsize_t size)
+    {
+        auto* m = static_cast<MemoryFile*>(h);
+        if (size < 0)
+            return -1;
+        if (m->pos + uint64_t(size) > m->bytes.size())
+            m->bytes.resize(size_t(m->pos + uint64_t(size)));
+        std::memcpy(m->bytes.data() + m->pos, buffer, size_t(size));
+        m->pos += uint64_t(size);
+        return size;
+    }
+    static toff_t seek(thandle_t h, toff_t offset, int whence)
+    {
+        auto* m = static_cast<MemoryFile*>(h);
+        const uint64_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->bytes.size() : 0;
+        m->pos = base + offset;
+        return m->pos;
+    }
+    static int close(thandle_t) { return 0; }
+    static toff_t size(thandle_t h) { return static_cast<MemoryFile*>(h)->bytes.size(); }
+    static int map(thandle_t, void**, toff_t*) { return 0; }
+    static void unmap(thandle_t, void*, toff_t) {}
+};
 
 struct TiffCloser {
     TIFF* tif;
@@ -32,7 +72,12 @@ bool writeTiff(const CDib& dib, const QString& fileName)
     const int bits = dib.BitCount();
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return false;
-    TiffCloser file{TIFFOpen(QFile::encodeName(fileName).constData(), "w")};
+    MemoryFile memory;
+    memory.bytes.reserve(size_t(dib.Width()) * size_t(dib.Height()) * size_t(bits == 8 ? 1 : bits == 32 ? 4 : 3) +
+                         (size_t(16) << 10));
+    TiffCloser file{TIFFClientOpen(QFile::encodeName(fileName).constData(), "wm", &memory, MemoryFile::read,
+                                   MemoryFile::write, MemoryFile::seek, MemoryFile::close, MemoryFile::size,
+                                   MemoryFile::map, MemoryFile::unmap)};
     TIFF* tif = file.tif;
     if (!tif)
         return false;
@@ -114,7 +159,10 @@ bool writeTiff(const CDib& dib, const QString& fileName)
         return false;
     file.tif = nullptr;
     TIFFClose(tif);
-    return true;
+    QFile out(fileName);
+    return out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+           && out.write(reinterpret_cast<const char*>(memory.bytes.data()), qint64(memory.bytes.size()))
+                  == qint64(memory.bytes.size());
 }
 
 } // namespace

@@ -7,13 +7,19 @@
 #include "platform/avi/FrameGetter.h"
 #include "platform/avi/VideoEncoder.h"
 #include "platform/io/BinaryFile.h"
+#include "platform/io/FileSync.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <memory>
 
 namespace avi {
 namespace {
+
+// How much new data goes to disk at a time while the save runs: the final sync then waits only for
+// the last stretch, and the disk works while frames are still being read.
+constexpr int64_t kWritebackStep = int64_t(32) << 20;
 
 struct GetterCloser {
     void operator()(FrameGetter* g) const { AVIStreamGetFrameClose(g); }
@@ -67,6 +73,7 @@ HRESULT AVISave(const QString& file, const void*, const AVISAVECALLBACK& lpfnCal
     outInfo.fccHandler = compress ? options.fccHandler : 0;
     outInfo.dwStart = 0;
     BitmapInfoHeader first;
+    int64_t writtenBack = 0;
     for (int32_t i = 0; i < count; ++i) {
         const auto* dib = static_cast<const uint8_t*>(getter->get(i));
         if (!dib)
@@ -100,12 +107,19 @@ HRESULT AVISave(const QString& file, const void*, const AVISAVECALLBACK& lpfnCal
         } else if ((hr = writer.writeFrame(bits, uint32_t(size), true)) != AVIERR_OK) {
             return fail(hr);
         }
+        if (out.pos() - writtenBack >= kWritebackStep) {
+            if (!out.flush())
+                return fail(AVIERR_FILEWRITE);
+            filesync::startWriteback(out.handle(), writtenBack, out.pos() - writtenBack);
+            writtenBack = out.pos();
+        }
         if (lpfnCallback && lpfnCallback(int(int64_t(i + 1) * 100 / count)) != 0)
             return fail(AVIERR_USERABORT);
     }
     if ((hr = writer.finish()) != AVIERR_OK)
         return fail(hr);
-    if (!out.commit())
+    // commit syncs the file before it takes the name; the folder's new entry is synced after.
+    if (!out.commit() || !filesync::syncFolder(QFileInfo(file).absolutePath()))
         return AVIERR_FILEWRITE;
     return AVIERR_OK;
 }

@@ -3,7 +3,9 @@
 // program opens again with the frames it was meant to hold. Where ffprobe is installed, the AVIs
 // are checked against what an independent reader makes of them.
 #include "platform/AviTestSupport.h"
+#include "platform/avi/AviSaveOptionsDialog.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
@@ -12,9 +14,13 @@
 #include "video/SaveVideoAsker.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -59,6 +65,24 @@ class StartedSaveTest : public StartedAppTest {
 protected:
     StartedSaveTest() { withSubsystems = true; }
 
+    // The 1,000-frame clip with its configuration (rate and zero frame), open in a window.
+    CAVIView* openClip()
+    {
+        std::vector<avitest::Bytes> frames;
+        for (int i = 0; i < kFrames; ++i)
+            frames.push_back(clipFrame(i));
+        const QString clip = dir.file("clip.avi");
+        if (avitest::writeAvi(clip, kWidth, kHeight, 8, frames, 30, avitest::greyPalette()) != avi::AVIERR_OK)
+            return nullptr;
+        CCfgFileInfo cfg;
+        cfg.FrameRate = kRate;
+        cfg.ZeroFrame = kZero;
+        cfg.ExposureNs = 10000;
+        if (!WriteSequenceConfigFile(dir.file("clip.cfg"), cfg))
+            return nullptr;
+        CAVIView* view = openVideo(clip);
+        return view && view->hasSource() && view->zeroFrame() == kZero ? view : nullptr;
+    }
     CAVIView* openVideo(const QString& path)
     {
         fw::Document* doc = app->OpenDocumentFile(path);
@@ -89,19 +113,9 @@ protected:
 
 TEST_F(StartedSaveTest, ClipSavedFromTheFileMenuReopensFrameExact)
 {
-    std::vector<avitest::Bytes> frames;
-    for (int i = 0; i < kFrames; ++i)
-        frames.push_back(clipFrame(i));
+    CAVIView* view = openClip();
+    ASSERT_TRUE(view);
     const QString clip = dir.file("clip.avi");
-    ASSERT_EQ(avitest::writeAvi(clip, kWidth, kHeight, 8, frames, 30, avitest::greyPalette()), avi::AVIERR_OK);
-    CCfgFileInfo cfg;
-    cfg.FrameRate = kRate;
-    cfg.ZeroFrame = kZero;
-    cfg.ExposureNs = 10000;
-    ASSERT_TRUE(WriteSequenceConfigFile(dir.file("clip.cfg"), cfg));
-    CAVIView* view = openVideo(clip);
-    ASSERT_TRUE(view && view->hasSource());
-    ASSERT_EQ(view->zeroFrame(), kZero);
     Asker asker;
     view->GetDocument()->setSaveAsker(&asker);
     // The JPEG quality box takes its start value.
@@ -174,5 +188,70 @@ TEST_F(StartedSaveTest, ClipSavedFromTheFileMenuReopensFrameExact)
         for (int k = 0; k < c.count && !sourceSums.isEmpty(); ++k)
             wanted << sourceSums.value(c.first + k * c.step);
         EXPECT_EQ(frameChecksums(saved), wanted) << c.name;
+    }
+}
+
+// The save dialog the program shows, filled in as a user would: the name typed, the type picked
+// from the list, "Save frames" ticked with a range around the zero frame; for an AVI the
+// compression options are answered with uncompressed frames.
+TEST_F(StartedSaveTest, RealSaveDialogSavesTheChosenFrames)
+{
+    constexpr int kSaveFrames = 1016, kRangeFrom = 1019, kRangeTo = 1020;
+    CAVIView* view = openClip();
+    ASSERT_TRUE(view);
+
+    struct Case {
+        const char* name;  // typed without extension: the type list gives it
+        int filter;        // AVI, BMP, TIFF, JPEG
+        SaveFormat type;
+        int from, to;  // relative to the zero frame
+    };
+    const Case cases[] = {
+        {"dialog", 0, SaveFormat::Avi, -100, 199},
+        {"dialogtif", 2, SaveFormat::Tiffs, -5, 4},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        rec.setDefaultAnswer(fw::Answer::Ok);  // "Save as sequence ...?"
+        QStringList seen;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* options = qobject_cast<avi::AviSaveOptionsDialog*>(modal)) {
+                seen << "options";
+                options->findChild<QComboBox*>("compressor")->setCurrentIndex(0);
+                options->accept();
+            } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                seen << "save";
+                files->selectNameFilter(files->nameFilters().value(c.filter));
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(dir.file(c.name));
+                fw::control<QRadioButton>(files, kSaveFrames)->click();
+                fw::control<QLineEdit>(files, kRangeFrom)->setText(QString::number(c.from));
+                fw::control<QLineEdit>(files, kRangeTo)->setText(QString::number(c.to));
+                QMetaObject::invokeMethod(files, "accept");
+                if (files->isVisible()) {
+                    seen << "kept open";
+                    files->reject();
+                }
+            } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+                seen << other->windowTitle();
+                other->reject();
+            }
+        });
+        driver.start(5);
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+        QApplication::processEvents();
+        driver.stop();
+
+        const bool avi = c.type == SaveFormat::Avi;
+        EXPECT_EQ(seen, avi ? QStringList({"save", "options"}) : QStringList({"save"})) << c.name;
+        const videosave::SaveNames names = videosave::PlanNames(dir.file(c.name) + (avi ? ".avi" : ".tif"), c.type);
+        const int count = c.to - c.from + 1;
+        const QStringList asked = avi ? QStringList() : QStringList({"Save as sequence " + names.pattern() + "?"});
+        EXPECT_EQ(rec.texts(), asked) << c.name;
+        const QString saved = avi ? names.path : names.sequenceFile(0, videosave::SequenceDigits(count));
+        expectFrames(openVideo(saved), kZero + c.from, 1, count, c.name);
+        EXPECT_TRUE(QFileInfo::exists(names.companion("cfg"))) << c.name;
     }
 }

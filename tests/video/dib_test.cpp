@@ -271,6 +271,53 @@ TEST(Dib, ImageSizeFieldNeverShrinksThePixelBlock)
     EXPECT_EQ(writeBmp(dib), small8Bmp());
 }
 
+// A frame written straight from a getter's block is the file the block would give through a CDib.
+TEST(Dib, PackedBlockWritesTheSameFileAsAttachAndWrite)
+{
+    CDib colour(3, 2, 24);
+    colour.CreateSection();
+    colour.Row(1)[4] = 0x42;
+    struct Case {
+        const char* name;
+        QByteArray packed;
+    };
+    QByteArray topDown = small8Bmp().mid(14), longer = small8Bmp().mid(14);
+    put32(topDown, 8, uint32_t(-2));
+    put32(longer, 20, 10);  // the image size field claims two bytes more, and they are there
+    longer += QByteArray(2, char(0x55));
+    const Case cases[] = {
+        {"8-bit with table", small8Bmp().mid(14)},
+        {"24-bit", writeBmp(colour).mid(14)},
+        {"top-down rows", topDown},
+        {"image size past the rows", longer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDib attached;
+        ASSERT_TRUE(attached.AttachPackedDIB(c.packed.constData(), size_t(c.packed.size())));
+        QByteArray direct;
+        QBuffer buf(&direct);
+        buf.open(QIODevice::WriteOnly);
+        BinaryFile f;
+        f.attach(&buf);
+        ASSERT_TRUE(CDib::WritePackedDIB(f, c.packed.constData(), size_t(c.packed.size())));
+        EXPECT_EQ(direct, writeBmp(attached));
+    }
+
+    // Refused as AttachPackedDIB refuses: a block short of its pixels, no block, a failing file.
+    QByteArray sink;
+    QBuffer buf(&sink);
+    buf.open(QIODevice::WriteOnly);
+    BinaryFile f;
+    f.attach(&buf);
+    const QByteArray packed = small8Bmp().mid(14);
+    EXPECT_FALSE(CDib::WritePackedDIB(f, packed.constData(), size_t(packed.size() - 1)));
+    EXPECT_FALSE(CDib::WritePackedDIB(f, nullptr, 100));
+    EXPECT_TRUE(sink.isEmpty());
+    BinaryFile closed;
+    EXPECT_FALSE(CDib::WritePackedDIB(closed, packed.constData(), size_t(packed.size())));
+}
+
 TEST(Dib, WriteReportsIoFailure)
 {
     CDib dib;

@@ -1,0 +1,67 @@
+#include "platform/io/FileSync.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace filesync {
+namespace {
+
+int openForSync(const QString& path, int flags)
+{
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// EINVAL and EROFS: the file system has nothing to sync (pipes, some virtual and network file
+// systems); anything else, EIO above all, means the data may not be on disk.
+bool synced(int fd, bool dataOnly)
+{
+    int rc;
+    do
+        rc = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 || errno == EINVAL || errno == EROFS;
+}
+
+bool syncPath(const QString& path, int flags, bool dataOnly)
+{
+    const int fd = openForSync(path, flags);
+    if (fd < 0)
+        return false;
+    const bool ok = synced(fd, dataOnly);
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+void startWriteback(int fd, int64_t offset, int64_t length)
+{
+    // Only a hint: where the call is not supported the final sync does all the work.
+    if (fd >= 0 && offset >= 0 && length >= 0)
+        ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void startWriteback(const QString& path)
+{
+    const int fd = openForSync(path, O_RDONLY);
+    if (fd < 0)
+        return;
+    startWriteback(fd, 0, 0);
+    ::close(fd);
+}
+
+// The size of a file is data for fdatasync, so a new file needs no full fsync.
+bool syncFile(const QString& path) { return syncPath(path, O_RDONLY, true); }
+
+bool syncFolder(const QString& folder)
+{
+    return syncPath(folder.isEmpty() ? QStringLiteral(".") : folder, O_RDONLY | O_DIRECTORY, false);
+}
+
+} // namespace filesync
