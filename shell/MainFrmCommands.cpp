@@ -387,6 +387,11 @@ void CMainFrame::OnShowReticlePosition()
     if (!m_reticleDlg) {
         m_reticleDlg = new CXYPositionDlg(this);
         m_reticleDlg->setObjectName(QStringLiteral("Reticle"));
+        m_reticleDlg->frameLink = this;
+        m_reticleDlg->activeView = [this]() -> fw::View* {
+            fw::ChildFrame* child = activeChildFrame();
+            return child ? child->activeView() : nullptr;
+        };
         m_reticleDlg->adjustSize();
         const QRect client = GetMDIClientRect();
         m_reticleDlg->move(client.left() + client.width() - m_reticleDlg->width() - 9, client.top() + 2);

@@ -1,11 +1,17 @@
 #include "shell/XYPositionDlg.h"
 
+#include "analysis/PixelDialogs.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/View.h"
 #include "platform/widgets/OnScreen.h"
 #include "shell/StatusPaneTexts.h"
+#include "video/AVIView.h"
 
 #include <QFontMetrics>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -15,8 +21,9 @@ namespace {
 // window does not grow while the reticle moves. A longer value still widens it.
 class ValueLabel : public QLabel {
 public:
-    explicit ValueLabel(QWidget* parent) : QLabel(parent)
+    ValueLabel(QWidget* parent, int id) : QLabel(parent)
     {
+        setObjectName(fw::ctrlName(id));
         m_room = QFontMetrics(font()).horizontalAdvance(QStringLiteral("65535, 65535, 65535"));
     }
     QSize sizeHint() const override { return roomy(QLabel::sizeHint()); }
@@ -27,48 +34,108 @@ private:
     int m_room = 0;
 };
 
-QString valueText(int a, int b, int c)
+QLabel* caption(QWidget* parent, int id, const char* text)
 {
-    const auto one = [](int v) { return v < 0 ? QString() : QString::number(v); };
-    if (b < 0 && c < 0)
-        return one(a);
-    return QStringLiteral("%1, %2, %3").arg(one(a), one(b), one(c));
+    auto* l = new QLabel(QString::fromLatin1(text), parent);
+    l->setObjectName(fw::ctrlName(id));
+    return l;
+}
+
+// The three-value or one-value read-out, with its label's two forms.
+void showLevels(QLabel* value, QLabel* label, int a, int b, int c, const char* three, const char* one)
+{
+    if (a < 0) {
+        value->clear();
+        return;
+    }
+    if (b >= 0) {
+        value->setText(QStringLiteral("%1, %2, %3").arg(a).arg(b).arg(c));
+        label->setText(QString::fromLatin1(three));
+    } else {
+        value->setText(QString::number(a));
+        label->setText(QString::fromLatin1(one));
+    }
 }
 
 } // namespace
 
 CXYPositionDlg::CXYPositionDlg(QWidget* parent)
-    : QDialog(parent), m_position(new ValueLabel(this)), m_displayed(new ValueLabel(this)), m_raw(new ValueLabel(this)),
-      m_scaledLabel(new QLabel(QStringLiteral("Scaled:"), this)), m_scaled(new ValueLabel(this))
+    : QDialog(parent), m_x(new ValueLabel(this, 1470)), m_y(new ValueLabel(this, 1471)),
+      m_position(new ValueLabel(this, 1529)), m_displayedLabel(caption(this, 1532, "RGB:")),
+      m_displayed(new ValueLabel(this, 1530)), m_rawLabel(caption(this, 1535, "Raw:")),
+      m_raw(new ValueLabel(this, 1534)), m_scaledLabel(caption(this, 1533, "Scaled:")),
+      m_scaled(new ValueLabel(this, 1009)),
+      m_settings(new QPushButton(QStringLiteral("Scaled Settings"), this)),
+      m_history(new QPushButton(QStringLiteral("Time History"), this))
 {
     setWindowTitle(QStringLiteral("XY Position"));
     setModal(false);
-    auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("Position:"), m_position);
-    form->addRow(QStringLiteral("Displayed:"), m_displayed);
-    form->addRow(QStringLiteral("Raw:"), m_raw);
-    form->addRow(m_scaledLabel, m_scaled);
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    grid->addWidget(caption(this, 1473, "X:"), row, 0);
+    grid->addWidget(m_x, row++, 1);
+    grid->addWidget(caption(this, 1472, "Y:"), row, 0);
+    grid->addWidget(m_y, row++, 1);
+    grid->addWidget(caption(this, 1531, "X, Y (from top left):"), row, 0);
+    grid->addWidget(m_position, row++, 1);
+    grid->addWidget(m_displayedLabel, row, 0);
+    grid->addWidget(m_displayed, row++, 1);
+    grid->addWidget(m_rawLabel, row, 0);
+    grid->addWidget(m_raw, row++, 1);
+    grid->addWidget(m_scaledLabel, row, 0);
+    grid->addWidget(m_scaled, row++, 1);
+    m_settings->setObjectName(fw::ctrlName(1527));
+    m_history->setObjectName(fw::ctrlName(1528));
+    m_settings->setEnabled(false);
+    m_history->setEnabled(false);
+    grid->addWidget(m_settings, row, 0);
+    grid->addWidget(m_history, row++, 1);
+    connect(m_settings, &QPushButton::clicked, this, &CXYPositionDlg::OnScaledSettings);
+    connect(m_history, &QPushButton::clicked, this, &CXYPositionDlg::OnTimeHistory);
     fw::keepOnScreen(this);
 }
 
 void CXYPositionDlg::SetPosition(int x, int y)
 {
-    m_position->setText(x < 0 && y < 0 ? QString() : QStringLiteral("%1, %2").arg(x).arg(y));
+    if (x < 0 && y < 0) {
+        m_x->clear();
+        m_y->clear();
+        m_position->clear();
+        return;
+    }
+    m_x->setText(QString::number(x));
+    m_y->setText(QString::number(y));
+    m_position->setText(QStringLiteral("%1, %2").arg(x).arg(y));
 }
 
-void CXYPositionDlg::SetDisplayedValue(int a, int b, int c) { m_displayed->setText(valueText(a, b, c)); }
+void CXYPositionDlg::SetDisplayedValue(int a, int b, int c)
+{
+    showLevels(m_displayed, m_displayedLabel, a, b, c, "Displayed RGB:", "Displayed Gray:");
+}
 
-void CXYPositionDlg::SetRawValue(int a, int b, int c) { m_raw->setText(valueText(a, b, c)); }
+void CXYPositionDlg::SetRawValue(int a, int b, int c) { showLevels(m_raw, m_rawLabel, a, b, c, "Raw RGB:", "Raw 8-bit:"); }
 
-void CXYPositionDlg::SetScaledValue(double v) { m_scaled->setText(QString::number(v, 'g', 8)); }
+void CXYPositionDlg::SetScaledValue(double v)
+{
+    m_scaled->setText(QString::asprintf("%g", v));
+    m_settings->setEnabled(true);
+    m_history->setEnabled(true);
+}
 
 void CXYPositionDlg::SetScaledRgb(double r, double g, double b)
 {
-    m_scaled->setText(QStringLiteral("%1, %2, %3")
-                          .arg(QString::number(r, 'g', 8), QString::number(g, 'g', 8), QString::number(b, 'g', 8)));
+    m_scaled->setText(QString::asprintf("%g, %g, %g", r, g, b));
+    m_settings->setEnabled(true);
+    m_history->setEnabled(true);
 }
 
-void CXYPositionDlg::ClearScaled() { m_scaled->clear(); }
+void CXYPositionDlg::ClearScaled()
+{
+    m_scaled->clear();
+    m_scaledLabel->setText(QStringLiteral("Scaled:"));
+    m_settings->setEnabled(false);
+    m_history->setEnabled(false);
+}
 
 void CXYPositionDlg::SetScaledLabel(const QString& text) { m_scaledLabel->setText(text + QLatin1Char(':')); }
 
@@ -86,6 +153,38 @@ void CXYPositionDlg::Show(const statuspanes::ReticleReadout& r)
     else
         SetScaledRgb(r.scaled[0], r.scaled[1], r.scaled[2]);
     SetScaledLabel(r.scaleLabel);
+}
+
+namespace {
+
+CAVIView* activeVideoOrSay(const std::function<fw::View*()>& activeView)
+{
+    auto* video = qobject_cast<CAVIView*>(activeView ? activeView() : nullptr);
+    if (!video)
+        fw::prompt().message(QStringLiteral("No active video window open."));
+    return video;
+}
+
+} // namespace
+
+void CXYPositionDlg::OnScaledSettings()
+{
+    CAVIView* video = activeVideoOrSay(activeView);
+    if (!video)
+        return;
+    CScaledSettingsDlg dlg(this);
+    video->GetPixelScaling(dlg.scale, dlg.offset);
+    dlg.label = video->GetPixelScaleLabel();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    video->SetPixelScaling(dlg.scale, dlg.offset);
+    video->SetPixelScaleLabel(dlg.label);
+}
+
+void CXYPositionDlg::OnTimeHistory()
+{
+    if (CAVIView* video = activeVideoOrSay(activeView))
+        CTimeHistoryDlg::DoModalFor(video, frameLink, this);
 }
 
 QString CXYPositionDlg::positionText() const { return m_position->text(); }

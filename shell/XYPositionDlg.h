@@ -1,10 +1,18 @@
 #pragma once
 // The "XY Position" pixel read-out: position, displayed, raw and scaled value under the reticle,
-// fed by the main frame's status-pane update while the window exists.
+// fed by the main frame's status-pane update while the window exists. Its two buttons, enabled
+// while a scaled value shows, open the active video's "Scaled Settings" and "Time History".
 #include <QDialog>
 
-class QLabel;
+#include <functional>
 
+class FrameLink;
+class QLabel;
+class QPushButton;
+
+namespace fw {
+class View;
+}
 namespace statuspanes {
 struct ReticleReadout;
 }
@@ -12,11 +20,12 @@ struct ReticleReadout;
 class CXYPositionDlg : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int IDD = 280;
     explicit CXYPositionDlg(QWidget* parent = nullptr);
 
     // Blank when both are negative.
     void SetPosition(int x, int y);
-    // One value when b and c are negative, else three; a negative value is blank.
+    // a negative: blank; b not negative: three values ("... RGB:"), else a alone.
     void SetDisplayedValue(int a, int b, int c);
     void SetRawValue(int a, int b, int c);
     void SetScaledValue(double v);
@@ -28,6 +37,12 @@ public:
     // One read-out as the status-pane update makes it.
     void Show(const statuspanes::ReticleReadout& readout);
 
+    // The two buttons act on the frame's active view, which must be a video.
+    void OnScaledSettings();
+    void OnTimeHistory();
+    std::function<fw::View*()> activeView;
+    FrameLink* frameLink = nullptr;
+
     QString positionText() const;
     QString displayedText() const;
     QString rawText() const;
@@ -35,9 +50,9 @@ public:
     QString scaledLabelText() const;
 
 private:
-    QLabel* m_position;
-    QLabel* m_displayed;
-    QLabel* m_raw;
-    QLabel* m_scaledLabel;
-    QLabel* m_scaled;
+    QLabel *m_x, *m_y, *m_position;
+    QLabel *m_displayedLabel, *m_displayed;
+    QLabel *m_rawLabel, *m_raw;
+    QLabel *m_scaledLabel, *m_scaled;
+    QPushButton *m_settings, *m_history;
 };

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 overlays::VideoOverlayState CAVIView::overlayState() const
 {
     overlays::VideoOverlayState s;
@@ -38,6 +40,51 @@ void CAVIView::paintOverlays(QPainter& painter)
     DrawNavigatorBox(&painter, m_navigatorCorner);
 }
 
+void CAVIView::readReticleValues(const void* packed, size_t bytes)
+{
+    const auto* p = static_cast<const uint8_t*>(packed);
+    // The raw value is the stored one: an 8-bit pixel's index, not its table colour, since the
+    // index is what the pixel scaling turns into a measured value.
+    const PixelValue raw = pixelvalues::ReadPackedPixel(p, bytes, m_reticle.x(), m_reticle.y(), false);
+    m_reticleRaw = Pixel{};
+    m_reticleRaw.channels = raw.channels;
+    m_reticleRaw.grey = raw.value[2];
+    m_reticleRaw.red = raw.value[2];
+    m_reticleRaw.green = raw.value[1];
+    m_reticleRaw.blue = raw.value[0];
+
+    m_reticleShown = Pixel{};
+    if (const std::optional<QRgb> shown = m_pipeline.DisplayedPixel(packed, bytes, m_reticle.x(), m_reticle.y())) {
+        const int r = qRed(*shown), g = qGreen(*shown), b = qBlue(*shown);
+        m_reticleShown.channels = m_pipeline.ShowsGrey() && r == g && g == b ? 1 : 3;
+        m_reticleShown.grey = r;
+        m_reticleShown.red = r;
+        m_reticleShown.green = g;
+        m_reticleShown.blue = b;
+    }
+}
+
+bool CAVIView::SampleReticle(int frame, bool paint)
+{
+    if (!m_reticleOn || !m_getFrame || m_playbackError || m_frameCount <= 0)
+        return false;
+    frame = std::clamp(frame, 0, m_frameCount - 1);
+    // A filtered pixel depends on its neighbours as the paint filtered them: paint that frame.
+    if (paint || m_filter != FramePipeline::kUnfiltered) {
+        showFrame(frame);
+        if (m_heldIndex == frame && m_heldFrame)
+            return true;  // the paint read the values
+    } else {
+        SetCurrentFrame(frame);
+    }
+    // Not painted (hidden window, or not asked to): read the frame here.
+    const void* packed = fetchFrame(frame);
+    if (!packed)
+        return false;
+    readReticleValues(packed, m_heldBytes);
+    return true;
+}
+
 void CAVIView::notePaintedFrame(const void* packed, size_t bytes)
 {
     const auto* p = static_cast<const uint8_t*>(packed);
@@ -46,27 +93,8 @@ void CAVIView::notePaintedFrame(const void* packed, size_t bytes)
     m_lastTableEntries = entries;
     m_lastImageBytes = dibformat::strideBytes(h.biWidth, h.biBitCount) * std::abs(int64_t(h.biHeight));
 
-    if (m_reticleOn) {
-        // The raw value is the stored one: an 8-bit pixel's index, not its table colour, since the
-        // index is what the pixel scaling turns into a measured value.
-        const PixelValue raw = pixelvalues::ReadPackedPixel(p, bytes, m_reticle.x(), m_reticle.y(), false);
-        m_reticleRaw = Pixel{};
-        m_reticleRaw.channels = raw.channels;
-        m_reticleRaw.grey = raw.value[2];
-        m_reticleRaw.red = raw.value[2];
-        m_reticleRaw.green = raw.value[1];
-        m_reticleRaw.blue = raw.value[0];
-
-        m_reticleShown = Pixel{};
-        if (const std::optional<QRgb> shown = m_pipeline.DisplayedPixel(packed, bytes, m_reticle.x(), m_reticle.y())) {
-            const int r = qRed(*shown), g = qGreen(*shown), b = qBlue(*shown);
-            m_reticleShown.channels = m_pipeline.ShowsGrey() && r == g && g == b ? 1 : 3;
-            m_reticleShown.grey = r;
-            m_reticleShown.red = r;
-            m_reticleShown.green = g;
-            m_reticleShown.blue = b;
-        }
-    }
+    if (m_reticleOn)
+        readReticleValues(packed, bytes);
 
     if (m_colorMap && m_colorMap->isVisible()) {
         if (h.biBitCount == 8) {

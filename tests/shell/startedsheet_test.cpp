@@ -4,23 +4,71 @@
 // back when the video is opened again.
 #include "analysis/AnalysisView.h"
 #include "analysis/CalibrateSceneDlg.h"
+#include "analysis/PixelDialogs.h"
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/VideoSheet.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/MainFrm.h"
+#include "shell/ResourceIds.h"
+#include "shell/XYPositionDlg.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/BinaryDataFile.h"
 
 #include "platform/workbook/Workbook.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 
 namespace {
+
+// Answers the modal dialogs as they come up, in order; keeps their titles.
+class ModalScript {
+public:
+    explicit ModalScript(std::vector<std::function<void(QDialog*)>> steps) : m_steps(std::move(steps))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == m_last || m_next >= m_steps.size())
+                return;
+            m_last = dialog;
+            titles << dialog->windowTitle();
+            m_steps[m_next++](dialog);
+        });
+        m_timer.start(5);
+    }
+    QStringList titles;
+
+private:
+    std::vector<std::function<void(QDialog*)>> m_steps;
+    size_t m_next = 0;
+    QTimer m_timer;
+    QPointer<QDialog> m_last;
+};
 
 class StartedSheetTest : public StartedAppTest {
 protected:
     StartedSheetTest() { withSubsystems = true; }
+
+    CAVIView* openSample()
+    {
+        const QString path = dir.file("sample.avi");
+        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR) + "/sample.avi", path))
+            return nullptr;
+        return openVideo(path);
+    }
+
+    CSpreadsheetAnalysisPanel* analysisPage() const
+    {
+        return qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
+    }
 
     CAVIView* openVideo(const QString& path)
     {
@@ -115,4 +163,172 @@ TEST_F(StartedSheetTest, PicksFillTheSheetTravelWithTheVideoAndTheWorkbookReopen
     ASSERT_TRUE(file.LoadBinaryDataFile(dir.file("sample.au3")));
     EXPECT_EQ(fresh.pointFrameCount(), 3);
     EXPECT_EQ(fresh.point(1, 2), (CAnalysisData::Point{1300, 3000}));
+}
+
+TEST_F(StartedSheetTest, PageCommandsAndOptionsOnTheSample)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(panel);
+
+    // Select...: the template for the next New.
+    panel->chooseTemplate = [&] { return dir.file("mine.xlsx"); };
+    fw::control<QPushButton>(panel, 1210)->click();
+    EXPECT_EQ(rec.lastText(), "Analysis template file set to " + dir.file("mine.xlsx")
+                                  + ".\nClick on New to create a new Analysis document.");
+    EXPECT_EQ(panel->templateName, dir.file("mine.xlsx"));
+
+    fw::control<QPushButton>(panel, 1038)->click();
+    QApplication::processEvents();
+    CAnalysisView* view = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(view && view->analysis());
+    SheetAnalysis& a = *view->analysis();
+    panel->OnFeatureCountChanged(2);  // three features, no points yet: no question
+    EXPECT_EQ(a.data().featureCount(), 3);
+    EXPECT_EQ(rec.calls().size(), 1u);
+
+    // Options: the dialog goes up over the page, OK takes the two advance flags.
+    {
+        ModalScript modal({[](QDialog* d) {
+            for (QCheckBox* c : d->findChildren<QCheckBox*>())
+                if (c->text() == "Auto Advance to Next Frame")
+                    c->setChecked(false);
+            d->accept();
+        }});
+        fw::control<QPushButton>(panel, 1054)->click();
+        EXPECT_EQ(modal.titles, QStringList{"Spreadsheet Analysis Options"});
+    }
+    EXPECT_TRUE(a.options.autoAdvance);
+    EXPECT_FALSE(a.options.autoAdvanceFrame);
+
+    // The spin moves the current feature against its arrow's delta, within 1..3.
+    auto* spin = fw::control<QSpinBox>(panel, 3008);
+    auto* feature = fw::control<QLineEdit>(panel, 3007);
+    ASSERT_TRUE(spin && feature);
+    spin->stepUp();
+    EXPECT_EQ(a.currentFeature, 2);
+    spin->stepUp();
+    spin->stepUp();
+    EXPECT_EQ(a.currentFeature, 3);
+    EXPECT_EQ(feature->text(), "3");
+    for (int i = 0; i < 4; ++i)
+        spin->stepDown();
+    EXPECT_EQ(a.currentFeature, 1);
+    EXPECT_EQ(feature->text(), "1");
+
+    // Picks of feature 1 on frames 0..3 (Auto Advance off: feature 1 each time).
+    a.options.autoAdvance = false;
+    view->retained().scale = view->retained().distance = 1;
+    panel->OnEnable();
+    ASSERT_TRUE(a.trackingEnabled);
+    video->EnableReticle(true);
+    for (int k = 0; k < 4; ++k) {
+        video->showFrame(k);
+        video->SetReticlePosition({50 + k, 60});
+        fw::control<QPushButton>(panel, 1029)->click();
+    }
+    EXPECT_EQ(a.data().pointFrameCount(), 4);
+
+    // The Show combo sets the video's show selection.
+    auto* show = fw::control<QComboBox>(panel, 1114);
+    show->setCurrentIndex(2);
+    emit show->activated(2);
+    EXPECT_EQ(a.data().showSelection, 2);
+
+    // Clr. Frwd from frame 2: feature 1's points there and after are gone, the rows rebuilt.
+    panel->OnEnable();  // off, so the sheet shows every row
+    video->showFrame(2);
+    fw::control<QPushButton>(panel, 1097)->click();
+    EXPECT_EQ(a.data().point(0, 1), (CAnalysisData::Point{510, 600}));
+    EXPECT_EQ(a.data().point(0, 2), (CAnalysisData::Point{}));
+    EXPECT_EQ(a.data().point(0, 3), (CAnalysisData::Point{}));
+    EXPECT_EQ(a.data().showSelection, 2);
+    const wb::Sheet& sheet = *view->GetDocument()->workbook().sheet(0);
+    EXPECT_EQ(sheet.cell(QStringLiteral("C17")).toText(), "51");
+    EXPECT_TRUE(sheet.cell(QStringLiteral("C18")).isEmpty());
+
+    // With points, changing the feature count asks first; No keeps everything.
+    rec.script(fw::Answer::No);
+    panel->OnFeatureCountChanged(0);
+    EXPECT_EQ(rec.lastText(), "Changing number of features will reset internal data. Continue?");
+    EXPECT_EQ(rec.calls().back().caption, "Warning");
+    EXPECT_EQ(a.data().featureCount(), 3);
+    EXPECT_EQ(fw::control<QComboBox>(panel, 3012)->currentIndex(), 2);
+    EXPECT_TRUE(a.data().hasPoints());
+    rec.script(fw::Answer::Yes);
+    panel->OnFeatureCountChanged(0);
+    EXPECT_EQ(a.data().featureCount(), 1);
+    EXPECT_FALSE(a.data().hasPoints());
+    EXPECT_TRUE(sheet.cell(QStringLiteral("C17")).isEmpty());
+}
+
+TEST_F(StartedSheetTest, PixelReadoutOpensScaledSettingsAndTimeHistoryOnTheSample)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    frame->routeCommand(ids::ID_SHOW_RETICLE_POSITION);
+    CXYPositionDlg* readout = frame->reticleWindow();
+    ASSERT_TRUE(readout && video->IsReticleOn());
+    video->SetReticlePosition({120, 200});
+    video->showFrame(0);
+    QApplication::processEvents();
+    fw::IdleDispatcher::instance()->markDirty();
+    fw::IdleDispatcher::instance()->runIfDirty();
+    auto* settings = fw::control<QPushButton>(readout, 1527);
+    auto* history = fw::control<QPushButton>(readout, 1528);
+    ASSERT_TRUE(settings->isEnabled() && history->isEnabled());
+
+    {
+        ModalScript modal({[](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("c1544"))->setText(QStringLiteral("Lux"));
+            d->findChild<QLineEdit*>(QStringLiteral("c1009"))->setText(QStringLiteral("2"));
+            d->findChild<QLineEdit*>(QStringLiteral("c1534"))->setText(QStringLiteral("1"));
+            d->accept();
+        }});
+        settings->click();
+        EXPECT_EQ(modal.titles, QStringList{"Scaled Settings"});
+    }
+    double scale = 0, offset = 0;
+    video->GetPixelScaling(scale, offset);
+    EXPECT_EQ(scale, 2.0);
+    EXPECT_EQ(offset, 1.0);
+    EXPECT_EQ(video->GetPixelScaleLabel(), "Lux");
+
+    // Time History: compile every frame of the sample under the processing window, then export the
+    // scaled values against time; each line's value is twice the raw level plus one.
+    QByteArray exported;
+    QString message;
+    {
+        ModalScript modal({[&](QDialog* d) {
+            auto* dlg = qobject_cast<CTimeHistoryDlg*>(d);
+            ASSERT_TRUE(dlg);
+            EXPECT_EQ(d->findChild<QRadioButton*>(QStringLiteral("c1539"))->text(), "Lux");
+            d->findChild<QPushButton*>(QStringLiteral("c1536"))->click();
+            EXPECT_EQ(dlg->history().frames(), video->frameCount());
+            dlg->chooseExportPath = [&](const QString& proposed) {
+                EXPECT_EQ(proposed, dir.file("sample (120,200).txt"));
+                return dir.file("history.txt");
+            };
+            d->findChild<QPushButton*>(QStringLiteral("c1378"))->click();
+            QFile f(dir.file("history.txt"));
+            if (f.open(QIODevice::ReadOnly))
+                exported = f.readAll();
+            message = rec.lastText();
+            d->findChild<QPushButton*>(QStringLiteral("c1"))->click();
+        }});
+        history->click();
+        EXPECT_EQ(modal.titles, QStringList{"Time History"});
+    }
+    const QList<QByteArray> lines = exported.split('\n');
+    ASSERT_EQ(lines.size(), video->frameCount() + 1);
+    for (const QByteArray& line : lines.mid(0, lines.size() - 1)) {
+        const QList<QByteArray> parts = line.split(',');
+        ASSERT_EQ(parts.size(), 2) << line.constData();
+        EXPECT_EQ(int(parts[1].trimmed().toDouble()) % 2, 1) << line.constData();
+    }
+    EXPECT_EQ(message, "Time and Lux data saved successfully to file:\n" + dir.file("history.txt"));
+    EXPECT_EQ(video->currentFrame(), video->frameCount() - 1);
 }
