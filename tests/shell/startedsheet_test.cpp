@@ -172,15 +172,22 @@ TEST_F(StartedSheetTest, PageCommandsAndOptionsOnTheSample)
     ASSERT_TRUE(video && video->hasSource());
     CSpreadsheetAnalysisPanel* panel = analysisPage();
     ASSERT_TRUE(panel);
+    // A button as the user finds it after the page's periodic refresh.
+    const auto click = [panel](int id) {
+        panel->UpdateControls();
+        auto* b = fw::control<QPushButton>(panel, id);
+        ASSERT_TRUE(b && b->isEnabled()) << id;
+        b->click();
+    };
 
     // Select...: the template for the next New.
     panel->chooseTemplate = [&] { return dir.file("mine.xlsx"); };
-    fw::control<QPushButton>(panel, 1210)->click();
+    click(1210);
     EXPECT_EQ(rec.lastText(), "Analysis template file set to " + dir.file("mine.xlsx")
                                   + ".\nClick on New to create a new Analysis document.");
     EXPECT_EQ(panel->templateName, dir.file("mine.xlsx"));
 
-    fw::control<QPushButton>(panel, 1038)->click();
+    click(1038);
     QApplication::processEvents();
     CAnalysisView* view = VideoSheet::of(video)->analysisView();
     ASSERT_TRUE(view && view->analysis());
@@ -197,7 +204,7 @@ TEST_F(StartedSheetTest, PageCommandsAndOptionsOnTheSample)
                     c->setChecked(false);
             d->accept();
         }});
-        fw::control<QPushButton>(panel, 1054)->click();
+        click(1054);
         EXPECT_EQ(modal.titles, QStringList{"Spreadsheet Analysis Options"});
     }
     EXPECT_TRUE(a.options.autoAdvance);
@@ -227,7 +234,7 @@ TEST_F(StartedSheetTest, PageCommandsAndOptionsOnTheSample)
     for (int k = 0; k < 4; ++k) {
         video->showFrame(k);
         video->SetReticlePosition({50 + k, 60});
-        fw::control<QPushButton>(panel, 1029)->click();
+        click(1029);
     }
     EXPECT_EQ(a.data().pointFrameCount(), 4);
 
@@ -240,7 +247,7 @@ TEST_F(StartedSheetTest, PageCommandsAndOptionsOnTheSample)
     // Clr. Frwd from frame 2: feature 1's points there and after are gone, the rows rebuilt.
     panel->OnEnable();  // off, so the sheet shows every row
     video->showFrame(2);
-    fw::control<QPushButton>(panel, 1097)->click();
+    click(1097);
     EXPECT_EQ(a.data().point(0, 1), (CAnalysisData::Point{510, 600}));
     EXPECT_EQ(a.data().point(0, 2), (CAnalysisData::Point{}));
     EXPECT_EQ(a.data().point(0, 3), (CAnalysisData::Point{}));
