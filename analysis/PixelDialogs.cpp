@@ -82,6 +82,11 @@ public:
         if (m_view)
             m_view->StopPlayback();
     }
+    void showFrame(int frame) override
+    {
+        if (m_view)
+            m_view->SetCurrentFrame(frame);
+    }
 
 private:
     QPointer<CAVIView> m_view;
@@ -232,6 +237,8 @@ void CTimeHistoryDlg::OnCompile()
             return true;
         shownPercent = percent;
         sinceStep.restart();
+        // The video follows the compile at each step rather than at every frame.
+        m_video.showFrame(i);
         m_progress->setValue(i);
         return !processing || m_frame->stepProcessing(percent);
     });

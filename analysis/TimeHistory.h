@@ -25,10 +25,12 @@ public:
     virtual QString scaleLabel() const = 0;
     // Switches the reticle on (when off) and answers where it is.
     virtual QPoint reticleOn() = 0;
-    // Makes frame current and reads the values under the reticle; paint: show the frame now.
+    // Reads the values under the reticle in frame; paint: the frame becomes current and shows.
     // False when the frame cannot be read.
     virtual bool sample(int frame, bool paint, ImageViewInfo::Pixel& shown, ImageViewInfo::Pixel& raw) = 0;
     virtual void stopPlayback() = 0;
+    // Makes frame current; it shows at the next paint.
+    virtual void showFrame(int frame) = 0;
 };
 
 class PixelHistory {

@@ -367,9 +367,10 @@ public:
     // channel count (1 grey, 3 colour).
     bool GetReticleDisplayedColor(uint32_t& out) const;
     bool GetReticleRawValue(uint32_t& out) const;
-    // Makes frame current and reads the displayed and raw values under the reticle from it, as a
-    // paint would, without waiting for one (paint: show it now). False while the reticle is off or
-    // the frame cannot be read. Filtered views always paint: their values need the paint's filter.
+    // Reads the displayed and raw values under the reticle from frame, as a paint would; with paint
+    // the frame becomes current and is shown now, else the current frame stays. False while the
+    // reticle is off or the frame cannot be read. Filtered views always paint: their values need
+    // the paint's filter.
     bool SampleReticle(int frame, bool paint);
     Pixel displayedPixel(QPoint image) const override;
     Pixel rawPixel(QPoint image) const override;

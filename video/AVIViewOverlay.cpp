@@ -74,10 +74,8 @@ bool CAVIView::SampleReticle(int frame, bool paint)
         showFrame(frame);
         if (m_heldIndex == frame && m_heldFrame)
             return true;  // the paint read the values
-    } else {
-        SetCurrentFrame(frame);
     }
-    // Not painted (hidden window, or not asked to): read the frame here.
+    // Not painted (hidden window, or not asked to): read the frame here, leaving the current one.
     const void* packed = fetchFrame(frame);
     if (!packed)
         return false;

@@ -45,6 +45,7 @@ struct GreyRamp : PixelHistoryVideo {
         return true;
     }
     void stopPlayback() override {}
+    void showFrame(int) override {}
 };
 
 using TimeHistoryDlg = PromptFixture;

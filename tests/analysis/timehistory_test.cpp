@@ -41,6 +41,7 @@ struct FakePixelVideo : PixelHistoryVideo {
         return true;
     }
     void stopPlayback() override {}
+    void showFrame(int) override {}
 };
 
 } // namespace
