@@ -113,6 +113,18 @@ void CAnalysisBasicDoc::AttachVideo(TrackedVideo* video)
         RebuildFeatureSets(1);
 }
 
+bool CAnalysisBasicDoc::saveModified()
+{
+    if (!isModified() || !m_video)
+        return true;
+    switch (fw::prompt().show(QStringLiteral("The tracking of %1 has changed.\nSave it to a track file?").arg(title()),
+                              QStringLiteral("Tavro"), fw::Prompt::Buttons::YesNoCancel, fw::Prompt::Icon::Question)) {
+    case fw::Answer::Cancel: return false;
+    case fw::Answer::No: return true;
+    default: return saveTrackFile && saveTrackFile();
+    }
+}
+
 void CAnalysisBasicDoc::changed()
 {
     ++m_revision;
