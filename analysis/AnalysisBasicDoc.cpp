@@ -893,8 +893,9 @@ std::optional<QRect> CAnalysisBasicDoc::featureRegion(int feature, int frame) co
     CFeatureRegion r;
     if (!GetRegion(frame, feature, r))
         return std::nullopt;
-    // Right and bottom are exclusive here, inclusive in a QRect.
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    // Stored corners are pixels of the region, as picked from the magnifier: inclusive, as in a
+    // QRect.
+    return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
 }
 
 std::optional<QPointF> CAnalysisBasicDoc::featurePoint(int feature, int frame) const

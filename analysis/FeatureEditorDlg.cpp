@@ -272,7 +272,7 @@ void CFeatureEditorDlg::refillList(bool keepSelection)
     const int count = m_definitions.GetItemCount();
     int largest = 0;
     for (int i = 0; i < count; ++i)
-        largest = std::max(largest, m_definitions.GetAt(i, 0).halfSize);
+        largest = std::max(largest, m_definitions.GetAt(0, i).halfSize);
     m_list->verticalHeader()->setDefaultSectionSize(std::max(16, int(largest * 2.5)));
     if (count == 0) {
         m_list->InsertItem(0, QString());
@@ -280,7 +280,7 @@ void CFeatureEditorDlg::refillList(bool keepSelection)
         return;
     }
     for (int i = 0; i < count; ++i) {
-        const CFeatureDef d = m_definitions.GetAt(i, 0);
+        const CFeatureDef d = m_definitions.GetAt(0, i);
         m_list->InsertItem(i, QString::number(i + 1));
         m_list->SetItemText(i, 1, QStringLiteral(" %1").arg(i + 1));
         m_list->SetItemMarker(i, 3, colorlist::Marker{d.halfSize, d.penWidth, d.shape, colourOf(d.colour)});
@@ -319,7 +319,7 @@ void CFeatureEditorDlg::showRowStyle(int row)
 {
     if (row < 0 || row >= m_definitions.GetItemCount())
         return;
-    const CFeatureDef d = m_definitions.GetAt(row, 0);
+    const CFeatureDef d = m_definitions.GetAt(0, row);
     m_marker->SetStyle({d.shape, d.halfSize, d.penWidth, d.colour, d.visible, d.active, d.autoTrack});
 }
 
@@ -327,14 +327,14 @@ void CFeatureEditorDlg::OnCellClicked(int row, int column, bool extendSelection)
 {
     if (extendSelection || row < 0 || row >= m_definitions.GetItemCount())
         return;
-    CFeatureDef d = m_definitions.GetAt(row, 0);
+    CFeatureDef d = m_definitions.GetAt(0, row);
     int32_t* flag = column == kColumnVisible ? &d.visible
                     : column == kColumnAuto  ? &d.autoTrack
                     : column == kColumnActive ? &d.active
                                               : nullptr;
     if (flag) {
         *flag = *flag ? 0 : 1;
-        m_definitions.SetAt(row, 0, d);
+        m_definitions.SetAt(0, row, d);
     }
     refillList(false);
     m_list->SelectSingleItem(row);
@@ -352,7 +352,7 @@ void CFeatureEditorDlg::onStyleChanged(int fields)
     for (int r = 0; r < int(rows.size()); ++r) {
         if (!rows[size_t(r)])
             continue;
-        CFeatureDef d = m_definitions.GetAt(r, 0);
+        CFeatureDef d = m_definitions.GetAt(0, r);
         if (fields & CMarkerEditorDlg::kShape) d.shape = s.shape;
         if (fields & CMarkerEditorDlg::kColour) d.colour = s.colour;
         if (fields & CMarkerEditorDlg::kSize) d.halfSize = s.size;
@@ -360,7 +360,7 @@ void CFeatureEditorDlg::onStyleChanged(int fields)
         if (fields & CMarkerEditorDlg::kVisible) d.visible = s.visible;
         if (fields & CMarkerEditorDlg::kActive) d.active = s.active;
         if (fields & CMarkerEditorDlg::kAuto) d.autoTrack = s.autoTrack;
-        m_definitions.SetAt(r, 0, d);
+        m_definitions.SetAt(0, r, d);
     }
     refillList(true);
 }
@@ -369,7 +369,7 @@ void CFeatureEditorDlg::apply()
 {
     int autoCount = 0;
     for (int i = 0; i < m_definitions.GetItemCount(); ++i)
-        autoCount += m_definitions.GetAt(i, 0).autoTrack != 0;
+        autoCount += m_definitions.GetAt(0, i).autoTrack != 0;
     if (autoCount > m_maxAuto &&
         fw::prompt().show(QStringLiteral("Too many features, are you sure that you want to apply."),
                           QStringLiteral("Tavro"), fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning)
