@@ -113,6 +113,18 @@ void CAnalysisBasicDoc::AttachVideo(TrackedVideo* video)
         RebuildFeatureSets(1);
 }
 
+bool CAnalysisBasicDoc::saveModified()
+{
+    if (!isModified() || !m_video)
+        return true;
+    switch (fw::prompt().show(QStringLiteral("The tracking of %1 has changed.\nSave it to a track file?").arg(title()),
+                              QStringLiteral("Tavro"), fw::Prompt::Buttons::YesNoCancel, fw::Prompt::Icon::Question)) {
+    case fw::Answer::Cancel: return false;
+    case fw::Answer::No: return true;
+    default: return saveTrackFile && saveTrackFile();
+    }
+}
+
 void CAnalysisBasicDoc::changed()
 {
     ++m_revision;
@@ -881,8 +893,9 @@ std::optional<QRect> CAnalysisBasicDoc::featureRegion(int feature, int frame) co
     CFeatureRegion r;
     if (!GetRegion(frame, feature, r))
         return std::nullopt;
-    // Right and bottom are exclusive here, inclusive in a QRect.
-    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    // Stored corners are pixels of the region, as picked from the magnifier: inclusive, as in a
+    // QRect.
+    return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
 }
 
 std::optional<QPointF> CAnalysisBasicDoc::featurePoint(int feature, int frame) const

@@ -22,6 +22,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class AutoTrackerLink;
@@ -56,8 +57,10 @@ public:
     explicit CAnalysisBasicDoc(QObject* parent = nullptr);
     ~CAnalysisBasicDoc() override;
 
-    // The close question comes with the track file; until then closing never asks.
-    bool saveModified() override { return true; }
+    // Changed tracking of a video asks whether to save it to a track file: Yes saves through
+    // saveTrackFile (false, the video kept open, when that does not save), Cancel keeps it.
+    bool saveModified() override;
+    std::function<bool()> saveTrackFile;
 
     // ---- Links ----
     // Sets the back pointer to the video; the first attach builds the sets with one feature.

@@ -129,21 +129,38 @@ void CBlobFinder::LabelBlobs()
     m_count = classes;
 }
 
-void CBlobFinder::LocateBlobs(const cv::Mat& values, int n, const cv::Mat& refine)
+void CBlobFinder::LocateBlobs(const cv::Mat& values, int n, const cv::Mat& refine, bool logRefine)
 {
     if (m_labels.empty() || m_count <= 0 || values.size() != m_labels.size())
         return;
     const cv::Mat& surface = refine.empty() ? values : refine;
+    // Every blob's highest value in one pass. The first of equal highs in column order wins, as a
+    // column-major scan of the blob alone would find it; a blob's pixels are all above 0, so the
+    // zeros around it never win.
+    struct Best {
+        double value = -1;
+        int x = 0, y = 0;
+    };
+    std::array<Best, kMaxBlobs> best{};
+    const bool wide = values.type() == CV_32FC1;
+    for (int y = 0; y < m_labels.rows; ++y) {
+        const uint8_t* labels = m_labels.ptr<uint8_t>(y);
+        for (int x = 0; x < m_labels.cols; ++x) {
+            const int b = labels[x];
+            if (b == 255 || b == 0 || b > m_count)
+                continue;
+            const double v = wide ? values.at<float>(y, x) : values.at<uint8_t>(y, x);
+            Best& k = best[size_t(b - 1)];
+            if (v > k.value || (v == k.value && (x < k.x || (x == k.x && y < k.y))))
+                k = {v, x, y};
+        }
+    }
     for (int b = 1; b <= m_count; ++b) {
-        // Exactly this blob's pixels: the values there, 0 elsewhere.
-        cv::compare(m_labels, cv::Scalar(b), m_mask, cv::CMP_EQ);
-        cv::Mat masked = cv::Mat::zeros(values.size(), values.type());
-        values.copyTo(masked, m_mask);
-        const MinMax peak = FindMinMax(masked, cv::Rect(0, 0, masked.cols, masked.rows));
-        const TenthPoint at = RefinePeakByZoom(surface, peak.maxX, peak.maxY, n);
+        const Best& peak = best[size_t(b - 1)];
+        const TenthPoint at = RefinePeakByZoom(surface, peak.x, peak.y, n, logRefine);
         Blob& blob = m_blobs[size_t(b - 1)];
         blob.peakX10 = at.x10;
         blob.peakY10 = at.y10;
-        blob.peakValue = int(peak.max);
+        blob.peakValue = int(std::max(peak.value, 0.0));
     }
 }

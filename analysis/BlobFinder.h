@@ -32,7 +32,7 @@ public:
     // For each blob, the highest value of `values` under it (first in column-major order), refined
     // over an n x n neighbourhood on `refine` (values itself when empty), which must have the same
     // size.
-    void LocateBlobs(const cv::Mat& values, int n, const cv::Mat& refine = cv::Mat());
+    void LocateBlobs(const cv::Mat& values, int n, const cv::Mat& refine = cv::Mat(), bool logRefine = false);
     void FreeImages();
 
     int count() const { return m_count; }

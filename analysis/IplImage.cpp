@@ -230,7 +230,7 @@ MinMax FindMinMax(const cv::Mat& image, const cv::Rect& bounds)
     return out;
 }
 
-TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n)
+TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n, bool logValues)
 {
     if (n % 2 == 0)
         ++n;
@@ -240,8 +240,8 @@ TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n)
         for (int i = 0; i < n; ++i) {
             const int sx = std::clamp(x - h + i, 0, image.cols - 1);
             const int sy = std::clamp(y - h + j, 0, image.rows - 1);
-            patch.at<float>(j, i) =
-                image.type() == CV_32FC1 ? image.at<float>(sy, sx) : float(image.at<uint8_t>(sy, sx));
+            const float v = image.type() == CV_32FC1 ? image.at<float>(sy, sx) : float(image.at<uint8_t>(sy, sx));
+            patch.at<float>(j, i) = logValues ? std::log(std::max(v, 1e-4f)) : v;
         }
     // Sample X of the enlargement looks at source (X - 5) / 10, so source pixel i lands exactly on
     // 10i + 5 and a peak there comes back as the pixel itself. Separable cubic convolution

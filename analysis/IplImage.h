@@ -94,4 +94,6 @@ MinMax FindMinMax(const cv::Mat& image, const cv::Rect& bounds);
 struct TenthPoint {
     int x10 = 0, y10 = 0;
 };
-TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n);
+// With logValues the samples are taken as log(max(v, 1e-4)) first (a peak close to a Gaussian
+// then zooms as a paraboloid).
+TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n, bool logValues = false);

@@ -109,9 +109,7 @@ Outcome SearchFeature(const cv::Mat& frame, const cv::Mat& templ, int left, int 
     // The peak of a correlation is close to a Gaussian; its logarithm is then close to a
     // paraboloid, which the zoom's cubic reproduces, so the tenths are not pulled towards whole
     // pixels.
-    cv::max(s.surface, 1e-4, s.logSurface);
-    cv::log(s.logSurface, s.logSurface);
-    s.blobs.LocateBlobs(s.correlation.mat(), params.zoom, s.logSurface);
+    s.blobs.LocateBlobs(s.correlation.mat(), params.zoom, s.surface, true);
     // The correlation is placed by the template's whole half size; an even template's centre lies
     // half a pixel further on.
     const int halfX10 = templ.cols % 2 == 0 ? 5 : 0, halfY10 = templ.rows % 2 == 0 ? 5 : 0;

@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include "analysis/TrackFrameReader.h"
 
@@ -26,6 +27,8 @@ public:
     virtual int frameRate() const = 0;
     virtual int imageWidth() const = 0;
     virtual int imageHeight() const = 0;
+    // The video file's path; empty when the video has none (a camera's memory).
+    virtual QString filePath() const = 0;
     // The reticle position in whole image pixels while the reticle is on.
     virtual std::optional<QPoint> reticlePosition() const = 0;
     // The feature (zoom) region in whole image pixels while a magnifier is attached.

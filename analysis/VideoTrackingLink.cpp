@@ -4,6 +4,9 @@
 #include "analysis/AnalysisBasicView.h"
 #include "analysis/AutoTracker.h"
 #include "analysis/AviFrameReader.h"
+#include "analysis/CalibrationDlg.h"
+#include "analysis/FeatureEditorDlg.h"
+#include "analysis/TrackingExport.h"
 #include "analysis/TrackingMessages.h"
 
 #include "platform/framework/PostedMessage.h"
@@ -11,11 +14,17 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 
+#include <QDesktopServices>
 #include <QMdiSubWindow>
+#include <QUrl>
 #include <QTimer>
 
 VideoTrackingLink::VideoTrackingLink(CAVIView* view, FrameLink* frame) : QObject(view), m_view(view), m_frame(frame)
 {
+    chooseFile = DialogFileChooser(frame ? frame->frameWindow() : nullptr);
+    openText = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_sheetExport = std::make_unique<WorkbookTrackingExport>(
+        WorkbookTrackingExport::forWindow(frame ? frame->frameWindow() : nullptr));
     // The measurements follow the frame shown, whether or not the video is painted.
     connect(view, &CAVIView::currentFrameChanged, this, [this] {
         if (m_doc)
@@ -26,6 +35,8 @@ VideoTrackingLink::VideoTrackingLink(CAVIView* view, FrameLink* frame) : QObject
 VideoTrackingLink::~VideoTrackingLink()
 {
     // The view is going: the document forgets it, then closes with its window.
+    delete m_calibration;
+    delete m_editor;
     if (CAnalysisBasicDoc* doc = m_doc) {
         m_doc = nullptr;
         doc->AttachVideo(nullptr);
@@ -170,8 +181,34 @@ void VideoTrackingLink::hideTrackingWindow()
         frame->hide();
 }
 
-void VideoTrackingLink::createFeatureEditor(const QString&) {}
-void VideoTrackingLink::refreshFeatureEditor() {}
+TrackingLink::FeatureEditor VideoTrackingLink::featureEditor() const
+{
+    if (!m_editor)
+        return FeatureEditor::None;
+    return m_editor->isVisible() ? FeatureEditor::Visible : FeatureEditor::Hidden;
+}
+
+void VideoTrackingLink::createFeatureEditor(const QString& statusText)
+{
+    if (!m_doc || m_editor)
+        return;
+    m_editor = new CFeatureEditorDlg(MeasurementsView(*m_doc), m_frame ? m_frame->frameWindow() : nullptr);
+    m_editor->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_editor->SetStatusText(statusText);
+    m_doc->SetFeatureEditor(m_editor);
+    connect(m_editor, &QObject::destroyed, this, [this] {
+        if (m_doc)
+            m_doc->SetFeatureEditor(nullptr);
+    });
+    refreshFeatureEditor();
+}
+
+void VideoTrackingLink::refreshFeatureEditor()
+{
+    if (m_doc && m_editor)
+        m_editor->refresh(m_doc->Definitions(), m_doc->GetMaxFeatureCount(), m_doc->GetMaxAutoFeatureCount(), false,
+                          m_doc->GetSelectedFeature());
+}
 
 void VideoTrackingLink::notifyFeaturesChanged()
 {
@@ -244,16 +281,63 @@ void VideoTrackingLink::switchAnalysisOn()
     if (CAnalysisBasicView* view = MeasurementsView(*doc))
         view->setFollowedVideo(m_view);
     m_view->SetFeatureTrack(doc);
+    doc->saveTrackFile = [this] { return trackcommands::SaveTrackFile(commandContext()); };
+    m_calibration = new CCalibrationDlg(MeasurementsView(*doc), m_frame->frameWindow());
+    m_calibration->chooseFile = [this](const FileRequest& r) { return chooseFile ? chooseFile(r) : QString(); };
+    doc->SetCalibrationDialog(m_calibration);
+    connect(m_calibration, &QObject::destroyed, this, [this] {
+        if (m_doc)
+            m_doc->SetCalibrationDialog(nullptr);
+    });
     // Picks take the reticle's position: it comes on with analysis.
     m_view->EnableReticle(true);
 }
 
-// Export, save, load and units belong to the track panel, which is not there yet (hasTrackPanel):
-// the view greys those commands and never calls these.
-void VideoTrackingLink::exportFeaturePositions() {}
-void VideoTrackingLink::saveTrackFile() {}
-void VideoTrackingLink::loadTrackFile() {}
-void VideoTrackingLink::setUnits(int) {}
+CCalibrationDlg* VideoTrackingLink::calibrationDialog() const { return m_calibration; }
+CFeatureEditorDlg* VideoTrackingLink::featureEditorDialog() const { return m_editor; }
+
+trackcommands::Context VideoTrackingLink::commandContext()
+{
+    trackcommands::Context c;
+    c.doc = m_doc;
+    c.video = this;
+    c.chooseFile = chooseFile;
+    c.overwritePrompt = !m_frame || m_frame->promptBeforeOverwrite();
+    c.openText = openText;
+    c.spreadsheet = m_sheetExport.get();
+    return c;
+}
+
+void VideoTrackingLink::exportFeaturePositions()
+{
+    exportFeaturePositions(m_frame ? m_frame->systemOption(SystemOption::ExportToExcel) : 0);
+}
+
+void VideoTrackingLink::exportFeaturePositions(int format)
+{
+    if (m_doc)
+        trackcommands::ExportFeaturePositions(commandContext(), format);
+}
+
+void VideoTrackingLink::saveTrackFile()
+{
+    if (m_doc)
+        trackcommands::SaveTrackFile(commandContext());
+}
+
+void VideoTrackingLink::loadTrackFile()
+{
+    if (m_doc && trackcommands::LoadTrackFile(commandContext()))
+        updateGrid();
+}
+
+void VideoTrackingLink::setUnits(int index)
+{
+    if (m_doc)
+        trackcommands::SelectAutoFeatureItem(*m_doc, m_autoFeature, index);
+}
+
+bool VideoTrackingLink::canCloseVideo() { return !m_doc || m_doc->saveModified(); }
 
 void VideoTrackingLink::setMeasurementMode(int mode)
 {
@@ -276,6 +360,12 @@ int VideoTrackingLink::zeroFrame() const { return m_view->zeroFrame(); }
 int VideoTrackingLink::frameRate() const { return m_view->recordedRate(); }
 int VideoTrackingLink::imageWidth() const { return m_view->imageWidth(); }
 int VideoTrackingLink::imageHeight() const { return m_view->imageHeight(); }
+
+QString VideoTrackingLink::filePath() const
+{
+    const CAVIDoc* doc = m_view->GetDocument();
+    return doc ? doc->pathName() : QString();
+}
 
 std::optional<QPoint> VideoTrackingLink::reticlePosition() const
 {

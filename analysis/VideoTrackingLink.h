@@ -4,6 +4,8 @@
 // measurements window, hidden) through the main frame; the view's analysis commands, mouse picks
 // and frame painter then reach it here. Owned by the view (a child object); as the view goes the
 // document is let go of and closed.
+#include "analysis/FileChooser.h"
+#include "analysis/TrackCommands.h"
 #include "analysis/TrackedVideo.h"
 #include "analysis/TrackingOverlays.h"
 
@@ -13,6 +15,9 @@
 #include <QPointer>
 
 class CAnalysisBasicDoc;
+class CCalibrationDlg;
+class CFeatureEditorDlg;
+class TrackingExportLink;
 class CAVIView;
 class FrameLink;
 
@@ -24,6 +29,18 @@ public:
     ~VideoTrackingLink() override;
 
     CAnalysisBasicDoc* document() const { return m_doc; }
+    CCalibrationDlg* calibrationDialog() const;
+    CFeatureEditorDlg* featureEditorDialog() const;
+    // The panel's operations on this video (the track panel and the view's commands call them).
+    trackcommands::Context commandContext();
+    trackcommands::AutoFeatureState& autoFeatureState() { return m_autoFeature; }
+    void exportFeaturePositions(int format);
+
+    // Where the track file, export and calibration dialogs ask for paths (a file dialog over the
+    // main window unless a test puts another in), and what shows a written text export
+    // (QDesktopServices unless a test puts another in; never a command line).
+    FileChooser chooseFile;
+    std::function<void(const QString& path)> openText;
 
     // ---- TrackingLink ----
     bool hasTrackingDocument() const override { return m_doc != nullptr; }
@@ -45,22 +62,22 @@ public:
     void showCalibrationDialog() override;
     void showMeasurementsWindow() override;
     void hideTrackingWindow() override;
-    // The feature editor comes with its own window later; until then there is none.
-    FeatureEditor featureEditor() const override { return FeatureEditor::None; }
+    FeatureEditor featureEditor() const override;
     void createFeatureEditor(const QString& statusText) override;
     void refreshFeatureEditor() override;
     void notifyFeaturesChanged() override;
     std::vector<overlays::FeatureRegion> featureRegions(int frame) const override;
     void drawOverlays(QPainter& painter, int frame, const overlays::PointMapping& mapping, const QRect& client,
                       bool featuresOnly) override;
-    // The track panel is not there yet: its commands stay greyed.
-    bool hasTrackPanel() const override { return false; }
+    // Save, load, export and units act on this video whether or not its page shows.
+    bool hasTrackPanel() const override { return true; }
     void switchAnalysisOn() override;
     void exportFeaturePositions() override;
     void saveTrackFile() override;
     void loadTrackFile() override;
     void setMeasurementMode(int mode) override;
     void setUnits(int index) override;
+    bool canCloseVideo() override;
     bool hasSpreadsheet() const override { return false; }
     bool spreadsheetAutoAdvance() const override { return false; }
     bool spreadsheetTracking() const override { return false; }
@@ -73,6 +90,7 @@ public:
     int frameRate() const override;
     int imageWidth() const override;
     int imageHeight() const override;
+    QString filePath() const override;
     std::optional<QPoint> reticlePosition() const override;
     std::optional<QRect> zoomRegion() const override;
     CBasicLutParams lutParams1() const override;
@@ -92,4 +110,8 @@ private:
     QPointer<CAnalysisBasicDoc> m_doc;
     TrackingOverlays m_overlays;
     bool m_gridRefreshQueued = false;
+    QPointer<CCalibrationDlg> m_calibration;
+    QPointer<CFeatureEditorDlg> m_editor;
+    trackcommands::AutoFeatureState m_autoFeature;
+    std::unique_ptr<TrackingExportLink> m_sheetExport;
 };

@@ -203,6 +203,7 @@ public:
                                  int value) override;
     std::optional<QString> askDescription(const QString& text) override;
     void setSystemOption(SystemOption option, int value) override;
+    int systemOption(SystemOption option) const override;
     bool promptBeforeOverwrite() const override;
     // The stamping settings' "Scale Data when Exporting".
     bool scaleDataUsingUnits() const override;

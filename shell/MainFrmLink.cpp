@@ -123,6 +123,16 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
     }
 }
 
+int CMainFrame::systemOption(SystemOption option) const
+{
+    switch (option) {
+    case SystemOption::UnfilteredImages: return m_sysConfig->UnfilteredImages();
+    case SystemOption::ExportToExcel: return m_sysConfig->ExportToExcel();
+    case SystemOption::VideoViewValue: return m_sysConfig->VideoViewValue();
+    }
+    return 0;
+}
+
 bool CMainFrame::promptBeforeOverwrite() const { return m_sysConfig->PromptBeforeOverwrite(); }
 
 QStringList CMainFrame::openWindowPaths() const

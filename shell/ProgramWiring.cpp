@@ -11,6 +11,7 @@
 #include "analysis/AnalysisView.h"
 #include "analysis/GraphWindow.h"
 #include "analysis/SpreadsheetAnalysisPanel.h"
+#include "analysis/TrackPanel.h"
 #include "analysis/VideoSheet.h"
 #include "analysis/VideoTrackingLink.h"
 #include "video/AVIDoc.h"
@@ -75,4 +76,5 @@ void RegisterSubsystems(CTavroApp& app)
     };
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
+    app.pageFactories[CControlPanelBar::PageTrack] = [](FrameLink* frame) { return new CTrackPanel(frame); };
 }

@@ -68,7 +68,8 @@ CloseGuard::Refusal CAVIView::closeRefusal() const
     const CAVIDoc* doc = GetDocument();
     if (doc && doc->isSaving())
         return Refusal::Saving;
-    return m_tracking && m_tracking->spreadsheetTracking() ? Refusal::Tracking : Refusal::None;
+    return m_tracking && (m_tracking->isAutoTracking() || m_tracking->spreadsheetTracking()) ? Refusal::Tracking
+                                                                                             : Refusal::None;
 }
 
 bool CAVIView::openSource(const QString& path)

@@ -200,6 +200,11 @@ void CChildFrame::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    // Unsaved tracking of the video is offered for saving first; Cancel keeps the window.
+    if (CAVIView* view = videoView(); view && view->trackingLink() && !view->trackingLink()->canCloseVideo()) {
+        event->ignore();
+        return;
+    }
     CProportionFrame::closeEvent(event);
     // A synchronised video that goes stops the others first, so none keeps playing against it.
     if (event->isAccepted())

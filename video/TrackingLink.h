@@ -85,6 +85,10 @@ public:
     // 0 .. 3.
     virtual void setUnits(int index) = 0;
 
+    // The video's window is about to close: unsaved tracking is offered for saving. False keeps
+    // the window open (the user cancelled).
+    virtual bool canCloseVideo() = 0;
+
     // ---- The spreadsheet analysis attached to the video, if any ----
     virtual bool hasSpreadsheet() const = 0;
     virtual bool spreadsheetAutoAdvance() const = 0;

@@ -24,6 +24,7 @@ struct BenchVideo : TrackedVideo {
     int frameRate() const override { return 1000; }
     int imageWidth() const override { return 640; }
     int imageHeight() const override { return 480; }
+    QString filePath() const override { return {}; }
     std::optional<QPoint> reticlePosition() const override { return std::nullopt; }
     std::optional<QRect> zoomRegion() const override { return std::nullopt; }
     CBasicLutParams lutParams1() const override { return {}; }

@@ -37,11 +37,15 @@ Frame makeFrame(int width, int height, int features, int half)
     synthetic::Scene scene;
     scene.width = width;
     scene.height = height;
-    const int perRow = std::max(1, width / (6 * half));
+    // Six half sizes apart, closer when the rows would leave the frame (64 of 61 x 61 in 1280 x 1024).
+    int spacing = 6 * half;
+    if (3 * half + (features - 1) / std::max(1, width / spacing) * spacing + 2 * half >= height)
+        spacing = 4 * half;
+    const int perRow = std::max(1, width / spacing);
     scene.targets = [=](int) {
         std::vector<synthetic::Target> t;
         for (int i = 0; i < features; ++i)
-            t.push_back({double(3 * half + (i % perRow) * 6 * half), double(3 * half + (i / perRow) * 6 * half), half, i});
+            t.push_back({double(3 * half + (i % perRow) * spacing), double(3 * half + (i / perRow) * spacing), half, i});
         return t;
     };
     Frame f;

@@ -44,6 +44,7 @@ public:
     int frameRate() const override { return 100; }
     int imageWidth() const override { return 1280; }
     int imageHeight() const override { return 1024; }
+    QString filePath() const override { return {}; }
     std::optional<QPoint> reticlePosition() const override { return std::nullopt; }
     std::optional<QRect> zoomRegion() const override { return std::nullopt; }
     CBasicLutParams lutParams1() const override { return {}; }

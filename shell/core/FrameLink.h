@@ -58,6 +58,7 @@ public:
     virtual std::optional<QString> askDescription(const QString& text) = 0;
     // Sets one of the system options and saves them.
     virtual void setSystemOption(SystemOption option, int value) = 0;
+    virtual int systemOption(SystemOption option) const = 0;
     // The system option "Prompt Before Overwrite".
     virtual bool promptBeforeOverwrite() const = 0;
     // Whether data written out is scaled with each channel's factor, offset and units.

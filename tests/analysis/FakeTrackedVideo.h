@@ -16,6 +16,7 @@ public:
     int rate = 100;
     int width = 640;
     int height = 480;
+    QString path;
     std::optional<QPoint> reticle;
     std::optional<QRect> zoom;
     CBasicLutParams lut1, lut2;
@@ -33,6 +34,7 @@ public:
     int frameRate() const override { return rate; }
     int imageWidth() const override { return width; }
     int imageHeight() const override { return height; }
+    QString filePath() const override { return path; }
     std::optional<QPoint> reticlePosition() const override { return reticle; }
     std::optional<QRect> zoomRegion() const override { return zoom; }
     CBasicLutParams lutParams1() const override { return lut1; }

@@ -160,6 +160,8 @@ TEST_F(DocTest, PickWithRegionLockAndAutoTrackMode)
     ASSERT_TRUE(doc->GetRegion(0, 0, r));
     EXPECT_EQ(r.left, 40);
     EXPECT_EQ(r.kind, 2);
+    // The magnifier's region comes back whole, its last row and column included.
+    EXPECT_EQ(doc->featureRegion(0, 0), QRect(QPoint(40, 50), QPoint(60, 70)));
     EXPECT_EQ(r.lutPair, 2) << "a LUT pair other than the two defaults is appended";
     CBasicLutParams first, second;
     ASSERT_TRUE(doc->GetLutParamsPair(2, first, second));
@@ -381,6 +383,38 @@ TEST_F(DocTest, EveryDataChangeMarksModified)
         change();
         EXPECT_TRUE(doc->isModified()) << what;
     }
-    EXPECT_TRUE(doc->saveModified()) << "closing asks nothing yet";
-    EXPECT_TRUE(prompt.calls().empty());
+}
+
+TEST_F(DocTest, ClosingChangedTrackingOffersTheTrackFile)
+{
+    struct Case {
+        fw::Answer answer;
+        bool saves;
+        bool closes;
+        int saveCalls;
+    };
+    const Case cases[] = {
+        {fw::Answer::Cancel, true, false, 0},
+        {fw::Answer::No, true, true, 0},
+        {fw::Answer::Yes, true, true, 1},
+        {fw::Answer::Yes, false, false, 1},  // the save dialog was cancelled
+    };
+    for (const Case& c : cases) {
+        int saveCalls = 0;
+        doc->saveTrackFile = [&] {
+            ++saveCalls;
+            return c.saves;
+        };
+        mark(1, 0, 5, 5);
+        prompt.clear();
+        prompt.script(c.answer);
+        EXPECT_EQ(doc->saveModified(), c.closes) << int(c.answer);
+        EXPECT_EQ(saveCalls, c.saveCalls);
+        ASSERT_EQ(prompt.calls().size(), 1u);
+        EXPECT_TRUE(prompt.calls()[0].text.contains(QStringLiteral("Save it to a track file?")));
+    }
+    doc->setModifiedFlag(false);
+    prompt.clear();
+    EXPECT_TRUE(doc->saveModified());
+    EXPECT_TRUE(prompt.calls().empty()) << "nothing changed, nothing asked";
 }

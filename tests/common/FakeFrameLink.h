@@ -131,6 +131,14 @@ struct FakeFrameLink : FrameLink {
         return descriptionAnswer;
     }
     void setSystemOption(SystemOption option, int value) override { optionsSet.emplace_back(option, value); }
+    // The last value set; 0 before any.
+    int systemOption(SystemOption option) const override
+    {
+        for (auto it = optionsSet.rbegin(); it != optionsSet.rend(); ++it)
+            if (it->first == option)
+                return it->second;
+        return 0;
+    }
 
     bool promptOverwrite = true;
     bool scaleData = true;

@@ -162,7 +162,11 @@ TEST_F(StartedAnalysisTest, ClicksOnTheBallMarkItAndTheMeasurementsShowIt)
     run(ID_ANALYSIS_ON);
     EXPECT_FALSE(doc->IsAnalysisOn());
     QPointer<CAnalysisBasicDoc> kept(doc);
+    // Its tracking changed: the close offers the track file first; No lets the video go.
+    rec.clear();
+    rec.script(fw::Answer::No);
     videoWindow->close();
+    EXPECT_EQ(rec.texts().size(), 1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
     EXPECT_FALSE(kept);

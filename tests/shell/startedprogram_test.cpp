@@ -206,9 +206,8 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     EXPECT_GE(modal.titles.size(), 5);
 
     // The video window's own commands: every one the program carries out now was offered and ran;
-    // those of parts still to come (the track panel), those this grey AVI has no use for (its
-    // colour adjustment among them) and the tracking document's (it comes with "Analysis On"; they
-    // run in the analysis test) are greyed.
+    // those this grey AVI has no use for (its colour adjustment among them) and the tracking
+    // document's (it comes with "Analysis On"; they run in the analysis test) are greyed.
     using namespace vcmd;
     const std::set<int> greyed = {ID_COLOR_DECODING, ID_TEXT_ORIENTATION, ID_COLOR_TO_BW, ID_SHOW_FILENAMES,
                                   ID_ADVANCE_FEATURE, ID_ADVANCE_FRAME, ID_SKIP_FRAMES, ID_SELECT_SINGLE_LEFT,
@@ -216,7 +215,7 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
                                   ID_CLEAR_ALL, ID_CLEAR_FORWARD, ID_CLEAR_CURRENT_FRAME, ID_CLEAR_FEATURE_AT_FRAME,
                                   ID_SHOW_ALL_FRAMES, ID_SHOW_CURRENT_FRAME, ID_LINES_ALL_FRAMES,
                                   ID_LINES_CURRENT_FRAME, ID_CALIBRATION_INFO, ID_NEXT_FEATURE_INDICATOR,
-                                  ID_CALIBRATION, ID_MEASUREMENTS, ID_SAVE_ANALYSIS, ID_LOAD_ANALYSIS};
+                                  ID_CALIBRATION, ID_MEASUREMENTS};
     for (const MenuCommand& c : kWindowMenuCommands)
         EXPECT_EQ(ran.count(c.id) == 1, !greyed.count(c.id)) << c.text;
     for (const char* title : {"Jump to Frame", "Set Start Frame", "Set End Frame", "Logarithmic Settings",

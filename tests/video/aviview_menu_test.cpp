@@ -106,6 +106,12 @@ struct FakeTracking : TrackingLink {
     void loadTrackFile() override { log << "load"; }
     void setMeasurementMode(int mode) override { log << QStringLiteral("mode %1").arg(mode); }
     void setUnits(int index) override { log << QStringLiteral("units %1").arg(index); }
+    bool canCloseVideo() override
+    {
+        log << "close";
+        return closes;
+    }
+    bool closes = true;
     bool hasSpreadsheet() const override { return spreadsheet; }
     bool spreadsheetAutoAdvance() const override { return autoAdvance; }
     bool spreadsheetTracking() const override { return spreadsheetBusy; }

@@ -1,0 +1,220 @@
+#include "analysis/TrackCommands.h"
+
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/AnalysisBasicView.h"
+#include "analysis/TrackExport.h"
+#include "analysis/TrackFile.h"
+#include "analysis/TrackedVideo.h"
+#include "analysis/TrackingExport.h"
+#include "analysis/TrackingMessages.h"
+
+#include "platform/framework/PostedMessage.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/PathHelpers.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
+
+namespace trackcommands {
+
+namespace {
+
+const char* const kTrackFilter = "Track Files (*.strack)";
+
+FileRequest trackFileRequest(const Context& c, bool save)
+{
+    FileRequest r;
+    r.save = save;
+    r.title = save ? QStringLiteral("Select Destination for Track File") : QStringLiteral("Select Track File");
+    r.defaultSuffix = QLatin1String(trackfile::kExtension);
+    r.filter = QLatin1String(kTrackFilter);
+    r.startPath = DefaultTrackFilePath(c.video ? c.video->filePath() : QString());
+    r.overwritePrompt = save && c.overwritePrompt;
+    return r;
+}
+
+void writeError(const QString& text)
+{
+    fw::prompt().show(text, QStringLiteral("Write Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+}
+
+} // namespace
+
+QString DefaultTrackFilePath(const QString& videoPath)
+{
+    if (videoPath.isEmpty())
+        return QDir::currentPath() + QLatin1Char('/') + QLatin1String(trackfile::kDefaultName);
+    return ChangeFileExtension(videoPath, QLatin1String(trackfile::kExtension));
+}
+
+bool SaveTrackFile(const Context& c)
+{
+    if (!c.doc || !c.chooseFile)
+        return false;
+    const QString path = c.chooseFile(trackFileRequest(c, true));
+    if (path.isEmpty())
+        return false;
+    if (!trackfile::Save(path, c.doc->Points(), c.doc->Definitions())) {
+        writeError(QStringLiteral("Could not create track file"));
+        return false;
+    }
+    c.doc->setModifiedFlag(false);
+    return true;
+}
+
+bool LoadTrackFile(const Context& c)
+{
+    if (!c.doc || !c.chooseFile)
+        return false;
+    const QString path = c.chooseFile(trackFileRequest(c, false));
+    if (path.isEmpty())
+        return false;
+    trackfile::Sets sets;
+    switch (trackfile::Load(path, sets)) {
+    case trackfile::ReadResult::Read: break;
+    case trackfile::ReadResult::NotOpened: return false;
+    case trackfile::ReadResult::Incomplete:
+        fw::prompt().error(QStringLiteral("%1 is not a complete track file.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    case trackfile::ReadResult::Mismatch:
+        // Points of features that have no definition would be drawn and tracked with none.
+        fw::prompt().error(QStringLiteral("The points and the feature definitions of %1 do not match.")
+                               .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    c.doc->TakeTrackSets(sets.points, sets.definitions);
+    // A fresh load is what the file holds: nothing to save yet.
+    c.doc->setModifiedFlag(false);
+    if (CAnalysisBasicView* view = MeasurementsView(*c.doc))
+        fw::postMessage(view, trackmsg::kFeaturesChanged, CAnalysisBasicDoc::kFeaturesReset, 0);
+    if (c.video)
+        c.video->redraw();
+    return true;
+}
+
+void ExportFeaturePositions(const Context& c, int format)
+{
+    if (!c.doc || !c.video)
+        return;
+    CAnalysisBasicDoc& doc = *c.doc;
+    const int units = doc.GetMeasurementMode();
+    std::vector<double> table;
+    int rows = 0, columns = 0;
+    const double rate = c.video->frameRate() > 0 ? c.video->frameRate() : 1;
+    doc.FillPositionTable(c.video->zeroFrame(), rate, doc.IsCalibrated(), units != -1, units, table, rows, columns);
+    const trackexport::Header header = trackexport::MakeHeader(doc, GetFileNameFromPath(c.video->filePath()), units,
+                                                               QDateTime::currentDateTime());
+    if (format == 1 || format == 2) {
+        if (!c.spreadsheet) {
+            fw::prompt().message(QStringLiteral("Export to a spreadsheet is not available in this version."));
+            return;
+        }
+        TrackingExportRequest request;
+        if (format == 2 && c.chooseFile) {
+            FileRequest r;
+            r.title = QStringLiteral("Select Excel File to Use As Template");
+            r.defaultSuffix = QStringLiteral("xls");
+            r.filter = QStringLiteral("Excel Files (*.xls *.xlt *.xlw *.xlsx)");
+            request.templatePath = c.chooseFile(r);
+        }
+        request.header.date = header.date;
+        request.header.time = header.time;
+        request.header.fileName = header.fileName;
+        request.header.calibration = header.calibration;
+        request.header.calibrationUnits = header.calibrationUnits;
+        request.header.tiltRadians = doc.GetCalibrationRecord().alpha;
+        if (float angle = 0; !doc.GetCalibrationAngle(angle))
+            request.header.tiltRadians = 0;
+        request.header.exportUnits = header.exportUnits;
+        request.trackPoints = doc.GetFeatureCount();
+        request.rows = rows;
+        request.columns = columns;
+        request.values = std::move(table);
+        request.suggestedPath = ChangeFileExtension(c.video->filePath(), QStringLiteral("xlsx"));
+        c.spreadsheet->exportTracking(request);
+        return;
+    }
+    if (!c.chooseFile)
+        return;
+    FileRequest r;
+    r.save = true;
+    r.title = QStringLiteral("Export Analysis to File");
+    r.defaultSuffix = QStringLiteral("txt");
+    r.filter = QStringLiteral("Text Files (*.txt);;All Files (*)");
+    r.overwritePrompt = c.overwritePrompt;
+    const QString path = c.chooseFile(r);
+    if (path.isEmpty())
+        return;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        writeError(QStringLiteral("Could not create export file."));
+        return;
+    }
+    if (!trackexport::Write(out, header, table, rows, columns) || !out.commit()) {
+        out.cancelWriting();
+        writeError(QStringLiteral("An error occurred during export to file."));
+        return;
+    }
+    if (c.openText)
+        c.openText(path);
+}
+
+int AutoFeatureItem(const CAnalysisBasicDoc& doc, const AutoFeatureState& state)
+{
+    if (state.mode == 0)
+        return 0;
+    for (int f = 0; f < doc.GetFeatureCount(); ++f)
+        if (doc.IsFeatureAuto(f))
+            return f + 1;
+    return 0;
+}
+
+int SelectAutoFeatureItem(CAnalysisBasicDoc& doc, AutoFeatureState& state, int item)
+{
+    if (item < 0 || item > 4)
+        return AutoFeatureItem(doc, state);
+    if (doc.IsTracking()) {
+        // The choice stays with the run: the first active feature.
+        for (int f = 0; f < doc.GetFeatureCount(); ++f)
+            if (doc.IsFeatureActive(f))
+                return f + 1;
+        return 0;
+    }
+    const int oldMode = state.mode;
+    if (item == 0) {
+        state.mode = 0;
+        if (oldMode == 1)
+            for (int f = 0; f < 4; ++f)
+                doc.SetFeatureActive(f, state.savedActive[size_t(f)]);
+    } else {
+        const int feature = item - 1;
+        if (feature >= doc.GetFeatureCount())
+            return AutoFeatureItem(doc, state);
+        int current = -1;
+        for (int f = 0; f < doc.GetFeatureCount() && current < 0; ++f)
+            if (doc.IsFeatureAuto(f))
+                current = f;
+        if (current >= 0 && current != feature &&
+            (doc.HasAutoTrackedPoint(current) || doc.HasAutoTrackedRegion(current)) &&
+            !fw::prompt().askYesNo(QStringLiteral("Switching the AutoTracked Feature will erase all previously "
+                                                  "AutoTracked points. Do you wish to continue?"),
+                                   QStringLiteral("Warning")))
+            return AutoFeatureItem(doc, state);
+        if (oldMode == 0)
+            for (int f = 0; f < 4; ++f)
+                state.savedActive[size_t(f)] = doc.IsFeatureActive(f);
+        state.mode = 1;
+        doc.MakeSoleAutoFeature(feature);
+        if (TrackedVideo* v = doc.GetVideo())
+            v->redraw();
+    }
+    doc.SetAutoTrackMode(state.mode == 1);
+    if (state.mode == 1 && oldMode == 0)
+        doc.SuspendAutoAdvanceFeature();
+    else if (state.mode == 0 && oldMode == 1)
+        doc.RestoreAutoAdvanceFeature();
+    return AutoFeatureItem(doc, state);
+}
+
+} // namespace trackcommands

@@ -1,0 +1,407 @@
+#include "analysis/TrackPanel.h"
+
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/AnalysisBasicView.h"
+#include "analysis/TrackCommands.h"
+#include "analysis/TrackExport.h"
+#include "analysis/VideoTrackingLink.h"
+
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/MarkerShape.h"
+#include "video/AVIView.h"
+#include "video/ViewCommandIds.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+void setEnabledIfChanged(QWidget* w, bool on)
+{
+    if (w && w->isEnabled() != on)
+        w->setEnabled(on);
+}
+
+void fillCombo(QComboBox* combo, const QStringList& items, int selected)
+{
+    if (!combo)
+        return;
+    QStringList now;
+    for (int i = 0; i < combo->count(); ++i)
+        now << combo->itemText(i);
+    const QSignalBlocker block(combo);
+    if (now != items) {
+        combo->clear();
+        combo->addItems(items);
+    }
+    if (combo->currentIndex() != selected)
+        combo->setCurrentIndex(selected);
+}
+
+} // namespace
+
+CTrackPanel::CTrackPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame)
+{
+    choosePopup = [](QWidget* button) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Track Using Existing Region"))->setData(int(ID_TRACK_EXISTING));
+        menu.addAction(QStringLiteral("Select New Region and Track"))->setData(int(ID_SELECT_AND_TRACK));
+        QAction* chosen = menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+        return chosen ? chosen->data().toInt() : 0;
+    };
+}
+
+template <class T>
+T* CTrackPanel::ctl(int id) const
+{
+    return fw::control<T>(this, id);
+}
+
+bool CTrackPanel::buildPage(int templateId)
+{
+    if (templateId != IDD && templateId != 215)
+        return false;
+    auto* grid = new QGridLayout(this);
+    const auto button = [this, grid](int id, const char* text, int row, int column, int span = 1) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(fw::ctrlName(id));
+        grid->addWidget(b, row, column, 1, span);
+        return b;
+    };
+    const auto combo = [this, grid](int id, int row, int column) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(fw::ctrlName(id));
+        grid->addWidget(c, row, column);
+        return c;
+    };
+    int row = 0;
+    connect(button(IDC_TRACK_FORWARD, "Track Forward", row, 0, 2), &QPushButton::clicked, this, [this] { OnTrack(1); });
+    connect(button(IDC_TRACK_BACKWARD, "Track Backward", row++, 2, 2), &QPushButton::clicked, this,
+            [this] { OnTrack(-1); });
+    connect(button(IDC_SELECT, "Select", row, 0), &QPushButton::clicked, this, [this] { onSelect(); });
+    connect(button(IDC_ZOOM, "Zoom", row, 1), &QPushButton::clicked, this, [this] {
+        if (CAVIView* v = activeVideo())
+            v->OnSelectZoomRegion();
+    });
+    connect(button(IDC_CALIBRATE, "Calibrate", row, 2), &QPushButton::clicked, this, [this] {
+        if (VideoTrackingLink* l = activeLink())
+            l->showCalibrationDialog();
+    });
+    connect(button(IDC_EXPORT, "Export", row++, 3), &QPushButton::clicked, this, [this] {
+        if (VideoTrackingLink* l = activeLink())
+            l->exportFeaturePositions(ctl<QComboBox>(IDC_FORMAT)->currentIndex());
+    });
+    connect(button(IDC_START_ANALYSIS, "Start Analysis", row, 0, 2), &QPushButton::clicked, this, [this] {
+        if (CAVIView* v = activeVideo(); v && activeLink() && !activeDocument())
+            static_cast<fw::CommandTarget*>(v)->executeCommand(vcmd::ID_ANALYSIS_ON);
+    });
+    auto* none = new QLabel(QStringLiteral("No analysis for this video."), this);
+    none->setObjectName(fw::ctrlName(IDC_NO_ANALYSIS));
+    grid->addWidget(none, row++, 2, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Features:"), this), row, 0);
+    connect(combo(IDC_FEATURE_COUNT, row, 1), &QComboBox::activated, this, [this](int i) { onFeatureCount(i); });
+    connect(combo(IDC_CURRENT_FEATURE, row, 2), &QComboBox::activated, this, [this](int i) { onCurrentFeature(i); });
+    ++row;
+    for (int k = 0; k < 4; ++k) {
+        auto* number = new QLabel(QStringLiteral("%1.").arg(k + 1), this);
+        number->setObjectName(QStringLiteral("featureNumber%1").arg(k));
+        grid->addWidget(number, row, 0);
+        auto* swatch = new QToolButton(this);
+        swatch->setObjectName(fw::ctrlName(kSwatch[k]));
+        swatch->setFixedSize(28, 20);
+        grid->addWidget(swatch, row, 1);
+        connect(swatch, &QToolButton::clicked, this, [this, k] { onCurrentFeature(k); });
+        auto* on = new QToolButton(this);
+        on->setObjectName(fw::ctrlName(kOnBox[k]));
+        on->setText(QStringLiteral("On:"));
+        grid->addWidget(on, row, 2);
+        connect(on, &QToolButton::clicked, this, [this, k] { toggleActive(k); });
+        auto* lock = new QToolButton(this);
+        lock->setObjectName(fw::ctrlName(kLock[k]));
+        grid->addWidget(lock, row++, 3);
+        connect(lock, &QToolButton::clicked, this, [this, k] { toggleActive(k); });
+    }
+    grid->addWidget(new QLabel(QStringLiteral("Auto Track:"), this), row, 0);
+    connect(combo(IDC_AUTO_FEATURE, row++, 1), &QComboBox::activated, this, [this](int i) { onAutoFeature(i); });
+    grid->addWidget(new QLabel(QStringLiteral("Units:"), this), row, 0);
+    connect(combo(IDC_UNITS, row, 1), &QComboBox::activated, this, [this](int i) {
+        if (CAnalysisBasicDoc* d = activeDocument())
+            d->SetMeasurementMode(i - 1);
+    });
+    connect(combo(IDC_FORMAT, row++, 2), &QComboBox::activated, this, [this](int i) {
+        if (m_frame)
+            m_frame->setSystemOption(SystemOption::ExportToExcel, i);
+    });
+    button(IDC_SCALE, "Scale", row, 0);
+    button(IDC_AXES, "Axes", row++, 1);
+    auto* status = new QLabel(this);
+    status->setObjectName(fw::ctrlName(IDC_STATUS));
+    status->setStyleSheet(QStringLiteral("color: red"));
+    status->setWordWrap(true);
+    grid->addWidget(status, row, 0, 1, 4);
+    return true;
+}
+
+void CTrackPanel::OnInitDialog()
+{
+    ctl<QPushButton>(IDC_TRACK_FORWARD)->setToolTip(QStringLiteral("Auto-Track the Current Region"));
+    ctl<QPushButton>(IDC_TRACK_BACKWARD)->setToolTip(QStringLiteral("Auto-Track the Current Region in Reverse"));
+    ctl(IDC_SELECT)->setToolTip(
+        QStringLiteral("Select Reticle Position and Region as Current Point and Region (Ctrl + Left-Click)"));
+    ctl(IDC_ZOOM)->setToolTip(QStringLiteral("Draw a Region for Selection"));
+    ctl(IDC_CALIBRATE)->setToolTip(QStringLiteral("Calibrate the Scene"));
+    ctl(IDC_EXPORT)->setToolTip(QStringLiteral("Export the Feature Positions"));
+    ctl(IDC_UNITS)->setToolTip(QStringLiteral("Calibrate the Scene to Export in Units"));
+    ctl(IDC_FORMAT)->setToolTip(QStringLiteral("Export Format"));
+    ctl(IDC_START_ANALYSIS)->setToolTip(QStringLiteral("Start Analysis for Current Video"));
+    fillCombo(ctl<QComboBox>(IDC_UNITS), {QStringLiteral("Pixels")}, 0);
+    // The spreadsheet choices are one: a template is asked for by the video's own command.
+    fillCombo(ctl<QComboBox>(IDC_FORMAT), {QStringLiteral("Text"), QStringLiteral("Excel")},
+              m_frame && m_frame->systemOption(SystemOption::ExportToExcel) != 0 ? 1 : 0);
+    UpdateControls();
+}
+
+CAVIView* CTrackPanel::activeVideo() const
+{
+    return m_frame ? dynamic_cast<CAVIView*>(m_frame->activePlaybackView()) : nullptr;
+}
+
+VideoTrackingLink* CTrackPanel::activeLink() const
+{
+    CAVIView* v = activeVideo();
+    return v ? dynamic_cast<VideoTrackingLink*>(v->trackingLink()) : nullptr;
+}
+
+CAnalysisBasicDoc* CTrackPanel::activeDocument() const
+{
+    VideoTrackingLink* l = activeLink();
+    return l ? l->document() : nullptr;
+}
+
+void CTrackPanel::UpdateControls()
+{
+    if (!windowExists() || m_updating)
+        return;
+    m_updating = true;
+    CAVIView* video = activeVideo();
+    VideoTrackingLink* link = activeLink();
+    CAnalysisBasicDoc* doc = link ? link->document() : nullptr;
+    const bool playing = video && video->isPlaying();
+    const bool tracking = doc && doc->IsTracking();
+    const bool autoMode = doc && doc->IsAnalysisOn() && link->autoFeatureState().mode == 1;
+    QRect zoom;
+    const bool hasZoom = video && video->GetZoomRegion(zoom);
+    const bool canTrack = doc && autoMode &&
+                          (tracking || doc->CanAutoTrackAtCurrentFrame() || (hasZoom && doc->IsSelectedFeatureAuto()));
+    // Without the auto-feature choice the buttons track the selected feature as the menu does.
+    const bool trackEnabled = doc && !playing && (canTrack || (!autoMode && (tracking || doc->CanAutoTrackAtCurrentFrame() ||
+                                                                             (hasZoom && doc->IsSelectedFeatureAuto()))));
+    for (int id : {int(IDC_TRACK_FORWARD), int(IDC_TRACK_BACKWARD)})
+        setEnabledIfChanged(ctl(id), trackEnabled);
+    if (tracking != m_wasTracking || ctl<QPushButton>(IDC_TRACK_FORWARD)->text().isEmpty()) {
+        m_wasTracking = tracking;
+        auto* forward = ctl<QPushButton>(IDC_TRACK_FORWARD);
+        auto* backward = ctl<QPushButton>(IDC_TRACK_BACKWARD);
+        if (tracking) {
+            for (QPushButton* b : {forward, backward}) {
+                b->setText(QStringLiteral("Abort Tracking"));
+                b->setToolTip(QStringLiteral("Abort the Tracking Process"));
+            }
+        } else {
+            forward->setText(QStringLiteral("Track Forward"));
+            forward->setToolTip(QStringLiteral("Auto-Track the Current Region"));
+            backward->setText(QStringLiteral("Track Backward"));
+            backward->setToolTip(QStringLiteral("Auto-Track the Current Region in Reverse"));
+        }
+    }
+    setEnabledIfChanged(ctl(IDC_ZOOM), doc && !playing);
+    for (int id : {int(IDC_SELECT), int(IDC_CALIBRATE), int(IDC_FEATURE_COUNT), int(IDC_CURRENT_FEATURE),
+                   int(IDC_AUTO_FEATURE)})
+        setEnabledIfChanged(ctl(id), doc && !playing);
+    setEnabledIfChanged(ctl(IDC_START_ANALYSIS), video != nullptr && link != nullptr);
+    const int count = doc ? doc->GetFeatureCount() : 0;
+    for (int k = 0; k < 4; ++k) {
+        bool on = doc && !playing && count > k;
+        if (on && autoMode)
+            on = doc->IsFeatureAuto(k);
+        for (int id : {kSwatch[k], kOnBox[k], kLock[k]})
+            setEnabledIfChanged(ctl(id), on);
+        setEnabledIfChanged(findChild<QLabel*>(QStringLiteral("featureNumber%1").arg(k)), on);
+        if (auto* lock = ctl<QToolButton>(kLock[k])) {
+            const QString text = doc && k < count && !doc->IsFeatureActive(k) ? QStringLiteral("L") : QString();
+            if (lock->text() != text)
+                lock->setText(text);
+        }
+    }
+    const bool anyPoint = doc && doc->AnyPoint();
+    for (int id : {int(IDC_EXPORT), int(IDC_UNITS), int(IDC_FORMAT), int(IDC_SCALE), int(IDC_AXES)})
+        setEnabledIfChanged(ctl(id), anyPoint);
+    if (doc) {
+        QStringList counts = {"1", "2", "3", "4"};
+        fillCombo(ctl<QComboBox>(IDC_FEATURE_COUNT), counts, std::clamp(count, 1, 4) - 1);
+        fillCombo(ctl<QComboBox>(IDC_CURRENT_FEATURE), counts.mid(0, std::clamp(count, 1, 4)),
+                  std::min(doc->GetSelectedFeature(), 3));
+        fillCombo(ctl<QComboBox>(IDC_AUTO_FEATURE), {"Manual", "1", "2", "3", "4"},
+                  trackcommands::AutoFeatureItem(*doc, link->autoFeatureState()));
+        QStringList units = {QStringLiteral("Pixels")};
+        if (doc->IsCalibrated())
+            for (int u = 0; u <= 4; ++u)
+                units << trackexport::UnitsName(u);
+        fillCombo(ctl<QComboBox>(IDC_UNITS), units, doc->IsCalibrated() ? doc->GetMeasurementMode() + 1 : 0);
+    }
+    QString status;
+    if (doc && doc->IsSelectedFeatureAuto())
+        status = doc->HasRegionAtCurrentFrame()
+                     ? QStringLiteral("Press the 'Track' Button to Auto-Track this Feature")
+                     : QStringLiteral("Create and Select a Zoom Region to Register a Trackable Template");
+    if (auto* label = ctl<QLabel>(IDC_STATUS); label->text() != status)
+        label->setText(status);
+    // A video without analysis shows the start button; one with analysis the feature rows.
+    const bool layoutWithDoc = doc != nullptr;
+    ctl(IDC_START_ANALYSIS)->setVisible(!layoutWithDoc);
+    ctl(IDC_NO_ANALYSIS)->setVisible(!layoutWithDoc);
+    for (int k = 0; k < 4; ++k)
+        for (int id : {kSwatch[k], kOnBox[k], kLock[k]})
+            ctl(id)->setVisible(layoutWithDoc);
+    for (int id : {int(IDC_FEATURE_COUNT), int(IDC_CURRENT_FEATURE), int(IDC_AUTO_FEATURE)})
+        ctl(id)->setVisible(layoutWithDoc);
+    paintSwatches();
+    m_updating = false;
+}
+
+void CTrackPanel::paintSwatches()
+{
+    CAnalysisBasicDoc* doc = activeDocument();
+    VideoTrackingLink* link = activeLink();
+    for (int k = 0; k < 4; ++k) {
+        auto* swatch = ctl<QToolButton>(kSwatch[k]);
+        if (!swatch)
+            continue;
+        CFeatureDef def;
+        if (!doc || k >= doc->GetFeatureCount() || !doc->GetFeatureDef(k, def)) {
+            swatch->setIcon(QIcon());
+            continue;
+        }
+        const bool selected = doc->GetSelectedFeature() == k;
+        QPixmap p(24, 16);
+        p.fill(link->autoFeatureState().mode == 1 && !selected ? QColor(0xC0, 0xC0, 0xC0) : QColor(0x80, 0x80, 0x80));
+        QPainter painter(&p);
+        painter.setPen(selected ? QColor(Qt::red) : QColor(0x80, 0x80, 0x80));
+        painter.drawRect(0, 0, 23, 15);
+        markers::DrawMarkerShape(painter, QPoint(12, 8), QColor(def.red(), def.green(), def.blue()), def.shape,
+                                 std::min(def.halfSize, 6), def.penWidth);
+        painter.end();
+        swatch->setIcon(QIcon(p));
+        swatch->setIconSize(p.size());
+    }
+}
+
+void CTrackPanel::OnTrack(int direction)
+{
+    CAnalysisBasicDoc* doc = activeDocument();
+    CAVIView* video = activeVideo();
+    if (!doc || !video)
+        return;
+    // Every track button is also the abort button.
+    if (doc->IsTracking()) {
+        doc->AbortAutoTracking();
+        return;
+    }
+    doc->ResetStartFrames();
+    QRect zoom;
+    const bool newRegion = video->GetZoomRegion(zoom) && doc->IsSelectedFeatureAuto();
+    const bool canTrack = doc->CanAutoTrackAtCurrentFrame();
+    auto* pressed = ctl<QWidget>(direction > 0 ? IDC_TRACK_FORWARD : IDC_TRACK_BACKWARD);
+    if (canTrack && newRegion) {
+        if (const int command = choosePopup ? choosePopup(pressed) : 0)
+            trackCommand(command, direction);
+        return;
+    }
+    CFeatureDef def;
+    if (doc->GetFeatureDef(doc->GetSelectedFeature(), def) && def.active == 0) {
+        fw::prompt().show(QStringLiteral("A locked feature can not be auto tracked."),
+                          QStringLiteral("Warning: Locked Feature"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        return;
+    }
+    if (canTrack)
+        trackCommand(ID_TRACK_EXISTING, direction);
+    else if (newRegion)
+        trackCommand(ID_SELECT_AND_TRACK, direction);
+}
+
+void CTrackPanel::trackCommand(int command, int direction)
+{
+    CAnalysisBasicDoc* doc = activeDocument();
+    CAVIView* video = activeVideo();
+    if (!doc || !video)
+        return;
+    if (command == ID_SELECT_AND_TRACK) {
+        doc->SelectFeatureAt();
+        video->RedrawFrame();
+    }
+    doc->PrepareTrackRange(doc->GetSelectedFeature(), false);
+    doc->SetTrackBackward(direction < 0);
+    doc->StartAutoTracking();
+    doc->SetTrackBackward(false);
+    UpdateControls();
+}
+
+void CTrackPanel::onSelect()
+{
+    CAVIView* video = activeVideo();
+    CAnalysisBasicDoc* doc = activeDocument();
+    if (!video || !doc)
+        return;
+    if (!video->IsReticleOn()) {
+        video->EnableReticle(true);
+        return;
+    }
+    if (doc->IsAnalysisOn())
+        doc->SelectFeatureAt();
+    video->RedrawFrame();
+}
+
+void CTrackPanel::onFeatureCount(int index)
+{
+    if (CAnalysisBasicDoc* doc = activeDocument(); doc && index >= 0) {
+        doc->SetFeatureCount(index + 1);
+        doc->RebuildFeatureSets(index + 1);
+        UpdateControls();
+    }
+}
+
+void CTrackPanel::onCurrentFeature(int feature)
+{
+    if (CAnalysisBasicDoc* doc = activeDocument(); doc && feature >= 0 && feature < doc->GetFeatureCount()) {
+        doc->SetSelectedFeature(feature, true);
+        if (CAVIView* v = activeVideo())
+            v->RedrawFrame();
+        UpdateControls();
+    }
+}
+
+void CTrackPanel::toggleActive(int feature)
+{
+    if (CAnalysisBasicDoc* doc = activeDocument(); doc && feature < doc->GetFeatureCount()) {
+        doc->SetFeatureActive(feature, !doc->IsFeatureActive(feature));
+        if (CAVIView* v = activeVideo())
+            v->RedrawFrame();
+        UpdateControls();
+    }
+}
+
+void CTrackPanel::onAutoFeature(int item)
+{
+    VideoTrackingLink* link = activeLink();
+    if (link && link->document()) {
+        link->setUnits(item);
+        UpdateControls();
+    }
+}

@@ -1,0 +1,163 @@
+// What the track page and the video's commands do to a tracking document: the choice of the
+// auto-tracked feature, the track file's refusals and the export's spreadsheet hand-over.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/TrackCommands.h"
+#include "analysis/TrackFile.h"
+#include "analysis/TrackingExport.h"
+
+#include "FakeTrackedVideo.h"
+#include "common/TestFiles.h"
+
+#include "platform/framework/RecordingPrompt.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SheetExport : public TrackingExportLink {
+public:
+    std::vector<TrackingExportRequest> requests;
+    bool exportTracking(const TrackingExportRequest& r) override
+    {
+        requests.push_back(r);
+        return true;
+    }
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc.AttachVideo(&video);
+        doc.RebuildFeatureSets(3);
+        context.doc = &doc;
+        context.video = &video;
+        context.chooseFile = [this](const FileRequest& r) {
+            requests.push_back(r);
+            return chosen;
+        };
+    }
+    void point(int frame, int feature, int state)
+    {
+        doc.SetPointAndRegion(frame, feature, true, CFeaturePoint{100, 200, state}, false, CFeatureRegion{});
+    }
+
+    TestDir dir;
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped{prompt};
+    FakeTrackedVideo video;
+    CAnalysisBasicDoc doc;
+    trackcommands::Context context;
+    std::vector<FileRequest> requests;
+    QString chosen;
+};
+
+} // namespace
+
+TEST_F(CommandsTest, SwitchingTheAutoTrackedFeatureAsksOnlyWhenItWouldEraseTrackedPoints)
+{
+    struct Case {
+        const char* what;
+        bool trackedPoints;
+        fw::Answer answer;
+        bool asked;
+        int autoFeatureAfter;  // 0-based
+    };
+    const Case cases[] = {
+        {"nothing tracked", false, fw::Answer::Ok, false, 1},
+        {"tracked, Yes", true, fw::Answer::Yes, true, 1},
+        {"tracked, No", true, fw::Answer::No, true, 0},
+    };
+    for (const Case& c : cases) {
+        trackcommands::AutoFeatureState state;
+        doc.ClearAllFeatures();
+        doc.SetFeatureActive(2, false);
+        EXPECT_EQ(trackcommands::SelectAutoFeatureItem(doc, state, 1), 1) << c.what;
+        EXPECT_TRUE(doc.IsAutoTrackMode());
+        if (c.trackedPoints)
+            point(5, 0, CFeaturePoint::kByTracker);
+        prompt.clear();
+        prompt.script(c.answer);
+        const int shown = trackcommands::SelectAutoFeatureItem(doc, state, 2);
+        EXPECT_EQ(prompt.calls().size(), c.asked ? 1u : 0u) << c.what;
+        EXPECT_EQ(shown, c.autoFeatureAfter + 1) << c.what;
+        EXPECT_TRUE(doc.IsFeatureAuto(c.autoFeatureAfter)) << c.what;
+        // Manual gives the Active flags back as they were when manual was left.
+        doc.SetFeatureActive(2, true);
+        EXPECT_EQ(trackcommands::SelectAutoFeatureItem(doc, state, 0), 0);
+        EXPECT_FALSE(doc.IsAutoTrackMode());
+        EXPECT_FALSE(doc.IsFeatureActive(2)) << c.what;
+    }
+    // Items outside Manual .. 4 change nothing.
+    trackcommands::AutoFeatureState state;
+    EXPECT_EQ(trackcommands::SelectAutoFeatureItem(doc, state, 5), 0);
+    EXPECT_EQ(state.mode, 0);
+}
+
+TEST_F(CommandsTest, TrackFileLoadRefusesAMismatchAndKeepsTheDocument)
+{
+    point(3, 1, CFeaturePoint::kByHand);
+    EXPECT_TRUE(trackcommands::DefaultTrackFilePath(QStringLiteral("/v/run.avi")) == QStringLiteral("/v/run.strack"));
+    EXPECT_TRUE(trackcommands::DefaultTrackFilePath({}).endsWith(QStringLiteral("/track.strack")));
+
+    // Four points' features, two definitions.
+    CFrameDataSet<CFeaturePoint> points = doc.Points();
+    CFrameDataSet<CFeatureDef> defs;
+    defs.SetName(QStringLiteral("FO"));
+    defs.Resize(1, 1, 2, CFeatureDef{});
+    points.Resize(1, doc.GetFrameCount(), 4, CFeaturePoint{});
+    chosen = dir.file("odd.strack");
+    ASSERT_TRUE(trackfile::Save(chosen, points, defs));
+    doc.setModifiedFlag(false);
+    EXPECT_FALSE(trackcommands::LoadTrackFile(context));
+    ASSERT_EQ(prompt.calls().size(), 1u);
+    EXPECT_TRUE(prompt.calls()[0].text.contains(QStringLiteral("do not match")));
+    EXPECT_EQ(doc.GetFeatureCount(), 3);
+    EXPECT_TRUE(doc.Points().GetAt(3, 1).isPresent());
+
+    // Saving writes both sets and leaves nothing to save; a file that cannot be made says so.
+    chosen = dir.file("good.strack");
+    doc.setModifiedFlag(true);
+    EXPECT_TRUE(trackcommands::SaveTrackFile(context));
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(requests.back().title, QStringLiteral("Select Destination for Track File"));
+    chosen = dir.file("no/such/folder/x.strack");
+    prompt.clear();
+    EXPECT_FALSE(trackcommands::SaveTrackFile(context));
+    ASSERT_EQ(prompt.calls().size(), 1u);
+    EXPECT_EQ(prompt.calls()[0].text, QStringLiteral("Could not create track file"));
+}
+
+TEST_F(CommandsTest, SpreadsheetExportHandsTheTableOverOrSaysItIsMissing)
+{
+    point(2, 0, CFeaturePoint::kByHand);
+    point(4, 2, CFeaturePoint::kByHand);
+    trackcommands::ExportFeaturePositions(context, 1);
+    ASSERT_EQ(prompt.calls().size(), 1u);
+    EXPECT_EQ(prompt.calls()[0].text, QStringLiteral("Export to a spreadsheet is not available in this version."));
+
+    SheetExport sheet;
+    context.spreadsheet = &sheet;
+    chosen = dir.file("template.xlsx");
+    trackcommands::ExportFeaturePositions(context, 2);
+    ASSERT_EQ(sheet.requests.size(), 1u);
+    const TrackingExportRequest& r = sheet.requests[0];
+    EXPECT_EQ(r.templatePath, chosen);
+    EXPECT_EQ(r.trackPoints, 3);
+    EXPECT_EQ(r.rows, 2);
+    EXPECT_EQ(r.columns, 8);
+    EXPECT_EQ(r.header.exportUnits, QStringLiteral("Pixels"));
+    EXPECT_EQ(requests.back().title, QStringLiteral("Select Excel File to Use As Template"));
+
+    // Text: written through the chosen path and handed to the opener, never run as a command.
+    QStringList opened;
+    context.openText = [&](const QString& path) { opened << path; };
+    chosen = dir.file("it's \"quoted\".txt");
+    trackcommands::ExportFeaturePositions(context, 0);
+    EXPECT_EQ(opened, QStringList{chosen});
+    QFile text(chosen);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains("# Tracking Data"));
+}

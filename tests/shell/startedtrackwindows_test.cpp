@@ -1,0 +1,196 @@
+// The tracking windows in the program as it ships, on the bundled sample: the STrack page, the
+// calibration dialog turning picks into metres, the feature editor adding and restyling features,
+// the track file's round trip through Save and Load Analysis, the text export shown by the desktop,
+// and the question when a video with changed tracking closes.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/CalibrationDlg.h"
+#include "analysis/FeatureEditorDlg.h"
+#include "analysis/TrackPanel.h"
+#include "analysis/VideoTrackingLink.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/core/ColorListCtrl.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/StartedAppTest.h"
+#include "video/AVIView.h"
+#include "video/ViewCommandIds.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+class StartedTrackWindowsTest : public StartedAppTest {
+protected:
+    StartedTrackWindowsTest() { withSubsystems = true; }
+
+    CAVIView* openSample()
+    {
+        const QString path = dir.file("sample.avi");
+        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi"), path))
+            return nullptr;
+        fw::Document* doc = app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(StartedTrackWindowsTest, PageCalibrationEditorTrackFileExportAndClose)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    auto* link = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
+    ASSERT_TRUE(link);
+    QStringList asked;
+    QString answer;
+    link->chooseFile = [&](const FileRequest& r) {
+        asked << r.title;
+        return answer;
+    };
+    QStringList opened;
+    link->openText = [&](const QString& path) { opened << path; };
+
+    // The page: a video without analysis offers the start button, which makes the document.
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
+    auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
+    ASSERT_TRUE(panel && panel->windowExists());
+    panel->UpdateControls();
+    auto* start = fw::control<QPushButton>(panel, CTrackPanel::IDC_START_ANALYSIS);
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
+    settle();
+    CAnalysisBasicDoc* doc = link->document();
+    ASSERT_TRUE(doc);
+    view->SetCurrentFrame(0);
+    panel->UpdateControls();
+    EXPECT_FALSE(fw::control<QPushButton>(panel, CTrackPanel::IDC_EXPORT)->isEnabled()) << "no point yet";
+
+    // Calibrate from two picks: 100 pixels are 2 metres.
+    view->executeCommand(vcmd::ID_CALIBRATION);
+    CCalibrationDlg* cal = link->calibrationDialog();
+    ASSERT_TRUE(cal && cal->isVisible());
+    view->SetReticlePosition(QPoint(100, 200));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_SET_POINT1)->click();
+    view->SetReticlePosition(QPoint(200, 200));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_SET_POINT2)->click();
+    fw::control<QLineEdit>(cal, CCalibrationDlg::IDC_DIMENSION)->setText(QStringLiteral("2"));
+    fw::control<QComboBox>(cal, CCalibrationDlg::IDC_UNITS)->setCurrentIndex(2);
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_APPLY)->click();
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_CLOSE)->click();
+    settle();
+    EXPECT_FALSE(cal->isVisible());
+    ASSERT_TRUE(doc->IsCalibrated());
+    EXPECT_DOUBLE_EQ(doc->GetCalibrationRecord().scale, 50.0);
+
+    // A pick at frame 0; the page then offers the metre units, and the grid reads metres.
+    view->SetReticlePosition(QPoint(150, 100));
+    ASSERT_TRUE(doc->SelectFeatureAt());
+    panel->UpdateControls();
+    auto* units = fw::control<QComboBox>(panel, CTrackPanel::IDC_UNITS);
+    ASSERT_EQ(units->count(), 6);
+    EXPECT_TRUE(fw::control<QPushButton>(panel, CTrackPanel::IDC_EXPORT)->isEnabled());
+    units->setCurrentIndex(3);
+    emit units->activated(3);
+    EXPECT_EQ(doc->GetMeasurementMode(), units::kMeters);
+    float x = 0, y = 0;
+    ASSERT_TRUE(doc->GetCalibratedPoint(0, 0, x, y));
+    float metres = 0;
+    ASSERT_TRUE(doc->ToCalibratedUnits(x, metres, units::kMeters));
+    EXPECT_NEAR(metres, 3.0, 1e-5) << "150 pixels right of the origin";
+
+    // The feature editor: Add gives a second feature, a style change restyles the selected row.
+    view->executeCommand(vcmd::ID_FEATURES_EDITED);
+    CFeatureEditorDlg* editor = link->featureEditorDialog();
+    ASSERT_TRUE(editor && editor->isVisible());
+    fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_ADD)->click();
+    settle();
+    EXPECT_EQ(doc->GetFeatureCount(), 2);
+    ASSERT_EQ(editor->list()->GetItemCount(), 2);
+    editor->selectRow(1);
+    fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_STYLE)->click();
+    EXPECT_TRUE(editor->markerEditor()->isVisible());
+    fw::control<QComboBox>(editor->markerEditor(), CMarkerEditorDlg::IDC_SHAPE)->setCurrentIndex(3);
+    fw::control<QSpinBox>(editor->markerEditor(), CMarkerEditorDlg::IDC_SIZE)->setValue(8);
+    settle();
+    fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_APPLY)->click();
+    settle();
+    CFeatureDef second;
+    doc->GetFeatureDef(1, second);
+    EXPECT_EQ(second.shape, 3);
+    EXPECT_EQ(second.halfSize, 8);
+    fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_CLOSE)->click();
+    EXPECT_FALSE(editor->markerEditor()->isVisible());
+
+    // Save and Load Analysis: the track file beside the video gives the points back.
+    answer = dir.file("sample.strack");
+    view->executeCommand(vcmd::ID_SAVE_ANALYSIS);
+    EXPECT_TRUE(QFileInfo::exists(answer));
+    EXPECT_FALSE(doc->isModified());
+    doc->ClearAllFeatures();
+    view->executeCommand(vcmd::ID_LOAD_ANALYSIS);
+    settle();
+    CFeaturePoint p;
+    ASSERT_TRUE(doc->GetPoint(0, 0, p));
+    EXPECT_EQ(QPoint(p.x, p.y), QPoint(1500, 1000));
+    EXPECT_EQ(doc->GetFeatureCount(), 2);
+
+    // Export as text: written, then shown by the desktop.
+    answer = dir.file("positions.txt");
+    view->executeCommand(vcmd::ID_EXPORT_TEXT);
+    ASSERT_EQ(opened, QStringList{answer});
+    QFile text(answer);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains("# Export Units : Meters"));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Export Analysis to File")));
+    // The page's own export and the spreadsheet choice (its save dialog cancelled).
+    fw::control<QComboBox>(panel, CTrackPanel::IDC_FORMAT)->setCurrentIndex(0);
+    emit fw::control<QComboBox>(panel, CTrackPanel::IDC_FORMAT)->activated(0);
+    fw::control<QPushButton>(panel, CTrackPanel::IDC_EXPORT)->click();
+    EXPECT_EQ(opened.size(), 2);
+
+    // The page's other buttons: select, zoom, lock, feature rows, the auto-feature choice.
+    for (int id : {int(CTrackPanel::IDC_SELECT), int(CTrackPanel::IDC_ZOOM), CTrackPanel::kLock[0],
+                   CTrackPanel::kOnBox[0], CTrackPanel::kSwatch[1]})
+        if (auto* b = fw::control<QAbstractButton>(panel, id); b && b->isEnabled())
+            b->click();
+    settle();
+    EXPECT_EQ(doc->GetSelectedFeature(), 1);
+    EXPECT_TRUE(doc->IsFeatureActive(0)) << "locked, then unlocked";
+    view->executeCommand(vcmd::ID_UNIT_FIRST + 1);
+    EXPECT_TRUE(doc->IsAutoTrackMode());
+    view->executeCommand(vcmd::ID_UNIT_DEFAULT);
+    EXPECT_FALSE(doc->IsAutoTrackMode());
+    fw::control<QPushButton>(panel, CTrackPanel::IDC_CALIBRATE)->click();
+    EXPECT_TRUE(cal->isVisible());
+
+    // Closing the video with changed tracking asks; Cancel keeps it open, No lets it go.
+    doc->SetFeatureActive(1, false);
+    ASSERT_TRUE(doc->isModified());
+    QPointer<fw::ChildFrame> child = view->parentFrame();
+    ASSERT_TRUE(child);
+    QWidget* sub = child->subWindow() ? static_cast<QWidget*>(child->subWindow()) : child.data();
+    rec.clear();
+    rec.script(fw::Answer::Cancel);
+    sub->close();
+    settle();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_TRUE(rec.calls()[0].text.contains(QStringLiteral("Save it to a track file?")));
+    EXPECT_TRUE(link->document()) << "Cancel keeps the video";
+    rec.script(fw::Answer::No);
+    sub->close();
+    settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(rec.calls().size(), 2u);
+    EXPECT_FALSE(child) << "No lets the video close";
+}
