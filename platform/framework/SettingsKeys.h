@@ -47,6 +47,13 @@ inline constexpr const char* Group = "Control Panel";
 inline constexpr const char* LogoLink = "Logo Link";  // string, the web address behind the logo
 } // namespace ControlPanel
 
+// Which emulated cameras the program offers without camera hardware: a list such as
+// "board,board-colour,control".
+namespace Emulation {
+inline constexpr const char* Group = "Emulation";
+inline constexpr const char* Cameras = "Cameras";
+} // namespace Emulation
+
 namespace RecentFiles {
 inline constexpr const char* Group = "Recent File List";
 inline constexpr int MaxFiles = 10;  // keys File1 .. File10
