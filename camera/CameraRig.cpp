@@ -11,6 +11,9 @@ CCameraRig::CCameraRig(Clock& clock, QString lockDirectory)
     : m_clock(clock), m_lockDirectory(std::move(lockDirectory)), m_line(std::make_shared<emu::TriggerLine>(clock)),
       m_bus(std::make_shared<emu::SyncBus>())
 {
+    if (m_lockDirectory.isEmpty())
+        m_lockDirectory = fw::Settings::tavro().readString(fw::keys::Emulation::Group, fw::keys::Emulation::LockDirectory,
+                                                           QString());
     if (m_lockDirectory.isEmpty()) {
         QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         if (runtime.isEmpty())

@@ -79,7 +79,6 @@ bool CCameraWorker::Resume()
     if (!m_thread.joinable()) {
         m_stop = false;
         m_finished = false;
-        m_threaded = true;
         m_thread = std::thread([this] { threadMain(); });
     }
     return true;
@@ -116,23 +115,22 @@ void CCameraWorker::End()
 void CCameraWorker::threadMain()
 {
     SteadyTicker ticker{std::chrono::milliseconds(std::max(1, m_period_ms))};
-    Run(ticker);
+    Run(ticker, true);
 }
 
 int CCameraWorker::RunInline(Ticker& ticker)
 {
     m_stop = false;
-    return Run(ticker);
+    return Run(ticker, false);
 }
 
-int CCameraWorker::Run(Ticker& ticker)
+int CCameraWorker::Run(Ticker& ticker, bool threaded)
 {
     {
         std::lock_guard lock(m_pauseLock);
         m_ticker = &ticker;
     }
     m_finished = false;
-    const bool threaded = m_threaded.load();
     int code = 0;
     while (!m_stop.load()) {
         {

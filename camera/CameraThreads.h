@@ -110,7 +110,7 @@ public:
     int ExitCode() const { return m_exitCode.load(); }
 
     // The loop on a ticker, on the calling thread, as a resumed thread runs it on a SteadyTicker
-    // (no pausing: the caller is the thread).
+    // (no pausing: the caller is the thread). For a worker that has no thread of its own.
     int RunInline(Ticker& ticker);
 
 protected:
@@ -126,12 +126,11 @@ protected:
 
 private:
     void threadMain();
-    int Run(Ticker& ticker);
+    int Run(Ticker& ticker, bool threaded);
 
     mutable std::mutex m_ownerLock;
     std::shared_ptr<fw::MessageSink> m_owner;
     std::thread m_thread;
-    std::atomic<bool> m_threaded{false};
     std::atomic<bool> m_stop{true};
     std::atomic<bool> m_finished{true};
     std::atomic<int> m_exitCode{0};

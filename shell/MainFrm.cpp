@@ -95,6 +95,7 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
     setObjectName(QStringLiteral("Quarvel"));
     m_sysConfig->onTitleChanged = [this] { UpdateTitle(); };
     m_sync->playPanel = [this] { return controlPanelPlayPage(); };
+    m_recordOptions.LoadRecordingSettings();
 }
 
 CMainFrame::~CMainFrame()
@@ -115,6 +116,7 @@ bool CMainFrame::OnCreate()
     registerCommands();
     registerWindowCommands();
     registerDataCommands();
+    registerCameraCommands();
     createToolBar();
     createStatusBar();
     createMenus();
@@ -252,7 +254,8 @@ void CMainFrame::createMenus()
     addDataCommandItems(tools);
     help->addAction(commandAction(ids::ID_APP_ABOUT));
 
-    const QList<QMenu*> menus{file, view, tools, window, help};
+    QMenu* cameras = createCameraMenu();
+    const QList<QMenu*> menus{file, cameras, view, tools, window, help};
     setMenusFor(0, menus);
     setMenusFor(ids::IDR_VIDEO, createVideoMenus(file, tools, window, help));
     // Document kinds get their own menus with their parts; until then they share the frame's.

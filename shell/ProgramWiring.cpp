@@ -1,5 +1,9 @@
 #include "shell/ProgramWiring.h"
 
+#include "camera/CameraChildFrame.h"
+#include "camera/CameraDoc.h"
+#include "camera/CameraRig.h"
+#include "camera/CameraView.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -29,6 +33,15 @@ void RegisterSubsystems(CTavroApp& app)
     static_assert(CZoomView::kTemplateId == ids::IDR_ZOOM);
     app.kindFactories[ids::IDR_ZOOM] = {[] { return new CZoomDoc; }, [] { return new CZoomFrame; },
                                         [] { return new CZoomView; }};
+    // Cameras: the emulated heads stand in for camera hardware; the rig lives as long as the
+    // factories that make camera windows over it.
+    auto rig = std::make_shared<CCameraRig>();
+    rig->Configure(CCameraRig::ConfiguredList());
+    app.cameras.clear();
+    for (const CameraSlot& slot : rig->cameraSlots())
+        app.cameras.push_back({slot.type, slot.number, slot.label});
+    app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
+                                          [&app, rig] { return new CCameraView(app.mainFrame(), *rig); }};
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
 }

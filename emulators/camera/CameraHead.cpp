@@ -84,14 +84,14 @@ bool TriggerLine::LevelAt(int64_t ns) const
     return level;
 }
 
-std::vector<TriggerLine::Change> TriggerLine::ChangesSince(int64_t ns) const
+std::vector<TriggerLine::Change> TriggerLine::ChangesFrom(size_t index, size_t* total) const
 {
     std::lock_guard lock(m_lock);
-    std::vector<Change> out;
-    for (const Change& c : m_changes)
-        if (c.ns >= ns)
-            out.push_back(c);
-    return out;
+    if (total)
+        *total = m_changes.size();
+    if (index >= m_changes.size())
+        return {};
+    return std::vector<Change>(m_changes.begin() + long(index), m_changes.end());
 }
 
 // ---- Sync bus ----
@@ -281,12 +281,13 @@ void CameraHead::advanceLocked() const
     };
     std::vector<Event> events;
     for (int64_t t : m_softTriggers)
-        if (t >= m_seenNs && t <= now)
-            events.push_back({t, 0});
+        events.push_back({t, 0});
+    m_softTriggers.clear();
+    size_t total = m_lineSeen;
     if (m_line)
-        for (const TriggerLine::Change& ch : m_line->ChangesSince(m_seenNs))
-            if (ch.ns <= now)
-                events.push_back({ch.ns, ch.high ? 1 : 2});
+        for (const TriggerLine::Change& ch : m_line->ChangesFrom(m_lineSeen, &total))
+            events.push_back({ch.ns, ch.high ? 1 : 2});
+    m_lineSeen = total;
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.ns < b.ns; });
 
     for (const Event& e : events) {
@@ -331,8 +332,6 @@ void CameraHead::advanceLocked() const
                 c.triggerFrame = fe;
         }
     }
-    m_seenNs = now + 1;
-    std::erase_if(m_softTriggers, [&](int64_t t) { return t <= now; });
     completeUpTo(frameAtLocked(now));
 }
 
@@ -418,8 +417,8 @@ bool CameraHead::Record()
     m_current.setup.length = length;
     m_armNs = now;
     m_armFrame = frameAtLocked(now);
-    m_seenNs = now;
     m_softTriggers.clear();
+    m_line->ChangesFrom(SIZE_MAX, &m_lineSeen);
     m_state = kHeadArmed;
     const bool level = m_setup.trigger == kHeadLevelHigh || m_setup.trigger == kHeadLevelLow;
     if (level && levelActive(m_line->LevelAt(now))) {

@@ -107,8 +107,8 @@ public:
         int64_t ns;
         bool high;
     };
-    // Changes at or after ns, in order.
-    std::vector<Change> ChangesSince(int64_t ns) const;
+    // The changes from the index-th on, in order; *total receives the count of all changes.
+    std::vector<Change> ChangesFrom(size_t index, size_t* total) const;
 
 private:
     Clock& m_clock;
@@ -217,7 +217,7 @@ private:
     mutable HeadCapture m_current;
     mutable int64_t m_armNs = 0;
     mutable int64_t m_armFrame = 0;
-    mutable int64_t m_seenNs = 0;    // events before this are done with
+    mutable size_t m_lineSeen = 0;   // line changes done with
     mutable int64_t m_phaseStart = 0;
     mutable std::vector<int64_t> m_softTriggers;
 };
