@@ -6,6 +6,7 @@
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
 
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -309,12 +310,34 @@ void CCameraView::FitWindowToImage(bool goLive)
     }
     QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr;
     if (goLive && !m_fitToWindow && sub && !sub->isMaximized()) {
-        const QSize border = sub->size() - size();
-        sub->resize(int(w * m_viewZoom) + border.width(), int(h * m_viewZoom) + border.height());
+        // The borders are known once the window is laid out on screen.
+        if (sub->isVisible())
+            sizeFrameToImage();
+        else
+            QTimer::singleShot(0, this, [this] { sizeFrameToImage(); });
     }
     m_frame->cameraSettingsChanged();
     if (sub && !sub->isMinimized())
         m_frameRect = sub->geometry();
+}
+
+void CCameraView::sizeFrameToImage()
+{
+    QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr;
+    if (!sub)
+        return;
+    m_frameSized = true;
+    if (sub->isMaximized() || m_fitToWindow || m_imageWidth <= 0)
+        return;
+    // Lay the window out first, so the view's size is its place in it.
+    if (QLayout* l = parentFrame()->layout())
+        l->activate();
+    if (QLayout* l = sub->layout())
+        l->activate();
+    const QSize border = sub->size() - size();
+    const double zoom = m_viewZoom > 0 ? m_viewZoom : 1.0;
+    sub->resize(int(m_imageWidth * zoom) + border.width(), int(m_imageHeight * zoom) + border.height());
+    m_frameRect = sub->geometry();
 }
 
 int CCameraView::SetRecordRate(int fps)
@@ -383,6 +406,9 @@ void CCameraView::setMaximized(bool maximized)
 
 void CCameraView::frameResized(const QRect& frameRect)
 {
+    // Until the window has its first size, its sizes say nothing about the zoom.
+    if (!m_frameSized)
+        return;
     if (!m_maximized) {
         const int imageWidth = m_rotation != 0 ? m_imageHeight : m_imageWidth;
         m_viewZoom = CCameraChildFrame::DisplayZoom(width(), imageWidth);

@@ -98,6 +98,8 @@ protected:
 
 private:
     void fail(const QString& message);
+    // The frame's size for the image at the view zoom, borders kept.
+    void sizeFrameToImage();
     void closeFrameLater();
     void applyDisplaySettings();
     CameraDefaults currentDefaults() const;
@@ -148,6 +150,7 @@ private:
     double m_aspect = 0.0;
     bool m_fitToWindow = false;
     bool m_maximized = false;
+    bool m_frameSized = false;
     QRect m_frameRect;
     QImage m_livePicture;
     QImage m_snapshot;

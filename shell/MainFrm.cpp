@@ -257,7 +257,9 @@ void CMainFrame::createMenus()
     QMenu* cameras = createCameraMenu();
     const QList<QMenu*> menus{file, cameras, view, tools, window, help};
     setMenusFor(0, menus);
-    setMenusFor(ids::IDR_VIDEO, createVideoMenus(file, tools, window, help));
+    QList<QMenu*> videoMenus = createVideoMenus(file, tools, window, help);
+    videoMenus.insert(1, cameras);
+    setMenusFor(ids::IDR_VIDEO, videoMenus);
     // Document kinds get their own menus with their parts; until then they share the frame's.
     for (int res : {ids::IDR_ANALYSIS, ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA, ids::IDR_GRAPH, ids::IDR_NOTES,
                     ids::IDR_ANALYSIS_BASIC})
