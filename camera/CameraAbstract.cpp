@@ -255,6 +255,30 @@ void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int 
     const int outPixel = picks ? 1 : srcPixel;
     const int outWidth = r == 0 ? width : height;
     const int64_t dstRow = (int64_t(outWidth) * outPixel + 3) / 4 * 4;
+    // Quarter turns write down columns: done in square tiles, so both sides stay in the cache.
+    if (r != 0 && !reduce && outPixel == 1) {
+        constexpr int kTile = 64;
+        const uint8_t* rows[kTile];
+        for (int i0 = 0; i0 < height; i0 += kTile) {
+            const int count = std::min(height - i0, kTile);
+            for (int k = 0; k < count; ++k)
+                rows[k] = src + srcRow * (v ? height - 1 - (i0 + k) : i0 + k);
+            for (int n = 0; n < width; ++n) {
+                // Source column n (mirrored when h) becomes one destination row, written in order.
+                const int column = h ? width - 1 - n : n;
+                if (r == 1) {
+                    uint8_t* out = dst + dstRow * (width - 1 - n) + i0;
+                    for (int k = 0; k < count; ++k)
+                        out[k] = rows[k][column];
+                } else {
+                    uint8_t* out = dst + dstRow * n + (height - 1 - i0);
+                    for (int k = 0; k < count; ++k)
+                        out[-k] = rows[k][column];
+                }
+            }
+        }
+        return;
+    }
     // Destination of the n-th pixel walked in source row i: (row, column) advancing per n by
     // (rowStep, colStep).
     for (int i = 0; i < height; ++i) {

@@ -606,7 +606,12 @@ bool CEmulatedCamera::renderFrame(const Geometry& g, const uint8_t* raw, uint8_t
         for (int i = 0; i < 9; ++i)
             m[size_t(i / 3)][size_t(i % 3)] = m_matrix[i];
         lib->SetColorMatrix(m);
-        if (lib->MonoToRgb(g.width, g.height, 0, 0, true, raw, rgb.data()) != 0)
+        // One frame on the calling thread: every camera has a thread of its own.
+        const int threads = lib->threads();
+        lib->setThreads(1);
+        const int converted = lib->MonoToRgb(g.width, g.height, 0, 0, true, raw, rgb.data());
+        lib->setThreads(threads);
+        if (converted != 0)
             return false;
         ::OrientFrame(g.width, g.height, 24, g.depth, g.flipH, g.flipV, g.rotation, rgb.data(), dst, m_defaultFlipH,
                       m_defaultFlipV, m_baseRotation);

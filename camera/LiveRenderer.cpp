@@ -69,6 +69,7 @@ void CLiveRenderer::buildTables(const LiveDisplay& d)
         m_greyG[i] = cp[i].green;
         m_greyB[i] = cp[i].blue;
     }
+    m_colourIdentity = colour.IsIdentity();
     const uint8_t* w = d.colourLut.grayWeights;  // blue, green, red
     m_greyWeights[0] = w[2];
     m_greyWeights[1] = w[1];
@@ -148,7 +149,20 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
     const int x0 = int(d.panX * scale * d.zoom), y0 = int(d.panY * scale * d.zoom);
 
     m_greyDisplay = d.colourLut.grayDisplay != 0;
-    target.fill(0xFF000000u);
+    // Black around the picture only; the picture covers the rest.
+    const QRect picture = QRect(x0, y0, w, h).intersected(target.rect());
+    if (picture.isEmpty()) {
+        target.fill(0xFF000000u);
+    } else {
+        const auto fillRows = [&](int y1, int y2, int x1, int x2) {
+            for (int y = y1; y < y2; ++y)
+                std::fill_n(reinterpret_cast<uint32_t*>(target.scanLine(y)) + x1, x2 - x1, 0xFF000000u);
+        };
+        fillRows(0, picture.top(), 0, aw);
+        fillRows(picture.bottom() + 1, ah, 0, aw);
+        fillRows(picture.top(), picture.bottom() + 1, 0, picture.left());
+        fillRows(picture.top(), picture.bottom() + 1, picture.right() + 1, aw);
+    }
     drawPixels(frame, target, x0, y0, w, h);
 
     const double unit = scale * d.zoom;
@@ -207,6 +221,11 @@ void CLiveRenderer::drawPixels(const LiveFrame& f, QImage& target, int x0, int y
                 const int grey = (m_greyR[p[2]] * m_greyWeights[0] + m_greyG[p[1]] * m_greyWeights[1] +
                                   m_greyB[p[0]] * m_greyWeights[2]) / wsum;
                 out[i] = m_mono[grey];
+            }
+        } else if (m_colourIdentity) {
+            for (int i = 0; i < n; ++i) {
+                const uint8_t* p = src + xmap[i];
+                out[i] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
             }
         } else {
             for (int i = 0; i < n; ++i) {

@@ -43,5 +43,6 @@ private:
     uint8_t m_greyR[256] = {}, m_greyG[256] = {}, m_greyB[256] = {};
     int m_greyWeights[3] = {1, 1, 1};
     bool m_greyDisplay = false;
+    bool m_colourIdentity = true;
     std::vector<int> m_xmap;
 };

@@ -1,0 +1,177 @@
+// One live tick of a camera (frame ready, format, copy with orientation, look-up table, scaling to
+// the window, hand-over) at 1280 x 1024, monochrome and colour mosaic, rotation 0 and 1, for one
+// and eight cameras, against OpenCV doing the same steps (rotate, LUT, nearest resize). Also the
+// heap allocations per tick, which must be none while the format stays.
+#include "camera/CameraRig.h"
+#include "camera/CameraThreads.h"
+#include "camera/EmulatedCamera.h"
+#include "emulators/camera/CameraHead.h"
+#include "platform/framework/MessageSink.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<int64_t> g_allocations{0};
+
+class TickClock : public Clock {
+public:
+    int64_t steadyNs() const override { return m_ns.load(); }
+    QDateTime localNow() const override { return {}; }
+    void step() { m_ns += 1000000000 / 500; }
+
+private:
+    std::atomic<int64_t> m_ns{1000000};
+};
+
+struct Receiver : QObject {
+    fw::OwnedMessageSink sink{this};
+};
+
+constexpr int kAreaW = 960, kAreaH = 768;
+
+struct LiveCamera {
+    std::unique_ptr<CCameraAbstract> camera;
+    std::unique_ptr<CCameraLiveThread> worker;
+};
+
+struct Rig {
+    Rig(int cameras, bool colour, int rotation)
+        : rig(clock, dir.path())
+    {
+        QString list;
+        for (int i = 0; i < cameras; ++i)
+            list += colour ? QStringLiteral("board-colour,") : QStringLiteral("board,");
+        rig.Configure(list);
+        for (int i = 0; i < cameras; ++i) {
+            LiveCamera c;
+            c.camera = rig.CreateCamera(2, i);
+            c.camera->Connect(receiver.sink.sink());
+            c.camera->Initialize(i);
+            c.camera->SetOrientation(0, 0, rotation);
+            c.camera->SetMode(kModeLive, 0, 0, 0);
+            c.camera->SuspendLiveThread();
+            c.worker = std::make_unique<CCameraLiveThread>();
+            c.worker->SetOwnerWindow(receiver.sink.sink());
+            c.worker->SetCamera(c.camera.get());
+            c.worker->SetSyncObject(&rig.boardSync());
+            c.worker->SetFrameReadyCallback(&CEmulatedCamera::IsFrameReady);
+            c.worker->SetFrameFormatCallback(&CEmulatedCamera::GetFrameFormat);
+            c.worker->SetCopyFrameCallback(&CEmulatedCamera::CopyLiveFrame);
+            c.worker->ChangeDisplay([](LiveDisplay& d) {
+                d.areaWidth = kAreaW;
+                d.areaHeight = kAreaH;
+                d.fitToWindow = true;
+                d.monoLut.brightness[0] = d.monoLut.brightness[1] = d.monoLut.brightness[2] = 20;
+                ++d.lutGeneration;
+            });
+            cams.push_back(std::move(c));
+        }
+    }
+    void tick()
+    {
+        clock.step();
+        for (LiveCamera& c : cams) {
+            CountedTicker one(1);
+            c.worker->RunInline(one);
+        }
+        // The view takes the pictures and lets them go.
+        QCoreApplication::removePostedEvents(&receiver);
+    }
+    QTemporaryDir dir;
+    TickClock clock;
+    CCameraRig rig;
+    Receiver receiver;
+    std::vector<LiveCamera> cams;
+};
+
+void LiveTick(benchmark::State& state)
+{
+    const int cameras = int(state.range(0));
+    const bool colour = state.range(1) != 0;
+    const int rotation = int(state.range(2));
+    Rig rig(cameras, colour, rotation);
+    for (int i = 0; i < 3; ++i)
+        rig.tick();
+    const int64_t before = g_allocations.load();
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        rig.tick();
+        ++ticks;
+    }
+    int64_t skipped = 0;
+    for (LiveCamera& c : rig.cams)
+        skipped += c.worker->TicksSkipped();
+    state.counters["allocs_per_tick"] = double(g_allocations.load() - before) / double(std::max<int64_t>(1, ticks));
+    state.counters["skipped"] = double(skipped);
+    state.SetItemsProcessed(state.iterations() * cameras);
+}
+
+// The same steps with OpenCV: the frame made the same way, turned, through a table, scaled to the
+// window (nearest), to 32-bit pixels.
+void OpenCvTick(benchmark::State& state)
+{
+    const int cameras = int(state.range(0));
+    const bool colour = state.range(1) != 0;
+    const int rotation = int(state.range(2));
+    cv::Mat raw(1024, 1280, CV_8UC1), rgb, turned, mapped, scaled, out;
+    cv::Mat lut(1, 256, CV_8UC1);
+    for (int i = 0; i < 256; ++i)
+        lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(i + 20);
+    int64_t frame = 0;
+    for (auto _ : state) {
+        for (int c = 0; c < cameras; ++c) {
+            emu::SynthesizeFrame(c + 1, 0, ++frame, 0, 0, 1280, 1024, raw.data);
+            const cv::Mat* src = &raw;
+            if (colour) {
+                cv::cvtColor(raw, rgb, cv::COLOR_BayerGR2BGR);
+                src = &rgb;
+            }
+            if (rotation == 1) {
+                cv::rotate(*src, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
+                src = &turned;
+            }
+            cv::LUT(*src, lut, mapped);
+            // Fit into the window keeping the aspect.
+            const double s = std::min(double(kAreaW) / mapped.cols, double(kAreaH) / mapped.rows);
+            cv::resize(mapped, scaled, cv::Size(int(mapped.cols * s), int(mapped.rows * s)), 0, 0, cv::INTER_NEAREST);
+            cv::cvtColor(scaled, out, colour ? cv::COLOR_BGR2BGRA : cv::COLOR_GRAY2BGRA);
+            benchmark::DoNotOptimize(out.data);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * cameras);
+}
+
+void Args(benchmark::internal::Benchmark* b)
+{
+    for (int cameras : {1, 8})
+        for (int colour : {0, 1})
+            for (int rotation : {0, 1})
+                b->Args({cameras, colour, rotation});
+    b->ArgNames({"cameras", "colour", "rotation"})->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(LiveTick)->Apply(Args);
+BENCHMARK(OpenCvTick)->Apply(Args);
+
+void* operator new(std::size_t n)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
