@@ -45,6 +45,33 @@ CEmulatedCamera* self(CCameraAbstract* camera) { return static_cast<CEmulatedCam
 
 constexpr int kMinExposureNs = 2000;
 
+void toRows(const colorlib::Matrix& m, float r[3], float g[3], float b[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        r[i] = m[0][size_t(i)];
+        g[i] = m[1][size_t(i)];
+        b[i] = m[2][size_t(i)];
+    }
+}
+
+void fromRows(const float r[3], const float g[3], const float b[3], float* m)
+{
+    for (int i = 0; i < 3; ++i) {
+        m[i] = r[i];
+        m[3 + i] = g[i];
+        m[6 + i] = b[i];
+    }
+}
+
+
+colorlib::Matrix matrixOf(const float* m)
+{
+    colorlib::Matrix out;
+    for (int i = 0; i < 9; ++i)
+        out[size_t(i / 3)][size_t(i % 3)] = m[i];
+    return out;
+}
+
 } // namespace
 
 CEmulatedCamera::CEmulatedCamera(Profile profile, std::shared_ptr<emu::CameraHead> head, CameraSync& sync,
@@ -602,10 +629,7 @@ bool CEmulatedCamera::renderFrame(const Geometry& g, const uint8_t* raw, uint8_t
     if (g.bits == 24) {
         rgb.resize(size_t(g.width) * g.height * 3);
         colorlib::ColorLibGuard lib;
-        colorlib::Matrix m;
-        for (int i = 0; i < 9; ++i)
-            m[size_t(i / 3)][size_t(i % 3)] = m_matrix[i];
-        lib->SetColorMatrix(m);
+        lib->SetColorMatrix(matrixOf(m_matrix));
         // One frame on the calling thread: every camera has a thread of its own.
         const int threads = lib->threads();
         lib->setThreads(1);
@@ -843,11 +867,7 @@ int CEmulatedCamera::SetColorCoefficients(const float r[3], const float g[3], co
     if (!colourOps())
         return kCameraUnsupported;
     std::lock_guard lock(m_sync);
-    for (int i = 0; i < 3; ++i) {
-        m_matrix[i] = r[i];
-        m_matrix[3 + i] = g[i];
-        m_matrix[6 + i] = b[i];
-    }
+    fromRows(r, g, b, m_matrix);
     return kCameraOk;
 }
 
@@ -865,18 +885,6 @@ int CEmulatedCamera::GetColorCoefficients(float r[3], float g[3], float b[3], bo
     return kCameraOk;
 }
 
-namespace {
-
-void toRows(const colorlib::Matrix& m, float r[3], float g[3], float b[3])
-{
-    for (int i = 0; i < 3; ++i) {
-        r[i] = m[0][size_t(i)];
-        g[i] = m[1][size_t(i)];
-        b[i] = m[2][size_t(i)];
-    }
-}
-
-} // namespace
 
 int CEmulatedCamera::WhiteBalanceRegion(int left, int top, int right, int bottom, float r[3], float g[3], float b[3])
 {
@@ -889,10 +897,7 @@ int CEmulatedCamera::WhiteBalanceRegion(int left, int top, int right, int bottom
     if (!m_head->ReadLive(m_readRaw.data()))
         return kCameraFailed;
     colorlib::ColorLibGuard lib;
-    colorlib::Matrix m;
-    for (int i = 0; i < 9; ++i)
-        m[size_t(i / 3)][size_t(i % 3)] = m_matrix[i];
-    lib->SetColorMatrix(m);
+    lib->SetColorMatrix(matrixOf(m_matrix));
     if (lib->MonoToRgb(s.width, s.height, 0, 0, true, m_readRaw.data(), m_readRgb.data()) != 0)
         return kCameraFailed;
     const int l = std::min(left, right), t = std::min(top, bottom);
@@ -900,11 +905,7 @@ int CEmulatedCamera::WhiteBalanceRegion(int left, int top, int right, int bottom
         colorlib::kRegionOutside)
         return kCameraFailed;
     toRows(lib->GetUserMatrix(), r, g, b);
-    for (int i = 0; i < 3; ++i) {
-        m_matrix[i] = r[i];
-        m_matrix[3 + i] = g[i];
-        m_matrix[6 + i] = b[i];
-    }
+    fromRows(r, g, b, m_matrix);
     return kCameraOk;
 }
 
@@ -914,17 +915,10 @@ int CEmulatedCamera::ApplyGrayBalance(int red, int green, int blue, float r[3], 
         return kCameraUnsupported;
     std::lock_guard lock(m_sync);
     colorlib::ColorLibGuard lib;
-    colorlib::Matrix m;
-    for (int i = 0; i < 9; ++i)
-        m[size_t(i / 3)][size_t(i % 3)] = m_matrix[i];
-    lib->SetColorMatrix(m);
+    lib->SetColorMatrix(matrixOf(m_matrix));
     lib->SetWhiteBalance(red, green, blue);
     toRows(lib->GetUserMatrix(), r, g, b);
-    for (int i = 0; i < 3; ++i) {
-        m_matrix[i] = r[i];
-        m_matrix[3 + i] = g[i];
-        m_matrix[6 + i] = b[i];
-    }
+    fromRows(r, g, b, m_matrix);
     return kCameraOk;
 }
 
@@ -943,17 +937,10 @@ int CEmulatedCamera::AdjustColorChannels(int red, int green, int blue, float r[3
         return kCameraUnsupported;
     std::lock_guard lock(m_sync);
     colorlib::ColorLibGuard lib;
-    colorlib::Matrix m;
-    for (int i = 0; i < 9; ++i)
-        m[size_t(i / 3)][size_t(i % 3)] = m_matrix[i];
-    lib->SetColorMatrix(m);
+    lib->SetColorMatrix(matrixOf(m_matrix));
     lib->AdjustChannels(red * 0.01f, green * 0.01f, blue * 0.01f);
     toRows(lib->GetColorMatrix(), r, g, b);
-    for (int i = 0; i < 3; ++i) {
-        m_matrix[i] = r[i];
-        m_matrix[3 + i] = g[i];
-        m_matrix[6 + i] = b[i];
-    }
+    fromRows(r, g, b, m_matrix);
     return kCameraOk;
 }
 

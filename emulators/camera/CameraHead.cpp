@@ -376,28 +376,27 @@ bool CameraHead::ApplySetup(const HeadSetup& setup)
     return true;
 }
 
-bool CameraHead::Preview()
+bool CameraHead::enterState(int state)
 {
     std::lock_guard lock(m_lock);
     if (!connectedLocked())
         return false;
     advanceLocked();
+    // Leaving a recording ends it; what it holds stays in memory.
     if (m_state >= kHeadArmed)
         finishLocked(frameAtLocked(m_clock.steadyNs()), false);
-    m_state = kHeadLive;
+    m_state = state;
     return true;
+}
+
+bool CameraHead::Preview()
+{
+    return enterState(kHeadLive);
 }
 
 bool CameraHead::Idle()
 {
-    std::lock_guard lock(m_lock);
-    if (!connectedLocked())
-        return false;
-    advanceLocked();
-    if (m_state >= kHeadArmed)
-        finishLocked(frameAtLocked(m_clock.steadyNs()), false);
-    m_state = kHeadIdle;
-    return true;
+    return enterState(kHeadIdle);
 }
 
 bool CameraHead::Record()

@@ -194,6 +194,7 @@ private:
     int64_t frameAtLocked(int64_t ns) const;
     void advanceLocked() const;
     void finishLocked(int64_t endFrame, bool byUser) const;
+    bool enterState(int state);
     bool connectedLocked() const;
     bool levelActive(bool high) const;
     int capacityLocked() const;
