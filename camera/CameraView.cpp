@@ -152,7 +152,15 @@ void CCameraView::onInitialUpdate()
     m_initialised = true;
     m_live = true;
     m_liveWhileRecording = m_caps.general[0] && options.liveVideoOption;
-    if (m_chainPosition != 0) {
+    // Synchronised data and the timing card count frames at 60 where the camera says 50.
+    m_dataOwner = options.useTavro && m_chainPosition == 0;
+    const bool ttlType = m_cameraType == 1 || m_cameraType == 3 || m_cameraType == 4 || m_cameraType == 5 ||
+                         m_cameraType == 8;
+    if ((options.useTavro || options.useGpsIrig) && ttlType) {
+        m_sixtyAsFifty = true;
+        SetRecordRate(m_recordRate);
+    }
+    if (m_dataOwner || m_chainPosition != 0) {
         // A chain records on one buffer, on the trigger.
         m_multipleBuffers = false;
         m_caps.triggerPosition = m_caps.levelRecord = false;

@@ -110,3 +110,18 @@ TEST_F(CameraViewTest, ClosingACameraClosesTheNextOfTheChainAndTheSecondGivesThe
     third->OnDestroy();
     master->OnDestroy();
 }
+
+TEST_F(CameraViewTest, WithSynchronisedDataAControlCameraAt50IsDrivenAt60AndShows50)
+{
+    link.options.useTavro = 1;
+    auto view = open(1, 0);
+    ASSERT_TRUE(view->camera());
+    EXPECT_TRUE(view->is50Hz());
+    EXPECT_EQ(view->SetRecordRate(50), 50);
+    int sent = 0;
+    view->camera()->GetRecordRate(&sent);
+    EXPECT_EQ(sent, 60);
+    EXPECT_EQ(view->recordRate(), 50);
+    EXPECT_TRUE(view->usesDataBox()) << "the master of a synchronised recording owns the data";
+    view->OnDestroy();
+}

@@ -1,5 +1,6 @@
 // Camera windows in the program as it ships, on its emulated cameras: "Camera 1" opens live with
 // the moving picture, a second camera joins the chain, and closing the master closes the chain.
+#include "camera/CameraChildFrame.h"
 #include "camera/CameraView.h"
 #include "camera/EmulatedCamera.h"
 #include "platform/framework/ChildFrame.h"
@@ -124,4 +125,37 @@ TEST_F(StartedCameraTest, ACameraThatCannotBeSetUpLeavesNoWindow)
     EXPECT_EQ(rec.texts(), QStringList{"Unable to initialize the camera"});
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(enabled(ids::ID_CAMERA_1));
+}
+
+TEST_F(StartedCameraTest, TheWindowKeepsTheImageShapeAndFitsTheImageWhileMaximised)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    QApplication::processEvents();
+    QMdiSubWindow* sub = view->parentFrame()->subWindow();
+    auto* cameraFrame = qobject_cast<CCameraChildFrame*>(view->parentFrame());
+    ASSERT_TRUE(cameraFrame);
+
+    // A drag of the right border to 800 wide keeps 1280 x 1024 (5:4) in the view.
+    sub->resize(800 + (sub->width() - view->width()), sub->height());
+    cameraFrame->ResizeByDrag();
+    QApplication::processEvents();
+    EXPECT_EQ(view->width(), 800);
+    EXPECT_EQ(view->height(), 640);
+
+    // Maximised and restored twice: fit to the window on, off, on, off; minimising changes nothing.
+    std::vector<bool> fits;
+    for (int i = 0; i < 2; ++i) {
+        sub->showMaximized();
+        QApplication::processEvents();
+        fits.push_back(view->fitToWindow());
+        sub->showMinimized();
+        QApplication::processEvents();
+        fits.push_back(view->fitToWindow());
+        sub->showNormal();
+        QApplication::processEvents();
+        fits.push_back(view->fitToWindow());
+    }
+    EXPECT_EQ(fits, (std::vector<bool>{true, true, false, true, true, false}));
+    EXPECT_TRUE(rec.texts().isEmpty());
 }
