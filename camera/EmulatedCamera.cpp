@@ -166,7 +166,9 @@ int CEmulatedCamera::Initialize(int cameraNumber)
 
 void CEmulatedCamera::configureLiveThread(int word)
 {
+    // A running thread is paused first: its settings change only while it waits.
     StartLiveThread();
+    SuspendLiveThread();
     CCameraLiveThread* t = liveThread();
     t->SetOwnerWindow(m_owner);
     t->SetCamera(this);
