@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -151,6 +152,44 @@ void OpenCvTick(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * cameras);
 }
+
+// Eight cameras live on their own threads for two seconds on the steady clock: every 50 ms period
+// of every camera should bring a picture (none dropped) while the view takes them.
+void LiveThreads(benchmark::State& state)
+{
+    const int cameras = int(state.range(0));
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        CCameraRig rig(Clock::system(), dir.path());
+        Receiver receiver;
+        QString list;
+        for (int i = 0; i < cameras; ++i)
+            list += QStringLiteral("board,");
+        rig.Configure(list);
+        std::vector<std::unique_ptr<CCameraAbstract>> live;
+        for (int i = 0; i < cameras; ++i) {
+            live.push_back(rig.CreateCamera(2, i));
+            live.back()->Connect(receiver.sink.sink());
+            live.back()->Initialize(i);
+            live.back()->SetDrawingArea(kAreaW, kAreaH);
+            live.back()->SetMode(kModeLive, 0, 0, 0);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(2))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        int64_t posted = 0, skipped = 0;
+        for (auto& c : live) {
+            posted += c->liveThread()->FramesPosted();
+            skipped += c->liveThread()->TicksSkipped();
+        }
+        live.clear();
+        QCoreApplication::removePostedEvents(&receiver);
+        state.counters["pictures_per_camera"] = double(posted) / cameras;
+        state.counters["periods_per_camera"] = 2000.0 / 50;
+        state.counters["skipped"] = double(skipped);
+    }
+}
+BENCHMARK(LiveThreads)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 void Args(benchmark::internal::Benchmark* b)
 {
