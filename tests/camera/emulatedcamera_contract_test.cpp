@@ -19,6 +19,7 @@ struct Kind {
     bool board;
     bool colour;
 };
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 const Kind kKinds[] = {{"board", 2, 0, true, false}, {"boardColour", 2, 1, true, true}, {"control", 1, 0, false, false}};
 
 class CameraContract : public ::testing::TestWithParam<Kind> {
