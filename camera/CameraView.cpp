@@ -128,8 +128,9 @@ void CCameraView::onInitialUpdate()
         fail(QStringLiteral("Error opening camera.  Creation failed."));
         return;
     }
-    if (m_camera->Connect(m_sink.sink()) != kCameraOk || m_camera->Initialize(m_cameraNumber) != kCameraOk) {
-        // The camera said why; the window goes.
+    // A camera that cannot be reached fails its set-up, which says why; the window goes.
+    m_camera->Connect(m_sink.sink());
+    if (m_camera->Initialize(m_cameraNumber) != kCameraOk) {
         fail(QString());
         return;
     }

@@ -125,3 +125,16 @@ TEST_F(CameraViewTest, WithSynchronisedDataAControlCameraAt50IsDrivenAt60AndShow
     EXPECT_TRUE(view->usesDataBox()) << "the master of a synchronised recording owns the data";
     view->OnDestroy();
 }
+
+TEST_F(CameraViewTest, ACameraThatIsNotThereIsSaidOnceAndItsWindowGoes)
+{
+    emu::HeadFaults absent;
+    absent.absent = true;
+    rig.rig.Head(2, 0)->SetFaults(absent);
+    auto view = open(2, 0);
+    EXPECT_TRUE(view->creationFailed());
+    EXPECT_TRUE(view->isClosing());
+    EXPECT_EQ(rec.texts(), QStringList{"Unable to initialize the camera"});
+    view->OnDestroy();
+    EXPECT_TRUE(link.cameraOpenFlags.empty() || link.cameraOpenFlags.back().second == false);
+}
