@@ -7,6 +7,7 @@
 #include "camera/EmulatedCamera.h"
 #include "emulators/camera/CameraHead.h"
 #include "platform/framework/MessageSink.h"
+#include "platform/framework/PostedMessage.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -190,6 +192,54 @@ void LiveThreads(benchmark::State& state)
     }
 }
 BENCHMARK(LiveThreads)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+// From a software trigger to the view's handler of the trigger message: the event thread's poll
+// period plus the queue.
+struct TriggerReceiver : QObject {
+    fw::OwnedMessageSink sink{this};
+    std::chrono::steady_clock::time_point triggeredAt{};
+    void customEvent(QEvent* e) override
+    {
+        if (e->type() == fw::PostedMessage::eventType() &&
+            static_cast<fw::PostedMessage*>(e)->msg() == cammsg::WM_CAMERA_TRIGGERED)
+            triggeredAt = std::chrono::steady_clock::now();
+    }
+};
+
+void TriggerToHandler(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    CCameraRig rig(Clock::system(), dir.path());
+    rig.Configure(QStringLiteral("board"));
+    TriggerReceiver receiver;
+    auto camera = rig.CreateCamera(2, 0);
+    camera->Connect(receiver.sink.sink());
+    camera->Initialize(0);
+    camera->SetImageSize(256, 48);
+    camera->SetMaxFrames(1000000);
+    double worst = 0, total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        camera->SetMode(kModeLive, 0, 0, 0);
+        camera->SetMode(kModeRecord, 0, 0, 0);
+        receiver.triggeredAt = {};
+        // Some time into the period, as a trigger would come.
+        std::this_thread::sleep_for(std::chrono::milliseconds(7 * (n % 7)));
+        const auto sent = std::chrono::steady_clock::now();
+        camera->Trigger();
+        while (receiver.triggeredAt == std::chrono::steady_clock::time_point{} &&
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(1))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double ms = std::chrono::duration<double, std::milli>(receiver.triggeredAt - sent).count();
+        worst = std::max(worst, ms);
+        total += ms;
+        ++n;
+        camera->StopRecord();
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["mean_ms"] = total / std::max(1, n);
+}
+BENCHMARK(TriggerToHandler)->Iterations(14)->Unit(benchmark::kMillisecond);
 
 void Args(benchmark::internal::Benchmark* b)
 {
