@@ -95,6 +95,7 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
     setObjectName(QStringLiteral("Quarvel"));
     m_sysConfig->onTitleChanged = [this] { UpdateTitle(); };
     m_sync->playPanel = [this] { return controlPanelPlayPage(); };
+    m_recordOptions.LoadRecordingSettings();
 }
 
 CMainFrame::~CMainFrame()
@@ -115,6 +116,7 @@ bool CMainFrame::OnCreate()
     registerCommands();
     registerWindowCommands();
     registerDataCommands();
+    registerCameraCommands();
     createToolBar();
     createStatusBar();
     createMenus();
@@ -252,9 +254,12 @@ void CMainFrame::createMenus()
     addDataCommandItems(tools);
     help->addAction(commandAction(ids::ID_APP_ABOUT));
 
-    const QList<QMenu*> menus{file, view, tools, window, help};
+    QMenu* cameras = createCameraMenu();
+    const QList<QMenu*> menus{file, cameras, view, tools, window, help};
     setMenusFor(0, menus);
-    setMenusFor(ids::IDR_VIDEO, createVideoMenus(file, tools, window, help));
+    QList<QMenu*> videoMenus = createVideoMenus(file, tools, window, help);
+    videoMenus.insert(1, cameras);
+    setMenusFor(ids::IDR_VIDEO, videoMenus);
     // Document kinds get their own menus with their parts; until then they share the frame's.
     for (int res : {ids::IDR_ANALYSIS, ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA, ids::IDR_GRAPH, ids::IDR_NOTES,
                     ids::IDR_ANALYSIS_BASIC})

@@ -3,6 +3,7 @@
 // dialogs, the title, files dropped or handed over, and the close checks.
 #include "platform/framework/MainFrame.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/RecordOptions.h"
 #include "shell/CameraChain.h"
 #include "shell/ChildWalk.h"
 #include "shell/StatusPaneTexts.h"
@@ -145,6 +146,11 @@ private:
     // Stamping format settings and the integrated video (MainFrmData.cpp).
     void registerDataCommands();
     void addDataCommandItems(QMenu* tools);
+    // The camera menu (MainFrmCameras.cpp).
+    void registerCameraCommands();
+    QMenu* createCameraMenu();
+    void OnCameraN(int index);
+    void OpenCamera();
     // The video window's menus (MainFrmVideoMenus.cpp): the frame's own, with the video's commands.
     QList<QMenu*> createVideoMenus(QMenu* file, QMenu* tools, QMenu* window, QMenu* help);
 
@@ -172,6 +178,13 @@ private:
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
     QPointer<QWidget> m_imageSettings;
+    CRecordOptions m_recordOptions;
+    double m_defaultViewZoom = 0.0;
+    double m_currentZoom = 1.0;
+    std::array<bool, 8> m_cameraOpen{};
+    int m_openingCamera = -1;
+    int m_openingPosition = 0;
+    QMenu* m_cameraMenu = nullptr;
     // Client size of the last video window closed, for the next one.
     QSize m_playerWindowSize;
     // "Scale data using units" of the save dialog; on until the user turns it off.
@@ -197,6 +210,21 @@ public:
     double syncedPlaybackRate() const override;
     PlayPanelLink* playPanel() const override;
     void openDataGraph(PlaybackViewLink* view) override;
+    CameraOpening cameraBeingOpened() const override;
+    void setCameraOpen(int index, bool open) override;
+    CameraViewLink* cameraAtPosition(int position) override { return GetCameraViewByPosition(position); }
+    void closeCameraAt(int position) override;
+    CRecordOptions& recordOptions() override { return m_recordOptions; }
+    double defaultViewZoom() const override { return m_defaultViewZoom; }
+    void setDefaultViewZoom(double zoom) override { m_defaultViewZoom = zoom; }
+    void setCurrentZoom(double zoom) override { m_currentZoom = zoom; }
+    double currentZoom() const { return m_currentZoom; }
+    void cameraSettingsChanged() override;
+    bool allCamerasSupportRate(int rate) override { return AllCamerasSupportRate(rate); }
+    void setRateOnAllCameras(int rate) override { SetRateOnAllCameras(rate); }
+    void EndRecordingAll() override { endRecordingAll(); }
+    // Whether the camera entry's window is open.
+    bool isCameraOpen(int index) const { return index >= 0 && index < 8 && m_cameraOpen[size_t(index)]; }
     QWidget* imageSettingsWindow() const override { return m_imageSettings.data(); }
     bool toggleImageSettings(QWidget* view) override;
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,

@@ -1,7 +1,10 @@
 #include "shell/ProgramWiring.h"
 
 #include "analysis/FramePositionSets.h"
-
+#include "camera/CameraChildFrame.h"
+#include "camera/CameraDoc.h"
+#include "camera/CameraRig.h"
+#include "camera/CameraView.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -74,6 +77,15 @@ void RegisterSubsystems(CTavroApp& app)
     app.pageFactories[CControlPanelBar::PageAnalysis] = [](FrameLink* frame) {
         return new CSpreadsheetAnalysisPanel(frame);
     };
+    // Cameras: the emulated heads stand in for camera hardware; the rig lives as long as the
+    // factories that make camera windows over it.
+    auto rig = std::make_shared<CCameraRig>();
+    rig->Configure(CCameraRig::ConfiguredList());
+    app.cameras.clear();
+    for (const CameraSlot& slot : rig->cameraSlots())
+        app.cameras.push_back({slot.type, slot.number, slot.label});
+    app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
+                                          [&app, rig] { return new CCameraView(app.mainFrame(), *rig); }};
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
     app.pageFactories[CControlPanelBar::PageTrack] = [](FrameLink* frame) { return new CTrackPanel(frame); };

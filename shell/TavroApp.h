@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 class CMainFrame;
@@ -78,6 +79,14 @@ public:
     // Makers of the control-panel pages that subsystems provide, by page index; set before
     // InitInstance. Pages without one say that they are not available.
     std::map<int, PanelPageFactory> pageFactories;
+
+    // The cameras the camera menu offers (at most eight), set before InitInstance.
+    struct CameraEntry {
+        int type = 0;
+        int number = 0;
+        QString label;
+    };
+    std::vector<CameraEntry> cameras;
 
     // Makes the frame's one Image Settings window (hidden, parented to the frame); set before
     // InitInstance. Without it the frame has none.

@@ -72,6 +72,7 @@ public:
 
     // Threads a conversion may use in bands of rows: 0 = all the machine has, 1 = the caller's.
     void setThreads(int threads) { m_threads = threads; }
+    int threads() const { return m_threads; }
     // Test switches: false runs the scalar kernels instead of the vector ones.
     void setSimd(bool on) { m_simd = on ? Simd::Best : Simd::Off; }
     void setSimd(Simd kernels) { m_simd = kernels; }

@@ -47,6 +47,64 @@ inline constexpr const char* Group = "Control Panel";
 inline constexpr const char* LogoLink = "Logo Link";  // string, the web address behind the logo
 } // namespace ControlPanel
 
+// The recording options and, per camera type and number ("Recording\\Camera Type 2\\0"), the
+// defaults a camera window opens with.
+namespace Recording {
+inline constexpr const char* Group = "Recording";
+inline constexpr const char* AdvancedAdlOption = "Advanced ADL Option";
+inline constexpr const char* UseCameraTracker = "Use Camera Tracker";
+inline constexpr const char* LiveDataOption = "Live Data Option";
+inline constexpr const char* Use1xStyleBox = "Use 1.x Style Box";
+inline constexpr const char* LiveVideoOption = "Live Video Option";
+inline constexpr const char* LiveDataFixedScale = "Live Data Fixed Scale";
+inline constexpr const char* UseGpsIrig = "Use GPSIRIG";
+inline constexpr const char* UseTavro = "Use Tavro";
+inline constexpr const char* FirstSlave = "First Slave";
+inline constexpr const char* SyncPlayback = "Sync Playback";
+inline constexpr const char* SetAllCameras = "Set All Cameras";
+inline constexpr const char* DefaultViewZoom = "Default View Zoom";
+// Per camera:
+inline constexpr const char* DefaultLabel = "Default Label";
+inline constexpr const char* DefaultRate = "Default Rate";
+inline constexpr const char* DefaultWidth = "Default Width";
+inline constexpr const char* DefaultHeight = "Default Height";
+inline constexpr const char* DefaultShutter = "Default Shutter nSec";
+inline constexpr const char* DefaultTrigger = "Default Trigger";
+inline constexpr const char* DefaultEdge = "Default Edge";
+inline constexpr const char* DefaultSignalSource = "Default Signal Source";
+inline constexpr const char* DefaultHardwareConnection = "Default Hardware Connection";
+inline constexpr const char* SamplesPerFrame = "Samples Per Frame";
+inline constexpr const char* CameraModel = "Camera Model";
+inline constexpr const char* AdlSaveRangeFlag = "ADL Save Range Flag";
+inline constexpr const char* AdlSaveRangeFrom = "ADL Save Range From";
+inline constexpr const char* AdlSaveRangeTo = "ADL Save Range To";
+inline constexpr const char* AdlSaveSingleFrames = "ADL Save Single Frames To Files";
+inline constexpr const char* DefaultReplaceMode = "Default Replace Mode";
+inline constexpr const char* DefaultMultipleBuffers = "Default Multiple Buffers";
+inline constexpr const char* CoeffRows[3] = {"Color Red Coeff %1", "Color Green Coeff %1", "Color Blue Coeff %1"};
+inline constexpr const char* DefaultDepth = "Default Depth Setting";
+inline constexpr const char* DefaultGain = "Default Gain Setting";
+inline constexpr const char* DefaultPosnLeft = "Default Posn Left";
+inline constexpr const char* DefaultPosnTop = "Default Posn Top";
+inline constexpr const char* DefaultPosnRight = "Default Posn Right";
+inline constexpr const char* DefaultPosnBottom = "Default Posn Bottom";
+inline constexpr const char* DefaultZoomMap = "Default Zoom Map";
+inline constexpr const char* DefaultInfoPosn = "Default Info Posn";
+inline constexpr const char* DefaultFlipHorz = "Default Flip Horz";
+inline constexpr const char* DefaultFlipVert = "Default Flip Vert";
+inline constexpr const char* DefaultRotate = "Default Rotate";
+} // namespace Recording
+
+// Which emulated cameras the program offers without camera hardware: a list such as
+// "board,board-colour,control".
+namespace Emulation {
+inline constexpr const char* Group = "Emulation";
+inline constexpr const char* Cameras = "Cameras";
+// Where the emulated cameras keep the lock files that keep a second user out; empty: the user's
+// runtime folder.
+inline constexpr const char* LockDirectory = "Lock Directory";
+} // namespace Emulation
+
 namespace RecentFiles {
 inline constexpr const char* Group = "Recent File List";
 inline constexpr int MaxFiles = 10;  // keys File1 .. File10

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class CRecordOptions;
 class QWidget;
 namespace fw {
 class Document;
@@ -92,6 +93,38 @@ public:
     // ---- Data acquisition settings ----
     // Whether the channel (0-63) is switched on in the data-acquisition settings.
     virtual bool acquisitionChannelOn(int channel) const = 0;
+
+    // ---- Cameras ----
+    // The camera the camera menu is opening: its entry (0-7; -1 when none), the entry's camera type,
+    // number and label, and the chain position the new window takes.
+    struct CameraOpening {
+        int index = -1;
+        int type = 0;
+        int number = 0;
+        QString label;
+        int chainPosition = 0;
+    };
+    virtual CameraOpening cameraBeingOpened() const = 0;
+    // The "camera open" flag of a camera entry.
+    virtual void setCameraOpen(int index, bool open) = 0;
+    // The camera window at a chain position (0 = master); none when there is none.
+    virtual CameraViewLink* cameraAtPosition(int position) = 0;
+    // Closes the window of the camera at that chain position (through its guards), later.
+    virtual void closeCameraAt(int position) = 0;
+    // The recording options and the camera defaults.
+    virtual CRecordOptions& recordOptions() = 0;
+    // The zoom new camera windows open with; 0 or less when unset.
+    virtual double defaultViewZoom() const = 0;
+    virtual void setDefaultViewZoom(double zoom) = 0;
+    // Receives a camera window's display zoom on every size change.
+    virtual void setCurrentZoom(double zoom) = 0;
+    // A camera setting changed: the frame refreshes what shows camera settings.
+    virtual void cameraSettingsChanged() = 0;
+    // Whether every open camera offers the rate; sets it on all of them (60 when one refuses).
+    virtual bool allCamerasSupportRate(int rate) = 0;
+    virtual void setRateOnAllCameras(int rate) = 0;
+    // Ends the recording of every open camera.
+    virtual void EndRecordingAll() = 0;
 
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.

@@ -4,6 +4,7 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/View.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/RecordOptions.h"
 
 #include <QStringList>
 
@@ -119,6 +120,30 @@ struct FakeFrameLink : FrameLink {
     double syncedPlaybackRate() const override { return syncedRate; }
     PlayPanelLink* playPanel() const override { return page; }
     void openDataGraph(PlaybackViewLink* view) override { graphsOpened.push_back(view); }
+
+    // Cameras: what a camera window reads of the frame, and what it asks of it.
+    CameraOpening opening;
+    std::vector<std::pair<int, bool>> cameraOpenFlags;
+    std::function<CameraViewLink*(int)> cameraAt;
+    std::vector<int> camerasClosed;
+    CRecordOptions options;
+    double viewZoom = 0.0;
+    std::vector<double> currentZooms;
+    int settingsChanges = 0;
+    std::vector<int> ratesSetOnAll;
+    int recordingsEnded = 0;
+    CameraOpening cameraBeingOpened() const override { return opening; }
+    void setCameraOpen(int index, bool open) override { cameraOpenFlags.emplace_back(index, open); }
+    CameraViewLink* cameraAtPosition(int position) override { return cameraAt ? cameraAt(position) : nullptr; }
+    void closeCameraAt(int position) override { camerasClosed.push_back(position); }
+    CRecordOptions& recordOptions() override { return options; }
+    double defaultViewZoom() const override { return viewZoom; }
+    void setDefaultViewZoom(double zoom) override { viewZoom = zoom; }
+    void setCurrentZoom(double zoom) override { currentZooms.push_back(zoom); }
+    void cameraSettingsChanged() override { ++settingsChanges; }
+    bool allCamerasSupportRate(int) override { return true; }
+    void setRateOnAllCameras(int rate) override { ratesSetOnAll.push_back(rate); }
+    void EndRecordingAll() override { ++recordingsEnded; }
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override
     {

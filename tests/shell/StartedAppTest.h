@@ -18,6 +18,9 @@ protected:
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
+        // The emulated cameras' locks of this test alone: tests run side by side.
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevan"), QStringLiteral("Tavro"))
+            .setValue(QStringLiteral("Emulation/Lock Directory"), dir.file("locks"));
         app = std::make_unique<CTavroApp>();
         beforeStart(*app);
         CTavroApp::StartOptions options;

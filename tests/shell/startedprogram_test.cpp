@@ -144,11 +144,17 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     std::vector<QAction*> commands = enabledMenuCommands();
     ASSERT_GT(commands.size(), 15u);
     std::set<int> ran;
+    std::vector<QAction*> cameras;
     for (QAction* action : commands) {
         const int id = commandId(action);
         ASSERT_GE(id, 0) << action->text().toStdString();
         if (std::find(last.begin(), last.end(), id) != last.end())
             continue;
+        // Camera windows open after the video's checks, which want the video active.
+        if (id >= ids::ID_CAMERA_1 && id < ids::ID_CAMERA_1 + 8) {
+            cameras.push_back(action);
+            continue;
+        }
         // The notes window takes the focus from the video: it opens after the video's checks.
         if (id == vcmd::ID_TAVRO_NOTES || id == vcmd::ID_ANNOTATION) {
             ran.insert(id);
@@ -262,6 +268,20 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         EXPECT_EQ(notes->followedVideo(), shown);
         EXPECT_EQ(frame->activePlaybackView(), shown);
     }
+
+    // Every camera the program offers opens live, as the next link of the chain, without a word.
+    ASSERT_EQ(cameras.size(), 3u) << "the emulated cameras";
+    rec.clear();
+    for (QAction* action : cameras) {
+        action->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(frame->activeDocument());
+        EXPECT_TRUE(frame->activeDocument()->title().endsWith(QStringLiteral("[LIVE]")))
+            << frame->activeDocument()->title().toStdString();
+        frame->updateAction(action);
+        EXPECT_FALSE(action->isEnabled()) << "an open camera is not offered again";
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 
     rec.clear();
     frame->commandAction(ids::ID_CLOSE_ALL)->trigger();

@@ -1,0 +1,341 @@
+#include "camera/CameraAbstract.h"
+
+#include "camera/CameraThreads.h"
+
+#include <algorithm>
+#include <cstring>
+
+CCameraAbstract::CCameraAbstract() = default;
+
+CCameraAbstract::~CCameraAbstract()
+{
+    // An implementation ends its threads first; whatever is left is ended before the state goes.
+    EndEventThread();
+    EndLiveThread();
+}
+
+// ---- Rate table ----
+
+int CCameraAbstract::FindRate(int fps) const
+{
+    if (!m_rateTable)
+        return -1;
+    for (int i = 0; m_rateTable[i].rate_fps != 0; ++i)
+        if (m_rateTable[i].rate_fps == fps)
+            return i;
+    return -1;
+}
+
+int CCameraAbstract::FindRateSize(int fps, int width, int height) const
+{
+    if (!m_rateTable)
+        return -1;
+    for (int i = 0; m_rateTable[i].rate_fps != 0; ++i) {
+        const RateRecord& r = m_rateTable[i];
+        if (r.rate_fps == fps && r.width == width && r.height == height)
+            return i;
+    }
+    return -1;
+}
+
+int CCameraAbstract::IsRateInTable(int fps) const
+{
+    return FindRate(fps) >= 0 ? kCameraOk : kCameraFailed;
+}
+
+int CCameraAbstract::ListRates(int* rates, int* count, int* flag) const
+{
+    if (!m_rateTable || !count)
+        return kCameraFailed;
+    const int capacity = std::max(0, *count);
+    int n = 0;
+    for (int i = 0; m_rateTable[i].rate_fps != 0 && n < capacity; ++i) {
+        const int r = m_rateTable[i].rate_fps;
+        if (std::find(rates, rates + n, r) == rates + n)
+            rates[n++] = r;
+    }
+    *count = n;
+    if (flag)
+        *flag = 1;
+    return kCameraOk;
+}
+
+int CCameraAbstract::ListSizes(int fps, int* widths, int* heights, int* count, int* flag) const
+{
+    if (!m_rateTable || !count)
+        return kCameraFailed;
+    const int capacity = std::max(0, *count);
+    int n = 0;
+    for (int i = 0; m_rateTable[i].rate_fps != 0 && n < capacity; ++i) {
+        if (m_rateTable[i].rate_fps != fps)
+            continue;
+        widths[n] = m_rateTable[i].width;
+        heights[n] = m_rateTable[i].height;
+        ++n;
+    }
+    *count = n;
+    if (flag)
+        *flag = 1;
+    return kCameraOk;
+}
+
+int CCameraAbstract::OrientFrame(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation,
+                                 const uint8_t* src, uint8_t* dst) const
+{
+    ::OrientFrame(width, height, bits, depthMode, flipH, flipV, rotation, src, dst, m_defaultFlipH, m_defaultFlipV,
+                  m_baseRotation);
+    return kCameraOk;
+}
+
+// ---- Threads ----
+
+int CCameraAbstract::StartLiveThread()
+{
+    if (!m_liveThread)
+        m_liveThread = std::make_unique<CCameraLiveThread>();
+    return kCameraOk;
+}
+
+int CCameraAbstract::SuspendLiveThread()
+{
+    if (!m_liveThread)
+        StartLiveThread();
+    m_liveThread->Suspend();
+    return kCameraOk;
+}
+
+int CCameraAbstract::ResumeLiveThread()
+{
+    if (!m_liveThread)
+        StartLiveThread();
+    return m_liveThread->Resume() ? kCameraOk : kCameraFailed;
+}
+
+int CCameraAbstract::EndLiveThread()
+{
+    if (!m_liveThread)
+        return kCameraOk;
+    // Stop, then join with no lock held: the state is freed only once the thread has ended.
+    m_liveThread->End();
+    m_liveThread.reset();
+    return kCameraOk;
+}
+
+int CCameraAbstract::StartEventThread()
+{
+    if (!m_eventThread)
+        m_eventThread = std::make_unique<CCameraEventThread>();
+    return kCameraOk;
+}
+
+int CCameraAbstract::EndEventThread()
+{
+    if (!m_eventThread)
+        return kCameraOk;
+    m_eventThread->End();
+    m_eventThread.reset();
+    return kCameraOk;
+}
+
+// ---- Display forwarders ----
+
+template <class F>
+int CCameraAbstract::forward(F&& change)
+{
+    if (!m_liveThread)
+        return kCameraUnsupported;
+    m_liveThread->ChangeDisplay(std::forward<F>(change));
+    return kCameraOk;
+}
+
+int CCameraAbstract::SetReticleShown(bool on) { return forward([&](LiveDisplay& d) { d.reticleShown = on; }); }
+int CCameraAbstract::SetReticlePosition(int x, int y)
+{
+    return forward([&](LiveDisplay& d) { d.reticleX = x; d.reticleY = y; });
+}
+int CCameraAbstract::SetFitToWindow(bool on) { return forward([&](LiveDisplay& d) { d.fitToWindow = on; }); }
+int CCameraAbstract::SetPanOffset(int x, int y)
+{
+    return forward([&](LiveDisplay& d) { d.panX = x; d.panY = y; ++d.viewGeneration; });
+}
+int CCameraAbstract::SetZoom(double zoom)
+{
+    return forward([&](LiveDisplay& d) { d.zoom = zoom; ++d.viewGeneration; });
+}
+int CCameraAbstract::SetOverviewCorner(int corner) { return forward([&](LiveDisplay& d) { d.overviewCorner = corner; }); }
+int CCameraAbstract::SetLutParams(const CBasicLutParams& colour, const CBasicLutParams& mono)
+{
+    return forward([&](LiveDisplay& d) { d.colourLut = colour; d.monoLut = mono; ++d.lutGeneration; });
+}
+int CCameraAbstract::SetDoubleBuffered(bool on) { return forward([&](LiveDisplay& d) { d.doubleBuffered = on; }); }
+int CCameraAbstract::SetSelectionRect(int left, int top, int right, int bottom)
+{
+    return forward([&](LiveDisplay& d) { d.selLeft = left; d.selTop = top; d.selRight = right; d.selBottom = bottom; });
+}
+int CCameraAbstract::SetInfoCorner(int corner) { return forward([&](LiveDisplay& d) { d.infoCorner = corner; }); }
+int CCameraAbstract::SetInfoShown(bool on) { return forward([&](LiveDisplay& d) { d.infoShown = on; }); }
+int CCameraAbstract::SetVideoTriggerShown(bool on) { return forward([&](LiveDisplay& d) { d.videoTriggerShown = on; }); }
+int CCameraAbstract::SetVideoTriggerThreshold(int threshold)
+{
+    return forward([&](LiveDisplay& d) { d.videoTriggerThreshold = threshold; });
+}
+int CCameraAbstract::SetVideoTriggerRect(int left, int top, int right, int bottom)
+{
+    return forward([&](LiveDisplay& d) { d.vtLeft = left; d.vtTop = top; d.vtRight = right; d.vtBottom = bottom; });
+}
+int CCameraAbstract::SetDrawingArea(int width, int height)
+{
+    return forward([&](LiveDisplay& d) { d.areaWidth = width; d.areaHeight = height; });
+}
+bool CCameraAbstract::GetLiveView(LiveViewBack& back) const
+{
+    if (!m_liveThread)
+        return false;
+    back = m_liveThread->ViewBack();
+    return true;
+}
+
+// ---- Free operations ----
+
+int64_t FrameByteSize(int width, int height, int bits, int depthMode)
+{
+    const int pick = (depthMode >> 8) & 0xFF;
+    const int bytesPerPixel = (pick >= 1 && pick <= 4) ? 1 : std::max(1, bits / 8);
+    const int64_t row = (int64_t(bytesPerPixel) * std::max(0, width) + 3) / 4 * 4;
+    return row * std::max(0, height);
+}
+
+int GetFrameByteSize(int width, int height, int bits, int depthMode, int* size)
+{
+    if (size)
+        *size = int(FrameByteSize(width, height, bits, depthMode));
+    return kCameraOk;
+}
+
+namespace {
+
+inline uint8_t pickChannel(const uint8_t* p, int pick)
+{
+    switch (pick) {
+    case 1: return p[2];
+    case 2: return p[1];
+    case 3: return p[0];
+    default: return uint8_t(p[0] / 3 + p[1] / 3 + p[2] / 3);
+    }
+}
+
+} // namespace
+
+void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation,
+                 const uint8_t* src, uint8_t* dst, int defaultFlipH, int defaultFlipV, int baseRotation)
+{
+    if (width <= 0 || height <= 0 || !src || !dst)
+        return;
+    int r = ((baseRotation + rotation) % 4 + 4) % 4;
+    if (r == 2) {
+        r = 0;
+        flipH = !flipH;
+        flipV = !flipV;
+    }
+    const bool h = (defaultFlipH != 0) != (flipH != 0);
+    const bool v = (defaultFlipV != 0) != (flipV != 0);
+    const int pick = (depthMode >> 8) & 0xFF;
+    const bool picks = pick >= 1 && pick <= 4;
+    const int srcPixel = std::max(1, bits / 8);
+    const int64_t srcRow = int64_t(width) * srcPixel;
+
+    if (r == 0 && !h && !picks) {
+        const int64_t dstRow = (int64_t(width) * bits + 31) / 32 * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dst + dstRow * y, src + srcRow * (v ? height - 1 - y : y), size_t(srcRow));
+        return;
+    }
+
+    const bool reduce = picks && srcPixel == 3;
+    const int outPixel = picks ? 1 : srcPixel;
+    const int outWidth = r == 0 ? width : height;
+    const int64_t dstRow = (int64_t(outWidth) * outPixel + 3) / 4 * 4;
+    // Quarter turns write down columns: done in square tiles, so both sides stay in the cache.
+    if (r != 0 && !reduce && outPixel == 1) {
+        constexpr int kTile = 64;
+        const uint8_t* rows[kTile];
+        for (int i0 = 0; i0 < height; i0 += kTile) {
+            const int count = std::min(height - i0, kTile);
+            for (int k = 0; k < count; ++k)
+                rows[k] = src + srcRow * (v ? height - 1 - (i0 + k) : i0 + k);
+            for (int n = 0; n < width; ++n) {
+                // Source column n (mirrored when h) becomes one destination row, written in order.
+                const int column = h ? width - 1 - n : n;
+                if (r == 1) {
+                    uint8_t* out = dst + dstRow * (width - 1 - n) + i0;
+                    for (int k = 0; k < count; ++k)
+                        out[k] = rows[k][column];
+                } else {
+                    uint8_t* out = dst + dstRow * n + (height - 1 - i0);
+                    for (int k = 0; k < count; ++k)
+                        out[-k] = rows[k][column];
+                }
+            }
+        }
+        return;
+    }
+    // Destination of the n-th pixel walked in source row i: (row, column) advancing per n by
+    // (rowStep, colStep).
+    for (int i = 0; i < height; ++i) {
+        const uint8_t* row = src + srcRow * (v ? height - 1 - i : i);
+        int64_t at, step;
+        if (r == 0) {
+            at = dstRow * i;
+            step = outPixel;
+        } else if (r == 1) {
+            at = dstRow * (width - 1) + int64_t(i) * outPixel;
+            step = -dstRow;
+        } else {
+            at = int64_t(height - 1 - i) * outPixel;
+            step = dstRow;
+        }
+        for (int n = 0; n < width; ++n, at += step) {
+            const uint8_t* p = row + int64_t(h ? width - 1 - n : n) * srcPixel;
+            if (reduce)
+                dst[at] = pickChannel(p, pick);
+            else if (outPixel == 1)
+                dst[at] = p[0];
+            else
+                std::memcpy(dst + at, p, size_t(outPixel));
+        }
+    }
+}
+
+int ShutterList(int fps, int* ns, int* count)
+{
+    if (!count)
+        return kCameraFailed;
+    const int capacity = std::max(0, *count);
+    const int last = fps < 8000 ? 20 : 10;
+    int n = 0;
+    if (fps > 0)
+        for (int k = 1; k <= last && n < capacity; ++k)
+            ns[n++] = int(1000000000LL / (int64_t(fps) * k));
+    *count = n;
+    return kCameraOk;
+}
+
+RateOption RateOptionText(int code)
+{
+    struct Row {
+        int code;
+        const char* text;
+        int a, b, c;
+    };
+    static constexpr Row rows[] = {
+        {1, "60", 0, 0, 0},    {13, "60", 1, 0, 0},   {2, "125", 0, 0, 0},   {14, "125", 1, 0, 0},
+        {3, "250", 0, 0, 0},   {15, "250", 1, 0, 0},  {4, "500", 0, 0, 0},   {16, "500", 1, 0, 0},
+        {17, "500", 0, 0, 1},  {5, "1000", 0, 0, 0},  {9, "1000", 0, 1, 0},  {18, "1000", 0, 0, 1},
+        {6, "2000", 0, 0, 0},  {10, "2000", 0, 1, 0}, {19, "2000", 0, 0, 1}, {7, "4000", 0, 0, 0},
+        {11, "4000", 0, 1, 0}, {20, "4000", 0, 0, 1}, {8, "8000", 0, 0, 0},  {12, "8000", 0, 1, 0},
+    };
+    for (const Row& row : rows)
+        if (row.code == code)
+            return {QString::fromLatin1(row.text), row.a, row.b, row.c};
+    return {QStringLiteral("???"), 0, 0, 0};
+}

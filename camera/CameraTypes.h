@@ -1,0 +1,94 @@
+#pragma once
+// Words every camera and its callers share: the result of every camera operation, the modes, the
+// trigger edges, a rate-table record, the recorded-buffer settings record and the messages the
+// camera side posts.
+#include <cstdint>
+
+// Result of every camera operation.
+enum CameraResult : int {
+    kCameraOk = 0,
+    kCameraBusy = 1,         // only Connect: the camera is taken by its library
+    kCameraFailed = 2,
+    kCameraUnsupported = 4,
+};
+
+enum CameraMode : int {
+    kModeUnknown = 0,  // a head state that maps to no mode
+    kModeLive = 1,
+    kModePlayback = 2,
+    kModeRecord = 3,   // armed or recording
+    kModeNone = 4,     // no mode of these cameras: stops live drawing, answers 4
+    kModeIdle = 5,
+};
+
+enum TriggerEdge : int {
+    kEdgeRising = 1,
+    kEdgeFalling = 2,
+    kEdgeEither = 3,
+    kRecordOnHigh = 4,  // levels: records while the input is high ...
+    kRecordOnLow = 5,   // ... or low
+};
+
+// One record of a camera's rate table (seven words); a table ends at the first rate of 0.
+struct RateRecord {
+    int32_t rate_fps = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t spare[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(RateRecord) == 28);
+
+constexpr int kCameraInfoWords = 25;
+constexpr int kSettingsWords = 18;
+constexpr int kMaxCaptures = 16;
+
+// Words of the recorded-buffer settings record.
+namespace settingsword {
+constexpr int SizeMiB = 0;
+constexpr int Capture = 1;
+constexpr int Width = 2;
+constexpr int Height = 3;
+constexpr int Rate = 4;
+constexpr int TriggerPercent = 5;
+constexpr int TriggerIndex = 6;
+constexpr int Edge = 7;
+constexpr int ShutterNs = 8;
+constexpr int RecordLength = 9;
+constexpr int FramesRecorded = 10;
+constexpr int FlipH = 11;
+constexpr int FlipV = 12;
+constexpr int Rotation = 13;
+constexpr int BurstFrames = 14;
+constexpr int MemoryFigure = 15;
+constexpr int StoppedByUser = 16;
+constexpr int DepthMode = 17;
+} // namespace settingsword
+
+// Messages of the camera windows.
+namespace cammsg {
+constexpr uint32_t WM_CAMERA_RECORD_ENDED = 0x471;
+constexpr uint32_t WM_CAMERA_GENERIC = 0x49D;
+constexpr uint32_t WM_CAMERA_SETTINGS_CHANGED = 0x4C1;
+constexpr uint32_t WM_CAMERA_CLEAR_LAST_BUFFER = 0x55D;
+constexpr uint32_t WM_CAMERA_STATUS = 0x55E;
+constexpr uint32_t WM_CAMERA_TRIGGERED = 0x55F;
+constexpr uint32_t WM_CAMERA_RECORDING_DONE = 0x560;
+constexpr uint32_t WM_CAMERA_MODE_CHANGED = 0x561;
+// The live thread's rendered picture (payload: QImage) for the view to show.
+constexpr uint32_t WM_CAMERA_LIVE_IMAGE = 0x562;
+constexpr uint32_t WM_CAMERA_FINISHED = 0x60C;
+} // namespace cammsg
+
+// Frames after the trigger of a recording of `length` frames with the trigger at `percent`: one
+// integer rule for every place that splits a recording, so before + after always make the length.
+constexpr int PostTriggerFrames(int percent, int length)
+{
+    if (length <= 0)
+        return 0;
+    const int p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    return int((int64_t(100 - p) * length) / 100);
+}
+constexpr int PreTriggerFrames(int percent, int length)
+{
+    return length <= 0 ? 0 : length - PostTriggerFrames(percent, length);
+}

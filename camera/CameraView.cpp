@@ -1,0 +1,573 @@
+#include "camera/CameraView.h"
+
+#include "camera/CameraChildFrame.h"
+#include "camera/CameraRig.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kShutter60 = 1000000000 / 60;
+
+} // namespace
+
+CCameraView::CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent)
+    : fw::View(parent), m_frame(frame), m_rig(rig)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    onMessage(cammsg::WM_CAMERA_STATUS, [](int64_t, int64_t, fw::PostedMessage&) { return int64_t(1); });
+    onMessage(cammsg::WM_CAMERA_LIVE_IMAGE, [this](int64_t, int64_t, fw::PostedMessage& m) {
+        if (const QImage* picture = m.payloadIf<QImage>()) {
+            m_livePicture = *picture;
+            ++m_liveFramesShown;
+            update();
+        }
+        return int64_t(0);
+    });
+    onMessage(cammsg::WM_CAMERA_GENERIC, [](int64_t, int64_t, fw::PostedMessage&) {
+        fw::prompt().message(QStringLiteral("Generic Message"));
+        return int64_t(0);
+    });
+}
+
+CCameraView::~CCameraView()
+{
+    OnDestroy();
+}
+
+CCameraView::Capabilities CCameraView::CapabilitiesOfType(int type)
+{
+    Capabilities c;
+    if (type == 2 || type == 7 || type == 9) {
+        c.general[0] = c.general[1] = c.general[2] = c.general[3] = true;
+        c.triggerPosition = c.levelRecord = c.multiBuffer = true;
+    } else if (type == 3 || type == 4 || type == 5 || type == 8) {
+        c.general[0] = c.general[1] = true;
+        c.triggerPosition = true;
+    } else if (type == 6) {
+        c.general[0] = c.general[1] = c.general[2] = c.general[3] = true;
+    }
+    return c;
+}
+
+void CCameraView::closeFrameLater()
+{
+    QPointer<fw::ChildFrame> frame = parentFrame();
+    QTimer::singleShot(0, this, [frame] {
+        if (frame) {
+            if (QMdiSubWindow* sub = frame->subWindow())
+                sub->close();
+            else
+                frame->close();
+        }
+    });
+}
+
+void CCameraView::fail(const QString& message)
+{
+    if (!message.isEmpty())
+        fw::prompt().show(message, QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+    m_creationFailed = true;
+    m_closing = true;
+    closeFrameLater();
+}
+
+void CCameraView::onInitialUpdate()
+{
+    fw::View::onInitialUpdate();
+    const FrameLink::CameraOpening opening = m_frame ? m_frame->cameraBeingOpened() : FrameLink::CameraOpening{};
+    if (opening.index < 0 || opening.index > 8) {
+        m_creationFailed = true;
+        m_closing = true;
+        return;
+    }
+    m_listIndex = opening.index;
+    m_label = opening.label;
+    m_cameraType = opening.type;
+    m_cameraNumber = opening.number;
+    m_chainPosition = opening.chainPosition;
+
+    CRecordOptions& options = m_frame->recordOptions();
+    options.LoadCameraTypeSettings(m_cameraType, m_cameraNumber);
+    m_defaults = options.camera;
+    m_recordRate = m_defaults.rate_fps;
+    m_imageWidth = m_defaults.width;
+    m_imageHeight = m_defaults.height;
+    m_shutter = m_defaults.shutter_ns;
+    m_triggerPercent = m_defaults.triggerPercent;
+    m_triggerEdge = m_defaults.edge > 0 ? m_defaults.edge : kEdgeFalling;
+    m_signalSource = m_defaults.signalSource;
+    m_hardwareConnection = m_defaults.hardwareConnection;
+    m_samplesPerFrame = m_defaults.samplesPerFrame;
+    m_replaceMode = m_defaults.replaceMode;
+    m_multipleBuffers = m_defaults.multipleBuffers;
+    m_flipH = m_defaults.flipH;
+    m_flipV = m_defaults.flipV;
+    m_rotation = m_defaults.rotation;
+    m_overviewCorner = m_defaults.zoomMap;
+    m_infoCorner = m_defaults.infoPosition;
+
+    if (m_cameraType < 1 || m_cameraType > 9) {
+        fail(QStringLiteral("Error: Unknown camera type requested."));
+        return;
+    }
+    m_caps = CapabilitiesOfType(m_cameraType);
+    m_camera = m_rig.CreateCamera(m_cameraType, m_cameraNumber);
+    if (!m_camera) {
+        fail(QStringLiteral("Error opening camera.  Creation failed."));
+        return;
+    }
+    // A camera that cannot be reached fails its set-up, which says why; the window goes.
+    m_camera->Connect(m_sink.sink());
+    if (m_camera->Initialize(m_cameraNumber) != kCameraOk) {
+        fail(QString());
+        return;
+    }
+
+    m_camera->SetImageSize(m_imageWidth, m_imageHeight);
+    if (m_camera->IsRateSupported(m_recordRate) == kCameraFailed) {
+        SetRecordRate(60);
+        m_shutter = kShutter60;
+    }
+    SetRecordRate(m_recordRate);
+    if (m_camera->SetImageSize(m_imageWidth, m_imageHeight) == kCameraFailed)
+        m_camera->GetImageSize(&m_imageWidth, &m_imageHeight);
+
+    int color = 0;
+    m_camera->IsColor(&color);
+    m_isColor = color != 0;
+    // Monochrome cameras show their colour-depth frames in grey.
+    m_colourLut.grayDisplay = m_isColor ? 0 : 1;
+
+    m_initialised = true;
+    m_live = true;
+    m_liveWhileRecording = m_caps.general[0] && options.liveVideoOption;
+    // Synchronised data and the timing card count frames at 60 where the camera says 50.
+    m_dataOwner = options.useTavro && m_chainPosition == 0;
+    const bool ttlType = m_cameraType == 1 || m_cameraType == 3 || m_cameraType == 4 || m_cameraType == 5 ||
+                         m_cameraType == 8;
+    if ((options.useTavro || options.useGpsIrig) && ttlType) {
+        m_sixtyAsFifty = true;
+        SetRecordRate(m_recordRate);
+    }
+    if (m_dataOwner || m_chainPosition != 0) {
+        // A chain records on one buffer, on the trigger.
+        m_multipleBuffers = false;
+        m_caps.triggerPosition = m_caps.levelRecord = false;
+        m_burstMode = m_levelMode = false;
+        m_replaceMode = true;
+    }
+    if (m_caps.triggerPosition) {
+        int edge = 0, percent = 0, frames = 0;
+        if (m_camera->GetTriggerPosition(&edge, &percent, &frames) == kCameraOk && frames > 0) {
+            m_burstMode = true;
+            m_burstFrames = frames;
+        }
+    }
+    if (m_caps.multiBuffer) {
+        m_camera->GetRecordedBufferCount(&m_recordedBuffers);
+        m_camera->GetMaxBuffers(&m_maxBuffers);
+    }
+    m_camera->SetDoubleBuffered(false);
+    m_camera->SetSlaveMode(false);
+    if (m_maximized) {
+        m_fitToWindow = true;
+        m_camera->SetFitToWindow(true);
+    }
+    if (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) {
+        if (m_isColor && m_defaults.coefficientsValid) {
+            float sum = 0;
+            for (const auto& row : m_defaults.coefficients)
+                for (float v : row)
+                    sum += v;
+            if (sum != 0.0f)
+                m_camera->SetColorCoefficients(m_defaults.coefficients[0], m_defaults.coefficients[1],
+                                               m_defaults.coefficients[2]);
+        }
+        m_camera->SetDepthMode(m_defaults.depth & 0xFF);
+        m_camera->SetGain(double(m_defaults.gain));
+    }
+    applyDisplaySettings();
+
+    if (options.setAllCameras && m_chainPosition > 0) {
+        for (int p = 0; p < m_chainPosition; ++p) {
+            const CameraViewLink* other = m_frame->cameraAtPosition(p);
+            if (other && other->cameraType() != m_cameraType) {
+                fw::prompt().show(QStringLiteral("Cameras of different types have been opened.\nDisabling "
+                                                 "simultaneously setting of all cameras."),
+                                  QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+                options.setAllCameras = 0;
+                options.SaveRecordingSettings(m_frame->defaultViewZoom());
+                break;
+            }
+        }
+    }
+
+    m_camera->GetMaxFrameCount(&m_recordLength);
+    const CameraViewLink* master = m_frame->cameraAtPosition(0);
+    const int chainRate = master && master != this ? master->recordRate() : m_recordRate;
+    if (m_frame->allCamerasSupportRate(chainRate))
+        m_frame->setRateOnAllCameras(chainRate);
+    else if (m_frame->allCamerasSupportRate(m_recordRate))
+        m_frame->setRateOnAllCameras(m_recordRate);
+    else
+        m_frame->setRateOnAllCameras(125);
+
+    FitWindowToImage(true);
+
+    // The window's last place: kept when it still shows the image's proportions.
+    const CameraDefaults& d = m_defaults;
+    if (d.right > d.left && d.bottom > d.top) {
+        if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr) {
+            const QSize border = sub->size() - size();
+            const QRect stored(QPoint(std::max(3, d.left), std::max(3, d.top)), QPoint(d.right, d.bottom));
+            const QSize client = stored.size() - border;
+            if (client.height() > 0 && m_aspect > 0 && std::abs(double(client.width()) / client.height() - m_aspect) < 0.01)
+                sub->setGeometry(stored);
+            else
+                sub->move(stored.topLeft());
+        }
+    }
+}
+
+void CCameraView::applyDisplaySettings()
+{
+    if (!m_camera)
+        return;
+    m_camera->SetLutParams(m_colourLut, m_monoLut);
+    m_camera->SetOverviewCorner(m_overviewCorner);
+    m_camera->SetInfoCorner(m_infoCorner);
+    m_camera->SetDrawingArea(width(), height());
+}
+
+void CCameraView::FitWindowToImage(bool goLive)
+{
+    if (m_creationFailed || !m_camera)
+        return;
+    if (m_caps.multiBuffer && m_live) {
+        int free = 0;
+        m_camera->GetMemoryFrameCount(&free);
+        if (free == 0) {
+            fw::prompt().show(QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to "
+                                             "view live image."),
+                              QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+            return;
+        }
+        int buffers = 0;
+        m_camera->GetRecordedBufferCount(&buffers);
+        if (buffers < 0) {
+            fw::prompt().show(QStringLiteral("All camera buffers are full.  You must clear at least one buffer in "
+                                             "order to view live image."),
+                              QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+            return;
+        }
+    }
+    if (m_listIndex >= 0 && m_live != m_lastLiveShown)
+        UpdateTitle();
+    m_lastLiveShown = m_live;
+    if (m_recordLength == 0 && m_memoryFrames != 0) {
+        m_recordLength = m_memoryFrames;
+        m_camera->SetMaxFrames(m_recordLength);
+    }
+    const int rate = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;
+    if (m_camera->IsRateSupported(rate) == kCameraFailed) {
+        m_camera->SetRecordRate(60);
+        m_shutter = kShutter60;
+    }
+    SetRecordRate(m_recordRate);
+    if (m_camera->SetImageSize(m_imageWidth, m_imageHeight) == kCameraFailed)
+        m_camera->GetImageSize(&m_imageWidth, &m_imageHeight);
+    m_camera->SetOrientation(m_flipH, m_flipV, m_rotation);
+    m_camera->SetShutter(m_shutter);
+    m_camera->GetShutter(&m_shutter);
+    if (m_burstMode)
+        m_camera->SetTriggerPosition(m_triggerEdge, -1, m_burstFrames);
+    else
+        m_camera->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
+    if (goLive)
+        m_camera->ShowControlWindow(1);
+    m_camera->Reserved45();
+    if (goLive) {
+        m_camera->SetMode(kModeLive, 0, 0, 0);
+        m_live = true;
+    }
+    int w = 0, h = 0;
+    m_camera->GetImageSize(&w, &h);
+    if (m_rotation == 1 || m_rotation == 3)
+        std::swap(w, h);
+    if (m_caps.multiBuffer)
+        m_camera->GetRecordedBufferCount(&m_recordedBuffers);
+    m_imageWidth = w;
+    m_imageHeight = h;
+    m_aspect = h > 0 ? double(w) / h : 0.0;
+
+    if (m_viewZoom <= 0) {
+        m_viewZoom = m_frame->defaultViewZoom();
+        if (m_viewZoom <= 0)
+            m_viewZoom = 1.0;
+    }
+    QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr;
+    if (goLive && !m_fitToWindow && sub && !sub->isMaximized()) {
+        // The borders are known once the window is laid out on screen.
+        if (sub->isVisible())
+            sizeFrameToImage();
+        else
+            QTimer::singleShot(0, this, [this] { sizeFrameToImage(); });
+    }
+    m_frame->cameraSettingsChanged();
+    if (sub && !sub->isMinimized())
+        m_frameRect = sub->geometry();
+}
+
+void CCameraView::sizeFrameToImage()
+{
+    QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr;
+    if (!sub)
+        return;
+    m_frameSized = true;
+    if (sub->isMaximized() || m_fitToWindow || m_imageWidth <= 0)
+        return;
+    // Lay the window out first, so the view's size is its place in it.
+    if (QLayout* l = parentFrame()->layout())
+        l->activate();
+    if (QLayout* l = sub->layout())
+        l->activate();
+    const QSize border = sub->size() - size();
+    const double zoom = m_viewZoom > 0 ? m_viewZoom : 1.0;
+    sub->resize(int(m_imageWidth * zoom) + border.width(), int(m_imageHeight * zoom) + border.height());
+    m_frameRect = sub->geometry();
+}
+
+int CCameraView::SetRecordRate(int fps)
+{
+    if (m_creationFailed || !m_camera)
+        return 60;
+    const int sent = m_sixtyAsFifty && fps == 50 ? 60 : fps;
+    if (m_camera->IsRateSupported(sent) == kCameraFailed) {
+        m_recordRate = 60;
+        return 60;
+    }
+    m_camera->SetRecordRate(sent);
+    m_camera->GetImageSize(&m_imageWidth, &m_imageHeight);
+    int taken = sent;
+    m_camera->GetRecordRate(&taken);
+    m_recordRate = m_sixtyAsFifty && taken == 60 ? 50 : taken;
+    return m_recordRate;
+}
+
+bool CCameraView::SetImageSize(int width, int height)
+{
+    if (m_creationFailed || !m_camera)
+        return false;
+    if (m_camera->SetImageSize(width, height) == kCameraFailed)
+        return false;
+    if (width != m_imageWidth || height != m_imageHeight) {
+        m_viewZoom = 0.0;  // back to the default zoom
+        if (m_camera)
+            m_camera->SetZoom(1.0);
+    }
+    m_imageWidth = width;
+    m_imageHeight = height;
+    return true;
+}
+
+void CCameraView::UpdateTitle()
+{
+    if (fw::Document* doc = document())
+        doc->setTitle(QStringLiteral("%1, Chain Position %2 %3")
+                          .arg(m_label)
+                          .arg(m_chainPosition + 1)
+                          .arg(m_live ? QStringLiteral("[LIVE]") : QString()));
+}
+
+void CCameraView::RecomputeChainCapabilities()
+{
+    m_caps = CapabilitiesOfType(m_cameraType);
+    if (m_dataOwner) {
+        m_caps.triggerPosition = m_caps.levelRecord = false;
+        m_burstMode = m_levelMode = false;
+    }
+    if (m_imageWidth > 0)
+        m_frame->setDefaultViewZoom(double(width()) / (m_rotation != 0 ? m_imageHeight : m_imageWidth));
+    FitWindowToImage(false);
+}
+
+void CCameraView::setMaximized(bool maximized)
+{
+    if (maximized == m_maximized)
+        return;
+    m_maximized = maximized;
+    m_fitToWindow = maximized;
+    if (m_camera)
+        m_camera->SetFitToWindow(maximized);
+}
+
+void CCameraView::frameResized(const QRect& frameRect)
+{
+    // Until the window has its first size, its sizes say nothing about the zoom.
+    if (!m_frameSized)
+        return;
+    if (!m_maximized) {
+        const int imageWidth = m_rotation != 0 ? m_imageHeight : m_imageWidth;
+        m_viewZoom = CCameraChildFrame::DisplayZoom(width(), imageWidth);
+    } else {
+        LiveViewBack back;
+        if (m_camera && m_camera->GetLiveView(back))
+            m_viewZoom = back.zoom * back.scale;
+    }
+    if (m_frame)
+        m_frame->setCurrentZoom(m_viewZoom);
+    if (!frameRect.isEmpty())
+        m_frameRect = frameRect;
+}
+
+std::optional<std::vector<int>> CCameraView::cameraRates() const
+{
+    if (!m_camera)
+        return std::nullopt;
+    std::vector<int> rates(128);
+    int count = 128, flag = 0;
+    if (m_camera->GetRates(rates.data(), &count, &flag) != kCameraOk)
+        return std::nullopt;
+    rates.resize(size_t(count));
+    return rates;
+}
+
+int CCameraView::GetRecordDuration() const
+{
+    return m_recordRate > 0 ? int(int64_t(m_recordLength) * 1000 / m_recordRate) : 0;
+}
+
+bool CCameraView::GetTriggerFrames(int frames, int& position) const
+{
+    if (m_recordLength <= 0 || frames < 0 || frames > m_recordLength)
+        return false;
+    // The percentage whose frames before the trigger come closest to `frames`, in the camera's steps.
+    const int step = (m_cameraType == 0 || m_cameraType == 1) ? 10 : 1;
+    int best = 0, bestDiff = INT_MAX;
+    for (int p = 0; p <= 100; p += step) {
+        const int diff = std::abs(PreTriggerFrames(p, m_recordLength) - frames);
+        if (diff < bestDiff) {
+            best = p;
+            bestDiff = diff;
+        }
+    }
+    position = best;
+    return true;
+}
+
+void CCameraView::sendTriggerPosition(int edge, int percent, int frames)
+{
+    if (m_camera && !m_creationFailed)
+        m_camera->SetTriggerPosition(edge, percent, frames);
+}
+
+CameraDefaults CCameraView::currentDefaults() const
+{
+    CameraDefaults d = m_defaults;
+    d.label = m_label;
+    d.rate_fps = m_recordRate;
+    d.width = m_rotation == 1 || m_rotation == 3 ? m_imageHeight : m_imageWidth;
+    d.height = m_rotation == 1 || m_rotation == 3 ? m_imageWidth : m_imageHeight;
+    d.shutter_ns = m_shutter;
+    d.triggerPercent = m_triggerPercent;
+    d.edge = m_triggerEdge;
+    d.signalSource = m_signalSource;
+    d.hardwareConnection = m_hardwareConnection;
+    d.samplesPerFrame = m_samplesPerFrame;
+    d.zoomMap = m_overviewCorner;
+    d.infoPosition = m_infoCorner;
+    d.replaceMode = m_replaceMode;
+    d.multipleBuffers = m_multipleBuffers;
+    if (!m_frameRect.isEmpty()) {
+        d.left = m_frameRect.left();
+        d.top = m_frameRect.top();
+        d.right = m_frameRect.right() + 1;
+        d.bottom = m_frameRect.bottom() + 1;
+    }
+    d.flipH = m_flipH;
+    d.flipV = m_flipV;
+    d.rotation = m_rotation;
+    if (m_camera && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9)) {
+        int depth = d.depth;
+        if (m_camera->GetDepthMode(&depth) == kCameraOk)
+            d.depth = depth & 0xFF;
+        double gain = 0;
+        if (m_camera->GetGain(&gain) == kCameraOk)
+            d.gain = int(gain);
+        if (m_isColor)
+            m_camera->GetColorCoefficients(d.coefficients[0], d.coefficients[1], d.coefficients[2], false);
+    }
+    return d;
+}
+
+void CCameraView::OnDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    if (m_frame && m_listIndex >= 0)
+        m_frame->setCameraOpen(m_listIndex, false);
+    if (m_camera && m_frame && !m_creationFailed) {
+        const bool colour = m_isColor && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9);
+        m_frame->recordOptions().SaveCameraTypeSettings(m_cameraType, m_cameraNumber, currentDefaults(), colour,
+                                                        m_viewZoom);
+    }
+    // The threads end before anything they post to or call goes.
+    m_camera.reset();
+    m_snapshot = QImage();
+    if (!m_frame || m_chainPosition < 0)
+        return;
+    // Closing one camera closes every later one of the chain, one after the other.
+    if (m_frame->cameraAtPosition(m_chainPosition + 1))
+        m_frame->closeCameraAt(m_chainPosition + 1);
+    if (m_chainPosition == 1)
+        if (auto* master = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(0)); master && master != this)
+            master->RecomputeChainCapabilities();
+}
+
+void CCameraView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const bool livePicture = (m_live && !m_recording) || (m_recording && m_liveWhileRecording);
+    if (livePicture) {
+        if (m_livePicture.isNull())
+            p.fillRect(rect(), Qt::black);
+        else
+            p.drawImage(QPoint(0, 0), m_livePicture);
+        return;
+    }
+    p.fillRect(rect(), Qt::black);
+    if (!m_snapshot.isNull())
+        p.drawImage(QPoint(0, 0), m_snapshot);
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter,
+               m_recording ? QStringLiteral("Recording")
+                           : QStringLiteral("Camera Idle / Recording Complete\nClose Playback Window for Live Image"));
+}
+
+void CCameraView::resizeEvent(QResizeEvent* event)
+{
+    fw::View::resizeEvent(event);
+    if (m_camera && m_initialised) {
+        m_camera->Reserved49();
+        m_camera->SetDrawingArea(width(), height());
+    }
+}
+
+void CCameraView::customEvent(QEvent* event)
+{
+    if (!dispatchMessage(event))
+        fw::View::customEvent(event);
+}

@@ -1,0 +1,159 @@
+#pragma once
+// The view of a live camera window. It makes and owns the camera object of its camera type,
+// copies the camera's stored defaults into itself, connects the camera, sends it every setting and
+// switches it live. The live picture comes from the camera's live thread as a posted image; the
+// view paints it, or, when the camera is not live, the snapshot with a line of text.
+//
+// Open camera views form a chain by chain position (0 is the master); closing one closes the next.
+#include "camera/CameraAbstract.h"
+#include "platform/framework/MessageSink.h"
+#include "platform/framework/MessageTarget.h"
+#include "platform/framework/View.h"
+#include "shell/core/PlaybackLinks.h"
+#include "shell/core/RecordOptions.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <memory>
+
+class CCameraRig;
+class FrameLink;
+
+class CCameraView : public fw::View, public CameraViewLink, public fw::MessageTarget {
+    Q_OBJECT
+public:
+    CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent = nullptr);
+    ~CCameraView() override;
+
+    void onInitialUpdate() override;
+
+    // Sends every setting, optionally goes live, and sizes the frame to the image.
+    void FitWindowToImage(bool goLive);
+    // Answers the rate in force (60 when the camera refuses the one asked).
+    int SetRecordRate(int fps) override;
+    bool SetImageSize(int width, int height);
+    void UpdateTitle();
+    void RecomputeChainCapabilities();
+    // Ends the camera's threads and lets the chain go on closing; the window is closing.
+    void OnDestroy();
+
+    CCameraAbstract* camera() const { return m_camera.get(); }
+    bool creationFailed() const { return m_creationFailed; }
+    bool isLive() const { return m_live; }
+    int recordLength() const { return m_recordLength; }
+    QSize orientedImageSize() const { return QSize(m_imageWidth, m_imageHeight); }
+    double aspectRatio() const { return m_aspect; }
+    double viewZoom() const { return m_viewZoom; }
+    bool fitToWindow() const { return m_fitToWindow; }
+    // Pictures shown from the live thread so far.
+    int64_t liveFramesShown() const { return m_liveFramesShown; }
+    const QImage& livePicture() const { return m_livePicture; }
+    // Capability flags by camera type: general (4), trigger position, level record, multi-buffer.
+    struct Capabilities {
+        bool general[4] = {false, false, false, false};
+        bool triggerPosition = false;
+        bool levelRecord = false;
+        bool multiBuffer = false;
+        bool operator==(const Capabilities&) const = default;
+    };
+    static Capabilities CapabilitiesOfType(int cameraType);
+    const Capabilities& capabilities() const { return m_caps; }
+
+    // The frame's part: maximised (once each way) and its place while not minimised.
+    void setMaximized(bool maximized);
+    void frameResized(const QRect& frameRect);
+    void storeFrameRect(const QRect& rect) { if (!rect.isEmpty()) m_frameRect = rect; }
+
+    // ---- CameraViewLink ----
+    int cameraId() const override { return m_listIndex; }
+    int chainPosition() const override { return m_chainPosition; }
+    int cameraType() const override { return m_cameraType; }
+    QString cameraLabel() const override { return m_label; }
+    bool isClosing() const override { return m_closing; }
+    int recordRate() const override { return m_recordRate; }
+    bool is50Hz() const override { return m_sixtyAsFifty; }
+    std::optional<std::vector<int>> cameraRates() const override;
+    int triggerEdge() const override { return m_triggerEdge; }
+    void setTriggerEdge(int edge) override { m_triggerEdge = edge; }
+    int triggerModeWord() const override { return m_signalSource; }
+    void setTriggerModeWord(int mode) override { m_signalSource = mode; }
+    int signalSourceWord() const override { return m_hardwareConnection; }
+    int triggerPosition() const override { return m_triggerPercent; }
+    void setTriggerPosition(int position) override { m_triggerPercent = position; }
+    bool chainDelay() const override { return m_chainPosition > 0; }
+    int GetRecordDuration() const override;
+    int GetRecordedRate() const override { return m_recordRate; }
+    bool GetTriggerFrames(int frames, int& position) const override;
+    void sendTriggerPosition(int edge, int percent, int frames) override;
+    bool isRecording() const override { return m_recording; }
+    bool isSaving() const override { return false; }
+    bool usesTimeSyncCard() const override { return m_timeSync; }
+    bool usesDataBox() const override { return m_dataOwner; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void customEvent(QEvent* event) override;
+
+private:
+    void fail(const QString& message);
+    // The frame's size for the image at the view zoom, borders kept.
+    void sizeFrameToImage();
+    void closeFrameLater();
+    void applyDisplaySettings();
+    CameraDefaults currentDefaults() const;
+
+    FrameLink* m_frame;
+    CCameraRig& m_rig;
+    std::unique_ptr<CCameraAbstract> m_camera;
+    fw::OwnedMessageSink m_sink{this};
+
+    int m_cameraType = 0;
+    int m_cameraNumber = 0;
+    int m_listIndex = -1;
+    int m_chainPosition = -1;
+    QString m_label;
+    bool m_creationFailed = false;
+    bool m_initialised = false;
+    bool m_closing = false;
+    bool m_destroyed = false;
+    bool m_isColor = false;
+    bool m_recording = false;
+    bool m_live = false;
+    bool m_lastLiveShown = false;
+    bool m_dataOwner = false;
+    bool m_timeSync = false;
+    bool m_liveWhileRecording = false;
+    Capabilities m_caps;
+    int m_flipH = 0, m_flipV = 0, m_rotation = 0;
+    int m_recordRate = 60;
+    int m_imageWidth = 480, m_imageHeight = 420;
+    int m_shutter = 1000000000 / 60;
+    int m_samplesPerFrame = 1;
+    int m_triggerPercent = 0;
+    int m_triggerEdge = 2;
+    int m_signalSource = 0;
+    int m_hardwareConnection = 0;
+    CameraDefaults m_defaults;  // what was loaded, saved back with the view's values
+    bool m_burstMode = false;
+    int m_burstFrames = -1;
+    bool m_levelMode = false;
+    bool m_multipleBuffers = false;
+    bool m_replaceMode = true;
+    int m_recordedBuffers = -1, m_maxBuffers = -1;
+    int m_recordLength = 0, m_memoryFrames = 0;
+    bool m_sixtyAsFifty = false;
+    int m_overviewCorner = 1;
+    int m_infoCorner = -1;
+    double m_viewZoom = 0.0;
+    double m_aspect = 0.0;
+    bool m_fitToWindow = false;
+    bool m_maximized = false;
+    bool m_frameSized = false;
+    QRect m_frameRect;
+    QImage m_livePicture;
+    QImage m_snapshot;
+    int64_t m_liveFramesShown = 0;
+    CBasicLutParams m_colourLut, m_monoLut;
+};

@@ -1,0 +1,547 @@
+#include "emulators/camera/CameraHead.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace emu {
+
+int64_t HeadCapture::frameNumber(int index) const
+{
+    if (index < 0)
+        return -1;
+    for (const auto& [first, count] : segments) {
+        if (index < count)
+            return first + index;
+        index -= count;
+    }
+    return -1;
+}
+
+void SynthesizeFrame(int head, int capture, int64_t frame, int x0, int y0, int width, int height, uint8_t* dst)
+{
+    // Diagonal stripes that move 3 pixels a frame: cheap, and every frame differs from its neighbours.
+    const uint32_t moving = uint32_t(frame * 3 + head * 29);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = dst + int64_t(y) * width;
+        const uint32_t base = uint32_t(x0 + 2 * (y0 + y)) + moving;
+        for (int x = 0; x < width; ++x)
+            row[x] = uint8_t(base + uint32_t(x));
+    }
+    if (width >= 8 && height > 0) {
+        dst[0] = 0xA5;
+        dst[1] = uint8_t(head);
+        dst[2] = uint8_t(capture);
+        const uint32_t n = uint32_t(frame);
+        dst[3] = uint8_t(n);
+        dst[4] = uint8_t(n >> 8);
+        dst[5] = uint8_t(n >> 16);
+        dst[6] = uint8_t(n >> 24);
+        dst[7] = 0x5A;
+    }
+}
+
+std::optional<FrameStamp> ReadFrameStamp(const uint8_t* row, int width)
+{
+    if (width < 8 || row[0] != 0xA5 || row[7] != 0x5A)
+        return std::nullopt;
+    FrameStamp s;
+    s.head = row[1];
+    s.capture = row[2];
+    s.frame = int64_t(uint32_t(row[3]) | uint32_t(row[4]) << 8 | uint32_t(row[5]) << 16 | uint32_t(row[6]) << 24);
+    return s;
+}
+
+// ---- Trigger line ----
+
+void TriggerLine::Pulse()
+{
+    std::lock_guard lock(m_lock);
+    const int64_t now = m_clock.steadyNs();
+    const bool level = m_changes.empty() ? m_initial : m_changes.back().high;
+    // A pulse is an edge away from the resting level and back.
+    m_changes.push_back({now, !level});
+    m_changes.push_back({now, level});
+}
+
+void TriggerLine::SetLevel(bool high)
+{
+    std::lock_guard lock(m_lock);
+    const bool level = m_changes.empty() ? m_initial : m_changes.back().high;
+    if (level != high)
+        m_changes.push_back({m_clock.steadyNs(), high});
+}
+
+bool TriggerLine::LevelAt(int64_t ns) const
+{
+    std::lock_guard lock(m_lock);
+    bool level = m_initial;
+    for (const Change& c : m_changes) {
+        if (c.ns > ns)
+            break;
+        level = c.high;
+    }
+    return level;
+}
+
+std::vector<TriggerLine::Change> TriggerLine::ChangesFrom(size_t index, size_t* total) const
+{
+    std::lock_guard lock(m_lock);
+    if (total)
+        *total = m_changes.size();
+    if (index >= m_changes.size())
+        return {};
+    return std::vector<Change>(m_changes.begin() + long(index), m_changes.end());
+}
+
+// ---- Sync bus ----
+
+void SyncBus::Attach(CameraHead* head)
+{
+    std::lock_guard lock(m_lock);
+    m_heads.push_back(head);
+}
+
+void SyncBus::Detach(CameraHead* head)
+{
+    std::lock_guard lock(m_lock);
+    m_heads.erase(std::remove(m_heads.begin(), m_heads.end(), head), m_heads.end());
+}
+
+CameraHead* SyncBus::Master(const CameraHead* asker) const
+{
+    std::lock_guard lock(m_lock);
+    for (CameraHead* head : m_heads)
+        if (head != asker && !head->Setup().slave)
+            return head;
+    return nullptr;
+}
+
+// ---- Head ----
+
+CameraHead::CameraHead(HeadConfig config, Clock& clock, std::shared_ptr<TriggerLine> line, std::shared_ptr<SyncBus> bus)
+    : m_config(config), m_clock(clock), m_line(std::move(line)), m_bus(std::move(bus))
+{
+    m_setup.width = m_config.sensorWidth;
+    m_setup.height = m_config.sensorHeight;
+    m_setup.length = CapacityFrames();
+    m_epochNs = m_clock.steadyNs();
+    if (!m_line)
+        m_line = std::make_shared<TriggerLine>(m_clock);
+    if (m_bus)
+        m_bus->Attach(this);
+}
+
+CameraHead::~CameraHead()
+{
+    if (m_bus)
+        m_bus->Detach(this);
+}
+
+int64_t CameraHead::frameAtLocked(int64_t ns) const
+{
+    if (m_setup.slave && m_bus) {
+        // A slave has no clock of its own: no master, no frames.
+        CameraHead* master = m_bus->Master(this);
+        return master ? master->FrameAt(ns) : m_epochFrame;
+    }
+    if (m_frozenAt >= 0)
+        return m_frozenAt;
+    if (ns <= m_epochNs)
+        return m_epochFrame;
+    return m_epochFrame + (ns - m_epochNs) * m_setup.rate / 1000000000;
+}
+
+int64_t CameraHead::FrameAt(int64_t ns) const
+{
+    std::lock_guard lock(m_lock);
+    return frameAtLocked(ns);
+}
+
+int64_t CameraHead::CurrentFrame() const
+{
+    std::lock_guard lock(m_lock);
+    return frameAtLocked(m_clock.steadyNs());
+}
+
+bool CameraHead::connectedLocked() const
+{
+    if (!m_disconnected && m_faults.disconnectAtFrame >= 0 &&
+        frameAtLocked(m_clock.steadyNs()) >= m_faults.disconnectAtFrame)
+        m_disconnected = true;
+    return !m_disconnected && !m_faults.absent;
+}
+
+bool CameraHead::Connected() const
+{
+    std::lock_guard lock(m_lock);
+    return connectedLocked();
+}
+
+int CameraHead::capacityLocked() const
+{
+    const int64_t frameBytes = int64_t(std::max(1, m_setup.width)) * std::max(1, m_setup.height);
+    return int(std::min<int64_t>(INT_MAX, m_config.memoryBytes / frameBytes));
+}
+
+int CameraHead::freeLocked() const
+{
+    const int64_t frameBytes = int64_t(std::max(1, m_setup.width)) * std::max(1, m_setup.height);
+    int64_t held = 0;
+    for (const HeadCapture& c : m_captures)
+        held += int64_t(c.frames) * c.setup.width * c.setup.height;
+    return int(std::max<int64_t>(0, (m_config.memoryBytes - held) / frameBytes));
+}
+
+int CameraHead::CapacityFrames() const
+{
+    std::lock_guard lock(m_lock);
+    return capacityLocked();
+}
+
+int CameraHead::FreeFrames() const
+{
+    std::lock_guard lock(m_lock);
+    advanceLocked();
+    return freeLocked();
+}
+
+bool CameraHead::levelActive(bool high) const
+{
+    return m_current.setup.trigger == kHeadLevelHigh ? high : !high;
+}
+
+void CameraHead::finishLocked(int64_t end, bool byUser) const
+{
+    HeadCapture& c = m_current;
+    const int length = c.setup.length;
+    const bool level = c.setup.trigger == kHeadLevelHigh || c.setup.trigger == kHeadLevelLow;
+    const auto append = [&](int64_t first, int64_t last) {
+        const int room = length - c.frames;
+        const int count = int(std::clamp<int64_t>(last - first, 0, room));
+        if (count > 0) {
+            c.segments.emplace_back(first, count);
+            c.frames += count;
+        }
+    };
+    if (level) {
+        if (m_state == kHeadLevelActive)
+            append(m_phaseStart, end);
+    } else if (c.setup.burstFrames > 0) {
+        if (m_state == kHeadTriggered)
+            append(m_phaseStart, std::min<int64_t>(end, m_phaseStart + c.setup.burstFrames));
+    } else {
+        const int frames = int(std::clamp<int64_t>(end - m_armFrame, 0, length));
+        c.segments = {{end - frames, frames}};
+        c.frames = frames;
+    }
+    c.stoppedByUser = byUser;
+    m_captures.push_back(c);
+    m_current = HeadCapture{};
+    m_state = kHeadIdle;
+}
+
+void CameraHead::advanceLocked() const
+{
+    if (m_state < kHeadArmed)
+        return;
+    const int64_t now = m_clock.steadyNs();
+    HeadCapture& c = m_current;
+    const int length = c.setup.length;
+    const bool level = c.setup.trigger == kHeadLevelHigh || c.setup.trigger == kHeadLevelLow;
+    const bool burst = !level && c.setup.burstFrames > 0;
+
+    // Finishes whatever ends by frame f.
+    const auto completeUpTo = [&](int64_t f) {
+        if (m_state == kHeadTriggered && !burst) {
+            if (f >= c.triggerFrame + c.postFrames)
+                finishLocked(c.triggerFrame + c.postFrames, false);
+        } else if (m_state == kHeadTriggered && burst) {
+            const int64_t end = m_phaseStart + c.setup.burstFrames;
+            if (f >= end) {
+                const int room = length - c.frames;
+                const int count = int(std::min<int64_t>(c.setup.burstFrames, room));
+                if (count > 0) {
+                    c.segments.emplace_back(m_phaseStart, count);
+                    c.frames += count;
+                }
+                m_state = kHeadBurstWait;
+                if (c.frames >= length)
+                    finishLocked(end, false);
+            }
+        } else if (m_state == kHeadLevelActive) {
+            if (c.frames + (f - m_phaseStart) >= length)
+                finishLocked(m_phaseStart + (length - c.frames), false);
+        }
+    };
+
+    struct Event {
+        int64_t ns;
+        int kind;  // 0 software trigger, 1 rising, 2 falling
+    };
+    std::vector<Event> events;
+    for (int64_t t : m_softTriggers)
+        events.push_back({t, 0});
+    m_softTriggers.clear();
+    size_t total = m_lineSeen;
+    if (m_line)
+        for (const TriggerLine::Change& ch : m_line->ChangesFrom(m_lineSeen, &total))
+            events.push_back({ch.ns, ch.high ? 1 : 2});
+    m_lineSeen = total;
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.ns < b.ns; });
+
+    for (const Event& e : events) {
+        if (m_state < kHeadArmed)
+            break;
+        const int64_t fe = frameAtLocked(e.ns);
+        completeUpTo(fe);
+        if (m_state < kHeadArmed)
+            break;
+        if (level) {
+            if (e.kind == 0)
+                continue;
+            const bool active = levelActive(e.kind == 1);
+            if (active && (m_state == kHeadArmed || m_state == kHeadLevelGone)) {
+                m_state = kHeadLevelActive;
+                m_phaseStart = fe;
+            } else if (!active && m_state == kHeadLevelActive) {
+                const int count = int(std::clamp<int64_t>(fe - m_phaseStart, 0, length - c.frames));
+                if (count > 0) {
+                    c.segments.emplace_back(m_phaseStart, count);
+                    c.frames += count;
+                }
+                m_state = kHeadLevelGone;
+                if (c.frames >= length)
+                    finishLocked(fe, false);
+            }
+            continue;
+        }
+        const bool matches = e.kind == 0 || c.setup.trigger == kHeadEither ||
+                             (e.kind == 1 && c.setup.trigger == kHeadRising) ||
+                             (e.kind == 2 && c.setup.trigger == kHeadFalling);
+        if (!matches)
+            continue;
+        if (!burst && m_state == kHeadArmed) {
+            m_state = kHeadTriggered;
+            c.triggerFrame = fe;
+            c.postFrames = std::max(0, length + c.setup.delay);
+        } else if (burst && (m_state == kHeadArmed || m_state == kHeadBurstWait)) {
+            m_state = kHeadTriggered;
+            m_phaseStart = fe;
+            if (c.triggerFrame < 0)
+                c.triggerFrame = fe;
+        }
+    }
+    completeUpTo(frameAtLocked(now));
+}
+
+bool CameraHead::ReadStatus(HeadStatus& status)
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked() || m_faults.pollTimeout)
+        return false;
+    advanceLocked();
+    status.state = m_state;
+    status.captures = int(m_captures.size());
+    status.freeFrames = freeLocked();
+    return true;
+}
+
+int CameraHead::State() const
+{
+    std::lock_guard lock(m_lock);
+    advanceLocked();
+    return m_state;
+}
+
+HeadSetup CameraHead::Setup() const
+{
+    std::lock_guard lock(m_lock);
+    return m_setup;
+}
+
+bool CameraHead::ApplySetup(const HeadSetup& setup)
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked())
+        return false;
+    advanceLocked();
+    const int64_t now = m_clock.steadyNs();
+    if (setup.rate != m_setup.rate || setup.slave != m_setup.slave) {
+        m_epochFrame = frameAtLocked(now);
+        m_epochNs = now;
+    }
+    m_setup = setup;
+    m_setup.rate = std::clamp(m_setup.rate, 1, std::max(1, m_config.maxRate));
+    return true;
+}
+
+bool CameraHead::enterState(int state)
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked())
+        return false;
+    advanceLocked();
+    // Leaving a recording ends it; what it holds stays in memory.
+    if (m_state >= kHeadArmed)
+        finishLocked(frameAtLocked(m_clock.steadyNs()), false);
+    m_state = state;
+    return true;
+}
+
+bool CameraHead::Preview()
+{
+    return enterState(kHeadLive);
+}
+
+bool CameraHead::Idle()
+{
+    return enterState(kHeadIdle);
+}
+
+bool CameraHead::Record()
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked())
+        return false;
+    advanceLocked();
+    if (m_state >= kHeadArmed || int(m_captures.size()) >= 16)
+        return false;
+    const int length = std::min(m_setup.length, freeLocked());
+    if (length <= 0)
+        return false;
+    const int64_t now = m_clock.steadyNs();
+    m_current = HeadCapture{};
+    m_current.setup = m_setup;
+    m_current.setup.length = length;
+    m_armNs = now;
+    m_armFrame = frameAtLocked(now);
+    m_softTriggers.clear();
+    m_line->ChangesFrom(SIZE_MAX, &m_lineSeen);
+    m_state = kHeadArmed;
+    const bool level = m_setup.trigger == kHeadLevelHigh || m_setup.trigger == kHeadLevelLow;
+    if (level && levelActive(m_line->LevelAt(now))) {
+        m_state = kHeadLevelActive;
+        m_phaseStart = m_armFrame;
+    }
+    return true;
+}
+
+bool CameraHead::Trigger()
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked())
+        return false;
+    advanceLocked();
+    m_softTriggers.push_back(m_clock.steadyNs());
+    advanceLocked();
+    return true;
+}
+
+bool CameraHead::StopRecord()
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked())
+        return false;
+    advanceLocked();
+    if (m_state >= kHeadArmed)
+        finishLocked(frameAtLocked(m_clock.steadyNs()), true);
+    return true;
+}
+
+bool CameraHead::FreeLastCapture()
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked() || m_captures.empty())
+        return false;
+    m_captures.pop_back();
+    return true;
+}
+
+bool CameraHead::FreeAllCaptures()
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked())
+        return false;
+    m_captures.clear();
+    return true;
+}
+
+int CameraHead::CaptureCount() const
+{
+    std::lock_guard lock(m_lock);
+    advanceLocked();
+    return int(m_captures.size());
+}
+
+std::optional<HeadCapture> CameraHead::Capture(int index) const
+{
+    std::lock_guard lock(m_lock);
+    advanceLocked();
+    if (index < 0 || index >= int(m_captures.size()))
+        return std::nullopt;
+    return m_captures[size_t(index)];
+}
+
+bool CameraHead::ReadFrame(int capture, int index, uint8_t* dst) const
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked())
+        return false;
+    advanceLocked();
+    if (capture < 0 || capture >= int(m_captures.size()))
+        return false;
+    const HeadCapture& c = m_captures[size_t(capture)];
+    const int64_t n = c.frameNumber(index);
+    if (n < 0)
+        return false;
+    SynthesizeFrame(m_config.id, capture + 1, n, c.setup.x, c.setup.y, c.setup.width, c.setup.height, dst);
+    return true;
+}
+
+bool CameraHead::ReadLive(uint8_t* dst, int64_t* frame) const
+{
+    std::lock_guard lock(m_lock);
+    if (!connectedLocked())
+        return false;
+    advanceLocked();
+    if (m_state == kHeadIdle)
+        return false;
+    const int64_t n = frameAtLocked(m_clock.steadyNs()) - 1;
+    if (n < 0 || n == m_faults.droppedFrame)
+        return false;
+    if (frame)
+        *frame = n;
+    if (dst)
+        SynthesizeFrame(m_config.id, 0, n, m_setup.x, m_setup.y, m_setup.width, m_setup.height, dst);
+    return true;
+}
+
+HeadFaults CameraHead::Faults() const
+{
+    std::lock_guard lock(m_lock);
+    return m_faults;
+}
+
+void CameraHead::SetFaults(const HeadFaults& faults)
+{
+    std::lock_guard lock(m_lock);
+    const int64_t now = m_clock.steadyNs();
+    if (faults.clockStopped && !m_faults.clockStopped) {
+        m_frozenAt = frameAtLocked(now);
+    } else if (!faults.clockStopped && m_faults.clockStopped) {
+        m_epochFrame = m_frozenAt;
+        m_epochNs = now;
+        m_frozenAt = -1;
+    }
+    m_faults = faults;
+}
+
+void CameraHead::Reconnect()
+{
+    std::lock_guard lock(m_lock);
+    m_disconnected = false;
+    m_faults.disconnectAtFrame = -1;
+}
+
+} // namespace emu

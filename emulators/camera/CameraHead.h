@@ -1,0 +1,226 @@
+#pragma once
+// An emulated high-speed camera head, the model behind the emulated cameras: a frame clock, the
+// head states of live view and of recording on a trigger, up to 16 recordings (captures) in its
+// memory, deterministic frames stamped with their number, a trigger input shared by a chain and a
+// sync bus on which slaves take their frames from the master's clock, and fault switches.
+//
+// Frames are never stored: a recording keeps which frame numbers it holds, and a frame is made
+// again from (head, capture, frame number) when it is read, so any recording length costs nothing.
+// The head moves on lazily, whenever it is asked something, from the clock it was given.
+//
+// Thread-safe: the user-interface thread and a camera's worker threads all ask it.
+#include "platform/time/Clock.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace emu {
+
+// Head states as its status reports them.
+enum HeadState : int {
+    kHeadIdle = 0,
+    kHeadLive = 2,
+    kHeadArmed = 3,         // recording the pre-trigger ring, waiting for the trigger or the level
+    kHeadLevelActive = 4,   // level recording: the input is at the recording level
+    kHeadLevelGone = 5,     // level recording: waiting for the level again
+    kHeadBurstWait = 6,     // burst recording: waiting for the next trigger
+    kHeadTriggered = 8,     // recording the frames after the trigger (or a burst)
+};
+
+// The head's trigger codes.
+enum HeadTrigger : int {
+    kHeadLevelHigh = 1,
+    kHeadLevelLow = 2,
+    kHeadRising = 3,
+    kHeadFalling = 4,
+    kHeadEither = 5,
+};
+
+struct HeadConfig {
+    int id = 0;  // stamped into every frame
+    int sensorWidth = 1280;
+    int sensorHeight = 1024;
+    bool colour = false;     // frames are a colour mosaic
+    bool extended = false;   // the head knows the extended rate table
+    int maxRate = 10000;
+    int64_t memoryBytes = int64_t(1) << 30;
+};
+
+struct HeadSetup {
+    int x = 0, y = 0;
+    int width = 1280, height = 1024;
+    int rate = 60;
+    int exposure_us = 16666;
+    int gain = 0;
+    int delay = 0;   // negative: frames before the trigger
+    int length = 0;  // frames of one recording
+    int trigger = kHeadFalling;
+    int burstFrames = 0;  // above 0: record that many frames on every trigger
+    bool slave = false;
+    int depthCode = 2;
+};
+
+struct HeadStatus {
+    int state = kHeadIdle;
+    int captures = 0;
+    int freeFrames = 0;  // frames of memory not held by a capture, at the current size
+};
+
+// One recording in the head's memory.
+struct HeadCapture {
+    HeadSetup setup;
+    // Frame numbers held: [first, first + count) per segment, in order.
+    std::vector<std::pair<int64_t, int>> segments;
+    int frames = 0;
+    int64_t triggerFrame = -1;  // frame number of the trigger; -1 without one
+    int postFrames = 0;
+    bool stoppedByUser = false;
+
+    // The frame number of the index-th frame held, or -1.
+    int64_t frameNumber(int index) const;
+};
+
+// The frame stamp: the first 8 bytes of the top row of every frame wider than 7 pixels.
+struct FrameStamp {
+    int head = 0;
+    int capture = 0;  // 0: a live frame, else the capture number from 1
+    int64_t frame = 0;
+};
+
+// Makes frame `frame` of a head: width x height bytes, top row first, unpadded.
+void SynthesizeFrame(int head, int capture, int64_t frame, int x0, int y0, int width, int height, uint8_t* dst);
+std::optional<FrameStamp> ReadFrameStamp(const uint8_t* topRow, int width);
+
+// The trigger input of a chain: pulses and levels with the time they happened.
+class TriggerLine {
+public:
+    explicit TriggerLine(Clock& clock) : m_clock(clock) {}
+    void Pulse();
+    void SetLevel(bool high);
+    bool LevelAt(int64_t ns) const;
+    struct Change {
+        int64_t ns;
+        bool high;
+    };
+    // The changes from the index-th on, in order; *total receives the count of all changes.
+    std::vector<Change> ChangesFrom(size_t index, size_t* total) const;
+
+private:
+    Clock& m_clock;
+    mutable std::mutex m_lock;
+    bool m_initial = false;
+    std::vector<Change> m_changes;
+};
+
+class CameraHead;
+
+// Heads whose frame clocks are tied: a slave takes its frames from the master's clock.
+class SyncBus {
+public:
+    void Attach(CameraHead* head);
+    void Detach(CameraHead* head);
+    // The first head on the bus that is not a slave, other than `asker`.
+    CameraHead* Master(const CameraHead* asker) const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<CameraHead*> m_heads;
+};
+
+// Fault switches; each exercises one error road of the cameras' callers.
+struct HeadFaults {
+    bool absent = false;            // no camera answers
+    bool busy = false;              // the camera's library is busy
+    bool initializeFails = false;   // setting the camera up fails
+    int64_t disconnectAtFrame = -1; // from this frame on the head answers nothing until reconnected
+    bool pollTimeout = false;       // status reads time out
+    int refuseMode = -1;            // this mode change is refused
+    int64_t droppedFrame = -1;      // this live frame never arrives
+    bool clockStopped = false;      // the frame clock stands still
+};
+
+class CameraHead {
+public:
+    CameraHead(HeadConfig config, Clock& clock, std::shared_ptr<TriggerLine> line = {},
+               std::shared_ptr<SyncBus> bus = {});
+    ~CameraHead();
+    CameraHead(const CameraHead&) = delete;
+    CameraHead& operator=(const CameraHead&) = delete;
+
+    const HeadConfig& config() const { return m_config; }
+    const std::shared_ptr<TriggerLine>& triggerLine() const { return m_line; }
+
+    // Every command answers false while the head is disconnected.
+    bool ReadStatus(HeadStatus& status);
+    HeadSetup Setup() const;
+    bool ApplySetup(const HeadSetup& setup);
+    bool Preview();
+    bool Idle();
+    // Arms a recording with the current setup; false with 16 captures held or no memory.
+    bool Record();
+    bool Trigger();
+    bool StopRecord();
+    bool FreeLastCapture();
+    bool FreeAllCaptures();
+
+    int CaptureCount() const;
+    std::optional<HeadCapture> Capture(int index) const;  // from 0
+    // Frames of one recording at the current size (memory not held by captures).
+    int FreeFrames() const;
+    int CapacityFrames() const;
+    // Frame `index` of capture `capture` (from 0): width x height bytes of its window.
+    bool ReadFrame(int capture, int index, uint8_t* dst) const;
+    // The newest complete frame in live view or while recording; its number in *frame.
+    bool ReadLive(uint8_t* dst, int64_t* frame = nullptr) const;
+    // The newest complete frame's number (the frame clock).
+    int64_t CurrentFrame() const;
+    int State() const;
+    bool Connected() const;
+
+    HeadFaults Faults() const;
+    void SetFaults(const HeadFaults& faults);
+    // Clears a disconnect; what was recorded is still there.
+    void Reconnect();
+
+    // The frame clock at ns, for the slaves of this head.
+    int64_t FrameAt(int64_t ns) const;
+
+private:
+    int64_t frameAtLocked(int64_t ns) const;
+    void advanceLocked() const;
+    void finishLocked(int64_t endFrame, bool byUser) const;
+    bool enterState(int state);
+    bool connectedLocked() const;
+    bool levelActive(bool high) const;
+    int capacityLocked() const;
+    int freeLocked() const;
+
+    HeadConfig m_config;
+    Clock& m_clock;
+    std::shared_ptr<TriggerLine> m_line;
+    std::shared_ptr<SyncBus> m_bus;
+
+    mutable std::mutex m_lock;
+    HeadSetup m_setup;
+    HeadFaults m_faults;
+    int64_t m_epochNs = 0;
+    int64_t m_epochFrame = 0;
+    int64_t m_frozenAt = -1;
+    mutable bool m_disconnected = false;
+    // Recording state, moved on lazily.
+    mutable int m_state = kHeadIdle;
+    mutable std::vector<HeadCapture> m_captures;
+    mutable HeadCapture m_current;
+    mutable int64_t m_armNs = 0;
+    mutable int64_t m_armFrame = 0;
+    mutable size_t m_lineSeen = 0;   // line changes done with
+    mutable int64_t m_phaseStart = 0;
+    mutable std::vector<int64_t> m_softTriggers;
+};
+
+} // namespace emu

@@ -1,0 +1,125 @@
+// The main frame's camera menu and its camera table: which cameras can be opened, which are open,
+// and opening one as the next link of the chain.
+#include "shell/MainFrm.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/ResourceIds.h"
+#include "shell/TavroApp.h"
+
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+
+void CMainFrame::registerCameraCommands()
+{
+    for (int i = 0; i < 8; ++i) {
+        addCommand(ids::ID_CAMERA_1 + i, QStringLiteral("Camera %1").arg(i + 1));
+        onCommand(ids::ID_CAMERA_1 + i, [this, i] { OnCameraN(i); });
+    }
+    onUpdateRange(ids::ID_CAMERA_1, ids::ID_CAMERA_1 + 7, [this](fw::CmdUI& ui) {
+        const int index = ui.id() - ids::ID_CAMERA_1;
+        const bool present = m_app && index < int(m_app->cameras.size());
+        ui.Enable(present && !isCameraOpen(index));
+    });
+    onUpdate(ids::ID_END_RECORDING_ALL, [](fw::CmdUI& ui) { ui.Enable(true); });
+    isMasterCameraRecording = [this] {
+        const CameraViewLink* master = GetCameraViewByPosition(0);
+        return master && master->isRecording();
+    };
+    closeMasterCameraWindow = [this] { closeCameraAt(0); };
+}
+
+QMenu* CMainFrame::createCameraMenu()
+{
+    m_cameraMenu = new QMenu(QStringLiteral("Open &Camera"), this);
+    for (int i = 0; i < 8; ++i) {
+        QAction* action = commandAction(ids::ID_CAMERA_1 + i);
+        // Entries show the camera's label; slots without a camera are left out.
+        if (m_app && i < int(m_app->cameras.size()))
+            action->setText(QStringLiteral("&%1 - %2").arg(i + 1).arg(QString(m_app->cameras[size_t(i)].label).replace(
+                                QLatin1Char('&'), QStringLiteral("&&"))));
+        else
+            action->setVisible(false);
+        m_cameraMenu->addAction(action);
+    }
+    watchMenu(m_cameraMenu);
+    return m_cameraMenu;
+}
+
+void CMainFrame::OnCameraN(int index)
+{
+    // The lowest chain position no open camera holds: with position 0 closed and 1 still open the
+    // next camera becomes the master again, never a second position 1.
+    int position = 0;
+    while (GetCameraViewByPosition(position))
+        ++position;
+    m_openingCamera = index;
+    m_openingPosition = position;
+    OpenCamera();
+}
+
+void CMainFrame::OpenCamera()
+{
+    const int index = m_openingCamera;
+    if (!m_app || index < 0 || index >= int(m_app->cameras.size()))
+        return;
+    fw::Document* doc = openNewDocument(ids::IDR_CAMERA);
+    m_openingCamera = -1;
+    if (!doc)
+        return;
+    // The new document's own view says whether its camera could be made.
+    CameraViewLink* camera = nullptr;
+    for (fw::View* v : doc->views())
+        if ((camera = dynamic_cast<CameraViewLink*>(v)))
+            break;
+    if (!camera || camera->isClosing()) {
+        doc->onCloseDocument();
+        return;
+    }
+    doc->setTitle(QStringLiteral("%1, Chain Position %2 [LIVE]").arg(m_app->cameras[size_t(index)].label).arg(camera->chainPosition() + 1));
+    setCameraOpen(index, true);
+}
+
+FrameLink::CameraOpening CMainFrame::cameraBeingOpened() const
+{
+    CameraOpening opening;
+    if (!m_app || m_openingCamera < 0 || m_openingCamera >= int(m_app->cameras.size()))
+        return opening;
+    const CTavroApp::CameraEntry& entry = m_app->cameras[size_t(m_openingCamera)];
+    opening.index = m_openingCamera;
+    opening.type = entry.type;
+    opening.number = entry.number;
+    opening.label = entry.label;
+    opening.chainPosition = m_openingPosition;
+    return opening;
+}
+
+void CMainFrame::setCameraOpen(int index, bool open)
+{
+    if (index >= 0 && index < 8)
+        m_cameraOpen[size_t(index)] = open;
+}
+
+void CMainFrame::closeCameraAt(int position)
+{
+    for (fw::ChildFrame* f : m_childWalk->frames())
+        if (CameraViewLink* camera = CChildWalk::cameraView(f); camera && camera->chainPosition() == position) {
+            // Later, from the event loop: the caller may be the closing chain itself.
+            QPointer<QMdiSubWindow> sub = f->subWindow();
+            QTimer::singleShot(0, this, [sub] {
+                if (sub)
+                    sub->close();
+            });
+            return;
+        }
+}
+
+void CMainFrame::cameraSettingsChanged()
+{
+    if (m_controlPanel)
+        m_controlPanel->RefreshPages();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// What the camera tests share: a clock a test moves by hand that worker threads may read at the
+// same time, and a rig of emulated cameras over it with its locks in a test folder.
+#include "camera/CameraRig.h"
+#include "common/TestFiles.h"
+#include "platform/time/Clock.h"
+
+#include <atomic>
+
+class SharedManualClock : public Clock {
+public:
+    int64_t steadyNs() const override { return m_ns.load(); }
+    QDateTime localNow() const override { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)); }
+    void advanceMs(double ms) { m_ns += int64_t(ms * 1e6); }
+    // Moves the clock by whole frames at a rate (and a hair more, so the last frame is complete).
+    void advanceFrames(int frames, int rate_fps) { m_ns += int64_t(frames) * 1000000000 / rate_fps + 1000; }
+
+private:
+    std::atomic<int64_t> m_ns{1000};
+};
+
+struct TestRig {
+    explicit TestRig(const QString& list = QStringLiteral("board,board-colour,control"), Clock* clock = nullptr)
+        : rig(clock ? *clock : manual, dir.file("locks"))
+    {
+        rig.Configure(list);
+    }
+    TestDir dir;
+    SharedManualClock manual;
+    CCameraRig rig;
+};
+
+#include "platform/framework/MessageSink.h"
+#include "platform/framework/PostedMessage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <vector>
+
+// Receives what cameras and their threads post, in order.
+class MessageLog : public QObject {
+public:
+    std::vector<uint32_t> messages;
+    fw::OwnedMessageSink sink{this};
+
+    // Processes events until msg has arrived (true) or a second has gone by.
+    bool waitFor(uint32_t msg, int timeout_ms = 2000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeout_ms) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            for (uint32_t m : messages)
+                if (m == msg)
+                    return true;
+        }
+        return false;
+    }
+    // The messages other than the live pictures.
+    std::vector<uint32_t> events() const
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t m : messages)
+            if (m != 0x562)
+                out.push_back(m);
+        return out;
+    }
+
+protected:
+    void customEvent(QEvent* e) override
+    {
+        if (e->type() == fw::PostedMessage::eventType())
+            messages.push_back(static_cast<fw::PostedMessage*>(e)->msg());
+    }
+};

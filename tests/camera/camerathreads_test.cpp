@@ -1,0 +1,215 @@
+// The camera threads: their loops run inline on a counted ticker with scripted callbacks, the
+// live renderer as a pure function, and the real threads started, paused, resumed and ended.
+#include "camera/CameraThreads.h"
+#include "camera/EmulatedCamera.h"
+#include "camera/LiveRenderer.h"
+#include "CameraTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <thread>
+
+namespace {
+
+// The poll callback answers from a script: a state, or -1 for a failed read.
+std::deque<int> g_script;
+int scriptedPoll(CameraSync*, int, CCameraAbstract*, int* state)
+{
+    if (g_script.empty())
+        return 1;
+    const int next = g_script.front();
+    g_script.pop_front();
+    if (next < 0)
+        return 0;
+    *state = next;
+    return 1;
+}
+
+struct EventRun {
+    std::vector<uint32_t> messages;
+    int exitCode = 0;
+};
+
+EventRun runEvents(std::deque<int> script, int seed = -1)
+{
+    g_script = std::move(script);
+    MessageLog log;
+    CCameraEventThread thread;
+    CameraSync sync;
+    thread.SetOwnerWindow(log.sink.sink());
+    thread.SetSyncObject(&sync);
+    thread.SetPollCallback(&scriptedPoll);
+    thread.SetStateChangeCallback(&CEmulatedCamera::OnStateChange);
+    thread.SetLastState(seed);
+    CountedTicker ticker(int(g_script.size()));
+    EventRun run;
+    run.exitCode = thread.RunInline(ticker);
+    QApplication::processEvents();
+    run.messages = log.messages;
+    return run;
+}
+
+constexpr uint32_t S = cammsg::WM_CAMERA_STATUS, T = cammsg::WM_CAMERA_TRIGGERED,
+                   D = cammsg::WM_CAMERA_RECORDING_DONE, M = cammsg::WM_CAMERA_MODE_CHANGED;
+
+} // namespace
+
+TEST(CameraThreads, TimerResolutionIsHalfThePeriodWithinTheTimersLimits)
+{
+    EXPECT_EQ(TimerResolution(50, 1, 1000000), 25);
+    EXPECT_EQ(TimerResolution(1, 1, 1000000), 1);
+    EXPECT_EQ(TimerResolution(50, 30, 1000000), 30);
+    EXPECT_EQ(TimerResolution(5000, 1, 1000), 1000);
+}
+
+TEST(CameraThreads, EventThreadReportsChangesAsTheStateCallbackDecides)
+{
+    struct Case {
+        const char* name;
+        std::deque<int> script;
+        int seed;
+        std::vector<uint32_t> messages;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"the first read is the start; 3 -> 3 says nothing", {3, 3, 3}, -1, {}, 0},
+        {"trigger, then the end, which ends the watch", {3, 8, 8, 0, 3}, -1, {S, T, S, D}, 0},
+        {"a level recording's mode change", {3, 4, 5, 4}, -1, {S, M, S, S, M}, 0},
+        {"8 to 6 (waiting for the next burst) is no end; the next burst is a trigger", {8, 6, 8}, -1, {S, S, T}, 0},
+        {"a failed poll ends the watch with -1", {3, -1, 8}, -1, {}, -1},
+        // Seeded with the armed state: a whole recording over before the first poll still ends.
+        {"a recording over before the first poll", {0}, 3, {S, D}, 0},
+        {"a trigger before the first poll", {8}, 3, {S, T}, 0},
+    };
+    for (const Case& c : cases) {
+        const EventRun run = runEvents(c.script, c.seed);
+        EXPECT_EQ(run.messages, c.messages) << c.name;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+    }
+}
+
+TEST(CameraThreads, LiveTicksReuseTheirBuffersWhileTheFormatStays)
+{
+    TestRig rig(QStringLiteral("board"));
+    MessageLog log;
+    auto camera = rig.rig.CreateCamera(2, 0);
+    ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
+    ASSERT_EQ(camera->Initialize(0), 0);
+    camera->SetImageSize(640, 480);
+    // Live, with the camera's own thread held: the ticks run here on a worker set up as the
+    // camera sets up its own.
+    camera->SetMode(kModeLive, 0, 0, 0);
+    camera->SuspendLiveThread();
+    CCameraLiveThread live;
+    live.SetOwnerWindow(log.sink.sink());
+    live.SetCamera(camera.get());
+    live.SetSyncObject(&rig.rig.boardSync());
+    live.SetFrameReadyCallback(&CEmulatedCamera::IsFrameReady);
+    live.SetFrameFormatCallback(&CEmulatedCamera::GetFrameFormat);
+    live.SetCopyFrameCallback(&CEmulatedCamera::CopyLiveFrame);
+    live.ChangeDisplay([](LiveDisplay& d) { d.areaWidth = 320; d.areaHeight = 240; });
+    const auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            rig.manual.advanceFrames(1, 60);
+            CountedTicker one(1);
+            live.RunInline(one);
+            QApplication::processEvents();  // the view lets go of the picture it showed
+            log.messages.clear();
+        }
+    };
+    tick(3);
+    const int64_t settled = live.Allocations();
+    tick(20);
+    EXPECT_EQ(live.Allocations(), settled);
+    EXPECT_EQ(live.FramesPosted(), 23);
+    camera->SetImageSize(1280, 1024);
+    tick(1);
+    EXPECT_GT(live.Allocations(), settled) << "a new format gets a new buffer";
+}
+
+TEST(CameraThreads, RealThreadsStartPauseResumeAndEndCleanly)
+{
+    // The steady clock: the threads tick on their own.
+    TestRig rig(QStringLiteral("board,board"), &Clock::system());
+    MessageLog log;
+    for (int round = 0; round < 3; ++round) {
+        auto a = rig.rig.CreateCamera(2, 0);
+        auto b = rig.rig.CreateCamera(2, 1);
+        for (CCameraAbstract* c : {a.get(), b.get()}) {
+            ASSERT_EQ(c->Connect(log.sink.sink()), 0);
+            ASSERT_EQ(c->Initialize(c == a.get() ? 0 : 1), 0);
+            c->SetImageSize(256, 48);
+            ASSERT_EQ(c->SetMode(kModeLive, 0, 0, 0), 0);
+        }
+        ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_LIVE_IMAGE));
+        for (int i = 0; i < 5; ++i) {
+            a->SetZoom(1.0 + i);
+            EXPECT_EQ(a->SuspendLiveThread(), 0);
+            EXPECT_TRUE(a->liveThread()->IsPaused());
+            EXPECT_EQ(a->ResumeLiveThread(), 0);
+            b->SetMode(kModeRecord, 0, 0, 0);
+            b->SetMode(kModeLive, 0, 0, 0);
+        }
+        // Ended with frames in flight; the cameras go while their threads run.
+        a.reset();
+        b.reset();
+        log.messages.clear();
+    }
+}
+
+TEST(LiveRenderer, FitModeIsLeftAndEnteredAgainAsTheViewHadIt)
+{
+    std::vector<uint8_t> bits(size_t(64 * 48), 100);
+    const LiveFrame frame{bits.data(), 64, 48, 8};
+    CLiveRenderer renderer;
+    LiveDisplay d;
+    d.areaWidth = 200;
+    d.areaHeight = 100;
+    d.fitToWindow = true;
+    LiveViewBack back;
+    QImage out;
+    ASSERT_TRUE(renderer.Render(frame, d, back, out));
+    // Fit keeps 4:3 in a 2:1 area: 133 x 100, centred.
+    EXPECT_EQ(out.size(), QSize(200, 100));
+    EXPECT_EQ(qGray(out.pixel(100, 50)), 100);
+    EXPECT_EQ(out.pixel(10, 50), qRgb(0, 0, 0)) << "black margin";
+    const LiveViewBack firstFit = back;
+    d.zoom = 0.5;  // the view zoomed out meanwhile
+    d.fitToWindow = false;
+    ASSERT_TRUE(renderer.Render(frame, d, back, out));
+    EXPECT_EQ(back.zoom, 1.0) << "leaving fit raises a zoom below 1";
+    d.fitToWindow = true;
+    ASSERT_TRUE(renderer.Render(frame, d, back, out));
+    EXPECT_EQ(back.panX, firstFit.panX);
+    EXPECT_EQ(back.panY, firstFit.panY);
+    EXPECT_DOUBLE_EQ(back.scale, firstFit.scale);
+}
+
+TEST(LiveRenderer, OverlaysAndTheZoomMap)
+{
+    std::vector<uint8_t> bits(size_t(100 * 100), 0);
+    const LiveFrame frame{bits.data(), 100, 100, 8};
+    CLiveRenderer renderer;
+    LiveDisplay d;
+    d.areaWidth = 100;
+    d.areaHeight = 100;
+    LiveViewBack back;
+    QImage out;
+    renderer.Render(frame, d, back, out);
+    QImage plain = out.copy();
+    EXPECT_EQ(plain.pixel(85, 10), qRgb(0, 0, 0)) << "no zoom map at zoom 1";
+    d.zoom = 2.0;
+    renderer.Render(frame, d, back, out);
+    bool mapped = false;
+    for (int x = 60; x < 100 && !mapped; ++x)
+        mapped = out.pixel(x, 5) != qRgb(0, 0, 0);
+    EXPECT_TRUE(mapped) << "zoomed in, the map shows in its corner";
+    // A selection given right-to-left and bottom-up is drawn as the same box.
+    d.zoom = 1.0;
+    d.selLeft = 40, d.selTop = 30, d.selRight = 10, d.selBottom = 20;
+    renderer.Render(frame, d, back, out);
+    EXPECT_EQ(out.pixel(10, 20), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(39, 29), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(20, 25), qRgb(0, 0, 0));
+}

@@ -1,0 +1,140 @@
+// The camera view against a fake main frame: what each camera type makes, the title, the chain
+// rules, and the settings it keeps for the next time.
+#include "camera/CameraDoc.h"
+#include "camera/CameraView.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "common/FakeFrameLink.h"
+#include "CameraTestSupport.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CameraViewTest : ::testing::Test {
+    void SetUp() override { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings")); }
+    // A view opened for a camera entry, without a window around it.
+    std::unique_ptr<CCameraView> open(int type, int number, int position = 0, QString label = QStringLiteral("Cam"))
+    {
+        link.opening = {0, type, number, label, position};
+        auto view = std::make_unique<CCameraView>(&link, rig.rig);
+        doc.addView(view.get());
+        view->onInitialUpdate();
+        return view;
+    }
+    TestRig rig;
+    FakeFrameLink link;
+    CCameraDoc doc;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+};
+
+} // namespace
+
+TEST_F(CameraViewTest, EachCameraTypeMakesItsCameraOrSaysWhyNot)
+{
+    struct Case {
+        int type;
+        bool camera;
+        QStringList texts;
+    } cases[] = {
+        {2, true, {}},
+        {1, true, {}},
+        {3, false, {"Error opening camera.  Creation failed."}},
+        {9, false, {"Error opening camera.  Creation failed."}},
+        {0, false, {"Error: Unknown camera type requested."}},
+        {10, false, {"Error: Unknown camera type requested."}},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        auto view = open(c.type, 0);
+        EXPECT_EQ(view->camera() != nullptr, c.camera) << c.type;
+        EXPECT_EQ(view->creationFailed(), !c.camera) << c.type;
+        EXPECT_EQ(view->isClosing(), !c.camera) << c.type;
+        EXPECT_EQ(rec.texts(), c.texts) << c.type;
+        view->OnDestroy();
+    }
+}
+
+TEST_F(CameraViewTest, CapabilitiesByType)
+{
+    using C = CCameraView::Capabilities;
+    const auto caps = [](bool g0, bool g1, bool g2, bool g3, bool t, bool l, bool m) {
+        C c;
+        c.general[0] = g0, c.general[1] = g1, c.general[2] = g2, c.general[3] = g3;
+        c.triggerPosition = t, c.levelRecord = l, c.multiBuffer = m;
+        return c;
+    };
+    EXPECT_EQ(CCameraView::CapabilitiesOfType(1), caps(0, 0, 0, 0, 0, 0, 0));
+    for (int type : {2, 7, 9})
+        EXPECT_EQ(CCameraView::CapabilitiesOfType(type), caps(1, 1, 1, 1, 1, 1, 1)) << type;
+    for (int type : {3, 4, 5, 8})
+        EXPECT_EQ(CCameraView::CapabilitiesOfType(type), caps(1, 1, 0, 0, 1, 0, 0)) << type;
+}
+
+TEST_F(CameraViewTest, TitleLiveAndTheSettingsKeptForTheNextOpen)
+{
+    {
+        auto view = open(2, 0, 1, QStringLiteral("Bay & Dock"));
+        ASSERT_TRUE(view->camera());
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(doc.title(), QStringLiteral("Bay & Dock, Chain Position 2 [LIVE]"));
+        EXPECT_TRUE(view->isLive());
+        EXPECT_EQ(view->orientedImageSize(), QSize(1280, 1024));
+        EXPECT_EQ(link.ratesSetOnAll, std::vector<int>{60});
+        EXPECT_FALSE(view->capabilities().triggerPosition) << "a slave records on the trigger alone";
+        EXPECT_GE(link.settingsChanges, 1);
+        EXPECT_EQ(view->SetRecordRate(500), 500);
+        EXPECT_EQ(view->SetRecordRate(61), 60) << "a rate the camera does not have falls back to 60";
+        view->SetRecordRate(500);
+        view->OnDestroy();
+        EXPECT_EQ(link.cameraOpenFlags.back(), std::make_pair(0, false));
+    }
+    CRecordOptions stored;
+    stored.LoadCameraTypeSettings(2, 0);
+    EXPECT_EQ(stored.camera.rate_fps, 500);
+    EXPECT_EQ(stored.camera.label, QStringLiteral("Bay & Dock"));
+}
+
+TEST_F(CameraViewTest, ClosingACameraClosesTheNextOfTheChainAndTheSecondGivesTheMasterItsOwnCapabilities)
+{
+    auto master = open(2, 0, 0);
+    auto second = open(2, 1, 1);
+    auto third = open(1, 0, 2);
+    std::map<int, CameraViewLink*> chain{{0, master.get()}, {1, second.get()}, {2, third.get()}};
+    link.cameraAt = [&](int p) { return chain.count(p) ? chain[p] : nullptr; };
+    chain.erase(1);
+    second->OnDestroy();
+    EXPECT_EQ(link.camerasClosed, std::vector<int>{2});
+    EXPECT_TRUE(master->capabilities().multiBuffer);
+    third->OnDestroy();
+    master->OnDestroy();
+}
+
+TEST_F(CameraViewTest, WithSynchronisedDataAControlCameraAt50IsDrivenAt60AndShows50)
+{
+    link.options.useTavro = 1;
+    auto view = open(1, 0);
+    ASSERT_TRUE(view->camera());
+    EXPECT_TRUE(view->is50Hz());
+    EXPECT_EQ(view->SetRecordRate(50), 50);
+    int sent = 0;
+    view->camera()->GetRecordRate(&sent);
+    EXPECT_EQ(sent, 60);
+    EXPECT_EQ(view->recordRate(), 50);
+    EXPECT_TRUE(view->usesDataBox()) << "the master of a synchronised recording owns the data";
+    view->OnDestroy();
+}
+
+TEST_F(CameraViewTest, ACameraThatIsNotThereIsSaidOnceAndItsWindowGoes)
+{
+    emu::HeadFaults absent;
+    absent.absent = true;
+    rig.rig.Head(2, 0)->SetFaults(absent);
+    auto view = open(2, 0);
+    EXPECT_TRUE(view->creationFailed());
+    EXPECT_TRUE(view->isClosing());
+    EXPECT_EQ(rec.texts(), QStringList{"Unable to initialize the camera"});
+    view->OnDestroy();
+    EXPECT_TRUE(link.cameraOpenFlags.empty() || link.cameraOpenFlags.back().second == false);
+}
