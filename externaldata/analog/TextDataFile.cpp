@@ -1,6 +1,7 @@
 #include "externaldata/analog/TextDataFile.h"
 
 #include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/NumberText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/text/Cp1252.h"
 #include "shell/core/FrameLink.h"
@@ -35,15 +36,13 @@ public:
     void putExp(double v)
     {
         char tmp[64];
-        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, 6);
-        m_buf.append(tmp, size_t(r.ptr - tmp));
+        m_buf.append(tmp, size_t(numbertext::exp6(tmp, v) - tmp));
     }
     // printf's "%9.7f".
     void putTime(double v)
     {
         char tmp[400];
-        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, 7);
-        const size_t n = size_t(r.ptr - tmp);
+        const size_t n = size_t(numbertext::fixed7(tmp, v) - tmp);
         if (n < 9)
             m_buf.append(9 - n, ' ');
         m_buf.append(tmp, n);

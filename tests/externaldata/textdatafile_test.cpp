@@ -3,6 +3,7 @@
 #include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
 #include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/NumberText.h"
 #include "externaldata/analog/TextDataFile.h"
 #include "platform/framework/RecordingPrompt.h"
 
@@ -14,6 +15,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -251,4 +253,34 @@ TEST(TextDataFile, FileWritesScaledAsTheFrameSaysAndNotWithoutDiskSpace)
     CChannelData back(&frame);
     ASSERT_TRUE(back.readText(path, false));
     EXPECT_NEAR(back.sample(0, 0), 1.5f, 1e-6);
+}
+
+TEST(TextDataFile, NumberTextsAreThoseOfTheCLibrary)
+{
+    // Random floats of every exponent, ties, zeros, extremes and times of long runs.
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 9.9999995, 9.9999994, 12345675.0, 12345665.0, 0.5,
+                                  1e-45, 3.4028235e38, 1.2345675e-5, 0.0999999, -0.099, 1e-7, 5e-8, 4.9999999e-8,
+                                  123.45678949999999, 99999999.99999999, 1e8, 2.5e15};
+    uint32_t x = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        float f;
+        std::memcpy(&f, &x, sizeof f);
+        if (std::isfinite(f))
+            values.push_back(f);
+        values.push_back(double(int(x % 2000001) - 1000000) * (1.0 / 78125));  // a time column
+    }
+    int wrong = 0;
+    for (double v : values) {
+        char ours[400], libc[400];
+        *numbertext::exp6(ours, v) = 0;
+        std::snprintf(libc, sizeof libc, "%e", v);
+        if (std::strcmp(ours, libc) != 0 && ++wrong < 5)
+            ADD_FAILURE() << ours << " vs " << libc;
+        *numbertext::fixed7(ours, v) = 0;
+        std::snprintf(libc, sizeof libc, "%.7f", v);
+        if (std::strcmp(ours, libc) != 0 && ++wrong < 5)
+            ADD_FAILURE() << ours << " vs " << libc;
+    }
+    EXPECT_EQ(wrong, 0);
 }
