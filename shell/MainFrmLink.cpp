@@ -40,6 +40,7 @@ VideoOpenOptions CMainFrame::takeVideoOpenOptions()
     VideoOpenOptions o;
     o.missingAsRepeat = m_sysConfig->MissingAsRepeat();
     o.labelImageSequences = m_sysConfig->LabelImageSequences();
+    o.autoLoadData = m_sysConfig->AutoLoadData();
     o.loadSimilarSequences = loadSimilarSequences;
     loadSimilarSequences = false;  // a one-shot choice of the open dialog
     return o;

@@ -17,6 +17,7 @@
 #include "analysis/TrackPanel.h"
 #include "analysis/VideoSheet.h"
 #include "analysis/VideoTrackingLink.h"
+#include "externaldata/analog/ChannelData.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
@@ -45,6 +46,8 @@ void RegisterSubsystems(CTavroApp& app)
                                              view->adoptDataSection(std::make_unique<FramePositionSets>());
                                              // Its spreadsheet analysis: the points in the data file, the Tracking sheet.
                                              new VideoSheet(view);
+                                             // Its analog data, read from the text file beside it.
+                                             view->adoptChannelData(std::make_unique<CChannelData>(app.mainFrame()));
                                              return view;
                                          }};
     // A video's tracking document, in its measurements window.

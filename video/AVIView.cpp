@@ -75,6 +75,7 @@ CloseGuard::Refusal CAVIView::closeRefusal() const
 bool CAVIView::openSource(const QString& path)
 {
     const VideoOpenOptions options = m_frameLink ? m_frameLink->takeVideoOpenOptions() : VideoOpenOptions{};
+    m_autoLoadData = options.autoLoadData;
     if (options.cameraPlayback.cameraType != 0)
         return openCameraMemory(options.cameraPlayback);
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -219,7 +220,12 @@ void CAVIView::onInitialUpdate()
     m_shutter = m_state.exposureNs;
     if (!m_camera)
         setDefaultFrameTimes(doc->pathName());
-    m_data.setVideoCounts(m_frameCount, 0);
+    int dataFrames = 0;
+    if (!m_camera && m_autoLoadData && m_channelData) {
+        doc->LoadTextDataFile([this](const QString& path, bool append) { return m_channelData->readText(path, append); });
+        dataFrames = m_channelData->dataFrames();
+    }
+    m_data.setVideoCounts(m_frameCount, dataFrames);
     if (!m_camera)
         doc->LoadBinaryDataFile(m_data);
     if (m_paddedSequence) {

@@ -202,6 +202,12 @@ public:
     int saveBurstOffset() const { return m_state.burstFrames > 0 ? m_state.burstOffset : -1; }
     // Hands the view the analog data recorded with its video (owned by the data subsystem).
     void attachChannelData(ChannelDataLink* data) { m_channelData = data; }
+    // The view's own analog data, kept for its lifetime.
+    void adoptChannelData(std::unique_ptr<ChannelDataLink> data)
+    {
+        m_ownedChannelData = std::move(data);
+        m_channelData = m_ownedChannelData.get();
+    }
     bool reverseEnabled() const { return !m_reverse; }
     // Frames per burst (0 or less: not a burst recording) and the first burst's offset.
     int burstLength() const { return m_state.burstFrames; }
@@ -658,7 +664,9 @@ private:
     CBasicLutParams m_lutParams1, m_lutParams2;
     int m_displayColorFlag = 1;
     CNotesData m_notes;
+    std::unique_ptr<ChannelDataLink> m_ownedChannelData;
     ChannelDataLink* m_channelData = nullptr;
+    bool m_autoLoadData = false;
     SpreadsheetLink* m_spreadsheet = nullptr;
     NotesDataSection m_notesSection{m_notes};
     TextInfoLines m_textInfo;

@@ -127,6 +127,22 @@ inline constexpr const char* Width = "Graph Width";
 inline constexpr const char* Height = "Graph Height";
 } // namespace Graphing
 
+// The data-acquisition board's channel table (Software\Brevan\Tavro\Acquisition). Per-channel
+// values sit in subgroups, named "Channel %d" from 1; limits are "%.4f" texts.
+namespace Acquisition {
+inline constexpr const char* Group = "Acquisition";
+inline constexpr const char* Device = "Device";  // the board's device number (index + 1)
+inline constexpr const char* DaqConnector = "DAQ Connector";
+inline constexpr const char* AdapterFlag = "Adapter Flag";
+inline constexpr const char* ChannelOnGroup = "Acquisition\\ChannelOn";
+inline constexpr const char* InputModeGroup = "Acquisition\\Input Mode";
+inline constexpr const char* LowerLimitGroup = "Acquisition\\Lower Limit";
+inline constexpr const char* UpperLimitGroup = "Acquisition\\Upper Limit";
+// Which board driver: "emulated" (the default where no board exists); the environment's
+// TAVRO_DAQ_BACKEND wins over it.
+inline constexpr const char* Backend = "DAQ Backend";
+} // namespace Acquisition
+
 // Where the last notes window was (Software\Brevan\Tavro\Notes); written as it closes, never read:
 // a new notes window always opens at the same place.
 namespace Notes {

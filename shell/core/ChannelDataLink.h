@@ -23,4 +23,7 @@ public:
     virtual bool writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const = 0;
     // Writes all the data as an analog-data text file; false when the file cannot be written.
     virtual bool writeText(const QString& path) const = 0;
+    // Reads an analog-data text file into the data, or with append after the scans held (same
+    // rate, scans per frame and channels). False, the data as it was, when the file is refused.
+    virtual bool readText(const QString& path, bool append) = 0;
 };

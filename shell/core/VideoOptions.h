@@ -20,6 +20,7 @@ struct VideoOpenOptions {
     bool missingAsRepeat = false;
     bool labelImageSequences = false;
     bool loadSimilarSequences = false;  // the one-shot open-dialog choice
+    bool autoLoadData = false;          // read the analog-data text file beside the video
     CameraPlaybackRequest cameraPlayback;
 };
 

@@ -36,4 +36,5 @@ struct FakeChannelData : ChannelDataLink {
     }
     bool writeFrameRangeText(const QString&, int, int, int) const override { return false; }
     bool writeText(const QString&) const override { return false; }
+    bool readText(const QString&, bool) override { return false; }
 };

@@ -1,10 +1,13 @@
-// The integrated video and the stamping settings in the program as it ships: "Stamp Data on Video
-// Image" over the bundled sample with analog data attached to its window, and "Format Settings".
+// The integrated video, the stamping settings and the sample's analog data in the program as it
+// ships: "Stamp Data on Video Image" over the bundled sample with analog data attached to its
+// window, "Format Settings", and the data read beside the sample as it opens.
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
+#include "shell/SystemConfigDlg.h"
+#include "shell/MainFrm.h"
 #include "common/FakeChannelData.h"
 #include "video/AVIView.h"
 #include "video/FormatSettingsDlg.h"
@@ -21,10 +24,12 @@ namespace {
 class StartedMeldTest : public StartedAppTest {
 protected:
     StartedMeldTest() { withSubsystems = true; }
-    CAVIView* openSample()
+    // With its analog data, the text file that comes with the sample lies beside it too.
+    CAVIView* openSample(bool withData = false)
     {
-        for (const char* name : {"sample.avi", "sample.cfg"})
-            QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/") + QLatin1String(name), dir.file(QLatin1String(name)));
+        for (const char* name : {"sample.avi", "sample.cfg", "sample.au2"})
+            if (withData || QLatin1String(name) != QLatin1String("sample.au2"))
+                QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/") + QLatin1String(name), dir.file(QLatin1String(name)));
         fw::Document* doc = app->OpenDocumentFile(dir.file(QStringLiteral("sample.avi")));
         QApplication::processEvents();
         return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
@@ -92,4 +97,38 @@ TEST_F(StartedMeldTest, FormatSettingsRunsModally)
     ASSERT_TRUE(enabled(ids::ID_FORMAT_SETTINGS));
     frame->commandAction(ids::ID_FORMAT_SETTINGS)->trigger();
     EXPECT_EQ(titles, QStringList({"Format Settings"}));
+}
+
+// The analog data that comes with the sample is read as the video opens when "AutoLoad Data" is on.
+TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
+{
+    CAVIView* view = openSample(true);
+    ASSERT_TRUE(view && view->hasSource());
+    const ChannelDataLink* data = view->channelData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->dataFrames(), view->frameCount());
+    EXPECT_EQ(data->channelCount(), 2);
+    EXPECT_EQ(data->scansPerFrame(), 10);
+    EXPECT_EQ(data->totalScans(), 10 * view->frameCount());
+    EXPECT_NEAR(data->sample(1, 300), 2.0f, 1e-6);
+    ASSERT_TRUE(enabled(ids::ID_STAMP_DATA));
+
+    frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+    QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+    ASSERT_TRUE(dlg);
+    fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("sample_srb.avi"))));
+}
+
+TEST_F(StartedMeldTest, WithoutAutoLoadTheDataStaysUnread)
+{
+    frame->systemConfig().SetAutoLoadData(false);
+    CAVIView* view = openSample(true);
+    ASSERT_TRUE(view && view->hasSource());
+    ASSERT_TRUE(view->channelData());
+    EXPECT_EQ(view->channelData()->dataFrames(), 0);
+    EXPECT_FALSE(enabled(ids::ID_STAMP_DATA));
+    frame->systemConfig().SetAutoLoadData(true);
 }

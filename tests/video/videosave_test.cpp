@@ -68,6 +68,7 @@ struct FakeData : ChannelDataLink {
         const_cast<FakeData*>(this)->wholes << path;
         return !fail;
     }
+    bool readText(const QString&, bool) override { return false; }
 };
 
 struct FakeSheet : SpreadsheetLink {

@@ -1,0 +1,106 @@
+// A whole acquisition's end at the board's top rate: 16 channels for 10 virtual seconds read from
+// the emulated board, de-interleaved into channel data and stored as the analog-data text file,
+// against the least any store could do with the same samples: a memcpy and a plain write of the
+// bytes. Counters: the samples stored (all of them, checked) and the file size.
+#include "emulators/daq/EmulatedBoard.h"
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/TextDataFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kChannels = 16;
+constexpr int kTopRate = 1250000;
+constexpr int kScanRate = kTopRate / kChannels;  // 78125 scans/s
+constexpr int kSeconds = 10;
+constexpr long long kScans = static_cast<long long>(kScanRate) * kSeconds;
+
+struct Acquired {
+    ManualClock clock;
+    daq::EmulatedDriver driver{clock};
+    std::vector<float> interleaved;
+
+    Acquired()
+    {
+        daq::AnalogInput& ai = driver.board(1).analogInput();
+        for (int c = 0; c < kChannels; ++c)
+            ai.addChannel(QString::number(c), -10, 10, daq::InputMode::Rse, 1);
+        ai.setReadChunk(500);
+        ai.setBufferLength(int(kScans));
+        ai.setScanClock(daq::ScanClock::Internal, kScanRate, {});
+        ai.setStartTrigger(false, {});
+        if (ai.configure() != daq::kOk || ai.start() != daq::kOk)
+            std::abort();
+        clock.advanceMs(kSeconds * 1000.0);
+    }
+    // The newest kScans scans, as the final read takes them.
+    void read()
+    {
+        daq::ReadPosition pos{daq::ReadFrom::MostRecent, -kScans};
+        if (driver.board(1).analogInput().read(int(kScans), interleaved, pos) != daq::kOk)
+            std::abort();
+    }
+};
+
+void BM_ReadDeinterleaveStoreAu2(benchmark::State& state)
+{
+    Acquired a;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.au2"));
+    long long stored = 0;
+    for (auto _ : state) {
+        a.read();
+        CChannelData d;
+        std::array<int, 64> present{};
+        std::fill_n(present.begin(), kChannels, 1);
+        d.setChannels(present, int(kScans));
+        d.m_scanRate = kScanRate;
+        d.m_scansPerFrame = 10;
+        d.m_frameCount = int(kScans / 10);
+        const float* in = a.interleaved.data();
+        for (long long s = 0; s < kScans; ++s)
+            for (int c = 0; c < kChannels; ++c)
+                d.m_channelArrays[size_t(c)][size_t(s)] = *in++;
+        if (!d.writeText(path))
+            std::abort();
+        stored = 0;
+        for (const auto& ch : d.m_channelArrays)
+            stored += (long long)ch.size();
+        // Nothing lost: the ramp's last scan of the last channel is where the board put it.
+        if (stored != kScans * kChannels ||
+            d.m_channelArrays[kChannels - 1].back() != float(kScans - 1) + (kChannels - 1) * daq::kRampChannelStep)
+            std::abort();
+    }
+    state.counters["samples"] = double(stored);
+    state.counters["lost"] = double(kScans * kChannels - stored);
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+BENCHMARK(BM_ReadDeinterleaveStoreAu2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BaselineMemcpyAndPlainWrite(benchmark::State& state)
+{
+    Acquired a;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.bin"));
+    std::vector<float> copy;
+    for (auto _ : state) {
+        a.read();
+        copy.resize(a.interleaved.size());
+        std::memcpy(copy.data(), a.interleaved.data(), copy.size() * sizeof(float));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(reinterpret_cast<const char*>(copy.data()), qint64(copy.size() * sizeof(float))) !=
+                qint64(copy.size() * sizeof(float)))
+            std::abort();
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+BENCHMARK(BM_BaselineMemcpyAndPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,128 @@
+#pragma once
+// A software data-acquisition board: channel checks as the board makes them, a scan clock of its
+// own or fed by outside ticks (camera frames, the timing card's heartbeat), a start on the
+// camera's edge, pulse and counter modes, and samples made only when they are read (a ramp for
+// alignment tests, sines for a demonstration), so a fast board costs nothing while nobody reads.
+// Time comes from a Clock: tests move a manual one, the program runs on the real one.
+//
+// Tests switch faults per call ("ai.start", "ai.read", "pulse1.configure", "counter.readCount",
+// "name", "route", ...): refuse, time-out, overflow, gone (the whole board disappears), and can
+// stop the scan clock. Every call is logged.
+#include "emulators/daq/Daq.h"
+#include "platform/time/Clock.h"
+
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace daq {
+
+class EmulatedBoard;
+
+enum class Fault { Refuse, Timeout, Overflow, Gone };
+enum class Signal { Ramp, Sine };
+
+// Sample of the ramp: the absolute scan index plus this much per board channel number.
+inline constexpr float kRampChannelStep = 100000.0f;
+
+class EmulatedBoard : public Board {
+public:
+    EmulatedBoard(Clock& clock, QString name, int channels, int maxAggregateRate);
+    ~EmulatedBoard() override;
+
+    // ---- Board ----
+    QString name() override;
+    int route(int a, int b, int c) override;
+    AnalogInput& analogInput() override;
+    PulseGenerator& pulseGenerator(int index) override;
+    Counter& counter() override;
+
+    // ---- What a test or the demonstration sets ----
+    void setName(const QString& name) { m_name = name; }
+    int channels() const { return m_channels; }
+    int maxAggregateRate() const { return m_maxRate; }
+    void setSignal(Signal s) { m_signal = s; }
+    Signal signal() const { return m_signal; }
+    void setFault(const QString& call, Fault fault) { m_faults[call] = fault; }
+    void clearFaults() { m_faults.clear(); }
+    // External ticks (counter mode's scan clock and the counter's input): by default at these
+    // rates from the moment they are set; a source function replaces them (ticks at a time in ns).
+    void setExternalScanRate(double hz);
+    void setExternalScanSource(std::function<long long(int64_t)> ticksAt) { m_externalScans = std::move(ticksAt); }
+    void setCounterRate(double hz);
+    void setCounterSource(std::function<long long(int64_t)> ticksAt) { m_counterTicks = std::move(ticksAt); }
+    // The camera's start edge on the start line, now.
+    void cameraStart();
+    // The trigger edge, now, or once the acquisition reaches a scan.
+    void trigger();
+    void triggerAtScan(long long scan) { m_triggerScan = scan; }
+    // The scan clock stops where it is (a cable pulled, a camera that stops sending).
+    void stopClock();
+    const QStringList& callLog() const { return m_log; }
+    void clearLog() { m_log.clear(); }
+
+    // Scans acquired by now.
+    long long scansAcquired() const;
+    bool running() const { return m_running; }
+    // The value the board gives channel (board number) at absolute scan s.
+    float sampleAt(int channel, long long scan, double lower, double upper) const;
+
+    class Input;
+    class Pulse;
+    class Count;
+    // Answers a fault switched on for the call, logging it; 0 when none.
+    int enter(const QString& call, const QString& args = {});
+
+private:
+    friend class Input;
+    friend class Pulse;
+    friend class Count;
+    long long producedAt(int64_t ns) const;
+    void beginScans();
+    int64_t now() const;
+
+    Clock& m_clock;
+    QString m_name;
+    int m_channels;
+    int m_maxRate;
+    Signal m_signal = Signal::Ramp;
+    std::map<QString, Fault> m_faults;
+    bool m_gone = false;
+    QStringList m_log;
+
+    std::unique_ptr<Input> m_input;
+    std::array<std::unique_ptr<Pulse>, 2> m_pulses;
+    std::unique_ptr<Count> m_counter;
+
+    std::function<long long(int64_t)> m_externalScans;
+    std::function<long long(int64_t)> m_counterTicks;
+
+    bool m_running = false;
+    bool m_waitingForStart = false;
+    int64_t m_startNs = 0;
+    long long m_externalAtStart = 0;
+    std::optional<int64_t> m_clockStoppedNs;
+    std::optional<int64_t> m_stoppedNs;  // the input was stopped then
+    std::optional<long long> m_triggerScan;
+    std::optional<long long> m_endScan;  // the last scan + 1 the run will take
+};
+
+// Boards 1..3; only those given exist.
+class EmulatedDriver : public Driver {
+public:
+    explicit EmulatedDriver(Clock& clock = Clock::system());
+    Board& board(int device) override;
+    // Puts a board at device (1-3) and answers it; the default driver has "EMU-6071E" at 1.
+    EmulatedBoard& addBoard(int device, const QString& name, int channels = 64, int maxAggregateRate = 1250000);
+    void removeBoard(int device);
+    EmulatedBoard* emulated(int device);
+
+private:
+    Clock& m_clock;
+    std::array<std::unique_ptr<EmulatedBoard>, 3> m_boards;
+};
+
+} // namespace daq

@@ -1,0 +1,525 @@
+#include "externaldata/analog/TextDataFile.h"
+
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/NumberText.h"
+#include "platform/framework/Prompt.h"
+#include "platform/text/Cp1252.h"
+#include "shell/core/FrameLink.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+class LineBuffer {
+public:
+    explicit LineBuffer(QIODevice& out) : m_out(out) { m_buf.reserve(kFlushAt + 4096); }
+    void put(std::string_view s) { m_buf.append(s); }
+    void put(char c) { m_buf.push_back(c); }
+    void putInt(long long v)
+    {
+        char tmp[24];
+        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+        m_buf.append(tmp, size_t(r.ptr - tmp));
+    }
+    // printf's "%-e": d.dddddde+xx.
+    void putExp(double v)
+    {
+        char tmp[64];
+        m_buf.append(tmp, size_t(numbertext::exp6(tmp, v) - tmp));
+    }
+    // printf's "%9.7f".
+    void putTime(double v)
+    {
+        char tmp[400];
+        const size_t n = size_t(numbertext::fixed7(tmp, v) - tmp);
+        if (n < 9)
+            m_buf.append(9 - n, ' ');
+        m_buf.append(tmp, n);
+    }
+    // printf's "%-<w>.<w>s" over the 8-bit text; tabs and line breaks would split the columns.
+    void putPadded(const QString& text, int width)
+    {
+        QByteArray bytes = cp1252::fromUnicode(text).left(width);
+        for (char& c : bytes)
+            if (c == '\t' || c == '\r' || c == '\n')
+                c = ' ';
+        m_buf.append(bytes.constData(), size_t(bytes.size()));
+        m_buf.append(size_t(width - bytes.size()), ' ');
+    }
+    void endLine()
+    {
+        m_buf.append("\r\n");
+        if (m_buf.size() >= kFlushAt)
+            flush();
+    }
+    bool flush()
+    {
+        if (!m_buf.empty() && m_out.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+            m_failed = true;
+        m_buf.clear();
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t kFlushAt = size_t(1) << 20;
+    QIODevice& m_out;
+    std::string m_buf;
+    bool m_failed = false;
+};
+
+// ---------------------------------------------------------------- reading
+
+class Lines {
+public:
+    explicit Lines(std::string_view text) : m_rest(text) {}
+    std::optional<std::string_view> next()
+    {
+        if (m_rest.empty())
+            return std::nullopt;
+        const size_t nl = m_rest.find('\n');
+        std::string_view line = m_rest.substr(0, nl);
+        m_rest = nl == std::string_view::npos ? std::string_view() : m_rest.substr(nl + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return line;
+    }
+    size_t remaining() const { return m_rest.size(); }
+
+private:
+    std::string_view m_rest;
+};
+
+std::string_view skipBlanks(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    return s;
+}
+
+// A decimal integer at the start of s (blanks skipped, as atoi); none when there is no number.
+std::optional<int> leadingInt(std::string_view s)
+{
+    s = skipBlanks(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    int v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> leadingDouble(std::string_view s)
+{
+    s = skipBlanks(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    double v = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec == std::errc::result_out_of_range)
+        return s.front() == '-' ? -HUGE_VAL : HUGE_VAL;
+    if (r.ec != std::errc())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int> intAfterColon(std::string_view line)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    return leadingInt(line.substr(colon + 1));
+}
+
+// The TAB-separated fields after the first TAB; a trailing TAB ends the last field.
+std::vector<std::string_view> fieldsAfterFirstTab(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    size_t tab = line.find('\t');
+    while (tab != std::string_view::npos) {
+        const size_t next = line.find('\t', tab + 1);
+        std::string_view f = line.substr(tab + 1, next == std::string_view::npos ? std::string_view::npos : next - tab - 1);
+        if (next == std::string_view::npos && f.empty())
+            break;
+        fields.push_back(f);
+        tab = next;
+    }
+    return fields;
+}
+
+QString trimmedField(std::string_view f)
+{
+    return cp1252::toUnicode(QByteArrayView(f.data(), qsizetype(f.size()))).trimmed();
+}
+
+struct Header {
+    int scanRate = 0;
+    int scansPerFrame = 0;
+    int totalScans = 0;
+    std::optional<int> zeroScan;
+    std::optional<int> triggerScan;
+    int channels = 0;
+    bool scaled = false;
+    std::array<int, CChannelData::kSlots> present{};
+    std::array<float, CChannelData::kSlots> scale{};
+    std::array<float, CChannelData::kSlots> offset{};
+    std::array<QString, CChannelData::kSlots> labels;
+    std::array<QString, CChannelData::kSlots> units;
+};
+
+// The eleven header lines (ten without the ZP line). None when the header cannot be used: a
+// missing number, a rate or scans per frame below 1, a channel head outside the 64 slotList or named
+// twice, heads that disagree with the channel count, or more scans than the rest of the file can
+// hold.
+std::optional<Header> readHeader(Lines& lines)
+{
+    Header h;
+    auto line = lines.next();
+    if (!line || !line->starts_with("Scan"))
+        return std::nullopt;
+    const auto rate = intAfterColon(*line);
+    const auto l2 = lines.next();
+    const auto spf = l2 ? intAfterColon(*l2) : std::nullopt;
+    const auto l3 = lines.next();
+    const auto total = l3 ? intAfterColon(*l3) : std::nullopt;
+    if (!rate || !spf || !total || *rate < 1 || *spf < 1 || *total < 0)
+        return std::nullopt;
+    h.scanRate = *rate;
+    h.scansPerFrame = *spf;
+    h.totalScans = *total;
+
+    line = lines.next();
+    if (!line)
+        return std::nullopt;
+    if (line->find("ZP") != std::string_view::npos) {
+        h.zeroScan = intAfterColon(*line);
+        const size_t tp = line->find("TP");
+        if (tp != std::string_view::npos)
+            h.triggerScan = intAfterColon(line->substr(tp));
+        line = lines.next();
+        if (!line)
+            return std::nullopt;
+    }
+    const auto n = intAfterColon(*line);
+    if (!n || *n < 0 || *n > CChannelData::kSlots)
+        return std::nullopt;
+    h.channels = *n;
+
+    const auto scaledLine = lines.next();
+    const auto scaleLine = lines.next();
+    const auto offsetLine = lines.next();
+    const auto labelLine = lines.next();
+    const auto unitsLine = lines.next();
+    const auto headLine = lines.next();
+    if (!headLine)
+        return std::nullopt;
+    h.scaled = scaledLine->ends_with("Yes");
+
+    const auto scales = fieldsAfterFirstTab(*scaleLine);
+    const auto offsets = fieldsAfterFirstTab(*offsetLine);
+    const auto labels = fieldsAfterFirstTab(*labelLine);
+    const auto units = fieldsAfterFirstTab(*unitsLine);
+    const auto heads = fieldsAfterFirstTab(*headLine);
+    int named = 0;
+    for (int k = 0; k < h.channels && size_t(k) < heads.size(); ++k) {
+        const size_t dot = heads[size_t(k)].find('.');
+        const auto slot = dot == std::string_view::npos ? std::nullopt : leadingInt(heads[size_t(k)].substr(dot + 1));
+        if (!slot)
+            continue;  // a head without a number names no slot
+        if (*slot < 0 || *slot >= CChannelData::kSlots || h.present[size_t(*slot)])
+            return std::nullopt;
+        const size_t s = size_t(*slot);
+        h.present[s] = 1;
+        ++named;
+        // A field without a number keeps the slot's default.
+        h.scale[s] = size_t(k) < scales.size() ? float(leadingDouble(scales[size_t(k)]).value_or(1.0)) : 1.0f;
+        h.offset[s] = size_t(k) < offsets.size() ? float(leadingDouble(offsets[size_t(k)]).value_or(0.0)) : 0.0f;
+        // The whole field, trimmed: a label of two words comes back whole.
+        h.labels[s] = size_t(k) < labels.size() ? trimmedField(labels[size_t(k)]) : QString();
+        h.units[s] = size_t(k) < units.size() ? trimmedField(units[size_t(k)]) : QString();
+    }
+    if (named != h.channels)
+        return std::nullopt;
+    // Every row holds at least "0\t0\t" and two bytes per channel.
+    const size_t minRow = 4 + 2 * size_t(h.channels);
+    if (size_t(h.totalScans) > lines.remaining() / minRow)
+        return std::nullopt;
+    for (int s = 0; s < CChannelData::kSlots; ++s)
+        if (!h.present[size_t(s)]) {
+            h.scale[size_t(s)] = 1.0f;
+            h.offset[size_t(s)] = 0.0f;
+        }
+    return h;
+}
+
+// Rows into arrays[j][first + r]; the slotList give each array's scale and offset for a scaled file.
+// On a row that cannot be read: its 0-based number.
+std::optional<int> readRows(Lines& lines, int rows, bool scaled, const std::array<float, 64>& scale,
+                            const std::array<float, 64>& offset, const std::vector<int>& slotList,
+                            std::vector<std::vector<float>>& arrays, size_t first, int* firstIndex)
+{
+    for (int r = 0; r < rows; ++r) {
+        const auto line = lines.next();
+        if (!line)
+            return r;
+        const size_t tab = line->find('\t');
+        const auto index = leadingInt(line->substr(0, tab));
+        if (tab == std::string_view::npos || !index)
+            return r;
+        std::string_view rest = line->substr(tab + 1);
+        size_t next = rest.find('\t');
+        if (!leadingDouble(rest.substr(0, next)))
+            return r;
+        if (r == 0 && firstIndex)
+            *firstIndex = *index;
+        for (size_t j = 0; j < slotList.size(); ++j) {
+            if (next == std::string_view::npos)
+                return r;
+            rest = rest.substr(next + 1);
+            next = rest.find('\t');
+            const auto v = leadingDouble(rest.substr(0, next));
+            if (!v)
+                return r;
+            double raw = *v;
+            if (scaled) {
+                const double sc = scale[size_t(slotList[j])];
+                raw = std::fabs(sc) > 1e-10 ? (raw - offset[size_t(slotList[j])]) / sc : 0.0;
+            }
+            arrays[j][first + size_t(r)] = float(raw);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<int> presentSlots(const std::array<int, 64>& present)
+{
+    std::vector<int> slotList;
+    for (int s = 0; s < 64; ++s)
+        if (present[size_t(s)])
+            slotList.push_back(s);
+    return slotList;
+}
+
+void status(const CChannelData& data, const QString& text)
+{
+    if (FrameLink* frame = data.frameLink())
+        frame->setStatusText(text);
+}
+
+void rowError(const CChannelData& data, int row)
+{
+    status(data, QString());
+    fw::prompt().show(QString::fromLatin1(kReadScanErrorText).arg(row), QString::fromLatin1(kReadErrorCaption),
+                      fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+}
+
+template <typename F>
+bool withFile(const QString& path, F&& f)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() == 0)
+        return f(std::string_view());
+    const uchar* mapped = file.map(0, file.size());
+    if (mapped)
+        return f(std::string_view(reinterpret_cast<const char*>(mapped), size_t(file.size())));
+    const QByteArray bytes = file.readAll();
+    return f(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+} // namespace
+
+bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled)
+{
+    const int scans = data.m_channelArrays.empty() ? 0 : int(data.m_channelArrays.front().size());
+    const std::vector<int> slotList = presentSlots(data.m_channelPresent);
+    const size_t channels = std::min(slotList.size(), data.m_channelArrays.size());
+    LineBuffer b(out);
+    b.put("Scan Rate:  ");
+    b.putInt(data.m_scanRate);
+    b.endLine();
+    b.put("Scans Per Frame:  ");
+    b.putInt(data.m_scansPerFrame);
+    b.endLine();
+    b.put("Total Scans:  ");
+    b.putInt(scans);
+    b.endLine();
+    b.put("ZP: ");
+    b.putInt(data.m_zeroScan);
+    b.put(" \t TP: ");
+    b.putInt(data.m_triggerScan);
+    b.put(' ');
+    b.endLine();
+    b.put("Number of Channels:  ");
+    b.putInt(static_cast<long long>(channels));
+    b.endLine();
+    b.put(scaled ? "Scaled:  Yes" : "Scaled:  No");
+    b.endLine();
+    b.put("Scale Factor:     \t");
+    for (size_t j = 0; j < channels; ++j) {
+        b.putExp(data.m_scale[size_t(slotList[j])]);
+        b.put('\t');
+    }
+    b.endLine();
+    b.put("Offset:           \t");
+    for (size_t j = 0; j < channels; ++j) {
+        b.putExp(data.m_offset[size_t(slotList[j])]);
+        b.put('\t');
+    }
+    b.endLine();
+    b.put("Label:            \t");
+    for (size_t j = 0; j < channels; ++j) {
+        b.putPadded(data.m_labels[size_t(slotList[j])], 16);
+        b.put('\t');
+    }
+    b.endLine();
+    b.put("Units:            \t");
+    for (size_t j = 0; j < channels; ++j) {
+        b.putPadded(data.m_units[size_t(slotList[j])], 10);
+        b.put('\t');
+    }
+    b.endLine();
+    b.put("Index      Time   \t");
+    for (size_t j = 0; j < channels; ++j) {
+        const int s = slotList[j];
+        const char head[] = {'C', 'h', '.', char('0' + s / 10), char('0' + s % 10), ' ', ' ', '\t'};
+        b.put(std::string_view(head, sizeof head));
+    }
+    b.endLine();
+
+    const double step = data.m_scanRate > 0 ? 1.0 / data.m_scanRate : 0.0;
+    for (int i = 0; i < scans; ++i) {
+        const long long index = static_cast<long long>(i) - data.m_zeroScan;
+        char idx[24];
+        const auto r = std::to_chars(idx, idx + sizeof idx, index);
+        const size_t n = size_t(r.ptr - idx);
+        b.put(std::string_view(idx, n));
+        if (n < 7)
+            b.put(std::string_view("       ", 7 - n));
+        b.put('\t');
+        b.putTime(double(index) * step);
+        b.put('\t');
+        for (size_t j = 0; j < channels; ++j) {
+            const std::vector<float>& a = data.m_channelArrays[j];
+            const float raw = size_t(i) < a.size() ? a[size_t(i)] : 0.0f;
+            const size_t s = size_t(slotList[j]);
+            b.putExp(scaled ? double(raw * data.m_scale[s] + data.m_offset[s]) : double(raw));
+            b.put('\t');
+        }
+        b.endLine();
+    }
+    return b.flush();
+}
+
+bool WriteChannelDataTextFile(const QString& path, const CChannelData& data)
+{
+    FrameLink* frame = data.frameLink();
+    const long long scans = data.m_channelArrays.empty() ? 0 : (long long)data.m_channelArrays.front().size();
+    const long long channels = (long long)data.m_channelArrays.size();
+    const qint64 neededKB = (10 * channels + 18) * scans / 1012;
+    if (frame && !frame->checkDiskSpace(neededKB, QFileInfo(path).absolutePath(), true))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!WriteChannelDataText(file, data, frame && frame->scaleDataUsingUnits())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool ReadChannelDataText(std::string_view text, CChannelData& data)
+{
+    status(data, QStringLiteral("Importing Data."));
+    Lines lines(text);
+    const std::optional<Header> h = readHeader(lines);
+    if (!h) {
+        status(data, QString());
+        return false;
+    }
+    std::vector<std::vector<float>> arrays(size_t(h->channels), std::vector<float>(size_t(h->totalScans), 0.0f));
+    int firstIndex = 0;
+    const std::vector<int> slotList = presentSlots(h->present);
+    if (const auto bad = readRows(lines, h->totalScans, h->scaled, h->scale, h->offset, slotList, arrays, 0, &firstIndex)) {
+        rowError(data, *bad);
+        return false;
+    }
+    data.m_channelArrays = std::move(arrays);
+    data.m_channelPresent = h->present;
+    data.m_scanRate = h->scanRate;
+    data.m_scansPerFrame = h->scansPerFrame;
+    data.m_totalScans = h->totalScans;
+    data.m_frameCount = h->totalScans / h->scansPerFrame;
+    // An old file without the ZP line: time zero is where the first row's index says.
+    data.m_zeroScan = h->zeroScan ? *h->zeroScan : (firstIndex == INT_MIN ? INT_MAX : std::abs(firstIndex));
+    if (h->triggerScan)
+        data.m_triggerScan = *h->triggerScan;
+    data.m_scale = h->scale;
+    data.m_offset = h->offset;
+    data.m_labels = h->labels;
+    data.m_units = h->units;
+    status(data, QString());
+    return true;
+}
+
+bool AppendChannelDataText(std::string_view text, CChannelData& data)
+{
+    status(data, QStringLiteral("Appending Data."));
+    Lines lines(text);
+    if (!text.starts_with("Scan")) {
+        status(data, QString());
+        return false;
+    }
+    const std::optional<Header> h = readHeader(lines);
+    const bool matches = h && h->scanRate == data.m_scanRate && h->scansPerFrame == data.m_scansPerFrame &&
+                         h->channels > 0 && size_t(h->channels) == data.m_channelArrays.size() &&
+                         static_cast<long long>(data.m_totalScans) + h->totalScans <= INT_MAX;
+    if (!matches) {
+        fw::prompt().message(QString::fromLatin1(kAppendMismatchText));
+        status(data, QString());
+        return false;
+    }
+    // The rows go into arrays of their own first, so a bad row leaves the data as it was.
+    const std::vector<int> slotList = presentSlots(data.m_channelPresent);
+    if (slotList.size() != data.m_channelArrays.size()) {
+        status(data, QString());
+        return false;
+    }
+    std::vector<std::vector<float>> added(slotList.size(), std::vector<float>(size_t(h->totalScans), 0.0f));
+    if (const auto bad = readRows(lines, h->totalScans, h->scaled, data.m_scale, data.m_offset, slotList, added, 0, nullptr)) {
+        rowError(data, *bad);
+        return false;
+    }
+    for (size_t j = 0; j < slotList.size(); ++j) {
+        std::vector<float>& a = data.m_channelArrays[j];
+        a.resize(size_t(data.m_totalScans), 0.0f);
+        a.insert(a.end(), added[j].begin(), added[j].end());
+    }
+    data.m_totalScans += h->totalScans;
+    data.m_frameCount += h->totalScans / data.m_scansPerFrame;
+    status(data, QString());
+    return true;
+}
+
+bool ReadChannelDataTextFile(const QString& path, CChannelData& data)
+{
+    return withFile(path, [&](std::string_view text) { return ReadChannelDataText(text, data); });
+}
+
+bool AppendChannelDataTextFile(const QString& path, CChannelData& data)
+{
+    return withFile(path, [&](std::string_view text) { return AppendChannelDataText(text, data); });
+}

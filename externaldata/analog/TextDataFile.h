@@ -1,0 +1,34 @@
+#pragma once
+// The analog-data text file (.au2): a tab-separated header of channel settings, then one line per
+// scan. Every line ends in "\r\n" (a lone "\n" is read too). Numbers are written and read without
+// the locale, so a decimal-comma locale neither writes nor misreads commas.
+//
+// Reading and appending take outside input: every count is checked against what the file can hold
+// before anything is allocated, and a refused file leaves the channel data as it was.
+#include <QString>
+
+#include <string_view>
+
+class CChannelData;
+class QIODevice;
+
+// Messages the reader and appender show.
+inline constexpr const char* kAppendMismatchText =
+    "Parameters in data file to append do not match existing data parameters.";
+inline constexpr const char* kReadScanErrorText = "Error reading scan %1";
+inline constexpr const char* kReadErrorCaption = "Read Error";
+
+// Writes the whole file; scaled writes raw x scale + offset of each channel's slot. False when
+// the device refused the bytes.
+bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled);
+// Asks the data's frame for the disk space first ("Insufficient Disk Space." when short) and takes
+// the export-scaled setting from it; the file is replaced whole or not at all.
+bool WriteChannelDataTextFile(const QString& path, const CChannelData& data);
+
+// Fills data from the file's text; false, data untouched, when the file is refused.
+bool ReadChannelDataText(std::string_view text, CChannelData& data);
+// Appends the scans of a further file with the same rate, scans per frame and channel count.
+bool AppendChannelDataText(std::string_view text, CChannelData& data);
+
+bool ReadChannelDataTextFile(const QString& path, CChannelData& data);
+bool AppendChannelDataTextFile(const QString& path, CChannelData& data);

@@ -1,0 +1,209 @@
+// The emulated acquisition board on a clock the test moves: channel checks, the scan clock and its
+// start edge, pulse and counter modes, reads out of the ring, fault switches and the call log.
+#include "emulators/daq/EmulatedBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace daq;
+
+namespace {
+
+struct Rig {
+    ManualClock clock;
+    EmulatedDriver driver{clock};
+    EmulatedBoard& board = *driver.emulated(1);
+    AnalogInput& ai = board.analogInput();
+
+    // Channels 0 and 1 at rate scans/s, buffer of buffer scans.
+    int setUp(double rate, bool startOnEdge, int buffer = 100000)
+    {
+        ai.removeAllChannels();
+        ai.addChannel(QStringLiteral("0"), -10, 10, InputMode::Diff, 1);
+        ai.addChannel(QStringLiteral("1"), -10, 10, InputMode::Diff, 1);
+        ai.setReadChunk(100);
+        ai.setBufferLength(buffer);
+        ai.setScanClock(ScanClock::Internal, rate, {});
+        ai.setStartTrigger(startOnEdge, QStringLiteral("PFI1"));
+        return ai.configure();
+    }
+    void advanceMs(double ms) { clock.advanceMs(ms); }
+};
+
+} // namespace
+
+TEST(EmulatedDaq, ChannelAndRateChecks)
+{
+    struct Case {
+        const char* channel;
+        double lower, upper;
+        InputMode mode;
+        int want;
+    };
+    const Case cases[] = {
+        {"0", -10, 10, InputMode::Diff, kOk},        {"63", 0, 5, InputMode::Rse, kOk},
+        {"64", 0, 5, InputMode::Rse, kErrBadChannel}, {"x", 0, 5, InputMode::Rse, kErrBadChannel},
+        {"2", -12, 5, InputMode::Rse, kErrBadLimits}, {"2", 5, 5, InputMode::Rse, kErrBadLimits},
+        {"8", 0, 5, InputMode::Diff, kErrBadMode},    {"24", 0, 5, InputMode::Diff, kErrBadMode},
+        {"16", 0, 5, InputMode::Diff, kOk},           {"8", 0, 5, InputMode::Nrse, kOk},
+    };
+    Rig r;
+    for (const Case& c : cases)
+        EXPECT_EQ(r.ai.addChannel(QString::fromLatin1(c.channel), c.lower, c.upper, c.mode, 1), c.want) << c.channel;
+
+    // The aggregate rate of the board bounds rate x channels.
+    EXPECT_EQ(r.setUp(625000, false), kOk);
+    EXPECT_EQ(r.setUp(625001, false), kErrBadRate);
+    r.ai.removeAllChannels();
+    EXPECT_EQ(r.ai.configure(), kErrNoChannels);
+}
+
+TEST(EmulatedDaq, PulseModeStartsOnTheEdgeAndEndsAfterTheTrigger)
+{
+    Rig r;
+    ASSERT_EQ(r.setUp(1000, true), kOk);
+    ASSERT_EQ(r.ai.start(), kOk);
+    r.advanceMs(1000);
+    ReadPosition pos;
+    std::vector<float> nothing;
+    EXPECT_EQ(r.ai.read(0, nothing, pos), kOk);
+    EXPECT_EQ(pos.scansAcquired, 0);  // waiting for the camera's start
+
+    r.board.cameraStart();
+    r.advanceMs(500);
+    EXPECT_EQ(r.board.scansAcquired(), 500);
+    PulseGenerator& post = r.board.pulseGenerator(1);
+    post.setGateMode(4);
+    post.setCount(100);
+    ASSERT_EQ(post.configure(), kOk);
+    ASSERT_EQ(post.start(), kOk);
+    r.board.triggerAtScan(700);
+    r.advanceMs(10000);
+    EXPECT_EQ(r.board.scansAcquired(), 800);
+
+    // The newest ten scans, interleaved: the ramp is the scan plus a step per channel.
+    std::vector<float> data;
+    pos = {ReadFrom::MostRecent, -10};
+    ASSERT_EQ(r.ai.read(10, data, pos), kOk);
+    ASSERT_EQ(data.size(), 20u);
+    EXPECT_EQ(data[0], 790.0f);
+    EXPECT_EQ(data[1], 790.0f + kRampChannelStep);
+    EXPECT_EQ(data[19], 799.0f + kRampChannelStep);
+}
+
+TEST(EmulatedDaq, ReadsOutsideTheRingAndStops)
+{
+    Rig r;
+    ASSERT_EQ(r.setUp(1000, false, 200), kOk);
+    ASSERT_EQ(r.ai.start(), kOk);
+    r.advanceMs(1000);
+    std::vector<float> data;
+    ReadPosition older{ReadFrom::MostRecent, -300};
+    EXPECT_EQ(r.ai.read(10, data, older), kErrOverflow);  // overwritten
+    ReadPosition mark;
+    EXPECT_EQ(r.ai.read(10, data, mark), kErrOverflow);   // the read mark fell behind
+    ReadPosition ahead{ReadFrom::MostRecent, 0};
+    EXPECT_EQ(r.ai.read(10, data, ahead), kErrTimeout);   // scans not there yet
+
+    // The stop pulse ends the run its count of scans later; the clock stopping freezes it too.
+    PulseGenerator& post = r.board.pulseGenerator(1);
+    post.setGateMode(1);
+    post.setCount(2);
+    post.configure();
+    post.start();
+    r.advanceMs(100);
+    EXPECT_EQ(r.board.scansAcquired(), 1002);
+
+    Rig s;
+    ASSERT_EQ(s.setUp(1000, false), kOk);
+    s.ai.start();
+    s.advanceMs(250);
+    s.board.stopClock();
+    s.advanceMs(250);
+    EXPECT_EQ(s.board.scansAcquired(), 250);
+    s.ai.stop();
+    EXPECT_EQ(s.board.scansAcquired(), 250);
+}
+
+TEST(EmulatedDaq, ExternalClockAndCounterWrap)
+{
+    Rig r;
+    r.ai.removeAllChannels();
+    r.ai.addChannel(QStringLiteral("0"), 0, 5, InputMode::Rse, 1);
+    r.ai.setReadChunk(10);
+    r.ai.setBufferLength(1000);
+    r.ai.setScanClock(ScanClock::External, 0, QStringLiteral("5"));
+    r.board.setExternalScanRate(2000);
+    r.board.setCounterRate(1000000);
+    ASSERT_EQ(r.ai.configure(), kOk);
+    Counter& counter = r.board.counter();
+    counter.reset();
+    ASSERT_EQ(counter.configure(), kOk);
+    ASSERT_EQ(r.ai.start(), kOk);
+    ASSERT_EQ(counter.start(), kOk);
+    r.advanceMs(17000);
+    EXPECT_EQ(r.board.scansAcquired(), 34000);
+    unsigned count = 0;
+    ASSERT_EQ(counter.readCount(count), kOk);
+    EXPECT_EQ(count, 17000000u - 16777216u);
+}
+
+TEST(EmulatedDaq, FaultSwitchesPerCall)
+{
+    struct Case {
+        const char* call;
+        Fault fault;
+        int want;
+    };
+    const Case cases[] = {
+        {"ai.configure", Fault::Refuse, kErrRefused}, {"ai.start", Fault::Timeout, kErrTimeout},
+        {"ai.read", Fault::Overflow, kErrOverflow},   {"pulse1.configure", Fault::Refuse, kErrRefused},
+        {"counter.readCount", Fault::Timeout, kErrTimeout}, {"route", Fault::Gone, kErrGone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        Rig r;
+        r.setUp(1000, false);
+        r.board.setFault(QString::fromLatin1(c.call), c.fault);
+        std::vector<float> data;
+        ReadPosition pos;
+        unsigned count = 0;
+        const QString call = QString::fromLatin1(c.call);
+        const int got = call == "ai.configure"        ? r.ai.configure()
+                        : call == "ai.start"          ? r.ai.start()
+                        : call == "ai.read"           ? r.ai.read(0, data, pos)
+                        : call == "pulse1.configure"  ? r.board.pulseGenerator(1).configure()
+                        : call == "counter.readCount" ? r.board.counter().readCount(count)
+                                                      : r.board.route(1, 8, 9);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(r.board.route(1, 8, 9), c.fault == Fault::Gone ? kErrGone : kOk);
+    }
+    // Gone: every later call fails and the name query throws.
+    Rig r;
+    r.board.setFault(QStringLiteral("ai.stop"), Fault::Gone);
+    EXPECT_EQ(r.ai.stop(), kErrGone);
+    EXPECT_EQ(r.setUp(1000, false), kErrGone);
+    EXPECT_THROW(r.board.name(), DeviceError);
+    EXPECT_THROW(r.driver.board(2), DeviceError);
+}
+
+TEST(EmulatedDaq, CallLogAndBackendChoice)
+{
+    Rig r;
+    r.setUp(500, true);
+    r.ai.start();
+    EXPECT_EQ(r.board.callLog(), (QStringList{"ai.removeAllChannels", "ai.addChannel 0 -10 10 1 1",
+                                              "ai.addChannel 1 -10 10 1 1", "ai.readChunk 100",
+                                              "ai.bufferLength 100000", "ai.scanClock internal 500",
+                                              "ai.startTrigger PFI1", "ai.configure", "ai.start"}));
+
+    unsetenv("TAVRO_DAQ_BACKEND");
+    EXPECT_EQ(chosenBackend({}), QStringLiteral("emulated"));
+    EXPECT_EQ(chosenBackend(QStringLiteral("none")), QStringLiteral("none"));
+    setenv("TAVRO_DAQ_BACKEND", "emulated", 1);
+    EXPECT_EQ(chosenBackend(QStringLiteral("none")), QStringLiteral("emulated"));
+    unsetenv("TAVRO_DAQ_BACKEND");
+    EXPECT_EQ(openDriver(QStringLiteral("emulated"))->board(1).name(), QStringLiteral("EMU-6071E"));
+    EXPECT_THROW(openDriver(QStringLiteral("none"))->board(1), DeviceError);
+}

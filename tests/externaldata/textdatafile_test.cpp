@@ -1,0 +1,286 @@
+// The analog-data text file: exact bytes, round trips, old files, and files that must be refused
+// without a crash or a change to the data already held.
+#include "common/FakeFrameLink.h"
+#include "common/TestFiles.h"
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/NumberText.h"
+#include "externaldata/analog/TextDataFile.h"
+#include "platform/framework/RecordingPrompt.h"
+
+#include <QBuffer>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Two channels in slots 2 and 17, ZP 100, a label of two words.
+CChannelData twoChannels()
+{
+    CChannelData d;
+    std::array<int, 64> present{};
+    present[2] = present[17] = 1;
+    d.setChannels(present, 2);
+    d.m_scanRate = 1000;
+    d.m_scansPerFrame = 10;
+    d.m_frameCount = 0;
+    d.m_zeroScan = 100;
+    d.m_triggerScan = 150;
+    d.m_scale[2] = 2.5f;
+    d.m_offset[2] = -1.0f;
+    d.m_labels[2] = QStringLiteral("Left Foot");
+    d.m_units[2] = QStringLiteral("V");
+    d.m_labels[17] = QStringLiteral("Right");
+    d.m_units[17] = QStringLiteral("mV");
+    d.m_channelArrays[0] = {1.5f, -0.25f};
+    d.m_channelArrays[1] = {1000.0f, 0.0f};
+    return d;
+}
+
+std::string written(const CChannelData& d, bool scaled)
+{
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WriteChannelDataText(b, d, scaled));
+    return b.data().toStdString();
+}
+
+// A locale whose decimal separator is a comma for the C library, made on the spot when the system
+// has none installed; restored on leaving.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        m_ok = std::setlocale(LC_ALL, "de_DE.UTF-8");
+        if (!m_ok) {
+            const QString where = m_dir.path();
+            QProcess::execute(QStringLiteral("localedef"), {"-i", "de_DE", "-f", "UTF-8", where + "/de_DE.UTF-8"});
+            setenv("LOCPATH", where.toLocal8Bit().constData(), 1);
+            m_ok = std::setlocale(LC_ALL, "de_DE.UTF-8");
+        }
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        m_ok = m_ok && std::string(probe) == "1,5";
+    }
+    ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
+    bool ok() const { return m_ok; }
+
+private:
+    TestDir m_dir;
+    bool m_ok = false;
+};
+
+} // namespace
+
+TEST(TextDataFile, GoldenBytesUnderADecimalCommaLocale)
+{
+    CommaLocale comma;
+    if (!comma.ok())
+        GTEST_SKIP() << "no decimal-comma locale can be made here";
+    const std::string expected =
+        "Scan Rate:  1000\r\n"
+        "Scans Per Frame:  10\r\n"
+        "Total Scans:  2\r\n"
+        "ZP: 100 \t TP: 150 \r\n"
+        "Number of Channels:  2\r\n"
+        "Scaled:  No\r\n"
+        "Scale Factor:     \t2.500000e+00\t1.000000e+00\t\r\n"
+        "Offset:           \t-1.000000e+00\t0.000000e+00\t\r\n"
+        "Label:            \tLeft Foot       \tRight           \t\r\n"
+        "Units:            \tV         \tmV        \t\r\n"
+        "Index      Time   \tCh.02  \tCh.17  \t\r\n"
+        "-100   \t-0.1000000\t1.500000e+00\t1.000000e+03\t\r\n"
+        "-99    \t-0.0990000\t-2.500000e-01\t0.000000e+00\t\r\n";
+    EXPECT_EQ(written(twoChannels(), false), expected);
+
+    // Read back under the same locale: slots, numbers and the whole label.
+    CChannelData back;
+    ASSERT_TRUE(ReadChannelDataText(expected, back));
+    EXPECT_EQ(back.GetChannelCount(), 2);
+    EXPECT_EQ(back.slotOfArray(0), 2);
+    EXPECT_EQ(back.slotOfArray(1), 17);
+    EXPECT_EQ(back.m_zeroScan, 100);
+    EXPECT_EQ(back.m_triggerScan, 150);
+    EXPECT_EQ(back.m_scale[2], 2.5f);
+    EXPECT_EQ(back.m_offset[2], -1.0f);
+    EXPECT_EQ(back.m_labels[2], QStringLiteral("Left Foot"));
+    EXPECT_EQ(back.m_units[17], QStringLiteral("mV"));
+    EXPECT_EQ(back.m_channelArrays[0], (std::vector<float>{1.5f, -0.25f}));
+    EXPECT_EQ(back.m_frameCount, 0);  // 2 scans / 10 per frame
+}
+
+TEST(TextDataFile, RawAndScaledRoundTrips)
+{
+    CChannelData d = twoChannels();
+    d.m_channelArrays[0] = {1.5f, -0.25f, 3.14159f, 1e-7f};
+    d.m_channelArrays[1] = {1000.0f, 0.0f, -7.5e4f, 12.0f};
+    d.m_totalScans = 4;
+    for (bool scaled : {false, true}) {
+        SCOPED_TRACE(scaled ? "scaled" : "raw");
+        const std::string text = written(d, scaled);
+        EXPECT_NE(text.find(scaled ? "Scaled:  Yes\r\n" : "Scaled:  No\r\n"), std::string::npos);
+        CChannelData back;
+        ASSERT_TRUE(ReadChannelDataText(text, back));
+        ASSERT_EQ(back.m_totalScans, 4);
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const float want = d.m_channelArrays[size_t(j)][size_t(i)];
+                EXPECT_NEAR(back.sample(j, i), want, 1e-5 * std::max(1.0f, std::fabs(want))) << j << "," << i;
+            }
+    }
+}
+
+TEST(TextDataFile, OldFileWithoutTheZeroLineAndAZeroScale)
+{
+    // No line 4: ZP from the first row's index; TP left as it was. A zero scale in a scaled file
+    // reads as 0.
+    const std::string text =
+        "Scan Rate:  500\r\nScans Per Frame:  5\r\nTotal Scans:  2\r\nNumber of Channels:  1\r\nScaled:  Yes\r\n"
+        "Scale Factor:     \t0.000000e+00\t\r\nOffset:           \t1.000000e+00\t\r\n"
+        "Label:            \tA               \t\r\nUnits:            \tV         \t\r\n"
+        "Index      Time   \tCh.00  \t\r\n"
+        "-20    \t-0.0400000\t3.000000e+00\t\r\n-19    \t-0.0380000\t4.000000e+00\t\r\n";
+    CChannelData d;
+    d.m_triggerScan = 7;
+    ASSERT_TRUE(ReadChannelDataText(text, d));
+    EXPECT_EQ(d.m_zeroScan, 20);
+    EXPECT_EQ(d.m_triggerScan, 7);
+    EXPECT_EQ(d.m_channelArrays[0], (std::vector<float>{0.0f, 0.0f}));
+    // A lone "\n" per line reads the same.
+    std::string lf = text;
+    for (size_t p; (p = lf.find("\r\n")) != std::string::npos;)
+        lf.erase(p, 1);
+    CChannelData e;
+    ASSERT_TRUE(ReadChannelDataText(lf, e));
+    EXPECT_EQ(e.m_zeroScan, 20);
+}
+
+TEST(TextDataFile, RefusedFilesLeaveTheDataAsItWas)
+{
+    const std::string good = written(twoChannels(), false);
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        QString message;  // empty: refused silently as an unreadable header
+    };
+    const std::vector<Case> cases = {
+        {"not a data file", "Hello\r\n", {}},
+        {"scans per frame 0", replaced("Scans Per Frame:  10", "Scans Per Frame:  0"), {}},
+        {"slot 64", replaced("Ch.17", "Ch.64"), {}},
+        {"slot named twice", replaced("Ch.17", "Ch.02"), {}},
+        {"10^9 scans in 200 bytes", replaced("Total Scans:  2", "Total Scans:  1000000000"), {}},
+        {"heads fewer than channels", replaced("Number of Channels:  2", "Number of Channels:  3"), {}},
+        {"a short row", replaced("-2.500000e-01\t0.000000e+00\t", "-2.500000e-01\t"), QStringLiteral("Error reading scan 1")},
+        {"a row cut off", good.substr(0, good.size() - 30), QStringLiteral("Error reading scan 1")},
+        {"a field not a number", replaced("-2.500000e-01", "x"), QStringLiteral("Error reading scan 1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::RecordingPrompt rec;
+        fw::ScopedPrompt scoped(rec);
+        CChannelData d;
+        d.m_scanRate = 42;
+        EXPECT_FALSE(ReadChannelDataText(c.text, d));
+        EXPECT_EQ(d.m_scanRate, 42);
+        EXPECT_EQ(d.GetChannelCount(), 0);
+        EXPECT_EQ(rec.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    }
+}
+
+TEST(TextDataFile, AppendAddsScansAndABadAppendChangesNothing)
+{
+    const std::string second = written(twoChannels(), false);
+    CChannelData d = twoChannels();
+    d.m_frameCount = 0;
+    ASSERT_TRUE(AppendChannelDataText(second, d));
+    EXPECT_EQ(d.m_totalScans, 4);
+    EXPECT_EQ(d.m_channelArrays[1], (std::vector<float>{1000.0f, 0.0f, 1000.0f, 0.0f}));
+    EXPECT_EQ(d.m_zeroScan, 100);
+
+    CChannelData other = twoChannels();
+    other.m_scanRate = 2000;
+    std::string badRow = second;
+    badRow.replace(badRow.find("-2.500000e-01"), 13, "?");
+    struct Case {
+        const char* name;
+        std::string text;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"other rate", written(other, false), QString::fromLatin1(kAppendMismatchText)},
+        {"bad row", badRow, QStringLiteral("Error reading scan 1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::RecordingPrompt rec;
+        fw::ScopedPrompt scoped(rec);
+        CChannelData before = d;
+        EXPECT_FALSE(AppendChannelDataText(c.text, d));
+        EXPECT_EQ(rec.texts(), QStringList{c.message});
+        EXPECT_EQ(d.m_totalScans, before.m_totalScans);
+        EXPECT_EQ(d.m_channelArrays, before.m_channelArrays);
+    }
+}
+
+TEST(TextDataFile, FileWritesScaledAsTheFrameSaysAndNotWithoutDiskSpace)
+{
+    TestDir dir;
+    FakeFrameLink frame;
+    CChannelData d = twoChannels();
+    d.setFrameLink(&frame);
+    const QString path = dir.file(QStringLiteral("a.au2"));
+    frame.scaleData = true;
+    ASSERT_TRUE(d.writeText(path));
+    EXPECT_TRUE(readAll(path).contains("Scaled:  Yes"));
+    EXPECT_TRUE(readAll(path).contains("\t2.750000e+00\t"));  // 1.5 x 2.5 - 1
+
+    // Refused for space: the old file stays whole.
+    frame.freeKB = 0;
+    const QByteArray before = readAll(path);
+    EXPECT_FALSE(d.writeText(path));
+    EXPECT_EQ(readAll(path), before);
+
+    CChannelData back(&frame);
+    ASSERT_TRUE(back.readText(path, false));
+    EXPECT_NEAR(back.sample(0, 0), 1.5f, 1e-6);
+}
+
+TEST(TextDataFile, NumberTextsAreThoseOfTheCLibrary)
+{
+    // Random floats of every exponent, ties, zeros, extremes and times of long runs.
+    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 9.9999995, 9.9999994, 12345675.0, 12345665.0, 0.5,
+                                  1e-45, 3.4028235e38, 1.2345675e-5, 0.0999999, -0.099, 1e-7, 5e-8, 4.9999999e-8,
+                                  123.45678949999999, 99999999.99999999, 1e8, 2.5e15};
+    uint32_t x = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        float f;
+        std::memcpy(&f, &x, sizeof f);
+        if (std::isfinite(f))
+            values.push_back(f);
+        values.push_back(double(int(x % 2000001) - 1000000) * (1.0 / 78125));  // a time column
+    }
+    int wrong = 0;
+    for (double v : values) {
+        char ours[400], libc[400];
+        *numbertext::exp6(ours, v) = 0;
+        std::snprintf(libc, sizeof libc, "%e", v);
+        if (std::strcmp(ours, libc) != 0 && ++wrong < 5)
+            ADD_FAILURE() << ours << " vs " << libc;
+        *numbertext::fixed7(ours, v) = 0;
+        std::snprintf(libc, sizeof libc, "%.7f", v);
+        if (std::strcmp(ours, libc) != 0 && ++wrong < 5)
+            ADD_FAILURE() << ours << " vs " << libc;
+    }
+    EXPECT_EQ(wrong, 0);
+}
