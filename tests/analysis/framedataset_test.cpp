@@ -267,6 +267,58 @@ TEST(FrameDataSet, RangeAndSkipRenumberFrames)
         EXPECT_EQ(bytes.mid(items + k * 36, 8).toHex(), (le32(k) + le32(0)).toHex());
 }
 
+TEST(FrameDataSet, LongBlocksSaveRecordForRecord)
+{
+    // Blocks of several megabytes go to the file in pieces; every byte must still be where the
+    // block's layout puts it: records in saved-frame order, items in order within a frame.
+    constexpr int kFrames = 40000;
+    const auto marked = [](int f, int i) {
+        switch (i) {
+        case 0: return f > 0;                       // every frame but the first
+        case 1: return f % 7 == 3;                  // scattered
+        default: return f >= 20000 && f < 20600;    // one stretch across chunk edges
+        }
+    };
+    const auto pointOf = [](int f, int i) { return pt(f + 1, i - f, 1 + i % 2); };
+    CFrameDataSet<CFeaturePoint> set;
+    set.SetName("FC");
+    set.Init(1, kFrames, 3, CFeaturePoint{});
+    for (int i = 0; i < 3; ++i)
+        for (int f = 0; f < kFrames; ++f)
+            if (marked(f, i))
+                set.SetAt(f, i, pointOf(f, i));
+
+    struct Case {
+        int first, last, skip;
+    };
+    for (const Case& c : {Case{0, kFrames - 1, 0}, Case{5, 39990, 2}, Case{300, 30000, 999}, Case{19990, 20700, 0}}) {
+        QByteArray list;
+        for (int i = 0; i < 3; ++i)
+            list += le32(i) + pointBytes(0, 0, 0);
+        QByteArray records;
+        int savedFrames = 0, withData = 0, count = 0;
+        for (int f = c.first; f <= c.last; f += c.skip + 1, ++savedFrames) {
+            bool any = false;
+            for (int i = 0; i < 3; ++i)
+                if (marked(f, i)) {
+                    const CFeaturePoint p = pointOf(f, i);
+                    records += le32(savedFrames) + le32(i) + pointBytes(p.x, p.y, p.state);
+                    any = true;
+                    ++count;
+                }
+            withData += any ? 1 : 0;
+        }
+        const QByteArray expected = open("FC!") + le32(0) + le32(1) + le32(3) + open("FC_SINGLEITEM") + list
+            + close("FC_SINGLEITEM") + open("FC_SECONDARYITEM") + list + close("FC_SECONDARYITEM") + open("FC_LIST")
+            + le32(3) + le32(savedFrames) + le32(withData) + le32(count) + open("FC_ITEMS") + records + le32(-1) + le32(-1)
+            + pointBytes(0, 0, 0) + close("FC_ITEMS") + close("FC_LIST") + close("FC?");
+        const QByteArray bytes = saved(set, c.first, c.last, c.skip);
+        ASSERT_EQ(bytes.size(), expected.size()) << c.first << ".." << c.last << " skip " << c.skip;
+        EXPECT_TRUE(bytes == expected) << "first differing byte at "
+                                       << std::mismatch(bytes.begin(), bytes.end(), expected.begin()).first - bytes.begin();
+    }
+}
+
 TEST(FrameDataSet, AllDefaultBlockHasNoItemsAndLoads)
 {
     CFrameDataSet<CFeaturePoint> set;
