@@ -407,6 +407,23 @@ bool CFrameDataSet<T>::parseBlock(BinaryFile* file)
         trace(m_strName, "item list missing");
         return true;
     }
+    // The chunks the records can create come from one block of memory, sized by whichever is
+    // fewer: the records (already held against the bytes left) or the arrays' chunks. What the
+    // records leave untaken goes back once they are read.
+    constexpr size_t kChunk = FrameArray<T>::kChunkFrames;
+    const size_t room = std::min(size_t(records), size_t(m_nItems) * ((size_t(m_nFrames) + kChunk - 1) / kChunk));
+    const std::shared_ptr<framearray::ChunkArena> arena = framearray::ChunkArena::create(FrameArray<T>::chunkBytes(), room);
+    if (arena)
+        for (FrameArray<T>& array : m_aFrames)
+            array.useArena(arena);
+    struct Trim {
+        framearray::ChunkArena* arena;
+        ~Trim()
+        {
+            if (arena)
+                arena->trim();
+        }
+    } const trim{arena.get()};
     // Read in pieces of some 128 KB and decoded straight into the arrays: a long video's block is
     // hundreds of megabytes.
     constexpr int kRecordSize = 8 + kElementBytes;
@@ -438,7 +455,14 @@ size_t CFrameDataSet<T>::AllocatedBytes() const
 {
     size_t bytes = sizeof(*this) + (m_aSingle.capacity() + m_aSecondary.capacity()) * sizeof(T)
                    + m_aFrames.capacity() * sizeof(FrameArray<T>);
-    for (const FrameArray<T>& a : m_aFrames)
+    // Slots of a load's arena given back while others are still used stay held.
+    std::vector<const framearray::ChunkArena*> arenas;
+    for (const FrameArray<T>& a : m_aFrames) {
         bytes += a.allocatedBytes();
+        if (a.arena() && std::find(arenas.begin(), arenas.end(), a.arena()) == arenas.end()) {
+            arenas.push_back(a.arena());
+            bytes += a.arena()->idleBytes();
+        }
+    }
     return bytes;
 }
