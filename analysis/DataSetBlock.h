@@ -35,10 +35,16 @@ public:
     // writer's next call.
     uint8_t* record(size_t bytes)
     {
+        uint8_t* at = room(bytes);
+        std::memset(at, 0, bytes);
+        return at;
+    }
+    // As record(), for a caller that writes every byte itself.
+    uint8_t* room(size_t bytes)
+    {
         if (m_used + bytes > m_buffer.size())
             makeRoom(bytes);
         uint8_t* at = m_buffer.data() + m_used;
-        std::memset(at, 0, bytes);
         m_used += bytes;
         return at;
     }

@@ -63,9 +63,17 @@ struct CFeaturePoint {
     // Present when x or y is not 0, whatever the state.
     bool isPresent() const { return x != 0 || y != 0; }
 
-    void WriteRecord(uint8_t* out) const;
-    // False, record unchanged, when fewer than kRecordBytes bytes are given. Inline: a long video's
-    // block holds millions of these.
+    // Inline, as ReadRecord: a long video's block holds millions of these.
+    void WriteRecord(uint8_t* out) const
+    {
+        recordbytes::put32(out, 0, 0);
+        recordbytes::put32(out, 4, uint32_t(x));
+        recordbytes::put32(out, 8, uint32_t(y));
+        recordbytes::put32(out, 12, uint32_t(state));
+        for (int i = 0; i < 3; ++i)
+            recordbytes::put32(out, 16 + 4 * i, uint32_t(further[i]));
+    }
+    // False, record unchanged, when fewer than kRecordBytes bytes are given.
     bool ReadRecord(const uint8_t* in, size_t bytes)
     {
         if (bytes < size_t(kRecordBytes))

@@ -78,7 +78,6 @@ public:
     static constexpr int kChunkShift = 8;
     static constexpr int kChunkFrames = 1 << kChunkShift;
     static constexpr int kMaskWords = kChunkFrames / 64;
-    static constexpr int kPrefetchAhead = int((128 + sizeof(T) - 1) / sizeof(T));
 
     FrameArray() = default;
     FrameArray(int length, const T& fill) { reset(length, fill); }
@@ -166,7 +165,7 @@ public:
         T& element = chunk->elements[i];
         // A loader writes the frames of one item in order, between those of every other item; the
         // memory a load fills is fresh, so the line the item's next frames go to is asked for now.
-        __builtin_prefetch(&chunk->elements[std::min(i + kPrefetchAhead, kChunkFrames - 1)], 1);
+        __builtin_prefetch(&chunk->elements[aheadOf(i)], 1);
         write(element);
         const bool differs = !(element == m_fill);
         chunk->mark(i, differs);
@@ -181,6 +180,10 @@ public:
         const T* elements = nullptr;
         const uint64_t* mask = nullptr;
         bool marked(int i) const { return (mask[size_t(i) >> 6] >> (i & 63)) & 1; }
+        // Asks for the memory of the elements a few frames past i: a writer going through many
+        // items a frame at a time reads each item's elements in order, too many streams at once
+        // for the processor to guess.
+        void prefetchAfter(int i) const { __builtin_prefetch(&elements[aheadOf(i)]); }
     };
     int chunkCount() const { return int(m_chunks.size()); }
     ChunkView chunk(int c) const
@@ -372,6 +375,8 @@ private:
             release(m_chunks[c]);
     }
 
+    // An element some two cache lines past i, inside the chunk.
+    static constexpr int aheadOf(int i) { return std::min(i + int((512 + sizeof(T) - 1) / sizeof(T)), kChunkFrames - 1); }
     static size_t chunksFor(int length) { return (size_t(length) + kChunkFrames - 1) >> kChunkShift; }
 
     int m_length = 0;

@@ -300,7 +300,8 @@ void CFrameDataSet<T>::Save(BinaryFile* file, int first, int last, int skip) con
                             const auto& v = views[size_t(i)];
                             if (!v.mask || !v.marked(b))
                                 continue;
-                            uint8_t* record = out.record(size_t(8 + S));
+                            v.prefetchAfter(b);
+                            uint8_t* record = out.room(size_t(8 + S));
                             recordbytes::put32(record, 0, k);
                             recordbytes::put32(record, 4, uint32_t(i));
                             v.elements[b].WriteRecord(record + 8);
