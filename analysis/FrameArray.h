@@ -301,7 +301,8 @@ public:
         set(pos, m_fill);
     }
 
-    // Bytes held by the array, for the memory figures (an arena's idle slots are its owner's).
+    // Bytes held by the array, for the memory figures (the set that loaded an arena counts the
+    // arena's idle slots).
     size_t allocatedBytes() const
     {
         size_t bytes = m_chunks.capacity() * sizeof(void*);
@@ -375,7 +376,7 @@ private:
             release(m_chunks[c]);
     }
 
-    // An element some two cache lines past i, inside the chunk.
+    // An element some 512 bytes past i (far enough to arrive in time), inside the chunk.
     static constexpr int aheadOf(int i) { return std::min(i + int((512 + sizeof(T) - 1) / sizeof(T)), kChunkFrames - 1); }
     static size_t chunksFor(int length) { return (size_t(length) + kChunkFrames - 1) >> kChunkShift; }
 

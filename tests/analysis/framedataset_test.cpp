@@ -468,6 +468,50 @@ TEST(FrameDataSet, LoadRestoresEveryElement)
     }
 }
 
+TEST(FrameDataSet, LoadedSetsEditLikeBuiltOnes)
+{
+    // A loaded set's chunks share one block of memory; edits that drop, add, copy and move chunks
+    // must act as on a set built by hand, and memory dropped from the block is still counted.
+    const auto pointOf = [](int f, int i) { return pt(f + 1, i + 1); };
+    CFrameDataSet<CFeaturePoint> built;
+    built.SetName("FC");
+    built.Init(1, 2000, 3, CFeaturePoint{});
+    for (int i = 0; i < 3; ++i)
+        for (int f = 0; f < 2000; f += i + 1)
+            built.SetAt(f, i, pointOf(f, i));
+    CFrameDataSet<CFeaturePoint> loaded;
+    loaded.SetName("FC");
+    MemFile f(savedWhole(built));
+    ASSERT_TRUE(loaded.Load(&f.file));
+    ASSERT_EQ(loaded.AllocatedBytes(), built.AllocatedBytes());
+
+    // A whole chunk's worth of frames back to the default: the chunk goes, its memory stays held.
+    for (CFrameDataSet<CFeaturePoint>* s : {&built, &loaded}) {
+        s->FillFrameRange(256, 512, 1, CFeaturePoint{});
+        s->SetAt(300, 2, pt(-4, -5));
+        s->InsertFrame(10);
+        s->RemoveItem(0);
+    }
+    EXPECT_GE(loaded.AllocatedBytes(), built.AllocatedBytes());
+    const CFrameDataSet<CFeaturePoint> copy = loaded;
+    CFrameDataSet<CFeaturePoint> outlived;  // a copy of a loaded set that is gone
+    {
+        CFrameDataSet<CFeaturePoint> scratch;
+        scratch.SetName("FC");
+        MemFile again(savedWhole(built));
+        ASSERT_TRUE(scratch.Load(&again.file));
+        outlived = scratch;
+    }
+    for (const CFrameDataSet<CFeaturePoint>* s : std::initializer_list<const CFrameDataSet<CFeaturePoint>*>{&loaded, &copy, &outlived}) {
+        ASSERT_EQ(s->GetFrameCount(), 2001);
+        ASSERT_EQ(s->GetItemCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            for (int fr = 0; fr < 2001; ++fr)
+                ASSERT_EQ(s->GetAt(fr, i), built.GetAt(fr, i)) << "frame " << fr << " item " << i;
+    }
+    EXPECT_EQ(savedWhole(loaded), savedWhole(built));
+}
+
 TEST(FrameDataSet, RecordsOfTheDefaultLoadAsEmpty)
 {
     // Two points, at frames 3 and 300; the second record is then rewritten with the empty point's
