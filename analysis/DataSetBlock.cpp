@@ -1,5 +1,7 @@
 #include "analysis/DataSetBlock.h"
 
+#include "analysis/ElementRecords.h"
+
 #include "shell/core/SectionMarker.h"
 #include "shell/core/StoredString.h"
 
@@ -18,26 +20,33 @@ QString closeMarker(const QString& name, const char* suffix)
     return SectionMarker::close(name + QLatin1String(suffix));
 }
 
+Writer::Writer(BinaryFile* file) : m_file(file), m_buffer(kPieceBytes) {}
+
 void Writer::int32(int32_t value)
 {
-    const uint32_t v = uint32_t(value);
-    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    m_bytes.append(bytes, 4);
+    recordbytes::put32(record(4), 0, uint32_t(value));
 }
 
 void Writer::string(const QString& text)
 {
     const QByteArray chars = cp1252::fromUnicode(text);
     int32(int32_t(chars.size() + 1));
-    m_bytes.append(chars);
-    m_bytes.append('\0');
+    // The terminating 0 comes from the zero fill.
+    std::memcpy(record(size_t(chars.size()) + 1), chars.constData(), size_t(chars.size()));
 }
 
-uint8_t* Writer::record(int bytes)
+void Writer::makeRoom(size_t bytes)
 {
-    const qsizetype at = m_bytes.size();
-    m_bytes.resize(at + bytes, '\0');
-    return reinterpret_cast<uint8_t*>(m_bytes.data() + at);
+    finish();
+    if (bytes > m_buffer.size())
+        m_buffer.resize(bytes);
+}
+
+void Writer::finish()
+{
+    if (m_used > 0)
+        m_file->write(m_buffer.data(), int64_t(m_used));
+    m_used = 0;
 }
 
 Reader::Reader(BinaryFile* file) : m_file(file) {}

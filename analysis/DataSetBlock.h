@@ -1,11 +1,14 @@
 #pragma once
 // Byte-level pieces of the data-set section block, shared by every element type: the marker
-// texts, a writer that gathers the block in memory and hands it to the file in one write, and a
-// bounded reader that never asks for more than the file still holds.
+// texts, a writer that hands the block to the file in pieces as it is built (a long video's block
+// is hundreds of megabytes), and a bounded reader that never asks for more than the file still
+// holds.
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 class BinaryFile;
 
@@ -21,16 +24,39 @@ QString closeMarker(const QString& name, const char* suffix);
 
 class Writer {
 public:
+    // Bytes gathered before they go to the file.
+    static constexpr size_t kPieceBytes = size_t(1) << 20;
+
+    explicit Writer(BinaryFile* file);
+
     void int32(int32_t value);
     void string(const QString& text);  // one stored string
-    // Room for one record of `bytes` bytes at the end, zero-filled; the record writes into it.
-    uint8_t* record(int bytes);
-    void append(const QByteArray& bytes) { m_bytes.append(bytes); }
-    const QByteArray& bytes() const { return m_bytes; }
-    void reserve(qsizetype bytes) { m_bytes.reserve(bytes); }
+    // Room for one record of `bytes` bytes next, zero-filled; the record writes into it before the
+    // writer's next call.
+    uint8_t* record(size_t bytes)
+    {
+        uint8_t* at = room(bytes);
+        std::memset(at, 0, bytes);
+        return at;
+    }
+    // As record(), for a caller that writes every byte itself.
+    uint8_t* room(size_t bytes)
+    {
+        if (m_used + bytes > m_buffer.size())
+            makeRoom(bytes);
+        uint8_t* at = m_buffer.data() + m_used;
+        m_used += bytes;
+        return at;
+    }
+    // Writes what is still gathered. File errors throw, here and whenever a piece fills.
+    void finish();
 
 private:
-    QByteArray m_bytes;
+    void makeRoom(size_t bytes);
+
+    BinaryFile* m_file;
+    std::vector<uint8_t> m_buffer;
+    size_t m_used = 0;
 };
 
 class Reader {

@@ -46,18 +46,6 @@ bool sameValue(F a, F b)
 
 } // namespace
 
-// ---- CFeaturePoint: tag, x, y, state, three further values ----
-
-void CFeaturePoint::WriteRecord(uint8_t* out) const
-{
-    std::memset(out, 0, kRecordBytes);
-    putInt(out, 4, x);
-    putInt(out, 8, y);
-    putInt(out, 12, state);
-    for (int i = 0; i < 3; ++i)
-        putInt(out, 16 + 4 * i, further[i]);
-}
-
 // ---- CFeatureRegion: tag, then fifteen 32-bit values ----
 
 void CFeatureRegion::WriteRecord(uint8_t* out) const

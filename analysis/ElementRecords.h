@@ -9,18 +9,30 @@
 // count as equal unless one is less than or greater than the other (so a NaN equals anything).
 #include <QString>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-// Little-endian 32-bit words at a byte offset of a record.
+// Little-endian 32-bit words at a byte offset of a record. On a little-endian machine a word is
+// copied whole: a long video's block holds millions of records.
 namespace recordbytes {
 inline uint32_t get32(const uint8_t* in, int at)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t v;
+        std::memcpy(&v, in + at, 4);
+        return v;
+    }
     return uint32_t(in[at]) | uint32_t(in[at + 1]) << 8 | uint32_t(in[at + 2]) << 16 | uint32_t(in[at + 3]) << 24;
 }
 inline void put32(uint8_t* out, int at, uint32_t v)
 {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out + at, &v, 4);
+        return;
+    }
     out[at] = uint8_t(v);
     out[at + 1] = uint8_t(v >> 8);
     out[at + 2] = uint8_t(v >> 16);
@@ -51,9 +63,17 @@ struct CFeaturePoint {
     // Present when x or y is not 0, whatever the state.
     bool isPresent() const { return x != 0 || y != 0; }
 
-    void WriteRecord(uint8_t* out) const;
-    // False, record unchanged, when fewer than kRecordBytes bytes are given. Inline: a long video's
-    // block holds millions of these.
+    // Inline, as ReadRecord: a long video's block holds millions of these.
+    void WriteRecord(uint8_t* out) const
+    {
+        recordbytes::put32(out, 0, 0);
+        recordbytes::put32(out, 4, uint32_t(x));
+        recordbytes::put32(out, 8, uint32_t(y));
+        recordbytes::put32(out, 12, uint32_t(state));
+        for (int i = 0; i < 3; ++i)
+            recordbytes::put32(out, 16 + 4 * i, uint32_t(further[i]));
+    }
+    // False, record unchanged, when fewer than kRecordBytes bytes are given.
     bool ReadRecord(const uint8_t* in, size_t bytes)
     {
         if (bytes < size_t(kRecordBytes))

@@ -3,17 +3,61 @@
 // 64 features x every frame, nearly all of them empty, so the array is kept in chunks of
 // kChunkFrames: a chunk nobody wrote to is not allocated and reads as the fill element. Each chunk
 // keeps a bit per frame saying whether its element differs from the fill (by the record's equality
-// rule), so writers and searches skip untouched stretches without looking at elements.
+// rule), so writers and searches skip untouched stretches without looking at elements. A loader
+// that knows how many chunks it may create hands the arrays a ChunkArena to take them from.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace framearray {
+
+// Room for the chunks one load creates, taken from the system in one block: a long video's block
+// fills tens of thousands of chunks, and a block in large pages costs a few hundred page faults
+// where separate allocations cost one for every page. Slots are handed out in order, all zero;
+// the block goes back to the system when the last array holding the arena lets go of it. Used by
+// one thread at a time, as the arrays are.
+class ChunkArena {
+public:
+    // Room for up to `slots` slots of `slotBytes` bytes; null when no block can be had.
+    static std::shared_ptr<ChunkArena> create(size_t slotBytes, size_t slots);
+    ChunkArena(const ChunkArena&) = delete;
+    ChunkArena& operator=(const ChunkArena&) = delete;
+    ~ChunkArena();
+
+    // The next slot, all zero bytes; null once every slot is taken or after trim().
+    void* take();
+    bool owns(const void* p) const
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        return b >= m_base && b < m_base + m_taken * m_slotBytes;
+    }
+    // A slot no longer used. The last one taken is handed out again; others stay held (and counted
+    // by idleBytes) until the arena goes.
+    void giveBack(void* p);
+    // Returns the room past the slots taken to the system; nothing is handed out afterwards.
+    void trim();
+    size_t idleBytes() const { return m_idle * m_slotBytes; }
+
+private:
+    ChunkArena(uint8_t* base, size_t mapped, size_t slotBytes, size_t slots)
+        : m_base(base), m_mapped(mapped), m_slotBytes(slotBytes), m_slots(slots)
+    {
+    }
+
+    uint8_t* m_base;
+    size_t m_mapped;
+    size_t m_slotBytes;
+    size_t m_slots;
+    size_t m_taken = 0;
+    size_t m_idle = 0;
+};
 
 // Whether two records have the same stored bytes; the equality rule of some records leaves fields
 // out, and an element equal by the rule but not in its bytes must still be kept.
@@ -38,30 +82,50 @@ public:
     FrameArray() = default;
     FrameArray(int length, const T& fill) { reset(length, fill); }
     FrameArray(const FrameArray& other) { *this = other; }
-    FrameArray(FrameArray&&) noexcept = default;
-    FrameArray& operator=(FrameArray&&) noexcept = default;
+    FrameArray(FrameArray&& other) noexcept { *this = std::move(other); }
+    ~FrameArray() { releaseFrom(0); }
+    FrameArray& operator=(FrameArray&& other) noexcept
+    {
+        if (this == &other)
+            return *this;
+        releaseFrom(0);
+        m_length = std::exchange(other.m_length, 0);
+        m_fill = other.m_fill;
+        m_chunks = std::exchange(other.m_chunks, {});
+        m_arena = std::move(other.m_arena);
+        return *this;
+    }
+    // The copy's chunks are its own, one allocation each.
     FrameArray& operator=(const FrameArray& other)
     {
         if (this == &other)
             return *this;
+        releaseFrom(0);
+        m_arena.reset();
         m_length = other.m_length;
         m_fill = other.m_fill;
-        m_chunks.clear();
-        m_chunks.resize(other.m_chunks.size());
+        m_chunks.assign(other.m_chunks.size(), nullptr);
         for (size_t c = 0; c < other.m_chunks.size(); ++c)
             if (other.m_chunks[c])
-                m_chunks[c] = std::make_unique<Chunk>(*other.m_chunks[c]);
+                m_chunks[c] = new Chunk(*other.m_chunks[c]);
         return *this;
     }
 
     // Every element becomes fill; nothing stays allocated.
     void reset(int length, const T& fill)
     {
+        releaseFrom(0);
+        m_arena.reset();
         m_length = std::max(length, 0);
         m_fill = fill;
-        m_chunks.clear();
-        m_chunks.resize(chunksFor(m_length));
+        m_chunks.assign(chunksFor(m_length), nullptr);
     }
+
+    // Chunks created from here on come from arena while it has room.
+    void useArena(std::shared_ptr<framearray::ChunkArena> arena) { m_arena = std::move(arena); }
+    const framearray::ChunkArena* arena() const { return m_arena.get(); }
+    // Bytes a chunk takes, for sizing an arena.
+    static constexpr size_t chunkBytes() { return sizeof(Chunk); }
 
     int size() const { return m_length; }
     bool empty() const { return m_length == 0; }
@@ -70,13 +134,13 @@ public:
     // Callers keep frame inside 0 .. size() - 1.
     const T& at(int frame) const
     {
-        const Chunk* c = m_chunks[size_t(frame) >> kChunkShift].get();
+        const Chunk* c = m_chunks[size_t(frame) >> kChunkShift];
         return c ? c->elements[frame & (kChunkFrames - 1)] : m_fill;
     }
 
     void set(int frame, const T& value)
     {
-        Chunk* chunk = m_chunks[size_t(frame) >> kChunkShift].get();
+        Chunk* chunk = m_chunks[size_t(frame) >> kChunkShift];
         if (!chunk) {
             if (framearray::SameBytes(value, m_fill))
                 return;
@@ -91,20 +155,23 @@ public:
     // untouched). For a reader that decodes straight into the array; the outcome is that of set()
     // with the element write leaves.
     template <class Write>
-    void update(int frame, Write write)
+    [[gnu::always_inline]] void update(int frame, Write write)
     {
-        Chunk* chunk = m_chunks[size_t(frame) >> kChunkShift].get();
+        Chunk* chunk = m_chunks[size_t(frame) >> kChunkShift];
         const bool fresh = !chunk;
         if (fresh)
             chunk = allocate(frame);
         const int i = frame & (kChunkFrames - 1);
         T& element = chunk->elements[i];
+        // A loader writes the frames of one item in order, between those of every other item; the
+        // memory a load fills is fresh, so the line the item's next frames go to is asked for now.
+        __builtin_prefetch(&chunk->elements[aheadOf(i)], 1);
         write(element);
         const bool differs = !(element == m_fill);
         chunk->mark(i, differs);
         // As set(): a chunk is only kept for an element whose bytes differ from the fill.
         if (fresh && !differs && framearray::SameBytes(element, m_fill))
-            m_chunks[size_t(frame) >> kChunkShift].reset();
+            release(m_chunks[size_t(frame) >> kChunkShift]);
     }
 
     // The elements and data bits of frames c * kChunkFrames ..: both null for a chunk never written
@@ -113,18 +180,22 @@ public:
         const T* elements = nullptr;
         const uint64_t* mask = nullptr;
         bool marked(int i) const { return (mask[size_t(i) >> 6] >> (i & 63)) & 1; }
+        // Asks for the memory of the elements a few frames past i: a writer going through many
+        // items a frame at a time reads each item's elements in order, too many streams at once
+        // for the processor to guess.
+        void prefetchAfter(int i) const { __builtin_prefetch(&elements[aheadOf(i)]); }
     };
     int chunkCount() const { return int(m_chunks.size()); }
     ChunkView chunk(int c) const
     {
-        const Chunk* p = m_chunks[size_t(c)].get();
+        const Chunk* p = m_chunks[size_t(c)];
         return p ? ChunkView{p->elements, p->mask.data()} : ChunkView{};
     }
 
     // Whether the element at frame differs from the fill by the record's equality rule.
     bool holdsData(int frame) const
     {
-        const Chunk* c = m_chunks[size_t(frame) >> kChunkShift].get();
+        const Chunk* c = m_chunks[size_t(frame) >> kChunkShift];
         return c && c->marked(frame & (kChunkFrames - 1));
     }
 
@@ -138,7 +209,7 @@ public:
                 const int chunkStart = c << kChunkShift;
                 const int chunkEnd = std::min(chunkStart + kChunkFrames, m_length);
                 if (f == chunkStart && end >= chunkEnd) {
-                    m_chunks[size_t(c)].reset();
+                    release(m_chunks[size_t(c)]);
                     f = chunkEnd;
                 } else {
                     set(f, value);
@@ -159,7 +230,7 @@ public:
         int f = std::min(before, m_length) - 1;
         while (f >= 0) {
             const int c = f >> kChunkShift;
-            const Chunk* chunk = m_chunks[size_t(c)].get();
+            const Chunk* chunk = m_chunks[size_t(c)];
             if (!chunk) {
                 f = (c << kChunkShift) - 1;
                 continue;
@@ -188,7 +259,7 @@ public:
     void forEachWithData(Fn fn) const
     {
         for (size_t c = 0; c < m_chunks.size(); ++c) {
-            const Chunk* chunk = m_chunks[c].get();
+            const Chunk* chunk = m_chunks[c];
             if (!chunk)
                 continue;
             for (int w = 0; w < kMaskWords; ++w) {
@@ -216,7 +287,8 @@ public:
                 set(f, m_fill);
         }
         m_length = length;
-        m_chunks.resize(chunksFor(length));
+        releaseFrom(chunksFor(length));
+        m_chunks.resize(chunksFor(length), nullptr);
     }
 
     // A fill element inserted before `pos` (0 .. size()); later frames move up one place.
@@ -229,11 +301,12 @@ public:
         set(pos, m_fill);
     }
 
-    // Bytes held by the array, for the memory figures.
+    // Bytes held by the array, for the memory figures (the set that loaded an arena counts the
+    // arena's idle slots).
     size_t allocatedBytes() const
     {
         size_t bytes = m_chunks.capacity() * sizeof(void*);
-        for (const auto& c : m_chunks)
+        for (const Chunk* c : m_chunks)
             if (c)
                 bytes += sizeof(Chunk);
         return bytes;
@@ -243,12 +316,14 @@ private:
     struct Chunk {
         // The elements are written once, from the fill: a loaded block allocates chunks by the
         // ten thousand, and a fill of zero bytes (the usual default) is a single clear.
-        explicit Chunk(const T& fill)
+        // zeroed: the memory is known to hold zero bytes already (an arena's slot).
+        Chunk(const T& fill, bool zeroed)
         {
             if constexpr (std::is_trivially_copyable_v<T>) {
                 static constexpr uint8_t kZero[sizeof(T)] = {};
                 if (std::memcmp(&fill, kZero, sizeof(T)) == 0) {
-                    std::memset(static_cast<void*>(elements), 0, sizeof elements);
+                    if (!zeroed)
+                        std::memset(static_cast<void*>(elements), 0, sizeof elements);
                     return;
                 }
             }
@@ -276,14 +351,37 @@ private:
     // Kept out of line so that set() and update() inline into a loader's loop.
     [[gnu::noinline]] Chunk* allocate(int frame)
     {
-        std::unique_ptr<Chunk>& slot = m_chunks[size_t(frame) >> kChunkShift];
-        slot = std::make_unique<Chunk>(m_fill);
-        return slot.get();
+        Chunk*& slot = m_chunks[size_t(frame) >> kChunkShift];
+        void* room = m_arena ? m_arena->take() : nullptr;
+        slot = room ? new (room) Chunk(m_fill, true) : new Chunk(m_fill, false);
+        return slot;
     }
 
+    void release(Chunk*& chunk)
+    {
+        if (!chunk)
+            return;
+        if (m_arena && m_arena->owns(chunk)) {
+            chunk->~Chunk();
+            m_arena->giveBack(chunk);
+        } else {
+            delete chunk;
+        }
+        chunk = nullptr;
+    }
+    // Releases the chunks from index `first` on (they stay in the list, null).
+    void releaseFrom(size_t first)
+    {
+        for (size_t c = first; c < m_chunks.size(); ++c)
+            release(m_chunks[c]);
+    }
+
+    // An element some 512 bytes past i (far enough to arrive in time), inside the chunk.
+    static constexpr int aheadOf(int i) { return std::min(i + int((512 + sizeof(T) - 1) / sizeof(T)), kChunkFrames - 1); }
     static size_t chunksFor(int length) { return (size_t(length) + kChunkFrames - 1) >> kChunkShift; }
 
     int m_length = 0;
     T m_fill{};
-    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::vector<Chunk*> m_chunks;
+    std::shared_ptr<framearray::ChunkArena> m_arena;
 };

@@ -29,6 +29,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 

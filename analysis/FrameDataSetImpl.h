@@ -205,7 +205,7 @@ void CFrameDataSet<T>::Save(BinaryFile* file, int first, int last, int skip) con
     using datasetblock::closeMarker;
     using datasetblock::openMarker;
     const int S = kElementBytes;
-    datasetblock::Writer out;
+    datasetblock::Writer out(file);
     out.string(openMarker(m_strName, "!"));
     out.int32(m_nHeaderWord);
     out.int32(m_nMode);
@@ -228,46 +228,60 @@ void CFrameDataSet<T>::Save(BinaryFile* file, int first, int last, int skip) con
         const int64_t step = int64_t(skip) + 1;
         const int saved = last < first ? 0 : int((int64_t(last) - first) / step + 1);
 
-        // Records in saved-frame order, items in order within a frame.
-        datasetblock::Writer records;
+        // The list header counts the records, so they are gone through twice: counted, then
+        // written as they are encoded. Both passes go a chunk of source frames at a time and only
+        // look at elements whose data bit is set.
+        using Array = FrameArray<T>;
+        using Mask = std::array<uint64_t, Array::kMaskWords>;
+        constexpr int kChunk = Array::kChunkFrames;
+        const int items = std::min<int>(m_nItems, int(m_aFrames.size()));
+        std::vector<typename Array::ChunkView> views{size_t(items)};
+        // fn(c, withData) for each chunk c holding a saved frame with data; withData has a bit for
+        // each such frame, views the items' chunks (null where an item has none).
+        const auto forEachChunk = [&](auto fn) {
+            if (saved == 0)
+                return;
+            const int64_t lastSaved = first + int64_t(saved - 1) * step;
+            for (int c = first / kChunk; c <= int(lastSaved / kChunk); ++c) {
+                bool any = false;
+                for (int i = 0; i < items; ++i) {
+                    const Array& a = m_aFrames[size_t(i)];
+                    views[size_t(i)] = c < a.chunkCount() ? a.chunk(c) : typename Array::ChunkView{};
+                    any = any || views[size_t(i)].mask;
+                }
+                if (!any)
+                    continue;
+                const int64_t start = int64_t(c) * kChunk;
+                const int64_t end = std::min<int64_t>(start + kChunk, lastSaved + 1);
+                Mask withData{};
+                for (int64_t f = start <= first ? first : first + (start - first + step - 1) / step * step; f < end;
+                     f += step)
+                    withData[size_t(f - start) >> 6] |= uint64_t(1) << ((f - start) & 63);
+                Mask anyItem{};
+                for (const auto& v : views)
+                    if (v.mask)
+                        for (size_t w = 0; w < anyItem.size(); ++w)
+                            anyItem[w] |= v.mask[w];
+                bool some = false;
+                for (size_t w = 0; w < withData.size(); ++w) {
+                    withData[w] &= anyItem[w];
+                    some = some || withData[w];
+                }
+                if (some)
+                    fn(c, withData);
+            }
+        };
+
         int32_t framesWithData = 0;
         int32_t recordCount = 0;
-        const int items = std::min<int>(m_nItems, int(m_aFrames.size()));
-        std::vector<const FrameArray<T>*> live;
-        live.reserve(size_t(items));
-        constexpr int kChunk = FrameArray<T>::kChunkFrames;
-        for (int k = 0; k < saved;) {
-            const int frame = int(first + int64_t(k) * step);
-            const int chunkEnd = (frame / kChunk + 1) * kChunk;
-            // Saved frames inside this chunk of source frames.
-            const int lastK = std::min<int64_t>(saved - 1, (int64_t(chunkEnd) - 1 - first) / step);
-            live.clear();
-            for (int i = 0; i < items; ++i) {
-                const FrameArray<T>& a = m_aFrames[size_t(i)];
-                bool any = false;
-                for (int kk = k; kk <= lastK && !any; ++kk) {
-                    const int f = int(first + int64_t(kk) * step);
-                    any = f < a.size() && a.holdsData(f);
-                }
-                live.push_back(any ? &a : nullptr);
+        forEachChunk([&](int, const Mask& withData) {
+            for (size_t w = 0; w < withData.size(); ++w) {
+                framesWithData += std::popcount(withData[w]);
+                for (const auto& v : views)
+                    if (v.mask)
+                        recordCount += std::popcount(v.mask[w] & withData[w]);
             }
-            for (; k <= lastK; ++k) {
-                const int f = int(first + int64_t(k) * step);
-                bool counted = false;
-                for (int i = 0; i < items; ++i) {
-                    const FrameArray<T>* a = live[size_t(i)];
-                    if (!a || f >= a->size() || !a->holdsData(f))
-                        continue;
-                    uint8_t* record = records.record(8 + S);
-                    recordbytes::put32(record, 0, uint32_t(k));
-                    recordbytes::put32(record, 4, uint32_t(i));
-                    a->at(f).WriteRecord(record + 8);
-                    ++recordCount;
-                    counted = true;
-                }
-                framesWithData += counted ? 1 : 0;
-            }
-        }
+        });
 
         out.string(openMarker(m_strName, "_LIST"));
         out.int32(m_nItems);
@@ -276,7 +290,24 @@ void CFrameDataSet<T>::Save(BinaryFile* file, int first, int last, int skip) con
         out.int32(recordCount);
         if (framesWithData > 0) {
             out.string(openMarker(m_strName, "_ITEMS"));
-            out.append(records.bytes());
+            // Records in saved-frame order, items in order within a frame.
+            forEachChunk([&](int c, const Mask& withData) {
+                for (size_t w = 0; w < withData.size(); ++w)
+                    for (uint64_t bits = withData[w]; bits; bits &= bits - 1) {
+                        const int b = int(w << 6) + std::countr_zero(bits);
+                        const uint32_t k = uint32_t((int64_t(c) * kChunk + b - first) / step);
+                        for (int i = 0; i < items; ++i) {
+                            const auto& v = views[size_t(i)];
+                            if (!v.mask || !v.marked(b))
+                                continue;
+                            v.prefetchAfter(b);
+                            uint8_t* record = out.room(size_t(8 + S));
+                            recordbytes::put32(record, 0, k);
+                            recordbytes::put32(record, 4, uint32_t(i));
+                            v.elements[b].WriteRecord(record + 8);
+                        }
+                    }
+            });
             out.int32(-1);
             out.int32(-1);
             m_Default.WriteRecord(out.record(S));
@@ -285,7 +316,7 @@ void CFrameDataSet<T>::Save(BinaryFile* file, int first, int last, int skip) con
         out.string(closeMarker(m_strName, "_LIST"));
     }
     out.string(closeMarker(m_strName, "?"));
-    file->write(out.bytes().constData(), out.bytes().size());
+    out.finish();
 }
 
 template <class T>
@@ -377,6 +408,23 @@ bool CFrameDataSet<T>::parseBlock(BinaryFile* file)
         trace(m_strName, "item list missing");
         return true;
     }
+    // The chunks the records can create come from one block of memory, sized by whichever is
+    // fewer: the records (already held against the bytes left) or the arrays' chunks. What the
+    // records leave untaken goes back once they are read.
+    constexpr size_t kChunk = FrameArray<T>::kChunkFrames;
+    const size_t room = std::min(size_t(records), size_t(m_nItems) * ((size_t(m_nFrames) + kChunk - 1) / kChunk));
+    const std::shared_ptr<framearray::ChunkArena> arena = framearray::ChunkArena::create(FrameArray<T>::chunkBytes(), room);
+    if (arena)
+        for (FrameArray<T>& array : m_aFrames)
+            array.useArena(arena);
+    struct Trim {
+        framearray::ChunkArena* arena;
+        ~Trim()
+        {
+            if (arena)
+                arena->trim();
+        }
+    } const trim{arena.get()};
     // Read in pieces of some 128 KB and decoded straight into the arrays: a long video's block is
     // hundreds of megabytes.
     constexpr int kRecordSize = 8 + kElementBytes;
@@ -408,7 +456,14 @@ size_t CFrameDataSet<T>::AllocatedBytes() const
 {
     size_t bytes = sizeof(*this) + (m_aSingle.capacity() + m_aSecondary.capacity()) * sizeof(T)
                    + m_aFrames.capacity() * sizeof(FrameArray<T>);
-    for (const FrameArray<T>& a : m_aFrames)
+    // Slots of a load's arena given back while others are still used stay held.
+    std::vector<const framearray::ChunkArena*> arenas;
+    for (const FrameArray<T>& a : m_aFrames) {
         bytes += a.allocatedBytes();
+        if (a.arena() && std::find(arenas.begin(), arenas.end(), a.arena()) == arenas.end()) {
+            arenas.push_back(a.arena());
+            bytes += a.arena()->idleBytes();
+        }
+    }
     return bytes;
 }

@@ -3,7 +3,9 @@
 //
 //   FcSave / FcLoad      the "FC" block of 100,000 frames x 64 features, tracked through every frame,
 //                        saved to and loaded from a file, against RawWrite / RawRead:
-//                        the same bytes written once and read once (the I/O floor).
+//                        the same bytes written once and read once (the I/O floor; RawRead reads
+//                        into the same warm buffer every time). RawReadFresh reads them into a
+//                        newly allocated buffer each time, as a load must end in new memory.
 //   SetsAccess / Dense   points and regions after RebuildFeatureSets(64) on 100,000 frames: a read
 //                        of every element, against a dense std::vector of the same elements; the
 //                        counters give the bytes held while the sets are empty.
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -139,6 +142,18 @@ void RawRead(benchmark::State& state)
         BinaryFile in;
         in.open(f.path, BinaryFile::ReadOnly);
         benchmark::DoNotOptimize(in.read(buffer.data(), buffer.size()));
+    }
+}
+
+void RawReadFresh(benchmark::State& state)
+{
+    FcFixture& f = fc();
+    for (auto _ : state) {
+        BinaryFile in;
+        in.open(f.path, BinaryFile::ReadOnly);
+        const std::unique_ptr<char[]> buffer(new char[size_t(f.bytes.size())]);
+        benchmark::DoNotOptimize(in.read(buffer.get(), f.bytes.size()));
+        benchmark::DoNotOptimize(buffer.get());
     }
 }
 
@@ -360,6 +375,7 @@ BENCHMARK(FcSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(FcLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawReadFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(SetsAccess)->Unit(benchmark::kMillisecond);
 BENCHMARK(Dense)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillCells)->Unit(benchmark::kMillisecond);

@@ -267,6 +267,58 @@ TEST(FrameDataSet, RangeAndSkipRenumberFrames)
         EXPECT_EQ(bytes.mid(items + k * 36, 8).toHex(), (le32(k) + le32(0)).toHex());
 }
 
+TEST(FrameDataSet, LongBlocksSaveRecordForRecord)
+{
+    // Blocks of several megabytes go to the file in pieces; every byte must still be where the
+    // block's layout puts it: records in saved-frame order, items in order within a frame.
+    constexpr int kFrames = 40000;
+    const auto marked = [](int f, int i) {
+        switch (i) {
+        case 0: return f > 0;                       // every frame but the first
+        case 1: return f % 7 == 3;                  // scattered
+        default: return f >= 20000 && f < 20600;    // one stretch across chunk edges
+        }
+    };
+    const auto pointOf = [](int f, int i) { return pt(f + 1, i - f, 1 + i % 2); };
+    CFrameDataSet<CFeaturePoint> set;
+    set.SetName("FC");
+    set.Init(1, kFrames, 3, CFeaturePoint{});
+    for (int i = 0; i < 3; ++i)
+        for (int f = 0; f < kFrames; ++f)
+            if (marked(f, i))
+                set.SetAt(f, i, pointOf(f, i));
+
+    struct Case {
+        int first, last, skip;
+    };
+    for (const Case& c : {Case{0, kFrames - 1, 0}, Case{5, 39990, 2}, Case{300, 30000, 999}, Case{19990, 20700, 0}}) {
+        QByteArray list;
+        for (int i = 0; i < 3; ++i)
+            list += le32(i) + pointBytes(0, 0, 0);
+        QByteArray records;
+        int savedFrames = 0, withData = 0, count = 0;
+        for (int f = c.first; f <= c.last; f += c.skip + 1, ++savedFrames) {
+            bool any = false;
+            for (int i = 0; i < 3; ++i)
+                if (marked(f, i)) {
+                    const CFeaturePoint p = pointOf(f, i);
+                    records += le32(savedFrames) + le32(i) + pointBytes(p.x, p.y, p.state);
+                    any = true;
+                    ++count;
+                }
+            withData += any ? 1 : 0;
+        }
+        const QByteArray expected = open("FC!") + le32(0) + le32(1) + le32(3) + open("FC_SINGLEITEM") + list
+            + close("FC_SINGLEITEM") + open("FC_SECONDARYITEM") + list + close("FC_SECONDARYITEM") + open("FC_LIST")
+            + le32(3) + le32(savedFrames) + le32(withData) + le32(count) + open("FC_ITEMS") + records + le32(-1) + le32(-1)
+            + pointBytes(0, 0, 0) + close("FC_ITEMS") + close("FC_LIST") + close("FC?");
+        const QByteArray bytes = saved(set, c.first, c.last, c.skip);
+        ASSERT_EQ(bytes.size(), expected.size()) << c.first << ".." << c.last << " skip " << c.skip;
+        EXPECT_TRUE(bytes == expected) << "first differing byte at "
+                                       << std::mismatch(bytes.begin(), bytes.end(), expected.begin()).first - bytes.begin();
+    }
+}
+
 TEST(FrameDataSet, AllDefaultBlockHasNoItemsAndLoads)
 {
     CFrameDataSet<CFeaturePoint> set;
@@ -414,6 +466,50 @@ TEST(FrameDataSet, LoadRestoresEveryElement)
             }
         EXPECT_EQ(back.AllocatedBytes(), set.AllocatedBytes()) << l.what;
     }
+}
+
+TEST(FrameDataSet, LoadedSetsEditLikeBuiltOnes)
+{
+    // A loaded set's chunks share one block of memory; edits that drop, add, copy and move chunks
+    // must act as on a set built by hand, and memory dropped from the block is still counted.
+    const auto pointOf = [](int f, int i) { return pt(f + 1, i + 1); };
+    CFrameDataSet<CFeaturePoint> built;
+    built.SetName("FC");
+    built.Init(1, 2000, 3, CFeaturePoint{});
+    for (int i = 0; i < 3; ++i)
+        for (int f = 0; f < 2000; f += i + 1)
+            built.SetAt(f, i, pointOf(f, i));
+    CFrameDataSet<CFeaturePoint> loaded;
+    loaded.SetName("FC");
+    MemFile f(savedWhole(built));
+    ASSERT_TRUE(loaded.Load(&f.file));
+    ASSERT_EQ(loaded.AllocatedBytes(), built.AllocatedBytes());
+
+    // A whole chunk's worth of frames back to the default: the chunk goes, its memory stays held.
+    for (CFrameDataSet<CFeaturePoint>* s : {&built, &loaded}) {
+        s->FillFrameRange(256, 512, 1, CFeaturePoint{});
+        s->SetAt(300, 2, pt(-4, -5));
+        s->InsertFrame(10);
+        s->RemoveItem(0);
+    }
+    EXPECT_GE(loaded.AllocatedBytes(), built.AllocatedBytes());
+    const CFrameDataSet<CFeaturePoint> copy = loaded;
+    CFrameDataSet<CFeaturePoint> outlived;  // a copy of a loaded set that is gone
+    {
+        CFrameDataSet<CFeaturePoint> scratch;
+        scratch.SetName("FC");
+        MemFile again(savedWhole(built));
+        ASSERT_TRUE(scratch.Load(&again.file));
+        outlived = scratch;
+    }
+    for (const CFrameDataSet<CFeaturePoint>* s : std::initializer_list<const CFrameDataSet<CFeaturePoint>*>{&loaded, &copy, &outlived}) {
+        ASSERT_EQ(s->GetFrameCount(), 2001);
+        ASSERT_EQ(s->GetItemCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            for (int fr = 0; fr < 2001; ++fr)
+                ASSERT_EQ(s->GetAt(fr, i), built.GetAt(fr, i)) << "frame " << fr << " item " << i;
+    }
+    EXPECT_EQ(savedWhole(loaded), savedWhole(built));
 }
 
 TEST(FrameDataSet, RecordsOfTheDefaultLoadAsEmpty)
