@@ -39,6 +39,7 @@ CCameraView::CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent)
         fw::prompt().message(QStringLiteral("Generic Message"));
         return int64_t(0);
     });
+    setUpRecordingMessages();
 }
 
 CCameraView::~CCameraView()
@@ -251,28 +252,30 @@ void CCameraView::applyDisplaySettings()
     m_camera->SetDrawingArea(width(), height());
 }
 
+bool CCameraView::HasFreeMemory(const QString& purpose)
+{
+    int free = 0;
+    m_camera->GetMemoryFrameCount(&free);
+    QString text;
+    if (free == 0) {
+        text = QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to %1.");
+    } else {
+        int buffers = 0;
+        m_camera->GetRecordedBufferCount(&buffers);
+        if (buffers >= 0)
+            return true;
+        text = QStringLiteral("All camera buffers are full.  You must clear at least one buffer in order to %1.");
+    }
+    fw::prompt().show(text.arg(purpose), QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+    return false;
+}
+
 void CCameraView::FitWindowToImage(bool goLive)
 {
     if (m_creationFailed || !m_camera)
         return;
-    if (m_caps.multiBuffer && m_live) {
-        int free = 0;
-        m_camera->GetMemoryFrameCount(&free);
-        if (free == 0) {
-            fw::prompt().show(QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to "
-                                             "view live image."),
-                              QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-            return;
-        }
-        int buffers = 0;
-        m_camera->GetRecordedBufferCount(&buffers);
-        if (buffers < 0) {
-            fw::prompt().show(QStringLiteral("All camera buffers are full.  You must clear at least one buffer in "
-                                             "order to view live image."),
-                              QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-            return;
-        }
-    }
+    if (m_caps.multiBuffer && m_live && !HasFreeMemory(QStringLiteral("view live image")))
+        return;
     if (m_listIndex >= 0 && m_live != m_lastLiveShown)
         UpdateTitle();
     m_lastLiveShown = m_live;
@@ -517,6 +520,7 @@ void CCameraView::OnDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_statusTimer.stop();
     if (m_frame && m_listIndex >= 0)
         m_frame->setCameraOpen(m_listIndex, false);
     if (m_camera && m_frame && !m_creationFailed) {

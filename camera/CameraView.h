@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTimer>
 
 #include <memory>
 
@@ -37,6 +38,29 @@ public:
     void RecomputeChainCapabilities();
     // Ends the camera's threads and lets the chain go on closing; the window is closing.
     void OnDestroy();
+
+    // ---- Recording ----
+    static constexpr int kRecordDataTimer = 1127;
+    static constexpr int kRecordStatusTimer = 1129;
+    // Arms the camera; false (with its message) when it refused and nothing is armed.
+    bool StartRecording();
+    void StopRecording();
+    int SendTrigger();
+    // Back to live after a recording the caller ends everywhere.
+    void ResetRecordState();
+    void OnTriggerActivated();
+    // The chain master's triggered flag.
+    bool GetChainMasterSetting() const;
+    // Runs the recording timer of that number (its QTimer calls it too).
+    void OnTimer(int id);
+    bool isTriggered() const { return m_triggered; }
+    bool inRecovery() const { return m_recovery; }
+    int chainStopState() const { return m_chainStopState; }
+    int framesRecorded() const { return m_framesRecorded; }
+    bool manualStop() const { return m_manualStop; }
+    void setManualStop(bool on) { m_manualStop = on; }
+    bool burstMode() const { return m_burstMode; }
+    bool recordStatusTimerActive() const { return m_statusTimer.isActive(); }
 
     CCameraAbstract* camera() const { return m_camera.get(); }
     bool creationFailed() const { return m_creationFailed; }
@@ -97,6 +121,20 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    void setUpRecordingMessages();
+    // False, with the message of the full memory or buffers, when nothing more can be recorded.
+    bool HasFreeMemory(const QString& purpose);
+    int OnCameraTriggered();
+    int OnTriggerBufFull();
+    int OnRecordEnded();
+    void ChainStopRecording();
+    void CreateMemoryPlayback();
+    // Closes the playback of this camera's last recording before its memory is written again.
+    void DiscardPlayback();
+    void SnapshotLiveImage();
+    void endRecordingStatus();
+    CCameraView* viewAtPosition(int position) const;
+
     void fail(const QString& message);
     // The frame's size for the image at the view zoom, borders kept.
     void sizeFrameToImage();
@@ -156,4 +194,16 @@ private:
     QImage m_snapshot;
     int64_t m_liveFramesShown = 0;
     CBasicLutParams m_colourLut, m_monoLut;
+
+    // Recording state.
+    bool m_triggered = false;
+    bool m_manualStop = false;
+    bool m_recovery = false;
+    int m_chainStopState = 2;
+    int m_framesRecorded = 0;
+    double m_recordSeconds = 0.0;
+    bool m_titleBlink = false;
+    bool m_replaceModeAtStart = true;
+    int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
+    QTimer m_statusTimer;
 };

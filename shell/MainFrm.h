@@ -182,6 +182,9 @@ private:
     double m_defaultViewZoom = 0.0;
     double m_currentZoom = 1.0;
     std::array<bool, 8> m_cameraOpen{};
+    int m_expectedCameras = 0;
+    int m_finishedCameras = 0;
+    bool m_armed = false;
     int m_openingCamera = -1;
     int m_openingPosition = 0;
     QMenu* m_cameraMenu = nullptr;
@@ -223,6 +226,13 @@ public:
     bool allCamerasSupportRate(int rate) override { return AllCamerasSupportRate(rate); }
     void setRateOnAllCameras(int rate) override { SetRateOnAllCameras(rate); }
     void EndRecordingAll() override { endRecordingAll(); }
+    void postCameraFinished(int word) override;
+    void setRecording(bool on) override { m_armed = on; }
+    // The end-of-recording count: the Record command sets how many cameras will report.
+    void BeginRecordingCount(int expectedCameras);
+    void OnCameraFinished(int word);
+    int finishedCameras() const { return m_finishedCameras; }
+    bool isArmed() const { return m_armed; }
     // Whether the camera entry's window is open.
     bool isCameraOpen(int index) const { return index >= 0 && index < 8 && m_cameraOpen[size_t(index)]; }
     QWidget* imageSettingsWindow() const override { return m_imageSettings.data(); }

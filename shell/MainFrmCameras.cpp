@@ -123,3 +123,20 @@ void CMainFrame::cameraSettingsChanged()
     if (m_controlPanel)
         m_controlPanel->RefreshPages();
 }
+
+void CMainFrame::postCameraFinished(int word)
+{
+    // Counted on a later turn of the event loop, after the chain that reported has stopped.
+    QTimer::singleShot(0, this, [this, word] { OnCameraFinished(word); });
+}
+
+void CMainFrame::BeginRecordingCount(int expectedCameras)
+{
+    m_expectedCameras = expectedCameras;
+    m_finishedCameras = 0;
+}
+
+void CMainFrame::OnCameraFinished(int)
+{
+    ++m_finishedCameras;
+}

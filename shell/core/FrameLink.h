@@ -125,6 +125,11 @@ public:
     virtual void setRateOnAllCameras(int rate) = 0;
     // Ends the recording of every open camera.
     virtual void EndRecordingAll() = 0;
+    // A camera window's recording has ended (word: chain position in the high half, 3 in the low);
+    // the frame counts it later, on its own turn of the event loop.
+    virtual void postCameraFinished(int word) = 0;
+    // The frame's "a recording runs" flag.
+    virtual void setRecording(bool on) = 0;
 
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.

@@ -144,6 +144,16 @@ struct FakeFrameLink : FrameLink {
     bool allCamerasSupportRate(int) override { return true; }
     void setRateOnAllCameras(int rate) override { ratesSetOnAll.push_back(rate); }
     void EndRecordingAll() override { ++recordingsEnded; }
+    std::vector<int> camerasFinished;
+    std::function<void(int)> onCameraFinished;  // also told, when set
+    bool recording = false;
+    void postCameraFinished(int word) override
+    {
+        camerasFinished.push_back(word);
+        if (onCameraFinished)
+            onCameraFinished(word);
+    }
+    void setRecording(bool on) override { recording = on; }
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override
     {

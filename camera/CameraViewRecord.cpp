@@ -1,0 +1,276 @@
+// The camera view's recording: arming, the trigger, the end of the recording and the chain stop.
+#include "camera/CameraView.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+namespace {
+
+bool IsTtlType(int type)
+{
+    return type == 3 || type == 4 || type == 5 || type == 8;
+}
+
+void ShowTavro(const QString& text)
+{
+    fw::prompt().show(text, QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+}
+
+} // namespace
+
+void CCameraView::setUpRecordingMessages()
+{
+    onMessage(cammsg::WM_CAMERA_TRIGGERED, [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnCameraTriggered()); });
+    onMessage(cammsg::WM_CAMERA_RECORDING_DONE,
+              [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnTriggerBufFull()); });
+    onMessage(cammsg::WM_CAMERA_RECORD_ENDED, [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnRecordEnded()); });
+    m_statusTimer.setInterval(700);
+    QObject::connect(&m_statusTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordStatusTimer); });
+}
+
+CCameraView* CCameraView::viewAtPosition(int position) const
+{
+    if (!m_frame || position < 0)
+        return nullptr;
+    return dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position));
+}
+
+void CCameraView::SnapshotLiveImage()
+{
+    m_snapshot = grab().toImage();
+}
+
+bool CCameraView::StartRecording()
+{
+    if (!m_camera || m_creationFailed)
+        return false;
+    if (m_caps.multiBuffer && !HasFreeMemory(QStringLiteral("record")))
+        return false;
+    if (m_live)
+        SnapshotLiveImage();
+    int frames = 0;
+    m_camera->GetMaxFrameCount(&frames);
+    m_recordSeconds = m_recordRate > 1e-7 ? double(frames) / m_recordRate : 0.0;
+
+    // With the analog data clocked by the camera the trigger ends the recording.
+    if (m_dataOwner && !m_burstMode)
+        m_camera->SetTriggerPosition(kEdgeFalling, 100, -1);
+    else if (m_burstMode)
+        m_camera->SetTriggerPosition(m_triggerEdge, -1, m_burstFrames);
+    else
+        m_camera->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
+
+    const bool master = !m_timeSync && !m_dataOwner && m_chainPosition < 1;
+    if (master)
+        m_camera->SetSlaveMode(false);
+    else if (m_camera->SetSlaveMode(true) != kCameraOk && m_cameraType != 1)
+        return false;
+
+    m_replaceModeAtStart = m_replaceMode;
+    m_recordLengthAtStart = m_recordLength;
+    m_memoryFramesAtStart = m_memoryFrames;
+    if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; sub && sub->isMinimized())
+        sub->showNormal();
+
+    // A camera that cannot be armed says so; a refused arming is never reported as a recording.
+    const int armed = m_camera->SetMode(kModeRecord, 0, 0, m_liveWhileRecording ? 1 : 0);
+    if (armed != kCameraOk) {
+        ShowTavro(QStringLiteral("%1 could not be armed for recording.").arg(m_label));
+        if (m_live)
+            m_camera->SetMode(kModeLive, 0, 0, 0);
+        return false;
+    }
+
+    m_recording = true;
+    m_live = false;
+    m_recovery = false;
+    m_frame->setRecording(true);
+    m_manualStop = false;
+    m_chainStopState = 2;
+    m_triggered = false;
+    m_framesRecorded = 0;
+    m_statusTimer.start();
+    m_titleBlink = false;
+    update();
+    if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; sub && !sub->isMinimized())
+        m_frameRect = sub->geometry();
+    return true;
+}
+
+void CCameraView::OnTimer(int id)
+{
+    if (id != kRecordStatusTimer)
+        return;
+    fw::Document* doc = document();
+    if (!m_titleBlink) {
+        if (doc)
+            doc->setTitle(QStringLiteral("Recording..."));
+        m_titleBlink = true;
+    } else {
+        UpdateTitle();
+        m_titleBlink = false;
+    }
+    if (QWidget* w = window(); w && w->isVisible())
+        QApplication::alert(w, 700);
+}
+
+int CCameraView::OnCameraTriggered()
+{
+    if (m_burstMode)
+        return 0;
+    m_triggered = true;
+    if (m_recording && m_dataOwner)
+        OnTriggerActivated();
+    m_frame->setStatusText(QStringLiteral("Trigger Activated"));
+    return 0;
+}
+
+void CCameraView::OnTriggerActivated()
+{
+    m_triggered = true;
+    m_frame->setStatusText(QStringLiteral("Trigger Activated"));
+}
+
+int CCameraView::OnTriggerBufFull()
+{
+    if (m_recording)
+        StopRecording();
+    return 1;
+}
+
+int CCameraView::SendTrigger()
+{
+    return m_camera ? m_camera->Trigger() : kCameraFailed;
+}
+
+bool CCameraView::GetChainMasterSetting() const
+{
+    const CCameraView* master = viewAtPosition(0);
+    return master ? master->m_triggered : m_triggered;
+}
+
+void CCameraView::endRecordingStatus()
+{
+    m_frame->setStatusText(QString());
+    m_statusTimer.stop();
+    m_titleBlink = false;
+    UpdateTitle();
+}
+
+void CCameraView::StopRecording()
+{
+    if (!m_camera)
+        return;
+    m_camera->StopRecord();
+    if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
+        ShowTavro(QStringLiteral("Early Return, %1").arg(m_chainPosition));
+        return;
+    }
+    m_recording = false;
+    m_framesRecorded = 0;
+    m_camera->GetFrameCount(&m_framesRecorded);
+    if (m_framesRecorded >= 1)
+        CreateMemoryPlayback();
+    endRecordingStatus();
+    update();
+    ChainStopRecording();
+    m_frame->postCameraFinished((m_chainPosition << 16) | 3);
+    m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
+}
+
+void CCameraView::ChainStopRecording()
+{
+    if (m_recovery) {
+        if (CCameraView* previous = viewAtPosition(m_chainPosition - 1); previous && previous->m_camera) {
+            previous->m_camera->StopRecord();
+            previous->m_camera->SetMode(kModePlayback, 0, 0, 0);
+            previous->m_recording = false;
+        }
+        const CRecordOptions& options = m_frame->recordOptions();
+        if (options.useTavro && m_chainPosition == 1)
+            m_dataOwner = true;
+        if (options.useGpsIrig && m_chainPosition == 1)
+            m_timeSync = true;
+        m_recovery = false;
+        m_frame->setStatusText(QStringLiteral("Bad Recording"));
+    }
+    CCameraView* next = viewAtPosition(m_chainPosition + 1);
+    if (!next || !next->m_camera)
+        return;
+    if (IsTtlType(next->m_cameraType)) {
+        next->m_chainStopState = 2;
+        return;
+    }
+    next->m_camera->StopRecord();
+    if (next->m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
+        // The slave goes on recording: this camera records again so the slave is stopped with it
+        // later. Its playback shows memory the new recording overwrites, so it goes first.
+        next->m_recovery = true;
+        DiscardPlayback();
+        m_recording = true;
+        m_live = false;
+        m_dataOwner = false;
+        m_timeSync = false;
+        m_recovery = false;
+        m_camera->SetSlaveMode(false);
+        m_camera->SetTriggerPosition(kEdgeFalling, 0, -1);
+        m_camera->SetMode(kModeRecord, 0, 0, 0);
+        next->m_chainStopState = 0;
+        m_frame->setRecording(false);
+        int mode = 0;
+        next->m_camera->GetMode(&mode);
+        return;
+    }
+    if (!next->m_recording) {
+        next->m_chainStopState = 2;
+        return;
+    }
+    if (m_manualStop)
+        next->m_manualStop = true;
+    next->StopRecording();
+    next->m_chainStopState = 1;
+}
+
+int CCameraView::OnRecordEnded()
+{
+    if (m_framesRecorded < 2) {
+        if (!m_burstMode)
+            fw::prompt().show(QStringLiteral("Please check the synchronization connection to your camera."),
+                              QStringLiteral("Warning: One frame (or less) recorded."), fw::Prompt::Buttons::Ok,
+                              fw::Prompt::Icon::Warning);
+        else if (m_framesRecorded == 0)
+            fw::prompt().show(QStringLiteral("No bursts were recorded.  You must trigger at least once before hitting "
+                                             "stop."),
+                              QStringLiteral("Warning"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+    }
+    if (IsTtlType(m_cameraType) && m_camera)
+        m_camera->SetSlaveMode(false);
+    return 0;
+}
+
+void CCameraView::ResetRecordState()
+{
+    if (m_camera) {
+        m_camera->StopRecord();
+        m_camera->SetMode(kModeIdle, 0, 0, 0);
+    }
+    m_recording = false;
+    m_frame->setStatusText(QString());
+    m_statusTimer.stop();
+    if (m_camera)
+        m_camera->SetSlaveMode(false);
+    FitWindowToImage(true);
+    UpdateTitle();
+}
+
+void CCameraView::CreateMemoryPlayback()
+{
+    m_triggered = false;
+}
+
+void CCameraView::DiscardPlayback() {}

@@ -1,0 +1,224 @@
+// A camera view's recording on emulated cameras with a clock the test moves: arming, the trigger,
+// the end of the recording with its messages in order, the warnings of short recordings and the
+// chain stop with its recovery.
+#include "camera/CameraDoc.h"
+#include "camera/CameraView.h"
+#include "camera/EmulatedCamera.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "common/FakeFrameLink.h"
+#include "CameraTestSupport.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr uint32_t kLiveImage = cammsg::WM_CAMERA_LIVE_IMAGE;
+
+// Notes every numbered message a view receives, before the view handles it.
+class MessageTap : public QObject {
+public:
+    std::vector<uint32_t>& log;
+    explicit MessageTap(std::vector<uint32_t>& l) : log(l) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == fw::PostedMessage::eventType())
+            if (const uint32_t m = static_cast<fw::PostedMessage*>(e)->msg(); m != kLiveImage)
+                log.push_back(m);
+        return false;
+    }
+};
+
+struct CameraRecordingTest : ::testing::Test {
+    explicit CameraRecordingTest(const QString& list = QStringLiteral("board,board,board")) : rig(list) {}
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
+        link.cameraAt = [this](int p) -> CameraViewLink* { return chain.count(p) ? chain[p] : nullptr; };
+        link.onCameraFinished = [this](int) { log.push_back(cammsg::WM_CAMERA_FINISHED); };
+    }
+    void TearDown() override
+    {
+        for (auto& v : views) {
+            chain.erase(v->chainPosition());
+            v->OnDestroy();
+        }
+    }
+    CCameraView* open(int number, int length = 100, int percent = 50)
+    {
+        const int position = int(chain.size());
+        link.opening = {number, 2, number, QStringLiteral("Cam"), position};
+        views.push_back(std::make_unique<CCameraView>(&link, rig.rig));
+        CCameraView* view = views.back().get();
+        docs.push_back(std::make_unique<CCameraDoc>());
+        docs.back()->addView(view);
+        view->onInitialUpdate();
+        view->installEventFilter(&tap);
+        chain[position] = view;
+        view->camera()->SetMaxFrames(length);
+        view->setTriggerPosition(percent);
+        return view;
+    }
+    // Lets posted messages arrive until pred holds or two seconds went by.
+    template <class Pred>
+    bool waitUntil(Pred pred)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000 && !pred())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return pred();
+    }
+    bool received(uint32_t msg)
+    {
+        return waitUntil([&] { return std::find(log.begin(), log.end(), msg) != log.end(); });
+    }
+
+    TestRig rig;
+    FakeFrameLink link;
+    std::vector<std::unique_ptr<CCameraDoc>> docs;
+    std::vector<std::unique_ptr<CCameraView>> views;
+    std::map<int, CameraViewLink*> chain;
+    std::vector<uint32_t> log;
+    MessageTap tap{log};
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+};
+
+} // namespace
+
+TEST_F(CameraRecordingTest, ArmTriggerAndTheEndOfTheRecordingArriveInOrder)
+{
+    CCameraView* view = open(0, 100, 50);
+    ASSERT_TRUE(view->camera());
+    ASSERT_TRUE(view->StartRecording());
+    EXPECT_TRUE(view->isRecording());
+    EXPECT_FALSE(view->isLive());
+    EXPECT_TRUE(link.recording);
+    EXPECT_TRUE(view->recordStatusTimerActive());
+
+    // The title blinks while the recording runs.
+    view->OnTimer(CCameraView::kRecordStatusTimer);
+    EXPECT_EQ(docs[0]->title(), QStringLiteral("Recording..."));
+    view->OnTimer(CCameraView::kRecordStatusTimer);
+    EXPECT_EQ(docs[0]->title(), QStringLiteral("Cam, Chain Position 1 "));
+
+    rig.manual.advanceFrames(100, view->recordRate());  // the frames before the trigger
+    ASSERT_EQ(view->SendTrigger(), kCameraOk);
+    ASSERT_TRUE(received(cammsg::WM_CAMERA_TRIGGERED));
+    EXPECT_TRUE(view->isTriggered());
+    EXPECT_TRUE(view->GetChainMasterSetting());
+    EXPECT_EQ(link.statusTexts.last(), QStringLiteral("Trigger Activated"));
+
+    rig.manual.advanceFrames(50, view->recordRate());
+    ASSERT_TRUE(received(cammsg::WM_CAMERA_RECORD_ENDED));
+    EXPECT_EQ(log, (std::vector<uint32_t>{cammsg::WM_CAMERA_STATUS, cammsg::WM_CAMERA_TRIGGERED, cammsg::WM_CAMERA_STATUS,
+                                          cammsg::WM_CAMERA_RECORDING_DONE, cammsg::WM_CAMERA_FINISHED,
+                                          cammsg::WM_CAMERA_RECORD_ENDED}));
+    EXPECT_EQ(link.camerasFinished, std::vector<int>{3});
+    EXPECT_FALSE(view->isRecording());
+    EXPECT_EQ(view->framesRecorded(), 100);
+    EXPECT_FALSE(view->recordStatusTimerActive());
+    EXPECT_EQ(docs[0]->title(), QStringLiteral("Cam, Chain Position 1 "));
+    EXPECT_TRUE(link.statusTexts.last().isEmpty());
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(CameraRecordingTest, ARecordingOverBeforeTheFirstLookIsStillEnded)
+{
+    CCameraView* view = open(0, 10, 50);
+    ASSERT_TRUE(view->StartRecording());
+    // Armed, triggered and full within one poll period of the watch.
+    rig.manual.advanceFrames(10, view->recordRate());
+    view->SendTrigger();
+    rig.manual.advanceFrames(5, view->recordRate());
+    ASSERT_TRUE(received(cammsg::WM_CAMERA_RECORD_ENDED));
+    EXPECT_FALSE(view->isRecording());
+    EXPECT_EQ(view->framesRecorded(), 10);
+}
+
+TEST_F(CameraRecordingTest, ShortRecordingsWarnAfterTheStop)
+{
+    struct Case {
+        int framesBeforeStop;
+        QStringList texts;
+    } cases[] = {
+        {0, {"Please check the synchronization connection to your camera."}},
+        {1, {"Please check the synchronization connection to your camera."}},
+        {2, {}},
+    };
+    CCameraView* view = open(0, 50, 50);
+    for (const Case& c : cases) {
+        rec.clear();
+        ASSERT_TRUE(view->StartRecording());
+        rig.manual.advanceFrames(c.framesBeforeStop, view->recordRate());
+        view->setManualStop(true);
+        view->StopRecording();
+        ASSERT_TRUE(received(cammsg::WM_CAMERA_RECORD_ENDED));
+        log.clear();
+        EXPECT_EQ(view->framesRecorded(), c.framesBeforeStop);
+        EXPECT_EQ(rec.texts(), c.texts) << c.framesBeforeStop;
+        view->ResetRecordState();
+    }
+}
+
+TEST_F(CameraRecordingTest, ARefusedArmingIsNoRecording)
+{
+    CCameraView* view = open(0);
+    emu::HeadFaults refuse;
+    refuse.refuseMode = kModeRecord;
+    static_cast<CEmulatedCamera*>(view->camera())->head().SetFaults(refuse);
+    EXPECT_FALSE(view->StartRecording());
+    EXPECT_FALSE(view->isRecording());
+    EXPECT_FALSE(link.recording);
+    EXPECT_FALSE(view->recordStatusTimerActive());
+    EXPECT_EQ(rec.texts(), QStringList{"Cam could not be armed for recording."});
+}
+
+TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)
+{
+    CCameraView* master = open(0);
+    CCameraView* second = open(1);
+    CCameraView* third = open(2);
+    for (CCameraView* v : {master, second, third})
+        ASSERT_TRUE(v->StartRecording());
+    rig.manual.advanceFrames(20, master->recordRate());
+    master->setManualStop(true);
+    master->StopRecording();
+    for (CCameraView* v : {master, second, third})
+        EXPECT_FALSE(v->isRecording());
+    EXPECT_EQ(link.camerasFinished, (std::vector<int>{(2 << 16) | 3, (1 << 16) | 3, 3}));
+    EXPECT_EQ(second->chainStopState(), 1);
+    EXPECT_EQ(third->chainStopState(), 1);
+    EXPECT_TRUE(third->manualStop()) << "a manual stop passes down the chain";
+}
+
+TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
+{
+    CCameraView* master = open(0);
+    CCameraView* slave = open(1);
+    ASSERT_TRUE(master->StartRecording());
+    ASSERT_TRUE(slave->StartRecording());
+    rig.manual.advanceFrames(20, master->recordRate());
+    emu::HeadFaults refuse;
+    refuse.refuseMode = kModePlayback;
+    rig.rig.Head(2, 1)->SetFaults(refuse);
+
+    master->StopRecording();
+    EXPECT_TRUE(slave->inRecovery());
+    EXPECT_EQ(slave->chainStopState(), 0);
+    EXPECT_TRUE(master->isRecording()) << "the master records again and stops the slave later";
+    int mode = 0;
+    master->camera()->GetMode(&mode);
+    EXPECT_EQ(mode, kModeRecord);
+    EXPECT_FALSE(link.recording);
+
+    rig.rig.Head(2, 1)->SetFaults({});
+    master->StopRecording();
+    EXPECT_FALSE(master->isRecording());
+    EXPECT_FALSE(slave->isRecording());
+    EXPECT_FALSE(slave->inRecovery());
+    EXPECT_EQ(link.statusTexts.last(), QStringLiteral("Bad Recording"));
+}
