@@ -7,6 +7,7 @@
 #include "shell/core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
+#include "platform/text/FixedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,7 +302,7 @@ QString CAnalysisData::FormatValue(double value, int decimals, bool inUnits) con
 {
     if (inUnits && m_cal.scale != 0)
         value /= m_cal.scale;
-    return QString::asprintf("%8.*f", decimals, value);
+    return fixedtext::format(value, decimals, 8);
 }
 
 QString CAnalysisData::FormatPoint(double x, double y, bool wantY, bool inUnits, bool tenths) const
