@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace fixedtext {
 
@@ -15,10 +16,13 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7, 
 // two formatters part: ours rounds to even, Qt's away from zero.
 bool exactTie(double value, int decimals)
 {
+    // The caller keeps the product below 2^53, so it fits the integer.
     const double scaled = value * (2 * kPowersOfTen[decimals]);
-    // The product is exact when fma leaves no remainder; it must then be an odd integer.
-    return scaled == std::trunc(scaled) && std::fma(value, 2 * kPowersOfTen[decimals], -scaled) == 0
-           && std::fmod(scaled, 2.0) != 0;
+    const auto whole = int64_t(scaled);
+    if (double(whole) != scaled || (whole & 1) == 0)
+        return false;
+    // The product was exact when fma leaves no remainder.
+    return std::fma(value, 2 * kPowersOfTen[decimals], -scaled) == 0;
 }
 
 } // namespace
