@@ -188,15 +188,10 @@ struct LongVideo {
     }
 };
 
-LongVideo& longVideo()
-{
-    static LongVideo video;
-    return video;
-}
-
 void BM_TimeHistoryCompile(benchmark::State& state)
 {
-    LongVideo& v = longVideo();
+    // Made per benchmark, not held in a static: its windows must go before the application does.
+    LongVideo v;
     if (!v.view) {
         state.SkipWithError("the video did not open");
         return;
@@ -218,7 +213,7 @@ void BM_TimeHistoryCompile(benchmark::State& state)
 
 void BM_StreamRead(benchmark::State& state)
 {
-    LongVideo& v = longVideo();
+    LongVideo v;
     using namespace avi;
     PAVISTREAM s = nullptr;
     if (AVIStreamOpenFromFile(&s, v.path, streamtypeVIDEO, 0, OF_READ, nullptr) != AVIERR_OK) {
