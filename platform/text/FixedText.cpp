@@ -33,6 +33,9 @@ QString format(double value, int decimals, int width)
     if (decimals < 0 || decimals > 17 || width < 0 || width > 64
         || !(std::fabs(value) * (2 * kPowersOfTen[decimals]) < 9.0e15) || exactTie(value, decimals))
         return QString::asprintf("%*.*f", width, decimals, value);
+    // Qt writes a zero without its sign, yet keeps the sign of a negative that rounds to zero.
+    if (value == 0)
+        value = 0;
     char buf[64];
     const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (r.ec != std::errc())

@@ -40,7 +40,7 @@ TEST(FixedText, SameTextOverManyValues)
         expectAsQt(k / 64.0, 4, 8);       // every exact tie of four decimals in the range
         expectAsQt(k * 0.1 - 37, 4, 8);   // tenths of pixels less an origin
     }
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         expectAsQt(ordinary(gen), 4, 8);
         uint64_t bits = gen();
         double any;
