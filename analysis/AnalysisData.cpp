@@ -7,8 +7,10 @@
 #include "shell/core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
+#include "platform/text/FixedText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -301,7 +303,7 @@ QString CAnalysisData::FormatValue(double value, int decimals, bool inUnits) con
 {
     if (inUnits && m_cal.scale != 0)
         value /= m_cal.scale;
-    return QString::asprintf("%8.*f", decimals, value);
+    return fixedtext::format(value, decimals, 8);
 }
 
 QString CAnalysisData::FormatPoint(double x, double y, bool wantY, bool inUnits, bool tenths) const
@@ -314,7 +316,13 @@ QString CAnalysisData::FormatPoint(double x, double y, bool wantY, bool inUnits,
         dx = double(int64_t(x) - m_cal.origin.x());
         dy = double(m_cal.origin.y() - int64_t(y));
     }
-    const double c = std::cos(m_cal.alpha), s = std::sin(m_cal.alpha);
+    // Compared bit for bit: -0 turns by a sine of -0.
+    if (std::bit_cast<uint64_t>(m_cal.alpha) != std::bit_cast<uint64_t>(m_turnAlpha)) {
+        m_turnAlpha = m_cal.alpha;
+        m_turnCos = std::cos(m_turnAlpha);
+        m_turnSin = std::sin(m_turnAlpha);
+    }
+    const double c = m_turnCos, s = m_turnSin;
     const double X = c * dx + s * dy;
     const double Y = c * dy - s * dx;
     return FormatValue(wantY ? Y : X, 4, inUnits);

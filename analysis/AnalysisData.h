@@ -152,6 +152,8 @@ private:
     int m_featureCount = 1;
     int m_pointFrameCount = 0;
     SheetCalibration m_cal;
+    // cos and sin of the tilt FormatPoint last used: a sheet fill turns every point by one angle.
+    mutable double m_turnAlpha = 0, m_turnCos = 1, m_turnSin = 0;
     std::array<std::vector<Point>, kMaxFeatures> m_points;
     std::vector<int32_t> m_frameList;
     std::vector<int32_t> m_frameSlot;

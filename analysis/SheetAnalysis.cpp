@@ -13,6 +13,8 @@
 namespace {
 
 constexpr double kPi = 3.141592;
+// The last column ColumnLetters names ("EZ").
+constexpr int kLastLetteredColumn = 155;
 constexpr double kHalfPi = 1.570796;
 constexpr double kDegreesPerRadian = 57.29579143313326;
 constexpr double kRpmPerRadPerSecond = 9.549298572188876;
@@ -38,7 +40,7 @@ wb::Sheet& SheetAnalysis::sheet() const { return *m_book.sheet(0); }
 
 QString SheetAnalysis::ColumnLetters(int index)
 {
-    if (index < 0 || index > 155)
+    if (index < 0 || index > kLastLetteredColumn)
         return {};
     return wb::columnName(index);
 }
@@ -67,12 +69,15 @@ QString SheetAnalysis::GetCellName(int frame, int feature, int kind) const
 
 void SheetAnalysis::PutCell(const QString& cell, const QString& text)
 {
-    const auto ref = wb::parseCellName(cell);
-    if (!ref)
-        return;
-    sheet().setCellAuto(ref->row, ref->column, text);
-    if (!templateBook && int(sheet().columnWidth(ref->column)) < text.size())
-        sheet().setColumnWidth(ref->column, text.size());
+    if (const auto ref = wb::parseCellName(cell))
+        putCellAt(ref->row, ref->column, text);
+}
+
+void SheetAnalysis::putCellAt(int row, int column, const QString& text)
+{
+    sheet().setCellAuto(row, column, text);
+    if (!templateBook && int(sheet().columnWidth(column)) < text.size())
+        sheet().setColumnWidth(column, text.size());
 }
 
 void SheetAnalysis::PutCellNumber(const QString& cell, int value) { PutCell(cell, QString::number(value)); }
@@ -173,16 +178,20 @@ void SheetAnalysis::ResetAnalysis()
 
 void SheetAnalysis::writeFrameRow(int frame, int feature, bool labels)
 {
-    const CAnalysisData::Point p = data().point(feature - 1, frame);
-    const QString x = GetCellName(frame, feature, 0);
-    if (x.isEmpty())
+    // The cells GetCellName names, addressed directly: a long analysis writes a million of them.
+    const int slot = data().frameSlot(frame);
+    const int xColumn = 2 * feature;
+    if (slot < 0 || xColumn + 1 > kLastLetteredColumn)
         return;
-    PutCell(x, data().FormatPoint(p.x, p.y, false, options.useUnits, true));
-    PutCell(GetCellName(frame, feature, 1), data().FormatPoint(p.x, p.y, true, options.useUnits, true));
+    const int row = kFirstDataRow + slot;
+    const CAnalysisData::Point p = data().point(feature - 1, frame);
+    // Left to right, so the row's cells are appended in order.
     if (labels) {
-        PutCell(GetCellName(frame, feature, 2), QString::number(frame - m_video.zeroFrame()));
-        PutCell(GetCellName(frame, feature, 3), m_video.frameTimeText(frame));
+        putCellAt(row, 0, QString::number(frame - m_video.zeroFrame()));
+        putCellAt(row, 1, m_video.frameTimeText(frame));
     }
+    putCellAt(row, xColumn, data().FormatPoint(p.x, p.y, false, options.useUnits, true));
+    putCellAt(row, xColumn + 1, data().FormatPoint(p.x, p.y, true, options.useUnits, true));
 }
 
 void SheetAnalysis::PutFrameRows()

@@ -119,6 +119,7 @@ public:
 
 private:
     void writeHeaderCalibration();
+    void putCellAt(int row, int column, const QString& text);
     // Writes the point's X and Y and the frame's A and B when the frame has a row.
     void writeFrameRow(int frame, int feature, bool labels = true);
     void readPanelNow() const

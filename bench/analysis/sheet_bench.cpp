@@ -5,7 +5,8 @@
 //   XlsxwriterDirect    libxlsxwriter writing the same cells (taken from one populated sheet)
 //                       straight into a workbook file. Target: PopulateAndSave within 1.5x.
 //                       Counter peak_rss_mb: the process's peak resident memory after the run
-//                       (run each alone with --benchmark_filter for a figure of its own).
+//                       (run each alone with --benchmark_filter for a figure of its own);
+//                       populate_ms and save_ms split the time between filling and writing.
 //   TimeHistoryCompile  the Time History compile of the pixel under the reticle over 10,000 frames
 //                       of an 8-bit AVI in a video window, through the processing window's steps;
 //   StreamRead          the same frames read through the stream's frame getter alone.
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -82,16 +84,25 @@ void BM_PopulateAndSave(benchmark::State& state)
     BigAnalysis analysis;
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("sheet.xlsx"));
+    double populateMs = 0, saveMs = 0;
     for (auto _ : state) {
         wb::Workbook book;
         book.addSheet();
+        QElapsedTimer t;
+        t.start();
         analysis.populate(book);
+        populateMs += t.nsecsElapsed() / 1e6;
+        t.restart();
         if (!book.save(path)) {
             state.SkipWithError("save failed");
             return;
         }
+        saveMs += t.nsecsElapsed() / 1e6;
     }
     state.counters["cells"] = double(kSheetFrames) * (2 + 2 * kFeatures);
+    // Where the time goes: filling the sheet and writing the file, per iteration.
+    state.counters["populate_ms"] = populateMs / double(state.iterations());
+    state.counters["save_ms"] = saveMs / double(state.iterations());
     state.counters["file_mb"] = QFileInfo(path).size() / 1e6;
     state.counters["peak_rss_mb"] = peakRssMb();
 }
@@ -177,15 +188,10 @@ struct LongVideo {
     }
 };
 
-LongVideo& longVideo()
-{
-    static LongVideo video;
-    return video;
-}
-
 void BM_TimeHistoryCompile(benchmark::State& state)
 {
-    LongVideo& v = longVideo();
+    // Made per benchmark, not held in a static: its windows must go before the application does.
+    LongVideo v;
     if (!v.view) {
         state.SkipWithError("the video did not open");
         return;
@@ -207,7 +213,7 @@ void BM_TimeHistoryCompile(benchmark::State& state)
 
 void BM_StreamRead(benchmark::State& state)
 {
-    LongVideo& v = longVideo();
+    LongVideo v;
     using namespace avi;
     PAVISTREAM s = nullptr;
     if (AVIStreamOpenFromFile(&s, v.path, streamtypeVIDEO, 0, OF_READ, nullptr) != AVIERR_OK) {

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 
 namespace wb {
@@ -92,7 +93,8 @@ std::optional<double> CellValue::parseNumber(QStringView text)
     }
     if (mantissaDigits == 0)
         return std::nullopt;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+    const bool exponent = i < n && (t[i] == u'e' || t[i] == u'E');
+    if (exponent) {
         ++i;
         if (i < n && (t[i] == u'+' || t[i] == u'-'))
             ++i;
@@ -103,6 +105,19 @@ std::optional<double> CellValue::parseNumber(QStringView text)
     }
     if (i != n)
         return std::nullopt;
+    // Without an exponent a short text can neither overflow nor underflow, and both parsers round
+    // correctly: the quick one gives the same number.
+    if (!exponent && n <= 64) {
+        char buf[64];
+        qsizetype k = t[0] == u'+' ? 1 : 0;
+        const qsizetype len = n - k;
+        for (qsizetype j = 0; j < len; ++j)
+            buf[j] = char(t[k + j].unicode());
+        double v = 0;
+        const auto r = std::from_chars(buf, buf + len, v);
+        if (r.ec == std::errc() && r.ptr == buf + len)
+            return v;
+    }
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);
     if (!ok || !std::isfinite(v))

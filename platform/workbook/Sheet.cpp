@@ -67,11 +67,13 @@ void Sheet::put(int row, int column, CellValue value, bool hasFormula)
     const uint64_t k = key(row, column);
     if (!hasFormula)
         m_formulas.erase(k);
-    auto it = m_cells.find(k);
+    // Sheets are mostly filled row by row: a cell past the last one goes in without a search.
+    const bool past = m_cells.empty() || k > m_cells.rbegin()->first;
+    auto it = past ? m_cells.end() : m_cells.find(k);
     if (it == m_cells.end()) {
         if (value.isEmpty() && !hasFormula)
             return;
-        it = m_cells.emplace(k, Cell{}).first;
+        it = m_cells.emplace_hint(it, k, Cell{});
         if (m_extentValid) {
             m_usedRows = std::max(m_usedRows, row + 1);
             m_usedColumns = std::max(m_usedColumns, column + 1);

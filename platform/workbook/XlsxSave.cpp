@@ -87,7 +87,9 @@ public:
 
     lxw_format* get(const CellStyle& style)
     {
-        if (style.isDefault())
+        // Most cells have the default style; this test is cheaper than comparing whole styles.
+        if (!style.bold && style.fontSize == 0 && style.numberFormat.isEmpty()
+            && style.bottomBorder == BorderKind::None)
             return nullptr;
         for (const auto& [s, f] : m_formats)
             if (s == style)

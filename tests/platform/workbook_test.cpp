@@ -6,6 +6,7 @@
 #include "common/TestFiles.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -119,6 +120,25 @@ TEST(CellValues, TypedEntriesBecomeNumbersFormulasOrText)
     // Plain text stays text even when it reads as a number.
     ASSERT_TRUE(sheet.setText(u"D4", QStringLiteral("12")));
     EXPECT_TRUE(sheet.cell(u"D4").isText());
+}
+
+TEST(CellValues, NumberTextsReadToTheNearestDouble)
+{
+    // Halfway and long texts, where a parser that rounds carelessly lands one step off.
+    const char* texts[] = {
+        "0.1", "-97.6563", "9007199254740993", "+9007199254740995", "0.30000000000000004441",
+        "123456789012345678901234567890123456789012345678901234567890.123456789", "1.7976931348623157e308",
+        "2.2250738585072011e-308", "-0.0000", "  4.35000000000000142108547152020037174224853515625 ",
+    };
+    for (const char* text : texts) {
+        bool ok = false;
+        const double expected = QLocale::c().toDouble(QString::fromLatin1(text).trimmed(), &ok);
+        ASSERT_TRUE(ok) << text;
+        const auto parsed = CellValue::parseNumber(QString::fromLatin1(text));
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(*parsed, expected) << text;
+        EXPECT_EQ(std::signbit(*parsed), std::signbit(expected)) << text;
+    }
 }
 
 TEST(CellValues, ReadsConvertAsAutomationDid)
