@@ -42,13 +42,16 @@ void CBlobFinder::LabelBlobs()
     if (m_labels.empty() || m_labels.type() != CV_8UC1)
         return;
     const int w = m_labels.cols, h = m_labels.rows;
+    bool foreground[256];
+    for (int v = 0; v < 256; ++v)
+        foreground[v] = isForeground(uint8_t(v));
     int next = 0;
     int scannedRows = h, stopX = w;  // the scan ends early at the cap
     for (int y = 0; y < h && !m_exceeded; ++y) {
         uint8_t* row = m_labels.ptr<uint8_t>(y);
         const uint8_t* above = y > 0 ? m_labels.ptr<uint8_t>(y - 1) : nullptr;
         for (int x = 0; x < w; ++x) {
-            if (!isForeground(row[x])) {
+            if (!foreground[row[x]]) {
                 row[x] = 255;
                 continue;
             }
