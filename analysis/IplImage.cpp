@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -239,11 +240,12 @@ TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n, bool logV
     const int h = (n - 1) / 2;
     const int big = 10 * n + 1;
     // A search refines a peak per blob per frame: the work areas stay with the thread.
-    thread_local std::vector<float> patch, rows, line;
+    thread_local std::vector<float> patch, rows, zoomed, rowHighest;
     thread_local std::vector<int> taps;
     patch.resize(size_t(n) * n);
     rows.resize(size_t(n) * big);
-    line.resize(size_t(big));
+    zoomed.resize(size_t(big) * big);
+    rowHighest.resize(size_t(big));
     taps.resize(size_t(4) * big);
     const bool wide = image.type() == CV_32FC1;
     for (int j = 0; j < n; ++j) {
@@ -284,31 +286,60 @@ TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n, bool logV
             out[X] = v;
         }
     }
-    // Then along y, one enlarged row at a time; the first maximum in column order wins, as a
-    // column-major walk over the whole enlargement finds it.
-    float best = -std::numeric_limits<float>::infinity();
-    int bestX = big, bestY = 0;
+    // Then along y, one enlarged row at a time, keeping each row's highest sample.
+    using Lanes = float __attribute__((vector_size(16)));
     for (int Y = 0; Y < big; ++Y) {
         const float* w = weights[frac(Y)];
         const int* t = taps.data() + size_t(4) * Y;
         const float *r0 = rows.data() + size_t(t[0]) * big, *r1 = rows.data() + size_t(t[1]) * big,
                     *r2 = rows.data() + size_t(t[2]) * big, *r3 = rows.data() + size_t(t[3]) * big;
-        for (int X = 0; X < big; ++X) {
+        float* out = zoomed.data() + size_t(Y) * big;
+        // Four samples at a time; each lane sums its taps in the same order as one at a time.
+        const Lanes w0 = {w[0], w[0], w[0], w[0]}, w1 = {w[1], w[1], w[1], w[1]}, w2 = {w[2], w[2], w[2], w[2]},
+                    w3 = {w[3], w[3], w[3], w[3]};
+        const float low = -std::numeric_limits<float>::infinity();
+        Lanes highest = {low, low, low, low};
+        int X = 0;
+        for (; X + 4 <= big; X += 4) {
+            Lanes a, b, c, d;
+            std::memcpy(&a, r0 + X, sizeof a);
+            std::memcpy(&b, r1 + X, sizeof b);
+            std::memcpy(&c, r2 + X, sizeof c);
+            std::memcpy(&d, r3 + X, sizeof d);
+            Lanes v = {0, 0, 0, 0};
+            v += w0 * a;
+            v += w1 * b;
+            v += w2 * c;
+            v += w3 * d;
+            highest = v > highest ? v : highest;
+            std::memcpy(out + X, &v, sizeof v);
+        }
+        float m = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
+        for (; X < big; ++X) {
             float v = 0;
             v += w[0] * r0[X];
             v += w[1] * r1[X];
             v += w[2] * r2[X];
             v += w[3] * r3[X];
-            line[size_t(X)] = v;
+            out[X] = v;
+            m = std::max(m, v);
         }
-        for (int X = 0; X < big; ++X) {
-            const float v = line[size_t(X)];
-            if (v > best || (v == best && X < bestX)) {
-                best = v;
+        rowHighest[size_t(Y)] = m;
+    }
+    // The first maximum in column order wins, as a column-major walk over the whole enlargement
+    // finds it: the smallest column holding the maximum, and in it the top row.
+    const float best = *std::max_element(rowHighest.begin(), rowHighest.end());
+    int bestX = big, bestY = 0;
+    for (int Y = 0; Y < big; ++Y) {
+        if (rowHighest[size_t(Y)] != best)
+            continue;
+        const float* row = zoomed.data() + size_t(Y) * big;
+        for (int X = 0; X < bestX; ++X)
+            if (row[X] == best) {
                 bestX = X;
                 bestY = Y;
+                break;
             }
-        }
     }
     return {bestX - 5 + 10 * (x - h), bestY - 5 + 10 * (y - h)};
 }
