@@ -99,5 +99,4 @@ private:
     cv::Mat m_image;    // what the search sees
     CBasicLUT m_colourLut, m_displayLut;
     bool m_lutsBuilt = false;
-    tracksearch::Scratch m_scratch;
 };
