@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
 
 namespace tracksearch {
 
@@ -56,14 +57,20 @@ Decision Decide(const std::vector<Peak>& peaks, int expectedX10, int expectedY10
 
 namespace {
 
-// Zero outside `inner`, leaving inside to be written.
+// Zero outside `inner`, leaving inside to be written (zero bits are 0 in floats as well).
 void clearAround(cv::Mat& image, const cv::Rect& inner)
 {
-    const int w = image.cols, h = image.rows;
-    image(cv::Rect(0, 0, w, inner.y)).setTo(0);
-    image(cv::Rect(0, inner.y + inner.height, w, h - inner.y - inner.height)).setTo(0);
-    image(cv::Rect(0, inner.y, inner.x, inner.height)).setTo(0);
-    image(cv::Rect(inner.x + inner.width, inner.y, w - inner.x - inner.width, inner.height)).setTo(0);
+    const size_t px = image.elemSize(), width = size_t(image.cols) * px;
+    const size_t before = size_t(inner.x) * px, after = size_t(inner.x + inner.width) * px;
+    for (int y = 0; y < image.rows; ++y) {
+        uint8_t* row = image.ptr(y);
+        if (y < inner.y || y >= inner.y + inner.height) {
+            std::memset(row, 0, width);
+        } else {
+            std::memset(row, 0, before);
+            std::memset(row + after, 0, width - after);
+        }
+    }
 }
 
 } // namespace
