@@ -99,11 +99,14 @@ bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method,
                           result.cols, result.rows);
     clearAround(correlation.mat(), placed);
     clearAround(surface, placed);
-    // Flat stretches of the window divide by zero inside the library: no match there.
+    // Flat stretches of the window divide by zero inside the library: no match there. Kept to
+    // 0..1; a NaN fails the first comparison and becomes 0.
     for (int y = 0; y < result.rows; ++y) {
         float* row = result.ptr<float>(y);
-        for (int x = 0; x < result.cols; ++x)
-            row[x] = std::isnan(row[x]) ? 0.0f : std::min(std::max(row[x], 0.0f), 1.0f);
+        for (int x = 0; x < result.cols; ++x) {
+            const float v = row[x];
+            row[x] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        }
     }
     result.copyTo(surface(placed));
     result.convertTo(correlation.mat()(placed), CV_8U, 255.0);
