@@ -3,6 +3,7 @@
 #include "analysis/TrackFrameReader.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
 #include <QMetaObject>
 
@@ -174,48 +175,81 @@ void CAutoTracker::loop()
         const auto anyActive = [this] {
             return std::any_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.active; });
         };
+        std::vector<int> taking;
+        std::vector<tracksearch::Outcome> found(m_slots.size());
         while (anyActive() && inRange(frame) && !stop) {
+            taking.clear();
             for (int i = 0; i < int(m_slots.size()); ++i) {
-                Slot& s = m_slots[size_t(i)];
-                const bool takesPart = s.active
-                                       && (m_backward ? (s.end <= frame && frame <= s.start)
-                                                      : (s.start <= frame && frame <= s.end));
-                if (takesPart) {
-                    prepareFrame(frame, s.request.lutFirst, s.request.lutSecond);
+                const Slot& s = m_slots[size_t(i)];
+                if (s.active && (m_backward ? (s.end <= frame && frame <= s.start) : (s.start <= frame && frame <= s.end)))
+                    taking.push_back(i);
+            }
+            // The searches of one frame do not depend on each other: the features under the same
+            // tables share the prepared image and are searched side by side, so a frame of many
+            // features (and an Abort waiting for its end) takes a fraction of the time.
+            for (size_t a = 0; a < taking.size();) {
+                const TrackRequest& lead = m_slots[size_t(taking[a])].request;
+                prepareFrame(frame, lead.lutFirst, lead.lutSecond);
+                // An Abort that came while the frame was read ends the run before any of its
+                // features: none of them has begun.
+                if (a == 0 && m_cancel) {
+                    stop = true;
+                    break;
+                }
+                size_t b = a;
+                for (; b < taking.size(); ++b) {
+                    Slot& s = m_slots[size_t(taking[b])];
+                    if (s.request.lutFirst != lead.lutFirst || s.request.lutSecond != lead.lutSecond)
+                        break;
                     if (frame == s.start && s.templ.empty()) {
-                        const cv::Rect cut = cv::Rect(s.left, s.top, s.w + 1, s.h + 1)
-                                             & cv::Rect(0, 0, m_image.cols, m_image.rows);
+                        const cv::Rect cut =
+                            cv::Rect(s.left, s.top, s.w + 1, s.h + 1) & cv::Rect(0, 0, m_image.cols, m_image.rows);
                         if (cut.width > 0 && cut.height > 0)
                             s.templ = m_image(cut).clone();
                     }
-                    int left = s.left, top = s.top;
-                    if (frame != s.start) {
-                        const int previous = frame - step;
-                        left = previous >= 0 && previous < m_frameCount ? s.xs[size_t(previous)] : -1;
-                        top = previous >= 0 && previous < m_frameCount ? s.ys[size_t(previous)] : -1;
-                    }
-                    tracksearch::Outcome found;
-                    if (!s.templ.empty())
-                        found = tracksearch::SearchFeature(m_image, s.templ, left, top, s.w, s.h, m_params, m_scratch);
-                    if (found.blobCapExceeded && !blobWarning) {
-                        blobWarning = true;
-                        emit warning(tr("Warning: Exceeded maximum number of blobs."));
-                    }
-                    if (found.result == tracksearch::kFound || found.result == tracksearch::kTooFar) {
-                        // The corner from the centre: whole-pixel half sizes, truncated as the
-                        // region's corner always was.
-                        s.xs[size_t(frame)] = (found.nearestX10 - 10 * (s.w / 2)) / 10;
-                        s.ys[size_t(frame)] = (found.nearestY10 - 10 * (s.h / 2)) / 10;
-                    } else {
-                        s.active = false;
-                        s.stopResult = found.result;
-                    }
-                    if (found.result != tracksearch::kNothing)
-                        emit featureTracked(frame, i, found.nearestX10, found.nearestY10);
                 }
-                if (m_cancel)
-                    stop = true;
+                cv::parallel_for_(cv::Range(int(a), int(b)), [&](const cv::Range& range) {
+                    thread_local tracksearch::Scratch scratch;
+                    for (int k = range.start; k < range.end; ++k) {
+                        const Slot& s = m_slots[size_t(taking[size_t(k)])];
+                        int left = s.left, top = s.top;
+                        if (frame != s.start) {
+                            const int previous = frame - step;
+                            left = previous >= 0 && previous < m_frameCount ? s.xs[size_t(previous)] : -1;
+                            top = previous >= 0 && previous < m_frameCount ? s.ys[size_t(previous)] : -1;
+                        }
+                        found[size_t(taking[size_t(k)])] =
+                            s.templ.empty() ? tracksearch::Outcome{}
+                                            : tracksearch::SearchFeature(m_image, s.templ, left, top, s.w, s.h, m_params, scratch);
+                    }
+                });
+                a = b;
             }
+            if (stop)
+                break;
+            // Reports in slot order, as if searched one after the other.
+            for (const int i : taking) {
+                Slot& s = m_slots[size_t(i)];
+                const tracksearch::Outcome& o = found[size_t(i)];
+                if (o.blobCapExceeded && !blobWarning) {
+                    blobWarning = true;
+                    emit warning(tr("Warning: Exceeded maximum number of blobs."));
+                }
+                if (o.result == tracksearch::kFound || o.result == tracksearch::kTooFar) {
+                    // The corner from the centre: whole-pixel half sizes, truncated as the
+                    // region's corner always was.
+                    s.xs[size_t(frame)] = (o.nearestX10 - 10 * (s.w / 2)) / 10;
+                    s.ys[size_t(frame)] = (o.nearestY10 - 10 * (s.h / 2)) / 10;
+                } else {
+                    s.active = false;
+                    s.stopResult = o.result;
+                }
+                if (o.result != tracksearch::kNothing)
+                    emit featureTracked(frame, i, o.nearestX10, o.nearestY10);
+            }
+            // Abort lets the frame's features finish.
+            if (m_cancel)
+                stop = true;
             emit frameShown(frame);
             frame += step;
         }

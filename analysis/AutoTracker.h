@@ -6,8 +6,10 @@
 //
 // Results come back as queued signals in the order the run makes them: per feature and frame
 // featureTracked (full 32-bit frame and positions in tenths of a pixel), per frame frameShown after
-// all its features, and once done. cancel() lets the current frame's features finish, then the run
-// ends with done. Frames are read and converted once per frame and pair of LUT parameter sets.
+// all its features, and once done. cancel() lets the features of a frame already begun finish (a
+// frame still being read is not begun), then the run ends with done. A frame's features are
+// searched side by side on the library's worker threads and reported in slot order. Frames are
+// read and converted once per frame and pair of LUT parameter sets.
 //
 // Only the worker touches the reader, the images and the per-slot tables while a run goes on; the
 // owner reads them (corner, stopResult) once done has arrived.
@@ -99,5 +101,4 @@ private:
     cv::Mat m_image;    // what the search sees
     CBasicLUT m_colourLut, m_displayLut;
     bool m_lutsBuilt = false;
-    tracksearch::Scratch m_scratch;
 };

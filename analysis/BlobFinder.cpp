@@ -1,6 +1,18 @@
 #include "analysis/BlobFinder.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool eightBackground(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word == ~uint64_t(0);
+}
+
+} // namespace
 
 void CBlobFinder::SetImage(const CIplImage& source, int rule, int connectivity)
 {
@@ -42,16 +54,28 @@ void CBlobFinder::LabelBlobs()
     if (m_labels.empty() || m_labels.type() != CV_8UC1)
         return;
     const int w = m_labels.cols, h = m_labels.rows;
+    // Foreground becomes 254 (not labelled yet) and the rest 255, so stretches of background are
+    // passed over eight pixels at a time. Labels run 0..253.
+    uint8_t marks[256];
+    for (int v = 0; v < 256; ++v)
+        marks[v] = isForeground(uint8_t(v)) ? 254 : 255;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = m_labels.ptr<uint8_t>(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = marks[row[x]];
+    }
     int next = 0;
     int scannedRows = h, stopX = w;  // the scan ends early at the cap
     for (int y = 0; y < h && !m_exceeded; ++y) {
         uint8_t* row = m_labels.ptr<uint8_t>(y);
         const uint8_t* above = y > 0 ? m_labels.ptr<uint8_t>(y - 1) : nullptr;
         for (int x = 0; x < w; ++x) {
-            if (!isForeground(row[x])) {
-                row[x] = 255;
+            if ((x & 7) == 0 && x + 8 <= w && eightBackground(row + x)) {
+                x += 7;
                 continue;
             }
+            if (row[x] == 255)
+                continue;
             // Left, above, above-left, above-right; outside the image counts as unlabelled.
             int n[4] = {x > 0 ? row[x - 1] : 255, above ? above[x] : 255, 255, 255};
             if (m_connectivity == kEight && above) {
@@ -99,10 +123,12 @@ void CBlobFinder::LabelBlobs()
     std::array<double, kMaxBlobs> sumX{}, sumY{};
     for (int y = 0; y < h; ++y) {
         uint8_t* row = m_labels.ptr<uint8_t>(y);
-        for (int x = 0; x < w; ++x) {
-            // Past the point where the scan stopped nothing is labelled.
-            if (y > scannedRows || (y == scannedRows && x >= stopX)) {
-                row[x] = 255;
+        // Past the point where the scan stopped nothing is labelled.
+        const int end = y < scannedRows ? w : y == scannedRows ? stopX : 0;
+        std::fill(row + end, row + w, uint8_t(255));
+        for (int x = 0; x < end; ++x) {
+            if ((x & 7) == 0 && x + 8 <= end && eightBackground(row + x)) {
+                x += 7;
                 continue;
             }
             if (row[x] == 255)
@@ -146,6 +172,10 @@ void CBlobFinder::LocateBlobs(const cv::Mat& values, int n, const cv::Mat& refin
     for (int y = 0; y < m_labels.rows; ++y) {
         const uint8_t* labels = m_labels.ptr<uint8_t>(y);
         for (int x = 0; x < m_labels.cols; ++x) {
+            if ((x & 7) == 0 && x + 8 <= m_labels.cols && eightBackground(labels + x)) {
+                x += 7;
+                continue;
+            }
             const int b = labels[x];
             if (b == 255 || b == 0 || b > m_count)
                 continue;

@@ -5,6 +5,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -235,18 +238,27 @@ TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n, bool logV
     if (n % 2 == 0)
         ++n;
     const int h = (n - 1) / 2;
-    cv::Mat patch(n, n, CV_32FC1);
-    for (int j = 0; j < n; ++j)
+    const int big = 10 * n + 1;
+    // A search refines a peak per blob per frame: the work areas stay with the thread.
+    thread_local std::vector<float> patch, rows, zoomed, rowHighest;
+    thread_local std::vector<int> taps;
+    patch.resize(size_t(n) * n);
+    rows.resize(size_t(n) * big);
+    zoomed.resize(size_t(big) * big);
+    rowHighest.resize(size_t(big));
+    taps.resize(size_t(4) * big);
+    const bool wide = image.type() == CV_32FC1;
+    for (int j = 0; j < n; ++j) {
+        const int sy = std::clamp(y - h + j, 0, image.rows - 1);
         for (int i = 0; i < n; ++i) {
             const int sx = std::clamp(x - h + i, 0, image.cols - 1);
-            const int sy = std::clamp(y - h + j, 0, image.rows - 1);
-            const float v = image.type() == CV_32FC1 ? image.at<float>(sy, sx) : float(image.at<uint8_t>(sy, sx));
-            patch.at<float>(j, i) = logValues ? std::log(std::max(v, 1e-4f)) : v;
+            const float v = wide ? image.ptr<float>(sy)[sx] : float(image.ptr<uint8_t>(sy)[sx]);
+            patch[size_t(j) * n + i] = logValues ? std::log(std::max(v, 1e-4f)) : v;
         }
+    }
     // Sample X of the enlargement looks at source (X - 5) / 10, so source pixel i lands exactly on
     // 10i + 5 and a peak there comes back as the pixel itself. Separable cubic convolution
     // (Catmull-Rom), evaluated in floating point, edges repeated.
-    const int big = 10 * n + 1;
     float weights[10][4];
     for (int f = 0; f < 10; ++f) {
         const float t = f / 10.0f, t2 = t * t, t3 = t2 * t;
@@ -255,30 +267,79 @@ TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n, bool logV
         weights[f][2] = 0.5f * (-3 * t3 + 4 * t2 + t);
         weights[f][3] = 0.5f * (t3 - t2);
     }
-    const auto tap = [n](int X, int k) {  // source index of tap k for sample X
-        const int base = (X - 5 >= 0 ? (X - 5) / 10 : -1);
-        return std::clamp(base - 1 + k, 0, n - 1);
-    };
+    // The four source taps of sample X, the same along both axes.
+    for (int X = 0; X < big; ++X) {
+        const int base = X - 5 >= 0 ? (X - 5) / 10 : -1;
+        for (int k = 0; k < 4; ++k)
+            taps[size_t(4) * X + k] = std::clamp(base - 1 + k, 0, n - 1);
+    }
     const auto frac = [](int X) { return ((X - 5) % 10 + 10) % 10; };
-    cv::Mat rows(n, big, CV_32FC1);  // enlarged along x
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < n; ++j) {  // enlarged along x
+        const float* src = patch.data() + size_t(j) * n;
+        float* out = rows.data() + size_t(j) * big;
         for (int X = 0; X < big; ++X) {
             const float* w = weights[frac(X)];
+            const int* t = taps.data() + size_t(4) * X;
             float v = 0;
             for (int k = 0; k < 4; ++k)
-                v += w[k] * patch.at<float>(j, tap(X, k));
-            rows.at<float>(j, X) = v;
-        }
-    cv::Mat zoomed(big, big, CV_32FC1);
-    for (int Y = 0; Y < big; ++Y) {
-        const float* w = weights[frac(Y)];
-        for (int X = 0; X < big; ++X) {
-            float v = 0;
-            for (int k = 0; k < 4; ++k)
-                v += w[k] * rows.at<float>(tap(Y, k), X);
-            zoomed.at<float>(Y, X) = v;
+                v += w[k] * src[t[k]];
+            out[X] = v;
         }
     }
-    const MinMax m = FindMinMax(zoomed, cv::Rect(0, 0, big, big));
-    return {m.maxX - 5 + 10 * (x - h), m.maxY - 5 + 10 * (y - h)};
+    // Then along y, one enlarged row at a time, keeping each row's highest sample.
+    using Lanes = float __attribute__((vector_size(16)));
+    for (int Y = 0; Y < big; ++Y) {
+        const float* w = weights[frac(Y)];
+        const int* t = taps.data() + size_t(4) * Y;
+        const float *r0 = rows.data() + size_t(t[0]) * big, *r1 = rows.data() + size_t(t[1]) * big,
+                    *r2 = rows.data() + size_t(t[2]) * big, *r3 = rows.data() + size_t(t[3]) * big;
+        float* out = zoomed.data() + size_t(Y) * big;
+        // Four samples at a time; each lane sums its taps in the same order as one at a time.
+        const Lanes w0 = {w[0], w[0], w[0], w[0]}, w1 = {w[1], w[1], w[1], w[1]}, w2 = {w[2], w[2], w[2], w[2]},
+                    w3 = {w[3], w[3], w[3], w[3]};
+        const float low = -std::numeric_limits<float>::infinity();
+        Lanes highest = {low, low, low, low};
+        int X = 0;
+        for (; X + 4 <= big; X += 4) {
+            Lanes a, b, c, d;
+            std::memcpy(&a, r0 + X, sizeof a);
+            std::memcpy(&b, r1 + X, sizeof b);
+            std::memcpy(&c, r2 + X, sizeof c);
+            std::memcpy(&d, r3 + X, sizeof d);
+            Lanes v = {0, 0, 0, 0};
+            v += w0 * a;
+            v += w1 * b;
+            v += w2 * c;
+            v += w3 * d;
+            highest = v > highest ? v : highest;
+            std::memcpy(out + X, &v, sizeof v);
+        }
+        float m = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
+        for (; X < big; ++X) {
+            float v = 0;
+            v += w[0] * r0[X];
+            v += w[1] * r1[X];
+            v += w[2] * r2[X];
+            v += w[3] * r3[X];
+            out[X] = v;
+            m = std::max(m, v);
+        }
+        rowHighest[size_t(Y)] = m;
+    }
+    // The first maximum in column order wins, as a column-major walk over the whole enlargement
+    // finds it: the smallest column holding the maximum, and in it the top row.
+    const float best = *std::max_element(rowHighest.begin(), rowHighest.end());
+    int bestX = big, bestY = 0;
+    for (int Y = 0; Y < big; ++Y) {
+        if (rowHighest[size_t(Y)] != best)
+            continue;
+        const float* row = zoomed.data() + size_t(Y) * big;
+        for (int X = 0; X < bestX; ++X)
+            if (row[X] == best) {
+                bestX = X;
+                bestY = Y;
+                break;
+            }
+    }
+    return {bestX - 5 + 10 * (x - h), bestY - 5 + 10 * (y - h)};
 }

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstring>
 
 namespace tracksearch {
 
@@ -54,6 +55,26 @@ Decision Decide(const std::vector<Peak>& peaks, int expectedX10, int expectedY10
     return d;
 }
 
+namespace {
+
+// Zero outside `inner`, leaving inside to be written (zero bits are 0 in floats as well).
+void clearAround(cv::Mat& image, const cv::Rect& inner)
+{
+    const size_t px = image.elemSize(), width = size_t(image.cols) * px;
+    const size_t before = size_t(inner.x) * px, after = size_t(inner.x + inner.width) * px;
+    for (int y = 0; y < image.rows; ++y) {
+        uint8_t* row = image.ptr(y);
+        if (y < inner.y || y >= inner.y + inner.height) {
+            std::memset(row, 0, width);
+        } else {
+            std::memset(row, 0, before);
+            std::memset(row + after, 0, width - after);
+        }
+    }
+}
+
+} // namespace
+
 bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method, CIplImage& correlation,
                         cv::Mat& surface)
 {
@@ -64,21 +85,29 @@ bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method,
     if (correlation.IsEmpty() || correlation.GetWidth() != window.cols || correlation.GetHeight() != window.rows)
         correlation.Create(window.cols, window.rows);
     correlation.DeleteROI();
-    correlation.mat().setTo(0);
     surface.create(window.rows, window.cols, CV_32FC1);
-    surface.setTo(0);
     cv::Scalar mean, stddev;
     cv::meanStdDev(templ, mean, stddev);
-    if (stddev[0] <= 0.0)
-        return true;  // a flat template matches nothing
-    cv::Mat result;
+    if (stddev[0] <= 0.0) {  // a flat template matches nothing
+        correlation.mat().setTo(0);
+        surface.setTo(0);
+        return true;
+    }
+    thread_local cv::Mat result;
     cv::matchTemplate(window, templ, result, method);
-    // Flat stretches of the window divide by zero inside the library: no match there.
-    cv::patchNaNs(result, 0.0);
-    cv::max(result, 0.0, result);
-    cv::min(result, 1.0, result);
     const cv::Rect placed(templ.cols / 2 - (templ.cols % 2 == 0 ? 1 : 0), templ.rows / 2 - (templ.rows % 2 == 0 ? 1 : 0),
                           result.cols, result.rows);
+    clearAround(correlation.mat(), placed);
+    clearAround(surface, placed);
+    // Flat stretches of the window divide by zero inside the library: no match there. Kept to
+    // 0..1; a NaN fails the first comparison and becomes 0.
+    for (int y = 0; y < result.rows; ++y) {
+        float* row = result.ptr<float>(y);
+        for (int x = 0; x < result.cols; ++x) {
+            const float v = row[x];
+            row[x] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        }
+    }
     result.copyTo(surface(placed));
     result.convertTo(correlation.mat()(placed), CV_8U, 255.0);
     return true;
@@ -91,16 +120,19 @@ Outcome SearchFeature(const cv::Mat& frame, const cv::Mat& templ, int left, int 
     const Window win = SearchWindow(left, top, w, h, params.windowFactor, frame.cols, frame.rows);
     if (win.width <= 0 || win.height <= 0)
         return out;
-    const CIplImage whole(frame);
-    ExtractSubImage(whole, s.window, win.x0, win.y0, win.x0 + win.width - 1, win.y0 + win.height - 1);
-    if (!NormCrossCorrelate(s.window.mat(), templ, params.method, s.correlation, s.surface))
+    // The window lies inside the frame: the search reads it in place.
+    if (!NormCrossCorrelate(frame(cv::Rect(win.x0, win.y0, win.width, win.height)), templ, params.method, s.correlation,
+                            s.surface))
         return out;
-    const MinMax extremes = FindMinMax(s.correlation.mat(), cv::Rect(0, 0, win.width, win.height));
-    out.peak = int(extremes.max);
+    double highest = 0;
+    cv::minMaxLoc(s.correlation.mat(), nullptr, &highest);
+    out.peak = int(highest);
     if (out.peak <= 0 || out.peak < params.minimumPeak)
         return out;
     const int threshold = std::max(1, int(out.peak * params.thresholdRatio * (1.0 / 255.0) * 255.0));
-    ThresholdBand(s.correlation, s.mask, threshold, 255, true, 255);
+    // 255 where the correlation reaches the threshold (ThresholdBand's band up to 255, kept as a
+    // mask), into the same buffer every time.
+    cv::compare(s.correlation.mat(), cv::Scalar(threshold), s.mask.mat(), cv::CMP_GE);
     s.blobs.SetImage(s.mask, CBlobFinder::kEqual255, CBlobFinder::kEight);
     s.blobs.LabelBlobs();
     out.blobCapExceeded = s.blobs.exceededCap();

@@ -63,7 +63,6 @@ struct Outcome {
 
 // Work images kept between searches so a run allocates little.
 struct Scratch {
-    CIplImage window;
     CIplImage correlation;  // 8-bit, the window's size
     cv::Mat surface;        // the same as floats
     cv::Mat logSurface;     // its logarithm, for the sub-pixel peak

@@ -7,6 +7,7 @@
 // baseline is cv::matchTemplate(TM_CCOEFF_NORMED) + cv::minMaxLoc over the same windows. Decoding is
 // left out of both.
 #include "analysis/AutoTracker.h"
+#include "analysis/TrackFrameReader.h"
 #include "analysis/TrackExport.h"
 #include "analysis/TrackSearch.h"
 
@@ -23,6 +24,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -104,6 +106,35 @@ void searchArgs(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Search)->Apply(searchArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MatchTemplateBaseline)->Apply(searchArgs)->Unit(benchmark::kMicrosecond);
 
+// Frames decoded ahead, so the latency below is the tracker's and not the generator's (a 1280 x
+// 1024 frame of 64 large targets takes it several hundred milliseconds); targets moving half a
+// pixel a frame, the frames taken in turn.
+class DecodedFrames : public TrackFrameReader {
+public:
+    DecodedFrames(const synthetic::Scene& scene, int distinct) : m_width(scene.width), m_height(scene.height)
+    {
+        for (int k = 0; k < distinct; ++k) {
+            const std::vector<uint8_t> rows = scene.render(k);
+            std::vector<uint8_t>& stored = m_frames->emplace_back(rows.size());
+            for (int y = 0; y < m_height; ++y)
+                std::copy_n(rows.begin() + ptrdiff_t(y) * m_width, m_width,
+                            stored.begin() + ptrdiff_t(m_height - 1 - y) * m_width);
+        }
+    }
+    bool read(int frame, CDib& out) override
+    {
+        if (frame < 0)
+            return false;
+        out.CreateGray8FromBuffer((*m_frames)[size_t(frame) % m_frames->size()].data(), m_width, m_height);
+        return true;
+    }
+
+private:
+    int m_width, m_height;
+    // Shared by the copies each run opens.
+    std::shared_ptr<std::vector<std::vector<uint8_t>>> m_frames = std::make_shared<std::vector<std::vector<uint8_t>>>();
+};
+
 // The worst time from cancel() to done over several runs of 64 features of 61 x 61 in 1280 x 1024.
 void BM_AbortLatency(benchmark::State& state)
 {
@@ -113,13 +144,14 @@ void BM_AbortLatency(benchmark::State& state)
     scene.targets = [](int k) {
         std::vector<synthetic::Target> t;
         for (int i = 0; i < 64; ++i)
-            t.push_back({90.0 + (i % 8) * 150 + 0.5 * k, 90.0 + (i / 8) * 120, 30, i});
+            t.push_back({90.0 + (i % 8) * 150 + 0.5 * (k % 2), 90.0 + (i / 8) * 120, 30, i});
         return t;
     };
+    const DecodedFrames frames(scene, 2);
     double worstMs = 0;
     for (auto _ : state) {
         CAutoTracker tracker;
-        tracker.SetVideo(synthetic::readerOf(scene, 1000), 1000);
+        tracker.SetVideo([frames] { return std::make_unique<DecodedFrames>(frames); }, 1000);
         for (int i = 0; i < 64; ++i) {
             TrackRequest r;
             r.feature = i;

@@ -81,6 +81,73 @@ TEST(TrackSearch, FlatTemplateOrWindowFindsNothing)
     EXPECT_EQ(found.nearestX10, 400);
 }
 
+// Every search result over seeded random frames, folded into one number recorded from the plain
+// implementation (window copied, surfaces cleared whole, a fresh zoom per blob): the faster paths
+// must decide the same, to the tenth. The frames mix smooth texture moved by a fraction of a pixel,
+// a second copy of the target, large jumps, flat patches, windows cut at the edges, and a lower
+// threshold that splits the peak into several blobs.
+TEST(TrackSearch, SeededFramesDecideAsRecorded)
+{
+    uint64_t digest = 1469598103934665603ull;
+    const auto fold = [&digest](int64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            digest ^= uint64_t(v >> (8 * i)) & 0xFF;
+            digest *= 1099511628211ull;
+        }
+    };
+    int results[6] = {};
+    Scratch scratch;
+    for (int seed = 0; seed < 240; ++seed) {
+        cv::RNG rng(uint64_t(seed) + 1);
+        cv::Mat noise(150, 200, CV_8UC1);
+        rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+        cv::Mat frame;
+        cv::GaussianBlur(noise, frame, cv::Size(0, 0), 1.5 + rng.uniform(0.0, 1.5));
+        cv::normalize(frame, frame, 0, 255, cv::NORM_MINMAX);
+        const int tw = rng.uniform(9, 32), th = rng.uniform(9, 32);
+        const int variant = seed % 6;
+        int left = rng.uniform(0, frame.cols - tw), top = rng.uniform(0, frame.rows - th);
+        if (variant == 4) {  // hard against an edge
+            left = seed % 12 < 6 ? 0 : frame.cols - tw;
+            top = seed % 24 < 12 ? 0 : frame.rows - th;
+        }
+        const cv::Mat templ = frame(cv::Rect(left, top, tw, th)).clone();
+        // The next frame: moved by a fraction of a pixel (or far), with fresh noise.
+        const double jump = variant == 2 ? 12.0 : 2.5;
+        const double dx = rng.uniform(-jump, jump), dy = rng.uniform(-jump, jump);
+        const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, dx, 0, 1, dy);
+        cv::Mat next;
+        cv::warpAffine(frame, next, shift, frame.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+        cv::Mat grain(next.size(), CV_16SC1);
+        rng.fill(grain, cv::RNG::NORMAL, 0, 3);
+        next.convertTo(next, CV_16SC1);
+        next += grain;
+        next.convertTo(next, CV_8UC1);
+        if (variant == 1) {  // a second copy a few pixels off
+            const cv::Rect twin = cv::Rect(left + rng.uniform(-tw, tw + 1) + int(dx), top + rng.uniform(-th, th + 1) + int(dy),
+                                           tw, th) & cv::Rect(0, 0, next.cols, next.rows);
+            if (twin.area() == tw * th)
+                templ.copyTo(next(twin));
+        }
+        if (variant == 3)  // a flat patch over part of the window
+            next(cv::Rect(std::max(0, left - tw / 2), std::max(0, top - th / 2), std::min(tw, next.cols - std::max(0, left - tw / 2)),
+                          std::min(th, next.rows - std::max(0, top - th / 2))))
+                .setTo(rng.uniform(0, 256));
+        Params params;
+        if (variant == 5)
+            params.thresholdRatio = 0.7;
+        const Outcome o = SearchFeature(next, templ, left, top, tw - 1, th - 1, params, scratch);
+        ++results[o.result];
+        for (const int64_t v : {int64_t(o.result), int64_t(o.nearestX10), int64_t(o.nearestY10), int64_t(o.strongestX10),
+                                int64_t(o.strongestY10), int64_t(o.peak), int64_t(o.blobCapExceeded)})
+            fold(v);
+    }
+    // The set reaches every kind of decision.
+    for (const Result r : {kFound, kNothing, kTooFar, kAmbiguous})
+        EXPECT_GT(results[r], 0) << r;
+    EXPECT_EQ(digest, 0x9f12bb7b5e57abffull) << std::hex << digest;
+}
+
 TEST(TrackSearch, CentreConventionHoldsForOddAndEvenSizes)
 {
     synthetic::Scene scene;

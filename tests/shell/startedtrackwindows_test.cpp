@@ -16,10 +16,12 @@
 #include "video/ViewCommandIds.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace {
 
@@ -193,4 +195,83 @@ TEST_F(StartedTrackWindowsTest, PageCalibrationEditorTrackFileExportAndClose)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(rec.calls().size(), 2u);
     EXPECT_FALSE(child) << "No lets the video close";
+}
+
+TEST_F(StartedTrackWindowsTest, PageTrackForwardFollowsTheBallAndTheSameButtonAborts)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    auto* link = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
+    ASSERT_TRUE(link);
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
+    auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
+    ASSERT_TRUE(panel && panel->windowExists());
+    panel->UpdateControls();
+    fw::control<QPushButton>(panel, CTrackPanel::IDC_START_ANALYSIS)->click();
+    settle();
+    CAnalysisBasicDoc* doc = link->document();
+    ASSERT_TRUE(doc);
+
+    // The sample's ball sits at (39.5, 389.5) in frame 0: a 31 x 31 region around it.
+    const auto markBall = [&] {
+        view->SetCurrentFrame(0);
+        CFeatureRegion region;
+        region.left = 40 - 15;
+        region.top = 390 - 15;
+        region.right = 40 + 15;
+        region.bottom = 390 + 15;
+        region.kind = 2;
+        region.state = CFeaturePoint::kByHand;
+        doc->SetPointAndRegion(0, 0, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, true, region);
+        panel->UpdateControls();
+    };
+    const auto waitWhileTracking = [&] {
+        for (int i = 0; i < 6000 && doc->IsTracking(); ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        settle();
+        panel->UpdateControls();
+    };
+    const auto lastTracked = [&] {
+        int last = 0;
+        CFeaturePoint p;
+        for (int k = 1; k < view->frameCount(); ++k)
+            if (doc->GetPoint(k, 0, p))
+                last = k;
+        return last;
+    };
+    auto* forward = fw::control<QPushButton>(panel, CTrackPanel::IDC_TRACK_FORWARD);
+    auto* backward = fw::control<QPushButton>(panel, CTrackPanel::IDC_TRACK_BACKWARD);
+
+    // Track Forward runs to the end of the ball's flight; the markers follow it.
+    markBall();
+    ASSERT_TRUE(forward->isEnabled());
+    forward->click();
+    ASSERT_TRUE(doc->IsTracking());
+    EXPECT_EQ(forward->text(), QStringLiteral("Abort Tracking"));
+    EXPECT_EQ(backward->text(), QStringLiteral("Abort Tracking"));
+    waitWhileTracking();
+    ASSERT_FALSE(doc->IsTracking());
+    EXPECT_EQ(forward->text(), QStringLiteral("Track Forward"));
+    const int fullRun = lastTracked();
+    ASSERT_GT(fullRun, 40);
+    CFeaturePoint p;
+    ASSERT_TRUE(doc->GetPoint(20, 0, p));
+    EXPECT_NEAR(p.x / 10.0, 40 + 7.0 * 20 - 0.5, 1.0);
+    EXPECT_EQ(p.state, CFeaturePoint::kByTracker);
+
+    // Again, and at once the same button aborts: the run ends well before the first one did.
+    doc->ClearAllAutoTracked();
+    markBall();
+    forward->click();
+    ASSERT_TRUE(doc->IsTracking());
+    forward->click();
+    waitWhileTracking();
+    EXPECT_FALSE(doc->IsTracking());
+    EXPECT_EQ(forward->text(), QStringLiteral("Track Forward"));
+    EXPECT_LT(lastTracked(), fullRun);
+    EXPECT_TRUE(rec.calls().empty()) << rec.calls()[0].text.toStdString();
 }
