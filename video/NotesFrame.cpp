@@ -23,8 +23,9 @@ CNotesFrame::CNotesFrame(QWidget* parent) : fw::ChildFrame(parent), m_bar(new QW
     };
     auto* show = new QGroupBox(QStringLiteral("Show Notes:"), m_bar);
     auto* showRow = new QHBoxLayout(show);
-    for (const auto& [id, text] : {std::pair{int(IDC_SHOW_VIDEO), "Video"}, std::pair{int(IDC_SHOW_DATA), "Data"},
-                                   std::pair{int(IDC_SHOW_GLOBAL), "Global"}}) {
+    for (const auto& [showId, text] : {std::pair{int(IDC_SHOW_VIDEO), "Video"}, std::pair{int(IDC_SHOW_DATA), "Data"},
+                                       std::pair{int(IDC_SHOW_GLOBAL), "Global"}}) {
+        const int id = showId;  // a plain copy: structured bindings cannot be captured everywhere
         QAbstractButton* b = add(new QPushButton(QString::fromLatin1(text), show), id, showRow);
         b->setCheckable(true);
         connect(b, &QAbstractButton::clicked, this, [this, id](bool on) {
@@ -49,7 +50,9 @@ CNotesFrame::CNotesFrame(QWidget* parent) : fw::ChildFrame(parent), m_bar(new QW
 
     auto* step = new QGroupBox(QStringLiteral("Note Step"), m_bar);
     auto* stepRow = new QHBoxLayout(step);
-    for (const auto& [id, icon] : {std::pair{int(IDC_STEP_BACK), "BACKICON"}, std::pair{int(IDC_STEP_FORWARD), "STEPICON"}}) {
+    for (const auto& [stepId, icon] :
+         {std::pair{int(IDC_STEP_BACK), "BACKICON"}, std::pair{int(IDC_STEP_FORWARD), "STEPICON"}}) {
+        const int id = stepId;
         QAbstractButton* b = add(new QPushButton(step), id, stepRow);
         SetPlayIcon(b, QString::fromLatin1(icon));
         connect(b, &QAbstractButton::clicked, this, [this, id] {
