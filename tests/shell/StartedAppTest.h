@@ -6,9 +6,11 @@
 #include "shell/MainFrm.h"
 #include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
+#include "video/AVIView.h"
 #include "common/TestFiles.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,6 +48,19 @@ protected:
         frame->resize(size);
         QApplication::processEvents();
     }
+
+#ifdef TAVRO_SAMPLE_DIR
+    // The bundled sample video copied into the test folder and opened as File Open opens it.
+    CAVIView* openSample()
+    {
+        const QString path = dir.file("sample.avi");
+        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), path))
+            return nullptr;
+        fw::Document* doc = app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+#endif
 
     // Set in a derived constructor: the program as main wires it, with its subsystems.
     bool withSubsystems = false;

@@ -28,16 +28,6 @@ class StartedAnalysisTest : public StartedAppTest {
 protected:
     StartedAnalysisTest() { withSubsystems = true; }
 
-    CAVIView* openSample()
-    {
-        const QString source = QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi");
-        const QString path = dir.file("sample.avi");
-        if (!QFile::copy(source, path))
-            return nullptr;
-        fw::Document* doc = app->OpenDocumentFile(path);
-        QApplication::processEvents();
-        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
-    }
     void run(int id)
     {
         frame->commandAction(id)->trigger();

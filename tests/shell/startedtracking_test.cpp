@@ -22,16 +22,6 @@ class StartedTrackingTest : public StartedAppTest {
 protected:
     StartedTrackingTest() { withSubsystems = true; }
 
-    CAVIView* openSample()
-    {
-        const QString source = QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi");
-        const QString path = dir.file("sample.avi");
-        if (!QFile::copy(source, path))
-            return nullptr;
-        fw::Document* doc = app->OpenDocumentFile(path);
-        QApplication::processEvents();
-        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
-    }
 
     // Marks the ball at frame 0 with a 31 x 31 region and starts tracking forward from there.
     static bool startOnBall(CAnalysisBasicDoc& doc, CAVIView& view)

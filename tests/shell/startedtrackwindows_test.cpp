@@ -29,15 +29,6 @@ class StartedTrackWindowsTest : public StartedAppTest {
 protected:
     StartedTrackWindowsTest() { withSubsystems = true; }
 
-    CAVIView* openSample()
-    {
-        const QString path = dir.file("sample.avi");
-        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi"), path))
-            return nullptr;
-        fw::Document* doc = app->OpenDocumentFile(path);
-        QApplication::processEvents();
-        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
-    }
     static void settle()
     {
         for (int i = 0; i < 3; ++i)
