@@ -2,7 +2,7 @@
 // at every frame) over a 640 x 480 window: ours, with its cache in place, against the baseline of
 // drawing the prebuilt segments of every marker and line with QPainter::drawLines.
 #include "analysis/AnalysisBasicDoc.h"
-#include "analysis/TrackedVideo.h"
+#include "BenchVideo.h"
 #include "analysis/TrackingOverlays.h"
 #include "shell/core/MarkerShape.h"
 
@@ -14,27 +14,6 @@
 #include <memory>
 
 namespace {
-
-struct BenchVideo : TrackedVideo {
-    int frames = 1;
-    int frameCount() const override { return frames; }
-    int currentFrame() const override { return 0; }
-    void setCurrentFrame(int) override {}
-    int zeroFrame() const override { return 0; }
-    int frameRate() const override { return 1000; }
-    int imageWidth() const override { return 640; }
-    int imageHeight() const override { return 480; }
-    QString filePath() const override { return {}; }
-    std::optional<QPoint> reticlePosition() const override { return std::nullopt; }
-    std::optional<QRect> zoomRegion() const override { return std::nullopt; }
-    CBasicLutParams lutParams1() const override { return {}; }
-    CBasicLutParams lutParams2() const override { return {}; }
-    bool grayConversion() const override { return false; }
-    std::unique_ptr<TrackFrameReader> openFrameReader() const override { return nullptr; }
-    void redraw() override {}
-    void refreshCursor() override {}
-    void detachTrackingDocument() override {}
-};
 
 // Each feature on its own loop around the image, every frame.
 struct Tracks {

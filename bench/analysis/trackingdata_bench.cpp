@@ -17,7 +17,7 @@
 //                        present, against a loop over a dense array rounding each time through
 //                        snprintf("%9.7f") and strtod; the values must agree.
 #include "analysis/AnalysisBasicDoc.h"
-#include "analysis/TrackedVideo.h"
+#include "BenchVideo.h"
 
 #include "platform/io/BinaryFile.h"
 
@@ -37,26 +37,15 @@ namespace {
 constexpr int kFrames = 100000;
 constexpr int kFeatures = 64;
 
-class Video : public TrackedVideo {
-public:
-    int current = 0;
-    int frameCount() const override { return kFrames; }
-    int currentFrame() const override { return current; }
-    void setCurrentFrame(int f) override { current = f; }
-    int zeroFrame() const override { return 0; }
-    int frameRate() const override { return 100; }
-    int imageWidth() const override { return 1280; }
-    int imageHeight() const override { return 1024; }
-    QString filePath() const override { return {}; }
-    std::optional<QPoint> reticlePosition() const override { return std::nullopt; }
-    std::optional<QRect> zoomRegion() const override { return std::nullopt; }
-    CBasicLutParams lutParams1() const override { return {}; }
-    CBasicLutParams lutParams2() const override { return {}; }
-    bool grayConversion() const override { return false; }
-    void redraw() override {}
-    void refreshCursor() override {}
-    void detachTrackingDocument() override {}
-    std::unique_ptr<TrackFrameReader> openFrameReader() const override { return nullptr; }
+// The benchmarks' video: kFrames frames of 1280 x 1024 at 100 frames a second.
+struct Video : BenchVideo {
+    Video()
+    {
+        frames = kFrames;
+        rate = 100;
+        width = 1280;
+        height = 1024;
+    }
 };
 
 CFeaturePoint pointAt(int frame, int feature)
@@ -194,15 +183,25 @@ void Dense(benchmark::State& state)
 
 constexpr int kCellFeatures = 4;
 
-void FillCells(benchmark::State& state)
-{
+// The grid cells' document: kCellFeatures features with a point every 1000 frames.
+struct CellDoc {
     Video video;
     CAnalysisBasicDoc doc;
-    doc.AttachVideo(&video);
-    doc.RebuildFeatureSets(kCellFeatures);
-    for (int i = 0; i < kCellFeatures; ++i)
-        for (int f = 0; f < kFrames; f += 1000)
-            doc.SetPointAndRegion(f, i, true, pointAt(f, i), false, {});
+    CellDoc()
+    {
+        doc.AttachVideo(&video);
+        doc.RebuildFeatureSets(kCellFeatures);
+        for (int i = 0; i < kCellFeatures; ++i)
+            for (int f = 0; f < kFrames; f += 1000)
+                doc.SetPointAndRegion(f, i, true, pointAt(f, i), false, {});
+    }
+};
+
+void FillCells(benchmark::State& state)
+{
+    CellDoc cells;
+    CAnalysisBasicDoc& doc = cells.doc;
+    Video& video = cells.video;
     for (auto _ : state) {
         int64_t chars = 0;
         for (int f = 0; f < kFrames; f += 10) {
@@ -276,13 +275,9 @@ private:
 
 void LowerBound(benchmark::State& state)
 {
-    Video video;
-    CAnalysisBasicDoc doc;
-    doc.AttachVideo(&video);
-    doc.RebuildFeatureSets(kCellFeatures);
-    for (int i = 0; i < kCellFeatures; ++i)
-        for (int f = 0; f < kFrames; f += 1000)
-            doc.SetPointAndRegion(f, i, true, pointAt(f, i), false, {});
+    CellDoc cells;
+    CAnalysisBasicDoc& doc = cells.doc;
+    Video& video = cells.video;
     const SortedCells sorted;
     // Both give every cell the same text.
     for (int f = 0; f < kFrames; f += 10) {
