@@ -187,15 +187,9 @@ fw::Document* CMainFrame::openDocumentFile(const QString& path)
 
 void CMainFrame::addRecentFile(const QString& path)
 {
-    if (!m_app)
-        return;
-    // A saved file goes on the list without its data being loaded again.
-    const bool autoLoad = m_sysConfig->AutoLoadData();
-    if (autoLoad)
-        m_sysConfig->SetAutoLoadData(false);
-    m_app->recentFiles().add(path);
-    if (autoLoad)
-        m_sysConfig->SetAutoLoadData(true);
+    // Adding to the list loads nothing, so "AutoLoad Data" needs no switching off around it.
+    if (m_app)
+        m_app->recentFiles().add(path);
 }
 
 bool CMainFrame::toggleImageSettings(QWidget* view)

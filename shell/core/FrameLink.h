@@ -85,7 +85,7 @@ public:
     // True when neededKB is below the kilobytes free to us on the disk that holds path; else false,
     // after "Insufficient Disk Space." when showMessage is set.
     virtual bool checkDiskSpace(qint64 neededKB, const QString& path, bool showMessage) = 0;
-    // Puts a saved file on the File menu's recent list, with "AutoLoad Data" off for that call.
+    // Puts a saved file on the File menu's recent list; its data is not loaded again.
     virtual void addRecentFile(const QString& path) = 0;
     // Opens a file as the program opens it by its extension; none when it could not be opened.
     virtual fw::Document* openDocumentFile(const QString& path) = 0;
