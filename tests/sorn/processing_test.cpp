@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -131,6 +132,25 @@ TEST(Processing, MirrorAndFlipMovePixelsNotBytes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(grey, 3, 2, c.flags), c.expected) << std::hex << c.flags;
+}
+
+// Wider than the colour stage takes at once, so mirrored chunks must land reversed and in order.
+TEST(Processing, MirroredColourRowsAreTheRowsReversedPixelByPixel)
+{
+    constexpr int w = 601, h = 4;
+    Bytes mosaic(w * h);
+    for (std::size_t i = 0; i < mosaic.size(); ++i)
+        mosaic[i] = std::uint8_t(i * 37 % 251);
+    for (unsigned format : {unsigned(kProcessOut32), unsigned(kProcessOutRgb)}) {
+        const int bpp = outputBytesPerPixel(format);
+        const Bytes plain = run(mosaic, w, h, kProcessColour | format, kDouble);
+        const Bytes mirrored = run(mosaic, w, h, kProcessColour | kProcessMirror | kProcessFlip | format, kDouble);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                ASSERT_TRUE(std::equal(plain.begin() + (r * w + c) * bpp, plain.begin() + (r * w + c + 1) * bpp,
+                                       mirrored.begin() + ((h - 1 - r) * w + w - 1 - c) * bpp))
+                    << r << "," << c << " bpp " << bpp;
+    }
 }
 
 TEST(Processing, RefusalsAndAFullColourFrame)
