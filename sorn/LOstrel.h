@@ -20,7 +20,11 @@
 class LOstrel {
 public:
     struct Options {
-        bool multiCamera = false;  // the per-camera object of the multi-camera layer
+        // The per-camera object of the multi-camera layer: its configuration is the layer's, a
+        // failed bus set-up is -27, it keeps firmware and frame count from the connect and answers
+        // its getters from its own copies while the external trigger blocks the bus.
+        bool multiCamera = false;
+        bool configLoaded = false;
     };
 
     // Bounds on what the camera may make the library repeat.
@@ -31,6 +35,7 @@ public:
     static constexpr int kReadoutGrabAttempts = 10;
     static constexpr int kStreamGrabAttempts = 10;
     static constexpr int kPendingTriggerWaits = 50;  // x 100 ms at connect
+    static constexpr int kDarkGrabAttempts = 200;    // x 5 ms per frame of a dark-frame acquisition
     static constexpr std::size_t kTextMax = 128;      // texts of the unsized getters, with the NUL
 
     explicit LOstrel(ipx::Backend& backend) : LOstrel(backend, Options()) {}
@@ -56,6 +61,9 @@ public:
     int getIdentity(Identity which, char* buffer, std::size_t size);
     int eepromTest();
     bool connected() const { return m_connected; }
+    // The object's own mutex, for the multi-camera layer (std::lock_guard<LOstrel> works).
+    void lock() { m_objectMutex.lock(); }
+    void unlock() { m_objectMutex.unlock(); }
 
     // Camera settings record in the EEPROM, gamma.
     int readCameraSettings(_VANTCameraSettings* settings);
@@ -65,6 +73,34 @@ public:
     void resetAllColorBalance();
     const unsigned char* gammaTable() const { return m_gammaTable; }
     const _VANTCameraSettings& settings() const { return m_settings; }
+
+    // Image processing (one work buffer per camera: callers serialise their calls), dark frame and
+    // colour balance.
+    int processImage(const unsigned char* source, int x, int y, int width, int height, const unsigned char* dark,
+                     const unsigned char* gamma, unsigned char* output, unsigned flags, const int (*matrix)[3]);
+    // With this camera's dark frame, gamma table and the current preset's matrix.
+    int processImage(const unsigned char* source, int x, int y, int width, int height, unsigned char* output,
+                     unsigned flags);
+    int setDarkFrame(const unsigned char* bytes, unsigned long length);
+    int getDarkFrame(unsigned char* bytes, unsigned long* length);
+    void clearDarkFrame();
+    int saveDarkFrame(const char* path, unsigned long length);
+    int loadDarkFrame(const char* path, unsigned long length);
+    // Averages 32 live frames into the dark frame and saves it under darkFrameFile(); 0, or 1 when
+    // the camera gave no frames.
+    unsigned int acquireDarkFrame();
+    // <MAC>.dat in the library's data folder; the MAC text keeps only what a MAC address holds.
+    std::string darkFrameFile() const;
+    int setColorBalance(int preset, const int (*matrix)[3]);
+    int getColorBalance(_VANTColorBalance* preset, int (*matrix)[3]);
+    int resetColorBalance(int preset);
+    // The manufacturing unlock of the factory presets: one for the single camera, one shared by
+    // the cameras of the multi-camera layer; on for the life of the process.
+    static void enableMfgFunctions(bool multiCamera);
+    int getGammaTable(unsigned char* table) const;
+    // Trigger type of the settings record: bit 0 and bit 4 choose the external-trigger program.
+    int setTriggerType(int bit0, int bit4);
+    int getTriggerType(int* bit0, int* bit4) const;
 
     // Modes, triggers and timing.
     int setCameraMode(int mode);
@@ -83,6 +119,8 @@ public:
     int getWindow(unsigned int* left, unsigned int* top, unsigned int* right, unsigned int* bottom) const;
     unsigned int windowWidth() const;
     unsigned int windowHeight() const;
+    unsigned int windowLeft() const { return m_left; }
+    unsigned int windowTop() const { return m_top; }
     int setRecordRate(int rate);
     int getRecordRate(_VANTRecordSpeed* rate);
     int getMaxRecordRate(_VANTRecordSpeed* rate) const;
@@ -105,6 +143,13 @@ public:
     int getFrame(long frame, unsigned char* buffer);
     int getStreamFrame(unsigned char* buffer, unsigned long* length, int tries, bool second);
     unsigned int downloadFrames(VANTDownloadParams* params);
+    // Recorded frames to a series of AVI files; one export at a time (-14 while one runs). 0, -12
+    // when the memory holds no frames, -13 after more than 10 failed reads, -7 when a file could
+    // not be written.
+    int saveAvi(const char* baseName, unsigned int startFrame, unsigned int count);
+    // The export itself: 0 done, 1 no frames in memory, 2 stopped after more than 10 failed reads,
+    // 3 a file could not be written.
+    unsigned int exportAvi(VANTSaveParams* params);
     // The failures of the last download (it stops after more than 10).
     int lastDownloadErrors() const { return m_downloadErrors; }
 
@@ -188,6 +233,13 @@ private:
     unsigned char m_gammaTable[256] = {};
     bool m_testPattern = false;
     int m_downloadErrors = 0;
+    std::recursive_mutex m_objectMutex;
+    // Kept by the multi-camera object for its getters while the bus is blocked.
+    unsigned char m_firmware = 0;
+    std::int64_t m_frameCount = 0;
+    unsigned short m_slaveExposure = 0;
+    bool cachedAnswers() const { return m_options.multiCamera && m_connected && m_extTrigger; }
+    std::atomic<bool> m_exporting{false};
 
     sorn::Event* m_triggerSync = nullptr;
     sorn::Event m_internalEvent{true};
@@ -199,4 +251,9 @@ private:
     std::unique_ptr<ipx::Grabber> m_grabber;
     ipx::DeviceEntry m_entry;
     std::vector<unsigned char> m_drainBuffer;
+
+    mutable std::recursive_mutex m_darkMutex;
+    std::vector<unsigned char> m_dark;  // the full sensor, 640 x 480
+    unsigned long m_darkLength = 0;
+    std::vector<unsigned char> m_work;
 };

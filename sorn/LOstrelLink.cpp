@@ -1,7 +1,9 @@
 // Link, two-wire registers, EEPROM, model configuration and the camera settings record.
 #include "sorn/LOstrel.h"
+#include "sorn/Processing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -57,8 +59,12 @@ void putLe32(unsigned char* p, std::uint32_t v)
 }  // namespace
 
 LOstrel::LOstrel(ipx::Backend& backend, Options options)
-    : m_backend(backend), m_options(options), m_grabber(backend.makeGrabber()), m_drainBuffer(640 * 480)
+    : m_backend(backend), m_options(options), m_configLoaded(options.configLoaded), m_grabber(backend.makeGrabber()), m_drainBuffer(640 * 480),
+      m_dark(sorn::kDarkFrameBytes, 0), m_work(sorn::kWorkBufferBytes)
 {
+    m_settings.gamma = 10;
+    resetAllColorBalance();
+    buildGammaTable();
 }
 
 LOstrel::~LOstrel()
@@ -87,7 +93,8 @@ int LOstrel::configureI2C()
         return VANT_ERR_DEVICE_NOT_CONNECTED;
     if (!m_grabber->device().portAvailable(kPort))
         return VANT_ERR_PORT_NOT_AVAILABLE;
-    return m_grabber->device().configPort(kPort, "N1-0,MODE:TW");
+    int r = m_grabber->device().configPort(kPort, "N1-0,MODE:TW");
+    return r != ipx::kOk && m_options.multiCamera ? VANT_ERR_I2C_CONFIG : r;
 }
 
 int LOstrel::i2cWrite(std::size_t count, const unsigned char* bytes, unsigned char address)
@@ -250,6 +257,10 @@ int LOstrel::getDeviceAttributes(_VANTModelConfig* config)
 {
     if (int r = guard(config))
         return r;
+    if (cachedAnswers()) {
+        std::memcpy(config->words, m_model, sizeof m_model);
+        return VANT_OK;
+    }
     unsigned char page[kPage] = {};
     for (int w = 0; w < 5; ++w)
         putLe32(page + 4 * w, config->words[w]);
@@ -301,6 +312,10 @@ int LOstrel::getFirmwareVersion(unsigned char* version)
 {
     if (int r = guard(version))
         return r;
+    if (cachedAnswers()) {
+        *version = m_firmware;
+        return VANT_OK;
+    }
     unsigned int length = 0;
     return readUserRegister(0, version, &length);
 }
@@ -371,6 +386,81 @@ void LOstrel::resetAllColorBalance()
     std::memcpy(m_settings.matrix, kBuiltInMatrices, sizeof m_settings.matrix);
 }
 
+namespace {
+std::atomic<bool> g_mfgUnlock[2];  // single camera, multi-camera layer
+}
+
+void LOstrel::enableMfgFunctions(bool multiCamera) { g_mfgUnlock[multiCamera ? 1 : 0] = true; }
+
+int LOstrel::resetColorBalance(int preset)
+{
+    if (preset < 0 || preset > 3)
+        return VANT_ERR_BAD_ARGUMENT;
+    Lock lock(m_colourMutex);
+    std::memcpy(m_settings.matrix[preset], kBuiltInMatrices[preset], sizeof m_settings.matrix[preset]);
+    return VANT_OK;
+}
+
+int LOstrel::setColorBalance(int preset, const int (*matrix)[3])
+{
+    if (preset < 0 || preset > 3)
+        return VANT_ERR_BAD_ARGUMENT;
+    Lock lock(m_colourMutex);
+    m_settings.preset = preset;
+    // A factory calibration stays as shipped unless unlocked; the preset is selected all the same.
+    const bool writable = preset == VANT_COLOR_USER || g_mfgUnlock[m_options.multiCamera ? 1 : 0];
+    if (matrix && writable)
+        for (int i = 0; i < 9; ++i)
+            m_settings.matrix[preset][i] = matrix[i / 3][i % 3];
+    return VANT_OK;
+}
+
+int LOstrel::getGammaTable(unsigned char* table) const
+{
+    if (int r = guard(table))
+        return r;
+    Lock lock(m_gammaMutex);
+    std::memcpy(table, m_gammaTable, sizeof m_gammaTable);
+    return VANT_OK;
+}
+
+int LOstrel::setTriggerType(int bit0, int bit4)
+{
+    if (!m_connected)
+        return VANT_ERR_NOT_CONNECTED;
+    Lock lock(m_colourMutex);
+    m_settings.triggerType = (m_settings.triggerType & ~0x11) | (bit0 ? 0x01 : 0) | (bit4 ? 0x10 : 0);
+    return VANT_OK;
+}
+
+int LOstrel::getTriggerType(int* bit0, int* bit4) const
+{
+    if (!m_connected)
+        return VANT_ERR_NOT_CONNECTED;
+    Lock lock(m_colourMutex);
+    if (bit0)
+        *bit0 = m_settings.triggerType & 1;
+    if (!bit4)
+        return VANT_ERR_BAD_ARGUMENT;
+    *bit4 = m_settings.triggerType & 0x10;
+    return VANT_OK;
+}
+
+int LOstrel::getColorBalance(_VANTColorBalance* preset, int (*matrix)[3])
+{
+    Lock lock(m_colourMutex);
+    if (m_settings.preset < 0 || m_settings.preset > 3) {
+        m_settings.preset = 0;
+        return VANT_OK;
+    }
+    if (preset)
+        *preset = static_cast<_VANTColorBalance>(m_settings.preset);
+    if (matrix)
+        for (int i = 0; i < 9; ++i)
+            matrix[i / 3][i % 3] = m_settings.matrix[m_settings.preset][i];
+    return VANT_OK;
+}
+
 int LOstrel::setGamma(int tenths)
 {
     if (tenths < 1 || tenths > 25)
@@ -387,17 +477,18 @@ int LOstrel::getGamma() const
     return (m_settings.gamma < 1 || m_settings.gamma > 25) ? 10 : m_settings.gamma;
 }
 
-void LOstrel::buildGammaTable()
-{
-    m_gammaTable[0] = 0;
-    for (int i = 1; i < 256; ++i)
-        m_gammaTable[i] = static_cast<unsigned char>(std::pow(i / 255.0, 10.0 / m_settings.gamma) * 255.0 + 0.5);
-}
+void LOstrel::buildGammaTable() { sorn::buildGammaTable(m_gammaTable, m_settings.gamma); }
 
 int LOstrel::readCameraSettings(_VANTCameraSettings* settings)
 {
     if (int r = guard(settings))
         return r;
+    if (cachedAnswers()) {
+        Lock lock(m_colourMutex);
+        if (settings != &m_settings)
+            std::memcpy(settings, &m_settings, sizeof m_settings);
+        return VANT_OK;
+    }
     Lock lock(m_colourMutex);
     unsigned char image[5 * kPage] = {};
     for (int page = 0; page < 5; ++page)
@@ -490,6 +581,17 @@ int LOstrel::openSetupLink(const char* ipAddress, const char* adapterId)
     if (m_connected)
         disconnect();
     int r = connectSteps(ipAddress, adapterId);
+    if (r == VANT_OK && m_options.multiCamera) {
+        // Kept for the getters that answer while the external trigger blocks the bus.
+        unsigned int length = 0;
+        std::uint32_t firmware = 0;
+        r = readUserRegister(0, reinterpret_cast<unsigned char*>(&firmware), &length);
+        m_firmware = static_cast<unsigned char>(firmware);
+        if (r == VANT_OK)
+            r = getMaxFrameCount(&m_frameCount);
+        if (r == VANT_OK && m_mode != VANT_MODE_RECORD && !m_triggered)
+            r = setCameraMode(VANT_MODE_STOP);
+    }
     // A connect that fails part way leaves nothing linked: no thread, no grabber, and no settings
     // that could later be written over the camera's own.
     if (r != VANT_OK)
@@ -656,7 +758,8 @@ int LOstrel::disconnect()
     Lock lock(m_linkMutex);
     int result = VANT_OK;
     std::uint32_t control = 0;
-    if (m_connected && m_processed && (result = readRegister(15, control)) == VANT_OK && !(control & 1)) {
+    const bool showLast = m_options.multiCamera ? m_mode == VANT_MODE_STOP : m_processed.load();
+    if (m_connected && showLast && (result = readRegister(15, control)) == VANT_OK && !(control & 1)) {
         // Leave the camera showing the recording's last frame.
         int first = 0, last = 0, total = 0;
         result = getMovieSize(&first, &last, &total);

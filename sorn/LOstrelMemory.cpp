@@ -29,6 +29,10 @@ int LOstrel::getMaxFrameCount(std::int64_t* count)
 {
     if (int r = guard(count))
         return r;
+    if (cachedAnswers()) {
+        *count = m_frameCount;
+        return VANT_OK;
+    }
     std::uint32_t code = 0;
     if (int r = readRegister(14, code)) {
         *count = 0;
@@ -41,6 +45,7 @@ int LOstrel::getMaxFrameCount(std::int64_t* count)
     if (!capacity)
         return VANT_ERR_UNKNOWN_MODEL;  // an unknown memory code has no count to give
     *count = capacity / unit;
+    m_frameCount = *count;
     return VANT_OK;
 }
 

@@ -82,6 +82,10 @@ int LOstrel::setCameraMode(int mode)
 
 int LOstrel::getCameraMode(_VANTMode* mode)
 {
+    if (cachedAnswers() && mode) {
+        *mode = static_cast<_VANTMode>(m_mode.load());
+        return VANT_OK;
+    }
     if (int r = guard(mode, true))
         return r;
     Lock lock(m_modeMutex);
@@ -420,6 +424,10 @@ int LOstrel::getRecordRate(_VANTRecordSpeed* rate)
 {
     if (int r = guard(rate))
         return r;
+    if (cachedAnswers()) {
+        *rate = static_cast<_VANTRecordSpeed>(m_rate);
+        return VANT_OK;
+    }
     Lock lock(m_rateMutex);
     std::uint32_t period = 0;
     if (int r = readRegister(62, period))
@@ -477,6 +485,10 @@ int LOstrel::getShutter(_VANTShutterPercent* percent)
 {
     if (int r = guard(percent))
         return r;
+    if (cachedAnswers()) {
+        *percent = static_cast<_VANTShutterPercent>(m_shutter);
+        return VANT_OK;
+    }
     Lock lock(m_shutterMutex);
     _VANTRecordSpeed rate;
     if (int r = getRecordRate(&rate))
@@ -535,6 +547,10 @@ int LOstrel::getSyncMode(_VANTSyncMode* mode)
 {
     if (int r = guard(mode, true))
         return r;
+    if (cachedAnswers()) {
+        *mode = static_cast<_VANTSyncMode>(m_syncMode);
+        return VANT_OK;
+    }
     Lock lock(m_syncMutex);
     std::uint32_t control = 0;
     if (int r = readRegister(15, control))
@@ -549,13 +565,20 @@ int LOstrel::setSlaveExposureTime(unsigned short value)
         return VANT_ERR_NOT_CONNECTED;
     if (busy())
         return VANT_ERR_BUSY;
-    return writeRegister(34, value);
+    int r = writeRegister(34, value);
+    if (r == VANT_OK)
+        m_slaveExposure = value;
+    return r;
 }
 
 int LOstrel::getSlaveExposureTime(unsigned short* value)
 {
     if (int r = guard(value, true))
         return r;
+    if (cachedAnswers()) {
+        *value = m_slaveExposure;
+        return VANT_OK;
+    }
     std::uint32_t v = 0;
     int r = readRegister(34, v);
     *value = static_cast<unsigned short>(v);
@@ -624,6 +647,10 @@ int LOstrel::getTriggerDelay(unsigned int* frames)
 {
     if (int r = guard(frames))
         return r;
+    if (cachedAnswers()) {
+        *frames = m_postTrigger;
+        return VANT_OK;
+    }
     std::uint32_t firmware = 0, high = 0, low = 0;
     std::uint32_t value = 0;
     if (readRegister(0, firmware) == VANT_OK && firmware > 132 && readRegister(38, high) == VANT_OK)

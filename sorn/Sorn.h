@@ -4,6 +4,7 @@
 // grabber's own, passed through.
 #include "sorn/Event.h"
 #include "sorn/SornTypes.h"
+#include "sorn/VANTThread.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +44,36 @@ int VANTMessageBoxMC(void* owner, const wchar_t* text, const wchar_t* caption, u
 _VANTStatus VANTReadCameraSettings(_VANTCameraSettings* settings);
 _VANTStatus VANTWriteCameraSettings(const _VANTCameraSettings* settings);
 _VANTStatus VANTSetGamma(int tenths);
+void VANTSetGamma(float gamma);
 void VANTGetGamma(int* tenths);
+
+// Image processing (flag bits in sorn/Processing.h). The library's work buffer is shared: callers
+// serialise their calls. Images hold at most 640 x 480 pixels.
+_VANTStatus VANTProcessImage(const unsigned char* source, int x, int y, int width, int height,
+                             const unsigned char* darkFrame, const unsigned char* gammaTable, unsigned char* output,
+                             unsigned int flags, const int (*matrix)[3]);
+// The connected camera's window, dark frame, gamma table and current preset.
+_VANTStatus VANTProcessImage(const unsigned char* source, char* output, unsigned int flags);
+// The caller's window; flags 31 are taken as 47 and 47 as 63.
+_VANTStatus VANTProcessImage(const unsigned char* source, int x, int y, int width, int height, char* output,
+                             unsigned int flags);
+
+// The dark frame: a full 640 x 480 sensor image, subtracted where the window sits.
+_VANTStatus VANTSetDarkFrame(const unsigned char* bytes, unsigned long length);
+_VANTStatus VANTGetDarkFrame(unsigned char* bytes, unsigned long* length);  // bytes holds 307200
+_VANTStatus VANTClearDarkFrame();
+_VANTStatus VANTSaveDarkFrame(const char* path, unsigned long length);
+_VANTStatus VANTLoadDarkFrame(const char* path, unsigned long length);
+// Thread procedure: averages 32 live frames into the dark frame and saves it as <MAC>.dat in the
+// library's data folder. 0, or 1 when the camera gave no frames (the dark frame is then unchanged).
+unsigned int FixedPatternNoiseProc(void* unused);
+
+// Colour-balance presets; matrices are 3 x 3 in 1/64 units.
+_VANTStatus VANTSetColorBalance(_VANTColorBalance preset, const int (*matrix)[3]);
+_VANTStatus VANTGetColorBalance(_VANTColorBalance* preset, int (*matrix)[3]);
+_VANTStatus VANTResetColorBalance(_VANTColorBalance preset);
+_VANTStatus VANTResetAllColorBalance();
+void _VANTEnableMfgFunctionsSC();
 
 // Modes, triggers, timing.
 _VANTStatus VANTSetCameraMode(_VANTMode mode);
@@ -89,3 +119,12 @@ _VANTStatus VANTGetStreamFrame(unsigned char* buffer, unsigned long* length, int
 // Thread procedure over a VANTDownloadParams: 0 done, 1 no frames in memory, 2 stopped after more
 // than 10 failed reads.
 unsigned int DownloadFramesThreadProc(void* params);
+
+// Recorded frames from startFrame on to "<baseName>001.avi", "<baseName>002.avi", ... (32-bit,
+// 60 frames per second; 300, 600, 360 or 1200 frames a file by sensor mode). Returns when the export
+// has ended: 0, -3 for no name or a count of 0, -14 while another export runs, -12 when the memory
+// holds no frames, -13 after more than 10 failed reads, -7 when a file could not be written.
+_VANTStatus VANTSaveAVI(const char* baseName, unsigned int startFrame, unsigned int count);
+// Thread procedure over a VANTSaveParams: 0 done, 1 no frames in memory, 2 stopped after more than
+// 10 failed reads, 3 a file could not be written.
+unsigned int SaveVideoThreadProc(void* params);

@@ -1,6 +1,7 @@
 // The single-camera exports over the library's one camera object, and the emulator inside.
 #include "sorn/LOstrel.h"
 #include "sorn/Sorn.h"
+#include "sorn/SornBackend.h"
 #include "sorn/SornEmulator.h"
 
 #include "emulators/sorncam/EmulatedNetwork.h"
@@ -41,6 +42,7 @@ std::atomic<VANTMessageHandler> g_messageHandler{&defaultMessage};
 
 }  // namespace
 
+ipx::Backend& SornBackend() { return network(); }
 sorncam::Control& SornEmulator() { return network(); }
 void SornSetPickedCamera(int index) { network().setPickedCamera(index); }
 
@@ -89,6 +91,7 @@ int VANTMessageBoxMC(void* owner, const wchar_t* text, const wchar_t* caption, u
 _VANTStatus VANTReadCameraSettings(_VANTCameraSettings* settings) { return status(camera().readCameraSettings(settings)); }
 _VANTStatus VANTWriteCameraSettings(const _VANTCameraSettings* settings) { return status(camera().writeCameraSettings(settings)); }
 _VANTStatus VANTSetGamma(int tenths) { return status(camera().setGamma(tenths)); }
+void VANTSetGamma(float gamma) { camera().setGamma(int(gamma * 10.0f + 0.5f)); }
 void VANTGetGamma(int* tenths)
 {
     if (tenths)
@@ -139,3 +142,49 @@ _VANTStatus VANTGetFrame(long frame, unsigned char* buffer) { return status(came
 _VANTStatus VANTGetStreamFrame(unsigned char* buffer, unsigned long* length) { return status(camera().getStreamFrame(buffer, length, LOstrel::kStreamGrabAttempts, false)); }
 _VANTStatus VANTGetStreamFrame(unsigned char* buffer, unsigned long* length, int tries) { return status(camera().getStreamFrame(buffer, length, tries, true)); }
 unsigned int DownloadFramesThreadProc(void* params) { return camera().downloadFrames(static_cast<VANTDownloadParams*>(params)); }
+
+_VANTStatus VANTProcessImage(const unsigned char* source, int x, int y, int width, int height, const unsigned char* darkFrame,
+                             const unsigned char* gammaTable, unsigned char* output, unsigned int flags, const int (*matrix)[3])
+{
+    return status(camera().processImage(source, x, y, width, height, darkFrame, gammaTable, output, flags, matrix));
+}
+
+_VANTStatus VANTProcessImage(const unsigned char* source, char* output, unsigned int flags)
+{
+    LOstrel& c = camera();
+    return status(c.processImage(source, int(c.windowLeft()), int(c.windowTop()), int(c.windowWidth()),
+                                 int(c.windowHeight()), reinterpret_cast<unsigned char*>(output), flags));
+}
+
+_VANTStatus VANTProcessImage(const unsigned char* source, int x, int y, int width, int height, char* output, unsigned int flags)
+{
+    if (flags == 31)
+        flags = 47;
+    else if (flags == 47)
+        flags = 63;
+    return status(camera().processImage(source, x, y, width, height, reinterpret_cast<unsigned char*>(output), flags));
+}
+
+_VANTStatus VANTSetDarkFrame(const unsigned char* bytes, unsigned long length) { return status(camera().setDarkFrame(bytes, length)); }
+_VANTStatus VANTGetDarkFrame(unsigned char* bytes, unsigned long* length) { return status(camera().getDarkFrame(bytes, length)); }
+_VANTStatus VANTClearDarkFrame()
+{
+    camera().clearDarkFrame();
+    return VANT_OK;
+}
+_VANTStatus VANTSaveDarkFrame(const char* path, unsigned long length) { return status(camera().saveDarkFrame(path, length)); }
+_VANTStatus VANTLoadDarkFrame(const char* path, unsigned long length) { return status(camera().loadDarkFrame(path, length)); }
+unsigned int FixedPatternNoiseProc(void*) { return camera().acquireDarkFrame(); }
+
+_VANTStatus VANTSetColorBalance(_VANTColorBalance preset, const int (*matrix)[3]) { return status(camera().setColorBalance(preset, matrix)); }
+_VANTStatus VANTGetColorBalance(_VANTColorBalance* preset, int (*matrix)[3]) { return status(camera().getColorBalance(preset, matrix)); }
+_VANTStatus VANTResetColorBalance(_VANTColorBalance preset) { return status(camera().resetColorBalance(preset)); }
+_VANTStatus VANTResetAllColorBalance()
+{
+    camera().resetAllColorBalance();
+    return VANT_OK;
+}
+void _VANTEnableMfgFunctionsSC() { LOstrel::enableMfgFunctions(false); }
+
+_VANTStatus VANTSaveAVI(const char* baseName, unsigned int startFrame, unsigned int count) { return status(camera().saveAvi(baseName, startFrame, count)); }
+unsigned int SaveVideoThreadProc(void* params) { return camera().exportAvi(static_cast<VANTSaveParams*>(params)); }

@@ -44,6 +44,10 @@ enum _VANTSyncMode : int { VANT_SYNC_MASTER = 0, VANT_SYNC_SLAVE = 1 };
 // Percent of the memory recorded before the trigger.
 enum _VANTTriggerPosition : int { VANT_TRIGGER_0 = 0, VANT_TRIGGER_25 = 25, VANT_TRIGGER_50 = 50, VANT_TRIGGER_75 = 75, VANT_TRIGGER_100 = 100 };
 
+// Colour-balance presets: 0-2 factory calibrations (written only after the manufacturing unlock),
+// 3 the user's.
+enum _VANTColorBalance : int { VANT_COLOR_PRESET_0 = 0, VANT_COLOR_PRESET_1 = 1, VANT_COLOR_PRESET_2 = 2, VANT_COLOR_USER = 3 };
+
 enum _VANTTriggerState : int { VANT_NOT_TRIGGERED = 0, VANT_TRIGGER_PROCESSING = 1, VANT_TRIGGER_PROCESSED = 2 };
 
 // EEPROM page 0: word 1 is the model code (bits 0-3 memory code, bit 4 monochrome, bits 5-6 rate
@@ -66,4 +70,13 @@ struct VANTDownloadParams {
     std::uint32_t count;
     unsigned char* destination;  // count x frame bytes
     std::uint32_t frameBytes;    // written by the procedure
+};
+
+// What SaveVideoThreadProc works on; the caller owns it for the whole export.
+struct VANTSaveParams {
+    std::int32_t startFrame;
+    std::uint32_t count;
+    unsigned char* buffer;    // the procedure's frame buffer while it runs, then null
+    std::uint32_t frameBytes; // written by the procedure
+    const char* baseName;     // files "<baseName>001.avi", "<baseName>002.avi", ...
 };

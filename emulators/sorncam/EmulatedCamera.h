@@ -45,6 +45,11 @@ public:
     // Used by the grabber and the network (lock held).
     const CameraSpec& spec() const { return m_spec; }
     ipx::DeviceEntry entry() const;
+    void setNetworkIdentity(const std::string& ip, const std::string& name)
+    {
+        m_spec.ip = ip;
+        m_spec.name = name;
+    }
     bool unplugged() const { return m_unplugged; }
     void unplug();
     void attach(bool on) { m_attached = on; }

@@ -229,6 +229,29 @@ ipx::Result EmulatedNetwork::selectDevice(ipx::DeviceEntry& chosen)
     return ipx::kOk;
 }
 
+// The device takes its new address and name at once; both show in its transcript.
+ipx::Result EmulatedNetwork::setIp(const ipx::DeviceEntry& device, const std::string& ipBracketed)
+{
+    std::lock_guard lock(m_mutex);
+    auto camera = cameraByMac(device.mac);
+    if (!camera || camera->unplugged())
+        return ipx::kNotFound;
+    camera->setNetworkIdentity(ipBracketed, camera->spec().name);
+    camera->log("set ip " + ipBracketed);
+    return ipx::kOk;
+}
+
+ipx::Result EmulatedNetwork::setName(const std::string& mac, const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    auto camera = cameraByMac(mac);
+    if (!camera || camera->unplugged())
+        return ipx::kNotFound;
+    camera->setNetworkIdentity(camera->spec().ip, name);
+    camera->log("set name " + name);
+    return ipx::kOk;
+}
+
 std::unique_ptr<ipx::Grabber> EmulatedNetwork::makeGrabber() { return std::make_unique<EmulatedGrabber>(*this); }
 
 void EmulatedNetwork::sleepMs(int ms)

@@ -27,6 +27,8 @@ public:
     ipx::Result loadConfig(const std::string& path) override;
     ipx::Result find(std::vector<ipx::DeviceEntry>& found, int timeoutMs) override;
     ipx::Result selectDevice(ipx::DeviceEntry& chosen) override;
+    ipx::Result setIp(const ipx::DeviceEntry& device, const std::string& ipBracketed) override;
+    ipx::Result setName(const std::string& mac, const std::string& name) override;
     std::unique_ptr<ipx::Grabber> makeGrabber() override;
     void sleepMs(int ms) override;
     std::int64_t nowMs() override { return nowUs() / 1000; }

@@ -80,6 +80,9 @@ public:
     virtual Result loadConfig(const std::string& path) = 0;
     virtual Result find(std::vector<DeviceEntry>& found, int timeoutMs) = 0;
     virtual Result selectDevice(DeviceEntry& chosen) = 0;
+    // Network settings of a device found by find(): its IP address (bracketed) and its name.
+    virtual Result setIp(const DeviceEntry& device, const std::string& ipBracketed) = 0;
+    virtual Result setName(const std::string& mac, const std::string& name) = 0;
     virtual std::unique_ptr<Grabber> makeGrabber() = 0;
     virtual void sleepMs(int ms) = 0;
     virtual std::int64_t nowMs() = 0;

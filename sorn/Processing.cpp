@@ -1,0 +1,332 @@
+#include "sorn/Processing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace sorn {
+namespace {
+
+constexpr int kBadArgument = -3;
+
+struct GreyTable {
+    std::uint32_t entries[256];
+    constexpr GreyTable() : entries()
+    {
+        for (std::uint32_t i = 0; i < 256; ++i)
+            entries[i] = i * 0x010101u;
+    }
+};
+constexpr GreyTable kGrey;
+
+inline std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Where the pixel of row r, column c lands in the output, mirror and flip folded in.
+struct Placement {
+    std::uint8_t* output;
+    int width, height, bpp;
+    bool mirror, flip;
+    std::uint8_t* row(int r) const
+    {
+        return output + std::size_t(flip ? height - 1 - r : r) * std::size_t(width) * std::size_t(bpp);
+    }
+    int column(int c) const { return mirror ? width - 1 - c : c; }
+};
+
+// The grey stages' loops, wider where the processor allows; integer results are the same.
+__attribute__((target_clones("avx2", "default")))
+void subtractDark(const std::uint8_t* in, const std::uint8_t* dark, std::uint8_t* out, int n)
+{
+    for (int c = 0; c < n; ++c)
+        out[c] = std::uint8_t(in[c] - std::min(in[c], dark[c]));  // saturating, byte-wide
+}
+
+__attribute__((target_clones("avx2", "default")))
+std::uint64_t sumBytes(const std::uint8_t* in, std::size_t n)
+{
+    std::uint32_t sum = 0;  // at most 640 x 480 x 255: well within 32 bits
+    for (std::size_t i = 0; i < n; ++i)
+        sum += in[i];
+    return sum;
+}
+
+// min(v x 255 / divisor, 255) for a divisor of 2 to 255 in 16-bit lanes: the high half of the
+// product with the rounded-up reciprocal is the quotient or one more, which the check takes back.
+__attribute__((target_clones("avx2", "default")))
+void stretch(const std::uint8_t* in, std::uint8_t* out, int n, int divisor)
+{
+    const std::uint16_t reciprocal = std::uint16_t((65536 + divisor - 1) / divisor);
+    const std::uint16_t d = std::uint16_t(divisor);
+    for (int c = 0; c < n; ++c) {
+        const std::uint16_t scaled = std::uint16_t(in[c] * 255u);
+        std::uint16_t q = std::uint16_t((std::uint32_t(scaled) * reciprocal) >> 16);
+        q = std::uint16_t(q - (std::uint16_t(q * d) > scaled));
+        out[c] = std::uint8_t(std::min<std::uint16_t>(q, 255));
+    }
+}
+
+// Interior pixels of one row, a chunk of columns at a time: first the (B, G, R) of each pixel
+// from its mosaic neighbours, then matrix rows 0, 1, 2 (B, G and R out of the inputs B, G, R) in
+// plain loops the compiler vectorises, then the bytes in the flags' order: B, G, R (and a zero for
+// 4-byte pixels) or, for the RGB format, R, G, B.
+constexpr int kChunk = 256;
+
+// The same integer arithmetic whatever the instruction set: the wider one only takes more pixels
+// at a time.
+__attribute__((target_clones("avx2", "default")))
+void applyMatrix(const std::int32_t (*in)[kChunk], std::uint8_t (*out)[kChunk], const int (*m)[3], int n)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int m0 = m[k][0], m1 = m[k][1], m2 = m[k][2];
+        for (int i = 0; i < n; ++i) {
+            const int v = (m0 * in[0][i] + m1 * in[1][i] + m2 * in[2][i]) >> 6;
+            out[k][i] = std::uint8_t(std::min(std::max(v, 0), 255));
+        }
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void demosaic(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down, int c0, int n, bool blueRow,
+              std::int32_t (*in)[kChunk])
+{
+    for (int i = 0; i < n; ++i) {
+        const int c = c0 + i;
+        const int cross = (mid[c - 1] + mid[c + 1] + up[c] + down[c]) >> 2;
+        const int diagonal = (up[c - 1] + up[c + 1] + down[c - 1] + down[c + 1]) >> 2;
+        const int across = (mid[c - 1] + mid[c + 1]) >> 1;
+        const int vertical = (up[c] + down[c]) >> 1;
+        const bool oddColumn = c & 1;
+        int b, g, red;
+        if (blueRow) {
+            b = oddColumn ? mid[c] : across;  // blue site, or green between blues
+            g = oddColumn ? cross : mid[c];
+            red = oddColumn ? diagonal : vertical;
+        } else {
+            b = oddColumn ? vertical : diagonal;  // green between reds, or red site
+            g = oddColumn ? mid[c] : cross;
+            red = oddColumn ? across : mid[c];
+        }
+        in[0][i] = b;
+        in[1][i] = g;
+        in[2][i] = red;
+    }
+}
+
+// Planes to pixels, left to right or, mirrored, right to left.
+template <int Bpp>
+__attribute__((always_inline)) inline void interleaveBody(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p1,
+                                                          const std::uint8_t* p2, int n, bool reversed)
+{
+    for (int i = 0; i < n; ++i) {
+        const int j = reversed ? n - 1 - i : i;
+        std::uint8_t* px = at + j * Bpp;
+        px[0] = p0[i];
+        px[1] = p1[i];
+        px[2] = p2[i];
+        if constexpr (Bpp == 4)
+            px[3] = 0;
+    }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void interleave3(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2, int n, bool reversed)
+{
+    if (reversed)
+        interleaveBody<3>(at, p0, p1, p2, n, true);
+    else
+        interleaveBody<3>(at, p0, p1, p2, n, false);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void interleave4(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2, int n, bool reversed)
+{
+    if (reversed)
+        interleaveBody<4>(at, p0, p1, p2, n, true);
+    else
+        interleaveBody<4>(at, p0, p1, p2, n, false);
+}
+
+template <int Bpp>
+void interleave(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2, int n, bool reversed)
+{
+    if constexpr (Bpp == 4)
+        interleave4(at, p0, p1, p2, n, reversed);
+    else
+        interleave3(at, p0, p1, p2, n, reversed);
+}
+
+template <int Bpp, bool Rgb>
+void colourStage(const std::uint8_t* img, int w, int h, const Placement& place, const int (*matrix)[3])
+{
+    int m[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+            m[k][j] = matrix[k][j];
+    alignas(32) std::int32_t in[3][kChunk];
+    alignas(32) std::uint8_t out[3][kChunk];
+    for (int r = 0; r < h; ++r) {
+        std::uint8_t* row = place.row(r);
+        if (r == 0 || r == h - 1 || w < 3) {
+            std::memset(row, 0, std::size_t(w) * Bpp);
+            continue;
+        }
+        std::memset(row + place.column(0) * Bpp, 0, Bpp);
+        std::memset(row + place.column(w - 1) * Bpp, 0, Bpp);
+        const std::uint8_t* up = img + std::size_t(r - 1) * std::size_t(w);
+        const std::uint8_t* mid = up + w;
+        const std::uint8_t* down = mid + w;
+        const bool blueRow = r & 1;
+        for (int c0 = 1; c0 < w - 1; c0 += kChunk) {
+            const int n = std::min(kChunk, w - 1 - c0);
+            demosaic(up, mid, down, c0, n, blueRow, in);
+            applyMatrix(in, out, m, n);
+            const std::uint8_t* first = out[Rgb ? 2 : 0];
+            const std::uint8_t* third = out[Rgb ? 0 : 2];
+            std::uint8_t* at = row + place.column(c0) * Bpp;
+            if (place.mirror)
+                at -= (n - 1) * Bpp;  // the chunk lands reversed, ending where column c0 goes
+            interleave<Bpp>(at, first, out[1], third, n, place.mirror);
+        }
+    }
+}
+
+void greyStage(const std::uint8_t* img, int w, int h, const Placement& place)
+{
+    for (int r = 0; r < h; ++r) {
+        const std::uint8_t* in = img + std::size_t(r) * std::size_t(w);
+        std::uint8_t* out = place.row(r);
+        switch (place.bpp) {
+        case 1:
+            if (!place.mirror)
+                std::memcpy(out, in, std::size_t(w));
+            else
+                std::reverse_copy(in, in + w, out);
+            break;
+        case 3:
+            for (int c = 0; c < w; ++c) {
+                std::uint8_t* at = out + place.column(c) * 3;
+                at[0] = at[1] = at[2] = in[c];
+            }
+            break;
+        default:
+            for (int c = 0; c < w; ++c) {
+                const std::uint32_t v = kGrey.entries[in[c]];
+                std::uint8_t* at = out + place.column(c) * 4;
+                at[0] = std::uint8_t(v);
+                at[1] = std::uint8_t(v >> 8);
+                at[2] = std::uint8_t(v >> 16);
+                at[3] = std::uint8_t(v >> 24);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int outputBytesPerPixel(unsigned flags)
+{
+    if (flags & kProcessOut32)
+        return 4;
+    return (flags & (kProcessOutBgr | kProcessOutRgb)) ? 3 : 1;
+}
+
+const std::uint32_t* greyTable() { return kGrey.entries; }
+
+void buildGammaTable(std::uint8_t table[256], int tenths)
+{
+    table[0] = 0;
+    for (int i = 1; i < 256; ++i)
+        table[i] = static_cast<std::uint8_t>(std::pow(i / 255.0, 10.0 / tenths) * 255.0 + 0.5);
+}
+
+int processImage(const std::uint8_t* source, int x, int y, int width, int height, const std::uint8_t* dark,
+                 const std::uint8_t* gammaTable, std::uint8_t* output, unsigned flags, const int (*matrix)[3],
+                 std::uint8_t* work)
+{
+    if (flags == 0)
+        return 0;
+    if (!output)
+        return kBadArgument;
+    const unsigned formats = kProcessOut32 | kProcessOutBgr | kProcessOutRgb;
+    if ((flags & kProcessColour) && (!(flags & formats) || !matrix))
+        return kBadArgument;
+    if (width > kSensorWidth)
+        flags &= ~unsigned(kProcessDark);
+    if (!dark)
+        flags &= ~unsigned(kProcessDark);
+    if (!gammaTable)
+        flags &= ~unsigned(kProcessGamma);
+    // The work buffer and the dark frame hold one sensor image: a larger one, or a window outside
+    // the sensor where the dark frame is read, would be read or written past their end.
+    if (!source || !work || width <= 0 || height <= 0 || std::int64_t(width) * height > kWorkBufferBytes)
+        return kBadArgument;
+    if ((flags & kProcessDark) && (x < 0 || y < 0 || x + width > kSensorWidth || y + height > kSensorHeight))
+        return kBadArgument;
+
+    const std::size_t pixels = std::size_t(width) * std::size_t(height);
+    const Placement place{output, width, height, outputBytesPerPixel(flags), (flags & kProcessMirror) != 0,
+                          (flags & kProcessFlip) != 0};
+    const bool mapped = flags & (kProcessNormalise | kProcessGamma);
+    // Single-byte output that is not mirrored takes the last grey stage's rows directly.
+    const bool direct = !(flags & kProcessColour) && place.bpp == 1 && !place.mirror;
+    auto target = [&](int r, bool last) {
+        return last && direct ? place.row(r) : work + std::size_t(r) * std::size_t(width);
+    };
+    const std::uint8_t* img = source;
+    bool done = false;
+    if (flags & kProcessDark) {
+        for (int r = 0; r < height; ++r) {
+            const std::uint8_t* in = source + std::size_t(r) * std::size_t(width);
+            const std::uint8_t* d = dark + std::size_t(y + r) * kSensorWidth + std::size_t(x);
+            subtractDark(in, d, target(r, !mapped), width);
+        }
+        img = work;
+        done = direct && !mapped;
+    }
+    if (mapped) {
+        // Normalisation and gamma are both a map of the byte value: one table does the two.
+        std::uint8_t map[256];
+        for (int v = 0; v < 256; ++v)
+            map[v] = std::uint8_t(v);
+        int divisor = 0;
+        if (flags & kProcessNormalise) {
+            const int mean = int(sumBytes(img, pixels) / pixels);
+            divisor = 255 - mean == 0 ? 1 : 255 - mean;
+            for (int v = 0; v < 256; ++v)
+                map[v] = std::uint8_t(std::min(v * 255 / divisor, 255));
+        }
+        if (flags & kProcessGamma)
+            for (int v = 0; v < 256; ++v)
+                map[v] = gammaTable[map[v]];
+        for (int r = 0; r < height; ++r) {
+            const std::uint8_t* in = img + std::size_t(r) * std::size_t(width);
+            std::uint8_t* out = target(r, true);
+            if (divisor > 1 && !(flags & kProcessGamma)) {
+                stretch(in, out, width, divisor);
+                continue;
+            }
+            for (int c = 0; c < width; ++c)
+                out[c] = map[in[c]];
+        }
+        img = work;
+        done = direct;
+    }
+    if (done)
+        return 0;
+
+    if (flags & kProcessColour) {
+        const bool rgb = !(flags & (kProcessOut32 | kProcessOutBgr));
+        if (place.bpp == 4)
+            colourStage<4, false>(img, width, height, place, matrix);
+        else if (rgb)
+            colourStage<3, true>(img, width, height, place, matrix);
+        else
+            colourStage<3, false>(img, width, height, place, matrix);
+    } else {
+        greyStage(img, width, height, place);
+    }
+    return 0;
+}
+
+}  // namespace sorn
