@@ -163,3 +163,32 @@ TEST_F(StartedDataTest, TheDataSheetSavesAndReadsBackIntoItsVideo)
     EXPECT_EQ(back->m_zeroScan, before.m_zeroScan);
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
 }
+
+TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    CTavroDataView* sheet = OpenDataSheetForVideo(*frame, *video);
+    ASSERT_TRUE(sheet);
+    // Ten scans fewer: one frame short of the video.
+    sheet->GetDocument()->workbook().activeSheet()->setNumber(u"B4", video->channelData()->totalScans() - 10);
+    sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
+    ASSERT_TRUE(sheet->OnSaveDataSheetAs());
+    // With "Prompt Before Close" off the close asks nothing.
+    frame->setSystemOption(SystemOption::PromptBeforeClose, 0);
+    sheet->parentFrame()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(rec.calls().empty());
+
+    for (fw::Answer answer : {fw::Answer::No, fw::Answer::Yes}) {
+        rec.clear();
+        rec.script(answer);
+        fw::Document* doc = app->OpenDocumentFile(dir.file("sampleData.xlsx"));
+        QApplication::processEvents();
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(rec.texts(), QStringList{"Data and AVI titles do not match. Associate anyway?"});
+        auto* view = qobject_cast<CTavroDataView*>(doc->views().value(0));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->video() != nullptr, answer == fw::Answer::Yes);
+    }
+}
