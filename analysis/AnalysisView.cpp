@@ -13,34 +13,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-CAnalysisDoc::CAnalysisDoc(QObject* parent) : fw::Document(parent)
-{
-    connect(&m_book, &wb::Workbook::changed, this, [this] { setModifiedFlag(true); });
-}
-
-bool CAnalysisDoc::onOpenDocument(const QString& path)
-{
-    QString error;
-    if (!m_book.load(path, &error)) {
-        fw::prompt().error(QStringLiteral("Could not open %1.\n%2").arg(path, error));
-        return false;
-    }
-    setModifiedFlag(false);
-    return true;
-}
-
-bool CAnalysisDoc::onSaveDocument(const QString& path)
-{
-    QString error, written;
-    if (!m_book.save(path, &error, &written)) {
-        // The workbook stays modified so nothing is lost silently.
-        fw::prompt().error(QStringLiteral("Could not save the analysis as %1.\n%2").arg(path, error));
-        return false;
-    }
-    setPathName(written);
-    setModifiedFlag(false);
-    return true;
-}
+CAnalysisDoc::CAnalysisDoc(QObject* parent) : wb::WorkbookDocument(QStringLiteral("the analysis"), parent) {}
 
 bool CAnalysisDoc::canCloseFrame(fw::ChildFrame* frame)
 {

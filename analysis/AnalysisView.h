@@ -9,6 +9,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "platform/workbook/Workbook.h"
+#include "platform/workbook/WorkbookDocument.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/SpreadsheetLink.h"
 
@@ -22,21 +23,16 @@ class CCalibrateSceneDlg;
 class QTableView;
 class VideoSheet;
 
-class CAnalysisDoc : public fw::Document {
+class CAnalysisDoc : public wb::WorkbookDocument {
     Q_OBJECT
 public:
     explicit CAnalysisDoc(QObject* parent = nullptr);
-    wb::Workbook& workbook() { return m_book; }
+
     // Set when the workbook came from the analysis template: header cells move, columns stay.
     bool templateBook = false;
 
-    bool onOpenDocument(const QString& path) override;
-    bool onSaveDocument(const QString& path) override;
     // "Save analysis before closing?" while modified.
     bool canCloseFrame(fw::ChildFrame* frame) override;
-
-private:
-    wb::Workbook m_book;
 };
 
 class CAnalysisView : public fw::View, public SpreadsheetLink, public VideoFollower {

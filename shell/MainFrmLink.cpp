@@ -82,8 +82,12 @@ PlayPanelLink* CMainFrame::controlPanelPlayPage() const
     return page && page->windowExists() ? dynamic_cast<PlayPanelLink*>(page) : nullptr;
 }
 
-void CMainFrame::openDataGraph(PlaybackViewLink*)
+void CMainFrame::openDataGraph(PlaybackViewLink* view)
 {
+    if (m_app && m_app->openDataGraph) {
+        m_app->openDataGraph(view);
+        return;
+    }
     fw::prompt().show(QStringLiteral("Data graphs are not available in this version."), QStringLiteral("Tavro"),
                       fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
 }
@@ -121,6 +125,8 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
         m_sysConfig->SetVideoViewValue(value);
         m_sysConfig->Save();
         break;
+    case SystemOption::AutoLoadData: m_sysConfig->SetAutoLoadData(value != 0); break;
+    case SystemOption::PromptBeforeClose: m_sysConfig->SetPromptBeforeClose(value != 0); break;
     }
 }
 
@@ -130,6 +136,8 @@ int CMainFrame::systemOption(SystemOption option) const
     case SystemOption::UnfilteredImages: return m_sysConfig->UnfilteredImages();
     case SystemOption::ExportToExcel: return m_sysConfig->ExportToExcel();
     case SystemOption::VideoViewValue: return m_sysConfig->VideoViewValue();
+    case SystemOption::AutoLoadData: return m_sysConfig->AutoLoadData();
+    case SystemOption::PromptBeforeClose: return m_sysConfig->PromptBeforeClose();
     }
     return 0;
 }

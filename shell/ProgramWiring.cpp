@@ -18,6 +18,9 @@
 #include "analysis/VideoSheet.h"
 #include "analysis/VideoTrackingLink.h"
 #include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/DataGraphs.h"
+#include "externaldata/analog/DataPanel.h"
+#include "externaldata/analog/DataSheet.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
@@ -92,4 +95,16 @@ void RegisterSubsystems(CTavroApp& app)
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
     app.pageFactories[CControlPanelBar::PageTrack] = [](FrameLink* frame) { return new CTrackPanel(frame); };
+    // Analog data: its sheet ("<video>Data.xlsx" opens as one), graph windows, the Data page, and
+    // .au2 files opened for a video.
+    static_assert(CTavroDataDoc::kTemplateId == ids::IDR_DATA);
+    app.kindFactories[ids::IDR_DATA] = {[] { return new CTavroDataDoc; }, [] { return new fw::ChildFrame; },
+                                        [&app] { return new CTavroDataView(app.mainFrame()); }};
+    app.openDataView = [&app](const QString& path) { return OpenDataSheetFile(*app.mainFrame(), path); };
+    app.loadDataForVideo = [&app](const QString& path) { LoadDataForVideo(*app.mainFrame(), path); };
+    app.openDataGraph = [&app](PlaybackViewLink* view) {
+        if (view)
+            OnNewGraph(*app.mainFrame(), *view);
+    };
+    app.pageFactories[CControlPanelBar::PageData] = [](FrameLink* frame) { return new CDataPanel(frame); };
 }

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CMainFrame;
+class PlaybackViewLink;
 
 namespace fw {
 class DocManager;
@@ -97,6 +98,8 @@ public:
     std::function<fw::Document*(const QString&)> openSpreadsheetWorkbook;
     std::function<fw::Document*(const QString&)> openDataView;
     std::function<void(const QString&)> loadDataForVideo;
+    // Opens a graph window of the video's analog data; set by the data subsystem.
+    std::function<void(PlaybackViewLink*)> openDataGraph;
 
     // Every path handed to OpenDocumentFile, in order (tests and diagnostics read it).
     QStringList openedPaths;

@@ -395,9 +395,9 @@ public:
 
     int GetGrayscaleMode() const { return m_grayMode; }
     int GetGrayscaleGrowth() const { return m_grayGrowth; }
-    // No graph windows are kept yet: -1.
-    int GetGraphCursor() const { return -1; }
-    int SetGraphCursor(int) { return -1; }
+    // The data-index cursor of the first graph window of the video's data; -1 when there is none.
+    int GetGraphCursor() const { return m_channelData ? m_channelData->graphCursor() : -1; }
+    int SetGraphCursor(int index) { return m_channelData ? m_channelData->setGraphCursor(index) : -1; }
     int filterMode() const { return m_filter; }
     void SetFilterMode(int mode);
     // Corner of the navigator box: 0 upper-left, 1 upper-right, 2 lower-right, 3 lower-left,

@@ -432,7 +432,10 @@ void CAVIView::setPlaybackRate(double framesPerSecond)
 
 void CAVIView::SetZeroFrame(int frame)
 {
+    const int old = m_state.zeroFrame;
     m_state.zeroFrame = frame;
+    if (m_channelData && m_channelData->totalScans() > 0 && old != frame)
+        m_channelData->zeroFrameMoved(old, frame);
     // The bar counts frames and time from the zero frame.
     showBarFrame();
     UpdatePlayControls();
@@ -486,6 +489,8 @@ void CAVIView::ShowCurrentFrame(bool redraw)
     }
     if (PlayPageSink* page = playPage())
         page->ShowFrameInfo(this);
+    if (m_channelData && m_channelData->totalScans() > 0)
+        m_channelData->syncGraphCursors(m_currentFrame, m_state.zeroFrame);
     showBarFrame();
     if (redraw)
         viewport()->repaint();

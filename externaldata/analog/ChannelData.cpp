@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -18,6 +19,14 @@ int saturate(long long v)
 } // namespace
 
 CChannelData::CChannelData(FrameLink* frame) : m_frame(frame) { Reset(); }
+
+CChannelData::~CChannelData()
+{
+    // Each window lets go of the data and removes itself from the list.
+    const std::vector<DataGraph*> graphs = std::exchange(m_graphs.list, {});
+    for (DataGraph* graph : graphs)
+        graph->dataGone();
+}
 
 void CChannelData::Reset()
 {
@@ -167,6 +176,55 @@ bool CChannelData::writeText(const QString& path) const { return WriteChannelDat
 bool CChannelData::readText(const QString& path, bool append)
 {
     return append ? AppendChannelDataTextFile(path, *this) : ReadChannelDataTextFile(path, *this);
+}
+
+void CChannelData::zeroFrameMoved(int oldZero, int newZero)
+{
+    m_zeroScan = ComputeScanIndex(newZero, oldZero, m_zeroScan, m_scansPerFrame);
+    RefreshGraphWindows();
+}
+
+void CChannelData::syncGraphCursors(int frame, int zeroFrame)
+{
+    if (m_totalScans <= 0)
+        return;
+    // A cursor anywhere inside the frame shown stays where the user put it.
+    const int index = std::max(0, GetScanIndexForFrame(frame, zeroFrame));
+    for (DataGraph* graph : m_graphs.list)
+        if (frameOfScan(graph->cursorIndex(), zeroFrame) != frame)
+            graph->setCursorIndex(index);
+}
+
+int CChannelData::frameOfScan(int index, int zeroFrame) const
+{
+    const long long spf = std::max(1, m_scansPerFrame);
+    const long long d = static_cast<long long>(index) - m_zeroScan;
+    const long long q = d >= 0 ? d / spf : -((-d + spf - 1) / spf);
+    return saturate(q + zeroFrame);
+}
+
+int CChannelData::graphCursor() const { return m_graphs.list.empty() ? -1 : m_graphs.list.front()->cursorIndex(); }
+
+int CChannelData::setGraphCursor(int index)
+{
+    if (m_graphs.list.empty())
+        return -1;
+    m_graphs.list.front()->setCursorIndex(index);
+    return m_graphs.list.front()->cursorIndex();
+}
+
+void CChannelData::addGraph(DataGraph* graph)
+{
+    if (graph && std::find(m_graphs.list.begin(), m_graphs.list.end(), graph) == m_graphs.list.end())
+        m_graphs.list.push_back(graph);
+}
+
+void CChannelData::removeGraph(DataGraph* graph) { std::erase(m_graphs.list, graph); }
+
+void CChannelData::RefreshGraphWindows()
+{
+    for (DataGraph* graph : m_graphs.list)
+        graph->ConfigurePlots();
 }
 
 void FillTimeAxis(const CChannelData& data, std::vector<float>& out)

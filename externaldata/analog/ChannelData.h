@@ -16,6 +16,19 @@
 class FrameLink;
 class StampingSettings;
 
+// A graph window over the data, as the data keeps its windows.
+class DataGraph {
+public:
+    virtual ~DataGraph() = default;
+    virtual int cursorIndex() const = 0;
+    // Moves the cursor and its readout; the video does not follow.
+    virtual void setCursorIndex(int index) = 0;
+    // Plots again from the data.
+    virtual void ConfigurePlots() = 0;
+    // The data and its video are going: the window lets go of both and closes.
+    virtual void dataGone() = 0;
+};
+
 class CChannelData : public ChannelDataLink {
 public:
     static constexpr int kSlots = 64;
@@ -25,7 +38,7 @@ public:
     explicit CChannelData(FrameLink* frame = nullptr);
     CChannelData(const CChannelData&) = default;
     CChannelData& operator=(const CChannelData&) = default;
-    ~CChannelData() override = default;
+    ~CChannelData() override;
 
     void setFrameLink(FrameLink* frame) { m_frame = frame; }
     FrameLink* frameLink() const { return m_frame; }
@@ -39,6 +52,8 @@ public:
     static int ComputeScanIndex(int frame, int zeroFrame, int zeroScan, int scansPerFrame);
     // Limited from above to the last scan held; never from below (it can be negative).
     int GetScanIndexForFrame(int frame, int zeroFrame) const;
+    // floor((index - ZP) / scans per frame) + zeroFrame, a rate of 0 taken as 1.
+    int frameOfScan(int index, int zeroFrame) const;
     // The scans of frames first..last into dest, its zero and trigger points re-based onto them.
     void ExtractFrameRange(CChannelData& dest, int first, int last, int zeroFrame) const;
     // This object's data and settings become src's; the audio fields stay.
@@ -60,6 +75,17 @@ public:
     bool writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const override;
     bool writeText(const QString& path) const override;
     bool readText(const QString& path, bool append) override;
+    void zeroFrameMoved(int oldZero, int newZero) override;
+    void syncGraphCursors(int frame, int zeroFrame) override;
+    int graphCursor() const override;
+    int setGraphCursor(int index) override;
+
+    // The graph windows over this data, in opening order; a copy of the data has none.
+    void addGraph(DataGraph* graph);
+    void removeGraph(DataGraph* graph);
+    const std::vector<DataGraph*>& graphs() const { return m_graphs.list; }
+    // Every graph plots again.
+    void RefreshGraphWindows();
 
     std::vector<std::vector<float>> m_channelArrays;
     std::array<int, kSlots> m_channelPresent{};
@@ -82,7 +108,16 @@ public:
     int m_audioChannel = -1;
 
 private:
+    // Windows belong to this object, not to its value: copies start without any.
+    struct GraphList {
+        GraphList() = default;
+        GraphList(const GraphList&) {}
+        GraphList& operator=(const GraphList&) { return *this; }
+        std::vector<DataGraph*> list;
+    };
+
     FrameLink* m_frame = nullptr;
+    GraphList m_graphs;
 };
 
 // Axis helpers of the graph window.

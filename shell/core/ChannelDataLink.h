@@ -26,4 +26,15 @@ public:
     // Reads an analog-data text file into the data, or with append after the scans held (same
     // rate, scans per frame and channels). False, the data as it was, when the file is refused.
     virtual bool readText(const QString& path, bool append) = 0;
+
+    // ---- The graph windows over the data ----
+    // The video's zero frame moved from oldZero to newZero: the zero scan follows and every graph
+    // plots again.
+    virtual void zeroFrameMoved(int oldZero, int newZero) = 0;
+    // The video shows frame: every graph whose cursor is elsewhere moves to that frame's scan.
+    virtual void syncGraphCursors(int frame, int zeroFrame) = 0;
+    // The scan index of the first graph's cursor; -1 without a graph.
+    virtual int graphCursor() const = 0;
+    // Puts the first graph's cursor on index; -1 without a graph.
+    virtual int setGraphCursor(int index) = 0;
 };

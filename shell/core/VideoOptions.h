@@ -38,4 +38,6 @@ enum class SystemOption {
     UnfilteredImages,  // 0 filtered (enhanced), 1 unfiltered
     ExportToExcel,     // 0 text, 1 spreadsheet, 2 spreadsheet template
     VideoViewValue,    // the program-wide position of the frame and time text
+    AutoLoadData,      // 1: a video reads the analog-data text file beside it as it opens
+    PromptBeforeClose, // 1: a modified window asks before it closes
 };

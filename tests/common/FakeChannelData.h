@@ -37,4 +37,8 @@ struct FakeChannelData : ChannelDataLink {
     bool writeFrameRangeText(const QString&, int, int, int) const override { return false; }
     bool writeText(const QString&) const override { return false; }
     bool readText(const QString&, bool) override { return false; }
+    void zeroFrameMoved(int, int) override {}
+    void syncGraphCursors(int, int) override {}
+    int graphCursor() const override { return -1; }
+    int setGraphCursor(int) override { return -1; }
 };

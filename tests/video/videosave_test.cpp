@@ -69,6 +69,10 @@ struct FakeData : ChannelDataLink {
         return !fail;
     }
     bool readText(const QString&, bool) override { return false; }
+    void zeroFrameMoved(int, int) override {}
+    void syncGraphCursors(int, int) override {}
+    int graphCursor() const override { return -1; }
+    int setGraphCursor(int) override { return -1; }
 };
 
 struct FakeSheet : SpreadsheetLink {

@@ -1,0 +1,518 @@
+#include "externaldata/analog/DataDisplayDlg.h"
+
+#include "analysis/GraphWindow.h"
+#include "analysis/PixelDialogs.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/core/FrameLink.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum : int {
+    IDC_VALUES = 1022, IDC_GRAPH = 1023, IDC_CONFIGURE = 1133, IDC_CURSOR_VALUES = 1132, IDC_CURSOR = 1018,
+    IDC_ZOOM = 1104, IDC_PAN = 1024, IDC_BACK = 2004, IDC_FWD = 2005, IDC_INDEX_LABEL = 1118, IDC_INDEX = 1119,
+    IDC_TIME_LABEL = 1120, IDC_TIME = 1009,
+};
+
+template <typename W>
+W* named(W* w, int id)
+{
+    w->setObjectName(fw::ctrlName(id));
+    return w;
+}
+
+// A plot colour per slot: eight distinct hues, darker on each further round.
+QColor slotColour(int slot)
+{
+    static const QColor base[] = {Qt::blue, Qt::red, Qt::darkGreen, Qt::magenta,
+                                  Qt::darkCyan, QColor(255, 128, 0), Qt::darkYellow, Qt::black};
+    return base[slot % 8].darker(100 + 25 * (slot / 8 % 4));
+}
+
+constexpr int kButtonRow = 25;
+
+} // namespace
+
+CDataDisplayDlg::CDataDisplayDlg(CChannelData* data, PlaybackViewLink* video, FrameLink* frame, bool liveMode,
+                                 QWidget* parent)
+    : QWidget(parent), m_data(data), m_video(video), m_videoAlive(dynamic_cast<QObject*>(video)), m_frame(frame),
+      m_liveMode(liveMode)
+{
+    setWindowTitle(QStringLiteral("Data Display"));
+    runConfig = [](CGraphConfigDlg& dlg) { return dlg.exec(); };
+    build();
+    if (m_data)
+        m_data->addGraph(this);
+    // Set-up, as the dialog's initialisation.
+    for (int s = 0; s < kSlots; ++s)
+        m_channelShown[size_t(s)] = m_liveMode ? (m_frame && m_frame->acquisitionChannelOn(s))
+                                               : (m_data && m_data->m_channelPresent[size_t(s)] != 0);
+    ConfigurePlots();
+    m_initialised = true;
+    UpdateCursorReadout();
+    layoutControls();
+    if (!m_liveMode) {
+        SetCursorIndex(0);
+        SyncVideoToCursor();
+    }
+}
+
+CDataDisplayDlg::~CDataDisplayDlg()
+{
+    if (m_data)
+        m_data->removeGraph(this);
+}
+
+void CDataDisplayDlg::build()
+{
+    m_menu = new QMenuBar(this);
+    QMenu* options = m_menu->addMenu(QStringLiteral("Options"));
+    options->addAction(QStringLiteral("Configure"), this, &CDataDisplayDlg::OnConfigure);
+    m_cursorValuesAction = options->addAction(QStringLiteral("Cursor Values"), this, &CDataDisplayDlg::OnCursorValues);
+    m_cursorValuesAction->setCheckable(true);
+    m_cursorValuesAction->setChecked(true);
+    options->addAction(QStringLiteral("Exit"), this, [this] {
+        if (QWidget* w = window())
+            w->close();
+    });
+    QMenu* modes = m_menu->addMenu(QStringLiteral("Mouse Mode"));
+    const char* modeNames[] = {"Cursor", "Zoom", "Pan"};
+    for (int m = 0; m < 3; ++m) {
+        m_modeActions[size_t(m)] = modes->addAction(QString::fromLatin1(modeNames[m]), this, [this, m] { setMouseMode(m); });
+        m_modeActions[size_t(m)]->setCheckable(true);
+    }
+    m_modeActions[0]->setChecked(true);
+    m_menu->addMenu(QStringLiteral("&Help"));
+
+    m_plot = named(new QCustomPlot(this), IDC_GRAPH);
+    m_plot->installEventFilter(this);
+    m_plot->setSelectionRectMode(QCP::srmNone);
+    connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+        if (!m_feeding)
+            QTimer::singleShot(0, this, [this] { feedPlots(); });
+    });
+    m_cursorLine = new QCPItemStraightLine(m_plot);
+    m_cursorLine->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+
+    m_list = named(new QListWidget(this), IDC_VALUES);
+    m_indexLabel = named(new QLabel(QStringLiteral("Data Index:"), this), IDC_INDEX_LABEL);
+    m_timeLabel = named(new QLabel(QStringLiteral("Time:"), this), IDC_TIME_LABEL);
+    m_indexField = named(new QLineEdit(this), IDC_INDEX);
+    m_timeField = named(new QLineEdit(this), IDC_TIME);
+    for (QLineEdit* field : {m_indexField, m_timeField})
+        field->setReadOnly(true);
+
+    auto* configure = named(new QPushButton(QStringLiteral("Configure"), this), IDC_CONFIGURE);
+    m_valuesCheck = named(new QCheckBox(QStringLiteral("Cursor Values"), this), IDC_CURSOR_VALUES);
+    m_valuesCheck->setChecked(true);
+    auto* cursor = named(new QPushButton(QStringLiteral("Cursor"), this), IDC_CURSOR);
+    auto* zoom = named(new QPushButton(QStringLiteral("Zoom"), this), IDC_ZOOM);
+    auto* pan = named(new QPushButton(QStringLiteral("Pan"), this), IDC_PAN);
+    auto* back = named(new QPushButton(QStringLiteral("Back"), this), IDC_BACK);
+    auto* fwd = named(new QPushButton(QStringLiteral("Fwd"), this), IDC_FWD);
+    back->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    fwd->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    connect(configure, &QPushButton::clicked, this, &CDataDisplayDlg::OnConfigure);
+    connect(m_valuesCheck, &QCheckBox::clicked, this, &CDataDisplayDlg::OnCursorValues);
+    connect(cursor, &QPushButton::clicked, this, [this] { setMouseMode(Cursor); });
+    connect(zoom, &QPushButton::clicked, this, [this] { setMouseMode(Zoom); });
+    connect(pan, &QPushButton::clicked, this, [this] { setMouseMode(Pan); });
+    connect(back, &QPushButton::clicked, this, &CDataDisplayDlg::OnStepBack);
+    connect(fwd, &QPushButton::clicked, this, &CDataDisplayDlg::OnStepForward);
+    m_browseControls = {configure, m_valuesCheck, cursor, zoom, pan, back, fwd,
+                        m_indexLabel, m_timeLabel, m_indexField, m_timeField};
+    if (m_liveMode) {
+        options->menuAction()->setVisible(false);
+        modes->menuAction()->setVisible(false);
+        for (QWidget* w : m_browseControls)
+            w->hide();
+    }
+    resize(640, 400);
+}
+
+void CDataDisplayDlg::ConfigurePlots()
+{
+    if (m_liveMode)
+        return;
+    m_plot->clearGraphs();
+    m_plot->yAxis->setLabel(QString());
+    m_series.clear();
+    if (m_data) {
+        FillTimeAxis(*m_data, m_timeX);
+        FillIndexAxis(*m_data, m_indexX);
+    } else {
+        m_timeX.clear();
+        m_indexX.clear();
+    }
+    const int n = int(m_timeX.size());
+    int k = 0;
+    for (int s = 0; m_data && s < kSlots; ++s) {
+        if (!m_data->m_channelPresent[size_t(s)])
+            continue;
+        const std::vector<float>& raw = m_data->m_channelArrays[size_t(k++)];
+        if (!m_channelShown[size_t(s)])
+            continue;
+        std::vector<float> y(static_cast<size_t>(n));
+        const double scale = m_data->m_scale[size_t(s)], offset = m_data->m_offset[size_t(s)];
+        for (int i = 0; i < n && size_t(i) < raw.size(); ++i)
+            y[size_t(i)] = float(raw[size_t(i)] * scale + offset);
+        m_series.push_back(std::move(y));
+        m_plot->addGraph()->setPen(QPen(slotColour(s)));
+        if (m_timeAxis && s == m_selectedChannel)
+            m_plot->yAxis->setLabel(m_data->m_labels[size_t(s)] + QStringLiteral(" (") + m_data->m_units[size_t(s)]
+                                    + QStringLiteral(")"));
+    }
+    const bool anyPlot = !m_series.empty();
+    m_plot->xAxis->setLabel(!anyPlot ? QString()
+                            : m_timeAxis ? QStringLiteral("Time (seconds)")
+                                         : QStringLiteral("Frame-Data Index"));
+    // The zero line.
+    m_series.emplace_back(size_t(n), 0.0f);
+    m_plot->addGraph()->setPen(QPen(Qt::lightGray));
+    restoreFullRange();
+    setMouseMode(m_mouseMode);
+}
+
+void CDataDisplayDlg::restoreFullRange()
+{
+    const std::vector<float>& x = axis();
+    double lo = x.empty() ? 0.0 : x.front(), hi = x.empty() ? 1.0 : x.back();
+    // A single scan (or none) still gets a range to draw in.
+    if (!(hi > lo)) {
+        lo -= 0.5;
+        hi += 0.5;
+    }
+    m_feeding = true;
+    m_plot->xAxis->setRange(lo, hi);
+    m_feeding = false;
+    feedPlots();
+    SetCursorIndex(m_cursor);
+}
+
+void CDataDisplayDlg::feedPlots()
+{
+    if (m_liveMode || !m_plot)
+        return;
+    const std::vector<float>& x = axis();
+    const QCPRange range = m_plot->xAxis->range();
+    const int columns = std::max(1, m_plot->axisRect()->width());
+    m_fed.resize(m_series.size());
+    double ylo = 0.0, yhi = 0.0;
+    QVector<QCPGraphData> points;
+    for (size_t g = 0; g < m_series.size() && int(g) < m_plot->graphCount(); ++g) {
+        DecimateMinMax(x, m_series[g], range.lower, range.upper, columns, m_fed[g]);
+        points.resize(qsizetype(m_fed[g].size()));
+        for (size_t i = 0; i < m_fed[g].size(); ++i) {
+            points[qsizetype(i)] = QCPGraphData(m_fed[g][i].x, m_fed[g][i].y);
+            ylo = std::min(ylo, m_fed[g][i].y);
+            yhi = std::max(yhi, m_fed[g][i].y);
+        }
+        m_plot->graph(int(g))->data()->set(points, true);
+    }
+    if (m_plot->yAxis->property("fixed").toBool() == false) {
+        const double pad = (yhi - ylo) * 0.05;
+        m_plot->yAxis->setRange(ylo - pad, yhi > ylo ? yhi + pad : ylo + 1.0);
+    }
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void CDataDisplayDlg::dataGone()
+{
+    m_data = nullptr;
+    m_video = nullptr;
+    m_videoAlive = nullptr;
+    // The graph window goes with its video, once this call is back in the loop (the video may be
+    // closing now); meanwhile it answers for no video.
+    auto* host = qobject_cast<CGraphView*>(parentWidget());
+    if (!host)
+        return;
+    host->setFollowedVideo(nullptr);
+    if (fw::ChildFrame* frame = host->parentFrame())
+        QTimer::singleShot(0, frame, [frame] {
+            if (QMdiSubWindow* sub = frame->subWindow())
+                sub->close();
+            else
+                frame->close();
+        });
+}
+
+void CDataDisplayDlg::SetCursorIndex(int index)
+{
+    const int total = m_data ? m_data->m_totalScans : 0;
+    m_cursor = std::clamp(index, 0, std::max(0, total - 1));
+    const std::vector<float>& x = axis();
+    if (size_t(m_cursor) < x.size()) {
+        m_cursorLine->point1->setCoords(x[size_t(m_cursor)], 0);
+        m_cursorLine->point2->setCoords(x[size_t(m_cursor)], 1);
+        m_cursorLine->setVisible(true);
+    } else {
+        m_cursorLine->setVisible(false);
+    }
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    if (m_initialised)
+        UpdateCursorReadout();
+}
+
+void CDataDisplayDlg::UpdateCursorReadout()
+{
+    if (m_liveMode || !m_data)
+        return;
+    const CChannelData& d = *m_data;
+    const int index = m_cursor;
+    m_indexField->setText(QString::number(static_cast<long long>(index) - d.m_zeroScan));
+    const double t = d.m_scanRate > 0 ? (double(index) - d.m_zeroScan) / d.m_scanRate : 0.0;
+    m_timeField->setText(QString::asprintf("%6.4f", t));
+    m_list->clear();
+    if (d.m_totalScans <= 0)
+        return;
+    const int at = std::clamp(index, 0, d.m_totalScans - 1);
+    int k = 0;
+    for (int s = 0; s < kSlots; ++s) {
+        if (!d.m_channelPresent[size_t(s)])
+            continue;
+        const std::vector<float>& raw = d.m_channelArrays[size_t(k++)];
+        if (!m_channelShown[size_t(s)])
+            continue;
+        const double sample = size_t(at) < raw.size() ? raw[size_t(at)] : 0.0;
+        const double value = m_timeAxis ? sample * d.m_scale[size_t(s)] + d.m_offset[size_t(s)] : sample;
+        m_list->addItem(QStringLiteral("Ch%1 (%2):").arg(s).arg(d.m_labels[size_t(s)]));
+        m_list->addItem(QString::asprintf("%6.4f ", value) + d.m_units[size_t(s)]);
+    }
+}
+
+void CDataDisplayDlg::UpdateLiveValues()
+{
+    m_list->clear();
+    for (int s = 0; s < kSlots; ++s) {
+        if (!m_channelShown[size_t(s)])
+            continue;
+        double value = 0.0;
+        if (m_liveMode) {
+            value = m_liveValues[size_t(s)];
+        } else if (m_data && m_data->m_channelPresent[size_t(s)]) {
+            int k = 0;
+            for (int t = 0; t < s; ++t)
+                k += m_data->m_channelPresent[size_t(t)] ? 1 : 0;
+            const std::vector<float>& raw = m_data->m_channelArrays[size_t(k)];
+            value = size_t(m_cursor) < raw.size() ? raw[size_t(m_cursor)] : 0.0;
+        }
+        m_list->addItem(QString::asprintf("Ch%d: %4.2f", s, value));
+    }
+}
+
+int CDataDisplayDlg::GetCursorFrame() const
+{
+    if (!m_data || m_data->m_scansPerFrame == 0)
+        return -1;
+    PlaybackViewLink* v = m_videoAlive ? m_video : nullptr;
+    return m_data->frameOfScan(m_cursor, v ? v->zeroFrame() : 0);
+}
+
+void CDataDisplayDlg::SyncVideoToCursor()
+{
+    PlaybackViewLink* v = m_videoAlive ? m_video : nullptr;
+    if (!v || !m_data)
+        return;
+    const int frame = std::clamp(m_data->frameOfScan(m_cursor, v->zeroFrame()), 0, std::max(0, v->frameCount() - 1));
+    v->showFrame(frame);
+    for (DataGraph* other : m_data->graphs())
+        if (other != this && other->cursorIndex() != m_cursor)
+            other->setCursorIndex(m_cursor);
+}
+
+void CDataDisplayDlg::ShowLiveData(const QString& title)
+{
+    m_plot->xAxis->setRangeLower(0);
+    for (int s = 0; s < kSlots; ++s)
+        m_channelShown[size_t(s)] = m_frame && m_frame->acquisitionChannelOn(s);
+    m_liveValues.fill(0.0f);
+    if (!title.isEmpty())
+        setTitle(title);
+    show();
+}
+
+void CDataDisplayDlg::SetYAxisRange(bool automatic, double minimum, double maximum)
+{
+    m_plot->yAxis->setProperty("fixed", !automatic);
+    if (!automatic)
+        m_plot->yAxis->setRange(minimum, maximum);
+    feedPlots();
+}
+
+void CDataDisplayDlg::OnConfigure()
+{
+    if (!m_data)
+        return;
+    std::array<bool, kSlots> present{};
+    for (int s = 0; s < kSlots; ++s)
+        present[size_t(s)] = m_data->m_channelPresent[size_t(s)] != 0;
+    CGraphConfigDlg dlg(present, this);
+    dlg.displayed = m_channelShown;
+    dlg.useUnits = m_timeAxis;
+    dlg.yLabelChannel = m_selectedChannel;
+    if (runConfig(dlg) != QDialog::Accepted)
+        return;
+    m_channelShown = dlg.displayed;
+    m_timeAxis = dlg.useUnits;
+    m_selectedChannel = dlg.yLabelChannel;
+    UpdateCursorReadout();
+    ConfigurePlots();
+    layoutControls();
+    if (PlaybackViewLink* v = m_videoAlive ? m_video : nullptr)
+        m_data->syncGraphCursors(v->currentFrame(), v->zeroFrame());
+}
+
+void CDataDisplayDlg::OnCursorValues()
+{
+    m_showValues = !m_showValues;
+    m_valuesCheck->setChecked(m_showValues);
+    m_cursorValuesAction->setChecked(m_showValues);
+    layoutControls();
+}
+
+void CDataDisplayDlg::OnStepForward()
+{
+    const int total = m_data ? m_data->m_totalScans : 0;
+    if (m_cursor + 1 < total)
+        SetCursorIndex(m_cursor + 1);
+    SyncVideoToCursor();
+}
+
+void CDataDisplayDlg::OnStepBack()
+{
+    if (m_cursor > 0)
+        SetCursorIndex(m_cursor - 1);
+    SyncVideoToCursor();
+}
+
+void CDataDisplayDlg::setMouseMode(int mode)
+{
+    m_mouseMode = std::clamp(mode, 0, 2);
+    for (int m = 0; m < 3; ++m)
+        m_modeActions[size_t(m)]->setChecked(m == m_mouseMode);
+    m_plot->setSelectionRectMode(m_mouseMode == Zoom ? QCP::srmZoom : QCP::srmNone);
+    m_plot->setInteraction(QCP::iRangeDrag, m_mouseMode == Pan);
+    m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
+    m_plot->axisRect()->setRangeZoom(Qt::Horizontal);
+}
+
+void CDataDisplayDlg::onPlotClicked(double x)
+{
+    if (!m_data)
+        return;
+    SetCursorIndex(AxisValueToScanIndex(*m_data, float(x), m_timeAxis));
+    UpdateCursorReadout();
+    SyncVideoToCursor();
+}
+
+bool CDataDisplayDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_plot && !m_liveMode) {
+        const auto type = event->type();
+        if (type == QEvent::MouseButtonDblClick && m_mouseMode != Cursor) {
+            restoreFullRange();
+            return true;
+        }
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && m_mouseMode == Cursor) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if ((mouse->buttons() & Qt::LeftButton) && m_plot->axisRect()->rect().contains(mouse->position().toPoint())) {
+                onPlotClicked(m_plot->xAxis->pixelToCoord(mouse->position().x()));
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CDataDisplayDlg::setTitle(const QString& title)
+{
+    m_title = title;
+    if (!title.isEmpty())
+        setWindowTitle(title);
+}
+
+void CDataDisplayDlg::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void CDataDisplayDlg::layoutControls()
+{
+    if (!m_initialised)
+        return;
+    const int menu = m_menu->sizeHint().height();
+    m_menu->setGeometry(0, 0, width(), menu);
+    const int w = width(), h = height() - menu, top = menu;
+    int x = 2;
+    for (QWidget* b : m_browseControls) {
+        if (b == m_indexLabel)
+            break;
+        b->setGeometry(x, top + 1, b->sizeHint().width(), kButtonRow - 2);
+        x += b->sizeHint().width() + 2;
+    }
+    const bool readout = m_showValues || m_liveMode;
+    m_plot->setGeometry(0, top + kButtonRow, readout ? w - 100 : w - 10, h - kButtonRow);
+    m_list->setVisible(readout);
+    m_list->setGeometry(w - 90, top + 28, 80, std::max(10, h - 105));
+    const bool fields = m_showValues && !m_liveMode;
+    for (QWidget* f : {static_cast<QWidget*>(m_indexLabel), static_cast<QWidget*>(m_indexField),
+                       static_cast<QWidget*>(m_timeLabel), static_cast<QWidget*>(m_timeField)})
+        f->setVisible(fields);
+    m_indexLabel->setGeometry(w - 90, top + h - 73, 80, 14);
+    m_indexField->setGeometry(w - 90, top + h - 58, 65, 18);
+    m_timeLabel->setGeometry(w - 90, top + h - 37, 80, 14);
+    m_timeField->setGeometry(w - 90, top + h - 22, 65, 18);
+    feedPlots();
+}
+
+// ---- Create New Graph ----
+
+CNewGraphDlg::CNewGraphDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Create New Graph"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(QStringLiteral("New Graph Name"), this));
+    m_edit = named(new QLineEdit(this), 1117);
+    lay->addWidget(m_edit);
+    auto* note = new QLabel(QStringLiteral("This creates a duplicate graph window. Use the Configure button to modify "
+                                           "the graph appearance."),
+                            this);
+    note->setWordWrap(true);
+    lay->addWidget(note);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    lay->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CNewGraphDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_edit->setText(m_graphName);
+    m_edit->setFocus();
+    m_edit->selectAll();
+}
+
+void CNewGraphDlg::accept()
+{
+    m_graphName = m_edit->text();
+    QDialog::accept();
+}

@@ -1,0 +1,158 @@
+#include "externaldata/analog/DataPanel.h"
+
+#include "externaldata/analog/ChannelData.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/core/ColorListCtrl.h"
+#include "shell/core/FrameLink.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+template <typename W>
+W* named(W* w, int id)
+{
+    w->setObjectName(fw::ctrlName(id));
+    return w;
+}
+
+} // namespace
+
+CDataPanel::CDataPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame) {}
+
+QLineEdit* CDataPanel::field(int id) const { return findChild<QLineEdit*>(fw::ctrlName(id)); }
+
+bool CDataPanel::buildPage(int templateId)
+{
+    if (templateId != IDD)
+        return false;
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    const std::tuple<int, const char*, const char*> summary[] = {
+        {IDC_RATE, "Rate", "kHz"}, {IDC_CHANNELS, "Channels", ""}, {IDC_DURATION, "Duration", "sec"}};
+    for (const auto& [id, caption, unit] : summary) {
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
+        auto* edit = named(new QLineEdit(this), id);
+        edit->setReadOnly(true);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(new QLabel(QString::fromLatin1(unit), this), row++, 2);
+    }
+    m_list = named(new CColorListCtrl(this), IDC_LIST);
+    grid->addWidget(m_list, row++, 0, 1, 3);
+    const std::pair<int, const char*> details[] = {{IDC_CHANNEL, ""}, {IDC_LABEL, "Label"}, {IDC_SCALE, "Scale"}, {IDC_UNITS, "Units"}};
+    for (const auto& [id, caption] : details) {
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
+        auto* edit = named(new QLineEdit(this), id);
+        edit->setReadOnly(true);
+        grid->addWidget(edit, row++, 1, 1, 2);
+    }
+    // These have no behaviour of their own.
+    grid->addWidget(named(new QCheckBox(this), IDC_CHECK), row++, 0);
+    auto* display = new QGroupBox(QStringLiteral("Display"), this);
+    auto* displayLay = new QHBoxLayout(display);
+    displayLay->addWidget(named(new QComboBox(display), IDC_DISPLAY));
+    grid->addWidget(display, row++, 0, 1, 3);
+    grid->addWidget(named(new QPushButton(QStringLiteral("Data"), this), IDC_BUTTON_A), row, 0);
+    grid->addWidget(named(new QPushButton(QStringLiteral("Data"), this), IDC_BUTTON_B), row++, 1);
+    return true;
+}
+
+void CDataPanel::OnInitDialog()
+{
+    const int quarter = m_list->viewport()->width() / 4;
+    for (const char* heading : {"Chan", "Label", "Factor", "Units"})
+        m_list->InsertColumn(m_list->columnsInserted(), QString::fromLatin1(heading), quarter);
+    if (auto* display = findChild<QComboBox*>(fw::ctrlName(IDC_DISPLAY)))
+        display->setCurrentIndex(0);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CDataPanel::OnChannelSelected);
+    m_seenOnce = false;
+    m_shownChannel = m_shownLabel = m_shownScale = m_shownUnits = QString();
+}
+
+CChannelData* CDataPanel::activeData(PlaybackViewLink** video) const
+{
+    PlaybackViewLink* v = m_frame ? m_frame->activePlaybackView() : nullptr;
+    if (video)
+        *video = v;
+    return v ? dynamic_cast<CChannelData*>(v->channelData()) : nullptr;
+}
+
+void CDataPanel::setIfChanged(int id, QString& previous, const QString& text)
+{
+    if (text == previous && m_seenOnce)
+        return;
+    previous = text;
+    if (QLineEdit* edit = field(id))
+        edit->setText(text);
+}
+
+void CDataPanel::UpdateControls()
+{
+    if (!windowExists())
+        return;
+    PlaybackViewLink* video = nullptr;
+    const CChannelData* data = activeData(&video);
+    const bool hasData = data && data->m_totalScans > 0;
+    const QString na = QStringLiteral("N/A");
+    const double rate = hasData ? data->m_scanRate : 0.0;
+    field(IDC_RATE)->setText(hasData ? QString::asprintf("%f", rate * 0.001) : na);
+    field(IDC_CHANNELS)->setText(hasData ? QString::asprintf("%d", data->GetChannelCount()) : na);
+    field(IDC_DURATION)->setText(hasData ? QString::asprintf("%f", rate > 0 ? data->m_totalScans / rate : 0.0) : na);
+    for (int id : {int(IDC_RATE), int(IDC_CHANNELS), int(IDC_DURATION)})
+        field(id)->setEnabled(hasData);
+    m_list->setEnabled(hasData);
+    if (!m_seenOnce || video != m_seenVideo) {
+        m_seenVideo = video;
+        FillChannelList();
+    }
+    setIfChanged(IDC_CHANNEL, m_shownChannel, QString::asprintf("%d", m_selectedChannel));
+    setIfChanged(IDC_LABEL, m_shownLabel, m_selectedLabel);
+    setIfChanged(IDC_SCALE, m_shownScale, QString::asprintf("%f", double(m_selectedScale)));
+    setIfChanged(IDC_UNITS, m_shownUnits, m_selectedUnits);
+    m_seenOnce = true;
+}
+
+void CDataPanel::FillChannelList()
+{
+    m_list->DeleteAllItems();
+    const CChannelData* data = activeData();
+    if (!data || data->m_totalScans <= 0)
+        return;
+    for (int s = 0; s < CChannelData::kSlots; ++s) {
+        if (!data->m_channelPresent[size_t(s)])
+            continue;
+        const int row = m_list->InsertItem(m_list->GetItemCount(), QString::number(s));
+        m_list->SetItemText(row, 1, data->m_labels[size_t(s)]);
+        m_list->SetItemText(row, 2, QString::asprintf("%8.4f", double(data->m_scale[size_t(s)])));
+        m_list->SetItemText(row, 3, data->m_units[size_t(s)]);
+    }
+}
+
+void CDataPanel::OnChannelSelected()
+{
+    const int row = m_list->GetSelectedItem();
+    if (row < 0) {
+        m_selectedChannel = -1;
+        m_selectedScale = -1.0f;
+        m_selectedLabel.clear();
+        m_selectedUnits.clear();
+        return;
+    }
+    bool ok = false;
+    const int slot = m_list->GetItemText(row, 0).toInt(&ok);
+    const CChannelData* data = activeData();
+    if (!ok || !data || slot < 0 || slot >= CChannelData::kSlots || !data->m_channelPresent[size_t(slot)])
+        return;
+    m_selectedChannel = slot;
+    m_selectedScale = data->m_scale[size_t(slot)];
+    m_selectedLabel = data->m_labels[size_t(slot)];
+    m_selectedUnits = data->m_units[size_t(slot)];
+}

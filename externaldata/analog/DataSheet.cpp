@@ -1,0 +1,224 @@
+#include "externaldata/analog/DataSheet.h"
+
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/SheetLayout.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Prompt.h"
+#include "platform/workbook/WorkbookTableModel.h"
+#include "video/AVIDoc.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QVBoxLayout>
+
+// ---- document ----
+
+CTavroDataDoc::CTavroDataDoc(QObject* parent) : wb::WorkbookDocument(QStringLiteral("the data sheet"), parent) {}
+
+bool CTavroDataDoc::canCloseFrame(fw::ChildFrame* frame)
+{
+    const bool ask = m_frame && m_frame->systemOption(SystemOption::PromptBeforeClose) != 0;
+    if (ask && !views().isEmpty()) {
+        switch (fw::prompt().askYesNoCancel(QStringLiteral("Save data before closing?"), QStringLiteral("Tavro"))) {
+        case fw::Answer::Cancel: return false;
+        case fw::Answer::Yes:
+            // A save that did not happen keeps the window, so the sheet is not lost.
+            if (auto* v = qobject_cast<CTavroDataView*>(views().first()); v && !v->OnSaveDataSheetAs())
+                return false;
+            break;
+        default: break;
+        }
+    }
+    if (!fw::Document::canCloseFrame(frame))
+        return false;
+    for (fw::View* v : views())
+        if (auto* data = qobject_cast<CTavroDataView*>(v))
+            data->setVideo(nullptr);
+    return true;
+}
+
+// ---- view ----
+
+CTavroDataView::CTavroDataView(FrameLink* frame, QWidget* parent)
+    : fw::View(parent), m_frame(frame), m_table(new QTableView(this))
+{
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_table);
+    chooseSavePath = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Data Sheet"), suggested,
+                                            QStringLiteral("Excel File (*.xlsx);;All Files (*)"));
+    };
+    onCommand(ID_SAVE_DATA, [this] { OnSaveDataSheet(); });
+    onCommand(ID_SAVE_DATA_AS, [this] { OnSaveDataSheetAs(); });
+}
+
+CTavroDataView::~CTavroDataView() = default;
+
+CTavroDataDoc* CTavroDataView::GetDocument() const { return qobject_cast<CTavroDataDoc*>(document()); }
+
+void CTavroDataView::onInitialUpdate()
+{
+    fw::View::onInitialUpdate();
+    if (CTavroDataDoc* doc = GetDocument(); doc && !m_table->model()) {
+        doc->setFrameLink(m_frame);
+        m_table->setModel(new wb::WorkbookTableModel(&doc->workbook(), m_table));
+    }
+}
+
+void CTavroDataView::setVideo(PlaybackViewLink* video)
+{
+    m_video = video;
+    m_videoAlive = dynamic_cast<QObject*>(video);
+}
+
+PlaybackViewLink* CTavroDataView::video() const { return m_videoAlive ? m_video : nullptr; }
+
+CChannelData* CTavroDataView::videoData() const
+{
+    PlaybackViewLink* v = video();
+    return v ? dynamic_cast<CChannelData*>(v->channelData()) : nullptr;
+}
+
+void CTavroDataView::activateVideoWindow()
+{
+    auto* view = dynamic_cast<fw::View*>(video());
+    fw::ChildFrame* child = view ? view->parentFrame() : nullptr;
+    if (QMdiSubWindow* sub = child ? child->subWindow() : nullptr; sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+}
+
+bool CTavroDataView::AssociateVideo()
+{
+    CTavroDataDoc* doc = GetDocument();
+    if (!doc || !m_frame)
+        return false;
+    if (!video()) {
+        // "RunData.xlsx" belongs to "Run.avi" beside it.
+        QString name = QFileInfo(doc->title()).completeBaseName();
+        if (name.endsWith(QLatin1String("Data")))
+            name = name.chopped(4).trimmed();
+        const QString folder = doc->pathName().isEmpty() ? QDir::currentPath() : QFileInfo(doc->pathName()).absolutePath();
+        const QString avi = QDir(folder).filePath(name + QStringLiteral(".avi"));
+        if (name.isEmpty() || !QFileInfo::exists(avi)) {
+            fw::prompt().warn(QStringLiteral("Cannot find associated AVI. Graphing//Playback disabled."),
+                              QStringLiteral("Warning"));
+            return false;
+        }
+        // The data comes from the sheet, not from the text file beside the video.
+        const int autoLoad = m_frame->systemOption(SystemOption::AutoLoadData);
+        m_frame->setSystemOption(SystemOption::AutoLoadData, 0);
+        fw::Document* opened = m_frame->openDocumentFile(avi);
+        m_frame->setSystemOption(SystemOption::AutoLoadData, autoLoad);
+        setVideo(opened ? dynamic_cast<PlaybackViewLink*>(opened->views().value(0)) : nullptr);
+        if (!video())
+            return false;
+    }
+    PlaybackViewLink* v = video();
+    CChannelData* data = videoData();
+    if (!data)
+        return false;
+    datasheet::SheetVideo sheetVideo{v->frameCount(), v->zeroFrame()};
+    const int zeroBefore = sheetVideo.zeroFrame;
+    if (!datasheet::ImportSheet(*doc->workbook().activeSheet(), *data, sheetVideo))
+        return false;
+    if (sheetVideo.zeroFrame != zeroBefore) {
+        // The sheet's zero scan already belongs to the new zero frame: moving it must not shift it.
+        const int zeroScan = data->m_zeroScan;
+        v->SetZeroFrame(sheetVideo.zeroFrame);
+        data->m_zeroScan = zeroScan;
+        data->RefreshGraphWindows();
+    }
+    const int spf = data->m_scansPerFrame;
+    if (spf <= 0 || v->frameCount() != data->m_totalScans / spf) {
+        if (!fw::prompt().askYesNo(QStringLiteral("Data and AVI titles do not match. Associate anyway?"),
+                                   QStringLiteral("Warning"))) {
+            setVideo(nullptr);
+            return false;
+        }
+    }
+    if (spf > 0)
+        v->setRecordedRate(data->m_scanRate / spf);
+    activateVideoWindow();
+    return true;
+}
+
+bool CTavroDataView::ExportSheet()
+{
+    CTavroDataDoc* doc = GetDocument();
+    CChannelData* data = videoData();
+    if (!doc || !data || data->m_totalScans > datasheet::kMaxScans)
+        return false;
+    const bool scaled = m_frame && m_frame->scaleDataUsingUnits();
+    wb::Sheet& sheet = *doc->workbook().activeSheet();
+    datasheet::ExportSheetHeader(sheet, *data, doc->title(), scaled);
+    const bool shown = m_frame && m_frame->beginProcessing(QStringLiteral("Data Sheet"), QStringLiteral("Exporting data"));
+    const bool done = datasheet::ExportSheetScans(sheet, *data, scaled,
+                                                  [&](int percent) { return !shown || m_frame->stepProcessing(percent); });
+    if (shown)
+        m_frame->endProcessing();
+    return done;
+}
+
+bool CTavroDataView::saveTo(const QString& path)
+{
+    CTavroDataDoc* doc = GetDocument();
+    if (!doc || !doc->onSaveDocument(path))
+        return false;
+    if (m_frame)
+        m_frame->addRecentFile(doc->pathName());
+    return true;
+}
+
+bool CTavroDataView::OnSaveDataSheetAs()
+{
+    CTavroDataDoc* doc = GetDocument();
+    if (!doc)
+        return false;
+    const QString path = chooseSavePath ? chooseSavePath(doc->title()) : QString();
+    return !path.isEmpty() && saveTo(path);
+}
+
+bool CTavroDataView::OnSaveDataSheet()
+{
+    CTavroDataDoc* doc = GetDocument();
+    if (!doc)
+        return false;
+    return doc->pathName().isEmpty() ? OnSaveDataSheetAs() : saveTo(doc->pathName());
+}
+
+CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video)
+{
+    auto* videoView = dynamic_cast<fw::View*>(&video);
+    auto* avi = videoView ? qobject_cast<CAVIDoc*>(videoView->document()) : nullptr;
+    if (!dynamic_cast<CChannelData*>(video.channelData()))
+        return nullptr;
+    fw::Document* doc = frame.openNewDocument(CTavroDataDoc::kTemplateId);
+    auto* view = doc ? qobject_cast<CTavroDataView*>(doc->views().value(0)) : nullptr;
+    if (!view)
+        return nullptr;
+    // "Run.avi" gives "RunData", the name the sheet is found back by.
+    doc->setTitle(QFileInfo(avi ? avi->GetBaseTitle() : QString()).completeBaseName() + QStringLiteral("Data"));
+    view->setVideo(&video);
+    view->ExportSheet();
+    return view;
+}
+
+fw::Document* OpenDataSheetFile(FrameLink& frame, const QString& path)
+{
+    fw::Document* doc = frame.openNewDocument(CTavroDataDoc::kTemplateId);
+    auto* view = doc ? qobject_cast<CTavroDataView*>(doc->views().value(0)) : nullptr;
+    if (!view)
+        return nullptr;
+    if (!doc->onOpenDocument(path)) {
+        doc->onCloseDocument();
+        return nullptr;
+    }
+    doc->setPathName(path);
+    view->AssociateVideo();
+    return doc;
+}

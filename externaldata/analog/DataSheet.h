@@ -1,0 +1,84 @@
+#pragma once
+// The data sheet: a video's analog data as a workbook in its own window, edited in a table. The
+// document is made empty and filled from a video's channel data, or opened from a saved workbook
+// ("<video>Data.xlsx"); its view keeps the video the sheet belongs to, so the sheet can be read back
+// into that video's data.
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
+#include "platform/workbook/WorkbookDocument.h"
+#include "shell/core/FrameLink.h"
+
+#include <QPointer>
+#include <functional>
+
+class CChannelData;
+class QTableView;
+
+class CTavroDataDoc : public wb::WorkbookDocument {
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 137;
+
+    explicit CTavroDataDoc(QObject* parent = nullptr);
+    // With "Prompt Before Close" on: "Save data before closing?" (Yes saves as, Cancel keeps it).
+    bool canCloseFrame(fw::ChildFrame* frame) override;
+    // The close question above is the only one.
+    bool saveModified() override { return true; }
+
+    void setFrameLink(FrameLink* frame) { m_frame = frame; }
+
+private:
+    FrameLink* m_frame = nullptr;
+};
+
+class CTavroDataView : public fw::View, public VideoFollower {
+    Q_OBJECT
+public:
+    static constexpr int ID_SAVE_DATA = 32772;
+    static constexpr int ID_SAVE_DATA_AS = 32773;
+
+    explicit CTavroDataView(FrameLink* frame, QWidget* parent = nullptr);
+    ~CTavroDataView() override;
+
+    CTavroDataDoc* GetDocument() const;
+    void onInitialUpdate() override;
+    QTableView* table() const { return m_table; }
+
+    // Links the sheet to its video (found beside the workbook by the title without its trailing
+    // "Data" when none is linked yet) and reads the sheet into the video's data. False, no link,
+    // when the video is missing, the sheet is refused or the user declines a frame-count mismatch.
+    bool AssociateVideo();
+    // Links the sheet to video without reading anything (a sheet made from that video's data).
+    void setVideo(PlaybackViewLink* video);
+    PlaybackViewLink* video() const;
+    // The video's channel data; none without a video or data.
+    CChannelData* videoData() const;
+
+    // Writes the video's data into the active sheet: header, then the scans with the frame's
+    // processing window (cancel stops). False without data, above the sheet's rows, or cancelled.
+    bool ExportSheet();
+
+    // Asks where to save ("Save Data Sheet"); tests answer without a dialog. Empty = Cancel.
+    std::function<QString(const QString& suggested)> chooseSavePath;
+    bool OnSaveDataSheetAs();
+    // Save As while the workbook has no file.
+    bool OnSaveDataSheet();
+
+    // ---- VideoFollower ----
+    PlaybackViewLink* followedVideo() const override { return video(); }
+
+private:
+    bool saveTo(const QString& path);
+    void activateVideoWindow();
+
+    FrameLink* m_frame;
+    QTableView* m_table;
+    PlaybackViewLink* m_video = nullptr;
+    QPointer<QObject> m_videoAlive;  // the same video, to see it go
+};
+
+// A new data sheet titled "<video>Data" holding the video's data; none when the video has no data
+// or the window cannot be made.
+CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video);
+// Opens a saved data sheet and reads it into its video; none when the workbook cannot be read.
+fw::Document* OpenDataSheetFile(FrameLink& frame, const QString& path);

@@ -1,0 +1,188 @@
+#include "externaldata/analog/SheetLayout.h"
+
+#include "externaldata/analog/ChannelData.h"
+#include "platform/framework/Prompt.h"
+#include "platform/workbook/CellRange.h"
+#include "platform/workbook/Sheet.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace datasheet {
+namespace {
+
+constexpr int kHeadingRow = 9;  // row 10
+constexpr int kFirstChannelColumn = 2;  // column C
+
+void putText(wb::Sheet& sheet, int row, int column, const QString& text)
+{
+    sheet.setText(row, column, text);
+    if (sheet.columnWidth(column) < text.size())
+        sheet.setColumnWidth(column, text.size());
+}
+
+// A fixed number of decimals for display, the full value kept.
+void putNumber(wb::Sheet& sheet, int row, int column, double value, const QString& format)
+{
+    sheet.setNumber(row, column, value);
+    sheet.setNumberFormat(wb::CellRange{row, column, row, column}, format);
+}
+
+double timeOf(int index, int zeroScan, int scanRate)
+{
+    const double t = (double(index) - zeroScan) * (scanRate > 0 ? 1.0 / scanRate : 0.0);
+    return std::round(t * 1e7) / 1e7;
+}
+
+void refuse() { fw::prompt().message(QString::fromLatin1(kReadErrorText), QString::fromLatin1(kReadErrorCaption)); }
+
+std::optional<int> intAt(const wb::Sheet& sheet, int row, int column)
+{
+    return sheet.cell(row, column).toInt32();
+}
+
+// The channel number a heading names: the text up to its first colon without its first two
+// characters. Nothing for an empty rest; -1 for a rest that is no number.
+std::optional<int> headingChannel(const QString& heading)
+{
+    const int colon = heading.indexOf(QLatin1Char(':'));
+    const QString rest = (colon < 0 ? heading : heading.left(colon)).mid(2).trimmed();
+    if (rest.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int n = rest.toInt(&ok);
+    return ok ? n : -1;
+}
+
+} // namespace
+
+void ExportSheetHeader(wb::Sheet& sheet, const CChannelData& data, const QString& title, bool scaled)
+{
+    const std::pair<int, const char*> counts[] = {{1, "Scan Rate:"}, {2, "Scans/Frame:"}, {3, "Total Scans:"}};
+    const int values[] = {data.m_scanRate, data.m_scansPerFrame, data.m_totalScans};
+    for (int i = 0; i < 3; ++i) {
+        putText(sheet, counts[i].first, 0, QString::fromLatin1(counts[i].second));
+        sheet.setNumber(counts[i].first, 1, values[i]);
+    }
+    putText(sheet, 0, 0, title);
+    putText(sheet, 4, 0, QStringLiteral("Scaled"));
+    putText(sheet, 4, 1, scaled ? QStringLiteral("Yes") : QStringLiteral("No"));
+    const char* rows[] = {"Scale Factor", "Offset", "Label", "Units"};
+    for (int i = 0; i < 4; ++i)
+        putText(sheet, 5 + i, 0, QString::fromLatin1(rows[i]));
+    putText(sheet, kHeadingRow, 0, QStringLiteral("Scan:"));
+    putText(sheet, kHeadingRow, 1, QStringLiteral("Time:"));
+    int k = 0;
+    for (int s = 0; s < CChannelData::kSlots; ++s) {
+        if (!data.m_channelPresent[size_t(s)])
+            continue;
+        const int column = kFirstChannelColumn + k;
+        putNumber(sheet, 5, column, data.m_scale[size_t(s)], QStringLiteral("0.0000"));
+        putNumber(sheet, 6, column, data.m_offset[size_t(s)], QStringLiteral("0.000"));
+        putText(sheet, 7, column, data.m_labels[size_t(s)]);
+        putText(sheet, 8, column, data.m_units[size_t(s)]);
+        putText(sheet, kHeadingRow, column, QStringLiteral("Ch%1:").arg(k));
+        ++k;
+    }
+}
+
+bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, const Progress& progress)
+{
+    const int channels = int(data.m_channelArrays.size());
+    const int scans = channels > 0 ? int(data.m_channelArrays[0].size()) : 0;
+    if (scans > kMaxScans)
+        return false;
+    const int columns = channels + 2;
+    std::vector<int> slotOf;
+    for (int j = 0; j < channels; ++j)
+        slotOf.push_back(data.slotOfArray(j));
+    // In blocks of rows, so a long export can show its progress and be cancelled.
+    constexpr int kRowsPerBlock = 16384;
+    std::vector<double> block;
+    for (int first = 0; first < scans; first += kRowsPerBlock) {
+        const int rows = std::min(kRowsPerBlock, scans - first);
+        block.assign(size_t(rows) * size_t(columns), 0.0);
+        for (int r = 0; r < rows; ++r) {
+            const int i = first + r;
+            double* row = block.data() + size_t(r) * size_t(columns);
+            row[0] = double(i) - data.m_zeroScan;
+            row[1] = timeOf(i, data.m_zeroScan, data.m_scanRate);
+            for (int j = 0; j < channels; ++j) {
+                const std::vector<float>& samples = data.m_channelArrays[size_t(j)];
+                const double raw = size_t(i) < samples.size() ? samples[size_t(i)] : 0.0;
+                const size_t s = size_t(std::max(0, slotOf[size_t(j)]));
+                row[2 + j] = scaled ? raw * data.m_scale[s] + data.m_offset[s] : raw;
+            }
+        }
+        sheet.setBlock(kFirstScanRow + first, 0, rows, columns, block);
+        if (progress && !progress(int((long long)(first + rows) * 100 / scans)))
+            return false;
+    }
+    return true;
+}
+
+bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, const Progress& progress)
+{
+    CChannelData read(data.frameLink());
+    std::vector<std::pair<int, int>> slotColumns;  // slot, column
+    for (int c = 0; c < CChannelData::kSlots; ++c) {
+        const int column = kFirstChannelColumn + c;
+        const std::optional<int> n = headingChannel(sheet.cell(kHeadingRow, column).toText());
+        if (!n)
+            continue;
+        if (*n < 0 || *n >= CChannelData::kSlots || read.m_channelPresent[size_t(*n)]) {
+            refuse();
+            return false;
+        }
+        const size_t s = size_t(*n);
+        read.m_channelPresent[s] = 1;
+        read.m_scale[s] = float(sheet.cell(5, column).toDouble().value_or(0.0));
+        read.m_offset[s] = float(sheet.cell(6, column).toDouble().value_or(0.0));
+        read.m_labels[s] = sheet.cell(7, column).toText();
+        read.m_units[s] = sheet.cell(8, column).toText();
+        slotColumns.emplace_back(*n, column);
+    }
+    const std::optional<int> rate = intAt(sheet, 1, 1), spf = intAt(sheet, 2, 1), total = intAt(sheet, 3, 1);
+    const std::optional<int> a11 = intAt(sheet, kFirstScanRow, 0);
+    // The counts decide the allocation: they must fit the rows the sheet holds.
+    const int rowsPresent = std::max(0, sheet.usedRowCount() - kFirstScanRow);
+    if (!rate || !spf || !total || !a11 || *rate < 0 || *spf < 0 || *total < 0 || *total > rowsPresent) {
+        refuse();
+        return false;
+    }
+    const bool scaled = sheet.cell(4, 1).toText() == QLatin1String("Yes");
+    read.m_scanRate = *rate;
+    read.m_scansPerFrame = *spf;
+    read.m_totalScans = *total;
+    read.m_frameCount = video.frameCount;
+    int zeroFrame = video.zeroFrame;
+    if (zeroFrame != 0) {
+        read.m_zeroScan = CChannelData::ComputeScanIndex(zeroFrame, 0, 0, *spf);
+    } else {
+        read.m_zeroScan = int(std::min<long long>(std::llabs(static_cast<long long>(*a11)), INT_MAX));
+        if (*spf > 0)
+            zeroFrame = read.m_zeroScan / *spf;
+    }
+    std::sort(slotColumns.begin(), slotColumns.end());
+    read.m_channelArrays.assign(slotColumns.size(), std::vector<float>(size_t(*total), 0.0f));
+    for (size_t k = 0; k < slotColumns.size(); ++k) {
+        const auto [slot, column] = slotColumns[k];
+        const double scale = read.m_scale[size_t(slot)], offset = read.m_offset[size_t(slot)];
+        std::vector<float>& samples = read.m_channelArrays[k];
+        for (int r = 0; r < *total; ++r) {
+            const double v = sheet.cell(kFirstScanRow + r, column).toDouble().value_or(0.0);
+            samples[size_t(r)] = float(!scaled ? v : std::fabs(scale) > 1e-10 ? (v - offset) / scale : 0.0);
+        }
+        if (progress && !progress(int((k + 1) * 100 / slotColumns.size())))
+            return false;
+    }
+    data = read;
+    video.zeroFrame = zeroFrame;
+    return true;
+}
+
+} // namespace datasheet

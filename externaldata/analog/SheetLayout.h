@@ -1,0 +1,50 @@
+#pragma once
+// Channel data on a worksheet and back. The layout: A1 the title; B2..B4 scan rate, scans per
+// frame and total scans; B5 "Yes" when the scans are in units; rows 6 to 10 of column C + k the
+// scale, offset, label, units and heading "Ch<k>:" of the k-th present channel; from row 11 one row
+// per scan: index from ZP, time, then one value per channel.
+//
+// Channels are numbered by position, so slots 4 and 9 come back as slots 0 and 1. Scale and offset
+// are stored as numbers (shown with 4 and 3 decimals): a text of 4 decimals would turn a scale of
+// 1e-5 into 0 and every imported sample with it. Columns go on past Z (AA, AB, ...).
+#include <QString>
+
+#include <functional>
+
+class CChannelData;
+namespace wb {
+class Sheet;
+}
+
+namespace datasheet {
+
+// 0-based row of A11, the first scan.
+inline constexpr int kFirstScanRow = 10;
+// Scans a sheet can hold below its header rows.
+inline constexpr int kMaxScans = 1048576 - kFirstScanRow;
+
+inline constexpr const char* kReadErrorText = "Error reading from sheet.";
+inline constexpr const char* kReadErrorCaption = "Read Aborted";
+
+// Answers false to cancel; percent runs 0..100.
+using Progress = std::function<bool(int percent)>;
+
+// Rows 1 to 10. A text wider than its column widens the column to the text's length.
+void ExportSheetHeader(wb::Sheet& sheet, const CChannelData& data, const QString& title, bool scaled);
+// The scans from row 11, scaled with each channel's slot when scaled is set. False, nothing
+// written, above kMaxScans; false when cancelled (the rows written so far stay).
+bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, const Progress& progress = {});
+
+// What an import reads and sets of the video the sheet belongs to.
+struct SheetVideo {
+    int frameCount = 0;
+    int zeroFrame = 0;
+};
+
+// Reads the sheet into data and, when the video's zero frame is 0, sets it from A11. On a refused
+// sheet (a heading that names no channel 0-63 or one twice, counts that are no numbers or that the
+// rows present cannot hold) the message goes through the prompt service and data and video stay
+// as they were. False also when cancelled.
+bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, const Progress& progress = {});
+
+} // namespace datasheet

@@ -1,0 +1,213 @@
+// Channel data on a worksheet and back: the layout's cells, round trips raw and scaled, channels
+// renumbered by position, the zero point from A11, and sheets that must be refused.
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/SheetLayout.h"
+#include "platform/framework/Prompt.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "platform/workbook/Workbook.h"
+#include "common/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Channels in the given slotList, n scans; sample i of array j = j * 1000 + i - 3.25 (not a round
+// number, so scaling shows); slot s has scale 0.5 + s and offset -s and label "Sensor <s>".
+CChannelData channels(const std::vector<int>& slotList, int n, int zp = 0)
+{
+    CChannelData d;
+    std::array<int, 64> present{};
+    for (int s : slotList)
+        present[size_t(s)] = 1;
+    d.setChannels(present, n);
+    d.m_scanRate = 2000;
+    d.m_scansPerFrame = 10;
+    d.m_zeroScan = zp;
+    for (int s : slotList) {
+        d.m_scale[size_t(s)] = 0.5f + float(s);
+        d.m_offset[size_t(s)] = -float(s);
+        d.m_labels[size_t(s)] = QStringLiteral("Sensor %1").arg(s);
+        d.m_units[size_t(s)] = QStringLiteral("N");
+    }
+    for (size_t j = 0; j < d.m_channelArrays.size(); ++j)
+        for (int i = 0; i < n; ++i)
+            d.m_channelArrays[j][size_t(i)] = float(j) * 1000.0f + float(i) - 3.25f;
+    return d;
+}
+
+void exportTo(wb::Sheet& sheet, const CChannelData& d, bool scaled)
+{
+    datasheet::ExportSheetHeader(sheet, d, QStringLiteral("RunData"), scaled);
+    ASSERT_TRUE(datasheet::ExportSheetScans(sheet, d, scaled));
+}
+
+class SheetLayout : public ::testing::Test {
+protected:
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+    wb::Workbook book;
+    wb::Sheet& sheet = *book.activeSheet();
+};
+
+} // namespace
+
+TEST_F(SheetLayout, HeaderCellsAndColumnsBeyondZ)
+{
+    const CChannelData d = channels([] {
+        std::vector<int> all;
+        for (int s = 0; s < 25; ++s)
+            all.push_back(s);
+        return all;
+    }(), 3, 1);
+    exportTo(sheet, d, false);
+    EXPECT_EQ(sheet.cell(u"A1").text(), "RunData");
+    EXPECT_EQ(sheet.cell(u"A2").text(), "Scan Rate:");
+    EXPECT_EQ(sheet.cell(u"B2").number(), 2000);
+    EXPECT_EQ(sheet.cell(u"B3").number(), 10);
+    EXPECT_EQ(sheet.cell(u"B4").number(), 3);
+    EXPECT_EQ(sheet.cell(u"B5").text(), "No");
+    EXPECT_EQ(sheet.cell(u"B10").text(), "Time:");
+    EXPECT_EQ(sheet.cell(u"C10").text(), "Ch0:");
+    // The 25th channel goes to AA, not past Z into an invalid name.
+    EXPECT_EQ(sheet.cell(u"AA10").text(), "Ch24:");
+    EXPECT_EQ(sheet.cell(u"AA8").text(), "Sensor 24");
+    // Scan index from ZP and time rounded to 7 decimals.
+    EXPECT_EQ(sheet.cell(u"A11").number(), -1);
+    EXPECT_DOUBLE_EQ(sheet.cell(u"B13").number(), 0.0005);
+    // A label longer than its column widens it.
+    EXPECT_GE(sheet.columnWidth(2), QStringLiteral("Sensor 0").size());
+}
+
+TEST_F(SheetLayout, RoundTripsRawAndScaledWithChannelsRenumberedByPosition)
+{
+    struct Case {
+        std::vector<int> slotList;
+        bool scaled;
+        float scaleOfFirst;  // 0: as made
+    };
+    const Case cases[] = {
+        {{0, 1}, false, 0}, {{0, 1}, true, 0}, {{4, 9}, true, 0}, {{4, 9}, false, 0},
+        // A scale far below the four decimals shown still comes back.
+        {{2}, true, 1e-5f},
+    };
+    for (const Case& c : cases) {
+        CChannelData d = channels(c.slotList, 40, 5);
+        if (c.scaleOfFirst != 0)
+            d.m_scale[size_t(c.slotList[0])] = c.scaleOfFirst;
+        wb::Workbook fresh;
+        exportTo(*fresh.activeSheet(), d, c.scaled);
+        // Stale slotList in the target must not survive the import.
+        CChannelData back = channels({0, 1, 2, 3, 5, 7}, 2);
+        datasheet::SheetVideo video{4, 0};
+        ASSERT_TRUE(datasheet::ImportSheet(*fresh.activeSheet(), back, video));
+        ASSERT_EQ(back.GetChannelCount(), int(c.slotList.size()));
+        EXPECT_EQ(back.m_totalScans, 40);
+        EXPECT_EQ(back.m_zeroScan, 5);
+        EXPECT_EQ(back.m_frameCount, 4);
+        for (size_t k = 0; k < c.slotList.size(); ++k) {
+            const size_t from = size_t(c.slotList[k]);
+            EXPECT_TRUE(back.m_channelPresent[k]);
+            EXPECT_FLOAT_EQ(back.m_scale[k], d.m_scale[from]);
+            EXPECT_FLOAT_EQ(back.m_offset[k], d.m_offset[from]);
+            EXPECT_EQ(back.m_labels[k], d.m_labels[from]);
+            EXPECT_EQ(back.m_units[k], d.m_units[from]);
+            for (int i = 0; i < 40; i += 13)
+                EXPECT_NEAR(back.m_channelArrays[k][size_t(i)], d.m_channelArrays[k][size_t(i)],
+                            std::fabs(d.m_channelArrays[k][size_t(i)]) * 1e-5 + 1e-4)
+                    << "slot " << from << " scaled " << c.scaled << " scan " << i;
+        }
+    }
+}
+
+TEST_F(SheetLayout, ZeroPointFromA11OrFromTheVideosZeroFrame)
+{
+    exportTo(sheet, channels({0}, 600, 250), false);
+    ASSERT_EQ(sheet.cell(u"A11").number(), -250);
+    CChannelData d;
+    datasheet::SheetVideo zeroAtStart{60, 0};
+    ASSERT_TRUE(datasheet::ImportSheet(sheet, d, zeroAtStart));
+    EXPECT_EQ(d.m_zeroScan, 250);
+    EXPECT_EQ(zeroAtStart.zeroFrame, 25);
+    datasheet::SheetVideo zeroSet{60, 7};
+    ASSERT_TRUE(datasheet::ImportSheet(sheet, d, zeroSet));
+    EXPECT_EQ(d.m_zeroScan, 70);
+    EXPECT_EQ(zeroSet.zeroFrame, 7);
+}
+
+TEST_F(SheetLayout, ReadsOnlyTheScansB4Counts)
+{
+    exportTo(sheet, channels({0}, 30), false);
+    sheet.setNumber(u"B4", 12);
+    CChannelData d;
+    datasheet::SheetVideo video;
+    ASSERT_TRUE(datasheet::ImportSheet(sheet, d, video));
+    EXPECT_EQ(d.m_totalScans, 12);
+    EXPECT_EQ(d.m_channelArrays[0].size(), 12u);
+    EXPECT_FLOAT_EQ(d.m_channelArrays[0][11], 11 - 3.25f);
+}
+
+TEST_F(SheetLayout, RefusedSheetsLeaveTheDataAsItWas)
+{
+    struct Case {
+        const char* cell;
+        const char* text;  // written as typed
+    };
+    const Case cases[] = {
+        {"D10", "Ch64:"},     // no such slot
+        {"D10", "Ch0:"},      // a slot twice
+        {"D10", "Chx:"},      // no number
+        {"B4", "5000000"},    // more scans than rows present: no allocation on its word
+        {"B4", "-1"},
+        {"B3", "ten"},
+    };
+    for (const Case& c : cases) {
+        wb::Workbook fresh;
+        wb::Sheet& s = *fresh.activeSheet();
+        exportTo(s, channels({0, 1}, 20), false);
+        s.setCellAuto(QString::fromLatin1(c.cell), QString::fromLatin1(c.text));
+        CChannelData d = channels({3}, 7);
+        datasheet::SheetVideo video{1, 0};
+        rec.clear();
+        EXPECT_FALSE(datasheet::ImportSheet(s, d, video)) << c.cell << "=" << c.text;
+        EXPECT_EQ(rec.texts(), QStringList{"Error reading from sheet."});
+        EXPECT_EQ(rec.calls().back().caption, "Read Aborted");
+        EXPECT_EQ(d.GetChannelCount(), 1);
+        EXPECT_TRUE(d.m_channelPresent[3]);
+        EXPECT_EQ(d.m_totalScans, 7);
+        EXPECT_EQ(video.zeroFrame, 0);
+    }
+}
+
+TEST_F(SheetLayout, TheSavedWorkbookReadsBack)
+{
+    TestDir dir;
+    const CChannelData d = channels({1, 6}, 50, 10);
+    exportTo(sheet, d, true);
+    QString written;
+    ASSERT_TRUE(book.save(dir.file("RunData.xlsx"), nullptr, &written));
+    wb::Workbook reread;
+    ASSERT_TRUE(reread.load(written));
+    CChannelData back;
+    datasheet::SheetVideo video{5, 1};
+    ASSERT_TRUE(datasheet::ImportSheet(*reread.activeSheet(), back, video));
+    EXPECT_EQ(back.GetChannelCount(), 2);
+    EXPECT_EQ(back.m_labels[1], "Sensor 6");
+    EXPECT_FLOAT_EQ(back.m_scale[1], 6.5f);
+    EXPECT_NEAR(back.m_channelArrays[1][49], d.m_channelArrays[1][49], 1e-3);
+}
+
+TEST_F(SheetLayout, ExportCancelledOrTooLong)
+{
+    const CChannelData d = channels({0}, 40000);
+    int calls = 0;
+    EXPECT_FALSE(datasheet::ExportSheetScans(sheet, d, false, [&](int) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    CChannelData tooLong = channels({0}, 1);
+    tooLong.m_channelArrays[0].resize(size_t(datasheet::kMaxScans) + 1);
+    wb::Workbook other;
+    EXPECT_FALSE(datasheet::ExportSheetScans(*other.activeSheet(), tooLong, false));
+    EXPECT_EQ(other.activeSheet()->cellCount(), 0);
+}

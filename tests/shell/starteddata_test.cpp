@@ -1,0 +1,194 @@
+// The analog data of the bundled sample in the program as it ships: its .au2 opened from File Open
+// loads into the video and opens a graph; the Data page shows it; a click on the graph moves the
+// video and playback moves the cursor; Configure and New Graph; the data sheet exported, saved,
+// closed and opened again reads back into the video.
+#include "analysis/GraphWindow.h"
+#include "analysis/PixelDialogs.h"
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/DataDisplayDlg.h"
+#include "externaldata/analog/DataPanel.h"
+#include "externaldata/analog/DataSheet.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/ModalAnswerer.h"
+#include "shell/StartedAppTest.h"
+#include "shell/core/ColorListCtrl.h"
+#include "video/AVIView.h"
+#include "video/PlayPanel.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+#include <qcustomplot.h>
+
+namespace {
+
+class StartedDataTest : public StartedAppTest {
+protected:
+    StartedDataTest() { withSubsystems = true; }
+
+    void idle()
+    {
+        fw::IdleDispatcher::instance()->markDirty();
+        fw::IdleDispatcher::instance()->runIfDirty();
+    }
+    CDataDisplayDlg* activeGraph() const
+    {
+        auto* view = qobject_cast<CGraphView*>(frame->activeView());
+        return view ? qobject_cast<CDataDisplayDlg*>(view->hostedDialog()) : nullptr;
+    }
+    // The sample and its data file in the test folder; the video opened, then the data file.
+    CAVIView* openSampleWithData()
+    {
+        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")))
+            return nullptr;
+        CAVIView* video = openSample();
+        if (!video)
+            return nullptr;
+        app->OpenDocumentFile(dir.file("sample.au2"));
+        QApplication::processEvents();
+        return video;
+    }
+};
+
+} // namespace
+
+TEST_F(StartedDataTest, TheDataFileLoadsIntoTheVideoAndItsGraphFollowsTheVideo)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    ASSERT_GT(data->m_totalScans, 0);
+    ASSERT_GT(data->m_scansPerFrame, 0);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+    CDataDisplayDlg* graph = activeGraph();
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->title(), "sample - Graph");
+    EXPECT_GT(graph->plot()->graphCount(), 1);
+
+    // The Data page of the video the graph follows.
+    idle();
+    auto* page = qobject_cast<CDataPanel*>(frame->controlPanel()->page(CControlPanelBar::PageData));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->field(CDataPanel::IDC_CHANNELS)->text(), QString::number(data->GetChannelCount()));
+    EXPECT_EQ(page->channelList()->GetItemCount(), data->GetChannelCount());
+    for (int id : {int(CDataPanel::IDC_BUTTON_A), int(CDataPanel::IDC_BUTTON_B)})
+        page->findChild<QPushButton*>(fw::ctrlName(id))->click();  // no behaviour of their own
+
+    // A click on the graph moves the video to the frame of that scan.
+    const int scan = std::min(data->m_totalScans - 1, data->m_zeroScan + 3 * data->m_scansPerFrame + 1);
+    std::vector<float> times;
+    FillTimeAxis(*data, times);
+    graph->onPlotClicked(times[size_t(scan)]);
+    EXPECT_EQ(graph->GetCursorIndex(), scan);
+    EXPECT_EQ(video->currentFrame(), std::clamp(data->frameOfScan(scan, video->zeroFrame()), 0, video->frameCount() - 1));
+    // Playback moves the cursor to the frame shown.
+    video->showFrame(1);
+    EXPECT_EQ(graph->GetCursorFrame(), 1);
+    EXPECT_EQ(video->GetGraphCursor(), graph->GetCursorIndex());
+
+    // Configure, accepted as it stands; then New Graph from the Play page with its proposed title.
+    ModalAnswerer accept;
+    accept.handle = [](QDialog* d) { d->accept(); };
+    graph->OnConfigure();
+    frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+    idle();
+    auto* play = qobject_cast<CPlayPanel*>(frame->controlPanel()->page(CControlPanelBar::PagePlay));
+    ASSERT_TRUE(play);
+    play->findChild<QPushButton*>(fw::ctrlName(CPlayPanel::IDC_GRAPH_BUTTON))->click();
+    QApplication::processEvents();
+    EXPECT_EQ(accept.titles, QStringList({"Graph Configuration", "Create New Graph"}));
+    CDataDisplayDlg* second = activeGraph();
+    ASSERT_TRUE(second && second != graph);
+    EXPECT_EQ(second->title(), "sample.avi Data View - Graph");
+    EXPECT_EQ(second->GetCursorIndex(), graph->GetCursorIndex());
+    EXPECT_EQ(data->graphs().size(), 2u);
+
+    // The video closes: its graphs go with it.
+    QPointer<CDataDisplayDlg> left = second;
+    video->parentFrame()->subWindow()->close();
+    for (int turn = 0; turn < 3; ++turn) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(left);
+}
+
+TEST_F(StartedDataTest, TheDataSheetSavesAndReadsBackIntoItsVideo)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data && data->m_totalScans > 0);
+    const CChannelData before = *data;
+
+    CTavroDataView* sheet = OpenDataSheetForVideo(*frame, *video);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->GetDocument()->title(), "sampleData");
+    wb::Sheet& cells = *sheet->GetDocument()->workbook().activeSheet();
+    EXPECT_EQ(cells.cell(u"B4").number(), data->m_totalScans);
+    EXPECT_EQ(sheet->table()->model()->data(sheet->table()->model()->index(3, 1)).toString(),
+              QString::number(data->m_totalScans));
+    sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
+    ASSERT_TRUE(sheet->executeCommand(CTavroDataView::ID_SAVE_DATA));  // never saved: asks for a name
+    ASSERT_TRUE(QFile::exists(dir.file("sampleData.xlsx")));
+    // "Prompt Before Close" is on as the program starts: the close asks; No closes.
+    rec.script(fw::Answer::No);
+    sheet->parentFrame()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(rec.texts(), QStringList{"Save data before closing?"});
+    rec.clear();
+
+    // Opened from File Open: the sheet opens its video beside it, without the video's own data
+    // file, and reads into that video's data.
+    data->Reset();
+    fw::Document* doc = app->OpenDocumentFile(dir.file("sampleData.xlsx"));
+    QApplication::processEvents();
+    ASSERT_TRUE(doc);
+    auto* reopened = qobject_cast<CTavroDataView*>(doc->views().value(0));
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(reopened->video());
+    auto* back = dynamic_cast<CChannelData*>(reopened->video()->channelData());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->m_totalScans, before.m_totalScans);
+    EXPECT_EQ(back->m_channelPresent, before.m_channelPresent) << "the sample's slots start at 0";
+    ASSERT_EQ(back->m_channelArrays.size(), before.m_channelArrays.size());
+    for (size_t j = 0; j < before.m_channelArrays.size(); ++j)
+        for (size_t i = 0; i < before.m_channelArrays[j].size(); i += 37)
+            EXPECT_NEAR(back->m_channelArrays[j][i], before.m_channelArrays[j][i], 1e-4);
+    EXPECT_EQ(back->m_zeroScan, before.m_zeroScan);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+}
+
+TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    CTavroDataView* sheet = OpenDataSheetForVideo(*frame, *video);
+    ASSERT_TRUE(sheet);
+    // Ten scans fewer: one frame short of the video.
+    sheet->GetDocument()->workbook().activeSheet()->setNumber(u"B4", video->channelData()->totalScans() - 10);
+    sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
+    ASSERT_TRUE(sheet->OnSaveDataSheetAs());
+    // With "Prompt Before Close" off the close asks nothing.
+    frame->setSystemOption(SystemOption::PromptBeforeClose, 0);
+    sheet->parentFrame()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(rec.calls().empty());
+
+    for (fw::Answer answer : {fw::Answer::No, fw::Answer::Yes}) {
+        rec.clear();
+        rec.script(answer);
+        fw::Document* doc = app->OpenDocumentFile(dir.file("sampleData.xlsx"));
+        QApplication::processEvents();
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(rec.texts(), QStringList{"Data and AVI titles do not match. Associate anyway?"});
+        auto* view = qobject_cast<CTavroDataView*>(doc->views().value(0));
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->video() != nullptr, answer == fw::Answer::Yes);
+    }
+}
