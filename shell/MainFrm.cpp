@@ -364,15 +364,6 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void CMainFrame::UpdateAutoDownloadPanel()
-{
-    if (!m_autoDownloadMode) {
-        delete m_startPanel;
-        m_startPanel = nullptr;
-    }
-    // The automatic-download panels come with the recording side.
-}
-
 void CMainFrame::OpenDroppedFiles(const QStringList& paths)
 {
     if (isMinimized())

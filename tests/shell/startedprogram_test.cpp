@@ -8,6 +8,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/ResourceIds.h"
+#include "shell/ModalAnswerer.h"
 #include "shell/StartedAppTest.h"
 #include "shell/XYPositionDlg.h"
 #include "video/AVIView.h"
@@ -38,32 +39,6 @@
 #include <map>
 
 namespace {
-
-// Answers every modal dialog as it comes up: by handle when set, else Cancel. Keeps the titles.
-class ModalAnswerer {
-public:
-    ModalAnswerer()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == m_last)
-                return;
-            m_last = dialog;
-            titles << dialog->windowTitle();
-            if (handle)
-                handle(dialog);
-            else
-                dialog->reject();
-        });
-        m_timer.start(5);
-    }
-    std::function<void(QDialog*)> handle;
-    QStringList titles;
-
-private:
-    QTimer m_timer;
-    QPointer<QDialog> m_last;
-};
 
 class StartedProgramTest : public StartedAppTest {
 protected:
