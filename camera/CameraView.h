@@ -163,6 +163,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -279,5 +282,10 @@ private:
     QRect m_videoTriggerRect;
     double m_imageZoom = 1.0;
     bool m_playbackOpen = false;
+    bool m_reticleDragging = false;
+    bool m_selectionDragging = false;
+    // The image pixel under a point of the window.
+    QPoint imagePoint(const QPoint& at) const;
+    void dragTo(const QPoint& at);
     AutoDownload m_autoDownload;
 };

@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 
 using namespace cameracmd;
 
@@ -19,6 +20,13 @@ namespace {
 
 const QString kIdleTail = QStringLiteral(" cannot be changed while the camera is idle.\nYou must first close the playback "
                                          "view and restore the camera to live mode.");
+
+// The rectangle of two corners, whichever way round they were dragged.
+QRect ordered(const QRect& corners)
+{
+    const QPoint a = corners.topLeft(), b = corners.bottomRight();
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
 
 void notAvailable(const QString& caption)
 {
@@ -151,6 +159,61 @@ void CCameraView::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = createContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+QPoint CCameraView::imagePoint(const QPoint& at) const
+{
+    if (width() <= 0 || height() <= 0)
+        return at;
+    return QPoint(int(int64_t(at.x()) * m_imageWidth / width()), int(int64_t(at.y()) * m_imageHeight / height()));
+}
+
+void CCameraView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_zoomImageMode || m_panImageMode || !m_camera) {
+        fw::View::mousePressEvent(event);
+        return;
+    }
+    const QPoint p = imagePoint(event->pos());
+    if (m_reticleShown) {
+        m_reticlePos = p;
+        m_camera->SetReticlePosition(p.x(), p.y());
+        m_reticleDragging = true;
+    } else if (m_selectionMode) {
+        m_selection = QRect(p, p);
+        m_camera->SetSelectionRect(p.x(), p.y(), p.x(), p.y());
+        m_selectionDragging = true;
+    }
+}
+
+void CCameraView::dragTo(const QPoint& at)
+{
+    const QPoint p = imagePoint(at);
+    if (m_reticleDragging) {
+        m_reticlePos = p;
+        m_camera->SetReticlePosition(p.x(), p.y());
+    } else if (m_selectionDragging) {
+        m_selection.setBottomRight(p);
+        const QRect r = ordered(m_selection);
+        m_camera->SetSelectionRect(r.left(), r.top(), r.right(), r.bottom());
+    }
+}
+
+void CCameraView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_camera && (m_reticleDragging || m_selectionDragging))
+        dragTo(event->pos());
+    fw::View::mouseMoveEvent(event);
+}
+
+void CCameraView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_camera && (m_reticleDragging || m_selectionDragging)) {
+        dragTo(event->pos());
+        m_selection = ordered(m_selection);
+    }
+    m_reticleDragging = m_selectionDragging = false;
+    fw::View::mouseReleaseEvent(event);
 }
 
 void CCameraView::OnViewZoom(int percent)

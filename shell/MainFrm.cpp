@@ -361,6 +361,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (docs)
         docs->closeAllDocuments();
+    // The options the automatic download holds off are the user's again.
+    setAutoDownloadMode(false);
     event->accept();
 }
 

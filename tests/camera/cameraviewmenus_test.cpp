@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTest>
 
 using namespace cameracmd;
 
@@ -144,6 +145,8 @@ TEST_F(CameraViewMenusTest, DisplayCommandsReachTheWindow)
     view->executeCommand(ID_PAN_IMAGE);
     EXPECT_TRUE(view->panImageMode());
     EXPECT_FALSE(view->zoomImageMode());
+    view->executeCommand(ID_PAN_IMAGE);
+    EXPECT_FALSE(view->panImageMode());
 
     // The threshold comes from the number prompt within 1 to 100; Cancel keeps it.
     link.answerNumber = [](const FakeFrameLink::NumberQuestion&) { return std::optional<int>(7); };
@@ -157,11 +160,24 @@ TEST_F(CameraViewMenusTest, DisplayCommandsReachTheWindow)
     EXPECT_EQ(link.numberQuestions[0].minimum, 1);
     EXPECT_EQ(link.numberQuestions[0].maximum, 100);
 
-    // The region: a first press starts selecting, a second makes the selection the region.
+    // The region: a first press starts selecting, the mouse drags the selection, a second press
+    // makes it the region. Window points are image points at the window's scale.
+    view->resize(640, 512);
+    const QSize image = view->orientedImageSize();
+    const auto at = [&](int x, int y) { return QPoint(x * image.width() / 640, y * image.height() / 512); };
     view->executeCommand(ID_VIDEO_TRIGGER_REGION);
     EXPECT_TRUE(view->selectionMode());
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(50, 40));
+    QTest::mouseMove(view, QPoint(30, 60));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, 20));
     view->executeCommand(ID_VIDEO_TRIGGER_REGION);
     EXPECT_FALSE(view->selectionMode());
+    EXPECT_EQ(view->videoTriggerRegion(), QRect(at(10, 20), at(50, 40)));
+    // With the reticle shown the mouse moves the reticle instead.
+    view->executeCommand(ID_ENABLE_RETICLE);
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(100, 80));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(120, 90));
+    EXPECT_EQ(view->reticlePosition(), at(120, 90));
 }
 
 TEST_F(CameraViewMenusTest, TriggerSignalGoesToEveryCameraUnlessOneRecords)
