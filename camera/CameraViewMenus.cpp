@@ -417,45 +417,40 @@ void CCameraView::registerMenuCommands()
     fw::CommandTarget::onUpdate(ID_EXTERNAL_LOGIC, signalUpdate(2));
     fw::CommandTarget::onUpdate(ID_TRIGGER_EXTERNAL_LOGIC, signalUpdate(2));
 
-    // Camera dialogs. They come with the camera boards' drivers; until then each says so.
-    onCommand(ID_COLOR_ADJUSTMENT, [this] {
-        if (!IsBoardType(m_cameraType))
-            return;
-        if (!refuseSetting(QStringLiteral("Color adjustment settings cannot be changed while auto-download is activated."),
-                           QStringLiteral("Camera color adjustment settings") + kIdleTail,
-                           QStringLiteral("Camera color adjustment settings cannot be changed while recording.")))
-            notAvailable(QStringLiteral("Camera Color Adjustment"));
-    });
-    onCommand(ID_DECODING_SETTINGS, [this] {
-        if (!refuseSetting(QStringLiteral("White/color balance settings cannot be changed while auto-download is activated."),
-                           {}, {}))
-            notAvailable(QStringLiteral("Camera Color Adjustment"));
-    });
-    onCommand(ID_ORIENTATION, [this] {
-        if (!IsBoardType(m_cameraType))
-            return;
-        if (!refuseSetting(QStringLiteral("Camera orientation cannot be changed while auto-download is activated."),
-                           QStringLiteral("Camera orientation") + kIdleTail,
-                           QStringLiteral("Camera orientation cannot be changed while recording.")))
-            notAvailable(QStringLiteral("Image Orientation"));
-    });
-    onCommand(ID_DEPTH_GAIN, [this] {
-        if (!IsBoardType(m_cameraType))
-            return;
-        if (!refuseSetting(QStringLiteral("Camera depth/gain settings cannot be changed while auto-download is activated."),
-                           QStringLiteral("Camera depth/gain settings") + kIdleTail,
-                           QStringLiteral("Camera depth/gain settings cannot be changed while recording.")))
-            notAvailable(QStringLiteral("Depth/Gain Selection"));
-    });
-    onCommand(ID_CAMERA_LABEL, [this] {
-        if (!refuseSetting(QStringLiteral("Camera label cannot be changed while auto-download is activated."), {}, {}))
-            notAvailable(QStringLiteral("Camera Label"));
-    });
-    onCommand(ID_CAMERA_SETTINGS, [this] {
-        if (!refuseSetting(QStringLiteral("Additional camera settings cannot be changed while auto-download is activated."),
-                           {}, {}))
-            notAvailable(QStringLiteral("Additional Settings"));
-    });
+    // Camera dialogs. They come with the camera boards' drivers; until then each says so. Each
+    // refuses first during automatic download, with a playback open (the camera idle) and while
+    // recording, where it has a text for that.
+    struct Dialog {
+        int id;
+        bool boardOnly;
+        const char* caption;
+        const char* autoText;
+        const char* subject;  // of the idle and recording texts; none: no such refusal
+    };
+    static const Dialog kDialogs[] = {
+        {ID_COLOR_ADJUSTMENT, true, "Camera Color Adjustment",
+         "Color adjustment settings cannot be changed while auto-download is activated.",
+         "Camera color adjustment settings"},
+        {ID_DECODING_SETTINGS, false, "Camera Color Adjustment",
+         "White/color balance settings cannot be changed while auto-download is activated.", nullptr},
+        {ID_ORIENTATION, true, "Image Orientation", "Camera orientation cannot be changed while auto-download is activated.",
+         "Camera orientation"},
+        {ID_DEPTH_GAIN, true, "Depth/Gain Selection",
+         "Camera depth/gain settings cannot be changed while auto-download is activated.", "Camera depth/gain settings"},
+        {ID_CAMERA_LABEL, false, "Camera Label", "Camera label cannot be changed while auto-download is activated.",
+         nullptr},
+        {ID_CAMERA_SETTINGS, false, "Additional Settings",
+         "Additional camera settings cannot be changed while auto-download is activated.", nullptr},
+    };
+    for (const Dialog& d : kDialogs)
+        onCommand(d.id, [this, &d] {
+            if (d.boardOnly && !IsBoardType(m_cameraType))
+                return;
+            const QString subject = d.subject ? QString::fromLatin1(d.subject) : QString();
+            if (!refuseSetting(QString::fromLatin1(d.autoText), subject.isEmpty() ? QString() : subject + kIdleTail,
+                               subject.isEmpty() ? QString() : subject + QStringLiteral(" cannot be changed while recording.")))
+                notAvailable(QString::fromLatin1(d.caption));
+        });
     onCommand(ID_IMAGE_SETTINGS, [this] {
         if (m_frame)
             m_frame->toggleImageSettings(this);
