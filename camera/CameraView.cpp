@@ -40,6 +40,7 @@ CCameraView::CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent)
         return int64_t(0);
     });
     setUpRecordingMessages();
+    registerMenuCommands();
 }
 
 CCameraView::~CCameraView()

@@ -19,6 +19,9 @@
 #include <memory>
 
 class CCameraRig;
+class QMenu;
+struct CameraMenuEntry;
+struct CameraMenuState;
 class FrameLink;
 
 class CCameraView : public fw::View, public CameraViewLink, public fw::MessageTarget {
@@ -115,7 +118,54 @@ public:
     bool usesTimeSyncCard() const override { return m_timeSync; }
     bool usesDataBox() const override { return m_dataOwner; }
 
+    // ---- Context menu and settings commands ----
+    CameraMenuState menuState() const;
+    // The context menu of the current state (owned by the caller); its actions run the commands.
+    QMenu* createContextMenu(QWidget* parent);
+    bool zoomImageMode() const { return m_zoomImageMode; }
+    bool panImageMode() const { return m_panImageMode; }
+    bool reticleShown() const { return m_reticleShown; }
+    QPoint reticlePosition() const { return m_reticlePos; }
+    int overviewCorner() const { return m_overviewCorner; }
+    int infoCorner() const { return m_infoCorner; }
+    bool infoShown() const { return m_infoShown; }
+    bool videoTriggerShown() const { return m_videoTriggerShown; }
+    int videoTriggerThreshold() const { return m_videoTriggerThreshold; }
+    bool selectionMode() const { return m_selectionMode; }
+    QRect videoTriggerRegion() const { return m_videoTriggerRect; }
+    double imageZoom() const { return m_imageZoom; }
+    int signalSource() const { return m_signalSource; }
+    bool multipleBuffers() const { return m_multipleBuffers; }
+    bool levelMode() const { return m_levelMode; }
+    // A playback of this camera's memory is open (the camera is idle then, unless it records into
+    // several buffers).
+    void setPlaybackOpen(bool open) { m_playbackOpen = open; }
+
+    // ---- Automatic download ----
+    struct AutoDownload {
+        bool armed = false;       // while set the view shows no context menu
+        bool continuous = false;  // re-arm without end
+        int resetTimes = 1;
+        int triggerCount = 0;     // recordings finished since Engage
+        QString savePath;         // folder + base name
+        QString saveFolder;
+    };
+    AutoDownload& autoDownload() { return m_autoDownload; }
+    const AutoDownload& autoDownload() const { return m_autoDownload; }
+    // The download range and single-frame choice of this camera (kept with its defaults).
+    CameraDefaults& downloadSettings() { return m_defaults; }
+    int shutterNs() const { return m_shutter; }
+    bool isColour() const { return m_isColor; }
+    bool replaceMode() const { return m_replaceMode; }
+    bool levelRecordMode() const { return m_levelMode; }
+    int depthModeWord() const;
+    int samplesPerFrame() const { return m_samplesPerFrame; }
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -206,4 +256,36 @@ private:
     bool m_replaceModeAtStart = true;
     int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
     QTimer m_statusTimer;
+
+    // Menus and settings commands.
+    void registerMenuCommands();
+    // Shows the first refusal that applies (automatic download, idle with a playback, recording);
+    // true when refused.
+    bool refuseSetting(const QString& autoText, const QString& idleText, const QString& recordingText);
+    bool autoDownloadActive() const;
+    int openCameraViews() const;
+    void OnViewZoom(int percent);
+    void ResetZoom();
+    void KeepFrameInClient();
+    void OnEnableReticle();
+    void OnVideoTriggerRegion();
+    void OnTriggerSignal(int source);
+    bool m_zoomImageMode = false;
+    bool m_panImageMode = false;
+    bool m_reticleShown = false;
+    QPoint m_reticlePos;
+    bool m_infoShown = false;
+    bool m_videoTriggerShown = false;
+    int m_videoTriggerThreshold = 20;
+    bool m_selectionMode = false;
+    QRect m_selection;
+    QRect m_videoTriggerRect;
+    double m_imageZoom = 1.0;
+    bool m_playbackOpen = false;
+    bool m_reticleDragging = false;
+    bool m_selectionDragging = false;
+    // The image pixel under a point of the window.
+    QPoint imagePoint(const QPoint& at) const;
+    void dragTo(const QPoint& at);
+    AutoDownload m_autoDownload;
 };

@@ -361,16 +361,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (docs)
         docs->closeAllDocuments();
+    // The options the automatic download holds off are the user's again.
+    setAutoDownloadMode(false);
     event->accept();
-}
-
-void CMainFrame::UpdateAutoDownloadPanel()
-{
-    if (!m_autoDownloadMode) {
-        delete m_startPanel;
-        m_startPanel = nullptr;
-    }
-    // The automatic-download panels come with the recording side.
 }
 
 void CMainFrame::OpenDroppedFiles(const QStringList& paths)

@@ -2,6 +2,7 @@
 // The main window of the program: toolbar, status panes, the control panel, the program-wide
 // dialogs, the title, files dropped or handed over, and the close checks.
 #include "platform/framework/MainFrame.h"
+#include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordOptions.h"
 #include "shell/CameraChain.h"
@@ -29,6 +30,7 @@ class CSystemConfigDlg;
 class CTabManagerDlg;
 class CTavroApp;
 class CXYPositionDlg;
+class RecordPageLink;
 class QMenu;
 class QToolBar;
 
@@ -100,7 +102,7 @@ public:
     // The automatic-download dialog: whether it exists (it does in automatic-download mode), and
     // whether it is engaged.
     std::function<bool()> autoDownloadDialogExists = [this] { return m_autoDownloadMode; };
-    std::function<bool()> autoDownloadEngaged = [] { return false; };
+    std::function<bool()> autoDownloadEngaged = [this] { return m_autoDownloadOptions.engaged; };
     // The record option "First Slave".
     std::function<bool()> firstSlaveOption = [] { return false; };
     // The tracking-mount dialog's window while it exists.
@@ -170,6 +172,10 @@ private:
     bool m_shuttingDown = false;
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;
+    RecordPageLink* m_recordPage = nullptr;
+    AutoDownloadOptions m_autoDownloadOptions;
+    bool m_heldPromptMemory = false;
+    int m_heldLiveData = 0;
 
     std::unique_ptr<CNumberInputDlg> m_numberInput;
     std::unique_ptr<CFormatSettingsDlg> m_formatSettings;
@@ -228,6 +234,14 @@ public:
     void EndRecordingAll() override { endRecordingAll(); }
     void postCameraFinished(int word) override;
     void setRecording(bool on) override { m_armed = on; }
+    RecordPageLink* recordPage() const override { return m_recordPage; }
+    // The Record page registers itself here while it exists.
+    void setRecordPage(RecordPageLink* page) { m_recordPage = page; }
+    bool autoDownloadActive() const override { return m_autoDownloadMode; }
+    AutoDownloadOptions& autoDownloadOptions() override { return m_autoDownloadOptions; }
+    void setAutoDownloadMode(bool on) override;
+    // The panel shown in automatic-download mode while it is.
+    QWidget* autoDownloadPanel() const { return m_startPanel; }
     // The end-of-recording count: the Record command sets how many cameras will report.
     void BeginRecordingCount(int expectedCameras);
     void OnCameraFinished(int word);

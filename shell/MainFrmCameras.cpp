@@ -6,6 +6,7 @@
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
+#include "camera/RecordOptionsDlg.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
@@ -26,6 +27,11 @@ void CMainFrame::registerCameraCommands()
         ui.Enable(present && !isCameraOpen(index));
     });
     onUpdate(ids::ID_END_RECORDING_ALL, [](fw::CmdUI& ui) { ui.Enable(true); });
+    addCommand(ids::ID_RECORD_OPTIONS, QStringLiteral("&Record Options..."));
+    onCommand(ids::ID_RECORD_OPTIONS, [this] {
+        CRecordOptionsDlg dlg(m_recordOptions, m_currentZoom, this);
+        dlg.DoModal();
+    });
     isMasterCameraRecording = [this] {
         const CameraViewLink* master = GetCameraViewByPosition(0);
         return master && master->isRecording();
@@ -46,6 +52,8 @@ QMenu* CMainFrame::createCameraMenu()
             action->setVisible(false);
         m_cameraMenu->addAction(action);
     }
+    m_cameraMenu->addSeparator();
+    m_cameraMenu->addAction(commandAction(ids::ID_RECORD_OPTIONS));
     watchMenu(m_cameraMenu);
     return m_cameraMenu;
 }

@@ -1,10 +1,14 @@
 #include "shell/ProgramWiring.h"
 
 #include "analysis/FramePositionSets.h"
+#include "camera/AutoDownloadCycle.h"
+#include "camera/AutoDownloadDlg.h"
+#include "camera/AutoDownloadPanel.h"
 #include "camera/CameraChildFrame.h"
 #include "camera/CameraDoc.h"
 #include "camera/CameraRig.h"
 #include "camera/CameraView.h"
+#include "camera/RemoteCameraPanel.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -107,4 +111,17 @@ void RegisterSubsystems(CTavroApp& app)
             OnNewGraph(*app.mainFrame(), *view);
     };
     app.pageFactories[CControlPanelBar::PageData] = [](FrameLink* frame) { return new CDataPanel(frame); };
+    app.pageFactories[CControlPanelBar::PageAutoDownload] = [](FrameLink* frame) { return new CAutoDownloadPanel(frame); };
+    app.pageFactories[CControlPanelBar::PageRemoteCamera] = [](FrameLink*) { return new CRemoteCameraPanel; };
+    // The automatic-download cycle of the frame, made with its first panel and gone with the frame;
+    // it saves straight from camera memory.
+    app.autoDownloadPanelFactory = [](FrameLink* frame, bool productionAnalysis) -> QWidget* {
+        QWidget* window = frame->frameWindow();
+        auto* cycle = window->findChild<CAutoDownloadCycle*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!cycle)
+            cycle = new CAutoDownloadCycle(frame, std::make_unique<CCameraMemorySaver>(frame), Clock::system(), window);
+        if (productionAnalysis)
+            return new CtPASPanel(frame, *cycle, window);
+        return new CAutoDownloadDlg(frame, *cycle, window);
+    };
 }

@@ -40,6 +40,7 @@ constexpr int ID_SHOW_RETICLE_POSITION = 32956;
 constexpr int ID_SYNC_ALL_ZERO_FRAME = 32980;
 constexpr int ID_CAMERA_1 = 32787;           // to 32794, Camera 1 to Camera 8
 constexpr int ID_END_RECORDING_ALL = 32991;    // accelerator only
+constexpr int ID_RECORD_OPTIONS = 32777;
 constexpr int ID_CLOSE_ALL = 32996;
 constexpr int ID_TILE_CAMERAS_HORZ = 33001;
 constexpr int ID_TILE_CAMERAS_VERT = 33002;

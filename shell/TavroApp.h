@@ -92,6 +92,9 @@ public:
     // Makes the frame's one Image Settings window (hidden, parented to the frame); set before
     // InitInstance. Without it the frame has none.
     std::function<QWidget*(QWidget* frame)> imageSettingsFactory;
+    // Makes the panel the frame shows in automatic-download mode: the production-analysis panel
+    // when asked, else the automatic-download control dialog. None without the camera side.
+    std::function<QWidget*(FrameLink* frame, bool productionAnalysis)> autoDownloadPanelFactory;
 
     // Kinds that open outside the templates; set by their parts. Until then they report that the
     // kind is not available.

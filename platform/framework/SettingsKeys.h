@@ -95,6 +95,15 @@ inline constexpr const char* DefaultFlipVert = "Default Flip Vert";
 inline constexpr const char* DefaultRotate = "Default Rotate";
 } // namespace Recording
 
+// The automatic-download page's choices.
+namespace AutoDownload {
+inline constexpr const char* Group = "AutoDownload";
+inline constexpr const char* ModeFlag = "AutoDownload Flag";
+inline constexpr const char* ContinuousFlag = "Continous Flag";
+inline constexpr const char* ResetTimes = "Reset Times";
+inline constexpr const char* DestinationDirectory = "Destination Directory";
+} // namespace AutoDownload
+
 // Which emulated cameras the program offers without camera hardware: a list such as
 // "board,board-colour,control".
 namespace Emulation {

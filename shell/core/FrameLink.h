@@ -12,6 +12,8 @@
 #include <optional>
 
 class CRecordOptions;
+struct AutoDownloadOptions;
+class RecordPageLink;
 class QWidget;
 namespace fw {
 class Document;
@@ -130,6 +132,14 @@ public:
     virtual void postCameraFinished(int word) = 0;
     // The frame's "a recording runs" flag.
     virtual void setRecording(bool on) = 0;
+    // The Record page while it exists; none otherwise.
+    virtual RecordPageLink* recordPage() const = 0;
+    // The automatic-download mode is on (its control dialog is up).
+    virtual bool autoDownloadActive() const = 0;
+    virtual AutoDownloadOptions& autoDownloadOptions() = 0;
+    // Switches the mode: on holds "Prompt Before Overwriting Memory" and "Live Data Option" off and
+    // shows the control dialog in place of the control panel's pages; off restores all three.
+    virtual void setAutoDownloadMode(bool on) = 0;
 
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.

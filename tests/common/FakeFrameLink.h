@@ -3,6 +3,7 @@
 // answers with what the test sets and logs what it is asked to do.
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/View.h"
+#include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordOptions.h"
 
@@ -154,6 +155,13 @@ struct FakeFrameLink : FrameLink {
             onCameraFinished(word);
     }
     void setRecording(bool on) override { recording = on; }
+    RecordPageLink* recordPageLink = nullptr;
+    RecordPageLink* recordPage() const override { return recordPageLink; }
+    bool autoDownloadMode = false;
+    AutoDownloadOptions autoDownloadValues;
+    bool autoDownloadActive() const override { return autoDownloadMode; }
+    AutoDownloadOptions& autoDownloadOptions() override { return autoDownloadValues; }
+    void setAutoDownloadMode(bool on) override { autoDownloadMode = on; }
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override
     {

@@ -1,0 +1,93 @@
+#include "camera/AutoDownload.h"
+
+#include "camera/CameraMenuModel.h"
+#include "camera/CameraTypes.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+
+#include <algorithm>
+
+namespace autodl {
+
+int ClampDelaySeconds(int seconds)
+{
+    return std::clamp(seconds, 0, kMaxDelaySeconds);
+}
+
+FrameSpan ExpectedFrames(int percent, int length, int cameraType)
+{
+    int after = PostTriggerFrames(percent, length);
+    if (percent >= 100 && IsBoardType(cameraType))
+        after = std::min(2, std::max(length, 0));
+    const int before = std::max(length, 0) - after;
+    return {-before, after - 1};
+}
+
+int64_t EstimatedAviBytes(int width, int height, int bitsPerPixel, int frames)
+{
+    return int64_t(width) * height * bitsPerPixel / 8 * frames;
+}
+
+QString BaseNameProblem(const QString& baseName)
+{
+    if (baseName.contains(QLatin1Char('/')) || baseName.contains(QLatin1Char('\\')) ||
+        baseName.contains(QStringLiteral("..")))
+        return QStringLiteral("The Base File Name cannot contain \"/\", \"\\\" or \"..\".\nPlease enter a name for the "
+                              "files alone; the folders are chosen with Add...");
+    return {};
+}
+
+CameraCheck CheckCamera(const CameraForCheck& c)
+{
+    if (c.saveRange) {
+        if (c.to < c.from)
+            return {CameraCheck::Warning, QStringLiteral("The specified save range for %1 = [%2, %3]\nhas a start frame "
+                                                         "greater than the stop frame.")
+                                              .arg(c.label)
+                                              .arg(c.from)
+                                              .arg(c.to)};
+        const FrameSpan expected = ExpectedFrames(c.triggerPercent, c.recordLength, c.cameraType);
+        if (c.from > expected.last || c.to < expected.first)
+            return {CameraCheck::Warning,
+                    QStringLiteral("The specified save range for %1 = [%2, %3]\ndoes not overlap the expected range of "
+                                   "frames to be recorded = [%4, %5].")
+                        .arg(c.label)
+                        .arg(c.from)
+                        .arg(c.to)
+                        .arg(expected.first)
+                        .arg(expected.last)};
+    }
+    if (!c.bitmapSequence) {
+        const int frames = c.saveRange ? c.to - c.from + 1 : c.recordLength;
+        const int bits = !c.colour ? 8 : (IsBoardType(c.cameraType) ? (c.depthMode != 0 ? 24 : 8) : 24);
+        const int64_t size = EstimatedAviBytes(c.width, c.height, bits, frames);
+        if (size > kAviLimitBytes)
+            return {CameraCheck::Refused,
+                    QStringLiteral("You will be unable to save the resulting AVI [est. size %1GB].\nThe official "
+                                   "Microsoft AVI file standard is limited to 2GB.\nPlease save to an image sequence or "
+                                   "save a sub-range of frames.")
+                        .arg(double(size) / 1073741824.0, 0, 'f', 1)};
+    }
+    return {};
+}
+
+} // namespace autodl
+
+namespace k = fw::keys::AutoDownload;
+
+void AutoDownloadStored::Load()
+{
+    const fw::Settings s = fw::Settings::tavro();
+    modeFlag = s.readInt(k::Group, k::ModeFlag, modeFlag ? 1 : 0) != 0;
+    resetChoice = s.readInt(k::Group, k::ContinuousFlag, resetChoice);
+    resetTimes = s.readInt(k::Group, k::ResetTimes, resetTimes);
+    destinationDirectory = s.readString(k::Group, k::DestinationDirectory, destinationDirectory, 300);
+}
+
+void AutoDownloadStored::Save() const
+{
+    fw::Settings s = fw::Settings::tavro();
+    s.writeInt(k::Group, k::ContinuousFlag, resetChoice);
+    s.writeInt(k::Group, k::ResetTimes, resetTimes);
+    s.writeString(k::Group, k::DestinationDirectory, destinationDirectory);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The rules of the automatic download that need no window: the stored choices, the checks before
+// the mode is switched on, and the frames a recording is expected to hold.
+#include <QString>
+
+#include <cstdint>
+
+class CCameraView;
+
+namespace autodl {
+
+constexpr int kMaxDelaySeconds = 86400;
+// One AVI file cannot be larger.
+constexpr int64_t kAviLimitBytes = 2047480000;
+
+int ClampDelaySeconds(int seconds);
+
+// Frames relative to the trigger frame that a recording of `length` frames with the trigger at
+// `percent` holds: [first, last] = [-before, after - 1]. The board cameras keep two frames after a
+// trigger at 100%.
+struct FrameSpan {
+    int first = 0;
+    int last = 0;
+};
+FrameSpan ExpectedFrames(int percent, int length, int cameraType);
+
+// Bytes of one AVI of frames of that size and depth.
+int64_t EstimatedAviBytes(int width, int height, int bitsPerPixel, int frames);
+
+// Why a base file name cannot name saved files (empty when it can): the name is joined to each
+// destination folder, so it must not lead out of it.
+QString BaseNameProblem(const QString& baseName);
+
+// The checks of one camera before the mode goes on: a warning (the mode still goes on, the other
+// cameras are not looked at), a refusal (the mode stays off), or nothing.
+struct CameraCheck {
+    enum Kind { Fine, Warning, Refused } kind = Fine;
+    QString text;
+};
+struct CameraForCheck {
+    QString label;
+    int cameraType = 2;
+    bool colour = false;
+    int depthMode = 0;
+    int width = 0, height = 0;
+    int recordLength = 0;
+    int triggerPercent = 0;
+    bool saveRange = false;
+    int from = 0, to = 0;
+    bool bitmapSequence = false;
+};
+CameraCheck CheckCamera(const CameraForCheck& c);
+
+} // namespace autodl
+
+// The page's choices kept between sessions.
+struct AutoDownloadStored {
+    bool modeFlag = false;  // read only: the program never stores it
+    int resetChoice = 1;    // 0 "Continuous Reset", 1 "Reset"
+    int resetTimes = 1;
+    QString destinationDirectory;
+
+    void Load();
+    void Save() const;
+};

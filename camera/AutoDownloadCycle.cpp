@@ -1,0 +1,356 @@
+#include "camera/AutoDownloadCycle.h"
+
+#include "camera/CameraMenuModel.h"
+#include "camera/CameraView.h"
+#include "platform/avi/AviWriter.h"
+#include "platform/avi/BitmapInfo.h"
+#include "platform/framework/Prompt.h"
+#include "platform/io/BinaryFile.h"
+#include "shell/core/AutoDownloadOptions.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/RecordPageLink.h"
+
+#include <QImage>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace avi;
+
+namespace {
+
+constexpr int kMaxCameras = 8;
+
+} // namespace
+
+int CCameraMemorySaver::saveRecording(CCameraView& view, const QString& folder, const QString& base, bool range,
+                                      int from, int to, bool asSequence)
+{
+    CCameraAbstract* camera = view.camera();
+    int frames = 0;
+    if (!camera || camera->GetFrameCount(&frames) != kCameraOk || frames <= 0)
+        return 3;
+    // Frames relative to the trigger frame, as the camera placed it.
+    int trigger = PreTriggerFrames(view.triggerPosition(), frames);
+    int record[kSettingsWords] = {};
+    if (camera->GetSettings(-1, record) == kCameraOk && record[settingsword::TriggerIndex] >= 0 &&
+        record[settingsword::TriggerIndex] < frames)
+        trigger = record[settingsword::TriggerIndex];
+    int first = 0, last = frames - 1;
+    if (range) {
+        first = std::clamp(trigger + from, 0, frames - 1);
+        last = std::clamp(trigger + to, 0, frames - 1);
+        if (last < first)
+            return 3;
+    }
+    int bytes = 0;
+    if (camera->GetFrame(first, &bytes, nullptr) != kCameraOk || bytes <= 0)
+        return 3;
+    const int count = last - first + 1;
+    if (m_frame && !m_frame->checkDiskSpace(int64_t(bytes) * count / 1024 + 1, folder, false))
+        return 2;
+    const QSize size = view.orientedImageSize();
+    const int bits = dibformat::strideBytes(size.width(), 24) * size.height() == bytes ? 24 : 8;
+    std::vector<uint8_t> frame(size_t(bytes), 0);
+    const bool progress = m_frame && m_frame->beginProcessing(QStringLiteral("Saving in Progress"),
+                                                              QStringLiteral("Please wait..."));
+    const auto finish = [&](int answer) {
+        if (progress)
+            m_frame->endProcessing();
+        return answer;
+    };
+    const auto step = [&](int i) { return !progress || m_frame->stepProcessing(int(int64_t(i + 1) * 100 / count)); };
+
+    if (asSequence) {
+        for (int i = 0; i < count; ++i) {
+            int n = bytes;
+            if (camera->GetFrame(first + i, &n, frame.data()) != kCameraOk)
+                return finish(3);
+            const QImage image(frame.data(), size.width(), size.height(), int(dibformat::strideBytes(size.width(), bits)),
+                               bits == 24 ? QImage::Format_BGR888 : QImage::Format_Grayscale8);
+            // Rows are stored bottom-up.
+            if (!image.mirrored(false, true).save(QStringLiteral("%1_%2.bmp").arg(base).arg(i, 4, 10, QLatin1Char('0'))))
+                return finish(3);
+            if (!step(i))
+                return finish(3);
+        }
+        return finish(1);
+    }
+
+    QSaveFile out(base + QStringLiteral(".avi"));
+    if (!out.open(QIODevice::WriteOnly))
+        return finish(3);
+    BinaryFile bin;
+    bin.attach(&out, out.fileName());
+    avi::AviWriter writer(bin, int64_t(1) << 30);
+    BitmapInfoHeader h;
+    h.biWidth = size.width();
+    h.biHeight = size.height();
+    h.biBitCount = uint16_t(bits);
+    h.biClrUsed = bits == 8 ? 256 : 0;
+    std::vector<uint8_t> format(dibformat::kInfoHeaderBytes + h.biClrUsed * dibformat::kColorEntryBytes, 0);
+    h.store(format.data());
+    for (uint32_t i = 0; i < h.biClrUsed; ++i)
+        for (int c = 0; c < 3; ++c)
+            format[dibformat::kInfoHeaderBytes + i * 4 + c] = uint8_t(i);
+    AVISTREAMINFO info;
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = uint32_t(std::max(view.recordRate(), 1));
+    info.dwLength = uint32_t(count);
+    info.dwSuggestedBufferSize = uint32_t(bytes);
+    info.rcFrame = {0, 0, size.width(), size.height()};
+    try {
+        if (writer.begin(info, format) != AVIERR_OK)
+            return finish(3);
+        for (int i = 0; i < count; ++i) {
+            int n = bytes;
+            if (camera->GetFrame(first + i, &n, frame.data()) != kCameraOk ||
+                writer.writeFrame(frame.data(), uint32_t(n), true) != AVIERR_OK || !step(i)) {
+                out.cancelWriting();
+                return finish(3);
+            }
+        }
+        if (writer.finish() != AVIERR_OK || !out.commit())
+            return finish(3);
+    } catch (...) {
+        out.cancelWriting();
+        return finish(3);
+    }
+    return finish(1);
+}
+
+CAutoDownloadCycle::CAutoDownloadCycle(FrameLink* frame, std::unique_ptr<RecordingSaver> saver, Clock& clock,
+                                       QObject* parent)
+    : QObject(parent), m_frame(frame), m_saver(std::move(saver)), m_clock(clock)
+{
+    m_ticker.setInterval(10);
+    connect(&m_ticker, &QTimer::timeout, this, &CAutoDownloadCycle::poll);
+}
+
+CAutoDownloadCycle::~CAutoDownloadCycle() = default;
+
+CCameraView* CAutoDownloadCycle::master() const
+{
+    return dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(0));
+}
+
+bool CAutoDownloadCycle::engaged() const
+{
+    return m_frame->autoDownloadOptions().engaged;
+}
+
+bool CAutoDownloadCycle::Engage()
+{
+    CCameraView* first = master();
+    if (!first) {
+        fw::prompt().show(QStringLiteral("Please open a camera."), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
+                          fw::Prompt::Icon::None);
+        return false;
+    }
+    if (!m_frame->recordPage()) {
+        fw::prompt().show(QStringLiteral("The Record page is not available in this version."), QStringLiteral("Tavro"),
+                          fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+        return false;
+    }
+    AutoDownloadOptions& o = m_frame->autoDownloadOptions();
+    if (QWidget* w = first->window())
+        w->activateWindow();
+    CCameraView::AutoDownload& a = first->autoDownload();
+    a.continuous = o.continuous;
+    a.resetTimes = o.resetTimes;
+    a.triggerCount = 0;
+    a.saveFolder = o.destinationDirectory;
+    a.savePath = o.destinationDirectory + o.baseName;
+    a.armed = true;
+    o.engaged = true;
+    m_ticker.start();
+    AutoRecordStart();
+    return true;
+}
+
+void CAutoDownloadCycle::Abort()
+{
+    if (CCameraView* first = master())
+        first->autoDownload().armed = false;
+    KillTimers();
+    if (RecordPageLink* page = m_frame->recordPage())
+        page->Stop();
+    m_frame->autoDownloadOptions().engaged = false;
+    m_awaitingEnd = false;
+    m_ticker.stop();
+}
+
+void CAutoDownloadCycle::end()
+{
+    m_awaitingEnd = false;
+    KillTimers();
+    m_frame->autoDownloadOptions().engaged = false;
+    if (CCameraView* first = master())
+        first->autoDownload().armed = false;
+    m_ticker.stop();
+    if (ended)
+        ended();
+}
+
+void CAutoDownloadCycle::setTimer(int id, int64_t ms)
+{
+    m_due[id] = m_clock.steadyNs() + ms * 1000000;
+}
+
+int64_t CAutoDownloadCycle::timerRemainingMs(int id) const
+{
+    const auto it = m_due.find(id);
+    return it == m_due.end() ? -1 : std::max<int64_t>(0, (it->second - m_clock.steadyNs()) / 1000000);
+}
+
+void CAutoDownloadCycle::KillTimers()
+{
+    m_due.clear();
+}
+
+void CAutoDownloadCycle::poll()
+{
+    const int64_t now = m_clock.steadyNs();
+    // Each fires once; a handler may set timers again.
+    for (int id : {kTriggerTimer, kStopTimer, kNextTimer}) {
+        const auto it = m_due.find(id);
+        if (it != m_due.end() && it->second <= now) {
+            m_due.erase(it);
+            OnTimer(id);
+        }
+    }
+    if (!m_awaitingEnd || !engaged())
+        return;
+    for (int p = 0; p < kMaxCameras; ++p)
+        if (CameraViewLink* v = m_frame->cameraAtPosition(p); v && v->isRecording())
+            return;
+    // After the end messages the cameras have posted themselves, so nothing of this recording
+    // is still on its way when the next one is armed.
+    m_awaitingEnd = false;
+    QMetaObject::invokeMethod(this, &CAutoDownloadCycle::AutoSaveRecording, Qt::QueuedConnection);
+}
+
+void CAutoDownloadCycle::OnTimer(int id)
+{
+    m_due.erase(id);
+    switch (id) {
+    case kStopTimer:
+        if (engaged())
+            if (RecordPageLink* page = m_frame->recordPage())
+                page->Stop();
+        break;
+    case kNextTimer:
+        AutoRecordStart();
+        break;
+    case kTriggerTimer:
+        AutoRecordTrigger();
+        break;
+    default:
+        break;
+    }
+}
+
+void CAutoDownloadCycle::RestartAutoDownloadTimer()
+{
+    const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
+    if (o.delayedReset && o.engaged)
+        setTimer(kNextTimer, int64_t(o.delayedResetSeconds) * 1000);
+    else
+        AutoRecordStart();
+}
+
+void CAutoDownloadCycle::AutoRecordStart()
+{
+    CCameraView* first = master();
+    RecordPageLink* page = m_frame->recordPage();
+    if (!first || !page)
+        return;
+    page->Record();
+    // Cameras that could not be armed record nothing: the cycle ends before memory is at stake.
+    if (!first->isRecording()) {
+        end();
+        return;
+    }
+    m_awaitingEnd = true;
+    const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
+    if (!o.autoTrigger || !o.engaged)
+        return;
+    // Time enough to record the frames before the trigger that every camera saves.
+    int lowest = 0, rate = 1;
+    for (int p = 0; p < kMaxCameras; ++p)
+        if (auto* v = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(p))) {
+            lowest = std::min(lowest, v->downloadSettings().rangeFrom);
+            rate = std::max(v->recordRate(), 1);
+        }
+    const double seconds = std::max(std::abs(double(lowest)) / rate, 0.1);
+    setTimer(kTriggerTimer, int64_t(std::ceil(seconds * 1000)));
+}
+
+void CAutoDownloadCycle::AutoRecordTrigger()
+{
+    CCameraView* first = master();
+    const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
+    RecordPageLink* page = m_frame->recordPage();
+    if (!first || !page || !o.autoTrigger || !o.engaged)
+        return;
+    if (!first->usesDataBox() && !first->usesTimeSyncCard() && !IsBoardType(first->cameraType())) {
+        // Cameras without a software trigger are stopped after their record length.
+        const int rate = std::max(first->recordRate(), 1);
+        setTimer(kStopTimer, int64_t(first->recordLength()) * 1000 / rate);
+    } else {
+        page->TriggerStop();
+    }
+}
+
+void CAutoDownloadCycle::AutoSaveRecording()
+{
+    CCameraView* first = master();
+    if (!first || !first->autoDownload().armed)
+        return;
+    const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
+    CCameraView::AutoDownload& a = first->autoDownload();
+    ++a.triggerCount;
+    bool kept = true;
+    for (int p = 0; p < kMaxCameras; ++p) {
+        auto* v = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(p));
+        if (!v || v->framesRecorded() <= 0)
+            continue;
+        const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(a.triggerCount);
+        const CameraDefaults& d = v->downloadSettings();
+        const bool sequence = first->downloadSettings().singleFramesToFiles;
+        int answer = 2;
+        for (const QString& folder : o.folders) {
+            const QString path = folder + o.baseName + suffix;
+            answer = m_saver->saveRecording(*v, folder, path, d.rangeFlag, d.rangeFrom, d.rangeTo, sequence);
+            if (answer == 1 && saved)
+                saved(path + QStringLiteral(".avi"));
+            if (answer != 2)
+                break;
+        }
+        if (answer == 2) {
+            fw::prompt().show(QStringLiteral("Insufficient Disk Space."), QStringLiteral("Error"), fw::Prompt::Buttons::Ok,
+                              fw::Prompt::Icon::Warning);
+        } else if (answer != 1) {
+            fw::prompt().show(QStringLiteral("The recording of %1 could not be saved.").arg(v->cameraLabel()),
+                              QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        }
+        kept = kept && answer == 1;
+    }
+    if (!kept) {
+        // Arming again would record over what is not saved.
+        fw::prompt().show(QStringLiteral("Auto-Download has stopped; the recordings not saved are kept in camera "
+                                         "memory."),
+                          QStringLiteral("Auto-Download"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        end();
+        return;
+    }
+    if (!a.continuous && a.triggerCount >= a.resetTimes) {
+        end();
+        return;
+    }
+    if (QWidget* w = first->window())
+        w->activateWindow();
+    RestartAutoDownloadTimer();
+}

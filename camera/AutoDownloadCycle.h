@@ -1,0 +1,95 @@
+#pragma once
+// The unattended cycle of the automatic download: arm the cameras, end the recording by itself
+// when asked, save each camera's recording under the base name into the first destination folder
+// that takes it, and arm again, a set number of times or without end. Its three timers run on a
+// clock, so a test moves time by hand; the recording buttons are the Record page's.
+//
+// A recording is never lost to the next one: when a camera's recording cannot be saved anywhere,
+// or the cameras could not be armed, the cycle ends and says so, and the memory is kept.
+#include "platform/time/Clock.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class CCameraView;
+class FrameLink;
+
+// Saves a camera's last recording as base + ".avi" (or a bitmap sequence named from base): 1 saved,
+// 2 not enough room in folder, anything else failed.
+class RecordingSaver {
+public:
+    virtual ~RecordingSaver() = default;
+    virtual int saveRecording(CCameraView& camera, const QString& folder, const QString& base, bool range, int from,
+                              int to, bool asSequence) = 0;
+};
+
+// Writes the recording straight from the camera's memory, frame by frame, with the frame's
+// processing window (its Cancel ends the save as failed).
+class CCameraMemorySaver : public RecordingSaver {
+public:
+    explicit CCameraMemorySaver(FrameLink* frame) : m_frame(frame) {}
+    int saveRecording(CCameraView& camera, const QString& folder, const QString& base, bool range, int from, int to,
+                      bool asSequence) override;
+
+private:
+    FrameLink* m_frame;
+};
+
+class CAutoDownloadCycle : public QObject {
+    Q_OBJECT
+public:
+    enum : int {
+        kStopTimer = 1215,     // ends a recording after its length
+        kNextTimer = 1216,     // starts the next recording after the delayed reset
+        kTriggerTimer = 1218,  // ends the span before the trigger
+    };
+
+    CAutoDownloadCycle(FrameLink* frame, std::unique_ptr<RecordingSaver> saver, Clock& clock = Clock::system(),
+                       QObject* parent = nullptr);
+    ~CAutoDownloadCycle() override;
+
+    // Engage: arm the first camera's automatic download and start the first recording.
+    bool Engage();
+    // Abort: disarm, stop the timers and the recording.
+    void Abort();
+    bool engaged() const;
+
+    // The next recording, now or after the delayed reset.
+    void RestartAutoDownloadTimer();
+    void AutoRecordStart();
+    void AutoRecordTrigger();
+    void KillTimers();
+    void OnTimer(int id);
+    // Runs the timers whose time has come on the clock, and the save once the recordings have
+    // ended (the cycle calls it every few milliseconds while engaged; tests after moving the clock).
+    void poll();
+    bool timerPending(int id) const { return m_due.count(id) != 0; }
+    // Milliseconds from now until the timer fires; -1 when it is not set.
+    int64_t timerRemainingMs(int id) const;
+
+    // Saves every camera's recording, then arms again or ends the cycle; runs by itself once every
+    // camera armed by the cycle has ended its recording.
+    void AutoSaveRecording();
+
+    // Told when the cycle ends by itself (its count is reached, or a save or arming failed).
+    std::function<void()> ended;
+    // Told the path (with ".avi") of each recording saved.
+    std::function<void(const QString&)> saved;
+
+private:
+    void setTimer(int id, int64_t ms);
+    void end();
+    CCameraView* master() const;
+
+    FrameLink* m_frame;
+    std::unique_ptr<RecordingSaver> m_saver;
+    Clock& m_clock;
+    std::map<int, int64_t> m_due;  // timer -> clock time in ns
+    QTimer m_ticker;
+    bool m_awaitingEnd = false;
+};

@@ -1,0 +1,480 @@
+// The camera window's context menu and the commands that change display and camera settings.
+#include "camera/CameraMenuModel.h"
+#include "camera/CameraView.h"
+
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/RecordPageLink.h"
+
+#include <QContextMenuEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+
+using namespace cameracmd;
+
+namespace {
+
+const QString kIdleTail = QStringLiteral(" cannot be changed while the camera is idle.\nYou must first close the playback "
+                                         "view and restore the camera to live mode.");
+
+// The rectangle of two corners, whichever way round they were dragged.
+QRect ordered(const QRect& corners)
+{
+    const QPoint a = corners.topLeft(), b = corners.bottomRight();
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+void notAvailable(const QString& caption)
+{
+    fw::prompt().show(QStringLiteral("%1 is not available in this version.").arg(caption), QStringLiteral("Tavro"),
+                      fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
+}
+
+void addEntries(QMenu* menu, const std::vector<CameraMenuEntry>& entries, CCameraView* view)
+{
+    for (const CameraMenuEntry& e : entries) {
+        if (e.isSeparator()) {
+            menu->addSeparator();
+        } else if (e.id == 0) {
+            QMenu* sub = menu->addMenu(e.text);
+            sub->setEnabled(e.enabled);
+            addEntries(sub, e.items, view);
+        } else {
+            QAction* a = menu->addAction(e.text);
+            a->setData(e.id);
+            a->setEnabled(e.enabled);
+            a->setCheckable(e.checked);
+            a->setChecked(e.checked);
+            const int id = e.id;
+            QObject::connect(a, &QAction::triggered, view, [view, id] { view->executeCommand(id); });
+        }
+    }
+}
+
+} // namespace
+
+bool CCameraView::autoDownloadActive() const
+{
+    return m_frame && m_frame->autoDownloadActive();
+}
+
+int CCameraView::openCameraViews() const
+{
+    int n = 0;
+    for (int p = 0; p < 8 && m_frame; ++p)
+        if (m_frame->cameraAtPosition(p))
+            ++n;
+    return n;
+}
+
+int CCameraView::depthModeWord() const
+{
+    int depth = 0;
+    if (m_camera && IsBoardType(m_cameraType) && m_camera->GetDepthMode(&depth) == kCameraOk)
+        return depth;
+    return 0;
+}
+
+bool CCameraView::refuseSetting(const QString& autoText, const QString& idleText, const QString& recordingText)
+{
+    const auto notice = [](const QString& text, const QString& caption) {
+        fw::prompt().show(text, caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+    };
+    if (autoDownloadActive()) {
+        notice(autoText, QStringLiteral("Notice"));
+        return true;
+    }
+    if (!idleText.isEmpty() && m_playbackOpen && !(m_caps.multiBuffer && m_multipleBuffers)) {
+        notice(idleText, QStringLiteral("Notice"));
+        return true;
+    }
+    if (!recordingText.isEmpty() && m_recording) {
+        notice(recordingText, QStringLiteral("Tavro"));
+        return true;
+    }
+    return false;
+}
+
+CameraMenuState CCameraView::menuState() const
+{
+    CameraMenuState s;
+    s.cameraType = m_cameraType;
+    s.colour = m_isColor;
+    s.recording = m_recording;
+    s.masterTriggered = GetChainMasterSetting();
+    s.dataOwner = m_dataOwner;
+    s.timeSync = m_timeSync;
+    s.recordRate = m_recordRate;
+    s.sixtyAsFifty = m_sixtyAsFifty;
+    s.width = m_imageWidth;
+    s.height = m_imageHeight;
+    s.shutterNs = m_shutter;
+    s.triggerPercent = m_triggerPercent;
+    s.triggerPositionCapable = m_caps.triggerPosition;
+    s.levelRecordCapable = m_caps.levelRecord;
+    s.multiBufferCapable = m_caps.multiBuffer;
+    s.burstMode = m_burstMode;
+    s.levelMode = m_levelMode;
+    s.multipleBuffers = m_multipleBuffers;
+    s.cameraViews = openCameraViews();
+    s.firstSlave = m_frame && m_frame->recordOptions().firstSlave;
+    s.zoomImage = m_zoomImageMode;
+    s.panImage = m_panImageMode;
+    s.reticleShown = m_reticleShown;
+    s.overviewCorner = m_overviewCorner;
+    if (!m_camera)
+        return s;
+    if (const auto rates = cameraRates())
+        for (int r : *rates)
+            if (!m_frame || m_frame->allCamerasSupportRate(r))
+                s.rates.push_back(r);
+    // The lists of the rate in force, 50 asked as 60.
+    const int asked = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;
+    int widths[128], heights[128], count = 128, flag = 0;
+    if (m_camera->GetSizes(asked, widths, heights, &count, &flag) == kCameraOk)
+        for (int i = 0; i < count; ++i)
+            s.sizes.emplace_back(widths[i], heights[i]);
+    int ns[128];
+    count = 128;
+    if (m_camera->GetShutterList(asked, ns, &count, &flag) == kCameraOk)
+        s.shutters.assign(ns, ns + count);
+    return s;
+}
+
+QMenu* CCameraView::createContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    addEntries(menu, BuildCameraContextMenu(menuState()), this);
+    return menu;
+}
+
+void CCameraView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_autoDownload.armed || !m_camera)
+        return;
+    QMenu* menu = createContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QPoint CCameraView::imagePoint(const QPoint& at) const
+{
+    if (width() <= 0 || height() <= 0)
+        return at;
+    return QPoint(int(int64_t(at.x()) * m_imageWidth / width()), int(int64_t(at.y()) * m_imageHeight / height()));
+}
+
+void CCameraView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || m_zoomImageMode || m_panImageMode || !m_camera) {
+        fw::View::mousePressEvent(event);
+        return;
+    }
+    const QPoint p = imagePoint(event->pos());
+    if (m_reticleShown) {
+        m_reticlePos = p;
+        m_camera->SetReticlePosition(p.x(), p.y());
+        m_reticleDragging = true;
+    } else if (m_selectionMode) {
+        m_selection = QRect(p, p);
+        m_camera->SetSelectionRect(p.x(), p.y(), p.x(), p.y());
+        m_selectionDragging = true;
+    }
+}
+
+void CCameraView::dragTo(const QPoint& at)
+{
+    const QPoint p = imagePoint(at);
+    if (m_reticleDragging) {
+        m_reticlePos = p;
+        m_camera->SetReticlePosition(p.x(), p.y());
+    } else if (m_selectionDragging) {
+        m_selection.setBottomRight(p);
+        const QRect r = ordered(m_selection);
+        m_camera->SetSelectionRect(r.left(), r.top(), r.right(), r.bottom());
+    }
+}
+
+void CCameraView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_camera && (m_reticleDragging || m_selectionDragging))
+        dragTo(event->pos());
+    fw::View::mouseMoveEvent(event);
+}
+
+void CCameraView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_camera && (m_reticleDragging || m_selectionDragging)) {
+        dragTo(event->pos());
+        m_selection = ordered(m_selection);
+    }
+    m_reticleDragging = m_selectionDragging = false;
+    fw::View::mouseReleaseEvent(event);
+}
+
+void CCameraView::OnViewZoom(int percent)
+{
+    m_fitToWindow = false;
+    m_imageZoom = percent / 100.0;
+    if (m_camera) {
+        m_camera->SetFitToWindow(false);
+        m_camera->SetZoom(m_imageZoom);
+    }
+    KeepFrameInClient();
+}
+
+void CCameraView::ResetZoom()
+{
+    m_imageZoom = 1.0;
+    if (m_camera) {
+        m_camera->SetZoom(1.0);
+        m_camera->SetPanOffset(0, 0);
+    }
+    update();
+}
+
+void CCameraView::KeepFrameInClient()
+{
+    QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr;
+    if (!sub || sub->isMaximized())
+        return;
+    const QPoint at = sub->pos();
+    const QPoint inside(std::max(at.x(), 2), std::max(at.y(), 2));
+    if (inside != at)
+        sub->move(inside);
+}
+
+void CCameraView::OnEnableReticle()
+{
+    m_reticleShown = !m_reticleShown;
+    if (m_reticleShown && m_reticlePos.isNull()) {
+        m_reticlePos = QPoint(m_imageWidth / 2, m_imageHeight / 2);
+        if (m_camera)
+            m_camera->SetReticlePosition(m_reticlePos.x(), m_reticlePos.y());
+    }
+    if (m_camera)
+        m_camera->SetReticleShown(m_reticleShown);
+}
+
+void CCameraView::OnVideoTriggerRegion()
+{
+    if (!m_selectionMode) {
+        if (m_camera)
+            m_camera->SetVideoTriggerRect(0, 0, 0, 0);
+        m_videoTriggerRect = QRect();
+        m_selection = QRect();
+        m_selectionMode = true;
+        return;
+    }
+    m_selectionMode = false;
+    m_videoTriggerRect = m_selection;
+    m_selection = QRect();
+    if (m_camera) {
+        m_camera->SetSelectionRect(0, 0, 0, 0);
+        m_camera->SetVideoTriggerRect(m_videoTriggerRect.left(), m_videoTriggerRect.top(), m_videoTriggerRect.right(),
+                                      m_videoTriggerRect.bottom());
+    }
+}
+
+void CCameraView::OnTriggerSignal(int source)
+{
+    if (m_recording) {
+        fw::prompt().show(QStringLiteral("Trigger options cannot be changed while recording."), QStringLiteral("Tavro"),
+                          fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        return;
+    }
+    // Hand switch on the falling edge; external logic on the rising one, except the type-5 camera
+    // wired through its second connection.
+    const int edge = source == 1 ? kEdgeFalling : (m_cameraType == 5 && m_hardwareConnection == 1 ? 2 : 1);
+    for (int p = 0; p < 8 && m_frame; ++p)
+        if (CameraViewLink* v = m_frame->cameraAtPosition(p)) {
+            v->setTriggerEdge(edge);
+            v->setTriggerModeWord(source);
+        }
+    m_frame->cameraSettingsChanged();
+}
+
+void CCameraView::registerMenuCommands()
+{
+    // Record items go to the Record page, which applies them to the cameras.
+    const auto page = [this] { return m_frame ? m_frame->recordPage() : nullptr; };
+    onCommandRange(ID_RATE_FIRST, ID_RATE_FIRST + 29, [this, page](int id) {
+        const CameraMenuState s = menuState();
+        const size_t i = size_t(id - ID_RATE_FIRST);
+        if (RecordPageLink* p = page(); p && i < s.rates.size())
+            p->selectRate(s.sixtyAsFifty && s.rates[i] == 60 ? 50 : s.rates[i]);
+    });
+    onCommandRange(ID_SIZE_FIRST, ID_SIZE_FIRST + 29, [this, page](int id) {
+        const CameraMenuState s = menuState();
+        const size_t i = size_t(id - ID_SIZE_FIRST);
+        if (RecordPageLink* p = page(); p && i < s.sizes.size())
+            p->selectResolution(s.sizes[i].width(), s.sizes[i].height());
+    });
+    onCommandRange(ID_SHUTTER_FIRST, ID_SHUTTER_FIRST + 29, [this, page](int id) {
+        const CameraMenuState s = menuState();
+        const size_t i = size_t(id - ID_SHUTTER_FIRST);
+        if (RecordPageLink* p = page(); p && i < s.shutters.size())
+            p->selectShutter(s.shutters[i]);
+    });
+    onCommandRange(ID_TRIGGER_0, ID_TRIGGER_100, [page](int id) {
+        if (RecordPageLink* p = page())
+            p->setTriggerPercent((id - ID_TRIGGER_0) * 50);
+    });
+    onCommand(ID_TRIGGER_CUSTOM, [this, page] {
+        const auto value = m_frame->askNumber(QStringLiteral("Trigger Percentage"), QStringLiteral("Enter Trigger Percentage"),
+                                              0, 100, m_triggerPercent);
+        if (RecordPageLink* p = page(); p && value)
+            p->setTriggerPercent(*value);
+    });
+    onCommand(ID_START_RECORDING, [page] { if (RecordPageLink* p = page()) p->Record(); });
+    onCommand(ID_SEND_TRIGGER, [page] { if (RecordPageLink* p = page()) p->TriggerStop(); });
+    onCommand(ID_STOP_RECORDING, [page] { if (RecordPageLink* p = page()) p->Stop(); });
+
+    // Display.
+    onCommand(ID_VIEW_MAX, [this] {
+        m_fitToWindow = true;
+        if (m_camera)
+            m_camera->SetFitToWindow(true);
+    });
+    const std::pair<int, int> zooms[] = {{ID_VIEW_400, 400}, {ID_VIEW_200, 200}, {ID_VIEW_ACTUAL, 100},
+                                         {ID_VIEW_50, 50},   {ID_VIEW_25, 25}};
+    for (const auto& [id, percent] : zooms)
+        onCommand(id, [this, percent = percent] { OnViewZoom(percent); });
+    onCommand(ID_FIT_IN_WINDOW, [this] { ResetZoom(); });
+    onCommand(ID_ZOOM_IMAGE, [this] {
+        m_zoomImageMode = !m_zoomImageMode;
+        m_panImageMode = false;
+    });
+    onCommand(ID_PAN_IMAGE, [this] {
+        m_panImageMode = !m_panImageMode;
+        m_zoomImageMode = false;
+    });
+    onCommand(ID_ENABLE_RETICLE, [this] { OnEnableReticle(); });
+    const auto byType1 = [this](bool checked) {
+        return [this, checked](fw::CmdUI& ui) {
+            ui.Enable(m_cameraType != 1);
+            ui.SetCheck(m_cameraType != 1 && checked);
+        };
+    };
+    fw::CommandTarget::onUpdate(ID_ENABLE_RETICLE, [this, byType1](fw::CmdUI& ui) { byType1(m_reticleShown)(ui); });
+    fw::CommandTarget::onUpdate(ID_ZOOM_IMAGE, [this, byType1](fw::CmdUI& ui) { byType1(m_zoomImageMode)(ui); });
+    fw::CommandTarget::onUpdate(ID_PAN_IMAGE, [this, byType1](fw::CmdUI& ui) { byType1(m_panImageMode)(ui); });
+    static const int kCorner[] = {0, 1, 3, 2, -1};
+    onCommandRange(ID_MAP_UPPER_LEFT, ID_MAP_HIDE, [this](int id) {
+        m_overviewCorner = kCorner[id - ID_MAP_UPPER_LEFT];
+        if (m_camera)
+            m_camera->SetOverviewCorner(m_overviewCorner);
+    });
+    onCommandRange(ID_INFO_UPPER_LEFT, ID_INFO_HIDE, [this](int id) {
+        m_infoCorner = kCorner[id - ID_INFO_UPPER_LEFT];
+        if (m_camera)
+            m_camera->SetInfoCorner(m_infoCorner);
+    });
+    onCommand(ID_INFO_SHOWN, [this] {
+        m_infoShown = !m_infoShown;
+        if (m_camera)
+            m_camera->SetInfoShown(m_infoShown);
+    });
+    onCommand(ID_VIDEO_TRIGGER_SHOWN, [this] {
+        m_videoTriggerShown = !m_videoTriggerShown;
+        if (m_camera)
+            m_camera->SetVideoTriggerShown(m_videoTriggerShown);
+    });
+    onCommand(ID_VIDEO_TRIGGER_THRESHOLD, [this] {
+        if (const auto value = m_frame->askNumber(QStringLiteral("Video Trigger"),
+                                                  QStringLiteral("Set Threshold (lower -- more sensitive)"), 1, 100,
+                                                  m_videoTriggerThreshold)) {
+            m_videoTriggerThreshold = *value;
+            if (m_camera)
+                m_camera->SetVideoTriggerThreshold(*value);
+        }
+    });
+    onCommand(ID_VIDEO_TRIGGER_REGION, [this] { OnVideoTriggerRegion(); });
+
+    // Trigger signal.
+    onCommand(ID_HAND_SWITCH, [this] { OnTriggerSignal(1); });
+    onCommand(ID_TRIGGER_HAND_SWITCH, [this] { OnTriggerSignal(1); });
+    onCommand(ID_EXTERNAL_LOGIC, [this] { OnTriggerSignal(2); });
+    onCommand(ID_TRIGGER_EXTERNAL_LOGIC, [this] { OnTriggerSignal(2); });
+    const auto signalUpdate = [this](int source) {
+        return [this, source](fw::CmdUI& ui) {
+            if (IsSwitchType(m_cameraType)) {
+                ui.Enable(!m_recording);
+                ui.SetCheck(m_signalSource == source);
+            } else {
+                ui.SetText(QString());
+                ui.Enable(false);
+                ui.SetCheck(false);
+            }
+        };
+    };
+    fw::CommandTarget::onUpdate(ID_HAND_SWITCH, signalUpdate(1));
+    fw::CommandTarget::onUpdate(ID_TRIGGER_HAND_SWITCH, signalUpdate(1));
+    fw::CommandTarget::onUpdate(ID_EXTERNAL_LOGIC, signalUpdate(2));
+    fw::CommandTarget::onUpdate(ID_TRIGGER_EXTERNAL_LOGIC, signalUpdate(2));
+
+    // Camera dialogs. They come with the camera boards' drivers; until then each says so. Each
+    // refuses first during automatic download, with a playback open (the camera idle) and while
+    // recording, where it has a text for that.
+    struct Dialog {
+        int id;
+        bool boardOnly;
+        const char* caption;
+        const char* autoText;
+        const char* subject;  // of the idle and recording texts; none: no such refusal
+    };
+    static const Dialog kDialogs[] = {
+        {ID_COLOR_ADJUSTMENT, true, "Camera Color Adjustment",
+         "Color adjustment settings cannot be changed while auto-download is activated.",
+         "Camera color adjustment settings"},
+        {ID_DECODING_SETTINGS, false, "Camera Color Adjustment",
+         "White/color balance settings cannot be changed while auto-download is activated.", nullptr},
+        {ID_ORIENTATION, true, "Image Orientation", "Camera orientation cannot be changed while auto-download is activated.",
+         "Camera orientation"},
+        {ID_DEPTH_GAIN, true, "Depth/Gain Selection",
+         "Camera depth/gain settings cannot be changed while auto-download is activated.", "Camera depth/gain settings"},
+        {ID_CAMERA_LABEL, false, "Camera Label", "Camera label cannot be changed while auto-download is activated.",
+         nullptr},
+        {ID_CAMERA_SETTINGS, false, "Additional Settings",
+         "Additional camera settings cannot be changed while auto-download is activated.", nullptr},
+    };
+    for (const Dialog& d : kDialogs)
+        onCommand(d.id, [this, &d] {
+            if (d.boardOnly && !IsBoardType(m_cameraType))
+                return;
+            const QString subject = d.subject ? QString::fromLatin1(d.subject) : QString();
+            if (!refuseSetting(QString::fromLatin1(d.autoText), subject.isEmpty() ? QString() : subject + kIdleTail,
+                               subject.isEmpty() ? QString() : subject + QStringLiteral(" cannot be changed while recording.")))
+                notAvailable(QString::fromLatin1(d.caption));
+        });
+    onCommand(ID_IMAGE_SETTINGS, [this] {
+        if (m_frame)
+            m_frame->toggleImageSettings(this);
+    });
+    onCommand(ID_AUX_COMMAND_1, [this] {
+        if (m_camera) {
+            m_camera->Reserved49();
+            m_camera->Reserved47();
+        }
+    });
+    onCommand(ID_AUX_COMMAND_2, [this] {
+        if (m_camera)
+            m_camera->Reserved48();
+    });
+    const auto whileIdle = [this](fw::CmdUI& ui) { ui.Enable(!m_recording); };
+    fw::CommandTarget::onUpdate(ID_CAMERA_SETTINGS, whileIdle);
+    fw::CommandTarget::onUpdate(ID_CAMERA_LABEL, whileIdle);
+    const auto boardIdle = [this](bool needsColour) {
+        return [this, needsColour](fw::CmdUI& ui) {
+            ui.Enable(IsBoardType(m_cameraType) && (!needsColour || m_isColor) && !m_recording);
+        };
+    };
+    fw::CommandTarget::onUpdate(ID_COLOR_ADJUSTMENT, boardIdle(true));
+    fw::CommandTarget::onUpdate(ID_DECODING_SETTINGS, boardIdle(true));
+    fw::CommandTarget::onUpdate(ID_ORIENTATION, boardIdle(false));
+    fw::CommandTarget::onUpdate(ID_DEPTH_GAIN, boardIdle(false));
+}

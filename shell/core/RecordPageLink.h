@@ -1,0 +1,19 @@
+#pragma once
+// What the camera windows and the automatic download ask of the Record page: choosing a rate, a
+// size, a shutter or a trigger percentage as if picked on the page, and its recording buttons.
+// The page implements it; the frame answers with the page while it exists.
+class RecordPageLink {
+public:
+    virtual ~RecordPageLink() = default;
+
+    // Selects the entry of that value in the page's list and applies it to the cameras.
+    virtual void selectRate(int fps) = 0;
+    virtual void selectResolution(int width, int height) = 0;
+    virtual void selectShutter(int exposureNs) = 0;
+    // Writes the percentage into the page's field and applies it.
+    virtual void setTriggerPercent(int percent) = 0;
+    // The page's Record, Trigger Stop and Stop buttons.
+    virtual void Record() = 0;
+    virtual void TriggerStop() = 0;
+    virtual void Stop() = 0;
+};

@@ -1,0 +1,99 @@
+#pragma once
+// Camera windows over emulated cameras with a fake frame, for tests of their commands: open
+// camera windows by slot, in chain order, and a Record page that drives them as its buttons do.
+#include "camera/CameraDoc.h"
+#include "camera/CameraView.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "shell/core/RecordPageLink.h"
+#include "common/FakeFrameLink.h"
+#include "CameraTestSupport.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+// Records what the camera windows ask of the Record page; its buttons record, trigger and stop
+// every open camera window as the page would.
+struct FakeRecordPage : RecordPageLink {
+    std::map<int, CCameraView*>* chain = nullptr;
+    QStringList calls;
+    void selectRate(int fps) override { calls << QStringLiteral("rate %1").arg(fps); }
+    void selectResolution(int w, int h) override { calls << QStringLiteral("size %1x%2").arg(w).arg(h); }
+    void selectShutter(int ns) override { calls << QStringLiteral("shutter %1").arg(ns); }
+    void setTriggerPercent(int p) override { calls << QStringLiteral("trigger %1").arg(p); }
+    void Record() override
+    {
+        calls << QStringLiteral("Record");
+        for (auto& [position, view] : *chain)
+            if (!view->StartRecording())
+                return;
+    }
+    void TriggerStop() override
+    {
+        calls << QStringLiteral("TriggerStop");
+        if (chain->count(0))
+            chain->at(0)->SendTrigger();
+    }
+    void Stop() override
+    {
+        calls << QStringLiteral("Stop");
+        for (auto& [position, view] : *chain)
+            view->StopRecording();
+    }
+};
+
+struct CameraViewFixture : ::testing::Test {
+    explicit CameraViewFixture(const QString& list = QStringLiteral("board,board-colour,control")) : rig(list) {}
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
+        link.cameraAt = [this](int p) -> CameraViewLink* { return chain.count(p) ? chain[p] : nullptr; };
+        page.chain = &chain;
+        link.recordPageLink = &page;
+    }
+    void TearDown() override
+    {
+        for (auto& v : views) {
+            chain.erase(v->chainPosition());
+            v->OnDestroy();
+        }
+    }
+    // Opens the camera of a slot of the rig as the next link of the chain.
+    CCameraView* open(int slot, int length = 100, int percent = 50)
+    {
+        const CameraSlot& s = rig.rig.cameraSlots().at(size_t(slot));
+        const int position = int(chain.size());
+        link.opening = {slot, s.type, s.number, s.label, position};
+        views.push_back(std::make_unique<CCameraView>(&link, rig.rig));
+        CCameraView* view = views.back().get();
+        docs.push_back(std::make_unique<CCameraDoc>());
+        docs.back()->addView(view);
+        view->onInitialUpdate();
+        chain[position] = view;
+        if (view->camera())
+            view->camera()->SetMaxFrames(length);
+        view->setTriggerPosition(percent);
+        return view;
+    }
+    // Lets posted messages arrive until pred holds or two seconds went by.
+    template <class Pred>
+    bool waitUntil(Pred pred)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000 && !pred())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return pred();
+    }
+
+    TestRig rig;
+    FakeFrameLink link;
+    FakeRecordPage page;
+    std::vector<std::unique_ptr<CCameraDoc>> docs;
+    std::vector<std::unique_ptr<CCameraView>> views;
+    std::map<int, CCameraView*> chain;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+};

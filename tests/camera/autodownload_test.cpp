@@ -1,0 +1,411 @@
+// The automatic download: its checks before the mode goes on, its stored choices, and whole
+// unattended cycles on two emulated cameras with a clock the test moves: each recording saved under
+// its name, frame for frame, the cameras armed again, and nothing recorded lost when a save fails.
+#include "camera/AutoDownload.h"
+#include "camera/AutoDownloadCycle.h"
+#include "camera/AutoDownloadDlg.h"
+#include "camera/AutoDownloadPanel.h"
+#include "platform/avi/AviFile.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/Settings.h"
+#include "shell/core/AutoDownloadOptions.h"
+#include "CameraViewFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+using autodl::CameraCheck;
+
+// The frames of an AVI file, each as its bytes.
+std::vector<QByteArray> readAvi(const QString& path)
+{
+    std::vector<QByteArray> frames;
+    avi::PAVISTREAM stream = nullptr;
+    if (avi::AVIStreamOpenFromFile(&stream, path, avi::streamtypeVIDEO, 0, avi::OF_READ, nullptr) != avi::AVIERR_OK)
+        return frames;
+    for (int32_t i = 0; i < avi::AVIStreamLength(stream); ++i) {
+        int32_t bytes = 0;
+        avi::AVIStreamRead(stream, i, 1, nullptr, 0, &bytes, nullptr);
+        QByteArray frame(bytes, '\0');
+        avi::AVIStreamRead(stream, i, 1, frame.data(), bytes, nullptr, nullptr);
+        frames.push_back(frame);
+    }
+    avi::AVIStreamRelease(stream);
+    return frames;
+}
+
+// A saver that answers as told and otherwise saves as the program does.
+struct ScriptedSaver : RecordingSaver {
+    explicit ScriptedSaver(FrameLink* frame) : real(frame) {}
+    CCameraMemorySaver real;
+    std::function<int(const QString& folder)> answer;  // none: save
+    QStringList paths;
+    int saveRecording(CCameraView& camera, const QString& folder, const QString& base, bool range, int from, int to,
+                      bool asSequence) override
+    {
+        paths << base;
+        if (answer)
+            if (const int a = answer(folder); a != 1)
+                return a;
+        return real.saveRecording(camera, folder, base, range, from, to, asSequence);
+    }
+};
+
+class AutoDownloadTest : public CameraViewFixture {
+protected:
+    AutoDownloadTest() : CameraViewFixture(QStringLiteral("board,board,board-colour")) {}
+    void SetUp() override
+    {
+        CameraViewFixture::SetUp();
+        folder = rig.dir.file("out") + QLatin1Char('/');
+        QDir().mkpath(folder);
+        auto s = std::make_unique<ScriptedSaver>(&link);
+        saver = s.get();
+        cycle = std::make_unique<CAutoDownloadCycle>(&link, std::move(s), rig.manual);
+        AutoDownloadOptions& o = link.autoDownloadValues;
+        o.folders = {folder};
+        o.baseName = QStringLiteral("run");
+        o.destinationDirectory = folder;
+        o.resetTimes = 3;
+        o.autoTrigger = true;
+        link.autoDownloadMode = true;
+    }
+    void TearDown() override
+    {
+        cycle.reset();
+        CameraViewFixture::TearDown();
+    }
+    // One recording of the cycle: the clock moves a frame at a time until the automatic trigger,
+    // then past the frames after it; the cameras' threads report the end, and the cycle saves and
+    // arms again or ends.
+    void runRecording(int rate)
+    {
+        const int triggers = int(page.calls.count(QStringLiteral("TriggerStop")));
+        const int records = int(page.calls.count(QStringLiteral("Record")));
+        for (int i = 0; i < 1000 && page.calls.count(QStringLiteral("TriggerStop")) == triggers; ++i) {
+            rig.manual.advanceFrames(1, rate);
+            cycle->poll();
+        }
+        rig.manual.advanceFrames(100, rate);
+        ASSERT_TRUE(waitUntil([&] {
+            cycle->poll();
+            return !link.autoDownloadValues.engaged || page.calls.count(QStringLiteral("Record")) > records;
+        }));
+    }
+
+    QString folder;
+    ScriptedSaver* saver = nullptr;
+    std::unique_ptr<CAutoDownloadCycle> cycle;
+};
+
+} // namespace
+
+TEST(AutoDownloadRulesTest, ChecksBeforeTheModeGoesOn)
+{
+    EXPECT_EQ(autodl::ClampDelaySeconds(100000), 86400);
+    EXPECT_EQ(autodl::ClampDelaySeconds(-5), 0);
+    EXPECT_EQ(autodl::ClampDelaySeconds(30), 30);
+
+    struct Span {
+        int percent, length, type, first, last;
+    };
+    for (const Span& s : {Span{10, 1000, 2, -100, 899}, Span{50, 100, 2, -50, 49}, Span{100, 100, 2, -98, 1},
+                          Span{100, 100, 1, -100, -1}, Span{0, 100, 1, 0, 99}, Span{42, 100, 2, -42, 57},
+                          Span{29, 100, 2, -29, 70}}) {
+        const autodl::FrameSpan got = autodl::ExpectedFrames(s.percent, s.length, s.type);
+        EXPECT_EQ(got.first, s.first) << s.percent << "% of " << s.length;
+        EXPECT_EQ(got.last, s.last) << s.percent << "% of " << s.length;
+    }
+
+    autodl::CameraForCheck big;
+    big.label = QStringLiteral("Cam");
+    big.cameraType = 3;
+    big.colour = true;
+    big.width = 1280;
+    big.height = 1024;
+    big.recordLength = 600;
+    struct Case {
+        const char* name;
+        void (*change)(autodl::CameraForCheck&);
+        CameraCheck::Kind kind;
+        QString text;
+    };
+    const Case cases[] = {
+        {"600 colour frames are too big for one AVI", [](autodl::CameraForCheck&) {}, CameraCheck::Refused,
+         QStringLiteral("You will be unable to save the resulting AVI [est. size 2.2GB].\nThe official Microsoft AVI "
+                        "file standard is limited to 2GB.\nPlease save to an image sequence or save a sub-range of "
+                        "frames.")},
+        {"as bitmaps they go", [](autodl::CameraForCheck& c) { c.bitmapSequence = true; }, CameraCheck::Fine, {}},
+        {"grey frames are a third", [](autodl::CameraForCheck& c) { c.colour = false; }, CameraCheck::Fine, {}},
+        {"a board camera decoding in software sends grey",
+         [](autodl::CameraForCheck& c) { c.cameraType = 2; c.depthMode = 0; }, CameraCheck::Fine, {}},
+        {"a sub-range fits", [](autodl::CameraForCheck& c) { c.saveRange = true; c.from = -100; c.to = 100; },
+         CameraCheck::Fine, {}},
+        {"start after stop", [](autodl::CameraForCheck& c) { c.saveRange = true; c.from = 5; c.to = -5; },
+         CameraCheck::Warning,
+         QStringLiteral("The specified save range for Cam = [5, -5]\nhas a start frame greater than the stop frame.")},
+        {"outside what is recorded", [](autodl::CameraForCheck& c) {
+             c.saveRange = true; c.triggerPercent = 10; c.recordLength = 1000; c.from = 900; c.to = 950; },
+         CameraCheck::Warning,
+         QStringLiteral("The specified save range for Cam = [900, 950]\ndoes not overlap the expected range of frames "
+                        "to be recorded = [-100, 899].")},
+    };
+    for (const Case& c : cases) {
+        autodl::CameraForCheck camera = big;
+        c.change(camera);
+        const CameraCheck got = autodl::CheckCamera(camera);
+        EXPECT_EQ(got.kind, c.kind) << c.name;
+        EXPECT_EQ(got.text, c.text) << c.name;
+    }
+
+    for (const char* bad : {"../run", "a/b", "a\\b", "..", "x..y"})
+        EXPECT_FALSE(autodl::BaseNameProblem(QString::fromLatin1(bad)).isEmpty()) << bad;
+    for (const char* good : {"run", "run.1", "test run"})
+        EXPECT_TRUE(autodl::BaseNameProblem(QString::fromLatin1(good)).isEmpty()) << good;
+}
+
+TEST(AutoDownloadStoredTest, ChoicesAreKeptUnderTheirNamesAndTheModeIsNeverWritten)
+{
+    TestDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
+    AutoDownloadStored stored;
+    stored.Load();
+    EXPECT_EQ(stored.resetChoice, 1);
+    EXPECT_EQ(stored.resetTimes, 1);
+    stored.resetChoice = 0;
+    stored.resetTimes = 7;
+    stored.destinationDirectory = QStringLiteral("/data/out/");
+    stored.Save();
+    const fw::Settings s = fw::Settings::tavro();
+    EXPECT_EQ(s.readInt("AutoDownload", "Continous Flag", -1), 0);
+    EXPECT_EQ(s.readInt("AutoDownload", "Reset Times", -1), 7);
+    EXPECT_EQ(s.readString("AutoDownload", "Destination Directory", {}), QStringLiteral("/data/out/"));
+    EXPECT_FALSE(s.contains("AutoDownload", "AutoDownload Flag"));
+    AutoDownloadStored again;
+    again.Load();
+    EXPECT_EQ(again.resetTimes, 7);
+    EXPECT_EQ(again.destinationDirectory, QStringLiteral("/data/out/"));
+}
+
+TEST_F(AutoDownloadTest, ActivationChecksInTheirOrder)
+{
+    link.autoDownloadMode = false;
+    CAutoDownloadPanel panel(&link);
+    ASSERT_TRUE(panel.Create(nullptr));
+    panel.chooseDestination = [this](const QString&) { return folder + QStringLiteral("run.tql"); };
+    auto* name = fw::control<QLineEdit>(&panel, CAutoDownloadPanel::IDC_BASE_NAME);
+    const auto activate = [&](const QString& base) {
+        rec.clear();
+        name->setText(base);
+        return panel.OnActivate();
+    };
+
+    EXPECT_FALSE(activate(QString()));
+    EXPECT_EQ(rec.texts(), QStringList("Please enter a Base File Name"));
+    EXPECT_FALSE(activate(QStringLiteral("../run")));
+    EXPECT_EQ(rec.calls().size(), 1u);
+    EXPECT_FALSE(activate(QStringLiteral("run")));
+    EXPECT_EQ(rec.texts(), QStringList("Please select a Destination Directory"));
+    panel.OnAdd();
+    EXPECT_EQ(panel.folders(), QStringList(folder));
+    EXPECT_EQ(panel.lastChosenPath(), folder + QStringLiteral("run.tql"));
+    EXPECT_FALSE(activate(QStringLiteral("run")));
+    EXPECT_EQ(rec.texts(), QStringList("Please open a camera"));
+
+    CCameraView* first = open(0);
+    first->setTriggerEdge(kRecordOnHigh);
+    EXPECT_FALSE(activate(QStringLiteral("run")));
+    EXPECT_EQ(rec.texts(), QStringList("The first camera is currently set to high/low level triggering (ROC).\nYou must "
+                                       "put the first camera into record on trigger (ROT) mode to activate."));
+    first->setTriggerEdge(kEdgeFalling);
+    ASSERT_TRUE(first->StartRecording());
+    EXPECT_FALSE(activate(QStringLiteral("run")));
+    EXPECT_EQ(rec.texts(), QStringList("Auto-Download cannot be activated while a camera is recording."));
+    first->StopRecording();
+    ASSERT_TRUE(waitUntil([&] { return !first->isRecording(); }));
+
+    // A range that misses the recording warns, and the mode goes on all the same.
+    first->downloadSettings().rangeFrom = 500;
+    first->downloadSettings().rangeTo = 600;
+    EXPECT_TRUE(activate(QStringLiteral("run")));
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].caption, QStringLiteral("Warning"));
+    EXPECT_TRUE(link.autoDownloadMode);
+    EXPECT_EQ(link.autoDownloadValues.folders, QStringList(folder));
+    EXPECT_EQ(link.autoDownloadValues.baseName, QStringLiteral("run"));
+    EXPECT_EQ(fw::Settings::tavro().readString("AutoDownload", "Destination Directory", {}), folder);
+}
+
+TEST_F(AutoDownloadTest, PageFieldsReachTheirOwners)
+{
+    CAutoDownloadPanel panel(&link);
+    ASSERT_TRUE(panel.Create(nullptr));
+    CCameraView* view = open(0);
+    link.recordOptions().advancedAdl = 1;
+    // The delay is clamped as the field is left and kept by the frame.
+    auto* delay = fw::control<QLineEdit>(&panel, CAutoDownloadPanel::IDC_DELAY_SECONDS);
+    delay->setText(QStringLiteral("100000"));
+    emit delay->editingFinished();
+    EXPECT_EQ(link.autoDownloadValues.delayedResetSeconds, 86400);
+    EXPECT_EQ(delay->text(), QStringLiteral("86400"));
+    fw::control<QCheckBox>(&panel, CAutoDownloadPanel::IDC_AUTO_TRIGGER)->click();
+    EXPECT_TRUE(link.autoDownloadValues.autoTrigger);
+    // Removing the last folder empties the list.
+    panel.chooseDestination = [this](const QString&) { return folder + QStringLiteral("x.tql"); };
+    fw::control<QLineEdit>(&panel, CAutoDownloadPanel::IDC_BASE_NAME)->setText(QStringLiteral("run"));
+    panel.OnAdd();
+    auto* list = fw::control<QListWidget>(&panel, CAutoDownloadPanel::IDC_FOLDERS);
+    list->setCurrentRow(0);
+    panel.OnRemove();
+    EXPECT_TRUE(panel.folders().isEmpty());
+    (void)view;
+}
+
+TEST_F(AutoDownloadTest, ThreeRecordingsAreSavedUnderTheirNamesAndTheCycleEnds)
+{
+    CCameraView* first = open(0, 100, 50);
+    CCameraView* second = open(1, 100, 50);
+    const int rate = first->recordRate();
+    ASSERT_TRUE(cycle->Engage());
+    EXPECT_TRUE(first->autoDownload().armed);
+    EXPECT_EQ(first->autoDownload().savePath, folder + QStringLiteral("run"));
+    EXPECT_TRUE(first->isRecording());
+    EXPECT_TRUE(second->isRecording());
+    // The span before the trigger covers the 20 frames saved before it.
+    EXPECT_EQ(cycle->timerRemainingMs(CAutoDownloadCycle::kTriggerTimer), int64_t(std::ceil(20.0 / rate * 1000)));
+
+    for (int round = 0; round < 3 && link.autoDownloadValues.engaged; ++round)
+        runRecording(rate);
+    EXPECT_FALSE(link.autoDownloadValues.engaged);
+    EXPECT_FALSE(first->autoDownload().armed);
+    EXPECT_EQ(first->autoDownload().triggerCount, 3);
+    EXPECT_EQ(page.calls.count(QStringLiteral("Record")), 3);
+    EXPECT_EQ(page.calls.count(QStringLiteral("TriggerStop")), 3);
+    QStringList expected;
+    for (int n = 1; n <= 3; ++n)
+        for (int cam = 0; cam < 2; ++cam)
+            expected << folder + QStringLiteral("run_cam%1-%2").arg(cam).arg(n);
+    EXPECT_EQ(saver->paths, expected);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    // The last saves hold the frames from 20 before to 20 after each camera's trigger frame (the
+    // master's trigger; the camera stopped with it has its last frame) as the cameras have them.
+    for (int cam = 0; cam < 2; ++cam) {
+        const std::vector<QByteArray> saved = readAvi(folder + QStringLiteral("run_cam%1-3.avi").arg(cam));
+        CCameraAbstract* camera = views[size_t(cam)]->camera();
+        int frames = 0;
+        camera->GetFrameCount(&frames);
+        int record[kSettingsWords] = {};
+        camera->GetSettings(-1, record);
+        const int trigger = record[settingsword::TriggerIndex];
+        const int from = std::max(trigger - 20, 0), to = std::min(trigger + 20, frames - 1);
+        ASSERT_EQ(int(saved.size()), to - from + 1) << cam;
+        for (int i = from; i <= to; ++i) {
+            int size = 0;
+            camera->GetFrame(i, &size, nullptr);
+            QByteArray want(size, '\0');
+            camera->GetFrame(i, &size, want.data());
+            ASSERT_EQ(saved[size_t(i - from)], want) << "camera " << cam << " frame " << i;
+        }
+    }
+    EXPECT_EQ(readAvi(folder + QStringLiteral("run_cam0-3.avi")).size(), 41u);
+}
+
+TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        QStringList texts;
+    };
+    const QString stopped = QStringLiteral("Auto-Download has stopped; the recordings not saved are kept in camera memory.");
+    const Case cases[] = {
+        {"disk full", 2, {QStringLiteral("Insufficient Disk Space."), stopped}},
+        {"write failed", 3, {QStringLiteral("The recording of Emulated Board 1 could not be saved."), stopped}},
+    };
+    CCameraView* first = open(0, 100, 50);
+    for (const Case& c : cases) {
+        rec.clear();
+        page.calls.clear();
+        saver->answer = [&c](const QString&) { return c.answer; };
+        ASSERT_TRUE(cycle->Engage()) << c.name;
+        runRecording(first->recordRate());
+        EXPECT_EQ(rec.texts(), c.texts) << c.name;
+        EXPECT_FALSE(link.autoDownloadValues.engaged) << c.name;
+        // Not armed again: the recording is still there to be saved by hand.
+        EXPECT_EQ(page.calls.count(QStringLiteral("Record")), 1) << c.name;
+        EXPECT_FALSE(first->isRecording()) << c.name;
+        int frames = 0;
+        first->camera()->GetFrameCount(&frames);
+        EXPECT_GT(frames, 0) << c.name;
+        EXPECT_EQ(frames, first->framesRecorded()) << c.name;
+    }
+}
+
+TEST_F(AutoDownloadTest, ControlDialogEngagesAndAborts)
+{
+    open(0, 100, 50);
+    CAutoDownloadDlg dlg(&link, *cycle);
+    auto* engage = fw::control<QPushButton>(&dlg, CAutoDownloadDlg::IDC_ENGAGE);
+    auto* exit = fw::control<QPushButton>(&dlg, CAutoDownloadDlg::IDC_EXIT);
+    EXPECT_EQ(engage->text(), QStringLiteral("Engage"));
+    engage->click();
+    EXPECT_EQ(engage->text(), QStringLiteral("Abort"));
+    EXPECT_FALSE(exit->isEnabled());
+    EXPECT_TRUE(fw::control<QPushButton>(&dlg, CAutoDownloadDlg::IDC_PANIC_STOP)->isEnabled());
+    engage->click();
+    EXPECT_EQ(engage->text(), QStringLiteral("Engage"));
+    EXPECT_TRUE(exit->isEnabled());
+    EXPECT_EQ(page.calls, QStringList({"Record", "Stop"}));
+    exit->click();
+    EXPECT_FALSE(link.autoDownloadMode);
+}
+
+TEST_F(AutoDownloadTest, ProductionPanelLogsAndPlays)
+{
+    open(0, 100, 50);
+    CtPASPanel panel(&link, *cycle);
+    QStringList started;
+    panel.startProgram = [&](const QString& program, const QStringList& arguments) {
+        started << program << arguments;
+        return true;
+    };
+    auto* play = fw::control<QPushButton>(&panel, CtPASPanel::IDC_PLAY);
+    panel.InsertLogLine(0, QStringLiteral("/data/run_cam0-1.avi"));
+    panel.InsertLogLine(0, QStringLiteral("/data/run_cam0-2"));
+    panel.UpdateStatus();
+    EXPECT_FALSE(play->isEnabled());
+    panel.OnPlay();
+    EXPECT_TRUE(started.isEmpty());
+    // A line names its file with or without the extension; the viewer gets one argument.
+    panel.log()->setCurrentRow(0);
+    panel.UpdateStatus();
+    EXPECT_TRUE(play->isEnabled());
+    play->click();
+    panel.log()->setCurrentRow(1);
+    play->click();
+    EXPECT_EQ(started, QStringList({CtPASPanel::viewerPath(), "/data/run_cam0-2.avi", CtPASPanel::viewerPath(),
+                                    "/data/run_cam0-1.avi"}));
+    EXPECT_TRUE(QFileInfo(CtPASPanel::viewerPath()).isAbsolute());
+    // A viewer that cannot start says so.
+    panel.startProgram = [](const QString&, const QStringList&) { return false; };
+    play->click();
+    EXPECT_EQ(rec.texts(), QStringList("The viewer could not be started:\n" + CtPASPanel::viewerPath()));
+
+    // Engaging starts a new log; engaging again while engaged keeps it.
+    auto* engage = fw::control<QPushButton>(&panel, CAutoDownloadDlg::IDC_ENGAGE);
+    engage->click();
+    EXPECT_EQ(panel.log()->count(), 0);
+    panel.InsertLogLine(0, QStringLiteral("kept"));
+    EXPECT_TRUE(link.autoDownloadValues.engaged);
+    engage->click();  // Abort
+    EXPECT_EQ(panel.log()->count(), 1);
+    EXPECT_FALSE(link.autoDownloadValues.engaged);
+}

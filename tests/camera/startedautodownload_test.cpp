@@ -1,0 +1,256 @@
+// The camera window's menu, Record Options, the Auto-Download page with its control dialog and
+// production-analysis panel, and the Remote Camera Manager page, in the program as it ships.
+#include "camera/AutoDownloadDlg.h"
+#include "camera/AutoDownloadPanel.h"
+#include "camera/CameraMenuModel.h"
+#include "camera/CameraView.h"
+#include "camera/RecordOptionsDlg.h"
+#include "camera/RemoteCameraPanel.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/ResourceIds.h"
+#include "shell/ModalAnswerer.h"
+#include "shell/StartedAppTest.h"
+#include "shell/core/AutoDownloadOptions.h"
+#include "shell/core/RecordPageLink.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+using namespace cameracmd;
+
+namespace {
+
+// The Record page's buttons over the open camera windows, until the page itself is there.
+struct ButtonsPage : RecordPageLink {
+    CMainFrame* frame = nullptr;
+    std::vector<CCameraView*> cameras() const
+    {
+        std::vector<CCameraView*> out;
+        for (int p = 0; p < 8; ++p)
+            if (auto* v = dynamic_cast<CCameraView*>(frame->cameraAtPosition(p)))
+                out.push_back(v);
+        return out;
+    }
+    void selectRate(int) override {}
+    void selectResolution(int, int) override {}
+    void selectShutter(int) override {}
+    void setTriggerPercent(int) override {}
+    void Record() override
+    {
+        for (CCameraView* v : cameras())
+            if (!v->StartRecording())
+                return;
+    }
+    void TriggerStop() override
+    {
+        if (auto* v = dynamic_cast<CCameraView*>(frame->cameraAtPosition(0)))
+            v->SendTrigger();
+    }
+    void Stop() override
+    {
+        for (CCameraView* v : cameras())
+            v->StopRecording();
+    }
+};
+
+class StartedAutoDownloadTest : public StartedAppTest {
+protected:
+    StartedAutoDownloadTest() { withSubsystems = true; }
+    void SetUp() override
+    {
+        qputenv("TAVRO_CAMERAS", "board,board-colour,control");
+        StartedAppTest::SetUp();
+        showMainWindow(QSize(1400, 1000));
+    }
+    CCameraView* open(int index)
+    {
+        frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
+        QApplication::processEvents();
+        return qobject_cast<CCameraView*>(frame->activeView());
+    }
+    template <class Pred>
+    bool waitUntil(Pred pred, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && !pred())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return pred();
+    }
+    CAutoDownloadPanel* autoDownloadPage() const
+    {
+        return qobject_cast<CAutoDownloadPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAutoDownload));
+    }
+    // Fills the page and switches the mode on.
+    void activate(const QString& folder)
+    {
+        CAutoDownloadPanel* page = autoDownloadPage();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(page->windowExists());
+        page->chooseDestination = [folder](const QString&) { return folder + QStringLiteral("run.tql"); };
+        fw::control<QLineEdit>(page, CAutoDownloadPanel::IDC_BASE_NAME)->setText(QStringLiteral("run"));
+        emit fw::control<QLineEdit>(page, CAutoDownloadPanel::IDC_BASE_NAME)->editingFinished();
+        fw::control<QAbstractButton>(page, CAutoDownloadPanel::IDC_ADD)->click();
+        fw::control<QAbstractButton>(page, CAutoDownloadPanel::IDC_ACTIVATE)->click();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(StartedAutoDownloadTest, EveryContextMenuEntryAndCameraCommandRunsOnce)
+{
+    CCameraView* view = open(1);  // the colour board camera
+    ASSERT_TRUE(view && view->camera());
+    ModalAnswerer modal;
+    std::unique_ptr<QMenu> menu(view->createContextMenu(nullptr));
+    std::vector<QAction*> actions;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->menu())
+                walk(a->menu());
+            else if (!a->isSeparator() && a->isEnabled())
+                actions.push_back(a);
+        }
+    };
+    walk(menu.get());
+    ASSERT_GT(actions.size(), 30u);
+    std::set<int> ran;
+    for (QAction* a : actions) {
+        a->trigger();
+        QApplication::processEvents();
+        ran.insert(a->data().toInt());
+    }
+    // The commands of the camera window that no context menu offers.
+    for (int id : {ID_INFO_UPPER_LEFT, ID_INFO_SHOWN, ID_VIDEO_TRIGGER_THRESHOLD, ID_VIDEO_TRIGGER_REGION,
+                   ID_VIDEO_TRIGGER_SHOWN, ID_CAMERA_SETTINGS, ID_DECODING_SETTINGS, ID_AUX_COMMAND_1, ID_AUX_COMMAND_2}) {
+        EXPECT_TRUE(view->executeCommand(id)) << id;
+        QApplication::processEvents();
+    }
+    for (int id : {ID_ORIENTATION, ID_DEPTH_GAIN, ID_COLOR_ADJUSTMENT, ID_CAMERA_LABEL, ID_VIEW_MAX, ID_TRIGGER_CUSTOM,
+                   ID_IMAGE_SETTINGS, ID_MAP_HIDE, ID_RATE_FIRST, ID_START_RECORDING})
+        EXPECT_TRUE(ran.count(id)) << id;
+    EXPECT_EQ(rec.texts(), QStringList({"Camera Color Adjustment is not available in this version.",
+                                        "Image Orientation is not available in this version.",
+                                        "Depth/Gain Selection is not available in this version.",
+                                        "Camera Label is not available in this version.",
+                                        "Additional Settings is not available in this version.",
+                                        "Camera Color Adjustment is not available in this version."}));
+    // The number prompts went up for the custom trigger and the video trigger threshold.
+    EXPECT_EQ(modal.titles, QStringList({"Trigger Percentage", "Video Trigger"}));
+    EXPECT_EQ(view->overviewCorner(), -1);
+    EXPECT_TRUE(view->infoShown());
+    ASSERT_TRUE(frame->imageSettingsWindow());
+    EXPECT_TRUE(frame->imageSettingsWindow()->isVisible());
+}
+
+TEST_F(StartedAutoDownloadTest, RecordOptionsPersist)
+{
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* dialog) {
+        fw::control<QAbstractButton>(dialog, CRecordOptionsDlg::IDC_CAMERA_TRACKER)->click();
+        fw::control<QAbstractButton>(dialog, CRecordOptionsDlg::IDC_GPS_IRIG)->click();
+        dialog->accept();
+    };
+    frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+    EXPECT_EQ(modal.titles, QStringList("Record Options"));
+    EXPECT_EQ(frame->recordOptions().useCameraTracker, 1);
+    CRecordOptions stored;
+    stored.LoadRecordingSettings();
+    EXPECT_EQ(stored.useCameraTracker, 1);
+    EXPECT_EQ(stored.recordMode(), 2);
+}
+
+TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTheirNames)
+{
+    CCameraView* first = open(0);
+    CCameraView* second = open(1);
+    ASSERT_TRUE(first && second);
+    for (CCameraView* v : {first, second}) {
+        v->camera()->SetMaxFrames(60);
+        v->setTriggerPosition(50);
+        // The automatic trigger waits for the 40 frames saved before it, more than the 30 before
+        // the trigger of a recording of 60.
+        v->downloadSettings().rangeFrom = -40;
+    }
+    ButtonsPage buttons;
+    buttons.frame = frame;
+    frame->setRecordPage(&buttons);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    frame->controlPanel()->SelectTab(1);
+    AutoDownloadOptions& o = frame->autoDownloadOptions();
+    o.autoTrigger = true;
+    activate(folder);
+    ASSERT_TRUE(frame->autoDownloadMode()) << rec.texts().join('|').toStdString();
+    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(autoDownloadPage()->isVisible()) << "the pages give way to the dialog";
+    EXPECT_EQ(frame->recordOptions().liveDataOption, 0) << "held off while the mode is on";
+
+    // Reset 3 times: the button reads Abort until the third recording is saved.
+    o.resetTimes = 3;
+    auto* engage = fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE);
+    engage->click();
+    EXPECT_EQ(engage->text(), QStringLiteral("Abort"));
+    ASSERT_TRUE(waitUntil([&] { return !o.engaged; })) << rec.texts().join('|').toStdString();
+    dialog->UpdateStatus();
+    EXPECT_EQ(engage->text(), QStringLiteral("Engage"));
+    for (int n = 1; n <= 3; ++n)
+        for (int cam = 0; cam < 2; ++cam)
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("run_cam%1-%2.avi").arg(cam).arg(n))) << cam << "-" << n;
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    // Exit gives the panel back and the held option.
+    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_EXIT)->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame->autoDownloadMode());
+    EXPECT_FALSE(frame->autoDownloadPanel());
+    EXPECT_EQ(frame->recordOptions().liveDataOption, 1);
+    frame->setRecordPage(nullptr);
+}
+
+TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)
+{
+    app->appFlags[0] = 1;
+    open(0);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    activate(folder);
+    auto* tpas = qobject_cast<CtPASPanel*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(tpas);
+    EXPECT_EQ(tpas->windowTitle(), QStringLiteral("tPAS - Tavro Production Analysis System "));
+    QStringList started;
+    tpas->startProgram = [&](const QString& program, const QStringList& arguments) {
+        started << program << arguments;
+        return true;
+    };
+    tpas->InsertLogLine(0, folder + QStringLiteral("run_cam0-1.avi"));
+    tpas->log()->setCurrentRow(0);
+    fw::control<QAbstractButton>(tpas, CtPASPanel::IDC_PLAY)->click();
+    EXPECT_EQ(started, QStringList({CtPASPanel::viewerPath(), folder + QStringLiteral("run_cam0-1.avi")}));
+    // Without a Record page Engage says so and nothing is armed.
+    fw::control<QAbstractButton>(tpas, CAutoDownloadDlg::IDC_ENGAGE)->click();
+    EXPECT_EQ(rec.texts(), QStringList("The Record page is not available in this version."));
+    EXPECT_FALSE(frame->autoDownloadOptions().engaged);
+    fw::control<QAbstractButton>(tpas, CAutoDownloadDlg::IDC_EXIT)->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->autoDownloadMode());
+
+    auto* remote = qobject_cast<CRemoteCameraPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRemoteCamera));
+    ASSERT_TRUE(remote);
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageRemoteCamera);
+    ASSERT_TRUE(remote->windowExists());
+    EXPECT_TRUE(fw::control<QListWidget>(remote, 1004));
+    EXPECT_TRUE(remote->isVisible());
+}
