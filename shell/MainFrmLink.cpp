@@ -121,6 +121,9 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
         m_sysConfig->SetVideoViewValue(value);
         m_sysConfig->Save();
         break;
+    case SystemOption::PromptBeforeOverwritingMemory:
+        m_sysConfig->SetPromptBeforeOverwritingMemory(value != 0);
+        break;
     }
 }
 
@@ -130,6 +133,7 @@ int CMainFrame::systemOption(SystemOption option) const
     case SystemOption::UnfilteredImages: return m_sysConfig->UnfilteredImages();
     case SystemOption::ExportToExcel: return m_sysConfig->ExportToExcel();
     case SystemOption::VideoViewValue: return m_sysConfig->VideoViewValue();
+    case SystemOption::PromptBeforeOverwritingMemory: return m_sysConfig->PromptBeforeOverwritingMemory();
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "camera/CameraDoc.h"
 #include "camera/CameraRig.h"
 #include "camera/CameraView.h"
+#include "camera/RecordPanel.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -92,4 +93,5 @@ void RegisterSubsystems(CTavroApp& app)
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
     app.pageFactories[CControlPanelBar::PageTrack] = [](FrameLink* frame) { return new CTrackPanel(frame); };
+    app.pageFactories[CControlPanelBar::PageRecord] = [](FrameLink* frame) { return new CRecordPanel(frame); };
 }

@@ -38,4 +38,5 @@ enum class SystemOption {
     UnfilteredImages,  // 0 filtered (enhanced), 1 unfiltered
     ExportToExcel,     // 0 text, 1 spreadsheet, 2 spreadsheet template
     VideoViewValue,    // the program-wide position of the frame and time text
+    PromptBeforeOverwritingMemory,  // ask before a camera's recorded memory is given up
 };
