@@ -318,7 +318,7 @@ void CRecordPanel::UpdateControls()
         state.burst = view->burstMode();
         state.syncData = view->usesDataBox();
         state.masterTriggered = first ? first->isTriggered() : view->isTriggered();
-        state.triggerStopCapable = view->capabilities().general[0];
+        state.triggerStopCapable = view->capabilities().general[1];
         state.useGpsIrig = options.useGpsIrig != 0;
         state.useTavro = options.useTavro != 0;
         state.customResolution = false;  // the custom-resolution dialog comes with the drivers

@@ -147,6 +147,9 @@ private:
     // Stamping format settings and the integrated video (MainFrmData.cpp).
     void registerDataCommands();
     void addDataCommandItems(QMenu* tools);
+    // The option toggles and recording modes (MainFrmOptions.cpp).
+    void registerOptionCommands();
+    QMenu* createOptionsMenu();
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();
@@ -240,6 +243,17 @@ public:
     // The time-sync page: re-arm for a trigger, stop now. Nothing until that page exists.
     std::function<void()> timeSyncArmTrigger = [] {};
     std::function<void()> timeSyncArmStopNow = [] {};
+    // The recording modes: video only, with synchronised data, or with the timing card's time.
+    void SetDataRecording(bool on);
+    void SetTimeSync(bool on);
+    void OnToggleSetAllCameras();
+    // The export format the video's and the analysis panels' export commands remember too.
+    void SetExportToText() { setSystemOption(SystemOption::ExportToExcel, 0); }
+    void SetExportToExcel() { setSystemOption(SystemOption::ExportToExcel, 1); }
+    void SetExportToExcelTemplate() { setSystemOption(SystemOption::ExportToExcel, 2); }
+    // Shows or hides the play bar of every video window as the system option says, keeping the
+    // picture's size.
+    void ApplyPlaybarToWindows();
     // Resets every camera's recording, highest chain position first, and the sources with them.
     void EndRecordingAllCameras();
     // Whether a camera shows the playback of its last recording (chain position); none until the
