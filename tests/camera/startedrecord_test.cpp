@@ -219,3 +219,24 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
     EXPECT_FALSE(timed.timerDueInMs(CRecordPanel::IDT_AUTO_TRIGGER));
     frame->EndRecordingAll();
 }
+
+TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterItsLength)
+{
+    // A control camera as master records its whole length; the stop comes that many milliseconds on.
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->cameraType(), 1);
+    ManualClock clock;
+    CRecordPanel timed(frame, clock);
+    ASSERT_TRUE(timed.Create(CRecordPanel::IDD, frame));
+    timed.activeViewSource = [&] { return control; };
+    timed.autoDownloadEngaged = [] { return true; };
+    timed.autoDownloadPageCurrent = [] { return true; };
+    timed.autoTrigger = [] { return true; };
+    timed.autoDownloadRunning = [] { return true; };
+    control->setRecordLength(600);
+    control->SetRecordRate(60);
+    ASSERT_EQ(control->recordRate(), 60);
+    timed.AutoRecordTrigger();
+    EXPECT_EQ(timed.timerDueInMs(CRecordPanel::IDT_AUTO_STOP), 10000) << "600 frames at 60 fps";
+}

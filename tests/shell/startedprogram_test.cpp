@@ -289,7 +289,11 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         frame->updateAction(action);
         EXPECT_FALSE(action->isEnabled()) << "an open camera is not offered again";
     }
-    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    // The sweep turned on "Apply settings to all cameras simultaneously": the third camera, of
+    // another type than the first, turns it off again.
+    EXPECT_EQ(rec.texts(), QStringList{"Cameras of different types have been opened.\nDisabling simultaneously "
+                                       "setting of all cameras."});
+    EXPECT_EQ(frame->recordOptions().setAllCameras, 0);
 
     rec.clear();
     frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
