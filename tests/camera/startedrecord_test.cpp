@@ -63,6 +63,18 @@ protected:
             texts << ctl<QComboBox>(id)->itemText(i);
         return texts;
     }
+    // A page of its own on a hand-moved clock over the program's cameras, in an engaged
+    // automatic download with auto-trigger.
+    std::unique_ptr<CRecordPanel> timedPage(CCameraView* active, ManualClock& clock)
+    {
+        auto timed = std::make_unique<CRecordPanel>(frame, clock);
+        EXPECT_TRUE(timed->Create(CRecordPanel::IDD, frame));
+        timed->activeViewSource = [active] { return active; };
+        timed->autoDownloadEngaged = [] { return true; };
+        timed->autoDownloadPageCurrent = [] { return true; };
+        timed->autoTrigger = [] { return true; };
+        return timed;
+    }
     CRecordPanel* page = nullptr;
 };
 
@@ -178,14 +190,9 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
 {
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
-    // A page of its own on a hand-moved clock, over the program's cameras.
     ManualClock clock;
-    CRecordPanel timed(frame, clock);
-    ASSERT_TRUE(timed.Create(CRecordPanel::IDD, frame));
-    timed.activeViewSource = [&] { return board; };
-    timed.autoDownloadEngaged = [] { return true; };
-    timed.autoDownloadPageCurrent = [] { return true; };
-    timed.autoTrigger = [] { return true; };
+    std::unique_ptr<CRecordPanel> owned = timedPage(board, clock);
+    CRecordPanel& timed = *owned;
     timed.delayedReset = [] { return true; };
     timed.delaySeconds = [] { return 2; };
 
@@ -227,12 +234,8 @@ TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterIt
     ASSERT_TRUE(control);
     ASSERT_EQ(control->cameraType(), 1);
     ManualClock clock;
-    CRecordPanel timed(frame, clock);
-    ASSERT_TRUE(timed.Create(CRecordPanel::IDD, frame));
-    timed.activeViewSource = [&] { return control; };
-    timed.autoDownloadEngaged = [] { return true; };
-    timed.autoDownloadPageCurrent = [] { return true; };
-    timed.autoTrigger = [] { return true; };
+    std::unique_ptr<CRecordPanel> owned = timedPage(control, clock);
+    CRecordPanel& timed = *owned;
     timed.autoDownloadRunning = [] { return true; };
     control->setRecordLength(600);
     control->SetRecordRate(60);
