@@ -92,3 +92,34 @@ constexpr int PreTriggerFrames(int percent, int length)
 {
     return length <= 0 ? 0 : length - PostTriggerFrames(percent, length);
 }
+
+// The trigger percentage that leaves at most `postFrames` frames after the trigger of a recording
+// of `length` frames, rounded up to the camera type's step; true (keeping `current`) when the
+// recording at `current` already fits.
+struct TriggerFit {
+    int percent = 0;
+    bool fits = false;
+};
+constexpr TriggerFit TriggerPercentForPostFrames(int cameraType, int length, int postFrames, int current)
+{
+    if (PostTriggerFrames(current, length) <= postFrames)
+        return {current, true};
+    if (length <= 0)
+        return {100, false};
+    const int step = (cameraType >= 2 && cameraType <= 9) ? 1 : 10;
+    const int64_t n = length;
+    const int64_t before = n - postFrames;  // frames wanted before the trigger; above 0 here
+    int64_t p = 0;
+    if (cameraType == 3 || cameraType == 4 || cameraType == 5 || cameraType == 8) {
+        p = (before * 100 + n - 1) / n;
+        if (p > 0 && p <= 101 && n - PostTriggerFrames(int(p) - 1, length) == before)
+            --p;
+    } else {
+        // ceil(100 - post / n x 100), post below n and possibly negative.
+        const int64_t scaled = int64_t(postFrames) * 100;
+        const int64_t floorDiv = scaled >= 0 ? scaled / n : -((-scaled + n - 1) / n);
+        p = 100 - floorDiv;
+    }
+    p = p <= 0 ? 0 : (p + step - 1) / step * step;
+    return {int(p > 100 ? 100 : p), false};
+}

@@ -450,24 +450,21 @@ std::optional<std::vector<int>> CCameraView::cameraRates() const
 
 int CCameraView::GetRecordDuration() const
 {
-    return m_recordRate > 0 ? int(int64_t(m_recordLength) * 1000 / m_recordRate) : 0;
+    int frames = m_recordLength;
+    if (m_camera && !m_creationFailed)
+        m_camera->GetMaxFrameCount(&frames);
+    return PostTriggerFrames(m_triggerPercent, frames);
 }
 
 bool CCameraView::GetTriggerFrames(int frames, int& position) const
 {
-    if (m_recordLength <= 0 || frames < 0 || frames > m_recordLength)
+    int length = m_recordLength;
+    if (m_camera && !m_creationFailed)
+        m_camera->GetMaxFrameCount(&length);
+    if (length <= 0)
         return false;
-    // The percentage whose frames before the trigger come closest to `frames`, in the camera's steps.
-    const int step = (m_cameraType == 0 || m_cameraType == 1) ? 10 : 1;
-    int best = 0, bestDiff = INT_MAX;
-    for (int p = 0; p <= 100; p += step) {
-        const int diff = std::abs(PreTriggerFrames(p, m_recordLength) - frames);
-        if (diff < bestDiff) {
-            best = p;
-            bestDiff = diff;
-        }
-    }
-    position = best;
+    // Whether the current position already fits or a new one was worked out, the chain takes it.
+    position = TriggerPercentForPostFrames(m_cameraType, length, frames, m_triggerPercent).percent;
     return true;
 }
 
@@ -516,6 +513,15 @@ CameraDefaults CCameraView::currentDefaults() const
     return d;
 }
 
+void CCameraView::SaveCameraDefaults()
+{
+    if (m_camera && m_frame && !m_creationFailed) {
+        const bool colour = m_isColor && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9);
+        m_frame->recordOptions().SaveCameraTypeSettings(m_cameraType, m_cameraNumber, currentDefaults(), colour,
+                                                        m_viewZoom);
+    }
+}
+
 void CCameraView::OnDestroy()
 {
     if (m_destroyed)
@@ -524,11 +530,7 @@ void CCameraView::OnDestroy()
     m_statusTimer.stop();
     if (m_frame && m_listIndex >= 0)
         m_frame->setCameraOpen(m_listIndex, false);
-    if (m_camera && m_frame && !m_creationFailed) {
-        const bool colour = m_isColor && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9);
-        m_frame->recordOptions().SaveCameraTypeSettings(m_cameraType, m_cameraNumber, currentDefaults(), colour,
-                                                        m_viewZoom);
-    }
+    SaveCameraDefaults();
     // The threads end before anything they post to or call goes.
     m_camera.reset();
     m_snapshot = QImage();

@@ -64,6 +64,26 @@ public:
     void setManualStop(bool on) { m_manualStop = on; }
     bool burstMode() const { return m_burstMode; }
     bool recordStatusTimerActive() const { return m_statusTimer.isActive(); }
+    bool multipleBuffers() const { return m_multipleBuffers; }
+    // Each recording goes to the next buffer (the overwrite flag off).
+    bool incrementBuffers() const { return !m_replaceMode; }
+    bool levelMode() const { return m_levelMode; }
+    // What a chain of cameras records in: one buffer, record on trigger on an edge.
+    void EnterPlainChainState();
+    // ---- Settings the record page shows and changes ----
+    int shutterNs() const { return m_shutter; }
+    void setShutterNs(int ns) { m_shutter = ns; }
+    bool customShutter() const { return m_customShutter; }
+    void setCustomShutter(bool on) { m_customShutter = on; }
+    int memoryFrames() const { return m_memoryFrames; }
+    void setMemoryFrames(int frames) { m_memoryFrames = frames; }
+    void setRecordLength(int frames) { m_recordLength = frames; }
+    int samplesPerFrame() const { return m_samplesPerFrame; }
+    int currentBuffer() const { return m_recordedBuffers; }
+    int bufferCount() const { return m_maxBuffers; }
+    bool overwriteBuffers() const { return m_replaceMode; }
+    // Stores the view's settings as the defaults of its camera.
+    void SaveCameraDefaults();
 
     CCameraAbstract* camera() const { return m_camera.get(); }
     bool creationFailed() const { return m_creationFailed; }
@@ -135,8 +155,6 @@ public:
     QRect videoTriggerRegion() const { return m_videoTriggerRect; }
     double imageZoom() const { return m_imageZoom; }
     int signalSource() const { return m_signalSource; }
-    bool multipleBuffers() const { return m_multipleBuffers; }
-    bool levelMode() const { return m_levelMode; }
     // A playback of this camera's memory is open (the camera is idle then, unless it records into
     // several buffers).
     void setPlaybackOpen(bool open) { m_playbackOpen = open; }
@@ -154,12 +172,10 @@ public:
     const AutoDownload& autoDownload() const { return m_autoDownload; }
     // The download range and single-frame choice of this camera (kept with its defaults).
     CameraDefaults& downloadSettings() { return m_defaults; }
-    int shutterNs() const { return m_shutter; }
     bool isColour() const { return m_isColor; }
     bool replaceMode() const { return m_replaceMode; }
     bool levelRecordMode() const { return m_levelMode; }
     int depthModeWord() const;
-    int samplesPerFrame() const { return m_samplesPerFrame; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -218,6 +234,7 @@ private:
     int m_recordRate = 60;
     int m_imageWidth = 480, m_imageHeight = 420;
     int m_shutter = 1000000000 / 60;
+    bool m_customShutter = false;
     int m_samplesPerFrame = 1;
     int m_triggerPercent = 0;
     int m_triggerEdge = 2;

@@ -274,3 +274,13 @@ void CCameraView::CreateMemoryPlayback()
 }
 
 void CCameraView::DiscardPlayback() {}
+
+void CCameraView::EnterPlainChainState()
+{
+    m_multipleBuffers = false;
+    m_replaceMode = false;
+    m_burstMode = false;
+    m_burstFrames = -1;
+    m_levelMode = false;
+    m_recordedBuffers = -1;
+}

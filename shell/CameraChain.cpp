@@ -166,3 +166,31 @@ void CCameraChain::UpdateChainTriggerDelays()
             storeAndSend(*cam, std::min(position, 100));
     }
 }
+
+bool CCameraChain::CheckChainTiming()
+{
+    const int n = m_walk.CountCameraViews();
+    for (int pos = 0; pos + 1 < n; ++pos) {
+        const CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos);
+        const CameraViewLink* next = m_walk.GetCameraViewByPosition(pos + 1);
+        if (!cam || !next)
+            continue;
+        int64_t length = cam->GetRecordDuration();
+        if (!hasStartDelay(cam->cameraType()) && hasStartDelay(next->cameraType()))
+            length += int64_t(std::trunc(next->recordRate() * -kStartDelay_s));
+        if (length < next->GetRecordDuration())
+            return false;
+    }
+    if (!timingCardSync() && dataAcquisitionOn() && standAloneAcquisitionSelected()) {
+        const auto data = standAloneDataDuration_s();
+        const auto longest = standAloneMaxDuration_s();
+        if (const CameraViewLink* master = m_walk.GetCameraViewByPosition(0); master && data) {
+            const double seconds = *data - (hasStartDelay(master->cameraType()) ? kStartDelay_s : 0.0);
+            if (std::ceil(master->recordRate() * seconds) < master->GetRecordDuration())
+                return false;
+        }
+        if (data && longest && *longest < *data)
+            return false;
+    }
+    return true;
+}

@@ -33,6 +33,12 @@ public:
     // Longest duration in the stand-alone acquisition window, seconds; none without the window.
     std::function<std::optional<double>()> standAloneMaxDuration_s = [] { return std::optional<double>(); };
 
+    // Data duration in the stand-alone acquisition window, seconds; none without the window.
+    std::function<std::optional<double>()> standAloneDataDuration_s = [] { return std::optional<double>(); };
+    // Before a chained recording: each camera keeps recording after the trigger at least as long
+    // as the one after it, and the stand-alone acquisition covers the master's recording.
+    bool CheckChainTiming();
+
     // Cameras that start recording 80 ms late and need it taken off their pre-trigger.
     static bool hasStartDelay(int cameraType);
     static constexpr double kStartDelay_s = 0.08;

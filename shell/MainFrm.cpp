@@ -117,6 +117,7 @@ bool CMainFrame::OnCreate()
     registerWindowCommands();
     registerDataCommands();
     registerCameraCommands();
+    registerOptionCommands();
     createToolBar();
     createStatusBar();
     createMenus();
@@ -255,10 +256,12 @@ void CMainFrame::createMenus()
     help->addAction(commandAction(ids::ID_APP_ABOUT));
 
     QMenu* cameras = createCameraMenu();
-    const QList<QMenu*> menus{file, cameras, view, tools, window, help};
+    QMenu* options = createOptionsMenu();
+    const QList<QMenu*> menus{file, cameras, view, tools, options, window, help};
     setMenusFor(0, menus);
     QList<QMenu*> videoMenus = createVideoMenus(file, tools, window, help);
     videoMenus.insert(1, cameras);
+    videoMenus.insert(videoMenus.size() - 2, options);
     setMenusFor(ids::IDR_VIDEO, videoMenus);
     // Document kinds get their own menus with their parts; until then they share the frame's.
     for (int res : {ids::IDR_ANALYSIS, ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA, ids::IDR_GRAPH, ids::IDR_NOTES,

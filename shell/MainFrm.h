@@ -7,6 +7,7 @@
 #include "shell/core/RecordOptions.h"
 #include "shell/CameraChain.h"
 #include "shell/ChildWalk.h"
+#include "shell/RecordingEnd.h"
 #include "shell/StatusPaneTexts.h"
 #include "shell/SyncPlayback.h"
 #include "shell/TabManagerDlg.h"
@@ -86,7 +87,7 @@ public:
 
     // Seams for the recording side, filled when cameras are built.
     std::function<bool()> isMasterCameraRecording = [] { return false; };
-    std::function<void()> endRecordingAll = [] {};
+    std::function<void()> endRecordingAll = [this] { EndRecordingAllCameras(); };
     std::function<void()> closeMasterCameraWindow = [] {};
     // The pixel read-out window, while it exists: fed with the values under the reticle at idle.
     std::function<void(const statuspanes::ReticleReadout&)> reticleReadout;
@@ -148,6 +149,9 @@ private:
     // Stamping format settings and the integrated video (MainFrmData.cpp).
     void registerDataCommands();
     void addDataCommandItems(QMenu* tools);
+    // The option toggles and recording modes (MainFrmOptions.cpp).
+    void registerOptionCommands();
+    QMenu* createOptionsMenu();
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();
@@ -188,9 +192,6 @@ private:
     double m_defaultViewZoom = 0.0;
     double m_currentZoom = 1.0;
     std::array<bool, 8> m_cameraOpen{};
-    int m_expectedCameras = 0;
-    int m_finishedCameras = 0;
-    bool m_armed = false;
     int m_openingCamera = -1;
     int m_openingPosition = 0;
     QMenu* m_cameraMenu = nullptr;
@@ -233,7 +234,6 @@ public:
     void setRateOnAllCameras(int rate) override { SetRateOnAllCameras(rate); }
     void EndRecordingAll() override { endRecordingAll(); }
     void postCameraFinished(int word) override;
-    void setRecording(bool on) override { m_armed = on; }
     RecordPageLink* recordPage() const override { return m_recordPage; }
     // The Record page registers itself here while it exists.
     void setRecordPage(RecordPageLink* page) { m_recordPage = page; }
@@ -242,11 +242,37 @@ public:
     void setAutoDownloadMode(bool on) override;
     // The panel shown in automatic-download mode while it is.
     QWidget* autoDownloadPanel() const { return m_startPanel; }
+    void setRecording(bool on) override { m_recordingEnd.setArmed(on); }
+    void beginRecording(int expectedCameras) override { BeginRecordingCount(expectedCameras); }
+    bool checkChainTiming() override { return m_cameras->CheckChainTiming(); }
+    void postTimeSyncMessage(int message) override;
     // The end-of-recording count: the Record command sets how many cameras will report.
-    void BeginRecordingCount(int expectedCameras);
+    void BeginRecordingCount(int expectedCameras) { m_recordingEnd.begin(expectedCameras); }
     void OnCameraFinished(int word);
-    int finishedCameras() const { return m_finishedCameras; }
-    bool isArmed() const { return m_armed; }
+    int finishedCameras() const { return m_recordingEnd.counts().finished; }
+    bool isArmed() const { return m_recordingEnd.counts().armed; }
+    // Where the analog acquisition and the time-sync source report their ends, and what the
+    // correction asks of them.
+    CRecordingEnd& recordingEnd() { return m_recordingEnd; }
+    // The time-sync page: re-arm for a trigger, stop now. Nothing until that page exists.
+    std::function<void()> timeSyncArmTrigger = [] {};
+    std::function<void()> timeSyncArmStopNow = [] {};
+    // The recording modes: video only, with synchronised data, or with the timing card's time.
+    void SetDataRecording(bool on);
+    void SetTimeSync(bool on);
+    void OnToggleSetAllCameras();
+    // The export format the video's and the analysis panels' export commands remember too.
+    void SetExportToText() { setSystemOption(SystemOption::ExportToExcel, 0); }
+    void SetExportToExcel() { setSystemOption(SystemOption::ExportToExcel, 1); }
+    void SetExportToExcelTemplate() { setSystemOption(SystemOption::ExportToExcel, 2); }
+    // Shows or hides the play bar of every video window as the system option says, keeping the
+    // picture's size.
+    void ApplyPlaybarToWindows();
+    // Resets every camera's recording, highest chain position first, and the sources with them.
+    void EndRecordingAllCameras();
+    // Whether a camera shows the playback of its last recording (chain position); none until the
+    // camera memory playback exists.
+    std::function<bool(int)> cameraPlaybackOpen = [](int) { return false; };
     // Whether the camera entry's window is open.
     bool isCameraOpen(int index) const { return index >= 0 && index < 8 && m_cameraOpen[size_t(index)]; }
     QWidget* imageSettingsWindow() const override { return m_imageSettings.data(); }
@@ -314,4 +340,6 @@ private:
     std::unique_ptr<CChildWalk> m_childWalk = std::make_unique<CChildWalk>(*this);
     std::unique_ptr<CSyncPlayback> m_sync = std::make_unique<CSyncPlayback>(*this, *m_childWalk);
     std::unique_ptr<CCameraChain> m_cameras = std::make_unique<CCameraChain>(*m_childWalk);
+    CRecordingEnd m_recordingEnd{[this]() -> const CRecordOptions& { return m_recordOptions; },
+                                 [this] { return GetCameraViewByPosition(0); }};
 };

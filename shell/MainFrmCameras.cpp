@@ -2,6 +2,10 @@
 // and opening one as the next link of the chain.
 #include "shell/MainFrm.h"
 
+#include "camera/CameraView.h"
+#include "camera/RecordPanel.h"
+#include "platform/framework/Prompt.h"
+
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Document.h"
@@ -37,6 +41,16 @@ void CMainFrame::registerCameraCommands()
         return master && master->isRecording();
     };
     closeMasterCameraWindow = [this] { closeCameraAt(0); };
+    m_recordingEnd.masterCameraRecording = [this] {
+        auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0));
+        int mode = 0;
+        return master && master->camera() && master->camera()->GetMode(&mode) == kCameraOk && mode == kModeRecord;
+    };
+    m_recordingEnd.stopMasterRecording = [this] {
+        if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
+            master->StopRecording();
+    };
+    m_recordingEnd.endRecordingAll = [this] { endRecordingAll(); };
 }
 
 QMenu* CMainFrame::createCameraMenu()
@@ -75,6 +89,30 @@ void CMainFrame::OpenCamera()
     const int index = m_openingCamera;
     if (!m_app || index < 0 || index >= int(m_app->cameras.size()))
         return;
+    auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0));
+    if (m_openingPosition != 0 && master) {
+        ChainMasterState state;
+        state.recording = master->isRecording();
+        state.autoDownload = m_startPanel != nullptr;
+        const int open = CountCameraViews();
+        for (int position = 0; position < open; ++position)
+            state.playbackOpen = state.playbackOpen || cameraPlaybackOpen(position);
+        state.multiBuffer = master->multipleBuffers();
+        state.incrementBuffers = master->incrementBuffers();
+        state.burst = master->burstMode();
+        state.levelTrigger = master->triggerEdge() == 4 || master->triggerEdge() == 5;
+        const ChainJoinAnswer answer = ChainJoinCheck(state);
+        for (const QString& refusal : answer.refusals)
+            fw::prompt().show(refusal, QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        if (!answer.refusals.isEmpty()) {
+            m_openingCamera = -1;
+            return;
+        }
+        if (answer.plainMaster) {
+            master->EnterPlainChainState();
+            master->FitWindowToImage(false);
+        }
+    }
     fw::Document* doc = openNewDocument(ids::IDR_CAMERA);
     m_openingCamera = -1;
     if (!doc)
@@ -128,8 +166,11 @@ void CMainFrame::closeCameraAt(int position)
 
 void CMainFrame::cameraSettingsChanged()
 {
-    if (m_controlPanel)
-        m_controlPanel->RefreshPages();
+    if (!m_controlPanel)
+        return;
+    if (auto* record = qobject_cast<CRecordPanel*>(m_controlPanel->page(CControlPanelBar::PageRecord)))
+        record->RefreshCameraSettings();
+    m_controlPanel->RefreshPages();
 }
 
 void CMainFrame::postCameraFinished(int word)
@@ -138,13 +179,26 @@ void CMainFrame::postCameraFinished(int word)
     QTimer::singleShot(0, this, [this, word] { OnCameraFinished(word); });
 }
 
-void CMainFrame::BeginRecordingCount(int expectedCameras)
-{
-    m_expectedCameras = expectedCameras;
-    m_finishedCameras = 0;
-}
-
 void CMainFrame::OnCameraFinished(int)
 {
-    ++m_finishedCameras;
+    m_recordingEnd.onCameraFinished();
+}
+
+void CMainFrame::postTimeSyncMessage(int message)
+{
+    // Posted: the page that asks is still in its handler.
+    QTimer::singleShot(0, this, [this, message] {
+        if (message == ids::WM_TIMESYNC_TRIGGER_STOP)
+            timeSyncArmTrigger();
+        else if (message == ids::WM_TIMESYNC_STOP)
+            timeSyncArmStopNow();
+    });
+}
+
+void CMainFrame::EndRecordingAllCameras()
+{
+    for (int position = CountCameraViews() - 1; position >= 0; --position)
+        if (auto* camera = dynamic_cast<CCameraView*>(GetCameraViewByPosition(position)))
+            camera->ResetRecordState();
+    m_recordingEnd.setArmed(false);
 }

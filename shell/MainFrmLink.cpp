@@ -127,6 +127,9 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
         break;
     case SystemOption::AutoLoadData: m_sysConfig->SetAutoLoadData(value != 0); break;
     case SystemOption::PromptBeforeClose: m_sysConfig->SetPromptBeforeClose(value != 0); break;
+    case SystemOption::PromptBeforeOverwritingMemory:
+        m_sysConfig->SetPromptBeforeOverwritingMemory(value != 0);
+        break;
     }
 }
 
@@ -138,6 +141,7 @@ int CMainFrame::systemOption(SystemOption option) const
     case SystemOption::VideoViewValue: return m_sysConfig->VideoViewValue();
     case SystemOption::AutoLoadData: return m_sysConfig->AutoLoadData();
     case SystemOption::PromptBeforeClose: return m_sysConfig->PromptBeforeClose();
+    case SystemOption::PromptBeforeOverwritingMemory: return m_sysConfig->PromptBeforeOverwritingMemory();
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "camera/CameraRig.h"
 #include "camera/CameraView.h"
 #include "camera/RemoteCameraPanel.h"
+#include "camera/RecordPanel.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -123,5 +124,16 @@ void RegisterSubsystems(CTavroApp& app)
         if (productionAnalysis)
             return new CtPASPanel(frame, *cycle, window);
         return new CAutoDownloadDlg(frame, *cycle, window);
+    };
+    // The Record page answers the camera windows' and automatic download's choices while it exists.
+    app.pageFactories[CControlPanelBar::PageRecord] = [&app](FrameLink* frame) {
+        auto* page = new CRecordPanel(frame);
+        CMainFrame* main = app.mainFrame();
+        main->setRecordPage(page);
+        QObject::connect(page, &QObject::destroyed, main, [main, page] {
+            if (main->recordPage() == page)
+                main->setRecordPage(nullptr);
+        });
+        return page;
     };
 }

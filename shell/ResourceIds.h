@@ -41,6 +41,32 @@ constexpr int ID_SYNC_ALL_ZERO_FRAME = 32980;
 constexpr int ID_CAMERA_1 = 32787;           // to 32794, Camera 1 to Camera 8
 constexpr int ID_END_RECORDING_ALL = 32991;    // accelerator only
 constexpr int ID_RECORD_OPTIONS = 32777;
+// Option toggles of the main menu.
+constexpr int ID_OPT_OVERWRITE_FILES = 32926;
+constexpr int ID_OPT_AUTOLOAD_DATA = 32927;
+constexpr int ID_OPT_PROMPT_PLAYBACK_CLOSE = 32928;
+constexpr int ID_OPT_UPDATE_GPS = 32929;
+constexpr int ID_OPT_DISABLE_WEB_LINKS = 32930;
+constexpr int ID_OPT_REDUCE_FLICKER = 32931;
+constexpr int ID_OPT_LABEL_SEQUENCES = 32992;
+constexpr int ID_OPT_AUTO_RETICLE = 32993;
+constexpr int ID_OPT_OVERHEAT = 33022;
+constexpr int ID_OPT_SHOW_PLAYBAR = 33060;
+constexpr int ID_OPT_ADVANCED_ANALYSIS = 33008;
+constexpr int ID_EXPORT_TO_TEXT = 32975;
+constexpr int ID_EXPORT_TO_EXCEL = 32974;
+constexpr int ID_EXPORT_TO_TEMPLATE = 33059;
+constexpr int ID_REC_LIVE_DATA = 32933;
+constexpr int ID_REC_LIVE_VIDEO = 32934;
+constexpr int ID_REC_SYNC_PLAYBACK = 33005;
+constexpr int ID_REC_SET_ALL_CAMERAS = 33006;
+constexpr int ID_MODE_VIDEO_ONLY = 32903;
+constexpr int ID_MODE_VIDEO_AND_DATA = 32904;
+constexpr int ID_MODE_NO_TIME_SYNC = 32907;
+constexpr int ID_MODE_TIME_SYNC = 32908;
+constexpr int ID_TOGGLE_DATA_RECORDING = 32932;  // no menu item
+constexpr int ID_TOGGLE_TIME_SYNC = 32935;       // no menu item
+constexpr int ID_SYNCHRONIZED_DATA = 32912;
 constexpr int ID_CLOSE_ALL = 32996;
 constexpr int ID_TILE_CAMERAS_HORZ = 33001;
 constexpr int ID_TILE_CAMERAS_VERT = 33002;
@@ -91,5 +117,8 @@ constexpr int IDC_ABOUT_MAIL = 1351;
 // Window messages that reach the main frame from outside.
 constexpr uint32_t WM_DROPFILES = 0x233;
 constexpr uint32_t WM_OPEN_REGISTERED_ANALYSIS = 0x4C8;
+// The time-sync page's requests the record page posts through the frame.
+constexpr int WM_TIMESYNC_TRIGGER_STOP = 0x481;
+constexpr int WM_TIMESYNC_STOP = 0x482;
 
 } // namespace ids

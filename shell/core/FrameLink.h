@@ -141,6 +141,13 @@ public:
     // shows the control dialog in place of the control panel's pages; off restores all three.
     virtual void setAutoDownloadMode(bool on) = 0;
 
+    // The Record command starts the end-of-recording count: expected cameras, none finished yet.
+    virtual void beginRecording(int expectedCameras) = 0;
+    // Whether each chained camera records at least as long after the trigger as the one after it.
+    virtual bool checkChainTiming() = 0;
+    // Asks the time-sync page to re-arm for a trigger (0x481) or to stop now (0x482), posted.
+    virtual void postTimeSyncMessage(int message) = 0;
+
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.
     virtual void openDataGraph(PlaybackViewLink* view) = 0;

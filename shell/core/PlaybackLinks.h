@@ -131,9 +131,11 @@ public:
     virtual int triggerPosition() const = 0;
     virtual void setTriggerPosition(int position) = 0;
     virtual bool chainDelay() const = 0;
+    // Frames a full recording holds after the trigger.
     virtual int GetRecordDuration() const = 0;
     virtual int GetRecordedRate() const = 0;
-    // Frames before the trigger -> trigger position; false when the camera cannot take it.
+    // Frames wanted after the trigger at most -> trigger position; false when the camera cannot
+    // take one (no memory length known).
     virtual bool GetTriggerFrames(int frames, int& position) const = 0;
     // Sends the trigger position (edge, percent, frames) to the camera.
     virtual void sendTriggerPosition(int edge, int percent, int frames) = 0;

@@ -40,4 +40,5 @@ enum class SystemOption {
     VideoViewValue,    // the program-wide position of the frame and time text
     AutoLoadData,      // 1: a video reads the analog-data text file beside it as it opens
     PromptBeforeClose, // 1: a modified window asks before it closes
+    PromptBeforeOverwritingMemory,  // ask before a camera's recorded memory is given up
 };

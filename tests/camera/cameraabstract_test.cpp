@@ -157,6 +157,28 @@ TEST(TriggerSplit, BeforeAndAfterAlwaysMakeTheRecordLength)
             ASSERT_EQ(PreTriggerFrames(p, n) + PostTriggerFrames(p, n), n) << p << " " << n;
 }
 
+TEST(TriggerSplit, PositionForAMostFramesAfterTheTrigger)
+{
+    struct Case {
+        int type, length, post, current, percent;
+        bool fits;
+    };
+    const Case cases[] = {
+        {2, 1000, 300, 80, 80, true},     // 200 after the trigger already fit
+        {2, 1000, 400, 0, 60, false},
+        {1, 1000, 333, 0, 70, false},     // 67 up to the step of 10
+        {3, 1000, 400, 0, 60, false},
+        {3, 7, 3, 0, 57, false},          // 58 would keep 2: lowered by one
+        {2, 100, -5, 0, 100, false},
+        {2, 0, 0, 30, 30, true},
+    };
+    for (const Case& c : cases) {
+        const TriggerFit fit = TriggerPercentForPostFrames(c.type, c.length, c.post, c.current);
+        EXPECT_EQ(fit.percent, c.percent) << c.type << " " << c.length << " " << c.post;
+        EXPECT_EQ(fit.fits, c.fits) << c.type << " " << c.length << " " << c.post;
+    }
+}
+
 TEST(RateTables, StandardAndExtendedTables)
 {
     EXPECT_EQ(RateTableLength(StandardRateTable()), 276);

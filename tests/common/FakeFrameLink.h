@@ -162,6 +162,12 @@ struct FakeFrameLink : FrameLink {
     bool autoDownloadActive() const override { return autoDownloadMode; }
     AutoDownloadOptions& autoDownloadOptions() override { return autoDownloadValues; }
     void setAutoDownloadMode(bool on) override { autoDownloadMode = on; }
+    std::vector<int> recordingsBegun;  // expected cameras of each Record
+    bool chainTimingOk = true;
+    std::vector<int> timeSyncMessages;
+    void beginRecording(int expectedCameras) override { recordingsBegun.push_back(expectedCameras); }
+    bool checkChainTiming() override { return chainTimingOk; }
+    void postTimeSyncMessage(int message) override { timeSyncMessages.push_back(message); }
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override
     {

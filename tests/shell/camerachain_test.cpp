@@ -278,3 +278,43 @@ TEST_F(CameraChainTest, AStandAloneDurationWithoutAFrameCountLeavesTheMasterAlon
         EXPECT_TRUE(cam(f, 0).sent.empty());
     }
 }
+
+TEST_F(CameraChainTest, ChainTimingWantsEachCameraToOutlastTheNext)
+{
+    struct Case {
+        const char* what;
+        int firstDuration, secondType, secondDuration;
+        bool ok;
+    };
+    // The second camera records at 500 fps; one that starts 80 ms late loses 40 frames of the first.
+    const Case cases[] = {
+        {"equal", 1000, 2, 1000, true},
+        {"the next records longer", 999, 2, 1000, false},
+        {"late starter after a prompt one", 1040, 3, 1000, true},
+        {"late starter, 39 frames ahead", 1039, 3, 1000, false},
+    };
+    for (const Case& c : cases) {
+        CMainFrame& f = chain({{0, 500}, {1, 500}});
+        cam(f, 0).recordDuration = c.firstDuration;
+        cam(f, 1).type = c.secondType;
+        cam(f, 1).recordDuration = c.secondDuration;
+        EXPECT_EQ(f.cameraChain().CheckChainTiming(), c.ok) << c.what;
+    }
+
+    // The stand-alone acquisition must cover the master's recording and fit its own longest time.
+    CMainFrame& f = chain({{0, 500}});
+    CCameraChain& ops = f.cameraChain();
+    ops.dataAcquisitionOn = [] { return true; };
+    ops.standAloneAcquisitionSelected = [] { return true; };
+    ops.standAloneDataDuration_s = [] { return std::optional<double>(2.0); };
+    ops.standAloneMaxDuration_s = [] { return std::optional<double>(5.0); };
+    cam(f, 0).recordDuration = 1000;
+    EXPECT_TRUE(ops.CheckChainTiming());
+    cam(f, 0).recordDuration = 1001;
+    EXPECT_FALSE(ops.CheckChainTiming());
+    cam(f, 0).recordDuration = 1000;
+    ops.standAloneMaxDuration_s = [] { return std::optional<double>(1.5); };
+    EXPECT_FALSE(ops.CheckChainTiming());
+    ops.timingCardSync = [] { return true; };
+    EXPECT_TRUE(ops.CheckChainTiming()) << "the timing card drives the recording instead";
+}

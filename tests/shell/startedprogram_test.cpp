@@ -109,6 +109,8 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         {ids::ID_CHECK_FOR_UPDATES, {"No update server is configured."}},
         {ids::ID_CONNECTION_ASSISTANT,
          {"No cameras are currently open to show connections.  Please open a camera first."}},
+        {ids::ID_OPT_ADVANCED_ANALYSIS, {"You must close and restart the application for this setting to take effect."}},
+        {ids::ID_SYNCHRONIZED_DATA, {"Data acquisition is not currently enabled. Enable from Record Options."}},
         {ids::ID_LENS_CALCULATOR,
          {QStringLiteral("The lens calculator is not installed.\nIt is expected at %1/Focalor")
               .arg(app->programDirectory())}},
@@ -180,6 +182,12 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
                    ids::ID_SYSTEM_CONFIGURATION, ids::ID_APP_ABOUT, ids::ID_FILE_OPEN, ids::ID_FILE_SAVE,
                    ids::ID_FILE_SAVE_AS})
         EXPECT_TRUE(ran.count(id)) << id << " was not offered";
+    // The option toggles ran; the recording modes are set elsewhere and stay greyed.
+    for (int id : {ids::ID_OPT_OVERWRITE_FILES, ids::ID_EXPORT_TO_TEMPLATE, ids::ID_REC_LIVE_VIDEO,
+                   ids::ID_REC_SET_ALL_CAMERAS})
+        EXPECT_TRUE(ran.count(id)) << id << " was not offered";
+    for (int id : {ids::ID_MODE_VIDEO_ONLY, ids::ID_MODE_VIDEO_AND_DATA, ids::ID_MODE_NO_TIME_SYNC, ids::ID_MODE_TIME_SYNC})
+        EXPECT_FALSE(ran.count(id)) << id;
     // Enciphered saves are never offered; Save and Save As show the save dialog.
     EXPECT_FALSE(ran.count(ids::ID_FILE_SAVE_ENCRYPTED));
     EXPECT_TRUE(modal.titles.contains("Save Video and Data"));
@@ -256,7 +264,11 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         frame->updateAction(action);
         EXPECT_FALSE(action->isEnabled()) << "an open camera is not offered again";
     }
-    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    // The sweep turned on "Apply settings to all cameras simultaneously": the third camera, of
+    // another type than the first, turns it off again.
+    EXPECT_EQ(rec.texts(), QStringList{"Cameras of different types have been opened.\nDisabling simultaneously "
+                                       "setting of all cameras."});
+    EXPECT_EQ(frame->recordOptions().setAllCameras, 0);
 
     rec.clear();
     frame->commandAction(ids::ID_CLOSE_ALL)->trigger();

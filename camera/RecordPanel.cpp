@@ -1,0 +1,986 @@
+#include "camera/RecordPanel.h"
+
+#include "camera/CameraView.h"
+#include "camera/RecordPageModel.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/RecordOptions.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace recordpage;
+
+namespace {
+
+constexpr int kMaxListEntries = 128;
+
+// The rate a camera is asked for: a 50 Hz camera runs its 60 as 50.
+int CameraRate(const CCameraView& view)
+{
+    return view.is50Hz() && view.recordRate() == 50 ? 60 : view.recordRate();
+}
+
+double RecordSeconds(int frames, int rate)
+{
+    return rate > 1e-7 ? double(frames) / rate : 0.0;
+}
+
+} // namespace
+
+CRecordPanel::CRecordPanel(FrameLink* frame, Clock& clock, QWidget* parent)
+    : CPanelDlg(IDD, parent), m_frame(frame), m_clock(clock)
+{
+    m_tick.setInterval(10);
+    connect(&m_tick, &QTimer::timeout, this, [this] { RunDueTimers(); });
+}
+
+CRecordPanel::~CRecordPanel()
+{
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
+
+template <class T>
+T* CRecordPanel::ctl(int id) const
+{
+    return fw::control<T>(this, id);
+}
+
+bool CRecordPanel::buildPage(int templateId)
+{
+    if (templateId != IDD && templateId != IDD_DATA)
+        return false;
+    auto named = [](QWidget* w, int id) {
+        w->setObjectName(fw::ctrlName(id));
+        return w;
+    };
+    auto field = [&](int id, bool readOnly) {
+        auto* edit = new QLineEdit;
+        edit->setReadOnly(readOnly);
+        named(edit, id);
+        return edit;
+    };
+    auto button = [&](int id, const QString& text) { return static_cast<QPushButton*>(named(new QPushButton(text), id)); };
+    auto combo = [&](int id) { return static_cast<QComboBox*>(named(new QComboBox, id)); };
+    auto* page = new QVBoxLayout(this);
+
+    auto* video = new QGroupBox(QStringLiteral("Video"));
+    auto* v = new QGridLayout(video);
+    int row = 0;
+    v->addWidget(new QLabel(QStringLiteral("Frame Rate")), row, 0);
+    v->addWidget(combo(IDC_RATE), row, 1);
+    v->addWidget(new QLabel(QStringLiteral("fps")), row++, 2);
+    v->addWidget(new QLabel(QStringLiteral("Resolution")), row, 0);
+    v->addWidget(combo(IDC_SIZE), row, 1);
+    v->addWidget(button(IDC_ACTIVE_AREA, QStringLiteral("Resolution")), row++, 2);
+    v->addWidget(new QLabel(QStringLiteral("Shutter Speed")), row, 0);
+    v->addWidget(combo(IDC_SHUTTER), row, 1);
+    v->addWidget(new QLabel(QStringLiteral("sec")), row++, 2);
+    v->addWidget(new QLabel(QStringLiteral("Exposure Time")), row, 0);
+    v->addWidget(field(IDC_EXPOSURE, true), row, 1);
+    v->addWidget(new QLabel(QStringLiteral("usec")), row++, 2);
+    v->addWidget(new QLabel(QStringLiteral("Max. Rec. Time")), row, 0);
+    v->addWidget(field(IDC_RECORD_TIME, true), row, 1);
+    v->addWidget(new QLabel(QStringLiteral("sec")), row++, 2);
+    v->addWidget(new QLabel(QStringLiteral("Max. Frames")), row, 0);
+    v->addWidget(field(IDC_FRAMES, true), row, 1);
+    v->addWidget(button(IDC_MAX_FRAMES, QStringLiteral("Max. Frames")), row++, 2);
+    v->addWidget(new QLabel(QStringLiteral("Current Buffer")), row, 0);
+    v->addWidget(field(IDC_BUFFER, true), row, 1);
+    v->addWidget(button(IDC_BUFFER_CONFIG, QStringLiteral("Buffer Config.")), row++, 2);
+    QPushButton* additional = button(IDC_ADDITIONAL, QStringLiteral("Additional Settings"));
+    additional->hide();
+    v->addWidget(additional, row++, 0, 1, 3);
+    page->addWidget(video);
+
+    auto* data = static_cast<QGroupBox*>(named(new QGroupBox(QStringLiteral("Data")), IDC_DATA_GROUP));
+    auto* d = new QGridLayout(data);
+    QLineEdit* samples = field(IDC_SAMPLES, false);
+    samples->setValidator(new QIntValidator(1, 1 << 30, samples));
+    samples->hide();
+    auto* spin = static_cast<QSpinBox*>(named(new QSpinBox, IDC_SAMPLES_SPIN));
+    spin->hide();
+    d->addWidget(samples, 0, 3);
+    d->addWidget(spin, 0, 4);
+    d->addWidget(named(new QLabel(QStringLiteral("Samples/frame")), IDC_SAMPLES_LABEL), 0, 0);
+    d->addWidget(combo(IDC_SAMPLES_LIST), 0, 1);
+    d->addWidget(button(IDC_DATA_SETUP, QStringLiteral("Setup")), 0, 2);
+    d->addWidget(named(new QLabel(QStringLiteral("Samples/sec")), IDC_RATE_LABEL), 1, 0);
+    d->addWidget(field(IDC_SAMPLE_RATE, true), 1, 1);
+    d->addWidget(named(new QLabel(QStringLiteral("Max. Samples/ch.")), IDC_MAX_LABEL), 2, 0);
+    d->addWidget(field(IDC_MAX_SAMPLES, true), 2, 1);
+    page->addWidget(data);
+
+    auto* trigger = new QGroupBox(QStringLiteral("Trigger Adjust"));
+    auto* t = new QGridLayout(trigger);
+    auto* slide = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal), IDC_SLIDE));
+    slide->setRange(0, 100);
+    t->addWidget(slide, 0, 0, 1, 2);
+    t->addWidget(field(IDC_PERCENT, false), 0, 2);
+    t->addWidget(new QLabel(QStringLiteral("%")), 0, 3);
+    t->addWidget(new QLabel(QStringLiteral("<time>")), 1, 1);
+    t->addWidget(new QLabel(QStringLiteral("<frames>")), 1, 2);
+    t->addWidget(new QLabel(QStringLiteral("Pre-trigger")), 2, 0);
+    t->addWidget(field(IDC_PRE_TIME, true), 2, 1);
+    t->addWidget(field(IDC_PRE_FRAMES, true), 2, 2);
+    t->addWidget(new QLabel(QStringLiteral("Post-trigger")), 3, 0);
+    t->addWidget(field(IDC_POST_TIME, true), 3, 1);
+    t->addWidget(field(IDC_POST_FRAMES, true), 3, 2);
+    QWidget* rising = named(new QRadioButton(QStringLiteral("Rising Edge")), IDC_RISING);
+    QWidget* falling = named(new QRadioButton(QStringLiteral("Falling Edge")), IDC_FALLING);
+    rising->hide();
+    falling->hide();
+    t->addWidget(rising, 4, 0);
+    t->addWidget(falling, 4, 1);
+    t->addWidget(named(new QLabel(QStringLiteral("Trigger Type")), IDC_TRIGGER_LABEL), 5, 0);
+    t->addWidget(combo(IDC_TRIGGER_TYPE), 5, 1, 1, 2);
+    page->addWidget(trigger);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(button(IDC_LIVE, QStringLiteral("Live")));
+    buttons->addWidget(button(IDC_RECORD, QStringLiteral("Record")));
+    buttons->addWidget(button(IDC_TRIGGER_STOP, QStringLiteral("Trigger Stop")));
+    buttons->addWidget(button(IDC_STOP, QStringLiteral("Stop")));
+    QPushButton* reset = button(IDC_RESET_CAM, QStringLiteral("Reset Cam"));
+    reset->setEnabled(false);
+    reset->hide();
+    buttons->addWidget(reset);
+    page->addLayout(buttons);
+    page->addStretch();
+    return true;
+}
+
+void CRecordPanel::OnInitDialog()
+{
+    const std::pair<int, const char*> tips[] = {
+        {IDC_ACTIVE_AREA, "Set Custom Resolution and Origin"},
+        {IDC_MAX_FRAMES, "Set Maximum Frames to Record"},
+        {IDC_BUFFER_CONFIG, "Multiple Buffer / Record Mode Options"},
+        {IDC_DATA_SETUP, "Data Setup"},
+        {IDC_ADDITIONAL, "Change Camera Label and Adjust Image Settings"},
+        {IDC_LIVE, "Enable Live View"},
+        {IDC_RECORD, "Start Recording"},
+        {IDC_TRIGGER_STOP, "Send Trigger and Stop when Recording is Completed"},
+        {IDC_STOP, "Stop Recording Now"},
+    };
+    for (const auto& [id, tip] : tips)
+        if (QWidget* w = ctl(id))
+            w->setToolTip(QString::fromLatin1(tip));
+
+    auto click = [this](int id, auto handler) {
+        if (auto* b = ctl<QPushButton>(id))
+            connect(b, &QPushButton::clicked, this, handler);
+    };
+    click(IDC_LIVE, [this] { OnLive(); });
+    click(IDC_RECORD, [this] { OnRecord(); });
+    click(IDC_TRIGGER_STOP, [this] { OnTriggerStop(); });
+    click(IDC_STOP, [this] { OnStop(); });
+    click(IDC_MAX_FRAMES, [this] { OnMaxFrames(); });
+    // The camera dialogs come with the camera drivers.
+    for (const auto& [id, caption] : {std::pair<int, const char*>{IDC_ACTIVE_AREA, "Select Active Area"},
+                                      {IDC_ADDITIONAL, "Additional Settings"},
+                                      {IDC_BUFFER_CONFIG, "Buffer Config."},
+                                      {IDC_DATA_SETUP, "Data Setup"}})
+        click(id, [this, text = QString::fromLatin1(caption)] {
+            message(QStringLiteral("%1 is not available in this version.").arg(text), QStringLiteral("Tavro"), false);
+        });
+    auto chosen = [this](int id, auto handler) {
+        if (auto* c = ctl<QComboBox>(id))
+            connect(c, &QComboBox::activated, this, handler);
+    };
+    chosen(IDC_RATE, [this] { OnSelchangeRate(); });
+    chosen(IDC_SIZE, [this] { OnSelchangeResolution(); });
+    chosen(IDC_SHUTTER, [this] { OnSelchangeShutter(); });
+    chosen(IDC_TRIGGER_TYPE, [this] { OnSelchangeTriggerType(); });
+    if (auto* e = ctl<QLineEdit>(IDC_PERCENT))
+        connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusTriggerPercent(); });
+    if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
+        connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusExposure(); });
+    if (auto* s = ctl<QSlider>(IDC_SLIDE))
+        connect(s, &QSlider::valueChanged, this, [this](int value) {
+            if (!m_filling)
+                OnTriggerSlideChanged(value);
+        });
+    m_shownView = nullptr;
+    UpdateControls();
+}
+
+void CRecordPanel::message(const QString& text, const QString& title, bool exclamation)
+{
+    fw::prompt().show(text, title, fw::Prompt::Buttons::Ok, exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);
+}
+
+// ---- Cameras ----
+
+CCameraView* CRecordPanel::GetActiveCameraView() const
+{
+    if (activeViewSource)
+        return activeViewSource();
+    auto* main = m_frame ? qobject_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
+    return main ? qobject_cast<CCameraView*>(main->activeView()) : nullptr;
+}
+
+std::vector<CCameraView*> CRecordPanel::chainCameras() const
+{
+    std::vector<CCameraView*> cameras;
+    if (!m_frame)
+        return cameras;
+    for (int position = 0; position < 8; ++position)
+        if (auto* view = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position)))
+            cameras.push_back(view);
+    return cameras;
+}
+
+int CRecordPanel::countCameras() const
+{
+    return int(chainCameras().size());
+}
+
+CCameraView* CRecordPanel::master() const
+{
+    return m_frame ? dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(0)) : nullptr;
+}
+
+void CRecordPanel::refitAll()
+{
+    for (CCameraView* view : chainCameras())
+        view->FitWindowToImage(false);
+}
+
+int CRecordPanel::ConfirmDiscardPlayback()
+{
+    int result = -1;
+    bool asked = false;
+    for (CCameraView* view : chainCameras()) {
+        if (!hasMemoryPlayback(view))
+            continue;
+        const bool discard = !view->capabilities().multiBuffer || view->overwriteBuffers();
+        if (!discard)
+            continue;
+        if (!asked && m_frame && m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory)) {
+            asked = true;
+            if (fw::prompt().show(QStringLiteral("Changing camera settings or mode will erase the current playback and "
+                                                 "analysis. Continue?"),
+                                  QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
+                                  fw::Prompt::Icon::None) != fw::Answer::Yes)
+                return 0;
+        }
+        asked = true;
+        // A playback that will not close keeps its camera's memory: the change does not happen.
+        if (!closeMemoryPlayback(view))
+            return 0;
+        result = 1;
+    }
+    return result;
+}
+
+// ---- Showing the settings ----
+
+void CRecordPanel::RefreshPage()
+{
+    CCameraView* view = GetActiveCameraView();
+    if (view != m_shownView)
+        RefreshCameraSettings();
+    UpdateControls();
+}
+
+void CRecordPanel::UpdateControls()
+{
+    if (!windowExists())
+        return;
+    CCameraView* view = GetActiveCameraView();
+    PageState state;
+    if (view && view->camera() && !view->creationFailed()) {
+        const CRecordOptions& options = m_frame->recordOptions();
+        const CCameraView* first = master();
+        state.hasView = true;
+        state.cameraType = view->cameraType();
+        state.recording = view->isRecording();
+        state.edge = view->triggerEdge();
+        state.burst = view->burstMode();
+        state.syncData = view->usesDataBox();
+        state.masterTriggered = first ? first->isTriggered() : view->isTriggered();
+        state.triggerStopCapable = view->capabilities().general[1];
+        state.useGpsIrig = options.useGpsIrig != 0;
+        state.useTavro = options.useTavro != 0;
+        state.customResolution = false;  // the custom-resolution dialog comes with the drivers
+        state.maxFramesCapable = view->capabilities().triggerPosition;
+        state.multiBufferCapable = view->capabilities().multiBuffer;
+        state.multiBuffersOn = view->multipleBuffers();
+        state.camerasOpen = countCameras();
+    }
+    const PageEnables e = EnableRules(state);
+    for (int id : {int(IDC_RATE), int(IDC_SIZE), int(IDC_SHUTTER), int(IDC_EXPOSURE), int(IDC_ADDITIONAL), int(IDC_LIVE),
+                   int(IDC_RECORD), int(IDC_TRIGGER_TYPE)})
+        if (QWidget* w = ctl(id))
+            w->setEnabled(e.settings);
+    const std::pair<int, bool> rules[] = {
+        {IDC_ACTIVE_AREA, e.resolutionButton}, {IDC_MAX_FRAMES, e.maxFramesButton}, {IDC_PERCENT, e.triggerPercent},
+        {IDC_SLIDE, e.triggerPercent},         {IDC_TRIGGER_STOP, e.triggerStop},   {IDC_STOP, e.stop},
+        {IDC_BUFFER_CONFIG, e.bufferConfig},   {IDC_SAMPLES, e.dataSettings},       {IDC_SAMPLES_LIST, e.dataSettings},
+        {IDC_SAMPLES_SPIN, e.dataSettings},    {IDC_DATA_SETUP, e.dataSettings},    {IDC_DATA_GROUP, e.dataFields},
+        {IDC_SAMPLES_LABEL, e.dataFields},     {IDC_RATE_LABEL, e.dataFields},      {IDC_MAX_LABEL, e.dataFields},
+        {IDC_SAMPLE_RATE, e.dataFields},       {IDC_MAX_SAMPLES, e.dataFields},
+    };
+    for (const auto& [id, on] : rules)
+        if (QWidget* w = ctl(id))
+            w->setEnabled(on);
+    if (auto* slide = ctl<QSlider>(IDC_SLIDE); slide && slide->singleStep() != e.slideStep) {
+        slide->setSingleStep(e.slideStep);
+        slide->setPageStep(e.slideStep);
+    }
+    if (auto* percent = ctl<QLineEdit>(IDC_PERCENT))
+        percent->setReadOnly(e.percentReadOnly);
+}
+
+void CRecordPanel::RefreshCameraSettings()
+{
+    CCameraView* view = GetActiveCameraView();
+    m_shownView = view;
+    if (!windowExists() || !view || !view->camera() || view->creationFailed() || view->isClosing())
+        return;
+    if (const CCameraView* first = master(); first && first->isTriggered())
+        return;
+    m_filling = true;
+    fillShutterList(view, CameraRate(*view));
+    fillRateAndSizeLists(view);
+    int frames = 0;
+    view->camera()->GetMaxFrameCount(&frames);
+    view->setRecordLength(frames);
+    for (CCameraView* other : chainCameras())
+        if (other != view && other->camera()) {
+            int otherFrames = 0;
+            if (other->camera()->GetMaxFrameCount(&otherFrames) == kCameraOk)
+                other->setRecordLength(otherFrames);
+        }
+    showRecordTimes(view);
+    BufferState buffers;
+    buffers.capable = view->capabilities().multiBuffer;
+    buffers.on = view->multipleBuffers();
+    buffers.current = view->currentBuffer();
+    buffers.count = view->bufferCount();
+    buffers.overwrite = view->overwriteBuffers();
+    buffers.burst = view->burstMode();
+    buffers.recording = view->isRecording();
+    if (auto* e = ctl<QLineEdit>(IDC_BUFFER))
+        e->setText(BufferText(buffers));
+    m_filling = false;
+}
+
+void CRecordPanel::fillShutterList(CCameraView* view, int rate)
+{
+    CCameraAbstract* camera = view->camera();
+    int mode = 0;
+    if (camera->GetMode(&mode) == kCameraOk && mode == kModeRecord)
+        return;
+    std::vector<int> exposures(kMaxListEntries);
+    int count = kMaxListEntries, flag = 0;
+    if (camera->GetShutterList(rate, exposures.data(), &count, &flag) != kCameraOk)
+        count = 0;
+    exposures.resize(size_t(std::clamp(count, 0, kMaxListEntries)));
+    const recordpage::ShutterList list = FillShutterList(view->cameraType(), rate, view->shutterNs(), view->customShutter(),
+                                             exposures, flag == 0);
+    if (list.setShutter_ns) {
+        camera->SetShutter(*list.setShutter_ns);
+        int ns = *list.setShutter_ns;
+        camera->GetShutter(&ns);
+        view->setShutterNs(ns);
+    }
+    m_shutterExposures = list.exposures_ns;
+    if (auto* combo = ctl<QComboBox>(IDC_SHUTTER)) {
+        combo->clear();
+        combo->addItems(list.texts);
+        combo->setCurrentIndex(list.selected);
+    }
+    if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
+        e->setReadOnly(!list.exposureEditable);
+}
+
+void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
+{
+    CCameraAbstract* camera = view->camera();
+    int mode = 0;
+    if (camera->GetMode(&mode) == kCameraOk && mode == kModeRecord)
+        return;
+    std::vector<int> rates(kMaxListEntries);
+    int count = kMaxListEntries, flag = 0;
+    if (camera->GetRates(rates.data(), &count, &flag) != kCameraOk)
+        count = 0;
+    rates.resize(size_t(std::clamp(count, 0, kMaxListEntries)));
+    const ComboFill rateFill = FillRateList(rates, view->recordRate(), view->is50Hz(),
+                                            [this](int q) { return m_frame->allCamerasSupportRate(q); });
+    auto* rateCombo = ctl<QComboBox>(IDC_RATE);
+    if (rateCombo) {
+        rateCombo->clear();
+        rateCombo->addItems(rateFill.texts);
+        rateCombo->setCurrentIndex(rateFill.selected);
+    }
+    std::vector<std::pair<int, int>> sizes;
+    if (rateFill.selected >= 0) {
+        int selected = rateFill.texts[rateFill.selected].toInt();
+        if (view->is50Hz() && selected == 50)
+            selected = 60;
+        std::vector<int> widths(kMaxListEntries), heights(kMaxListEntries);
+        int n = kMaxListEntries;
+        if (camera->GetSizes(selected, widths.data(), heights.data(), &n, &flag) == kCameraOk)
+            for (int i = 0; i < std::clamp(n, 0, kMaxListEntries); ++i)
+                sizes.emplace_back(widths[size_t(i)], heights[size_t(i)]);
+    }
+    const QSize size = view->orientedImageSize();
+    const ComboFill sizeFill = FillSizeList(sizes, size.width(), size.height());
+    if (auto* combo = ctl<QComboBox>(IDC_SIZE)) {
+        combo->clear();
+        combo->addItems(sizeFill.texts);
+        combo->setCurrentIndex(sizeFill.selected);
+    }
+}
+
+void CRecordPanel::showRecordTimes(CCameraView* view)
+{
+    CCameraAbstract* camera = view->camera();
+    if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
+        e->setText(QString::number(int64_t(view->shutterNs() * 0.001)));
+    int memory = 0;
+    camera->GetMemoryFrameCount(&memory);
+    view->setMemoryFrames(memory);
+    const int frames = view->recordLength();
+    if (auto* e = ctl<QLineEdit>(IDC_FRAMES))
+        e->setText(view->capabilities().triggerPosition ? QStringLiteral("%1/%2").arg(frames).arg(memory)
+                                                        : QString::number(memory));
+    int shownFrames = frames;
+    if (view->burstMode()) {
+        int edge = 0, percent = 0, burst = 0;
+        camera->GetTriggerPosition(&edge, &percent, &burst);
+        shownFrames = burst;
+    }
+    if (auto* e = ctl<QLineEdit>(IDC_RECORD_TIME))
+        e->setText(QString::asprintf("%6.3f", RecordSeconds(shownFrames, view->recordRate())));
+    if (view->usesDataBox()) {
+        const int k = view->samplesPerFrame();
+        ctl<QLineEdit>(IDC_SAMPLES)->setText(QString::number(k));
+        ctl<QLineEdit>(IDC_SAMPLE_RATE)->setText(QString::number(int64_t(view->recordRate()) * k));
+        ctl<QLineEdit>(IDC_MAX_SAMPLES)->setText(QString::number(int64_t(frames) * k));
+    }
+    const int kind =
+        TriggerListKind(view->usesDataBox(), view->usesTimeSyncCard(), countCameras(), view->burstMode(), view->levelMode());
+    const TriggerList list = FillTriggerTypeList(kind, view->cameraType(), view->triggerEdge());
+    view->setTriggerEdge(list.edge);
+    if (auto* combo = ctl<QComboBox>(IDC_TRIGGER_TYPE)) {
+        combo->clear();
+        combo->addItems(list.texts);
+        combo->setCurrentIndex(list.selected);
+    }
+    showTriggerPosition(view);
+}
+
+void CRecordPanel::showTriggerPosition(CCameraView* view)
+{
+    const int edge = view->triggerEdge();
+    const bool onTrigger = !view->burstMode() && edge != 4 && edge != 5;
+    const int percent = onTrigger ? view->triggerPosition() : 0;
+    const bool filling = std::exchange(m_filling, true);
+    if (auto* slide = ctl<QSlider>(IDC_SLIDE))
+        slide->setValue(percent);
+    m_filling = filling;
+    if (auto* e = ctl<QLineEdit>(IDC_PERCENT))
+        e->setText(QString::number(percent));
+    const int shown = ctl<QSlider>(IDC_SLIDE) ? ctl<QSlider>(IDC_SLIDE)->value() : percent;
+    const int frames = view->recordLength();
+    const TriggerSplit split =
+        ShowTriggerPosition(RecordSeconds(frames, view->recordRate()), frames, shown, view->cameraType(), view->levelMode());
+    ctl<QLineEdit>(IDC_PRE_TIME)->setText(split.preTime);
+    ctl<QLineEdit>(IDC_POST_TIME)->setText(split.postTime);
+    ctl<QLineEdit>(IDC_PRE_FRAMES)->setText(split.preFrames);
+    ctl<QLineEdit>(IDC_POST_FRAMES)->setText(split.postFrames);
+}
+
+// ---- Setting handlers ----
+
+void CRecordPanel::reselectRate(int rate)
+{
+    // By the rate itself: the list shows rates as numbers.
+    if (auto* combo = ctl<QComboBox>(IDC_RATE))
+        combo->setCurrentIndex(combo->findText(QString::number(rate)));
+}
+
+void CRecordPanel::selectRate(int fps)
+{
+    auto* combo = ctl<QComboBox>(IDC_RATE);
+    const int index = combo ? combo->findText(QString::number(fps)) : -1;
+    if (index < 0)
+        return;
+    combo->setCurrentIndex(index);
+    OnSelchangeRate();
+}
+
+void CRecordPanel::selectResolution(int width, int height)
+{
+    auto* combo = ctl<QComboBox>(IDC_SIZE);
+    if (!combo)
+        return;
+    for (int i = 0; i < combo->count(); ++i) {
+        const auto size = ParseSize(combo->itemText(i));
+        if (size && size->first == width && size->second == height) {
+            combo->setCurrentIndex(i);
+            OnSelchangeResolution();
+            return;
+        }
+    }
+}
+
+void CRecordPanel::selectShutter(int exposureNs)
+{
+    auto* combo = ctl<QComboBox>(IDC_SHUTTER);
+    const auto it = std::find(m_shutterExposures.begin(), m_shutterExposures.end(), exposureNs);
+    if (!combo || it == m_shutterExposures.end())
+        return;
+    combo->setCurrentIndex(int(it - m_shutterExposures.begin()));
+    OnSelchangeShutter();
+}
+
+void CRecordPanel::setTriggerPercent(int percent)
+{
+    if (auto* e = ctl<QLineEdit>(IDC_PERCENT)) {
+        e->setText(QString::number(percent));
+        OnKillfocusTriggerPercent();
+    }
+}
+
+void CRecordPanel::OnSelchangeRate()
+{
+    CCameraView* view = GetActiveCameraView();
+    auto* combo = ctl<QComboBox>(IDC_RATE);
+    if (!view || !combo)
+        return;
+    if (ConfirmDiscardPlayback() == 0) {
+        reselectRate(view->recordRate());
+        return;
+    }
+    bool ok = false;
+    const int rate = combo->currentText().toInt(&ok);
+    if (!ok || rate <= 0)
+        return;
+    const int oldRate = view->recordRate();
+    const std::vector<CCameraView*> cameras = chainCameras();
+    bool refused = false;
+    for (CCameraView* camera : cameras)
+        refused = camera->SetRecordRate(rate) != rate || refused;
+    if (refused)
+        for (CCameraView* camera : cameras)
+            camera->SetRecordRate(60);
+    for (CCameraView* camera : cameras) {
+        // Each keeps its shutter as the same fraction of the frame time, 1/1 to 1/20.
+        const double frameShare = double(camera->shutterNs()) * oldRate;
+        const int k = frameShare > 0 ? int(std::clamp(std::trunc(1e9 / frameShare), 1.0, 20.0)) : 1;
+        int shutter = camera->shutterNs();
+        if (!camera->customShutter()) {
+            const int newRate = CameraRate(*camera);
+            shutter = newRate > 0 ? int(1e9 / (double(newRate) * k)) : shutter;
+        }
+        if (CCameraAbstract* c = camera->camera(); c && c->SetShutter(shutter) == kCameraFailed)
+            c->GetShutter(&shutter);
+        camera->setShutterNs(shutter);
+    }
+    RefreshCameraSettings();
+    refitAll();
+}
+
+void CRecordPanel::OnSelchangeResolution()
+{
+    CCameraView* view = GetActiveCameraView();
+    auto* combo = ctl<QComboBox>(IDC_SIZE);
+    if (!view || !combo)
+        return;
+    if (ConfirmDiscardPlayback() == 0) {
+        RefreshCameraSettings();
+        return;
+    }
+    if (const auto size = ParseSize(combo->currentText()))
+        view->SetImageSize(size->first, size->second);
+    RefreshCameraSettings();
+    view->FitWindowToImage(false);
+}
+
+void CRecordPanel::OnSelchangeShutter()
+{
+    CCameraView* view = GetActiveCameraView();
+    auto* combo = ctl<QComboBox>(IDC_SHUTTER);
+    auto* exposure = ctl<QLineEdit>(IDC_EXPOSURE);
+    if (!view || !combo || !exposure)
+        return;
+    if (ConfirmDiscardPlayback() == 0) {
+        const int shutter = view->shutterNs();
+        const int index = shutter > 0 ? combo->findText(QStringLiteral("1/%1").arg(1000000000 / shutter)) : -1;
+        combo->setCurrentIndex(std::max(index, 0));
+        return;
+    }
+    const QString text = combo->currentText();
+    if (text == QLatin1String("Custom")) {
+        exposure->setReadOnly(false);
+        exposure->setText(QString::number(int64_t(exposure->text().toDouble())));
+        view->setCustomShutter(true);
+    } else {
+        bool ok = false;
+        const int n = text.mid(2).toInt(&ok);
+        if (!ok || n <= 0)
+            return;
+        exposure->setReadOnly(true);
+        int shutter = 1000000000 / n;
+        view->setShutterNs(shutter);
+        if (CCameraAbstract* c = view->camera()) {
+            c->SetShutter(shutter);
+            c->GetShutter(&shutter);
+        }
+        view->setShutterNs(shutter);
+        view->setCustomShutter(false);
+    }
+    RefreshCameraSettings();
+    view->FitWindowToImage(false);
+}
+
+void CRecordPanel::OnKillfocusExposure()
+{
+    CCameraView* view = GetActiveCameraView();
+    auto* combo = ctl<QComboBox>(IDC_SHUTTER);
+    auto* exposure = ctl<QLineEdit>(IDC_EXPOSURE);
+    if (!view || !combo || !exposure || combo->currentText() != QLatin1String("Custom"))
+        return;
+    if (ConfirmDiscardPlayback() == 0)
+        return;
+    bool ok = false;
+    const qint64 us = exposure->text().toLongLong(&ok);
+    if (!ok || us <= 0 || us > std::numeric_limits<int>::max() / 1000)
+        return;
+    int shutter = int(us * 1000);
+    if (CCameraAbstract* c = view->camera(); c && c->SetShutter(shutter) == kCameraFailed) {
+        c->GetShutter(&shutter);
+        exposure->setText(QString::number(int64_t(shutter * 0.001)));
+    }
+    view->setShutterNs(shutter);
+    RefreshCameraSettings();
+    view->FitWindowToImage(false);
+}
+
+void CRecordPanel::OnSelchangeTriggerType()
+{
+    CCameraView* view = GetActiveCameraView();
+    auto* combo = ctl<QComboBox>(IDC_TRIGGER_TYPE);
+    if (!view || !combo)
+        return;
+    if (const auto edge = EdgeOfTriggerLabel(combo->currentText()))
+        for (CCameraView* camera : chainCameras()) {
+            camera->setTriggerEdge(*edge);
+            camera->sendTriggerPosition(*edge, camera->triggerPosition(), -1);
+        }
+    RefreshCameraSettings();
+}
+
+void CRecordPanel::OnTriggerSlideChanged(int value)
+{
+    CCameraView* view = GetActiveCameraView();
+    const int step = view && (view->cameraType() == 0 || view->cameraType() == 1) ? 10 : 1;
+    const int p = std::clamp((value + step / 2) / step * step, 0, 100);
+    if (auto* slide = ctl<QSlider>(IDC_SLIDE); slide && slide->value() != p) {
+        const bool filling = std::exchange(m_filling, true);
+        slide->setValue(p);
+        m_filling = filling;
+    }
+    if (auto* e = ctl<QLineEdit>(IDC_PERCENT))
+        e->setText(QString::number(p));
+    if (!view || view->burstMode())
+        return;
+    view->setTriggerPosition(p);
+    view->sendTriggerPosition(view->triggerEdge(), p, -1);
+    showTriggerPosition(view);
+}
+
+void CRecordPanel::OnKillfocusTriggerPercent()
+{
+    auto* e = ctl<QLineEdit>(IDC_PERCENT);
+    auto* slide = ctl<QSlider>(IDC_SLIDE);
+    if (!e || !slide)
+        return;
+    bool ok = false;
+    const int value = e->text().toInt(&ok);
+    if (ok && value >= 0 && value <= 100) {
+        slide->setValue(value);
+        OnTriggerSlideChanged(value);
+        return;
+    }
+    fw::prompt().show(QStringLiteral("Trigger must be between 0 and 100."), QStringLiteral("Invalid Entry"),
+                      fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+    slide->setValue(0);
+    OnTriggerSlideChanged(0);
+}
+
+void CRecordPanel::OnMaxFrames()
+{
+    CCameraView* view = GetActiveCameraView();
+    if (!view || !view->camera() || ConfirmDiscardPlayback() == 0)
+        return;
+    CCameraAbstract* camera = view->camera();
+    auto error = [this](const char* text) { message(QString::fromLatin1(text), QString(), false); };
+    int memory = 0, current = 0;
+    if (camera->GetMemoryFrameCount(&memory) == kCameraFailed)
+        return error("Error requesting total frames from camera.");
+    if (camera->GetMaxFrameCount(&current) == kCameraFailed)
+        return error("Error requesting maximum frames setting from camera.");
+    if (memory <= 0)
+        return message(QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to set a "
+                                      "valid record duration."),
+                       QStringLiteral("Tavro"), false);
+    const std::optional<int> chosen =
+        m_frame->askNumber(QStringLiteral("Frames to Record"), QStringLiteral("Enter Maximum Frames to Record"), 1, memory,
+                           current);
+    if (!chosen)
+        return;
+    const int frames = std::max(*chosen, 3);
+    if (frames == current)
+        return;
+    if (camera->SetMaxFrames(frames) == kCameraFailed)
+        return error("Error setting maximum frames for camera.");
+    RefreshCameraSettings();
+}
+
+// ---- Buttons ----
+
+void CRecordPanel::OnLive()
+{
+    if (!master() || ConfirmDiscardPlayback() == 0)
+        return;
+    for (CCameraView* view : chainCameras()) {
+        const int type = view->cameraType();
+        if (view->camera() && type != 1 && type != 6)
+            view->camera()->SetSlaveMode(false);
+        if (QMdiSubWindow* sub = view->parentFrame() ? view->parentFrame()->subWindow() : nullptr)
+            sub->showNormal();
+        view->FitWindowToImage(true);
+        view->UpdateTitle();
+    }
+    UpdateControls();
+}
+
+void CRecordPanel::OnRecord()
+{
+    if (QWidget* w = ctl(IDC_RECORD))
+        w->setEnabled(false);
+    if (QWidget* w = ctl(IDC_LIVE))
+        w->setEnabled(false);
+    CCameraView* first = master();
+    if (!first)
+        return;
+    const std::vector<CCameraView*> cameras = chainCameras();
+    for (CCameraView* view : cameras)
+        if (view->recordRate() != first->recordRate()) {
+            message(QStringLiteral("All cameras must be set to the same rate. Please try reselecting the record rate."),
+                    QStringLiteral("Error"), false);
+            return;
+        }
+    const CRecordOptions& options = m_frame->recordOptions();
+    if (options.useTavro) {
+        bool anyChannel = false;
+        for (int channel = 0; channel < 64 && !anyChannel; ++channel)
+            anyChannel = m_frame->acquisitionChannelOn(channel);
+        if (!anyChannel) {
+            message(QStringLiteral("Data Channels can be selected from the Data Acquisition Settings dialog, or\nData "
+                                   "Acquisition can be disabled from the Options menu."),
+                    QStringLiteral("Error: No Data Channels Selected"), true);
+            clearAutoDownloadRunning();
+            return;
+        }
+    }
+    if (auto* main = qobject_cast<fw::MainFrame*>(m_frame->frameWindow()))
+        if (QMdiSubWindow* sub = first->parentFrame() ? first->parentFrame()->subWindow() : nullptr)
+            main->mdiArea()->setActiveSubWindow(sub);
+    m_frame->recordOptions().SaveRecordingSettings(m_frame->defaultViewZoom());
+    for (CCameraView* view : cameras)
+        view->SaveCameraDefaults();
+    if (ConfirmDiscardPlayback() == 0)
+        return;
+    m_frame->beginRecording(int(cameras.size()));
+    if (options.useGpsIrig) {
+        int frames = 0;
+        if (first->camera())
+            first->camera()->GetMaxFrameCount(&frames);
+        // The time-sync page takes this with the edge once it exists.
+        TimeSyncPostTriggerMs(frames, first->recordRate(), first->triggerPosition(), first->cameraType());
+    }
+    if (!m_frame->checkChainTiming()) {
+        message(QStringLiteral("Failed to start recording. The trigger-percentage for one of the cameras may be "
+                               "configured incorrectly."),
+                QString(), false);
+        return;
+    }
+    // The acquisition and the time-sync page start the cameras' recording themselves (0).
+    const int startFlag = options.useTavro || options.useGpsIrig ? 0 : 1;
+    bool started = true;
+    for (CCameraView* view : cameras) {
+        if (view->camera())
+            view->camera()->Reserved21(startFlag);
+        started = view->StartRecording();
+        if (!started)
+            break;
+    }
+    if (!started) {
+        message(QStringLiteral("Failed to start recording. One or more devices failed to start."), QString(), false);
+        m_frame->EndRecordingAll();
+        return;
+    }
+    m_frame->setStatusText(QStringLiteral("Recording..."));
+    UpdateControls();
+}
+
+void CRecordPanel::OnTriggerStop()
+{
+    CCameraView* first = master();
+    if (!first)
+        return;
+    const CRecordOptions& options = m_frame->recordOptions();
+    if (IsTtlType(first->cameraType()) && (first->usesTimeSyncCard() || options.useTavro))
+        return;
+    if (first->usesTimeSyncCard()) {
+        first->setManualStop(false);
+        m_frame->postTimeSyncMessage(0x481);
+    } else if (options.useTavro) {
+        standAloneTriggerStop();
+    } else {
+        first->SendTrigger();
+    }
+}
+
+void CRecordPanel::OnStop()
+{
+    CCameraView* first = master();
+    if (!first)
+        return;
+    first->setManualStop(true);
+    const CRecordOptions& options = m_frame->recordOptions();
+    if (options.useGpsIrig) {
+        first->setManualStop(false);
+        m_frame->postTimeSyncMessage(0x482);
+        return;
+    }
+    if (options.useTavro) {
+        standAloneStop();
+    } else {
+        if (first->isRecording())
+            first->StopRecording();
+        for (CCameraView* view : chainCameras())
+            if (view != first && view->isRecording() && IsTtlType(view->cameraType()))
+                view->StopRecording();
+    }
+    m_frame->setStatusText(QString());
+    UpdateControls();
+}
+
+// ---- Automatic recordings ----
+
+void CRecordPanel::setTimer(int id, int64_t ms)
+{
+    m_due[id] = m_clock.steadyNs() + ms * 1000000;
+    if (!m_tick.isActive())
+        m_tick.start();
+}
+
+void CRecordPanel::killTimer(int id)
+{
+    m_due.erase(id);
+    if (m_due.empty())
+        m_tick.stop();
+}
+
+std::optional<int64_t> CRecordPanel::timerDueInMs(int id) const
+{
+    const auto it = m_due.find(id);
+    if (it == m_due.end())
+        return std::nullopt;
+    return (it->second - m_clock.steadyNs()) / 1000000;
+}
+
+void CRecordPanel::RunDueTimers()
+{
+    const int64_t now = m_clock.steadyNs();
+    std::vector<int> due;
+    for (const auto& [id, at] : m_due)
+        if (at <= now)
+            due.push_back(id);
+    for (int id : due)
+        OnTimer(id);
+}
+
+void CRecordPanel::KillTimers()
+{
+    for (int id : {int(IDT_AUTO_TRIGGER), int(IDT_AUTO_RESET), int(IDT_AUTO_STOP)})
+        killTimer(id);
+}
+
+void CRecordPanel::OnTimer(int id)
+{
+    killTimer(id);
+    if (id == IDT_AUTO_STOP) {
+        if (autoDownloadRunning())
+            OnStop();
+    } else if (id == IDT_AUTO_RESET) {
+        AutoRecordStart();
+    } else if (id == IDT_AUTO_TRIGGER) {
+        AutoRecordTrigger();
+    }
+}
+
+void CRecordPanel::RestartAutoDownloadTimer()
+{
+    if (delayedReset() && autoDownloadEngaged() && autoDownloadPageCurrent())
+        setTimer(IDT_AUTO_RESET, int64_t(std::max(delaySeconds(), 0)) * 1000);
+    else
+        AutoRecordStart();
+}
+
+void CRecordPanel::AutoRecordStart()
+{
+    if (master())
+        OnRecord();
+    if (!(autoTrigger() && autoDownloadEngaged() && autoDownloadPageCurrent()))
+        return;
+    int first = 0;
+    int rate = 1;
+    for (CCameraView* view : chainCameras()) {
+        first = std::min(first, rangeStart(view));
+        rate = std::max(view->recordRate(), 1);
+    }
+    // Long enough to record the frames wanted before the trigger, at least 100 ms.
+    const double seconds = std::max(std::abs(double(first)) / rate, 0.1);
+    setTimer(IDT_AUTO_TRIGGER, int64_t(std::ceil(seconds * 1000 - 1e-9)));
+}
+
+void CRecordPanel::AutoRecordTrigger()
+{
+    CCameraView* first = master();
+    if (!first || !(autoTrigger() && autoDownloadEngaged() && autoDownloadPageCurrent()))
+        return;
+    const int type = first->cameraType();
+    if (!first->usesDataBox() && !first->usesTimeSyncCard() && type != 2 && type != 7 && type != 9) {
+        // The recording runs its whole length; then it is stopped.
+        const double rate = first->recordRate() > 1 ? first->recordRate() : 1.0;
+        setTimer(IDT_AUTO_STOP, int64_t(std::trunc(first->recordLength() / rate * 1000)));
+    } else {
+        OnTriggerStop();
+    }
+}

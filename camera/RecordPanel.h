@@ -1,0 +1,166 @@
+#pragma once
+// The "Record" page of the control panel: the video and trigger settings of the active camera
+// window, applied to every camera of the chain, and the buttons Live, Record, Trigger Stop and
+// Stop that run a recording across the chain. Its timers drive the automatic recordings of the
+// automatic download cycle; they run on a Clock so tests can step a whole cycle.
+//
+// The analog acquisition and the timing card are reached through the seams below; until those
+// parts exist they are off and the page records video only.
+#include "platform/time/Clock.h"
+#include "shell/core/PanelDlg.h"
+#include "shell/core/RecordPageLink.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class CCameraView;
+class FrameLink;
+
+class CRecordPanel : public CPanelDlg, public RecordPageLink {
+    Q_OBJECT
+public:
+    enum : int {
+        IDD = 1553,         // first layout
+        IDD_DATA = 1580,    // second layout, "Video & Data"
+        IDC_RATE = 1075,
+        IDC_SIZE = 1269,
+        IDC_ACTIVE_AREA = 1271,
+        IDC_SHUTTER = 1021,
+        IDC_EXPOSURE = 1076,
+        IDC_RECORD_TIME = 1047,
+        IDC_FRAMES = 1032,
+        IDC_MAX_FRAMES = 1309,
+        IDC_BUFFER = 1383,
+        IDC_BUFFER_CONFIG = 1384,
+        IDC_ADDITIONAL = 1270,
+        IDC_DATA_GROUP = 1224,
+        IDC_SAMPLES = 1108,
+        IDC_SAMPLES_SPIN = 1000,
+        IDC_SAMPLES_LABEL = 1225,
+        IDC_SAMPLES_LIST = 1214,
+        IDC_DATA_SETUP = 1110,
+        IDC_RATE_LABEL = 1227,
+        IDC_SAMPLE_RATE = 1106,
+        IDC_MAX_LABEL = 1226,
+        IDC_MAX_SAMPLES = 1107,
+        IDC_SLIDE = 1050,
+        IDC_PERCENT = 1013,
+        IDC_PRE_TIME = 1053,
+        IDC_PRE_FRAMES = 1054,
+        IDC_POST_TIME = 1051,
+        IDC_POST_FRAMES = 1052,
+        IDC_RISING = 1018,
+        IDC_FALLING = 1081,
+        IDC_TRIGGER_LABEL = 1420,
+        IDC_TRIGGER_TYPE = 1419,
+        IDC_LIVE = 1071,
+        IDC_RECORD = 1078,
+        IDC_TRIGGER_STOP = 1079,
+        IDC_STOP = 1080,
+        IDC_RESET_CAM = 1197,
+    };
+    // Timers of the automatic recordings.
+    enum : int { IDT_AUTO_STOP = 1215, IDT_AUTO_RESET = 1216, IDT_AUTO_TRIGGER = 1218 };
+
+    explicit CRecordPanel(FrameLink* frame, Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    ~CRecordPanel() override;
+
+    void RefreshPage() override;
+    // Enables and shows the controls from the state of the active camera window.
+    void UpdateControls();
+    // Refills every setting control from the active camera window.
+    void RefreshCameraSettings();
+    CCameraView* GetActiveCameraView() const;
+
+    // ---- Buttons ----
+    void OnLive();
+    void OnRecord();
+    void OnTriggerStop();
+    void OnStop();
+
+    // ---- What camera windows and the automatic download choose through the page ----
+    void selectRate(int fps) override;
+    void selectResolution(int width, int height) override;
+    void selectShutter(int exposureNs) override;
+    void setTriggerPercent(int percent) override;
+    void Record() override { OnRecord(); }
+    void TriggerStop() override { OnTriggerStop(); }
+    void Stop() override { OnStop(); }
+
+    // ---- Setting handlers ----
+    void OnSelchangeRate();
+    void OnSelchangeResolution();
+    void OnSelchangeShutter();
+    void OnKillfocusExposure();
+    void OnSelchangeTriggerType();
+    void OnTriggerSlideChanged(int value);
+    void OnKillfocusTriggerPercent();
+    void OnMaxFrames();
+    // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
+    int ConfirmDiscardPlayback();
+
+    // ---- Automatic recordings ----
+    void RestartAutoDownloadTimer();
+    void AutoRecordStart();
+    void AutoRecordTrigger();
+    void KillTimers();
+    void OnTimer(int id);
+    // Runs the timers whose time has come on the clock.
+    void RunDueTimers();
+    // Milliseconds until the timer fires; none when it is not set.
+    std::optional<int64_t> timerDueInMs(int id) const;
+
+    // ---- Seams: the automatic download and the synchronised sources ----
+    std::function<bool()> autoDownloadEngaged = [] { return false; };
+    std::function<bool()> autoDownloadPageCurrent = [] { return false; };
+    std::function<bool()> autoTrigger = [] { return false; };
+    std::function<bool()> delayedReset = [] { return false; };
+    std::function<int()> delaySeconds = [] { return 0; };
+    // The automatic download control's running flag.
+    std::function<bool()> autoDownloadRunning = [] { return false; };
+    std::function<void()> clearAutoDownloadRunning = [] {};
+    // A camera's first frame to save, relative to the trigger frame ("From:").
+    std::function<int(CCameraView*)> rangeStart = [](CCameraView*) { return 0; };
+    // Playback windows of the cameras' memories: open for a camera; close it (false: kept).
+    std::function<bool(CCameraView*)> hasMemoryPlayback = [](CCameraView*) { return false; };
+    std::function<bool(CCameraView*)> closeMemoryPlayback = [](CCameraView*) { return true; };
+    // The stand-alone acquisition window: trigger stop, stop.
+    std::function<void()> standAloneTriggerStop = [] {};
+    std::function<void()> standAloneStop = [] {};
+    // The active camera window; by default the main window's active view.
+    std::function<CCameraView*()> activeViewSource;
+
+    // The camera windows of the chain, by position (missing positions left out).
+    std::vector<CCameraView*> chainCameras() const;
+    int countCameras() const;
+
+protected:
+    bool buildPage(int templateId) override;
+    void OnInitDialog() override;
+
+private:
+    template <class T = QWidget>
+    T* ctl(int id) const;
+    CCameraView* master() const;
+    void fillShutterList(CCameraView* view, int rate);
+    void fillRateAndSizeLists(CCameraView* view);
+    void showRecordTimes(CCameraView* view);
+    void showTriggerPosition(CCameraView* view);
+    void reselectRate(int rate);
+    void refitAll();
+    void setTimer(int id, int64_t ms);
+    void killTimer(int id);
+    void message(const QString& text, const QString& title, bool exclamation);
+
+    FrameLink* m_frame;
+    Clock& m_clock;
+    QTimer m_tick;
+    std::map<int, int64_t> m_due;  // timer id -> steady time due, ns
+    CCameraView* m_shownView = nullptr;
+    bool m_filling = false;
+    std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
+};

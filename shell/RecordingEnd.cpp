@@ -1,0 +1,115 @@
+#include "shell/RecordingEnd.h"
+
+#include "platform/framework/Prompt.h"
+#include "shell/CameraChain.h"
+#include "shell/core/PlaybackLinks.h"
+#include "shell/core/RecordOptions.h"
+
+void CRecordingEnd::begin(int expectedCameras)
+{
+    m_counts.expected = expectedCameras;
+    m_counts.finished = 0;
+    m_counts.sensorsFinished = false;
+    m_counts.timeSyncFinished = false;
+    m_endKind = EndNone;
+}
+
+void CRecordingEnd::onCameraFinished()
+{
+    ++m_counts.finished;
+    PostRecordCorrection();
+    AutoSaveRecording();
+}
+
+void CRecordingEnd::stopMaster()
+{
+    CameraViewLink* master = m_master();
+    if (!master)
+        return;
+    if (CCameraChain::hasStartDelay(master->cameraType())) {
+        m_endKind = EndOnItsOwn;
+    } else if (masterCameraRecording()) {
+        m_endKind = EndStoppedHere;
+        stopMasterRecording();
+    }
+}
+
+void CRecordingEnd::onSensorsFinished()
+{
+    stopMaster();
+    m_counts.sensorsFinished = true;
+    PostRecordCorrection();
+    AutoSaveRecording();
+}
+
+void CRecordingEnd::onTimeSyncFinished()
+{
+    if (m_master()) {
+        if (m_options().useTavro) {
+            if (acquisitionRunning() && !stopAcquisition()) {
+                endRecordingAll();
+                fw::prompt().show(QStringLiteral("Invalid recording."), QStringLiteral("Tavro"),
+                                  fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+            }
+        } else {
+            stopMaster();
+        }
+    }
+    m_counts.timeSyncFinished = true;
+    PostRecordCorrection();
+    AutoSaveRecording();
+}
+
+void CRecordingEnd::PostRecordCorrection()
+{
+    const CRecordOptions& options = m_options();
+    if (!m_counts.agree(options.useTavro != 0, options.useGpsIrig != 0) || !m_counts.armed || !m_master())
+        return;
+    if (options.firstSlave)
+        propagateChainCorrection();
+    if (options.useTavro)
+        correctAcquiredData(m_endKind);
+    if (options.useGpsIrig)
+        correctFrameTimes(m_endKind);
+    masterPostRecordCorrection();
+}
+
+void CRecordingEnd::AutoSaveRecording()
+{
+    const CRecordOptions& options = m_options();
+    if (!m_counts.agree(options.useTavro != 0, options.useGpsIrig != 0) || !m_master() || !autoDownloadActive())
+        return;
+    autoSaveRecordings(m_counts.armed);
+}
+
+ChainJoinAnswer ChainJoinCheck(const ChainMasterState& master)
+{
+    ChainJoinAnswer answer;
+    if (master.recording) {
+        answer.refusals << QStringLiteral("Additional cameras cannot be opened while current camera(s) are recording.");
+        return answer;
+    }
+    if (master.autoDownload) {
+        answer.refusals << QStringLiteral("Additional cameras cannot be opened while auto-download is activated.");
+        return answer;
+    }
+    if (master.playbackOpen) {
+        answer.refusals << QStringLiteral("Playback views from a previous recording are still open.\nAll playback views "
+                                          "must be closed before opening an additional camera.\n");
+        return answer;
+    }
+    if (!master.multiBuffer && !master.burst && !master.levelTrigger)
+        return answer;
+    if (master.multiBuffer && master.incrementBuffers)
+        answer.refusals << QStringLiteral("The first camera is currently in multi-buffer increment mode.\nYou must put "
+                                          "the first camera into single-buffer mode for multi-camera recording.");
+    if (master.burst)
+        answer.refusals << QStringLiteral("The first camera is currently in burst record (BROC) mode.\nYou must put the "
+                                          "first camera into record on trigger (ROT) mode for multi-camera recording.");
+    if (master.levelTrigger)
+        answer.refusals << QStringLiteral("The first camera is currently set to high/low level triggering (ROC).\nYou "
+                                          "must put the first camera into record on trigger (ROT) mode for "
+                                          "multi-camera recording.");
+    answer.plainMaster = answer.refusals.isEmpty();
+    return answer;
+}

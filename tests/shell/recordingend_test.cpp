@@ -1,0 +1,147 @@
+// The end of a recording: the reports of the cameras, the acquisition and the time-sync source are
+// counted, and the one that makes them agree corrects and saves the recording once. And the checks
+// before a further camera joins the chain.
+#include "PlaybackFakes.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "shell/RecordingEnd.h"
+#include "shell/core/RecordOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Pipeline {
+    CRecordOptions options;
+    FakeCameraView masterView{1, 0};
+    bool hasMaster = true;
+    int corrections = 0;
+    std::vector<bool> saves;  // armed at each save
+    CRecordingEnd end{[this]() -> const CRecordOptions& { return options; },
+                      [this]() -> CameraViewLink* { return hasMaster ? &masterView : nullptr; }};
+    Pipeline()
+    {
+        end.masterPostRecordCorrection = [this] { ++corrections; };
+        end.autoDownloadActive = [] { return true; };
+        end.autoSaveRecordings = [this](bool armed) { saves.push_back(armed); };
+    }
+};
+
+} // namespace
+
+TEST(RecordingEnd, TheReportThatMakesTheCountsAgreeRunsBothOnce)
+{
+    enum Report { Camera, Sensors, TimeSync };
+    struct Case {
+        const char* what;
+        bool tavro, gps, armed;
+        std::vector<Report> reports;
+        std::vector<int> correctionsAfter;  // after each report
+        std::vector<size_t> savesAfter;
+    };
+    const Case cases[] = {
+        {"two cameras alone", false, false, true, {Camera, Camera}, {0, 1}, {0, 1}},
+        {"the cameras wait for the acquisition", true, false, true, {Camera, Camera, Sensors}, {0, 0, 1}, {0, 0, 1}},
+        {"the time-sync source first", false, true, true, {TimeSync, Camera, Camera}, {0, 0, 1}, {0, 0, 1}},
+        {"a stray report later does nothing", false, false, true, {Camera, Camera, Camera}, {0, 1, 1}, {0, 1, 1}},
+        {"not armed: saved, not corrected", false, false, false, {Camera, Camera}, {0, 0}, {0, 1}},
+        {"an unused source's report upsets the count", false, false, true, {Sensors, Camera, Camera}, {0, 0, 0},
+         {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Pipeline p;
+        p.options.useTavro = c.tavro;
+        p.options.useGpsIrig = c.gps;
+        p.end.begin(2);
+        p.end.setArmed(c.armed);
+        for (size_t i = 0; i < c.reports.size(); ++i) {
+            switch (c.reports[i]) {
+            case Camera: p.end.onCameraFinished(); break;
+            case Sensors: p.end.onSensorsFinished(); break;
+            case TimeSync: p.end.onTimeSyncFinished(); break;
+            }
+            EXPECT_EQ(p.corrections, c.correctionsAfter[i]) << c.what << " report " << i;
+            EXPECT_EQ(p.saves.size(), c.savesAfter[i]) << c.what << " report " << i;
+        }
+    }
+}
+
+TEST(RecordingEnd, SourcesStopTheMasterOrEndTheRecording)
+{
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+    {
+        // The acquisition ends first: a master still recording is stopped here.
+        Pipeline p;
+        p.options.useTavro = true;
+        int stops = 0;
+        p.end.masterCameraRecording = [] { return true; };
+        p.end.stopMasterRecording = [&] { ++stops; };
+        p.end.begin(1);
+        p.end.onSensorsFinished();
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(p.end.endKind(), CRecordingEnd::EndStoppedHere);
+        p.masterView.type = 4;
+        p.end.begin(1);
+        p.end.onSensorsFinished();
+        EXPECT_EQ(stops, 1) << "a late-starting camera ends on its own";
+        EXPECT_EQ(p.end.endKind(), CRecordingEnd::EndOnItsOwn);
+    }
+    {
+        // The time-sync source ends a synchronised recording whose acquisition will not stop.
+        Pipeline p;
+        p.options.useTavro = true;
+        int ended = 0;
+        p.end.acquisitionRunning = [] { return true; };
+        p.end.stopAcquisition = [] { return false; };
+        p.end.endRecordingAll = [&] { ++ended; };
+        p.end.begin(1);
+        p.end.onTimeSyncFinished();
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(rec.texts(), QStringList{"Invalid recording."});
+    }
+}
+
+TEST(ChainJoin, RefusalsInOrderAndThePlainMaster)
+{
+    struct Case {
+        const char* what;
+        ChainMasterState state;
+        int refusals;
+        const char* first;
+        bool plain;
+    };
+    auto state = [](auto change) {
+        ChainMasterState s;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"a master in no special mode", {}, 0, "", false},
+        {"recording", state([](ChainMasterState& s) { s.recording = s.burst = true; }), 1,
+         "Additional cameras cannot be opened while current camera(s) are recording.", false},
+        {"auto-download", state([](ChainMasterState& s) { s.autoDownload = true; }), 1,
+         "Additional cameras cannot be opened while auto-download is activated.", false},
+        {"playback open", state([](ChainMasterState& s) { s.playbackOpen = true; }), 1,
+         "Playback views from a previous recording are still open.\nAll playback views must be closed before opening "
+         "an additional camera.\n",
+         false},
+        {"burst and level", state([](ChainMasterState& s) { s.burst = s.levelTrigger = true; }), 2,
+         "The first camera is currently in burst record (BROC) mode.\nYou must put the first camera into record on "
+         "trigger (ROT) mode for multi-camera recording.",
+         false},
+        {"multi-buffer increment", state([](ChainMasterState& s) { s.multiBuffer = s.incrementBuffers = true; }), 1,
+         "The first camera is currently in multi-buffer increment mode.\nYou must put the first camera into "
+         "single-buffer mode for multi-camera recording.",
+         false},
+        {"multi-buffer overwrite", state([](ChainMasterState& s) { s.multiBuffer = true; }), 0, "", true},
+    };
+    for (const Case& c : cases) {
+        const ChainJoinAnswer answer = ChainJoinCheck(c.state);
+        ASSERT_EQ(answer.refusals.size(), c.refusals) << c.what;
+        if (c.refusals > 0)
+            EXPECT_EQ(answer.refusals.first(), QString::fromUtf8(c.first)) << c.what;
+        EXPECT_EQ(answer.plainMaster, c.plain) << c.what;
+    }
+    const ChainJoinAnswer both = ChainJoinCheck(state([](ChainMasterState& s) { s.burst = s.levelTrigger = true; }));
+    EXPECT_TRUE(both.refusals.last().startsWith("The first camera is currently set to high/low level triggering (ROC)."));
+}
