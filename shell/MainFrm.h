@@ -185,6 +185,8 @@ private:
     int m_expectedCameras = 0;
     int m_finishedCameras = 0;
     bool m_armed = false;
+    // The camera memory the next video opens over; used up by that video.
+    CameraPlaybackRequest m_pendingCameraPlayback;
     int m_openingCamera = -1;
     int m_openingPosition = 0;
     QMenu* m_cameraMenu = nullptr;
@@ -228,6 +230,7 @@ public:
     void EndRecordingAll() override { endRecordingAll(); }
     void postCameraFinished(int word) override;
     void setRecording(bool on) override { m_armed = on; }
+    fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override;
     // The end-of-recording count: the Record command sets how many cameras will report.
     void BeginRecordingCount(int expectedCameras);
     void OnCameraFinished(int word);

@@ -140,3 +140,12 @@ void CMainFrame::OnCameraFinished(int)
 {
     ++m_finishedCameras;
 }
+
+fw::Document* CMainFrame::openCameraPlayback(const CameraPlaybackRequest& request)
+{
+    m_pendingCameraPlayback = request;
+    fw::Document* doc = openNewDocument(ids::IDR_VIDEO);
+    // A video that failed before asking leaves no request behind for the next one.
+    m_pendingCameraPlayback = {};
+    return doc;
+}

@@ -130,6 +130,9 @@ public:
     virtual void postCameraFinished(int word) = 0;
     // The frame's "a recording runs" flag.
     virtual void setRecording(bool on) = 0;
+    // Opens the next video over a camera's memory in a window of its own, which becomes active;
+    // none when it could not be opened.
+    virtual fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) = 0;
 
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.

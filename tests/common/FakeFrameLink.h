@@ -154,6 +154,16 @@ struct FakeFrameLink : FrameLink {
             onCameraFinished(word);
     }
     void setRecording(bool on) override { recording = on; }
+    // Camera playbacks: the requests, each opened through openNewDocument's answer for the video.
+    std::vector<CameraPlaybackRequest> cameraPlaybacks;
+    fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override
+    {
+        cameraPlaybacks.push_back(request);
+        openOptions.cameraPlayback = request;
+        fw::Document* doc = makeDocument ? makeDocument(-1) : nullptr;
+        openOptions.cameraPlayback = {};
+        return doc;
+    }
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override
     {
