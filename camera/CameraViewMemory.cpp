@@ -324,14 +324,11 @@ void CCameraView::ClearAllBuffers()
     // Memory a playback still shows is never freed under it.
     if (!ClosePlaybackViews())
         return;
-    const int before = m_memoryFrames;
+    const bool wasFull = m_memoryFrames == 0;
     m_camera->ClearAllBuffers();
     m_camera->GetMemoryFrameCount(&m_memoryFrames);
-    if (before == 0) {
-        m_camera->GetMemoryFrameCount(&m_memoryFrames);
-        m_camera->SetMaxFrames(m_memoryFrames);
-        m_recordLength = m_memoryFrames;
-    }
+    if (wasFull)
+        setRecordLength(m_memoryFrames);
     FitWindowToImage(false);
 }
 
@@ -355,13 +352,11 @@ void CCameraView::ClearLastBuffer()
     }
     if (recordedBufferCount() - 1 != last)
         return;  // the closing playback freed it already
-    const int before = m_memoryFrames;
+    const bool wasFull = m_memoryFrames == 0;
     m_camera->ClearLastBuffer();
     m_camera->GetMemoryFrameCount(&m_memoryFrames);
-    if (before == 0) {
-        m_camera->SetMaxFrames(m_memoryFrames);
-        m_recordLength = m_memoryFrames;
-    }
+    if (wasFull)
+        setRecordLength(m_memoryFrames);
     FitWindowToImage(false);
 }
 
@@ -383,10 +378,15 @@ void CCameraView::OnClearLastBufferMessage(int buffer)
     m_camera->GetMemoryFrameCount(&m_memoryFrames);
     if (m_recordLengthAtStart > 0) {
         m_recordLengthAtStart = std::min(m_recordLengthAtStart, m_memoryFrames);
-        m_camera->SetMaxFrames(m_recordLengthAtStart);
-        m_recordLength = m_recordLengthAtStart;
+        setRecordLength(m_recordLengthAtStart);
     }
     FitWindowToImage(false);
+}
+
+void CCameraView::setRecordLength(int frames)
+{
+    m_camera->SetMaxFrames(frames);
+    m_recordLength = frames;
 }
 
 // ---- a camera that stops answering ----

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -68,28 +69,16 @@ struct Recorded {
     ~Recorded() { view->OnDestroy(); }
 };
 
-std::vector<uint8_t> GreyFormat()
-{
-    BitmapInfoHeader h;
-    h.biWidth = kWidth;
-    h.biHeight = kHeight;
-    h.biBitCount = 8;
-    h.biSizeImage = uint32_t(dibformat::strideBytes(kWidth, 8) * kHeight);
-    h.biClrUsed = 256;
-    std::vector<uint8_t> format(40 + 1024);
-    h.store(format.data());
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c)
-            format[size_t(40 + 4 * i + c)] = uint8_t(i);
-    return format;
-}
-
 void MemoryToAvi(benchmark::State& state)
 {
     Recorded recorded;
     const QString path = recorded.dir.filePath("memory.avi");
     avi::IAVIStream* source = CreateLiveCameraMemoryStream(recorded.memory, kFrames, kRate, kWidth, kHeight, false);
-    const std::vector<uint8_t> format = GreyFormat();
+    // The AVI takes the memory stream's own format.
+    int32_t formatSize = 0;
+    source->ReadFormat(0, nullptr, &formatSize);
+    std::vector<uint8_t> format(size_t(std::max(formatSize, 0)));
+    source->ReadFormat(0, format.data(), &formatSize);
     std::vector<uint8_t> frame(size_t(dibformat::strideBytes(kWidth, 8) * kHeight));
     for (auto _ : state) {
         avi::PAVIFILE file = nullptr;
@@ -101,7 +90,7 @@ void MemoryToAvi(benchmark::State& state)
         info.rcFrame = {0, 0, kWidth, kHeight};
         if (avi::AVIFileOpen(&file, path, avi::OF_CREATE | avi::OF_WRITE, nullptr) != avi::AVIERR_OK ||
             avi::AVIFileCreateStream(file, &stream, &info) != avi::AVIERR_OK ||
-            avi::AVIStreamSetFormat(stream, 0, const_cast<uint8_t*>(format.data()), int32_t(format.size())) !=
+            avi::AVIStreamSetFormat(stream, 0, format.data(), int32_t(format.size())) !=
                 avi::AVIERR_OK) {
             state.SkipWithError("cannot write the AVI");
             break;

@@ -16,6 +16,7 @@
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -33,12 +34,16 @@ struct CameraMemoryTest : ::testing::Test {
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
                                               [this] { return new CAVIView(&link); }}));
         link.makeDocument = [this](int) { return docs.openDocumentFile(QString()); };
-        link.cameraAt = [this](int p) -> CameraViewLink* { return p == 0 && view ? view.get() : nullptr; };
+        link.cameraAt = [this](int p) -> CameraViewLink* {
+            return p == 0 && view ? view.get() : (p == 1 && slave ? slave.get() : nullptr);
+        };
         frame.resize(1400, 1100);
         frame.show();
     }
     void TearDown() override
     {
+        if (slave)
+            slave->OnDestroy();
         if (view)
             view->OnDestroy();
     }
@@ -60,11 +65,7 @@ struct CameraMemoryTest : ::testing::Test {
     template <class Pred>
     bool waitUntil(Pred pred)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 2000 && !pred())
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return pred();
+        return WaitUntil(pred);
     }
     // Records: `before` frames, the trigger, then until the recording has ended by itself.
     CAVIView* record(int before)
@@ -113,6 +114,8 @@ struct CameraMemoryTest : ::testing::Test {
     fw::DocManager docs{&frame};
     CCameraDoc doc;
     std::unique_ptr<CCameraView> view;
+    CCameraDoc slaveDoc;
+    std::unique_ptr<CCameraView> slave;
 };
 
 } // namespace
@@ -239,6 +242,30 @@ TEST_F(CameraMemoryTest, APlaybackOutlivesItsCameraWindowAndReadsNothing)
     EXPECT_EQ(playback->linkedCameraPosition(), -1);
     close(playback);  // nothing to ask, nothing to free
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(CameraMemoryTest, AChainThatRecordsAgainClosesThePlaybackItRecordsOver)
+{
+    open(0, 10, 50);
+    link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
+    slave = std::make_unique<CCameraView>(&link, rig.rig);
+    slaveDoc.addView(slave.get());
+    slave->onInitialUpdate();
+    ASSERT_TRUE(view->StartRecording());
+    ASSERT_TRUE(slave->StartRecording());
+    emu::HeadFaults refuse;
+    refuse.refuseMode = kModePlayback;
+    static_cast<CEmulatedCamera*>(slave->camera())->head().SetFaults(refuse);
+    rig.manual.advanceFrames(20, 1000);
+    view->setManualStop(true);
+    view->StopRecording();
+    // The slave would not stop: the master records again, over the memory its playback showed.
+    EXPECT_TRUE(view->isRecording());
+    EXPECT_TRUE(slave->inRecovery());
+    EXPECT_EQ(view->playbackView(), nullptr);
+    QApplication::processEvents();
+    for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList())
+        EXPECT_FALSE(sub->isVisible()) << sub->windowTitle().toStdString();
 }
 
 // ---- a camera that stops answering ----

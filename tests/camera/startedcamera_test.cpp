@@ -10,7 +10,7 @@
 #include "shell/StartedAppTest.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
-#include "video/SaveVideoAsker.h"
+#include "common/VideoSaveSupport.h"
 
 #include <QElapsedTimer>
 #include <QMdiArea>
@@ -167,31 +167,6 @@ TEST_F(StartedCameraTest, TheWindowKeepsTheImageShapeAndFitsTheImageWhileMaximis
     EXPECT_TRUE(rec.texts().isEmpty());
 }
 
-namespace {
-
-struct AviAsker : SaveVideoAsker {
-    SaveVideoChoice choice;
-    std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion&) override { return choice; }
-    std::optional<avi::AVICOMPRESSOPTIONS> askCompression(avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS& s) override
-    {
-        return s;
-    }
-};
-
-// ffmpeg's frame checksums of a file, one per frame.
-QStringList FrameChecksums(const QString& path)
-{
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "framemd5", "-"});
-    p.waitForFinished(60000);
-    QStringList sums;
-    for (const QString& line : QString::fromLatin1(p.readAllStandardOutput()).split('\n'))
-        if (!line.startsWith('#') && line.count(',') >= 5)
-            sums << line.section(',', 5).trimmed();
-    return sums;
-}
-
-} // namespace
 
 // Record, the trigger, and the recording comes back as a playback at its trigger frame; saved as
 // an AVI it holds exactly the frames the camera recorded.
@@ -232,7 +207,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     EXPECT_EQ(playback->currentFrame(), playback->zeroFrame());
 
     // Saved as an AVI through the File menu.
-    AviAsker asker;
+    ChoiceAsker asker;
     asker.choice.path = dir.file("recording.avi");
     asker.choice.type = SaveFormat::Avi;
     playback->GetDocument()->setSaveAsker(&asker);
@@ -262,7 +237,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     for (const QString& want : {QString("width=%1").arg(kWidth), QString("height=%1").arg(kHeight),
                                 QString("nb_read_frames=%1").arg(kLength)})
         EXPECT_TRUE(out.contains(want)) << out.toStdString() << " lacks " << want.toStdString();
-    const QStringList sums = FrameChecksums(expected);
+    const QStringList sums = FfmpegFrameChecksums(expected);
     EXPECT_EQ(sums.size(), kLength);
-    EXPECT_EQ(FrameChecksums(asker.choice.path), sums);
+    EXPECT_EQ(FfmpegFrameChecksums(asker.choice.path), sums);
 }
