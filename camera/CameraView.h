@@ -246,6 +246,8 @@ private:
     bool m_cameraLost = false;
     bool m_lostSaid = false;
     bool m_stopWhenBack = false;
+    // A multi-buffer camera that is not recording; else false, saying why while it records.
+    bool mayClearBuffers();
     // The record length the camera is told and the view keeps.
     void setRecordLength(int frames);
     int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size);

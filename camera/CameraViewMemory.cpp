@@ -311,14 +311,19 @@ bool CCameraView::IsPlaybackBusy() const
     return false;
 }
 
-void CCameraView::ClearAllBuffers()
+bool CCameraView::mayClearBuffers()
 {
     if (!m_caps.multiBuffer || !m_camera)
-        return;
-    if (m_recording) {
+        return false;
+    if (m_recording)
         ShowTavro(kClearWhileRecording);
+    return !m_recording;
+}
+
+void CCameraView::ClearAllBuffers()
+{
+    if (!mayClearBuffers())
         return;
-    }
     if (recordedBufferCount() == 1)
         return;
     // Memory a playback still shows is never freed under it.
@@ -334,12 +339,8 @@ void CCameraView::ClearAllBuffers()
 
 void CCameraView::ClearLastBuffer()
 {
-    if (!m_caps.multiBuffer || !m_camera)
+    if (!mayClearBuffers())
         return;
-    if (m_recording) {
-        ShowTavro(kClearWhileRecording);
-        return;
-    }
     const int last = recordedBufferCount() - 1;
     if (last < 1)
         return;
