@@ -1,6 +1,7 @@
 #include "camera/CameraView.h"
 
 #include "camera/CameraChildFrame.h"
+#include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRig.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
@@ -41,6 +42,10 @@ CCameraView::CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent)
     });
     setUpRecordingMessages();
     registerMenuCommands();
+    onMessage(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, [this](int64_t buffer, int64_t, fw::PostedMessage&) {
+        OnClearLastBufferMessage(int(buffer));
+        return int64_t(0);
+    });
 }
 
 CCameraView::~CCameraView()
@@ -531,6 +536,8 @@ void CCameraView::OnDestroy()
     if (m_frame && m_listIndex >= 0)
         m_frame->setCameraOpen(m_listIndex, false);
     SaveCameraDefaults();
+    // Playbacks outlive this window: their reads fail from now on.
+    detachPlaybacks();
     // The threads end before anything they post to or call goes.
     m_camera.reset();
     m_snapshot = QImage();

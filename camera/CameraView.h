@@ -16,8 +16,12 @@
 #include <QRect>
 #include <QTimer>
 
-#include <memory>
+#include <QPointer>
 
+#include <memory>
+#include <vector>
+
+class CCameraPlaybackLink;
 class CCameraRig;
 class QMenu;
 struct CameraMenuEntry;
@@ -176,6 +180,28 @@ public:
     bool replaceMode() const { return m_replaceMode; }
     bool levelRecordMode() const { return m_levelMode; }
     int depthModeWord() const;
+    // ---- Camera memory ----
+    // How ShowPlaybackViews leaves a playback window: as it is, shown normally or minimised.
+    enum { kShowUnchanged = -1, kShowNormal = 1, kShowMinimized = 6 };
+    // Frame `frame` of the recording, bottom-up with rows padded to 4 bytes: the bytes written,
+    // negative when the camera refused or destinationBytes cannot hold it.
+    int64_t ReadMemoryFrame(int frame, void* destination, int64_t destinationBytes);
+    // The newest playback of this camera, and that of a buffer; none when there is none.
+    fw::View* playbackView() const;
+    fw::View* FindPlaybackViewForBuffer(int buffer) const;
+    // Closes every playback of this camera, each asked a few times; false when one stayed open.
+    bool ClosePlaybackViews();
+    // show: kShow...; enable: -1 unchanged, else whether the windows take input.
+    void ShowPlaybackViews(int show, int enable);
+    bool IsPlaybackBusy() const;
+    void ClearAllBuffers();
+    void ClearLastBuffer();
+    void OnClearLastBufferMessage(int buffer);
+    bool isMultiBufferCapable() const { return m_caps.multiBuffer; }
+    void setReplaceMode(bool on) { m_replaceMode = on; }
+    // The camera stopped answering during a recording; it is kept until the camera answers again.
+    bool cameraLost() const { return m_cameraLost; }
+    static QString CameraLostText(const QString& label);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -305,4 +331,28 @@ private:
     QPoint imagePoint(const QPoint& at) const;
     void dragTo(const QPoint& at);
     AutoDownload m_autoDownload;
+    // Camera memory.
+    friend class CCameraPlaybackLink;
+    struct MemoryPlayback {
+        std::shared_ptr<CCameraPlaybackLink> link;
+        QPointer<fw::View> view;
+    };
+    std::vector<MemoryPlayback> m_playbacks;
+    std::vector<uint8_t> m_memoryFrame;
+    bool m_cameraLost = false;
+    bool m_lostSaid = false;
+    bool m_stopWhenBack = false;
+    // A multi-buffer camera that is not recording; else false, saying why while it records.
+    bool mayClearBuffers();
+    // The record length the camera is told and the view keeps.
+    void setRecordLength(int frames);
+    int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size);
+    // GetRecordedBufferCount with "all full" counted as the maximum + 1.
+    int recordedBufferCount();
+    // Cuts the links of every playback off the memory (recorded over, cleared, or this window goes).
+    void detachPlaybacks(int buffer = -2);
+    void forgetClosedPlaybacks();
+    // False, saying so once, while the camera does not answer.
+    bool cameraAnswers();
+    void watchLostCamera();
 };

@@ -74,6 +74,7 @@ bool CCameraView::StartRecording()
     m_replaceModeAtStart = m_replaceMode;
     m_recordLengthAtStart = m_recordLength;
     m_memoryFramesAtStart = m_memoryFrames;
+    ShowPlaybackViews(kShowMinimized, 0);
     if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; sub && sub->isMinimized())
         sub->showNormal();
 
@@ -83,8 +84,12 @@ bool CCameraView::StartRecording()
         ShowTavro(QStringLiteral("%1 could not be armed for recording.").arg(m_label));
         if (m_live)
             m_camera->SetMode(kModeLive, 0, 0, 0);
+        ShowPlaybackViews(kShowUnchanged, 1);
         return false;
     }
+    // The camera's reads now reach the new recording: earlier playbacks read nothing more.
+    detachPlaybacks();
+    m_cameraLost = m_lostSaid = m_stopWhenBack = false;
 
     m_recording = true;
     m_live = false;
@@ -105,6 +110,10 @@ bool CCameraView::StartRecording()
 void CCameraView::OnTimer(int id)
 {
     if (id != kRecordStatusTimer)
+        return;
+    if (m_recording && cameraAnswers())
+        watchLostCamera();
+    if (!m_recording)
         return;
     fw::Document* doc = document();
     if (!m_titleBlink) {
@@ -166,12 +175,19 @@ void CCameraView::StopRecording()
 {
     if (!m_camera)
         return;
+    ShowPlaybackViews(kShowUnchanged, 1);
+    // A camera that does not answer keeps its recording; it is stopped once it answers again.
+    if (!cameraAnswers()) {
+        m_stopWhenBack = true;
+        return;
+    }
     m_camera->StopRecord();
     if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
         ShowTavro(QStringLiteral("Early Return, %1").arg(m_chainPosition));
         return;
     }
     m_recording = false;
+    m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
     if (m_framesRecorded >= 1)
@@ -267,13 +283,6 @@ void CCameraView::ResetRecordState()
     FitWindowToImage(true);
     UpdateTitle();
 }
-
-void CCameraView::CreateMemoryPlayback()
-{
-    m_triggered = false;
-}
-
-void CCameraView::DiscardPlayback() {}
 
 void CCameraView::EnterPlainChainState()
 {

@@ -663,6 +663,20 @@ int CEmulatedCamera::GetFrame(int index, int* size, void* buffer)
     }
     if (*size < bytes || index < 0 || index >= c->frames)
         return kCameraFailed;
+    // A monochrome frame that is only turned upside down or not at all is made in place.
+    const int turns = ((m_baseRotation + g.rotation) % 4 + 4) % 4;
+    const bool mirrored = (m_defaultFlipH != 0) != (g.flipH != 0);
+    const bool picks = ((g.depth >> 8) & 0xFF) >= 1 && ((g.depth >> 8) & 0xFF) <= 4;
+    if (g.bits == 8 && turns == 0 && !mirrored && !picks) {
+        const int64_t row = (int64_t(g.width) * 8 + 31) / 32 * 4;
+        auto* out = static_cast<uint8_t*>(buffer);
+        const bool upsideDown = (m_defaultFlipV != 0) != (g.flipV != 0);
+        if (!m_head->ReadFrameRows(m_currentCapture, index, upsideDown ? out + row * (g.height - 1) : out,
+                                   upsideDown ? -row : row))
+            return kCameraFailed;
+        *size = int(bytes);
+        return kCameraOk;
+    }
     m_readRaw.resize(size_t(g.width) * g.height);
     if (!m_head->ReadFrame(m_currentCapture, index, m_readRaw.data()))
         return kCameraFailed;

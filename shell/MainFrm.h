@@ -192,6 +192,8 @@ private:
     double m_defaultViewZoom = 0.0;
     double m_currentZoom = 1.0;
     std::array<bool, 8> m_cameraOpen{};
+    // The camera memory the next video opens over; used up by that video.
+    CameraPlaybackRequest m_pendingCameraPlayback;
     int m_openingCamera = -1;
     int m_openingPosition = 0;
     QMenu* m_cameraMenu = nullptr;
@@ -246,6 +248,7 @@ public:
     void beginRecording(int expectedCameras) override { BeginRecordingCount(expectedCameras); }
     bool checkChainTiming() override { return m_cameras->CheckChainTiming(); }
     void postTimeSyncMessage(int message) override;
+    fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override;
     // The end-of-recording count: the Record command sets how many cameras will report.
     void BeginRecordingCount(int expectedCameras) { m_recordingEnd.begin(expectedCameras); }
     void OnCameraFinished(int word);

@@ -202,3 +202,12 @@ void CMainFrame::EndRecordingAllCameras()
             camera->ResetRecordState();
     m_recordingEnd.setArmed(false);
 }
+
+fw::Document* CMainFrame::openCameraPlayback(const CameraPlaybackRequest& request)
+{
+    m_pendingCameraPlayback = request;
+    fw::Document* doc = openNewDocument(ids::IDR_VIDEO);
+    // A video that failed before asking leaves no request behind for the next one.
+    m_pendingCameraPlayback = {};
+    return doc;
+}

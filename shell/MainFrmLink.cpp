@@ -43,6 +43,7 @@ VideoOpenOptions CMainFrame::takeVideoOpenOptions()
     o.autoLoadData = m_sysConfig->AutoLoadData();
     o.loadSimilarSequences = loadSimilarSequences;
     loadSimilarSequences = false;  // a one-shot choice of the open dialog
+    o.cameraPlayback = std::exchange(m_pendingCameraPlayback, CameraPlaybackRequest{});
     return o;
 }
 

@@ -83,6 +83,8 @@ public:
     int imageWidth() const { return m_width; }
     int imageHeight() const { return m_height; }
     const VideoPlaybackState& playbackState() const { return m_state; }
+    // The trigger's place in the recording, percent (a playback from camera memory sets it).
+    void setTriggerPercent(int percent) { m_state.triggerPosition = percent; }
     const FramePipeline& pipeline() const { return m_pipeline; }
     bool playbackError() const { return m_playbackError; }
     double pixelScale() const { return m_pixelScale.scale; }
@@ -184,7 +186,7 @@ public:
     void setRangeEnd(std::optional<int> frame);
     PlayEnables playEnables() const override { return m_enables; }
     bool isAutoTracking() const override { return m_tracking && m_tracking->isAutoTracking(); }
-    int linkedCameraPosition() const override { return -1; }
+    int linkedCameraPosition() const override { return m_camera ? m_camera->cameraChainPosition() : -1; }
     void saveBinaryDataFile() override;
     void saveConfigFile() override;
     bool isReticleOn() const override { return m_reticleOn; }

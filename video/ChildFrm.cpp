@@ -2,6 +2,7 @@
 
 #include "platform/framework/Prompt.h"
 #include "shell/core/CloseGuard.h"
+#include "shell/core/FrameLink.h"
 #include "shell/core/InfoTextBar.h"
 #include "video/AVIView.h"
 #include "video/PlayDialogBar.h"
@@ -205,7 +206,20 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A playback of a camera's memory whose camera may reuse that memory asks first.
+    CAVIView* video = videoView();
+    CameraMemoryLink* camera = video ? video->cameraMemory() : nullptr;
+    if (camera && camera->closeErasesMemory() && video->frameLink() && video->frameLink()->promptBeforeOverwrite() &&
+        fw::prompt().show(QStringLiteral("Closing playback window will erase currently opened camera images and "
+                                         "analysis. Continue?"),
+                          QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
+                          fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
+        event->ignore();
+        return;
+    }
     CProportionFrame::closeEvent(event);
+    if (event->isAccepted() && camera)
+        camera->playbackClosed();
     // A synchronised video that goes stops the others first, so none keeps playing against it.
     if (event->isAccepted())
         if (CAVIView* view = videoView(); view && view->isSynced())

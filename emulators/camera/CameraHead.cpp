@@ -20,13 +20,24 @@ int64_t HeadCapture::frameNumber(int index) const
 
 void SynthesizeFrame(int head, int capture, int64_t frame, int x0, int y0, int width, int height, uint8_t* dst)
 {
+    SynthesizeRows(head, capture, frame, x0, y0, width, height, dst, width);
+}
+
+void SynthesizeRows(int head, int capture, int64_t frame, int x0, int y0, int width, int height, uint8_t* dst,
+                    int64_t stride)
+{
     // Diagonal stripes that move 3 pixels a frame: cheap, and every frame differs from its neighbours.
+    // Every row is a window into one ramp 0, 1, ... 255, 0, 1 ...: a copy, not a pixel loop.
+    thread_local std::vector<uint8_t> ramp;
+    if (width > 0 && ramp.size() < size_t(width) + 256) {
+        ramp.resize(size_t(width) + 256);
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = uint8_t(i);
+    }
     const uint32_t moving = uint32_t(frame * 3 + head * 29);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = dst + int64_t(y) * width;
+    for (int y = 0; y < height && width > 0; ++y) {
         const uint32_t base = uint32_t(x0 + 2 * (y0 + y)) + moving;
-        for (int x = 0; x < width; ++x)
-            row[x] = uint8_t(base + uint32_t(x));
+        std::memcpy(dst + int64_t(y) * stride, ramp.data() + (base & 0xFF), size_t(width));
     }
     if (width >= 8 && height > 0) {
         dst[0] = 0xA5;
@@ -486,6 +497,17 @@ std::optional<HeadCapture> CameraHead::Capture(int index) const
 bool CameraHead::ReadFrame(int capture, int index, uint8_t* dst) const
 {
     std::lock_guard lock(m_lock);
+    return readFrameLocked(capture, index, dst, -1);
+}
+
+bool CameraHead::ReadFrameRows(int capture, int index, uint8_t* dst, int64_t stride) const
+{
+    std::lock_guard lock(m_lock);
+    return readFrameLocked(capture, index, dst, stride);
+}
+
+bool CameraHead::readFrameLocked(int capture, int index, uint8_t* dst, int64_t stride) const
+{
     if (!connectedLocked())
         return false;
     advanceLocked();
@@ -495,7 +517,8 @@ bool CameraHead::ReadFrame(int capture, int index, uint8_t* dst) const
     const int64_t n = c.frameNumber(index);
     if (n < 0)
         return false;
-    SynthesizeFrame(m_config.id, capture + 1, n, c.setup.x, c.setup.y, c.setup.width, c.setup.height, dst);
+    SynthesizeRows(m_config.id, capture + 1, n, c.setup.x, c.setup.y, c.setup.width, c.setup.height, dst,
+                   stride == -1 ? c.setup.width : stride);
     return true;
 }
 

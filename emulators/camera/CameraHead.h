@@ -94,6 +94,9 @@ struct FrameStamp {
 
 // Makes frame `frame` of a head: width x height bytes, top row first, unpadded.
 void SynthesizeFrame(int head, int capture, int64_t frame, int x0, int y0, int width, int height, uint8_t* dst);
+// The same rows, row y at dst + y x stride (a negative stride writes them upwards from dst).
+void SynthesizeRows(int head, int capture, int64_t frame, int x0, int y0, int width, int height, uint8_t* dst,
+                    int64_t stride);
 std::optional<FrameStamp> ReadFrameStamp(const uint8_t* topRow, int width);
 
 // The trigger input of a chain: pulses and levels with the time they happened.
@@ -175,6 +178,8 @@ public:
     int CapacityFrames() const;
     // Frame `index` of capture `capture` (from 0): width x height bytes of its window.
     bool ReadFrame(int capture, int index, uint8_t* dst) const;
+    // The same, row y at dst + y x stride.
+    bool ReadFrameRows(int capture, int index, uint8_t* dst, int64_t stride) const;
     // The newest complete frame in live view or while recording; its number in *frame.
     bool ReadLive(uint8_t* dst, int64_t* frame = nullptr) const;
     // The newest complete frame's number (the frame clock).
@@ -192,6 +197,8 @@ public:
 
 private:
     int64_t frameAtLocked(int64_t ns) const;
+    // stride -1: rows of the capture's width.
+    bool readFrameLocked(int capture, int index, uint8_t* dst, int64_t stride) const;
     void advanceLocked() const;
     void finishLocked(int64_t endFrame, bool byUser) const;
     bool enterState(int state);

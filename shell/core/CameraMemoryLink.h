@@ -67,6 +67,14 @@ public:
     virtual int64_t readMemoryFrame(int frame, void* destination, int64_t destinationBytes) = 0;
     virtual int64_t readMemoryFrameEx(const MemoryFrameRequest& request, void* destination,
                                       int64_t destinationBytes) = 0;
+
+    // The chain position of the camera; -1 once it is gone.
+    virtual int cameraChainPosition() const = 0;
+    // Whether closing the playback lets the camera reuse the memory it shows (its window is still
+    // open and the memory is not being recorded into): the close asks first.
+    virtual bool closeErasesMemory() const = 0;
+    // The playback's window has closed.
+    virtual void playbackClosed() = 0;
 };
 
 // The low byte of a depth-mode word between the camera head's coding and the interface's; the

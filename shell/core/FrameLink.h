@@ -148,6 +148,10 @@ public:
     // Asks the time-sync page to re-arm for a trigger (0x481) or to stop now (0x482), posted.
     virtual void postTimeSyncMessage(int message) = 0;
 
+    // Opens the next video over a camera's memory in a window of its own, which becomes active;
+    // none when it could not be opened.
+    virtual fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) = 0;
+
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.
     virtual void openDataGraph(PlaybackViewLink* view) = 0;

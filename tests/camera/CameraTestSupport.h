@@ -39,6 +39,17 @@ struct TestRig {
 
 #include <vector>
 
+// Lets posted messages arrive until pred holds or two seconds went by; whether it holds.
+template <class Pred>
+bool WaitUntil(Pred pred)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2000 && !pred())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+}
+
 // Receives what cameras and their threads post, in order.
 class MessageLog : public QObject {
 public:

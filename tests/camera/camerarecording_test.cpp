@@ -61,15 +61,10 @@ struct CameraRecordingTest : ::testing::Test {
         view->setTriggerPosition(percent);
         return view;
     }
-    // Lets posted messages arrive until pred holds or two seconds went by.
     template <class Pred>
     bool waitUntil(Pred pred)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 2000 && !pred())
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return pred();
+        return WaitUntil(pred);
     }
     bool received(uint32_t msg)
     {

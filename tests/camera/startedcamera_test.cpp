@@ -3,13 +3,20 @@
 #include "camera/CameraChildFrame.h"
 #include "camera/CameraView.h"
 #include "camera/EmulatedCamera.h"
+#include "platform/AviTestSupport.h"
 #include "platform/framework/ChildFrame.h"
 #include "shell/ResourceIds.h"
+#include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "common/VideoSaveSupport.h"
 
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -158,4 +165,79 @@ TEST_F(StartedCameraTest, TheWindowKeepsTheImageShapeAndFitsTheImageWhileMaximis
     }
     EXPECT_EQ(fits, (std::vector<bool>{true, true, false, true, true, false}));
     EXPECT_TRUE(rec.texts().isEmpty());
+}
+
+
+// Record, the trigger, and the recording comes back as a playback at its trigger frame; saved as
+// an AVI it holds exactly the frames the camera recorded.
+TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
+{
+    constexpr int kLength = 30, kWidth = 256, kHeight = 128;
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->SetImageSize(kWidth, kHeight);
+    view->FitWindowToImage(true);
+    view->camera()->SetMaxFrames(kLength);
+    view->setTriggerPosition(50);
+    auto& head = static_cast<CEmulatedCamera*>(view->camera())->head();
+
+    ASSERT_TRUE(view->StartRecording());
+    const int64_t armedAt = head.CurrentFrame();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && view->document()->title() != QStringLiteral("Recording..."))
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(view->document()->title(), QStringLiteral("Recording..."));
+    while (t.elapsed() < 5000 && head.CurrentFrame() < armedAt + kLength)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(view->SendTrigger(), kCameraOk);
+    bool triggerShown = false;
+    while (t.elapsed() < 10000 && !view->playbackView()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        triggerShown |= frame->controlPanel()->statusText() == QStringLiteral("Trigger Activated");
+    }
+    EXPECT_TRUE(triggerShown);
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(view->isTriggered()) << "the playback took the trigger";
+    EXPECT_EQ(playback->document()->title(),
+              QStringLiteral("Emulated Board 1 Playback [From Video Memory - Buffer 1]"));
+    EXPECT_EQ(playback->frameCount(), kLength);
+    EXPECT_EQ(playback->zeroFrame(), kLength - kLength / 2 - 1);
+    EXPECT_EQ(playback->currentFrame(), playback->zeroFrame());
+
+    // Saved as an AVI through the File menu.
+    ChoiceAsker asker;
+    asker.choice.path = dir.file("recording.avi");
+    asker.choice.type = SaveFormat::Avi;
+    playback->GetDocument()->setSaveAsker(&asker);
+    frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
+    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    // The frames the camera's pattern gives for the frame numbers the recording holds.
+    const emu::HeadCapture capture = *head.Capture(0);
+    std::vector<avitest::Bytes> frames;
+    for (int k = 0; k < kLength; ++k) {
+        avitest::Bytes f(size_t(kWidth * kHeight));
+        emu::SynthesizeFrame(head.config().id, 1, capture.frameNumber(k), capture.setup.x, capture.setup.y, kWidth,
+                             kHeight, f.data());
+        frames.push_back(f);
+    }
+    const QString expected = dir.file("expected.avi");
+    ASSERT_EQ(avitest::writeAvi(expected, kWidth, kHeight, 8, frames, 1000, avitest::greyPalette()), avi::AVIERR_OK);
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty() || QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        GTEST_SKIP() << "ffprobe is not installed";
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames,width,height", "-of", "default=nw=1", asker.choice.path});
+    probe.waitForFinished(60000);
+    const QString out = QString::fromLatin1(probe.readAllStandardOutput());
+    for (const QString& want : {QString("width=%1").arg(kWidth), QString("height=%1").arg(kHeight),
+                                QString("nb_read_frames=%1").arg(kLength)})
+        EXPECT_TRUE(out.contains(want)) << out.toStdString() << " lacks " << want.toStdString();
+    const QStringList sums = FfmpegFrameChecksums(expected);
+    EXPECT_EQ(sums.size(), kLength);
+    EXPECT_EQ(FfmpegFrameChecksums(asker.choice.path), sums);
 }

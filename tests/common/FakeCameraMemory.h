@@ -23,6 +23,9 @@ struct FakeCameraMemory : CameraMemoryLink {
     std::optional<int> shortFrom;   // frames from here on come back half written
     std::vector<int> framesRead;
     std::vector<MemoryFrameRequest> requests;
+    int position = 0;
+    bool erases = false;
+    int closes = 0;
 
     static uint8_t pixel(int frame, int x, int y) { return uint8_t(frame * 16 + y * 4 + x); }
 
@@ -51,6 +54,10 @@ struct FakeCameraMemory : CameraMemoryLink {
         return deliver(request.frame, turned ? recording.height : recording.width,
                        turned ? recording.width : recording.height, request.bitsPerPixel, destination, bytes);
     }
+
+    int cameraChainPosition() const override { return present ? position : -1; }
+    bool closeErasesMemory() const override { return erases; }
+    void playbackClosed() override { ++closes; }
 
 private:
     // The frame as memory holds it (top row first), turned bottom-up into destination.

@@ -168,6 +168,16 @@ struct FakeFrameLink : FrameLink {
     void beginRecording(int expectedCameras) override { recordingsBegun.push_back(expectedCameras); }
     bool checkChainTiming() override { return chainTimingOk; }
     void postTimeSyncMessage(int message) override { timeSyncMessages.push_back(message); }
+    // Camera playbacks: the requests, each opened through openNewDocument's answer for the video.
+    std::vector<CameraPlaybackRequest> cameraPlaybacks;
+    fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override
+    {
+        cameraPlaybacks.push_back(request);
+        openOptions.cameraPlayback = request;
+        fw::Document* doc = makeDocument ? makeDocument(-1) : nullptr;
+        openOptions.cameraPlayback = {};
+        return doc;
+    }
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override
     {

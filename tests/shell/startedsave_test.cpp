@@ -8,6 +8,7 @@
 #include "platform/framework/ControlMap.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
+#include "common/VideoSaveSupport.h"
 #include "video/AVIView.h"
 #include "video/CfgFile.h"
 #include "video/SavePlan.h"
@@ -39,27 +40,7 @@ avitest::Bytes clipFrame(int i)
     return f;
 }
 
-struct Asker : SaveVideoAsker {
-    SaveVideoChoice choice;
-    std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion&) override { return choice; }
-    std::optional<avi::AVICOMPRESSOPTIONS> askCompression(avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS& s) override
-    {
-        return s;
-    }
-};
-
-// ffmpeg's view of a file: its frame checksums, one per frame.
-QStringList frameChecksums(const QString& path)
-{
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "framemd5", "-"});
-    p.waitForFinished(60000);
-    QStringList sums;
-    for (const QString& line : QString::fromLatin1(p.readAllStandardOutput()).split('\n'))
-        if (!line.startsWith('#') && line.count(',') >= 5)
-            sums << line.section(',', 5).trimmed();
-    return sums;
-}
+using Asker = ChoiceAsker;
 
 class StartedSaveTest : public StartedAppTest {
 protected:
@@ -143,7 +124,7 @@ TEST_F(StartedSaveTest, ClipSavedFromTheFileMenuReopensFrameExact)
     };
     const bool ffmpeg = !QStandardPaths::findExecutable("ffprobe").isEmpty() &&
                         !QStandardPaths::findExecutable("ffmpeg").isEmpty();
-    const QStringList sourceSums = ffmpeg ? frameChecksums(clip) : QStringList();
+    const QStringList sourceSums = ffmpeg ? FfmpegFrameChecksums(clip) : QStringList();
     EXPECT_EQ(sourceSums.size(), ffmpeg ? kFrames : 0);
     for (const Case& c : cases) {
         rec.clear();
@@ -187,7 +168,7 @@ TEST_F(StartedSaveTest, ClipSavedFromTheFileMenuReopensFrameExact)
         QStringList wanted;
         for (int k = 0; k < c.count && !sourceSums.isEmpty(); ++k)
             wanted << sourceSums.value(c.first + k * c.step);
-        EXPECT_EQ(frameChecksums(saved), wanted) << c.name;
+        EXPECT_EQ(FfmpegFrameChecksums(saved), wanted) << c.name;
     }
 }
 

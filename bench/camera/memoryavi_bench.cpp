@@ -1,0 +1,136 @@
+// A recording in camera memory saved as an AVI (the camera's read-out through the camera window,
+// the memory stream and the AVI writer), against a plain buffered write of the same bytes from
+// memory. 64 frames of 1280 x 1024 at 8 bits, written to a temporary folder.
+//
+//   MemoryToAvi        read each frame out of the emulated camera and write it to an AVI
+//   BufferedWrite      fwrite the same number of bytes from one filled buffer (the baseline)
+#include "camera/CameraDoc.h"
+#include "camera/CameraPlaybackLink.h"
+#include "camera/CameraRig.h"
+#include "camera/CameraView.h"
+#include "platform/avi/AviFile.h"
+#include "platform/avi/BitmapInfo.h"
+#include "tests/common/FakeFrameLink.h"
+#include "video/CameraMemoryStream.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 1024, kFrames = 64, kRate = 1000;
+
+class StepClock : public Clock {
+public:
+    int64_t steadyNs() const override { return m_ns.load(); }
+    QDateTime localNow() const override { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)); }
+    void advanceFrames(int frames) { m_ns += int64_t(frames) * 1000000000 / kRate + 1000; }
+
+private:
+    std::atomic<int64_t> m_ns{1000};
+};
+
+// One camera window whose camera holds a finished recording of kFrames frames.
+struct Recorded {
+    QTemporaryDir dir;
+    StepClock clock;
+    CCameraRig rig{clock, dir.path()};
+    FakeFrameLink link;
+    CCameraDoc doc;
+    std::unique_ptr<CCameraView> view;
+    std::shared_ptr<CCameraPlaybackLink> memory;
+
+    Recorded()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        rig.Configure(QStringLiteral("board"));
+        link.opening = {0, 2, 0, QStringLiteral("Bench"), 0};
+        view = std::make_unique<CCameraView>(&link, rig);
+        doc.addView(view.get());
+        view->onInitialUpdate();
+        view->SetRecordRate(kRate);
+        view->SetImageSize(kWidth, kHeight);
+        view->FitWindowToImage(true);
+        view->camera()->SetMaxFrames(kFrames);
+        view->StartRecording();
+        clock.advanceFrames(2 * kFrames);
+        view->setManualStop(true);
+        view->StopRecording();
+        memory = std::make_shared<CCameraPlaybackLink>(
+            view.get(), CCameraPlaybackLink::Recording{-1, kFrames, kRate, QSize(kWidth, kHeight), false});
+    }
+    ~Recorded() { view->OnDestroy(); }
+};
+
+void MemoryToAvi(benchmark::State& state)
+{
+    Recorded recorded;
+    const QString path = recorded.dir.filePath("memory.avi");
+    avi::IAVIStream* source = CreateLiveCameraMemoryStream(recorded.memory, kFrames, kRate, kWidth, kHeight, false);
+    // The AVI takes the memory stream's own format.
+    int32_t formatSize = 0;
+    source->ReadFormat(0, nullptr, &formatSize);
+    std::vector<uint8_t> format(size_t(std::max(formatSize, 0)));
+    source->ReadFormat(0, format.data(), &formatSize);
+    std::vector<uint8_t> frame(size_t(dibformat::strideBytes(kWidth, 8) * kHeight));
+    for (auto _ : state) {
+        avi::PAVIFILE file = nullptr;
+        avi::PAVISTREAM stream = nullptr;
+        avi::AVISTREAMINFO info;
+        info.fccType = avi::streamtypeVIDEO;
+        info.dwScale = 1;
+        info.dwRate = kRate;
+        info.rcFrame = {0, 0, kWidth, kHeight};
+        if (avi::AVIFileOpen(&file, path, avi::OF_CREATE | avi::OF_WRITE, nullptr) != avi::AVIERR_OK ||
+            avi::AVIFileCreateStream(file, &stream, &info) != avi::AVIERR_OK ||
+            avi::AVIStreamSetFormat(stream, 0, format.data(), int32_t(format.size())) !=
+                avi::AVIERR_OK) {
+            state.SkipWithError("cannot write the AVI");
+            break;
+        }
+        for (int k = 0; k < kFrames; ++k) {
+            if (source->Read(k, 1, frame.data(), int32_t(frame.size()), nullptr, nullptr) != avi::AVIERR_OK ||
+                avi::AVIStreamWrite(stream, k, 1, frame.data(), int32_t(frame.size()), avi::AVIIF_KEYFRAME, nullptr,
+                                    nullptr) != avi::AVIERR_OK) {
+                state.SkipWithError("read or write failed");
+                break;
+            }
+        }
+        avi::AVIStreamRelease(stream);
+        avi::AVIFileRelease(file);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(frame.size()));
+    avi::AVIStreamRelease(source);
+}
+
+void BufferedWrite(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath("plain.bin").toLocal8Bit();
+    std::vector<uint8_t> frame(size_t(dibformat::strideBytes(kWidth, 8) * kHeight));
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(i * 7);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.constData(), "wb");
+        if (!f) {
+            state.SkipWithError("cannot write");
+            break;
+        }
+        for (int k = 0; k < kFrames; ++k)
+            std::fwrite(frame.data(), 1, frame.size(), f);
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(frame.size()));
+}
+
+} // namespace
+
+BENCHMARK(MemoryToAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BufferedWrite)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,429 @@
+// The camera view's memory: the playback of a recording read out of the camera on demand, the
+// buffers of a multi-buffer camera and what closing a playback frees.
+#include "camera/CameraPlaybackLink.h"
+#include "camera/CameraView.h"
+
+#include "platform/avi/BitmapInfo.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/CameraMemoryStream.h"
+
+#include <QMdiSubWindow>
+
+#include <algorithm>
+
+namespace {
+
+void ShowTavro(const QString& text)
+{
+    fw::prompt().show(text, QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+}
+
+QMdiSubWindow* SubWindowOf(fw::View* view)
+{
+    fw::ChildFrame* frame = view ? view->parentFrame() : nullptr;
+    return frame ? frame->subWindow() : nullptr;
+}
+
+const QString kClearWhileRecording = QStringLiteral("Cannot clear last buffer while recording.");
+
+} // namespace
+
+// ---- the link a playback reads through ----
+
+bool CCameraPlaybackLink::hasCamera() const
+{
+    return m_view && m_view->m_camera;
+}
+
+std::optional<CameraRecording> CCameraPlaybackLink::recordingSettings(int) const
+{
+    if (!hasCamera())
+        return std::nullopt;
+    CameraRecording r;
+    r.width = m_recording.size.width();
+    r.height = m_recording.size.height();
+    r.frameCount = m_recording.frames;
+    r.rate = m_recording.rate;
+    return r;
+}
+
+bool CCameraPlaybackLink::isColor() const
+{
+    return m_view && m_view->m_isColor;
+}
+
+ColorRows CCameraPlaybackLink::colorCoefficients(bool factory) const
+{
+    ColorRows rows{};
+    if (hasCamera())
+        m_view->m_camera->GetColorCoefficients(rows[0].data(), rows[1].data(), rows[2].data(), factory);
+    return rows;
+}
+
+void CCameraPlaybackLink::setColorCoefficients(const ColorRows& rows)
+{
+    if (hasCamera())
+        m_view->m_camera->SetColorCoefficients(rows[0].data(), rows[1].data(), rows[2].data());
+}
+
+int64_t CCameraPlaybackLink::readMemoryFrame(int frame, void* destination, int64_t destinationBytes)
+{
+    if (!hasCamera() || frame < 0 || frame >= m_recording.frames)
+        return -1;
+    return m_view->readMemoryFrameOfSize(frame, destination, destinationBytes, m_recording.size);
+}
+
+int64_t CCameraPlaybackLink::readMemoryFrameEx(const MemoryFrameRequest& request, void* destination,
+                                               int64_t destinationBytes)
+{
+    // The camera decodes and orients as its window set it; only the recording's own frames are read.
+    if (request.bufferIndex != -1 && request.bufferIndex != m_recording.buffer)
+        return -1;
+    return readMemoryFrame(request.frame, destination, destinationBytes);
+}
+
+int CCameraPlaybackLink::cameraChainPosition() const
+{
+    return m_view ? m_view->m_chainPosition : -1;
+}
+
+bool CCameraPlaybackLink::closeErasesMemory() const
+{
+    return hasCamera() && !m_view->m_recording;
+}
+
+void CCameraPlaybackLink::playbackClosed()
+{
+    CCameraView* view = m_view;
+    detach();
+    if (!view)
+        return;
+    view->forgetClosedPlaybacks();
+    if (view->m_caps.multiBuffer)
+        view->m_sink.post(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, m_recording.buffer);
+}
+
+// ---- the view ----
+
+int CCameraView::recordedBufferCount()
+{
+    int count = 0;
+    if (!m_camera || m_camera->GetRecordedBufferCount(&count) != kCameraOk)
+        return 0;
+    if (count < 0) {
+        int most = 0;
+        m_camera->GetMaxBuffers(&most);
+        count = most + 1;
+    }
+    return count;
+}
+
+void CCameraView::CreateMemoryPlayback()
+{
+    if (m_cameraType == 0) {
+        ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
+        return;
+    }
+    // The size of one frame comes from the camera: a colour frame is larger than any fixed buffer.
+    int frameSize = 0;
+    if (m_camera->GetFrame(0, &frameSize, nullptr) != kCameraOk || frameSize <= 0)
+        return;
+    m_memoryFrame.assign(size_t(frameSize), 0);
+    const bool colour = frameSize >= dibformat::strideBytes(m_imageWidth, 24) * m_imageHeight;
+
+    CCameraPlaybackLink::Recording recording;
+    recording.buffer = m_caps.multiBuffer ? recordedBufferCount() - 1 : -1;
+    recording.frames = m_framesRecorded;
+    recording.rate = m_recordRate;
+    recording.size = QSize(m_imageWidth, m_imageHeight);
+    recording.colour = colour;
+    auto link = std::make_shared<CCameraPlaybackLink>(this, recording);
+    // Read through the window, as a board camera's memory is.
+    fw::Document* doc = m_frame->openCameraPlayback({link, 1, -1});
+    auto* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    if (!view || !view->hasSource()) {
+        link->detach();
+        return;
+    }
+    const QString title = QStringLiteral("%1 Playback").arg(m_label);
+    doc->setTitle(m_caps.multiBuffer ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(recording.buffer)
+                                     : title + QStringLiteral(" [From Video Memory]"));
+    m_playbacks.push_back({link, view});
+
+    // Where the trigger is in the recording.
+    const int frames = view->frameCount();
+    int percent = 0, triggerFrame = 0;
+    if (!(m_burstMode && m_burstFrames > 0)) {
+        int record[kSettingsWords] = {};
+        m_camera->GetSettings(-1, record);
+        int post = PostTriggerFrames(m_triggerPercent, record[settingsword::RecordLength]);
+        if (post == 0 && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) && !m_manualStop)
+            post = 1;
+        if (m_manualStop) {
+            percent = 100;
+            triggerFrame = frames - 1;
+        } else {
+            percent = m_triggerPercent;
+            triggerFrame = frames - post - 1;
+            int first = triggerFrame;
+            if (m_camera->GetFirstFrame(&first) == kCameraOk && first != triggerFrame)
+                triggerFrame = first;
+        }
+        if (m_cameraType == 3 && m_signalSource == 1)
+            triggerFrame += int(m_recordRate * -0.05);
+        triggerFrame = std::clamp(triggerFrame, 0, std::max(0, frames - 1));
+    }
+    view->setTriggerPercent(percent);
+    view->SetZeroFrame(triggerFrame);
+    view->setRecordedRate(m_recordRate);
+    view->setShutterNs(m_shutter);
+    m_triggered = false;
+
+    if (QMdiSubWindow* sub = SubWindowOf(view))
+        sub->showMinimized();
+    view->showFrame(triggerFrame);
+    view->UpdatePlayControls();
+    if (m_caps.multiBuffer) {
+        m_camera->GetRecordedBufferCount(&m_recordedBuffers);
+        m_frame->cameraSettingsChanged();
+    }
+    if (m_frame->recordOptions().syncPlayback && !view->isSynced())
+        view->OnSyncPlayback();
+}
+
+int64_t CCameraView::ReadMemoryFrame(int frame, void* destination, int64_t destinationBytes)
+{
+    return readMemoryFrameOfSize(frame, destination, destinationBytes, QSize(m_imageWidth, m_imageHeight));
+}
+
+int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size)
+{
+    if (!m_camera || !destination || size.isEmpty())
+        return -1;
+    // The camera says how large its frames are now: a larger recording gets a larger buffer.
+    int needed = 0;
+    if (m_camera->GetFrame(frame, &needed, nullptr) != kCameraOk || needed <= 0) {
+        cameraAnswers();
+        return -1;
+    }
+    if (size_t(needed) > m_memoryFrame.size())
+        m_memoryFrame.assign(size_t(needed), 0);
+    int got = int(m_memoryFrame.size());
+    if (m_camera->GetFrame(frame, &got, m_memoryFrame.data()) != kCameraOk) {
+        cameraAnswers();
+        return -1;
+    }
+    m_lostSaid = false;
+    // The camera's rows run top-down; a bitmap's bottom-up, each padded to 4 bytes. A frame of
+    // 24-bit rows is a colour frame.
+    const bool colour = got >= dibformat::strideBytes(size.width(), 24) * size.height();
+    const int64_t rowBytes = dibformat::strideBytes(size.width(), colour ? 24 : 8);
+    const int64_t bytes = rowBytes * size.height();
+    if (bytes > got || bytes > destinationBytes)
+        return -1;
+    CopyRowsFlipped(m_memoryFrame.data(), destination, size.height(), rowBytes);
+    return bytes;
+}
+
+fw::View* CCameraView::playbackView() const
+{
+    for (auto it = m_playbacks.rbegin(); it != m_playbacks.rend(); ++it)
+        if (it->view)
+            return it->view;
+    return nullptr;
+}
+
+fw::View* CCameraView::FindPlaybackViewForBuffer(int buffer) const
+{
+    for (const MemoryPlayback& p : m_playbacks)
+        if (p.view && p.link->buffer() == buffer)
+            return p.view;
+    return nullptr;
+}
+
+void CCameraView::forgetClosedPlaybacks()
+{
+    std::erase_if(m_playbacks, [](const MemoryPlayback& p) { return !p.view || !p.link->cameraView(); });
+}
+
+void CCameraView::detachPlaybacks(int buffer)
+{
+    for (MemoryPlayback& p : m_playbacks)
+        if (buffer == -2 || p.link->buffer() == buffer)
+            p.link->detach();
+}
+
+bool CCameraView::ClosePlaybackViews()
+{
+    // A playback may refuse (a save or a tracking run, or its user says no): asked a few times,
+    // then the operation that wanted them gone stops.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        forgetClosedPlaybacks();
+        if (m_playbacks.empty())
+            return true;
+        const std::vector<MemoryPlayback> open = m_playbacks;
+        for (const MemoryPlayback& p : open)
+            if (QMdiSubWindow* sub = SubWindowOf(p.view))
+                sub->close();
+    }
+    forgetClosedPlaybacks();
+    return m_playbacks.empty();
+}
+
+void CCameraView::DiscardPlayback()
+{
+    // The newest playback shows memory about to be recorded over: cut off first, then closed.
+    if (m_playbacks.empty())
+        return;
+    MemoryPlayback newest = m_playbacks.back();
+    newest.link->detach();
+    if (QMdiSubWindow* sub = SubWindowOf(newest.view))
+        sub->close();
+    forgetClosedPlaybacks();
+}
+
+void CCameraView::ShowPlaybackViews(int show, int enable)
+{
+    for (const MemoryPlayback& p : m_playbacks) {
+        QMdiSubWindow* sub = SubWindowOf(p.view);
+        if (!sub)
+            continue;
+        if (show == kShowMinimized)
+            sub->showMinimized();
+        else if (show == kShowNormal)
+            sub->showNormal();
+        if (enable >= 0)
+            sub->setEnabled(enable != 0);
+    }
+}
+
+bool CCameraView::IsPlaybackBusy() const
+{
+    for (const MemoryPlayback& p : m_playbacks)
+        if (const auto* view = qobject_cast<const CAVIView*>(p.view.data()))
+            if (const CAVIDoc* doc = view->GetDocument(); doc && doc->isSaving())
+                return true;
+    return false;
+}
+
+bool CCameraView::mayClearBuffers()
+{
+    if (!m_caps.multiBuffer || !m_camera)
+        return false;
+    if (m_recording)
+        ShowTavro(kClearWhileRecording);
+    return !m_recording;
+}
+
+void CCameraView::ClearAllBuffers()
+{
+    if (!mayClearBuffers())
+        return;
+    if (recordedBufferCount() == 1)
+        return;
+    // Memory a playback still shows is never freed under it.
+    if (!ClosePlaybackViews())
+        return;
+    const bool wasFull = m_memoryFrames == 0;
+    m_camera->ClearAllBuffers();
+    m_camera->GetMemoryFrameCount(&m_memoryFrames);
+    if (wasFull)
+        setRecordLength(m_memoryFrames);
+    FitWindowToImage(false);
+}
+
+void CCameraView::ClearLastBuffer()
+{
+    if (!mayClearBuffers())
+        return;
+    const int last = recordedBufferCount() - 1;
+    if (last < 1)
+        return;
+    if (fw::View* view = FindPlaybackViewForBuffer(last)) {
+        if (QMdiSubWindow* sub = SubWindowOf(view))
+            sub->close();
+        forgetClosedPlaybacks();
+        if (FindPlaybackViewForBuffer(last))
+            return;  // it stayed open: its memory stays too
+    }
+    if (recordedBufferCount() - 1 != last)
+        return;  // the closing playback freed it already
+    const bool wasFull = m_memoryFrames == 0;
+    m_camera->ClearLastBuffer();
+    m_camera->GetMemoryFrameCount(&m_memoryFrames);
+    if (wasFull)
+        setRecordLength(m_memoryFrames);
+    FitWindowToImage(false);
+}
+
+void CCameraView::OnClearLastBufferMessage(int buffer)
+{
+    if (!m_caps.multiBuffer || !m_replaceModeAtStart || !m_camera)
+        return;
+    if (m_recording) {
+        ShowTavro(kClearWhileRecording);
+        return;
+    }
+    int count = 0;
+    m_camera->GetRecordedBufferCount(&count);
+    const int last = count - 1;
+    if (last < 1 || last != buffer || FindPlaybackViewForBuffer(buffer))
+        return;
+    m_replaceModeAtStart = false;
+    m_camera->ClearLastBuffer();
+    m_camera->GetMemoryFrameCount(&m_memoryFrames);
+    if (m_recordLengthAtStart > 0) {
+        m_recordLengthAtStart = std::min(m_recordLengthAtStart, m_memoryFrames);
+        setRecordLength(m_recordLengthAtStart);
+    }
+    FitWindowToImage(false);
+}
+
+void CCameraView::setRecordLength(int frames)
+{
+    m_camera->SetMaxFrames(frames);
+    m_recordLength = frames;
+}
+
+// ---- a camera that stops answering ----
+
+QString CCameraView::CameraLostText(const QString& label)
+{
+    return QStringLiteral("%1 does not answer.\nWhat it recorded stays in the camera's memory and is read out once "
+                          "the camera is connected again.")
+        .arg(label);
+}
+
+bool CCameraView::cameraAnswers()
+{
+    int mode = 0;
+    if (m_camera && m_camera->GetMode(&mode) != kCameraFailed)
+        return true;
+    if (!m_lostSaid) {
+        m_lostSaid = true;
+        fw::prompt().show(CameraLostText(m_label), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
+                          fw::Prompt::Icon::Warning);
+    }
+    if (m_recording)
+        m_cameraLost = true;
+    return false;
+}
+
+void CCameraView::watchLostCamera()
+{
+    // The camera's own watch ended when it stopped answering; this one finishes the recording
+    // once it answers again, with nothing cleared and nothing armed anew.
+    if (!m_recording || !m_cameraLost)
+        return;
+    int mode = 0;
+    if (!m_camera || m_camera->GetMode(&mode) == kCameraFailed)
+        return;
+    m_lostSaid = false;
+    if (mode != kModeRecord || m_stopWhenBack)
+        StopRecording();
+}

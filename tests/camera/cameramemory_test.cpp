@@ -1,0 +1,342 @@
+// A recording played back out of camera memory, on emulated cameras with a clock the test moves:
+// the playback opens at its trigger frame with the camera's own frames, colour frames of any size
+// read whole, a playback's close frees or keeps its buffer, memory is never freed or read under a
+// playback that still shows it, and a camera that stops answering keeps what it recorded.
+#include "camera/CameraDoc.h"
+#include "camera/CameraView.h"
+#include "camera/EmulatedCamera.h"
+#include "platform/avi/AviFile.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/ChildFrm.h"
+#include "common/FakeFrameLink.h"
+#include "CameraTestSupport.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct CameraMemoryTest : ::testing::Test {
+    CameraMemoryTest() : rig(QStringLiteral("board,board-colour")) {}
+    void SetUp() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
+        docs.addTemplate(new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
+                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                              [this] { return new CAVIView(&link); }}));
+        link.makeDocument = [this](int) { return docs.openDocumentFile(QString()); };
+        link.cameraAt = [this](int p) -> CameraViewLink* {
+            return p == 0 && view ? view.get() : (p == 1 && slave ? slave.get() : nullptr);
+        };
+        frame.resize(1400, 1100);
+        frame.show();
+    }
+    void TearDown() override
+    {
+        if (slave)
+            slave->OnDestroy();
+        if (view)
+            view->OnDestroy();
+    }
+    // Camera `number` of the rig at a small size, recording `length` frames at 1000 per second.
+    CCameraView* open(int number, int length, int percent, int width = 256, int height = 64)
+    {
+        link.opening = {number, 2, number, QStringLiteral("Cam"), 0};
+        view = std::make_unique<CCameraView>(&link, rig.rig);
+        doc.addView(view.get());
+        view->onInitialUpdate();
+        view->SetRecordRate(1000);
+        view->SetImageSize(width, height);
+        view->FitWindowToImage(true);
+        view->camera()->SetMaxFrames(length);
+        view->setTriggerPosition(percent);
+        return view.get();
+    }
+    emu::CameraHead& head() { return static_cast<CEmulatedCamera*>(view->camera())->head(); }
+    template <class Pred>
+    bool waitUntil(Pred pred)
+    {
+        return WaitUntil(pred);
+    }
+    // Records: `before` frames, the trigger, then until the recording has ended by itself.
+    CAVIView* record(int before)
+    {
+        if (!view->StartRecording())
+            return nullptr;
+        rig.manual.advanceFrames(before, 1000);
+        view->SendTrigger();
+        rig.manual.advanceFrames(1000, 1000);
+        waitUntil([&] { return !view->isRecording(); });
+        QApplication::processEvents();
+        return qobject_cast<CAVIView*>(view->playbackView());
+    }
+    // Frame k of a playback as its stream hands it out; empty when the read fails.
+    static std::vector<uint8_t> frameOf(CAVIView* playback, int k)
+    {
+        std::vector<uint8_t> bytes(size_t(playback->imageWidth()) * playback->imageHeight() * 4);
+        int32_t read = 0;
+        if (avi::AVIStreamRead(playback->readStream(), k, 1, bytes.data(), int32_t(bytes.size()), &read, nullptr) !=
+            avi::AVIERR_OK)
+            return {};
+        bytes.resize(size_t(read));
+        return bytes;
+    }
+    // What the head recorded as frame k of capture `capture`, in the order a bitmap holds its rows.
+    std::vector<uint8_t> recorded(int capture, int k)
+    {
+        const emu::HeadCapture c = *head().Capture(capture);
+        std::vector<uint8_t> top(size_t(c.setup.width) * c.setup.height);
+        emu::SynthesizeFrame(head().config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y, c.setup.width,
+                             c.setup.height, top.data());
+        // The head reads out bottom-up: its first row is the bitmap's first row.
+        return top;
+    }
+    void close(CAVIView* playback)
+    {
+        playback->parentFrame()->subWindow()->close();
+        QApplication::processEvents();
+    }
+
+    TestRig rig;
+    FakeFrameLink link;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+    fw::MainFrame frame;
+    fw::DocManager docs{&frame};
+    CCameraDoc doc;
+    std::unique_ptr<CCameraView> view;
+    CCameraDoc slaveDoc;
+    std::unique_ptr<CCameraView> slave;
+};
+
+} // namespace
+
+TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrames)
+{
+    struct Case {
+        int percent;
+        bool manualStop;
+        int triggerFrame;  // of 20 frames
+    };
+    const Case cases[] = {
+        {50, false, 9},
+        {100, false, 18},  // nothing after the trigger still leaves one frame after it
+        {0, false, 0},     // the frame before the first is no frame
+        {30, true, 19},    // stopped by hand: the last frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        open(0, 20, c.percent);
+        if (!view->StartRecording())
+            FAIL();
+        rig.manual.advanceFrames(40, 1000);
+        if (c.manualStop) {
+            view->setManualStop(true);
+            view->StopRecording();
+        } else {
+            view->SendTrigger();
+            rig.manual.advanceFrames(40, 1000);
+            waitUntil([&] { return !view->isRecording(); });
+        }
+        auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+        ASSERT_TRUE(playback && playback->hasSource());
+        EXPECT_EQ(playback->document()->title(), QStringLiteral("Cam Playback [From Video Memory - Buffer %1]")
+                                                     .arg(head().CaptureCount()));
+        EXPECT_EQ(playback->frameCount(), 20);
+        EXPECT_EQ(playback->zeroFrame(), c.triggerFrame);
+        EXPECT_EQ(playback->currentFrame(), c.triggerFrame);
+        EXPECT_EQ(playback->playbackState().triggerPosition, c.manualStop ? 100 : c.percent);
+        EXPECT_EQ(playback->recordedRate(), 1000);
+        EXPECT_FALSE(view->isTriggered());
+        const int capture = head().CaptureCount() - 1;
+        for (const int k : {0, c.triggerFrame, 19})
+            EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
+        view->OnDestroy();
+        view.reset();
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(CameraMemoryTest, AFullSizeColourFrameReadsWhole)
+{
+    // 1280 x 1024 at 24 bits is more than any one fixed frame buffer the camera view could keep.
+    open(1, 4, 50, 1280, 1024);
+    CAVIView* playback = record(4);
+    ASSERT_TRUE(playback && playback->hasSource());
+    EXPECT_EQ(playback->imageWidth(), 1280);
+    const std::vector<uint8_t> frame = frameOf(playback, 3);
+    ASSERT_EQ(frame.size(), size_t(1280 * 1024 * 3));
+    std::vector<uint8_t> camera(frame.size());
+    int size = int(camera.size());
+    ASSERT_EQ(view->camera()->GetFrame(3, &size, camera.data()), kCameraOk);
+    // The camera's first row is the bitmap's last.
+    EXPECT_TRUE(std::equal(camera.begin(), camera.begin() + 1280 * 3, frame.end() - 1280 * 3));
+}
+
+TEST_F(CameraMemoryTest, ClosingTheNewestPlaybackInReplaceModeFreesItsBuffer)
+{
+    open(0, 10, 50);
+    view->setReplaceMode(true);
+    CAVIView* first = record(10);
+    CAVIView* second = record(10);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(head().CaptureCount(), 2);
+    EXPECT_EQ(second->document()->title(), QStringLiteral("Cam Playback [From Video Memory - Buffer 2]"));
+    EXPECT_EQ(view->FindPlaybackViewForBuffer(1), first);
+    EXPECT_TRUE(frameOf(first, 0).empty()) << "the camera reads the newer recording now";
+
+    link.promptOverwrite = true;
+    rec.script(fw::Answer::Yes);
+    close(second);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Closing playback window will erase currently opened camera "
+                                                      "images and analysis. Continue?")});
+    EXPECT_EQ(head().CaptureCount(), 1) << "its buffer is free for the next recording";
+    // The freeing happened once: the older buffer is kept when its playback closes.
+    rec.script(fw::Answer::Yes);
+    close(first);
+    EXPECT_EQ(head().CaptureCount(), 1);
+    EXPECT_EQ(view->playbackView(), nullptr);
+}
+
+TEST_F(CameraMemoryTest, MemoryIsNeverFreedUnderAPlaybackThatStaysOpen)
+{
+    open(0, 10, 50);
+    CAVIView* first = record(10);
+    ASSERT_TRUE(record(10));
+    ASSERT_EQ(head().CaptureCount(), 2);
+    // The user keeps the windows: clearing stops after a few questions, with every buffer kept.
+    link.promptOverwrite = true;
+    rec.setDefaultAnswer(fw::Answer::No);
+    view->ClearAllBuffers();
+    EXPECT_EQ(head().CaptureCount(), 2);
+    EXPECT_LE(rec.texts().size(), 6);
+    EXPECT_TRUE(view->playbackView());
+    view->ClearLastBuffer();
+    EXPECT_EQ(head().CaptureCount(), 2);
+
+    rec.setDefaultAnswer(fw::Answer::Yes);
+    view->ClearAllBuffers();
+    EXPECT_EQ(head().CaptureCount(), 0);
+    EXPECT_EQ(view->playbackView(), nullptr);
+    EXPECT_FALSE(first == view->playbackView());
+}
+
+TEST_F(CameraMemoryTest, APlaybackOutlivesItsCameraWindowAndReadsNothing)
+{
+    open(0, 10, 50);
+    CAVIView* playback = record(10);
+    ASSERT_TRUE(playback && !frameOf(playback, 2).empty());
+    EXPECT_EQ(playback->linkedCameraPosition(), 0);
+    view->OnDestroy();
+    view.reset();
+    EXPECT_TRUE(frameOf(playback, 2).empty());
+    EXPECT_EQ(playback->linkedCameraPosition(), -1);
+    close(playback);  // nothing to ask, nothing to free
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(CameraMemoryTest, AChainThatRecordsAgainClosesThePlaybackItRecordsOver)
+{
+    open(0, 10, 50);
+    link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
+    slave = std::make_unique<CCameraView>(&link, rig.rig);
+    slaveDoc.addView(slave.get());
+    slave->onInitialUpdate();
+    ASSERT_TRUE(view->StartRecording());
+    ASSERT_TRUE(slave->StartRecording());
+    emu::HeadFaults refuse;
+    refuse.refuseMode = kModePlayback;
+    static_cast<CEmulatedCamera*>(slave->camera())->head().SetFaults(refuse);
+    rig.manual.advanceFrames(20, 1000);
+    view->setManualStop(true);
+    view->StopRecording();
+    // The slave would not stop: the master records again, over the memory its playback showed.
+    EXPECT_TRUE(view->isRecording());
+    EXPECT_TRUE(slave->inRecovery());
+    EXPECT_EQ(view->playbackView(), nullptr);
+    QApplication::processEvents();
+    for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList())
+        EXPECT_FALSE(sub->isVisible()) << sub->windowTitle().toStdString();
+}
+
+// ---- a camera that stops answering ----
+
+TEST_F(CameraMemoryTest, ADisconnectDuringTheRecordingKeepsItAndFinishesItOnReconnect)
+{
+    open(0, 30, 50);
+    ASSERT_TRUE(view->StartRecording());
+    rig.manual.advanceFrames(40, 1000);
+    view->SendTrigger();
+    rig.manual.advanceFrames(5, 1000);
+    emu::HeadFaults f;
+    f.disconnectAtFrame = head().CurrentFrame();
+    head().SetFaults(f);
+    rig.manual.advanceFrames(100, 1000);  // the recording ends in the camera, unheard
+    QApplication::processEvents();
+    for (int tick = 0; tick < 3; ++tick)
+        view->OnTimer(CCameraView::kRecordStatusTimer);
+    view->StopRecording();  // the user's Stop cannot reach it either
+    EXPECT_EQ(rec.texts(), QStringList{CCameraView::CameraLostText(QStringLiteral("Cam"))}) << "said once";
+    EXPECT_TRUE(view->isRecording());
+    EXPECT_TRUE(view->cameraLost());
+    EXPECT_EQ(view->playbackView(), nullptr);
+
+    head().Reconnect();
+    view->OnTimer(CCameraView::kRecordStatusTimer);
+    EXPECT_FALSE(view->isRecording());
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback);
+    ASSERT_EQ(head().CaptureCount(), 1) << "nothing cleared, nothing armed anew";
+    EXPECT_EQ(playback->frameCount(), 30);
+    for (const int k : {0, 14, 29})
+        EXPECT_EQ(frameOf(playback, k), recorded(0, k)) << k;
+    EXPECT_EQ(rec.texts().size(), 1);
+}
+
+TEST_F(CameraMemoryTest, ADisconnectDuringTheReadOutReadsAgainOnReconnect)
+{
+    open(0, 20, 50);
+    CAVIView* playback = record(20);
+    ASSERT_TRUE(playback);
+    emu::HeadFaults f;
+    f.disconnectAtFrame = 0;
+    head().SetFaults(f);
+    for (const int k : {3, 4, 5})
+        EXPECT_TRUE(frameOf(playback, k).empty());
+    EXPECT_EQ(rec.texts(), QStringList{CCameraView::CameraLostText(QStringLiteral("Cam"))});
+    head().Reconnect();
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ(frameOf(playback, k), recorded(0, k)) << k;
+    EXPECT_EQ(head().CaptureCount(), 1);
+}
+
+TEST_F(CameraMemoryTest, AStoppedClockRecordsNothingAndKeepsWhatWasRecorded)
+{
+    open(0, 20, 50);
+    ASSERT_TRUE(record(20));
+    emu::HeadFaults f;
+    f.clockStopped = true;
+    head().SetFaults(f);
+    ASSERT_TRUE(view->StartRecording());
+    rig.manual.advanceFrames(100, 1000);
+    view->SendTrigger();
+    rig.manual.advanceFrames(100, 1000);
+    view->setManualStop(true);
+    view->StopRecording();
+    waitUntil([&] { return !rec.texts().isEmpty(); });
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Please check the synchronization connection to your camera.")});
+    EXPECT_EQ(view->framesRecorded(), 0);
+    EXPECT_EQ(head().Capture(0)->frames, 20) << "the earlier recording is still in memory";
+    int mode = 0;
+    view->camera()->GetMode(&mode);
+    EXPECT_NE(mode, kModeRecord) << "and the camera is not armed again";
+}

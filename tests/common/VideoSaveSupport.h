@@ -1,0 +1,29 @@
+#pragma once
+// Saving videos in tests: an asker that answers the save questions with a prepared choice and
+// keeps the offered compression, and ffmpeg's view of a saved file.
+#include "video/SaveVideoAsker.h"
+
+#include <QProcess>
+#include <QStringList>
+
+struct ChoiceAsker : SaveVideoAsker {
+    SaveVideoChoice choice;
+    std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion&) override { return choice; }
+    std::optional<avi::AVICOMPRESSOPTIONS> askCompression(avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS& s) override
+    {
+        return s;
+    }
+};
+
+// ffmpeg's frame checksums of a file, one per frame.
+inline QStringList FfmpegFrameChecksums(const QString& path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "framemd5", "-"});
+    p.waitForFinished(60000);
+    QStringList sums;
+    for (const QString& line : QString::fromLatin1(p.readAllStandardOutput()).split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5)
+            sums << line.section(',', 5).trimmed();
+    return sums;
+}
