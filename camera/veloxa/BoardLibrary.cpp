@@ -8,22 +8,7 @@ namespace board {
 
 namespace {
 
-void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) | uint32_t(get16(p + 2)) << 16; }
-
 constexpr int64_t kSecond = 1000000000;
-// Between polls of an empty port: short enough for a prompt reply, long enough to leave the core.
-constexpr int64_t kPollSleepNs = 100000;
 
 } // namespace
 
@@ -44,24 +29,24 @@ BoardStatus BoardStatus::From(const uint8_t* d)
     s.captures = d[3];
     s.headPresent = d[4];
     for (int i = 0; i < 16; ++i) {
-        s.frames[i] = get32(d + 6 + 4 * i);
-        s.second[i] = get32(d + 70 + 4 * i);
+        s.frames[i] = Get32(d + 6 + 4 * i);
+        s.second[i] = Get32(d + 70 + 4 * i);
     }
-    s.maxFrames = get32(d + 138);
-    s.invalid = get16(d + 144);
+    s.maxFrames = Get32(d + 138);
+    s.invalid = Get16(d + 144);
     return s;
 }
 
 BoardConfig BoardConfig::From(const uint8_t* d)
 {
     BoardConfig c;
-    c.word0 = get16(d);
-    c.memory = get32(d + 2);
-    c.word6 = get16(d + 6);
+    c.word0 = Get16(d);
+    c.memory = Get32(d + 2);
+    c.word6 = Get16(d + 6);
     c.sensorCode = d[8];
     c.flags = d[9];
-    c.maxRate = get16(d + 10);
-    c.word12 = get16(d + 12);
+    c.maxRate = Get16(d + 10);
+    c.word12 = Get16(d + 12);
     std::memcpy(c.matrix, d + 16, sizeof c.matrix);
     return c;
 }
@@ -69,43 +54,43 @@ BoardConfig BoardConfig::From(const uint8_t* d)
 void BoardSetupBlock::ToBytes(uint8_t out[kSetupBytes]) const
 {
     std::memset(out, 0, kSetupBytes);
-    put16(out + 2, period);
-    put16(out + 4, x);
-    put16(out + 6, y);
-    put16(out + 8, width);
-    put16(out + 10, height);
-    put16(out + 12, aeX);
-    put16(out + 14, aeY);
-    put16(out + 16, aeWidth);
-    put16(out + 18, aeHeight);
-    put16(out + 20, exposure_us);
+    Put16(out + 2, period);
+    Put16(out + 4, x);
+    Put16(out + 6, y);
+    Put16(out + 8, width);
+    Put16(out + 10, height);
+    Put16(out + 12, aeX);
+    Put16(out + 14, aeY);
+    Put16(out + 16, aeWidth);
+    Put16(out + 18, aeHeight);
+    Put16(out + 20, exposure_us);
     out[24] = aeFlag1;
     out[25] = aeFlag2;
-    put16(out + 26, gain);
-    put16(out + 28, prescaler);
-    put32(out + 30, uint32_t(delay));
-    put32(out + 34, length);
+    Put16(out + 26, gain);
+    Put16(out + 28, prescaler);
+    Put32(out + 30, uint32_t(delay));
+    Put32(out + 34, length);
 }
 
 BoardSetupBlock BoardSetupBlock::From(const uint8_t* d)
 {
     BoardSetupBlock b;
-    b.period = get16(d + 2);
-    b.x = get16(d + 4);
-    b.y = get16(d + 6);
-    b.width = get16(d + 8);
-    b.height = get16(d + 10);
-    b.aeX = get16(d + 12);
-    b.aeY = get16(d + 14);
-    b.aeWidth = get16(d + 16);
-    b.aeHeight = get16(d + 18);
-    b.exposure_us = get16(d + 20);
+    b.period = Get16(d + 2);
+    b.x = Get16(d + 4);
+    b.y = Get16(d + 6);
+    b.width = Get16(d + 8);
+    b.height = Get16(d + 10);
+    b.aeX = Get16(d + 12);
+    b.aeY = Get16(d + 14);
+    b.aeWidth = Get16(d + 16);
+    b.aeHeight = Get16(d + 18);
+    b.exposure_us = Get16(d + 20);
     b.aeFlag1 = d[24];
     b.aeFlag2 = d[25];
-    b.gain = get16(d + 26);
-    b.prescaler = get16(d + 28);
-    b.delay = int32_t(get32(d + 30));
-    b.length = get32(d + 34);
+    b.gain = Get16(d + 26);
+    b.prescaler = Get16(d + 28);
+    b.delay = int32_t(Get32(d + 30));
+    b.length = Get32(d + 34);
     return b;
 }
 
@@ -162,7 +147,7 @@ int CBoardLibrary::CAMInitialize(bool freeBuffers, bool showErrors, int* boardCo
         if (!m_device->control(ctl::BoardConfig, nullptr, 0, m_config, sizeof m_config, &got)) {
             result = code::BoardNotFound;
         } else {
-            const uint32_t count = get32(m_config);
+            const uint32_t count = Get32(m_config);
             m_boardCount = count > 16 ? 16 : int(count);
             if (m_boardCount == 0)
                 result = code::BoardNotFound;
@@ -218,7 +203,7 @@ int CBoardLibrary::selectBoard(int index)
         uint8_t request[ctl::kMapBytes] = {};
         // Thirteen words of mapping state: the six the map answered, the rest 0.
         for (int i = 0; i < 6; ++i)
-            put32(request + 24 + 4 * i, uint32_t(m_mapping[i]));
+            Put32(request + 24 + 4 * i, uint32_t(m_mapping[i]));
         size_t got = 0;
         if (!m_device->control(ctl::ReleaseBoard, request, sizeof request, nullptr, 0, &got))
             return code::ReleaseFailed;
@@ -237,7 +222,7 @@ int CBoardLibrary::selectBoard(int index)
         return code::MapFailed;
     }
     for (int i = 0; i < 6; ++i)
-        m_mapping[i] = int32_t(get32(answer + ctl::kMapWordsOffset + 4 * i));
+        m_mapping[i] = int32_t(Get32(answer + ctl::kMapWordsOffset + 4 * i));
     m_port = m_system.window(uint32_t(m_mapping[2]));
     if (!m_port) {
         for (int32_t& w : m_mapping)
@@ -284,6 +269,7 @@ bool CBoardLibrary::waitReply(int seconds)
     std::memset(m_reply, 0, sizeof m_reply);
     m_parser.Reset();
     bool ok = false;
+    int idlePolls = 0;
     for (;;) {
         const uint32_t status = m_port->read32(0);
         const bool queued = (status & 0x01FF0000u) != 0;
@@ -300,7 +286,9 @@ bool CBoardLibrary::waitReply(int seconds)
             // Words still on their way get one more second.
             if (m_clock.nowNs() > deadline + (queued ? kSecond : 0))
                 break;
-            m_clock.sleepNs(kPollSleepNs);
+            // A prompt reply is caught by the first polls; a slow one is waited for off the core.
+            if (++idlePolls > kFreePolls)
+                m_clock.sleepNs(kPollSleepNs);
             continue;
         }
         if (m_clock.nowNs() > deadline + kSecond)
@@ -315,7 +303,7 @@ bool CBoardLibrary::waitReply(int seconds)
 
 int CBoardLibrary::readStatus(int index, BoardStatus* status)
 {
-    put16(m_command + 8, 0);
+    Put16(m_command + 8, 0);
     const int c = send(index, 0x0E, 2, true);
     *status = BoardStatus::From(m_reply + kReplyData);
     return c;
@@ -400,7 +388,7 @@ int CBoardLibrary::CAMPreview(int board, uint16_t depthCode)
             return c;
         if (!st.headPresent)
             return code::NoHead;
-        put16(m_command + 8, depthCode);
+        Put16(m_command + 8, depthCode);
         return send(i, 0x08, 2, true);
     });
 }
@@ -424,8 +412,8 @@ int CBoardLibrary::CAMRecord(int board, uint32_t trigger, uint32_t mode)
             return code::NoHead;
         if (st.captures >= 16)
             return code::MaxCaptures;
-        put32(m_command + 8, trigger);
-        put32(m_command + 12, mode);
+        Put32(m_command + 8, trigger);
+        Put32(m_command + 12, mode);
         return send(i, 0x0A, 8, true);
     });
 }
@@ -454,7 +442,7 @@ int CBoardLibrary::CAMFreeBuffer(int board, int8_t which)
             return c;
         if (st.captures == 0)
             return code::NoCapture;
-        put16(m_command + 8, uint16_t(int16_t(which)));
+        Put16(m_command + 8, uint16_t(int16_t(which)));
         return send(i, 0x10, 2, true);
     });
 }
@@ -468,7 +456,7 @@ int CBoardLibrary::CAMStatus(int board, uint8_t out[kStatusBytes])
 {
     int c = check(board, false);
     if (c == code::Ok) {
-        put16(m_command + 8, 1);
+        Put16(m_command + 8, 1);
         c = send(board - 1, 0x0E, 2, true);
         std::memcpy(out, m_reply + kReplyData, kStatusBytes);
     }
@@ -545,19 +533,19 @@ int CBoardLibrary::CAMDownload(int board, uint8_t capture, uint32_t frame, void*
         }
     }
     if (c == code::Ok) {
-        put16(m_command + 8, geometryOf);
+        Put16(m_command + 8, geometryOf);
         c = send(i, 0x0D, 2, true);
     }
     if (c == code::Ok) {
         // Width and height at data offsets 8 and 10.
-        const uint32_t size = uint32_t(get16(m_reply + kReplyData + 8)) * get16(m_reply + kReplyData + 10);
+        const uint32_t size = uint32_t(Get16(m_reply + kReplyData + 8)) * Get16(m_reply + kReplyData + 10);
         // The destination's capacity always bounds the read; an unknown capacity reads nothing.
         if (!dst || *bytes < size || size == 0) {
             c = code::InvalidBufferSize;
         } else {
             *bytes = size;
-            put16(m_command + 8, capture);
-            put32(m_command + 10, frame);
+            Put16(m_command + 8, capture);
+            Put32(m_command + 10, frame);
             c = send(i, 0x0C, 6, false);
             if (c == code::Ok)
                 c = CAMReadFrames(dst, bytes);
@@ -572,10 +560,11 @@ int CBoardLibrary::CAMReadFrames(void* dst, uint32_t* bytes)
     if (!m_port)
         return code::DriverNotOpen;
     const int64_t deadline = m_clock.nowNs() + kSecond;
-    while (!(m_port->read32(0) & 2u)) {
+    for (int polls = 0; !(m_port->read32(0) & 2u); ++polls) {
         if (m_clock.nowNs() > deadline)
             return code::LostCommunication;
-        m_clock.sleepNs(kPollSleepNs);
+        if (polls > kFreePolls)
+            m_clock.sleepNs(kPollSleepNs);
     }
     return CAMReadImage(dst, bytes);
 }
@@ -585,7 +574,7 @@ int CBoardLibrary::CAMReadImage(void* dst, uint32_t* bytes)
     if (!m_device)
         return code::DriverNotOpen;
     uint8_t pages[4];
-    put32(pages, (*bytes + 4095) / 4096);
+    Put32(pages, (*bytes + 4095) / 4096);
     size_t got = 0;
     if (!m_device->control(ctl::ImageRequest, pages, sizeof pages, nullptr, 0, &got))
         return code::ImageRequestFailed;

@@ -133,6 +133,9 @@ public:
     bool initialized() const { return m_initialized; }
     int boardCount() const { return m_boardCount; }
 
+    // Polls of an empty port before the waits sleep between polls, and the sleep.
+    static constexpr int kFreePolls = 50;
+    static constexpr int64_t kPollSleepNs = 1000000;
     // The reply time-out of a command byte, in seconds.
     static int ReplyTimeout(uint8_t cmd);
 

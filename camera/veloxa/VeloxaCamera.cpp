@@ -1,6 +1,7 @@
 #include "camera/veloxa/VeloxaCamera.h"
 
 #include "camera/EmulatedCamera.h"
+#include "camera/CameraShared.h"
 #include "camera/Orientation.h"
 #include "camera/RateTables.h"
 #include "platform/framework/MessageSink.h"
@@ -8,16 +9,8 @@
 #include "video/ColorLib.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,50 +23,11 @@ constexpr const char* kTavro = "Tavro";
 
 CVeloxaCamera* self(CCameraAbstract* camera) { return static_cast<CVeloxaCamera*>(camera); }
 
-void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
 // Offsets of the camera information record.
 namespace info {
 constexpr int Boards = 0, Versions = 1, DriverVersion = 21, Status0 = 41, Status1 = 42, HeadState = 43,
               Captures = 44, Word0 = 46, Memory = 48, Sensor = 52, Flags = 53, MaxRate = 54, Word12 = 56,
               MaxFrames = 60, Matrix = 64;
-}
-
-colorlib::Matrix matrixOf(const float* m)
-{
-    colorlib::Matrix out;
-    for (int i = 0; i < 9; ++i)
-        out[size_t(i / 3)][size_t(i % 3)] = m[i];
-    return out;
-}
-
-void toRows(const colorlib::Matrix& m, float r[3], float g[3], float b[3])
-{
-    for (int i = 0; i < 3; ++i) {
-        r[i] = m[0][size_t(i)];
-        g[i] = m[1][size_t(i)];
-        b[i] = m[2][size_t(i)];
-    }
-}
-
-void fromRows(const float r[3], const float g[3], const float b[3], float* m)
-{
-    for (int i = 0; i < 3; ++i) {
-        m[i] = r[i];
-        m[3 + i] = g[i];
-        m[6 + i] = b[i];
-    }
 }
 
 int64_t steadyNs()
@@ -228,14 +182,7 @@ CVeloxaCamera::~CVeloxaCamera()
     releaseLock();
 }
 
-void CVeloxaCamera::releaseLock()
-{
-    if (m_lockFd >= 0) {
-        ::flock(m_lockFd, LOCK_UN);
-        ::close(m_lockFd);
-        m_lockFd = -1;
-    }
-}
+void CVeloxaCamera::releaseLock() { m_lock.Release(); }
 
 bool CVeloxaCamera::report(const char* name, int code)
 {
@@ -300,14 +247,14 @@ bool CVeloxaCamera::vStatus()
     m_info[info::Status0] = st.status0;
     m_info[info::Status1] = st.status1;
     m_info[info::HeadState] = st.state;
-    put16(m_info + info::Captures, st.captures);
+    board::Put16(m_info + info::Captures, st.captures);
     for (int i = 1; i <= kMaxCaptures; ++i) {
         m_entries[i].frames = int(st.frames[i - 1]);
         m_entries[i].second = int(st.second[i - 1]);
     }
     m_settings.maxFrames = int(st.maxFrames);
     m_statusValid = st.invalid == 0;
-    put32(m_info + info::MaxFrames, st.maxFrames);
+    board::Put32(m_info + info::MaxFrames, st.maxFrames);
     // The board appends every recording, also one stopped before its first frame: the next one
     // is always the count + 1.
     m_next = st.captures < kMaxCaptures ? st.captures + 1 : kMaxCaptures + 1;
@@ -322,12 +269,12 @@ bool CVeloxaCamera::vConfigStatus()
     std::lock_guard lock(m_link.boardLock());
     const board::BoardConfig c = board::BoardConfig::From(data);
     static const double factor[6] = {1.25, 1.0, 0.25, 0.0625, 0.015625, 0.0078125};
-    put16(m_info + info::Word0, c.word0);
-    put32(m_info + info::Memory, uint32_t(std::lround(c.memory * (c.sensorCode < 6 ? factor[c.sensorCode] : 0.0))));
+    board::Put16(m_info + info::Word0, c.word0);
+    board::Put32(m_info + info::Memory, uint32_t(std::lround(c.memory * (c.sensorCode < 6 ? factor[c.sensorCode] : 0.0))));
     m_info[info::Sensor] = c.sensorCode;
     m_info[info::Flags] = c.flags;
-    put16(m_info + info::MaxRate, c.maxRate);
-    put16(m_info + info::Word12, c.word12);
+    board::Put16(m_info + info::MaxRate, c.maxRate);
+    board::Put16(m_info + info::Word12, c.word12);
     std::memcpy(m_info + info::Matrix, c.matrix, sizeof c.matrix);
     return true;
 }
@@ -403,7 +350,7 @@ bool CVeloxaCamera::vDownload(int capture, uint32_t frame, uint8_t* dst, uint32_
 
 bool CVeloxaCamera::colourHead() const { return m_info[info::Flags] & 1; }
 bool CVeloxaCamera::extendedHead() const { return m_info[info::Flags] & 6; }
-int CVeloxaCamera::maxRate() const { return int(get16(m_info + info::MaxRate)); }
+int CVeloxaCamera::maxRate() const { return int(board::Get16(m_info + info::MaxRate)); }
 
 int CVeloxaCamera::Connect(std::shared_ptr<fw::MessageSink> owner)
 {
@@ -429,11 +376,11 @@ int CVeloxaCamera::ReadCameraInfo(int cameraNumber)
     const board::BoardConfig c = board::BoardConfig::From(data);
     if (code != board::code::Ok || c.word6 == 0)
         return kCameraFailed;
-    put16(m_info + info::Word0, c.word0);
+    board::Put16(m_info + info::Word0, c.word0);
     m_info[info::Sensor] = c.sensorCode;
     m_info[info::Flags] = c.flags;
-    put16(m_info + info::MaxRate, c.maxRate);
-    put16(m_info + info::Word12, c.word12);
+    board::Put16(m_info + info::MaxRate, c.maxRate);
+    board::Put16(m_info + info::Word12, c.word12);
     return kCameraOk;
 }
 
@@ -451,15 +398,12 @@ int CVeloxaCamera::failInitialize(const QString& text)
 int CVeloxaCamera::Initialize(int cameraNumber)
 {
     const QString failed = QStringLiteral("Unable to initialize the camera");
-    // One user per camera, in this process or another: an exclusive lock on the camera's own file,
-    // in a folder only this user may enter.
-    QDir().mkpath(QFileInfo(m_lockPath).absolutePath());
-    ::chmod(QFile::encodeName(QFileInfo(m_lockPath).absolutePath()).constData(), 0700);
-    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_lockFd < 0)
-        return failInitialize(failed);
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
+    // One user per camera, in this process or another.
+    const camshared::CameraLockFile::Result locked = m_lock.Acquire(m_lockPath);
+    if (locked == camshared::CameraLockFile::Result::Taken)
         return failInitialize(QStringLiteral("Unable to initialize, another program is current using this camera."));
+    if (locked != camshared::CameraLockFile::Result::Ok)
+        return failInitialize(failed);
 
     if (!vInitialize(cameraNumber + 1))
         return failInitialize(failed);
@@ -505,7 +449,7 @@ int CVeloxaCamera::Initialize(int cameraNumber)
         s.bits = 24;
     }
     // Recordings left in board memory were perhaps never saved: ask before they go.
-    const int held = int(get16(m_info + info::Captures));
+    const int held = int(board::Get16(m_info + info::Captures));
     if (held > 0) {
         const bool free = fw::prompt().askYesNo(
             QStringLiteral("The camera memory holds %1 recording(s) that may not have been saved.\n"
@@ -970,7 +914,7 @@ int CVeloxaCamera::GetFrameCount(int* frames)
     if (!vStatus())
         return kCameraFailed;
     std::lock_guard lock(m_link.boardLock());
-    if (get16(m_info + info::Captures) == 0 || m_current < 1) {
+    if (board::Get16(m_info + info::Captures) == 0 || m_current < 1) {
         *frames = 0;
         return kCameraOk;
     }
@@ -1014,7 +958,8 @@ int CVeloxaCamera::readFrame(int capture, uint32_t boardFrame, const Geometry& g
     }
     if (*size < bytes || g.width <= 0 || g.height <= 0)
         return kCameraFailed;
-    std::lock_guard lock(m_link.boardLock());
+    // The download takes the board lock for itself; a failure is reported with no lock held. The
+    // buffers are the calling thread's own.
     const size_t pixels = size_t(g.width) * size_t(g.height);
     if (raw.size() < pixels)
         raw.resize(pixels);
@@ -1027,11 +972,13 @@ int CVeloxaCamera::readFrame(int capture, uint32_t boardFrame, const Geometry& g
             rgb.resize(3 * pixels);
         colorlib::ColorLibGuard lib;
         float m[9];
-        if (rows)
+        if (rows) {
             std::memcpy(m, rows, sizeof m);
-        else
+        } else {
+            std::lock_guard lock(m_link.boardLock());
             std::memcpy(m, m_matrix, sizeof m);
-        lib->SetColorMatrix(matrixOf(m));
+        }
+        lib->SetColorMatrix(camshared::MatrixOf(m));
         // One frame on the calling thread: every camera has a thread of its own.
         const int threads = lib->threads();
         lib->setThreads(1);
@@ -1218,7 +1165,7 @@ int CVeloxaCamera::GetSettings(int buffer, int record[kSettingsWords])
     namespace w = settingsword;
     std::lock_guard lock(m_link.boardLock());
     const int capture = buffer < 0 ? (m_next > 0 ? m_next - 1 : kMaxCaptures) : buffer;
-    if (capture < 1 || capture > kMaxCaptures || capture > int(get16(m_info + info::Captures)))
+    if (capture < 1 || capture > kMaxCaptures || capture > int(board::Get16(m_info + info::Captures)))
         return kCameraFailed;
     const VeloxaBufferEntry& e = m_entries[capture];
     // 64 bits: a long recording at full size passes 2^31 bytes.
@@ -1237,7 +1184,7 @@ int CVeloxaCamera::GetSettings(int buffer, int record[kSettingsWords])
     record[w::FlipV] = e.flipB;
     record[w::Rotation] = e.rotation;
     record[w::BurstFrames] = e.burstFrames;
-    record[w::MemoryFigure] = int(get32(m_info + info::Memory));
+    record[w::MemoryFigure] = int(board::Get32(m_info + info::Memory));
     record[w::StoppedByUser] = e.stoppedByUser;
     record[w::DepthMode] = e.depthMode;
     return kCameraOk;
@@ -1250,9 +1197,9 @@ int CVeloxaCamera::SetColorCoefficients(const float r[3], const float g[3], cons
     if (!colourHead())
         return kCameraUnsupported;
     std::lock_guard lock(m_link.boardLock());
-    fromRows(r, g, b, m_matrix);
+    camshared::FromRows(r, g, b, m_matrix);
     colorlib::ColorLibGuard lib;
-    lib->SetColorMatrix(matrixOf(m_matrix));
+    lib->SetColorMatrix(camshared::MatrixOf(m_matrix));
     return kCameraOk;
 }
 
@@ -1266,11 +1213,7 @@ int CVeloxaCamera::GetColorCoefficients(float r[3], float g[3], float b[3], bool
         std::memcpy(m, m_info + info::Matrix, sizeof m);
     else
         currentMatrix(m);
-    for (int i = 0; i < 3; ++i) {
-        r[i] = m[i];
-        g[i] = m[3 + i];
-        b[i] = m[6 + i];
-    }
+    camshared::ToRows(m, r, g, b);
     return kCameraOk;
 }
 
@@ -1278,8 +1221,13 @@ int CVeloxaCamera::WhiteBalanceRegion(int left, int top, int right, int bottom, 
 {
     if (!colourHead())
         return kCameraUnsupported;
-    std::lock_guard lock(m_link.boardLock());
-    const VeloxaSettings s = m_settings;
+    VeloxaSettings s;
+    float matrix[9];
+    {
+        std::lock_guard lock(m_link.boardLock());
+        s = m_settings;
+        std::memcpy(matrix, m_matrix, sizeof matrix);
+    }
     const size_t pixels = size_t(s.width) * size_t(s.height);
     m_readRaw.resize(std::max(m_readRaw.size(), pixels));
     m_readRgb.resize(std::max(m_readRgb.size(), 3 * pixels));
@@ -1293,14 +1241,15 @@ int CVeloxaCamera::WhiteBalanceRegion(int left, int top, int right, int bottom, 
     int x0, y0, x1, y1;
     o.rectToCamera(std::max(0, left), std::max(0, top), std::min(right, o.displayWidth()) - 1,
                    std::min(bottom, o.displayHeight()) - 1, &x0, &y0, &x1, &y1);
+    std::lock_guard lock(m_link.boardLock());  // board, then colour
     colorlib::ColorLibGuard lib;
-    lib->SetColorMatrix(matrixOf(m_matrix));
+    lib->SetColorMatrix(camshared::MatrixOf(matrix));
     if (lib->MonoToRgb(s.width, s.height, 0, 0, true, m_readRaw.data(), m_readRgb.data()) != 0)
         return kCameraFailed;
     if (lib->WhiteBalanceRegion(x0, y0, x1 - x0 + 1, y1 - y0 + 1, m_readRgb.data()) == colorlib::kRegionOutside)
         return kCameraFailed;
-    toRows(lib->GetUserMatrix(), r, g, b);
-    fromRows(r, g, b, m_matrix);
+    camshared::ToRows(lib->GetUserMatrix(), r, g, b);
+    camshared::FromRows(r, g, b, m_matrix);
     return kCameraOk;
 }
 
@@ -1308,12 +1257,8 @@ int CVeloxaCamera::ApplyGrayBalance(int red, int green, int blue, float r[3], fl
 {
     if (!colourHead())
         return kCameraUnsupported;
-    std::lock_guard lock(m_link.boardLock());
-    colorlib::ColorLibGuard lib;
-    lib->SetColorMatrix(matrixOf(m_matrix));
-    lib->SetWhiteBalance(red, green, blue);
-    toRows(lib->GetUserMatrix(), r, g, b);
-    fromRows(r, g, b, m_matrix);
+    std::lock_guard lock(m_link.boardLock());  // board, then colour
+    camshared::GrayBalance(m_matrix, red, green, blue, r, g, b);
     return kCameraOk;
 }
 
@@ -1330,12 +1275,8 @@ int CVeloxaCamera::AdjustColorChannels(int red, int green, int blue, float r[3],
 {
     if (!colourHead())
         return kCameraUnsupported;
-    std::lock_guard lock(m_link.boardLock());
-    colorlib::ColorLibGuard lib;
-    lib->SetColorMatrix(matrixOf(m_matrix));
-    lib->AdjustChannels(red * 0.01f, green * 0.01f, blue * 0.01f);
-    toRows(lib->GetColorMatrix(), r, g, b);
-    fromRows(r, g, b, m_matrix);
+    std::lock_guard lock(m_link.boardLock());  // board, then colour
+    camshared::AdjustChannels(m_matrix, red, green, blue, r, g, b);
     return kCameraOk;
 }
 

@@ -4,6 +4,7 @@
 // callbacks that read the board; readout of the board's recordings (captures); colour through the
 // colour library. Every failed board call is reported once with its name and answered with 2.
 #include "camera/CameraAbstract.h"
+#include "camera/CameraShared.h"
 #include "camera/CameraThreads.h"
 #include "camera/veloxa/BoardLibrary.h"
 
@@ -223,7 +224,7 @@ private:
 
     VeloxaLink& m_link;
     QString m_lockPath;
-    int m_lockFd = -1;
+    camshared::CameraLockFile m_lock;
     std::shared_ptr<fw::MessageSink> m_owner;
     bool m_connected = false;
     int m_board = 0;

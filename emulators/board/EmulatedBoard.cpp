@@ -12,19 +12,6 @@ namespace {
 
 constexpr int64_t kBoardClock = 24000000;
 
-void put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v)
-{
-    put16(p, v);
-    put16(p + 2, v >> 16);
-}
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-
 std::string hex(uint32_t v, int digits = 2)
 {
     char text[16];
@@ -218,7 +205,8 @@ void EmulatedBoard::feed(uint8_t b)
         uint8_t sum = 0;
         for (uint8_t v : m_txBody)
             sum = uint8_t(sum + v);
-        m_frames.push_back(m_txRaw);
+        if (m_logging && m_frames.size() < kLogLimit)
+            m_frames.push_back(m_txRaw);
         m_txRaw.clear();
         if (sum != b) {
             error("checksum " + hex(b) + ", body sums to " + hex(sum));
@@ -260,7 +248,7 @@ void EmulatedBoard::reply(uint8_t cmd, uint8_t ack, const uint8_t* data, size_t 
     const size_t pad = (4 - k % 4) % 4;
     framed.insert(framed.begin(), pad, 0x00);
     for (size_t i = 0; i < framed.size(); i += 4)
-        m_rx.push_back(get32(&framed[i]));
+        m_rx.push_back(board::Get32(&framed[i]));
     m_holdPolls = hit ? m_faults.slowPolls : 0;
     m_trickling = false;
 }
@@ -278,10 +266,10 @@ void EmulatedBoard::fillStatus(uint8_t* out)
     if (headOk) {
         for (int i = 0; i < st.captures && i < 16; ++i) {
             const std::optional<HeadCapture> c = m_head->Capture(i);
-            put32(out + 6 + 4 * i, uint32_t(c ? c->frames : 0));
-            put32(out + 70 + 4 * i, uint32_t(c ? c->postFrames : 0));
+            board::Put32(out + 6 + 4 * i, uint32_t(c ? c->frames : 0));
+            board::Put32(out + 70 + 4 * i, uint32_t(c ? c->postFrames : 0));
         }
-        put32(out + 138, uint32_t(std::max(0, st.freeFrames)));
+        board::Put32(out + 138, uint32_t(std::max(0, st.freeFrames)));
     }
 }
 
@@ -289,13 +277,13 @@ void EmulatedBoard::fillConfig(uint8_t* out) const
 {
     std::memset(out, 0, 52);
     const HeadConfig& c = m_head->config();
-    put16(out + 0, uint32_t(1000 + m_index));
-    put32(out + 2, uint32_t(c.memoryBytes >> 20));
-    put16(out + 6, m_faults.noConfig || m_head->Faults().initializeFails ? 0 : 1);
+    board::Put16(out + 0, uint32_t(1000 + m_index));
+    board::Put32(out + 2, uint32_t(c.memoryBytes >> 20));
+    board::Put16(out + 6, m_faults.noConfig || m_head->Faults().initializeFails ? 0 : 1);
     out[8] = uint8_t(sensorCode(c.sensorWidth, c.sensorHeight));
     out[9] = uint8_t((c.colour ? 1 : 0) | (c.extended ? 2 : 0));
-    put16(out + 10, uint32_t(c.maxRate));
-    put16(out + 12, uint32_t(2000 + m_index));
+    board::Put16(out + 10, uint32_t(c.maxRate));
+    board::Put16(out + 12, uint32_t(2000 + m_index));
     // A factory matrix a little off the identity, so "factory" can be told from "current".
     const float matrix[9] = {1.25f, -0.15f, -0.1f, -0.2f, 1.3f, -0.1f, -0.05f, -0.3f, 1.35f};
     std::memcpy(out + 16, matrix, sizeof matrix);
@@ -305,22 +293,22 @@ void EmulatedBoard::fillSetup(uint8_t* out) const
 {
     std::memset(out, 0, 38);
     const HeadSetup s = m_head->Setup();
-    put16(out + 2, s.slave ? 0 : m_period);
-    put16(out + 4, uint32_t(s.x));
-    put16(out + 6, uint32_t(s.y));
-    put16(out + 8, uint32_t(s.width));
-    put16(out + 10, uint32_t(s.height));
-    put16(out + 20, uint32_t(s.exposure_us));
-    put16(out + 26, uint32_t(s.gain));
-    put16(out + 28, s.slave ? 1 : m_prescaler);
-    put32(out + 30, uint32_t(s.delay));
-    put32(out + 34, uint32_t(s.length));
+    board::Put16(out + 2, s.slave ? 0 : m_period);
+    board::Put16(out + 4, uint32_t(s.x));
+    board::Put16(out + 6, uint32_t(s.y));
+    board::Put16(out + 8, uint32_t(s.width));
+    board::Put16(out + 10, uint32_t(s.height));
+    board::Put16(out + 20, uint32_t(s.exposure_us));
+    board::Put16(out + 26, uint32_t(s.gain));
+    board::Put16(out + 28, s.slave ? 1 : m_prescaler);
+    board::Put32(out + 30, uint32_t(s.delay));
+    board::Put32(out + 34, uint32_t(s.length));
 }
 
 bool EmulatedBoard::applySetup(const uint8_t* p)
 {
     HeadSetup s = m_head->Setup();
-    const uint32_t period = get16(p + 2), prescaler = get16(p + 28);
+    const uint32_t period = board::Get16(p + 2), prescaler = board::Get16(p + 28);
     s.slave = period == 0;
     if (!s.slave) {
         if (prescaler == 0) {
@@ -331,14 +319,14 @@ bool EmulatedBoard::applySetup(const uint8_t* p)
         m_period = uint16_t(period);
         m_prescaler = uint16_t(prescaler);
     }
-    s.x = int(get16(p + 4));
-    s.y = int(get16(p + 6));
-    s.width = int(get16(p + 8));
-    s.height = int(get16(p + 10));
-    s.exposure_us = int(get16(p + 20));
-    s.gain = int(get16(p + 26));
-    s.delay = int32_t(get32(p + 30));
-    s.length = int(get32(p + 34));
+    s.x = int(board::Get16(p + 4));
+    s.y = int(board::Get16(p + 6));
+    s.width = int(board::Get16(p + 8));
+    s.height = int(board::Get16(p + 10));
+    s.exposure_us = int(board::Get16(p + 20));
+    s.gain = int(board::Get16(p + 26));
+    s.delay = int32_t(board::Get32(p + 30));
+    s.length = int(board::Get32(p + 34));
     const HeadConfig& c = m_head->config();
     if (s.width < 128 || s.height < 4 || s.x % 16 || s.width % 16 || s.x + s.width > c.sensorWidth ||
         s.y + s.height > c.sensorHeight) {
@@ -366,14 +354,21 @@ bool EmulatedBoard::geometry(int capture, int* width, int* height)
 
 bool EmulatedBoard::prepareImage(int capture, uint32_t frame)
 {
+    // The picture is made when it is read, straight into the reader's buffer.
     int w = 0, h = 0;
     if (!geometry(frame == 0 ? 0 : capture, &w, &h))
         return false;
-    m_image.resize(size_t(w) * size_t(h));
-    // Frame 0 is the newest picture; frames 1..n the capture's frames in order.
-    if (frame == 0)
-        return m_head->ReadLive(m_image.data());
-    return capture >= 1 && capture <= 16 && m_head->ReadFrame(capture - 1, int(frame) - 1, m_image.data());
+    if (frame == 0 && m_head->State() == kHeadIdle)
+        return false;  // an idle head makes no pictures
+    if (frame != 0) {
+        const std::optional<HeadCapture> c = m_head->Capture(capture - 1);
+        if (capture < 1 || capture > 16 || !c || int64_t(frame) > c->frames)
+            return false;
+    }
+    m_imageCapture = capture;
+    m_imageFrame = frame;
+    m_imageBytes = size_t(w) * size_t(h);
+    return true;
 }
 
 void EmulatedBoard::handleFrame()
@@ -385,10 +380,11 @@ void EmulatedBoard::handleFrame()
     }
     const uint8_t cmd = b[2], wantsReply = b[3];
     const int expected = payloadBytes(cmd);
-    std::string name = hex(cmd);
-    if ((cmd == 0x0E || cmd == 0x0D || cmd == 0x10) && b.size() >= 10)
-        name += "(" + std::to_string(get16(&b[8]) == 0xFFFF ? -1 : int(get16(&b[8]))) + ")";
-    m_commands.push_back(name);
+    std::string name = m_logging ? hex(cmd) : std::string();
+    if (m_logging && (cmd == 0x0E || cmd == 0x0D || cmd == 0x10) && b.size() >= 10)
+        name += "(" + std::to_string(board::Get16(&b[8]) == 0xFFFF ? -1 : int(board::Get16(&b[8]))) + ")";
+    if (m_logging && m_commands.size() < kLogLimit)
+        m_commands.push_back(name);
     if (b[0] || b[1] || b[4] || b[5] || b[6] || b[7] || wantsReply > 1)
         error("header of " + hex(cmd) + " not 00 00 cmd flag 00 00 00 00");
     if (expected < 0) {
@@ -423,12 +419,12 @@ void EmulatedBoard::handleFrame()
         break;
     case 0x08: {
         HeadSetup s = m_head->Setup();
-        s.depthCode = int(get16(p));
+        s.depthCode = int(board::Get16(p));
         ok = headFaults.refuseMode != 1 && m_head->ApplySetup(s) && m_head->Preview();
         break;
     }
     case 0x0A: {
-        const uint32_t trig = get32(p), mode = get32(p + 4);
+        const uint32_t trig = board::Get32(p), mode = board::Get32(p + 4);
         HeadSetup s = m_head->Setup();
         s.depthCode = int(trig & 0xFF);
         int t = int((trig >> 16) & 0xFF);
@@ -440,17 +436,17 @@ void EmulatedBoard::handleFrame()
         break;
     }
     case 0x0C:
-        m_imageReady = prepareImage(int(get16(p)), get32(p + 2));
+        m_imageReady = prepareImage(int(board::Get16(p)), board::Get32(p + 2));
         if (!m_imageReady)
-            error("transfer of capture " + std::to_string(get16(p)) + " frame " + std::to_string(get32(p + 2)) +
+            error("transfer of capture " + std::to_string(board::Get16(p)) + " frame " + std::to_string(board::Get32(p + 2)) +
                   " has no picture");
         return;
     case 0x0D: {
         int w = 0, h = 0;
-        ok = geometry(int(get16(p)), &w, &h);
+        ok = geometry(int(board::Get16(p)), &w, &h);
         // Width and height at data offsets 8 and 10.
-        put16(data + 8, uint32_t(w));
-        put16(data + 10, uint32_t(h));
+        board::Put16(data + 8, uint32_t(w));
+        board::Put16(data + 10, uint32_t(h));
         n = 12;
         break;
     }
@@ -459,7 +455,7 @@ void EmulatedBoard::handleFrame()
         n = 156;
         break;
     case 0x10:
-        ok = get16(p) == 0xFFFF ? m_head->FreeLastCapture() : m_head->FreeAllCaptures();
+        ok = board::Get16(p) == 0xFFFF ? m_head->FreeLastCapture() : m_head->FreeAllCaptures();
         break;
     case 0x12:
         fillSetup(data);
@@ -507,11 +503,18 @@ bool EmulatedBoard::ReadImage(uint8_t* dst, size_t n, size_t* got)
         return false;
     if (m_requestedPages != (n + 4095) / 4096)
         error("read of " + std::to_string(n) + " bytes after a request for " + std::to_string(m_requestedPages) + " pages");
-    size_t k = std::min(n, m_image.size());
-    if (m_faults.shortRead && k > 0)
-        --k;
-    std::memcpy(dst, m_image.data(), k);
-    *got = k;
+    if (n < m_imageBytes) {
+        error("read of " + std::to_string(n) + " bytes of a " + std::to_string(m_imageBytes) + "-byte picture");
+        m_imageReady = false;
+        return false;
+    }
+    const bool made = m_imageFrame == 0 ? m_head->ReadLive(dst)
+                                        : m_head->ReadFrame(m_imageCapture - 1, int(m_imageFrame) - 1, dst);
+    if (!made) {
+        m_imageReady = false;
+        return false;
+    }
+    *got = m_faults.shortRead ? m_imageBytes - 1 : m_imageBytes;
     m_imageReady = false;
     return true;
 }
@@ -544,7 +547,7 @@ public:
                 return bad(b, code);
             auto* o = static_cast<uint8_t*>(out);
             std::memset(o, 0xFF, outSize);
-            put32(o, uint32_t(m_system.count()));
+            board::Put32(o, uint32_t(m_system.count()));
             *returned = outSize;
             return true;
         }
@@ -555,7 +558,7 @@ public:
             std::memset(o, 0, outSize);
             const uint32_t words[6] = {uint32_t(m_index), 16, EmulatedBoardSystem::TokenOf(m_index), 16, 0, 0};
             for (int i = 0; i < 6; ++i)
-                put32(o + board::ctl::kMapWordsOffset + 4 * i, words[i]);
+                board::Put32(o + board::ctl::kMapWordsOffset + 4 * i, words[i]);
             *returned = outSize;
             return true;
         }
@@ -565,7 +568,7 @@ public:
         case board::ctl::ImageRequest:
             if (inSize != 4)
                 return bad(b, code);
-            return b.RequestImage(get32(static_cast<const uint8_t*>(in)));
+            return b.RequestImage(board::Get32(static_cast<const uint8_t*>(in)));
         default:
             return bad(b, code);
         }
@@ -597,8 +600,17 @@ EmulatedBoardSystem::EmulatedBoardSystem(std::vector<std::shared_ptr<CameraHead>
 
 EmulatedBoardSystem::~EmulatedBoardSystem() = default;
 
+void EmulatedBoardSystem::SetLogging(bool on)
+{
+    m_logging = on;
+    for (auto& b : m_boards)
+        b->SetLogging(on);
+}
+
 void EmulatedBoardSystem::log(std::string line)
 {
+    if (!m_logging)
+        return;
     std::lock_guard lock(m_logLock);
     if (m_log.size() < 100000)
         m_log.push_back(std::move(line));

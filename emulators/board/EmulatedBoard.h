@@ -51,6 +51,8 @@ public:
     std::vector<std::string> Commands() const;
     std::vector<std::string> ProtocolErrors() const;
     void ClearLogs();
+    // Frames and commands are logged (up to a limit) unless switched off; errors always are.
+    void SetLogging(bool on) { m_logging = on; }
 
     // The image a transfer prepared: the driver's request and read.
     bool RequestImage(uint32_t pages);
@@ -82,13 +84,17 @@ private:
     int m_holdPolls = 0;
     bool m_trickling = false;
     // Image transfer.
-    std::vector<uint8_t> m_image;
+    int m_imageCapture = 0;
+    uint32_t m_imageFrame = 0;
+    size_t m_imageBytes = 0;
     bool m_imageReady = false;
     uint32_t m_requestedPages = 0;
     // The setup as last loaded (period and prescaler are the board's own words).
     uint16_t m_period = 400;
     uint16_t m_prescaler = 1000;
     uint8_t m_headConfig[52] = {};
+    static constexpr size_t kLogLimit = 100000;
+    bool m_logging = true;
     std::vector<std::vector<uint8_t>> m_frames;
     std::vector<std::string> m_commands;
     std::vector<std::string> m_errors;
@@ -108,6 +114,8 @@ public:
     std::vector<std::string> DriverLog() const;
     void ClearDriverLog();
     void SetOpenFails(bool fails) { m_openFails = fails; }
+    // The driver log and every board's logs on or off (on at first).
+    void SetLogging(bool on);
     // A token is port 0x40000000 + board index: a word, not an address.
     static uint32_t TokenOf(int index) { return 0x40000000u + uint32_t(index); }
 
@@ -119,6 +127,7 @@ private:
     mutable std::mutex m_logLock;
     std::vector<std::string> m_log;
     bool m_openFails = false;
+    bool m_logging = true;
 };
 
 } // namespace emu

@@ -19,6 +19,20 @@ constexpr size_t kReplyData = 8;
 constexpr uint8_t kAckAccepted = 2;
 constexpr uint8_t kAckBusy = 5;
 
+// Little-endian fields of bodies and blocks.
+inline void Put16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void Put32(uint8_t* p, uint32_t v)
+{
+    Put16(p, v);
+    Put16(p + 2, v >> 16);
+}
+inline uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
+
 // Writes the framed body to out, which holds at least 2 * n + 5 bytes; answers the bytes written.
 size_t FrameBody(const uint8_t* body, size_t n, uint8_t* out);
 

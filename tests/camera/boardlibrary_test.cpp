@@ -284,6 +284,7 @@ TEST(BoardLibrary, SixteenCapturesRefuseAnotherRecordingWithoutArming)
 
 TEST(BoardLibrary, RepliesThatFailAsTheBoardSendsThem)
 {
+    constexpr int kPollsPerSecond = int(1000000000 / board::CBoardLibrary::kPollSleepNs);
     struct Case {
         const char* name;
         emu::BoardFaults faults;
@@ -302,11 +303,11 @@ TEST(BoardLibrary, RepliesThatFailAsTheBoardSendsThem)
         {"lost", f([](auto& x) { x.lostReply = true; }), 5},
         {"garbage before the frame", f([](auto& x) { x.garbage = true; }), 0},
         {"body over 272 bytes", f([](auto& x) { x.oversizeBody = true; }), 5},
-        {"slow, within the second", f([](auto& x) { x.slowPolls = 5000; }), 0},
-        {"slow, past the second", f([](auto& x) { x.slowPolls = 12000; }), 5},
+        {"slow, within the second", f([](auto& x) { x.slowPolls = kPollsPerSecond / 2; }), 0},
+        {"slow, past the second", f([](auto& x) { x.slowPolls = kPollsPerSecond * 3 / 2; }), 5},
         // Four words, three gaps of 0.4 s: still arriving after the deadline, within one more second.
-        {"trickling past the deadline", f([](auto& x) { x.tricklePolls = 4000; }), 0},
-        {"trickling past deadline + 1 s", f([](auto& x) { x.tricklePolls = 8000; }), 5},
+        {"trickling past the deadline", f([](auto& x) { x.tricklePolls = kPollsPerSecond * 2 / 5; }), 0},
+        {"trickling past deadline + 1 s", f([](auto& x) { x.tricklePolls = kPollsPerSecond * 4 / 5; }), 5},
         {"disconnected", f([](auto& x) { x.disconnected = true; }), 5},
     };
     for (const Case& c : cases) {
