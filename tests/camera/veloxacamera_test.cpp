@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -308,3 +309,19 @@ TEST(Orientation, MatchesTheOrientedCopyInEveryOrientation)
             }
 }
 
+
+TEST(GuiThreadMessages, AWorkersRepeatedMessageReachesThePromptOnceOnTheGuiThread)
+{
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
+    GuiThreadMessages messages;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i)
+            messages.show(QStringLiteral("CAMReadImage ReadFile failure 10 of 20 bytes read"));
+    });
+    worker.join();
+    EXPECT_TRUE(rec.texts().isEmpty()) << "nothing shown from the worker itself";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rec.texts(), QStringList{"CAMReadImage ReadFile failure 10 of 20 bytes read"});
+    EXPECT_EQ(rec.calls()[0].caption, "Tavro");
+}
