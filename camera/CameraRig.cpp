@@ -1,6 +1,8 @@
 #include "camera/CameraRig.h"
 
 #include "camera/EmulatedCamera.h"
+#include "camera/veloxa/VeloxaCamera.h"
+#include "emulators/board/EmulatedBoard.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 
@@ -81,6 +83,31 @@ std::shared_ptr<emu::CameraHead> CCameraRig::Head(int type, int number)
 }
 
 std::unique_ptr<CCameraAbstract> CCameraRig::CreateCamera(int type, int number)
+{
+    if (type == 2 && Head(type, number))
+        return std::make_unique<CVeloxaCamera>(veloxaLink(), m_lockDirectory + QStringLiteral("/camera-2-%1.lock").arg(number));
+    return CreateEmulatedCamera(type, number);
+}
+
+emu::EmulatedBoardSystem& CCameraRig::boardSystem()
+{
+    if (!m_boardSystem) {
+        std::vector<std::shared_ptr<emu::CameraHead>> heads;
+        for (int n = 0; auto head = Head(2, n); ++n)
+            heads.push_back(std::move(head));
+        m_boardSystem = std::make_unique<emu::EmulatedBoardSystem>(std::move(heads));
+    }
+    return *m_boardSystem;
+}
+
+VeloxaLink& CCameraRig::veloxaLink()
+{
+    if (!m_veloxa)
+        m_veloxa = std::make_unique<VeloxaLink>(boardSystem(), *m_boardClockInUse, m_boardSync);
+    return *m_veloxa;
+}
+
+std::unique_ptr<CCameraAbstract> CCameraRig::CreateEmulatedCamera(int type, int number)
 {
     if (type != 1 && type != 2)
         return nullptr;

@@ -3,9 +3,11 @@
 // hardware every slot is an emulated head: the list comes from the setting "Emulation/Cameras" or
 // the environment's TAVRO_CAMERAS (default "board,board-colour,control"): "board" and "board-colour"
 // are board cameras (type 2, monochrome or colour), "control" a camera of the control kind (type 1).
+// Board cameras run their driver over emulated boards, one per board slot.
 // The heads of one rig share a trigger line, a sync bus and the board lock, as cameras wired
 // together do, and outlive the windows that show them, as camera memory does.
 #include "camera/CameraThreads.h"
+#include "camera/veloxa/BoardLibrary.h"
 #include "emulators/camera/CameraHead.h"
 #include "platform/time/Clock.h"
 
@@ -16,6 +18,10 @@
 #include <vector>
 
 class CCameraAbstract;
+class VeloxaLink;
+namespace emu {
+class EmulatedBoardSystem;
+}
 
 struct CameraSlot {
     int type = 0;    // 1 control kind, 2 board
@@ -38,6 +44,14 @@ public:
     // The camera object of a camera window: an emulated camera for a slot of this type and number,
     // none for types that have no camera object.
     std::unique_ptr<CCameraAbstract> CreateCamera(int type, int number);
+    // A camera straight over the slot's head, without the board's driver and protocol.
+    std::unique_ptr<CCameraAbstract> CreateEmulatedCamera(int type, int number);
+    // The emulated boards behind the board cameras (one per board slot, in slot order).
+    emu::EmulatedBoardSystem& boardSystem();
+    VeloxaLink& veloxaLink();
+    // The clock of the board link's reply deadlines (a real one unless set before the first board
+    // camera is made).
+    void SetBoardClock(board::IClock& clock) { m_boardClockInUse = &clock; }
     // The head of a slot (tests drive its switches and trigger line).
     std::shared_ptr<emu::CameraHead> Head(int type, int number);
     const std::shared_ptr<emu::TriggerLine>& triggerLine() const { return m_line; }
@@ -55,4 +69,8 @@ private:
     std::shared_ptr<emu::SyncBus> m_bus;
     std::vector<CameraSlot> m_slots;
     std::map<std::pair<int, int>, std::shared_ptr<emu::CameraHead>> m_heads;
+    board::SteadyClock m_boardClock;
+    board::IClock* m_boardClockInUse = &m_boardClock;
+    std::unique_ptr<emu::EmulatedBoardSystem> m_boardSystem;
+    std::unique_ptr<VeloxaLink> m_veloxa;  // after the boards: it goes first
 };

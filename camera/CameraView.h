@@ -32,6 +32,7 @@ class CCameraView : public fw::View, public CameraViewLink, public fw::MessageTa
     Q_OBJECT
 public:
     CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent = nullptr);
+    CCameraRig& rig() const { return m_rig; }
     ~CCameraView() override;
 
     void onInitialUpdate() override;

@@ -1,17 +1,11 @@
 #include "camera/EmulatedCamera.h"
 
+#include "camera/CameraShared.h"
 #include "camera/RateTables.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/Prompt.h"
 #include "video/ColorLib.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -45,33 +39,6 @@ CEmulatedCamera* self(CCameraAbstract* camera) { return static_cast<CEmulatedCam
 
 constexpr int kMinExposureNs = 2000;
 
-void toRows(const colorlib::Matrix& m, float r[3], float g[3], float b[3])
-{
-    for (int i = 0; i < 3; ++i) {
-        r[i] = m[0][size_t(i)];
-        g[i] = m[1][size_t(i)];
-        b[i] = m[2][size_t(i)];
-    }
-}
-
-void fromRows(const float r[3], const float g[3], const float b[3], float* m)
-{
-    for (int i = 0; i < 3; ++i) {
-        m[i] = r[i];
-        m[3 + i] = g[i];
-        m[6 + i] = b[i];
-    }
-}
-
-
-colorlib::Matrix matrixOf(const float* m)
-{
-    colorlib::Matrix out;
-    for (int i = 0; i < 9; ++i)
-        out[size_t(i / 3)][size_t(i % 3)] = m[i];
-    return out;
-}
-
 } // namespace
 
 CEmulatedCamera::CEmulatedCamera(Profile profile, std::shared_ptr<emu::CameraHead> head, CameraSync& sync,
@@ -88,14 +55,7 @@ CEmulatedCamera::~CEmulatedCamera()
     releaseLock();
 }
 
-void CEmulatedCamera::releaseLock()
-{
-    if (m_lockFd >= 0) {
-        ::flock(m_lockFd, LOCK_UN);
-        ::close(m_lockFd);
-        m_lockFd = -1;
-    }
-}
+void CEmulatedCamera::releaseLock() { m_lock.Release(); }
 
 int CEmulatedCamera::Connect(std::shared_ptr<fw::MessageSink> owner)
 {
@@ -121,16 +81,10 @@ int CEmulatedCamera::Initialize(int cameraNumber)
     bool ok = m_connected && !m_head->Faults().initializeFails && m_head->Connected();
     if (ok) {
         // One user per camera, in this process or another: an exclusive lock on the camera's file.
-        QDir().mkpath(QFileInfo(m_lockPath).absolutePath());
-        ::chmod(QFile::encodeName(QFileInfo(m_lockPath).absolutePath()).constData(), 0700);
-        m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_lockFd < 0) {
-            ok = false;
-        } else if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-            releaseLock();
+        const camshared::CameraLockFile::Result locked = m_lock.Acquire(m_lockPath);
+        if (locked == camshared::CameraLockFile::Result::Taken)
             failure = QStringLiteral("Unable to initialize, another program is current using this camera.");
-            ok = false;
-        }
+        ok = locked == camshared::CameraLockFile::Result::Ok;
     }
     if (ok) {
         emu::HeadSetup setup = m_head->Setup();
@@ -631,7 +585,7 @@ bool CEmulatedCamera::renderFrame(const Geometry& g, const uint8_t* raw, uint8_t
     if (g.bits == 24) {
         rgb.resize(size_t(g.width) * g.height * 3);
         colorlib::ColorLibGuard lib;
-        lib->SetColorMatrix(matrixOf(m_matrix));
+        lib->SetColorMatrix(camshared::MatrixOf(m_matrix));
         // One frame on the calling thread: every camera has a thread of its own.
         const int threads = lib->threads();
         lib->setThreads(1);
@@ -883,7 +837,7 @@ int CEmulatedCamera::SetColorCoefficients(const float r[3], const float g[3], co
     if (!colourOps())
         return kCameraUnsupported;
     std::lock_guard lock(m_sync);
-    fromRows(r, g, b, m_matrix);
+    camshared::FromRows(r, g, b, m_matrix);
     return kCameraOk;
 }
 
@@ -892,12 +846,7 @@ int CEmulatedCamera::GetColorCoefficients(float r[3], float g[3], float b[3], bo
     if (!colourOps())
         return kCameraUnsupported;
     std::lock_guard lock(m_sync);
-    const float* m = factory ? m_factory : m_matrix;
-    for (int i = 0; i < 3; ++i) {
-        r[i] = m[i];
-        g[i] = m[3 + i];
-        b[i] = m[6 + i];
-    }
+    camshared::ToRows(factory ? m_factory : m_matrix, r, g, b);
     return kCameraOk;
 }
 
@@ -913,15 +862,15 @@ int CEmulatedCamera::WhiteBalanceRegion(int left, int top, int right, int bottom
     if (!m_head->ReadLive(m_readRaw.data()))
         return kCameraFailed;
     colorlib::ColorLibGuard lib;
-    lib->SetColorMatrix(matrixOf(m_matrix));
+    lib->SetColorMatrix(camshared::MatrixOf(m_matrix));
     if (lib->MonoToRgb(s.width, s.height, 0, 0, true, m_readRaw.data(), m_readRgb.data()) != 0)
         return kCameraFailed;
     const int l = std::min(left, right), t = std::min(top, bottom);
     if (lib->WhiteBalanceRegion(l, t, std::abs(right - left), std::abs(bottom - top), m_readRgb.data()) ==
         colorlib::kRegionOutside)
         return kCameraFailed;
-    toRows(lib->GetUserMatrix(), r, g, b);
-    fromRows(r, g, b, m_matrix);
+    camshared::ToRows(lib->GetUserMatrix(), r, g, b);
+    camshared::FromRows(r, g, b, m_matrix);
     return kCameraOk;
 }
 
@@ -930,11 +879,7 @@ int CEmulatedCamera::ApplyGrayBalance(int red, int green, int blue, float r[3], 
     if (!colourOps())
         return kCameraUnsupported;
     std::lock_guard lock(m_sync);
-    colorlib::ColorLibGuard lib;
-    lib->SetColorMatrix(matrixOf(m_matrix));
-    lib->SetWhiteBalance(red, green, blue);
-    toRows(lib->GetUserMatrix(), r, g, b);
-    fromRows(r, g, b, m_matrix);
+    camshared::GrayBalance(m_matrix, red, green, blue, r, g, b);
     return kCameraOk;
 }
 
@@ -952,11 +897,7 @@ int CEmulatedCamera::AdjustColorChannels(int red, int green, int blue, float r[3
     if (!colourOps())
         return kCameraUnsupported;
     std::lock_guard lock(m_sync);
-    colorlib::ColorLibGuard lib;
-    lib->SetColorMatrix(matrixOf(m_matrix));
-    lib->AdjustChannels(red * 0.01f, green * 0.01f, blue * 0.01f);
-    toRows(lib->GetColorMatrix(), r, g, b);
-    fromRows(r, g, b, m_matrix);
+    camshared::AdjustChannels(m_matrix, red, green, blue, r, g, b);
     return kCameraOk;
 }
 

@@ -5,6 +5,7 @@
 // and event threads through the callbacks the threads expect, and post the trigger, end-of-recording
 // and mode messages to their view.
 #include "camera/CameraAbstract.h"
+#include "camera/CameraShared.h"
 #include "camera/CameraThreads.h"
 #include "emulators/camera/CameraHead.h"
 
@@ -123,7 +124,7 @@ private:
     std::shared_ptr<emu::CameraHead> m_head;
     CameraSync& m_sync;
     QString m_lockPath;
-    int m_lockFd = -1;
+    camshared::CameraLockFile m_lock;
     std::shared_ptr<fw::MessageSink> m_owner;
     bool m_connected = false;
     bool m_initialized = false;

@@ -58,7 +58,7 @@ struct Rig {
         rig.Configure(list);
         for (int i = 0; i < cameras; ++i) {
             LiveCamera c;
-            c.camera = rig.CreateCamera(2, i);
+            c.camera = rig.CreateEmulatedCamera(2, i);
             c.camera->Connect(receiver.sink.sink());
             c.camera->Initialize(i);
             c.camera->SetOrientation(0, 0, rotation);
@@ -170,7 +170,7 @@ void LiveThreads(benchmark::State& state)
         rig.Configure(list);
         std::vector<std::unique_ptr<CCameraAbstract>> live;
         for (int i = 0; i < cameras; ++i) {
-            live.push_back(rig.CreateCamera(2, i));
+            live.push_back(rig.CreateEmulatedCamera(2, i));
             live.back()->Connect(receiver.sink.sink());
             live.back()->Initialize(i);
             live.back()->SetDrawingArea(kAreaW, kAreaH);
@@ -212,7 +212,7 @@ void TriggerToHandler(benchmark::State& state)
     CCameraRig rig(Clock::system(), dir.path());
     rig.Configure(QStringLiteral("board"));
     TriggerReceiver receiver;
-    auto camera = rig.CreateCamera(2, 0);
+    auto camera = rig.CreateEmulatedCamera(2, 0);
     camera->Connect(receiver.sink.sink());
     camera->Initialize(0);
     camera->SetImageSize(256, 48);

@@ -86,3 +86,15 @@ protected:
             messages.push_back(static_cast<fw::PostedMessage*>(e)->msg());
     }
 };
+
+#include "camera/veloxa/BoardLibrary.h"
+
+// A board-link clock whose sleeps move it: a wait for a reply that never comes ends at once.
+class SteppingBoardClock : public board::IClock {
+public:
+    int64_t nowNs() const override { return m_ns.load(); }
+    void sleepNs(int64_t ns) override { m_ns += ns; }
+
+private:
+    std::atomic<int64_t> m_ns{0};
+};

@@ -177,7 +177,7 @@ TEST(CameraSwitches, EachFaultReachesTheCallerAsItsResult)
         fw::ScopedPrompt scoped(rec);
         MessageLog log;
         rig.rig.Head(2, 0)->SetFaults(c.faults);
-        auto camera = rig.rig.CreateCamera(2, 0);
+        auto camera = rig.rig.CreateEmulatedCamera(2, 0);
         EXPECT_EQ(camera->Connect(log.sink.sink()), c.connect) << c.name;
         if (c.initialize >= 0)
             EXPECT_EQ(camera->Initialize(0), c.initialize) << c.name;
@@ -189,7 +189,7 @@ TEST(CameraSwitches, RefusedModeTimedOutPollDroppedFrame)
 {
     TestRig rig(QStringLiteral("board"));
     MessageLog log;
-    auto camera = rig.rig.CreateCamera(2, 0);
+    auto camera = rig.rig.CreateEmulatedCamera(2, 0);
     auto* emulated = static_cast<CEmulatedCamera*>(camera.get());
     ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
     ASSERT_EQ(camera->Initialize(0), 0);
@@ -227,7 +227,7 @@ TEST(CameraSwitches, ArmingThatCannotHappenIsRefused)
     // Every buffer held: arming answers a failure instead of pretending to record.
     TestRig rig(QStringLiteral("board"));
     MessageLog log;
-    auto camera = rig.rig.CreateCamera(2, 0);
+    auto camera = rig.rig.CreateEmulatedCamera(2, 0);
     ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
     ASSERT_EQ(camera->Initialize(0), 0);
     camera->SetImageSize(128, 4);

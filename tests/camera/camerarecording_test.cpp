@@ -164,12 +164,12 @@ TEST_F(CameraRecordingTest, ARefusedArmingIsNoRecording)
     CCameraView* view = open(0);
     emu::HeadFaults refuse;
     refuse.refuseMode = kModeRecord;
-    static_cast<CEmulatedCamera*>(view->camera())->head().SetFaults(refuse);
+    rig.rig.Head(2, 0)->SetFaults(refuse);
     EXPECT_FALSE(view->StartRecording());
     EXPECT_FALSE(view->isRecording());
     EXPECT_FALSE(link.recording);
     EXPECT_FALSE(view->recordStatusTimerActive());
-    EXPECT_EQ(rec.texts(), QStringList{"Cam could not be armed for recording."});
+    EXPECT_EQ(rec.texts(), (QStringList{"Error calling Veloxa Record (0x3=3)", "Cam could not be armed for recording."}));
 }
 
 TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)

@@ -3,6 +3,7 @@
 #include "camera/CameraThreads.h"
 #include "camera/EmulatedCamera.h"
 #include "camera/LiveRenderer.h"
+#include "platform/framework/RecordingPrompt.h"
 #include "CameraTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST(CameraThreads, LiveTicksReuseTheirBuffersWhileTheFormatStays)
 {
     TestRig rig(QStringLiteral("board"));
     MessageLog log;
-    auto camera = rig.rig.CreateCamera(2, 0);
+    auto camera = rig.rig.CreateEmulatedCamera(2, 0);
     ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
     ASSERT_EQ(camera->Initialize(0), 0);
     camera->SetImageSize(640, 480);
@@ -133,6 +134,9 @@ TEST(CameraThreads, RealThreadsStartPauseResumeAndEndCleanly)
     // The steady clock: the threads tick on their own.
     TestRig rig(QStringLiteral("board,board"), &Clock::system());
     MessageLog log;
+    // The recordings of one round are in memory when the next opens: the default answer frees them.
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
     for (int round = 0; round < 3; ++round) {
         auto a = rig.rig.CreateCamera(2, 0);
         auto b = rig.rig.CreateCamera(2, 1);

@@ -134,7 +134,8 @@ TEST_F(CameraViewTest, ACameraThatIsNotThereIsSaidOnceAndItsWindowGoes)
     auto view = open(2, 0);
     EXPECT_TRUE(view->creationFailed());
     EXPECT_TRUE(view->isClosing());
-    EXPECT_EQ(rec.texts(), QStringList{"Unable to initialize the camera"});
+    // The board's driver says what it found, then that it gave up; nothing more.
+    EXPECT_EQ(rec.texts(), (QStringList{"Could not detect camera head.", "Unable to initialize the camera"}));
     view->OnDestroy();
     EXPECT_TRUE(link.cameraOpenFlags.empty() || link.cameraOpenFlags.back().second == false);
 }

@@ -1,5 +1,6 @@
-// What every camera implementation must do, run on each: the board-like emulated camera in
-// monochrome and colour, and the control-like one. A real driver joins the list when it exists.
+// What every camera implementation must do, run on each: the board camera's driver over the
+// emulated boards and, beside it, the board-like emulated camera straight over the head, in
+// monochrome and colour, and the control-like one.
 #include "camera/EmulatedCamera.h"
 #include "camera/CameraThreads.h"
 #include "emulators/camera/CameraHead.h"
@@ -18,16 +19,26 @@ struct Kind {
     int number;
     bool board;
     bool colour;
+    bool direct;  // the emulated camera straight over its head
 };
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
-const Kind kKinds[] = {{"board", 2, 0, true, false}, {"boardColour", 2, 1, true, true}, {"control", 1, 0, false, false}};
+const Kind kKinds[] = {{"board", 2, 0, true, false, true},
+                       {"boardColour", 2, 1, true, true, true},
+                       {"control", 1, 0, false, false, true},
+                       {"veloxa", 2, 0, true, false, false},
+                       {"veloxaColour", 2, 1, true, true, false}};
 
 class CameraContract : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override
     {
-        camera = rig.rig.CreateCamera(GetParam().type, GetParam().number);
+        camera = create();
         ASSERT_TRUE(camera);
+    }
+    std::unique_ptr<CCameraAbstract> create()
+    {
+        return GetParam().direct ? rig.rig.CreateEmulatedCamera(GetParam().type, GetParam().number)
+                                 : rig.rig.CreateCamera(GetParam().type, GetParam().number);
     }
     void initialize()
     {
@@ -233,13 +244,13 @@ TEST_P(CameraContract, LiveArmTriggerAndReadBackEveryFrame)
 TEST_P(CameraContract, ASecondUserOfTheCameraIsRefusedUntilTheFirstLetsGo)
 {
     initialize();
-    auto second = rig.rig.CreateCamera(GetParam().type, GetParam().number);
+    auto second = create();
     ASSERT_EQ(second->Connect(log.sink.sink()), 0);
     EXPECT_EQ(second->Initialize(GetParam().number), 2);
     EXPECT_EQ(rec.texts(), QStringList{"Unable to initialize, another program is current using this camera."});
     EXPECT_EQ(second->SetZoom(1.0), 4) << "a camera whose set-up failed has no live thread";
     camera.reset();
-    auto third = rig.rig.CreateCamera(GetParam().type, GetParam().number);
+    auto third = create();
     ASSERT_EQ(third->Connect(log.sink.sink()), 0);
     EXPECT_EQ(third->Initialize(GetParam().number), 0);
 }

@@ -2,6 +2,7 @@
 // the moving picture, a second camera joins the chain, and closing the master closes the chain.
 #include "camera/CameraChildFrame.h"
 #include "camera/CameraView.h"
+#include "camera/CameraRig.h"
 #include "camera/EmulatedCamera.h"
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ChildFrame.h"
@@ -115,8 +116,7 @@ TEST_F(StartedCameraTest, ACameraThatCannotBeSetUpLeavesNoWindow)
     // Another user holds the camera's lock.
     CCameraView* first = open(0);
     ASSERT_TRUE(first);
-    auto* camera = static_cast<CEmulatedCamera*>(first->camera());
-    camera->head().SetFaults([] {
+    first->rig().Head(2, 0)->SetFaults([] {
         emu::HeadFaults f;
         f.initializeFails = true;
         return f;

@@ -1,0 +1,194 @@
+// The board camera's driver against the emulated camera straight over the same head: one live tick
+// (commands on the board link and time), readout of a recording at 1280 x 1024 and 1280 x 64, the
+// processor time a reply wait burns while no reply comes, and live ticks with 2 and 4 boards taking
+// turns on the link.
+#include "camera/CameraRig.h"
+#include "camera/CameraThreads.h"
+#include "camera/EmulatedCamera.h"
+#include "camera/veloxa/VeloxaCamera.h"
+#include "emulators/board/EmulatedBoard.h"
+#include "platform/framework/MessageSink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <ctime>
+
+namespace {
+
+class TickClock : public Clock {
+public:
+    int64_t steadyNs() const override { return m_ns.load(); }
+    QDateTime localNow() const override { return {}; }
+    void frames(int n, int rate) { m_ns += int64_t(n) * 1000000000 / rate + 1000; }
+
+private:
+    std::atomic<int64_t> m_ns{1000000};
+};
+
+struct Receiver : QObject {
+    fw::OwnedMessageSink sink{this};
+};
+
+struct Bench {
+    Bench(int cameras, bool board) : rig(clock, dir.path()), board(board)
+    {
+        QString list;
+        for (int i = 0; i < cameras; ++i)
+            list += QStringLiteral("board,");
+        rig.Configure(list);
+        for (int i = 0; i < cameras; ++i) {
+            cams.push_back(board ? rig.CreateCamera(2, i) : rig.CreateEmulatedCamera(2, i));
+            cams.back()->Connect(receiver.sink.sink());
+            cams.back()->Initialize(i);
+        }
+    }
+    int64_t commands()
+    {
+        int64_t n = 0;
+        if (board)
+            for (int i = 0; i < rig.boardSystem().count(); ++i)
+                n += int64_t(rig.boardSystem().Board(i).Commands().size());
+        return n;
+    }
+    void clearLogs()
+    {
+        if (board)
+            for (int i = 0; i < rig.boardSystem().count(); ++i)
+                rig.boardSystem().Board(i).ClearLogs();
+    }
+
+    QTemporaryDir dir;
+    TickClock clock;
+    CCameraRig rig;
+    bool board;
+    Receiver receiver;
+    std::vector<std::unique_ptr<CCameraAbstract>> cams;
+};
+
+void setUpWorker(CCameraLiveThread& live, CCameraAbstract* camera, bool board, Bench& b)
+{
+    live.SetOwnerWindow(b.receiver.sink.sink());
+    live.SetCamera(camera);
+    live.SetSyncObject(&b.rig.boardSync());
+    if (board) {
+        live.SetFrameReadyCallback(&CVeloxaCamera::IsFrameReady);
+        live.SetFrameFormatCallback(&CVeloxaCamera::GetFrameFormat);
+        live.SetCopyFrameCallback(&CVeloxaCamera::CopyLiveFrame);
+    } else {
+        live.SetFrameReadyCallback(&CEmulatedCamera::IsFrameReady);
+        live.SetFrameFormatCallback(&CEmulatedCamera::GetFrameFormat);
+        live.SetCopyFrameCallback(&CEmulatedCamera::CopyLiveFrame);
+    }
+    live.ChangeDisplay([](LiveDisplay& d) { d.areaWidth = 960; d.areaHeight = 768; });
+}
+
+// range(0): 0 direct, 1 through the board; range(1): cameras taking turns.
+void LiveTick(benchmark::State& state)
+{
+    const bool board = state.range(0) != 0;
+    const int cameras = int(state.range(1));
+    Bench b(cameras, board);
+    std::vector<std::unique_ptr<CCameraLiveThread>> workers;
+    for (auto& c : b.cams) {
+        c->SetMode(kModeLive, 0, 0, 0);
+        c->SuspendLiveThread();
+        workers.push_back(std::make_unique<CCameraLiveThread>());
+        setUpWorker(*workers.back(), c.get(), board, b);
+    }
+    b.clearLogs();
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        b.clock.frames(1, 60);
+        for (auto& w : workers) {
+            CountedTicker one(1);
+            w->RunInline(one);
+            ++ticks;
+        }
+        state.PauseTiming();
+        QCoreApplication::removePostedEvents(&b.receiver);
+        state.ResumeTiming();
+    }
+    int64_t posted = 0, allocations = 0;
+    for (auto& w : workers) {
+        posted += w->FramesPosted();
+        allocations += w->Allocations();
+    }
+    state.counters["commands_per_tick"] = double(b.commands()) / double(std::max<int64_t>(1, ticks));
+    state.counters["pictures_per_tick"] = double(posted) / double(std::max<int64_t>(1, ticks));
+    state.counters["allocations"] = double(allocations);
+    state.counters["ticks_per_s"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
+}
+BENCHMARK(LiveTick)->Args({0, 1})->Args({1, 1})->Args({1, 2})->Args({1, 4})->Unit(benchmark::kMillisecond);
+
+// range(0): 0 direct, 1 through the board; range(1): height of the 1280-wide window.
+void Readout(benchmark::State& state)
+{
+    const bool board = state.range(0) != 0;
+    const int height = int(state.range(1));
+    const int rate = height == 1024 ? 500 : 7500;
+    const int length = 200;
+    Bench b(1, board);
+    if (board)
+        b.rig.boardSystem().SetLogging(false);
+    CCameraAbstract& c = *b.cams[0];
+    c.SetRecordRate(rate);
+    c.SetImageSize(1280, height);
+    c.SetMaxFrames(length);
+    c.SetTriggerPosition(kEdgeFalling, 0, -1);
+    c.SetMode(kModeRecord, 0, 0, 0);
+    b.clock.frames(1, rate);
+    c.Trigger();
+    b.clock.frames(length + 2, rate);
+    c.SetMode(kModePlayback, 0, 0, 0);
+    int frames = 0;
+    c.GetFrameCount(&frames);
+    int size = 0;
+    c.GetFrame(0, &size, nullptr);
+    std::vector<uint8_t> body(size_t(std::max(size, 1)));
+    int64_t read = 0;
+    for (auto _ : state) {
+        int capacity = size;
+        if (c.GetFrame(int(read % std::max(1, frames)), &capacity, body.data()) != 0)
+            state.SkipWithError("readout failed");
+        ++read;
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(Readout)->Args({0, 1024})->Args({1, 1024})->Args({0, 64})->Args({1, 64})->Unit(benchmark::kMillisecond);
+
+// A reply that never comes, on the real clock: the processor time of the one-second wait.
+void LostReplyWait(benchmark::State& state)
+{
+    TickClock frames;
+    emu::HeadConfig config;
+    auto head = std::make_shared<emu::CameraHead>(config, frames);
+    emu::EmulatedBoardSystem system({head});
+    board::SteadyClock clock;
+    board::CBoardLibrary lib(system, clock, nullptr);
+    int count = 0;
+    char driver[16], version[8];
+    lib.CAMInitialize(false, false, &count, driver, version);
+    emu::BoardFaults lost;
+    lost.lostReply = true;
+    system.Board(0).SetFaults(lost);
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        timespec c0, c1, w0, w1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        clock_gettime(CLOCK_MONOTONIC, &w0);
+        lib.CAMTrigger(1);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        clock_gettime(CLOCK_MONOTONIC, &w1);
+        cpu += double(c1.tv_sec - c0.tv_sec) + (c1.tv_nsec - c0.tv_nsec) / 1e9;
+        wall += double(w1.tv_sec - w0.tv_sec) + (w1.tv_nsec - w0.tv_nsec) / 1e9;
+    }
+    state.counters["cpu_share_of_a_core"] = cpu / std::max(wall, 1e-9);
+}
+BENCHMARK(LostReplyWait)->Iterations(2)->Unit(benchmark::kSecond);
+
+} // namespace

@@ -1,0 +1,133 @@
+#pragma once
+// An emulated camera board system: N boards behind one driver, each with the two-register command
+// port, a strict parser of the host's frames that logs every protocol error, replies packed into
+// 32-bit words with leading 0x00 pad bytes, and image transfer, all over an emulated camera head
+// (its clock, states, captures and stamped frames). Fault switches per board exercise the error
+// roads of the board library and its callers.
+#include "emulators/camera/CameraHead.h"
+#include "platform/io/BoardSystem.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+struct BoardFaults {
+    int onlyCommand = -1;      // the reply switches below hit this command byte only (-1: all)
+    bool busy = false;         // ack 5
+    bool badEcho = false;      // echoes another command
+    bool badSum = false;       // wrong checksum byte
+    bool lostReply = false;    // no reply at all
+    int slowPolls = 0;         // status polls before the reply shows
+    int tricklePolls = 0;      // status polls between reply words (the queue shows, no word waits)
+    bool garbage = false;      // noise before DLE STX
+    bool oversizeBody = false; // a reply body over 272 bytes
+    uint32_t failControl = 0;  // this control code fails
+    bool shortRead = false;    // an image read delivers one byte short
+    bool noHead = false;       // no sensor head answers
+    bool noConfig = false;     // configuration word 6 is 0
+    bool disconnected = false; // the board answers nothing; its memory is kept
+};
+
+class EmulatedBoard : public board::IRegisterWindow {
+public:
+    EmulatedBoard(int index, std::shared_ptr<CameraHead> head);
+
+    uint32_t read32(uint32_t offset) override;
+    void write32(uint32_t offset, uint32_t value) override;
+
+    CameraHead& head() const { return *m_head; }
+    BoardFaults Faults() const;
+    void SetFaults(const BoardFaults& faults);
+    void SetClockStopped(bool stopped);
+
+    // Every frame the host sent since the last clear, as written (stuffed, with its checksum).
+    std::vector<std::vector<uint8_t>> Frames() const;
+    // The command bytes of those frames, with the first payload byte of 0x0E/0x0D/0x10 ("0E(0)").
+    std::vector<std::string> Commands() const;
+    std::vector<std::string> ProtocolErrors() const;
+    void ClearLogs();
+    // Frames and commands are logged (up to a limit) unless switched off; errors always are.
+    void SetLogging(bool on) { m_logging = on; }
+
+    // The image a transfer prepared: the driver's request and read.
+    bool RequestImage(uint32_t pages);
+    bool ReadImage(uint8_t* dst, size_t n, size_t* got);
+
+private:
+    void feed(uint8_t byte);
+    void handleFrame();
+    void reply(uint8_t cmd, uint8_t ack, const uint8_t* data, size_t n);
+    void error(const std::string& text);
+    bool replyFault(uint8_t cmd) const;
+    void fillStatus(uint8_t* out);
+    void fillConfig(uint8_t* out) const;
+    void fillSetup(uint8_t* out) const;
+    bool applySetup(const uint8_t* block);
+    bool prepareImage(int capture, uint32_t frame);
+    bool geometry(int capture, int* width, int* height);
+
+    int m_index;
+    std::shared_ptr<CameraHead> m_head;
+    mutable std::mutex m_lock;
+    BoardFaults m_faults;
+    // Host -> board parser.
+    int m_txState = 0;
+    std::vector<uint8_t> m_txBody;
+    std::vector<uint8_t> m_txRaw;
+    // Board -> host words.
+    std::deque<uint32_t> m_rx;
+    int m_holdPolls = 0;
+    bool m_trickling = false;
+    // Image transfer.
+    int m_imageCapture = 0;
+    uint32_t m_imageFrame = 0;
+    size_t m_imageBytes = 0;
+    bool m_imageReady = false;
+    uint32_t m_requestedPages = 0;
+    // The setup as last loaded (period and prescaler are the board's own words).
+    uint16_t m_period = 400;
+    uint16_t m_prescaler = 1000;
+    uint8_t m_headConfig[52] = {};
+    static constexpr size_t kLogLimit = 100000;
+    bool m_logging = true;
+    std::vector<std::vector<uint8_t>> m_frames;
+    std::vector<std::string> m_commands;
+    std::vector<std::string> m_errors;
+};
+
+class EmulatedBoardSystem : public board::IBoardSystem {
+public:
+    explicit EmulatedBoardSystem(std::vector<std::shared_ptr<CameraHead>> heads);
+    ~EmulatedBoardSystem() override;
+
+    std::unique_ptr<board::IBoardDevice> open(const std::string& name) override;
+    board::IRegisterWindow* window(uint32_t portToken) override;
+
+    int count() const { return int(m_boards.size()); }
+    EmulatedBoard& Board(int index) { return *m_boards[size_t(index)]; }
+    // Driver calls in order: "open $RIVOZ0", "control 86002400", "read 1024" ...
+    std::vector<std::string> DriverLog() const;
+    void ClearDriverLog();
+    void SetOpenFails(bool fails) { m_openFails = fails; }
+    // The driver log and every board's logs on or off (on at first).
+    void SetLogging(bool on);
+    // A token is port 0x40000000 + board index: a word, not an address.
+    static uint32_t TokenOf(int index) { return 0x40000000u + uint32_t(index); }
+
+private:
+    friend class EmulatedBoardDevice;
+    void log(std::string line);
+
+    std::vector<std::unique_ptr<EmulatedBoard>> m_boards;
+    mutable std::mutex m_logLock;
+    std::vector<std::string> m_log;
+    bool m_openFails = false;
+    bool m_logging = true;
+};
+
+} // namespace emu
