@@ -1,6 +1,8 @@
 #include "camera/CameraRig.h"
 
 #include "camera/EmulatedCamera.h"
+#include "camera/scopira/ScopiraCamera.h"
+#include "camera/scopira/ScopiraModels.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 
@@ -87,7 +89,13 @@ std::unique_ptr<CCameraAbstract> CCameraRig::CreateCamera(int type, int number)
     auto head = Head(type, number);
     if (!head)
         return nullptr;
-    const auto profile = type == 2 ? CEmulatedCamera::Profile::Board : CEmulatedCamera::Profile::Control;
-    return std::make_unique<CEmulatedCamera>(profile, std::move(head), m_boardSync,
+    if (type == 1) {
+        // A Scopira camera: the driver over an emulated control of the demonstration model.
+        scopira::ControlConfig config;
+        config.model = "SDEMO";
+        config.codes = scopira::ControlCodes(QString::fromStdString(config.model));
+        return std::make_unique<CScopiraCamera>(std::make_shared<scopira::EmulatedControl>(config, std::move(head)));
+    }
+    return std::make_unique<CEmulatedCamera>(CEmulatedCamera::Profile::Board, std::move(head), m_boardSync,
                                              m_lockDirectory + QStringLiteral("/camera-%1-%2.lock").arg(type).arg(number));
 }
