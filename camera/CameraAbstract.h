@@ -98,7 +98,7 @@ public:
     // Negative when every buffer is held.
     virtual int GetRecordedBufferCount(int* count) = 0;
     virtual int GetMaxBuffers(int* count) = 0;
-    // buffer -1: the last recorded one.
+    // Buffers count from 1; -1: the last recorded one.
     virtual int GetSettings(int buffer, int record[kSettingsWords]) = 0;
     virtual int Reserved63(int) = 0;
     virtual int SetColorCoefficients(const float r[3], const float g[3], const float b[3]) = 0;

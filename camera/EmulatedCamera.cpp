@@ -837,7 +837,7 @@ int CEmulatedCamera::GetSettings(int buffer, int record[kSettingsWords])
         return kCameraOk;
     }
     const int count = m_head->CaptureCount();
-    const int index = buffer < 0 ? count - 1 : buffer;
+    const int index = buffer < 0 ? count - 1 : buffer - 1;  // buffers count from 1
     const std::optional<emu::HeadCapture> c = m_head->Capture(index);
     if (!c)
         return kCameraFailed;
