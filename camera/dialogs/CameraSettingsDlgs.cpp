@@ -32,20 +32,38 @@ QComboBox* rotationList(QWidget* parent)
     return list;
 }
 
+// The camera's orientation into the three controls, enabled when it could be read.
+void showOrientation(CCameraAbstract& camera, QCheckBox* flipH, QCheckBox* flipV, QComboBox* rotation)
+{
+    int h = 0, v = 0, r = 0;
+    const bool read = camera.GetOrientation(&h, &v, &r) == 0;
+    flipH->setChecked(h != 0);
+    flipV->setChecked(v != 0);
+    rotation->setCurrentIndex(std::clamp(r, 0, 3));
+    for (QWidget* w : {static_cast<QWidget*>(flipH), static_cast<QWidget*>(flipV), static_cast<QWidget*>(rotation)})
+        w->setEnabled(read);
+}
+
+// The gain list, enabled when the current gain could be read.
+void fillGain(QComboBox* list, CCameraAbstract& camera, bool suffixes, double* current)
+{
+    QString text;
+    const bool read = camera.GetGain(current) == 0;
+    if (read)
+        camera.GetGainList(text);
+    const auto entries = camsettings::GainEntries(text, suffixes);
+    for (const auto& e : entries)
+        list->addItem(e.text, e.value);
+    list->setEnabled(read);
+    list->setCurrentIndex(read ? camsettings::IndexOfGain(entries, *current) : -1);
+}
+
 void fillDepth(QComboBox* list, const std::vector<camsettings::DepthEntry>& entries, bool read, int current)
 {
     for (const auto& e : entries)
         list->addItem(e.text, e.word);
     list->setEnabled(read && !entries.empty());
     list->setCurrentIndex(read ? list->findData(current) : -1);
-}
-
-void fillGain(QComboBox* list, const std::vector<camsettings::GainEntry>& entries, bool read, double current)
-{
-    for (const auto& e : entries)
-        list->addItem(e.text, e.value);
-    list->setEnabled(read);
-    list->setCurrentIndex(read ? camsettings::IndexOfGain(entries, current) : -1);
 }
 
 void toRows(const camsettings::Matrix& m, float r[3], float g[3], float b[3])
@@ -106,13 +124,7 @@ COrientationDlg::COrientationDlg(CCameraAbstract& camera, CameraDialogHost& host
     layout->addWidget(okCancel(this));
     // Cancel gives the view back the words it had, which need not be what the camera reports.
     host.viewOrientation(m_opening[0], m_opening[1], m_opening[2]);
-    int h = 0, v = 0, r = 0;
-    const bool read = camera.GetOrientation(&h, &v, &r) == 0;
-    m_flipH->setChecked(h != 0);
-    m_flipV->setChecked(v != 0);
-    m_rotation->setCurrentIndex(std::clamp(r, 0, 3));
-    for (QWidget* w : {static_cast<QWidget*>(m_flipH), static_cast<QWidget*>(m_flipV), static_cast<QWidget*>(m_rotation)})
-        w->setEnabled(read);
+    showOrientation(camera, m_flipH, m_flipV, m_rotation);
     connect(m_flipH, &QCheckBox::toggled, this, &COrientationDlg::applyToView);
     connect(m_flipV, &QCheckBox::toggled, this, &COrientationDlg::applyToView);
     connect(m_rotation, &QComboBox::currentIndexChanged, this, &COrientationDlg::applyToView);
@@ -157,11 +169,7 @@ CDepthGainDlg::CDepthGainDlg(CCameraAbstract& camera, int cameraType, CameraDial
     fillDepth(m_depth, camsettings::DepthEntries(cameraType, colour != 0, true), depthRead, m_openingDepth);
     if (depthRead)
         showExplanation(m_openingDepth);
-    QString list;
-    const bool gainRead = camera.GetGain(&m_openingGain) == 0;
-    if (gainRead)
-        camera.GetGainList(list);
-    fillGain(m_gain, camsettings::GainEntries(list, true), gainRead, m_openingGain);
+    fillGain(m_gain, camera, true, &m_openingGain);
     connect(m_depth, &QComboBox::activated, this, [this](int i) {
         const int word = m_depth->itemData(i).toInt();
         m_camera.SetDepthMode(word);
@@ -229,13 +237,7 @@ CAdditionalSettingsDlg::CAdditionalSettingsDlg(CCameraAbstract& camera, int came
     m_label->setText(m_openingLabel);
     setWindowTitle(QStringLiteral("Additional Settings - %1").arg(m_openingLabel));
     host.viewOrientation(m_openingView[0], m_openingView[1], m_openingView[2]);
-    int h = 0, v = 0, r = 0;
-    const bool orientationRead = camera.GetOrientation(&h, &v, &r) == 0;
-    m_flipH->setChecked(h != 0);
-    m_flipV->setChecked(v != 0);
-    m_rotation->setCurrentIndex(std::clamp(r, 0, 3));
-    for (QWidget* w : {static_cast<QWidget*>(m_flipH), static_cast<QWidget*>(m_flipV), static_cast<QWidget*>(m_rotation)})
-        w->setEnabled(orientationRead);
+    showOrientation(camera, m_flipH, m_flipV, m_rotation);
 
     const bool depthRead = camera.GetDepthMode(&m_openingDepth) == 0;
     fillDepth(m_depth, camsettings::DepthEntries(cameraType, colour != 0, false), depthRead, m_openingDepth);
@@ -259,11 +261,7 @@ CAdditionalSettingsDlg::CAdditionalSettingsDlg(CCameraAbstract& camera, int came
         }
     }
 
-    QString list;
-    const bool gainRead = camera.GetGain(&m_openingGain) == 0;
-    if (gainRead)
-        camera.GetGainList(list);
-    fillGain(m_gain, camsettings::GainEntries(list, false), gainRead, m_openingGain);
+    fillGain(m_gain, camera, false, &m_openingGain);
     m_ready = true;
 }
 

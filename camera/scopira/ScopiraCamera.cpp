@@ -78,18 +78,7 @@ int CScopiraCamera::Initialize(int cameraNumber)
 
 void CScopiraCamera::configureLiveThread(int word)
 {
-    StartLiveThread();
-    SuspendLiveThread();
-    CCameraLiveThread* t = liveThread();
-    t->SetOwnerWindow(m_owner);
-    t->SetCamera(this);
-    t->SetBoardNumber(m_number + 1);
-    t->SetCallbackFlag(word);
-    t->SetFrameReadyCallback(&IsFrameReady);
-    t->SetFrameFormatCallback(&GetFrameFormat);
-    t->SetCopyFrameCallback(&CopyLiveFrame);
-    t->SetPeriod(50);
-    t->SetSyncObject(&m_sync);
+    SetUpLiveThread(m_owner, m_number + 1, word, &IsFrameReady, &GetFrameFormat, &CopyLiveFrame, &m_sync);
 }
 
 int CScopiraCamera::GetModelName(QString& text)
@@ -269,17 +258,8 @@ int CScopiraCamera::SetMode(int mode, int word2, int word3, int liveDuringRecord
         ResumeLiveThread();
     } else if (mode == kModeRecord) {
         // A watch for this recording, from "armed", so an early trigger is still reported.
-        StartEventThread();
-        CCameraEventThread* e = eventThread();
-        e->SetOwnerWindow(m_owner);
-        e->SetCamera(this);
-        e->SetBoardNumber(m_number + 1);
-        e->SetPollCallback(&PollState);
-        e->SetStateChangeCallback(&CEmulatedCamera::OnStateChange);
-        e->SetPeriod(50);
-        e->SetSyncObject(&m_sync);
-        e->SetLastState(3);
-        e->Resume();
+        SetUpEventThread(m_owner, m_number + 1, &PollState, &CEmulatedCamera::OnStateChange, &m_sync, 3);
+        eventThread()->Resume();
         if (liveDuringRecord) {
             configureLiveThread(1);
             ResumeLiveThread();
