@@ -137,6 +137,40 @@ int CCameraAbstract::EndEventThread()
     return kCameraOk;
 }
 
+void CCameraAbstract::SetUpLiveThread(const std::shared_ptr<fw::MessageSink>& owner, int board, int word,
+                                      FrameReadyFn ready, FrameFormatFn format, CopyFrameFn copy, CameraSync* sync)
+{
+    // A running thread is paused first: its settings change only while it waits.
+    StartLiveThread();
+    SuspendLiveThread();
+    CCameraLiveThread* t = m_liveThread.get();
+    t->SetOwnerWindow(owner);
+    t->SetCamera(this);
+    t->SetBoardNumber(board);
+    t->SetCallbackFlag(word);
+    t->SetFrameReadyCallback(ready);
+    t->SetFrameFormatCallback(format);
+    t->SetCopyFrameCallback(copy);
+    t->SetPeriod(50);
+    t->SetSyncObject(sync);
+}
+
+void CCameraAbstract::SetUpEventThread(const std::shared_ptr<fw::MessageSink>& owner, int board, PollFn poll,
+                                       StateChangeFn change, CameraSync* sync, int lastState)
+{
+    EndEventThread();
+    StartEventThread();
+    CCameraEventThread* e = m_eventThread.get();
+    e->SetOwnerWindow(owner);
+    e->SetCamera(this);
+    e->SetBoardNumber(board);
+    e->SetPollCallback(poll);
+    e->SetStateChangeCallback(change);
+    e->SetPeriod(50);
+    e->SetSyncObject(sync);
+    e->SetLastState(lastState);
+}
+
 // ---- Display forwarders ----
 
 template <class F>

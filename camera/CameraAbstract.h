@@ -7,6 +7,7 @@
 //
 // All operations are called on the user-interface thread. They never throw and show no message,
 // except an implementation's own initialisation failure.
+#include "camera/CameraThreads.h"
 #include "camera/CameraTypes.h"
 #include "camera/LiveDisplay.h"
 
@@ -98,7 +99,7 @@ public:
     // Negative when every buffer is held.
     virtual int GetRecordedBufferCount(int* count) = 0;
     virtual int GetMaxBuffers(int* count) = 0;
-    // buffer -1: the last recorded one.
+    // Buffers count from 1; -1: the last recorded one.
     virtual int GetSettings(int buffer, int record[kSettingsWords]) = 0;
     virtual int Reserved63(int) = 0;
     virtual int SetColorCoefficients(const float r[3], const float g[3], const float b[3]) = 0;
@@ -150,6 +151,13 @@ public:
     bool GetLiveView(LiveViewBack& back) const;
 
 protected:
+    // The live thread made if need be, paused, and set up to paint this camera's frames.
+    void SetUpLiveThread(const std::shared_ptr<fw::MessageSink>& owner, int board, int word, FrameReadyFn ready,
+                         FrameFormatFn format, CopyFrameFn copy, CameraSync* sync);
+    // A new event thread watching this camera from lastState on; not yet running.
+    void SetUpEventThread(const std::shared_ptr<fw::MessageSink>& owner, int board, PollFn poll, StateChangeFn change,
+                          CameraSync* sync, int lastState);
+
     const RateRecord* m_rateTable = nullptr;  // not owned
     int m_defaultFlipH = 0;
     int m_defaultFlipV = 0;

@@ -3,6 +3,8 @@
 #include "camera/EmulatedCamera.h"
 #include "camera/veloxa/VeloxaCamera.h"
 #include "emulators/board/EmulatedBoard.h"
+#include "camera/scopira/ScopiraCamera.h"
+#include "camera/scopira/ScopiraModels.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 
@@ -84,9 +86,16 @@ std::shared_ptr<emu::CameraHead> CCameraRig::Head(int type, int number)
 
 std::unique_ptr<CCameraAbstract> CCameraRig::CreateCamera(int type, int number)
 {
-    if (type == 2 && Head(type, number))
+    auto head = (type == 1 || type == 2) ? Head(type, number) : nullptr;
+    if (!head)
+        return nullptr;
+    if (type == 2)
         return std::make_unique<CVeloxaCamera>(veloxaLink(), m_lockDirectory + QStringLiteral("/camera-2-%1.lock").arg(number));
-    return CreateEmulatedCamera(type, number);
+    // A Scopira camera: the driver over an emulated control of the demonstration model.
+    scopira::ControlConfig config;
+    config.model = "SDEMO";
+    config.codes = scopira::ControlCodes(QString::fromStdString(config.model));
+    return std::make_unique<CScopiraCamera>(std::make_shared<scopira::EmulatedControl>(config, std::move(head)));
 }
 
 emu::EmulatedBoardSystem& CCameraRig::boardSystem()
@@ -114,7 +123,7 @@ std::unique_ptr<CCameraAbstract> CCameraRig::CreateEmulatedCamera(int type, int 
     auto head = Head(type, number);
     if (!head)
         return nullptr;
-    const auto profile = type == 2 ? CEmulatedCamera::Profile::Board : CEmulatedCamera::Profile::Control;
-    return std::make_unique<CEmulatedCamera>(profile, std::move(head), m_boardSync,
+    return std::make_unique<CEmulatedCamera>(type == 2 ? CEmulatedCamera::Profile::Board : CEmulatedCamera::Profile::Control,
+                                             std::move(head), m_boardSync,
                                              m_lockDirectory + QStringLiteral("/camera-%1-%2.lock").arg(type).arg(number));
 }

@@ -2,8 +2,9 @@
 // The cameras this program can open, and the camera objects of the camera windows. Without camera
 // hardware every slot is an emulated head: the list comes from the setting "Emulation/Cameras" or
 // the environment's TAVRO_CAMERAS (default "board,board-colour,control"): "board" and "board-colour"
-// are board cameras (type 2, monochrome or colour), "control" a camera of the control kind (type 1).
-// Board cameras run their driver over emulated boards, one per board slot.
+// are board cameras (type 2, monochrome or colour), "control" a Scopira camera (type 1). Board
+// cameras run their driver over emulated boards, one per board slot; Scopira cameras over an
+// emulated control.
 // The heads of one rig share a trigger line, a sync bus and the board lock, as cameras wired
 // together do, and outlive the windows that show them, as camera memory does.
 #include "camera/CameraThreads.h"

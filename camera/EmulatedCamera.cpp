@@ -120,19 +120,7 @@ int CEmulatedCamera::Initialize(int cameraNumber)
 
 void CEmulatedCamera::configureLiveThread(int word)
 {
-    // A running thread is paused first: its settings change only while it waits.
-    StartLiveThread();
-    SuspendLiveThread();
-    CCameraLiveThread* t = liveThread();
-    t->SetOwnerWindow(m_owner);
-    t->SetCamera(this);
-    t->SetBoardNumber(m_number + 1);
-    t->SetCallbackFlag(word);
-    t->SetFrameReadyCallback(&IsFrameReady);
-    t->SetFrameFormatCallback(&GetFrameFormat);
-    t->SetCopyFrameCallback(&CopyLiveFrame);
-    t->SetPeriod(50);
-    t->SetSyncObject(&m_sync);
+    SetUpLiveThread(m_owner, m_number + 1, word, &IsFrameReady, &GetFrameFormat, &CopyLiveFrame, &m_sync);
 }
 
 int CEmulatedCamera::GetModelName(QString& text)
@@ -434,17 +422,8 @@ int CEmulatedCamera::SetMode(int mode, int, int, int liveDuringRecord)
         }
         // A new watch for this recording; it starts from "armed", so a trigger or even a whole
         // recording before its first poll is still reported.
-        EndEventThread();
-        StartEventThread();
+        SetUpEventThread(m_owner, m_number + 1, &PollState, &OnStateChange, &m_sync, emu::kHeadArmed);
         CCameraEventThread* e = eventThread();
-        e->SetOwnerWindow(m_owner);
-        e->SetCamera(this);
-        e->SetBoardNumber(m_number + 1);
-        e->SetPollCallback(&PollState);
-        e->SetStateChangeCallback(&OnStateChange);
-        e->SetPeriod(50);
-        e->SetSyncObject(&m_sync);
-        e->SetLastState(emu::kHeadArmed);
         if (!m_head->Record()) {
             EndEventThread();
             return kCameraFailed;
@@ -805,7 +784,7 @@ int CEmulatedCamera::GetSettings(int buffer, int record[kSettingsWords])
         return kCameraOk;
     }
     const int count = m_head->CaptureCount();
-    const int index = buffer < 0 ? count - 1 : buffer;
+    const int index = buffer < 0 ? count - 1 : buffer - 1;  // buffers count from 1
     const std::optional<emu::HeadCapture> c = m_head->Capture(index);
     if (!c)
         return kCameraFailed;

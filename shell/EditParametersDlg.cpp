@@ -1,5 +1,6 @@
 #include "shell/EditParametersDlg.h"
 
+#include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
 
 #include <QDialogButtonBox>
@@ -35,6 +36,9 @@ CEditParametersDlg::CEditParametersDlg(QWidget* parent)
 
 void CEditParametersDlg::SetParameters(int rateFps, int shutterUs, int zeroFrame)
 {
+    m_givenRate = rateFps;
+    m_givenShutter = shutterUs;
+    m_givenZero = zeroFrame;
     m_rate->setValue(rateFps);
     m_shutter->setValue(shutterUs);
     m_zeroFrame->setValue(zeroFrame);
@@ -48,3 +52,22 @@ void CEditParametersDlg::GetParameters(int& rateFps, int& shutterUs, int& zeroFr
 }
 
 int CEditParametersDlg::DoModal() { return exec(); }
+
+void CEditParametersDlg::accept()
+{
+    const auto refuse = [](const char* text) {
+        fw::prompt().show(QString::fromLatin1(text), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
+                          fw::Prompt::Icon::None);
+    };
+    if (m_rate->value() <= 0)
+        return refuse("Invalid rate enterred.  Rate must be greater than zero.");
+    if (m_shutter->value() <= 0)
+        return refuse("Invalid shutter speed enterred.  Shutter speed must be greater than zero.");
+    QDialog::accept();
+}
+
+void CEditParametersDlg::reject()
+{
+    SetParameters(m_givenRate, m_givenShutter, m_givenZero);
+    QDialog::reject();
+}

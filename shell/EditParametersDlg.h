@@ -1,6 +1,7 @@
 #pragma once
 // The recorded parameters of a video as the user may correct them: record rate, shutter time and
-// zero frame. Values go in before the dialog runs and are read back after OK.
+// zero frame. Values go in before the dialog runs and are read back after OK; after Cancel they
+// are the values given. OK refuses a rate or shutter not above zero and stays open.
 #include <QDialog>
 
 class QSpinBox;
@@ -24,7 +25,11 @@ public:
     QSpinBox* shutterEdit() const { return m_shutter; }
     QSpinBox* zeroFrameEdit() const { return m_zeroFrame; }
 
+    void accept() override;
+    void reject() override;
+
 private:
+    int m_givenRate = 0, m_givenShutter = 0, m_givenZero = 0;
     QSpinBox* m_rate;
     QSpinBox* m_shutter;
     QSpinBox* m_zeroFrame;

@@ -1,6 +1,7 @@
 // What every camera implementation must do, run on each: the board camera's driver over the
-// emulated boards and, beside it, the board-like emulated camera straight over the head, in
-// monochrome and colour, and the control-like one.
+// emulated boards, the Scopira driver over its emulated control (what the rig opens for types 2 and
+// 1) and, beside them, the emulated cameras straight over their heads, board-like in monochrome and
+// colour and control-like.
 #include "camera/EmulatedCamera.h"
 #include "camera/CameraThreads.h"
 #include "emulators/camera/CameraHead.h"
@@ -20,13 +21,17 @@ struct Kind {
     bool board;
     bool colour;
     bool direct;  // the emulated camera straight over its head
+    // The Scopira driver: its model's table (8 rates, fixed sizes), a control of its own behind the
+    // reserved slots, its own refusal of a second user, and a settings record of -1 words.
+    bool scopira = false;
 };
 void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
 const Kind kKinds[] = {{"board", 2, 0, true, false, true},
                        {"boardColour", 2, 1, true, true, true},
                        {"control", 1, 0, false, false, true},
                        {"veloxa", 2, 0, true, false, false},
-                       {"veloxaColour", 2, 1, true, true, false}};
+                       {"veloxaColour", 2, 1, true, true, false},
+                       {"scopira", 1, 0, false, false, false, true}};
 
 class CameraContract : public ::testing::TestWithParam<Kind> {
 protected:
@@ -79,7 +84,7 @@ TEST_P(CameraContract, ListsAndRates)
     std::vector<int> rates(128);
     int count = 128, flag = -1;
     ASSERT_EQ(camera->GetRates(rates.data(), &count, &flag), 0);
-    ASSERT_GT(count, 10);
+    ASSERT_GT(count, GetParam().scopira ? 7 : 10);
     rates.resize(size_t(count));
     EXPECT_EQ(std::set<int>(rates.begin(), rates.end()).size(), rates.size()) << "each rate once";
     EXPECT_TRUE(std::is_sorted(rates.begin(), rates.end()));
@@ -99,19 +104,20 @@ TEST_P(CameraContract, ReservedSlotsAnswerNotSupported)
 {
     initialize();
     int word = 7;
+    const int forwarded = GetParam().scopira ? 0 : 4;  // the Scopira control has calls for these
     EXPECT_EQ(camera->Reserved21(0), 4);
     EXPECT_EQ(camera->Reserved26(0), 4);
     EXPECT_EQ(camera->Reserved27(0), 4);
     EXPECT_EQ(camera->Reserved28(0, 0, 0), 4);
     EXPECT_EQ(camera->Reserved31(0.0), 4);
     EXPECT_EQ(camera->Reserved32(0, 0, 0), 4);
-    EXPECT_EQ(camera->Reserved41(0), 4);
+    EXPECT_EQ(camera->Reserved41(0), forwarded);
     EXPECT_EQ(camera->GetFirstFrame(&word), 4);
     EXPECT_EQ(word, 7);
-    EXPECT_EQ(camera->Reserved45(), 4);
-    EXPECT_EQ(camera->Reserved47(), 4);
-    EXPECT_EQ(camera->Reserved48(), 4);
-    EXPECT_EQ(camera->Reserved49(), 4);
+    EXPECT_EQ(camera->Reserved45(), forwarded);
+    EXPECT_EQ(camera->Reserved47(), forwarded);
+    EXPECT_EQ(camera->Reserved48(), forwarded);
+    EXPECT_EQ(camera->Reserved49(), forwarded);
     EXPECT_EQ(camera->Reserved63(0), 4);
     EXPECT_EQ(camera->Reserved42(&word), 0);
     EXPECT_EQ(word, 0);
@@ -168,7 +174,7 @@ TEST_P(CameraContract, NoRecordingNoFrames)
         EXPECT_EQ(result, 0);
         EXPECT_EQ(record[settingsword::Width], -1);
         EXPECT_GT(record[settingsword::RecordLength], 0);
-        EXPECT_EQ(record[settingsword::DepthMode], 0x1234);
+        EXPECT_EQ(record[settingsword::DepthMode], GetParam().scopira ? -1 : 0x1234);
     }
 }
 
@@ -178,7 +184,8 @@ TEST_P(CameraContract, LiveArmTriggerAndReadBackEveryFrame)
     if (GetParam().colour)
         ASSERT_EQ(camera->SetDepthMode(0x502), 0);  // the raw mosaic: one stamped byte per pixel
     // Any width, also one whose rows need padding (the control kind takes it as asked).
-    const int width = GetParam().board ? 640 : 641, height = 480;
+    const int width = GetParam().scopira ? 240 : (GetParam().board ? 640 : 641);
+    const int height = GetParam().scopira ? 210 : 480;
     // The rate first: a rate may bring a size of its own.
     EXPECT_EQ(camera->SetRecordRate(500), 0);
     EXPECT_EQ(camera->SetImageSize(width, height), 0);
@@ -247,7 +254,8 @@ TEST_P(CameraContract, ASecondUserOfTheCameraIsRefusedUntilTheFirstLetsGo)
     auto second = create();
     ASSERT_EQ(second->Connect(log.sink.sink()), 0);
     EXPECT_EQ(second->Initialize(GetParam().number), 2);
-    EXPECT_EQ(rec.texts(), QStringList{"Unable to initialize, another program is current using this camera."});
+    EXPECT_EQ(rec.texts(), QStringList{GetParam().scopira ? "Unable to initialize the camera"
+                                                          : "Unable to initialize, another program is current using this camera."});
     EXPECT_EQ(second->SetZoom(1.0), 4) << "a camera whose set-up failed has no live thread";
     camera.reset();
     auto third = create();

@@ -33,6 +33,7 @@
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 namespace {
@@ -505,6 +506,47 @@ TEST_F(MainFrameCommandsTest, EditRecordedParametersStoresOnlyWhatChanged)
     EXPECT_EQ(video->current, 20);
     EXPECT_EQ(video->configSaves, 2);
     EXPECT_EQ(rec.calls().size(), 1u);
+}
+
+TEST_F(MainFrameCommandsTest, EditRecordedParametersRefusesARateOrShutterNotAboveZeroAndStaysOpen)
+{
+    auto* video = open(new FakeVideo);
+    video->rate = 1000;
+    video->shutter = 1000000;
+    const char* rateText = "Invalid rate enterred.  Rate must be greater than zero.";
+    const char* shutterText = "Invalid shutter speed enterred.  Shutter speed must be greater than zero.";
+    struct Case {
+        int rate, shutterUs;
+        const char* text;  // null: accepted
+    };
+    const Case cases[] = {{0, 0, rateText}, {0, 500, rateText}, {250, 0, shutterText}, {250, 500, nullptr}};
+    for (const Case& c : cases) {
+        rec.clear();
+        bool stayedOpen = false;
+        onDialog<CEditParametersDlg>([&](CEditParametersDlg* dlg) {
+            dlg->rateEdit()->setValue(c.rate);
+            dlg->shutterEdit()->setValue(c.shutterUs);
+            dlg->accept();
+            stayedOpen = dlg->isVisible();
+            if (stayedOpen) {
+                // Cancel gives the values found at opening back.
+                dlg->reject();
+                int rate = 0, us = 0, zero = 0;
+                dlg->GetParameters(rate, us, zero);
+                EXPECT_EQ(std::make_pair(rate, us), std::make_pair(1000, 1000));
+            }
+        });
+        ASSERT_TRUE(frame->routeCommand(ids::ID_EDIT_RECORDED_PARAMETERS));
+        EXPECT_EQ(stayedOpen, c.text != nullptr) << c.rate << " " << c.shutterUs;
+        if (c.text) {
+            ASSERT_EQ(rec.calls().size(), 1u);
+            expectBox(rec.calls()[0], c.text, "Tavro", fw::Prompt::Icon::None);
+            EXPECT_EQ(video->rate, 1000);
+        } else {
+            EXPECT_TRUE(rec.calls().empty());
+            EXPECT_EQ(video->rate, 250);
+        }
+    }
 }
 
 TEST_F(MainFrameCommandsTest, CloseAllRefusesWhileBusyAndOtherwiseClosesEverything)

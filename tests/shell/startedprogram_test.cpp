@@ -291,6 +291,9 @@ TEST_F(StartedProgramTest, EditRecordedParametersWritesTheConfigurationThatTheNe
         auto* dlg = qobject_cast<CEditParametersDlg*>(d);
         ASSERT_TRUE(dlg);
         dlg->rateEdit()->setValue(2500);
+        // OK takes no shutter of 0, which is what the sample keeps.
+        EXPECT_EQ(dlg->shutterEdit()->value(), 0);
+        dlg->shutterEdit()->setValue(500);
         dlg->accept();
     };
     frame->commandAction(ids::ID_EDIT_RECORDED_PARAMETERS)->trigger();
