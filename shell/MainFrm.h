@@ -185,6 +185,7 @@ private:
     int m_expectedCameras = 0;
     int m_finishedCameras = 0;
     bool m_armed = false;
+    bool m_timeSyncCard = false;
     int m_openingCamera = -1;
     int m_openingPosition = 0;
     QMenu* m_cameraMenu = nullptr;
@@ -228,6 +229,12 @@ public:
     void EndRecordingAll() override { endRecordingAll(); }
     void postCameraFinished(int word) override;
     void setRecording(bool on) override { m_armed = on; }
+    void postTimeSyncMessage(int message) override;
+    void setTimeSyncCardPresent(bool present) override { m_timeSyncCard = present; }
+    bool timeSyncCardPresent() const { return m_timeSyncCard; }
+    TrackingMountLink* trackingMount() const override;
+    // The GPS/IRIG page's messages, each delivered on the frame's own turn of the event loop.
+    std::function<void(int message)> onTimeSyncMessage;
     // The end-of-recording count: the Record command sets how many cameras will report.
     void BeginRecordingCount(int expectedCameras);
     void OnCameraFinished(int word);

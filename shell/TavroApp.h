@@ -91,6 +91,9 @@ public:
     // Makes the frame's one Image Settings window (hidden, parented to the frame); set before
     // InitInstance. Without it the frame has none.
     std::function<QWidget*(QWidget* frame)> imageSettingsFactory;
+    // Makes the frame's tracking-mount window (hidden, parented to the frame); set before
+    // InitInstance. Without it the frame has none and the mount's accelerator does nothing.
+    std::function<QWidget*(QWidget* frame)> trackingMountFactory;
 
     // Kinds that open outside the templates; set by their parts. Until then they report that the
     // kind is not available.

@@ -12,6 +12,7 @@
 #include <optional>
 
 class CRecordOptions;
+class TrackingMountLink;
 class QWidget;
 namespace fw {
 class Document;
@@ -134,6 +135,15 @@ public:
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.
     virtual void openDataGraph(PlaybackViewLink* view) = 0;
+
+    // ---- Timing card ----
+    // The GPS/IRIG page's news, handled later on the frame's own turn: WM_TRIGGER_ACTIVATED
+    // (0x485) when the card saw the trigger, WM_TIMESYNC_FINISHED (0x480) when the recording ended.
+    virtual void postTimeSyncMessage(int message) = 0;
+    // The program's time-sync-card flag, set when the card starts and cleared when none is found.
+    virtual void setTimeSyncCardPresent(bool present) = 0;
+    // The tracking mount's reader while its window exists; none otherwise.
+    virtual TrackingMountLink* trackingMount() const = 0;
 };
 
 // A window that follows a video (magnifier, analysis, data, graph, notes, tracking) answers with

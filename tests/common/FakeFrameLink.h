@@ -120,6 +120,12 @@ struct FakeFrameLink : FrameLink {
     double syncedPlaybackRate() const override { return syncedRate; }
     PlayPanelLink* playPanel() const override { return page; }
     void openDataGraph(PlaybackViewLink* view) override { graphsOpened.push_back(view); }
+    void postTimeSyncMessage(int message) override { timeSyncMessages.push_back(message); }
+    void setTimeSyncCardPresent(bool present) override { timeSyncCardPresent = present; }
+    std::vector<int> timeSyncMessages;
+    std::optional<bool> timeSyncCardPresent;
+    TrackingMountLink* trackingMount() const override { return mount; }
+    TrackingMountLink* mount = nullptr;
 
     // Cameras: what a camera window reads of the frame, and what it asks of it.
     CameraOpening opening;
