@@ -79,11 +79,12 @@ QString bitsText(uint16_t bits)
     return s;
 }
 
-TrackerRing::TrackerRing(int capacity) : m_slots(size_t(std::max(1, capacity))) {}
+TrackerRing::TrackerRing(int capacity) : m_slots(size_t(std::max(1, capacity))), m_reception(m_slots.size()) {}
 
 void TrackerRing::push(const TrackerRecord& record)
 {
     m_slots[size_t(m_next)] = record;
+    m_reception[size_t(m_next)] = record.receptionMs;
     m_newest = m_next;
     if (++m_next == capacity()) {
         m_next = 0;
@@ -111,18 +112,27 @@ int TrackerRing::FindRecordAtTime(double t, TrackerRecord& out) const
         out.azimuth = out.elevation = out.azimuthVelocity = out.elevationVelocity = 0;
         return -1;
     }
-    const double newest = m_slots[size_t(m_newest)].receptionMs;
-    // Reception times rise from oldest to newest: the first at or after t, by halves.
-    int lo = 1, hi = m_count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (oldest(mid).receptionMs - newest >= t)
-            hi = mid;
-        else
-            lo = mid + 1;
+    const double newest = m_reception[size_t(m_newest)];
+    const auto before = [newest](double reception, double at) { return reception - newest < at; };
+
+    // Oldest first the samples lie in at most two runs of slots, each in rising reception time:
+    // after the newest (once wrapped), then from the first slot to the newest.
+    const double* times = m_reception.data();
+    const int firstRun = m_wrapped ? capacity() - m_newest - 1 : 0;
+    int found = m_count;  // the first sample from the second on received at or after t
+    if (firstRun > 1) {
+        const double* run = times + m_newest + 1;
+        const int at = int(std::lower_bound(run + 1, run + firstRun, t, before) - run);
+        if (at < firstRun)
+            found = at;
     }
-    out = oldest(lo - 1);
-    return lo - 1;
+    if (found == m_count) {
+        // The i-th oldest of the second run sits in slot i - firstRun.
+        const int from = std::max(1, firstRun) - firstRun;
+        found = int(std::lower_bound(times + from, times + (m_count - firstRun), t, before) - times) + firstRun;
+    }
+    out = oldest(found - 1);
+    return found - 1;
 }
 
 QString TrackerRing::datText() const

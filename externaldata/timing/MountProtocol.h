@@ -64,6 +64,8 @@ public:
 private:
     const TrackerRecord& oldest(int i) const;
     std::vector<TrackerRecord> m_slots;
+    // The slots' reception times side by side, so a lookup walks eight bytes a sample.
+    std::vector<double> m_reception;
     int m_next = 0;
     int m_newest = -1;
     int m_count = 0;

@@ -128,6 +128,30 @@ TEST(TrackerRing, OrderWrapAndLookUp)
     EXPECT_FALSE(wrapped.record(4, r));
 }
 
+// The lookup by halves against the walk it stands for, at every fill and wrap of a small ring.
+TEST(TrackerRing, LookUpAgreesWithTheWalk)
+{
+    for (int samples = 1; samples <= 13; ++samples) {
+        const TrackerRing ring = ringOf(5, samples);
+        TrackerRecord newest, r;
+        ring.record(ring.count() - 1, newest);
+        for (double t = -140; t <= 5; t += 0.5) {
+            int walked = ring.count() - 1;
+            for (int i = 1; i < ring.count(); ++i) {
+                ring.record(i, r);
+                if (r.receptionMs - newest.receptionMs >= t) {
+                    walked = i - 1;
+                    break;
+                }
+            }
+            ASSERT_EQ(ring.FindRecordAtTime(t, r), walked) << samples << " samples at " << t;
+            TrackerRecord expected;
+            ring.record(walked, expected);
+            EXPECT_EQ(r.azimuth, expected.azimuth);
+        }
+    }
+}
+
 TEST(TrackerRing, DatTextNewestFirst)
 {
     const TrackerRing ring = ringOf(3, 4);
