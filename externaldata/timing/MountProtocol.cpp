@@ -1,6 +1,7 @@
 #include "externaldata/timing/MountProtocol.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace mount {
 
@@ -41,6 +42,19 @@ void testPacket(double counter, Packet& p)
     p[3] = uint8_t(v >> 8);
     p[4] = uint8_t(v);
     std::copy(std::begin(kTail), std::end(kTail), p.begin() + 5);
+}
+
+void PacketCollector::took(size_t n)
+{
+    n = std::min(n, room());
+    if (n > 0 && m_got == 0 && m_align) {
+        uint8_t* begin = m_packet.data();
+        const uint8_t* sync = std::find(begin, begin + n, kSync);
+        m_got = size_t(begin + n - sync);
+        std::memmove(begin, sync, m_got);
+        return;
+    }
+    m_got += n;
 }
 
 TrackerRecord decode(const Packet& p)

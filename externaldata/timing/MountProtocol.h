@@ -29,6 +29,27 @@ int32_t signed24(const uint8_t* bytes);
 // keeps what it held.
 void testPacket(double counter, Packet& packet);
 
+// Gathers one status packet from the reads of a line. With alignment a packet starts at the
+// first sync byte of the read that begins it; a read never takes more than the packet still
+// needs. The buffer outlives restart(): a loop-back test sends it on with its stale last byte.
+class PacketCollector {
+public:
+    explicit PacketCollector(bool align) : m_align(align) {}
+    uint8_t* space() { return m_packet.data() + m_got; }
+    size_t room() const { return kPacketBytes - m_got; }
+    // Takes the n bytes just read into space().
+    void took(size_t n);
+    bool complete() const { return m_got == kPacketBytes; }
+    size_t count() const { return m_got; }
+    const Packet& packet() const { return m_packet; }
+    void restart() { m_got = 0; }
+
+private:
+    bool m_align;
+    Packet m_packet {};
+    size_t m_got = 0;
+};
+
 struct TrackerRecord {
     double requestMs = 0, receptionMs = 0;
     int32_t mode = 0;

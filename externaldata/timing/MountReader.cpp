@@ -3,7 +3,6 @@
 #include "platform/serial/SerialPort.h"
 
 #include <chrono>
-#include <cstring>
 
 namespace mount {
 
@@ -130,7 +129,7 @@ void MountReader::run()
     }
 
     double testCounter = 0;
-    Packet packet {};
+    PacketCollector collector(m_settings.checkAlignment);
     double lastRateUpdate = nowMs();
     uint64_t packetsAtUpdate = 0;
     while (!m_stop) {
@@ -139,7 +138,7 @@ void MountReader::run()
         size_t requestBytes = 3;
         if (m_settings.testLoop) {
             testCounter += 1;
-            request = packet;  // byte 22 keeps what it held
+            request = collector.packet();  // byte 22 keeps what it held
             testPacket(testCounter, request);
             const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -154,16 +153,15 @@ void MountReader::run()
             return finish();
         }
 
-        size_t got = 0;
+        collector.restart();
         bool timedOut = false;
-        while (got < kPacketBytes && !m_stop) {
+        while (!collector.complete() && !m_stop) {
             const double left = timeout - (nowMs() - requestMs);
             if (left <= 0) {
                 timedOut = true;
                 break;
             }
-            // Never more than the packet still needs.
-            const long n = port.readSome(packet.data() + got, kPacketBytes - got, slice(left));
+            const long n = port.readSome(collector.space(), collector.room(), slice(left));
             if (n < 0) {
                 timedOut = true;
                 break;
@@ -172,15 +170,7 @@ void MountReader::run()
                 std::lock_guard l(m_mutex);
                 m_counters.totalBytes += uint64_t(n);
             }
-            if (n > 0 && got == 0 && m_settings.checkAlignment) {
-                // A packet may start inside the read: keep it from its first sync byte.
-                const auto* begin = packet.data();
-                const auto* sync = std::find(begin, begin + n, kSync);
-                std::memmove(packet.data(), sync, size_t(begin + n - sync));
-                got = size_t(begin + n - sync);
-            } else {
-                got += size_t(n);
-            }
+            collector.took(size_t(n));
         }
         if (m_stop)
             break;
@@ -191,7 +181,7 @@ void MountReader::run()
                 count = ++m_counters.timeouts;
             }
             setStatus(QStringLiteral("Time out error, incomplete buffer... read %1/%2 bytes. [%3]")
-                          .arg(got)
+                          .arg(collector.count())
                           .arg(kPacketBytes)
                           .arg(count));
             if (m_settings.restartOnFailure) {
@@ -215,6 +205,7 @@ void MountReader::run()
 
         const double receptionMs = nowMs();
         // Line noise must not become pointing data; a loop-back packet's last byte is stale.
+        const Packet& packet = collector.packet();
         if (!m_settings.testLoop && checksum(packet.data(), kPacketBytes) != packet[kPacketBytes - 1]) {
             int bad = 0;
             {

@@ -206,6 +206,9 @@ TEST_F(MountReaderTest, FaultsOnTheLine)
         {"bad checksum", {.badChecksums = 2}, true, 0, 2, "Checksum error, packet skipped. [2]"},
     };
     for (const Case& c : cases) {
+        // The last request of the case before is answered under its own script; the new reader
+        // flushes that answer as it opens the line.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         mountDevice.setScript(c.script);
         mountDevice.setPointing(10.0, 5.0, 0.5);
         ReaderSettings s;
