@@ -858,7 +858,7 @@ void CRecordPanel::OnTriggerStop()
         return;
     if (first->usesTimeSyncCard()) {
         first->setManualStop(false);
-        m_frame->postTimeSyncMessage(0x481);
+        m_frame->askTimeSyncPage(0x481);
     } else if (options.useTavro) {
         standAloneTriggerStop();
     } else {
@@ -875,7 +875,7 @@ void CRecordPanel::OnStop()
     const CRecordOptions& options = m_frame->recordOptions();
     if (options.useGpsIrig) {
         first->setManualStop(false);
-        m_frame->postTimeSyncMessage(0x482);
+        m_frame->askTimeSyncPage(0x482);
         return;
     }
     if (options.useTavro) {

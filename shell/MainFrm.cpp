@@ -134,6 +134,10 @@ bool CMainFrame::OnCreate()
     m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, this);
     if (m_app && m_app->imageSettingsFactory)
         m_imageSettings = m_app->imageSettingsFactory(this);
+    if (m_app && m_app->trackingMountFactory) {
+        QPointer<QWidget> mount = m_app->trackingMountFactory(this);
+        trackingMountDialog = [mount] { return mount.data(); };
+    }
     m_tabManager->recordSecondLayout = [this] { return recordSecondLayoutAtStart; };
     m_tabManager->autoDownloadSecondLayout = [this] { return autoDownloadSecondLayout; };
     m_tabManager->timingModeIndex = [this] { return timingModeIndex(); };

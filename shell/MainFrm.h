@@ -194,6 +194,7 @@ private:
     std::array<bool, 8> m_cameraOpen{};
     // The camera memory the next video opens over; used up by that video.
     CameraPlaybackRequest m_pendingCameraPlayback;
+    bool m_timeSyncCard = false;
     int m_openingCamera = -1;
     int m_openingPosition = 0;
     QMenu* m_cameraMenu = nullptr;
@@ -247,8 +248,14 @@ public:
     void setRecording(bool on) override { m_recordingEnd.setArmed(on); }
     void beginRecording(int expectedCameras) override { BeginRecordingCount(expectedCameras); }
     bool checkChainTiming() override { return m_cameras->CheckChainTiming(); }
-    void postTimeSyncMessage(int message) override;
+    void askTimeSyncPage(int message) override;
     fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override;
+    void postTimeSyncMessage(int message) override;
+    void setTimeSyncCardPresent(bool present) override { m_timeSyncCard = present; }
+    bool timeSyncCardPresent() const { return m_timeSyncCard; }
+    TrackingMountLink* trackingMount() const override;
+    // The GPS/IRIG page's messages, each delivered on the frame's own turn of the event loop.
+    std::function<void(int message)> onTimeSyncMessage;
     // The end-of-recording count: the Record command sets how many cameras will report.
     void BeginRecordingCount(int expectedCameras) { m_recordingEnd.begin(expectedCameras); }
     void OnCameraFinished(int word);

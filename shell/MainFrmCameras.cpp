@@ -184,7 +184,7 @@ void CMainFrame::OnCameraFinished(int)
     m_recordingEnd.onCameraFinished();
 }
 
-void CMainFrame::postTimeSyncMessage(int message)
+void CMainFrame::askTimeSyncPage(int message)
 {
     // Posted: the page that asks is still in its handler.
     QTimer::singleShot(0, this, [this, message] {

@@ -8,7 +8,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 #include "shell/CheckUpdatesDlg.h"
-#include "shell/ConnectionAssistantDlg.h"
+#include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "shell/ConsoleWindow.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/core/ImageViewInfo.h"

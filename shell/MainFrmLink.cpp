@@ -11,6 +11,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/NumberInputDlg.h"
 #include "shell/ProcessingDlg.h"
+#include "shell/core/TrackingMountLink.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TextDescriptionDlg.h"
 #include "shell/TavroApp.h"
@@ -219,4 +220,20 @@ bool CMainFrame::toggleImageSettings(QWidget* view)
     m_imageSettings->raise();
     fw::keepOnScreen(m_imageSettings);
     return true;
+}
+
+TrackingMountLink* CMainFrame::trackingMount() const
+{
+    return dynamic_cast<TrackingMountLink*>(trackingMountDialog ? trackingMountDialog() : nullptr);
+}
+
+void CMainFrame::postTimeSyncMessage(int message)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, message] {
+            if (onTimeSyncMessage)
+                onTimeSyncMessage(message);
+        },
+        Qt::QueuedConnection);
 }

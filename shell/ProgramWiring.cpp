@@ -22,10 +22,15 @@
 #include "analysis/TrackPanel.h"
 #include "analysis/VideoSheet.h"
 #include "analysis/VideoTrackingLink.h"
+#include "emulators/timecard/EmuCard.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/DataPanel.h"
 #include "externaldata/analog/DataSheet.h"
+#include "externaldata/timing/TimeSyncPanel.h"
+#include "externaldata/timing/TrackingMountDlg.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
@@ -93,8 +98,17 @@ void RegisterSubsystems(CTavroApp& app)
     auto rig = std::make_shared<CCameraRig>();
     rig->Configure(CCameraRig::ConfiguredList());
     app.cameras.clear();
-    for (const CameraSlot& slot : rig->cameraSlots())
+    for (const CameraSlot& slot : rig->cameraSlots()) {
         app.cameras.push_back({slot.type, slot.number, slot.label});
+        // The emulated timing card's event input is wired to every emulated camera: a pulse at
+        // each record start and each trigger.
+        if (const auto head = rig->Head(slot.type, slot.number))
+            head->SetEventListener([](emu::CameraHead::Event) {
+                zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+                card.injectEdge(true);
+                card.injectEdge(false);
+            });
+    }
     app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
                                           [&app, rig] { return new CCameraView(app.mainFrame(), *rig); }};
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
@@ -135,5 +149,18 @@ void RegisterSubsystems(CTavroApp& app)
                 main->setRecordPage(nullptr);
         });
         return page;
+    };
+    // The timing card's page; it starts the card. A stored backend choice stands where the
+    // environment makes none.
+    for (const auto& [variable, key] : {std::pair {"TAVRO_ZQ_BACKEND", "Timing Card Backend"},
+                                        std::pair {"TAVRO_MOUNT_BACKEND", "Mount Backend"}}) {
+        const QString stored = fw::Settings::tavro().readString(fw::keys::Emulation::Group, key, QString());
+        if (!stored.isEmpty() && qEnvironmentVariableIsEmpty(variable))
+            qputenv(variable, stored.toLocal8Bit());
+    }
+    app.pageFactories[CControlPanelBar::PageTimeSync] = [](FrameLink* frame) { return new CTimeSyncPanel(frame); };
+    // The tracking mount's window; the emulated mount's line comes first in its list.
+    app.trackingMountFactory = [](QWidget* frame) {
+        return new CTrackingMountDlg(CTrackingMountDlg::AvailablePorts(), frame);
     };
 }

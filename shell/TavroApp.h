@@ -95,6 +95,9 @@ public:
     // Makes the panel the frame shows in automatic-download mode: the production-analysis panel
     // when asked, else the automatic-download control dialog. None without the camera side.
     std::function<QWidget*(FrameLink* frame, bool productionAnalysis)> autoDownloadPanelFactory;
+    // Makes the frame's tracking-mount window (hidden, parented to the frame); set before
+    // InitInstance. Without it the frame has none and the mount's accelerator does nothing.
+    std::function<QWidget*(QWidget* frame)> trackingMountFactory;
 
     // Kinds that open outside the templates; set by their parts. Until then they report that the
     // kind is not available.

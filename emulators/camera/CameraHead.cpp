@@ -410,7 +410,40 @@ bool CameraHead::Idle()
     return enterState(kHeadIdle);
 }
 
+void CameraHead::SetEventListener(std::function<void(Event)> listener)
+{
+    std::lock_guard lock(m_listenerLock);
+    m_listener = std::move(listener);
+}
+
+void CameraHead::tell(Event event)
+{
+    std::function<void(Event)> listener;
+    {
+        std::lock_guard lock(m_listenerLock);
+        listener = m_listener;
+    }
+    if (listener)
+        listener(event);
+}
+
 bool CameraHead::Record()
+{
+    const bool armed = recordLocked();
+    if (armed)
+        tell(Event::RecordStarted);
+    return armed;
+}
+
+bool CameraHead::Trigger()
+{
+    const bool triggered = triggerLocked();
+    if (triggered)
+        tell(Event::Triggered);
+    return triggered;
+}
+
+bool CameraHead::recordLocked()
 {
     std::lock_guard lock(m_lock);
     if (!connectedLocked())
@@ -438,7 +471,7 @@ bool CameraHead::Record()
     return true;
 }
 
-bool CameraHead::Trigger()
+bool CameraHead::triggerLocked()
 {
     std::lock_guard lock(m_lock);
     if (!connectedLocked())

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -195,7 +196,15 @@ public:
     // The frame clock at ns, for the slaves of this head.
     int64_t FrameAt(int64_t ns) const;
 
+    // Told of each recording armed and each trigger, outside the head's lock, as the camera's
+    // record and trigger outputs: an emulated timing card's event input can follow them.
+    enum class Event { RecordStarted, Triggered };
+    void SetEventListener(std::function<void(Event)> listener);
+
 private:
+    bool recordLocked();
+    bool triggerLocked();
+    void tell(Event event);
     int64_t frameAtLocked(int64_t ns) const;
     // stride -1: rows of the capture's width.
     bool readFrameLocked(int capture, int index, uint8_t* dst, int64_t stride) const;
@@ -211,6 +220,8 @@ private:
     Clock& m_clock;
     std::shared_ptr<TriggerLine> m_line;
     std::shared_ptr<SyncBus> m_bus;
+    std::mutex m_listenerLock;
+    std::function<void(Event)> m_listener;
 
     mutable std::mutex m_lock;
     HeadSetup m_setup;

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +26,15 @@ speed_t speedOf(int baud)
     case 115200: return B115200;
     default: return B9600;
     }
+}
+
+bool isPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;  // the Unix 98 pseudo-terminal slaves
 }
 
 } // namespace
@@ -63,8 +74,15 @@ bool SerialPort::open(const std::string& path, int baud, Parity parity, int stop
     cfsetospeed(&tio, speedOf(baud));
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        m_error = path + ": line settings refused";
+    bool set = tcsetattr(fd, TCSANOW, &tio) == 0;
+    if (!set && parity != Parity::None && isPseudoTerminal(fd)) {
+        // A pseudo-terminal carries no parity; once it has dropped the bit it refuses it again.
+        tio.c_cflag &= ~(PARENB | PARODD);
+        tio.c_iflag &= ~INPCK;
+        set = tcsetattr(fd, TCSANOW, &tio) == 0;
+    }
+    if (!set) {
+        m_error = path + ": line settings refused (" + std::strerror(errno) + ")";
         ::close(fd);
         return false;
     }
@@ -78,8 +96,12 @@ bool SerialPort::open(const std::string& path, int baud, Parity parity, int stop
 
 void SerialPort::close()
 {
-    if (m_fd >= 0)
+    // The exclusive hold ends with this user, or a reopen would be refused while the far end
+    // keeps the line.
+    if (m_fd >= 0) {
+        ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
+    }
     m_fd = -1;
 }
 

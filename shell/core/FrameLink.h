@@ -14,6 +14,7 @@
 class CRecordOptions;
 struct AutoDownloadOptions;
 class RecordPageLink;
+class TrackingMountLink;
 class QWidget;
 namespace fw {
 class Document;
@@ -146,7 +147,7 @@ public:
     // Whether each chained camera records at least as long after the trigger as the one after it.
     virtual bool checkChainTiming() = 0;
     // Asks the time-sync page to re-arm for a trigger (0x481) or to stop now (0x482), posted.
-    virtual void postTimeSyncMessage(int message) = 0;
+    virtual void askTimeSyncPage(int message) = 0;
 
     // Opens the next video over a camera's memory in a window of its own, which becomes active;
     // none when it could not be opened.
@@ -155,6 +156,15 @@ public:
     // ---- Windows of other subsystems ----
     // Opens a graph of the analog data recorded with the video.
     virtual void openDataGraph(PlaybackViewLink* view) = 0;
+
+    // ---- Timing card ----
+    // The GPS/IRIG page's news, handled later on the frame's own turn: WM_TRIGGER_ACTIVATED
+    // (0x485) when the card saw the trigger, WM_TIMESYNC_FINISHED (0x480) when the recording ended.
+    virtual void postTimeSyncMessage(int message) = 0;
+    // The program's time-sync-card flag, set when the card starts and cleared when none is found.
+    virtual void setTimeSyncCardPresent(bool present) = 0;
+    // The tracking mount's reader while its window exists; none otherwise.
+    virtual TrackingMountLink* trackingMount() const = 0;
 };
 
 // A window that follows a video (magnifier, analysis, data, graph, notes, tracking) answers with

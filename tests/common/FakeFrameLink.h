@@ -121,6 +121,12 @@ struct FakeFrameLink : FrameLink {
     double syncedPlaybackRate() const override { return syncedRate; }
     PlayPanelLink* playPanel() const override { return page; }
     void openDataGraph(PlaybackViewLink* view) override { graphsOpened.push_back(view); }
+    void postTimeSyncMessage(int message) override { timeSyncMessages.push_back(message); }
+    void setTimeSyncCardPresent(bool present) override { timeSyncCardPresent = present; }
+    std::vector<int> timeSyncMessages;
+    std::optional<bool> timeSyncCardPresent;
+    TrackingMountLink* trackingMount() const override { return mount; }
+    TrackingMountLink* mount = nullptr;
 
     // Cameras: what a camera window reads of the frame, and what it asks of it.
     CameraOpening opening;
@@ -164,10 +170,10 @@ struct FakeFrameLink : FrameLink {
     void setAutoDownloadMode(bool on) override { autoDownloadMode = on; }
     std::vector<int> recordingsBegun;  // expected cameras of each Record
     bool chainTimingOk = true;
-    std::vector<int> timeSyncMessages;
+    std::vector<int> timeSyncPageRequests;
     void beginRecording(int expectedCameras) override { recordingsBegun.push_back(expectedCameras); }
     bool checkChainTiming() override { return chainTimingOk; }
-    void postTimeSyncMessage(int message) override { timeSyncMessages.push_back(message); }
+    void askTimeSyncPage(int message) override { timeSyncPageRequests.push_back(message); }
     // Camera playbacks: the requests, each opened through openNewDocument's answer for the video.
     std::vector<CameraPlaybackRequest> cameraPlaybacks;
     fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override

@@ -4,7 +4,7 @@
 #include "platform/framework/QMessageBoxPrompt.h"
 #include "shell/AppTitleDlg.h"
 #include "shell/BusyDlg.h"
-#include "shell/ConnectionAssistantDlg.h"
+#include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "shell/ConsoleWindow.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/ListPickDlg.h"

@@ -8,7 +8,7 @@
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/View.h"
 #include "shell/core/CloseGuard.h"
-#include "shell/ConnectionAssistantDlg.h"
+#include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "shell/ConsoleWindow.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/core/ImageViewInfo.h"
@@ -394,8 +394,7 @@ TEST_F(MainFrameCommandsTest, ConnectionAssistantListsBoardsAndEveryCameraByPosi
         seen = dlg;
         entries = dlg->entries;
         EXPECT_EQ(dlg->doNotShowBox()->isChecked(), !autoShow);
-        for (int i = 0; i < dlg->entryList()->count(); ++i)
-            shown.append(dlg->entryList()->item(i)->text());
+        shown = dlg->shownNames();
         dlg->doNotShowBox()->setChecked(autoShow);  // the user changes the box
         dlg->accept();
     });

@@ -1,0 +1,237 @@
+// The timing card's page, its dialogs, the tracking mount's window and the Connection Assistant
+// in the started program, against the emulated card, camera and mount.
+#include "StartedAppTest.h"
+
+#include "camera/CameraView.h"
+#include "emulators/timecard/EmuCard.h"
+#include "externaldata/timing/ConnectionAssistantDlg.h"
+#include "externaldata/timing/TimeCardDialogs.h"
+#include "externaldata/timing/TimeSyncPanel.h"
+#include "externaldata/timing/TrackingMountDlg.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/ResourceIds.h"
+#include "timecard/zqcard/zqcard.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Runs handler on the next modal dialog that comes up, once.
+class OnModal {
+public:
+    explicit OnModal(std::function<void(QDialog*)> handler) : m_handler(std::move(handler))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || m_done)
+                return;
+            m_done = true;
+            m_handler(dialog);
+        });
+        m_timer.start(5);
+    }
+    bool done() const { return m_done; }
+
+private:
+    std::function<void(QDialog*)> m_handler;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+class StartedTimingTest : public StartedAppTest {
+protected:
+    StartedTimingTest() { withSubsystems = true; }
+    void beforeStart(CTavroApp& program) override
+    {
+        zq::emu::EmuCard::instance().reset();
+        StartedAppTest::beforeStart(program);
+    }
+    CTimeSyncPanel* timingPage()
+    {
+        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+        return dynamic_cast<CTimeSyncPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTimeSync));
+    }
+    template <class T>
+    T* child(QWidget* in, const char* name)
+    {
+        return in->findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+TEST_F(StartedTimingTest, GpsIrigPageShowsAndChangesWhatTheCardReports)
+{
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    card.setMode(6);
+    CTimeSyncPanel* page = timingPage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(frame->timeSyncCardPresent());
+    page->OnTimer();
+    EXPECT_EQ(page->shownLayout(), int(CTimeSyncPanel::IDD_GPS));
+    EXPECT_FALSE(child<QLabel>(page, "dateTime")->text().isEmpty());
+    EXPECT_EQ(child<QPushButton>(page, "phaseLock")->property("lit"), true);
+
+    // Position and signal levels come from the receiver without holding the window.
+    child<QPushButton>(page, "getPosition")->click();
+    child<QPushButton>(page, "getLevels")->click();
+    ASSERT_TRUE(waitFor([&] { return child<QLabel>(page, "level0")->text() != QString(); }));
+    ASSERT_TRUE(waitFor([&] { return !child<QLineEdit>(page, "latitude")->text().isEmpty(); }));
+    EXPECT_EQ(child<QLineEdit>(page, "latitude")->text(), QStringLiteral("40.000000"));
+    EXPECT_NE(child<QLabel>(page, "satellite0")->text(), QStringLiteral("NA"));
+
+    // Set Time in a free-running mode: the card takes the wall-clock time of the dialog.
+    child<QComboBox>(page, "mode")->setCurrentIndex(6);
+    page->OnModeChange();
+    EXPECT_EQ(page->shownLayout(), int(CTimeSyncPanel::IDD_IRIG));
+    OnModal setTime([](QDialog* d) {
+        auto* dlg = qobject_cast<CDateTimeAdjustDlg*>(d);
+        ASSERT_TRUE(dlg);
+        dlg->datePicker()->setDate(QDate(2030, 3, 4));
+        dlg->accept();
+    });
+    child<QPushButton>(page, "setTime")->click();
+    ASSERT_TRUE(setTime.done());
+    uint32_t s = 0, us = 0;
+    page->controller().ReadTime(s, us);
+    EXPECT_TRUE(timing::FormatCardTime(s, us).startsWith(QStringLiteral("03/04/2030"))) << timing::FormatCardTime(s, us).toStdString();
+
+    // Settings: the local offset the card reports afterwards.
+    OnModal settings([](QDialog* d) {
+        auto* dlg = qobject_cast<CTimeCardSettingsDlg*>(d);
+        ASSERT_TRUE(dlg);
+        dlg->localOffsetEdit()->setText(QStringLiteral("-7"));
+        dlg->findChild<QPushButton*>(QStringLiteral("set"))->click();
+    });
+    child<QPushButton>(page, "settings")->click();
+    ASSERT_TRUE(settings.done());
+    zqTimeData time {};
+    ASSERT_EQ(page->controller().ReqTimeData(&time), 1);
+    EXPECT_EQ(time.localOffset, -7);
+
+    // GPS Config: the receiver's operating parameters change.
+    page->Recreate(CTimeSyncPanel::IDD_GPS);
+    OnModal gps([](QDialog* d) {
+        auto* dlg = qobject_cast<CGpsConfigDlg*>(d);
+        ASSERT_TRUE(dlg);
+        ASSERT_TRUE(waitFor([&] { return dlg->receiverRead(); }));
+        dlg->elevationEdit->setText(QStringLiteral("0.5"));
+        dlg->findChild<QPushButton*>(QStringLiteral("setOperPar"))->click();
+        dlg->reject();
+    });
+    child<QPushButton>(page, "gpsConfig")->click();
+    ASSERT_TRUE(gps.done());
+    EXPECT_NEAR(card.receiver().operatingParameters().elevation, 0.5f, 1e-6);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedTimingTest, ArmedPageTimesACameraRecordingAndItsTrigger)
+{
+    CTimeSyncPanel* page = timingPage();
+    ASSERT_TRUE(page);
+    page->SetPostTriggerTime(100);
+    std::vector<int> toFrame;
+    frame->onTimeSyncMessage = [&](int message) { toFrame.push_back(message); };
+    frame->commandAction(ids::ID_CAMERA_1)->trigger();
+    QApplication::processEvents();
+    auto* camera = dynamic_cast<CCameraView*>(frame->cameraAtPosition(0));
+    ASSERT_TRUE(camera);
+    child<QPushButton>(page, "testArm")->click();
+    ASSERT_TRUE(camera->StartRecording());
+    // The card re-arms its event input once the page has handled the start.
+    ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 1; }));
+    camera->SendTrigger();
+    ASSERT_TRUE(waitFor([&] { return !page->isArmed(); })) << page->controller().acquisitionState() << " " << camera->isRecording();
+    EXPECT_FALSE(child<QLabel>(page, "lastTrigger")->text().isEmpty());
+    uint32_t s = 0, us = 0, es = 0, eus = 0;
+    page->GetTriggerEventTime(s, us);
+    page->GetEndEventTime(es, eus);
+    EXPECT_EQ((int64_t(es) - s) * 1000000 + eus - us, 100000) << "the strobe ends it 100 ms after the trigger";
+    ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2; }));
+    EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
+}
+
+TEST_F(StartedTimingTest, TrackingMountCollectsAndSaves)
+{
+    ASSERT_TRUE(frame->routeCommand(ids::ID_SHOW_TRACKING_MOUNT));
+    auto* dlg = qobject_cast<CTrackingMountDlg*>(frame->trackingMountDialog());
+    ASSERT_TRUE(dlg);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Tracking Mount"));
+    ASSERT_GT(dlg->portBox()->count(), 0);
+    EXPECT_TRUE(dlg->portBox()->itemText(0).startsWith(QStringLiteral("/dev/pts/"))) << "the emulated mount comes first";
+    EXPECT_EQ(frame->trackingMount(), dlg);
+    dlg->packetsEdit()->setText(QStringLiteral("20"));
+    child<QPushButton>(dlg, "go")->click();
+    ASSERT_TRUE(waitFor([&] { return dlg->ring().count() >= 20; }));
+    child<QPushButton>(dlg, "stop")->click();
+    ASSERT_TRUE(waitFor([&] { return !dlg->collecting() && dlg->ring().count() == 20; }));
+    dlg->askSavePath = [&] { return dir.file("mount.dat"); };
+    child<QPushButton>(dlg, "save")->click();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].caption, QStringLiteral("Save Done"));
+    QFile saved(dir.file("mount.dat"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count('\n'), 20);
+    TrackingMountLink::Pointing p;
+    EXPECT_TRUE(frame->trackingMount()->FindPointingAtTime(0, p));
+    EXPECT_GT(p.azimuth, 0.0);
+}
+
+TEST_F(StartedTimingTest, ConnectionAssistantDrawsTheWiring)
+{
+    CConnectionAssistantDlg dlg(frame);
+    dlg.entries = {{CConnectionAssistantDlg::TimeSyncBoard, QStringLiteral("Tavro Time Sync PCI Board"), 0},
+                   {CConnectionAssistantDlg::Camera, QStringLiteral("R&&D"), 2}};
+    dlg.prepare();
+    EXPECT_EQ(dlg.size(), QSize(600, 400));
+    const QImage image = dlg.grab().toImage();
+    const QRgb band = CConnectionAssistantDlg::kBandColor;
+    struct Pixel {
+        QPoint at;
+        QRgb colour;
+    } pixels[] = {
+        {{5, 5}, band},                // the band
+        {{179, 200}, band},
+        {{190, 5}, qRgb(255, 255, 255)},  // white beside it
+        {{210, 42}, qRgb(0, 0, 0)},   // the trigger cable
+        {{210, 62}, qRgb(0, 0, 0)},   // and the second one of a timing card
+        {{220, 120}, qRgb(0, 0, 0)},  // the cable down to the camera
+        {{250, 162}, qRgb(0, 0, 0)},
+        {{240, 300}, qRgb(255, 255, 255)},
+    };
+    // A 2-pixel pen may fall on either side of its line.
+    const auto near = [&](QPoint at, QRgb colour) {
+        for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+            if (image.pixel(at + d) == colour)
+                return true;
+        return false;
+    };
+    for (const Pixel& p : pixels)
+        EXPECT_TRUE(near(p.at, p.colour)) << p.at.x() << "," << p.at.y();
+    EXPECT_EQ(image.pixel(5, 5), band);
+    EXPECT_EQ(dlg.shownNames(), (QStringList {QStringLiteral("Tavro Time Sync PCI Board"), QStringLiteral("R&D")}));
+    EXPECT_EQ(CConnectionAssistantDlg::ConnectorLabels(dlg.entries[0]).join('|'),
+              QStringLiteral("Trigger/Event Input|Antenna/Time Code In|Heartbeat Out"));
+    EXPECT_NEAR(dlg.okButton()->geometry().center().x(), 90, 1);
+    dlg.entries.resize(5, dlg.entries[1]);
+    dlg.prepare();
+    EXPECT_EQ(dlg.height(), 535);
+}
