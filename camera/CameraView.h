@@ -346,7 +346,7 @@ private:
     // A multi-buffer camera that is not recording; else false, saying why while it records.
     bool mayClearBuffers();
     // The record length the camera is told and the view keeps.
-    void setRecordLength(int frames);
+    void applyRecordLength(int frames);
     int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size);
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.
     int recordedBufferCount();

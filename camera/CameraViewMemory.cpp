@@ -333,7 +333,7 @@ void CCameraView::ClearAllBuffers()
     m_camera->ClearAllBuffers();
     m_camera->GetMemoryFrameCount(&m_memoryFrames);
     if (wasFull)
-        setRecordLength(m_memoryFrames);
+        applyRecordLength(m_memoryFrames);
     FitWindowToImage(false);
 }
 
@@ -357,7 +357,7 @@ void CCameraView::ClearLastBuffer()
     m_camera->ClearLastBuffer();
     m_camera->GetMemoryFrameCount(&m_memoryFrames);
     if (wasFull)
-        setRecordLength(m_memoryFrames);
+        applyRecordLength(m_memoryFrames);
     FitWindowToImage(false);
 }
 
@@ -379,12 +379,12 @@ void CCameraView::OnClearLastBufferMessage(int buffer)
     m_camera->GetMemoryFrameCount(&m_memoryFrames);
     if (m_recordLengthAtStart > 0) {
         m_recordLengthAtStart = std::min(m_recordLengthAtStart, m_memoryFrames);
-        setRecordLength(m_recordLengthAtStart);
+        applyRecordLength(m_recordLengthAtStart);
     }
     FitWindowToImage(false);
 }
 
-void CCameraView::setRecordLength(int frames)
+void CCameraView::applyRecordLength(int frames)
 {
     m_camera->SetMaxFrames(frames);
     m_recordLength = frames;
