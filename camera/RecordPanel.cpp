@@ -354,7 +354,7 @@ void CRecordPanel::UpdateControls()
         state.triggerStopCapable = view->capabilities().general[1];
         state.useGpsIrig = options.useGpsIrig != 0;
         state.useTavro = options.useTavro != 0;
-        state.customResolution = false;  // the custom-resolution dialog comes with the drivers
+        state.customResolution = view->capabilities().general[0];
         state.maxFramesCapable = view->capabilities().triggerPosition;
         state.multiBufferCapable = view->capabilities().multiBuffer;
         state.multiBuffersOn = view->multipleBuffers();

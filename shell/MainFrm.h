@@ -242,6 +242,11 @@ public:
     RecordPageLink* recordPage() const override { return m_recordPage; }
     // The Record page registers itself here while it exists.
     void setRecordPage(RecordPageLink* page) { m_recordPage = page; }
+    void forgetRecordPage(RecordPageLink* page)
+    {
+        if (m_recordPage == page)
+            m_recordPage = nullptr;
+    }
     bool autoDownloadActive() const override { return m_autoDownloadMode; }
     AutoDownloadOptions& autoDownloadOptions() override { return m_autoDownloadOptions; }
     void setAutoDownloadMode(bool on) override;

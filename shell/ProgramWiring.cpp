@@ -144,10 +144,9 @@ void RegisterSubsystems(CTavroApp& app)
         auto* page = new CRecordPanel(frame);
         CMainFrame* main = app.mainFrame();
         main->setRecordPage(page);
-        QObject::connect(page, &QObject::destroyed, main, [main, page] {
-            if (main->recordPage() == page)
-                main->setRecordPage(nullptr);
-        });
+        // Not virtual: the page also goes while the frame itself is being destroyed.
+        RecordPageLink* link = page;
+        QObject::connect(page, &QObject::destroyed, main, [main, link] { main->forgetRecordPage(link); });
         return page;
     };
     // The timing card's page; it starts the card. A stored backend choice stands where the

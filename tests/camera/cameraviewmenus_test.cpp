@@ -59,11 +59,14 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
     };
     const QString label = view->cameraLabel();
     const Case cases[] = {
+        // First, before a recording leaves its late messages to the dialogs' event loops.
         {ID_ORIENTATION, Free, label + QStringLiteral(" - Orientation"), {}},
+        {ID_DEPTH_GAIN, Free, label + QStringLiteral(" - Depth/Gain Selection"), {}},
+        {ID_CAMERA_SETTINGS, Free, QStringLiteral("AdditionalSettings"), {}},
+        {ID_CAMERA_LABEL, Free, label + QStringLiteral(" - Label"), {}},
         {ID_ORIENTATION, AutoDownload, QStringLiteral("Camera orientation cannot be changed while auto-download is activated."), "Notice"},
         {ID_ORIENTATION, Playback, QStringLiteral("Camera orientation") + idle, "Notice"},
         {ID_ORIENTATION, Recording, QStringLiteral("Camera orientation cannot be changed while recording."), "Tavro"},
-        {ID_DEPTH_GAIN, Free, label + QStringLiteral(" - Depth/Gain Selection"), {}},
         {ID_DEPTH_GAIN, AutoDownload, QStringLiteral("Camera depth/gain settings cannot be changed while auto-download is activated."), "Notice"},
         {ID_DEPTH_GAIN, Playback, QStringLiteral("Camera depth/gain settings") + idle, "Notice"},
         {ID_DEPTH_GAIN, Recording, QStringLiteral("Camera depth/gain settings cannot be changed while recording."), "Tavro"},
@@ -74,8 +77,6 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
         {ID_DECODING_SETTINGS, AutoDownload, QStringLiteral("White/color balance settings cannot be changed while auto-download is activated."), "Notice"},
         {ID_DECODING_SETTINGS, Playback, QStringLiteral("Camera Color Adjustment is not available in this version."), "Tavro"},
         {ID_CAMERA_SETTINGS, AutoDownload, QStringLiteral("Additional camera settings cannot be changed while auto-download is activated."), "Notice"},
-        {ID_CAMERA_SETTINGS, Free, QStringLiteral("AdditionalSettings"), {}},
-        {ID_CAMERA_LABEL, Free, label + QStringLiteral(" - Label"), {}},
     };
     ModalAnswerer modal;
     for (const Case& c : cases) {
@@ -88,7 +89,7 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
             ASSERT_TRUE(view->StartRecording());
         EXPECT_TRUE(view->executeCommand(c.id));
         if (c.caption.isEmpty()) {
-            EXPECT_TRUE(rec.calls().empty()) << c.id;
+            EXPECT_TRUE(rec.calls().empty()) << c.id << " " << rec.texts().join(QLatin1Char('|')).toStdString();
             EXPECT_EQ(modal.titles + page.calls, QStringList(c.text)) << c.id;
             continue;
         }

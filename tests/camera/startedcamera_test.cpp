@@ -366,11 +366,10 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     view->FitWindowToImage(true);
     view->camera()->SetMaxFrames(kLength);
     ASSERT_TRUE(view->StartRecording());
-    auto& head = static_cast<CEmulatedCamera*>(view->camera())->head();
-    const int64_t armedAt = head.CurrentFrame();
+    // Long enough for the pre-trigger frames at the camera's rate.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 5000 && head.CurrentFrame() < armedAt + kLength)
+    while (t.elapsed() < 1000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(view->SendTrigger(), kCameraOk);
     while (t.elapsed() < 10000 && !view->playbackView())
