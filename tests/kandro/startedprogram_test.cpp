@@ -217,6 +217,24 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_EQ(status(), "LIVE");
 }
 
+TEST_F(StartedKandro, ExternalInputTriggersEachArmingOnce)
+{
+    connectTo(0);
+    setUpAutoDownload(-1, 0);
+    click(1000);
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    for (int n = 0; n < 2; ++n) {
+        statuses.clear();
+        QTest::qWait(300);
+        SornEmulator().pulseExternalInput(0);
+        ASSERT_TRUE(saved.wait(10000)) << n;
+        EXPECT_EQ(statuses, (QStringList{"TRIGGERED", "SAVING", "RECORDING"})) << n;
+    }
+    EXPECT_TRUE(QFile::exists(dir.file("p_c000000.avi")));
+    EXPECT_TRUE(QFile::exists(dir.file("p_c000001.cfg")));
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
 TEST_F(StartedKandro, PlayerNotRunningIsStartedWithThePath)
 {
     // A stand-in player that writes down its arguments.
