@@ -23,6 +23,80 @@ bool isExtraction(int format)
 
 int padded(int bytes) { return (bytes + 3) / 4 * 4; }
 
+struct Layout {
+    int width, height, srcRow, stride, rotation;
+    bool flipH, flipV;
+};
+
+// One destination pixel from one source pixel. SB: source bytes a pixel (0: given at run time);
+// CODE: the extraction, or 0 for whole pixels (1: the first byte of a pixel of other size).
+template <int SB, int CODE>
+inline void putPixel(const unsigned char* p, unsigned char* q, int bytes)
+{
+    if constexpr (CODE == kExtractByte2)
+        *q = p[2];
+    else if constexpr (CODE == kExtractByte1)
+        *q = p[1];
+    else if constexpr (CODE == kExtractByte0 || CODE == 1)
+        *q = p[0];
+    else if constexpr (CODE == kExtractMean)
+        *q = static_cast<unsigned char>(p[0] / 3 + p[1] / 3 + p[2] / 3);
+    else if constexpr (SB == 1)
+        *q = *p;
+    else if constexpr (SB == 3) {
+        q[0] = p[0];
+        q[1] = p[1];
+        q[2] = p[2];
+    } else
+        std::memcpy(q, p, std::size_t(bytes));
+}
+
+// Unturned: row after row, the pixel step known to the compiler.
+template <int SB, int CODE>
+void copyRows(const Layout& l, const unsigned char* src, unsigned char* dst, int runtimeBytes)
+{
+    const int sb = SB ? SB : runtimeBytes;
+    const int db = CODE ? 1 : sb;
+    for (int r = 0; r < l.height; ++r) {
+        const unsigned char* row = src + std::size_t(l.flipV ? l.height - 1 - r : r) * l.srcRow;
+        unsigned char* q = dst + std::ptrdiff_t(r) * l.stride;
+        if (l.flipH)
+            for (int c = 0; c < l.width; ++c)
+                putPixel<SB, CODE>(row + std::ptrdiff_t(l.width - 1 - c) * sb, q + std::ptrdiff_t(c) * db, sb);
+        else
+            for (int c = 0; c < l.width; ++c)
+                putPixel<SB, CODE>(row + std::ptrdiff_t(c) * sb, q + std::ptrdiff_t(c) * db, sb);
+    }
+}
+
+// Turned a quarter: square tiles, so the strided writes stay in the cache.
+template <int SB, int CODE>
+void copyPixels(const Layout& l, const unsigned char* src, unsigned char* dst, int runtimeBytes = 0)
+{
+    if (l.rotation == 0)
+        return copyRows<SB, CODE>(l, src, dst, runtimeBytes);
+    constexpr int kTile = 64;
+    const int sb = SB ? SB : runtimeBytes;
+    const int db = CODE ? 1 : sb;
+    const std::ptrdiff_t pixelStep = l.flipH ? -sb : sb;
+    const std::ptrdiff_t step = l.rotation == 1 ? -std::ptrdiff_t(l.stride) : std::ptrdiff_t(l.stride);
+    for (int r0 = 0; r0 < l.height; r0 += kTile) {
+        const int r1 = std::min(r0 + kTile, l.height);
+        for (int c0 = 0; c0 < l.width; c0 += kTile) {
+            const int c1 = std::min(c0 + kTile, l.width);
+            for (int r = r0; r < r1; ++r) {
+                const unsigned char* p = src + std::size_t(l.flipV ? l.height - 1 - r : r) * l.srcRow
+                                         + std::ptrdiff_t(l.flipH ? l.width - 1 - c0 : c0) * sb;
+                unsigned char* q = l.rotation == 1
+                                       ? dst + std::ptrdiff_t(l.width - 1 - c0) * l.stride + std::ptrdiff_t(r) * db
+                                       : dst + std::ptrdiff_t(c0) * l.stride + std::ptrdiff_t(l.height - 1 - r) * db;
+                for (int c = c0; c < c1; ++c, p += pixelStep, q += step)
+                    putPixel<SB, CODE>(p, q, sb);
+            }
+        }
+    }
+}
+
 } // namespace
 
 CCameraAbstract::CCameraAbstract() = default;
@@ -110,39 +184,20 @@ int CCameraAbstract::CopyFrame(int width, int height, int bitsPerPixel, int form
         return kCameraOk;
     }
 
-    const int stride = padded((rot == 0 ? width : height) * dstBpp);
-    // Destination offset of the r-th source row (in taking order) and its step per pixel.
-    for (int r = 0; r < height; ++r) {
-        const unsigned char* row = src + std::size_t(flipV ? height - 1 - r : r) * srcRow;
-        std::ptrdiff_t at;
-        std::ptrdiff_t step;
-        if (rot == 0) {
-            at = std::ptrdiff_t(r) * stride;
-            step = dstBpp;
-        } else if (rot == 1) {
-            at = std::ptrdiff_t(width - 1) * stride + std::ptrdiff_t(r) * dstBpp;
-            step = -std::ptrdiff_t(stride);
-        } else {
-            at = std::ptrdiff_t(height - 1 - r) * dstBpp;
-            step = stride;
-        }
-        for (int c = 0; c < width; ++c, at += step) {
-            const unsigned char* p = row + std::size_t(flipH ? width - 1 - c : c) * srcBpp;
-            unsigned char* q = dst + at;
-            if (extract && srcBpp == 3) {
-                switch (code) {
-                case kExtractByte2: *q = p[2]; break;
-                case kExtractByte1: *q = p[1]; break;
-                case kExtractByte0: *q = p[0]; break;
-                default: *q = static_cast<unsigned char>(p[0] / 3 + p[1] / 3 + p[2] / 3);
-                }
-            } else if (dstBpp == 1) {
-                *q = *p;
-            } else {
-                std::memcpy(q, p, std::size_t(dstBpp));
-            }
-        }
-    }
+    const Layout l{width, height, srcRow, padded((rot == 0 ? width : height) * dstBpp), rot, flipH != 0, flipV != 0};
+    if (!extract)
+        srcBpp == 3 ? copyPixels<3, 0>(l, src, dst) : srcBpp == 1 ? copyPixels<1, 0>(l, src, dst)
+                                                                  : copyPixels<0, 0>(l, src, dst, srcBpp);
+    else if (srcBpp != 3)
+        srcBpp == 1 ? copyPixels<1, 0>(l, src, dst) : copyPixels<0, 1>(l, src, dst, srcBpp);
+    else if (code == kExtractByte2)
+        copyPixels<3, kExtractByte2>(l, src, dst);
+    else if (code == kExtractByte1)
+        copyPixels<3, kExtractByte1>(l, src, dst);
+    else if (code == kExtractByte0)
+        copyPixels<3, kExtractByte0>(l, src, dst);
+    else
+        copyPixels<3, kExtractMean>(l, src, dst);
     return kCameraOk;
 }
 

@@ -296,7 +296,7 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
         auto* d = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Select Destination Folder");
-        d->selectFile(target);
+        d->setDirectory(target);
         static_cast<QDialog*>(d)->accept();
     });
     click(kCmdBrowse);
