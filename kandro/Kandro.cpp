@@ -489,17 +489,17 @@ void CKandro::processInto(int width, int height, void* destination)
     VANTProcessImage(m_raw.data(), m_left, m_top, width, height, reinterpret_cast<char*>(m_processed.data()),
                      m_colour ? 47u : 31u);
     const std::size_t pixels = std::size_t(width) * std::size_t(height);
-    const unsigned char* p = m_processed.data();
-    unsigned char* q = m_raw.data();
+    const unsigned char* __restrict p = m_processed.data();
+    unsigned char* __restrict q = m_raw.data();
     if (m_colour) {
-        for (std::size_t i = 0; i < pixels; ++i, p += 4, q += 3) {
-            q[0] = p[0];
-            q[1] = p[1];
-            q[2] = p[2];
+        for (std::size_t i = 0; i < pixels; ++i) {
+            q[3 * i] = p[4 * i];
+            q[3 * i + 1] = p[4 * i + 1];
+            q[3 * i + 2] = p[4 * i + 2];
         }
     } else {
-        for (std::size_t i = 0; i < pixels; ++i, p += 4)
-            *q++ = static_cast<unsigned char>((p[0] + p[1] + p[2]) / 3);
+        for (std::size_t i = 0; i < pixels; ++i)
+            q[i] = static_cast<unsigned char>((unsigned(p[4 * i]) + p[4 * i + 1] + p[4 * i + 2]) / 3u);
     }
     CopyFrame(width, height, m_colour ? 24 : 8, 0, m_flipA, m_flipB, m_rotation, m_raw.data(), destination);
 }

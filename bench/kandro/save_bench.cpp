@@ -119,7 +119,7 @@ void BM_LiveTick(benchmark::State& state)
 {
     Recorded rec(state.range(0) != 0);
     rec.camera->SetMode(kModeLive, 0, 0, nullptr);
-    rec.camera->liveThread()->pause();
+    rec.camera->EndLiveThread();  // the benchmark takes the ticks itself
     int size = 0;
     rec.camera->GetLiveFrame(&size, nullptr);
     std::vector<unsigned char> buffer(static_cast<std::size_t>(size));
