@@ -139,8 +139,12 @@ TEST_F(KandroCamera, ArmedTriggerReportsOnceAndFramesReadBack)
     ASSERT_EQ(cam.SetMode(kModeRecord, 0, 0, &live), 0);
     emu.advanceMs(50);
     ASSERT_EQ(cam.Trigger(), 0);
-    emu.advanceMs(50);
-    ASSERT_TRUE(done.wait(3000));
+    // Virtual time moves on until the library has handled the trigger.
+    for (int i = 0; i < 300 && done.isEmpty(); ++i) {
+        emu.advanceMs(10);
+        done.wait(10);
+    }
+    ASSERT_EQ(done.count(), 1);
     QTest::qWait(50);
     // Between two ticks of the live picture: the trigger still shows, once, before the end.
     EXPECT_EQ(triggered.count(), 1);
