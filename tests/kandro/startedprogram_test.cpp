@@ -173,6 +173,8 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_EQ(status(), "RECORDING");
     const QString path = dir.file("p_c000000.avi");
     EXPECT_EQ(frame->view()->lastSavedFile(), path);
+    EXPECT_EQ(frame->view()->progressDialog()->position(), 100);
+    EXPECT_FALSE(frame->view()->progressDialog()->isVisible());
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 
     CCfgFileInfo cfg;
@@ -233,6 +235,26 @@ TEST_F(StartedKandro, ExternalInputTriggersEachArmingOnce)
     EXPECT_TRUE(QFile::exists(dir.file("p_c000000.avi")));
     EXPECT_TRUE(QFile::exists(dir.file("p_c000001.cfg")));
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
+TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
+{
+    connectTo(0);
+    setUpAutoDownload(0, 0);
+    frame->panel()->allRadio()->setChecked(true);  // every frame: long enough to cancel
+    click(1000);
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    QTest::qWait(300);
+    click(1016);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->view()->progressDialog() && frame->view()->progressDialog()->position() > 0, 10000);
+    EXPECT_TRUE(frame->view()->progressDialog()->text().startsWith("Please wait... "));
+    frame->view()->progressDialog()->findChild<QPushButton*>("cancel")->click();
+    ASSERT_TRUE(saved.wait(10000));
+    EXPECT_EQ(prompt.texts(), QStringList{"File save operation cancelled."});
+    EXPECT_EQ(QDir(dir.path()).entryList({"p_c*"}, QDir::Files), QStringList());
+    EXPECT_EQ(status(), "RECORDING");
+    EXPECT_TRUE(frame->view()->lastSavedFile().isEmpty());
+    EXPECT_EQ(frame->view()->fileCounter(), 1) << "the next recording takes the next number";
 }
 
 TEST_F(StartedKandro, PlayerNotRunningIsStartedWithThePath)
