@@ -52,9 +52,6 @@ QString EngageRefusal(const QString& folder, const QString& prefix, int saveType
         return QStringLiteral("Please specify a file prefix for saving completed recordings.");
     if (saveType < 0)
         return QStringLiteral("Please select a save type for saving completed recordings.");
-    if (saveType == kSaveBmp || saveType == kSaveTif)
-        // A recording goes to one file; numbered picture sets are not written here.
-        return QStringLiteral("Please select AVI or RAW as the save type for completed recordings.");
     if (rangeMode == 1 && rangeStart > rangeEnd)
         return QStringLiteral("The save start frame is greater than the save end frame.\n"
                               "Please enter a consistent save range.");
@@ -76,8 +73,12 @@ QString EngageRefusal(const QString& folder, const QString& prefix, int saveType
     const QString extension = SaveTypeExtension(saveType);
     const QDir dir(folder);
     const QString base = prefix + QStringLiteral("_c");
+    // Pictures go to numbered files of a numbered recording: prefix_c000001_0001.bmp.
+    const bool pictures = saveType == kSaveBmp || saveType == kSaveTif;
+    const QRegularExpression pictureName(QStringLiteral("^%1\\d{6}_\\d+%2$")
+                                             .arg(QRegularExpression::escape(base), QRegularExpression::escape(extension)));
     for (const QString& name : dir.entryList({base + QLatin1Char('*') + extension}, QDir::Files))
-        if (IsSequenceMember(name, extension, base))
+        if (pictures ? pictureName.match(name).hasMatch() : IsSequenceMember(name, extension, base))
             return QStringLiteral("There are existing files in the destination directory that match the file "
                                   "prefix.\nIn order to avoid overwriting existing files, please specify a new "
                                   "download directory or file prefix.");

@@ -10,6 +10,7 @@
 #include "sorn/SornEmulator.h"
 #include "video/CameraMemoryStream.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSettings>
@@ -202,7 +203,9 @@ void CKandroView::SaveCompletedRecording()
         ArmAutoDownload();
         return;
     }
-    const QString path = RecordingFileName(m_folder, m_prefix, m_counter, m_extension);
+    const bool pictures = m_saveType == kSaveBmp || m_saveType == kSaveTif;
+    const QString path = RecordingFileName(m_folder, m_prefix, m_counter,
+                                           pictures ? QStringLiteral("_*") + m_extension : m_extension);
     int count = 0, first = 0;
     m_camera->GetFrameCount(&count);
     m_camera->GetFirstFrame(&first);
@@ -254,7 +257,26 @@ void CKandroView::SaveCompletedRecording()
         connect(m_progress, &CProgressDlg::cancelRequested, this, [this] { m_worker.cancel(); });
     }
     m_progress->Open(QStringLiteral("Saving in Progress"));
+    m_frame->UpdateState(true, true, true, true);  // every command waits for the save
     update();
+    if (pictures) {
+        // The picture writers report on the GUI thread: the save runs here, the progress window
+        // kept answering between frames.
+        QString firstName;
+        const SaveOutcome outcome = WritePictureSequence(
+            job, RecordingFileName(m_folder, m_prefix, m_counter, QStringLiteral("_")),
+            [this](int percent) {
+                if (m_progress)
+                    m_progress->Step(percent);
+                QCoreApplication::processEvents();
+                return !(m_progress && m_progress->cancelled());
+            },
+            &firstName);
+        if (outcome == SaveOutcome::Saved)
+            m_savingPath = firstName;
+        OnSaveFinished(int(outcome));
+        return;
+    }
     m_worker.start(job);
 }
 

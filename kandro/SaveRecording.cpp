@@ -4,6 +4,7 @@
 #include "platform/avi/AviFile.h"
 #include "shell/core/CameraMemoryLink.h"
 #include "video/CfgFile.h"
+#include "video/SequenceExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,6 +107,28 @@ std::shared_ptr<CameraMemoryLink> MakeCameraMemoryLink(CCameraAbstract* camera, 
     return std::make_shared<CameraFramesLink>(camera, first, rate, width, height, colour, frameCount);
 }
 
+namespace {
+
+SaveOutcome writeConfigBeside(const SaveJob& job, const QString& path)
+{
+    CCfgFileInfo cfg;
+    cfg.FileName = QFileInfo(path).fileName();
+    cfg.FrameRate = job.rate;
+    cfg.TriggerPosition = job.triggerPercent;
+    cfg.ZeroFrame = job.zeroFrame;
+    cfg.ExposureNs = job.shutterNs;
+    cfg.BurstFrames = -1;
+    cfg.CameraSetting1 = -1;
+    cfg.BurstOffset = -1;
+    cfg.LevelRecording = 0;
+    cfg.Decimation = 1;
+    if (!WriteSequenceConfigFile(SaveConfigPath(path, {}), cfg, false))
+        return SaveOutcome::ConfigFailed;
+    return SaveOutcome::Saved;
+}
+
+} // namespace
+
 SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgress& progress)
 {
     AVISTREAMINFO info{};
@@ -170,28 +193,35 @@ SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress)
     if (outcome != SaveOutcome::Saved)
         return outcome;
 
-    AVISTREAMINFO info{};
-    job.stream->Info(&info, int32_t(sizeof info));
-    CCfgFileInfo cfg;
-    cfg.FileName = QFileInfo(job.path).fileName();
-    cfg.FrameRate = job.rate;
-    cfg.TriggerPosition = job.triggerPercent;
-    cfg.ZeroFrame = job.zeroFrame;
-    cfg.ExposureNs = job.shutterNs;
-    cfg.BurstFrames = -1;
-    cfg.CameraSetting1 = -1;
-    cfg.BurstOffset = -1;
-    cfg.LevelRecording = 0;
-    cfg.Decimation = 1;
-    if (!WriteSequenceConfigFile(SaveConfigPath(job.path, {}), cfg, false))
-        return SaveOutcome::ConfigFailed;
-    return SaveOutcome::Saved;
+    return writeConfigBeside(job, job.path);
+}
+
+SaveOutcome WritePictureSequence(const SaveJob& job, const QString& prefix, const SaveProgress& progress,
+                                 QString* firstName)
+{
+    SequenceExportJob sequence;
+    sequence.type = job.type == kSaveTif ? SaveFormat::Tiffs : SaveFormat::Bitmaps;
+    sequence.prefix = prefix;
+    sequence.stream = job.stream;
+    sequence.first = 0;
+    sequence.last = AVIStreamLength(job.stream) - 1;
+    sequence.progress = [&](int percent) { return !progress || progress(percent); };
+    QString first;
+    const HRESULT hr = ExportImageSequence(sequence, &first);
+    if (hr == AVIERR_USERABORT)
+        return SaveOutcome::Cancelled;
+    if (hr != AVIERR_OK)
+        return SaveOutcome::FailedShown;
+    if (firstName)
+        *firstName = first;
+    return writeConfigBeside(job, first);
 }
 
 QString SaveOutcomeMessage(SaveOutcome outcome, const QString& path)
 {
     switch (outcome) {
-    case SaveOutcome::Saved: return {};
+    case SaveOutcome::Saved:
+    case SaveOutcome::FailedShown: return {};
     case SaveOutcome::Cancelled: return QStringLiteral("File save operation cancelled.");
     case SaveOutcome::ReadFailed: return QStringLiteral("Error reading from video stream while saving.");
     case SaveOutcome::ConfigFailed: return QStringLiteral("Could not save configuration file.");

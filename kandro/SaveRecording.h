@@ -48,13 +48,18 @@ struct SaveJob {
     int shutterNs = -1;
 };
 
-enum class SaveOutcome { Saved, Cancelled, ReadFailed, WriteFailed, ConfigFailed };
+// FailedShown: the writer has said why already.
+enum class SaveOutcome { Saved, Cancelled, ReadFailed, WriteFailed, ConfigFailed, FailedShown };
 // progress(percent) answers false to cancel.
 using SaveProgress = std::function<bool(int percent)>;
 // RAW frames into an open device: the header, then each frame top-down, rows unpadded.
 SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgress& progress);
 // The file and, once it is in place, its .cfg.
 SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress);
+// Numbered picture files "<prefix><n><extension>" (BMP or TIFF by job.type) and a .cfg named after
+// the first of them, which firstName receives. GUI thread only: it reports its own failures.
+SaveOutcome WritePictureSequence(const SaveJob& job, const QString& prefix, const SaveProgress& progress,
+                                 QString* firstName);
 // The one message an outcome shows; empty for a saved recording.
 QString SaveOutcomeMessage(SaveOutcome outcome, const QString& path);
 

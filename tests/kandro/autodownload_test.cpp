@@ -51,11 +51,14 @@ TEST(AutoDownload, EngageChecksInOrder)
         {folder, "taken", kSaveRaw, 0, 0, 0, "There are existing files"},
         {folder, "taken", kSaveAvi, 0, 0, 0, ""},  // another type's numbers do not block
         {folder, "other", kSaveRaw, 0, 0, 0, ""},  // "other_c0a0001.raw" is not one of the set
-        {folder, "p", kSaveBmp, 0, 0, 0, "Please select AVI or RAW"},
+        {folder, "shot", kSaveBmp, 0, 0, 0, "There are existing files"},
+        {folder, "shot", kSaveTif, 0, 0, 0, ""},
+        {folder, "taken", kSaveBmp, 0, 0, 0, ""},
     };
     QFile(folder + "file.txt").open(QIODevice::WriteOnly);
     QFile(folder + "taken_c000003.raw").open(QIODevice::WriteOnly);
     QFile(folder + "other_c0a0001.raw").open(QIODevice::WriteOnly);
+    QFile(folder + "shot_c000002_17.bmp").open(QIODevice::WriteOnly);
     for (const Case& c : cases) {
         const QString got = EngageRefusal(c.folder, c.prefix, c.type, c.mode, c.start, c.end);
         if (c.refusal.isEmpty())

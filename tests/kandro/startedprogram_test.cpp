@@ -248,6 +248,7 @@ TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
     click(1016);
     QTRY_VERIFY_WITH_TIMEOUT(frame->view()->progressDialog() && frame->view()->progressDialog()->position() > 0, 10000);
     EXPECT_TRUE(frame->view()->progressDialog()->text().startsWith("Please wait... "));
+    EXPECT_FALSE(frame->panel()->button(1000)->isEnabled()) << "no Disengage while saving";
     frame->view()->progressDialog()->findChild<QPushButton*>("cancel")->click();
     ASSERT_TRUE(saved.wait(10000));
     EXPECT_EQ(prompt.texts(), QStringList{"File save operation cancelled."});
@@ -255,6 +256,32 @@ TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
     EXPECT_EQ(status(), "RECORDING");
     EXPECT_TRUE(frame->view()->lastSavedFile().isEmpty());
     EXPECT_EQ(frame->view()->fileCounter(), 1) << "the next recording takes the next number";
+}
+
+TEST_F(StartedKandro, PictureTypesSaveNumberedFiles)
+{
+    connectTo(1);
+    struct Case {
+        int type;
+        const char* first;
+        const char* cfg;
+    };
+    for (Case c : {Case{1, "p_c000000_0.bmp", "p_c000000_0.cfg"}, Case{2, "p_c000001_0.tif", "p_c000001_0.cfg"}}) {
+        setUpAutoDownload(-1, 0);
+        frame->panel()->typeBox()->setCurrentIndex(c.type);
+        frame->OnSelectionChanged(1014);
+        click(1000);
+        ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+        QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+        QTest::qWait(300);
+        click(1016);
+        ASSERT_TRUE(saved.wait(10000));
+        EXPECT_EQ(frame->view()->lastSavedFile(), dir.file(c.first));
+        EXPECT_TRUE(QFile::exists(dir.file(c.cfg))) << c.cfg;
+        EXPECT_EQ(QDir(dir.path()).entryList({"p_c*_?." + QString(c.first).right(3)}, QDir::Files).size(), 2);
+        click(1000);
+    }
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 }
 
 TEST_F(StartedKandro, PlayerNotRunningIsStartedWithThePath)
