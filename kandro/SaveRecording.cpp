@@ -90,6 +90,10 @@ public:
     {
         return readMemoryFrame(request.frame, destination, bytes);
     }
+    // The save reads the recording through this link; no playback window is ever shown over it.
+    int cameraChainPosition() const override { return -1; }
+    bool closeErasesMemory() const override { return false; }
+    void playbackClosed() override {}
 
 private:
     CCameraAbstract* m_camera;
