@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace kandro {
+
 bool IsSequenceMember(const QString& fileName, const QString& extension, const QString& base)
 {
     const QString name = QFileInfo(fileName).fileName();
@@ -116,3 +118,5 @@ bool CommandEnabled(int command, const FrameState& s)
     default: return true;
     }
 }
+
+}  // namespace kandro

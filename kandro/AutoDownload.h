@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+namespace kandro {
+
 // True when fileName (its folder ignored) is base (its folder ignored), one or more decimal
 // digits and extension; for ".pvi" the characters "[of]" are dropped from the middle first.
 bool IsSequenceMember(const QString& fileName, const QString& extension, const QString& base);
@@ -44,3 +46,5 @@ struct FrameState {
     bool saving = false;
 };
 bool CommandEnabled(int command, const FrameState& state);
+
+}  // namespace kandro

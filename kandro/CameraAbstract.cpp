@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kandro {
+
 const CameraModeRow kKandroModes[] = {
     {60, 640, 480},   {60, 640, 240},   {60, 440, 330},   {60, 320, 240},   {125, 640, 480}, {125, 640, 240},
     {125, 440, 330},  {125, 320, 240},  {250, 640, 480},  {250, 640, 240},  {250, 440, 330}, {250, 320, 240},
@@ -277,3 +279,5 @@ int CCameraAbstract::SetLiveZoom(double zoom)
     m_live->zoom = zoom;
     return kCameraOk;
 }
+
+}  // namespace kandro

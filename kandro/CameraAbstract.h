@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-class CCameraLiveThread;
 class QObject;
+
+namespace kandro {
+
+class CCameraLiveThread;
 
 enum CameraResult { kCameraOk = 0, kCameraFailed = 2, kCameraNotSupported = 4 };
 enum CameraMode { kModeLive = 1, kModePlayback = 2, kModeRecord = 3, kModeUnsupported = 4, kModeIdle = 5 };
@@ -91,3 +94,5 @@ protected:
 
 // The modes the Ethernet camera offers, ended by a zero row.
 extern const CameraModeRow kKandroModes[];
+
+}  // namespace kandro

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace kandro {
+
 CColorLabel::CColorLabel(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
@@ -418,3 +420,5 @@ void CControlPanel::UpdateState(bool connected, bool engaged, bool triggered, bo
     if (m_type->currentIndex() < 0)
         m_type->setCurrentIndex(0);
 }
+
+}  // namespace kandro

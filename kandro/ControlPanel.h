@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QTimer>
 
-class CKandroView;
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace kandro {
+
+class CKandroView;
 
 // A text whose colour can blink between two phases.
 class CColorLabel : public QLabel {
@@ -105,3 +108,5 @@ private:
     QMap<int, QPushButton*> m_buttons;
     int m_rangeMode = 0, m_rangeStart = -1, m_rangeEnd = -1;
 };
+
+}  // namespace kandro

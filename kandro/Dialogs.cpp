@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace kandro {
+
 CDlgMessage::CDlgMessage(QWidget* parent) : QDialog(parent)
 {
     setModal(false);
@@ -259,3 +261,5 @@ CameraPickerDialog::CameraPickerDialog(const QStringList& cameras, QWidget* pare
 }
 
 int CameraPickerDialog::chosen() const { return result() == QDialog::Accepted ? m_list->currentRow() : -1; }
+
+}  // namespace kandro

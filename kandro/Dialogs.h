@@ -4,11 +4,14 @@
 #include <QDialog>
 #include <QStringList>
 
-class CKandro;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QTableWidget;
+
+namespace kandro {
+
+class CKandro;
 
 class CDlgMessage : public QDialog {
     Q_OBJECT
@@ -95,3 +98,5 @@ public:
 private:
     QListWidget* m_list;
 };
+
+}  // namespace kandro

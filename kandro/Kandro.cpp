@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace kandro {
+
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -639,3 +641,5 @@ bool CKandro::frameFormat(int, int* bitsPerPixel, int* width, int* height, int* 
 }
 
 bool CKandro::copyFrame(int, void* buffer, int* byteSize) { return GetLiveFrame(byteSize, buffer) == kCameraOk; }
+
+}  // namespace kandro

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+namespace kandro {
+
 class KandroEvents : public QObject {
     Q_OBJECT
 signals:
@@ -130,3 +132,5 @@ private:
     std::mutex m_notifyMutex;
     bool m_initialized = false;
 };
+
+}  // namespace kandro

@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QThread>
 
+namespace kandro {
+
 namespace {
 
 const QString kSection = QStringLiteral("Settings/");
@@ -392,7 +394,7 @@ void CKandroView::GetSaveRange(int* mode, int* start, int* end) const
 
 long long CKandroView::EstimateSaveBytes(int type, long long frames) const
 {
-    return ::EstimateSaveBytes(type, frames < 0 ? m_frameCount : frames, m_bytesPerFrame > 0 ? m_bytesPerFrame
+    return kandro::EstimateSaveBytes(type, frames < 0 ? m_frameCount : frames, m_bytesPerFrame > 0 ? m_bytesPerFrame
                                : (long long)m_width * m_height * (m_colour ? 3 : 1), m_colour != 0);
 }
 
@@ -525,3 +527,5 @@ void CKandroView::paintEvent(QPaintEvent*)
 }
 
 CProgressDlg* CKandroView::progressDialog() const { return m_progress; }
+
+}  // namespace kandro

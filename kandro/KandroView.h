@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace kandro {
+
 class CCameraAbstract;
 class CKandro;
 class CDlgMessage;
@@ -136,3 +138,5 @@ private:
     QPointer<CDlgMessage> m_message;
     QPointer<CProgressDlg> m_progress;
 };
+
+}  // namespace kandro

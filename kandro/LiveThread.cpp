@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace kandro {
+
 LiveLayout ComputeLiveLayout(int w, int h, int iw, int ih, bool fit)
 {
     LiveLayout l;
@@ -150,3 +152,5 @@ void CCameraLiveThread::tick()
         return;
     emit m_publisher.frame(LiveFrameImage(m_buffer.data(), width, height, bits));
 }
+
+}  // namespace kandro

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace kandro {
+
 // What the live loop asks of its camera; each answer false skips the tick. Called with the
 // camera's lock held (but frameReady, which needs none).
 class LiveSource {
@@ -90,3 +92,5 @@ private:
     std::vector<unsigned char> m_buffer;
     int m_width = 0, m_height = 0, m_bits = 0;
 };
+
+}  // namespace kandro

@@ -28,6 +28,8 @@
 
 #include <csignal>
 
+namespace kandro {
+
 CKandroFrame::CKandroFrame(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(kandro::kCaption);
@@ -371,3 +373,5 @@ void CKandroFrame::closeEvent(QCloseEvent* event)
     m_testPanel->hide();
     event->accept();
 }
+
+}  // namespace kandro

@@ -7,9 +7,12 @@
 #include <QMainWindow>
 #include <QMap>
 
+class QAction;
+
+namespace kandro {
+
 class CControlPanel;
 class CDlgTestPanel;
-class QAction;
 
 class CKandroFrame : public QMainWindow, public KandroFrameLink {
     Q_OBJECT
@@ -63,3 +66,5 @@ private:
     QString m_viewerProgram;
     qint64 m_viewerPid = 0;
 };
+
+}  // namespace kandro

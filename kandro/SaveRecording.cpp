@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace kandro {
+
 using namespace avi;
 
 QString SaveTypeExtension(int type)
@@ -271,3 +273,5 @@ void SaveWorker::wait()
     if (m_thread.joinable())
         m_thread.join();
 }
+
+}  // namespace kandro

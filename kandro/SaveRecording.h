@@ -14,9 +14,12 @@
 #include <memory>
 #include <thread>
 
-class CCameraAbstract;
 class CameraMemoryLink;
 class QIODevice;
+
+namespace kandro {
+
+class CCameraAbstract;
 
 // Save types as the view stores them (the type box's index).
 enum SaveType { kSaveAvi = 0, kSaveBmp = 1, kSaveTif = 2, kSaveRaw = 3 };
@@ -88,3 +91,5 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_busy{false};
 };
+
+}  // namespace kandro

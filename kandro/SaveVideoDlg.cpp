@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kandro {
+
 namespace {
 
 const QStringList kTypes = {"avi", "raw", "bmp", "tif", "jpg"};
@@ -271,3 +273,5 @@ void CSaveVideoDlg::accept()
     if (!OnFileNameOK())
         QDialog::accept();
 }
+
+}  // namespace kandro

@@ -5,13 +5,16 @@
 // one is confirmed.
 #include <QDialog>
 
-class CKandroView;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
+
+namespace kandro {
+
+class CKandroView;
 
 class CSaveVideoDlg : public QDialog {
     Q_OBJECT
@@ -73,3 +76,5 @@ private:
     QSlider* m_slider;
     QLineEdit* m_estimate;
 };
+
+}  // namespace kandro

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace kandro;
+
 namespace {
 
 constexpr int kW = 640, kH = 478;

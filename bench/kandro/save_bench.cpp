@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace kandro;
+
 namespace {
 
 constexpr int kFrames = 1000;

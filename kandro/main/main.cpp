@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QMetaObject>
 
+using namespace kandro;
+
 namespace {
 
 // The library's messages come from any thread: they are shown on the GUI thread, and the

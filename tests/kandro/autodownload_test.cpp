@@ -8,6 +8,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+using namespace kandro;
+
 TEST(AutoDownload, SequenceMembers)
 {
     struct Case {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kandro;
+
 namespace {
 
 // A camera with only the shared operations, and base flips as the program's camera sets them.

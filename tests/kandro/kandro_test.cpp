@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kandro;
+
 namespace {
 
 class KandroCamera : public ::testing::Test {

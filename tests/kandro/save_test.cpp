@@ -15,6 +15,8 @@
 
 #include <cstring>
 
+using namespace kandro;
+
 namespace {
 
 // Frames whose every byte names the frame and the row, written bottom-up as the camera does.

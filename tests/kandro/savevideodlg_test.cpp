@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
+using namespace kandro;
+
 namespace {
 
 class NoFrame : public KandroFrameLink {

@@ -34,6 +34,8 @@
 #include <cstring>
 #include <functional>
 
+using namespace kandro;
+
 namespace {
 
 // Runs f on the next modal window once it is up.
