@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 CCameraAbstract::CCameraAbstract() = default;
 
 CCameraAbstract::~CCameraAbstract()
@@ -224,6 +228,86 @@ inline uint8_t pickChannel(const uint8_t* p, int pick)
     }
 }
 
+// A quarter turn as a transpose: destination (row d, column j) takes physical source row
+// rowBase + rowStep * j, column colBase + colStep * d.
+struct Turn {
+    const uint8_t* src;
+    int64_t srcRow;
+    uint8_t* dst;
+    int64_t dstRow;
+    int rowBase, rowStep;
+    int colBase, colStep;
+    const uint8_t* sourceRow(int j) const { return src + srcRow * (rowBase + rowStep * j); }
+};
+
+template <int P>
+void turnBlock(const Turn& t, int j0, int j1, int d0, int d1)
+{
+    const int64_t step = t.srcRow * t.rowStep;
+    for (int d = d0; d < d1; ++d) {
+        uint8_t* out = t.dst + t.dstRow * d + int64_t(j0) * P;
+        const uint8_t* in = t.sourceRow(j0) + int64_t(t.colBase + t.colStep * d) * P;
+        for (int j = j0; j < j1; ++j, out += P, in += step)
+            std::memcpy(out, in, P);
+    }
+}
+
+#if defined(__SSE2__)
+// A 16 x 16 block of bytes: four rounds of interleaving rows k and k + 8 turn rows into columns.
+void transpose16(const uint8_t* const in[16], uint8_t* const out[16])
+{
+    __m128i a[16], b[16];
+    for (int k = 0; k < 16; ++k)
+        a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k]));
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 8; ++k) {
+            b[2 * k] = _mm_unpacklo_epi8(a[k], a[k + 8]);
+            b[2 * k + 1] = _mm_unpackhi_epi8(a[k], a[k + 8]);
+        }
+        std::copy(b, b + 16, a);
+    }
+    for (int k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k]), a[k]);
+}
+#endif
+
+// The whole turn in strips of destination rows as wide as a cache line of source pixels, each
+// walked down the source rows: both sides stay in the cache. outWidth = source height.
+template <int P>
+void turnFrame(const Turn& t, int outWidth, int outHeight)
+{
+    constexpr int kStrip = 64 / P, kStep = 16;
+    for (int d0 = 0; d0 < outHeight; d0 += kStrip) {
+        const int d1 = std::min(outHeight, d0 + kStrip);
+        int j0 = 0;
+#if defined(__SSE2__)
+        if constexpr (P == 1) {
+            // Whole 16 x 16 blocks in vector registers, the ragged edges pixel by pixel.
+            const int jEnd = outWidth / kStep * kStep, dEnd = d0 + (d1 - d0) / 16 * 16;
+            for (; j0 < jEnd; j0 += kStep) {
+                const uint8_t* rows[16];
+                for (int k = 0; k < 16; ++k)
+                    rows[k] = t.sourceRow(j0 + k);
+                for (int bd = d0; bd < dEnd; bd += 16) {
+                    // The 16 source columns of destination rows bd..bd+15, lowest first.
+                    const int low = t.colStep > 0 ? t.colBase + bd : t.colBase - (bd + 15);
+                    const uint8_t* in[16];
+                    uint8_t* out[16];
+                    for (int k = 0; k < 16; ++k) {
+                        in[k] = rows[k] + low;
+                        out[k] = t.dst + t.dstRow * (t.colStep > 0 ? bd + k : bd + 15 - k) + j0;
+                    }
+                    transpose16(in, out);
+                }
+                turnBlock<1>(t, j0, j0 + kStep, dEnd, d1);
+            }
+        }
+#endif
+        for (; j0 < outWidth; j0 += kStep)
+            turnBlock<P>(t, j0, std::min(outWidth, j0 + kStep), d0, d1);
+    }
+}
+
 } // namespace
 
 void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation,
@@ -255,28 +339,20 @@ void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int 
     const int outPixel = picks ? 1 : srcPixel;
     const int outWidth = r == 0 ? width : height;
     const int64_t dstRow = (int64_t(outWidth) * outPixel + 3) / 4 * 4;
-    // Quarter turns write down columns: done in square tiles, so both sides stay in the cache.
-    if (r != 0 && !reduce && outPixel == 1) {
-        constexpr int kTile = 64;
-        const uint8_t* rows[kTile];
-        for (int i0 = 0; i0 < height; i0 += kTile) {
-            const int count = std::min(height - i0, kTile);
-            for (int k = 0; k < count; ++k)
-                rows[k] = src + srcRow * (v ? height - 1 - (i0 + k) : i0 + k);
-            for (int n = 0; n < width; ++n) {
-                // Source column n (mirrored when h) becomes one destination row, written in order.
-                const int column = h ? width - 1 - n : n;
-                if (r == 1) {
-                    uint8_t* out = dst + dstRow * (width - 1 - n) + i0;
-                    for (int k = 0; k < count; ++k)
-                        out[k] = rows[k][column];
-                } else {
-                    uint8_t* out = dst + dstRow * n + (height - 1 - i0);
-                    for (int k = 0; k < count; ++k)
-                        out[-k] = rows[k][column];
-                }
-            }
-        }
+    if (r != 0 && !reduce) {
+        // Destination row d, column j holds logical source column (r == 1 ? width - 1 - d : d) of
+        // logical source row (r == 1 ? j : height - 1 - j).
+        Turn t{src, srcRow, dst, dstRow, 0, 1, 0, 1};
+        const bool rowsDown = (r == 1) != v;
+        t.rowBase = rowsDown ? 0 : height - 1;
+        t.rowStep = rowsDown ? 1 : -1;
+        const bool colsUp = (r == 3) != h;
+        t.colBase = colsUp ? 0 : width - 1;
+        t.colStep = colsUp ? 1 : -1;
+        if (outPixel == 1)
+            turnFrame<1>(t, height, width);
+        else
+            turnFrame<3>(t, height, width);
         return;
     }
     // Destination of the n-th pixel walked in source row i: (row, column) advancing per n by

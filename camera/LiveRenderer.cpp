@@ -1,6 +1,7 @@
 #include "camera/LiveRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -205,6 +206,10 @@ void CLiveRenderer::drawPixels(const LiveFrame& f, QImage& target, int x0, int y
         m_xmap[size_t(x - xa)] = int(int64_t(x - x0) * f.width / w) * bytesPerPixel;
     const int* xmap = m_xmap.data();
     const int n = xb - xa;
+    // Columns whose pixel can be read as four bytes without leaving its row.
+    int wide = n;
+    while (wide > 0 && xmap[wide - 1] + 4 > row)
+        --wide;
     const int wsum = m_greyWeights[0] + m_greyWeights[1] + m_greyWeights[2];
     for (int y = ya; y < yb; ++y) {
         const int sy = int(int64_t(y - y0) * f.height / h);
@@ -223,7 +228,16 @@ void CLiveRenderer::drawPixels(const LiveFrame& f, QImage& target, int x0, int y
                 out[i] = m_mono[grey];
             }
         } else if (m_colourIdentity) {
-            for (int i = 0; i < n; ++i) {
+            int i = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Blue, green, red and one byte more in one load, that byte still inside the row.
+                for (; i < wide; ++i) {
+                    uint32_t v;
+                    std::memcpy(&v, src + xmap[i], 4);
+                    out[i] = 0xFF000000u | v;
+                }
+            }
+            for (; i < n; ++i) {
                 const uint8_t* p = src + xmap[i];
                 out[i] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
             }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -829,7 +830,7 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
     // One pass over each band of rows: a row is expanded, interpolated and smoothed into small
     // rings of rows that stay in the cache, then goes through the matrix into the output. Without
     // smoothing the wide kernels take an inner row from its expanded neighbours straight to output.
-    ForEachRowBand(h, m_threads, [&](int y0, int y1) {
+    const auto band = [&](int y0, int y1) {
         constexpr int kExpanded = 5, kPlanes = 3;
         // A band of the whole image runs on the caller's thread and uses the library's rows.
         std::unique_ptr<uint16_t[]> bandRows;
@@ -894,7 +895,10 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
                 smoothRow(up[c], mid[c], down[c], filtered[c], w, vec);
             matrixRow(m, filtered[0], filtered[1], filtered[2], out, w, simd);
         }
-    });
+    };
+    // By reference: the closure is too big for std::function's own room, and a live camera
+    // converts a frame every tick.
+    ForEachRowBand(h, m_threads, std::ref(band));
     return failed ? -1 : 0;
 }
 

@@ -241,19 +241,20 @@ void TriggerToHandler(benchmark::State& state)
 }
 BENCHMARK(TriggerToHandler)->Iterations(14)->Unit(benchmark::kMillisecond);
 
-void Args(benchmark::internal::Benchmark* b)
-{
+// Each case runs next to its OpenCV twin, so the two meet the same load on a shared machine.
+const bool g_ticksRegistered = [] {
     for (int cameras : {1, 8})
         for (int colour : {0, 1})
             for (int rotation : {0, 1})
-                b->Args({cameras, colour, rotation});
-    b->ArgNames({"cameras", "colour", "rotation"})->Unit(benchmark::kMillisecond);
-}
+                for (auto [name, fn] : {std::pair{"LiveTick", &LiveTick}, std::pair{"OpenCvTick", &OpenCvTick}})
+                    benchmark::RegisterBenchmark(name, fn)
+                        ->Args({cameras, colour, rotation})
+                        ->ArgNames({"cameras", "colour", "rotation"})
+                        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
-
-BENCHMARK(LiveTick)->Apply(Args);
-BENCHMARK(OpenCvTick)->Apply(Args);
 
 void* operator new(std::size_t n)
 {
