@@ -253,21 +253,21 @@ void turnBlock(const Turn& t, int j0, int j1, int d0, int d1)
 }
 
 #if defined(__SSE2__)
-// A 16 x 16 block of bytes: four rounds of interleaving rows k and k + 8 turn rows into columns.
-void transpose16(const uint8_t* const in[16], uint8_t* const out[16])
+// An 8 x 8 block of bytes in vector registers: rows interleaved by bytes, pairs of bytes, then
+// quads, leave each column as eight consecutive bytes.
+void transpose8(const uint8_t* const in[8], uint8_t* const out[8])
 {
-    __m128i a[16], b[16];
-    for (int k = 0; k < 16; ++k)
-        a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k]));
-    for (int round = 0; round < 4; ++round) {
-        for (int k = 0; k < 8; ++k) {
-            b[2 * k] = _mm_unpacklo_epi8(a[k], a[k + 8]);
-            b[2 * k + 1] = _mm_unpackhi_epi8(a[k], a[k + 8]);
-        }
-        std::copy(b, b + 16, a);
+    const auto load = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[k])); };
+    const __m128i t0 = _mm_unpacklo_epi8(load(0), load(1)), t1 = _mm_unpacklo_epi8(load(2), load(3));
+    const __m128i t2 = _mm_unpacklo_epi8(load(4), load(5)), t3 = _mm_unpacklo_epi8(load(6), load(7));
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+    const __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                          _mm_unpackhi_epi32(u1, u3)};
+    for (int k = 0; k < 4; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2 * k]), v[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2 * k + 1]), _mm_unpackhi_epi64(v[k], v[k]));
     }
-    for (int k = 0; k < 16; ++k)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k]), a[k]);
 }
 #endif
 
@@ -282,24 +282,24 @@ void turnFrame(const Turn& t, int outWidth, int outHeight)
         int j0 = 0;
 #if defined(__SSE2__)
         if constexpr (P == 1) {
-            // Whole 16 x 16 blocks in vector registers, the ragged edges pixel by pixel.
-            const int jEnd = outWidth / kStep * kStep, dEnd = d0 + (d1 - d0) / 16 * 16;
-            for (; j0 < jEnd; j0 += kStep) {
-                const uint8_t* rows[16];
-                for (int k = 0; k < 16; ++k)
+            // Whole 8 x 8 blocks in vector registers, the ragged edges pixel by pixel.
+            const int jEnd = outWidth / 8 * 8, dEnd = d0 + (d1 - d0) / 8 * 8;
+            for (; j0 < jEnd; j0 += 8) {
+                const uint8_t* rows[8];
+                for (int k = 0; k < 8; ++k)
                     rows[k] = t.sourceRow(j0 + k);
-                for (int bd = d0; bd < dEnd; bd += 16) {
-                    // The 16 source columns of destination rows bd..bd+15, lowest first.
-                    const int low = t.colStep > 0 ? t.colBase + bd : t.colBase - (bd + 15);
-                    const uint8_t* in[16];
-                    uint8_t* out[16];
-                    for (int k = 0; k < 16; ++k) {
+                for (int bd = d0; bd < dEnd; bd += 8) {
+                    // The 8 source columns of destination rows bd..bd+7, lowest first.
+                    const int low = t.colStep > 0 ? t.colBase + bd : t.colBase - (bd + 7);
+                    const uint8_t* in[8];
+                    uint8_t* out[8];
+                    for (int k = 0; k < 8; ++k) {
                         in[k] = rows[k] + low;
-                        out[k] = t.dst + t.dstRow * (t.colStep > 0 ? bd + k : bd + 15 - k) + j0;
+                        out[k] = t.dst + t.dstRow * (t.colStep > 0 ? bd + k : bd + 7 - k) + j0;
                     }
-                    transpose16(in, out);
+                    transpose8(in, out);
                 }
-                turnBlock<1>(t, j0, j0 + kStep, dEnd, d1);
+                turnBlock<1>(t, j0, j0 + 8, dEnd, d1);
             }
         }
 #endif

@@ -121,19 +121,25 @@ void LiveTick(benchmark::State& state)
 }
 
 // The same steps with OpenCV: the frame made the same way, turned, through a table, scaled to the
-// window (nearest), to 32-bit pixels.
+// window (nearest), to 32-bit pixels. Each camera has its own frame memory and its own picture,
+// which the view holds until it has shown it; the steps between share their buffers.
 void OpenCvTick(benchmark::State& state)
 {
     const int cameras = int(state.range(0));
     const bool colour = state.range(1) != 0;
     const int rotation = int(state.range(2));
-    cv::Mat raw(1024, 1280, CV_8UC1), rgb, turned, mapped, scaled, out;
+    std::vector<cv::Mat> raws(static_cast<size_t>(cameras)), outs(static_cast<size_t>(cameras));
+    for (cv::Mat& raw : raws)
+        raw.create(1024, 1280, CV_8UC1);
+    cv::Mat rgb, turned, mapped, scaled;
     cv::Mat lut(1, 256, CV_8UC1);
     for (int i = 0; i < 256; ++i)
         lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(i + 20);
     int64_t frame = 0;
     for (auto _ : state) {
         for (int c = 0; c < cameras; ++c) {
+            cv::Mat& raw = raws[size_t(c)];
+            cv::Mat& out = outs[size_t(c)];
             emu::SynthesizeFrame(c + 1, 0, ++frame, 0, 0, 1280, 1024, raw.data);
             const cv::Mat* src = &raw;
             if (colour) {

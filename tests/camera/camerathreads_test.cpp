@@ -219,6 +219,50 @@ TEST(LiveRenderer, EveryPixelComesFromItsNearestSourcePixel)
     }
 }
 
+TEST(LiveRenderer, APictureDrawnAgainShowsNothingOfTheDrawingBefore)
+{
+    // The same picture drawn first with an overlay, then plainly, must equal a
+    // plain drawing into a fresh picture: the margins the overlays crossed are black again.
+    std::vector<uint8_t> bits(size_t(64 * 48), 90);
+    const LiveFrame frame{bits.data(), 64, 48, 8};
+    const auto plain = [](LiveDisplay& d) {
+        d.areaWidth = 200;
+        d.areaHeight = 100;
+        d.fitToWindow = true;
+        d.overviewCorner = -1;
+    };
+    struct Case {
+        const char* name;
+        void (*first)(LiveDisplay&);
+    };
+    const Case cases[] = {
+        {"reticle", [](LiveDisplay& d) { d.reticleShown = true, d.reticleX = 5, d.reticleY = 7; }},
+        {"zoom map", [](LiveDisplay& d) { d.overviewCorner = 3; }},
+        {"selection", [](LiveDisplay& d) { d.selLeft = -40, d.selTop = 2, d.selRight = 20, d.selBottom = 30; }},
+        {"trigger box", [](LiveDisplay& d) { d.videoTriggerShown = true, d.vtLeft = 60, d.vtTop = 1, d.vtRight = 90, d.vtBottom = 9; }},
+        {"none", [](LiveDisplay&) {}},
+    };
+    LiveDisplay fresh;
+    plain(fresh);
+    LiveViewBack freshBack;
+    QImage expected;
+    CLiveRenderer().Render(frame, fresh, freshBack, expected);
+    for (const Case& c : cases) {
+        CLiveRenderer renderer;
+        LiveViewBack back;
+        QImage out;
+        LiveDisplay d;
+        plain(d);
+        c.first(d);
+        renderer.Render(frame, d, back, out);
+        LiveDisplay again;
+        plain(again);
+        again.panX = d.panX, again.panY = d.panY;  // as the first drawing centred it
+        renderer.Render(frame, again, back, out);
+        EXPECT_EQ(out, expected) << c.name;
+    }
+}
+
 TEST(LiveRenderer, OverlaysAndTheZoomMap)
 {
     std::vector<uint8_t> bits(size_t(100 * 100), 0);
