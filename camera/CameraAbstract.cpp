@@ -310,30 +310,58 @@ void turnFrame(const Turn& t, int outWidth, int outHeight)
 
 } // namespace
 
-void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation,
-                 const uint8_t* src, uint8_t* dst, int defaultFlipH, int defaultFlipV, int baseRotation)
+namespace {
+
+// The asked orientation against the camera's own: a half turn is both mirrors.
+struct Settled {
+    int r;
+    bool h, v, picks;
+};
+
+Settled settle(int depthMode, int flipH, int flipV, int rotation, int defaultFlipH, int defaultFlipV, int baseRotation)
 {
-    if (width <= 0 || height <= 0 || !src || !dst)
-        return;
     int r = ((baseRotation + rotation) % 4 + 4) % 4;
     if (r == 2) {
         r = 0;
         flipH = !flipH;
         flipV = !flipV;
     }
-    const bool h = (defaultFlipH != 0) != (flipH != 0);
-    const bool v = (defaultFlipV != 0) != (flipV != 0);
     const int pick = (depthMode >> 8) & 0xFF;
-    const bool picks = pick >= 1 && pick <= 4;
+    return {r, (defaultFlipH != 0) != (flipH != 0), (defaultFlipV != 0) != (flipV != 0), pick >= 1 && pick <= 4};
+}
+
+} // namespace
+
+bool OrientRows(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation, int64_t* first,
+                int64_t* stride, int defaultFlipH, int defaultFlipV, int baseRotation)
+{
+    const Settled o = settle(depthMode, flipH, flipV, rotation, defaultFlipH, defaultFlipV, baseRotation);
+    if (width <= 0 || height <= 0 || o.r != 0 || o.h || o.picks)
+        return false;
+    const int64_t dstRow = (int64_t(width) * bits + 31) / 32 * 4;
+    *first = o.v ? dstRow * (height - 1) : 0;
+    *stride = o.v ? -dstRow : dstRow;
+    return true;
+}
+
+void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation,
+                 const uint8_t* src, uint8_t* dst, int defaultFlipH, int defaultFlipV, int baseRotation)
+{
+    if (width <= 0 || height <= 0 || !src || !dst)
+        return;
     const int srcPixel = std::max(1, bits / 8);
     const int64_t srcRow = int64_t(width) * srcPixel;
-
-    if (r == 0 && !h && !picks) {
-        const int64_t dstRow = (int64_t(width) * bits + 31) / 32 * 4;
+    int64_t first = 0, rowStride = 0;
+    if (OrientRows(width, height, bits, depthMode, flipH, flipV, rotation, &first, &rowStride, defaultFlipH,
+                   defaultFlipV, baseRotation)) {
         for (int y = 0; y < height; ++y)
-            std::memcpy(dst + dstRow * y, src + srcRow * (v ? height - 1 - y : y), size_t(srcRow));
+            std::memcpy(dst + first + rowStride * y, src + srcRow * y, size_t(srcRow));
         return;
     }
+    const Settled o = settle(depthMode, flipH, flipV, rotation, defaultFlipH, defaultFlipV, baseRotation);
+    const int r = o.r;
+    const bool h = o.h, v = o.v, picks = o.picks;
+    const int pick = (depthMode >> 8) & 0xFF;
 
     const bool reduce = picks && srcPixel == 3;
     const int outPixel = picks ? 1 : srcPixel;

@@ -810,7 +810,7 @@ void ColorLibrary::ExpandSamples(int mode, const uint8_t* samples, int count, ui
 }
 
 int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bool skipSmoothing,
-                            const uint8_t* source, uint8_t* output)
+                            const uint8_t* source, uint8_t* output, std::ptrdiff_t outputStride)
 {
     if (width < 1 || height < 1 || !source || !output)
         return -1;
@@ -824,6 +824,7 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
     const ConvertRow fused = skipSmoothing && width >= 18 ? fusedKernel(simd) : nullptr;
     const Matrix m = m_work;
     const int w = width, h = height;
+    const std::ptrdiff_t stride = outputStride != 0 ? outputStride : std::ptrdiff_t(w) * 3;
     const std::array<uint16_t, 256>& table = m_table;
     uint16_t* const ownRows = m_rows.get();
     std::atomic<bool> failed = false;
@@ -871,7 +872,7 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
             }
         };
         for (int y = y0; y < y1; ++y) {
-            uint8_t* out = output + size_t(y) * w * 3;
+            uint8_t* out = output + std::ptrdiff_t(y) * stride;
             uint16_t* mid[3];
             if (fused && y > 0 && y + 1 < h) {
                 const uint16_t* up = expandedRow(y - 1);
