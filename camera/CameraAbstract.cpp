@@ -241,13 +241,22 @@ struct Turn {
 };
 
 template <int P>
-void turnBlock(const Turn& t, int j0, int j1, int d0, int d1)
+void turnBlock(const Turn& t, int j0, int j1, int d0, int d1, int width)
 {
     const int64_t step = t.srcRow * t.rowStep;
     for (int d = d0; d < d1; ++d) {
         uint8_t* out = t.dst + t.dstRow * d + int64_t(j0) * P;
-        const uint8_t* in = t.sourceRow(j0) + int64_t(t.colBase + t.colStep * d) * P;
-        for (int j = j0; j < j1; ++j, out += P, in += step)
+        const int column = t.colBase + t.colStep * d;
+        const uint8_t* in = t.sourceRow(j0) + int64_t(column) * P;
+        int j = j0;
+        if constexpr (P == 3) {
+            // Four bytes a pixel where the source has a pixel to its right; the extra byte
+            // written is the next pixel's, written over next.
+            if (column + 1 < width)
+                for (; j + 1 < j1; ++j, out += P, in += step)
+                    std::memcpy(out, in, 4);
+        }
+        for (; j < j1; ++j, out += P, in += step)
             std::memcpy(out, in, P);
     }
 }
@@ -299,12 +308,12 @@ void turnFrame(const Turn& t, int outWidth, int outHeight)
                     }
                     transpose8(in, out);
                 }
-                turnBlock<1>(t, j0, j0 + 8, dEnd, d1);
+                turnBlock<1>(t, j0, j0 + 8, dEnd, d1, outHeight);
             }
         }
 #endif
         for (; j0 < outWidth; j0 += kStep)
-            turnBlock<P>(t, j0, std::min(outWidth, j0 + kStep), d0, d1);
+            turnBlock<P>(t, j0, std::min(outWidth, j0 + kStep), d0, d1, outHeight);
     }
 }
 
