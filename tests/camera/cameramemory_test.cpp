@@ -27,10 +27,7 @@ namespace {
 struct CameraMemoryTest : ::testing::Test {
     CameraMemoryTest() : rig(QStringLiteral("board,board-colour"))
     {
-        // The heads' first frames are made before a live picture is asked of them: the clock stands
-        // still unless a test moves it, and a board asked for a frame its head never made reports it.
-        rig.rig.boardSystem();
-        rig.manual.advanceMs(1000);
+        rig.StartBoardHeads();
         // A reply that never comes, from a camera that stopped answering, is waited for no longer.
         rig.rig.SetBoardClock(boardClock);
     }
