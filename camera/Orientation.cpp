@@ -9,7 +9,7 @@ struct Walk {
     bool h, v;
 };
 
-Walk walkOf(const Orientation& o)
+Walk walkOf(const FrameOrientation& o)
 {
     int r = ((o.rotation % 4) + 4) % 4;
     bool h = (o.defaultFlipH != 0) != (o.flipH != 0);
@@ -24,7 +24,7 @@ Walk walkOf(const Orientation& o)
 
 } // namespace
 
-void Orientation::toDisplay(int x, int y, int* dx, int* dy) const
+void FrameOrientation::toDisplay(int x, int y, int* dx, int* dy) const
 {
     const Walk w = walkOf(*this);
     // OrientFrame walks source row i (row y, or mirrored) and pixel n (column x, or mirrored).
@@ -42,7 +42,7 @@ void Orientation::toDisplay(int x, int y, int* dx, int* dy) const
     }
 }
 
-void Orientation::toCamera(int dx, int dy, int* x, int* y) const
+void FrameOrientation::toCamera(int dx, int dy, int* x, int* y) const
 {
     const Walk w = walkOf(*this);
     int i, n;
@@ -60,7 +60,7 @@ void Orientation::toCamera(int dx, int dy, int* x, int* y) const
     *x = w.h ? width - 1 - n : n;
 }
 
-void Orientation::rectToCamera(int left, int top, int right, int bottom, int* x0, int* y0, int* x1, int* y1) const
+void FrameOrientation::rectToCamera(int left, int top, int right, int bottom, int* x0, int* y0, int* x1, int* y1) const
 {
     int ax, ay, bx, by;
     toCamera(left, top, &ax, &ay);

@@ -3,7 +3,7 @@
 // The picture is a bitmap body shown bottom row last in memory, so "display" coordinates count
 // from its top-left as the user sees it. The camera's own flips are XORed with the asked ones and
 // a half turn is both flips, exactly as OrientFrame does it.
-struct Orientation {
+struct FrameOrientation {
     int width = 0, height = 0;  // the camera's window
     int flipH = 0, flipV = 0, rotation = 0;
     int defaultFlipH = 0, defaultFlipV = 1;

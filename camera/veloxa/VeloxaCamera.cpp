@@ -1237,7 +1237,7 @@ int CVeloxaCamera::WhiteBalanceRegion(int left, int top, int right, int bottom, 
     if (right <= left || bottom <= top)
         return kCameraFailed;
     // The rectangle as the user sees it, turned back onto the sensor the way the picture was made.
-    const Orientation o{s.width, s.height, s.flipA, s.flipB, s.rotation, m_defaultFlipH, m_defaultFlipV};
+    const FrameOrientation o{s.width, s.height, s.flipA, s.flipB, s.rotation, m_defaultFlipH, m_defaultFlipV};
     int x0, y0, x1, y1;
     o.rectToCamera(std::max(0, left), std::max(0, top), std::min(right, o.displayWidth()) - 1,
                    std::min(bottom, o.displayHeight()) - 1, &x0, &y0, &x1, &y1);

@@ -289,7 +289,7 @@ TEST(Orientation, MatchesTheOrientedCopyInEveryOrientation)
     for (int flipH = 0; flipH < 2; ++flipH)
         for (int flipV = 0; flipV < 2; ++flipV)
             for (int rotation = 0; rotation < 4; ++rotation) {
-                const Orientation o{w, h, flipH, flipV, rotation};
+                const FrameOrientation o{w, h, flipH, flipV, rotation};
                 for (const auto& [x, y] : {std::pair{0, 0}, std::pair{11, 0}, std::pair{3, 5}, std::pair{11, 7}}) {
                     SCOPED_TRACE(testing::Message() << flipH << flipV << rotation << " at " << x << "," << y);
                     std::fill(src.begin(), src.end(), 0);
