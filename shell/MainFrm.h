@@ -17,7 +17,12 @@
 #include <functional>
 #include <memory>
 
+class AcquisitionSettings;
 class CBusyDlg;
+class CStandAloneDataDlg;
+namespace daq {
+class Driver;
+}
 class CFormatSettingsDlg;
 class CMeldVideo;
 class CMeldVideoDlg;
@@ -67,6 +72,12 @@ public:
     CFormatSettingsDlg& formatSettings();
     CMeldVideo& meldVideo();
     CMeldVideoDlg* meldVideoDialog() const;
+    // The board's channel table, read and the board detected on first use; the channel flags
+    // follow it.
+    AcquisitionSettings& acquisitionSettings();
+    daq::Driver& daqDriver();
+    // The stand-alone acquisition window, made on first use.
+    CStandAloneDataDlg* standAloneDataWindow();
     CControlPanelBar* controlPanel() const { return m_controlPanel; }
 
     // Set by File Open: load similar automatic-download sequences as one video.
@@ -146,6 +157,8 @@ private:
     // Stamping format settings and the integrated video (MainFrmData.cpp).
     void registerDataCommands();
     void addDataCommandItems(QMenu* tools);
+    void takeAcquisitionChannels();
+    void OnAcquisitionSettings();
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();
@@ -175,6 +188,10 @@ private:
     std::unique_ptr<CFormatSettingsDlg> m_formatSettings;
     std::unique_ptr<CMeldVideo> m_meld;
     QPointer<CMeldVideoDlg> m_meldDlg;
+    // The data-acquisition board, its channel table and the stand-alone acquisition window.
+    std::unique_ptr<daq::Driver> m_daqDriver;
+    std::unique_ptr<AcquisitionSettings> m_acquisition;
+    QPointer<CStandAloneDataDlg> m_standAlone;
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
     QPointer<QWidget> m_imageSettings;
