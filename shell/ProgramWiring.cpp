@@ -21,6 +21,7 @@
 #include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/DataPanel.h"
 #include "externaldata/analog/DataSheet.h"
+#include "externaldata/audio/AudioPanel.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
@@ -107,4 +108,6 @@ void RegisterSubsystems(CTavroApp& app)
             OnNewGraph(*app.mainFrame(), *view);
     };
     app.pageFactories[CControlPanelBar::PageData] = [](FrameLink* frame) { return new CDataPanel(frame); };
+    // A channel of the active video's data as sound, on the system's sound output.
+    app.pageFactories[CControlPanelBar::PageAudio] = [](FrameLink* frame) { return new CAudioPanel(frame); };
 }
