@@ -19,6 +19,7 @@
 #include "analysis/VideoTrackingLink.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
+#include "externaldata/analog/DataManagerPanel.h"
 #include "externaldata/analog/DataPanel.h"
 #include "externaldata/analog/DataSheet.h"
 #include "externaldata/audio/AudioPanel.h"
@@ -108,6 +109,9 @@ void RegisterSubsystems(CTavroApp& app)
             OnNewGraph(*app.mainFrame(), *view);
     };
     app.pageFactories[CControlPanelBar::PageData] = [](FrameLink* frame) { return new CDataPanel(frame); };
+    app.pageFactories[CControlPanelBar::PageDataManager] = [](FrameLink* frame) {
+        return new CDataManagerPanel(frame);
+    };
     // A channel of the active video's data as sound, on the system's sound output.
     app.pageFactories[CControlPanelBar::PageAudio] = [](FrameLink* frame) { return new CAudioPanel(frame); };
 }
