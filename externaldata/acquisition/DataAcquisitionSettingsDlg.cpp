@@ -25,14 +25,9 @@ const char* const kModes[] = {"DIFF", "RSE", "NRSE"};
 QColor toColor(uint32_t c) { return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)); }
 uint32_t fromColor(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 
-template <class W>
-W* named(W* w, int id)
-{
-    w->setObjectName(fw::ctrlName(id));
-    return w;
-}
-
 } // namespace
+
+using fw::named;
 
 CDataAcquisitionSettingsDlg::CDataAcquisitionSettingsDlg(AcquisitionSettings& acquisition, StampingSettings& format,
                                                          QWidget* parent)

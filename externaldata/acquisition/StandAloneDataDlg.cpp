@@ -14,16 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-template <class W>
-W* named(W* w, int id)
-{
-    w->setObjectName(fw::ctrlName(id));
-    return w;
-}
-
-} // namespace
+using fw::named;
 
 CStandAloneDataDlg::CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const AcquisitionSettings& settings,
                                        const StampingSettings* format, QWidget* parent)

@@ -16,16 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-
-template <typename W>
-W* named(W* w, int id)
-{
-    w->setObjectName(fw::ctrlName(id));
-    return w;
-}
-
-} // namespace
+using fw::named;
 
 CAudioPanel::CAudioPanel(FrameLink* frame, std::function<std::unique_ptr<audio::Output>()> output, QWidget* parent)
     : CPanelDlg(IDD, parent), m_frame(frame), m_makeOutput(std::move(output))
