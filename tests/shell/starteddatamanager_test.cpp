@@ -92,4 +92,12 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
     click(manager, CDataManagerPanel::IDC_EXPORT_SHEET);
     EXPECT_GT(frame->mdiArea()->subWindowList().size(), windows) << rec.texts().join("; ").toStdString();
     click(manager, CDataManagerPanel::IDC_IMPORT_SHEET);  // cancelled: nothing happens
+
+    // More scans than a sheet's rows hold below its header: refused, nothing opened.
+    activateVideo();
+    data->setChannels(data->m_channelPresent, CDataManagerPanel::kMaxSheetScans + 1);
+    const int before = frame->mdiArea()->subWindowList().size();
+    click(manager, CDataManagerPanel::IDC_EXPORT_SHEET);
+    EXPECT_EQ(rec.lastText(), "Number of scans exceeds limits of Excel.");
+    EXPECT_EQ(frame->mdiArea()->subWindowList().size(), before);
 }
