@@ -1,5 +1,7 @@
 #include "sorn/Processing.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,11 +43,16 @@ void subtractDark(const std::uint8_t* in, const std::uint8_t* dark, std::uint8_t
         out[c] = std::uint8_t(in[c] - std::min(in[c], dark[c]));  // saturating, byte-wide
 }
 
-__attribute__((target_clones("avx2", "default")))
+// Sums of absolute differences against zero add 8 bytes at a time into 64-bit lanes.
 std::uint64_t sumBytes(const std::uint8_t* in, std::size_t n)
 {
-    std::uint32_t sum = 0;  // at most 640 x 480 x 255: well within 32 bits
-    for (std::size_t i = 0; i < n; ++i)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), zero));
+    std::uint64_t sum = std::uint64_t(_mm_cvtsi128_si64(lanes)) + std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+    for (; i < n; ++i)
         sum += in[i];
     return sum;
 }
