@@ -3,6 +3,8 @@
 #include "kandro/LiveThread.h"
 #include "platform/framework/Prompt.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -71,12 +73,115 @@ void copyRows(const Layout& l, const unsigned char* src, unsigned char* dst, int
     }
 }
 
+// A quarter turn seen from the destination: pixel (i, j) of its width rows and height columns is
+// source pixel (rowOf(j), colOf(i)), each of them either straight or reversed.
+struct Turn {
+    bool rowsReversed, columnsReversed;
+    explicit Turn(const Layout& l)
+        : rowsReversed(l.rotation == 1 ? l.flipV : !l.flipV), columnsReversed(l.rotation == 1 ? !l.flipH : l.flipH)
+    {
+    }
+};
+
+// 16 rows of 16 bytes into 16 columns: out[m] holds byte m of in[0..15].
+inline void transpose16(const __m128i* in, __m128i* out)
+{
+    __m128i a[16], b[16];
+    for (int p = 0; p < 8; ++p) {
+        a[p] = _mm_unpacklo_epi8(in[2 * p], in[2 * p + 1]);
+        a[p + 8] = _mm_unpackhi_epi8(in[2 * p], in[2 * p + 1]);
+    }
+    for (int half : {0, 8})
+        for (int q = 0; q < 4; ++q) {
+            b[half + q] = _mm_unpacklo_epi16(a[half + 2 * q], a[half + 2 * q + 1]);
+            b[half + q + 4] = _mm_unpackhi_epi16(a[half + 2 * q], a[half + 2 * q + 1]);
+        }
+    for (int g = 0; g < 16; g += 4) {
+        a[g] = _mm_unpacklo_epi32(b[g], b[g + 1]);
+        a[g + 1] = _mm_unpackhi_epi32(b[g], b[g + 1]);
+        a[g + 2] = _mm_unpacklo_epi32(b[g + 2], b[g + 3]);
+        a[g + 3] = _mm_unpackhi_epi32(b[g + 2], b[g + 3]);
+        out[g] = _mm_unpacklo_epi64(a[g], a[g + 2]);
+        out[g + 1] = _mm_unpackhi_epi64(a[g], a[g + 2]);
+        out[g + 2] = _mm_unpacklo_epi64(a[g + 1], a[g + 3]);
+        out[g + 3] = _mm_unpackhi_epi64(a[g + 1], a[g + 3]);
+    }
+}
+
+// Single bytes turned a quarter: whole 16 x 16 blocks through registers, the ragged edges a byte at
+// a time. A reversed column order is the block's rows written in reverse.
+void turnBytes(const Layout& l, const unsigned char* src, unsigned char* dst)
+{
+    const Turn t(l);
+    const int rows = l.width, cols = l.height;  // the destination's
+    auto source = [&](int i, int j) {
+        const int r = t.rowsReversed ? l.height - 1 - j : j;
+        const int c = t.columnsReversed ? l.width - 1 - i : i;
+        return src[std::size_t(r) * l.srcRow + std::size_t(c)];
+    };
+    const int fullRows = rows / 16 * 16, fullCols = cols / 16 * 16;
+    __m128i in[16], out[16];
+    for (int i0 = 0; i0 < fullRows; i0 += 16) {
+        const int c0 = t.columnsReversed ? l.width - 16 - i0 : i0;
+        for (int j0 = 0; j0 < fullCols; j0 += 16) {
+            for (int k = 0; k < 16; ++k) {
+                const int r = t.rowsReversed ? l.height - 1 - (j0 + k) : j0 + k;
+                in[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + std::size_t(r) * l.srcRow + c0));
+            }
+            transpose16(in, out);
+            for (int m = 0; m < 16; ++m) {
+                const int i = t.columnsReversed ? i0 + 15 - m : i0 + m;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + std::size_t(i) * l.stride + j0), out[m]);
+            }
+        }
+        for (int i = i0; i < i0 + 16; ++i)
+            for (int j = fullCols; j < cols; ++j)
+                dst[std::size_t(i) * l.stride + j] = source(i, j);
+    }
+    for (int i = fullRows; i < rows; ++i)
+        for (int j = 0; j < cols; ++j)
+            dst[std::size_t(i) * l.stride + j] = source(i, j);
+}
+
+// Three-byte pixels turned a quarter, destination rows written in order a tile at a time. A pixel
+// moves as four bytes: the fourth is the next pixel's first, written over next; only the last
+// pixel of a row, and the source's last column (whose fourth byte may lie past the frame), go
+// byte by byte.
+void turnPixels3(const Layout& l, const unsigned char* src, unsigned char* dst)
+{
+    const Turn t(l);
+    const int rows = l.width, cols = l.height;
+    constexpr int kTile = 32;
+    const unsigned char* sourceRow[kTile];
+    for (int j0 = 0; j0 < cols; j0 += kTile) {
+        const int n = std::min(kTile, cols - j0);
+        for (int k = 0; k < n; ++k)
+            sourceRow[k] = src + std::size_t(t.rowsReversed ? l.height - 1 - (j0 + k) : j0 + k) * l.srcRow;
+        const int wide = j0 + n == cols ? n - 1 : n;
+        for (int i = 0; i < rows; ++i) {
+            const int c = t.columnsReversed ? l.width - 1 - i : i;
+            const std::size_t at = std::size_t(c) * 3;
+            unsigned char* q = dst + std::size_t(i) * l.stride + std::size_t(j0) * 3;
+            int k = 0;
+            if (c != l.width - 1)
+                for (; k < wide; ++k)
+                    std::memcpy(q + 3 * k, sourceRow[k] + at, 4);
+            for (; k < n; ++k)
+                std::memcpy(q + 3 * k, sourceRow[k] + at, 3);
+        }
+    }
+}
+
 // Turned a quarter: square tiles, so the strided writes stay in the cache.
 template <int SB, int CODE>
 void copyPixels(const Layout& l, const unsigned char* src, unsigned char* dst, int runtimeBytes = 0)
 {
     if (l.rotation == 0)
         return copyRows<SB, CODE>(l, src, dst, runtimeBytes);
+    if constexpr (SB == 1 && CODE == 0)
+        return turnBytes(l, src, dst);
+    if constexpr (SB == 3 && CODE == 0)
+        return turnPixels3(l, src, dst);
     constexpr int kTile = 64;
     const int sb = SB ? SB : runtimeBytes;
     const int db = CODE ? 1 : sb;

@@ -486,14 +486,20 @@ int CKandro::GetFirstFrame(int* first)
     return kCameraOk;
 }
 
-void CKandro::processInto(int width, int height, void* destination)
+CKandro::FrameShape CKandro::liveShape() const
 {
-    VANTProcessImage(m_raw.data(), m_left, m_top, width, height, reinterpret_cast<char*>(m_processed.data()),
-                     m_colour ? 47u : 31u);
-    const std::size_t pixels = std::size_t(width) * std::size_t(height);
-    const unsigned char* __restrict p = m_processed.data();
-    unsigned char* __restrict q = m_raw.data();
-    if (m_colour) {
+    return {m_left, m_top, m_right - m_left, m_bottom - m_top, m_flipA, m_flipB, m_rotation, m_colour};
+}
+
+void CKandro::processInto(const FrameShape& shape, unsigned char* raw, unsigned char* processed,
+                          void* destination) const
+{
+    VANTProcessImage(raw, shape.left, shape.top, shape.width, shape.height, reinterpret_cast<char*>(processed),
+                     shape.colour ? 47u : 31u);
+    const std::size_t pixels = std::size_t(shape.width) * std::size_t(shape.height);
+    const unsigned char* __restrict p = processed;
+    unsigned char* __restrict q = raw;
+    if (shape.colour) {
         for (std::size_t i = 0; i < pixels; ++i) {
             q[3 * i] = p[4 * i];
             q[3 * i + 1] = p[4 * i + 1];
@@ -503,12 +509,13 @@ void CKandro::processInto(int width, int height, void* destination)
         for (std::size_t i = 0; i < pixels; ++i)
             q[i] = static_cast<unsigned char>((unsigned(p[4 * i]) + p[4 * i + 1] + p[4 * i + 2]) / 3u);
     }
-    CopyFrame(width, height, m_colour ? 24 : 8, 0, m_flipA, m_flipB, m_rotation, m_raw.data(), destination);
+    CopyFrame(shape.width, shape.height, shape.colour ? 24 : 8, 0, shape.flipA, shape.flipB, shape.rotation, raw,
+              destination);
 }
 
 int CKandro::GetFrame(int index, int* size, void* buffer)
 {
-    Lock lock(m_lock);
+    std::unique_lock lock(m_lock);
     const bool turned = m_snapshot.rotation == 1 || m_snapshot.rotation == 3;
     const int w = turned ? m_snapshot.height : m_snapshot.width;
     const int h = turned ? m_snapshot.width : m_snapshot.height;
@@ -517,17 +524,32 @@ int CKandro::GetFrame(int index, int* size, void* buffer)
         return kCameraOk;
     if (m_raw.empty() || m_snapshot.width <= 0)
         return kCameraFailed;
-    const int r = VANTGetFrame(long(m_firstFrame) + index, m_raw.data());
+    // The readout is one at a time; the processing of frames read on other threads goes on meanwhile,
+    // each in buffers of its own.
+    std::unique_ptr<FrameBuffers> buffers;
+    if (m_spareBuffers.empty()) {
+        buffers = std::make_unique<FrameBuffers>();
+        buffers->raw.resize(kBufferBytes);
+        buffers->processed.resize(kBufferBytes);
+    } else {
+        buffers = std::move(m_spareBuffers.back());
+        m_spareBuffers.pop_back();
+    }
+    const int r = VANTGetFrame(long(m_firstFrame) + index, buffers->raw.data());
     if (r != VANT_OK) {
+        m_spareBuffers.push_back(std::move(buffers));
         if (r == VANT_ERR_TIMEOUT)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return kCameraFailed;  // the caller's buffer would hold another frame's picture
     }
     // The snapshot's size for the processing and the copy alike: the caller sized its buffer so.
-    const int left = m_left, top = m_top;
-    m_left = m_snapshot.left, m_top = m_snapshot.top;
-    processInto(m_snapshot.width, m_snapshot.height, buffer);
-    m_left = left, m_top = top;
+    FrameShape shape = liveShape();
+    shape.left = m_snapshot.left, shape.top = m_snapshot.top;
+    shape.width = m_snapshot.width, shape.height = m_snapshot.height;
+    lock.unlock();
+    processInto(shape, buffers->raw.data(), buffers->processed.data(), buffer);
+    lock.lock();
+    m_spareBuffers.push_back(std::move(buffers));
     return kCameraOk;
 }
 
@@ -549,7 +571,7 @@ int CKandro::GetLiveFrame(int* size, void* buffer)
         return kCameraFailed;
     m_grabMs = double(timer.nsecsElapsed()) / 1e6;
     m_grabBytes = double(count);
-    processInto(width, height, buffer);
+    processInto(liveShape(), m_raw.data(), m_processed.data(), buffer);
     return kCameraOk;
 }
 

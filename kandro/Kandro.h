@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -92,8 +93,16 @@ private:
     void triggerWaitLoop();
     // Marks the recording triggered once; true for the one call that did.
     bool noteTriggered();
-    // Processes the raw buffer of width x height into 24 or 8 bits and copies it out.
-    void processInto(int width, int height, void* destination);
+    // What processing a frame reads of the camera's state, taken under the lock.
+    struct FrameShape {
+        int left, top, width, height, flipA, flipB, rotation;
+        bool colour;
+    };
+    FrameShape liveShape() const;
+    // Processes raw (the shape's width x height) into 24 or 8 bits, using processed as scratch, and
+    // copies it out; both buffers hold kBufferBytes and raw is overwritten. No member is touched,
+    // so memory frames are processed outside the lock.
+    void processInto(const FrameShape& shape, unsigned char* raw, unsigned char* processed, void* destination) const;
 
     KandroEvents m_events;
     bool m_connected = false;
@@ -117,6 +126,12 @@ private:
     int m_flipA = 0, m_flipB = 0, m_rotation = 0;
     int m_shutterNs = 16666666;
     std::vector<unsigned char> m_raw, m_processed;
+    // Buffer pairs for memory frames read on several threads at once; taken and given back under
+    // the lock.
+    struct FrameBuffers {
+        std::vector<unsigned char> raw, processed;
+    };
+    std::vector<std::unique_ptr<FrameBuffers>> m_spareBuffers;
     double m_grabMs = 0, m_grabBytes = 0;
     struct Snapshot {
         bool colour = false;

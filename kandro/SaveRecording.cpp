@@ -13,7 +13,11 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <vector>
 
 namespace kandro {
@@ -135,6 +139,96 @@ SaveOutcome writeConfigBeside(const SaveJob& job, const QString& path)
 
 } // namespace
 
+namespace {
+
+// The frames of a stream read on threads of their own, a few ahead of the one the caller is
+// writing, so the camera's readout and processing overlap each other and the file's writing. Reader
+// k reads frames k, k + kReaders, ...; frame i lands in slot i % kSlots once frame i - kSlots has
+// been given back. The caller takes frames in order with next(i) and gives each back with
+// release(i); a read that fails or comes short ends the reading there, and next(i) of that frame
+// answers null. Leaving stops and waits for the readers, whatever the caller's reason.
+class ReadAhead {
+public:
+    ReadAhead(IAVIStream* stream, int count, std::size_t slotBytes, int minimumBytes)
+        : m_stream(stream), m_count(count), m_minimum(minimumBytes)
+    {
+        for (auto& slot : m_slots)
+            slot.resize(slotBytes);
+        m_ready.fill(-1);
+        for (int k = 0; k < kReaders; ++k)
+            m_readers[std::size_t(k)] = std::thread([this, k] { run(k); });
+    }
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (auto& reader : m_readers)
+            reader.join();
+    }
+    const uint8_t* next(int i)
+    {
+        const std::size_t slot = std::size_t(i) % kSlots;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready[slot] == i || m_failedAt <= i; });
+        return m_ready[slot] == i ? m_slots[slot].data() : nullptr;
+    }
+    void release(int i)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = i + 1;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr int kReaders = 3;
+    static constexpr int kSlots = 2 * kReaders;
+
+    void run(int first)
+    {
+        for (int i = first; i < m_count; i += kReaders) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_failedAt < i || i - m_released < kSlots; });
+                if (m_stop || m_failedAt < i)
+                    return;
+            }
+            const std::size_t slot = std::size_t(i) % kSlots;
+            int32_t got = 0;
+            const bool ok = m_stream->Read(i, 1, m_slots[slot].data(), int32_t(m_slots[slot].size()), &got, nullptr)
+                                == AVIERR_OK
+                            && got >= m_minimum;
+            {
+                std::lock_guard lock(m_mutex);
+                if (ok)
+                    m_ready[slot] = i;
+                else
+                    m_failedAt = std::min(m_failedAt, i);
+            }
+            m_changed.notify_all();
+            if (!ok)
+                return;
+        }
+    }
+
+    IAVIStream* m_stream;
+    const int m_count, m_minimum;
+    std::array<std::vector<uint8_t>, kSlots> m_slots;
+    std::array<int, kSlots> m_ready;  // the frame each slot holds
+    std::array<std::thread, kReaders> m_readers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_released = 0;
+    int m_failedAt = std::numeric_limits<int>::max();
+    bool m_stop = false;
+};
+
+} // namespace
+
 SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgress& progress)
 {
     AVISTREAMINFO info{};
@@ -156,17 +250,18 @@ SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgres
         return SaveOutcome::WriteFailed;
     int32_t frameBytes = 0;
     job.stream->Read(0, 1, nullptr, 0, &frameBytes, nullptr);
-    std::vector<uint8_t> frame(std::size_t(std::max(frameBytes, stride * height)));
+    const std::size_t slotBytes = std::size_t(std::max(frameBytes, stride * height));
     std::vector<uint8_t> topDown(std::size_t(rowBytes) * std::size_t(height));
+    ReadAhead ahead(job.stream, count, slotBytes, stride * height);
     for (int i = 0; i < count; ++i) {
-        int32_t got = 0;
-        if (job.stream->Read(i, 1, frame.data(), int32_t(frame.size()), &got, nullptr) != AVIERR_OK
-            || got < stride * height)
+        const uint8_t* frame = ahead.next(i);
+        if (!frame)
             return SaveOutcome::ReadFailed;  // a short frame would shift every later one
         // The stream's rows run bottom-up; the file's top-down.
         for (int r = 0; r < height; ++r)
-            std::memcpy(topDown.data() + std::size_t(r) * rowBytes,
-                        frame.data() + std::size_t(height - 1 - r) * stride, std::size_t(rowBytes));
+            std::memcpy(topDown.data() + std::size_t(r) * rowBytes, frame + std::size_t(height - 1 - r) * stride,
+                        std::size_t(rowBytes));
+        ahead.release(i);
         if (out.write(reinterpret_cast<const char*>(topDown.data()), qint64(topDown.size())) != qint64(topDown.size()))
             return SaveOutcome::WriteFailed;
         if (progress && !progress(int(int64_t(i + 1) * 100 / count)))

@@ -1,7 +1,7 @@
 // A recording of 1,000 frames of 640 x 478 from the emulated camera's memory, processed and
 // written to a RAW file, against a plain buffered write of the same bytes (the target: the save
 // takes at most 1 / 0.8 of the plain write once the readout pauses are left out, which virtual time
-// does). Also one tick of the live picture: grab, process, image.
+// does; the plain write is timed as well with the flush to disk the save's commit makes). Also one tick of the live picture: grab, process, image.
 #include "kandro/Kandro.h"
 #include "kandro/LiveThread.h"
 #include "kandro/SaveRecording.h"
@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace kandro;
 
@@ -99,6 +101,8 @@ void BM_SaveRecording(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * (expected - 72));
 }
 
+// Second argument 1: the bytes are also flushed to the disk before the file is closed, as the
+// save's commit does before it renames its file into place (so the file is whole after a crash).
 void BM_PlainWrite(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -110,6 +114,10 @@ void BM_PlainWrite(benchmark::State& state)
         out.open(QIODevice::WriteOnly);
         for (int i = 0; i < kFrames; ++i)
             out.write(frame);
+        if (state.range(1)) {
+            out.flush();
+            ::fdatasync(out.handle());
+        }
         out.close();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * frame.size());
@@ -139,5 +147,5 @@ void BM_LiveTick(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveRecording)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainWrite)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LiveTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -79,6 +79,38 @@ TEST(CopyFrame, RotationsAndFlipsOfThreeByTwo)
     }
 }
 
+TEST(CopyFrame, QuarterTurnsOfAFrameWithRaggedEdgesMatchThePixelModel)
+{
+    // 37 x 21: whole blocks of 16 and ragged edges both ways. Destination pixel (i, j) of a turn
+    // counter-clockwise is flipped-source pixel (j, w - 1 - i); of a turn clockwise (h - 1 - j, i).
+    constexpr int w = 37, h = 21;
+    BaseCamera camera(0);
+    for (int bpp : {1, 3}) {
+        std::vector<unsigned char> src(std::size_t(w) * h * bpp);
+        for (std::size_t i = 0; i < src.size(); ++i)
+            src[i] = static_cast<unsigned char>(i * 131 + i / 251);
+        for (int rotation : {1, 3})
+            for (int flipA : {0, 1})
+                for (int flipB : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << "bpp " << bpp << " rot " << rotation << " flips " << flipA << flipB);
+                    const int stride = (h * bpp + 3) / 4 * 4;
+                    std::vector<unsigned char> d(std::size_t(stride) * w, 0xEE);
+                    ASSERT_EQ(camera.CopyFrame(w, h, bpp * 8, 0, flipA, flipB, rotation, src.data(), d.data()), 0);
+                    int mismatches = 0;
+                    for (int i = 0; i < w; ++i)
+                        for (int j = 0; j < h; ++j) {
+                            int r = rotation == 1 ? j : h - 1 - j, c = rotation == 1 ? w - 1 - i : i;
+                            r = flipB ? h - 1 - r : r;
+                            c = flipA ? w - 1 - c : c;
+                            for (int b = 0; b < bpp; ++b)
+                                mismatches += d[std::size_t(i) * stride + std::size_t(j) * bpp + b]
+                                              != src[(std::size_t(r) * w + c) * bpp + b];
+                        }
+                    EXPECT_EQ(mismatches, 0);
+                }
+    }
+}
+
 TEST(CopyFrame, BaseVerticalFlipWritesBottomUpAndExtractionTakesOneByte)
 {
     BaseCamera camera;  // base flips (0, 1): an unflipped copy is stored bottom-up

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 using namespace kandro;
@@ -24,7 +25,7 @@ class FakeFrames : public CameraMemoryLink {
 public:
     FakeFrames(int width, int height, bool colour) : m_w(width), m_h(height), m_colour(colour) {}
     int failAt = -1;
-    int reads = 0;
+    std::atomic<int> reads{0};  // the save reads on several threads
     bool hasCamera() const override { return true; }
     int recordRate() const override { return 500; }
     QSize imageSize() const override { return {m_w, m_h}; }
@@ -151,15 +152,36 @@ TEST(SaveRecording, CancelReadFailureAndFullDiskLeaveNothing)
     for (const Case& c : cases) {
         TestDir dir;
         const QString path = c.badFolder ? dir.file("missing/") + c.name : dir.file(c.name);
-        Fixture f(path, c.type, 4);
+        Fixture f(path, c.type, 40);
         f.frames->failAt = c.failAt;
         const SaveOutcome got = WriteRecording(f.job, [&](int p) { return c.cancelAt < 0 || p < c.cancelAt; });
         EXPECT_EQ(got, c.outcome) << c.name;
         EXPECT_TRUE(SaveOutcomeMessage(got, path).startsWith(c.message)) << c.name;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList()) << c.name;
-        if (c.failAt >= 0)
-            EXPECT_EQ(f.frames->reads, c.failAt + 1) << "no frame read after the failure";
+        if (c.failAt >= 0) {
+            // Frames are read a few ahead of the one written; the reading stops at the failure.
+            EXPECT_GE(f.frames->reads, c.failAt + 1) << c.name;
+            EXPECT_LE(f.frames->reads, c.failAt + 1 + 8) << c.name << ": frames read after the failure";
+        }
     }
+}
+
+TEST(SaveRaw, FramesLandInOrderWhateverThreadReadThem)
+{
+    TestDir dir;
+    const QString path = dir.file("order.raw");
+    constexpr int count = 50, w = 5, h = 3;
+    Fixture f(path, kSaveRaw, count, w, h);
+    ASSERT_EQ(WriteRecording(f.job, {}), SaveOutcome::Saved);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 72 + count * w * h);
+    int misplaced = 0;
+    for (int frame = 0; frame < count; ++frame)
+        for (int row = 0; row < h; ++row)
+            misplaced += static_cast<unsigned char>(bytes[72 + (frame * h + row) * w]) != FakeFrames::value(frame, row);
+    EXPECT_EQ(misplaced, 0);
 }
 
 TEST(SaveRaw, FullDeviceStopsTheSave)
