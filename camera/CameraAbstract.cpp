@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 CCameraAbstract::CCameraAbstract() = default;
 
 CCameraAbstract::~CCameraAbstract()
@@ -258,59 +262,168 @@ inline uint8_t pickChannel(const uint8_t* p, int pick)
     }
 }
 
+// A quarter turn as a transpose: destination (row d, column j) takes physical source row
+// rowBase + rowStep * j, column colBase + colStep * d.
+struct Turn {
+    const uint8_t* src;
+    int64_t srcRow;
+    uint8_t* dst;
+    int64_t dstRow;
+    int rowBase, rowStep;
+    int colBase, colStep;
+    const uint8_t* sourceRow(int j) const { return src + srcRow * (rowBase + rowStep * j); }
+};
+
+template <int P>
+void turnBlock(const Turn& t, int j0, int j1, int d0, int d1, int width)
+{
+    const int64_t step = t.srcRow * t.rowStep;
+    for (int d = d0; d < d1; ++d) {
+        uint8_t* out = t.dst + t.dstRow * d + int64_t(j0) * P;
+        const int column = t.colBase + t.colStep * d;
+        const uint8_t* in = t.sourceRow(j0) + int64_t(column) * P;
+        int j = j0;
+        if constexpr (P == 3) {
+            // Four bytes a pixel where the source has a pixel to its right; the extra byte
+            // written is the next pixel's, written over next.
+            if (column + 1 < width)
+                for (; j + 1 < j1; ++j, out += P, in += step)
+                    std::memcpy(out, in, 4);
+        }
+        for (; j < j1; ++j, out += P, in += step)
+            std::memcpy(out, in, P);
+    }
+}
+
+#if defined(__SSE2__)
+// An 8 x 8 block of bytes in vector registers: rows interleaved by bytes, pairs of bytes, then
+// quads, leave each column as eight consecutive bytes.
+void transpose8(const uint8_t* const in[8], uint8_t* const out[8])
+{
+    const auto load = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[k])); };
+    const __m128i t0 = _mm_unpacklo_epi8(load(0), load(1)), t1 = _mm_unpacklo_epi8(load(2), load(3));
+    const __m128i t2 = _mm_unpacklo_epi8(load(4), load(5)), t3 = _mm_unpacklo_epi8(load(6), load(7));
+    const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+    const __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                          _mm_unpackhi_epi32(u1, u3)};
+    for (int k = 0; k < 4; ++k) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2 * k]), v[k]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2 * k + 1]), _mm_unpackhi_epi64(v[k], v[k]));
+    }
+}
+#endif
+
+// The whole turn in strips of destination rows as wide as a cache line of source pixels, each
+// walked down the source rows: both sides stay in the cache. outWidth = source height.
+template <int P>
+void turnFrame(const Turn& t, int outWidth, int outHeight)
+{
+    constexpr int kStrip = 64 / P, kStep = 16;
+    for (int d0 = 0; d0 < outHeight; d0 += kStrip) {
+        const int d1 = std::min(outHeight, d0 + kStrip);
+        int j0 = 0;
+#if defined(__SSE2__)
+        if constexpr (P == 1) {
+            // Whole 8 x 8 blocks in vector registers, the ragged edges pixel by pixel.
+            const int jEnd = outWidth / 8 * 8, dEnd = d0 + (d1 - d0) / 8 * 8;
+            for (; j0 < jEnd; j0 += 8) {
+                const uint8_t* rows[8];
+                for (int k = 0; k < 8; ++k)
+                    rows[k] = t.sourceRow(j0 + k);
+                for (int bd = d0; bd < dEnd; bd += 8) {
+                    // The 8 source columns of destination rows bd..bd+7, lowest first.
+                    const int low = t.colStep > 0 ? t.colBase + bd : t.colBase - (bd + 7);
+                    const uint8_t* in[8];
+                    uint8_t* out[8];
+                    for (int k = 0; k < 8; ++k) {
+                        in[k] = rows[k] + low;
+                        out[k] = t.dst + t.dstRow * (t.colStep > 0 ? bd + k : bd + 7 - k) + j0;
+                    }
+                    transpose8(in, out);
+                }
+                turnBlock<1>(t, j0, j0 + 8, dEnd, d1, outHeight);
+            }
+        }
+#endif
+        for (; j0 < outWidth; j0 += kStep)
+            turnBlock<P>(t, j0, std::min(outWidth, j0 + kStep), d0, d1, outHeight);
+    }
+}
+
 } // namespace
 
-void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation,
-                 const uint8_t* src, uint8_t* dst, int defaultFlipH, int defaultFlipV, int baseRotation)
+namespace {
+
+// The asked orientation against the camera's own: a half turn is both mirrors.
+struct Settled {
+    int r;
+    bool h, v, picks;
+};
+
+Settled settle(int depthMode, int flipH, int flipV, int rotation, int defaultFlipH, int defaultFlipV, int baseRotation)
 {
-    if (width <= 0 || height <= 0 || !src || !dst)
-        return;
     int r = ((baseRotation + rotation) % 4 + 4) % 4;
     if (r == 2) {
         r = 0;
         flipH = !flipH;
         flipV = !flipV;
     }
-    const bool h = (defaultFlipH != 0) != (flipH != 0);
-    const bool v = (defaultFlipV != 0) != (flipV != 0);
     const int pick = (depthMode >> 8) & 0xFF;
-    const bool picks = pick >= 1 && pick <= 4;
+    return {r, (defaultFlipH != 0) != (flipH != 0), (defaultFlipV != 0) != (flipV != 0), pick >= 1 && pick <= 4};
+}
+
+} // namespace
+
+bool OrientRows(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation, int64_t* first,
+                int64_t* stride, int defaultFlipH, int defaultFlipV, int baseRotation)
+{
+    const Settled o = settle(depthMode, flipH, flipV, rotation, defaultFlipH, defaultFlipV, baseRotation);
+    if (width <= 0 || height <= 0 || o.r != 0 || o.h || o.picks)
+        return false;
+    const int64_t dstRow = (int64_t(width) * bits + 31) / 32 * 4;
+    *first = o.v ? dstRow * (height - 1) : 0;
+    *stride = o.v ? -dstRow : dstRow;
+    return true;
+}
+
+void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation,
+                 const uint8_t* src, uint8_t* dst, int defaultFlipH, int defaultFlipV, int baseRotation)
+{
+    if (width <= 0 || height <= 0 || !src || !dst)
+        return;
     const int srcPixel = std::max(1, bits / 8);
     const int64_t srcRow = int64_t(width) * srcPixel;
-
-    if (r == 0 && !h && !picks) {
-        const int64_t dstRow = (int64_t(width) * bits + 31) / 32 * 4;
+    int64_t first = 0, rowStride = 0;
+    if (OrientRows(width, height, bits, depthMode, flipH, flipV, rotation, &first, &rowStride, defaultFlipH,
+                   defaultFlipV, baseRotation)) {
         for (int y = 0; y < height; ++y)
-            std::memcpy(dst + dstRow * y, src + srcRow * (v ? height - 1 - y : y), size_t(srcRow));
+            std::memcpy(dst + first + rowStride * y, src + srcRow * y, size_t(srcRow));
         return;
     }
+    const Settled o = settle(depthMode, flipH, flipV, rotation, defaultFlipH, defaultFlipV, baseRotation);
+    const int r = o.r;
+    const bool h = o.h, v = o.v, picks = o.picks;
+    const int pick = (depthMode >> 8) & 0xFF;
 
     const bool reduce = picks && srcPixel == 3;
     const int outPixel = picks ? 1 : srcPixel;
     const int outWidth = r == 0 ? width : height;
     const int64_t dstRow = (int64_t(outWidth) * outPixel + 3) / 4 * 4;
-    // Quarter turns write down columns: done in square tiles, so both sides stay in the cache.
-    if (r != 0 && !reduce && outPixel == 1) {
-        constexpr int kTile = 64;
-        const uint8_t* rows[kTile];
-        for (int i0 = 0; i0 < height; i0 += kTile) {
-            const int count = std::min(height - i0, kTile);
-            for (int k = 0; k < count; ++k)
-                rows[k] = src + srcRow * (v ? height - 1 - (i0 + k) : i0 + k);
-            for (int n = 0; n < width; ++n) {
-                // Source column n (mirrored when h) becomes one destination row, written in order.
-                const int column = h ? width - 1 - n : n;
-                if (r == 1) {
-                    uint8_t* out = dst + dstRow * (width - 1 - n) + i0;
-                    for (int k = 0; k < count; ++k)
-                        out[k] = rows[k][column];
-                } else {
-                    uint8_t* out = dst + dstRow * n + (height - 1 - i0);
-                    for (int k = 0; k < count; ++k)
-                        out[-k] = rows[k][column];
-                }
-            }
-        }
+    if (r != 0 && !reduce) {
+        // Destination row d, column j holds logical source column (r == 1 ? width - 1 - d : d) of
+        // logical source row (r == 1 ? j : height - 1 - j).
+        Turn t{src, srcRow, dst, dstRow, 0, 1, 0, 1};
+        const bool rowsDown = (r == 1) != v;
+        t.rowBase = rowsDown ? 0 : height - 1;
+        t.rowStep = rowsDown ? 1 : -1;
+        const bool colsUp = (r == 3) != h;
+        t.colBase = colsUp ? 0 : width - 1;
+        t.colStep = colsUp ? 1 : -1;
+        if (outPixel == 1)
+            turnFrame<1>(t, height, width);
+        else
+            turnFrame<3>(t, height, width);
         return;
     }
     // Destination of the n-th pixel walked in source row i: (row, column) advancing per n by

@@ -179,6 +179,10 @@ int64_t FrameByteSize(int width, int height, int bits, int depthMode);
 // defaultFlipH/V are the camera's own orientation, XORed with the asked flips.
 void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation,
                  const uint8_t* src, uint8_t* dst, int defaultFlipH = 0, int defaultFlipV = 0, int baseRotation = 0);
+// Whether that copy only moves whole rows (no turn, no mirror, no channel picked): then source
+// row y lands at dst + *first + y * *stride (stride negative when the rows are reversed).
+bool OrientRows(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation, int64_t* first,
+                int64_t* stride, int defaultFlipH = 0, int defaultFlipV = 0, int baseRotation = 0);
 
 // Exposure choices for a rate: 1e9 / (fps x k) ns for k = 1..10, and k = 11..20 below 8000 fps;
 // no more than *count entries.

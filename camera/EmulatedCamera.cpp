@@ -562,18 +562,25 @@ int64_t CEmulatedCamera::orientedBytes(const Geometry& g) const
 bool CEmulatedCamera::renderFrame(const Geometry& g, const uint8_t* raw, uint8_t* dst, std::vector<uint8_t>& rgb) const
 {
     if (g.bits == 24) {
-        rgb.resize(size_t(g.width) * g.height * 3);
+        // Decoded straight into place where the orientation only moves rows.
+        int64_t first = 0, stride = 0;
+        const bool inPlace = OrientRows(g.width, g.height, 24, g.depth, g.flipH, g.flipV, g.rotation, &first, &stride,
+                                        m_defaultFlipH, m_defaultFlipV, m_baseRotation);
+        if (!inPlace)
+            rgb.resize(size_t(g.width) * g.height * 3);
         colorlib::ColorLibGuard lib;
         lib->SetColorMatrix(camshared::MatrixOf(m_matrix));
         // One frame on the calling thread: every camera has a thread of its own.
         const int threads = lib->threads();
         lib->setThreads(1);
-        const int converted = lib->MonoToRgb(g.width, g.height, 0, 0, true, raw, rgb.data());
+        const int converted = inPlace ? lib->MonoToRgb(g.width, g.height, 0, 0, true, raw, dst + first, stride)
+                                      : lib->MonoToRgb(g.width, g.height, 0, 0, true, raw, rgb.data());
         lib->setThreads(threads);
         if (converted != 0)
             return false;
-        ::OrientFrame(g.width, g.height, 24, g.depth, g.flipH, g.flipV, g.rotation, rgb.data(), dst, m_defaultFlipH,
-                      m_defaultFlipV, m_baseRotation);
+        if (!inPlace)
+            ::OrientFrame(g.width, g.height, 24, g.depth, g.flipH, g.flipV, g.rotation, rgb.data(), dst,
+                          m_defaultFlipH, m_defaultFlipV, m_baseRotation);
     } else {
         ::OrientFrame(g.width, g.height, 8, g.depth, g.flipH, g.flipV, g.rotation, raw, dst, m_defaultFlipH,
                       m_defaultFlipV, m_baseRotation);

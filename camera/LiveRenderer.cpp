@@ -1,13 +1,37 @@
 #include "camera/LiveRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kRed = 0x00FF0000;
+
+// Writes px(0) .. px(n - 1) to out. The picture is not read here again but shown by another
+// thread later: whole aligned 16-byte pieces go past the cache, which keeps the frames of other
+// cameras in it and spares reading the lines before writing them.
+template <class Pixel>
+inline void writeRow(uint32_t* out, int n, Pixel px)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i)
+        out[i] = px(i);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i four = _mm_setr_epi32(int(px(i)), int(px(i + 1)), int(px(i + 2)), int(px(i + 3)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), four);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = px(i);
+}
 
 void xorPixel(QImage& img, int x, int y, uint32_t mask)
 {
@@ -149,21 +173,49 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
     const int x0 = int(d.panX * scale * d.zoom), y0 = int(d.panY * scale * d.zoom);
 
     m_greyDisplay = d.colourLut.grayDisplay != 0;
-    // Black around the picture only; the picture covers the rest.
+    // Black around the picture only; the picture covers the rest. A picture this renderer drew
+    // last over the same rectangle, untouched since (same cache key), is black there already but
+    // where its overlays went.
     const QRect picture = QRect(x0, y0, w, h).intersected(target.rect());
+    Left* left = nullptr;
+    for (Left& l : m_left)
+        if (l.key != 0 && l.key == target.cacheKey())
+            left = &l;
+    if (!left) {
+        left = &m_left[m_nextLeft];
+        m_nextLeft = (m_nextLeft + 1) % 4;
+        left->count = -1;
+    }
     if (picture.isEmpty()) {
         target.fill(0xFF000000u);
     } else {
-        const auto fillRows = [&](int y1, int y2, int x1, int x2) {
-            for (int y = y1; y < y2; ++y)
-                std::fill_n(reinterpret_cast<uint32_t*>(target.scanLine(y)) + x1, x2 - x1, 0xFF000000u);
+        const auto fill = [&](const QRect& r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                writeRow(reinterpret_cast<uint32_t*>(target.scanLine(y)) + r.left(), r.width(),
+                         [](int) { return 0xFF000000u; });
         };
-        fillRows(0, picture.top(), 0, aw);
-        fillRows(picture.bottom() + 1, ah, 0, aw);
-        fillRows(picture.top(), picture.bottom() + 1, 0, picture.left());
-        fillRows(picture.top(), picture.bottom() + 1, picture.right() + 1, aw);
+        const QRect margins[4] = {QRect(0, 0, aw, picture.top()), QRect(0, picture.bottom() + 1, aw, ah - 1 - picture.bottom()),
+                                  QRect(0, picture.top(), picture.left(), picture.height()),
+                                  QRect(picture.right() + 1, picture.top(), aw - 1 - picture.right(), picture.height())};
+        const bool known = left->count >= 0 && left->picture == picture;
+        for (const QRect& m : margins) {
+            if (!known)
+                fill(m);
+            else
+                for (int i = 0; i < left->count; ++i)
+                    fill(m.intersected(left->overlays[i]));
+        }
     }
+    left->picture = picture;
+    left->count = 0;
+    const auto mark = [&](const QRect& r) {
+        if (!r.isEmpty() && left->count < 5)
+            left->overlays[left->count++] = r;
+    };
     drawPixels(frame, target, x0, y0, w, h);
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed pixels are in place before the overlays and the hand-over
+#endif
 
     const double unit = scale * d.zoom;
     if (d.reticleShown) {
@@ -171,8 +223,10 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
         const int ry = int((d.panY + d.reticleY) * unit + unit / 2);
         xorHLine(target, 0, aw - 1, ry, kWhite);
         xorVLine(target, rx, 0, ah - 1, kWhite);
+        mark(QRect(0, ry, aw, 1));
+        mark(QRect(rx, 0, 1, ah));
     }
-    drawZoomMap(target, d, iw, ih, scale);
+    mark(drawZoomMap(target, d, iw, ih, scale));
     const auto box = [&](int l, int t, int r, int b, uint32_t mask) {
         if (l > r)
             std::swap(l, r);
@@ -180,12 +234,15 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
             std::swap(t, b);
         if (l == r || t == b)
             return;
-        xorRect(target, int((d.panX + l) * unit), int((d.panY + t) * unit), int((d.panX + r) * unit) - 1,
-                int((d.panY + b) * unit) - 1, mask);
+        const QPoint from(int((d.panX + l) * unit), int((d.panY + t) * unit));
+        const QPoint to(int((d.panX + r) * unit) - 1, int((d.panY + b) * unit) - 1);
+        xorRect(target, from.x(), from.y(), to.x(), to.y(), mask);
+        mark(QRect(from, to).normalized());
     };
     box(d.selLeft, d.selTop, d.selRight, d.selBottom, kWhite);
     if (d.videoTriggerShown)
         box(d.vtLeft, d.vtTop, d.vtRight, d.vtBottom, kRed);
+    left->key = target.cacheKey();
     return wroteBack;
 }
 
@@ -205,6 +262,10 @@ void CLiveRenderer::drawPixels(const LiveFrame& f, QImage& target, int x0, int y
         m_xmap[size_t(x - xa)] = int(int64_t(x - x0) * f.width / w) * bytesPerPixel;
     const int* xmap = m_xmap.data();
     const int n = xb - xa;
+    // Columns whose pixel can be read as four bytes without leaving its row.
+    int wide = n;
+    while (wide > 0 && xmap[wide - 1] + 4 > row)
+        --wide;
     const int wsum = m_greyWeights[0] + m_greyWeights[1] + m_greyWeights[2];
     for (int y = ya; y < yb; ++y) {
         const int sy = int(int64_t(y - y0) * f.height / h);
@@ -212,43 +273,54 @@ void CLiveRenderer::drawPixels(const LiveFrame& f, QImage& target, int x0, int y
         const uint8_t* src = f.bits + row * (f.height - 1 - sy);
         uint32_t* out = reinterpret_cast<uint32_t*>(target.scanLine(y)) + xa;
         if (bytesPerPixel == 1) {
-            for (int i = 0; i < n; ++i)
-                out[i] = m_mono[src[xmap[i]]];
+            writeRow(out, n, [&](int i) { return m_mono[src[xmap[i]]]; });
         } else if (m_greyDisplay) {
             // Through the colour tables to grey by the weights, shown with the mono palette.
-            for (int i = 0; i < n; ++i) {
+            writeRow(out, n, [&](int i) {
                 const uint8_t* p = src + xmap[i];
                 const int grey = (m_greyR[p[2]] * m_greyWeights[0] + m_greyG[p[1]] * m_greyWeights[1] +
                                   m_greyB[p[0]] * m_greyWeights[2]) / wsum;
-                out[i] = m_mono[grey];
-            }
+                return m_mono[grey];
+            });
         } else if (m_colourIdentity) {
-            for (int i = 0; i < n; ++i) {
+            const auto bytes = [&](int i) {
                 const uint8_t* p = src + xmap[i];
-                out[i] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            };
+            if constexpr (std::endian::native == std::endian::little) {
+                // Blue, green, red and one byte more in one load, that byte still inside the row.
+                writeRow(out, wide, [&](int i) {
+                    uint32_t v;
+                    std::memcpy(&v, src + xmap[i], 4);
+                    return 0xFF000000u | v;
+                });
+                for (int i = wide; i < n; ++i)
+                    out[i] = bytes(i);
+            } else {
+                writeRow(out, n, bytes);
             }
         } else {
-            for (int i = 0; i < n; ++i) {
+            writeRow(out, n, [&](int i) {
                 const uint8_t* p = src + xmap[i];
-                out[i] = 0xFF000000u | m_red[p[2]] | m_green[p[1]] | m_blue[p[0]];
-            }
+                return 0xFF000000u | m_red[p[2]] | m_green[p[1]] | m_blue[p[0]];
+            });
         }
     }
 }
 
-void CLiveRenderer::drawZoomMap(QImage& target, const LiveDisplay& d, int iw, int ih, double scale)
+QRect CLiveRenderer::drawZoomMap(QImage& target, const LiveDisplay& d, int iw, int ih, double scale)
 {
     if (d.overviewCorner < 0 || d.overviewCorner > 3)
-        return;
+        return {};
     const int aw = target.width(), ah = target.height();
     const double unit = scale * d.zoom;
     if (!d.fitToWindow && d.zoom <= 1.0)
-        return;
+        return {};
     if (d.fitToWindow && d.panX > 0 && d.panY > 0 && aw / unit > iw + d.panX && ah / unit > ih + d.panY)
-        return;
+        return {};
     const int bh = std::min(ah / 5, 50);
     if (bh <= 0)
-        return;
+        return {};
     const int bw = bh * iw / ih;
     const double bs = double(bh) / ih;
     const int nearGap = d.fitToWindow ? 20 : 5, farGap = d.fitToWindow ? 20 : 10;
@@ -270,6 +342,10 @@ void CLiveRenderer::drawZoomMap(QImage& target, const LiveDisplay& d, int iw, in
     }
     const int vw = int(aw / unit * bs + 0.5), vh = int(ah / unit * bs + 0.5);
     const int vx = left + int(0.5 - d.panX * bs), vy = top + int(0.5 - d.panY * bs);
-    if (vw > 0 && vh > 0)
+    QRect drawn(QPoint(left - 1, top - 1), QPoint(right + 1, bottom + 1));
+    if (vw > 0 && vh > 0) {
         xorRect(target, vx, vy, vx + vw - 1, vy + vh - 1, kWhite);
+        drawn |= QRect(vx, vy, vw, vh);
+    }
+    return drawn;
 }

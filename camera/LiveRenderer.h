@@ -31,7 +31,19 @@ public:
 private:
     void buildTables(const LiveDisplay& display);
     void drawPixels(const LiveFrame& frame, QImage& target, int x0, int y0, int w, int h);
-    void drawZoomMap(QImage& target, const LiveDisplay& d, int iw, int ih, double scale);
+    // Answers the rectangle it drew in (empty when none).
+    QRect drawZoomMap(QImage& target, const LiveDisplay& d, int iw, int ih, double scale);
+
+    // What a drawing left in a picture, known by the picture's cache key: a picture drawn again
+    // over the same rectangle only blackens the margins where the overlays went.
+    struct Left {
+        qint64 key = 0;
+        QRect picture;
+        QRect overlays[5];
+        int count = 0;
+    };
+    Left m_left[4];
+    int m_nextLeft = 0;
 
     bool m_lastFit = false;
     double m_savedZoom = -1.0, m_savedScale = -1.0;

@@ -7,6 +7,7 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/PlaybackLinks.h"
 #include "shell/core/RecordOptions.h"
 
 #include <QComboBox>
@@ -268,7 +269,12 @@ CCameraView* CRecordPanel::GetActiveCameraView() const
     if (activeViewSource)
         return activeViewSource();
     auto* main = m_frame ? qobject_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
-    return main ? qobject_cast<CCameraView*>(main->activeView()) : nullptr;
+    fw::View* active = main ? main->activeView() : nullptr;
+    // A video playing a camera's memory (as opens after a recording) stands for that camera.
+    if (auto* video = dynamic_cast<PlaybackViewLink*>(active))
+        if (const int position = video->linkedCameraPosition(); position >= 0)
+            return dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position));
+    return qobject_cast<CCameraView*>(active);
 }
 
 std::vector<CCameraView*> CRecordPanel::chainCameras() const

@@ -1,4 +1,7 @@
 #include "shell/MainFrm.h"
+#include "emulators/daq/Daq.h"
+#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/StandAloneDataDlg.h"
 
 #include "video/FormatSettingsDlg.h"
 #include "video/MeldVideo.h"
@@ -109,6 +112,8 @@ CMainFrame::~CMainFrame()
         for (const QPointer<QMdiSubWindow>& sub : subs)
             delete sub.data();
     }
+    // The acquisition window drives the board: it goes before the board does.
+    delete m_standAlone.data();
 }
 
 bool CMainFrame::OnCreate()

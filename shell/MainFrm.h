@@ -19,7 +19,12 @@
 #include <functional>
 #include <memory>
 
+class AcquisitionSettings;
 class CBusyDlg;
+class CStandAloneDataDlg;
+namespace daq {
+class Driver;
+}
 class CFormatSettingsDlg;
 class CMeldVideo;
 class CMeldVideoDlg;
@@ -70,6 +75,12 @@ public:
     CFormatSettingsDlg& formatSettings();
     CMeldVideo& meldVideo();
     CMeldVideoDlg* meldVideoDialog() const;
+    // The board's channel table, read and the board detected on first use; the channel flags
+    // follow it.
+    AcquisitionSettings& acquisitionSettings();
+    daq::Driver& daqDriver();
+    // The stand-alone acquisition window, made on first use.
+    CStandAloneDataDlg* standAloneDataWindow();
     CControlPanelBar* controlPanel() const { return m_controlPanel; }
 
     // Set by File Open: load similar automatic-download sequences as one video.
@@ -152,6 +163,8 @@ private:
     // The option toggles and recording modes (MainFrmOptions.cpp).
     void registerOptionCommands();
     QMenu* createOptionsMenu();
+    void takeAcquisitionChannels();
+    void OnAcquisitionSettings();
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();
@@ -186,6 +199,10 @@ private:
     std::unique_ptr<CFormatSettingsDlg> m_formatSettings;
     std::unique_ptr<CMeldVideo> m_meld;
     QPointer<CMeldVideoDlg> m_meldDlg;
+    // The data-acquisition board, its channel table and the stand-alone acquisition window.
+    std::unique_ptr<daq::Driver> m_daqDriver;
+    std::unique_ptr<AcquisitionSettings> m_acquisition;
+    QPointer<CStandAloneDataDlg> m_standAlone;
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
     QPointer<QWidget> m_imageSettings;

@@ -25,12 +25,14 @@
 #include "emulators/timecard/EmuCard.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
+#include "externaldata/analog/DataManagerPanel.h"
 #include "externaldata/analog/DataPanel.h"
 #include "externaldata/analog/DataSheet.h"
 #include "externaldata/timing/TimeSyncPanel.h"
 #include "externaldata/timing/TrackingMountDlg.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
+#include "externaldata/audio/AudioPanel.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
@@ -162,4 +164,9 @@ void RegisterSubsystems(CTavroApp& app)
     app.trackingMountFactory = [](QWidget* frame) {
         return new CTrackingMountDlg(CTrackingMountDlg::AvailablePorts(), frame);
     };
+    app.pageFactories[CControlPanelBar::PageDataManager] = [](FrameLink* frame) {
+        return new CDataManagerPanel(frame);
+    };
+    // A channel of the active video's data as sound, on the system's sound output.
+    app.pageFactories[CControlPanelBar::PageAudio] = [](FrameLink* frame) { return new CAudioPanel(frame); };
 }

@@ -79,6 +79,8 @@ constexpr int ID_CHECK_FOR_UPDATES = 33062;
 // Data commands of the main frame.
 constexpr int ID_FORMAT_SETTINGS = 32783;
 constexpr int ID_STAMP_DATA = 32795;
+constexpr int ID_ACQUISITION_SETTINGS = 32782;
+constexpr int ID_SHOW_ACQUISITION_WINDOWS = 32820;
 
 // Document templates (resource ids of their menus and strings).
 constexpr int IDR_VIDEO = 237;

@@ -256,4 +256,5 @@ private:
     std::vector<unsigned char> m_dark;  // the full sensor, 640 x 480
     unsigned long m_darkLength = 0;
     std::vector<unsigned char> m_work;
+    std::mutex m_workMutex;  // whoever holds it processes in m_work
 };

@@ -13,7 +13,12 @@
 int LOstrel::processImage(const unsigned char* source, int x, int y, int width, int height, const unsigned char* dark,
                           const unsigned char* gamma, unsigned char* output, unsigned flags, const int (*matrix)[3])
 {
-    return sorn::processImage(source, x, y, width, height, dark, gamma, output, flags, matrix, m_work.data());
+    std::unique_lock lock(m_workMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        return sorn::processImage(source, x, y, width, height, dark, gamma, output, flags, matrix, m_work.data());
+    // Frames processed side by side: the ones that find the camera's buffer taken use their own.
+    thread_local std::vector<unsigned char> work(sorn::kWorkBufferBytes);
+    return sorn::processImage(source, x, y, width, height, dark, gamma, output, flags, matrix, work.data());
 }
 
 int LOstrel::processImage(const unsigned char* source, int x, int y, int width, int height, unsigned char* output,

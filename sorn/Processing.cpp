@@ -1,5 +1,7 @@
 #include "sorn/Processing.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,23 +43,43 @@ void subtractDark(const std::uint8_t* in, const std::uint8_t* dark, std::uint8_t
         out[c] = std::uint8_t(in[c] - std::min(in[c], dark[c]));  // saturating, byte-wide
 }
 
-__attribute__((target_clones("avx2", "default")))
+// Sums of absolute differences against zero add 8 bytes at a time into 64-bit lanes.
 std::uint64_t sumBytes(const std::uint8_t* in, std::size_t n)
 {
-    std::uint32_t sum = 0;  // at most 640 x 480 x 255: well within 32 bits
-    for (std::size_t i = 0; i < n; ++i)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), zero));
+    std::uint64_t sum = std::uint64_t(_mm_cvtsi128_si64(lanes)) + std::uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+    for (; i < n; ++i)
         sum += in[i];
     return sum;
 }
 
 // min(v x 255 / divisor, 255) for a divisor of 2 to 255 in 16-bit lanes: the high half of the
 // product with the rounded-up reciprocal is the quotient or one more, which the check takes back.
-__attribute__((target_clones("avx2", "default")))
 void stretch(const std::uint8_t* in, std::uint8_t* out, int n, int divisor)
 {
     const std::uint16_t reciprocal = std::uint16_t((65536 + divisor - 1) / divisor);
     const std::uint16_t d = std::uint16_t(divisor);
-    for (int c = 0; c < n; ++c) {
+    // Sixteen at a time: q x d never passes 16 bits (it is at most v x 255 + d), so "q x d above the
+    // scaled value" is a saturating difference that is not zero; packing clamps to 255.
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), by255 = _mm_set1_epi16(255);
+    const __m128i recip = _mm_set1_epi16(short(reciprocal)), div = _mm_set1_epi16(short(d));
+    auto quotient = [&](__m128i v) {
+        const __m128i scaled = _mm_mullo_epi16(v, by255);
+        const __m128i q = _mm_mulhi_epu16(scaled, recip);
+        const __m128i fits = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_mullo_epi16(q, div), scaled), zero);
+        return _mm_sub_epi16(_mm_sub_epi16(q, one), fits);  // fits is -1 where q stands
+    };
+    int c = 0;
+    for (; c + 16 <= n; c += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+        const __m128i lo = quotient(_mm_unpacklo_epi8(v, zero)), hi = quotient(_mm_unpackhi_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_packus_epi16(lo, hi));
+    }
+    for (; c < n; ++c) {
         const std::uint16_t scaled = std::uint16_t(in[c] * 255u);
         std::uint16_t q = std::uint16_t((std::uint32_t(scaled) * reciprocal) >> 16);
         q = std::uint16_t(q - (std::uint16_t(q * d) > scaled));
@@ -74,7 +96,7 @@ constexpr int kChunk = 256;
 // The same integer arithmetic whatever the instruction set: the wider one only takes more pixels
 // at a time.
 __attribute__((target_clones("avx2", "default")))
-void applyMatrix(const std::int32_t (*in)[kChunk], std::uint8_t (*out)[kChunk], const int (*m)[3], int n)
+void applyMatrix(const std::int16_t (*in)[kChunk], std::uint8_t (*out)[kChunk], const int (*m)[3], int n)
 {
     for (int k = 0; k < 3; ++k) {
         const int m0 = m[k][0], m1 = m[k][1], m2 = m[k][2];
@@ -85,9 +107,49 @@ void applyMatrix(const std::int32_t (*in)[kChunk], std::uint8_t (*out)[kChunk], 
     }
 }
 
+// The same for coefficients that fit 16 bits: B and G pair up for one multiply-add, R with a zero
+// for another, eight pixels at a time. The sums are exact in 32 bits (inputs are bytes), and the
+// saturating packs clamp to 0..255 as the plain loop does.
+bool fitsShortMatrix(const int (*m)[3])
+{
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+            if (m[k][j] < -32768 || m[k][j] > 32767)
+                return false;
+    return true;
+}
+
+void applyShortMatrix(const std::int16_t (*in)[kChunk], std::uint8_t (*out)[kChunk], const int (*m)[3], int n)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 3; ++k) {
+        const __m128i bg = _mm_set1_epi32(int(std::uint16_t(m[k][0])) | int(std::uint32_t(std::uint16_t(m[k][1])) << 16));
+        const __m128i r0 = _mm_set1_epi32(int(std::uint16_t(m[k][2])));
+        int i = 0;
+        for (; i + 16 <= n; i += 16) {
+            __m128i halves[2];
+            for (int h = 0; h < 2; ++h) {
+                const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(in[0] + i + 8 * h));
+                const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(in[1] + i + 8 * h));
+                const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(in[2] + i + 8 * h));
+                const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(b, g), bg),
+                                                                _mm_madd_epi16(_mm_unpacklo_epi16(r, zero), r0)), 6);
+                const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(b, g), bg),
+                                                                _mm_madd_epi16(_mm_unpackhi_epi16(r, zero), r0)), 6);
+                halves[h] = _mm_packs_epi32(lo, hi);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[k] + i), _mm_packus_epi16(halves[0], halves[1]));
+        }
+        for (; i < n; ++i) {
+            const int v = (m[k][0] * in[0][i] + m[k][1] * in[1][i] + m[k][2] * in[2][i]) >> 6;
+            out[k][i] = std::uint8_t(std::min(std::max(v, 0), 255));
+        }
+    }
+}
+
 __attribute__((target_clones("avx2", "default")))
 void demosaic(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_t* down, int c0, int n, bool blueRow,
-              std::int32_t (*in)[kChunk])
+              std::int16_t (*in)[kChunk])
 {
     for (int i = 0; i < n; ++i) {
         const int c = c0 + i;
@@ -106,9 +168,9 @@ void demosaic(const std::uint8_t* up, const std::uint8_t* mid, const std::uint8_
             g = oddColumn ? mid[c] : cross;
             red = oddColumn ? across : mid[c];
         }
-        in[0][i] = b;
-        in[1][i] = g;
-        in[2][i] = red;
+        in[0][i] = std::int16_t(b);
+        in[1][i] = std::int16_t(g);
+        in[2][i] = std::int16_t(red);
     }
 }
 
@@ -162,7 +224,8 @@ void colourStage(const std::uint8_t* img, int w, int h, const Placement& place, 
     for (int k = 0; k < 3; ++k)
         for (int j = 0; j < 3; ++j)
             m[k][j] = matrix[k][j];
-    alignas(32) std::int32_t in[3][kChunk];
+    const bool shortMatrix = fitsShortMatrix(m);
+    alignas(32) std::int16_t in[3][kChunk];
     alignas(32) std::uint8_t out[3][kChunk];
     for (int r = 0; r < h; ++r) {
         std::uint8_t* row = place.row(r);
@@ -179,7 +242,10 @@ void colourStage(const std::uint8_t* img, int w, int h, const Placement& place, 
         for (int c0 = 1; c0 < w - 1; c0 += kChunk) {
             const int n = std::min(kChunk, w - 1 - c0);
             demosaic(up, mid, down, c0, n, blueRow, in);
-            applyMatrix(in, out, m, n);
+            if (shortMatrix)
+                applyShortMatrix(in, out, m, n);
+            else
+                applyMatrix(in, out, m, n);
             const std::uint8_t* first = out[Rgb ? 2 : 0];
             const std::uint8_t* third = out[Rgb ? 0 : 2];
             std::uint8_t* at = row + place.column(c0) * Bpp;

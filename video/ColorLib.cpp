@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -809,7 +810,7 @@ void ColorLibrary::ExpandSamples(int mode, const uint8_t* samples, int count, ui
 }
 
 int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bool skipSmoothing,
-                            const uint8_t* source, uint8_t* output)
+                            const uint8_t* source, uint8_t* output, std::ptrdiff_t outputStride)
 {
     if (width < 1 || height < 1 || !source || !output)
         return -1;
@@ -823,13 +824,14 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
     const ConvertRow fused = skipSmoothing && width >= 18 ? fusedKernel(simd) : nullptr;
     const Matrix m = m_work;
     const int w = width, h = height;
+    const std::ptrdiff_t stride = outputStride != 0 ? outputStride : std::ptrdiff_t(w) * 3;
     const std::array<uint16_t, 256>& table = m_table;
     uint16_t* const ownRows = m_rows.get();
     std::atomic<bool> failed = false;
     // One pass over each band of rows: a row is expanded, interpolated and smoothed into small
     // rings of rows that stay in the cache, then goes through the matrix into the output. Without
     // smoothing the wide kernels take an inner row from its expanded neighbours straight to output.
-    ForEachRowBand(h, m_threads, [&](int y0, int y1) {
+    const auto band = [&](int y0, int y1) {
         constexpr int kExpanded = 5, kPlanes = 3;
         // A band of the whole image runs on the caller's thread and uses the library's rows.
         std::unique_ptr<uint16_t[]> bandRows;
@@ -870,7 +872,7 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
             }
         };
         for (int y = y0; y < y1; ++y) {
-            uint8_t* out = output + size_t(y) * w * 3;
+            uint8_t* out = output + std::ptrdiff_t(y) * stride;
             uint16_t* mid[3];
             if (fused && y > 0 && y + 1 < h) {
                 const uint16_t* up = expandedRow(y - 1);
@@ -894,7 +896,10 @@ int ColorLibrary::MonoToRgb(int width, int height, int expandMode, int phase, bo
                 smoothRow(up[c], mid[c], down[c], filtered[c], w, vec);
             matrixRow(m, filtered[0], filtered[1], filtered[2], out, w, simd);
         }
-    });
+    };
+    // By reference: the closure is too big for std::function's own room, and a live camera
+    // converts a frame every tick.
+    ForEachRowBand(h, m_threads, std::ref(band));
     return failed ? -1 : 0;
 }
 

@@ -11,6 +11,7 @@
 // All arithmetic is integer except the matrix, which is single precision in a fixed order with
 // floating-point contraction off: the vector kernels and the scalar ones give identical bytes.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,10 +61,11 @@ public:
     // kSaturatedFlag with the channels of which more than a fifth of the samples are 255.
     int WhiteBalanceRegion(int left, int top, int width, int height, const uint8_t* image);
     // Converts a top-down mosaic (phase 0: even rows G R G R, odd rows B G B G; phase 1: red and
-    // blue exchanged) into top-down rows of 3 x width bytes (blue, green, red). 0, or -1 without
-    // memory or with a size below 1.
+    // blue exchanged) into top-down rows of 3 x width bytes (blue, green, red), each outputStride
+    // bytes after the one before (0: packed; negative: the rows go upwards from output). 0, or -1
+    // without memory or with a size below 1.
     int MonoToRgb(int width, int height, int expandMode, int phase, bool skipSmoothing, const uint8_t* source,
-                  uint8_t* output);
+                  uint8_t* output, std::ptrdiff_t outputStride = 0);
     // Writes the expansion of `count` samples in `mode` to `out`.
     void ExpandSamples(int mode, const uint8_t* samples, int count, uint16_t* out);
 

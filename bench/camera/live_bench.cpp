@@ -1,7 +1,8 @@
 // One live tick of a camera (frame ready, format, copy with orientation, look-up table, scaling to
 // the window, hand-over) at 1280 x 1024, monochrome and colour mosaic, rotation 0 and 1, for one
 // and eight cameras, against OpenCV doing the same steps (rotate, LUT, nearest resize). Also the
-// heap allocations per tick, which must be none while the format stays.
+// frame buffers and pictures allocated while the format stays (none) and the heap blocks per
+// picture (the posted message's only), and the ticks that brought no picture.
 #include "camera/CameraRig.h"
 #include "camera/CameraThreads.h"
 #include "camera/EmulatedCamera.h"
@@ -104,36 +105,54 @@ void LiveTick(benchmark::State& state)
     const bool colour = state.range(1) != 0;
     const int rotation = int(state.range(2));
     Rig rig(cameras, colour, rotation);
-    for (int i = 0; i < 3; ++i)
+    const auto sum = [&](auto count) {
+        int64_t n = 0;
+        for (LiveCamera& c : rig.cams)
+            n += ((*c.worker).*count)();
+        return n;
+    };
+    // The head takes some ticks of its clock to go live; what is skipped after that is dropped.
+    for (int i = 0; i < 20; ++i)
         rig.tick();
-    const int64_t before = g_allocations.load();
+    const int64_t before = g_allocations.load(), skippedBefore = sum(&CCameraLiveThread::TicksSkipped);
+    const int64_t buffersBefore = sum(&CCameraLiveThread::Allocations);
     int64_t ticks = 0;
     for (auto _ : state) {
         rig.tick();
         ++ticks;
     }
-    int64_t skipped = 0;
-    for (LiveCamera& c : rig.cams)
-        skipped += c.worker->TicksSkipped();
-    state.counters["allocs_per_tick"] = double(g_allocations.load() - before) / double(std::max<int64_t>(1, ticks));
-    state.counters["skipped"] = double(skipped);
+    // The posted message itself is one heap block per picture (Qt's queue owns and frees it).
+    state.counters["heap_allocs_per_picture"] =
+        double(g_allocations.load() - before) / double(std::max<int64_t>(1, ticks * cameras));
+    state.counters["buffer_allocs"] = double(sum(&CCameraLiveThread::Allocations) - buffersBefore);
+    state.counters["skipped"] = double(sum(&CCameraLiveThread::TicksSkipped) - skippedBefore);
     state.SetItemsProcessed(state.iterations() * cameras);
 }
 
 // The same steps with OpenCV: the frame made the same way, turned, through a table, scaled to the
-// window (nearest), to 32-bit pixels.
+// window (nearest), to 32-bit pixels. Each camera has its own frame memory and its own picture,
+// which the view holds until it has shown it; the steps between share their buffers.
 void OpenCvTick(benchmark::State& state)
 {
     const int cameras = int(state.range(0));
     const bool colour = state.range(1) != 0;
     const int rotation = int(state.range(2));
-    cv::Mat raw(1024, 1280, CV_8UC1), rgb, turned, mapped, scaled, out;
+    // threads 1: on the calling thread, as each camera's live thread draws its own pictures;
+    // 0: OpenCV's own pool over the whole machine.
+    const int threads = int(state.range(3));
+    cv::setNumThreads(threads == 1 ? 1 : -1);
+    std::vector<cv::Mat> raws(static_cast<size_t>(cameras)), outs(static_cast<size_t>(cameras));
+    for (cv::Mat& raw : raws)
+        raw.create(1024, 1280, CV_8UC1);
+    cv::Mat rgb, turned, mapped, scaled;
     cv::Mat lut(1, 256, CV_8UC1);
     for (int i = 0; i < 256; ++i)
         lut.at<uint8_t>(i) = cv::saturate_cast<uint8_t>(i + 20);
     int64_t frame = 0;
     for (auto _ : state) {
         for (int c = 0; c < cameras; ++c) {
+            cv::Mat& raw = raws[size_t(c)];
+            cv::Mat& out = outs[size_t(c)];
             emu::SynthesizeFrame(c + 1, 0, ++frame, 0, 0, 1280, 1024, raw.data);
             const cv::Mat* src = &raw;
             if (colour) {
@@ -241,19 +260,26 @@ void TriggerToHandler(benchmark::State& state)
 }
 BENCHMARK(TriggerToHandler)->Iterations(14)->Unit(benchmark::kMillisecond);
 
-void Args(benchmark::internal::Benchmark* b)
-{
+// Each case runs next to its OpenCV twin, so the two meet the same load on a shared machine.
+const bool g_ticksRegistered = [] {
     for (int cameras : {1, 8})
         for (int colour : {0, 1})
             for (int rotation : {0, 1})
-                b->Args({cameras, colour, rotation});
-    b->ArgNames({"cameras", "colour", "rotation"})->Unit(benchmark::kMillisecond);
-}
+            {
+                benchmark::RegisterBenchmark("LiveTick", &LiveTick)
+                    ->Args({cameras, colour, rotation})
+                    ->ArgNames({"cameras", "colour", "rotation"})
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark("OpenCvTick", &OpenCvTick)
+                    ->Args({cameras, colour, rotation, 1})
+                    ->Args({cameras, colour, rotation, 0})
+                    ->ArgNames({"cameras", "colour", "rotation", "threads"})
+                    ->Unit(benchmark::kMillisecond);
+            }
+    return true;
+}();
 
 } // namespace
-
-BENCHMARK(LiveTick)->Apply(Args);
-BENCHMARK(OpenCvTick)->Apply(Args);
 
 void* operator new(std::size_t n)
 {

@@ -260,7 +260,9 @@ bool ActiveAreaModel::ApplyX(int x)
     if (!ApplyOrigin(x, m_edited.top))
         return false;
     m_edited = Region::of(x, m_edited.top, m_edited.width(), m_edited.height());
-    m_applied = m_edited;
+    // Only the origin went out: the camera keeps its size, and the next origin is turned onto the
+    // sensor with that size (a flipped origin depends on it).
+    m_applied = Region::of(x, m_edited.top, m_applied.width(), m_applied.height());
     return true;
 }
 
@@ -270,7 +272,7 @@ bool ActiveAreaModel::ApplyY(int y)
     if (!ApplyOrigin(m_edited.left, y))
         return false;
     m_edited = Region::of(m_edited.left, y, m_edited.width(), m_edited.height());
-    m_applied = m_edited;
+    m_applied = Region::of(m_edited.left, y, m_applied.width(), m_applied.height());
     return true;
 }
 

@@ -638,14 +638,18 @@ ipx::Result EmulatedCamera::grab(std::uint8_t* buffer, std::size_t size)
     if (size < bytes || bytes < 4)
         return ipx::kFailed;
     bool colour = !(m_spec.modelWords[1] & 0x10);
+    // The choice of picture is made once a row, so the pixel loops stay plain.
     for (int y = 0; y < h; ++y) {
         std::uint8_t* row = buffer + std::size_t(y) * std::size_t(w);
-        for (int x = 0; x < w; ++x) {
-            if (m_testPattern)
+        if (m_testPattern) {
+            for (int x = 0; x < w; ++x)
                 row[x] = std::uint8_t(x * 4 + y);
-            else if (colour)  // a warm scene through the mosaic: R at even/even, B at odd/odd
-                row[x] = (y % 2 == 0 && x % 2 == 0) ? 200 : (y % 2 == 1 && x % 2 == 1) ? 60 : 120;
-            else
+        } else if (colour) {  // a warm scene through the mosaic: R at even/even, B at odd/odd
+            const std::uint8_t even = y % 2 == 0 ? 200 : 120, odd = y % 2 == 0 ? 120 : 60;
+            for (int x = 0; x < w; ++x)
+                row[x] = x % 2 == 0 ? even : odd;
+        } else {
+            for (int x = 0; x < w; ++x)
                 row[x] = std::uint8_t(x + 2 * y);
         }
     }

@@ -16,6 +16,16 @@ struct Powers {
 };
 const Powers kPow;
 
+constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                          "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                          "8081828384858687888990919293949596979899";
+
+char* pair(char* out, unsigned v)
+{
+    std::memcpy(out, kPairs + 2 * v, 2);
+    return out + 2;
+}
+
 char* digits(char* out, uint64_t v, int count)
 {
     for (int i = count - 1; i >= 0; --i) {
@@ -49,8 +59,14 @@ char* exp6(char* out, double v)
         return std::to_chars(out, out + 16, v, std::chars_format::scientific, 6).ptr;
     }
     const double a = std::fabs(v);
-    // The decimal exponent from the binary one, then corrected by at most a step.
-    int e = int(std::floor(std::ilogb(a) * 0.30102999566398120));
+    // The decimal exponent from the binary one (floor(e2 x log10 2) in fixed point), then
+    // corrected by at most a step.
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int e2 = int(bits >> 52) - 1023;
+    if (e2 < -1000 || e2 > 1000)
+        return std::to_chars(out, out + 32, v, std::chars_format::scientific, 6).ptr;
+    int e = (e2 * 78913) >> 18;
     if (e < -300 || e > 300)
         return std::to_chars(out, out + 32, v, std::chars_format::scientific, 6).ptr;
     double scaled = a * kPow(6 - e);
@@ -68,13 +84,18 @@ char* exp6(char* out, double v)
     }
     if (v < 0)
         *out++ = '-';
-    *out++ = char('0' + m / 1000000);
+    const unsigned lead = unsigned(m / 1000000), rest = unsigned(m % 1000000);
+    *out++ = char('0' + lead);
     *out++ = '.';
-    out = digits(out, m % 1000000, 6);
+    out = pair(out, rest / 10000);
+    out = pair(out, rest / 100 % 100);
+    out = pair(out, rest % 100);
     *out++ = 'e';
     *out++ = e < 0 ? '-' : '+';
-    const int ae = e < 0 ? -e : e;
-    return digits(out, uint64_t(ae), ae >= 100 ? 3 : 2);
+    const unsigned ae = unsigned(e < 0 ? -e : e);
+    if (ae >= 100)
+        *out++ = char('0' + ae / 100);
+    return pair(out, ae % 100);
 }
 
 char* fixed7(char* out, double v)

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
+#include <memory>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -23,29 +25,36 @@ namespace {
 
 class LineBuffer {
 public:
-    explicit LineBuffer(QIODevice& out) : m_out(out) { m_buf.reserve(kFlushAt + 4096); }
-    void put(std::string_view s) { m_buf.append(s); }
-    void put(char c) { m_buf.push_back(c); }
+    explicit LineBuffer(QIODevice& out) : m_out(out), m_data(new char[kCapacity]) {}
+    void put(std::string_view s)
+    {
+        char* p = room(s.size());
+        std::memcpy(p, s.data(), s.size());
+        m_size += s.size();
+    }
+    void put(char c) { *room(1) = c, ++m_size; }
     void putInt(long long v)
     {
-        char tmp[24];
-        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-        m_buf.append(tmp, size_t(r.ptr - tmp));
+        char* p = room(24);
+        m_size += size_t(std::to_chars(p, p + 24, v).ptr - p);
     }
     // printf's "%-e": d.dddddde+xx.
     void putExp(double v)
     {
-        char tmp[64];
-        m_buf.append(tmp, size_t(numbertext::exp6(tmp, v) - tmp));
+        char* p = room(32);
+        m_size += size_t(numbertext::exp6(p, v) - p);
     }
     // printf's "%9.7f".
     void putTime(double v)
     {
-        char tmp[400];
-        const size_t n = size_t(numbertext::fixed7(tmp, v) - tmp);
-        if (n < 9)
-            m_buf.append(9 - n, ' ');
-        m_buf.append(tmp, n);
+        char* p = room(410);
+        size_t n = size_t(numbertext::fixed7(p, v) - p);
+        if (n < 9) {
+            std::memmove(p + (9 - n), p, n);
+            std::memset(p, ' ', 9 - n);
+            n = 9;
+        }
+        m_size += n;
     }
     // printf's "%-<w>.<w>s" over the 8-bit text; tabs and line breaks would split the columns.
     void putPadded(const QString& text, int width)
@@ -54,27 +63,38 @@ public:
         for (char& c : bytes)
             if (c == '\t' || c == '\r' || c == '\n')
                 c = ' ';
-        m_buf.append(bytes.constData(), size_t(bytes.size()));
-        m_buf.append(size_t(width - bytes.size()), ' ');
+        put(std::string_view(bytes.constData(), size_t(bytes.size())));
+        std::memset(room(size_t(width)), ' ', size_t(width - bytes.size()));
+        m_size += size_t(width - bytes.size());
     }
     void endLine()
     {
-        m_buf.append("\r\n");
-        if (m_buf.size() >= kFlushAt)
+        put(std::string_view("\r\n", 2));
+        if (m_size >= kFlushAt)
             flush();
     }
     bool flush()
     {
-        if (!m_buf.empty() && m_out.write(m_buf.data(), qint64(m_buf.size())) != qint64(m_buf.size()))
+        if (m_size && m_out.write(m_data.get(), qint64(m_size)) != qint64(m_size))
             m_failed = true;
-        m_buf.clear();
+        m_size = 0;
         return !m_failed;
     }
 
 private:
     static constexpr size_t kFlushAt = size_t(1) << 20;
+    static constexpr size_t kCapacity = kFlushAt + (size_t(1) << 16);
+    // Where n more characters go; the numbers are written in place, not copied in.
+    char* room(size_t n)
+    {
+        if (m_size + n > kCapacity)
+            flush();
+        return m_data.get() + m_size;
+    }
+
     QIODevice& m_out;
-    std::string m_buf;
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
     bool m_failed = false;
 };
 

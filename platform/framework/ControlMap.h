@@ -19,6 +19,14 @@ T* control(const QWidget* root, int id)
     return root ? root->findChild<T*>(ctrlName(id)) : nullptr;
 }
 
+// w named "c<id>", for forms built in code.
+template <class W>
+W* named(W* w, int id)
+{
+    w->setObjectName(ctrlName(id));
+    return w;
+}
+
 // The lookup bound to one form.
 class ControlMap {
 public:

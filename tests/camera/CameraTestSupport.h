@@ -25,6 +25,14 @@ struct TestRig {
     {
         rig.Configure(list);
     }
+    // Makes the board cameras' heads and lets each make its first frame: this clock stands still
+    // unless a test moves it, and a board asked for a live picture its head never made reports
+    // a failed read.
+    void StartBoardHeads()
+    {
+        rig.boardSystem();
+        manual.advanceMs(1000);
+    }
     TestDir dir;
     SharedManualClock manual;
     CCameraRig rig;

@@ -46,7 +46,10 @@ struct FakeRecordPage : RecordPageLink {
 };
 
 struct CameraViewFixture : ::testing::Test {
-    explicit CameraViewFixture(const QString& list = QStringLiteral("board,board-colour,control")) : rig(list) {}
+    explicit CameraViewFixture(const QString& list = QStringLiteral("board,board-colour,control")) : rig(list)
+    {
+        rig.StartBoardHeads();
+    }
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));

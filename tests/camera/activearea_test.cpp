@@ -1,6 +1,6 @@
 // The active area: the orientation mapping against the oriented frame copy, the family limits,
-// the checks, and regions sent to an emulated board camera under every orientation; the dialog
-// once with its widgets.
+// the checks, and regions sent to a board camera (its driver over an emulated board) under every
+// orientation; the dialog once with its widgets.
 #include "camera/EmulatedCamera.h"
 #include "camera/dialogs/ActiveAreaDlg.h"
 #include "platform/framework/RecordingPrompt.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -93,6 +94,48 @@ TEST(OrientFrame, TheCamerasOwnFlipsAreTakenAwayByTheAskedOnes)
     std::vector<uint8_t> dst(8, 0);
     OrientFrame(3, 2, 8, 0, 0, 1, 0, src, dst.data(), 0, 1);
     EXPECT_EQ(dst, (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
+}
+
+TEST(OrientFrame, LargeFramesLandAsEachPixelIsMapped)
+{
+    // Sizes on and off the copy's block edges; each destination pixel checked against where its
+    // source pixel goes on its own.
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{16, 16}, Size{37, 21}, Size{70, 49}, Size{129, 64}}) {
+        const int w = size.width, h = size.height;
+        for (const int bits : {8, 24}) {
+            const int bpp = bits / 8;
+            std::vector<uint8_t> src(size_t(w) * h * bpp);
+            for (size_t i = 0; i < src.size(); ++i)
+                src[i] = uint8_t(i * 7 + i / 251);
+            for (int rotation = 0; rotation < 4; ++rotation)
+                for (int flips = 0; flips < 4; ++flips) {
+                    const bool fh = flips & 1, fv = flips & 2;
+                    const bool turned = rotation % 2 != 0;
+                    const int ow = turned ? h : w, oh = turned ? w : h;
+                    const int row = (ow * bpp + 3) / 4 * 4;
+                    std::vector<uint8_t> expected(size_t(row) * oh, 0), dst(expected.size(), 0);
+                    for (int i = 0; i < h; ++i)
+                        for (int n = 0; n < w; ++n) {
+                            const int sy = fv ? h - 1 - i : i, sx = fh ? w - 1 - n : n;
+                            int dy = i, dx = n;
+                            if (rotation == 1)
+                                dy = w - 1 - n, dx = i;
+                            else if (rotation == 2)
+                                dy = h - 1 - i, dx = w - 1 - n;
+                            else if (rotation == 3)
+                                dy = n, dx = h - 1 - i;
+                            std::memcpy(&expected[size_t(dy) * row + size_t(dx) * bpp],
+                                        &src[(size_t(sy) * w + sx) * bpp], size_t(bpp));
+                        }
+                    OrientFrame(w, h, bits, 0, fh, fv, rotation, src.data(), dst.data());
+                    ASSERT_EQ(dst, expected) << w << "x" << h << " bits " << bits << " r" << rotation << " h" << fh
+                                             << " v" << fv;
+                }
+        }
+    }
 }
 
 TEST(FrameByteSize, RowsArePaddedToFourBytesAndAPickedChannelIsOneByte)

@@ -1,10 +1,9 @@
-// A recording played back out of camera memory, on emulated cameras with a clock the test moves:
+// A recording played back out of camera memory, through the board driver over emulated boards with a clock the test moves:
 // the playback opens at its trigger frame with the camera's own frames, colour frames of any size
 // read whole, a playback's close frees or keeps its buffer, memory is never freed or read under a
 // playback that still shows it, and a camera that stops answering keeps what it recorded.
 #include "camera/CameraDoc.h"
 #include "camera/CameraView.h"
-#include "camera/EmulatedCamera.h"
 #include "platform/avi/AviFile.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -26,7 +25,12 @@
 namespace {
 
 struct CameraMemoryTest : ::testing::Test {
-    CameraMemoryTest() : rig(QStringLiteral("board,board-colour")) {}
+    CameraMemoryTest() : rig(QStringLiteral("board,board-colour"))
+    {
+        rig.StartBoardHeads();
+        // A reply that never comes, from a camera that stopped answering, is waited for no longer.
+        rig.rig.SetBoardClock(boardClock);
+    }
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
@@ -50,6 +54,7 @@ struct CameraMemoryTest : ::testing::Test {
     // Camera `number` of the rig at a small size, recording `length` frames at 1000 per second.
     CCameraView* open(int number, int length, int percent, int width = 256, int height = 64)
     {
+        number_ = number;
         link.opening = {number, 2, number, QStringLiteral("Cam"), 0};
         view = std::make_unique<CCameraView>(&link, rig.rig);
         doc.addView(view.get());
@@ -61,7 +66,8 @@ struct CameraMemoryTest : ::testing::Test {
         view->setTriggerPosition(percent);
         return view.get();
     }
-    emu::CameraHead& head() { return static_cast<CEmulatedCamera*>(view->camera())->head(); }
+    // The head behind the open camera, whichever driver the rig put over it.
+    emu::CameraHead& head() { return *rig.rig.Head(2, number_); }
     template <class Pred>
     bool waitUntil(Pred pred)
     {
@@ -106,6 +112,7 @@ struct CameraMemoryTest : ::testing::Test {
         QApplication::processEvents();
     }
 
+    SteppingBoardClock boardClock;
     TestRig rig;
     FakeFrameLink link;
     fw::RecordingPrompt rec;
@@ -116,6 +123,7 @@ struct CameraMemoryTest : ::testing::Test {
     std::unique_ptr<CCameraView> view;
     CCameraDoc slaveDoc;
     std::unique_ptr<CCameraView> slave;
+    int number_ = 0;
 };
 
 } // namespace
@@ -133,8 +141,16 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         {0, false, 0},     // the frame before the first is no frame
         {30, true, 19},    // stopped by hand: the last frame
     };
+    const QString keep = QStringLiteral("The camera memory holds %1 recording(s) that may not have been saved.\n"
+                                        "Free the camera memory?");
+    QStringList asked;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
+        // The camera opened again asks about the recordings it holds; kept, the next one takes the next buffer.
+        if (const int held = head().CaptureCount(); held > 0) {
+            rec.script(fw::Answer::No);
+            asked << keep.arg(held);
+        }
         open(0, 20, c.percent);
         if (!view->StartRecording())
             FAIL();
@@ -163,7 +179,7 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         view->OnDestroy();
         view.reset();
     }
-    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rec.texts(), asked) << rec.texts().join('|').toStdString();
 }
 
 TEST_F(CameraMemoryTest, AFullSizeColourFrameReadsWhole)
@@ -255,7 +271,7 @@ TEST_F(CameraMemoryTest, AChainThatRecordsAgainClosesThePlaybackItRecordsOver)
     ASSERT_TRUE(slave->StartRecording());
     emu::HeadFaults refuse;
     refuse.refuseMode = kModePlayback;
-    static_cast<CEmulatedCamera*>(slave->camera())->head().SetFaults(refuse);
+    rig.rig.Head(2, 1)->SetFaults(refuse);
     rig.manual.advanceFrames(20, 1000);
     view->setManualStop(true);
     view->StopRecording();
@@ -285,7 +301,10 @@ TEST_F(CameraMemoryTest, ADisconnectDuringTheRecordingKeepsItAndFinishesItOnReco
     for (int tick = 0; tick < 3; ++tick)
         view->OnTimer(CCameraView::kRecordStatusTimer);
     view->StopRecording();  // the user's Stop cannot reach it either
-    EXPECT_EQ(rec.texts(), QStringList{CCameraView::CameraLostText(QStringLiteral("Cam"))}) << "said once";
+    // The driver names the board call that failed, once; the window says what became of the recording, once.
+    const QStringList said{QStringLiteral("Error calling Veloxa Status (0x5=5)"),
+                           CCameraView::CameraLostText(QStringLiteral("Cam"))};
+    EXPECT_EQ(rec.texts(), said) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(view->isRecording());
     EXPECT_TRUE(view->cameraLost());
     EXPECT_EQ(view->playbackView(), nullptr);
@@ -299,7 +318,7 @@ TEST_F(CameraMemoryTest, ADisconnectDuringTheRecordingKeepsItAndFinishesItOnReco
     EXPECT_EQ(playback->frameCount(), 30);
     for (const int k : {0, 14, 29})
         EXPECT_EQ(frameOf(playback, k), recorded(0, k)) << k;
-    EXPECT_EQ(rec.texts().size(), 1);
+    EXPECT_EQ(rec.texts(), said);
 }
 
 TEST_F(CameraMemoryTest, ADisconnectDuringTheReadOutReadsAgainOnReconnect)
@@ -312,7 +331,10 @@ TEST_F(CameraMemoryTest, ADisconnectDuringTheReadOutReadsAgainOnReconnect)
     head().SetFaults(f);
     for (const int k : {3, 4, 5})
         EXPECT_TRUE(frameOf(playback, k).empty());
-    EXPECT_EQ(rec.texts(), QStringList{CCameraView::CameraLostText(QStringLiteral("Cam"))});
+    EXPECT_EQ(rec.texts(), (QStringList{QStringLiteral("Error calling Veloxa Download (0x5=5)"),
+                                        QStringLiteral("Error calling Veloxa Status (0x5=5)"),
+                                        CCameraView::CameraLostText(QStringLiteral("Cam"))}))
+        << rec.texts().join('|').toStdString();
     head().Reconnect();
     for (int k = 0; k < 20; ++k)
         EXPECT_EQ(frameOf(playback, k), recorded(0, k)) << k;

@@ -1,6 +1,6 @@
 // The camera settings dialogs: their lists by camera kind, the colour presets after a stored round
-// trip, and each dialog on an emulated camera: changes reach the camera or view at once, Cancel
-// gives back what was there.
+// trip, and each dialog on a camera the rig opens (the board and Scopira drivers over emulated
+// hardware): changes reach the camera or view at once, Cancel gives back what was there.
 #include "camera/dialogs/CameraSettingsDlgs.h"
 #include "camera/CameraAbstract.h"
 #include "platform/framework/RecordingPrompt.h"
@@ -149,6 +149,7 @@ TEST(CameraSettingsDialogs, OrientationGoesToTheViewAndCancelRestoresTheViewsWor
 TEST(CameraSettingsDialogs, DepthAndGainReachTheCameraAtOnceAndCancelSendsTheOpeningValues)
 {
     Camera c(2, 1);  // colour
+    ASSERT_EQ(c.camera->SetDepthMode(2), 0);  // the test's own opening depth, not the driver's start-up one
     CDepthGainDlg dlg(*c.camera, 2, c.host);
     ASSERT_EQ(dlg.depthList()->count(), 12);
     EXPECT_EQ(dlg.depthList()->currentData().toInt(), 2);
@@ -207,6 +208,7 @@ TEST(CameraSettingsDialogs, AdditionalSettingsKnowsAStoredPresetAppliesInOrderAn
         return m;
     }();
     setCoefficients(*c.camera, before);
+    ASSERT_EQ(c.camera->SetDepthMode(2), 0);
     CAdditionalSettingsDlg dlg(*c.camera, 2, c.host);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Additional Settings - Camera A"));
     EXPECT_EQ(dlg.colourList()->currentText(), QStringLiteral("5600K"));

@@ -190,6 +190,83 @@ TEST(LiveRenderer, FitModeIsLeftAndEnteredAgainAsTheViewHadIt)
     EXPECT_DOUBLE_EQ(back.scale, firstFit.scale);
 }
 
+TEST(LiveRenderer, EveryPixelComesFromItsNearestSourcePixel)
+{
+    // Frames with and without row padding, drawn smaller, as large and larger than they are.
+    struct Case {
+        int width, height, bits, areaWidth, areaHeight;
+    };
+    const Case cases[] = {
+        {4, 3, 24, 4, 3}, {5, 3, 24, 5, 3}, {4, 3, 24, 13, 7}, {7, 5, 24, 3, 2}, {8, 6, 24, 6, 4}, {5, 3, 8, 11, 9},
+    };
+    for (const Case& c : cases) {
+        const int bpp = c.bits / 8;
+        const int row = (c.width * bpp + 3) / 4 * 4;
+        std::vector<uint8_t> bits(size_t(row) * c.height);
+        for (size_t i = 0; i < bits.size(); ++i)
+            bits[i] = uint8_t(17 + i * 5);
+        CLiveRenderer renderer;
+        LiveDisplay d;
+        d.areaWidth = c.areaWidth;
+        d.areaHeight = c.areaHeight;
+        LiveViewBack back;
+        QImage out;
+        renderer.Render(LiveFrame{bits.data(), c.width, c.height, c.bits}, d, back, out);
+        for (int y = 0; y < c.areaHeight; ++y)
+            for (int x = 0; x < c.areaWidth; ++x) {
+                // Bottom row first in the frame.
+                const int sx = x * c.width / c.areaWidth, sy = y * c.height / c.areaHeight;
+                const uint8_t* p = bits.data() + row * (c.height - 1 - sy) + sx * bpp;
+                const QRgb want = bpp == 1 ? qRgb(p[0], p[0], p[0]) : qRgb(p[2], p[1], p[0]);
+                ASSERT_EQ(out.pixel(x, y), want) << c.width << "x" << c.height << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(LiveRenderer, APictureDrawnAgainShowsNothingOfTheDrawingBefore)
+{
+    // The same picture drawn first with an overlay, then plainly, must equal a
+    // plain drawing into a fresh picture: the margins the overlays crossed are black again.
+    std::vector<uint8_t> bits(size_t(64 * 48), 90);
+    const LiveFrame frame{bits.data(), 64, 48, 8};
+    const auto plain = [](LiveDisplay& d) {
+        d.areaWidth = 200;
+        d.areaHeight = 100;
+        d.fitToWindow = true;
+        d.overviewCorner = -1;
+    };
+    struct Case {
+        const char* name;
+        void (*first)(LiveDisplay&);
+    };
+    const Case cases[] = {
+        {"reticle", [](LiveDisplay& d) { d.reticleShown = true, d.reticleX = 5, d.reticleY = 7; }},
+        {"zoom map", [](LiveDisplay& d) { d.overviewCorner = 3; }},
+        {"selection", [](LiveDisplay& d) { d.selLeft = -40, d.selTop = 2, d.selRight = 20, d.selBottom = 30; }},
+        {"trigger box", [](LiveDisplay& d) { d.videoTriggerShown = true, d.vtLeft = 60, d.vtTop = 1, d.vtRight = 90, d.vtBottom = 9; }},
+        {"none", [](LiveDisplay&) {}},
+    };
+    LiveDisplay fresh;
+    plain(fresh);
+    LiveViewBack freshBack;
+    QImage expected;
+    CLiveRenderer().Render(frame, fresh, freshBack, expected);
+    for (const Case& c : cases) {
+        CLiveRenderer renderer;
+        LiveViewBack back;
+        QImage out;
+        LiveDisplay d;
+        plain(d);
+        c.first(d);
+        renderer.Render(frame, d, back, out);
+        LiveDisplay again;
+        plain(again);
+        again.panX = d.panX, again.panY = d.panY;  // as the first drawing centred it
+        renderer.Render(frame, again, back, out);
+        EXPECT_EQ(out, expected) << c.name;
+    }
+}
+
 TEST(LiveRenderer, OverlaysAndTheZoomMap)
 {
     std::vector<uint8_t> bits(size_t(100 * 100), 0);

@@ -265,3 +265,40 @@ TEST_P(CameraContract, ASecondUserOfTheCameraIsRefusedUntilTheFirstLetsGo)
 
 INSTANTIATE_TEST_SUITE_P(EveryCamera, CameraContract, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmulatedColourCamera, LiveFramesKeepTheirRowsWhereverTheyAreDecodedInto)
+{
+    // A mirrored frame is decoded aside and copied; the plain and the upright one are decoded
+    // straight into the buffer, bottom-up or top-down. Mirrored back, all three must agree.
+    TestRig rig;
+    MessageLog log;
+    auto camera = rig.rig.CreateCamera(2, 1);
+    ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
+    ASSERT_EQ(camera->Initialize(1), 0);
+    const int width = 128, height = 16;
+    ASSERT_EQ(camera->SetImageSize(width, height), 0);
+    ASSERT_EQ(camera->SetMode(kModeLive, 0, 0, 0), 0);
+    rig.manual.advanceMs(100);  // a few frames at any rate
+    const int row = width * 3;
+    const auto frame = [&](int flipH, int flipV) {
+        EXPECT_EQ(camera->SetOrientation(flipH, flipV, 0), 0);
+        int size = 0;
+        EXPECT_EQ(camera->GetLiveFrame(&size, nullptr), 0);
+        EXPECT_EQ(size, row * height);
+        std::vector<uint8_t> body(size_t(size), 0);
+        EXPECT_EQ(camera->GetLiveFrame(&size, body.data()), 0);
+        return body;
+    };
+    const std::vector<uint8_t> mirrored = frame(1, 0), plain = frame(0, 0), upright = frame(0, 1);
+    std::vector<uint8_t> back(mirrored.size(), 0), backUpright(mirrored.size(), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int b = 0; b < 3; ++b) {
+                const uint8_t v = mirrored[size_t(y * row + (width - 1 - x) * 3 + b)];
+                back[size_t(y * row + x * 3 + b)] = v;
+                backUpright[size_t((height - 1 - y) * row + x * 3 + b)] = v;
+            }
+    EXPECT_EQ(plain, back);
+    EXPECT_EQ(upright, backUpright);
+    EXPECT_NE(plain, upright) << "a frame that is its own mirror image shows nothing";
+}

@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace cameracmd;
 
 namespace {
@@ -124,6 +126,10 @@ TEST_F(StartedAutoDownloadTest, EveryContextMenuEntryAndCameraCommandRunsOnce)
     };
     walk(menu.get());
     ASSERT_GT(actions.size(), 30u);
+    // Once started the camera records and the settings dialogs refuse while it does: the start comes
+    // last, so the other entries run on a live camera.
+    std::stable_partition(actions.begin(), actions.end(),
+                          [](QAction* a) { return a->data().toInt() != ID_START_RECORDING; });
     std::set<int> ran;
     for (QAction* a : actions) {
         a->trigger();
@@ -240,9 +246,23 @@ TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)
     fw::control<QAbstractButton>(tpas, CtPASPanel::IDC_PLAY)->click();
     EXPECT_EQ(started, QStringList({CtPASPanel::viewerPath(), folder + QStringLiteral("run_cam0-1.avi")}));
     // Without a Record page Engage says so and nothing is armed.
-    fw::control<QAbstractButton>(tpas, CAutoDownloadDlg::IDC_ENGAGE)->click();
+    RecordPageLink* recordPage = frame->recordPage();
+    ASSERT_TRUE(recordPage);
+    frame->setRecordPage(nullptr);
+    auto* engage = fw::control<QAbstractButton>(tpas, CAutoDownloadDlg::IDC_ENGAGE);
+    engage->click();
     EXPECT_EQ(rec.texts(), QStringList("The Record page is not available in this version."));
     EXPECT_FALSE(frame->autoDownloadOptions().engaged);
+    // With the program's Record page it arms, and Exit waits until it is aborted.
+    frame->setRecordPage(recordPage);
+    rec.clear();
+    engage->click();
+    EXPECT_TRUE(frame->autoDownloadOptions().engaged);
+    EXPECT_EQ(engage->text(), QStringLiteral("Abort"));
+    EXPECT_FALSE(fw::control<QAbstractButton>(tpas, CAutoDownloadDlg::IDC_EXIT)->isEnabled());
+    engage->click();
+    EXPECT_FALSE(frame->autoDownloadOptions().engaged);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     fw::control<QAbstractButton>(tpas, CAutoDownloadDlg::IDC_EXIT)->click();
     QApplication::processEvents();
     EXPECT_FALSE(frame->autoDownloadMode());

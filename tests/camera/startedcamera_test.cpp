@@ -11,7 +11,7 @@
 #include "shell/ModalAnswerer.h"
 #include "camera/CameraView.h"
 #include "camera/CameraRig.h"
-#include "camera/EmulatedCamera.h"
+#include "emulators/camera/CameraHead.h"
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ChildFrame.h"
 #include "shell/ResourceIds.h"
@@ -192,7 +192,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     view->FitWindowToImage(true);
     view->camera()->SetMaxFrames(kLength);
     view->setTriggerPosition(50);
-    auto& head = static_cast<CEmulatedCamera*>(view->camera())->head();
+    emu::CameraHead& head = *view->rig().Head(2, 0);
 
     ASSERT_TRUE(view->StartRecording());
     const int64_t armedAt = head.CurrentFrame();

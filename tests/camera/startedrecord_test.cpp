@@ -143,6 +143,13 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     settle();
     EXPECT_TRUE(board->isLive() && control->isLive());
 
+    // The chain starts only when the master records at least as long as the camera after it: the
+    // board keeps the length it opened with at its full window, so it is given the other's.
+    int controlFrames = 0;
+    ASSERT_EQ(control->camera()->GetMaxFrameCount(&controlFrames), 0);
+    ASSERT_EQ(board->camera()->SetMaxFrames(controlFrames), 0);
+    settle();
+
     // Record arms both; Trigger Stop triggers the master; Stop ends both.
     ASSERT_TRUE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
     ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
@@ -166,6 +173,8 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     EXPECT_FALSE(board->isRecording());
     EXPECT_FALSE(control->isRecording());
     EXPECT_EQ(frame->finishedCameras(), 2);
+    // The playback of the recording is the active window now: the page works on its camera.
+    EXPECT_FALSE(qobject_cast<CCameraView*>(frame->activeView()));
     EXPECT_TRUE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
 }
 

@@ -107,6 +107,7 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     // What each command may say; every other command says nothing.
     const std::map<int, QStringList> expectedTexts = {
         {ids::ID_CHECK_FOR_UPDATES, {"No update server is configured."}},
+        {ids::ID_ACQUISITION_SETTINGS, {"Data acquisition is not currently enabled. Enable from Record Options."}},
         {ids::ID_CONNECTION_ASSISTANT,
          {"No cameras are currently open to show connections.  Please open a camera first."}},
         {ids::ID_OPT_ADVANCED_ANALYSIS, {"You must close and restart the application for this setting to take effect."}},

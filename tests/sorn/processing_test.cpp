@@ -38,6 +38,54 @@ TEST(Processing, NormalisationStretchesByTheMean)
         EXPECT_EQ(run(c.source, 4, 2, kProcessNormalise), c.expected) << c.what;
 }
 
+TEST(Processing, NormalisationOfEveryByteValueOverWholeRows)
+{
+    // 64 x 16: every value once, the rest a fill that moves the mean, so rows wide enough for the
+    // wide path meet divisors from 224 down to 35.
+    for (int fill : {0, 40, 127, 200, 252}) {
+        Bytes source(64 * 16, std::uint8_t(fill));
+        for (int v = 0; v < 256; ++v)
+            source[std::size_t(v) * 3] = std::uint8_t(v);
+        long sum = 0;
+        for (std::uint8_t v : source)
+            sum += v;
+        const int divisor = 255 - int(sum / long(source.size()));
+        const Bytes out = run(source, 64, 16, kProcessNormalise);
+        int wrong = 0;
+        for (std::size_t i = 0; i < source.size(); ++i)
+            wrong += out[i] != std::min(source[i] * 255 / divisor, 255);
+        EXPECT_EQ(wrong, 0) << "fill " << fill << ", divisor " << divisor;
+    }
+}
+
+TEST(Processing, ColourMatricesOfSixteenBitCoefficientsMatchTheWideOnes)
+{
+    // A mosaic without blue (blue sites 0, so every pixel's blue is 0): a blue coefficient that
+    // does not fit 16 bits changes nothing but the arithmetic taken, which must give the same bytes.
+    constexpr int w = 45, h = 6;
+    Bytes source(std::size_t(w) * h);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            source[std::size_t(r) * w + c] = (r & 1) && (c & 1) ? 0 : std::uint8_t((r * 97 + c * 61) ^ (c * c));
+    const int greenRed[][2][2] = {
+        {{64, 0}, {0, 64}},            // identity
+        {{139, -21}, {-30, 290}},      // a colour balance: clamps at both ends
+        {{-32768, 32767}, {500, -700}},
+    };
+    for (const auto& gr : greenRed)
+        for (unsigned format : {kProcessOutBgr, kProcessOutRgb, kProcessOut32}) {
+            int narrow[3][3], wide[3][3];
+            for (int k = 0; k < 3; ++k) {
+                narrow[k][1] = wide[k][1] = gr[k % 2][0];
+                narrow[k][2] = wide[k][2] = gr[k % 2][1];
+                narrow[k][0] = 0;
+                wide[k][0] = 40000;
+            }
+            EXPECT_EQ(run(source, w, h, kProcessColour | format, narrow), run(source, w, h, kProcessColour | format, wide))
+                << gr[0][0] << " format " << format;
+        }
+}
+
 TEST(Processing, GammaTable)
 {
     std::uint8_t table[256];

@@ -1,0 +1,147 @@
+#include "externaldata/acquisition/StandAloneDataDlg.h"
+
+#include "externaldata/analog/DataDisplayDlg.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/RecordOptions.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using fw::named;
+
+CStandAloneDataDlg::CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const AcquisitionSettings& settings,
+                                       const StampingSettings* format, QWidget* parent)
+    : QDialog(parent), m_frame(frame), m_acq(board, settings)
+{
+    setWindowTitle(QStringLiteral("StandAloneData Window "));
+    m_acq.setChannelFormat(format);
+    m_acq.finished = [this] { acquisitionEnded(); };
+    m_timer.setInterval(kReadPeriodMs);
+    connect(&m_timer, &QTimer::timeout, this, &CStandAloneDataDlg::readProgress);
+
+    auto* form = new QFormLayout;
+    const std::pair<int, const char*> fields[] = {{IDC_FRAME_RATE, "Frame Rate"},
+                                                  {IDC_SPF, "Samples per Frame"},
+                                                  {IDC_FRAMES, "Frames"},
+                                                  {IDC_TRIGGER_POSITION, "Trigger Position (%)"},
+                                                  {IDC_TRIGGER_EDGE, "Trigger Edge"}};
+    const char* const defaults[] = {"100", "10", "200", "50", "1"};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        auto* e = named(new QLineEdit(QString::fromLatin1(defaults[i]), this), fields[i].first);
+        form->addRow(QString::fromLatin1(fields[i].second), e);
+    }
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](int id, const char* text) {
+        auto* b = named(new QPushButton(QString::fromLatin1(text), this), id);
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton* start = button(IDC_START, "start");
+    QPushButton* stop = button(IDC_STOP, "Stop");
+    QPushButton* triggerStop = button(IDC_TRIGGER_STOP, "TriggerStop");
+    QPushButton* correction = button(IDC_CORRECTION, "Correction");
+    // Kept from the test panel; they do nothing.
+    for (const auto& [id, text] : {std::pair{1476, "Allign To Defined Zero "}, std::pair{1477, "Plus"},
+                                   std::pair{1478, "Minus"}, std::pair{1520, "Depends????"}})
+        button(id, text);
+    auto* use = named(new QCheckBox(QStringLiteral("Use Standalone Data"), this), IDC_USE_STANDALONE);
+    use->setChecked(true);
+
+    auto* grid = new QGridLayout;
+    auto* ticksOverride = named(new QCheckBox(QStringLiteral("Extra Frame Ticks"), this), IDC_TICKS_OVERRIDE);
+    auto* ticks = named(new QLineEdit(QStringLiteral("0"), this), IDC_TICKS);
+    auto* setTicks = named(new QPushButton(QStringLiteral("Set"), this), IDC_SET_TICKS);
+    auto* edgeOverride = named(new QCheckBox(QStringLiteral("Camera Edge"), this), IDC_EDGE_OVERRIDE);
+    auto* rising = named(new QRadioButton(QStringLiteral("RISING"), this), IDC_RISING);
+    auto* falling = named(new QRadioButton(QStringLiteral("FALLING"), this), IDC_FALLING);
+    rising->setChecked(true);
+    auto* setEdge = named(new QPushButton(QStringLiteral("Set"), this), IDC_SET_EDGE);
+    grid->addWidget(ticksOverride, 0, 0);
+    grid->addWidget(ticks, 0, 1);
+    grid->addWidget(setTicks, 0, 3);
+    grid->addWidget(edgeOverride, 1, 0);
+    grid->addWidget(rising, 1, 1);
+    grid->addWidget(falling, 1, 2);
+    grid->addWidget(setEdge, 1, 3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(use);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+
+    connect(start, &QPushButton::clicked, this, &CStandAloneDataDlg::onStart);
+    connect(stop, &QPushButton::clicked, this, [this] { m_acq.OnStop(); });
+    connect(triggerStop, &QPushButton::clicked, this, [this] {
+        m_acq.OnTriggerStop();
+        if (m_frame)
+            m_frame->setStatusText(QStringLiteral("Trigger Activated"));
+    });
+    connect(correction, &QPushButton::clicked, this, &CStandAloneDataDlg::sensorsFinished);
+    connect(use, &QCheckBox::toggled, this, [this](bool on) { m_useStandAlone = on; });
+    connect(setTicks, &QPushButton::clicked, this, [this, ticksOverride, ticks] {
+        m_acq.setDataTicksOverride(ticksOverride->isChecked(), ticks->text().toInt());
+    });
+    connect(setEdge, &QPushButton::clicked, this, [this, edgeOverride, rising] {
+        m_acq.setCameraEdgeOverride(edgeOverride->isChecked(), rising->isChecked() ? 0 : 1);
+    });
+}
+
+CStandAloneDataDlg::~CStandAloneDataDlg()
+{
+    if (m_acq.IsAcquiring())
+        m_acq.Abort();
+    delete m_graph;
+}
+
+QLineEdit* CStandAloneDataDlg::edit(int id) const { return fw::control<QLineEdit>(this, id); }
+
+void CStandAloneDataDlg::onStart()
+{
+    m_acq.SetRecordParameters(edit(IDC_FRAME_RATE)->text().toInt(), edit(IDC_SPF)->text().toInt(),
+                              edit(IDC_FRAMES)->text().toInt(), edit(IDC_TRIGGER_POSITION)->text().toInt(),
+                              edit(IDC_TRIGGER_EDGE)->text().toInt());
+    StartAcquisition(true);
+}
+
+bool CStandAloneDataDlg::StartAcquisition(bool warn)
+{
+    if (m_frame)
+        m_acq.setOptions({m_frame->recordOptions().liveDataOption != 0, m_frame->recordOptions().use1xStyleBox != 0});
+    if (!m_acq.StartAcquisition(warn))
+        return false;
+    m_timer.start();
+    return true;
+}
+
+void CStandAloneDataDlg::readProgress() { m_acq.progressTick(); }
+
+bool CStandAloneDataDlg::StopAcquisition() { return m_acq.StopAcquisition(); }
+
+void CStandAloneDataDlg::Abort()
+{
+    m_timer.stop();
+    m_acq.Abort();
+}
+
+void CStandAloneDataDlg::acquisitionEnded()
+{
+    m_timer.stop();
+    if (m_acq.data().m_totalScans > 0) {
+        if (!m_graph) {
+            m_graph = new CDataDisplayDlg(&m_acq.data(), nullptr, m_frame, false, nullptr);
+            m_graph->setAttribute(Qt::WA_DeleteOnClose);
+            m_graph->setWindowTitle(QStringLiteral("Acquired Data"));
+        }
+        m_graph->ConfigurePlots();
+        m_graph->show();
+    }
+    emit sensorsFinished();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// "StandAloneData Window " (dialog 286): the camera-synchronised acquisition as a window. The
+// recording drives it through the acquisition it holds; its own buttons start, stop and correct
+// a run by hand. Every 300 ms while a run lasts it reads the progress; the run's data ends in a
+// graph window.
+#include "externaldata/acquisition/StandAloneAcquisition.h"
+#include "externaldata/analog/DataDisplayDlg.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+class FrameLink;
+class QCheckBox;
+class QLineEdit;
+
+class CStandAloneDataDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 286;
+    enum : int {
+        IDC_START = 1004, IDC_STOP = 1006, IDC_TRIGGER_STOP = 1009, IDC_FRAME_RATE = 1013, IDC_SPF = 1473,
+        IDC_FRAMES = 1472, IDC_TRIGGER_POSITION = 1016, IDC_TRIGGER_EDGE = 1474, IDC_USE_STANDALONE = 1475,
+        IDC_CORRECTION = 1479, IDC_SET_TICKS = 1481, IDC_TICKS_OVERRIDE = 1483, IDC_TICKS = 1480,
+        IDC_SET_EDGE = 1485, IDC_EDGE_OVERRIDE = 1484, IDC_RISING = 1018, IDC_FALLING = 1486,
+    };
+    static constexpr int kReadPeriodMs = 300;
+
+    CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const AcquisitionSettings& settings,
+                       const StampingSettings* format, QWidget* parent = nullptr);
+    ~CStandAloneDataDlg() override;
+
+    StandAloneAcquisition& acquisition() { return m_acq; }
+    bool StartAcquisition(bool warn);
+    bool StopAcquisition();
+    void Abort();
+    // One progress read, as the timer makes it.
+    void readProgress();
+    bool useStandAloneData() const { return m_useStandAlone; }
+    // The graph of the last run's data; none before a run ended with data.
+    CDataDisplayDlg* dataGraph() const { return m_graph; }
+
+signals:
+    // A run ended and its data were read (or found missing): the recording may finish.
+    void sensorsFinished();
+
+private:
+    void onStart();
+    void acquisitionEnded();
+    QLineEdit* edit(int id) const;
+
+    FrameLink* m_frame;
+    StandAloneAcquisition m_acq;
+    QTimer m_timer;
+    bool m_useStandAlone = true;
+    QPointer<CDataDisplayDlg> m_graph;
+};

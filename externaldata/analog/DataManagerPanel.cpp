@@ -1,0 +1,175 @@
+#include "externaldata/analog/DataManagerPanel.h"
+
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/DataDisplayDlg.h"
+#include "externaldata/analog/DataGraphs.h"
+#include "externaldata/analog/DataSheet.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/PlaybackLinks.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace {
+
+const QString kNoDataText = QStringLiteral("No data associated with this video.");
+
+} // namespace
+
+CDataManagerPanel::CDataManagerPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame)
+{
+    chooseFile = [this](const QString& title, const QString& filter, bool save) {
+        return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
+                    : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    };
+}
+
+bool CDataManagerPanel::buildPage(int templateId)
+{
+    if (templateId != IDD)
+        return false;
+    auto* grid = new QGridLayout(this);
+    auto button = [this](int id, const char* text) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(fw::ctrlName(id));
+        return b;
+    };
+    auto* graphs = new QGroupBox(QStringLiteral("Graphs"), this);
+    auto* g = new QGridLayout(graphs);
+    m_graphs = new QComboBox(graphs);
+    m_graphs->setObjectName(fw::ctrlName(IDC_GRAPHS));
+    g->addWidget(button(IDC_NEW_GRAPH, "New Graph"), 0, 0);
+    g->addWidget(m_graphs, 1, 0, 1, 2);
+    g->addWidget(button(IDC_ACTIVATE, "Activate"), 2, 0);
+    g->addWidget(button(IDC_REMOVE, "Remove"), 2, 1);
+    grid->addWidget(graphs, 0, 0, 1, 2);
+    grid->addWidget(button(IDC_EXPORT_SHEET, "Export to Spreadsheet"), 1, 0);
+    grid->addWidget(button(IDC_IMPORT_SHEET, "Import from Spreadsheet"), 1, 1);
+    grid->addWidget(button(IDC_EXPORT_TEXT, "Export Data To File"), 2, 0);
+    grid->addWidget(button(IDC_IMPORT_TEXT, "Import Data from File"), 2, 1);
+    const std::pair<int, void (CDataManagerPanel::*)()> actions[] = {
+        {IDC_NEW_GRAPH, &CDataManagerPanel::OnNewGraph},           {IDC_ACTIVATE, &CDataManagerPanel::OnActivate},
+        {IDC_REMOVE, &CDataManagerPanel::OnRemove},                {IDC_EXPORT_SHEET, &CDataManagerPanel::OnExportSpreadsheet},
+        {IDC_IMPORT_SHEET, &CDataManagerPanel::OnImportSpreadsheet}, {IDC_EXPORT_TEXT, &CDataManagerPanel::OnExportText},
+        {IDC_IMPORT_TEXT, &CDataManagerPanel::OnImportText},
+    };
+    for (const auto& [id, action] : actions)
+        connect(findChild<QPushButton*>(fw::ctrlName(id)), &QPushButton::clicked, this, action);
+    return true;
+}
+
+CChannelData* CDataManagerPanel::activeData(PlaybackViewLink** video) const
+{
+    PlaybackViewLink* v = m_frame ? m_frame->activePlaybackView() : nullptr;
+    if (video)
+        *video = v;
+    return v ? dynamic_cast<CChannelData*>(v->channelData()) : nullptr;
+}
+
+void CDataManagerPanel::RemoveClosedGraphs()
+{
+    // Graph windows leave their data's list as they close: the combo follows that list.
+    const CChannelData* data = activeData();
+    const size_t count = data ? data->graphs().size() : 0;
+    if (data == m_listed && count == m_listedCount && m_graphs->count() == int(count))
+        return;
+    m_listed = data;
+    m_listedCount = count;
+    m_graphs->clear();
+    if (data)
+        for (DataGraph* graph : data->graphs())
+            if (auto* dlg = dynamic_cast<CDataDisplayDlg*>(graph))
+                m_graphs->addItem(dlg->title());
+    m_graphs->setCurrentIndex(m_graphs->count() ? 0 : -1);
+}
+
+void CDataManagerPanel::OnNewGraph()
+{
+    PlaybackViewLink* video = nullptr;
+    if (activeData(&video) && m_frame) {
+        ::OnNewGraph(*m_frame, *video);
+        m_listed = nullptr;
+        RemoveClosedGraphs();
+    }
+}
+
+void CDataManagerPanel::OnActivate()
+{
+    CChannelData* data = activeData();
+    const int i = m_graphs->currentIndex();
+    if (!data || i < 0 || size_t(i) >= data->graphs().size())
+        return;
+    if (auto* dlg = dynamic_cast<CDataDisplayDlg*>(data->graphs()[size_t(i)])) {
+        QWidget* top = dlg->window();
+        top->show();
+        top->raise();
+        top->activateWindow();
+    }
+}
+
+void CDataManagerPanel::OnRemove()
+{
+    CChannelData* data = activeData();
+    const int i = m_graphs->currentIndex();
+    if (!data || i < 0 || size_t(i) >= data->graphs().size())
+        return;
+    // Off the data's list first; the window then closes as it would with its video gone.
+    DataGraph* graph = data->graphs()[size_t(i)];
+    data->removeGraph(graph);
+    graph->dataGone();
+    m_listed = nullptr;
+    RemoveClosedGraphs();
+}
+
+void CDataManagerPanel::OnExportSpreadsheet()
+{
+    PlaybackViewLink* video = nullptr;
+    CChannelData* data = activeData(&video);
+    if (!video)
+        return;
+    if (!data || data->m_totalScans <= 0) {
+        fw::prompt().message(kNoDataText, QStringLiteral("Cannot Export"));
+        return;
+    }
+    if (data->m_totalScans > kMaxSheetScans) {
+        fw::prompt().message(QStringLiteral("Number of scans exceeds limits of Excel."), QStringLiteral("Error"));
+        return;
+    }
+    OpenDataSheetForVideo(*m_frame, *video);
+}
+
+void CDataManagerPanel::OnImportSpreadsheet()
+{
+    const QString path = chooseFile(QStringLiteral("Open Excel Data File"),
+                                    QStringLiteral(" (*.xlsx *.xls);;All Files (*.*)"), false);
+    if (!path.isEmpty() && m_frame)
+        OpenDataSheetFile(*m_frame, path);
+}
+
+void CDataManagerPanel::OnExportText()
+{
+    CChannelData* data = activeData();
+    if (!data || data->m_totalScans <= 0) {
+        fw::prompt().message(kNoDataText, QStringLiteral("Cannot Export"));
+        return;
+    }
+    const QString path = chooseFile(QStringLiteral("Save Data"), QStringLiteral("Text File (*.au2);;All Files (*.*)"), true);
+    if (path.isEmpty())
+        return;
+    if (!data->writeText(path))
+        fw::prompt().message(QStringLiteral("Could not open data file"), QStringLiteral("File Error"));
+}
+
+void CDataManagerPanel::OnImportText()
+{
+    const QString path = chooseFile(QStringLiteral("Open Data File"), QStringLiteral(" (*.au2);;All Files (*.*)"), false);
+    if (!path.isEmpty() && m_frame)
+        LoadDataForVideo(*m_frame, path);
+    m_listed = nullptr;
+    RemoveClosedGraphs();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The "Data Manager" page of the control panel (dialog 140): graph windows of the active video's
+// analog data, and the data exported and imported as a sheet or as an analog-data file.
+#include "shell/core/PanelDlg.h"
+
+#include <functional>
+
+class CChannelData;
+class FrameLink;
+class PlaybackViewLink;
+class QComboBox;
+
+class CDataManagerPanel : public CPanelDlg {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 140;
+    enum : int {
+        IDC_NEW_GRAPH = 1113, IDC_GRAPHS = 1114, IDC_ACTIVATE = 1116, IDC_REMOVE = 1115,
+        IDC_EXPORT_SHEET = 1059, IDC_IMPORT_SHEET = 1060, IDC_EXPORT_TEXT = 1143, IDC_IMPORT_TEXT = 1144,
+        IDC_TRIGGER = 1079, IDC_NONE = 1005,
+    };
+    // The most scans a sheet holds below its header rows.
+    static constexpr int kMaxSheetScans = 1048566;
+
+    explicit CDataManagerPanel(FrameLink* frame, QWidget* parent = nullptr);
+
+    void RefreshPage() override { RemoveClosedGraphs(); }
+    void OnNewGraph();
+    void OnActivate();
+    void OnRemove();
+    void RemoveClosedGraphs();
+    void OnExportSpreadsheet();
+    void OnImportSpreadsheet();
+    void OnExportText();
+    void OnImportText();
+
+    // Asks for a file: title, filter, saving or opening. Empty when cancelled.
+    std::function<QString(const QString& title, const QString& filter, bool save)> chooseFile;
+
+protected:
+    bool buildPage(int templateId) override;
+
+private:
+    CChannelData* activeData(PlaybackViewLink** video = nullptr) const;
+
+    FrameLink* m_frame;
+    QComboBox* m_graphs = nullptr;
+    const CChannelData* m_listed = nullptr;
+    size_t m_listedCount = 0;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// The camera program's small windows: the "please wait" message, the save progress with Cancel,
+// the camera properties, the test panel, the splash picture and the camera picker.
+#include <QDialog>
+#include <QStringList>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QTableWidget;
+
+namespace kandro {
+
+class CKandro;
+
+class CDlgMessage : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgMessage(QWidget* parent);
+    void ShowMessage(const QString& caption, const QString& text);
+    QString text() const;
+
+private:
+    QLabel* m_text;
+};
+
+class CProgressDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CProgressDlg(QWidget* parent);
+    void Open(const QString& caption);
+    void Step(int percent);
+    bool cancelled() const { return m_cancelled; }
+    int position() const;
+    QString text() const;
+
+signals:
+    void cancelRequested();
+
+private:
+    void reject() override;
+    QProgressBar* m_bar;
+    QLabel* m_text;
+    bool m_cancelled = false;
+};
+
+class CDlgProperties : public QDialog {
+    Q_OBJECT
+public:
+    CDlgProperties(CKandro* camera, QWidget* parent);
+    QTableWidget* list() const { return m_list; }
+
+private:
+    QTableWidget* m_list;
+};
+
+class CDlgTestPanel : public QDialog {
+    Q_OBJECT
+public:
+    explicit CDlgTestPanel(QWidget* parent);
+    void SetCamera(CKandro* camera) { m_camera = camera; }
+    int OnTestTrigger();
+    void OnTestTransferSpeed();
+    QString transferText() const;
+
+private:
+    void reject() override { hide(); }
+    void accept() override { hide(); }
+    CKandro* m_camera = nullptr;
+    QLabel* m_result;
+};
+
+// The start-up picture: drawn, not loaded, and gone after 12 seconds or a click on its link.
+class CSplashWnd : public QWidget {
+    Q_OBJECT
+public:
+    static void EnableSplashScreen(bool enable);
+    static void ShowSplashScreen(QWidget* parent);
+    static void HideSplashScreen();
+    static CSplashWnd* current();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    explicit CSplashWnd(QWidget* parent);
+};
+
+// Lists the configured cameras; the chosen row, or -1 when cancelled.
+class CameraPickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    CameraPickerDialog(const QStringList& cameras, QWidget* parent);
+    int chosen() const;
+    QListWidget* list() const { return m_list; }
+
+private:
+    QListWidget* m_list;
+};
+
+}  // namespace kandro

@@ -1,0 +1,142 @@
+#pragma once
+// The camera program's one view: it owns the camera, connects it, keeps the settings the control
+// panel shows, runs auto-download (arm, wait for the trigger, save the recording to numbered
+// files, arm again) and paints the live picture the camera's live thread delivers.
+#include "kandro/SaveRecording.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace kandro {
+
+class CCameraAbstract;
+class CKandro;
+class CDlgMessage;
+class CProgressDlg;
+
+// What the view needs of the window around it.
+class KandroFrameLink {
+public:
+    virtual ~KandroFrameLink() = default;
+    virtual void UpdateState(bool connected, bool engaged, bool triggered, bool saving) = 0;
+    // The view got or lost its camera: refresh the panel from it.
+    virtual void CameraChanged() = 0;
+    // The camera to connect to among several: its index, -1 for the only one, -2 when cancelled.
+    virtual int PickCamera() = 0;
+    virtual void SetPanelAddress(const QString& ip) = 0;
+};
+
+class CKandroView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CKandroView(KandroFrameLink* frame, QWidget* parent = nullptr);
+    ~CKandroView() override;
+
+    CCameraAbstract* camera() const;
+    CKandro* kandro() const { return m_camera.get(); }
+    bool engaged() const { return m_engaged; }
+    bool triggered() const { return m_triggered; }
+    bool saving() const { return m_saving; }
+    bool connectFailed() const { return m_connectFailed; }
+    int colour() const { return m_colour; }
+    QString lastSavedFile() const { return m_lastSaved; }
+    int fileCounter() const { return m_counter; }
+    CProgressDlg* progressDialog() const;
+    const QImage& liveImage() const { return m_live; }
+
+    void ConnectCamera();
+    void EngageAutoDownload();
+    void DisengageAutoDownload();
+    void TriggerCamera();
+    // True when the program may close now; otherwise the reason was shown.
+    bool CanClose();
+
+    bool SetRecordRate(int fps);
+    bool GetRecordRate(int* fps);
+    bool SetImageSize(int w, int h);
+    bool GetImageSize(int* w, int* h);
+    bool SetShutter(int ns);
+    bool GetShutter(int* ns);
+    bool SetTriggerPosition(int percent);
+    bool GetTriggerPosition(int* percent);
+    int rateCache() const { return m_rate; }
+
+    QString destinationFolder() const { return m_folder; }
+    void SetDestinationFolder(const QString& folder) { m_folder = folder; }
+    QString filePrefix() const { return m_prefix; }
+    void SetFilePrefix(const QString& prefix) { m_prefix = prefix; }
+    int saveType() const { return m_saveType; }
+    void SetSaveType(int type);
+    void SetSaveRange(int mode, int start, int end);
+    void GetSaveRange(int* mode, int* start, int* end) const;
+    long long EstimateSaveBytes(int type, long long frames) const;
+
+    // Menu commands of the view.
+    void SetZoomPercent(int percent);
+    void FitToWindow();
+    void ToggleZoomMode();
+    void TogglePanMode();
+    bool zoomMode() const { return m_zoomMode; }
+    bool panMode() const { return m_panMode; }
+    void ToggleReticle();
+    bool reticle() const { return m_reticle; }
+    double zoom() const { return m_zoom; }
+    int SaveDarkFrame();
+    void SetColorBalance(int preset);
+    bool colorBalanceEnabled() const;
+    bool colorBalanceChecked(int preset) const;
+    bool showingTriggerFrame() const { return m_showTriggerFrame; }
+
+signals:
+    void saveFinished(int outcome);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnCameraTriggered();
+    void OnRecordingDone();
+    void ArmAutoDownload();
+    void SaveCompletedRecording();
+    void ShowTriggerFrame();
+    void OnSaveFinished(int outcome);
+    void EndSave();
+    void LoadSettings();
+    void SaveSettings() const;
+    void PassZoomToCamera();
+    void CenterImage();
+
+    KandroFrameLink* m_frame;
+    std::unique_ptr<CKandro> m_camera;
+    bool m_connectFailed = false;
+    int m_colour = 0;
+    int m_firstFrame = 0;
+    int m_triggerPercent = 0, m_rate = 60, m_shutter = 16666666;
+    int m_frameCount = -1;
+    long long m_bytesPerFrame = 0;
+    int m_width = 640, m_height = 480;
+    bool m_engaged = false, m_triggered = false;
+    QString m_folder, m_prefix;
+    int m_saveType = kSaveAvi;
+    QString m_extension = QStringLiteral(".avi");
+    int m_counter = 0;
+    bool m_saving = false;
+    QString m_lastSaved;
+    QString m_savingPath;
+    int m_rangeMode = 0, m_rangeStart = -1, m_rangeEnd = -1;
+    QImage m_triggerFrame;
+    bool m_showTriggerFrame = false;
+    QImage m_live;
+    double m_zoom = 1.0;
+    int m_panX = 0, m_panY = 0;
+    bool m_zoomMode = false, m_panMode = false, m_reticle = false;
+    SaveWorker m_worker;
+    avi::IAVIStream* m_stream = nullptr;
+    QPointer<CDlgMessage> m_message;
+    QPointer<CProgressDlg> m_progress;
+};
+
+}  // namespace kandro

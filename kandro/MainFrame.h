@@ -1,0 +1,70 @@
+#pragma once
+// The camera program's main window: the view, the control panel docked on the left, the menus,
+// the test panel, and the hand-over of a saved recording to the main program.
+#include "kandro/KandroView.h"
+#include "platform/handover/Endpoint.h"
+
+#include <QMainWindow>
+#include <QMap>
+
+class QAction;
+
+namespace kandro {
+
+class CControlPanel;
+class CDlgTestPanel;
+
+class CKandroFrame : public QMainWindow, public KandroFrameLink {
+    Q_OBJECT
+public:
+    explicit CKandroFrame(QWidget* parent = nullptr);
+    ~CKandroFrame() override;
+
+    CKandroView* view() const { return m_view; }
+    CControlPanel* panel() const { return m_panel; }
+    CDlgTestPanel* testPanel() const { return m_testPanel; }
+    QAction* action(int id) const { return m_actions.value(id); }
+    bool collapsed() const { return m_collapsed; }
+
+    // Loads the camera list: SORN_CONFIG when set, else sorn.xml beside the program.
+    void LoadConfiguration();
+    QStringList configuredCameras() const { return m_cameras; }
+    void OnCommand(int id);
+    void OnSelectionChanged(int id);
+    void LaunchViewer();
+    // Where the main program listens, and the program started when none does.
+    void setViewerEndpoint(const handover::Endpoint& endpoint) { m_endpoint = endpoint; }
+    void setViewerProgram(const QString& program) { m_viewerProgram = program; }
+    qint64 viewerPid() const { return m_viewerPid; }
+
+    void UpdateState(bool connected, bool engaged, bool triggered, bool saving) override;
+    void CameraChanged() override;
+    int PickCamera() override;
+    void SetPanelAddress(const QString& ip) override;
+
+    void UpdateCommands();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    QAction* addCommand(QMenu* menu, int id, const QString& text, bool checkable = false);
+    void ToggleCollapse();
+    void Browse();
+    void OpenHelp(const QString& file, const QString& missing, const QString& failed);
+
+    CKandroView* m_view;
+    CControlPanel* m_panel;
+    CDlgTestPanel* m_testPanel;
+    QMap<int, QAction*> m_actions;
+    QStringList m_cameras;
+    QRect m_expanded{0, 0, 800, 600};
+    QRect m_collapsedRect{0, 0, 210, 652};
+    bool m_collapsed = false;
+    handover::Endpoint m_endpoint;
+    QString m_viewerProgram;
+    qint64 m_viewerPid = 0;
+};
+
+}  // namespace kandro

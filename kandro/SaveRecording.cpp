@@ -1,0 +1,372 @@
+#include "kandro/SaveRecording.h"
+
+#include "kandro/CameraAbstract.h"
+#include "platform/avi/AviFile.h"
+#include "shell/core/CameraMemoryLink.h"
+#include "video/CfgFile.h"
+#include "video/SequenceExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+namespace kandro {
+
+using namespace avi;
+
+QString SaveTypeExtension(int type)
+{
+    switch (type) {
+    case kSaveAvi: return QStringLiteral(".avi");
+    case kSaveBmp: return QStringLiteral(".bmp");
+    case kSaveTif: return QStringLiteral(".tif");
+    case kSaveRaw: return QStringLiteral(".raw");
+    default: return {};
+    }
+}
+
+SaveRange PlanSaveRange(bool useRange, int rangeStart, int rangeEnd, int triggerIndex, int frameCount)
+{
+    SaveRange r;
+    if (frameCount <= 0)
+        return r;
+    // A range of one frame (start = end) is a range too.
+    if (useRange && rangeEnd >= rangeStart) {
+        r.start = rangeStart + triggerIndex;
+        r.end = rangeEnd + triggerIndex;
+    } else {
+        r.start = 0;
+        r.end = frameCount - 1;
+    }
+    r.start = std::clamp(r.start, 0, frameCount - 1);
+    r.end = std::clamp(r.end, 0, frameCount - 1);
+    return r;
+}
+
+QByteArray RawFileHeader(int frameCount, int width, int height, int zeroFrame, int bitsPerPixel, int rate)
+{
+    const qint32 words[] = {0, 60, frameCount - 1, width, height, zeroFrame, 72, bitsPerPixel, 0, 0, 2, 60, 12};
+    QByteArray h(72, '\0');
+    std::memcpy(h.data(), "OP05", 4);
+    for (int i = 1; i < 13; ++i)
+        qToLittleEndian<qint32>(words[i], h.data() + 4 * i);
+    qToLittleEndian<qint16>(12, h.data() + 60);
+    qToLittleEndian<qint16>(2, h.data() + 62);
+    qToLittleEndian<qint32>(rate, h.data() + 68);
+    return h;
+}
+
+namespace {
+
+class CameraFramesLink : public CameraMemoryLink {
+public:
+    CameraFramesLink(CCameraAbstract* camera, int first, int rate, int width, int height, bool colour, int count)
+        : m_camera(camera), m_first(first), m_rate(rate), m_size(width, height), m_colour(colour), m_count(count)
+    {
+    }
+    bool hasCamera() const override { return m_camera != nullptr; }
+    int recordRate() const override { return m_rate; }
+    QSize imageSize() const override { return m_size; }
+    int recordedFrameCount() const override { return m_count; }
+    std::optional<CameraRecording> recordingSettings(int) const override { return std::nullopt; }
+    bool isColor() const override { return m_colour; }
+    ColorRows colorCoefficients(bool) const override { return {}; }
+    void setColorCoefficients(const ColorRows&) override {}
+    bool decodesColor() const override { return m_colour; }
+    void setDecodesColor(bool) override {}
+    int64_t readMemoryFrame(int frame, void* destination, int64_t destinationBytes) override
+    {
+        int size = 0;
+        m_camera->GetFrame(m_first + frame, &size, nullptr);
+        if (size > destinationBytes || m_camera->GetFrame(m_first + frame, &size, destination) != kCameraOk)
+            return -1;
+        return size;
+    }
+    int64_t readMemoryFrameEx(const MemoryFrameRequest& request, void* destination, int64_t bytes) override
+    {
+        return readMemoryFrame(request.frame, destination, bytes);
+    }
+    // The save reads the recording through this link; no playback window is ever shown over it.
+    int cameraChainPosition() const override { return -1; }
+    bool closeErasesMemory() const override { return false; }
+    void playbackClosed() override {}
+
+private:
+    CCameraAbstract* m_camera;
+    int m_first, m_rate;
+    QSize m_size;
+    bool m_colour;
+    int m_count;
+};
+
+} // namespace
+
+std::shared_ptr<CameraMemoryLink> MakeCameraMemoryLink(CCameraAbstract* camera, int first, int rate, int width,
+                                                       int height, bool colour, int frameCount)
+{
+    return std::make_shared<CameraFramesLink>(camera, first, rate, width, height, colour, frameCount);
+}
+
+namespace {
+
+SaveOutcome writeConfigBeside(const SaveJob& job, const QString& path)
+{
+    CCfgFileInfo cfg;
+    cfg.FileName = QFileInfo(path).fileName();
+    cfg.FrameRate = job.rate;
+    cfg.TriggerPosition = job.triggerPercent;
+    cfg.ZeroFrame = job.zeroFrame;
+    cfg.ExposureNs = job.shutterNs;
+    cfg.BurstFrames = -1;
+    cfg.CameraSetting1 = -1;
+    cfg.BurstOffset = -1;
+    cfg.LevelRecording = 0;
+    cfg.Decimation = 1;
+    if (!WriteSequenceConfigFile(SaveConfigPath(path, {}), cfg, false))
+        return SaveOutcome::ConfigFailed;
+    return SaveOutcome::Saved;
+}
+
+} // namespace
+
+namespace {
+
+// The frames of a stream read on threads of their own, a few ahead of the one the caller is
+// writing, so the camera's readout and processing overlap each other and the file's writing. Reader
+// k reads frames k, k + kReaders, ...; frame i lands in slot i % kSlots once frame i - kSlots has
+// been given back. The caller takes frames in order with next(i) and gives each back with
+// release(i); a read that fails or comes short ends the reading there, and next(i) of that frame
+// answers null. Leaving stops and waits for the readers, whatever the caller's reason.
+class ReadAhead {
+public:
+    ReadAhead(IAVIStream* stream, int count, std::size_t slotBytes, int minimumBytes)
+        : m_stream(stream), m_count(count), m_minimum(minimumBytes)
+    {
+        for (auto& slot : m_slots)
+            slot.resize(slotBytes);
+        m_ready.fill(-1);
+        for (int k = 0; k < kReaders; ++k)
+            m_readers[std::size_t(k)] = std::thread([this, k] { run(k); });
+    }
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (auto& reader : m_readers)
+            reader.join();
+    }
+    const uint8_t* next(int i)
+    {
+        const std::size_t slot = std::size_t(i) % kSlots;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready[slot] == i || m_failedAt <= i; });
+        return m_ready[slot] == i ? m_slots[slot].data() : nullptr;
+    }
+    void release(int i)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = i + 1;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    static constexpr int kReaders = 3;
+    static constexpr int kSlots = 2 * kReaders;
+
+    void run(int first)
+    {
+        for (int i = first; i < m_count; i += kReaders) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_failedAt < i || i - m_released < kSlots; });
+                if (m_stop || m_failedAt < i)
+                    return;
+            }
+            const std::size_t slot = std::size_t(i) % kSlots;
+            int32_t got = 0;
+            const bool ok = m_stream->Read(i, 1, m_slots[slot].data(), int32_t(m_slots[slot].size()), &got, nullptr)
+                                == AVIERR_OK
+                            && got >= m_minimum;
+            {
+                std::lock_guard lock(m_mutex);
+                if (ok)
+                    m_ready[slot] = i;
+                else
+                    m_failedAt = std::min(m_failedAt, i);
+            }
+            m_changed.notify_all();
+            if (!ok)
+                return;
+        }
+    }
+
+    IAVIStream* m_stream;
+    const int m_count, m_minimum;
+    std::array<std::vector<uint8_t>, kSlots> m_slots;
+    std::array<int, kSlots> m_ready;  // the frame each slot holds
+    std::array<std::thread, kReaders> m_readers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_released = 0;
+    int m_failedAt = std::numeric_limits<int>::max();
+    bool m_stop = false;
+};
+
+} // namespace
+
+SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgress& progress)
+{
+    AVISTREAMINFO info{};
+    if (!job.stream || job.stream->Info(&info, int32_t(sizeof info)) != AVIERR_OK)
+        return SaveOutcome::ReadFailed;
+    const int count = int(info.dwLength);
+    const int width = int(info.rcFrame.right - info.rcFrame.left);
+    const int height = int(info.rcFrame.bottom - info.rcFrame.top);
+    int32_t formatBytes = 0;
+    job.stream->ReadFormat(0, nullptr, &formatBytes);
+    std::vector<uint8_t> format(std::size_t(std::max(formatBytes, 40)));
+    if (count <= 0 || job.stream->ReadFormat(0, format.data(), &formatBytes) != AVIERR_OK)
+        return SaveOutcome::ReadFailed;
+    const int bits = qFromLittleEndian<quint16>(format.data() + 14);
+    const int rowBytes = width * (bits / 8);
+    const int stride = (rowBytes + 3) / 4 * 4;
+    const QByteArray header = RawFileHeader(count, width, height, job.zeroFrame, bits, job.rate);
+    if (out.write(header) != header.size())
+        return SaveOutcome::WriteFailed;
+    int32_t frameBytes = 0;
+    job.stream->Read(0, 1, nullptr, 0, &frameBytes, nullptr);
+    const std::size_t slotBytes = std::size_t(std::max(frameBytes, stride * height));
+    std::vector<uint8_t> topDown(std::size_t(rowBytes) * std::size_t(height));
+    ReadAhead ahead(job.stream, count, slotBytes, stride * height);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* frame = ahead.next(i);
+        if (!frame)
+            return SaveOutcome::ReadFailed;  // a short frame would shift every later one
+        // The stream's rows run bottom-up; the file's top-down.
+        for (int r = 0; r < height; ++r)
+            std::memcpy(topDown.data() + std::size_t(r) * rowBytes, frame + std::size_t(height - 1 - r) * stride,
+                        std::size_t(rowBytes));
+        ahead.release(i);
+        if (out.write(reinterpret_cast<const char*>(topDown.data()), qint64(topDown.size())) != qint64(topDown.size()))
+            return SaveOutcome::WriteFailed;
+        if (progress && !progress(int(int64_t(i + 1) * 100 / count)))
+            return SaveOutcome::Cancelled;
+    }
+    return SaveOutcome::Saved;
+}
+
+SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress)
+{
+    SaveOutcome outcome;
+    if (job.type == kSaveRaw) {
+        QSaveFile out(job.path);
+        if (!out.open(QIODevice::WriteOnly))
+            return SaveOutcome::WriteFailed;
+        outcome = WriteRawFrames(out, job, progress);
+        if (outcome != SaveOutcome::Saved)
+            out.cancelWriting();
+        else if (!out.commit())
+            outcome = SaveOutcome::WriteFailed;
+    } else {
+        const HRESULT hr = AVISave(
+            job.path, nullptr, [&](int percent) { return progress && !progress(percent) ? 1 : 0; }, 1, job.stream,
+            nullptr);
+        outcome = hr == AVIERR_OK ? SaveOutcome::Saved
+                  : hr == AVIERR_USERABORT ? SaveOutcome::Cancelled
+                  : hr == AVIERR_FILEREAD || hr == AVIERR_BADFORMAT ? SaveOutcome::ReadFailed
+                                                                   : SaveOutcome::WriteFailed;
+    }
+    if (outcome != SaveOutcome::Saved)
+        return outcome;
+
+    return writeConfigBeside(job, job.path);
+}
+
+SaveOutcome WritePictureSequence(const SaveJob& job, const QString& prefix, const SaveProgress& progress,
+                                 QString* firstName)
+{
+    SequenceExportJob sequence;
+    sequence.type = job.type == kSaveTif ? SaveFormat::Tiffs : SaveFormat::Bitmaps;
+    sequence.prefix = prefix;
+    sequence.stream = job.stream;
+    sequence.first = 0;
+    sequence.last = AVIStreamLength(job.stream) - 1;
+    sequence.progress = [&](int percent) { return !progress || progress(percent); };
+    QString first;
+    const HRESULT hr = ExportImageSequence(sequence, &first);
+    if (hr == AVIERR_USERABORT)
+        return SaveOutcome::Cancelled;
+    if (hr != AVIERR_OK)
+        return SaveOutcome::FailedShown;
+    if (firstName)
+        *firstName = first;
+    return writeConfigBeside(job, first);
+}
+
+QString SaveOutcomeMessage(SaveOutcome outcome, const QString& path)
+{
+    switch (outcome) {
+    case SaveOutcome::Saved:
+    case SaveOutcome::FailedShown: return {};
+    case SaveOutcome::Cancelled: return QStringLiteral("File save operation cancelled.");
+    case SaveOutcome::ReadFailed: return QStringLiteral("Error reading from video stream while saving.");
+    case SaveOutcome::ConfigFailed: return QStringLiteral("Could not save configuration file.");
+    case SaveOutcome::WriteFailed: break;
+    }
+    return QStringLiteral("Error saving video to file ") + path;
+}
+
+bool HasRoomFor(long long freeKb, long long neededKb) { return freeKb > neededKb; }
+
+bool CheckDiskSpace(long long neededKb, const QString& folder)
+{
+    QStorageInfo storage(folder.isEmpty() ? QDir::currentPath() : folder);
+    return storage.isValid() && HasRoomFor(storage.bytesAvailable() / 1024, neededKb);
+}
+
+SaveWorker::~SaveWorker()
+{
+    cancel();
+    wait();
+}
+
+bool SaveWorker::start(const SaveJob& job)
+{
+    if (m_busy)
+        return false;
+    wait();
+    m_busy = true;
+    m_cancel = false;
+    m_thread = std::thread([this, job] {
+        const SaveOutcome outcome = WriteRecording(job, [this](int percent) {
+            emit progress(percent);
+            return !m_cancel;
+        });
+        m_busy = false;
+        emit finished(int(outcome));
+    });
+    return true;
+}
+
+void SaveWorker::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+}  // namespace kandro

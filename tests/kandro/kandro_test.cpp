@@ -1,0 +1,167 @@
+// The camera object on the emulated camera: conversions into the library's codes, arming and the
+// trigger, recorded frames, and what a failed connect leaves.
+#include "kandro/Kandro.h"
+#include "platform/framework/RecordingPrompt.h"
+#include "sorn/Sorn.h"
+#include "sorn/SornEmulator.h"
+
+#include "common/TestFiles.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kandro;
+
+namespace {
+
+class KandroCamera : public ::testing::Test {
+protected:
+    sorncam::Control& emu = SornEmulator();
+    TestDir dir;
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped{prompt};
+
+    void SetUp() override
+    {
+        VANTDisconnect();
+        emu.resetAll();
+        emu.useVirtualClock(true);
+        const QString path = dir.file("sorn.xml");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("<sorn/>");
+        f.close();
+        ASSERT_EQ(VANTLoadConfigFile(path.toLocal8Bit().constData()), VANT_OK);
+    }
+    void TearDown() override
+    {
+        camera.reset();
+        VANTDisconnect();
+        emu.resetAll();
+    }
+    CKandro& connect(bool colour = false)
+    {
+        sorncam::CameraSpec spec;
+        if (colour)
+            spec.modelWords[1] = 0x02800021;
+        emu.addCamera(spec);
+        camera = std::make_unique<CKandro>();
+        EXPECT_EQ(camera->Connect(nullptr), 0);
+        EXPECT_EQ(camera->Initialize(0), 0);
+        return *camera;
+    }
+    std::unique_ptr<CKandro> camera;
+};
+
+} // namespace
+
+TEST_F(KandroCamera, RateChangesTheFormatItCannotRecord)
+{
+    CKandro& cam = connect();
+    struct Case {
+        int w, h, rate;
+        int result;
+        _VANTImageFormat format;
+    };
+    const Case cases[] = {
+        {640, 480, 1000, 0, VANT_FORMAT_320x228},
+        {640, 480, 500, 0, VANT_FORMAT_440x330},
+        {640, 240, 500, 0, VANT_FORMAT_640x238},
+        {640, 480, 125, 0, VANT_FORMAT_640x478},
+        {640, 480, 100, 4, VANT_FORMAT_640x478},  // not a rate of this camera: nothing changes
+    };
+    for (const Case& c : cases) {
+        cam.SetRecordRate(60);
+        ASSERT_EQ(cam.SetImageSize(c.w, c.h), 0);
+        EXPECT_EQ(cam.SetRecordRate(c.rate), c.result) << c.rate;
+        _VANTImageFormat format{};
+        VANTGetImageFormat(&format);
+        EXPECT_EQ(format, c.format) << c.w << "x" << c.h << " at " << c.rate;
+        int fps = 0;
+        cam.GetRecordRate(&fps);
+        EXPECT_EQ(fps, c.result ? 60 : c.rate);
+    }
+    // A new rate takes the longest exposure.
+    int ns = 0;
+    cam.SetRecordRate(250);
+    cam.GetShutter(&ns);
+    EXPECT_EQ(ns, 4000000);
+}
+
+TEST_F(KandroCamera, ShutterAndTriggerPositionInLibraryCodes)
+{
+    CKandro& cam = connect();
+    ASSERT_EQ(cam.SetRecordRate(60), 0);
+    ASSERT_EQ(cam.SetShutter(1000000000 / (60 * 7)), 0);  // a seventh of the frame period
+    _VANTShutterPercent code{};
+    VANTGetShutter(&code);
+    EXPECT_EQ(code, 5);
+
+    EXPECT_EQ(cam.SetTriggerPosition(1, -1, -1), 4);
+    EXPECT_EQ(cam.SetTriggerPosition(1, 50, 5), 4);
+    ASSERT_EQ(cam.SetTriggerPosition(1, 60, 0), 0);
+    int edge = 0, percent = 0, frames = 0;
+    ASSERT_EQ(cam.GetTriggerPosition(&edge, &percent, &frames), 0);
+    EXPECT_EQ(percent, 50);
+    unsigned int delay = 0;
+    VANTGetTriggerDelay(&delay);
+    EXPECT_EQ(delay, unsigned(cam.recordLength() / 2 + 1));
+}
+
+TEST_F(KandroCamera, ConnectTwiceIsRefusedSilently)
+{
+    CKandro& cam = connect();
+    EXPECT_EQ(cam.Connect(nullptr), 2);
+    EXPECT_TRUE(prompt.calls().empty());
+}
+
+TEST_F(KandroCamera, FailedConnectSaysSoOnceAndLeavesTheEeprom)
+{
+    emu.addCamera({});
+    const std::vector<std::uint8_t> before = emu.eeprom(0);
+    emu.faultAnswers(0, sorncam::AnswerFault::NoAnswer, 0, 1000);
+    {
+        CKandro cam;
+        EXPECT_EQ(cam.Connect(nullptr), 2);
+    }
+    EXPECT_EQ(prompt.texts(), QStringList{"Failed to connect to device."});
+    EXPECT_EQ(emu.eeprom(0), before);
+}
+
+TEST_F(KandroCamera, ArmedTriggerReportsOnceAndFramesReadBack)
+{
+    CKandro& cam = connect(true);
+    cam.SetRecordRate(250);
+    cam.SetTriggerPosition(1, 100, -1);  // the trigger ends the recording
+    QSignalSpy triggered(cam.events(), &KandroEvents::triggered);
+    QSignalSpy done(cam.events(), &KandroEvents::recordingDone);
+    int live = 0;
+    ASSERT_EQ(cam.SetMode(kModeRecord, 0, 0, &live), 0);
+    emu.advanceMs(50);
+    ASSERT_EQ(cam.Trigger(), 0);
+    // Virtual time moves on until the library has handled the trigger.
+    for (int i = 0; i < 300 && done.isEmpty(); ++i) {
+        emu.advanceMs(10);
+        done.wait(10);
+    }
+    ASSERT_EQ(done.count(), 1);
+    QTest::qWait(50);
+    // Between two ticks of the live picture: the trigger still shows, once, before the end.
+    EXPECT_EQ(triggered.count(), 1);
+    EXPECT_EQ(done.count(), 1);
+
+    ASSERT_EQ(cam.SetMode(kModePlayback, 0, 0, nullptr), 0);
+    int count = 0, first = 0, size = 0;
+    cam.GetFrameCount(&count);
+    cam.GetFirstFrame(&first);
+    ASSERT_GT(count, 1);
+    EXPECT_EQ(first, count - 1) << "the trigger ends the recording";
+    cam.GetFrame(0, &size, nullptr);
+    EXPECT_EQ(size, 640 * 478 * 3);
+    std::vector<unsigned char> frame(static_cast<std::size_t>(size));
+    EXPECT_EQ(cam.GetFrame(first, &size, frame.data()), 0);
+    emu.unplug(0);
+    EXPECT_EQ(cam.GetFrame(first, &size, frame.data()), 2) << "a frame not read is no frame";
+}

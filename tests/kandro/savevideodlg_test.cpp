@@ -1,0 +1,90 @@
+// The save dialog's options and its name check for picture sequences.
+#include "kandro/KandroView.h"
+#include "kandro/SaveVideoDlg.h"
+#include "platform/framework/RecordingPrompt.h"
+
+#include "common/TestFiles.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+using namespace kandro;
+
+namespace {
+
+class NoFrame : public KandroFrameLink {
+public:
+    void UpdateState(bool, bool, bool, bool) override {}
+    void CameraChanged() override {}
+    int PickCamera() override { return -2; }
+    void SetPanelAddress(const QString&) override {}
+};
+
+struct Dialog : ::testing::Test {
+    TestDir dir;
+    NoFrame frameLink;
+    CKandroView view{&frameLink};
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped{prompt};
+    CSaveVideoDlg dlg{&view, 100, 10, nullptr};
+};
+
+} // namespace
+
+TEST_F(Dialog, SkipAndRangeSetTheFramesPerFile)
+{
+    dlg.skipEvery()->setChecked(true);
+    dlg.skipBox()->setValue(1);
+    dlg.OnSkipChanged();
+    EXPECT_EQ(dlg.slider()->maximum(), 50);
+    EXPECT_EQ(dlg.framesPerFile()->value(), 50);
+
+    dlg.OnSaveFrames();
+    EXPECT_EQ(dlg.fromBox()->minimum(), -10) << "frames before the first kept one count negative";
+    dlg.fromBox()->setValue(20);
+    dlg.toBox()->setValue(5);
+    dlg.OnToChanged();
+    EXPECT_EQ(dlg.fromBox()->value(), 5);
+    EXPECT_EQ(dlg.framesPerFile()->value(), 1);
+}
+
+TEST_F(Dialog, EstimatesByTypeAndAJpegHasNone)
+{
+    EXPECT_DOUBLE_EQ(dlg.EstimateSize(), 29.29);  // 100 grey frames of 640 x 480 as AVI, cut to 1/100 MB
+    dlg.setPath(dir.file("run.avi"));
+    dlg.selectType("jpg");
+    EXPECT_DOUBLE_EQ(dlg.EstimateSize(), -1.0);
+    EXPECT_TRUE(dlg.estimateEdit()->isHidden());
+    EXPECT_EQ(dlg.path(), dir.file("run.jpg"));
+}
+
+TEST_F(Dialog, SequenceNamesAreCheckedAgainstWhatIsThere)
+{
+    // A typed .tif chooses the TIFF type before the check.
+    dlg.setPath(dir.file("shot.tif"));
+    prompt.script(fw::Answer::Cancel);
+    EXPECT_TRUE(dlg.OnFileNameOK());
+    EXPECT_EQ(dlg.extension(), "tif");
+    EXPECT_EQ(prompt.lastText(), "Save as sequence " + dir.file("shot_*.tif") + "?");
+
+    writeAll(dir.file("run_a.bmp"), "x");
+    dlg.setPath(dir.file("run.bmp"));
+    prompt.script(fw::Answer::Ok);
+    EXPECT_FALSE(dlg.OnFileNameOK());
+    EXPECT_EQ(prompt.lastText(), "Save as sequence " + dir.file("run_*.bmp") + "?");
+
+    writeAll(dir.file("run_0001.bmp"), "x");
+    writeAll(dir.file("run_0002.bmp"), "x");
+    prompt.script(fw::Answer::Cancel);
+    EXPECT_TRUE(dlg.OnFileNameOK()) << "nothing goes unasked";
+    EXPECT_TRUE(QFile::exists(dir.file("run_0001.bmp")));
+    prompt.script(fw::Answer::Ok);
+    EXPECT_FALSE(dlg.OnFileNameOK());
+    EXPECT_FALSE(QFile::exists(dir.file("run_0001.bmp")));
+    EXPECT_FALSE(QFile::exists(dir.file("run_0002.bmp")));
+    EXPECT_TRUE(QFile::exists(dir.file("run_a.bmp")));
+}

@@ -1,0 +1,135 @@
+// The Audio page in the started program over the sample's data: a channel chosen plays at the
+// share of its rate asked, ends once heard, and a machine without sound output says so. The sound
+// device is a fake one whose clock the test moves; everything else is the program as main wires it.
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/audio/AudioPanel.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/StartedAppTest.h"
+#include "shell/TavroApp.h"
+#include "video/AVIView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+struct Device {
+    bool present = true;
+    audio::Stream* stream = nullptr;
+    long long heard = 0;
+};
+
+struct FakeOutput : audio::Output {
+    explicit FakeOutput(Device& d) : device(d) {}
+    Device& device;
+    bool open() override { return device.present; }
+    QString error() const override { return QStringLiteral("No sound output device was found."); }
+    int rate() const override { return 8000; }
+    void start(audio::Stream& s) override { device.stream = &s, device.heard = 0; }
+    void stop() override { device.stream = nullptr; }
+    long long playedFrames() const override { return device.heard; }
+};
+
+class StartedAudioTest : public StartedAppTest {
+protected:
+    StartedAudioTest() { withSubsystems = true; }
+    void beforeStart(CTavroApp& program) override
+    {
+        StartedAppTest::beforeStart(program);
+        program.pageFactories[CControlPanelBar::PageAudio] = [this](FrameLink* frame) {
+            return new CAudioPanel(frame, [this] { return std::make_unique<FakeOutput>(device); });
+        };
+    }
+    CAVIView* openSampleWithData()
+    {
+        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")))
+            return nullptr;
+        CAVIView* video = openSample();
+        if (video) {
+            app->OpenDocumentFile(dir.file("sample.au2"));
+            QApplication::processEvents();
+            frame->mdiArea()->setActiveSubWindow(frame->mdiArea()->subWindowList().first());
+        }
+        return video;
+    }
+    CAudioPanel* page()
+    {
+        fw::IdleDispatcher::instance()->markDirty();
+        fw::IdleDispatcher::instance()->runIfDirty();
+        return qobject_cast<CAudioPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAudio));
+    }
+    Device device;
+};
+
+} // namespace
+
+TEST_F(StartedAudioTest, AChannelOfTheSamplePlaysAndEndsOnce)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data && data->m_totalScans > 0);
+    CAudioPanel* audio = page();
+    ASSERT_TRUE(audio);
+    auto* list = fw::control<QComboBox>(audio, CAudioPanel::IDC_CHANNEL);
+    ASSERT_EQ(list->count(), data->GetChannelCount());
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+    EXPECT_EQ(fw::control<QLineEdit>(audio, CAudioPanel::IDC_PLAY_RATE)->text(), QString::number(data->m_scanRate));
+
+    // Half speed.
+    auto* spin = fw::control<QSpinBox>(audio, CAudioPanel::IDC_SPIN);
+    for (int i = 0; i < 50; ++i)
+        spin->setValue(0);
+    EXPECT_EQ(audio->playPercent(), 50);
+    EXPECT_EQ(fw::control<QLineEdit>(audio, CAudioPanel::IDC_PLAY_RATE)->text(), QString::number(data->m_scanRate / 2));
+
+    int done = 0;
+    QObject::connect(audio->player(), &audio::Player::done, [&] { ++done; });
+    auto* play = fw::control<QPushButton>(audio, CAudioPanel::IDC_PLAY);
+    play->click();
+    ASSERT_TRUE(audio->player()->playing());
+    EXPECT_EQ(play->text(), "Stop");
+    fw::control<QCheckBox>(audio, CAudioPanel::IDC_LOOP)->click();
+    fw::control<QCheckBox>(audio, CAudioPanel::IDC_LOOP)->click();
+    // The whole channel heard at half speed on an 8 kHz device, and a little more.
+    const long long frames = 2LL * data->m_totalScans * 8000 / data->m_scanRate + 8000;
+    std::vector<int16_t> buf(static_cast<size_t>(frames));
+    device.stream->render(buf.data(), int(frames), 8000);
+    device.heard = frames;
+    audio->player()->poll();
+    audio->player()->poll();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(play->text(), "Play");
+
+    // A window round a centre instead of the whole channel.
+    fw::control<QCheckBox>(audio, CAudioPanel::IDC_ALL)->click();
+    fw::control<QLineEdit>(audio, CAudioPanel::IDC_BEFORE)->setText("10");
+    fw::control<QLineEdit>(audio, CAudioPanel::IDC_AFTER)->setText("10");
+    emit fw::control<QLineEdit>(audio, CAudioPanel::IDC_AFTER)->editingFinished();
+    EXPECT_EQ(audio->player()->stream().size(), 21u);
+    for (int id : {int(CAudioPanel::IDC_REWIND)})
+        fw::control<QPushButton>(audio, id)->click();  // no behaviour of its own
+}
+
+TEST_F(StartedAudioTest, WithoutASoundDeviceTheProgramSaysSo)
+{
+    device.present = false;
+    ASSERT_TRUE(openSampleWithData());
+    CAudioPanel* audio = page();
+    ASSERT_TRUE(audio);
+    auto* list = fw::control<QComboBox>(audio, CAudioPanel::IDC_CHANNEL);
+    ASSERT_GT(list->count(), 0);
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    EXPECT_EQ(rec.texts(), (QStringList{"No sound output device was found.", "Unable To Enable Audio"}));
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(fw::control<QPushButton>(audio, CAudioPanel::IDC_PLAY)->isEnabled());
+}
