@@ -250,6 +250,13 @@ TEST_F(StartedTimingTest, TheFrameRelaysBetweenTheRecordPageAndTheTimingPage)
     EXPECT_NE(page->controller().postTriggerTime(), 100);
     QApplication::processEvents();
     EXPECT_EQ(page->controller().postTriggerTime(), 100);
+
+    // Ending every recording disarms the page of a synchronised one.
+    frame->SetTimeSync(true);
+    page->Arm();
+    ASSERT_TRUE(page->isArmed());
+    frame->EndRecordingAll();
+    EXPECT_FALSE(page->isArmed());
 }
 
 TEST_F(StartedTimingTest, TrackingMountCollectsAndSaves)
