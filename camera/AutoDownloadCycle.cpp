@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QSaveFile>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -130,6 +131,16 @@ CAutoDownloadCycle::CAutoDownloadCycle(FrameLink* frame, std::unique_ptr<Recordi
 }
 
 CAutoDownloadCycle::~CAutoDownloadCycle() = default;
+
+CAutoDownloadCycle* CAutoDownloadCycle::OfFrame(FrameLink* frame)
+{
+    QWidget* window = frame ? frame->frameWindow() : nullptr;
+    if (!window)
+        return nullptr;
+    if (auto* cycle = window->findChild<CAutoDownloadCycle*>(QString(), Qt::FindDirectChildrenOnly))
+        return cycle;
+    return new CAutoDownloadCycle(frame, std::make_unique<CCameraMemorySaver>(frame), Clock::system(), window);
+}
 
 CCameraView* CAutoDownloadCycle::master() const
 {

@@ -53,6 +53,10 @@ public:
                        QObject* parent = nullptr);
     ~CAutoDownloadCycle() override;
 
+    // The frame's one cycle, a child of its window: the one there, else made now saving straight
+    // from camera memory. None without a frame window.
+    static CAutoDownloadCycle* OfFrame(FrameLink* frame);
+
     // Engage: arm the first camera's automatic download and start the first recording.
     bool Engage();
     // Abort: disarm, stop the timers and the recording.

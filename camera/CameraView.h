@@ -194,6 +194,8 @@ public:
     fw::View* FindPlaybackViewForBuffer(int buffer) const;
     // Closes every playback of this camera, each asked a few times; false when one stayed open.
     bool ClosePlaybackViews();
+    // A chained recording plays at this camera's playback rate in every later camera's playback.
+    void PropagateChainCorrection();
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;

@@ -147,6 +147,9 @@ CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString&
     }
     doc->setTitle(title);
     m_playbacks.push_back({link, view});
+    m_playbackOpen = true;
+    // A window that goes without closing its document still gives the memory back.
+    connect(view, &QObject::destroyed, this, [this] { forgetClosedPlaybacks(); });
     return view;
 }
 
@@ -289,6 +292,7 @@ fw::View* CCameraView::FindPlaybackViewForBuffer(int buffer) const
 void CCameraView::forgetClosedPlaybacks()
 {
     std::erase_if(m_playbacks, [](const MemoryPlayback& p) { return !p.view || !p.link->cameraView(); });
+    m_playbackOpen = !m_playbacks.empty();
 }
 
 void CCameraView::detachPlaybacks(int buffer)
@@ -313,6 +317,19 @@ bool CCameraView::ClosePlaybackViews()
     }
     forgetClosedPlaybacks();
     return m_playbacks.empty();
+}
+
+void CCameraView::PropagateChainCorrection()
+{
+    auto* own = dynamic_cast<PlaybackViewLink*>(playbackView());
+    if (!own || !m_frame)
+        return;
+    for (int position = m_chainPosition + 1; position < 8; ++position) {
+        auto* next = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position));
+        auto* playback = next ? dynamic_cast<PlaybackViewLink*>(next->playbackView()) : nullptr;
+        if (playback)
+            playback->setRecordedRate(own->recordedRate());
+    }
 }
 
 void CCameraView::DiscardPlayback()

@@ -1,5 +1,6 @@
 #include "camera/RecordPanel.h"
 
+#include "camera/AutoDownloadCycle.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPageModel.h"
 #include "platform/framework/ChildFrame.h"
@@ -9,6 +10,7 @@
 #include "shell/core/FrameLink.h"
 #include "shell/core/PlaybackLinks.h"
 #include "shell/core/RecordOptions.h"
+#include "shell/core/TimeSyncLink.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -48,12 +50,7 @@ double RecordSeconds(int frames, int rate)
 
 } // namespace
 
-CRecordPanel::CRecordPanel(FrameLink* frame, Clock& clock, QWidget* parent)
-    : CPanelDlg(IDD, parent), m_frame(frame), m_clock(clock)
-{
-    m_tick.setInterval(10);
-    connect(&m_tick, &QTimer::timeout, this, [this] { RunDueTimers(); });
-}
+CRecordPanel::CRecordPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame) {}
 
 CRecordPanel::~CRecordPanel()
 {
@@ -309,7 +306,7 @@ int CRecordPanel::ConfirmDiscardPlayback()
     int result = -1;
     bool asked = false;
     for (CCameraView* view : chainCameras()) {
-        if (!hasMemoryPlayback(view))
+        if (!view->playbackView())
             continue;
         const bool discard = !view->capabilities().multiBuffer || view->overwriteBuffers();
         if (!discard)
@@ -324,7 +321,7 @@ int CRecordPanel::ConfirmDiscardPlayback()
         }
         asked = true;
         // A playback that will not close keeps its camera's memory: the change does not happen.
-        if (!closeMemoryPlayback(view))
+        if (!view->ClosePlaybackViews())
             return 0;
         result = 1;
     }
@@ -839,10 +836,10 @@ void CRecordPanel::OnRecord()
         for (int channel = 0; channel < 64 && !anyChannel; ++channel)
             anyChannel = m_frame->acquisitionChannelOn(channel);
         if (!anyChannel) {
+            // An automatic cycle that asked ends by itself: its master is not recording.
             message(QStringLiteral("Data Channels can be selected from the Data Acquisition Settings dialog, or\nData "
                                    "Acquisition can be disabled from the Options menu."),
                     QStringLiteral("Error: No Data Channels Selected"), true);
-            clearAutoDownloadRunning();
             return;
         }
     }
@@ -855,12 +852,19 @@ void CRecordPanel::OnRecord()
     if (ConfirmDiscardPlayback() == 0)
         return;
     m_frame->beginRecording(int(cameras.size()));
-    if (options.useGpsIrig) {
+    TimeSyncLink* timeSync = options.useGpsIrig ? m_frame->timeSyncPage() : nullptr;
+    if (timeSync) {
         int frames = 0;
         if (first->camera())
             first->camera()->GetMaxFrameCount(&frames);
-        // The time-sync page takes this with the edge once it exists.
-        TimeSyncPostTriggerMs(frames, first->recordRate(), first->triggerPosition(), first->cameraType());
+        timeSync->SetPostTriggerTime(
+            TimeSyncPostTriggerMs(frames, first->recordRate(), first->triggerPosition(), first->cameraType()));
+        timeSync->SetTriggerEdge(first->triggerEdge());
+        if (!timeSync->SetHeartbeatRate(first->recordRate())) {
+            message(QStringLiteral("Failed to start recording. The slave frequency is configured incorrectly."),
+                    QString(), false);
+            return;
+        }
     }
     if (!m_frame->checkChainTiming()) {
         message(QStringLiteral("Failed to start recording. The trigger-percentage for one of the cameras may be "
@@ -868,15 +872,16 @@ void CRecordPanel::OnRecord()
                 QString(), false);
         return;
     }
-    // The acquisition and the time-sync page start the cameras' recording themselves (0).
+    // The acquisition and the time-sync page start the cameras' recording themselves (0). Without
+    // the GPS/IRIG page nothing would start them: that is a device that failed to start.
     const int startFlag = options.useTavro || options.useGpsIrig ? 0 : 1;
-    bool started = true;
-    for (CCameraView* view : cameras) {
-        if (view->camera())
-            view->camera()->Reserved21(startFlag);
-        started = view->StartRecording();
-        if (!started)
-            break;
+    bool started = !options.useGpsIrig || timeSync;
+    if (timeSync)
+        timeSync->Arm();
+    for (auto it = cameras.begin(); started && it != cameras.end(); ++it) {
+        if ((*it)->camera())
+            (*it)->camera()->Reserved21(startFlag);
+        started = (*it)->StartRecording();
     }
     if (!started) {
         message(QStringLiteral("Failed to start recording. One or more devices failed to start."), QString(), false);
@@ -932,94 +937,51 @@ void CRecordPanel::OnStop()
 
 // ---- Automatic recordings ----
 
-void CRecordPanel::setTimer(int id, int64_t ms)
+CAutoDownloadCycle* CRecordPanel::cycle() const
 {
-    m_due[id] = m_clock.steadyNs() + ms * 1000000;
-    if (!m_tick.isActive())
-        m_tick.start();
-}
-
-void CRecordPanel::killTimer(int id)
-{
-    m_due.erase(id);
-    if (m_due.empty())
-        m_tick.stop();
+    return CAutoDownloadCycle::OfFrame(m_frame);
 }
 
 std::optional<int64_t> CRecordPanel::timerDueInMs(int id) const
 {
-    const auto it = m_due.find(id);
-    if (it == m_due.end())
+    const CAutoDownloadCycle* c = cycle();
+    if (!c || !c->timerPending(id))
         return std::nullopt;
-    return (it->second - m_clock.steadyNs()) / 1000000;
+    return c->timerRemainingMs(id);
 }
 
 void CRecordPanel::RunDueTimers()
 {
-    const int64_t now = m_clock.steadyNs();
-    std::vector<int> due;
-    for (const auto& [id, at] : m_due)
-        if (at <= now)
-            due.push_back(id);
-    for (int id : due)
-        OnTimer(id);
+    if (CAutoDownloadCycle* c = cycle())
+        c->poll();
 }
 
 void CRecordPanel::KillTimers()
 {
-    for (int id : {int(IDT_AUTO_TRIGGER), int(IDT_AUTO_RESET), int(IDT_AUTO_STOP)})
-        killTimer(id);
+    if (CAutoDownloadCycle* c = cycle())
+        c->KillTimers();
 }
 
 void CRecordPanel::OnTimer(int id)
 {
-    killTimer(id);
-    if (id == IDT_AUTO_STOP) {
-        if (autoDownloadRunning())
-            OnStop();
-    } else if (id == IDT_AUTO_RESET) {
-        AutoRecordStart();
-    } else if (id == IDT_AUTO_TRIGGER) {
-        AutoRecordTrigger();
-    }
+    if (CAutoDownloadCycle* c = cycle())
+        c->OnTimer(id);
 }
 
 void CRecordPanel::RestartAutoDownloadTimer()
 {
-    if (delayedReset() && autoDownloadEngaged() && autoDownloadPageCurrent())
-        setTimer(IDT_AUTO_RESET, int64_t(std::max(delaySeconds(), 0)) * 1000);
-    else
-        AutoRecordStart();
+    if (CAutoDownloadCycle* c = cycle())
+        c->RestartAutoDownloadTimer();
 }
 
 void CRecordPanel::AutoRecordStart()
 {
-    if (master())
-        OnRecord();
-    if (!(autoTrigger() && autoDownloadEngaged() && autoDownloadPageCurrent()))
-        return;
-    int first = 0;
-    int rate = 1;
-    for (CCameraView* view : chainCameras()) {
-        first = std::min(first, rangeStart(view));
-        rate = std::max(view->recordRate(), 1);
-    }
-    // Long enough to record the frames wanted before the trigger, at least 100 ms.
-    const double seconds = std::max(std::abs(double(first)) / rate, 0.1);
-    setTimer(IDT_AUTO_TRIGGER, int64_t(std::ceil(seconds * 1000 - 1e-9)));
+    if (CAutoDownloadCycle* c = cycle())
+        c->AutoRecordStart();
 }
 
 void CRecordPanel::AutoRecordTrigger()
 {
-    CCameraView* first = master();
-    if (!first || !(autoTrigger() && autoDownloadEngaged() && autoDownloadPageCurrent()))
-        return;
-    const int type = first->cameraType();
-    if (!first->usesDataBox() && !first->usesTimeSyncCard() && type != 2 && type != 7 && type != 9) {
-        // The recording runs its whole length; then it is stopped.
-        const double rate = first->recordRate() > 1 ? first->recordRate() : 1.0;
-        setTimer(IDT_AUTO_STOP, int64_t(std::trunc(first->recordLength() / rate * 1000)));
-    } else {
-        OnTriggerStop();
-    }
+    if (CAutoDownloadCycle* c = cycle())
+        c->AutoRecordTrigger();
 }

@@ -1,22 +1,20 @@
 #pragma once
 // The "Record" page of the control panel: the video and trigger settings of the active camera
 // window, applied to every camera of the chain, and the buttons Live, Record, Trigger Stop and
-// Stop that run a recording across the chain. Its timers drive the automatic recordings of the
-// automatic download cycle; they run on a Clock so tests can step a whole cycle.
+// Stop that run a recording across the chain. The automatic recordings' timers are the automatic
+// download cycle's; the page's timer calls reach them.
 //
-// The analog acquisition and the timing card are reached through the seams below; until those
-// parts exist they are off and the page records video only.
-#include "platform/time/Clock.h"
+// The stand-alone analog acquisition is reached through the seams below; until it exists they
+// are off and the page records video (and card time) only.
 #include "shell/core/PanelDlg.h"
 #include "shell/core/RecordPageLink.h"
 
-#include <QTimer>
-
 #include <functional>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+class CAutoDownloadCycle;
 class CCameraView;
 class FrameLink;
 
@@ -63,10 +61,10 @@ public:
         IDC_STOP = 1080,
         IDC_RESET_CAM = 1197,
     };
-    // Timers of the automatic recordings.
+    // Timers of the automatic recordings (the cycle's).
     enum : int { IDT_AUTO_STOP = 1215, IDT_AUTO_RESET = 1216, IDT_AUTO_TRIGGER = 1218 };
 
-    explicit CRecordPanel(FrameLink* frame, Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    explicit CRecordPanel(FrameLink* frame, QWidget* parent = nullptr);
     ~CRecordPanel() override;
 
     void RefreshPage() override;
@@ -108,32 +106,18 @@ public:
     // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
     int ConfirmDiscardPlayback();
 
-    // ---- Automatic recordings ----
+    // ---- Automatic recordings: the frame's automatic download cycle runs them ----
     void RestartAutoDownloadTimer();
     void AutoRecordStart();
     void AutoRecordTrigger();
     void KillTimers();
     void OnTimer(int id);
-    // Runs the timers whose time has come on the clock.
+    // Runs the timers whose time has come on the cycle's clock.
     void RunDueTimers();
     // Milliseconds until the timer fires; none when it is not set.
     std::optional<int64_t> timerDueInMs(int id) const;
 
-    // ---- Seams: the automatic download and the synchronised sources ----
-    std::function<bool()> autoDownloadEngaged = [] { return false; };
-    std::function<bool()> autoDownloadPageCurrent = [] { return false; };
-    std::function<bool()> autoTrigger = [] { return false; };
-    std::function<bool()> delayedReset = [] { return false; };
-    std::function<int()> delaySeconds = [] { return 0; };
-    // The automatic download control's running flag.
-    std::function<bool()> autoDownloadRunning = [] { return false; };
-    std::function<void()> clearAutoDownloadRunning = [] {};
-    // A camera's first frame to save, relative to the trigger frame ("From:").
-    std::function<int(CCameraView*)> rangeStart = [](CCameraView*) { return 0; };
-    // Playback windows of the cameras' memories: open for a camera; close it (false: kept).
-    std::function<bool(CCameraView*)> hasMemoryPlayback = [](CCameraView*) { return false; };
-    std::function<bool(CCameraView*)> closeMemoryPlayback = [](CCameraView*) { return true; };
-    // The stand-alone acquisition window: trigger stop, stop.
+    // ---- Seams: the stand-alone acquisition window: trigger stop, stop ----
     std::function<void()> standAloneTriggerStop = [] {};
     std::function<void()> standAloneStop = [] {};
     // The active camera window; by default the main window's active view.
@@ -157,14 +141,10 @@ private:
     void showTriggerPosition(CCameraView* view);
     void reselectRate(int rate);
     void refitAll();
-    void setTimer(int id, int64_t ms);
-    void killTimer(int id);
+    CAutoDownloadCycle* cycle() const;
     void message(const QString& text, const QString& title, bool exclamation);
 
     FrameLink* m_frame;
-    Clock& m_clock;
-    QTimer m_tick;
-    std::map<int, int64_t> m_due;  // timer id -> steady time due, ns
     CCameraView* m_shownView = nullptr;
     bool m_filling = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list

@@ -37,6 +37,7 @@ class CTabManagerDlg;
 class CTavroApp;
 class CXYPositionDlg;
 class RecordPageLink;
+class TimeSyncLink;
 class QMenu;
 class QToolBar;
 
@@ -191,6 +192,7 @@ private:
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;
     RecordPageLink* m_recordPage = nullptr;
+    TimeSyncLink* m_timeSyncPage = nullptr;
     AutoDownloadOptions m_autoDownloadOptions;
     bool m_heldPromptMemory = false;
     int m_heldLiveData = 0;
@@ -259,11 +261,6 @@ public:
     RecordPageLink* recordPage() const override { return m_recordPage; }
     // The Record page registers itself here while it exists.
     void setRecordPage(RecordPageLink* page) { m_recordPage = page; }
-    void forgetRecordPage(RecordPageLink* page)
-    {
-        if (m_recordPage == page)
-            m_recordPage = nullptr;
-    }
     bool autoDownloadActive() const override { return m_autoDownloadMode; }
     AutoDownloadOptions& autoDownloadOptions() override { return m_autoDownloadOptions; }
     void setAutoDownloadMode(bool on) override;
@@ -278,7 +275,22 @@ public:
     void setTimeSyncCardPresent(bool present) override { m_timeSyncCard = present; }
     bool timeSyncCardPresent() const { return m_timeSyncCard; }
     TrackingMountLink* trackingMount() const override;
-    // The GPS/IRIG page's messages, each delivered on the frame's own turn of the event loop.
+    // The GPS/IRIG page registers itself here while it exists.
+    TimeSyncLink* timeSyncPage() const override { return m_timeSyncPage; }
+    void setTimeSyncPage(TimeSyncLink* page) { m_timeSyncPage = page; }
+    // A registered page that goes (unless another took its place); no virtual call, as the frame
+    // may be on its way out.
+    void forgetPage(const void* link)
+    {
+        if (m_recordPage == link)
+            m_recordPage = nullptr;
+        if (m_timeSyncPage == link)
+            m_timeSyncPage = nullptr;
+    }
+    // The GPS/IRIG page's messages, handled on the frame's own turn of the event loop: the trigger
+    // in the status line, the end counted with the recording's other sources.
+    void OnTimeSyncMessage(int message);
+    // Told each of those messages after the frame handled it.
     std::function<void(int message)> onTimeSyncMessage;
     // The end-of-recording count: the Record command sets how many cameras will report.
     void BeginRecordingCount(int expectedCameras) { m_recordingEnd.begin(expectedCameras); }
@@ -288,9 +300,6 @@ public:
     // Where the analog acquisition and the time-sync source report their ends, and what the
     // correction asks of them.
     CRecordingEnd& recordingEnd() { return m_recordingEnd; }
-    // The time-sync page: re-arm for a trigger, stop now. Nothing until that page exists.
-    std::function<void()> timeSyncArmTrigger = [] {};
-    std::function<void()> timeSyncArmStopNow = [] {};
     // The recording modes: video only, with synchronised data, or with the timing card's time.
     void SetDataRecording(bool on);
     void SetTimeSync(bool on);
@@ -304,8 +313,7 @@ public:
     void ApplyPlaybarToWindows();
     // Resets every camera's recording, highest chain position first, and the sources with them.
     void EndRecordingAllCameras();
-    // Whether a camera shows the playback of its last recording (chain position); none until the
-    // camera memory playback exists.
+    // Whether a camera shows the playback of its last recording (chain position).
     std::function<bool(int)> cameraPlaybackOpen = [](int) { return false; };
     // Whether the camera entry's window is open.
     bool isCameraOpen(int index) const { return index >= 0 && index < 8 && m_cameraOpen[size_t(index)]; }

@@ -14,6 +14,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
+#include "shell/core/TimeSyncLink.h"
 
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -51,6 +52,14 @@ void CMainFrame::registerCameraCommands()
             master->StopRecording();
     };
     m_recordingEnd.endRecordingAll = [this] { endRecordingAll(); };
+    m_recordingEnd.propagateChainCorrection = [this] {
+        if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
+            master->PropagateChainCorrection();
+    };
+    cameraPlaybackOpen = [this](int position) {
+        auto* camera = dynamic_cast<CCameraView*>(GetCameraViewByPosition(position));
+        return camera && camera->playbackView();
+    };
 }
 
 QMenu* CMainFrame::createCameraMenu()
@@ -201,11 +210,21 @@ void CMainFrame::askTimeSyncPage(int message)
 {
     // Posted: the page that asks is still in its handler.
     QTimer::singleShot(0, this, [this, message] {
+        if (!m_timeSyncPage)
+            return;
         if (message == ids::WM_TIMESYNC_TRIGGER_STOP)
-            timeSyncArmTrigger();
+            m_timeSyncPage->ArmTrigger();
         else if (message == ids::WM_TIMESYNC_STOP)
-            timeSyncArmStopNow();
+            m_timeSyncPage->ArmStopNow();
     });
+}
+
+void CMainFrame::OnTimeSyncMessage(int message)
+{
+    if (message == ids::WM_TRIGGER_ACTIVATED)
+        SetStatusText(QStringLiteral("Trigger Activated"));
+    else if (message == ids::WM_TIMESYNC_FINISHED)
+        m_recordingEnd.onTimeSyncFinished();
 }
 
 void CMainFrame::EndRecordingAllCameras()
@@ -214,6 +233,8 @@ void CMainFrame::EndRecordingAllCameras()
         if (auto* camera = dynamic_cast<CCameraView*>(GetCameraViewByPosition(position)))
             camera->ResetRecordState();
     m_recordingEnd.setArmed(false);
+    if (m_recordOptions.useGpsIrig && m_timeSyncPage)
+        m_timeSyncPage->Disarm();
 }
 
 fw::Document* CMainFrame::openCameraPlayback(const CameraPlaybackRequest& request)

@@ -232,6 +232,7 @@ void CMainFrame::postTimeSyncMessage(int message)
     QMetaObject::invokeMethod(
         this,
         [this, message] {
+            OnTimeSyncMessage(message);
             if (onTimeSyncMessage)
                 onTimeSyncMessage(message);
         },

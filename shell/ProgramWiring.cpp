@@ -50,6 +50,19 @@ static_assert(CAnalysisBasicView::kTemplateId == ids::IDR_ANALYSIS_BASIC);
 static_assert(CGraphView::kTemplateId == ids::IDR_GRAPH);
 static_assert(CAnalysisView::kTemplateId == ids::IDR_ANALYSIS);
 
+namespace {
+
+// A page the frame reaches through its link while the page exists.
+template <class Link, class Page>
+void RegisterWhileItLives(CMainFrame* main, Page* page, void (CMainFrame::*set)(Link*))
+{
+    Link* link = page;
+    (main->*set)(link);
+    QObject::connect(page, &QObject::destroyed, main, [main, link] { main->forgetPage(link); });
+}
+
+} // namespace
+
 void RegisterSubsystems(CTavroApp& app)
 {
     // Views are made once the frame exists; each reports to it.
@@ -134,9 +147,7 @@ void RegisterSubsystems(CTavroApp& app)
     // it saves straight from camera memory.
     app.autoDownloadPanelFactory = [](FrameLink* frame, bool productionAnalysis) -> QWidget* {
         QWidget* window = frame->frameWindow();
-        auto* cycle = window->findChild<CAutoDownloadCycle*>(QString(), Qt::FindDirectChildrenOnly);
-        if (!cycle)
-            cycle = new CAutoDownloadCycle(frame, std::make_unique<CCameraMemorySaver>(frame), Clock::system(), window);
+        CAutoDownloadCycle* cycle = CAutoDownloadCycle::OfFrame(frame);
         if (productionAnalysis)
             return new CtPASPanel(frame, *cycle, window);
         return new CAutoDownloadDlg(frame, *cycle, window);
@@ -144,11 +155,7 @@ void RegisterSubsystems(CTavroApp& app)
     // The Record page answers the camera windows' and automatic download's choices while it exists.
     app.pageFactories[CControlPanelBar::PageRecord] = [&app](FrameLink* frame) {
         auto* page = new CRecordPanel(frame);
-        CMainFrame* main = app.mainFrame();
-        main->setRecordPage(page);
-        // Not virtual: the page also goes while the frame itself is being destroyed.
-        RecordPageLink* link = page;
-        QObject::connect(page, &QObject::destroyed, main, [main, link] { main->forgetRecordPage(link); });
+        RegisterWhileItLives<RecordPageLink>(app.mainFrame(), page, &CMainFrame::setRecordPage);
         return page;
     };
     // The timing card's page; it starts the card. A stored backend choice stands where the
@@ -159,7 +166,12 @@ void RegisterSubsystems(CTavroApp& app)
         if (!stored.isEmpty() && qEnvironmentVariableIsEmpty(variable))
             qputenv(variable, stored.toLocal8Bit());
     }
-    app.pageFactories[CControlPanelBar::PageTimeSync] = [](FrameLink* frame) { return new CTimeSyncPanel(frame); };
+    // It is the frame's timing object while it exists.
+    app.pageFactories[CControlPanelBar::PageTimeSync] = [&app](FrameLink* frame) {
+        auto* page = new CTimeSyncPanel(frame);
+        RegisterWhileItLives<TimeSyncLink>(app.mainFrame(), page, &CMainFrame::setTimeSyncPage);
+        return page;
+    };
     // The tracking mount's window; the emulated mount's line comes first in its list.
     app.trackingMountFactory = [](QWidget* frame) {
         return new CTrackingMountDlg(CTrackingMountDlg::AvailablePorts(), frame);

@@ -120,7 +120,9 @@ constexpr int IDC_ABOUT_MAIL = 1351;
 constexpr uint32_t WM_DROPFILES = 0x233;
 constexpr uint32_t WM_OPEN_REGISTERED_ANALYSIS = 0x4C8;
 // The time-sync page's requests the record page posts through the frame.
+constexpr int WM_TIMESYNC_FINISHED = 0x480;
 constexpr int WM_TIMESYNC_TRIGGER_STOP = 0x481;
 constexpr int WM_TIMESYNC_STOP = 0x482;
+constexpr int WM_TRIGGER_ACTIVATED = 0x485;
 
 } // namespace ids

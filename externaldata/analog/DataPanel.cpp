@@ -15,16 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-template <typename W>
-W* named(W* w, int id)
-{
-    w->setObjectName(fw::ctrlName(id));
-    return w;
-}
-
-} // namespace
+using fw::named;
 
 CDataPanel::CDataPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame) {}
 

@@ -14,6 +14,7 @@
 class CRecordOptions;
 struct AutoDownloadOptions;
 class RecordPageLink;
+class TimeSyncLink;
 class TrackingMountLink;
 class QWidget;
 namespace fw {
@@ -165,6 +166,8 @@ public:
     virtual void postTimeSyncMessage(int message) = 0;
     // The program's time-sync-card flag, set when the card starts and cleared when none is found.
     virtual void setTimeSyncCardPresent(bool present) = 0;
+    // The GPS/IRIG page, the timing object of a synchronised recording, while it exists.
+    virtual TimeSyncLink* timeSyncPage() const = 0;
     // The tracking mount's reader while its window exists; none otherwise.
     virtual TrackingMountLink* trackingMount() const = 0;
 };

@@ -1,10 +1,13 @@
 // The Record page in the program as it ships, over two emulated cameras of different kinds: the
 // settings reach both cameras, and Record, Trigger Stop and Stop run the chain.
+#include "camera/AutoDownloadCycle.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/MainFrm.h"
+#include "shell/core/AutoDownloadOptions.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
 
@@ -63,17 +66,15 @@ protected:
             texts << ctl<QComboBox>(id)->itemText(i);
         return texts;
     }
-    // A page of its own on a hand-moved clock over the program's cameras, in an engaged
-    // automatic download with auto-trigger.
-    std::unique_ptr<CRecordPanel> timedPage(CCameraView* active, ManualClock& clock)
+    // The frame's automatic download cycle on a hand-moved clock, engaged with auto-trigger; the
+    // page's timers are the cycle's.
+    std::unique_ptr<CAutoDownloadCycle> timedCycle(ManualClock& clock)
     {
-        auto timed = std::make_unique<CRecordPanel>(frame, clock);
-        EXPECT_TRUE(timed->Create(CRecordPanel::IDD, frame));
-        timed->activeViewSource = [active] { return active; };
-        timed->autoDownloadEngaged = [] { return true; };
-        timed->autoDownloadPageCurrent = [] { return true; };
-        timed->autoTrigger = [] { return true; };
-        return timed;
+        auto cycle = std::make_unique<CAutoDownloadCycle>(frame, std::make_unique<CCameraMemorySaver>(frame), clock, frame);
+        AutoDownloadOptions& o = frame->autoDownloadOptions();
+        o.engaged = true;
+        o.autoTrigger = true;
+        return cycle;
     }
     CRecordPanel* page = nullptr;
 };
@@ -154,7 +155,7 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     ASSERT_TRUE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
     ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
     settle();
-    EXPECT_TRUE(board->isRecording());
+    EXPECT_TRUE(board->isRecording()) << rec.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(control->isRecording());
     EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Recording..."));
     EXPECT_FALSE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
@@ -200,10 +201,12 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
     ManualClock clock;
-    std::unique_ptr<CRecordPanel> owned = timedPage(board, clock);
-    CRecordPanel& timed = *owned;
-    timed.delayedReset = [] { return true; };
-    timed.delaySeconds = [] { return 2; };
+    const std::unique_ptr<CAutoDownloadCycle> cycle = timedCycle(clock);
+    CRecordPanel& timed = *page;
+    ASSERT_EQ(CAutoDownloadCycle::OfFrame(frame), cycle.get());
+    board->downloadSettings().rangeFrom = 0;
+    frame->autoDownloadOptions().delayedReset = true;
+    frame->autoDownloadOptions().delayedResetSeconds = 2;
 
     // The delayed reset waits its seconds, then records; without frames before the trigger the
     // trigger step comes 100 ms later, and a board camera is triggered then.
@@ -226,8 +229,8 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
     EXPECT_TRUE(board->isTriggered());
 
     // Frames wanted before the trigger make the wait longer; KillTimers ends the cycle's step.
-    timed.rangeStart = [](CCameraView*) { return -30; };
-    timed.delayedReset = [] { return false; };
+    board->downloadSettings().rangeFrom = -30;
+    frame->autoDownloadOptions().delayedReset = false;
     frame->EndRecordingAll();
     timed.RestartAutoDownloadTimer();
     EXPECT_EQ(timed.timerDueInMs(CRecordPanel::IDT_AUTO_TRIGGER), int64_t(std::ceil(30.0 / board->recordRate() * 1000)));
@@ -243,12 +246,64 @@ TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterIt
     ASSERT_TRUE(control);
     ASSERT_EQ(control->cameraType(), 1);
     ManualClock clock;
-    std::unique_ptr<CRecordPanel> owned = timedPage(control, clock);
-    CRecordPanel& timed = *owned;
-    timed.autoDownloadRunning = [] { return true; };
+    const std::unique_ptr<CAutoDownloadCycle> cycle = timedCycle(clock);
+    CRecordPanel& timed = *page;
     control->setRecordLength(600);
     control->SetRecordRate(60);
     ASSERT_EQ(control->recordRate(), 60);
     timed.AutoRecordTrigger();
     EXPECT_EQ(timed.timerDueInMs(CRecordPanel::IDT_AUTO_STOP), 10000) << "600 frames at 60 fps";
+}
+
+// Record, Trigger Stop, and the end of the recording opens the camera's memory playback; while it
+// is open a further camera may not join, and Record asks before recording over it.
+TEST_F(StartedRecordTest, TheEndOfARecordingOpensItsPlaybackAndThePageGuardsIt)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    board->camera()->SetMaxFrames(30);
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
+    settle();
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle(300);
+    ASSERT_TRUE(board->isRecording());
+    ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+    QElapsedTimer t;
+    t.start();
+    while (!board->playbackView() && t.elapsed() < 10000)
+        settle(20);
+    ASSERT_TRUE(board->playbackView()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(board->isRecording());
+    EXPECT_TRUE(frame->cameraPlaybackOpen(0));
+
+    rec.clear();
+    open(1);
+    EXPECT_EQ(rec.texts(), QStringList{"Playback views from a previous recording are still open.\nAll playback views "
+                                       "must be closed before opening an additional camera.\n"});
+    EXPECT_EQ(frame->CountCameraViews(), 1);
+
+    const QString ask = QStringLiteral("Changing camera settings or mode will erase the current playback and analysis. "
+                                       "Continue?");
+    // The page follows the camera's window, not its playback's.
+    frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
+    settle();
+    rec.clear();
+    rec.script(fw::Answer::No);
+    ASSERT_TRUE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    EXPECT_EQ(rec.texts(), QStringList{ask});
+    EXPECT_FALSE(board->isRecording()) << "kept: nothing is recorded over it";
+    EXPECT_TRUE(board->playbackView());
+
+    // Given up: the playback (which asks on its own) closes and the recording starts.
+    rec.clear();
+    rec.script({fw::Answer::Yes, fw::Answer::Yes});
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    EXPECT_EQ(rec.texts().value(0), ask);
+    EXPECT_FALSE(board->playbackView());
+    EXPECT_FALSE(frame->cameraPlaybackOpen(0));
+    EXPECT_TRUE(board->isRecording());
+    frame->EndRecordingAll();
 }

@@ -124,6 +124,8 @@ struct FakeFrameLink : FrameLink {
     void openDataGraph(PlaybackViewLink* view) override { graphsOpened.push_back(view); }
     void postTimeSyncMessage(int message) override { timeSyncMessages.push_back(message); }
     void setTimeSyncCardPresent(bool present) override { timeSyncCardPresent = present; }
+    TimeSyncLink* timeSyncPage() const override { return timeSync; }
+    TimeSyncLink* timeSync = nullptr;
     std::vector<int> timeSyncMessages;
     std::optional<bool> timeSyncCardPresent;
     TrackingMountLink* trackingMount() const override { return mount; }

@@ -3,12 +3,15 @@
 #include "StartedAppTest.h"
 
 #include "camera/CameraView.h"
+#include "camera/RecordPanel.h"
 #include "emulators/timecard/EmuCard.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "externaldata/timing/TimeCardDialogs.h"
 #include "externaldata/timing/TimeSyncPanel.h"
+#include "externaldata/timing/TimingMath.h"
 #include "externaldata/timing/TrackingMountDlg.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
 #include "timecard/zqcard/zqcard.h"
 
@@ -69,6 +72,14 @@ protected:
     {
         frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
         return dynamic_cast<CTimeSyncPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTimeSync));
+    }
+    // "Use GPSIRIG" on, Camera 1 open: the camera and the Record page.
+    std::pair<CCameraView*, CRecordPanel*> synchronisedCamera()
+    {
+        frame->SetTimeSync(true);
+        frame->commandAction(ids::ID_CAMERA_1)->trigger();
+        QApplication::processEvents();
+        return {dynamic_cast<CCameraView*>(frame->cameraAtPosition(0)), dynamic_cast<CRecordPanel*>(frame->recordPage())};
     }
     template <class T>
     T* child(QWidget* in, const char* name)
@@ -166,6 +177,86 @@ TEST_F(StartedTimingTest, ArmedPageTimesACameraRecordingAndItsTrigger)
     EXPECT_EQ((int64_t(es) - s) * 1000000 + eus - us, 100000) << "the strobe ends it 100 ms after the trigger";
     ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2; }));
     EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
+}
+
+// With "Use GPSIRIG" the Record page arms the GPS/IRIG page; the page's news reach the frame:
+// "Trigger Activated", then the card's end, counted with the camera's, ends the recording once.
+TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame)
+{
+    CTimeSyncPanel* page = timingPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(frame->timeSyncPage(), page);
+    std::vector<int> toFrame;
+    frame->onTimeSyncMessage = [&](int message) { toFrame.push_back(message); };
+    const auto [camera, record] = synchronisedCamera();
+    ASSERT_TRUE(camera && record);
+
+    // The card paces the camera only at a rate its clock divides into.
+    for (int rate : camera->cameraRates().value_or(std::vector<int> {}))
+        if (timing::heartbeatDividers(rate)) {
+            camera->SetRecordRate(rate);
+            break;
+        }
+    ASSERT_TRUE(timing::heartbeatDividers(camera->recordRate())) << camera->recordRate();
+    // A tenth of a second of recording: the card ends it soon after the trigger.
+    camera->camera()->SetMaxFrames(std::max(3, camera->recordRate() / 10));
+
+    record->OnRecord();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(page->isArmed());
+    ASSERT_TRUE(camera->isRecording());
+    ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 1; }));
+    record->OnTriggerStop();
+    ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2 && !camera->isRecording(); }))
+        << toFrame.size() << " " << camera->isRecording();
+    EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
+    EXPECT_TRUE(frame->recordingEnd().counts().timeSyncFinished);
+    EXPECT_TRUE(waitFor([&] { return frame->finishedCameras() == 1; }));
+    EXPECT_TRUE(frame->recordingEnd().counts().agree(false, true));
+    EXPECT_FALSE(page->isArmed());
+    frame->EndRecordingAll();
+}
+
+// Without the GPS/IRIG page nothing would start a synchronised recording: Record says so and
+// leaves the cameras as they were.
+TEST_F(StartedTimingTest, ASynchronisedRecordWithoutTheTimingPageFailsToStart)
+{
+    frame->setTimeSyncPage(nullptr);
+    const auto [camera, record] = synchronisedCamera();
+    ASSERT_TRUE(camera && record);
+    record->OnRecord();
+    EXPECT_EQ(rec.texts(), QStringList {"Failed to start recording. One or more devices failed to start."});
+    EXPECT_FALSE(camera->isRecording());
+}
+
+// The frame's side of the page's messages and requests, each on a later turn of the event loop.
+TEST_F(StartedTimingTest, TheFrameRelaysBetweenTheRecordPageAndTheTimingPage)
+{
+    CTimeSyncPanel* page = timingPage();
+    ASSERT_TRUE(page);
+    frame->postTimeSyncMessage(timing::WM_TRIGGER_ACTIVATED);
+    EXPECT_NE(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated")) << "posted, not called";
+    QApplication::processEvents();
+    EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
+
+    frame->BeginRecordingCount(0);
+    frame->postTimeSyncMessage(timing::WM_TIMESYNC_FINISHED);
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->recordingEnd().counts().timeSyncFinished);
+
+    // Stop now: the card ends 100 ms after its trigger whatever the post-trigger time was.
+    page->SetPostTriggerTime(1000);
+    frame->askTimeSyncPage(ids::WM_TIMESYNC_STOP);
+    EXPECT_NE(page->controller().postTriggerTime(), 100);
+    QApplication::processEvents();
+    EXPECT_EQ(page->controller().postTriggerTime(), 100);
+
+    // Ending every recording disarms the page of a synchronised one.
+    frame->SetTimeSync(true);
+    page->Arm();
+    ASSERT_TRUE(page->isArmed());
+    frame->EndRecordingAll();
+    EXPECT_FALSE(page->isArmed());
 }
 
 TEST_F(StartedTimingTest, TrackingMountCollectsAndSaves)
