@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
 
 CCameraChildFrame::CCameraChildFrame(QWidget* parent) : CProportionFrame(parent) {}
 
@@ -30,6 +31,21 @@ bool CCameraChildFrame::event(QEvent* event)
 void CCameraChildFrame::onAttached(QMdiSubWindow* sub)
 {
     sub->setMinimumSize(kMinTrackWidth, kMinTrackHeight);
+    QMenu* menu = sub->systemMenu();
+    if (!menu || menu->findChild<QAction*>(QStringLiteral("cameraAbout")))
+        return;
+    // "About <label>": the label may change while the window is open.
+    menu->addSeparator();
+    QAction* about = menu->addAction(QString());
+    about->setObjectName(QStringLiteral("cameraAbout"));
+    connect(menu, &QMenu::aboutToShow, about, [this, about] {
+        if (CCameraView* view = cameraView())
+            about->setText(QStringLiteral("About %1").arg(view->cameraLabel()));
+    });
+    connect(about, &QAction::triggered, this, [this] {
+        if (CCameraView* view = cameraView())
+            view->OnCameraAbout();
+    });
 }
 
 bool CCameraChildFrame::pictureShape(double& aspect, QSize& overhead) const

@@ -148,7 +148,9 @@ void CCameraView::onInitialUpdate()
         m_shutter = kShutter60;
     }
     SetRecordRate(m_recordRate);
-    if (m_camera->SetImageSize(m_imageWidth, m_imageHeight) == kCameraFailed)
+    // The camera takes its own window size: the picture's turned back.
+    const QSize cameraSize = orientedSize(m_imageWidth, m_imageHeight);
+    if (m_camera->SetImageSize(cameraSize.width(), cameraSize.height()) == kCameraFailed)
         m_camera->GetImageSize(&m_imageWidth, &m_imageHeight);
 
     int color = 0;
@@ -381,13 +383,15 @@ bool CCameraView::SetImageSize(int width, int height)
         return false;
     if (m_camera->SetImageSize(width, height) == kCameraFailed)
         return false;
-    if (width != m_imageWidth || height != m_imageHeight) {
+    // The window keeps the picture's size, turned as the picture is.
+    const QSize oriented = orientedSize(width, height);
+    if (oriented != QSize(m_imageWidth, m_imageHeight)) {
         m_viewZoom = 0.0;  // back to the default zoom
         if (m_camera)
             m_camera->SetZoom(1.0);
     }
-    m_imageWidth = width;
-    m_imageHeight = height;
+    m_imageWidth = oriented.width();
+    m_imageHeight = oriented.height();
     return true;
 }
 

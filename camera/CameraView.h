@@ -6,6 +6,7 @@
 //
 // Open camera views form a chain by chain position (0 is the master); closing one closes the next.
 #include "camera/CameraAbstract.h"
+#include "camera/dialogs/CameraDialogHost.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+class CAVIView;
 class CCameraPlaybackLink;
 class CCameraRig;
 class QMenu;
@@ -28,7 +30,7 @@ struct CameraMenuEntry;
 struct CameraMenuState;
 class FrameLink;
 
-class CCameraView : public fw::View, public CameraViewLink, public fw::MessageTarget {
+class CCameraView : public fw::View, public CameraViewLink, public CameraDialogHost, public fw::MessageTarget {
     Q_OBJECT
 public:
     CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent = nullptr);
@@ -205,6 +207,22 @@ public:
     // The camera stopped answering during a recording; it is kept until the camera answers again.
     bool cameraLost() const { return m_cameraLost; }
     static QString CameraLostText(const QString& label);
+    // Opens (or brings forward) the playback of a recorded buffer (from 1); the text saying so.
+    QString OpenBufferPlayback(int buffer);
+
+    // ---- Camera dialogs ----
+    void setCameraLabel(const QString& label) override;
+    void viewOrientation(int& flipH, int& flipV, int& rotation) const override;
+    void setViewOrientation(int flipH, int flipV, int rotation) override;
+    void imageSizeChanged(int width, int height) override;
+    void refit() override { FitWindowToImage(false); }
+    // "Buffer Information" (true) or "Advanced Buffer Configuration".
+    void OnBufferDialog(bool information);
+    void OnCameraAbout();
+    void OnActiveAreaDialog();
+    void OnAdditionalSettingsDialog();
+    // The Record page's buffer menu (owned by the caller); the view runs its commands.
+    QMenu* createBufferMenu(QWidget* parent);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -231,6 +249,11 @@ private:
     CCameraView* viewAtPosition(int position) const;
 
     void fail(const QString& message);
+    // A size turned by the view's rotation (a quarter turn swaps the sides); turning back is the same.
+    QSize orientedSize(int width, int height) const
+    {
+        return m_rotation == 1 || m_rotation == 3 ? QSize(height, width) : QSize(width, height);
+    }
     // The frame's size for the image at the view zoom, borders kept.
     void sizeFrameToImage();
     void closeFrameLater();
@@ -305,6 +328,12 @@ private:
 
     // Menus and settings commands.
     void registerMenuCommands();
+    void registerDialogCommands();
+    void OnOrientationDialog();
+    void OnDepthGainDialog();
+    void OnCameraLabelDialog();
+    // Command "Camera Settings": the Record page's "Additional Settings" for this window.
+    void OnCameraSettings();
     // Shows the first refusal that applies (automatic download, idle with a playback, recording);
     // true when refused.
     bool refuseSetting(const QString& autoText, const QString& idleText, const QString& recordingText);
@@ -349,6 +378,7 @@ private:
     bool mayClearBuffers();
     // The record length the camera is told and the view keeps.
     void applyRecordLength(int frames);
+    CAVIView* openMemoryPlayback(int buffer, int frames, const QString& title);
     int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size);
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.
     int recordedBufferCount();

@@ -12,6 +12,7 @@
 #include "video/AVIView.h"
 #include "video/CameraMemoryStream.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <algorithm>
@@ -123,40 +124,48 @@ int CCameraView::recordedBufferCount()
     return count;
 }
 
-void CCameraView::CreateMemoryPlayback()
+CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString& title)
 {
-    if (m_cameraType == 0) {
-        ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
-        return;
-    }
     // The size of one frame comes from the camera: a colour frame is larger than any fixed buffer.
     int frameSize = 0;
     if (m_camera->GetFrame(0, &frameSize, nullptr) != kCameraOk || frameSize <= 0)
-        return;
+        return nullptr;
     m_memoryFrame.assign(size_t(frameSize), 0);
-    const bool colour = frameSize >= dibformat::strideBytes(m_imageWidth, 24) * m_imageHeight;
-
     CCameraPlaybackLink::Recording recording;
-    recording.buffer = m_caps.multiBuffer ? recordedBufferCount() - 1 : -1;
-    recording.frames = m_framesRecorded;
+    recording.buffer = buffer;
+    recording.frames = frames;
     recording.rate = m_recordRate;
     recording.size = QSize(m_imageWidth, m_imageHeight);
-    recording.colour = colour;
+    recording.colour = frameSize >= dibformat::strideBytes(m_imageWidth, 24) * m_imageHeight;
     auto link = std::make_shared<CCameraPlaybackLink>(this, recording);
     // Read through the window, as a board camera's memory is.
     fw::Document* doc = m_frame->openCameraPlayback({link, 1, -1});
     auto* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
     if (!view || !view->hasSource()) {
         link->detach();
-        return;
+        return nullptr;
     }
-    const QString title = QStringLiteral("%1 Playback").arg(m_label);
-    doc->setTitle(m_caps.multiBuffer ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(recording.buffer)
-                                     : title + QStringLiteral(" [From Video Memory]"));
+    doc->setTitle(title);
     m_playbacks.push_back({link, view});
     m_playbackOpen = true;
     // A window that goes without closing its document still gives the memory back.
     connect(view, &QObject::destroyed, this, [this] { forgetClosedPlaybacks(); });
+    return view;
+}
+
+void CCameraView::CreateMemoryPlayback()
+{
+    if (m_cameraType == 0) {
+        ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
+        return;
+    }
+    const int buffer = m_caps.multiBuffer ? recordedBufferCount() - 1 : -1;
+    const QString title = QStringLiteral("%1 Playback").arg(m_label);
+    CAVIView* view = openMemoryPlayback(buffer, m_framesRecorded,
+                                        m_caps.multiBuffer ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(buffer)
+                                                           : title + QStringLiteral(" [From Video Memory]"));
+    if (!view)
+        return;
 
     // Where the trigger is in the recording.
     const int frames = view->frameCount();
@@ -197,6 +206,37 @@ void CCameraView::CreateMemoryPlayback()
     }
     if (m_frame->recordOptions().syncPlayback && !view->isSynced())
         view->OnSyncPlayback();
+}
+
+QString CCameraView::OpenBufferPlayback(int buffer)
+{
+    if (fw::View* open = FindPlaybackViewForBuffer(buffer)) {
+        if (QMdiSubWindow* sub = SubWindowOf(open)) {
+            sub->showNormal();
+            if (QMdiArea* area = sub->mdiArea())
+                area->setActiveSubWindow(sub);
+        }
+        return QStringLiteral("Playback view for buffer %1 already open.").arg(buffer);
+    }
+    if (m_cameraType == 0) {
+        ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
+        return {};
+    }
+    // The camera hands out the frames of its last recording only; an earlier buffer would show
+    // those frames under its own name.
+    if (!m_camera || buffer != recordedBufferCount() - 1)
+        return QStringLiteral("Buffer %1 cannot be read back: only the last recorded buffer can be played.").arg(buffer);
+    int record[kSettingsWords] = {};
+    const int frames = m_camera->GetSettings(buffer, record) == kCameraOk && record[settingsword::FramesRecorded] > 0
+                           ? record[settingsword::FramesRecorded]
+                           : m_framesRecorded;
+    CAVIView* view = openMemoryPlayback(
+        buffer, frames, QStringLiteral("%1 Playback [From Video Memory (Buffer %2)]").arg(m_label).arg(buffer));
+    if (!view)
+        return {};
+    view->showFrame(view->currentFrame());
+    view->UpdatePlayControls();
+    return QStringLiteral("Opened playback view for buffer %1.").arg(buffer);
 }
 
 int64_t CCameraView::ReadMemoryFrame(int frame, void* destination, int64_t destinationBytes)

@@ -417,40 +417,48 @@ void CCameraView::registerMenuCommands()
     fw::CommandTarget::onUpdate(ID_EXTERNAL_LOGIC, signalUpdate(2));
     fw::CommandTarget::onUpdate(ID_TRIGGER_EXTERNAL_LOGIC, signalUpdate(2));
 
-    // Camera dialogs. They come with the camera boards' drivers; until then each says so. Each
-    // refuses first during automatic download, with a playback open (the camera idle) and while
-    // recording, where it has a text for that.
+    // Camera dialogs. Each refuses first during automatic download, with a playback open (the
+    // camera idle) and while recording, where it has a text for that. The colour adjustment has no
+    // dialog yet and says so.
     struct Dialog {
         int id;
         bool boardOnly;
         const char* caption;
         const char* autoText;
         const char* subject;  // of the idle and recording texts; none: no such refusal
+        void (CCameraView::*open)();
     };
     static const Dialog kDialogs[] = {
         {ID_COLOR_ADJUSTMENT, true, "Camera Color Adjustment",
          "Color adjustment settings cannot be changed while auto-download is activated.",
-         "Camera color adjustment settings"},
+         "Camera color adjustment settings", nullptr},
         {ID_DECODING_SETTINGS, false, "Camera Color Adjustment",
-         "White/color balance settings cannot be changed while auto-download is activated.", nullptr},
+         "White/color balance settings cannot be changed while auto-download is activated.", nullptr, nullptr},
         {ID_ORIENTATION, true, "Image Orientation", "Camera orientation cannot be changed while auto-download is activated.",
-         "Camera orientation"},
+         "Camera orientation", &CCameraView::OnOrientationDialog},
         {ID_DEPTH_GAIN, true, "Depth/Gain Selection",
-         "Camera depth/gain settings cannot be changed while auto-download is activated.", "Camera depth/gain settings"},
+         "Camera depth/gain settings cannot be changed while auto-download is activated.", "Camera depth/gain settings",
+         &CCameraView::OnDepthGainDialog},
         {ID_CAMERA_LABEL, false, "Camera Label", "Camera label cannot be changed while auto-download is activated.",
-         nullptr},
+         nullptr, &CCameraView::OnCameraLabelDialog},
         {ID_CAMERA_SETTINGS, false, "Additional Settings",
-         "Additional camera settings cannot be changed while auto-download is activated.", nullptr},
+         "Additional camera settings cannot be changed while auto-download is activated.", nullptr,
+         &CCameraView::OnCameraSettings},
     };
     for (const Dialog& d : kDialogs)
         onCommand(d.id, [this, &d] {
             if (d.boardOnly && !IsBoardType(m_cameraType))
                 return;
             const QString subject = d.subject ? QString::fromLatin1(d.subject) : QString();
-            if (!refuseSetting(QString::fromLatin1(d.autoText), subject.isEmpty() ? QString() : subject + kIdleTail,
-                               subject.isEmpty() ? QString() : subject + QStringLiteral(" cannot be changed while recording.")))
+            if (refuseSetting(QString::fromLatin1(d.autoText), subject.isEmpty() ? QString() : subject + kIdleTail,
+                              subject.isEmpty() ? QString() : subject + QStringLiteral(" cannot be changed while recording.")))
+                return;
+            if (d.open)
+                (this->*d.open)();
+            else
                 notAvailable(QString::fromLatin1(d.caption));
         });
+    registerDialogCommands();
     onCommand(ID_IMAGE_SETTINGS, [this] {
         if (m_frame)
             m_frame->toggleImageSettings(this);

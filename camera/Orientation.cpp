@@ -2,71 +2,69 @@
 
 #include <algorithm>
 
+Orientation::Orientation(int width, int height, int flipH, int flipV, int rotation, int defaultFlipH, int defaultFlipV)
+    : m_width(width), m_height(height), m_h((flipH != 0) != (defaultFlipH != 0)),
+      m_v((flipV != 0) != (defaultFlipV == 0)), m_rotation(((rotation % 4) + 4) % 4)
+{
+    // A half turn is both mirrors, as the frame copy does it.
+    if (m_rotation == 2) {
+        m_rotation = 0;
+        m_h = !m_h;
+        m_v = !m_v;
+    }
+}
+
+QPoint Orientation::toDisplay(QPoint s) const
+{
+    const int W = m_width, H = m_height;
+    const int x = m_h ? W - 1 - s.x() : s.x();
+    switch (m_rotation) {
+    case 1: return {m_v ? s.y() : H - 1 - s.y(), x};
+    case 3: return {m_v ? H - 1 - s.y() : s.y(), W - 1 - x};
+    default: return {x, m_v ? H - 1 - s.y() : s.y()};
+    }
+}
+
+QPoint Orientation::toSensor(QPoint d) const
+{
+    const int W = m_width, H = m_height;
+    int x, y;
+    switch (m_rotation) {
+    case 1:
+        x = d.y();
+        y = m_v ? d.x() : H - 1 - d.x();
+        break;
+    case 3:
+        x = W - 1 - d.y();
+        y = m_v ? H - 1 - d.x() : d.x();
+        break;
+    default:
+        x = d.x();
+        y = m_v ? H - 1 - d.y() : d.y();
+        break;
+    }
+    return {m_h ? W - 1 - x : x, y};
+}
+
 namespace {
 
-struct Walk {
-    int r;
-    bool h, v;
-};
-
-Walk walkOf(const FrameOrientation& o)
+template <class F>
+Region mapCorners(const Region& r, F map)
 {
-    int r = ((o.rotation % 4) + 4) % 4;
-    bool h = (o.defaultFlipH != 0) != (o.flipH != 0);
-    bool v = (o.defaultFlipV != 0) != (o.flipV != 0);
-    if (r == 2) {
-        r = 0;
-        h = !h;
-        v = !v;
-    }
-    return {r, h, v};
+    if (r.width() <= 0 || r.height() <= 0)
+        return {};
+    const QPoint a = map(QPoint(r.left, r.top)), b = map(QPoint(r.right - 1, r.bottom - 1));
+    return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()) + 1, std::max(a.y(), b.y()) + 1};
 }
 
 } // namespace
 
-void FrameOrientation::toDisplay(int x, int y, int* dx, int* dy) const
+Region Orientation::toDisplay(const Region& sensor) const
 {
-    const Walk w = walkOf(*this);
-    // OrientFrame walks source row i (row y, or mirrored) and pixel n (column x, or mirrored).
-    const int i = w.v ? height - 1 - y : y;
-    const int n = w.h ? width - 1 - x : x;
-    if (w.r == 0) {
-        *dx = n;
-        *dy = height - 1 - i;
-    } else if (w.r == 1) {
-        *dx = i;
-        *dy = n;
-    } else {
-        *dx = height - 1 - i;
-        *dy = width - 1 - n;
-    }
+    return mapCorners(sensor, [this](QPoint p) { return toDisplay(p); });
 }
 
-void FrameOrientation::toCamera(int dx, int dy, int* x, int* y) const
+Region Orientation::toSensor(const Region& display) const
 {
-    const Walk w = walkOf(*this);
-    int i, n;
-    if (w.r == 0) {
-        n = dx;
-        i = height - 1 - dy;
-    } else if (w.r == 1) {
-        i = dx;
-        n = dy;
-    } else {
-        i = height - 1 - dx;
-        n = width - 1 - dy;
-    }
-    *y = w.v ? height - 1 - i : i;
-    *x = w.h ? width - 1 - n : n;
-}
-
-void FrameOrientation::rectToCamera(int left, int top, int right, int bottom, int* x0, int* y0, int* x1, int* y1) const
-{
-    int ax, ay, bx, by;
-    toCamera(left, top, &ax, &ay);
-    toCamera(right, bottom, &bx, &by);
-    *x0 = std::min(ax, bx);
-    *x1 = std::max(ax, bx);
-    *y0 = std::min(ay, by);
-    *y1 = std::max(ay, by);
+    return mapCorners(display, [this](QPoint p) { return toSensor(p); });
 }

@@ -1,21 +1,35 @@
 #pragma once
-// Where a pixel of a camera's window appears in the picture OrientFrame makes of it, and back.
-// The picture is a bitmap body shown bottom row last in memory, so "display" coordinates count
-// from its top-left as the user sees it. The camera's own flips are XORed with the asked ones and
-// a half turn is both flips, exactly as OrientFrame does it.
-struct FrameOrientation {
-    int width = 0, height = 0;  // the camera's window
-    int flipH = 0, flipV = 0, rotation = 0;
-    int defaultFlipH = 0, defaultFlipV = 1;
+// Where a pixel of a camera's window shows in the oriented picture the frame copy (OrientFrame)
+// makes, and back. "Display" coordinates count from the picture's top-left as the user sees it.
+// Rotation counts quarter turns clockwise; the flips mirror the window before it turns. The
+// camera's own default flips are XORed with the asked ones and a half turn is both flips, exactly
+// as the frame copy does it. Regions are half-open: right and bottom lie just outside.
+#include <QPoint>
 
-    int displayWidth() const { return turned() ? height : width; }
-    int displayHeight() const { return turned() ? width : height; }
-    void toDisplay(int x, int y, int* dx, int* dy) const;
-    void toCamera(int dx, int dy, int* x, int* y) const;
-    // A display rectangle (edges inclusive, either corner order) as a camera rectangle.
-    void rectToCamera(int left, int top, int right, int bottom, int* x0, int* y0, int* x1, int* y1) const;
+struct Region {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool operator==(const Region&) const = default;
+    static Region of(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+};
+
+class Orientation {
+public:
+    Orientation(int width, int height, int flipH, int flipV, int rotation, int defaultFlipH = 0, int defaultFlipV = 1);
+
+    bool turned() const { return m_rotation == 1 || m_rotation == 3; }
+    int displayWidth() const { return turned() ? m_height : m_width; }
+    int displayHeight() const { return turned() ? m_width : m_height; }
+
+    QPoint toDisplay(QPoint sensor) const;
+    QPoint toSensor(QPoint display) const;
+    // Empty for an empty region.
+    Region toDisplay(const Region& sensor) const;
+    Region toSensor(const Region& display) const;
 
 private:
-    bool turned() const { return quarter() == 1 || quarter() == 3; }
-    int quarter() const { return ((rotation % 4) + 4) % 4; }
+    int m_width, m_height;
+    bool m_h, m_v;  // mirrored across, and kept top row first
+    int m_rotation;
 };

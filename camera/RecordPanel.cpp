@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace recordpage;
 
@@ -192,14 +194,12 @@ void CRecordPanel::OnInitDialog()
     click(IDC_TRIGGER_STOP, [this] { OnTriggerStop(); });
     click(IDC_STOP, [this] { OnStop(); });
     click(IDC_MAX_FRAMES, [this] { OnMaxFrames(); });
-    // The camera dialogs come with the camera drivers.
-    for (const auto& [id, caption] : {std::pair<int, const char*>{IDC_ACTIVE_AREA, "Select Active Area"},
-                                      {IDC_ADDITIONAL, "Additional Settings"},
-                                      {IDC_BUFFER_CONFIG, "Buffer Config."},
-                                      {IDC_DATA_SETUP, "Data Setup"}})
-        click(id, [this, text = QString::fromLatin1(caption)] {
-            message(QStringLiteral("%1 is not available in this version.").arg(text), QStringLiteral("Tavro"), false);
-        });
+    click(IDC_ACTIVE_AREA, [this] { OnActiveArea(); });
+    click(IDC_ADDITIONAL, [this] { OnAdditionalSettings(); });
+    click(IDC_BUFFER_CONFIG, [this] { OnBufferConfig(); });
+    click(IDC_DATA_SETUP, [this] {
+        message(QStringLiteral("Data Setup is not available in this version."), QStringLiteral("Tavro"), false);
+    });
     auto chosen = [this](int id, auto handler) {
         if (auto* c = ctl<QComboBox>(id))
             connect(c, &QComboBox::activated, this, handler);
@@ -219,6 +219,39 @@ void CRecordPanel::OnInitDialog()
         });
     m_shownView = nullptr;
     UpdateControls();
+}
+
+void CRecordPanel::OnActiveArea()
+{
+    CCameraView* view = GetActiveCameraView();
+    if (!view || !view->camera() || ConfirmDiscardPlayback() == 0)
+        return;
+    // The dialog shows the live picture.
+    int mode = 0;
+    if (view->camera()->GetMode(&mode) == kCameraOk && mode != kModeLive)
+        view->camera()->SetMode(kModeLive, 0, 0, 0);
+    view->OnActiveAreaDialog();
+    RefreshCameraSettings();
+}
+
+void CRecordPanel::OnAdditionalSettings()
+{
+    CCameraView* view = GetActiveCameraView();
+    if (!view || ConfirmDiscardPlayback() == 0)
+        return;
+    view->OnAdditionalSettingsDialog();
+    RefreshCameraSettings();
+}
+
+void CRecordPanel::OnBufferConfig()
+{
+    CCameraView* view = GetActiveCameraView();
+    auto* button = ctl<QPushButton>(IDC_BUFFER_CONFIG);
+    if (!view || !button)
+        return;
+    std::unique_ptr<QMenu> menu(view->createBufferMenu(this));
+    menu->exec(button->mapToGlobal(button->rect().topRight()));
+    RefreshCameraSettings();
 }
 
 void CRecordPanel::message(const QString& text, const QString& title, bool exclamation)
@@ -324,7 +357,7 @@ void CRecordPanel::UpdateControls()
         state.triggerStopCapable = view->capabilities().general[1];
         state.useGpsIrig = options.useGpsIrig != 0;
         state.useTavro = options.useTavro != 0;
-        state.customResolution = false;  // the custom-resolution dialog comes with the drivers
+        state.customResolution = view->capabilities().general[0];
         state.maxFramesCapable = view->capabilities().triggerPosition;
         state.multiBufferCapable = view->capabilities().multiBuffer;
         state.multiBuffersOn = view->multipleBuffers();

@@ -98,6 +98,11 @@ public:
     void OnTriggerSlideChanged(int value);
     void OnKillfocusTriggerPercent();
     void OnMaxFrames();
+    void OnActiveArea();
+    void OnAdditionalSettings();
+    // The buffer menu at the button; the active camera window runs its commands.
+    void OnBufferConfig();
+    void AdditionalSettings() override { OnAdditionalSettings(); }
     // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
     int ConfirmDiscardPlayback();
 

@@ -169,6 +169,7 @@ private:
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();
+    QString cameraMenuText(int index) const;
     void OnCameraN(int index);
     void OpenCamera();
     // The video window's menus (MainFrmVideoMenus.cpp): the frame's own, with the video's commands.
@@ -244,6 +245,7 @@ public:
     void openDataGraph(PlaybackViewLink* view) override;
     CameraOpening cameraBeingOpened() const override;
     void setCameraOpen(int index, bool open) override;
+    void setCameraLabel(int index, const QString& label) override;
     CameraViewLink* cameraAtPosition(int position) override { return GetCameraViewByPosition(position); }
     void closeCameraAt(int position) override;
     CRecordOptions& recordOptions() override { return m_recordOptions; }

@@ -69,8 +69,7 @@ QMenu* CMainFrame::createCameraMenu()
         QAction* action = commandAction(ids::ID_CAMERA_1 + i);
         // Entries show the camera's label; slots without a camera are left out.
         if (m_app && i < int(m_app->cameras.size()))
-            action->setText(QStringLiteral("&%1 - %2").arg(i + 1).arg(QString(m_app->cameras[size_t(i)].label).replace(
-                                QLatin1Char('&'), QStringLiteral("&&"))));
+            action->setText(cameraMenuText(i));
         else
             action->setVisible(false);
         m_cameraMenu->addAction(action);
@@ -151,6 +150,20 @@ FrameLink::CameraOpening CMainFrame::cameraBeingOpened() const
     opening.label = entry.label;
     opening.chainPosition = m_openingPosition;
     return opening;
+}
+
+QString CMainFrame::cameraMenuText(int index) const
+{
+    return QStringLiteral("&%1 - %2").arg(index + 1).arg(QString(m_app->cameras[size_t(index)].label).replace(
+        QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+void CMainFrame::setCameraLabel(int index, const QString& label)
+{
+    if (!m_app || index < 0 || index >= int(m_app->cameras.size()))
+        return;
+    m_app->cameras[size_t(index)].label = label;
+    commandAction(ids::ID_CAMERA_1 + index)->setText(cameraMenuText(index));
 }
 
 void CMainFrame::setCameraOpen(int index, bool open)

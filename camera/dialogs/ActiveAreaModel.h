@@ -3,7 +3,7 @@
 // region being edited in display coordinates (the sensor as the user sees it), the checks with
 // their messages, and every change sent to the camera at once, converted to camera coordinates
 // through the camera's orientation.
-#include "camera/dialogs/Orientation.h"
+#include "camera/Orientation.h"
 
 #include <QString>
 

@@ -1237,16 +1237,17 @@ int CVeloxaCamera::WhiteBalanceRegion(int left, int top, int right, int bottom, 
     if (right <= left || bottom <= top)
         return kCameraFailed;
     // The rectangle as the user sees it, turned back onto the sensor the way the picture was made.
-    const FrameOrientation o{s.width, s.height, s.flipA, s.flipB, s.rotation, m_defaultFlipH, m_defaultFlipV};
-    int x0, y0, x1, y1;
-    o.rectToCamera(std::max(0, left), std::max(0, top), std::min(right, o.displayWidth()) - 1,
-                   std::min(bottom, o.displayHeight()) - 1, &x0, &y0, &x1, &y1);
+    const Orientation o(s.width, s.height, s.flipA, s.flipB, s.rotation, m_defaultFlipH, m_defaultFlipV);
+    const Region area = o.toSensor(Region{std::max(0, left), std::max(0, top), std::min(right, o.displayWidth()),
+                                          std::min(bottom, o.displayHeight())});
+    if (area.width() <= 0 || area.height() <= 0)
+        return kCameraFailed;
     std::lock_guard lock(m_link.boardLock());  // board, then colour
     colorlib::ColorLibGuard lib;
     lib->SetColorMatrix(camshared::MatrixOf(matrix));
     if (lib->MonoToRgb(s.width, s.height, 0, 0, true, m_readRaw.data(), m_readRgb.data()) != 0)
         return kCameraFailed;
-    if (lib->WhiteBalanceRegion(x0, y0, x1 - x0 + 1, y1 - y0 + 1, m_readRgb.data()) == colorlib::kRegionOutside)
+    if (lib->WhiteBalanceRegion(area.left, area.top, area.width(), area.height(), m_readRgb.data()) == colorlib::kRegionOutside)
         return kCameraFailed;
     camshared::ToRows(lib->GetUserMatrix(), r, g, b);
     camshared::FromRows(r, g, b, m_matrix);

@@ -111,6 +111,8 @@ public:
     virtual CameraOpening cameraBeingOpened() const = 0;
     // The "camera open" flag of a camera entry.
     virtual void setCameraOpen(int index, bool open) = 0;
+    // A camera entry's label changed: the frame keeps it and rebuilds the camera menu's entry.
+    virtual void setCameraLabel(int index, const QString& label) = 0;
     // The camera window at a chain position (0 = master); none when there is none.
     virtual CameraViewLink* cameraAtPosition(int position) = 0;
     // Closes the window of the camera at that chain position (through its guards), later.

@@ -16,4 +16,6 @@ public:
     virtual void Record() = 0;
     virtual void TriggerStop() = 0;
     virtual void Stop() = 0;
+    // The page's "Additional Settings" button.
+    virtual void AdditionalSettings() = 0;
 };

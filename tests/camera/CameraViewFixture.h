@@ -23,6 +23,7 @@ struct FakeRecordPage : RecordPageLink {
     void selectResolution(int w, int h) override { calls << QStringLiteral("size %1x%2").arg(w).arg(h); }
     void selectShutter(int ns) override { calls << QStringLiteral("shutter %1").arg(ns); }
     void setTriggerPercent(int p) override { calls << QStringLiteral("trigger %1").arg(p); }
+    void AdditionalSettings() override { calls << QStringLiteral("AdditionalSettings"); }
     void Record() override
     {
         calls << QStringLiteral("Record");

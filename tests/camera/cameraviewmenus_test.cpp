@@ -3,6 +3,7 @@
 // display commands hand their settings to the window and its camera.
 #include "camera/CameraMenuModel.h"
 #include "CameraViewFixture.h"
+#include "shell/ModalAnswerer.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -49,18 +50,23 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
     const QString idle = QStringLiteral(" cannot be changed while the camera is idle.\nYou must first close the playback "
                                         "view and restore the camera to live mode.");
     enum State { Free, AutoDownload, Playback, Recording };
+    // A case without a caption opens its dialog (by title) or asks the Record page for it.
     struct Case {
         int id;
         State state;
         QString text;
         QString caption;
     };
+    const QString label = view->cameraLabel();
     const Case cases[] = {
-        {ID_ORIENTATION, Free, QStringLiteral("Image Orientation is not available in this version."), "Tavro"},
+        // First, before a recording leaves its late messages to the dialogs' event loops.
+        {ID_ORIENTATION, Free, label + QStringLiteral(" - Orientation"), {}},
+        {ID_DEPTH_GAIN, Free, label + QStringLiteral(" - Depth/Gain Selection"), {}},
+        {ID_CAMERA_SETTINGS, Free, QStringLiteral("AdditionalSettings"), {}},
+        {ID_CAMERA_LABEL, Free, label + QStringLiteral(" - Label"), {}},
         {ID_ORIENTATION, AutoDownload, QStringLiteral("Camera orientation cannot be changed while auto-download is activated."), "Notice"},
         {ID_ORIENTATION, Playback, QStringLiteral("Camera orientation") + idle, "Notice"},
         {ID_ORIENTATION, Recording, QStringLiteral("Camera orientation cannot be changed while recording."), "Tavro"},
-        {ID_DEPTH_GAIN, Free, QStringLiteral("Depth/Gain Selection is not available in this version."), "Tavro"},
         {ID_DEPTH_GAIN, AutoDownload, QStringLiteral("Camera depth/gain settings cannot be changed while auto-download is activated."), "Notice"},
         {ID_DEPTH_GAIN, Playback, QStringLiteral("Camera depth/gain settings") + idle, "Notice"},
         {ID_DEPTH_GAIN, Recording, QStringLiteral("Camera depth/gain settings cannot be changed while recording."), "Tavro"},
@@ -71,16 +77,22 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
         {ID_DECODING_SETTINGS, AutoDownload, QStringLiteral("White/color balance settings cannot be changed while auto-download is activated."), "Notice"},
         {ID_DECODING_SETTINGS, Playback, QStringLiteral("Camera Color Adjustment is not available in this version."), "Tavro"},
         {ID_CAMERA_SETTINGS, AutoDownload, QStringLiteral("Additional camera settings cannot be changed while auto-download is activated."), "Notice"},
-        {ID_CAMERA_SETTINGS, Free, QStringLiteral("Additional Settings is not available in this version."), "Tavro"},
-        {ID_CAMERA_LABEL, Free, QStringLiteral("Camera Label is not available in this version."), "Tavro"},
     };
+    ModalAnswerer modal;
     for (const Case& c : cases) {
         rec.clear();
+        modal.titles.clear();
+        page.calls.clear();
         link.autoDownloadMode = c.state == AutoDownload;
         view->setPlaybackOpen(c.state == Playback);
         if (c.state == Recording)
             ASSERT_TRUE(view->StartRecording());
         EXPECT_TRUE(view->executeCommand(c.id));
+        if (c.caption.isEmpty()) {
+            EXPECT_TRUE(rec.calls().empty()) << c.id << " " << rec.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(modal.titles + page.calls, QStringList(c.text)) << c.id;
+            continue;
+        }
         ASSERT_EQ(rec.calls().size(), 1u) << c.id << " " << c.state;
         EXPECT_EQ(rec.calls()[0].text, c.text) << c.id << " " << c.state;
         EXPECT_EQ(rec.calls()[0].caption, c.caption) << c.id << " " << c.state;
@@ -211,8 +223,12 @@ TEST_F(CameraViewMenusTest, TheContextMenuRunsItsCommandsAndHidesDuringAutomatic
     EXPECT_FALSE(findAction(menu.get(), ID_IMAGE_SETTINGS));
     QAction* label = findAction(menu.get(), ID_CAMERA_LABEL);
     ASSERT_TRUE(label);
-    label->trigger();
-    EXPECT_EQ(rec.texts(), QStringList("Camera Label is not available in this version."));
+    {
+        ModalAnswerer modal;
+        label->trigger();
+        EXPECT_EQ(modal.titles, QStringList(view->cameraLabel() + QStringLiteral(" - Label")));
+    }
+    EXPECT_TRUE(rec.texts().isEmpty());
 
     view->autoDownload().armed = true;
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
@@ -221,4 +237,29 @@ TEST_F(CameraViewMenusTest, TheContextMenuRunsItsCommandsAndHidesDuringAutomatic
     view->autoDownload().armed = false;
     QApplication::sendEvent(view, &event);
     EXPECT_EQ(view->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST_F(CameraViewMenusTest, TurningThePictureKeepsTheCamerasWindowThroughEveryRefit)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view->SetImageSize(256, 128));
+    view->FitWindowToImage(false);
+    for (int rotation : {1, 2, 3, 0}) {
+        view->setViewOrientation(0, 0, rotation);
+        view->refit();
+        view->refit();
+        int w = 0, h = 0;
+        view->camera()->GetImageSize(&w, &h);
+        EXPECT_EQ(QSize(w, h), QSize(256, 128)) << rotation;
+        EXPECT_EQ(view->orientedImageSize(), rotation % 2 ? QSize(128, 256) : QSize(256, 128)) << rotation;
+    }
+    // A window the camera took while turned: the picture is that window turned.
+    view->setViewOrientation(0, 0, 1);
+    view->refit();
+    ASSERT_EQ(view->camera()->SetImageWindow(0, 0, 512, 64), kCameraOk);
+    view->imageSizeChanged(512, 64);
+    int w = 0, h = 0;
+    view->camera()->GetImageSize(&w, &h);
+    EXPECT_EQ(QSize(w, h), QSize(512, 64));
+    EXPECT_EQ(view->orientedImageSize(), QSize(64, 512));
 }

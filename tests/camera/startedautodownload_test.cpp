@@ -45,6 +45,7 @@ struct ButtonsPage : RecordPageLink {
     void selectResolution(int, int) override {}
     void selectShutter(int) override {}
     void setTriggerPercent(int) override {}
+    void AdditionalSettings() override {}
     void Record() override
     {
         for (CCameraView* v : cameras())
@@ -145,13 +146,12 @@ TEST_F(StartedAutoDownloadTest, EveryContextMenuEntryAndCameraCommandRunsOnce)
                    ID_IMAGE_SETTINGS, ID_MAP_HIDE, ID_RATE_FIRST, ID_START_RECORDING})
         EXPECT_TRUE(ran.count(id)) << id;
     EXPECT_EQ(rec.texts(), QStringList({"Camera Color Adjustment is not available in this version.",
-                                        "Image Orientation is not available in this version.",
-                                        "Depth/Gain Selection is not available in this version.",
-                                        "Camera Label is not available in this version.",
-                                        "Additional Settings is not available in this version.",
                                         "Camera Color Adjustment is not available in this version."}));
-    // The number prompts went up for the custom trigger and the video trigger threshold.
-    EXPECT_EQ(modal.titles, QStringList({"Trigger Percentage", "Video Trigger"}));
+    // The number prompts went up for the custom trigger and the video trigger threshold, and the
+    // camera dialogs from their commands.
+    const QString label = view->cameraLabel();
+    EXPECT_EQ(modal.titles, QStringList({"Trigger Percentage", label + " - Orientation", label + " - Depth/Gain Selection",
+                                         label + " - Label", "Video Trigger", "Additional Settings - " + label}));
     EXPECT_EQ(view->overviewCorner(), -1);
     EXPECT_TRUE(view->infoShown());
     ASSERT_TRUE(frame->imageSettingsWindow());

@@ -1,6 +1,14 @@
 // Camera windows in the program as it ships, on its emulated cameras: "Camera 1" opens live with
 // the moving picture, a second camera joins the chain, and closing the master closes the chain.
+// The camera dialogs open from their commands, Record page buttons and the system menu.
 #include "camera/CameraChildFrame.h"
+#include "camera/CameraMenuModel.h"
+#include "camera/RecordPanel.h"
+#include "camera/dialogs/BufferConfigDlg.h"
+#include "camera/dialogs/CameraSettingsDlgs.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/Document.h"
+#include "shell/ModalAnswerer.h"
 #include "camera/CameraView.h"
 #include "camera/CameraRig.h"
 #include "emulators/camera/CameraHead.h"
@@ -13,7 +21,12 @@
 #include "video/AVIView.h"
 #include "common/VideoSaveSupport.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -240,4 +253,167 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     const QStringList sums = FfmpegFrameChecksums(expected);
     EXPECT_EQ(sums.size(), kLength);
     EXPECT_EQ(FfmpegFrameChecksums(asker.choice.path), sums);
+}
+
+using namespace cameracmd;
+
+namespace {
+
+// The Record page.
+CRecordPanel* recordPage(CMainFrame* frame)
+{
+    return qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord));
+}
+
+void activate(CMainFrame* frame, fw::View* view)
+{
+    frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+    QApplication::processEvents();
+}
+
+// Runs the Record page's buffer menu and picks the entry of that command from it; its entries.
+QStringList pickFromBufferMenu(CRecordPanel* page, int id)
+{
+    QStringList entries;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) {
+                entries << a->text() + (a->isEnabled() ? "" : " (grey)");
+                if (a->data().toInt() == id)
+                    chosen = a;
+            }
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    page->OnBufferConfig();
+    QApplication::processEvents();
+    return entries;
+}
+
+} // namespace
+
+TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
+{
+    CCameraView* view = open(1);  // the colour board camera
+    ASSERT_TRUE(view && view->camera());
+    const QString label = view->cameraLabel();
+    CRecordPanel* page = recordPage(frame);
+    ModalAnswerer modal;
+
+    // The label: the window title and the frame's camera menu follow.
+    modal.handle = [](QDialog* dialog) {
+        auto* dlg = qobject_cast<CCameraLabelDlg*>(dialog);
+        ASSERT_TRUE(dlg);
+        dlg->labelEdit()->setText(QStringLiteral("Left & Wing"));
+        dlg->accept();
+    };
+    EXPECT_TRUE(view->executeCommand(ID_CAMERA_LABEL));
+    EXPECT_EQ(view->cameraLabel(), QStringLiteral("Left & Wing"));
+    EXPECT_TRUE(view->document()->title().startsWith(QStringLiteral("Left & Wing, Chain Position 1"))) << view->document()->title().toStdString();
+    EXPECT_EQ(frame->commandAction(ids::ID_CAMERA_1 + 1)->text(), QStringLiteral("&2 - Left && Wing"));
+
+    // The orientation: the window keeps it and the camera takes it.
+    modal.handle = [](QDialog* dialog) {
+        auto* dlg = qobject_cast<COrientationDlg*>(dialog);
+        ASSERT_TRUE(dlg);
+        dlg->flipH()->click();
+        dlg->accept();
+    };
+    EXPECT_TRUE(view->executeCommand(ID_ORIENTATION));
+    int flipH = 0, flipV = 0, rotation = 0;
+    view->viewOrientation(flipH, flipV, rotation);
+    EXPECT_EQ(flipH, 1);
+    int camH = 0, camV = 0, camR = 0;
+    ASSERT_EQ(view->camera()->GetOrientation(&camH, &camV, &camR), kCameraOk);
+    EXPECT_EQ(camH, 1);
+
+    // The rest are looked at and cancelled: depth/gain from its command, Additional Settings from
+    // the "Camera Settings" command and the page's button, the active area from the page's button.
+    modal.handle = nullptr;
+    EXPECT_TRUE(view->executeCommand(ID_DEPTH_GAIN));
+    EXPECT_TRUE(view->executeCommand(ID_CAMERA_SETTINGS));
+    fw::control<QPushButton>(page, CRecordPanel::IDC_ADDITIONAL)->click();
+    QApplication::processEvents();
+    auto* activeArea = fw::control<QPushButton>(page, CRecordPanel::IDC_ACTIVE_AREA);
+    ASSERT_TRUE(activeArea->isEnabled());
+    activeArea->click();
+    QApplication::processEvents();
+    EXPECT_EQ(modal.titles, QStringList({label + " - Label", "Left & Wing - Orientation",
+                                         "Left & Wing - Depth/Gain Selection", "Additional Settings - Left & Wing",
+                                         "Additional Settings - Left & Wing", "Select Active Area"}));
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
+{
+    constexpr int kLength = 20;
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view && view->camera());
+    CRecordPanel* page = recordPage(frame);
+    ModalAnswerer modal;
+
+    // The page's buffer menu belongs to the window: each recording into a buffer of its own.
+    EXPECT_EQ(pickFromBufferMenu(page, 116), QStringList({"Overwrite Buffer", "Increment Buffer", "Clear All Buffers (grey)",
+                                                    "Clear Last Buffer (grey)", "View Buffer Information (grey)"}));
+    EXPECT_TRUE(view->incrementBuffers());
+
+    view->SetImageSize(256, 128);
+    view->FitWindowToImage(true);
+    view->camera()->SetMaxFrames(kLength);
+    ASSERT_TRUE(view->StartRecording());
+    // Long enough for the pre-trigger frames at the camera's rate.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(view->SendTrigger(), kCameraOk);
+    while (t.elapsed() < 10000 && !view->playbackView())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    fw::View* first = view->playbackView();
+    ASSERT_TRUE(first) << rec.texts().join('|').toStdString();
+
+    // Buffer Information: buffer 1 has its playback already; once closed, the dialog opens it anew.
+    QStringList status;
+    modal.handle = [&](QDialog* dialog) {
+        auto* dlg = qobject_cast<CBufferConfigDlg*>(dialog);
+        ASSERT_TRUE(dlg);
+        dlg->ShowBuffer(0);
+        dlg->openPlaybackButton()->click();
+        status << dlg->status()->text();
+        dlg->reject();
+    };
+    activate(frame, view);
+    pickFromBufferMenu(page, 119);
+    first->parentFrame()->subWindow()->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(view->playbackView());
+    activate(frame, view);
+    EXPECT_TRUE(view->executeCommand(120));
+    EXPECT_EQ(status, QStringList({"Playback view for buffer 1 already open.", "Opened playback view for buffer 1."}));
+    ASSERT_TRUE(view->playbackView());
+    EXPECT_EQ(view->playbackView()->document()->title(),
+              QStringLiteral("Emulated Board 1 Playback [From Video Memory (Buffer 1)]"));
+
+    // About, from the window's system menu: reset stays off while a playback of the memory is open.
+    bool resetEnabled = true;
+    modal.handle = [&](QDialog* dialog) {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Reset Camera"))
+                resetEnabled = b->isEnabled();
+        dialog->reject();
+    };
+    QMenu* system = view->parentFrame()->subWindow()->systemMenu();
+    ASSERT_TRUE(system);
+    emit system->aboutToShow();
+    auto* about = system->findChild<QAction*>(QStringLiteral("cameraAbout"));
+    ASSERT_TRUE(about);
+    EXPECT_EQ(about->text(), QStringLiteral("About Emulated Board 1"));
+    about->trigger();
+    EXPECT_FALSE(resetEnabled);
+    EXPECT_EQ(modal.titles, QStringList({"Buffer Information", "Advanced Buffer Configuration", "About Emulated Board 1"}));
 }

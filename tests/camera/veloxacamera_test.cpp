@@ -289,7 +289,7 @@ TEST(Orientation, MatchesTheOrientedCopyInEveryOrientation)
     for (int flipH = 0; flipH < 2; ++flipH)
         for (int flipV = 0; flipV < 2; ++flipV)
             for (int rotation = 0; rotation < 4; ++rotation) {
-                const FrameOrientation o{w, h, flipH, flipV, rotation};
+                const Orientation o{w, h, flipH, flipV, rotation};
                 for (const auto& [x, y] : {std::pair{0, 0}, std::pair{11, 0}, std::pair{3, 5}, std::pair{11, 7}}) {
                     SCOPED_TRACE(testing::Message() << flipH << flipV << rotation << " at " << x << "," << y);
                     std::fill(src.begin(), src.end(), 0);
@@ -298,13 +298,10 @@ TEST(Orientation, MatchesTheOrientedCopyInEveryOrientation)
                     const int row = (dw + 3) / 4 * 4;
                     std::vector<uint8_t> dst(size_t(row * dh), 0);
                     OrientFrame(w, h, 8, 0, flipH, flipV, rotation, src.data(), dst.data(), 0, 1, 0);
-                    int dx = -1, dy = -1;
-                    o.toDisplay(x, y, &dx, &dy);
+                    const QPoint d = o.toDisplay(QPoint(x, y));
                     // The bitmap's last row in memory is the picture's top.
-                    EXPECT_EQ(dst[size_t((dh - 1 - dy) * row + dx)], 1);
-                    int bx = -1, by = -1;
-                    o.toCamera(dx, dy, &bx, &by);
-                    EXPECT_EQ(std::make_pair(bx, by), std::make_pair(x, y)) << "and back";
+                    EXPECT_EQ(dst[size_t((dh - 1 - d.y()) * row + d.x())], 1);
+                    EXPECT_EQ(o.toSensor(d), QPoint(x, y)) << "and back";
                 }
             }
 }

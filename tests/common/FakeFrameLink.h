@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -143,6 +144,8 @@ struct FakeFrameLink : FrameLink {
     int recordingsEnded = 0;
     CameraOpening cameraBeingOpened() const override { return opening; }
     void setCameraOpen(int index, bool open) override { cameraOpenFlags.emplace_back(index, open); }
+    void setCameraLabel(int index, const QString& label) override { cameraLabels[index] = label; }
+    std::map<int, QString> cameraLabels;
     CameraViewLink* cameraAtPosition(int position) override { return cameraAt ? cameraAt(position) : nullptr; }
     void closeCameraAt(int position) override { camerasClosed.push_back(position); }
     CRecordOptions& recordOptions() override { return options; }

@@ -1,0 +1,178 @@
+// The camera window's dialogs: what they need of the window, and the commands that open them.
+#include "camera/CameraMenuModel.h"
+#include "camera/CameraView.h"
+#include "camera/dialogs/ActiveAreaDlg.h"
+#include "camera/dialogs/BufferConfigDlg.h"
+#include "camera/dialogs/CameraAboutDlg.h"
+#include "camera/dialogs/CameraSettingsDlgs.h"
+#include "camera/veloxa/VeloxaCamera.h"
+
+#include "platform/framework/CmdUI.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/RecordPageLink.h"
+
+#include <QMenu>
+
+#include <cstring>
+
+namespace {
+
+// Commands of the buffer menu and the buffer dialogs.
+constexpr int ID_OVERWRITE_BUFFER = 115;
+constexpr int ID_INCREMENT_BUFFER = 116;
+constexpr int ID_CLEAR_ALL_BUFFERS = 117;
+constexpr int ID_CLEAR_LAST_BUFFER = 118;
+constexpr int ID_BUFFER_INFORMATION = 119;
+constexpr int ID_BUFFER_CONFIGURATION = 120;
+
+} // namespace
+
+void CCameraView::setCameraLabel(const QString& label)
+{
+    m_label = label;
+    if (m_frame)
+        m_frame->setCameraLabel(m_listIndex, label);
+    UpdateTitle();
+}
+
+void CCameraView::viewOrientation(int& flipH, int& flipV, int& rotation) const
+{
+    flipH = m_flipH;
+    flipV = m_flipV;
+    rotation = m_rotation;
+}
+
+void CCameraView::setViewOrientation(int flipH, int flipV, int rotation)
+{
+    // The picture's size stays the camera's window turned the new way.
+    const QSize cameraSize = orientedSize(m_imageWidth, m_imageHeight);
+    m_flipH = flipH;
+    m_flipV = flipV;
+    m_rotation = ((rotation % 4) + 4) % 4;
+    const QSize picture = orientedSize(cameraSize.width(), cameraSize.height());
+    m_imageWidth = picture.width();
+    m_imageHeight = picture.height();
+}
+
+void CCameraView::imageSizeChanged(int width, int height)
+{
+    // The camera's own window: sent back unchanged by the refit, so its origin stays.
+    const QSize picture = orientedSize(width, height);
+    m_imageWidth = picture.width();
+    m_imageHeight = picture.height();
+    ResetZoom();
+    FitWindowToImage(false);
+}
+
+void CCameraView::OnOrientationDialog()
+{
+    if (m_camera)
+        RunOrientationDialog(*m_camera, *this, this);
+}
+
+void CCameraView::OnDepthGainDialog()
+{
+    if (m_camera)
+        RunDepthGainDialog(*m_camera, m_cameraType, *this, this);
+}
+
+void CCameraView::OnCameraLabelDialog()
+{
+    if (m_camera)
+        RunCameraLabelDialog(*m_camera, *this, this);
+}
+
+void CCameraView::OnCameraSettings()
+{
+    if (RecordPageLink* page = m_frame ? m_frame->recordPage() : nullptr)
+        page->AdditionalSettings();
+    else
+        OnAdditionalSettingsDialog();
+}
+
+void CCameraView::OnAdditionalSettingsDialog()
+{
+    if (m_camera)
+        RunAdditionalSettingsDialog(*m_camera, m_cameraType, *this, this);
+}
+
+void CCameraView::OnActiveAreaDialog()
+{
+    if (m_camera)
+        RunActiveAreaDialog(*m_camera, m_cameraType, *this, this);
+}
+
+void CCameraView::OnBufferDialog(bool information)
+{
+    if (!m_camera)
+        return;
+    BufferDialogLinks links;
+    links.cameraType = m_cameraType;
+    links.rate = m_recordRate;
+    links.width = m_imageWidth;
+    links.height = m_imageHeight;
+    links.clearAll = [this] { ClearAllBuffers(); };
+    links.clearLast = [this] { ClearLastBuffer(); };
+    links.openPlayback = [this](int buffer) { return OpenBufferPlayback(buffer); };
+    RunBufferDialog(*m_camera, std::move(links), information, this);
+}
+
+void CCameraView::OnCameraAbout()
+{
+    if (!m_camera)
+        return;
+    QString model;
+    m_camera->GetModelName(model);
+    int info[kCameraInfoWords] = {};
+    m_camera->GetCameraInfo(info);
+    std::vector<uint8_t> record(sizeof info);
+    std::memcpy(record.data(), info, sizeof info);
+    const bool resetAllowed = !m_recording && !IsPlaybackBusy() && !playbackView();
+    RunCameraAboutDialog(m_cameraType, model, m_label, record, resetAllowed, [this] {
+        if (m_frame)
+            m_frame->setStatusText(QStringLiteral("Resetting Camera..."));
+        if (auto* board = dynamic_cast<CVeloxaCamera*>(m_camera.get()))
+            board->Reset();
+        if (m_frame)
+            m_frame->setStatusText(QString());
+        FitWindowToImage(false);
+    }, this);
+}
+
+QMenu* CCameraView::createBufferMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    if (!m_caps.multiBuffer)
+        return menu;
+    const bool recorded = m_recordedBuffers != 1;
+    const auto add = [&](int id, const char* text, bool enabled, bool checked) {
+        QAction* a = menu->addAction(QString::fromLatin1(text));
+        a->setData(id);
+        a->setEnabled(enabled);
+        a->setCheckable(checked);
+        a->setChecked(checked);
+        connect(a, &QAction::triggered, this, [this, id] { executeCommand(id); });
+    };
+    add(ID_OVERWRITE_BUFFER, "Overwrite Buffer", true, m_replaceMode);
+    add(ID_INCREMENT_BUFFER, "Increment Buffer", true, !m_replaceMode);
+    menu->addSeparator();
+    add(ID_CLEAR_ALL_BUFFERS, "Clear All Buffers", recorded, false);
+    add(ID_CLEAR_LAST_BUFFER, "Clear Last Buffer", recorded, false);
+    menu->addSeparator();
+    add(ID_BUFFER_INFORMATION, "View Buffer Information", recorded, false);
+    return menu;
+}
+
+void CCameraView::registerDialogCommands()
+{
+    const auto changed = [this] {
+        if (m_frame)
+            m_frame->cameraSettingsChanged();
+    };
+    onCommand(ID_OVERWRITE_BUFFER, [this, changed] { m_replaceMode = true; changed(); });
+    onCommand(ID_INCREMENT_BUFFER, [this, changed] { m_replaceMode = false; changed(); });
+    onCommand(ID_CLEAR_ALL_BUFFERS, [this, changed] { ClearAllBuffers(); changed(); });
+    onCommand(ID_CLEAR_LAST_BUFFER, [this, changed] { ClearLastBuffer(); changed(); });
+    onCommand(ID_BUFFER_INFORMATION, [this] { OnBufferDialog(true); });
+    onCommand(ID_BUFFER_CONFIGURATION, [this] { OnBufferDialog(false); });
+}
