@@ -108,8 +108,12 @@ QString InitialSaveName(const QString& baseTitle)
         const qsizetype bracket = baseTitle.lastIndexOf(QLatin1Char('['));
         return bracket < 0 ? baseTitle : baseTitle.left(bracket);
     }
-    // A sequence's title: its pattern without the extension, the '*' and the '_' before it.
-    QString name = baseTitle;
+    return StripSequenceWildcard(baseTitle);
+}
+
+QString StripSequenceWildcard(const QString& path)
+{
+    QString name = path;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);

@@ -60,6 +60,8 @@ QStringList ExistingSequenceFiles(const QString& prefix, const QString& extensio
 
 // The file name the save dialog starts with, from the document's base title.
 QString InitialSaveName(const QString& baseTitle);
+// A sequence's pattern without its extension, then without one trailing '*', then one trailing '_'.
+QString StripSequenceWildcard(const QString& path);
 
 // True when the two paths name one file on disk (links and relative paths included); for paths
 // that do not both exist, when they are the same absolute path.

@@ -100,7 +100,9 @@ TEST(SavePlan, OnlyFilesOfTheSequenceItselfCountAsItsOldFiles)
 TEST(SavePlan, InitialNameFromTheTitle)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"clip.avi", "clip.avi"}, {"rec[1of3].pvi", "rec"}, {"shot_*.bmp", "shot"}, {"shot.tif", "shot"}, {"raw", "raw"}};
+        {"clip.avi", "clip.avi"}, {"rec[1of3].pvi", "rec"}, {"shot_*.bmp", "shot"}, {"shot.tif", "shot"}, {"raw", "raw"},
+        // One '*' after the cut, then one '_': the order matters.
+        {"take_*_.jpg", "take_*"}, {"take__*.jpg", "take_"}};
     for (const auto& [title, name] : cases)
         EXPECT_EQ(InitialSaveName(title), name) << title;
 }
