@@ -32,12 +32,6 @@ bool AviFrameReader::read(int frame, CDib& out)
 {
     if (frame < 0 || frame >= m_frames)
         return false;
-    const auto* packed = static_cast<const uint8_t*>(AVIStreamGetFrame(m_getter, frame));
-    if (!packed)
-        return false;
-    const BitmapInfoHeader h = BitmapInfoHeader::load(packed);
-    const int colours = h.biBitCount <= 8 ? int(h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount) : 0;
-    const size_t bytes = 40 + size_t(colours) * 4 + size_t(((h.biWidth * h.biBitCount + 31) / 32) * 4)
-                                                        * size_t(h.biHeight < 0 ? -h.biHeight : h.biHeight);
-    return out.AttachPackedDIB(packed, bytes);
+    const void* packed = AVIStreamGetFrame(m_getter, frame);
+    return packed && out.AttachPackedFrame(packed);
 }

@@ -1,5 +1,6 @@
 #include "video/Dib.h"
 
+#include "platform/avi/AviFile.h"
 #include "platform/io/BinaryFile.h"
 
 #include <QPainter>
@@ -156,6 +157,32 @@ void CDib::flipRows()
         std::memcpy(a, b, stride);
         std::memcpy(b, tmp.data(), stride);
     }
+}
+
+bool CDib::AttachPackedFrame(const void* packed)
+{
+    if (!packed) {
+        Empty();
+        return false;
+    }
+    const BitmapInfoHeader h = BitmapInfoHeader::load(static_cast<const uint8_t*>(packed));
+    const int colours = h.biBitCount <= 8 ? int(h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount) : 0;
+    const size_t rows = size_t(h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight));
+    const size_t bytes = 40 + size_t(colours) * 4 + size_t(((int64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4) * rows;
+    return AttachPackedDIB(packed, bytes);
+}
+
+bool CDib::ReadAviFrame(avi::IAVIStream* stream, int frame)
+{
+    const int32_t length = stream ? avi::AVIStreamLength(stream) : 0;
+    avi::PGETFRAME getter = length > 0 ? avi::AVIStreamGetFrameOpen(stream, nullptr) : nullptr;
+    if (!getter) {
+        Empty();
+        return false;
+    }
+    const bool ok = AttachPackedFrame(avi::AVIStreamGetFrame(getter, std::clamp(frame, 0, length - 1)));
+    avi::AVIStreamGetFrameClose(getter);
+    return ok;
 }
 
 bool CDib::AttachPackedDIB(const void* packed, size_t bytes)

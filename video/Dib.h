@@ -23,6 +23,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace avi {
+class IAVIStream;
+}
+
 class BinaryFile;
 class QPainter;
 
@@ -85,6 +89,11 @@ public:
     // Takes a copy of a packed bitmap: header, colour table and pixels in one block of `bytes`.
     // Top-down rows (negative height) are turned over. False, and empty, for an unusable block.
     bool AttachPackedDIB(const void* packed, size_t bytes);
+    // The same for a decoder's frame, whose size its header gives.
+    bool AttachPackedFrame(const void* packed);
+    // Frame `frame` of a video stream (clamped to the stream's frames) as a packed bitmap in its
+    // natural format. False, and empty, when the stream gives none.
+    bool ReadAviFrame(avi::IAVIStream* stream, int frame);
 
     // Stretches the source rectangle onto dest with nearest-neighbour sampling. src is in picture
     // coordinates with y = 0 at the top as displayed; an empty src means the whole picture. False

@@ -1,5 +1,7 @@
 #include "video/Dib.h"
 
+#include "platform/AviTestSupport.h"
+#include "platform/avi/AviFile.h"
 #include "platform/io/BinaryFile.h"
 #include "common/TestFiles.h"
 
@@ -617,4 +619,37 @@ TEST(Dib, SerializeRoundTripsABmpThroughAnArchive)
     EXPECT_FALSE(empty.Serialize(archive, true));
     archive.seekToBegin();
     EXPECT_FALSE(empty.Serialize(archive, false));
+}
+
+TEST(Dib, ReadAviFrameTakesTheFrameClampedToTheStream)
+{
+    TestDir dir;
+    constexpr int kWidth = 5, kHeight = 3;  // rows padded to 4 bytes at both depths
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        const QString path = dir.file(QStringLiteral("clip%1.avi").arg(bits));
+        std::vector<avitest::Bytes> frames;
+        for (int k = 0; k < 3; ++k)
+            frames.push_back(avitest::pattern(kWidth, kHeight, bits, k));
+        ASSERT_EQ(avitest::writeAvi(path, kWidth, kHeight, bits, frames, 30,
+                                    bits == 8 ? avitest::greyPalette() : avitest::Bytes{}),
+                  avi::AVIERR_OK);
+        avi::PAVISTREAM stream = nullptr;
+        ASSERT_EQ(avi::AVIStreamOpenFromFile(&stream, path, avi::streamtypeVIDEO, 0, avi::OF_READ, nullptr),
+                  avi::AVIERR_OK);
+        const std::pair<int, int> cases[] = {{1, 1}, {-4, 0}, {7, 2}};  // asked, delivered
+        for (const auto& [asked, delivered] : cases) {
+            CDib dib;
+            ASSERT_TRUE(dib.ReadAviFrame(stream, asked)) << asked;
+            EXPECT_EQ(dib.Width(), kWidth);
+            EXPECT_EQ(dib.Height(), kHeight);
+            EXPECT_EQ(dib.BitCount(), bits);
+            const avitest::Bytes& want = frames[size_t(delivered)];
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), dib.Bits())) << asked;
+        }
+        avi::AVIStreamRelease(stream);
+        CDib none;
+        EXPECT_FALSE(none.ReadAviFrame(nullptr, 0));
+        EXPECT_TRUE(none.IsEmpty());
+    }
 }
