@@ -1,6 +1,7 @@
 #include "video/PlayDialogBar.h"
 
 #include "video/PlayIcons.h"
+#include "video/TiledSliderCtrl.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -14,7 +15,7 @@
 #include <cmath>
 
 CPlayDialogBar::CPlayDialogBar(QWidget* parent)
-    : QWidget(parent), m_slider(new QSlider(Qt::Horizontal, this)), m_frame(new QLineEdit(this)),
+    : QWidget(parent), m_slider(new CTiledSliderCtrl(Qt::Horizontal, this)), m_frame(new QLineEdit(this)),
       m_time(new QLineEdit(this)), m_zoom(new QLabel(QStringLiteral("z:"), this)), m_status(new QLabel(this))
 {
     // Always its full height: the frame's overhead around the view must not change with its size.

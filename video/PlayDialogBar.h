@@ -2,13 +2,14 @@
 // The play bar under a video: transport buttons, frame and time fields, zoom and status texts and
 // the frame slider. The bar only hosts the buttons: a click goes to the frame's active view as a
 // command, and the view decides what it does.
+#include "video/TiledSliderCtrl.h"
+
 #include <QHash>
 #include <QWidget>
 
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QSlider;
 
 class CPlayDialogBar : public QWidget {
     Q_OBJECT
@@ -35,7 +36,7 @@ public:
 
     explicit CPlayDialogBar(QWidget* parent = nullptr);
 
-    QSlider* slider() const { return m_slider; }
+    CTiledSliderCtrl* slider() const { return m_slider; }
     QAbstractButton* button(int id) const { return m_buttons.value(id); }
     QLineEdit* frameField() const { return m_frame; }
     QLineEdit* timeField() const { return m_time; }
@@ -58,7 +59,7 @@ private:
     QAbstractButton* addButton(int id, const QString& text, const QString& tip);
 
     QHash<int, QAbstractButton*> m_buttons;
-    QSlider* m_slider;
+    CTiledSliderCtrl* m_slider;
     QLineEdit* m_frame;
     QLineEdit* m_time;
     QLabel* m_zoom;
