@@ -368,6 +368,7 @@ private:
     struct MemoryPlayback {
         std::shared_ptr<CCameraPlaybackLink> link;
         QPointer<fw::View> view;
+        const QObject* window = nullptr;  // the same window, compared once it is on its way out
     };
     std::vector<MemoryPlayback> m_playbacks;
     std::vector<uint8_t> m_memoryFrame;
@@ -384,7 +385,8 @@ private:
     int recordedBufferCount();
     // Cuts the links of every playback off the memory (recorded over, cleared, or this window goes).
     void detachPlaybacks(int buffer = -2);
-    void forgetClosedPlaybacks();
+    // Drops the playbacks whose window went (gone: one going now) or whose link was cut.
+    void forgetClosedPlaybacks(const QObject* gone = nullptr);
     // False, saying so once, while the camera does not answer.
     bool cameraAnswers();
     void watchLostCamera();

@@ -146,10 +146,10 @@ CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString&
         return nullptr;
     }
     doc->setTitle(title);
-    m_playbacks.push_back({link, view});
+    m_playbacks.push_back({link, view, view});
     m_playbackOpen = true;
     // A window that goes without closing its document still gives the memory back.
-    connect(view, &QObject::destroyed, this, [this] { forgetClosedPlaybacks(); });
+    connect(view, &QObject::destroyed, this, [this](QObject* gone) { forgetClosedPlaybacks(gone); });
     return view;
 }
 
@@ -289,9 +289,12 @@ fw::View* CCameraView::FindPlaybackViewForBuffer(int buffer) const
     return nullptr;
 }
 
-void CCameraView::forgetClosedPlaybacks()
+void CCameraView::forgetClosedPlaybacks(const QObject* gone)
 {
-    std::erase_if(m_playbacks, [](const MemoryPlayback& p) { return !p.view || !p.link->cameraView(); });
+    // isNull, not a cast: a window being destroyed is no longer of its own type.
+    std::erase_if(m_playbacks, [gone](const MemoryPlayback& p) {
+        return p.view.isNull() || p.window == gone || !p.link->cameraView();
+    });
     m_playbackOpen = !m_playbacks.empty();
 }
 

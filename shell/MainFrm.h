@@ -215,6 +215,7 @@ private:
     // The camera memory the next video opens over; used up by that video.
     CameraPlaybackRequest m_pendingCameraPlayback;
     bool m_timeSyncCard = false;
+    QObject m_pageWatch;
     int m_openingCamera = -1;
     int m_openingPosition = 0;
     QMenu* m_cameraMenu = nullptr;
@@ -278,8 +279,10 @@ public:
     // The GPS/IRIG page registers itself here while it exists.
     TimeSyncLink* timeSyncPage() const override { return m_timeSyncPage; }
     void setTimeSyncPage(TimeSyncLink* page) { m_timeSyncPage = page; }
-    // A registered page that goes (unless another took its place); no virtual call, as the frame
-    // may be on its way out.
+    // The context of the pages' "gone" connections: a member, so it goes before the frame's
+    // children do and no page reports to a frame on its way out.
+    QObject* pageWatch() { return &m_pageWatch; }
+    // A registered page that goes (unless another took its place).
     void forgetPage(const void* link)
     {
         if (m_recordPage == link)

@@ -58,7 +58,7 @@ void RegisterWhileItLives(CMainFrame* main, Page* page, void (CMainFrame::*set)(
 {
     Link* link = page;
     (main->*set)(link);
-    QObject::connect(page, &QObject::destroyed, main, [main, link] { main->forgetPage(link); });
+    QObject::connect(page, &QObject::destroyed, main->pageWatch(), [main, link] { main->forgetPage(link); });
 }
 
 } // namespace

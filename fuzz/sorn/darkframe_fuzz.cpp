@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzzFile(data, size, "sorn_dark");
     std::int16_t shape[5] = {};
-    std::memcpy(shape, data, std::min(size, sizeof shape));
+    if (size)
+        std::memcpy(shape, data, std::min(size, sizeof shape));
     const unsigned long length = size ? data[size - 1] * 4096ul : 0;
     if (VANTLoadDarkFrame(path.c_str(), length) != VANT_OK)
         std::abort();
