@@ -242,7 +242,8 @@ TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)
         return true;
     };
     tpas->InsertLogLine(0, folder + QStringLiteral("run_cam0-1.avi"));
-    tpas->log()->setCurrentRow(0);
+    // Selected explicitly: the row may already be current (unselected) from the cycle's own lines.
+    tpas->log()->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     fw::control<QAbstractButton>(tpas, CtPASPanel::IDC_PLAY)->click();
     EXPECT_EQ(started, QStringList({CtPASPanel::viewerPath(), folder + QStringLiteral("run_cam0-1.avi")}));
     // Without a Record page Engage says so and nothing is armed.
