@@ -6,6 +6,7 @@
 #include "shell/core/SectionNames.h"
 #include "shell/core/StoredString.h"
 
+#include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"
 #include "platform/text/FixedText.h"
 
@@ -436,7 +437,21 @@ void CAnalysisData::WriteToFile(BinaryFile* file, const FrameRange& range)
 
 int CAnalysisData::read(BinaryFile* file, const BinaryDataContext& context)
 {
-    return context.locator ? ReadFromFile(file, *context.locator, context.frameCount) : 0;
+    if (!context.locator)
+        return 0;
+    int read = ReadFromFile(file, *context.locator, context.frameCount);
+    // Points or regions kept for a video of another length would sit on the wrong frames.
+    if ((read & kPointsRead) && int(m_frameSlot.size()) != context.frameCount) {
+        ResetPoints();
+        read &= ~kPointsRead;
+        fw::prompt().message(QStringLiteral("Image Points not loaded, mismatch in number of Video Frames."));
+    }
+    if ((read & kRegionsRead) && int(m_rects[0].size()) != context.frameCount) {
+        ResetRegions();
+        read &= ~kRegionsRead;
+        fw::prompt().message(QStringLiteral("Regions not loaded, mismatch in number of Video Frames."));
+    }
+    return read;
 }
 
 int CAnalysisData::ReadFromFile(BinaryFile* file, SectionLocator& locator, int videoFrames)

@@ -303,6 +303,8 @@ void CKandroView::OnSaveFinished(int outcome)
     if (!text.isEmpty()) {
         if (result == SaveOutcome::Cancelled)
             fw::prompt().info(text, kandro::kCaption);
+        else if (result == SaveOutcome::CreateFailed)
+            fw::prompt().show(text, kandro::kCaption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Error);
         else
             fw::prompt().warn(text, kandro::kCaption);
     }

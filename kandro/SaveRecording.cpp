@@ -276,7 +276,7 @@ SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress)
     if (job.type == kSaveRaw) {
         QSaveFile out(job.path);
         if (!out.open(QIODevice::WriteOnly))
-            return SaveOutcome::WriteFailed;
+            return SaveOutcome::CreateFailed;
         outcome = WriteRawFrames(out, job, progress);
         if (outcome != SaveOutcome::Saved)
             out.cancelWriting();
@@ -326,8 +326,14 @@ QString SaveOutcomeMessage(SaveOutcome outcome, const QString& path)
     case SaveOutcome::Cancelled: return QStringLiteral("File save operation cancelled.");
     case SaveOutcome::ReadFailed: return QStringLiteral("Error reading from video stream while saving.");
     case SaveOutcome::ConfigFailed: return QStringLiteral("Could not save configuration file.");
+    case SaveOutcome::CreateFailed: return QStringLiteral("Failed to create raw file for saving.");
     case SaveOutcome::WriteFailed: break;
     }
+    // A picture sequence is many files: the message names them with a wildcard.
+    const QString ext = path.right(4).toLower();
+    if (ext == QLatin1String(".bmp") || ext == QLatin1String(".tif") || ext == QLatin1String(".jpg"))
+        return QStringLiteral("Error saving video to files ") + QString(path).remove(QLatin1String(".avi")) + "*" +
+               path.right(4);
     return QStringLiteral("Error saving video to file ") + path;
 }
 

@@ -52,7 +52,7 @@ struct SaveJob {
 };
 
 // FailedShown: the writer has said why already.
-enum class SaveOutcome { Saved, Cancelled, ReadFailed, WriteFailed, ConfigFailed, FailedShown };
+enum class SaveOutcome { Saved, Cancelled, ReadFailed, WriteFailed, ConfigFailed, FailedShown, CreateFailed };
 // progress(percent) answers false to cancel.
 using SaveProgress = std::function<bool(int percent)>;
 // RAW frames into an open device: the header, then each frame top-down, rows unpadded.

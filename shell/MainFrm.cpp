@@ -156,6 +156,7 @@ void CMainFrame::registerCommands()
     addCommand(ids::ID_FILE_OPEN, QStringLiteral("&Open...\nOpen"), QKeySequence::Open);
     addCommand(ids::ID_APP_EXIT, QStringLiteral("E&xit\nExit"));
     addCommand(ids::ID_APP_ABOUT, QStringLiteral("&About Tavro...\nAbout"));
+    addCommand(ids::ID_APP_ABOUT_ZELVANO, QStringLiteral("&About Zelvano"));
     addCommand(ids::ID_SYSTEM_CONFIGURATION, QStringLiteral("&System Configuration"));
     addCommand(ids::ID_VIEW_CONTROL_PANEL, QStringLiteral("&Control Panel"));
     addCommand(ids::ID_VIEW_TOOLBAR, QStringLiteral("&Toolbar"));
@@ -263,6 +264,7 @@ void CMainFrame::createMenus()
     addWindowCommandItems(view, tools, window, help);
     addDataCommandItems(tools);
     help->addAction(commandAction(ids::ID_APP_ABOUT));
+    help->addAction(commandAction(ids::ID_APP_ABOUT_ZELVANO));
 
     QMenu* cameras = createCameraMenu();
     QMenu* options = createOptionsMenu();

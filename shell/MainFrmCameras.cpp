@@ -1,6 +1,7 @@
 // The main frame's camera menu and its camera table: which cameras can be opened, which are open,
 // and opening one as the next link of the chain.
 #include "shell/MainFrm.h"
+#include "shell/SystemConfigDlg.h"
 
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
@@ -136,6 +137,9 @@ void CMainFrame::OpenCamera()
     }
     doc->setTitle(QStringLiteral("%1, Chain Position %2 [LIVE]").arg(m_app->cameras[size_t(index)].label).arg(camera->chainPosition() + 1));
     setCameraOpen(index, true);
+    // New users are shown how to cable what they just opened, until they tick "do not show".
+    if (systemConfig().AutoShowConnectAsst())
+        OnConnectionAssistant();
 }
 
 FrameLink::CameraOpening CMainFrame::cameraBeingOpened() const

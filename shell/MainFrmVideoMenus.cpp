@@ -26,7 +26,8 @@ QList<QMenu*> CMainFrame::createVideoMenus(QMenu* file, QMenu* tools, QMenu* win
         watchMenu(sub);
     };
 
-    // A video's File menu: the frame's, with the video's saves after Open.
+    // A video's File menu: the frame's, with the video's Close and saves after Open.
+    addCommand(ids::ID_FILE_CLOSE, QStringLiteral("&Close"));
     addCommand(ids::ID_FILE_SAVE, QStringLiteral("&Save\nSave"), QKeySequence::Save);
     addCommand(ids::ID_FILE_SAVE_AS, QStringLiteral("Save &As..."));
     addCommand(ids::ID_FILE_SAVE_ENCRYPTED, QStringLiteral("Sa&ve As (Encrypted) ..."));
@@ -35,7 +36,7 @@ QList<QMenu*> CMainFrame::createVideoMenus(QMenu* file, QMenu* tools, QMenu* win
     for (QAction* a : fileItems) {
         videoFile->addAction(a);
         if (a == commandAction(ids::ID_FILE_OPEN))
-            add(videoFile, {ids::ID_FILE_SAVE, ids::ID_FILE_SAVE_AS, ids::ID_FILE_SAVE_ENCRYPTED});
+            add(videoFile, {ids::ID_FILE_CLOSE, ids::ID_FILE_SAVE, ids::ID_FILE_SAVE_AS, ids::ID_FILE_SAVE_ENCRYPTED});
     }
 
     auto* view = new QMenu(QStringLiteral("&View"), this);

@@ -78,6 +78,21 @@ bool CAVIView::openSource(const QString& path)
     m_autoLoadData = options.autoLoadData;
     if (options.cameraPlayback.cameraType != 0)
         return openCameraMemory(options.cameraPlayback);
+    // A long sequence or a network file takes a while: the status line says why nothing moves,
+    // and is cleared however the open ends.
+    struct LoadingText {
+        FrameLink* frame;
+        explicit LoadingText(FrameLink* f) : frame(f)
+        {
+            if (frame)
+                frame->setStatusText(QStringLiteral("Loading Video"));
+        }
+        ~LoadingText()
+        {
+            if (frame)
+                frame->setStatusText(QString());
+        }
+    } loading{m_frameLink};
     const QString ext = QFileInfo(path).suffix().toLower();
     IAVIStream* source = nullptr;
     if (ext == "avi") {

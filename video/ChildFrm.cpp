@@ -206,10 +206,12 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // A playback of a camera's memory whose camera may reuse that memory asks first.
+    // A playback of a camera's memory whose camera may reuse that memory asks first, under the
+    // memory option (the file-overwrite option is a different choice of the user's).
     CAVIView* video = videoView();
     CameraMemoryLink* camera = video ? video->cameraMemory() : nullptr;
-    if (camera && camera->closeErasesMemory() && video->frameLink() && video->frameLink()->promptBeforeOverwrite() &&
+    if (camera && camera->closeErasesMemory() && video->frameLink() &&
+        video->frameLink()->systemOption(SystemOption::PromptBeforeOverwritingMemory) &&
         fw::prompt().show(QStringLiteral("Closing playback window will erase currently opened camera images and "
                                          "analysis. Continue?"),
                           QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,

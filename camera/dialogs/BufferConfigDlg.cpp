@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -86,7 +87,8 @@ CBufferConfigDlg::CBufferConfigDlg(CCameraAbstract& camera, BufferDialogLinks li
     : QDialog(parent), m_camera(camera), m_links(std::move(links)), m_info(information), m_mode(new QComboBox(this)),
       m_count(new QComboBox(this)), m_buffer(new QComboBox(this)), m_trigger(new QComboBox(this)),
       m_frames(new QLineEdit(this)), m_triggerValue(new QLineEdit(this)), m_derived(new QLabel(this)),
-      m_status(new QLabel(this)), m_marker(new QLabel(this)),
+      m_triggerLabel(new QLabel(this)), m_derivedLabel(new QLabel(this)), m_status(new QLabel(this)),
+      m_marker(new QLabel(this)),
       m_open(new QPushButton(QStringLiteral("Open Playback View"), this)),
       m_clearAll(new QPushButton(QStringLiteral("Clear All Buffers"), this)),
       m_clearLast(new QPushButton(QStringLiteral("Clear Last Buffer"), this)), m_map(new CBufferMap(*this))
@@ -114,8 +116,10 @@ CBufferConfigDlg::CBufferConfigDlg(CCameraAbstract& camera, BufferDialogLinks li
     plan->addRow(m_marker);
     plan->addRow(QStringLiteral("Buffer Frames:"), m_frames);
     plan->addRow(QStringLiteral("Trigger Mode:"), m_trigger);
-    plan->addRow(QStringLiteral("Trigger Value:"), m_triggerValue);
-    plan->addRow(m_derived);
+    plan->addRow(m_triggerLabel, m_triggerValue);
+    plan->addRow(m_derivedLabel, m_derived);
+    m_triggerLabel->hide();
+    m_derivedLabel->hide();
     auto* sizeAll = new QPushButton(QStringLiteral("Apply Size to All"), this);
     auto* triggerAll = new QPushButton(QStringLiteral("Apply Trigger to All"), this);
     sizeAll->setObjectName(QStringLiteral("sizeAll"));
@@ -127,7 +131,13 @@ CBufferConfigDlg::CBufferConfigDlg(CCameraAbstract& camera, BufferDialogLinks li
     connect(close, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* columns = new QHBoxLayout;
-    columns->addLayout(numbers);
+    if (information) {
+        auto* current = new QGroupBox(QStringLiteral("Current Record Settings"), this);
+        current->setLayout(numbers);
+        columns->addWidget(current);
+    } else {
+        columns->addLayout(numbers);
+    }
     columns->addLayout(plan);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_map);
@@ -328,6 +338,8 @@ void CBufferConfigDlg::ShowBuffer(int index)
         m_open->setEnabled(true);
         m_frames->clear();
         m_derived->clear();
+        m_triggerLabel->hide();
+        m_derivedLabel->hide();
         return;
     }
     m_frames->setText(QString::number(b.size));
@@ -339,10 +351,19 @@ void CBufferConfigDlg::ShowBuffer(int index)
     } else if (b.trigger < 0) {
         m_trigger->setCurrentIndex(1);
         m_triggerValue->setText(QString::number(-b.trigger));
+        m_triggerLabel->setText(QStringLiteral("Burst Frames"));
+        m_derivedLabel->setText(QStringLiteral("Trig/Buf"));
     } else {
         m_trigger->setCurrentIndex(0);
         m_triggerValue->setText(QString::number(b.trigger));
+        m_triggerLabel->setText(QStringLiteral("Trigger Percent"));
+        m_derivedLabel->setText(QStringLiteral("Pre/Post"));
     }
+    // The information variant plans nothing: its planning labels stay hidden.
+    const bool labelled = !m_info && b.trigger != bufferplan::kRecordOnHigh;
+    m_triggerLabel->setVisible(labelled);
+    m_derivedLabel->setVisible(labelled);
+    m_triggerValue->setVisible(b.trigger != bufferplan::kRecordOnHigh);
     m_derived->setText(m_plan.DerivedText(m_selected));
 }
 

@@ -40,6 +40,8 @@ public:
     QLineEdit* framesEdit() const { return m_frames; }
     QLineEdit* triggerEdit() const { return m_triggerValue; }
     QLabel* derivedText() const { return m_derived; }
+    QLabel* triggerLabel() const { return m_triggerLabel; }
+    QLabel* derivedLabel() const { return m_derivedLabel; }
     QLabel* status() const { return m_status; }
     QPushButton* openPlaybackButton() const { return m_open; }
     QPushButton* clearAllButton() const { return m_clearAll; }
@@ -66,6 +68,8 @@ private:
     QLineEdit* m_frames;
     QLineEdit* m_triggerValue;
     QLabel* m_derived;
+    QLabel* m_triggerLabel;  // "Trigger Percent" or "Burst Frames"
+    QLabel* m_derivedLabel;  // "Pre/Post" or "Trig/Buf"
     QLabel* m_status;
     QLabel* m_marker;
     QPushButton* m_open;

@@ -185,7 +185,8 @@ CDepthGainDlg::CDepthGainDlg(CCameraAbstract& camera, int cameraType, CameraDial
 void CDepthGainDlg::showExplanation(int word)
 {
     if (const auto e = camsettings::DepthExplanation(word)) {
-        m_heading->setText(e->heading);
+        // The heading is written as a control caption, "&&" for one "&"; a plain label shows it as is.
+        m_heading->setText(QString(e->heading).replace(QLatin1String("&&"), QLatin1String("&")));
         m_explanation->setText(e->text);
     }
 }

@@ -970,21 +970,24 @@ int CVeloxaCamera::readFrame(int capture, uint32_t boardFrame, const Geometry& g
     if (g.bits == 24) {
         if (rgb.size() < 3 * pixels)
             rgb.resize(3 * pixels);
-        colorlib::ColorLibGuard lib;
-        float m[9];
-        if (rows) {
-            std::memcpy(m, rows, sizeof m);
-        } else {
-            std::lock_guard lock(m_link.boardLock());
-            std::memcpy(m, m_matrix, sizeof m);
+        int converted = 0;
+        {
+            colorlib::ColorLibGuard lib;
+            float m[9];
+            if (rows) {
+                std::memcpy(m, rows, sizeof m);
+            } else {
+                std::lock_guard lock(m_link.boardLock());
+                std::memcpy(m, m_matrix, sizeof m);
+            }
+            lib->SetColorMatrix(camshared::MatrixOf(m));
+            // One frame on the calling thread: every camera has a thread of its own.
+            const int threads = lib->threads();
+            lib->setThreads(1);
+            converted = lib->MonoToRgb(g.width, g.height, 0, 0, g.filtering == 0, raw.data(), rgb.data());
+            lib->setThreads(threads);
         }
-        lib->SetColorMatrix(camshared::MatrixOf(m));
-        // One frame on the calling thread: every camera has a thread of its own.
-        const int threads = lib->threads();
-        lib->setThreads(1);
-        const int converted = lib->MonoToRgb(g.width, g.height, 0, 0, g.filtering == 0, raw.data(), rgb.data());
-        lib->setThreads(threads);
-        if (converted != 0)
+        if (!report("Veloxa MonoToRgb", converted))
             return kCameraFailed;
         OrientFrame(g.width, g.height, 24, g.depth, g.flipA, g.flipB, g.rotation, rgb.data(), out);
     } else {
@@ -1242,15 +1245,27 @@ int CVeloxaCamera::WhiteBalanceRegion(int left, int top, int right, int bottom, 
                                           std::min(bottom, o.displayHeight())});
     if (area.width() <= 0 || area.height() <= 0)
         return kCameraFailed;
-    std::lock_guard lock(m_link.boardLock());  // board, then colour
-    colorlib::ColorLibGuard lib;
-    lib->SetColorMatrix(camshared::MatrixOf(matrix));
-    if (lib->MonoToRgb(s.width, s.height, 0, 0, true, m_readRaw.data(), m_readRgb.data()) != 0)
+    // The failing call is reported once both locks are given back.
+    const char* failed = nullptr;
+    int code = 0;
+    {
+        std::lock_guard lock(m_link.boardLock());  // board, then colour
+        colorlib::ColorLibGuard lib;
+        lib->SetColorMatrix(camshared::MatrixOf(matrix));
+        if ((code = lib->MonoToRgb(s.width, s.height, 0, 0, true, m_readRaw.data(), m_readRgb.data())) != 0) {
+            failed = "Veloxa MonoToRgb";
+        } else if ((code = lib->WhiteBalanceRegion(area.left, area.top, area.width(), area.height(),
+                                                   m_readRgb.data())) == colorlib::kRegionOutside) {
+            failed = "Veloxa WhiteBalanceRegion";
+        } else {
+            camshared::ToRows(lib->GetUserMatrix(), r, g, b);
+            camshared::FromRows(r, g, b, m_matrix);
+        }
+    }
+    if (failed) {
+        report(failed, code);
         return kCameraFailed;
-    if (lib->WhiteBalanceRegion(area.left, area.top, area.width(), area.height(), m_readRgb.data()) == colorlib::kRegionOutside)
-        return kCameraFailed;
-    camshared::ToRows(lib->GetUserMatrix(), r, g, b);
-    camshared::FromRows(r, g, b, m_matrix);
+    }
     return kCameraOk;
 }
 

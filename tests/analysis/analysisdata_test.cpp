@@ -4,7 +4,9 @@
 
 #include "../video/SectionBytes.h"
 
+#include "platform/framework/RecordingPrompt.h"
 #include "shell/core/SectionLocator.h"
+#include "video/BinaryDataSection.h"
 #include "shell/core/StoredString.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,33 @@ TEST(AnalysisData, RegionsTravelWithTheirValuesAndEmptyOnesStayBehind)
     EXPECT_EQ(back.regionLut(1, 3), 5);
     EXPECT_EQ(back.regionLutParam1(1, 3), 6);
     EXPECT_EQ(back.regionLut(0, 4), -1);
+}
+
+TEST(AnalysisData, PointsAndRegionsOfAVideoOfAnotherLengthAreNotLoaded)
+{
+    CAnalysisData d = twoFeatures();
+    d.SetPoint(3, 1, 1, 1, true, {10, 20, 30, 44}, 5, 6);
+    const QByteArray bytes = written(d, FrameRange::whole(10));
+    const QString points = QStringLiteral("Image Points not loaded, mismatch in number of Video Frames.");
+    const QString regions = QStringLiteral("Regions not loaded, mismatch in number of Video Frames.");
+    struct Case {
+        int videoFrames;
+        int answer;
+        QStringList said;
+    };
+    for (const Case& c : {Case{10, CAnalysisData::kPointsRead | CAnalysisData::kRegionsRead, {}},
+                          Case{9, 0, {points, regions}}, Case{11, 0, {points, regions}}}) {
+        fw::RecordingPrompt rec;
+        fw::ScopedPrompt scoped{rec};
+        MemFile m(bytes);
+        SectionLocator locator;
+        CAnalysisData back;
+        BinaryDataSection& section = back;
+        EXPECT_EQ(section.read(&m.file, BinaryDataContext{c.videoFrames, 0, &locator}), c.answer) << c.videoFrames;
+        EXPECT_EQ(rec.texts(), c.said) << c.videoFrames;
+        EXPECT_EQ(back.hasPoints(), c.said.isEmpty());
+        EXPECT_EQ(back.region(1, 3).exists(), c.said.isEmpty());
+    }
 }
 
 TEST(AnalysisData, WholePixelPointsLoadInTenths)

@@ -180,6 +180,7 @@ TEST(BufferDialog, ShowsTheRecordedBufferAndOpensItsPlayback)
     EXPECT_EQ(info.field("Pre-Recorded Frames"), QStringLiteral("100"));
     EXPECT_EQ(info.field("Pre-Recorded Trigger Type"), QStringLiteral("Falling"));
     EXPECT_EQ(info.field("Pre-Recorded Trigger Value"), QStringLiteral("30%"));
+    EXPECT_TRUE(info.triggerLabel()->isHidden() && info.derivedLabel()->isHidden()) << "nothing is planned here";
     ASSERT_TRUE(info.openPlaybackButton()->isEnabled());
     info.openPlaybackButton()->click();
     EXPECT_EQ(opened, std::vector<int>{1});
@@ -190,6 +191,9 @@ TEST(BufferDialog, ShowsTheRecordedBufferAndOpensItsPlayback)
     EXPECT_EQ(plan.windowTitle(), QStringLiteral("Advanced Buffer Configuration"));
     EXPECT_EQ(plan.bufferList()->itemText(1), QStringLiteral("Single"));
     EXPECT_EQ(plan.selected(), 1);
+    EXPECT_FALSE(plan.triggerLabel()->isHidden());
+    EXPECT_EQ(plan.triggerLabel()->text(), QStringLiteral("Trigger Percent"));
+    EXPECT_EQ(plan.derivedLabel()->text(), QStringLiteral("Pre/Post"));
     plan.modeList()->setCurrentIndex(2);
     EXPECT_EQ(plan.countList()->count(), 15);
     EXPECT_EQ(plan.triggerList()->count(), 2);

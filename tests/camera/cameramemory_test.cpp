@@ -210,7 +210,7 @@ TEST_F(CameraMemoryTest, ClosingTheNewestPlaybackInReplaceModeFreesItsBuffer)
     EXPECT_EQ(view->FindPlaybackViewForBuffer(1), first);
     EXPECT_TRUE(frameOf(first, 0).empty()) << "the camera reads the newer recording now";
 
-    link.promptOverwrite = true;
+    link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
     rec.script(fw::Answer::Yes);
     close(second);
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Closing playback window will erase currently opened camera "
@@ -223,6 +223,28 @@ TEST_F(CameraMemoryTest, ClosingTheNewestPlaybackInReplaceModeFreesItsBuffer)
     EXPECT_EQ(view->playbackView(), nullptr);
 }
 
+TEST_F(CameraMemoryTest, TheCloseQuestionFollowsTheMemoryOptionNotTheFileOne)
+{
+    open(0, 10, 50);
+    view->setReplaceMode(true);
+    ASSERT_TRUE(record(10));
+    CAVIView* second = record(10);
+    ASSERT_TRUE(second);
+    // Files may be overwritten silently while camera memory is still guarded, and the other way round.
+    link.promptOverwrite = false;
+    link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
+    rec.script(fw::Answer::No);
+    close(second);
+    EXPECT_EQ(rec.texts().size(), 1);
+    EXPECT_EQ(head().CaptureCount(), 2) << "No keeps the window and its buffer";
+
+    link.promptOverwrite = true;
+    link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    close(second);
+    EXPECT_EQ(rec.texts().size(), 1) << "nothing more is asked";
+    EXPECT_EQ(head().CaptureCount(), 1);
+}
+
 TEST_F(CameraMemoryTest, MemoryIsNeverFreedUnderAPlaybackThatStaysOpen)
 {
     open(0, 10, 50);
@@ -230,7 +252,7 @@ TEST_F(CameraMemoryTest, MemoryIsNeverFreedUnderAPlaybackThatStaysOpen)
     ASSERT_TRUE(record(10));
     ASSERT_EQ(head().CaptureCount(), 2);
     // The user keeps the windows: clearing stops after a few questions, with every buffer kept.
-    link.promptOverwrite = true;
+    link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
     rec.setDefaultAnswer(fw::Answer::No);
     view->ClearAllBuffers();
     EXPECT_EQ(head().CaptureCount(), 2);

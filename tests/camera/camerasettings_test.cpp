@@ -167,6 +167,15 @@ TEST(CameraSettingsDialogs, DepthAndGainReachTheCameraAtOnceAndCancelSendsTheOpe
     double gain = 0;
     c.camera->GetGain(&gain);
     EXPECT_EQ(gain, 2.0);
+    // A heading with an ampersand shows one.
+    int wrapping = -1;
+    for (int i = 0; i < dlg.depthList()->count() && wrapping < 0; ++i)
+        if ((dlg.depthList()->itemData(i).toInt() & 0xFF) == 6)
+            wrapping = i;
+    ASSERT_GE(wrapping, 0);
+    dlg.depthList()->setCurrentIndex(wrapping);
+    emit dlg.depthList()->activated(wrapping);
+    EXPECT_EQ(dlg.heading()->text(), QStringLiteral("Truncation & Wrapping (For Testing Only) :"));
 
     dlg.reject();
     c.camera->GetDepthMode(&depth);

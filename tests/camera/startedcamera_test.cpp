@@ -12,6 +12,8 @@
 #include "camera/CameraView.h"
 #include "camera/CameraRig.h"
 #include "emulators/camera/CameraHead.h"
+#include "externaldata/timing/ConnectionAssistantDlg.h"
+#include "shell/SystemConfigDlg.h"
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ChildFrame.h"
 #include "shell/ResourceIds.h"
@@ -416,4 +418,26 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     about->trigger();
     EXPECT_FALSE(resetEnabled);
     EXPECT_EQ(modal.titles, QStringList({"Buffer Information", "Advanced Buffer Configuration", "About Emulated Board 1"}));
+}
+
+TEST_F(StartedCameraTest, TheConnectionAssistantFollowsAnOpenedCameraUntilTheUserDeclinesIt)
+{
+    frame->systemConfig().SetAutoShowConnectAsst(true);
+    ModalAnswerer answers;
+    QStringList cameras;
+    answers.handle = [&](QDialog* dialog) {
+        auto* assistant = qobject_cast<CConnectionAssistantDlg*>(dialog);
+        ASSERT_NE(assistant, nullptr);
+        cameras = assistant->shownNames();
+        assistant->doNotShowBox()->setChecked(true);
+        assistant->accept();
+    };
+    ASSERT_TRUE(open(0));
+    EXPECT_EQ(answers.titles, QStringList{QStringLiteral("Connection Assistant")});
+    ASSERT_EQ(cameras.size(), 1);
+    EXPECT_TRUE(cameras[0].startsWith(QStringLiteral("Emulated Board 1"))) << cameras[0].toStdString();
+    EXPECT_FALSE(frame->systemConfig().AutoShowConnectAsst());
+
+    ASSERT_TRUE(open(1));
+    EXPECT_EQ(answers.titles.size(), 1) << "declined: the next camera opens without it";
 }

@@ -147,7 +147,7 @@ TEST(SaveRecording, CancelReadFailureAndFullDiskLeaveNothing)
         {"cancel.avi", kSaveAvi, -1, 50, false, SaveOutcome::Cancelled, "File save operation cancelled."},
         {"unread.raw", kSaveRaw, 2, -1, false, SaveOutcome::ReadFailed, "Error reading from video stream while saving."},
         {"unread.avi", kSaveAvi, 2, -1, false, SaveOutcome::ReadFailed, "Error reading from video stream while saving."},
-        {"full.raw", kSaveRaw, -1, -1, true, SaveOutcome::WriteFailed, "Error saving video to file "},
+        {"full.raw", kSaveRaw, -1, -1, true, SaveOutcome::CreateFailed, "Failed to create raw file for saving."},
     };
     for (const Case& c : cases) {
         TestDir dir;
@@ -215,4 +215,17 @@ TEST(SaveAvi, OurReaderTakesTheFramesBack)
     }
     avi::AVIStreamGetFrameClose(g);
     avi::AVIStreamRelease(s);
+}
+
+TEST(SaveRecording, AFailedSaveNamesTheFileOrTheSequence)
+{
+    struct Case {
+        const char* path;
+        const char* message;
+    };
+    for (const Case& c : {Case{"/d/run.avi", "Error saving video to file /d/run.avi"},
+                          Case{"/d/run.raw", "Error saving video to file /d/run.raw"},
+                          Case{"/d/run.bmp", "Error saving video to files /d/run.bmp*.bmp"},
+                          Case{"/d/run.avi.tif", "Error saving video to files /d/run.tif*.tif"}})
+        EXPECT_EQ(SaveOutcomeMessage(SaveOutcome::WriteFailed, QString::fromLatin1(c.path)).toStdString(), c.message);
 }

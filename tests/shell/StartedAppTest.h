@@ -23,6 +23,10 @@ protected:
         // The emulated cameras' locks of this test alone: tests run side by side.
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevan"), QStringLiteral("Tavro"))
             .setValue(QStringLiteral("Emulation/Lock Directory"), dir.file("locks"));
+        // The Connection Assistant that follows each opened camera is modal; tests that want it
+        // switch it on.
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevan"), QStringLiteral("Tavro"))
+            .setValue(QStringLiteral("System Configuration/Auto Show Connect Asst"), 0);
         app = std::make_unique<CTavroApp>();
         beforeStart(*app);
         CTavroApp::StartOptions options;

@@ -117,7 +117,7 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
               .arg(app->programDirectory())}},
     };
     // Commands that end the run or close what the others need come last, in this order.
-    const std::vector<int> last = {ids::ID_CLOSE_ALL, ids::ID_APP_EXIT};
+    const std::vector<int> last = {ids::ID_FILE_CLOSE, ids::ID_CLOSE_ALL, ids::ID_APP_EXIT};
 
     std::vector<QAction*> commands = enabledMenuCommands();
     ASSERT_GT(commands.size(), 15u);
@@ -180,7 +180,7 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         }
     }
     for (int id : {ids::ID_SAVE_BINARY_FILE, ids::ID_EDIT_RECORDED_PARAMETERS, ids::ID_SHOW_RETICLE_POSITION,
-                   ids::ID_SYSTEM_CONFIGURATION, ids::ID_APP_ABOUT, ids::ID_FILE_OPEN, ids::ID_FILE_SAVE,
+                   ids::ID_SYSTEM_CONFIGURATION, ids::ID_APP_ABOUT, ids::ID_APP_ABOUT_ZELVANO, ids::ID_FILE_OPEN, ids::ID_FILE_SAVE,
                    ids::ID_FILE_SAVE_AS})
         EXPECT_TRUE(ran.count(id)) << id << " was not offered";
     // The option toggles ran; the recording modes are set elsewhere and stay greyed.
@@ -270,6 +270,19 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     EXPECT_EQ(rec.texts(), QStringList{"Cameras of different types have been opened.\nDisabling simultaneously "
                                        "setting of all cameras."});
     EXPECT_EQ(frame->recordOptions().setAllCameras, 0);
+
+    // File Close closes the active video through its window's close checks.
+    rec.clear();
+    const QPointer<CAVIView> closing = shown;
+    frame->mdiArea()->setActiveSubWindow(shown->parentFrame()->subWindow());
+    QAction* close = frame->commandAction(ids::ID_FILE_CLOSE);
+    frame->updateAction(close);
+    ASSERT_TRUE(close->isEnabled());
+    close->trigger();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(rec.texts().isEmpty());
 
     rec.clear();
     frame->commandAction(ids::ID_CLOSE_ALL)->trigger();

@@ -160,6 +160,7 @@ TEST_F(StartedSheetTest, PicksFillTheSheetTravelWithTheVideoAndTheWorkbookReopen
     CAnalysisData fresh;
     BinaryDataFile file;
     file.addSection(&fresh);
+    file.setVideoCounts(video->frameCount(), 0);
     ASSERT_TRUE(file.LoadBinaryDataFile(dir.file("sample.au3")));
     EXPECT_EQ(fresh.pointFrameCount(), 3);
     EXPECT_EQ(fresh.point(1, 2), (CAnalysisData::Point{1300, 3000}));

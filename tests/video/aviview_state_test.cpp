@@ -258,6 +258,9 @@ TEST(AVIViewState, OpeningSetsTextLinesColorMapAndTheKeptWindowSize)
     EXPECT_FALSE(view->textInfo().trigger);
     EXPECT_TRUE(view->textInfo().shown);
     EXPECT_TRUE(view->openedFromFile());
+    // The status line says what takes the time and is cleared when the file is open.
+    ASSERT_GE(f.link.statusTexts.size(), 2);
+    EXPECT_EQ(f.link.statusTexts.mid(0, 2), (QStringList{QStringLiteral("Loading Video"), QString()}));
     EXPECT_EQ(view->displayColorFlag(), 0);  // a grey palette
     EXPECT_EQ(view->lutParams(1).grayDisplay, 1);
     // The kept height, at the video's proportions (8 x 4).
@@ -301,6 +304,8 @@ TEST(AVIViewState, AWindowThatOpenedNothingKeepsNoSize)
     settle();
     EXPECT_EQ(rec.texts(), QStringList{"Failed to load video file(s).  Aborting."});
     EXPECT_TRUE(f.link.storedSizes.empty());
+    ASSERT_FALSE(f.link.statusTexts.isEmpty());
+    EXPECT_TRUE(f.link.statusTexts.last().isEmpty()) << "a failed open leaves no stale status";
 }
 
 TEST(AVIViewState, SaveSizeEstimates)

@@ -295,6 +295,7 @@ TEST(MeldVideoDlg, ProposesTheSrbNameAndMeldsWithTheFramesProgressWindow)
 {
     Fixture f;
     ASSERT_TRUE(f.open(QStringLiteral("shot1.avi"), 64, 8, 8, 3));
+    f.link.statusTexts.clear();  // the open's own
     f.data = FakeChannelData::ramp(1, 3, 1);
     f.settings.font = StampingSettings::LargeFont;
     f.meld.destinationPath.clear();

@@ -111,6 +111,7 @@ TEST(ZoomView, ChoosingARegionOpensItsMagnifierBesideTheVideoShowingThePixels)
 {
     Fixture f;
     ASSERT_TRUE(f.view);
+    f.link.statusTexts.clear();  // the open's own
     f.view->EnableReticle(true);
     CZoomView* zoom = f.chooseRegion({10, 10}, {20, 20});
     ASSERT_TRUE(zoom);
