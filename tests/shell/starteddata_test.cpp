@@ -231,9 +231,17 @@ TEST_F(StartedDataTest, AClickOnTheGraphOfASyncedVideoMovesEverySyncedVideoWithi
         EXPECT_EQ(video->currentFrame(), c.clicked);
         EXPECT_EQ(other->currentFrame(), c.other) << "clicked at frame " << c.clicked;
     }
+    // Synced again at its first frame: a target before that frame stays at frame 0.
+    other->OnSyncPlayback();
+    other->showFrame(0);
+    other->OnSyncPlayback();
+    clickFrame(3);
+    EXPECT_EQ(other->currentFrame(), 2);
+    clickFrame(0);
+    EXPECT_EQ(other->currentFrame(), 0);
     // Out of step the other video stays where it is.
     other->OnSyncPlayback();
-    clickFrame(2);
-    EXPECT_EQ(other->currentFrame(), last - 4);
+    clickFrame(4);
+    EXPECT_EQ(other->currentFrame(), 0);
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
 }
