@@ -43,6 +43,19 @@ QPushButton* addButton(QWidget* owner, QGridLayout* grid, int id, const char* te
 
 } // namespace
 
+fw::Document* OpenAnalysisWorkbook(FrameLink& frame, const QString& path)
+{
+    auto* doc = qobject_cast<CAnalysisDoc*>(frame.openNewDocument(CAnalysisView::kTemplateId));
+    if (!doc)
+        return nullptr;
+    if (!doc->onOpenDocument(path)) {
+        doc->onCloseDocument();
+        return nullptr;
+    }
+    doc->setPathName(path);
+    return doc;
+}
+
 CSpreadsheetAnalysisPanel::CSpreadsheetAnalysisPanel(FrameLink* frame, QWidget* parent)
     : CPanelDlg(IDD, parent), m_frame(frame), m_options(frame ? frame->frameWindow() : nullptr)
 {
@@ -205,6 +218,17 @@ void CSpreadsheetAnalysisPanel::OnSelectTemplate()
     templateName = path;
     fw::prompt().info(QStringLiteral("Analysis template file set to ") + templateName
                       + QStringLiteral(".\nClick on New to create a new Analysis document."));
+}
+
+void CSpreadsheetAnalysisPanel::OpenAnalysisFile()
+{
+    if (!m_frame)
+        return;
+    const QString path = chooseAnalysisFile ? chooseAnalysisFile()
+                                            : QFileDialog::getOpenFileName(this, QStringLiteral("Open Excel Analysis File"), {},
+                                                                           QStringLiteral(" (*.xlsx *.xls);;All Files (*.*)"));
+    if (!path.isEmpty() && OpenAnalysisWorkbook(*m_frame, path))
+        m_frame->addRecentFile(path);
 }
 
 void CSpreadsheetAnalysisPanel::OnCalibrate()

@@ -13,6 +13,13 @@
 class CAnalysisView;
 class CAVIView;
 class FrameLink;
+namespace fw {
+class Document;
+}
+
+// A saved workbook opened as a spreadsheet analysis in a window of its own; none when it cannot
+// be read.
+fw::Document* OpenAnalysisWorkbook(FrameLink& frame, const QString& path);
 
 class CSpreadsheetAnalysisPanel : public CPanelDlg {
     Q_OBJECT
@@ -40,6 +47,8 @@ public:
     void OnClearForward();
     void OnShowChanged(int index);
     void OnGolfBall();
+    // "Open Excel Analysis File": the chosen workbook as an analysis, put on the recent list.
+    void OpenAnalysisFile();
 
     void RefreshPage() override { UpdateControls(); }
     void UpdateControls();
@@ -48,6 +57,8 @@ public:
     QString templateName = QStringLiteral("SATemplate.xls");
     // Tests answer the template choice without a dialog.
     std::function<QString()> chooseTemplate;
+    // Tests answer the analysis file choice without a dialog; empty = Cancel.
+    std::function<QString()> chooseAnalysisFile;
 
 protected:
     bool buildPage(int templateId) override;

@@ -31,6 +31,7 @@ class CMeldVideoDlg;
 class CConsoleWindow;
 class CControlPanelBar;
 class CNumberInputDlg;
+class CPanelDlg;
 class CProcessingDlg;
 class CSystemConfigDlg;
 class CTabManagerDlg;
@@ -161,6 +162,10 @@ private:
     // Stamping format settings and the integrated video (MainFrmData.cpp).
     void registerDataCommands();
     void addDataCommandItems(QMenu* tools);
+    // The active video holds at least one scan of analog data.
+    bool activeVideoHasData() const;
+    // A control-panel page by index; none without the panel or that page.
+    CPanelDlg* controlPanelPage(int index) const;
     // The option toggles and recording modes (MainFrmOptions.cpp).
     void registerOptionCommands();
     QMenu* createOptionsMenu();
@@ -241,6 +246,7 @@ public:
     void storePlayerWindowSize(QSize clientSize) override;
     void dispatchPlayCommand(PlaybackViewLink* view, int command) override { DispatchPlayCommand(view, command); }
     PlaybackViewLink* syncedPeer(const PlaybackViewLink* view) const override;
+    void seekSyncedViews(int offset) override { SeekSyncedViews(offset); }
     double syncedPlaybackRate() const override;
     PlayPanelLink* playPanel() const override;
     void openDataGraph(PlaybackViewLink* view) override;

@@ -1,15 +1,19 @@
-// The main frame's data commands: the stamping format settings and the integrated video. Both
-// belong to the data page of the control panel; the frame holds them until that page is built.
+// The main frame's data commands: the stamping format settings, the integrated video and the data
+// acquisition windows, which the frame holds, and the commands it hands to the control panel's
+// Data Manager and Analysis pages.
 #include "shell/MainFrm.h"
 
+#include "analysis/SpreadsheetAnalysisPanel.h"
 #include "emulators/daq/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
+#include "externaldata/analog/DataManagerPanel.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
+#include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "video/FormatSettingsDlg.h"
 #include "video/MeldVideo.h"
@@ -124,11 +128,45 @@ void CMainFrame::registerDataCommands()
         m_meldDlg->raise();
         m_meldDlg->activateWindow();
     });
-    onUpdate(ids::ID_STAMP_DATA, [this](fw::CmdUI& ui) {
-        const PlaybackViewLink* video = activePlaybackView();
-        const ChannelDataLink* data = video ? video->channelData() : nullptr;
-        ui.Enable(data && data->dataFrames() > 0);
+    // The data page's commands, offered from the menu too; those on the active video's analog
+    // data are greyed while it has none.
+    addCommand(ids::ID_OPEN_ANALYSIS_FILE, QStringLiteral("Open Excel &Analysis File..."));
+    addCommand(ids::ID_EXPORT_DATA_SHEET, QStringLiteral("Export Data &to Excel"));
+    addCommand(ids::ID_SAVE_DATA_TEXT, QStringLiteral("Save Data to Text File As..."));
+    addCommand(ids::ID_NEW_DATA_GRAPH, QStringLiteral("Create &New Graph"));
+    addCommand(ids::ID_IMPORT_DATA_SHEET, QStringLiteral("&Import Data from Excel..."));
+    onCommand(ids::ID_OPEN_ANALYSIS_FILE, [this] {
+        if (auto* page = qobject_cast<CSpreadsheetAnalysisPanel*>(controlPanelPage(CControlPanelBar::PageAnalysis)))
+            page->OpenAnalysisFile();
     });
+    const std::pair<int, void (CDataManagerPanel::*)()> dataPageCommands[] = {
+        {ids::ID_EXPORT_DATA_SHEET, &CDataManagerPanel::OnExportSpreadsheet},
+        {ids::ID_SAVE_DATA_TEXT, &CDataManagerPanel::OnExportText},
+        {ids::ID_NEW_DATA_GRAPH, &CDataManagerPanel::OnNewGraph},
+        {ids::ID_IMPORT_DATA_SHEET, &CDataManagerPanel::OnImportSpreadsheet},
+    };
+    for (const auto& [id, action] : dataPageCommands)
+        onCommand(id, [this, id = id, action = action] {
+            // A graph only of data that is there: without it Create New Graph asks nothing.
+            if (id == ids::ID_NEW_DATA_GRAPH && !activeVideoHasData())
+                return;
+            if (auto* page = qobject_cast<CDataManagerPanel*>(controlPanelPage(CControlPanelBar::PageDataManager)))
+                (page->*action)();
+        });
+    for (int id : {ids::ID_STAMP_DATA, ids::ID_EXPORT_DATA_SHEET, ids::ID_SAVE_DATA_TEXT, ids::ID_NEW_DATA_GRAPH})
+        onUpdate(id, [this](fw::CmdUI& ui) { ui.Enable(activeVideoHasData()); });
+}
+
+bool CMainFrame::activeVideoHasData() const
+{
+    const PlaybackViewLink* video = activePlaybackView();
+    const ChannelDataLink* data = video ? video->channelData() : nullptr;
+    return data && data->totalScans() > 0;
+}
+
+CPanelDlg* CMainFrame::controlPanelPage(int index) const
+{
+    return m_controlPanel ? m_controlPanel->page(index) : nullptr;
 }
 
 void CMainFrame::addDataCommandItems(QMenu* tools)
@@ -138,4 +176,8 @@ void CMainFrame::addDataCommandItems(QMenu* tools)
     tools->addAction(commandAction(ids::ID_ACQUISITION_SETTINGS));
     tools->addAction(commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS));
     tools->addAction(commandAction(ids::ID_STAMP_DATA));
+    tools->addSeparator();
+    for (int id : {ids::ID_NEW_DATA_GRAPH, ids::ID_EXPORT_DATA_SHEET, ids::ID_IMPORT_DATA_SHEET, ids::ID_SAVE_DATA_TEXT,
+                   ids::ID_OPEN_ANALYSIS_FILE})
+        tools->addAction(commandAction(id));
 }

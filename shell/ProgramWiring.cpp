@@ -94,17 +94,8 @@ void RegisterSubsystems(CTavroApp& app)
     // A video's spreadsheet analysis; an .xls or .xlsx opened from the File menu comes up in one.
     app.kindFactories[ids::IDR_ANALYSIS] = {[] { return new CAnalysisDoc; }, [] { return new fw::ChildFrame; },
                                             [&app] { return new CAnalysisView(app.mainFrame()); }};
-    app.openSpreadsheetWorkbook = [&app](const QString& path) -> fw::Document* {
-        auto* doc = qobject_cast<CAnalysisDoc*>(app.mainFrame()->openNewDocument(ids::IDR_ANALYSIS));
-        if (!doc)
-            return nullptr;
-        if (!doc->onOpenDocument(path)) {
-            doc->onCloseDocument();
-            return nullptr;
-        }
-        doc->setPathName(path);
-        return doc;
-    };
+    static_assert(CAnalysisView::kTemplateId == ids::IDR_ANALYSIS);
+    app.openSpreadsheetWorkbook = [&app](const QString& path) { return OpenAnalysisWorkbook(*app.mainFrame(), path); };
     app.pageFactories[CControlPanelBar::PageAnalysis] = [](FrameLink* frame) {
         return new CSpreadsheetAnalysisPanel(frame);
     };
@@ -176,8 +167,10 @@ void RegisterSubsystems(CTavroApp& app)
     app.trackingMountFactory = [](QWidget* frame) {
         return new CTrackingMountDlg(CTrackingMountDlg::AvailablePorts(), frame);
     };
-    app.pageFactories[CControlPanelBar::PageDataManager] = [](FrameLink* frame) {
-        return new CDataManagerPanel(frame);
+    app.pageFactories[CControlPanelBar::PageDataManager] = [&app](FrameLink* frame) {
+        auto* page = new CDataManagerPanel(frame);
+        page->setMeldVideo(&app.mainFrame()->meldVideo());
+        return page;
     };
     // A channel of the active video's data as sound, on the system's sound output.
     app.pageFactories[CControlPanelBar::PageAudio] = [](FrameLink* frame) { return new CAudioPanel(frame); };

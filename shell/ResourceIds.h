@@ -81,6 +81,11 @@ constexpr int ID_FORMAT_SETTINGS = 32783;
 constexpr int ID_STAMP_DATA = 32795;
 constexpr int ID_ACQUISITION_SETTINGS = 32782;
 constexpr int ID_SHOW_ACQUISITION_WINDOWS = 32820;
+constexpr int ID_OPEN_ANALYSIS_FILE = 32775;
+constexpr int ID_EXPORT_DATA_SHEET = 32798;
+constexpr int ID_SAVE_DATA_TEXT = 32799;
+constexpr int ID_NEW_DATA_GRAPH = 32800;
+constexpr int ID_IMPORT_DATA_SHEET = 32886;
 
 // Document templates (resource ids of their menus and strings).
 constexpr int IDR_VIDEO = 237;

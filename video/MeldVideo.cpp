@@ -87,6 +87,34 @@ bool CMeldVideo::Meld()
     return done;
 }
 
+void CMeldVideo::ProposeDestination()
+{
+    auto* view = dynamic_cast<CAVIView*>(m_frame ? m_frame->activePlaybackView() : nullptr);
+    const fw::Document* doc = view ? view->document() : nullptr;
+    destinationPath = doc ? ProposedDestination(doc->pathName(), doc->title()) : QString();
+}
+
+CMeldVideo::Outcome CMeldVideo::MeldWithProgress()
+{
+    if (!m_frame)
+        return Outcome::NotWritten;
+    m_frame->setStatusText(QStringLiteral("Melding data and video..."));
+    Outcome outcome = Outcome::NotWritten;
+    if (QFileInfo::exists(destinationPath) && m_frame->promptBeforeOverwrite()
+        && fw::prompt().show(QString::fromLatin1(kOverwriteText), QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
+                             fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
+        outcome = Outcome::Declined;
+    } else if (!m_frame->beginProcessing(QStringLiteral("Melding in Progress"), QStringLiteral("Please wait..."))) {
+        fw::prompt().message(QString::fromLatin1(kBusyText));
+        outcome = Outcome::Busy;
+    } else {
+        outcome = Meld() ? Outcome::Written : Outcome::NotWritten;
+        m_frame->endProcessing();
+    }
+    m_frame->setStatusText(QString());
+    return outcome;
+}
+
 bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
 {
     const int totalScans = data.totalScans();

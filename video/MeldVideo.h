@@ -26,6 +26,10 @@ public:
     static constexpr const char* kDepthText = "Only 8, 16, 24 and 32-bit videos can be integrated with data.";
     static constexpr const char* kAbortedText = "Melding Aborted.";
     static constexpr const char* kSaveFailedText = "Could not save AVI file.";
+    static constexpr const char* kOverwriteText = "Destination AVI already exists. Overwrite?";
+    static constexpr const char* kBusyText = "Please wait until previous task is finished.";
+
+    enum class Outcome { Declined, Busy, NotWritten, Written };
 
     CMeldVideo(FrameLink* frame, const StampingSettings& settings);
 
@@ -35,7 +39,14 @@ public:
     // Builds the integrated video of the active video at destinationPath: true when it was
     // written; every failure has said why.
     bool Meld();
+    // Meld as the user starts it: "Melding data and video..." in the status line, the question
+    // before an existing destination is replaced (with "Prompt Before Overwrite" on), a refusal
+    // while the frame's progress window is busy with other work, else the build under that window
+    // (its Cancel leaves no file behind). The status line is cleared afterwards.
+    Outcome MeldWithProgress();
 
+    // The destination proposed for the active video (empty without one).
+    void ProposeDestination();
     // "<path without extension>_srb.avi", or "<title>_srb.avi" for a document without a path yet.
     static QString ProposedDestination(const QString& documentPath, const QString& documentTitle);
 

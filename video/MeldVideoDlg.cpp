@@ -22,7 +22,7 @@ CMeldVideoDlg::CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSetting
     m_ui->setupUi(this);
     fw::keepOnScreen(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    chooseFile = [this](const QString& start) { return defaultChooseFile(start); };
+    chooseFile = [this](const QString& start) { return ChooseMeldDestination(this, start); };
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::close);
     connect(m_ui->c1011, &QPushButton::clicked, this, &CMeldVideoDlg::OnBrowse);
     connect(m_ui->c1012, &QPushButton::clicked, this, &CMeldVideoDlg::OnMeld);
@@ -35,9 +35,7 @@ void CMeldVideoDlg::initialise()
 {
     for (int i = 0; i < 3; ++i)
         fw::control<QRadioButton>(this, IDC_FONT + i)->setChecked(m_settings.font == i);
-    auto* view = dynamic_cast<CAVIView*>(m_frame ? m_frame->activePlaybackView() : nullptr);
-    const fw::Document* doc = view ? view->document() : nullptr;
-    m_meld.destinationPath = doc ? CMeldVideo::ProposedDestination(doc->pathName(), doc->title()) : QString();
+    m_meld.ProposeDestination();
     m_ui->c1010->setText(QFileInfo(m_meld.destinationPath).fileName());
 }
 
@@ -49,9 +47,9 @@ int CMeldVideoDlg::fontChoice() const
     return m_settings.font;
 }
 
-QString CMeldVideoDlg::defaultChooseFile(const QString& start)
+QString ChooseMeldDestination(QWidget* parent, const QString& start)
 {
-    QFileDialog dialog(this, QStringLiteral("Select AVI File"), start);
+    QFileDialog dialog(parent, QStringLiteral("Select AVI File"), start);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters({QStringLiteral(" (*.avi)"), QStringLiteral(" All Files (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("avi"));
@@ -83,28 +81,15 @@ void CMeldVideoDlg::OnMeld()
         m_meld.destinationPath = QFileInfo(typed).isAbsolute()
                                      ? typed
                                      : QFileInfo(m_meld.destinationPath).dir().filePath(typed);
-    m_frame->setStatusText(QStringLiteral("Melding data and video..."));
     m_settings.font = fontChoice();
-
-    if (QFileInfo::exists(m_meld.destinationPath) && m_frame->promptBeforeOverwrite()
-        && fw::prompt().show(QString::fromLatin1(kOverwriteText), QStringLiteral("Warning"),
-                             fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
-        m_frame->setStatusText(QString());
-        return;
-    }
-    if (!m_frame->beginProcessing(QStringLiteral("Melding in Progress"), QStringLiteral("Please wait..."))) {
-        fw::prompt().message(QString::fromLatin1(kBusyText));
-        m_frame->setStatusText(QString());
-        return;
-    }
     const QString destination = m_meld.destinationPath;
     // The progress window hands events on while the build runs: this window must not go meanwhile.
     setEnabled(false);
-    const bool written = m_meld.Meld();
+    const CMeldVideo::Outcome outcome = m_meld.MeldWithProgress();
     setEnabled(true);
-    m_frame->endProcessing();
-    m_frame->setStatusText(QString());
-    if (written)
+    if (outcome == CMeldVideo::Outcome::Declined || outcome == CMeldVideo::Outcome::Busy)
+        return;
+    if (outcome == CMeldVideo::Outcome::Written)
         m_frame->openDocumentFile(destination);
     close();
 }

@@ -1,23 +1,28 @@
 #pragma once
 // "Create Integrated Video" (dialog 156): modeless; names the destination of the integrated video,
 // chooses the stamp font and runs the build with the frame's progress window.
+#include "video/MeldVideo.h"
+
 #include <QDialog>
 
 #include <functional>
 #include <memory>
 
-class CMeldVideo;
 class FrameLink;
 class StampingSettings;
 class Ui_dlg_156;
+
+// "Select AVI File": where an integrated video goes, starting from start; empty on Cancel. The
+// overwrite question comes with Meld.
+QString ChooseMeldDestination(QWidget* parent, const QString& start);
 
 class CMeldVideoDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 156;
     enum ControlId { IDC_DESTINATION = 1010, IDC_BROWSE = 1011, IDC_MELD = 1012, IDC_FONT = 1018 };
-    static constexpr const char* kOverwriteText = "Destination AVI already exists. Overwrite?";
-    static constexpr const char* kBusyText = "Please wait until previous task is finished.";
+    static constexpr const char* kOverwriteText = CMeldVideo::kOverwriteText;
+    static constexpr const char* kBusyText = CMeldVideo::kBusyText;
 
     // meld and settings belong to the frame and outlive the dialog.
     CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSettings& settings, QWidget* parent = nullptr);
@@ -35,7 +40,6 @@ public:
     void OnMeld();
 
 private:
-    QString defaultChooseFile(const QString& start);
     int fontChoice() const;
 
     std::unique_ptr<Ui_dlg_156> m_ui;

@@ -335,6 +335,9 @@ void CDataDisplayDlg::SyncVideoToCursor()
     for (DataGraph* other : m_data->graphs())
         if (other != this && other->cursorIndex() != m_cursor)
             other->setCursorIndex(m_cursor);
+    // The videos played in step with this one keep their offset from it.
+    if (v->isSynced() && m_frame)
+        m_frame->seekSyncedViews(v->currentFrame() - v->syncReference());
 }
 
 void CDataDisplayDlg::ShowLiveData(const QString& title)

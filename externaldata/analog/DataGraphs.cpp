@@ -3,6 +3,8 @@
 #include "analysis/GraphWindow.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataDisplayDlg.h"
+#include "externaldata/analog/LongWork.h"
+#include "externaldata/analog/TextDataFile.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
 #include "video/AVIDoc.h"
@@ -90,7 +92,12 @@ bool LoadDataForVideo(FrameLink& frame, const QString& path)
         video = doc ? dynamic_cast<PlaybackViewLink*>(doc->views().value(0)) : nullptr;
     }
     auto* data = video ? dynamic_cast<CChannelData*>(video->channelData()) : nullptr;
-    if (!data || !data->readText(path, false))
+    if (!data)
+        return false;
+    // A cancelled or refused file leaves the video's data as it was.
+    const bool read = RunWithProgress(&frame, QStringLiteral("Data File"), QStringLiteral("Importing Data. Please Wait..."),
+                                      [&](const WorkStep& step) { return ReadChannelDataTextFile(path, *data, step); });
+    if (!read)
         return false;
     data->RefreshGraphWindows();
     OpenGraphWindow(frame, *video, file.completeBaseName());

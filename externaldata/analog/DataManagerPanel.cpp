@@ -4,15 +4,21 @@
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/DataSheet.h"
+#include "externaldata/analog/LongWork.h"
+#include "externaldata/analog/TextDataFile.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/PlaybackLinks.h"
+#include "video/MeldVideo.h"
+#include "video/MeldVideoDlg.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -27,6 +33,7 @@ CDataManagerPanel::CDataManagerPanel(FrameLink* frame, QWidget* parent) : CPanel
         return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
                     : QFileDialog::getOpenFileName(this, title, QString(), filter);
     };
+    chooseMeldFile = [this](const QString& start) { return ChooseMeldDestination(this, start); };
 }
 
 bool CDataManagerPanel::buildPage(int templateId)
@@ -52,11 +59,21 @@ bool CDataManagerPanel::buildPage(int templateId)
     grid->addWidget(button(IDC_IMPORT_SHEET, "Import from Spreadsheet"), 1, 1);
     grid->addWidget(button(IDC_EXPORT_TEXT, "Export Data To File"), 2, 0);
     grid->addWidget(button(IDC_IMPORT_TEXT, "Import Data from File"), 2, 1);
+    auto* meld = new QGroupBox(QStringLiteral("Integrated Video"), this);
+    auto* m = new QGridLayout(meld);
+    m_meldFile = new QLineEdit(meld);
+    m_meldFile->setObjectName(fw::ctrlName(IDC_MELD_FILE));
+    m_meldFile->setReadOnly(true);
+    m->addWidget(m_meldFile, 0, 0, 1, 2);
+    m->addWidget(button(IDC_SELECT, "Select..."), 1, 0);
+    m->addWidget(button(IDC_MELD, "Meld"), 1, 1);
+    grid->addWidget(meld, 3, 0, 1, 2);
     const std::pair<int, void (CDataManagerPanel::*)()> actions[] = {
         {IDC_NEW_GRAPH, &CDataManagerPanel::OnNewGraph},           {IDC_ACTIVATE, &CDataManagerPanel::OnActivate},
         {IDC_REMOVE, &CDataManagerPanel::OnRemove},                {IDC_EXPORT_SHEET, &CDataManagerPanel::OnExportSpreadsheet},
         {IDC_IMPORT_SHEET, &CDataManagerPanel::OnImportSpreadsheet}, {IDC_EXPORT_TEXT, &CDataManagerPanel::OnExportText},
-        {IDC_IMPORT_TEXT, &CDataManagerPanel::OnImportText},
+        {IDC_IMPORT_TEXT, &CDataManagerPanel::OnImportText},     {IDC_SELECT, &CDataManagerPanel::OnSelect},
+        {IDC_MELD, &CDataManagerPanel::OnMeld},
     };
     for (const auto& [id, action] : actions)
         connect(findChild<QPushButton*>(fw::ctrlName(id)), &QPushButton::clicked, this, action);
@@ -161,7 +178,11 @@ void CDataManagerPanel::OnExportText()
     const QString path = chooseFile(QStringLiteral("Save Data"), QStringLiteral("Text File (*.au2);;All Files (*.*)"), true);
     if (path.isEmpty())
         return;
-    if (!data->writeText(path))
+    bool cancelled = false;
+    const bool written = RunWithProgress(
+        m_frame, QStringLiteral("Data File"), QStringLiteral("Exporting data"),
+        [&](const WorkStep& step) { return WriteChannelDataTextFile(path, *data, step); }, &cancelled);
+    if (!written && !cancelled)
         fw::prompt().message(QStringLiteral("Could not open data file"), QStringLiteral("File Error"));
 }
 
@@ -172,4 +193,27 @@ void CDataManagerPanel::OnImportText()
         LoadDataForVideo(*m_frame, path);
     m_listed = nullptr;
     RemoveClosedGraphs();
+}
+
+void CDataManagerPanel::OnSelect()
+{
+    if (!m_meld)
+        return;
+    const QString chosen = chooseMeldFile(m_meld->destinationPath);
+    if (chosen.isEmpty())
+        return;
+    m_meld->destinationPath = chosen;
+    m_meldFile->setText(QFileInfo(chosen).fileName());
+}
+
+void CDataManagerPanel::OnMeld()
+{
+    if (!m_meld)
+        return;
+    // Nothing chosen yet: the name the integrated-video window would propose.
+    if (m_meld->destinationPath.isEmpty()) {
+        m_meld->ProposeDestination();
+        m_meldFile->setText(QFileInfo(m_meld->destinationPath).fileName());
+    }
+    m_meld->MeldWithProgress();
 }

@@ -6,9 +6,11 @@
 #include <functional>
 
 class CChannelData;
+class CMeldVideo;
 class FrameLink;
 class PlaybackViewLink;
 class QComboBox;
+class QLineEdit;
 
 class CDataManagerPanel : public CPanelDlg {
     Q_OBJECT
@@ -17,7 +19,7 @@ public:
     enum : int {
         IDC_NEW_GRAPH = 1113, IDC_GRAPHS = 1114, IDC_ACTIVATE = 1116, IDC_REMOVE = 1115,
         IDC_EXPORT_SHEET = 1059, IDC_IMPORT_SHEET = 1060, IDC_EXPORT_TEXT = 1143, IDC_IMPORT_TEXT = 1144,
-        IDC_TRIGGER = 1079, IDC_NONE = 1005,
+        IDC_TRIGGER = 1079, IDC_NONE = 1005, IDC_MELD_FILE = 1010, IDC_SELECT = 1011, IDC_MELD = 1012,
     };
     // The most scans a sheet holds below its header rows.
     static constexpr int kMaxSheetScans = 1048566;
@@ -33,9 +35,17 @@ public:
     void OnImportSpreadsheet();
     void OnExportText();
     void OnImportText();
+    // "Select...": where the integrated video goes; its file name shown beside.
+    void OnSelect();
+    // Builds the integrated video of the active video under the frame's progress window.
+    void OnMeld();
+    // The frame's integrated-video builder, shared with its "Create Integrated Video" window.
+    void setMeldVideo(CMeldVideo* meld) { m_meld = meld; }
 
     // Asks for a file: title, filter, saving or opening. Empty when cancelled.
     std::function<QString(const QString& title, const QString& filter, bool save)> chooseFile;
+    // Asks where the integrated video goes, from start. Empty when cancelled.
+    std::function<QString(const QString& start)> chooseMeldFile;
 
 protected:
     bool buildPage(int templateId) override;
@@ -45,6 +55,8 @@ private:
 
     FrameLink* m_frame;
     QComboBox* m_graphs = nullptr;
+    QLineEdit* m_meldFile = nullptr;
+    CMeldVideo* m_meld = nullptr;
     const CChannelData* m_listed = nullptr;
     size_t m_listedCount = 0;
 };

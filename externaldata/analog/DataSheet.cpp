@@ -1,6 +1,7 @@
 #include "externaldata/analog/DataSheet.h"
 
 #include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/LongWork.h"
 #include "externaldata/analog/SheetLayout.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
@@ -124,7 +125,12 @@ bool CTavroDataView::AssociateVideo()
         return false;
     datasheet::SheetVideo sheetVideo{v->frameCount(), v->zeroFrame()};
     const int zeroBefore = sheetVideo.zeroFrame;
-    if (!datasheet::ImportSheet(*doc->workbook().activeSheet(), *data, sheetVideo))
+    // The sheet is read into its own data first: a cancelled import leaves the video's as it was.
+    const bool read = RunWithProgress(m_frame, QStringLiteral("Importing Data"), QStringLiteral("Importing Data. Please Wait..."),
+                                      [&](const WorkStep& step) {
+                                          return datasheet::ImportSheet(*doc->workbook().activeSheet(), *data, sheetVideo, step);
+                                      });
+    if (!read)
         return false;
     if (sheetVideo.zeroFrame != zeroBefore) {
         // The sheet's zero scan already belongs to the new zero frame: moving it must not shift it.
@@ -156,12 +162,8 @@ bool CTavroDataView::ExportSheet()
     const bool scaled = m_frame && m_frame->scaleDataUsingUnits();
     wb::Sheet& sheet = *doc->workbook().activeSheet();
     datasheet::ExportSheetHeader(sheet, *data, doc->title(), scaled);
-    const bool shown = m_frame && m_frame->beginProcessing(QStringLiteral("Data Sheet"), QStringLiteral("Exporting data"));
-    const bool done = datasheet::ExportSheetScans(sheet, *data, scaled,
-                                                  [&](int percent) { return !shown || m_frame->stepProcessing(percent); });
-    if (shown)
-        m_frame->endProcessing();
-    return done;
+    return RunWithProgress(m_frame, QStringLiteral("Data Sheet"), QStringLiteral("Exporting data"),
+                           [&](const WorkStep& step) { return datasheet::ExportSheetScans(sheet, *data, scaled, step); });
 }
 
 bool CTavroDataView::saveTo(const QString& path)

@@ -174,6 +174,10 @@ bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, 
         const double scale = read.m_scale[size_t(slot)], offset = read.m_offset[size_t(slot)];
         std::vector<float>& samples = read.m_channelArrays[k];
         for (int r = 0; r < *total; ++r) {
+            // A step now and then within the column too: one channel may hold a million scans.
+            if (progress && r % 65536 == 0
+                && !progress(int((static_cast<long long>(k) * *total + r) * 100 / (static_cast<long long>(slotColumns.size()) * *total))))
+                return false;
             const double v = sheet.cell(kFirstScanRow + r, column).toDouble().value_or(0.0);
             samples[size_t(r)] = float(!scaled ? v : std::fabs(scale) > 1e-10 ? (v - offset) / scale : 0.0);
         }

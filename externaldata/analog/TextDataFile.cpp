@@ -283,13 +283,21 @@ std::optional<Header> readHeader(Lines& lines)
     return h;
 }
 
+// readRows' answer when the step cancelled.
+constexpr int kCancelledRow = -1;
+// Rows between two progress steps.
+constexpr int kStepRows = 4096;
+
 // Rows into arrays[j][first + r]; the slotList give each array's scale and offset for a scaled file.
-// On a row that cannot be read: its 0-based number.
+// On a row that cannot be read: its 0-based number (kCancelledRow when step cancelled).
 std::optional<int> readRows(Lines& lines, int rows, bool scaled, const std::array<float, 64>& scale,
                             const std::array<float, 64>& offset, const std::vector<int>& slotList,
-                            std::vector<std::vector<float>>& arrays, size_t first, int* firstIndex)
+                            std::vector<std::vector<float>>& arrays, size_t first, int* firstIndex,
+                            const WorkStep& step = {})
 {
     for (int r = 0; r < rows; ++r) {
+        if (step && r % kStepRows == 0 && !step(int(static_cast<long long>(r) * 100 / rows)))
+            return kCancelledRow;
         const auto line = lines.next();
         if (!line)
             return r;
@@ -361,7 +369,7 @@ bool withFile(const QString& path, F&& f)
 
 } // namespace
 
-bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled)
+bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled, const WorkStep& step)
 {
     const int scans = data.m_channelArrays.empty() ? 0 : int(data.m_channelArrays.front().size());
     const std::vector<int> slotList = presentSlots(data.m_channelPresent);
@@ -419,8 +427,10 @@ bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled)
     }
     b.endLine();
 
-    const double step = data.m_scanRate > 0 ? 1.0 / data.m_scanRate : 0.0;
+    const double period = data.m_scanRate > 0 ? 1.0 / data.m_scanRate : 0.0;
     for (int i = 0; i < scans; ++i) {
+        if (step && i % kStepRows == 0 && !step(int(static_cast<long long>(i) * 100 / scans)))
+            return false;
         const long long index = static_cast<long long>(i) - data.m_zeroScan;
         char idx[24];
         const auto r = std::to_chars(idx, idx + sizeof idx, index);
@@ -429,7 +439,7 @@ bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled)
         if (n < 7)
             b.put(std::string_view("       ", 7 - n));
         b.put('\t');
-        b.putTime(double(index) * step);
+        b.putTime(double(index) * period);
         b.put('\t');
         for (size_t j = 0; j < channels; ++j) {
             const std::vector<float>& a = data.m_channelArrays[j];
@@ -443,7 +453,7 @@ bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled)
     return b.flush();
 }
 
-bool WriteChannelDataTextFile(const QString& path, const CChannelData& data)
+bool WriteChannelDataTextFile(const QString& path, const CChannelData& data, const WorkStep& step)
 {
     FrameLink* frame = data.frameLink();
     const long long scans = data.m_channelArrays.empty() ? 0 : (long long)data.m_channelArrays.front().size();
@@ -454,14 +464,14 @@ bool WriteChannelDataTextFile(const QString& path, const CChannelData& data)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!WriteChannelDataText(file, data, frame && frame->scaleDataUsingUnits())) {
+    if (!WriteChannelDataText(file, data, frame && frame->scaleDataUsingUnits(), step)) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
 }
 
-bool ReadChannelDataText(std::string_view text, CChannelData& data)
+bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkStep& step)
 {
     status(data, QStringLiteral("Importing Data."));
     Lines lines(text);
@@ -473,8 +483,11 @@ bool ReadChannelDataText(std::string_view text, CChannelData& data)
     std::vector<std::vector<float>> arrays(size_t(h->channels), std::vector<float>(size_t(h->totalScans), 0.0f));
     int firstIndex = 0;
     const std::vector<int> slotList = presentSlots(h->present);
-    if (const auto bad = readRows(lines, h->totalScans, h->scaled, h->scale, h->offset, slotList, arrays, 0, &firstIndex)) {
-        rowError(data, *bad);
+    if (const auto bad = readRows(lines, h->totalScans, h->scaled, h->scale, h->offset, slotList, arrays, 0, &firstIndex, step)) {
+        if (*bad == kCancelledRow)
+            status(data, QString());
+        else
+            rowError(data, *bad);
         return false;
     }
     data.m_channelArrays = std::move(arrays);
@@ -534,9 +547,9 @@ bool AppendChannelDataText(std::string_view text, CChannelData& data)
     return true;
 }
 
-bool ReadChannelDataTextFile(const QString& path, CChannelData& data)
+bool ReadChannelDataTextFile(const QString& path, CChannelData& data, const WorkStep& step)
 {
-    return withFile(path, [&](std::string_view text) { return ReadChannelDataText(text, data); });
+    return withFile(path, [&](std::string_view text) { return ReadChannelDataText(text, data, step); });
 }
 
 bool AppendChannelDataTextFile(const QString& path, CChannelData& data)

@@ -5,6 +5,8 @@
 //
 // Reading and appending take outside input: every count is checked against what the file can hold
 // before anything is allocated, and a refused file leaves the channel data as it was.
+#include "externaldata/analog/LongWork.h"
+
 #include <QString>
 
 #include <string_view>
@@ -19,16 +21,18 @@ inline constexpr const char* kReadScanErrorText = "Error reading scan %1";
 inline constexpr const char* kReadErrorCaption = "Read Error";
 
 // Writes the whole file; scaled writes raw x scale + offset of each channel's slot. False when
-// the device refused the bytes.
-bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled);
+// the device refused the bytes or step cancelled.
+bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled, const WorkStep& step = {});
 // Asks the data's frame for the disk space first ("Insufficient Disk Space." when short) and takes
-// the export-scaled setting from it; the file is replaced whole or not at all.
-bool WriteChannelDataTextFile(const QString& path, const CChannelData& data);
+// the export-scaled setting from it; the file is replaced whole or not at all (a cancelled write
+// leaves an older file of that name as it was).
+bool WriteChannelDataTextFile(const QString& path, const CChannelData& data, const WorkStep& step = {});
 
-// Fills data from the file's text; false, data untouched, when the file is refused.
-bool ReadChannelDataText(std::string_view text, CChannelData& data);
+// Fills data from the file's text; false, data untouched, when the file is refused or step
+// cancelled (no message then).
+bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkStep& step = {});
 // Appends the scans of a further file with the same rate, scans per frame and channel count.
 bool AppendChannelDataText(std::string_view text, CChannelData& data);
 
-bool ReadChannelDataTextFile(const QString& path, CChannelData& data);
+bool ReadChannelDataTextFile(const QString& path, CChannelData& data, const WorkStep& step = {});
 bool AppendChannelDataTextFile(const QString& path, CChannelData& data);

@@ -4,6 +4,7 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,82 @@ private:
 } // namespace
 
 std::unique_ptr<Output> openSystemOutput() { return std::make_unique<SystemOutput>(); }
+
+// ---------------------------------------------------------------- WAV file
+
+namespace {
+
+void putLE(QByteArray& b, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+} // namespace
+
+QByteArray WavBytes(const std::vector<int16_t>& frames, int rate)
+{
+    const uint32_t dataBytes = uint32_t(frames.size() * 2);
+    QByteArray b;
+    b.reserve(int(44 + dataBytes));
+    b.append("RIFF");
+    putLE(b, 36 + dataBytes, 4);
+    b.append("WAVEfmt ");
+    putLE(b, 16, 4);
+    putLE(b, 1, 2);  // PCM
+    putLE(b, 1, 2);  // mono
+    putLE(b, uint32_t(rate), 4);
+    putLE(b, uint32_t(rate) * 2, 4);
+    putLE(b, 2, 2);
+    putLE(b, 16, 2);
+    b.append("data");
+    putLE(b, dataBytes, 4);
+    for (int16_t f : frames)
+        putLE(b, uint16_t(f), 2);
+    return b;
+}
+
+// The longest sound a file keeps.
+constexpr long long kMaxSeconds = 600;
+
+bool WavOutput::open()
+{
+    if (m_rate > 0)
+        return true;
+    m_error = QStringLiteral("The sound file needs a sample rate above 0.");
+    return false;
+}
+
+void WavOutput::start(Stream& stream)
+{
+    m_frames.clear();
+    m_started = true;
+    if (stream.frequency() <= 0 || stream.size() == 0)
+        return;
+    // One pass through the samples at the device rate; a sound that ends stops where it ends.
+    const long long pass = std::min((static_cast<long long>(stream.size()) * m_rate + stream.frequency() - 1) / stream.frequency(),
+                                    kMaxSeconds * m_rate);
+    const long long first = stream.framesRendered();
+    m_frames.resize(size_t(pass));
+    stream.render(m_frames.data(), int(pass), m_rate);
+    if (!stream.loop()) {
+        // The end frame comes with the first frame past the samples.
+        int16_t past = 0;
+        while (!stream.endFrame())
+            stream.render(&past, 1, m_rate);
+        m_frames.resize(size_t(std::min<long long>(pass, *stream.endFrame() - first)));
+    }
+}
+
+void WavOutput::stop()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WavBytes(m_frames, m_rate)) < 0 || !file.commit())
+        m_error = QStringLiteral("Could not write the sound file %1.").arg(m_path);
+}
 
 // ---------------------------------------------------------------- player
 

@@ -4,6 +4,7 @@
 // of the recorded rate. The output device runs at its own rate; the stream converts by linear
 // interpolation, so any playback frequency works on any device. The device is behind AudioOutput,
 // so tests play on a fake one whose clock they move.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -75,6 +76,31 @@ public:
 
 // The default device of the system through QAudioSink; open() fails clearly when there is none.
 std::unique_ptr<Output> openSystemOutput();
+
+// A device that keeps what it plays and writes it as a WAV file (16-bit mono at rate) when the
+// playing stops: a sound that does not loop to its end, one that loops for one pass. Sound can be
+// checked, or listened to elsewhere, without a sound card.
+class WavOutput : public Output {
+public:
+    WavOutput(QString path, int rate) : m_path(std::move(path)), m_rate(rate) {}
+    bool open() override;
+    QString error() const override { return m_error; }
+    int rate() const override { return m_rate; }
+    void start(Stream& stream) override;
+    void stop() override;
+    long long playedFrames() const override { return (long long)m_frames.size(); }
+    const std::vector<int16_t>& frames() const { return m_frames; }
+
+private:
+    QString m_path;
+    int m_rate;
+    QString m_error;
+    std::vector<int16_t> m_frames;
+    bool m_started = false;
+};
+
+// The bytes of a WAV file holding frames as 16-bit mono at rate.
+QByteArray WavBytes(const std::vector<int16_t>& frames, int rate);
 
 // Plays a stream on an output; done() comes once when a sound that does not loop has been heard
 // to its end. poll() is called by the owner's timer (the page's 250 ms status timer).

@@ -53,6 +53,8 @@ public:
     virtual double syncedPlaybackRate() const = 0;
     // The control panel's Play page while it is built; none otherwise.
     virtual PlayPanelLink* playPanel() const = 0;
+    // Every synchronised video to its sync reference + offset, kept within its frames.
+    virtual void seekSyncedViews(int offset) = 0;
 
     // ---- The frame's dialogs and options ----
     // The number prompt: the value on OK, within [minimum, maximum] (a value outside starts

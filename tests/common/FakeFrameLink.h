@@ -28,6 +28,7 @@ struct FakeFrameLink : FrameLink {
     VideoViewOptions viewOptions;
     std::vector<QSize> storedSizes;
     std::vector<std::pair<PlaybackViewLink*, int>> dispatched;
+    std::vector<int> syncSeeks;
     std::vector<PlaybackViewLink*> graphsOpened;
 
     // What the dialogs answer (none: Cancel) and what they were asked.
@@ -119,6 +120,7 @@ struct FakeFrameLink : FrameLink {
     void storePlayerWindowSize(QSize size) override { storedSizes.push_back(size); }
     void dispatchPlayCommand(PlaybackViewLink* view, int command) override { dispatched.emplace_back(view, command); }
     PlaybackViewLink* syncedPeer(const PlaybackViewLink* view) const override { return peer != view ? peer : nullptr; }
+    void seekSyncedViews(int offset) override { syncSeeks.push_back(offset); }
     double syncedPlaybackRate() const override { return syncedRate; }
     PlayPanelLink* playPanel() const override { return page; }
     void openDataGraph(PlaybackViewLink* view) override { graphsOpened.push_back(view); }

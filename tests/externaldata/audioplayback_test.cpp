@@ -1,6 +1,7 @@
 // A data channel as sound: which samples play, how they become 16-bit, the frequency arithmetic,
 // the rate conversion to the device's rate, and the end heard once, on a device whose clock the
-// test moves.
+// test moves; the sound kept in a WAV file.
+#include "common/TestFiles.h"
 #include "externaldata/audio/AudioPlayback.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +132,72 @@ TEST(AudioPlayback, DoneComesOnceWhenTheEndIsHeard)
     Player q(std::move(missing));
     EXPECT_FALSE(q.Init());
     EXPECT_EQ(q.error(), "No sound output device was found.");
+}
+
+namespace {
+
+std::vector<int16_t> wavSamples(const QByteArray& file)
+{
+    std::vector<int16_t> out;
+    for (qsizetype i = 44; i + 1 < file.size(); i += 2)
+        out.push_back(int16_t(uint8_t(file[i]) | (uint8_t(file[i + 1]) << 8)));
+    return out;
+}
+
+uint32_t le32(const QByteArray& file, int at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | uint8_t(file[at + i]);
+    return v;
+}
+
+} // namespace
+
+TEST(AudioPlayback, AWavSinkHoldsTheChosenSamplesScaledAndClamped)
+{
+    TestDir dir;
+    // A window round sample 4 wrapping past the end; the peak of 2 clips the 2.5.
+    const std::vector<float> x{0.5f, -3.0f, 1.0f, 2.5f, -1.0f, 0.25f};
+    const std::vector<int16_t> chosen = ToPcm16(x.data(), ChooseRuns(6, false, 4, 1, 3), 2.0f);
+    const std::vector<int16_t> expected{32767, -16383, 4095, 8191};
+    ASSERT_EQ(chosen, expected);
+
+    struct Case {
+        const char* what;
+        int frequency;
+        bool loop;
+        std::vector<int16_t> want;
+    };
+    const Case cases[] = {
+        {"at the device's rate, once", 8000, false, expected},
+        // Half the rate, looping: one pass, the last sample leaning back to the first.
+        {"at half the rate, looping", 4000, true, {32767, 8192, -16383, -6144, 4095, 6143, 8191, 20479}},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.file(QString::fromLatin1(c.what) + ".wav");
+        auto owned = std::make_unique<WavOutput>(path, 8000);
+        WavOutput& out = *owned;
+        Player p(std::move(owned));
+        int done = 0;
+        QObject::connect(&p, &Player::done, [&] { ++done; });
+        ASSERT_TRUE(p.Init());
+        p.prepare(chosen, c.frequency, c.loop);
+        p.Play();
+        p.poll();
+        EXPECT_EQ(out.frames(), c.want) << c.what;
+        if (c.loop) {
+            EXPECT_EQ(done, 0) << "a loop never ends by itself";
+            p.Stop();
+        } else {
+            EXPECT_EQ(done, 1);
+        }
+        const QByteArray file = readAll(path);
+        ASSERT_EQ(file.size(), 44 + 2 * qsizetype(c.want.size())) << c.what;
+        EXPECT_EQ(file.left(4), "RIFF");
+        EXPECT_EQ(file.mid(8, 8), "WAVEfmt ");
+        EXPECT_EQ(le32(file, 24), 8000u);
+        EXPECT_EQ(le32(file, 40), 2 * c.want.size());
+        EXPECT_EQ(wavSamples(file), c.want) << c.what;
+    }
 }

@@ -211,3 +211,20 @@ TEST_F(SheetLayout, ExportCancelledOrTooLong)
     EXPECT_FALSE(datasheet::ExportSheetScans(*other.activeSheet(), tooLong, false));
     EXPECT_EQ(other.activeSheet()->cellCount(), 0);
 }
+
+TEST_F(SheetLayout, AnImportCancelledWithinItsOneColumnLeavesTheDataAsItWas)
+{
+    exportTo(sheet, channels({0}, 70000), false);
+    CChannelData d = channels({3}, 7);
+    datasheet::SheetVideo video{1, 0};
+    std::vector<int> steps;
+    EXPECT_FALSE(datasheet::ImportSheet(sheet, d, video, [&](int percent) {
+        steps.push_back(percent);
+        return steps.size() < 2;
+    }));
+    EXPECT_EQ(steps, (std::vector<int>{0, 93})) << "a step comes within a long column";
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_TRUE(d.m_channelPresent[3]);
+    EXPECT_EQ(d.m_totalScans, 7);
+    EXPECT_EQ(video.zeroFrame, 0);
+}

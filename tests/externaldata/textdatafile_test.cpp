@@ -284,3 +284,45 @@ TEST(TextDataFile, NumberTextsAreThoseOfTheCLibrary)
     }
     EXPECT_EQ(wrong, 0);
 }
+
+TEST(TextDataFile, ACancelledWriteOrReadChangesNothingAndSaysNothing)
+{
+    TestDir dir;
+    FakeFrameLink frame;
+    // Enough scans for several steps.
+    CChannelData d = twoChannels();
+    d.setFrameLink(&frame);
+    std::array<int, 64> present = d.m_channelPresent;
+    d.setChannels(present, 20000);
+    for (size_t i = 0; i < 20000; ++i)
+        d.m_channelArrays[0][i] = float(i);
+    const QString path = dir.file(QStringLiteral("a.au2"));
+    ASSERT_TRUE(WriteChannelDataTextFile(path, twoChannels()));
+    const QByteArray older = readAll(path);
+
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped(rec);
+    std::vector<int> steps;
+    const auto cancelAtThird = [&](int percent) {
+        steps.push_back(percent);
+        return steps.size() < 3;
+    };
+    EXPECT_FALSE(WriteChannelDataTextFile(path, d, cancelAtThird));
+    EXPECT_EQ(readAll(path), older) << "the older file stays whole";
+    EXPECT_EQ(steps, (std::vector<int>{0, 20, 40}));
+
+    ASSERT_TRUE(WriteChannelDataTextFile(path, d));
+    CChannelData held = twoChannels();
+    held.setFrameLink(&frame);
+    steps.clear();
+    EXPECT_FALSE(ReadChannelDataTextFile(path, held, cancelAtThird));
+    EXPECT_EQ(held.m_totalScans, 2);
+    EXPECT_EQ(held.m_channelArrays, twoChannels().m_channelArrays);
+    EXPECT_TRUE(rec.calls().empty()) << "a cancel is no read error";
+    ASSERT_FALSE(frame.statusTexts.isEmpty());
+    EXPECT_EQ(frame.statusTexts.last(), QString()) << "the status line is cleared";
+
+    ASSERT_TRUE(ReadChannelDataTextFile(path, held, [](int) { return true; }));
+    EXPECT_EQ(held.m_totalScans, 20000);
+    EXPECT_EQ(held.sample(0, 19999), 19999.0f);
+}

@@ -192,3 +192,56 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
         EXPECT_EQ(view->video() != nullptr, answer == fw::Answer::Yes);
     }
 }
+
+TEST_F(StartedDataTest, AClickOnTheGraphOfASyncedVideoMovesEverySyncedVideoWithinItsFrames)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    CDataDisplayDlg* graph = activeGraph();
+    ASSERT_TRUE(graph);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data && data->m_scansPerFrame > 0);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), dir.file("other.avi")));
+    fw::Document* doc = app->OpenDocumentFile(dir.file("other.avi"));
+    QApplication::processEvents();
+    auto* other = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(other);
+    const int last = other->frameCount() - 1;
+    ASSERT_GE(last, 6);
+    // The data's video synced at frame 1, the other one three frames before its end.
+    video->showFrame(1);
+    video->OnSyncPlayback();
+    other->showFrame(last - 3);
+    other->OnSyncPlayback();
+    ASSERT_TRUE(video->isSynced() && other->isSynced());
+
+    std::vector<float> times;
+    FillTimeAxis(*data, times);
+    auto clickFrame = [&](int frame) {
+        const int scan = data->m_zeroScan + (frame - video->zeroFrame()) * data->m_scansPerFrame;
+        ASSERT_GE(scan, 0);
+        ASSERT_LT(scan, data->m_totalScans);
+        graph->onPlotClicked(times[size_t(scan)]);
+    };
+    const struct {
+        int clicked, other;
+    } cases[] = {{3, last - 1}, {8, last}, {0, last - 4}};
+    for (const auto& c : cases) {
+        clickFrame(c.clicked);
+        EXPECT_EQ(video->currentFrame(), c.clicked);
+        EXPECT_EQ(other->currentFrame(), c.other) << "clicked at frame " << c.clicked;
+    }
+    // Synced again at its first frame: a target before that frame stays at frame 0.
+    other->OnSyncPlayback();
+    other->showFrame(0);
+    other->OnSyncPlayback();
+    clickFrame(3);
+    EXPECT_EQ(other->currentFrame(), 2);
+    clickFrame(0);
+    EXPECT_EQ(other->currentFrame(), 0);
+    // Out of step the other video stays where it is.
+    other->OnSyncPlayback();
+    clickFrame(4);
+    EXPECT_EQ(other->currentFrame(), 0);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+}

@@ -1,8 +1,15 @@
 // The Data Manager page over the sample's data in the started program: graphs made, listed,
 // brought up and removed; the data exported and read back as an analog-data file and as a sheet;
 // refusals without data.
+#include "analysis/AnalysisView.h"
+#include "analysis/SpreadsheetAnalysisPanel.h"
+#include "analysis/VideoSheet.h"
+#include "shell/core/RecordOptions.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataManagerPanel.h"
+#include "externaldata/analog/DataSheet.h"
+#include "shell/ResourceIds.h"
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "shell/ControlPanelBar.h"
@@ -10,8 +17,10 @@
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QMdiArea>
 #include <QPushButton>
 
@@ -32,6 +41,15 @@ protected:
         frame->mdiArea()->setActiveSubWindow(frame->mdiArea()->subWindowList().first());
         QApplication::processEvents();
     }
+    bool enabled(int id)
+    {
+        QAction* action = frame->commandAction(id);
+        frame->updateAction(action);
+        return action->isEnabled();
+    }
+    // The main frame's commands on the active video's analog data.
+    static constexpr int kOnData[] = {ids::ID_STAMP_DATA, ids::ID_EXPORT_DATA_SHEET, ids::ID_SAVE_DATA_TEXT,
+                                      ids::ID_NEW_DATA_GRAPH};
 };
 
 } // namespace
@@ -100,4 +118,102 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
     click(manager, CDataManagerPanel::IDC_EXPORT_SHEET);
     EXPECT_EQ(rec.lastText(), "Number of scans exceeds limits of Excel.");
     EXPECT_EQ(frame->mdiArea()->subWindowList().size(), before);
+}
+
+TEST_F(StartedDataManagerTest, TheFramesDataCommandsFollowTheActiveVideosData)
+{
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) { d->accept(); };
+    // No video, then a video without data: greyed, and Create New Graph run anyway does nothing.
+    for (bool video : {false, true}) {
+        if (video)
+            ASSERT_TRUE(openSample());
+        for (int id : kOnData)
+            EXPECT_FALSE(enabled(id)) << id << (video ? " with a video" : "");
+        for (int id : {ids::ID_OPEN_ANALYSIS_FILE, ids::ID_IMPORT_DATA_SHEET, ids::ID_ACQUISITION_SETTINGS})
+            EXPECT_TRUE(enabled(id)) << id;
+        const int windows = frame->mdiArea()->subWindowList().size();
+        rec.clear();
+        ASSERT_TRUE(frame->routeCommand(ids::ID_NEW_DATA_GRAPH));
+        QApplication::processEvents();
+        EXPECT_TRUE(rec.calls().empty());
+        EXPECT_TRUE(modal.titles.isEmpty());
+        EXPECT_EQ(frame->mdiArea()->subWindowList().size(), windows);
+    }
+    // Acquisition Settings: refused while acquisition is off in the Record Options, else its dialog.
+    frame->recordOptions().useTavro = 0;
+    frame->commandAction(ids::ID_ACQUISITION_SETTINGS)->trigger();
+    EXPECT_EQ(rec.texts(), QStringList{"Data acquisition is not currently enabled. Enable from Record Options."});
+    frame->recordOptions().useTavro = 1;
+    frame->commandAction(ids::ID_ACQUISITION_SETTINGS)->trigger();
+    EXPECT_EQ(modal.titles, QStringList{"Data Acquisition Settings"});
+
+    // With the sample's data the four come alive.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")));
+    app->OpenDocumentFile(dir.file("sample.au2"));
+    QApplication::processEvents();
+    activateVideo();
+    auto* video = qobject_cast<CAVIView*>(frame->activeView());
+    ASSERT_TRUE(video);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data && data->m_totalScans > 0);
+    for (int id : kOnData)
+        EXPECT_TRUE(enabled(id)) << id;
+    CDataManagerPanel* manager = page();
+    ASSERT_TRUE(manager);
+    manager->chooseFile = [&](const QString& title, const QString&, bool) {
+        return title == "Save Data" ? dir.file("copy.au2") : title == "Open Excel Data File" ? dir.file("sampleData.xlsx") : QString();
+    };
+    auto run = [&](int id) {
+        activateVideo();
+        rec.clear();
+        modal.titles.clear();
+        frame->commandAction(id)->trigger();
+        QApplication::processEvents();
+    };
+
+    const size_t graphs = data->graphs().size();
+    run(ids::ID_NEW_DATA_GRAPH);
+    EXPECT_EQ(modal.titles, QStringList{"Create New Graph"});
+    EXPECT_EQ(data->graphs().size(), graphs + 1);
+
+    run(ids::ID_SAVE_DATA_TEXT);
+    CChannelData back;
+    ASSERT_TRUE(back.readText(dir.file("copy.au2"), false));
+    EXPECT_EQ(back.m_totalScans, data->m_totalScans);
+
+    run(ids::ID_EXPORT_DATA_SHEET);
+    auto* sheet = qobject_cast<CTavroDataView*>(frame->activeView());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->video(), video);
+    sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
+    ASSERT_TRUE(sheet->OnSaveDataSheetAs());
+
+    // Closed and imported, the sheet reads back into its video's data.
+    frame->setSystemOption(SystemOption::PromptBeforeClose, 0);
+    sheet->parentFrame()->close();
+    QApplication::processEvents();
+    run(ids::ID_IMPORT_DATA_SHEET);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+    CTavroDataView* imported = nullptr;
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+        if (auto* child = qobject_cast<fw::ChildFrame*>(w->widget()))
+            if (auto* v = qobject_cast<CTavroDataView*>(child->activeView()))
+                imported = v;
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->document()->pathName(), dir.file("sampleData.xlsx"));
+    ASSERT_TRUE(imported->videoData());
+    EXPECT_EQ(imported->videoData()->m_totalScans, data->m_totalScans);
+    EXPECT_EQ(imported->videoData()->m_channelPresent, data->m_channelPresent);
+
+    // The analysis workbook: the chosen file in an analysis window, on the recent list.
+    ASSERT_TRUE(QFile::copy(dir.file("sampleData.xlsx"), dir.file("analysis.xlsx")));
+    auto* analysis = qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
+    ASSERT_TRUE(analysis);
+    analysis->chooseAnalysisFile = [&] { return dir.file("analysis.xlsx"); };
+    run(ids::ID_OPEN_ANALYSIS_FILE);
+    auto* opened = qobject_cast<CAnalysisView*>(frame->activeView());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->document()->pathName(), dir.file("analysis.xlsx"));
+    EXPECT_TRUE(app->recentFiles().menuText(0).contains("analysis.xlsx"));
 }

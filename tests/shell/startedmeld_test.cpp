@@ -1,9 +1,14 @@
 // The integrated video, the stamping settings and the sample's analog data in the program as it
 // ships: "Stamp Data on Video Image" over the bundled sample with analog data attached to its
-// window, "Format Settings", and the data read beside the sample as it opens.
+// window, "Format Settings", the data read beside the sample as it opens, and the Data Manager
+// page's Select and Meld.
+#include "common/TestFiles.h"
+#include "externaldata/analog/DataManagerPanel.h"
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/ProcessingDlg.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
 #include "shell/SystemConfigDlg.h"
@@ -16,6 +21,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -131,4 +137,45 @@ TEST_F(StartedMeldTest, WithoutAutoLoadTheDataStaysUnread)
     EXPECT_EQ(view->channelData()->dataFrames(), 0);
     EXPECT_FALSE(enabled(ids::ID_STAMP_DATA));
     frame->systemConfig().SetAutoLoadData(true);
+}
+
+// The Data Manager page's Select and Meld: the chosen destination, the question before it is
+// replaced, and a Cancel of the progress window that leaves the earlier file whole.
+TEST_F(StartedMeldTest, TheDataManagerPageSelectsAndMelds)
+{
+    CAVIView* view = openSample(true);
+    ASSERT_TRUE(view && view->channelData() && view->channelData()->totalScans() > 0);
+    fw::IdleDispatcher::instance()->markDirty();
+    fw::IdleDispatcher::instance()->runIfDirty();
+    auto* page = qobject_cast<CDataManagerPanel*>(frame->controlPanel()->page(CControlPanelBar::PageDataManager));
+    ASSERT_TRUE(page);
+    const QString out = dir.file(QStringLiteral("melded.avi"));
+    page->chooseMeldFile = [&](const QString&) { return out; };
+    fw::control<QPushButton>(page, CDataManagerPanel::IDC_SELECT)->click();
+    EXPECT_EQ(fw::control<QLineEdit>(page, CDataManagerPanel::IDC_MELD_FILE)->text(), "melded.avi");
+
+    auto meld = [&] {
+        rec.clear();
+        fw::control<QPushButton>(page, CDataManagerPanel::IDC_MELD)->click();
+        QApplication::processEvents();
+    };
+    meld();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(QFileInfo::exists(out));
+    EXPECT_EQ(frame->controlPanel()->statusText(), QString());
+    const QByteArray first = readAll(out);
+
+    // The destination is there: No keeps it; Yes and then Cancel in the progress window keep it too.
+    rec.script(fw::Answer::No);
+    meld();
+    EXPECT_EQ(rec.texts(), QStringList{CMeldVideo::kOverwriteText});
+    rec.script(fw::Answer::Yes);
+    QTimer::singleShot(0, frame, [this] {
+        if (auto* progress = frame->findChild<CProcessingDlg*>())
+            fw::control<QPushButton>(progress, 2)->click();
+    });
+    meld();
+    EXPECT_EQ(rec.texts(), QStringList({CMeldVideo::kOverwriteText, CMeldVideo::kAbortedText}));
+    EXPECT_EQ(readAll(out), first);
+    EXPECT_EQ(frame->controlPanel()->statusText(), QString());
 }

@@ -189,6 +189,14 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
         EXPECT_TRUE(ran.count(id)) << id << " was not offered";
     for (int id : {ids::ID_MODE_VIDEO_ONLY, ids::ID_MODE_VIDEO_AND_DATA, ids::ID_MODE_NO_TIME_SYNC, ids::ID_MODE_TIME_SYNC})
         EXPECT_FALSE(ran.count(id)) << id;
+    // The sample has no analog data: the commands on it are greyed. The analysis workbook and the
+    // sheet import are offered; their file choices were cancelled.
+    for (int id : {ids::ID_STAMP_DATA, ids::ID_EXPORT_DATA_SHEET, ids::ID_SAVE_DATA_TEXT, ids::ID_NEW_DATA_GRAPH})
+        EXPECT_FALSE(ran.count(id)) << id;
+    for (int id : {ids::ID_OPEN_ANALYSIS_FILE, ids::ID_IMPORT_DATA_SHEET})
+        EXPECT_TRUE(ran.count(id)) << id << " was not offered";
+    for (const char* title : {"Open Excel Analysis File", "Open Excel Data File"})
+        EXPECT_TRUE(modal.titles.contains(QString::fromLatin1(title))) << title;
     // Enciphered saves are never offered; Save and Save As show the save dialog.
     EXPECT_FALSE(ran.count(ids::ID_FILE_SAVE_ENCRYPTED));
     EXPECT_TRUE(modal.titles.contains("Save Video and Data"));
