@@ -1,5 +1,9 @@
 #include "externaldata/timing/MountProtocol.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 
@@ -120,6 +124,30 @@ bool TrackerRing::record(int i, TrackerRecord& out) const
     return true;
 }
 
+namespace {
+
+// The smallest reception time r with r - newest >= t as the ring computes it (rounded), so that a
+// search compares plain times. The rounded difference rises with r, so the times before t are
+// exactly those below this bound. Nothing when a few steps around t + newest do not find it.
+std::optional<double> receptionBound(double t, double newest)
+{
+    const auto before = [&](double r) { return r - newest < t; };
+    double x = t + newest;
+    for (int step = 0; step < 8; ++step) {
+        if (before(x)) {
+            x = std::nextafter(x, std::numeric_limits<double>::infinity());
+        } else {
+            const double below = std::nextafter(x, -std::numeric_limits<double>::infinity());
+            if (below == x || before(below))
+                return x;
+            x = below;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int TrackerRing::FindRecordAtTime(double t, TrackerRecord& out) const
 {
     if (m_count == 0) {
@@ -127,26 +155,29 @@ int TrackerRing::FindRecordAtTime(double t, TrackerRecord& out) const
         return -1;
     }
     const double newest = m_reception[size_t(m_newest)];
-    const auto before = [newest](double reception, double at) { return reception - newest < at; };
+    const auto before = [newest, t](double reception) { return reception - newest < t; };
 
     // Oldest first the samples lie in at most two runs of slots, each in rising reception time:
-    // after the newest (once wrapped), then from the first slot to the newest.
+    // after the newest (once wrapped), then from the first slot to the newest. The wanted sample
+    // is the last one before the first received at or after t, from the second sample on; the
+    // first run holds it when its last sample is not before t.
     const double* times = m_reception.data();
     const int firstRun = m_wrapped ? capacity() - m_newest - 1 : 0;
-    int found = m_count;  // the first sample from the second on received at or after t
-    if (firstRun > 1) {
-        const double* run = times + m_newest + 1;
-        const int at = int(std::lower_bound(run + 1, run + firstRun, t, before) - run);
-        if (at < firstRun)
-            found = at;
+    const bool inFirstRun = firstRun > 1 && !before(times[capacity() - 1]);
+    // The i-th oldest sits in slot newest + 1 + i in the first run, in slot i - firstRun in the second.
+    const int base = inFirstRun ? m_newest + 1 : -firstRun;
+    const double* first = times + base + (inFirstRun ? 1 : std::max(1, firstRun));
+    const double* last = times + base + (inFirstRun ? firstRun : m_count);
+    const double* at;
+    if (const std::optional<double> bound = receptionBound(t, newest)) {
+        const double key = *bound;
+        at = std::lower_bound(first, last, key);
+    } else {
+        at = std::lower_bound(first, last, t, [newest](double reception, double v) { return reception - newest < v; });
     }
-    if (found == m_count) {
-        // The i-th oldest of the second run sits in slot i - firstRun.
-        const int from = std::max(1, firstRun) - firstRun;
-        found = int(std::lower_bound(times + from, times + (m_count - firstRun), t, before) - times) + firstRun;
-    }
-    out = oldest(found - 1);
-    return found - 1;
+    const int index = int(at - times) - base - 1;
+    out = m_slots[size_t(index < firstRun ? m_newest + 1 + index : index - firstRun)];
+    return index;
 }
 
 QString TrackerRing::datText() const
