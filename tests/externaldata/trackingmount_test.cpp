@@ -157,20 +157,22 @@ TEST(TrackerRing, LookUpAgreesWithTheWalk)
     }
 }
 
-// Reception times as a steady clock gives them (large, uneven, some equal) in rings of every fill:
-// the lookup answers what std::lower_bound over the times relative to the newest answers, also
-// where t falls on a sample, between two doubles' rounding, or past either end.
+// Reception times as a steady clock gives them (large, uneven, some equal, now and then a long
+// silence) in rings of every fill: the lookup answers what std::lower_bound over the times
+// relative to the newest answers, also where t falls on a sample, between two doubles' rounding,
+// or past either end.
 TEST(TrackerRing, LookUpAgreesWithLowerBoundOnClockTimes)
 {
     std::mt19937_64 random(21);
     std::uniform_real_distribution<double> gap(0.0, 9.0);
     for (const double start : {0.0, 1.0e6 + 0.1, 8.6e10 / 3.0}) {
-        for (const auto [capacity, samples] : {std::pair{1, 3}, {7, 5}, {7, 7}, {7, 16}, {64, 200}}) {
+        for (const auto [capacity, samples] : {std::pair{1, 3}, {7, 5}, {7, 7}, {7, 16}, {64, 200}, {1000, 2500}}) {
             TrackerRing ring(capacity);
             double clock = start;
             for (int i = 0; i < samples; ++i) {
                 TrackerRecord r;
-                clock += i % 5 == 3 ? 0.0 : gap(random);  // now and then two in the same instant
+                // Now and then two in the same instant, or a pause of the line.
+                clock += i % 5 == 3 ? 0.0 : i % 97 == 0 ? 400.0 * gap(random) : gap(random);
                 r.receptionMs = clock;
                 r.azimuth = i;
                 ring.push(r);
