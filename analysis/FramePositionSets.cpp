@@ -11,7 +11,28 @@ FramePositionSets::FramePositionSets()
 
 QString FramePositionSets::locationText(int frame) const { return m_location.GetAt(frame, 0).text(); }
 
-QString FramePositionSets::pointingText(int frame) const { return m_pointing.GetAt(frame, 0).text(); }
+std::optional<QString> FramePositionSets::pointingText(int frame) const
+{
+    if (m_pointing.GetMode() == -1)
+        return std::nullopt;
+    return m_pointing.GetAt(frame, 0).text();
+}
+
+void FramePositionSets::recordLocation(float latitude, float longitude, float altitude)
+{
+    m_location.SetHeaderWord(kLocationFromReceiver);
+    m_location.SetAt(0, 0, CFrameLocation{latitude, longitude, altitude});
+}
+
+void FramePositionSets::recordPointing(const std::vector<TrackingMountLink::Pointing>& perFrame)
+{
+    m_pointing.SetHeaderWord(kPointingRecorded);
+    m_pointing.Init(1, int(perFrame.size()), 1, CFramePointing{});
+    for (size_t i = 0; i < perFrame.size(); ++i) {
+        const TrackingMountLink::Pointing& p = perFrame[i];
+        m_pointing.SetAt(int(i), 0, CFramePointing{p.azimuth, p.elevation, {p.azimuthVelocity, p.elevationVelocity}});
+    }
+}
 
 QStringList FramePositionSets::sectionNames() const
 {

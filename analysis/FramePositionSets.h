@@ -8,8 +8,9 @@
 #include "analysis/FrameDataSet.h"
 
 #include "video/BinaryDataSection.h"
+#include "video/FramePositions.h"
 
-class FramePositionSets : public BinaryDataSection {
+class FramePositionSets : public BinaryDataSection, public FramePositions {
 public:
     static constexpr char kLocationName[] = "GP";
     static constexpr char kPointingName[] = "CO";
@@ -26,8 +27,12 @@ public:
     const CFrameDataSet<CFramePointing>& pointing() const { return m_pointing; }
 
     // "Lat: %3.4f, Long: %3.4f, Alt: %3.4f" and "Azimuth: %3.4f, Elevation: %3.4f" of a frame.
-    QString locationText(int frame) const;
-    QString pointingText(int frame) const;
+    QString locationText(int frame) const override;
+    std::optional<QString> pointingText(int frame) const override;
+    // Header word 2.
+    void recordLocation(float latitude, float longitude, float altitude) override;
+    // Mode 1, one item, header word 1; the two further values are the mount's velocities.
+    void recordPointing(const std::vector<TrackingMountLink::Pointing>& perFrame) override;
 
     QStringList sectionNames() const override;
     void write(BinaryFile* file, const FrameRange& range) override;

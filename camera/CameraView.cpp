@@ -164,6 +164,7 @@ void CCameraView::onInitialUpdate()
     m_liveWhileRecording = m_caps.general[0] && options.liveVideoOption;
     // Synchronised data and the timing card count frames at 60 where the camera says 50.
     m_dataOwner = options.useTavro && m_chainPosition == 0;
+    m_tracker = options.useCameraTracker && m_chainPosition == 0 && m_frame->trackingMount();
     const bool ttlType = m_cameraType == 1 || m_cameraType == 3 || m_cameraType == 4 || m_cameraType == 5 ||
                          m_cameraType == 8;
     if ((options.useTavro || options.useGpsIrig) && ttlType) {

@@ -144,6 +144,8 @@ public:
     bool isSaving() const override { return false; }
     bool usesTimeSyncCard() const override { return m_timeSync; }
     bool usesDataBox() const override { return m_dataOwner; }
+    // The tracking mount's pointing is collected with this camera's recordings.
+    bool usesTrackingMount() const { return m_tracker; }
 
     // ---- Context menu and settings commands ----
     CameraMenuState menuState() const;
@@ -242,6 +244,8 @@ private:
     int OnRecordEnded();
     void ChainStopRecording();
     void CreateMemoryPlayback();
+    // Each recorded frame of the new playback gets the mount's pointing at the frame's time.
+    void StoreTrackerRecords();
     // Closes the playback of this camera's last recording before its memory is written again.
     void DiscardPlayback();
     void SnapshotLiveImage();
@@ -280,6 +284,7 @@ private:
     bool m_lastLiveShown = false;
     bool m_dataOwner = false;
     bool m_timeSync = false;
+    bool m_tracker = false;
     bool m_liveWhileRecording = false;
     Capabilities m_caps;
     int m_flipH = 0, m_flipV = 0, m_rotation = 0;

@@ -5,11 +5,17 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/TrackingMountLink.h"
+#include "video/AVIView.h"
+#include "video/FramePositions.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
 
 namespace {
+
+// The line speed of the mount a recording reads.
+constexpr int kTrackingMountBaud = 38400;
 
 bool IsTtlType(int type)
 {
@@ -56,6 +62,15 @@ bool CCameraView::StartRecording()
     int frames = 0;
     m_camera->GetMaxFrameCount(&frames);
     m_recordSeconds = m_recordRate > 1e-7 ? double(frames) / m_recordRate : 0.0;
+    if (m_tracker) {
+        TrackingMountLink* mount = m_frame->trackingMount();
+        if (!mount || mount->Connect(kTrackingMountBaud) != 1) {
+            if (mount)
+                mount->StopCollection();
+            ShowTavro(QStringLiteral("Error: Tracking mount failed to start."));
+            return false;
+        }
+    }
 
     // With the analog data clocked by the camera the trigger ends the recording.
     if (m_dataOwner && !m_burstMode)
@@ -181,6 +196,9 @@ void CCameraView::StopRecording()
         m_stopWhenBack = true;
         return;
     }
+    if (m_tracker)
+        if (TrackingMountLink* mount = m_frame->trackingMount())
+            mount->StopCollection();
     m_camera->StopRecord();
     if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
         ShowTavro(QStringLiteral("Early Return, %1").arg(m_chainPosition));
@@ -190,13 +208,31 @@ void CCameraView::StopRecording()
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
-    if (m_framesRecorded >= 1)
+    if (m_framesRecorded >= 1) {
         CreateMemoryPlayback();
+        if (m_tracker)
+            StoreTrackerRecords();
+    }
     endRecordingStatus();
     update();
     ChainStopRecording();
     m_frame->postCameraFinished((m_chainPosition << 16) | 3);
     m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
+}
+
+void CCameraView::StoreTrackerRecords()
+{
+    TrackingMountLink* mount = m_frame->trackingMount();
+    auto* view = qobject_cast<CAVIView*>(playbackView());
+    TrackingMountLink::Pointing newest;
+    // A mount that sent nothing leaves the frames without pointing rather than at 0/0.
+    if (!mount || !view || !view->framePositions() || !mount->FindPointingAtTime(0, newest))
+        return;
+    // Frame i lies (frames - i) frame times before the newest sample.
+    std::vector<TrackingMountLink::Pointing> perFrame(static_cast<size_t>(m_framesRecorded));
+    for (int i = 0; i < m_framesRecorded; ++i)
+        mount->FindPointingAtTime(double(i - m_framesRecorded) / m_recordRate * 1000.0, perFrame[size_t(i)]);
+    view->framePositions()->recordPointing(perFrame);
 }
 
 void CCameraView::ChainStopRecording()

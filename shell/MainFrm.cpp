@@ -24,6 +24,7 @@
 #include "shell/NumberInputDlg.h"
 #include "shell/ProcessingDlg.h"
 #include "shell/core/PathHelpers.h"
+#include "shell/core/TimeSyncLink.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TabManagerDlg.h"
@@ -146,6 +147,8 @@ bool CMainFrame::OnCreate()
     m_tabManager->recordSecondLayout = [this] { return recordSecondLayoutAtStart; };
     m_tabManager->autoDownloadSecondLayout = [this] { return autoDownloadSecondLayout; };
     m_tabManager->timingModeIndex = [this] { return timingModeIndex(); };
+    // The timing card's controller lives in the GPS/IRIG page: no page, no card mode.
+    timingModeIndex = [this] { return m_timeSyncPage ? m_timeSyncPage->GetTimingMode() : -1; };
     setAcceptDrops(true);
     UpdateTitle();
     return true;

@@ -92,7 +92,7 @@ public:
     // is read when the pages are first built; both are shown by the Tab Manager.
     bool recordSecondLayoutAtStart = false;
     bool autoDownloadSecondLayout = false;
-    // The timing card's mode index; -1 while there is no timing card. Filled by the timing side.
+    // The timing card's mode index, asked of the GPS/IRIG page; -1 while there is none.
     std::function<int()> timingModeIndex = [] { return -1; };
     bool autoDownloadMode() const { return m_autoDownloadMode; }
     // The modeless Tab Manager; its command reloads and shows it.

@@ -71,7 +71,9 @@ void RegisterSubsystems(CTavroApp& app)
                                              auto* view = new CAVIView(app.mainFrame());
                                              view->setTrackingLink(new VideoTrackingLink(view, app.mainFrame()));
                                              // The location and pointing sets follow the frame times.
-                                             view->adoptDataSection(std::make_unique<FramePositionSets>());
+                                             auto positions = std::make_unique<FramePositionSets>();
+                                             view->setFramePositions(positions.get());
+                                             view->adoptDataSection(std::move(positions));
                                              // Its spreadsheet analysis: the points in the data file, the Tracking sheet.
                                              new VideoSheet(view);
                                              // Its analog data, read from the text file beside it.

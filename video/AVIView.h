@@ -37,6 +37,7 @@
 
 class CAVIDoc;
 class Clock;
+class FramePositions;
 class CPlayDialogBar;
 class PlayPageSink;
 struct PlayControlsState;
@@ -96,6 +97,9 @@ public:
     // and pointing sets), written after the view's own parts. Made with the view, before any file
     // is read; the view owns it.
     void adoptDataSection(std::unique_ptr<BinaryDataSection> section);
+    // The location and pointing of the frames (kept by an adopted part); none without them.
+    void setFramePositions(FramePositions* positions) { m_positions = positions; }
+    FramePositions* framePositions() const { return m_positions; }
 
     // Lines "S:<scale>", "B:<offset>" and "L:<label>"; anything else is passed over.
     static void ParsePixelScaleText(QByteArrayView text, PixelScale& out);
@@ -289,6 +293,7 @@ private:
     CFrameTimeInfo m_frameTimes;
     FrameTimeSection m_timeSection{m_frameTimes};
     std::vector<std::unique_ptr<BinaryDataSection>> m_adoptedSections;
+    FramePositions* m_positions = nullptr;
     PixelScale m_pixelScale;
     avi::IAVIStream* m_paddedSequence = nullptr;  // the padded reader under m_read, not owned
     int m_shutter = -1;

@@ -9,6 +9,7 @@
 #include "video/ColorAdjustDlg.h"
 #include "video/ColorMapDlg.h"
 #include "video/EncryptDlg.h"
+#include "video/FramePositions.h"
 #include "video/ImageSettingsDlg.h"
 #include "video/ImageSequenceStream.h"
 #include "video/InfoTextLines.h"
@@ -250,6 +251,7 @@ ViewMenuState CAVIView::menuState() const
     s.navigatorCorner = m_navigatorCorner;
     s.filter = m_filter;
     s.textInfo = m_textInfo;
+    s.pointingData = m_positions && m_positions->pointingText(0).has_value();
     // The colour of the frame painted last; before the first paint, the source's.
     s.colourVideo = m_lastImageBytes >= 0 ? m_pipeline.FrameIsColor() : m_displayColorFlag != 0;
     s.shownAsGrey = m_lutParams1.grayDisplay != 0;
@@ -425,8 +427,10 @@ QStringList CAVIView::textInfoText() const
     source.triggerTime = m_frameTimes.GetTriggerTime();
     source.frameTime = m_frameTimes.GetFrameTime(m_currentFrame);
     source.timeSource = m_frameTimes.GetTimeSource();
-    // No location set is recorded with the video yet: its one default element, all zeros.
-    source.location = LocationText(0.0, 0.0, 0.0);
+    // Without the sets, the location set's one default element: all zeros.
+    source.location = m_positions ? m_positions->locationText(m_currentFrame) : LocationText(0.0, 0.0, 0.0);
+    if (m_positions)
+        source.orientation = m_positions->pointingText(m_currentFrame);
     return InfoTextLines(m_textInfo, source);
 }
 

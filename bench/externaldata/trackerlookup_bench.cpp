@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -12,14 +13,17 @@ namespace {
 constexpr int kSamples = 20000;
 constexpr int kFrames = 100000;
 
-// A wrapped ring: 1.5 times its slots pushed at 160 packets a second.
-mount::TrackerRing fullRing()
+// A wrapped ring: 1.5 times its slots pushed at 160 packets a second, each answered 2 ms after
+// its request, or (jitter) anywhere from 0 to 4 ms after.
+mount::TrackerRing fullRing(bool jitter = false)
 {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> latency(0.0, 4.0);
     mount::TrackerRing ring(kSamples);
     for (int i = 0; i < kSamples * 3 / 2; ++i) {
         mount::TrackerRecord r;
         r.requestMs = i * 6.25;
-        r.receptionMs = r.requestMs + 2.0;
+        r.receptionMs = r.requestMs + (jitter ? latency(random) : 2.0);
         r.azimuth = i;
         ring.push(r);
     }
@@ -38,7 +42,7 @@ std::vector<double> frameTimes()
 
 void BM_FindRecordAtTime(benchmark::State& state)
 {
-    const mount::TrackerRing ring = fullRing();
+    const mount::TrackerRing ring = fullRing(state.range(0) != 0);
     const std::vector<double> times = frameTimes();
     mount::TrackerRecord r;
     for (auto _ : state) {
@@ -49,7 +53,7 @@ void BM_FindRecordAtTime(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
-BENCHMARK(BM_FindRecordAtTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRecordAtTime)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LowerBoundBaseline(benchmark::State& state)
 {

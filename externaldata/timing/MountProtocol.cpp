@@ -1,5 +1,10 @@
 #include "externaldata/timing/MountProtocol.h"
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 
@@ -120,6 +125,71 @@ bool TrackerRing::record(int i, TrackerRecord& out) const
     return true;
 }
 
+namespace {
+
+// The double next to x, up or down; an infinity in that direction and NaN stay as they are.
+double nextDouble(double x, bool up)
+{
+    if (std::isnan(x) || (std::isinf(x) && (x > 0) == up))
+        return x;
+    if (x == 0)
+        return up ? std::numeric_limits<double>::denorm_min() : -std::numeric_limits<double>::denorm_min();
+    return std::bit_cast<double>(std::bit_cast<int64_t>(x) + ((x > 0) == up ? 1 : -1));
+}
+
+// The smallest reception time r with r - newest >= t as the ring computes it (rounded), so that a
+// search compares plain times. The rounded difference rises with r, so the times before t are
+// exactly those below this bound. Nothing when a few steps around t + newest do not find it.
+std::optional<double> receptionBound(double t, double newest)
+{
+    const auto before = [&](double r) { return r - newest < t; };
+    double x = t + newest;
+    for (int step = 0; step < 8; ++step) {
+        if (before(x)) {
+            x = nextDouble(x, true);
+        } else {
+            const double below = nextDouble(x, false);
+            if (below == x || before(below))
+                return x;
+            x = below;
+        }
+    }
+    return std::nullopt;
+}
+
+// The first of [first, last) not below key, in times that rise. The mount answers at a steady
+// pace, so the search starts where key would lie in evenly spaced times and widens by doubled
+// steps from there: a few comparisons instead of a halving over the whole run.
+const double* lowerBoundFromGuess(const double* first, const double* last, double key)
+{
+    const ptrdiff_t n = last - first;
+    if (n < 8)
+        return std::lower_bound(first, last, key);
+    const double low = first[0], high = last[-1];
+    if (!(low < key))
+        return first;  // NaN included: no time is below it
+    if (high < key)
+        return last;
+    double share = (key - low) / (high - low);
+    share = share >= 0.0 ? std::min(share, 1.0) : 0.0;
+    ptrdiff_t at = std::min(ptrdiff_t(share * double(n - 1)), n - 1);
+    ptrdiff_t step = 1;
+    if (first[at] < key) {
+        while (at + step < n && first[at + step] < key) {
+            at += step;
+            step *= 2;
+        }
+        return std::lower_bound(first + at + 1, first + std::min(at + step, n), key);
+    }
+    while (at - step >= 0 && !(first[at - step] < key)) {
+        at -= step;
+        step *= 2;
+    }
+    return std::lower_bound(first + std::max<ptrdiff_t>(at - step + 1, 0), first + at, key);
+}
+
+} // namespace
+
 int TrackerRing::FindRecordAtTime(double t, TrackerRecord& out) const
 {
     if (m_count == 0) {
@@ -127,26 +197,29 @@ int TrackerRing::FindRecordAtTime(double t, TrackerRecord& out) const
         return -1;
     }
     const double newest = m_reception[size_t(m_newest)];
-    const auto before = [newest](double reception, double at) { return reception - newest < at; };
+    const auto before = [newest, t](double reception) { return reception - newest < t; };
 
     // Oldest first the samples lie in at most two runs of slots, each in rising reception time:
-    // after the newest (once wrapped), then from the first slot to the newest.
+    // after the newest (once wrapped), then from the first slot to the newest. The wanted sample
+    // is the last one before the first received at or after t, from the second sample on; the
+    // first run holds it when its last sample is not before t.
     const double* times = m_reception.data();
     const int firstRun = m_wrapped ? capacity() - m_newest - 1 : 0;
-    int found = m_count;  // the first sample from the second on received at or after t
-    if (firstRun > 1) {
-        const double* run = times + m_newest + 1;
-        const int at = int(std::lower_bound(run + 1, run + firstRun, t, before) - run);
-        if (at < firstRun)
-            found = at;
+    const bool inFirstRun = firstRun > 1 && !before(times[capacity() - 1]);
+    // The i-th oldest sits in slot i + shift: newest + 1 + i in the first run, i - firstRun in the second.
+    const int shift = inFirstRun ? m_newest + 1 : -firstRun;
+    const int from = inFirstRun ? 1 : std::max(1, firstRun), to = inFirstRun ? firstRun : m_count;
+    const double* first = times + (from + shift);
+    const double* last = times + (to + shift);
+    const double* at;
+    if (const std::optional<double> bound = receptionBound(t, newest)) {
+        at = lowerBoundFromGuess(first, last, *bound);
+    } else {
+        at = std::lower_bound(first, last, t, [newest](double reception, double v) { return reception - newest < v; });
     }
-    if (found == m_count) {
-        // The i-th oldest of the second run sits in slot i - firstRun.
-        const int from = std::max(1, firstRun) - firstRun;
-        found = int(std::lower_bound(times + from, times + (m_count - firstRun), t, before) - times) + firstRun;
-    }
-    out = oldest(found - 1);
-    return found - 1;
+    const int index = int(at - times) - shift - 1;
+    out = m_slots[size_t(index < firstRun ? m_newest + 1 + index : index - firstRun)];
+    return index;
 }
 
 QString TrackerRing::datText() const

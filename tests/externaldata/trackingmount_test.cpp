@@ -14,6 +14,11 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
 using namespace mount;
 
 TEST(MountProtocol, CommandsCarryTheirChecksum)
@@ -150,6 +155,54 @@ TEST(TrackerRing, LookUpAgreesWithTheWalk)
             EXPECT_EQ(r.azimuth, expected.azimuth);
         }
     }
+}
+
+// Reception times as a steady clock gives them (large, uneven, some equal, now and then a long
+// silence) in rings of every fill: the lookup answers what std::lower_bound over the times
+// relative to the newest answers, also where t falls on a sample, between two doubles' rounding,
+// or past either end.
+TEST(TrackerRing, LookUpAgreesWithLowerBoundOnClockTimes)
+{
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> gap(0.0, 9.0);
+    for (const double start : {0.0, 1.0e6 + 0.1, 8.6e10 / 3.0}) {
+        for (const auto [capacity, samples] : {std::pair{1, 3}, {7, 5}, {7, 7}, {7, 16}, {64, 200}, {1000, 2500}}) {
+            TrackerRing ring(capacity);
+            double clock = start;
+            for (int i = 0; i < samples; ++i) {
+                TrackerRecord r;
+                // Now and then two in the same instant, or a pause of the line.
+                clock += i % 5 == 3 ? 0.0 : i % 97 == 0 ? 400.0 * gap(random) : gap(random);
+                r.receptionMs = clock;
+                r.azimuth = i;
+                ring.push(r);
+            }
+            std::vector<double> relative;
+            TrackerRecord newest, r;
+            ring.record(ring.count() - 1, newest);
+            for (int i = 0; i < ring.count(); ++i) {
+                ring.record(i, r);
+                relative.push_back(r.receptionMs - newest.receptionMs);
+            }
+            std::vector<double> probes = {0.0, -0.0, 1.0, -1.0e9, std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity()};
+            for (const double at : relative)
+                probes.insert(probes.end(), {at, std::nextafter(at, -1.0e300), std::nextafter(at, 1.0e300)});
+            for (int i = 0; i < 50; ++i)
+                probes.push_back(-gap(random) * samples);
+            for (const double t : probes) {
+                const int expected = int(std::lower_bound(relative.begin() + 1, relative.end(), t) - relative.begin()) - 1;
+                const int found = ring.FindRecordAtTime(t, r);
+                ASSERT_EQ(found, expected) << capacity << "/" << samples << " from " << start << " at " << t;
+                TrackerRecord want;
+                ring.record(found, want);
+                ASSERT_EQ(r.azimuth, want.azimuth);
+            }
+        }
+    }
+    // A time that is no number finds the oldest sample.
+    TrackerRecord r;
+    EXPECT_EQ(ringOf(5, 8).FindRecordAtTime(std::nan(""), r), 0);
 }
 
 TEST(TrackerRing, DatTextNewestFirst)

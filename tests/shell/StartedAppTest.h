@@ -10,9 +10,11 @@
 #include "common/TestFiles.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 class StartedAppTest : public ::testing::Test {
@@ -51,6 +53,16 @@ protected:
         frame->showNormal();
         frame->resize(size);
         QApplication::processEvents();
+    }
+
+    // Runs the event loop until done answers true or ms have passed; answers done().
+    static bool waitFor(const std::function<bool()>& done, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
     }
 
 #ifdef TAVRO_SAMPLE_DIR

@@ -13,7 +13,10 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
+#include "shell/TabManagerDlg.h"
 #include "timecard/zqcard/zqcard.h"
+#include "video/AVIView.h"
+#include "video/FramePositions.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -48,15 +51,6 @@ private:
     QTimer m_timer;
     bool m_done = false;
 };
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 } // namespace
 
@@ -201,6 +195,12 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     // A tenth of a second of recording: the card ends it soon after the trigger.
     camera->camera()->SetMaxFrames(std::max(3, camera->recordRate() / 10));
 
+    // The receiver's position, read before, becomes the location of the recording.
+    child<QPushButton>(page, "getPosition")->click();
+    ASSERT_TRUE(waitFor([&] { return !child<QLineEdit>(page, "latitude")->text().isEmpty(); }));
+    float latitude = 0, longitude = 0, altitude = 0;
+    page->GetCachedPosition(latitude, longitude, altitude);
+
     record->OnRecord();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(page->isArmed());
@@ -214,6 +214,11 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_TRUE(waitFor([&] { return frame->finishedCameras() == 1; }));
     EXPECT_TRUE(frame->recordingEnd().counts().agree(false, true));
     EXPECT_FALSE(page->isArmed());
+    auto* playback = qobject_cast<CAVIView*>(camera->playbackView());
+    ASSERT_TRUE(playback && playback->framePositions());
+    EXPECT_EQ(playback->framePositions()->locationText(0),
+              QString::asprintf("Lat: %3.4f, Long: %3.4f, Alt: %3.4f", latitude, longitude, altitude));
+    EXPECT_EQ(latitude, 40.0f);
     frame->EndRecordingAll();
 }
 
@@ -257,6 +262,30 @@ TEST_F(StartedTimingTest, TheFrameRelaysBetweenTheRecordPageAndTheTimingPage)
     ASSERT_TRUE(page->isArmed());
     frame->EndRecordingAll();
     EXPECT_FALSE(page->isArmed());
+}
+
+// The Tab Manager's Time Sync list follows the card's mode as the GPS/IRIG page reads it: "TS02
+// (GPS)" in the GPS mode, else, and without the page, the first entry.
+TEST_F(StartedTimingTest, TheTabManagerShowsTheCardsGpsModeThroughThePage)
+{
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    ASSERT_TRUE(timingPage());
+    const struct {
+        int cardMode;
+        bool page;
+        const char* shown;
+    } cases[] = {{6, true, "TS02 (GPS)"}, {2, true, "TS01 (IRIG)"}, {6, false, "TS01 (IRIG)"}};
+    for (const auto& c : cases) {
+        card.setMode(c.cardMode);
+        if (!c.page)
+            frame->setTimeSyncPage(nullptr);
+        ASSERT_TRUE(frame->routeCommand(ids::ID_TAB_MANAGER));
+        EXPECT_TRUE(frame->tabManager()->isVisible());
+        EXPECT_EQ(frame->tabManager()->list(CTabManagerDlg::RowTimeSync)->currentText(), QLatin1String(c.shown))
+            << c.cardMode << " " << c.page;
+        frame->tabManager()->hide();
+    }
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 }
 
 TEST_F(StartedTimingTest, TrackingMountCollectsAndSaves)
