@@ -56,6 +56,8 @@ public:
     // The head of a slot (tests drive its switches and trigger line).
     std::shared_ptr<emu::CameraHead> Head(int type, int number);
     const std::shared_ptr<emu::TriggerLine>& triggerLine() const { return m_line; }
+    // The heads' frame-clock bus (the program ties an outside pulse source to it).
+    const std::shared_ptr<emu::SyncBus>& syncBus() const { return m_bus; }
 
     Clock& clock() const { return m_clock; }
     // Where the per-camera lock files go ($XDG_RUNTIME_DIR by default).

@@ -3,6 +3,7 @@
 #include "camera/CameraTypes.h"
 #include "platform/framework/MessageSink.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -14,6 +15,32 @@ int TimerResolution(int period_ms, int minimum, int maximum)
 {
     const int resolution = std::max(period_ms / 2, minimum);
     return resolution >= maximum ? maximum : resolution;
+}
+
+long UsedMemoryBytes(const QByteArray& meminfo)
+{
+    long total = 0, available = 0, swapTotal = 0, swapFree = 0;
+    for (const QByteArray& line : meminfo.split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() < 2)
+            continue;
+        const long kb = words[1].toLong();
+        if (words[0] == "MemTotal:")
+            total = kb;
+        else if (words[0] == "MemAvailable:")
+            available = kb;
+        else if (words[0] == "SwapTotal:")
+            swapTotal = kb;
+        else if (words[0] == "SwapFree:")
+            swapFree = kb;
+    }
+    return ((total - available) + (swapTotal - swapFree)) * 1024;
+}
+
+long UsedMemoryBytes()
+{
+    QFile file(QStringLiteral("/proc/meminfo"));
+    return file.open(QIODevice::ReadOnly) ? UsedMemoryBytes(file.readAll()) : 0;
 }
 
 // ---- Tickers ----
@@ -202,7 +229,10 @@ QImage* CCameraLiveThread::freePicture(int width, int height)
 
 int CCameraLiveThread::Tick()
 {
-    qCDebug(lcCameraThreads) << "live tick" << m_board;
+    // Memory before and after each drawing, read only while the trace is on.
+    const bool tracing = lcCameraThreads().isDebugEnabled();
+    if (tracing)
+        qCDebug(lcCameraThreads).noquote() << QString::asprintf("%s  PRE: %ld", "***** LOOP START *****", UsedMemoryBytes());
     if (IsStopRequested())
         return 0;
     if (!m_ready || !m_format || !m_copy || !m_sync)
@@ -254,7 +284,15 @@ int CCameraLiveThread::Tick()
     }
     const int generation = display.viewGeneration;
     const LiveFrame frame{m_buffer.data(), m_width, m_height, m_bits};
-    if (m_renderer.Render(frame, display, back, *picture)) {
+    const long before = tracing ? UsedMemoryBytes() : 0;
+    if (tracing)
+        qCDebug(lcCameraThreads).noquote() << QString::asprintf("%s  PRE: %ld", "DrawFrame", before);
+    const bool drawn = m_renderer.Render(frame, display, back, *picture);
+    if (tracing) {
+        const long after = UsedMemoryBytes();
+        qCDebug(lcCameraThreads).noquote() << QString::asprintf("%s POST: %ld\t[%ld]", "DrawFrame", after, after - before);
+    }
+    if (drawn) {
         std::lock_guard lock(m_displayLock);
         m_back = back;
         // The drawing's zoom and pan stand unless the view set its own meanwhile.

@@ -12,6 +12,7 @@
 #include "camera/LiveDisplay.h"
 #include "camera/LiveRenderer.h"
 
+#include <QByteArray>
 #include <QImage>
 
 #include <atomic>
@@ -43,6 +44,10 @@ using StateChangeFn = int (*)(const std::shared_ptr<fw::MessageSink>& owner, int
 
 // Timer resolution for a period: half of it, at least the timer's minimum, at most its maximum.
 int TimerResolution(int period_ms, int minimum, int maximum);
+
+// Memory in use in bytes, physical and swap, from /proc/meminfo's text; 0 when it says neither.
+long UsedMemoryBytes(const QByteArray& meminfo);
+long UsedMemoryBytes();
 
 class Ticker {
 public:

@@ -164,14 +164,18 @@ void CCameraView::onInitialUpdate()
     m_liveWhileRecording = m_caps.general[0] && options.liveVideoOption;
     // Synchronised data and the timing card count frames at 60 where the camera says 50.
     m_dataOwner = options.useTavro && m_chainPosition == 0;
-    m_tracker = options.useCameraTracker && m_chainPosition == 0 && m_frame->trackingMount();
+    m_timeSync = options.useGpsIrig && m_chainPosition == 0 && m_frame->timingCardPresent();
     const bool ttlType = m_cameraType == 1 || m_cameraType == 3 || m_cameraType == 4 || m_cameraType == 5 ||
                          m_cameraType == 8;
     if ((options.useTavro || options.useGpsIrig) && ttlType) {
         m_sixtyAsFifty = true;
         SetRecordRate(m_recordRate);
     }
-    if (m_dataOwner || m_chainPosition != 0) {
+    // The mount's reader is our tracker: present while its window exists.
+    m_tracker = options.useCameraTracker && m_chainPosition == 0 && m_frame->trackingMount();
+    // With nothing of ours pacing it, the master may still take its frames from outside.
+    m_externalMaster = !m_timeSync && !m_dataOwner && !m_tracker && m_chainPosition == 0 && options.firstSlave;
+    if (m_dataOwner || m_timeSync || m_chainPosition != 0) {
         // A chain records on one buffer, on the trigger.
         m_multipleBuffers = false;
         m_caps.triggerPosition = m_caps.levelRecord = false;
@@ -189,7 +193,7 @@ void CCameraView::onInitialUpdate()
         m_camera->GetRecordedBufferCount(&m_recordedBuffers);
         m_camera->GetMaxBuffers(&m_maxBuffers);
     }
-    m_camera->SetDoubleBuffered(false);
+    m_camera->SetDoubleBuffered(m_frame->systemOption(SystemOption::ReduceLiveFlicker) != 0);
     m_camera->SetSlaveMode(false);
     if (m_maximized) {
         m_fitToWindow = true;

@@ -10,6 +10,7 @@
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
+#include "shell/core/ImageViewInfo.h"
 #include "shell/core/PlaybackLinks.h"
 #include "shell/core/RecordOptions.h"
 
@@ -19,7 +20,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CAVIView;
@@ -30,7 +33,11 @@ struct CameraMenuEntry;
 struct CameraMenuState;
 class FrameLink;
 
-class CCameraView : public fw::View, public CameraViewLink, public CameraDialogHost, public fw::MessageTarget {
+class CCameraView : public fw::View,
+                    public CameraViewLink,
+                    public CameraDialogHost,
+                    public fw::MessageTarget,
+                    public ImageViewInfo {
     Q_OBJECT
 public:
     CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent = nullptr);
@@ -86,6 +93,7 @@ public:
     void setMemoryFrames(int frames) { m_memoryFrames = frames; }
     void setRecordLength(int frames) { m_recordLength = frames; }
     int samplesPerFrame() const { return m_samplesPerFrame; }
+    void setSamplesPerFrame(int samples) { m_samplesPerFrame = samples; }
     int currentBuffer() const { return m_recordedBuffers; }
     int bufferCount() const { return m_maxBuffers; }
     bool overwriteBuffers() const { return m_replaceMode; }
@@ -154,7 +162,10 @@ public:
     bool zoomImageMode() const { return m_zoomImageMode; }
     bool panImageMode() const { return m_panImageMode; }
     bool reticleShown() const { return m_reticleShown; }
-    QPoint reticlePosition() const { return m_reticlePos; }
+    std::optional<QPoint> reticlePosition() const override
+    {
+        return m_reticleShown ? std::optional<QPoint>(m_reticlePos) : std::nullopt;
+    }
     int overviewCorner() const { return m_overviewCorner; }
     int infoCorner() const { return m_infoCorner; }
     bool infoShown() const { return m_infoShown; }
@@ -167,6 +178,24 @@ public:
     // A playback of this camera's memory is open (the camera is idle then, unless it records into
     // several buffers).
     void setPlaybackOpen(bool open) { m_playbackOpen = open; }
+
+    // ---- What the frame's image panes show ----
+    Kind imageViewKind() const override { return Kind::Camera; }
+    QSize imageSize() const override { return orientedImageSize(); }
+    // The live thread fits the picture itself: the window pane shows the client, resize by resize.
+    bool isWindowZoom() const override { return false; }
+    double zoomFactor() const override { return m_imageZoom; }
+    double fitScale() const override { return std::min(fitScaleX(), fitScaleY()); }
+    double fitScaleX() const override { return m_imageWidth > 0 ? double(width()) / m_imageWidth : 1.0; }
+    double fitScaleY() const override { return m_imageHeight > 0 ? double(height()) / m_imageHeight : 1.0; }
+    QSize viewClientSize() const override { return size(); }
+    QRect magnifiedRect() const override { return {}; }
+    // The live picture's pixels are the live thread's; the frame reads none of a camera's.
+    Pixel displayedPixel(QPoint) const override { return {}; }
+    Pixel rawPixel(QPoint) const override { return {}; }
+    double pixelScale() const override { return 1.0; }
+    double pixelOffset() const override { return 0.0; }
+    QString pixelScaleLabel() const override { return {}; }
 
     // ---- Automatic download ----
     struct AutoDownload {
@@ -285,6 +314,7 @@ private:
     bool m_dataOwner = false;
     bool m_timeSync = false;
     bool m_tracker = false;
+    bool m_externalMaster = false;
     bool m_liveWhileRecording = false;
     Capabilities m_caps;
     int m_flipH = 0, m_flipV = 0, m_rotation = 0;

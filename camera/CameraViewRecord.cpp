@@ -80,7 +80,7 @@ bool CCameraView::StartRecording()
     else
         m_camera->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
 
-    const bool master = !m_timeSync && !m_dataOwner && m_chainPosition < 1;
+    const bool master = !m_timeSync && !m_dataOwner && m_chainPosition < 1 && !m_externalMaster;
     if (master)
         m_camera->SetSlaveMode(false);
     else if (m_camera->SetSlaveMode(true) != kCameraOk && m_cameraType != 1)

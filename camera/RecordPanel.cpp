@@ -208,6 +208,17 @@ void CRecordPanel::OnInitDialog()
     chosen(IDC_SIZE, [this] { OnSelchangeResolution(); });
     chosen(IDC_SHUTTER, [this] { OnSelchangeShutter(); });
     chosen(IDC_TRIGGER_TYPE, [this] { OnSelchangeTriggerType(); });
+    chosen(IDC_SAMPLES_LIST, [this] { OnSelchangeSamplesPerFrame(); });
+    if (auto* spin = ctl<QSpinBox>(IDC_SAMPLES_SPIN)) {
+        // The spin only steps the field: each step is a delta, the box's own value stays put.
+        spin->setRange(-1, 1);
+        connect(spin, &QSpinBox::valueChanged, this, [this, spin](int value) {
+            if (value == 0)
+                return;
+            spin->setValue(0);
+            OnSpinSamples(value);
+        });
+    }
     if (auto* e = ctl<QLineEdit>(IDC_PERCENT))
         connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusTriggerPercent(); });
     if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
@@ -363,6 +374,10 @@ void CRecordPanel::UpdateControls()
         state.multiBuffersOn = view->multipleBuffers();
         state.camerasOpen = countCameras();
     }
+    if (!state.hasView) {
+        m_samplesListRate = -1;
+        m_samplesListMax = -1;
+    }
     const PageEnables e = EnableRules(state);
     for (int id : {int(IDC_RATE), int(IDC_SIZE), int(IDC_SHUTTER), int(IDC_EXPOSURE), int(IDC_ADDITIONAL), int(IDC_LIVE),
                    int(IDC_RECORD), int(IDC_TRIGGER_TYPE)})
@@ -397,6 +412,8 @@ void CRecordPanel::RefreshCameraSettings()
         return;
     m_filling = true;
     fillShutterList(view, CameraRate(*view));
+    if (view->usesDataBox())
+        fillSamplesList(view);
     fillRateAndSizeLists(view);
     int frames = 0;
     view->camera()->GetMaxFrameCount(&frames);
@@ -448,6 +465,86 @@ void CRecordPanel::fillShutterList(CCameraView* view, int rate)
     }
     if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
         e->setReadOnly(!list.exposureEditable);
+}
+
+int CRecordPanel::maxSampleRate() const
+{
+    if (!m_frame->recordOptions().useGpsIrig)
+        return m_frame->acquisitionMaxSampleRate();
+    // The card's clock shares its samples among the channels switched on.
+    int on = 0;
+    for (int channel = 0; channel < 64; ++channel)
+        on += m_frame->acquisitionChannelOn(channel) ? 1 : 0;
+    return 62500 / std::max(1, on);
+}
+
+int CRecordPanel::maxSamplesPerFrame(const CCameraView& view) const
+{
+    const int rate = CameraRate(view);
+    return rate > 0 ? maxSampleRate() / rate : 1;
+}
+
+void CRecordPanel::fillSamplesList(CCameraView* view)
+{
+    auto* combo = ctl<QComboBox>(IDC_SAMPLES_LIST);
+    if (!combo)
+        return;
+    const int rate = CameraRate(*view);
+    const int most = maxSampleRate();
+    // Refilled only when what the choices depend on changed.
+    if (rate != m_samplesListRate || most != m_samplesListMax) {
+        combo->clear();
+        for (int k : SamplesPerFrameList(rate, most, m_frame->recordOptions().useGpsIrig != 0))
+            combo->addItem(QString::number(k));
+        m_samplesListRate = rate;
+        m_samplesListMax = most;
+    }
+    std::vector<int> entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.push_back(combo->itemText(i).toInt());
+    const int n = std::clamp(view->samplesPerFrame(), 1, std::max(1, maxSamplesPerFrame(*view)));
+    combo->setCurrentIndex(SelectSamplesEntry(entries, n));
+    OnSelchangeSamplesPerFrame();
+}
+
+void CRecordPanel::OnSelchangeSamplesPerFrame()
+{
+    CCameraView* first = master();
+    auto* combo = ctl<QComboBox>(IDC_SAMPLES_LIST);
+    if (!first || !combo)
+        return;
+    first->setSamplesPerFrame(combo->currentIndex() >= 0 ? std::max(1, combo->currentText().toInt()) : 1);
+    // A fill in progress shows the value itself.
+    if (!m_filling)
+        RefreshCameraSettings();
+}
+
+void CRecordPanel::OnSpinSamples(int delta)
+{
+    CCameraView* first = master();
+    auto* samples = ctl<QLineEdit>(IDC_SAMPLES);
+    if (!first || !samples)
+        return;
+    const int now = samples->text().toInt();
+    if (now + delta < 1 || now + delta > maxSamplesPerFrame(*first))
+        delta = 0;
+    first->setSamplesPerFrame(now + delta);
+    RefreshCameraSettings();
+}
+
+void CRecordPanel::stepList(int id, int delta)
+{
+    auto* combo = ctl<QComboBox>(id);
+    if (!combo)
+        return;
+    const int next = combo->currentIndex() + (delta < 1 ? 1 : -1);
+    if (next < 0 || next >= combo->count())
+        return;
+    combo->setCurrentIndex(next);
+    if (id == IDC_RATE)
+        OnSelchangeRate();
+    else
+        OnSelchangeSamplesPerFrame();
 }
 
 void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
@@ -637,6 +734,15 @@ void CRecordPanel::OnSelchangeRate()
     }
     RefreshCameraSettings();
     refitAll();
+    // The Scopira camera slaves to the data's clock at 8000 fps only in its smallest picture.
+    if (view->cameraType() == 1 && view->recordRate() == 8000 && view->usesDataBox()) {
+        view->SetImageSize(160, 30);
+        RefreshCameraSettings();
+        view->FitWindowToImage(false);
+        message(QStringLiteral("This camera doesn't support Slave Mode at 8000 FPS for the selected resolution. \nSlave "
+                               "Mode is required for Tavro. Your frame resolution has been adjusted."),
+                QStringLiteral("Error"), false);
+    }
 }
 
 void CRecordPanel::OnSelchangeResolution()

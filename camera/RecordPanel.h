@@ -95,6 +95,12 @@ public:
     void OnSelchangeShutter();
     void OnKillfocusExposure();
     void OnSelchangeTriggerType();
+    // The master's samples per frame: the list's choice, or the field stepped by delta (up adds).
+    void OnSelchangeSamplesPerFrame();
+    void OnSpinSamples(int delta);
+    // A spin over the samples or rate list: a delta below 1 selects the next entry, others the previous.
+    void OnSpinSamplesList(int delta) { stepList(IDC_SAMPLES_LIST, delta); }
+    void OnSpinRateList(int delta) { stepList(IDC_RATE, delta); }
     void OnTriggerSlideChanged(int value);
     void OnKillfocusTriggerPercent();
     void OnMaxFrames();
@@ -137,6 +143,11 @@ private:
     CCameraView* master() const;
     void fillShutterList(CCameraView* view, int rate);
     void fillRateAndSizeLists(CCameraView* view);
+    void fillSamplesList(CCameraView* view);
+    void stepList(int id, int delta);
+    // Samples a second one channel can take, and what that allows per frame of a camera.
+    int maxSampleRate() const;
+    int maxSamplesPerFrame(const CCameraView& view) const;
     void showRecordTimes(CCameraView* view);
     void showTriggerPosition(CCameraView* view);
     void reselectRate(int rate);
@@ -148,4 +159,7 @@ private:
     CCameraView* m_shownView = nullptr;
     bool m_filling = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
+    // The rate and maximum sample rate the samples list was filled for; -1 while it is not.
+    int m_samplesListRate = -1;
+    int m_samplesListMax = -1;
 };

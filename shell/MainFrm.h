@@ -281,6 +281,7 @@ public:
     void postTimeSyncMessage(int message) override;
     void setTimeSyncCardPresent(bool present) override { m_timeSyncCard = present; }
     bool timeSyncCardPresent() const { return m_timeSyncCard; }
+    bool timingCardPresent() const override { return m_timeSyncCard; }
     TrackingMountLink* trackingMount() const override;
     // The GPS/IRIG page registers itself here while it exists.
     TimeSyncLink* timeSyncPage() const override { return m_timeSyncPage; }
@@ -346,6 +347,7 @@ public:
     {
         return channel >= 0 && channel < int(m_channelOn.size()) && m_channelOn[size_t(channel)];
     }
+    int acquisitionMaxSampleRate() override;
     // The data-acquisition settings' per-channel switch.
     void setAcquisitionChannelOn(int channel, bool on)
     {

@@ -172,8 +172,15 @@ FrameLink::CameraOpening CMainFrame::cameraBeingOpened() const
 
 QString CMainFrame::cameraMenuText(int index) const
 {
-    return QStringLiteral("&%1 - %2").arg(index + 1).arg(QString(m_app->cameras[size_t(index)].label).replace(
-        QLatin1Char('&'), QStringLiteral("&&")));
+    // Every "&" shows as itself, but one that ends the label stays single.
+    QString label = m_app->cameras[size_t(index)].label;
+    const bool trailing = label.endsWith(QLatin1Char('&'));
+    if (trailing)
+        label.chop(1);
+    label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (trailing)
+        label += QLatin1Char('&');
+    return QStringLiteral("&%1 - %2").arg(index + 1).arg(label);
 }
 
 void CMainFrame::setCameraLabel(int index, const QString& label)

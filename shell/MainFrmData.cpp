@@ -68,6 +68,11 @@ AcquisitionSettings& CMainFrame::acquisitionSettings()
     return *m_acquisition;
 }
 
+int CMainFrame::acquisitionMaxSampleRate()
+{
+    return acquisitionSettings().UpdateMaxChannelRate();
+}
+
 void CMainFrame::takeAcquisitionChannels()
 {
     const AcquisitionSettings& a = *m_acquisition;

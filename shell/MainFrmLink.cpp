@@ -132,6 +132,7 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
     case SystemOption::PromptBeforeOverwritingMemory:
         m_sysConfig->SetPromptBeforeOverwritingMemory(value != 0);
         break;
+    case SystemOption::ReduceLiveFlicker: m_sysConfig->SetReduceLiveFlicker(value != 0); break;
     }
 }
 
@@ -144,6 +145,7 @@ int CMainFrame::systemOption(SystemOption option) const
     case SystemOption::AutoLoadData: return m_sysConfig->AutoLoadData();
     case SystemOption::PromptBeforeClose: return m_sysConfig->PromptBeforeClose();
     case SystemOption::PromptBeforeOverwritingMemory: return m_sysConfig->PromptBeforeOverwritingMemory();
+    case SystemOption::ReduceLiveFlicker: return m_sysConfig->ReduceLiveFlicker();
     }
     return 0;
 }

@@ -117,6 +117,8 @@ void RegisterSubsystems(CTavroApp& app)
                 card.injectEdge(false);
             });
     }
+    // Its heartbeat output clocks cameras slaved to it.
+    rig->syncBus()->SetOutsideRate([] { return zq::emu::EmuCard::instance().heartbeatHz(); });
     app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
                                           [&app, rig] { return new CCameraView(app.mainFrame(), *rig); }};
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };

@@ -128,6 +128,32 @@ CameraHead* SyncBus::Master(const CameraHead* asker) const
     return nullptr;
 }
 
+void SyncBus::SetOutsideRate(std::function<double()> rate)
+{
+    std::lock_guard lock(m_lock);
+    m_outsideRate = std::move(rate);
+    m_outsideNs = -1;
+    m_outsidePulses = 0;
+}
+
+std::optional<int64_t> SyncBus::OutsideFrameAt(int64_t ns)
+{
+    std::function<double()> rate;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_outsideRate)
+            return std::nullopt;
+        rate = m_outsideRate;
+    }
+    // Asked outside the bus's lock: the source has its own.
+    const double hz = rate();
+    std::lock_guard lock(m_lock);
+    if (m_outsideNs >= 0 && ns > m_outsideNs)
+        m_outsidePulses += double(ns - m_outsideNs) * hz / 1e9;
+    m_outsideNs = std::max(m_outsideNs, ns);
+    return int64_t(m_outsidePulses);
+}
+
 // ---- Head ----
 
 CameraHead::CameraHead(HeadConfig config, Clock& clock, std::shared_ptr<TriggerLine> line, std::shared_ptr<SyncBus> bus)
@@ -152,9 +178,10 @@ CameraHead::~CameraHead()
 int64_t CameraHead::frameAtLocked(int64_t ns) const
 {
     if (m_setup.slave && m_bus) {
-        // A slave has no clock of its own: no master, no frames.
-        CameraHead* master = m_bus->Master(this);
-        return master ? master->FrameAt(ns) : m_epochFrame;
+        // A slave has no clock of its own: a master head's, else the outside pulses, else no frames.
+        if (CameraHead* master = m_bus->Master(this))
+            return master->FrameAt(ns);
+        return m_bus->OutsideFrameAt(ns).value_or(m_epochFrame);
     }
     if (m_frozenAt >= 0)
         return m_frozenAt;

@@ -130,10 +130,19 @@ public:
     void Detach(CameraHead* head);
     // The first head on the bus that is not a slave, other than `asker`.
     CameraHead* Master(const CameraHead* asker) const;
+    // A pulse source outside the heads (a timing card's heartbeat): slaves with no master head take
+    // one frame per pulse. rate() answers pulses a second now, 0 while the source is off.
+    void SetOutsideRate(std::function<double()> rate);
+    // The pulses the outside source has given by ns, counted at the rate it answers as it is asked;
+    // none without a source.
+    std::optional<int64_t> OutsideFrameAt(int64_t ns);
 
 private:
     mutable std::mutex m_lock;
     std::vector<CameraHead*> m_heads;
+    std::function<double()> m_outsideRate;
+    int64_t m_outsideNs = -1;
+    double m_outsidePulses = 0;
 };
 
 // Fault switches; each exercises one error road of the cameras' callers.

@@ -99,6 +99,8 @@ public:
     // ---- Data acquisition settings ----
     // Whether the channel (0-63) is switched on in the data-acquisition settings.
     virtual bool acquisitionChannelOn(int channel) const = 0;
+    // Samples a second one channel may take with the channels switched on.
+    virtual int acquisitionMaxSampleRate() = 0;
 
     // ---- Cameras ----
     // The camera the camera menu is opening: its entry (0-7; -1 when none), the entry's camera type,
@@ -168,6 +170,8 @@ public:
     virtual void postTimeSyncMessage(int message) = 0;
     // The program's time-sync-card flag, set when the card starts and cleared when none is found.
     virtual void setTimeSyncCardPresent(bool present) = 0;
+    // That flag: whether a camera window opened now records with the timing card.
+    virtual bool timingCardPresent() const = 0;
     // The GPS/IRIG page, the timing object of a synchronised recording, while it exists.
     virtual TimeSyncLink* timeSyncPage() const = 0;
     // The tracking mount's reader while its window exists; none otherwise.

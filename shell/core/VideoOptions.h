@@ -41,4 +41,5 @@ enum class SystemOption {
     AutoLoadData,      // 1: a video reads the analog-data text file beside it as it opens
     PromptBeforeClose, // 1: a modified window asks before it closes
     PromptBeforeOverwritingMemory,  // ask before a camera's recorded memory is given up
+    ReduceLiveFlicker,              // 1: live pictures are drawn off screen, then shown at once
 };

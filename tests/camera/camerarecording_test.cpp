@@ -5,6 +5,7 @@
 #include "camera/CameraView.h"
 #include "camera/EmulatedCamera.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "shell/core/TrackingMountLink.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 
@@ -216,4 +217,45 @@ TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
     EXPECT_FALSE(slave->isRecording());
     EXPECT_FALSE(slave->inRecovery());
     EXPECT_EQ(link.statusTexts.last(), QStringLiteral("Bad Recording"));
+}
+
+// The master records as a slave only of what paces it: the timing card when it is asked for and
+// there, or an outside source ("First Slave") when neither the card, the data nor the tracker
+// records with it. The card's recording also keeps to one buffer, on the trigger.
+TEST_F(CameraRecordingTest, TheMasterIsSlavedOnlyToWhatPacesIt)
+{
+    struct : TrackingMountLink {
+        int Connect(int) override { return 1; }
+        void StopCollection() override {}
+        bool FindPointingAtTime(double, Pointing&) const override { return false; }
+    } mount;
+    struct Case {
+        const char* name;
+        bool gpsIrig, cardPresent, tracker, firstSlave;
+        bool timeSync, slaved;
+    } cases[] = {
+        {"own clock", false, false, false, false, false, false},
+        {"timing card", true, true, false, false, true, true},
+        {"timing card asked for, none there", true, false, false, false, false, false},
+        {"first slave", false, false, false, true, false, true},
+        {"first slave under the card", true, true, false, true, true, true},
+        {"first slave with the tracker", false, false, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.options.useGpsIrig = c.gpsIrig;
+        link.timeSyncCardPresent = c.cardPresent;
+        link.options.useCameraTracker = c.tracker;
+        link.mount = c.tracker ? &mount : nullptr;
+        link.options.firstSlave = c.firstSlave;
+        CCameraView* view = open(0);
+        EXPECT_EQ(view->usesTimeSyncCard(), c.timeSync);
+        if (c.timeSync)
+            EXPECT_FALSE(view->multipleBuffers() || view->capabilities().triggerPosition || view->levelMode());
+        ASSERT_TRUE(view->StartRecording());
+        EXPECT_EQ(rig.rig.Head(2, 0)->Setup().slave, c.slaved);
+        view->ResetRecordState();
+        chain.erase(view->chainPosition());
+        view->OnDestroy();
+    }
 }

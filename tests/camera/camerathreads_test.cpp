@@ -6,6 +6,8 @@
 #include "platform/framework/RecordingPrompt.h"
 #include "CameraTestSupport.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -90,27 +92,27 @@ TEST(CameraThreads, EventThreadReportsChangesAsTheStateCallbackDecides)
     }
 }
 
-TEST(CameraThreads, LiveTicksReuseTheirBuffersWhileTheFormatStays)
-{
-    TestRig rig(QStringLiteral("board"));
-    MessageLog log;
-    auto camera = rig.rig.CreateEmulatedCamera(2, 0);
-    ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
-    ASSERT_EQ(camera->Initialize(0), 0);
-    camera->SetImageSize(640, 480);
-    // Live, with the camera's own thread held: the ticks run here on a worker set up as the
-    // camera sets up its own.
-    camera->SetMode(kModeLive, 0, 0, 0);
-    camera->SuspendLiveThread();
-    CCameraLiveThread live;
-    live.SetOwnerWindow(log.sink.sink());
-    live.SetCamera(camera.get());
-    live.SetSyncObject(&rig.rig.boardSync());
-    live.SetFrameReadyCallback(&CEmulatedCamera::IsFrameReady);
-    live.SetFrameFormatCallback(&CEmulatedCamera::GetFrameFormat);
-    live.SetCopyFrameCallback(&CEmulatedCamera::CopyLiveFrame);
-    live.ChangeDisplay([](LiveDisplay& d) { d.areaWidth = 320; d.areaHeight = 240; });
-    const auto tick = [&](int n) {
+namespace {
+
+// An emulated board camera, live, with its own thread held: ticks run here on a worker set up as
+// the camera sets up its own.
+struct LiveBench {
+    LiveBench()
+    {
+        ready = camera->Connect(log.sink.sink()) == 0 && camera->Initialize(0) == 0;
+        camera->SetImageSize(640, 480);
+        camera->SetMode(kModeLive, 0, 0, 0);
+        camera->SuspendLiveThread();
+        live.SetOwnerWindow(log.sink.sink());
+        live.SetCamera(camera.get());
+        live.SetSyncObject(&rig.rig.boardSync());
+        live.SetFrameReadyCallback(&CEmulatedCamera::IsFrameReady);
+        live.SetFrameFormatCallback(&CEmulatedCamera::GetFrameFormat);
+        live.SetCopyFrameCallback(&CEmulatedCamera::CopyLiveFrame);
+        live.ChangeDisplay([](LiveDisplay& d) { d.areaWidth = 320; d.areaHeight = 240; });
+    }
+    void tick(int n)
+    {
         for (int i = 0; i < n; ++i) {
             rig.manual.advanceFrames(1, 60);
             CountedTicker one(1);
@@ -118,15 +120,71 @@ TEST(CameraThreads, LiveTicksReuseTheirBuffersWhileTheFormatStays)
             QApplication::processEvents();  // the view lets go of the picture it showed
             log.messages.clear();
         }
-    };
-    tick(3);
-    const int64_t settled = live.Allocations();
-    tick(20);
-    EXPECT_EQ(live.Allocations(), settled);
-    EXPECT_EQ(live.FramesPosted(), 23);
-    camera->SetImageSize(1280, 1024);
-    tick(1);
-    EXPECT_GT(live.Allocations(), settled) << "a new format gets a new buffer";
+    }
+    TestRig rig{QStringLiteral("board")};
+    MessageLog log;
+    std::unique_ptr<CCameraAbstract> camera = rig.rig.CreateEmulatedCamera(2, 0);
+    CCameraLiveThread live;
+    bool ready = false;
+};
+
+QStringList g_trace;
+void keepTrace(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (QLatin1String(context.category) == QLatin1String("tavro.camera.threads"))
+        g_trace << text;
+}
+
+} // namespace
+
+TEST(CameraThreads, LiveTicksReuseTheirBuffersWhileTheFormatStays)
+{
+    LiveBench bench;
+    ASSERT_TRUE(bench.ready);
+    bench.tick(3);
+    const int64_t settled = bench.live.Allocations();
+    bench.tick(20);
+    EXPECT_EQ(bench.live.Allocations(), settled);
+    EXPECT_EQ(bench.live.FramesPosted(), 23);
+    bench.camera->SetImageSize(1280, 1024);
+    bench.tick(1);
+    EXPECT_GT(bench.live.Allocations(), settled) << "a new format gets a new buffer";
+}
+
+TEST(CameraThreads, UsedMemoryIsPhysicalAndSwapInUse)
+{
+    EXPECT_EQ(UsedMemoryBytes("MemTotal:     1000 kB\nMemFree:  10 kB\nMemAvailable:  400 kB\nSwapTotal:  100 kB\n"
+                              "SwapFree:   40 kB\n"),
+              (600 + 60) * 1024L);
+    EXPECT_EQ(UsedMemoryBytes(QByteArray()), 0);
+    EXPECT_GT(UsedMemoryBytes(), 0);
+}
+
+// With the camera threads' trace on, each live tick writes the memory in use as it starts, and
+// before and after its drawing with the growth.
+TEST(CameraThreads, TheLiveTraceWritesTheMemoryAroundEachDrawing)
+{
+    LiveBench bench;
+    ASSERT_TRUE(bench.ready);
+    g_trace.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("tavro.camera.threads.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(&keepTrace);
+    bench.tick(1);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_EQ(g_trace.size(), 3) << g_trace.join('|').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\*{5} LOOP START \\*{5}  PRE: \\d+$")).match(g_trace[0]).hasMatch())
+        << g_trace[0].toStdString();
+    const QRegularExpressionMatch pre = QRegularExpression(QStringLiteral("^DrawFrame  PRE: (\\d+)$")).match(g_trace[1]);
+    const QRegularExpressionMatch post =
+        QRegularExpression(QStringLiteral("^DrawFrame POST: (\\d+)\t\\[(-?\\d+)\\]$")).match(g_trace[2]);
+    ASSERT_TRUE(pre.hasMatch()) << g_trace[1].toStdString();
+    ASSERT_TRUE(post.hasMatch()) << g_trace[2].toStdString();
+    EXPECT_EQ(post.captured(2).toLongLong(), post.captured(1).toLongLong() - pre.captured(1).toLongLong());
+
+    // Off again: nothing.
+    bench.tick(1);
+    EXPECT_EQ(g_trace.size(), 3);
 }
 
 TEST(CameraThreads, RealThreadsStartPauseResumeAndEndCleanly)

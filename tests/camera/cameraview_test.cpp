@@ -1,6 +1,7 @@
 // The camera view against a fake main frame: what each camera type makes, the title, the chain
 // rules, and the settings it keeps for the next time.
 #include "camera/CameraDoc.h"
+#include "camera/CameraThreads.h"
 #include "camera/CameraView.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "common/FakeFrameLink.h"
@@ -138,4 +139,15 @@ TEST_F(CameraViewTest, ACameraThatIsNotThereIsSaidOnceAndItsWindowGoes)
     EXPECT_EQ(rec.texts(), (QStringList{"Could not detect camera head.", "Unable to initialize the camera"}));
     view->OnDestroy();
     EXPECT_TRUE(link.cameraOpenFlags.empty() || link.cameraOpenFlags.back().second == false);
+}
+
+TEST_F(CameraViewTest, LivePicturesAreDoubleBufferedAsReduceLiveFlickerSays)
+{
+    for (int reduce : {1, 0}) {
+        link.setSystemOption(SystemOption::ReduceLiveFlicker, reduce);
+        auto view = open(2, 0);
+        ASSERT_TRUE(view->camera() && view->camera()->liveThread());
+        EXPECT_EQ(view->camera()->liveThread()->Display().doubleBuffered, reduce == 1);
+        view->OnDestroy();
+    }
 }

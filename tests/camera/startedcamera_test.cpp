@@ -16,8 +16,11 @@
 #include "shell/SystemConfigDlg.h"
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/StatusPane.h"
 #include "shell/ResourceIds.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/MainFrm.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
@@ -440,4 +443,34 @@ TEST_F(StartedCameraTest, TheConnectionAssistantFollowsAnOpenedCameraUntilTheUse
 
     ASSERT_TRUE(open(1));
     EXPECT_EQ(answers.titles.size(), 1) << "declined: the next camera opens without it";
+}
+
+// The status bar's window pane shows the camera window's client size after each resize.
+TEST_F(StartedCameraTest, TheWindowPaneFollowsTheCameraWindowsSize)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    QMdiSubWindow* sub = view->parentFrame()->subWindow();
+    for (const QSize to : {QSize(500, 420), QSize(321, 250)}) {
+        sub->resize(to);
+        QApplication::processEvents();
+        fw::IdleDispatcher::instance()->markDirty();
+        fw::IdleDispatcher::instance()->runIfDirty();
+        EXPECT_LT(view->width(), to.width());
+        EXPECT_EQ(frame->statusPane(ids::ID_INDICATOR_WINDOW)->text(),
+                  QStringLiteral("%1 (h) x %2 (v) pixels         ").arg(view->width()).arg(view->height()));
+    }
+}
+
+// A camera's entry in the camera menu shows every "&" of its label; one that ends it stays single.
+TEST_F(StartedCameraTest, CameraMenuEntriesShowTheAmpersandsOfTheLabel)
+{
+    const struct {
+        const char* label;
+        const char* entry;
+    } cases[] = {{"R&D", "&1 - R&&D"}, {"Left &", "&1 - Left &"}, {"A&&", "&1 - A&&&"}, {"&", "&1 - &"}};
+    for (const auto& c : cases) {
+        frame->setCameraLabel(0, QString::fromLatin1(c.label));
+        EXPECT_EQ(frame->commandAction(ids::ID_CAMERA_1)->text(), QString::fromLatin1(c.entry)) << c.label;
+    }
 }

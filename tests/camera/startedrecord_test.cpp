@@ -3,6 +3,7 @@
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
+#include "externaldata/acquisition/AcquisitionSettings.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
@@ -18,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 
 namespace {
 
@@ -306,4 +308,76 @@ TEST_F(StartedRecordTest, TheEndOfARecordingOpensItsPlaybackAndThePageGuardsIt)
     EXPECT_FALSE(frame->cameraPlaybackOpen(0));
     EXPECT_TRUE(board->isRecording());
     frame->EndRecordingAll();
+}
+
+// With synchronised data the page lists the samples per frame the sample clocks give at the frame
+// rate, up to the highest sample rate of a channel; the list, its spin and the field's spin set the
+// master's samples per frame.
+TEST_F(StartedRecordTest, SamplesPerFrameFollowTheRateAndSetTheMaster)
+{
+    frame->recordOptions().useTavro = 1;
+    AcquisitionSettings& acquisition = frame->acquisitionSettings();
+    acquisition.maxAggregateRate = 100000;
+    std::fill(acquisition.channelOn.begin(), acquisition.channelOn.end(), 0);
+    acquisition.channelOn.at(0) = 1;
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->usesDataBox());
+    settle();
+    const int at1000 = entries(CRecordPanel::IDC_RATE).indexOf(QStringLiteral("1000"));
+    ASSERT_GE(at1000, 0) << entries(CRecordPanel::IDC_RATE).join(' ').toStdString();
+    choose(CRecordPanel::IDC_RATE, at1000);
+    EXPECT_EQ(entries(CRecordPanel::IDC_SAMPLES_LIST),
+              (QStringList{"1", "2", "4", "5", "8", "10", "16", "20", "25", "32", "40", "50", "80", "100"}));
+
+    choose(CRecordPanel::IDC_SAMPLES_LIST, entries(CRecordPanel::IDC_SAMPLES_LIST).indexOf(QStringLiteral("25")));
+    EXPECT_EQ(board->samplesPerFrame(), 25);
+    EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_SAMPLE_RATE)->text(), QStringLiteral("25000"));
+    page->OnSpinSamplesList(0);
+    EXPECT_EQ(board->samplesPerFrame(), 32) << "down the list";
+    page->OnSpinSamplesList(1);
+    EXPECT_EQ(board->samplesPerFrame(), 25) << "up the list";
+
+    const struct {
+        const char* from;
+        bool up;
+        int to;
+    } spins[] = {{"1", true, 2}, {"1", false, 1}, {"100", true, 100}};
+    for (const auto& s : spins) {
+        choose(CRecordPanel::IDC_SAMPLES_LIST, entries(CRecordPanel::IDC_SAMPLES_LIST).indexOf(QLatin1String(s.from)));
+        auto* spin = ctl<QSpinBox>(CRecordPanel::IDC_SAMPLES_SPIN);
+        s.up ? spin->stepUp() : spin->stepDown();
+        EXPECT_EQ(board->samplesPerFrame(), s.to) << s.from << (s.up ? " up" : " down");
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// At 8000 fps a control camera slaves to the data's clock only in its smallest picture: with
+// synchronised data it is given that picture and says so; without, the rate is taken as it is.
+TEST_F(StartedRecordTest, AControlCameraAt8000FpsWithSynchronisedDataTakesItsSlavePicture)
+{
+    for (const bool data : {false, true}) {
+        SCOPED_TRACE(data ? "with data" : "without data");
+        frame->recordOptions().useTavro = data ? 1 : 0;
+        rec.clear();
+        CCameraView* control = open(1);
+        ASSERT_TRUE(control && control->cameraType() == 1);
+        ASSERT_EQ(control->usesDataBox(), data);
+        settle();
+        const int at8000 = entries(CRecordPanel::IDC_RATE).indexOf(QStringLiteral("8000"));
+        ASSERT_GE(at8000, 0) << entries(CRecordPanel::IDC_RATE).join(' ').toStdString();
+        choose(CRecordPanel::IDC_RATE, at8000);
+        if (data) {
+            EXPECT_EQ(control->orientedImageSize(), QSize(160, 30));
+            ASSERT_EQ(rec.calls().size(), 1u);
+            EXPECT_EQ(rec.calls()[0].text,
+                      QStringLiteral("This camera doesn't support Slave Mode at 8000 FPS for the selected resolution. "
+                                     "\nSlave Mode is required for Tavro. Your frame resolution has been adjusted."));
+            EXPECT_EQ(rec.calls()[0].caption, QStringLiteral("Error"));
+        } else {
+            EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        }
+        control->parentFrame()->subWindow()->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -130,6 +130,9 @@ struct FakeFrameLink : FrameLink {
     TimeSyncLink* timeSync = nullptr;
     std::vector<int> timeSyncMessages;
     std::optional<bool> timeSyncCardPresent;
+    bool timingCardPresent() const override { return timeSyncCardPresent.value_or(false); }
+    int maxSampleRate = 100000;
+    int acquisitionMaxSampleRate() override { return maxSampleRate; }
     TrackingMountLink* trackingMount() const override { return mount; }
     TrackingMountLink* mount = nullptr;
 

@@ -2,8 +2,10 @@
 // in the started program, against the emulated card, camera and mount.
 #include "StartedAppTest.h"
 
+#include "camera/CameraRig.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
+#include "emulators/camera/CameraHead.h"
 #include "emulators/timecard/EmuCard.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "externaldata/timing/TimeCardDialogs.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -173,8 +176,10 @@ TEST_F(StartedTimingTest, ArmedPageTimesACameraRecordingAndItsTrigger)
     EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
 }
 
-// With "Use GPSIRIG" the Record page arms the GPS/IRIG page; the page's news reach the frame:
-// "Trigger Activated", then the card's end, counted with the camera's, ends the recording once.
+// With "Use GPSIRIG" the Record page arms the GPS/IRIG page and the master records as the card's
+// slave, on its heartbeat. Trigger Stop re-arms the page for the trigger instead of triggering the
+// camera itself; the trigger then reaches camera and card together. The page's news reach the
+// frame: "Trigger Activated", then the card's end, counted with the camera's, ends it once.
 TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame)
 {
     CTimeSyncPanel* page = timingPage();
@@ -184,6 +189,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     frame->onTimeSyncMessage = [&](int message) { toFrame.push_back(message); };
     const auto [camera, record] = synchronisedCamera();
     ASSERT_TRUE(camera && record);
+    ASSERT_TRUE(camera->usesTimeSyncCard()) << "the card is there: it times the master";
 
     // The card paces the camera only at a rate its clock divides into.
     for (int rate : camera->cameraRates().value_or(std::vector<int> {}))
@@ -206,7 +212,21 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_TRUE(page->isArmed());
     ASSERT_TRUE(camera->isRecording());
     ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 1; }));
+    const std::shared_ptr<emu::CameraHead> head = camera->rig().Head(2, 0);
+    ASSERT_TRUE(head);
+    EXPECT_TRUE(head->Setup().slave);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() > armedAt; })) << "the heartbeat clocks the slave";
+
     record->OnTriggerStop();
+    ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 2; })) << "the page waits for the trigger";
+    QTest::qWait(100);
+    EXPECT_FALSE(camera->isTriggered()) << "no trigger of the page's own to the camera";
+    EXPECT_TRUE(toFrame.empty());
+    // The hand switch, wired to the camera's trigger input and the card's event input.
+    camera->rig().triggerLine()->Pulse();
+    zq::emu::EmuCard::instance().injectEdge(true);
+    zq::emu::EmuCard::instance().injectEdge(false);
     ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2 && !camera->isRecording(); }))
         << toFrame.size() << " " << camera->isRecording();
     EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
