@@ -104,7 +104,7 @@ public:
     void OnBufferConfig();
     void AdditionalSettings() override { OnAdditionalSettings(); }
     // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
-    int ConfirmDiscardPlayback();
+    int ConfirmDiscardPlayback() override;
 
     // ---- Automatic recordings: the frame's automatic download cycle runs them ----
     void RestartAutoDownloadTimer();

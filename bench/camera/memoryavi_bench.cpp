@@ -3,7 +3,10 @@
 // memory. 64 frames of 1280 x 1024 at 8 bits, written to a temporary folder.
 //
 //   MemoryToAvi        read each frame out of the emulated camera and write it to an AVI
+//   AutomaticSave      the automatic download's save of the recording (straight from camera
+//                      memory, as the cycle saves each recording; target >= 0.8x the baseline)
 //   BufferedWrite      fwrite the same number of bytes from one filled buffer (the baseline)
+#include "camera/AutoDownloadCycle.h"
 #include "camera/CameraDoc.h"
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRig.h"
@@ -110,6 +113,19 @@ void MemoryToAvi(benchmark::State& state)
     avi::AVIStreamRelease(source);
 }
 
+void AutomaticSave(benchmark::State& state)
+{
+    Recorded recorded;
+    CCameraMemorySaver saver(&recorded.link);
+    const QString base = recorded.dir.filePath("run_cam0-1");
+    for (auto _ : state)
+        if (saver.saveRecording(*recorded.view, recorded.dir.path(), base, false, 0, 0, false) != 1) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * dibformat::strideBytes(kWidth, 8) * kHeight);
+}
+
 void BufferedWrite(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -133,4 +149,5 @@ void BufferedWrite(benchmark::State& state)
 } // namespace
 
 BENCHMARK(MemoryToAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AutomaticSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BufferedWrite)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -13,6 +13,7 @@
 #include "shell/StartedAppTest.h"
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/RecordPageLink.h"
+#include "video/ColorAdjustDlg.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -46,6 +47,7 @@ struct ButtonsPage : RecordPageLink {
     void selectShutter(int) override {}
     void setTriggerPercent(int) override {}
     void AdditionalSettings() override {}
+    int ConfirmDiscardPlayback() override { return -1; }
     void Record() override
     {
         for (CCameraView* v : cameras())
@@ -145,13 +147,15 @@ TEST_F(StartedAutoDownloadTest, EveryContextMenuEntryAndCameraCommandRunsOnce)
     for (int id : {ID_ORIENTATION, ID_DEPTH_GAIN, ID_COLOR_ADJUSTMENT, ID_CAMERA_LABEL, ID_VIEW_MAX, ID_TRIGGER_CUSTOM,
                    ID_IMAGE_SETTINGS, ID_MAP_HIDE, ID_RATE_FIRST, ID_START_RECORDING})
         EXPECT_TRUE(ran.count(id)) << id;
-    EXPECT_EQ(rec.texts(), QStringList({"Camera Color Adjustment is not available in this version.",
-                                        "Camera Color Adjustment is not available in this version."}));
-    // The number prompts went up for the custom trigger and the video trigger threshold, and the
-    // camera dialogs from their commands.
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(view->colorAdjustDialog());
+    EXPECT_TRUE(view->colorAdjustDialog()->isVisible());
+    // The number prompts went up for the custom trigger, the burst frames and the video trigger
+    // threshold, and the camera dialogs from their commands.
     const QString label = view->cameraLabel();
-    EXPECT_EQ(modal.titles, QStringList({"Trigger Percentage", label + " - Orientation", label + " - Depth/Gain Selection",
-                                         label + " - Label", "Video Trigger", "Additional Settings - " + label}));
+    EXPECT_EQ(modal.titles, QStringList({"Trigger Percentage", "Burst Frames to Record", label + " - Orientation",
+                                         label + " - Depth/Gain Selection", label + " - Label", "Video Trigger",
+                                         "Additional Settings - " + label}));
     EXPECT_EQ(view->overviewCorner(), -1);
     EXPECT_TRUE(view->infoShown());
     ASSERT_TRUE(frame->imageSettingsWindow());
