@@ -9,9 +9,13 @@
 #include "shell/core/PanelDlg.h"
 #include "shell/core/RecordPageLink.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CAutoDownloadCycle;
@@ -148,4 +152,9 @@ private:
     CCameraView* m_shownView = nullptr;
     bool m_filling = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
+    // Controls found so far by id (a refresh looks up some twenty); emptied when the page is built.
+    mutable std::unordered_map<int, QPointer<QWidget>> m_controls;
+    // The lists last built and shown, with what they were built from.
+    struct Fills;
+    std::unique_ptr<Fills> m_fills;
 };

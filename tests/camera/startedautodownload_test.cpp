@@ -206,6 +206,15 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(autoDownloadPage()->isVisible()) << "the pages give way to the dialog";
     EXPECT_EQ(frame->recordOptions().liveDataOption, 0) << "held off while the mode is on";
+    // The colour camera's colour and memory settings stay as they are while the mode is on.
+    rec.clear();
+    for (int id : {ID_COLOR_ADJUSTMENT, ID_DECODING_SETTINGS, ID_MULTIPLE_BUFFER})
+        second->executeCommand(id);
+    EXPECT_EQ(rec.texts(), QStringList({"Color adjustment settings cannot be changed while auto-download is activated.",
+                                        "White/color balance settings cannot be changed while auto-download is activated.",
+                                        "Memory options cannot be changed while auto-download is activated."}));
+    EXPECT_FALSE(second->colorAdjustDialog());
+    rec.clear();
 
     // Reset 3 times: the button reads Abort until the third recording is saved.
     o.resetTimes = 3;
