@@ -10,7 +10,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/ModalAnswerer.h"
-#include "shell/StartedAppTest.h"
+#include "StartedCameraProgram.h"
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/RecordPageLink.h"
 #include "video/ColorAdjustDlg.h"
@@ -66,30 +66,8 @@ struct ButtonsPage : RecordPageLink {
     }
 };
 
-class StartedAutoDownloadTest : public StartedAppTest {
+class StartedAutoDownloadTest : public StartedCameraProgram {
 protected:
-    StartedAutoDownloadTest() { withSubsystems = true; }
-    void SetUp() override
-    {
-        qputenv("TAVRO_CAMERAS", "board,board-colour,control");
-        StartedAppTest::SetUp();
-        showMainWindow(QSize(1400, 1000));
-    }
-    CCameraView* open(int index)
-    {
-        frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
-        QApplication::processEvents();
-        return qobject_cast<CCameraView*>(frame->activeView());
-    }
-    template <class Pred>
-    bool waitUntil(Pred pred, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && !pred())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return pred();
-    }
     CAutoDownloadPanel* autoDownloadPage() const
     {
         return qobject_cast<CAutoDownloadPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAutoDownload));

@@ -2,17 +2,14 @@
 // on its emulated cameras, each run once from the window's context menu: which entries are greyed
 // by camera kind, the number of camera windows and recording, and what the camera is told.
 #include "camera/CameraMenuModel.h"
-#include "camera/CameraView.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ModalAnswerer.h"
 #include "shell/NumberInputDlg.h"
-#include "shell/ResourceIds.h"
-#include "shell/StartedAppTest.h"
+#include "StartedCameraProgram.h"
 #include "video/ColorAdjustDlg.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -20,21 +17,8 @@ using namespace cameracmd;
 
 namespace {
 
-class StartedCameraModesTest : public StartedAppTest {
+class StartedCameraModesTest : public StartedCameraProgram {
 protected:
-    StartedCameraModesTest() { withSubsystems = true; }
-    void SetUp() override
-    {
-        qputenv("TAVRO_CAMERAS", "board,board-colour,control");
-        StartedAppTest::SetUp();
-        showMainWindow(QSize(1400, 1000));
-    }
-    CCameraView* open(int index)
-    {
-        frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
-        QApplication::processEvents();
-        return qobject_cast<CCameraView*>(frame->activeView());
-    }
     // The context menu's entry of a command: "e" enabled or "-", then "c" checked or "-"; runs it
     // when asked and enabled.
     static QString entry(CCameraView* view, int id, bool run = false)
@@ -66,15 +50,6 @@ protected:
         fw::StateCmdUI ui(id);
         view->updateCommand(ui);
         return ui.enabled;
-    }
-    template <class Pred>
-    bool waitUntil(Pred pred)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000 && !pred())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return pred();
     }
 };
 
