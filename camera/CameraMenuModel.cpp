@@ -117,14 +117,11 @@ std::vector<CameraMenuEntry> viewPopup(const CameraMenuState& s)
 
 } // namespace
 
-std::vector<CameraMenuEntry> BuildCameraContextMenu(const CameraMenuState& s)
+std::vector<CameraMenuEntry> BuildCameraModeEntries(const CameraMenuState& s)
 {
     const bool idle = !s.recording;
     const bool alone = idle && s.cameraViews == 1;
     std::vector<CameraMenuEntry> m;
-    m.push_back(popup(QStringLiteral("&Record"), recordPopup(s)));
-    m.push_back(popup(QStringLiteral("&View"), viewPopup(s)));
-    m.push_back(separator());
     m.push_back(popup(QStringLiteral("Camera &Memory Mode"),
                       {item(ID_SINGLE_BUFFER, QStringLiteral("&Single Buffer"), idle, !s.multipleBuffers),
                        item(ID_MULTIPLE_BUFFER, QStringLiteral("&Multiple Buffer (Segmented)"),
@@ -139,6 +136,29 @@ std::vector<CameraMenuEntry> BuildCameraContextMenu(const CameraMenuState& s)
                        item(ID_TRIGGER_BROC, QStringLiteral("&Burst Record On Trigger (BROC)"),
                             alone && !s.firstSlave && s.triggerPositionCapable, broc)},
                       idle));
+    return m;
+}
+
+const CameraMenuEntry* FindCameraMenuEntry(const std::vector<CameraMenuEntry>& entries, int id)
+{
+    for (const CameraMenuEntry& e : entries) {
+        if (e.id == id && id != 0)
+            return &e;
+        if (const CameraMenuEntry* inner = FindCameraMenuEntry(e.items, id))
+            return inner;
+    }
+    return nullptr;
+}
+
+std::vector<CameraMenuEntry> BuildCameraContextMenu(const CameraMenuState& s)
+{
+    const bool idle = !s.recording;
+    std::vector<CameraMenuEntry> m;
+    m.push_back(popup(QStringLiteral("&Record"), recordPopup(s)));
+    m.push_back(popup(QStringLiteral("&View"), viewPopup(s)));
+    m.push_back(separator());
+    for (CameraMenuEntry& e : BuildCameraModeEntries(s))
+        m.push_back(std::move(e));
     m.push_back(separator());
     const bool board = IsBoardType(s.cameraType);
     m.push_back(item(ID_COLOR_ADJUSTMENT, QStringLiteral("Camera &Color Adjustment"), idle && board && s.colour));

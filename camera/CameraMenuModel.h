@@ -97,6 +97,11 @@ struct CameraMenuEntry {
 };
 
 std::vector<CameraMenuEntry> BuildCameraContextMenu(const CameraMenuState& s);
+// The "Camera Memory Mode" and "Camera Trigger Mode" popups alone (what the menu bar's entries
+// share with the context menu; no rate, size or shutter list needed).
+std::vector<CameraMenuEntry> BuildCameraModeEntries(const CameraMenuState& s);
+// The entry of that command among entries and their popups; none when absent.
+const CameraMenuEntry* FindCameraMenuEntry(const std::vector<CameraMenuEntry>& entries, int id);
 
 // The denominator d of a shutter entry "1/d": 10^9 / exposure rounded down to a multiple of 10 (of 5
 // when the rate is not a multiple of 10); 120 reads 125 on the hand-switch camera types. 0 for an

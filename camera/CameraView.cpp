@@ -1,11 +1,13 @@
 #include "camera/CameraView.h"
 
 #include "camera/CameraChildFrame.h"
+#include "camera/CameraColourOwner.h"
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRig.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
+#include "video/ColorAdjustDlg.h"
 
 #include <QLayout>
 #include <QMdiArea>
@@ -51,6 +53,7 @@ CCameraView::CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent)
 CCameraView::~CCameraView()
 {
     OnDestroy();
+    delete m_colorAdjust;  // before the owner it talks to
 }
 
 CCameraView::Capabilities CCameraView::CapabilitiesOfType(int type)

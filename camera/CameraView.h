@@ -26,6 +26,8 @@
 #include <vector>
 
 class CAVIView;
+class CColorAdjustDlg;
+class CCameraColourOwner;
 class CCameraPlaybackLink;
 class CCameraRig;
 class QMenu;
@@ -157,6 +159,8 @@ public:
 
     // ---- Context menu and settings commands ----
     CameraMenuState menuState() const;
+    // The same without the camera's rate, size and shutter lists (asks the camera nothing).
+    CameraMenuState modeMenuState() const;
     // The context menu of the current state (owned by the caller); its actions run the commands.
     QMenu* createContextMenu(QWidget* parent);
     bool zoomImageMode() const { return m_zoomImageMode; }
@@ -254,6 +258,30 @@ public:
     void OnAdditionalSettingsDialog();
     // The Record page's buffer menu (owned by the caller); the view runs its commands.
     QMenu* createBufferMenu(QWidget* parent);
+
+    // ---- Colour operations of the colour adjustment dialog ----
+    // Each does nothing and answers 0 (IsColorDepthMode -1) unless this is a colour camera of a
+    // board type. The depth mode word: low byte the depth code, second byte 0 for full colour.
+    bool GetDepthMode() const;
+    void SetDepthMode(bool fullColour);
+    int IsColorDepthMode() const;
+    void ToggleColorDepthMode(int code);
+    bool IsColorProcessedInCamera() const;
+    void SetColorProcessedInCamera(bool on);
+    int GetFilteringState() const { return 0; }
+    int GetColorCoefficients(float r[3], float g[3], float b[3], bool factory) const;
+    int SetColorCoefficients(const float r[3], const float g[3], const float b[3]);
+    int ApplyManualGrayBalance(int red, int green, int blue);
+    // Rows scaled by percent (red row by fr x 0.01 ...) and handed to the camera.
+    int ScaleColorChannels(float fr, float fg, float fb, float r[3], float g[3], float b[3]);
+    // Balances on the region (image pixels, right and bottom outside it); the channel means measured.
+    int WhiteBalanceRegion(int left, int top, int right, int bottom, int* red, int* green, int* blue);
+    // Starts (or ends) choosing the grey-balance region with the mouse; the region is cleared.
+    void ResetZoomRegion(bool selecting);
+    QRect selectionRect() const { return m_selection; }
+    // The "Camera Color Adjustment" dialog of this window; none before it was first opened.
+    CColorAdjustDlg* colorAdjustDialog() const;
+    void HideColorAdjust();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -367,6 +395,19 @@ private:
     void OnOrientationDialog();
     void OnDepthGainDialog();
     void OnCameraLabelDialog();
+    void OnColorAdjustDialog();
+    // Memory and trigger modes.
+    void registerModeCommands();
+    // True (saying why while recording or downloading) when the memory mode stays as it is.
+    bool memoryModeRefused();
+    void OnSingleBuffer();
+    void OnMultipleBuffer();
+    void OnRecordOnTrigger();
+    void OnRecordOnLevel();
+    void OnBurstRecordOnTrigger();
+    bool colourOperations() const;
+    std::unique_ptr<CCameraColourOwner> m_colourOwner;
+    QPointer<CColorAdjustDlg> m_colorAdjust;
     // Command "Camera Settings": the Record page's "Additional Settings" for this window.
     void OnCameraSettings();
     // Shows the first refusal that applies (automatic download, idle with a playback, recording);

@@ -7,6 +7,7 @@
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordPageLink.h"
+#include "video/ColorAdjustDlg.h"
 
 #include <QContextMenuEvent>
 #include <QMdiArea>
@@ -26,12 +27,6 @@ QRect ordered(const QRect& corners)
 {
     const QPoint a = corners.topLeft(), b = corners.bottomRight();
     return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
-}
-
-void notAvailable(const QString& caption)
-{
-    fw::prompt().show(QStringLiteral("%1 is not available in this version.").arg(caption), QStringLiteral("Tavro"),
-                      fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
 }
 
 void addEntries(QMenu* menu, const std::vector<CameraMenuEntry>& entries, CCameraView* view)
@@ -99,7 +94,7 @@ bool CCameraView::refuseSetting(const QString& autoText, const QString& idleText
     return false;
 }
 
-CameraMenuState CCameraView::menuState() const
+CameraMenuState CCameraView::modeMenuState() const
 {
     CameraMenuState s;
     s.cameraType = m_cameraType;
@@ -126,6 +121,12 @@ CameraMenuState CCameraView::menuState() const
     s.panImage = m_panImageMode;
     s.reticleShown = m_reticleShown;
     s.overviewCorner = m_overviewCorner;
+    return s;
+}
+
+CameraMenuState CCameraView::menuState() const
+{
+    CameraMenuState s = modeMenuState();
     if (!m_camera)
         return s;
     if (const auto rates = cameraRates())
@@ -418,32 +419,27 @@ void CCameraView::registerMenuCommands()
     fw::CommandTarget::onUpdate(ID_TRIGGER_EXTERNAL_LOGIC, signalUpdate(2));
 
     // Camera dialogs. Each refuses first during automatic download, with a playback open (the
-    // camera idle) and while recording, where it has a text for that. The colour adjustment has no
-    // dialog yet and says so.
+    // camera idle) and while recording, where it has a text for that.
     struct Dialog {
         int id;
         bool boardOnly;
-        const char* caption;
         const char* autoText;
         const char* subject;  // of the idle and recording texts; none: no such refusal
         void (CCameraView::*open)();
     };
     static const Dialog kDialogs[] = {
-        {ID_COLOR_ADJUSTMENT, true, "Camera Color Adjustment",
-         "Color adjustment settings cannot be changed while auto-download is activated.",
-         "Camera color adjustment settings", nullptr},
-        {ID_DECODING_SETTINGS, false, "Camera Color Adjustment",
-         "White/color balance settings cannot be changed while auto-download is activated.", nullptr, nullptr},
-        {ID_ORIENTATION, true, "Image Orientation", "Camera orientation cannot be changed while auto-download is activated.",
+        {ID_COLOR_ADJUSTMENT, true, "Color adjustment settings cannot be changed while auto-download is activated.",
+         "Camera color adjustment settings", &CCameraView::OnColorAdjustDialog},
+        {ID_DECODING_SETTINGS, false, "White/color balance settings cannot be changed while auto-download is activated.",
+         nullptr, &CCameraView::OnColorAdjustDialog},
+        {ID_ORIENTATION, true, "Camera orientation cannot be changed while auto-download is activated.",
          "Camera orientation", &CCameraView::OnOrientationDialog},
-        {ID_DEPTH_GAIN, true, "Depth/Gain Selection",
-         "Camera depth/gain settings cannot be changed while auto-download is activated.", "Camera depth/gain settings",
-         &CCameraView::OnDepthGainDialog},
-        {ID_CAMERA_LABEL, false, "Camera Label", "Camera label cannot be changed while auto-download is activated.",
-         nullptr, &CCameraView::OnCameraLabelDialog},
-        {ID_CAMERA_SETTINGS, false, "Additional Settings",
-         "Additional camera settings cannot be changed while auto-download is activated.", nullptr,
-         &CCameraView::OnCameraSettings},
+        {ID_DEPTH_GAIN, true, "Camera depth/gain settings cannot be changed while auto-download is activated.",
+         "Camera depth/gain settings", &CCameraView::OnDepthGainDialog},
+        {ID_CAMERA_LABEL, false, "Camera label cannot be changed while auto-download is activated.", nullptr,
+         &CCameraView::OnCameraLabelDialog},
+        {ID_CAMERA_SETTINGS, false, "Additional camera settings cannot be changed while auto-download is activated.",
+         nullptr, &CCameraView::OnCameraSettings},
     };
     for (const Dialog& d : kDialogs)
         onCommand(d.id, [this, &d] {
@@ -453,12 +449,10 @@ void CCameraView::registerMenuCommands()
             if (refuseSetting(QString::fromLatin1(d.autoText), subject.isEmpty() ? QString() : subject + kIdleTail,
                               subject.isEmpty() ? QString() : subject + QStringLiteral(" cannot be changed while recording.")))
                 return;
-            if (d.open)
-                (this->*d.open)();
-            else
-                notAvailable(QString::fromLatin1(d.caption));
+            (this->*d.open)();
         });
     registerDialogCommands();
+    registerModeCommands();
     onCommand(ID_IMAGE_SETTINGS, [this] {
         if (m_frame)
             m_frame->toggleImageSettings(this);
@@ -482,7 +476,10 @@ void CCameraView::registerMenuCommands()
         };
     };
     fw::CommandTarget::onUpdate(ID_COLOR_ADJUSTMENT, boardIdle(true));
-    fw::CommandTarget::onUpdate(ID_DECODING_SETTINGS, boardIdle(true));
+    fw::CommandTarget::onUpdate(ID_DECODING_SETTINGS, [this, boardIdle](fw::CmdUI& ui) {
+        boardIdle(true)(ui);
+        ui.SetCheck(colourOperations() && m_colorAdjust && m_colorAdjust->isVisible());
+    });
     fw::CommandTarget::onUpdate(ID_ORIENTATION, boardIdle(false));
     fw::CommandTarget::onUpdate(ID_DEPTH_GAIN, boardIdle(false));
 }

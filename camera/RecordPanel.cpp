@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 using namespace recordpage;
 
@@ -48,9 +50,58 @@ double RecordSeconds(int frames, int rate)
     return rate > 1e-7 ? double(frames) / rate : 0.0;
 }
 
+// A list refilled only when its entries changed (shown: what it was last filled with), a field
+// only when its text did: a refresh that finds everything as it was costs no widget work.
+void setItems(QComboBox* combo, const QStringList& texts, int selected, QStringList& shown)
+{
+    if (!combo)
+        return;
+    if (combo->count() != texts.size() || shown != texts) {
+        combo->clear();
+        combo->addItems(texts);
+        shown = texts;
+    }
+    if (combo->currentIndex() != selected)
+        combo->setCurrentIndex(selected);
+}
+
+// The last answer of a list builder and what it was built from: the same inputs give it again
+// without formatting its texts anew.
+template <class Key, class Value>
+struct LastFill {
+    std::optional<Key> key;
+    Value value;
+    QStringList shown;
+    template <class Build>
+    const Value& get(const Key& k, Build build)
+    {
+        if (!key || *key != k) {
+            value = build();
+            key = k;
+        }
+        return value;
+    }
+};
+
+void setText(QLineEdit* edit, const QString& text)
+{
+    if (edit && edit->text() != text)
+        edit->setText(text);
+}
+
 } // namespace
 
-CRecordPanel::CRecordPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame) {}
+struct CRecordPanel::Fills {
+    LastFill<std::tuple<int, int, int, bool, std::vector<int>, bool>, recordpage::ShutterList> shutters;
+    LastFill<std::tuple<std::vector<int>, int, bool, std::vector<bool>>, ComboFill> rates;
+    LastFill<std::tuple<std::vector<std::pair<int, int>>, int, int>, ComboFill> sizes;
+    LastFill<std::tuple<int, int, int>, TriggerList> triggers;
+};
+
+CRecordPanel::CRecordPanel(FrameLink* frame, QWidget* parent)
+    : CPanelDlg(IDD, parent), m_frame(frame), m_fills(std::make_unique<Fills>())
+{
+}
 
 CRecordPanel::~CRecordPanel()
 {
@@ -61,13 +112,17 @@ CRecordPanel::~CRecordPanel()
 template <class T>
 T* CRecordPanel::ctl(int id) const
 {
-    return fw::control<T>(this, id);
+    QPointer<QWidget>& known = m_controls[id];
+    if (!known)
+        known = fw::control<QWidget>(this, id);
+    return qobject_cast<T*>(known.data());
 }
 
 bool CRecordPanel::buildPage(int templateId)
 {
     if (templateId != IDD && templateId != IDD_DATA)
         return false;
+    m_controls.clear();
     auto named = [](QWidget* w, int id) {
         w->setObjectName(fw::ctrlName(id));
         return w;
@@ -433,8 +488,7 @@ void CRecordPanel::RefreshCameraSettings()
     buffers.overwrite = view->overwriteBuffers();
     buffers.burst = view->burstMode();
     buffers.recording = view->isRecording();
-    if (auto* e = ctl<QLineEdit>(IDC_BUFFER))
-        e->setText(BufferText(buffers));
+    setText(ctl<QLineEdit>(IDC_BUFFER), BufferText(buffers));
     m_filling = false;
 }
 
@@ -449,8 +503,11 @@ void CRecordPanel::fillShutterList(CCameraView* view, int rate)
     if (camera->GetShutterList(rate, exposures.data(), &count, &flag) != kCameraOk)
         count = 0;
     exposures.resize(size_t(std::clamp(count, 0, kMaxListEntries)));
-    const recordpage::ShutterList list = FillShutterList(view->cameraType(), rate, view->shutterNs(), view->customShutter(),
-                                             exposures, flag == 0);
+    const recordpage::ShutterList list = m_fills->shutters.get(
+        {view->cameraType(), rate, view->shutterNs(), view->customShutter(), exposures, flag == 0}, [&] {
+            return FillShutterList(view->cameraType(), rate, view->shutterNs(), view->customShutter(), exposures,
+                                   flag == 0);
+        });
     if (list.setShutter_ns) {
         camera->SetShutter(*list.setShutter_ns);
         int ns = *list.setShutter_ns;
@@ -458,11 +515,7 @@ void CRecordPanel::fillShutterList(CCameraView* view, int rate)
         view->setShutterNs(ns);
     }
     m_shutterExposures = list.exposures_ns;
-    if (auto* combo = ctl<QComboBox>(IDC_SHUTTER)) {
-        combo->clear();
-        combo->addItems(list.texts);
-        combo->setCurrentIndex(list.selected);
-    }
+    setItems(ctl<QComboBox>(IDC_SHUTTER), list.texts, list.selected, m_fills->shutters.shown);
     if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
         e->setReadOnly(!list.exposureEditable);
 }
@@ -558,14 +611,15 @@ void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
     if (camera->GetRates(rates.data(), &count, &flag) != kCameraOk)
         count = 0;
     rates.resize(size_t(std::clamp(count, 0, kMaxListEntries)));
-    const ComboFill rateFill = FillRateList(rates, view->recordRate(), view->is50Hz(),
-                                            [this](int q) { return m_frame->allCamerasSupportRate(q); });
-    auto* rateCombo = ctl<QComboBox>(IDC_RATE);
-    if (rateCombo) {
-        rateCombo->clear();
-        rateCombo->addItems(rateFill.texts);
-        rateCombo->setCurrentIndex(rateFill.selected);
-    }
+    // Whether every camera takes each rate, asked once per rate as the list is built.
+    std::vector<bool> taken;
+    for (int q : rates)
+        taken.push_back(m_frame->allCamerasSupportRate(view->is50Hz() && q == 60 ? 50 : q));
+    const ComboFill& rateFill = m_fills->rates.get({rates, view->recordRate(), view->is50Hz(), taken}, [&] {
+        size_t i = 0;
+        return FillRateList(rates, view->recordRate(), view->is50Hz(), [&](int) { return bool(taken[i++]); });
+    });
+    setItems(ctl<QComboBox>(IDC_RATE), rateFill.texts, rateFill.selected, m_fills->rates.shown);
     std::vector<std::pair<int, int>> sizes;
     if (rateFill.selected >= 0) {
         int selected = rateFill.texts[rateFill.selected].toInt();
@@ -578,34 +632,29 @@ void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
                 sizes.emplace_back(widths[size_t(i)], heights[size_t(i)]);
     }
     const QSize size = view->orientedImageSize();
-    const ComboFill sizeFill = FillSizeList(sizes, size.width(), size.height());
-    if (auto* combo = ctl<QComboBox>(IDC_SIZE)) {
-        combo->clear();
-        combo->addItems(sizeFill.texts);
-        combo->setCurrentIndex(sizeFill.selected);
-    }
+    const ComboFill& sizeFill = m_fills->sizes.get({sizes, size.width(), size.height()},
+                                                   [&] { return FillSizeList(sizes, size.width(), size.height()); });
+    setItems(ctl<QComboBox>(IDC_SIZE), sizeFill.texts, sizeFill.selected, m_fills->sizes.shown);
 }
 
 void CRecordPanel::showRecordTimes(CCameraView* view)
 {
     CCameraAbstract* camera = view->camera();
-    if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
-        e->setText(QString::number(int64_t(view->shutterNs() * 0.001)));
+    setText(ctl<QLineEdit>(IDC_EXPOSURE), QString::number(int64_t(view->shutterNs() * 0.001)));
     int memory = 0;
     camera->GetMemoryFrameCount(&memory);
     view->setMemoryFrames(memory);
     const int frames = view->recordLength();
-    if (auto* e = ctl<QLineEdit>(IDC_FRAMES))
-        e->setText(view->capabilities().triggerPosition ? QStringLiteral("%1/%2").arg(frames).arg(memory)
-                                                        : QString::number(memory));
+    setText(ctl<QLineEdit>(IDC_FRAMES), view->capabilities().triggerPosition
+                                            ? QStringLiteral("%1/%2").arg(frames).arg(memory)
+                                            : QString::number(memory));
     int shownFrames = frames;
     if (view->burstMode()) {
         int edge = 0, percent = 0, burst = 0;
         camera->GetTriggerPosition(&edge, &percent, &burst);
         shownFrames = burst;
     }
-    if (auto* e = ctl<QLineEdit>(IDC_RECORD_TIME))
-        e->setText(QString::asprintf("%6.3f", RecordSeconds(shownFrames, view->recordRate())));
+    setText(ctl<QLineEdit>(IDC_RECORD_TIME), QString::asprintf("%6.3f", RecordSeconds(shownFrames, view->recordRate())));
     if (view->usesDataBox()) {
         const int k = view->samplesPerFrame();
         ctl<QLineEdit>(IDC_SAMPLES)->setText(QString::number(k));
@@ -614,13 +663,11 @@ void CRecordPanel::showRecordTimes(CCameraView* view)
     }
     const int kind =
         TriggerListKind(view->usesDataBox(), view->usesTimeSyncCard(), countCameras(), view->burstMode(), view->levelMode());
-    const TriggerList list = FillTriggerTypeList(kind, view->cameraType(), view->triggerEdge());
+    const TriggerList& list = m_fills->triggers.get({kind, view->cameraType(), view->triggerEdge()}, [&] {
+        return FillTriggerTypeList(kind, view->cameraType(), view->triggerEdge());
+    });
     view->setTriggerEdge(list.edge);
-    if (auto* combo = ctl<QComboBox>(IDC_TRIGGER_TYPE)) {
-        combo->clear();
-        combo->addItems(list.texts);
-        combo->setCurrentIndex(list.selected);
-    }
+    setItems(ctl<QComboBox>(IDC_TRIGGER_TYPE), list.texts, list.selected, m_fills->triggers.shown);
     showTriggerPosition(view);
 }
 
@@ -633,16 +680,15 @@ void CRecordPanel::showTriggerPosition(CCameraView* view)
     if (auto* slide = ctl<QSlider>(IDC_SLIDE))
         slide->setValue(percent);
     m_filling = filling;
-    if (auto* e = ctl<QLineEdit>(IDC_PERCENT))
-        e->setText(QString::number(percent));
+    setText(ctl<QLineEdit>(IDC_PERCENT), QString::number(percent));
     const int shown = ctl<QSlider>(IDC_SLIDE) ? ctl<QSlider>(IDC_SLIDE)->value() : percent;
     const int frames = view->recordLength();
     const TriggerSplit split =
         ShowTriggerPosition(RecordSeconds(frames, view->recordRate()), frames, shown, view->cameraType(), view->levelMode());
-    ctl<QLineEdit>(IDC_PRE_TIME)->setText(split.preTime);
-    ctl<QLineEdit>(IDC_POST_TIME)->setText(split.postTime);
-    ctl<QLineEdit>(IDC_PRE_FRAMES)->setText(split.preFrames);
-    ctl<QLineEdit>(IDC_POST_FRAMES)->setText(split.postFrames);
+    setText(ctl<QLineEdit>(IDC_PRE_TIME), split.preTime);
+    setText(ctl<QLineEdit>(IDC_POST_TIME), split.postTime);
+    setText(ctl<QLineEdit>(IDC_PRE_FRAMES), split.preFrames);
+    setText(ctl<QLineEdit>(IDC_POST_FRAMES), split.postFrames);
 }
 
 // ---- Setting handlers ----

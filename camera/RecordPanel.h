@@ -9,9 +9,13 @@
 #include "shell/core/PanelDlg.h"
 #include "shell/core/RecordPageLink.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class CAutoDownloadCycle;
@@ -110,7 +114,7 @@ public:
     void OnBufferConfig();
     void AdditionalSettings() override { OnAdditionalSettings(); }
     // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
-    int ConfirmDiscardPlayback();
+    int ConfirmDiscardPlayback() override;
 
     // ---- Automatic recordings: the frame's automatic download cycle runs them ----
     void RestartAutoDownloadTimer();
@@ -162,4 +166,9 @@ private:
     // The rate and maximum sample rate the samples list was filled for; -1 while it is not.
     int m_samplesListRate = -1;
     int m_samplesListMax = -1;
+    // Controls found so far by id (a refresh looks up some twenty); emptied when the page is built.
+    mutable std::unordered_map<int, QPointer<QWidget>> m_controls;
+    // The lists last built and shown, with what they were built from.
+    struct Fills;
+    std::unique_ptr<Fills> m_fills;
 };

@@ -331,6 +331,8 @@ public:
     bool toggleImageSettings(QWidget* view) override;
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override;
+    std::optional<int> askChoice(const QString& title, const QString& prompt, const QStringList& items,
+                                 int selected) override;
     std::optional<QString> askDescription(const QString& text) override;
     void setSystemOption(SystemOption option, int value) override;
     int systemOption(SystemOption option) const override;

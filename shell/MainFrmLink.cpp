@@ -9,6 +9,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/ListPickDlg.h"
 #include "shell/NumberInputDlg.h"
 #include "shell/ProcessingDlg.h"
 #include "shell/core/TrackingMountLink.h"
@@ -102,6 +103,15 @@ std::optional<int> CMainFrame::askNumber(const QString& title, const QString& pr
     if (dlg.DoModal() != QDialog::Accepted)
         return std::nullopt;
     return dlg.GetValue();
+}
+
+std::optional<int> CMainFrame::askChoice(const QString& title, const QString& prompt, const QStringList& items,
+                                         int selected)
+{
+    CListPickDlg dlg(this);
+    if (dlg.Run(title, prompt, items, selected) != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.Selection();
 }
 
 std::optional<QString> CMainFrame::askDescription(const QString& text)

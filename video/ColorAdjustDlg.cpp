@@ -32,8 +32,15 @@ void colourText(QLineEdit* e, int channel)
 
 } // namespace
 
-CColorAdjustDlg::CColorAdjustDlg(CAVIView* view, QWidget* parent)
-    : QDialog(parent, Qt::Dialog), m_view(view), m_controller(*view), m_ui(std::make_unique<Ui::ColorAdjustDlg>())
+CColorAdjustDlg::CColorAdjustDlg(CAVIView* view, QWidget* parent) : CColorAdjustDlg(*view, view, {}, parent)
+{
+    m_view = view;
+}
+
+CColorAdjustDlg::CColorAdjustDlg(ColorAdjustOwner& owner, QWidget* ownerWidget, std::function<QString()> title,
+                                 QWidget* parent)
+    : QDialog(parent, Qt::Dialog), m_ownerWidget(ownerWidget), m_owner(owner), m_title(std::move(title)),
+      m_controller(owner), m_ui(std::make_unique<Ui::ColorAdjustDlg>())
 {
     m_ui->setupUi(this);
     setModal(false);
@@ -58,17 +65,21 @@ CColorAdjustDlg::CColorAdjustDlg(CAVIView* view, QWidget* parent)
         refreshControls(false);
     });
     connect(m_ui->c1489, &QCheckBox::clicked, this, [this](bool on) {
-        if (m_view)
+        if (ownerAlive())
             m_controller.setFiltering(on);
     });
+    connect(m_ui->c1571, &QCheckBox::clicked, this, [this](bool on) {
+        if (ownerAlive() && setColourInCamera)
+            setColourInCamera(on);
+    });
     connect(m_ui->c1500, &QComboBox::activated, this, [this](int index) {
-        if (!m_view)
+        if (!ownerAlive())
             return;
         m_controller.choosePreset(index);
         refreshControls();
     });
     connect(m_ui->c1114, &QComboBox::activated, this, [this](int index) {
-        if (m_view)
+        if (ownerAlive())
             m_controller.chooseDepthItem(index);
     });
     for (int c = 0; c < 3; ++c) {
@@ -101,6 +112,10 @@ QLineEdit* CColorAdjustDlg::edit(int id) const { return findChild<QLineEdit*>(QS
 
 QString CColorAdjustDlg::titleFor() const
 {
+    if (!ownerAlive())
+        return windowTitle();
+    if (m_title)
+        return m_title();
     if (!m_view)
         return windowTitle();
     const CAVIDoc* doc = m_view->GetDocument();
@@ -111,7 +126,7 @@ QString CColorAdjustDlg::titleFor() const
 
 void CColorAdjustDlg::open()
 {
-    if (!m_view)
+    if (!ownerAlive())
         return;
     m_controller.open();
     setWindowTitle(titleFor());
@@ -119,7 +134,9 @@ void CColorAdjustDlg::open()
     m_ui->c1500->clear();
     m_ui->c1500->addItems(m_controller.presetNames());
     m_ui->c1114->setCurrentIndex(m_controller.depthItem());
-    m_ui->c1489->setChecked(m_view->GetFiltering());
+    m_ui->c1489->setChecked(m_owner.GetFiltering());
+    m_ui->c1571->setEnabled(bool(setColourInCamera));
+    m_ui->c1571->setChecked(colourInCamera && colourInCamera());
     m_ui->c1491->setChecked(false);
     m_filling = false;
     refreshControls();
@@ -129,7 +146,7 @@ void CColorAdjustDlg::open()
 
 void CColorAdjustDlg::refreshControls(bool coefficientsToo)
 {
-    if (!m_view)
+    if (!ownerAlive())
         return;
     m_filling = true;
     const bool manual = m_controller.manual();
@@ -185,7 +202,7 @@ void CColorAdjustDlg::setAdvanced(bool on)
 
 void CColorAdjustDlg::press(int id)
 {
-    if (!m_view)
+    if (!ownerAlive())
         return;
     ColorAdjustController& c = m_controller;
     switch (id) {
@@ -240,14 +257,14 @@ void CColorAdjustDlg::press(int id)
 
 void CColorAdjustDlg::closeEvent(QCloseEvent* e)
 {
-    if (m_view)
+    if (ownerAlive())
         m_controller.close();
     QDialog::closeEvent(e);
 }
 
 void CColorAdjustDlg::reject()
 {
-    if (m_view)
+    if (ownerAlive())
         m_controller.close();
     QDialog::reject();
 }

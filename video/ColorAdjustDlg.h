@@ -1,6 +1,6 @@
 #pragma once
-// "Color (Bayer) Adjustment": the modeless dialog of one video view. It shows what its controller
-// holds and forwards the buttons; the view it adjusts is its owner and goes with it.
+// "Color (Bayer) Adjustment": the modeless dialog of one view. It shows what its controller holds
+// and forwards the buttons; the view it adjusts is its owner and goes with it.
 #include "video/ColorAdjust.h"
 
 #include <QDialog>
@@ -21,6 +21,9 @@ class CColorAdjustDlg : public QDialog {
     Q_OBJECT
 public:
     CColorAdjustDlg(CAVIView* view, QWidget* parent);
+    // Any other owner: ownerWidget is what the owner lives as (the dialog does nothing once it is
+    // gone), title gives the caption.
+    CColorAdjustDlg(ColorAdjustOwner& owner, QWidget* ownerWidget, std::function<QString()> title, QWidget* parent);
     ~CColorAdjustDlg() override;
 
     // Fills the dialog from the view and shows it.
@@ -31,6 +34,10 @@ public:
     // The file choosers; tests replace them. Empty: cancelled.
     std::function<QString(const QString& proposed)> chooseSavePath;
     std::function<QString()> chooseLoadPath;
+    // "Process Color in Camera": shown as the owner has it when the dialog opens, a tick handed to
+    // the owner. Without them the box stays off and disabled.
+    std::function<bool()> colourInCamera;
+    std::function<void(bool)> setColourInCamera;
 
     // Presses a button by its control number (what a click does).
     void press(int id);
@@ -44,8 +51,12 @@ private:
     void readBlock();
     void setAdvanced(bool on);
     QLineEdit* edit(int id) const;
+    bool ownerAlive() const { return !m_ownerWidget.isNull(); }
 
-    QPointer<CAVIView> m_view;
+    QPointer<CAVIView> m_view;  // a video view owner
+    QPointer<QWidget> m_ownerWidget;
+    ColorAdjustOwner& m_owner;
+    std::function<QString()> m_title;
     ColorAdjustController m_controller;
     std::unique_ptr<Ui::ColorAdjustDlg> m_ui;
     bool m_advanced = false;

@@ -3,7 +3,12 @@
 // memory. 64 frames of 1280 x 1024 at 8 bits, written to a temporary folder.
 //
 //   MemoryToAvi        read each frame out of the emulated camera and write it to an AVI
-//   BufferedWrite      fwrite the same number of bytes from one filled buffer (the baseline)
+//   AutomaticSave      the automatic download's save of the recording (straight from camera
+//                      memory, as the cycle saves each recording; target >= 0.8x the baseline)
+//   BufferedWrite      fwrite the same number of bytes from one filled buffer (the baseline),
+//                      plain, and synced to the disk as the saves are before they count as done
+// Every file is removed between runs outside the timing, so no run pays for dropping the last.
+#include "camera/AutoDownloadCycle.h"
 #include "camera/CameraDoc.h"
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRig.h"
@@ -15,12 +20,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -105,12 +112,34 @@ void MemoryToAvi(benchmark::State& state)
         }
         avi::AVIStreamRelease(stream);
         avi::AVIFileRelease(file);
+        state.PauseTiming();
+        QFile::remove(path);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(frame.size()));
     avi::AVIStreamRelease(source);
 }
 
-void BufferedWrite(benchmark::State& state)
+void AutomaticSave(benchmark::State& state)
+{
+    Recorded recorded;
+    CCameraMemorySaver saver(&recorded.link);
+    const QString base = recorded.dir.filePath("run_cam0-1");
+    for (auto _ : state) {
+        if (saver.saveRecording(*recorded.view, recorded.dir.path(), base, false, 0, 0, false) != 1) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        // Each save writes a new file, as the cycle does; the last one's removal is not timed.
+        state.PauseTiming();
+        QFile::remove(base + QStringLiteral(".avi"));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * dibformat::strideBytes(kWidth, 8) * kHeight);
+}
+
+// sync: the file is flushed to the disk before it counts as written, as a saved recording is.
+void BufferedWrite(benchmark::State& state, bool sync)
 {
     QTemporaryDir dir;
     const QByteArray path = dir.filePath("plain.bin").toLocal8Bit();
@@ -125,7 +154,13 @@ void BufferedWrite(benchmark::State& state)
         }
         for (int k = 0; k < kFrames; ++k)
             std::fwrite(frame.data(), 1, frame.size(), f);
+        std::fflush(f);
+        if (sync)
+            fdatasync(fileno(f));
         std::fclose(f);
+        state.PauseTiming();
+        std::remove(path.constData());
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(frame.size()));
 }
@@ -133,4 +168,6 @@ void BufferedWrite(benchmark::State& state)
 } // namespace
 
 BENCHMARK(MemoryToAvi)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BufferedWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AutomaticSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BufferedWrite, plain, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BufferedWrite, synced, true)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1106,12 +1106,15 @@ int CVeloxaCamera::GetShutterList(int fps, int* ns, int* count, int*)
     return ShutterList(fps, ns, count);
 }
 
-int CVeloxaCamera::Reserved54(int* lengths, int* count, int*)
+// No list of burst lengths: the flag cleared says so, and the caller asks for a number.
+int CVeloxaCamera::Reserved54(int* lengths, int* count, int* flag)
 {
     if (lengths)
         *lengths = 0;
     if (count)
         *count = 0;
+    if (flag)
+        *flag = 0;
     return kCameraOk;
 }
 

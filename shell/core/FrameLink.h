@@ -61,6 +61,9 @@ public:
     // halfway between them); none on Cancel.
     virtual std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                          int value) = 0;
+    // The pick-one-of-a-list prompt: the index chosen on OK (selected is chosen first); none on Cancel.
+    virtual std::optional<int> askChoice(const QString& title, const QString& prompt, const QStringList& items,
+                                         int selected) = 0;
     // The "Text Description" dialog over text: the edited text on OK; none on Cancel.
     virtual std::optional<QString> askDescription(const QString& text) = 0;
     // Sets one of the system options and saves them.

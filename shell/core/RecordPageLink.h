@@ -18,4 +18,7 @@ public:
     virtual void Stop() = 0;
     // The page's "Additional Settings" button.
     virtual void AdditionalSettings() = 0;
+    // Closes the playbacks a camera change would overwrite, asking first where the option says:
+    // -1 none to close, 1 closed, 0 kept (the change is cancelled).
+    virtual int ConfirmDiscardPlayback() = 0;
 };

@@ -24,6 +24,12 @@ struct FakeRecordPage : RecordPageLink {
     void selectShutter(int ns) override { calls << QStringLiteral("shutter %1").arg(ns); }
     void setTriggerPercent(int p) override { calls << QStringLiteral("trigger %1").arg(p); }
     void AdditionalSettings() override { calls << QStringLiteral("AdditionalSettings"); }
+    int discardAnswer = -1;
+    int ConfirmDiscardPlayback() override
+    {
+        calls << QStringLiteral("ConfirmDiscardPlayback");
+        return discardAnswer;
+    }
     void Record() override
     {
         calls << QStringLiteral("Record");

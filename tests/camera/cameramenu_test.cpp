@@ -10,16 +10,7 @@ using namespace cameracmd;
 
 namespace {
 
-const CameraMenuEntry* find(const std::vector<CameraMenuEntry>& menu, int id)
-{
-    for (const CameraMenuEntry& e : menu) {
-        if (e.id == id && id != 0)
-            return &e;
-        if (const CameraMenuEntry* inner = find(e.items, id))
-            return inner;
-    }
-    return nullptr;
-}
+const CameraMenuEntry* find(const std::vector<CameraMenuEntry>& menu, int id) { return FindCameraMenuEntry(menu, id); }
 
 const CameraMenuEntry* popup(const std::vector<CameraMenuEntry>& menu, const QString& text)
 {

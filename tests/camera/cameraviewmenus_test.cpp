@@ -70,12 +70,10 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
         {ID_DEPTH_GAIN, AutoDownload, QStringLiteral("Camera depth/gain settings cannot be changed while auto-download is activated."), "Notice"},
         {ID_DEPTH_GAIN, Playback, QStringLiteral("Camera depth/gain settings") + idle, "Notice"},
         {ID_DEPTH_GAIN, Recording, QStringLiteral("Camera depth/gain settings cannot be changed while recording."), "Tavro"},
-        {ID_COLOR_ADJUSTMENT, Free, QStringLiteral("Camera Color Adjustment is not available in this version."), "Tavro"},
         {ID_COLOR_ADJUSTMENT, AutoDownload, QStringLiteral("Color adjustment settings cannot be changed while auto-download is activated."), "Notice"},
         {ID_COLOR_ADJUSTMENT, Playback, QStringLiteral("Camera color adjustment settings") + idle, "Notice"},
         {ID_COLOR_ADJUSTMENT, Recording, QStringLiteral("Camera color adjustment settings cannot be changed while recording."), "Tavro"},
         {ID_DECODING_SETTINGS, AutoDownload, QStringLiteral("White/color balance settings cannot be changed while auto-download is activated."), "Notice"},
-        {ID_DECODING_SETTINGS, Playback, QStringLiteral("Camera Color Adjustment is not available in this version."), "Tavro"},
         {ID_CAMERA_SETTINGS, AutoDownload, QStringLiteral("Additional camera settings cannot be changed while auto-download is activated."), "Notice"},
     };
     ModalAnswerer modal;

@@ -10,9 +10,10 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/ModalAnswerer.h"
-#include "shell/StartedAppTest.h"
+#include "StartedCameraProgram.h"
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/RecordPageLink.h"
+#include "video/ColorAdjustDlg.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -46,6 +47,7 @@ struct ButtonsPage : RecordPageLink {
     void selectShutter(int) override {}
     void setTriggerPercent(int) override {}
     void AdditionalSettings() override {}
+    int ConfirmDiscardPlayback() override { return -1; }
     void Record() override
     {
         for (CCameraView* v : cameras())
@@ -64,30 +66,8 @@ struct ButtonsPage : RecordPageLink {
     }
 };
 
-class StartedAutoDownloadTest : public StartedAppTest {
+class StartedAutoDownloadTest : public StartedCameraProgram {
 protected:
-    StartedAutoDownloadTest() { withSubsystems = true; }
-    void SetUp() override
-    {
-        qputenv("TAVRO_CAMERAS", "board,board-colour,control");
-        StartedAppTest::SetUp();
-        showMainWindow(QSize(1400, 1000));
-    }
-    CCameraView* open(int index)
-    {
-        frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
-        QApplication::processEvents();
-        return qobject_cast<CCameraView*>(frame->activeView());
-    }
-    template <class Pred>
-    bool waitUntil(Pred pred, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && !pred())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return pred();
-    }
     CAutoDownloadPanel* autoDownloadPage() const
     {
         return qobject_cast<CAutoDownloadPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAutoDownload));
@@ -145,13 +125,15 @@ TEST_F(StartedAutoDownloadTest, EveryContextMenuEntryAndCameraCommandRunsOnce)
     for (int id : {ID_ORIENTATION, ID_DEPTH_GAIN, ID_COLOR_ADJUSTMENT, ID_CAMERA_LABEL, ID_VIEW_MAX, ID_TRIGGER_CUSTOM,
                    ID_IMAGE_SETTINGS, ID_MAP_HIDE, ID_RATE_FIRST, ID_START_RECORDING})
         EXPECT_TRUE(ran.count(id)) << id;
-    EXPECT_EQ(rec.texts(), QStringList({"Camera Color Adjustment is not available in this version.",
-                                        "Camera Color Adjustment is not available in this version."}));
-    // The number prompts went up for the custom trigger and the video trigger threshold, and the
-    // camera dialogs from their commands.
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(view->colorAdjustDialog());
+    EXPECT_TRUE(view->colorAdjustDialog()->isVisible());
+    // The number prompts went up for the custom trigger, the burst frames and the video trigger
+    // threshold, and the camera dialogs from their commands.
     const QString label = view->cameraLabel();
-    EXPECT_EQ(modal.titles, QStringList({"Trigger Percentage", label + " - Orientation", label + " - Depth/Gain Selection",
-                                         label + " - Label", "Video Trigger", "Additional Settings - " + label}));
+    EXPECT_EQ(modal.titles, QStringList({"Trigger Percentage", "Burst Frames to Record", label + " - Orientation",
+                                         label + " - Depth/Gain Selection", label + " - Label", "Video Trigger",
+                                         "Additional Settings - " + label}));
     EXPECT_EQ(view->overviewCorner(), -1);
     EXPECT_TRUE(view->infoShown());
     ASSERT_TRUE(frame->imageSettingsWindow());
@@ -202,6 +184,15 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(autoDownloadPage()->isVisible()) << "the pages give way to the dialog";
     EXPECT_EQ(frame->recordOptions().liveDataOption, 0) << "held off while the mode is on";
+    // The colour camera's colour and memory settings stay as they are while the mode is on.
+    rec.clear();
+    for (int id : {ID_COLOR_ADJUSTMENT, ID_DECODING_SETTINGS, ID_MULTIPLE_BUFFER})
+        second->executeCommand(id);
+    EXPECT_EQ(rec.texts(), QStringList({"Color adjustment settings cannot be changed while auto-download is activated.",
+                                        "White/color balance settings cannot be changed while auto-download is activated.",
+                                        "Memory options cannot be changed while auto-download is activated."}));
+    EXPECT_FALSE(second->colorAdjustDialog());
+    rec.clear();
 
     // Reset 3 times: the button reads Abort until the third recording is saved.
     o.resetTimes = 3;

@@ -38,6 +38,13 @@ struct FakeFrameLink : FrameLink {
     };
     std::vector<NumberQuestion> numberQuestions;
     std::function<std::optional<int>(const NumberQuestion&)> answerNumber;
+    struct ChoiceQuestion {
+        QString title, prompt;
+        QStringList items;
+        int selected = 0;
+    };
+    std::vector<ChoiceQuestion> choiceQuestions;
+    std::function<std::optional<int>(const ChoiceQuestion&)> answerChoice;
     std::vector<QString> descriptionsAsked;
     std::optional<QString> descriptionAnswer;
     std::vector<std::pair<SystemOption, int>> optionsSet;
@@ -199,6 +206,12 @@ struct FakeFrameLink : FrameLink {
     {
         numberQuestions.push_back({title, prompt, minimum, maximum, value});
         return answerNumber ? answerNumber(numberQuestions.back()) : std::nullopt;
+    }
+    std::optional<int> askChoice(const QString& title, const QString& prompt, const QStringList& items,
+                                 int selected) override
+    {
+        choiceQuestions.push_back({title, prompt, items, selected});
+        return answerChoice ? answerChoice(choiceQuestions.back()) : std::nullopt;
     }
     std::optional<QString> askDescription(const QString& text) override
     {

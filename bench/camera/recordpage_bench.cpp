@@ -1,0 +1,124 @@
+// The Record page over eight emulated board cameras, against its baseline in the same run (the
+// automatic download's save is measured with the other saves from camera memory):
+//
+//   RefreshCameraSettings   the page refilling its lists and fields from the active camera (and
+//                           the others' record lengths)
+//   BareSlotCalls           the same camera calls in a plain loop (the baseline; <= 1.2x)
+//   IdleUpdateControls      the page's enable pass; counts the cameras' board traffic meanwhile
+//                           (threads ended, so only the page can cause any; must stay 0) and, as a
+//                           check that the count sees calls, that of one RefreshCameraSettings
+#include "camera/CameraDoc.h"
+#include "camera/CameraRig.h"
+#include "camera/CameraView.h"
+#include "camera/RecordPanel.h"
+#include "emulators/board/EmulatedBoard.h"
+#include "tests/common/FakeFrameLink.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+// Camera windows over the rig's board cameras, chained in slot order, with the Record page.
+struct Cameras {
+    QTemporaryDir dir;
+    ManualClock clock;  // stands still: the cameras record nothing
+    CCameraRig rig{clock, dir.path()};
+    FakeFrameLink link;
+    std::vector<std::unique_ptr<CCameraDoc>> docs;
+    std::vector<std::unique_ptr<CCameraView>> views;
+    std::unique_ptr<CRecordPanel> page;
+
+    explicit Cameras(int count)
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list << QStringLiteral("board");
+        rig.Configure(list.join(QLatin1Char(',')));
+        link.cameraAt = [this](int p) -> CameraViewLink* { return p < int(views.size()) ? views[size_t(p)].get() : nullptr; };
+        for (int i = 0; i < count; ++i) {
+            link.opening = {i, 2, i, QStringLiteral("Bench %1").arg(i + 1), i};
+            views.push_back(std::make_unique<CCameraView>(&link, rig));
+            docs.push_back(std::make_unique<CCameraDoc>());
+            docs.back()->addView(views.back().get());
+            views.back()->onInitialUpdate();
+        }
+        page = std::make_unique<CRecordPanel>(&link);
+        page->activeViewSource = [this] { return views.front().get(); };
+        page->Create(nullptr);
+    }
+    ~Cameras()
+    {
+        page.reset();
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+            (*it)->OnDestroy();
+    }
+    // Board commands and driver calls so far, over every board.
+    int64_t boardTraffic()
+    {
+        emu::EmulatedBoardSystem& boards = rig.boardSystem();
+        int64_t n = int64_t(boards.DriverLog().size());
+        for (int b = 0; b < boards.count(); ++b)
+            n += int64_t(boards.Board(b).Commands().size());
+        return n;
+    }
+};
+
+void RefreshCameraSettings(benchmark::State& state)
+{
+    Cameras cameras(8);
+    for (auto _ : state)
+        cameras.page->RefreshCameraSettings();
+}
+
+void BareSlotCalls(benchmark::State& state)
+{
+    Cameras cameras(8);
+    CCameraView& active = *cameras.views.front();
+    CCameraAbstract& camera = *active.camera();
+    const int rate = active.recordRate();
+    std::vector<int> a(128), b(128);
+    for (auto _ : state) {
+        int mode = 0, count = 128, flag = 0, frames = 0;
+        camera.GetMode(&mode);
+        camera.GetShutterList(rate, a.data(), &count, &flag);
+        camera.GetMode(&mode);
+        count = 128;
+        camera.GetRates(a.data(), &count, &flag);
+        count = 128;
+        camera.GetSizes(rate, a.data(), b.data(), &count, &flag);
+        for (auto& view : cameras.views)
+            view->camera()->GetMaxFrameCount(&frames);
+        camera.GetMemoryFrameCount(&frames);
+        benchmark::DoNotOptimize(frames);
+    }
+}
+
+void IdleUpdateControls(benchmark::State& state)
+{
+    Cameras cameras(8);
+    for (auto& view : cameras.views) {
+        view->camera()->EndLiveThread();
+        view->camera()->EndEventThread();
+    }
+    const int64_t before = cameras.boardTraffic();
+    for (auto _ : state)
+        cameras.page->UpdateControls();
+    const int64_t idle = cameras.boardTraffic() - before;
+    cameras.page->RefreshCameraSettings();
+    state.counters["camera_calls"] = double(idle);
+    state.counters["calls_of_one_refresh"] = double(cameras.boardTraffic() - before - idle);
+    if (idle != 0)
+        state.SkipWithError("the idle pass called the cameras");
+}
+
+} // namespace
+
+BENCHMARK(RefreshCameraSettings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareSlotCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IdleUpdateControls)->Unit(benchmark::kMicrosecond);

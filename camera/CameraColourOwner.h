@@ -1,0 +1,33 @@
+#pragma once
+// The camera window as the owner of a colour adjustment dialog: the dialog's requests become the
+// window's colour operations.
+#include "video/ColorAdjust.h"
+
+class CCameraView;
+
+class CCameraColourOwner : public ColorAdjustOwner {
+public:
+    explicit CCameraColourOwner(CCameraView& view) : m_view(view) {}
+
+    bool GetColorDisplay() const override;
+    void SetColorDisplay(bool on) override;
+    int GetDepthFormat() const override;
+    void SetDepthFormat(int code) override;
+    bool GetFiltering() const override;
+    // The camera does its own smoothing: nothing to switch.
+    void SetFiltering(bool) override {}
+    colorlib::Matrix GetMatrix(int which) const override;
+    void SetMatrix(const colorlib::Matrix& m) override;
+    void SetWhiteBalance(int red, int green, int blue) override;
+    int WhiteBalanceRegion(const QRect& region, int means[3]) override;
+    void SetRegionSelectMode(bool on) override;
+    QRect selectedRegion() const override;
+    bool referenceFromClr() const override { return false; }
+    std::vector<Preset> colorPresets() const override;
+    // No video file: the coefficients are proposed under the camera's label.
+    QString videoPath() const override;
+    bool isCameraOwner() const override { return true; }
+
+private:
+    CCameraView& m_view;
+};

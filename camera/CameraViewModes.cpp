@@ -1,0 +1,173 @@
+// The camera window's memory modes (one buffer or several) and trigger modes (record on trigger,
+// on a level, or bursts on each trigger).
+#include "camera/CameraMenuModel.h"
+#include "camera/CameraView.h"
+
+#include "platform/framework/CmdUI.h"
+#include "platform/framework/Prompt.h"
+#include "shell/core/FrameLink.h"
+#include "shell/core/RecordPageLink.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <optional>
+
+using namespace cameracmd;
+
+namespace {
+
+void tell(const QString& text, const QString& caption = QStringLiteral("Tavro"))
+{
+    fw::prompt().show(text, caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+}
+
+} // namespace
+
+bool CCameraView::memoryModeRefused()
+{
+    if (m_recording) {
+        tell(QStringLiteral("Memory options cannot be changed while recording."));
+        return true;
+    }
+    if (autoDownloadActive()) {
+        tell(QStringLiteral("Memory options cannot be changed while auto-download is activated."), QStringLiteral("Notice"));
+        return true;
+    }
+    return !m_caps.multiBuffer;
+}
+
+void CCameraView::OnMultipleBuffer()
+{
+    if (memoryModeRefused())
+        return;
+    m_multipleBuffers = true;
+    if (m_frame)
+        m_frame->cameraSettingsChanged();
+}
+
+void CCameraView::OnSingleBuffer()
+{
+    if (memoryModeRefused())
+        return;
+    if (recordedBufferCount() != 1) {
+        if (fw::prompt().show(QStringLiteral("Changing single buffer mode will erase all recordings stored in camera "
+                                             "memory. Continue?"),
+                              QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
+                              fw::Prompt::Icon::Warning) != fw::Answer::Yes)
+            return;
+        ClearAllBuffers();
+        // A playback that would not close keeps its recording, and the camera its buffers.
+        if (recordedBufferCount() != 1)
+            return;
+    }
+    m_multipleBuffers = false;
+    m_replaceMode = true;
+    if (m_frame)
+        m_frame->cameraSettingsChanged();
+}
+
+void CCameraView::OnRecordOnTrigger()
+{
+    if (m_recording)
+        return;
+    m_burstMode = false;
+    m_burstFrames = -1;
+    m_levelMode = false;
+    if (m_camera)
+        m_camera->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
+    if (m_frame)
+        m_frame->cameraSettingsChanged();
+}
+
+void CCameraView::OnRecordOnLevel()
+{
+    if (m_recording || !m_caps.levelRecord)
+        return;
+    m_levelMode = !m_levelMode;
+    if (m_levelMode) {
+        m_burstMode = false;
+        m_burstFrames = -1;
+    }
+    if (m_frame)
+        m_frame->cameraSettingsChanged();
+}
+
+void CCameraView::OnBurstRecordOnTrigger()
+{
+    if (m_recording || !m_caps.triggerPosition || !m_camera)
+        return;
+    int lengths[30] = {};
+    int count = 30, listed = 1;
+    if (m_camera->Reserved54(lengths, &count, &listed) != kCameraOk) {
+        tell(QStringLiteral("Error verifying BROC capability of camera."));
+        return;
+    }
+    if (RecordPageLink* page = m_frame ? m_frame->recordPage() : nullptr; page && page->ConfirmDiscardPlayback() == 0)
+        return;
+    int edge = 0, percent = 0, current = 0;
+    if (m_camera->GetTriggerPosition(&edge, &percent, &current) != kCameraOk) {
+        tell(QStringLiteral("Error querying current BROC setting."));
+        return;
+    }
+    std::optional<int> frames;
+    // A camera that keeps the flag but lists nothing is asked for a number as well.
+    if (!listed || count <= 0) {
+        int most = 0;
+        if (m_camera->GetMaxFrameCount(&most) != kCameraOk) {
+            tell(QStringLiteral("Error requesting maximum frames setting from camera."));
+            return;
+        }
+        if (most < 1) {
+            tell(QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to switch to burst "
+                                "mode."),
+                 QStringLiteral("Error"));
+            return;
+        }
+        if (m_frame)
+            frames = m_frame->askNumber(QStringLiteral("Burst Frames to Record"), QStringLiteral("Enter Burst Frames to Record"),
+                                        2, most, current > 0 ? current : 2);
+    } else {
+        QStringList items;
+        int selected = 0;
+        for (int i = 0; i < std::clamp(count, 0, 30); ++i) {
+            items << QString::number(lengths[i]);
+            if (lengths[i] == current)
+                selected = i;
+        }
+        if (m_frame && !items.isEmpty())
+            if (const auto pick = m_frame->askChoice(QStringLiteral("BROC Configuration"),
+                                                     QStringLiteral("Frames to record on each trigger"), items, selected))
+                frames = lengths[*pick];
+    }
+    // Cancelled: the mode stays as it was, level recording too.
+    if (!frames)
+        return;
+    if (m_camera->SetTriggerPosition(m_triggerEdge, -1, *frames) == kCameraFailed) {
+        tell(QStringLiteral("Error setting BROC frames for camera."));
+        return;
+    }
+    m_levelMode = false;
+    m_burstFrames = *frames;
+    m_burstMode = true;
+    if (m_frame)
+        m_frame->cameraSettingsChanged();
+}
+
+void CCameraView::registerModeCommands()
+{
+    onCommand(ID_SINGLE_BUFFER, [this] { OnSingleBuffer(); });
+    onCommand(ID_MULTIPLE_BUFFER, [this] { OnMultipleBuffer(); });
+    onCommand(ID_TRIGGER_ROT, [this] { OnRecordOnTrigger(); });
+    onCommand(ID_TRIGGER_ROC, [this] { OnRecordOnLevel(); });
+    onCommand(ID_TRIGGER_BROC, [this] { OnBurstRecordOnTrigger(); });
+    // The menus' states come from the same rules as the context menu's.
+    for (int id : {ID_SINGLE_BUFFER, ID_MULTIPLE_BUFFER, ID_TRIGGER_ROT, ID_TRIGGER_ROC, ID_TRIGGER_BROC})
+        fw::CommandTarget::onUpdate(id, [this, id](fw::CmdUI& ui) {
+            const auto entries = BuildCameraModeEntries(modeMenuState());
+            if (const CameraMenuEntry* e = FindCameraMenuEntry(entries, id)) {
+                ui.Enable(e->enabled);
+                ui.SetCheck(e->checked);
+            }
+        });
+}
