@@ -530,4 +530,9 @@ TEST_F(StartedSheetTest, TheBallIsTrackedFromATemplateMadeOnThePage)
     panel->UpdateControls();
     EXPECT_FALSE(fw::control<QPushButton>(panel, 1007)->isEnabled());
     EXPECT_FALSE(view->StartAutoTracking());
+    // A report for a slot the last run never had stores nothing and says so.
+    rec.clear();
+    view->OnFeatureAutoTracked(30, 5, 1000, 1000);
+    EXPECT_EQ(rec.lastText(), "Error in OnFeatureAutoTracked please contact Tech Support for assistance.");
+    EXPECT_EQ(d.point(0, 30), CAnalysisData::Point{});
 }
