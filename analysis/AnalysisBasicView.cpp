@@ -3,11 +3,14 @@
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/TrackingMessages.h"
 
+#include "platform/framework/ControlMap.h"
+
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +35,11 @@ CAnalysisBasicView::CAnalysisBasicView(QWidget* parent) : fw::View(parent), m_gr
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
+    // Rebuilds the grid by hand when it looks stale.
+    auto* test = new QPushButton(QStringLiteral("Test"), this);
+    test->setObjectName(fw::ctrlName(IDC_TEST));
+    layout->addWidget(test, 0, Qt::AlignLeft);
+    connect(test, &QPushButton::clicked, this, [this] { executeCommand(IDC_TEST); });
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->verticalHeader()->setFixedWidth(kHeadingTwips * logicalDpiX() / 1440);

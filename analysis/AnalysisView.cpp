@@ -1,5 +1,7 @@
 #include "analysis/AnalysisView.h"
 
+#include "analysis/AutoTracker.h"
+#include "analysis/AviFrameReader.h"
 #include "analysis/CalibrateSceneDlg.h"
 #include "analysis/VideoSheet.h"
 
@@ -8,8 +10,12 @@
 #include "platform/workbook/WorkbookTableModel.h"
 #include "video/AVIView.h"
 
+#include "platform/framework/CmdUI.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -42,9 +48,21 @@ CAnalysisView::CAnalysisView(FrameLink* frame, QWidget* parent)
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save Analysis Sheet"), suggested,
                                             QStringLiteral("Excel Workbook (*.xlsx);;All Files (*)"));
     };
+    onCommand(ID_SAVE_SHEET_AS, [this] { SaveSpreadsheetAs(); });
+    onCommand(ID_SAVE_SHEET, [this] { SaveSpreadsheet(); });
+    onCommand(ID_ANALYZE_GOLF_BALL, [this] {
+        if (m_analysis)
+            m_analysis->AnalyzeGolfBall();
+    });
+    fw::CommandTarget::onUpdate(ID_ANALYZE_GOLF_BALL, [this](fw::CmdUI& ui) { ui.Enable(m_analysis != nullptr); });
 }
 
-CAnalysisView::~CAnalysisView() { detachVideo(); }
+CAnalysisView::~CAnalysisView()
+{
+    // The tracker's worker ends before anything it reports to goes.
+    delete m_tracker;
+    detachVideo();
+}
 
 CAnalysisDoc* CAnalysisView::GetDocument() const { return qobject_cast<CAnalysisDoc*>(document()); }
 
@@ -55,6 +73,8 @@ void CAnalysisView::onInitialUpdate()
         m_table->setModel(new wb::WorkbookTableModel(&doc->workbook(), m_table));
     if (!m_sheetVideo && m_frame)
         attachVideo(dynamic_cast<CAVIView*>(m_frame->activePlaybackView()));
+    if (auto* main = m_frame ? qobject_cast<QMainWindow*>(m_frame->frameWindow()) : nullptr)
+        main->statusBar()->showMessage(QStringLiteral("Select first point..."));
 }
 
 void CAnalysisView::attachVideo(CAVIView* video)
@@ -127,4 +147,73 @@ bool CAnalysisView::PopulateSheet()
     if (shown)
         m_frame->endProcessing();
     return done;
+}
+
+// ---- template tracking
+
+bool CAnalysisView::IsTracking() const { return m_tracker && m_tracker->isTracking(); }
+
+void CAnalysisView::AbortTracking()
+{
+    if (IsTracking())
+        m_tracker->cancel();
+}
+
+bool CAnalysisView::StartAutoTracking()
+{
+    CAVIView* v = video();
+    if (!m_analysis || !v || IsTracking())
+        return false;
+    if (!m_tracker) {
+        m_tracker = new CAutoTracker(this);
+        m_tracker->SetVideo([video = QPointer<CAVIView>(v)]() -> std::unique_ptr<TrackFrameReader> {
+            return video ? OpenTrackFrameReader(*video) : nullptr;
+        }, v->frameCount());
+        connect(m_tracker, &CAutoTracker::featureTracked, this, &CAnalysisView::OnFeatureAutoTracked);
+        connect(m_tracker, &CAutoTracker::failed, this, [](const QString& text) {
+            fw::prompt().show(text, QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        });
+    }
+    m_tracker->clearFeatures();
+    m_trackSlots.clear();
+    const CAnalysisData& d = m_analysis->data();
+    for (const SheetAnalysis::TemplateStart& t : m_analysis->TemplateStarts()) {
+        const RegionRect r = d.region(t.feature, t.frame);
+        TrackRequest request;
+        request.feature = t.feature;
+        request.startFrame = t.frame;
+        request.region.left = r.left;
+        request.region.top = r.top;
+        request.region.right = r.right;
+        request.region.bottom = r.bottom;
+        if (size_t(t.feature) < d.lutParamsA().size())
+            request.lutFirst = d.lutParamsA()[size_t(t.feature)];
+        if (size_t(t.feature) < d.lutParamsB().size())
+            request.lutSecond = d.lutParamsB()[size_t(t.feature)];
+        request.grayConversion = request.lutFirst.grayDisplay != 0;
+        const int slot = m_tracker->addFeature(request);
+        if (slot < 0)
+            continue;
+        if (slot >= int(m_trackSlots.size()))
+            m_trackSlots.resize(size_t(slot) + 1, -1);
+        m_trackSlots[size_t(slot)] = t.feature;
+    }
+    if (m_trackSlots.empty())
+        return false;
+    m_tracker->run();
+    return true;
+}
+
+void CAnalysisView::OnFeatureAutoTracked(int frame, int slot, int x10, int y10)
+{
+    if (!m_analysis)
+        return;
+    const int feature = slot >= 0 && slot < int(m_trackSlots.size()) ? m_trackSlots[size_t(slot)] : -1;
+    if (feature < 0) {
+        fw::prompt().message(QStringLiteral("Error in OnFeatureAutoTracked please contact Tech Support for assistance."));
+        return;
+    }
+    m_analysis->TakeTrackedPoint(frame, feature, x10, y10);
+    if (m_sheetVideo)
+        m_sheetVideo->setCurrentFrame(frame);
 }

@@ -17,8 +17,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CAVIView;
+class CAutoTracker;
 class CCalibrateSceneDlg;
 class QTableView;
 class VideoSheet;
@@ -39,11 +41,16 @@ class CAnalysisView : public fw::View, public SpreadsheetLink, public VideoFollo
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 130;
+    // Commands of the analysis window's own menus.
+    static constexpr int ID_SAVE_SHEET = 32772;
+    static constexpr int ID_SAVE_SHEET_AS = 32773;
+    static constexpr int ID_ANALYZE_GOLF_BALL = 32784;
 
     explicit CAnalysisView(FrameLink* frame, QWidget* parent = nullptr);
     ~CAnalysisView() override;
 
     CAnalysisDoc* GetDocument() const;
+    FrameLink* frameLink() const { return m_frame; }
     // Attaches to the active video, once.
     void onInitialUpdate() override;
     void attachVideo(CAVIView* video);
@@ -71,6 +78,14 @@ public:
     // Rebuilds the sheet with the frame's processing window (cancel stops it).
     bool PopulateSheet();
 
+    // Template tracking: every feature with a template (or only the current one) is followed from
+    // its template's frame on; each found point moves the feature's region and shows its frame.
+    // The sheet takes the points at the next Sort. False when nothing could start.
+    bool StartAutoTracking();
+    bool IsTracking() const;
+    void AbortTracking();
+    void OnFeatureAutoTracked(int frame, int slot, int x10, int y10);
+
 private:
     bool saveTo(const QString& path);
     void detachVideo();
@@ -81,4 +96,7 @@ private:
     SceneCalibration m_retained;
     std::unique_ptr<SheetAnalysis> m_analysis;
     QPointer<CCalibrateSceneDlg> m_scene;
+    CAutoTracker* m_tracker = nullptr;
+    // Feature of each tracker slot in the current run.
+    std::vector<int> m_trackSlots;
 };

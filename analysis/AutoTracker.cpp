@@ -11,6 +11,10 @@
 
 namespace {
 
+// Any image of the run that could not get its pixels: the frame, its grey copy, a template, a
+// correlation result.
+const QString kNoImageMemory = QStringLiteral("Failed to allocate image memory.");
+
 bool isColourFrame(const CDib& dib)
 {
     const int bits = dib.BitCount();
@@ -256,9 +260,10 @@ void CAutoTracker::loop()
     } catch (const ImageLayerError& e) {
         emit failed(tr("\nTracking error %1 has occurred.").arg(e.code()));
     } catch (const cv::Exception& e) {
-        emit failed(tr("\nTracking error %1 has occurred.").arg(e.code));
+        emit failed(e.code == cv::Error::StsNoMem ? kNoImageMemory
+                                                  : tr("\nTracking error %1 has occurred.").arg(e.code));
     } catch (const std::bad_alloc&) {
-        emit failed(tr("\nTracking error %1 has occurred.").arg(-4));
+        emit failed(kNoImageMemory);
     }
     QMetaObject::invokeMethod(this, &CAutoTracker::finishRun, Qt::QueuedConnection);
 }

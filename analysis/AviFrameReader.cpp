@@ -2,6 +2,8 @@
 
 #include "platform/avi/AviFile.h"
 #include "platform/avi/BitmapInfo.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
 #include "video/Dib.h"
 
 using namespace avi;
@@ -34,4 +36,13 @@ bool AviFrameReader::read(int frame, CDib& out)
         return false;
     const void* packed = AVIStreamGetFrame(m_getter, frame);
     return packed && out.AttachPackedFrame(packed);
+}
+
+std::unique_ptr<TrackFrameReader> OpenTrackFrameReader(const CAVIView& view)
+{
+    const CAVIDoc* doc = view.GetDocument();
+    if (!doc || (view.cipherSettings().flags & FrameCipherSettings::kDecipherRead)
+        || !doc->pathName().endsWith(QLatin1String(".avi"), Qt::CaseInsensitive))
+        return nullptr;
+    return AviFrameReader::open(doc->pathName());
 }

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class CAVIView;
+
 class AviFrameReader : public TrackFrameReader {
 public:
     // Null when the file has no readable video stream.
@@ -25,3 +27,7 @@ private:
     avi::PGETFRAME m_getter = nullptr;
     int m_frames = 0;
 };
+
+// A reader of the video's file for a tracker. Frames only the view can make (camera memory, image
+// sequences, deciphered frames) are not tracked: none then.
+std::unique_ptr<TrackFrameReader> OpenTrackFrameReader(const CAVIView& view);

@@ -3,7 +3,10 @@
 #include "analysis/AnalysisView.h"
 #include "analysis/VideoSheet.h"
 
+#include "platform/framework/MainFrame.h"
+#include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
+#include "video/AVIView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,9 +104,24 @@ void CCalibrateSceneDlg::OnSetPoint(int which)
     (which == 1 ? a->data().calibration().first : a->data().calibration().second) = p;
 }
 
-void CCalibrateSceneDlg::OnCalibrateOrigin()
+SheetAnalysis* CCalibrateSceneDlg::analysisToCalibrate() const
 {
     SheetAnalysis* a = m_view->analysis();
+    if (!a)
+        return nullptr;
+    // The picks are the video's: another kind of window on top would calibrate from a stale pick.
+    const auto* main = m_view->frameLink() ? qobject_cast<fw::MainFrame*>(m_view->frameLink()->frameWindow()) : nullptr;
+    const fw::View* active = main ? main->activeView() : nullptr;
+    if (active && !dynamic_cast<const CAVIView*>(active)) {
+        fw::prompt().message(QStringLiteral("Please make the video window the top level window."));
+        return nullptr;
+    }
+    return a;
+}
+
+void CCalibrateSceneDlg::OnCalibrateOrigin()
+{
+    SheetAnalysis* a = analysisToCalibrate();
     if (!a || !a->SetOrigin())
         return;
     m_originX->setText(QString::number(a->data().calibration().origin.x()));
@@ -114,7 +132,7 @@ void CCalibrateSceneDlg::OnCalibrateOrigin()
 
 void CCalibrateSceneDlg::OnCalibrateScale()
 {
-    SheetAnalysis* a = m_view->analysis();
+    SheetAnalysis* a = analysisToCalibrate();
     if (!a)
         return;
     readFields();
@@ -128,7 +146,7 @@ void CCalibrateSceneDlg::OnCalibrateScale()
 
 void CCalibrateSceneDlg::OnCalibrateTilt()
 {
-    SheetAnalysis* a = m_view->analysis();
+    SheetAnalysis* a = analysisToCalibrate();
     if (!a || !a->CalibrateTilt())
         return;
     m_tilt->setText(QString::asprintf("%6.2f", a->data().calibration().alpha * kDegreesPerRadian));

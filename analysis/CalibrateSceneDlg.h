@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class CAnalysisView;
+class SheetAnalysis;
 class QComboBox;
 class QLineEdit;
 class QLabel;
@@ -32,6 +33,9 @@ public:
     QString tiltText() const;
 
 private:
+    // The view's analysis, unless another kind of view than a video is active (said once).
+    SheetAnalysis* analysisToCalibrate() const;
+
     CAnalysisView* m_view;
     QLineEdit *m_originX, *m_originY, *m_rate, *m_scale, *m_tilt, *m_distance;
     QComboBox* m_units;

@@ -226,6 +226,71 @@ void SheetAnalysis::PutFrameRows()
     }
 }
 
+void SheetAnalysis::AcceptTemplate()
+{
+    CAnalysisData& d = data();
+    // Taken before the pick: auto advance moves on to the next feature and frame.
+    const int frame = m_video.currentFrame();
+    const int feature = std::clamp(currentFeature, 1, d.featureCount()) - 1;
+    PutFrameRows();
+    d.SetCurrentRegion(feature, frame);
+    d.ValidateCurrentRegions();
+    // Track asks for a region to exist; the flag would otherwise wait for the next save.
+    d.HasAnyRegion();
+}
+
+std::vector<SheetAnalysis::TemplateStart> SheetAnalysis::TemplateStarts() const
+{
+    const CAnalysisData& d = data();
+    std::vector<TemplateStart> out;
+    const auto take = [&](int feature) {
+        const int r = d.currentRegion(feature);
+        if (feature < 0 || feature >= CAnalysisData::kMaxFeatures || r < 0)
+            return;
+        // The packed list keeps stale entries behind its end: a feature is taken once.
+        for (const TemplateStart& t : out)
+            if (t.feature == feature)
+                return;
+        out.push_back({feature, r});
+    };
+    if (d.trackCurrentFeatureOnly) {
+        take(currentFeature - 1);
+    } else {
+        for (int slot = 0; slot < CAnalysisData::kMaxFeatures; ++slot)
+            take(d.activeFeature(slot));
+    }
+    return out;
+}
+
+bool SheetAnalysis::TakeTrackedPoint(int frame, int feature, int x10, int y10)
+{
+    CAnalysisData& d = data();
+    const int r = d.currentRegion(feature);
+    if (r < 0)
+        return false;
+    if (frame == r)
+        return true;
+    const RegionRect t = d.region(feature, r);
+    const int w = t.right - t.left, h = t.bottom - t.top;
+    RegionRect moved;
+    moved.left = int(x10 * 0.1 - w / 2 + 0.5);
+    moved.top = int(y10 * 0.1 - h / 2 + 0.5);
+    moved.left = std::max(moved.left, 0);
+    moved.top = std::max(moved.top, 0);
+    moved.right = moved.left + w;
+    moved.bottom = moved.top + h;
+    const int lastColumn = m_video.imageWidth() - 1, lastRow = m_video.imageHeight() - 1;
+    if (moved.right > lastColumn) {
+        moved.left -= moved.right - lastColumn;
+        moved.right = lastColumn;
+    }
+    if (moved.bottom > lastRow) {
+        moved.top -= moved.bottom - lastRow;
+        moved.bottom = lastRow;
+    }
+    return d.SetPoint(frame, feature, x10, y10, true, moved, d.regionLut(feature, r), d.regionLutParam1(feature, r));
+}
+
 bool SheetAnalysis::PopulateSheet(const std::function<bool(int)>& progress)
 {
     ClearSheetRows();

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace wb {
 class Sheet;
@@ -34,6 +35,7 @@ public:
     virtual int zeroFrame() const = 0;
     // Recorded frames per second; 0 or less when unknown.
     virtual int frameRate() const = 0;
+    virtual int imageWidth() const = 0;
     virtual int imageHeight() const = 0;
     // The video document's title without extension.
     virtual QString title() const = 0;
@@ -97,6 +99,19 @@ public:
     bool CalibrateScale();
     bool SetOrigin();
     bool CalibrateTilt();
+    // Template tracking. Accept: a pick, whose region becomes the picked feature's template at the
+    // picked frame. The starts: each feature (0-based) that has a template, with its frame; only the
+    // current feature while "All" is off.
+    void AcceptTemplate();
+    struct TemplateStart {
+        int feature, frame;
+    };
+    std::vector<TemplateStart> TemplateStarts() const;
+    // A tracked centre (tenths of a pixel) of feature at frame: stored with the template's region
+    // moved onto it, kept inside the image, and the template's two values. Nothing at the
+    // template's own frame. False when the feature has no template.
+    bool TakeTrackedPoint(int frame, int feature, int x10, int y10);
+
     // Writes the labels A7..A11, then ComputeMotion.
     bool AnalyzeGolfBall();
     bool ComputeMotion();

@@ -1,5 +1,7 @@
 #include "analysis/SheetPanelState.h"
 
+#include "analysis/AnalysisData.h"
+
 SheetPanelEnables SheetPanelControlStates(const SheetPanelInputs& in)
 {
     const bool A = in.analysis, E = in.tracking, N = in.noAnalysis, T = in.autoTracking;
@@ -27,5 +29,22 @@ SheetPanelEnables SheetPanelControlStates(const SheetPanelInputs& in)
     e[1186] = A && !T;
     e[1097] = A && !T;
     e[1114] = A;
+    return out;
+}
+
+ReticleReadout ReadReticle(const CAnalysisData& data, std::optional<QPoint> reticle, int imageHeight)
+{
+    ReticleReadout out;
+    if (!reticle)
+        return out;
+    const SheetCalibration& cal = data.calibration();
+    const int x = reticle->x(), y = reticle->y();
+    const auto pair = [](const QString& a, const QString& b) { return a.trimmed() + QStringLiteral(", ") + b.trimmed(); };
+    out.originPixels = pair(QString::number(x - cal.origin.x()), QString::number(cal.origin.y() - y));
+    out.cornerPixels = pair(QString::number(x), QString::number(imageHeight - y - 1));
+    if (cal.scale != 0) {
+        out.originUnits = pair(data.FormatPoint(x, y, false, true, false), data.FormatPoint(x, y, true, true, false));
+        out.cornerUnits = pair(data.FormatValue(x, 4, true), data.FormatValue(imageHeight - y - 1, 4, true));
+    }
     return out;
 }

@@ -1,7 +1,13 @@
 #pragma once
 // Which controls of the "Analysis" page are available, from what the active window shows: a pure
 // function so the whole table can be checked without windows.
+#include <QPoint>
+#include <QString>
+
 #include <map>
+#include <optional>
+
+class CAnalysisData;
 
 struct SheetPanelInputs {
     bool analysis = false;     // A: the active video has an analysis (or the analysis window is active)
@@ -21,3 +27,11 @@ struct SheetPanelEnables {
 };
 
 SheetPanelEnables SheetPanelControlStates(const SheetPanelInputs& in);
+
+// The page's "Current Reticle Position": the reticle from the calibration's origin (pixels, Y up;
+// units turned by the tilt) and from the image's lower-left pixel. Empty without a reticle; the
+// unit fields stay empty until the scene has a scale.
+struct ReticleReadout {
+    QString originPixels, originUnits, cornerPixels, cornerUnits;
+};
+ReticleReadout ReadReticle(const CAnalysisData& data, std::optional<QPoint> reticle, int imageHeight);

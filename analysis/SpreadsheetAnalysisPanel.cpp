@@ -6,12 +6,14 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
 #include "shell/core/FrameLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -19,10 +21,13 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+
+#include <tuple>
 
 namespace {
 
@@ -30,7 +35,8 @@ enum : int {
     IDC_NEW = 1038, IDC_RELOAD = 1187, IDC_SELECT_TEMPLATE = 1210, IDC_FEATURES = 3012, IDC_CALIBRATE = 1053,
     IDC_OPTIONS = 1054, IDC_SHOW = 1114, IDC_ENABLE = 3010, IDC_CREATE = 1204, IDC_ACCEPT = 1205, IDC_SHOW_REGION = 1007,
     IDC_DELETE = 1206, IDC_FEATURE = 3007, IDC_SPIN = 3008, IDC_SELECT = 1029, IDC_ALL = 1207, IDC_TRACK = 1001,
-    IDC_SORT = 1002, IDC_CLEAR_ALL = 1186, IDC_CLEAR_FORWARD = 1097, IDC_STATUS = 1027,
+    IDC_SORT = 1002, IDC_CLEAR_ALL = 1186, IDC_CLEAR_FORWARD = 1097, IDC_STATUS = 1027, IDC_ABORT = 1000,
+    IDC_ORIGIN_PIXELS = 1153, IDC_ORIGIN_UNITS = 1009, IDC_CORNER_PIXELS = 1154, IDC_CORNER_UNITS = 1010,
 };
 
 QPushButton* addButton(QWidget* owner, QGridLayout* grid, int id, const char* text, int row, int column)
@@ -93,6 +99,19 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
     grid->addWidget(new QLabel(QStringLiteral("Feature Tracking Mode:"), this), row, 0, 1, 2);
     connect(addButton(this, grid, IDC_ENABLE, "Enable", row++, 2), &QPushButton::clicked, this,
             &CSpreadsheetAnalysisPanel::OnEnable);
+    grid->addWidget(new QLabel(QStringLiteral("Template"), this), row, 0);
+    auto* templates = new QHBoxLayout;
+    for (const auto& [id, text, slot] :
+         {std::tuple{int(IDC_CREATE), "Create", &CSpreadsheetAnalysisPanel::OnCreateTemplate},
+          {int(IDC_ACCEPT), "Accept", &CSpreadsheetAnalysisPanel::OnAcceptTemplate},
+          {int(IDC_SHOW_REGION), "Show", &CSpreadsheetAnalysisPanel::OnShowTemplate},
+          {int(IDC_DELETE), "Delete", &CSpreadsheetAnalysisPanel::OnDeleteTemplate}}) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(fw::ctrlName(id));
+        templates->addWidget(b);
+        connect(b, &QPushButton::clicked, this, slot);
+    }
+    grid->addLayout(templates, row++, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Select Feature:"), this), row, 0);
     auto* feature = new QLineEdit(QStringLiteral("1"), this);
     feature->setObjectName(fw::ctrlName(IDC_FEATURE));
@@ -112,13 +131,39 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
     grid->addWidget(spin, row, 2);
     connect(addButton(this, grid, IDC_SELECT, "Select", row++, 3), &QPushButton::clicked, this,
             &CSpreadsheetAnalysisPanel::OnSelect);
+    grid->addWidget(new QLabel(QStringLiteral("Auto-Track Feature(s):"), this), row, 0, 1, 2);
+    auto* all = new QCheckBox(QStringLiteral("All"), this);
+    all->setObjectName(fw::ctrlName(IDC_ALL));
+    all->setChecked(true);
+    connect(all, &QCheckBox::clicked, this, &CSpreadsheetAnalysisPanel::OnTrackAll);
+    grid->addWidget(all, row, 2);
+    connect(addButton(this, grid, IDC_TRACK, "Track", row++, 3), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnTrack);
     auto* modify = new QLabel(QStringLiteral("Modify Tracked Data"), this);
     grid->addWidget(modify, row++, 0, 1, 3);
     connect(addButton(this, grid, IDC_SORT, "Sort", row, 0), &QPushButton::clicked, this, &CSpreadsheetAnalysisPanel::OnSort);
     connect(addButton(this, grid, IDC_CLEAR_ALL, "Clear All", row, 1), &QPushButton::clicked, this,
             &CSpreadsheetAnalysisPanel::OnClearAll);
-    connect(addButton(this, grid, IDC_CLEAR_FORWARD, "Clr. Frwd", row++, 2), &QPushButton::clicked, this,
+    connect(addButton(this, grid, IDC_CLEAR_FORWARD, "Clr. Frwd", row, 2), &QPushButton::clicked, this,
             &CSpreadsheetAnalysisPanel::OnClearForward);
+    connect(addButton(this, grid, IDC_ABORT, "Abort", row++, 3), &QPushButton::clicked, this,
+            &CSpreadsheetAnalysisPanel::OnAbortTracking);
+    auto* reticle = new QGroupBox(QStringLiteral("Current Reticle Position"), this);
+    auto* readouts = new QGridLayout(reticle);
+    readouts->addWidget(new QLabel(QStringLiteral("Pixels"), reticle), 0, 1);
+    readouts->addWidget(new QLabel(QStringLiteral("Units"), reticle), 0, 2);
+    const auto readout = [reticle, readouts](const char* label, int pixels, int units, int at) {
+        readouts->addWidget(new QLabel(QString::fromLatin1(label), reticle), at, 0);
+        for (const int id : {pixels, units}) {
+            auto* e = new QLineEdit(reticle);
+            e->setObjectName(fw::ctrlName(id));
+            e->setReadOnly(true);
+            readouts->addWidget(e, at, id == pixels ? 1 : 2);
+        }
+    };
+    readout("From Calibrated Origin", IDC_ORIGIN_PIXELS, IDC_ORIGIN_UNITS, 1);
+    readout("From Lower-Left Corner", IDC_CORNER_PIXELS, IDC_CORNER_UNITS, 2);
+    grid->addWidget(reticle, row++, 0, 1, 4);
     auto* status = new QLabel(this);
     status->setObjectName(fw::ctrlName(IDC_STATUS));
     grid->addWidget(status, row++, 0, 1, 4);
@@ -140,10 +185,10 @@ CAnalysisView* CSpreadsheetAnalysisPanel::GetActiveAnalysisView() const
 
 void CSpreadsheetAnalysisPanel::activateVideo(CAVIView* video)
 {
-    if (video)
-        if (QWidget* w = video->window())
-            if (auto* frame = video->parentWidget())
-                (void)w, frame->activateWindow();
+    // The video's window on top again: the picks and the scene calibration are the video's.
+    auto* main = m_frame ? qobject_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
+    if (video && main && video->parentFrame())
+        main->activateFrame(video->parentFrame());
 }
 
 CAnalysisView* CSpreadsheetAnalysisPanel::openWorkbook(CAVIView* video)
@@ -282,6 +327,7 @@ void CSpreadsheetAnalysisPanel::OnEnable()
     } else {
         view->PopulateSheet();
     }
+    activateVideo(view->video());
     updatePanelControls(view);
 }
 
@@ -309,8 +355,10 @@ void CSpreadsheetAnalysisPanel::OnSelect()
 
 void CSpreadsheetAnalysisPanel::OnSort()
 {
-    if (CAnalysisView* view = GetActiveAnalysisView())
+    if (CAnalysisView* view = GetActiveAnalysisView()) {
+        activateVideo(view->video());
         view->PopulateSheet();
+    }
 }
 
 void CSpreadsheetAnalysisPanel::OnFeatureCountChanged(int index)
@@ -392,6 +440,74 @@ void CSpreadsheetAnalysisPanel::OnGolfBall()
         view->analysis()->AnalyzeGolfBall();
 }
 
+void CSpreadsheetAnalysisPanel::OnCreateTemplate()
+{
+    if (CAVIView* video = GetActiveAnalysisView() ? activeVideo() : nullptr)
+        video->OnSelectZoomRegion();
+}
+
+void CSpreadsheetAnalysisPanel::OnAcceptTemplate()
+{
+    if (CAnalysisView* view = GetActiveAnalysisView()) {
+        readPanelControls(view);
+        view->analysis()->AcceptTemplate();
+        updatePanelControls(view);
+    }
+}
+
+void CSpreadsheetAnalysisPanel::OnShowTemplate()
+{
+    CAnalysisView* view = GetActiveAnalysisView();
+    CAVIView* video = view ? view->video() : nullptr;
+    if (!video)
+        return;
+    const SheetAnalysis& a = *view->analysis();
+    const CAnalysisData& d = a.data();
+    const int j = a.currentFeature - 1;
+    const int r = d.currentRegion(j);
+    if (r < 0)
+        return;
+    const RegionRect t = d.region(j, r);
+    const auto lut = [j](const std::vector<CBasicLutParams>& all) {
+        return size_t(j) < all.size() ? all[size_t(j)] : CBasicLutParams{};
+    };
+    video->ShowStoredRegion(r, QRect(t.left, t.top, t.right - t.left, t.bottom - t.top), d.regionLut(j, r),
+                            d.regionLutParam1(j, r), lut(d.lutParamsA()), lut(d.lutParamsB()));
+}
+
+void CSpreadsheetAnalysisPanel::OnDeleteTemplate()
+{
+    if (CAnalysisView* view = GetActiveAnalysisView()) {
+        CAnalysisData& d = view->analysis()->data();
+        d.ClearCurrentRegion(view->analysis()->currentFeature - 1);
+        d.ValidateCurrentRegions();
+    }
+}
+
+void CSpreadsheetAnalysisPanel::OnTrackAll(bool all)
+{
+    if (CAnalysisView* view = GetActiveAnalysisView())
+        view->analysis()->data().trackCurrentFeatureOnly = !all;
+}
+
+void CSpreadsheetAnalysisPanel::OnTrack()
+{
+    CAnalysisView* view = GetActiveAnalysisView();
+    if (!view)
+        return;
+    if (view->IsTracking())
+        view->AbortTracking();
+    else
+        view->StartAutoTracking();
+    UpdateControls();
+}
+
+void CSpreadsheetAnalysisPanel::OnAbortTracking()
+{
+    if (CAnalysisView* view = GetActiveAnalysisView())
+        view->AbortTracking();
+}
+
 void CSpreadsheetAnalysisPanel::updatePanelControls(CAnalysisView* view)
 {
     if (!view || !view->analysis())
@@ -428,6 +544,7 @@ void CSpreadsheetAnalysisPanel::UpdateControls()
     if (view) {
         const CAnalysisData& d = view->analysis()->data();
         in.tracking = view->analysis()->trackingEnabled;
+        in.autoTracking = view->IsTracking();
         in.points = d.hasPoints();
         in.regionFrame = d.currentRegion(view->analysis()->currentFeature - 1);
         in.hasRegions = d.hasRegionsByte();
@@ -441,6 +558,21 @@ void CSpreadsheetAnalysisPanel::UpdateControls()
     for (const auto& [id, on] : out.enabled)
         if (QWidget* w = fw::control(this, id))
             w->setEnabled(on);
+    if (auto* b = fw::control<QPushButton>(this, IDC_TRACK))
+        b->setText(out.trackIsAbort ? QStringLiteral("Abort") : QStringLiteral("Track..."));
+    if (auto* c = fw::control<QCheckBox>(this, IDC_ALL); c && view)
+        c->setChecked(!view->analysis()->data().trackCurrentFeatureOnly);
     if (view)
         updatePanelControls(view);
+    showReticle(video);
+}
+
+void CSpreadsheetAnalysisPanel::showReticle(CAVIView* video)
+{
+    VideoSheet* sheet = VideoSheet::of(video);
+    const ReticleReadout r = sheet ? ReadReticle(sheet->analysisData(), sheet->pick(), sheet->imageHeight()) : ReticleReadout{};
+    for (const auto& [id, text] : {std::pair{int(IDC_ORIGIN_PIXELS), &r.originPixels}, {int(IDC_ORIGIN_UNITS), &r.originUnits},
+                                   {int(IDC_CORNER_PIXELS), &r.cornerPixels}, {int(IDC_CORNER_UNITS), &r.cornerUnits}})
+        if (auto* e = fw::control<QLineEdit>(this, id); e && e->text() != *text)
+            e->setText(*text);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The "Analysis" page of the control panel: makes and reloads the spreadsheet analysis of the
 // active video, calibrates it, sets its options, switches feature tracking on and off, picks
-// features and edits the picked data. Every command acts on the analysis attached to the active
-// video. The auto-tracking and template-region controls stay greyed until a video has regions.
+// features, tracks them from templates and edits the picked data. Every command acts on the
+// analysis attached to the active video.
 #include "analysis/SheetOptionsDlg.h"
 #include "analysis/SheetPanelState.h"
 
@@ -49,6 +49,16 @@ public:
     void OnGolfBall();
     // "Open Excel Analysis File": the chosen workbook as an analysis, put on the recent list.
     void OpenAnalysisFile();
+    // Template tracking: Create starts a region selection on the video, Accept picks it as the
+    // current feature's template, Show brings the template back, Delete forgets it; Track starts a
+    // run or, while one goes, aborts it.
+    void OnCreateTemplate();
+    void OnAcceptTemplate();
+    void OnShowTemplate();
+    void OnDeleteTemplate();
+    void OnTrackAll(bool all);
+    void OnTrack();
+    void OnAbortTracking();
 
     void RefreshPage() override { UpdateControls(); }
     void UpdateControls();
@@ -70,6 +80,8 @@ private:
     void updatePanelControls(CAnalysisView* view);
     void readPanelControls(CAnalysisView* view);
     void activateVideo(CAVIView* video);
+    // The "Current Reticle Position" fields from the active video's reticle.
+    void showReticle(CAVIView* video);
 
     FrameLink* m_frame;
     CSpreadsheetOptionsDlg m_options;

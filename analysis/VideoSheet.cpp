@@ -38,6 +38,7 @@ int VideoSheet::currentFrame() const { return m_view->currentFrame(); }
 void VideoSheet::setCurrentFrame(int frame) { m_view->showFrame(frame); }
 int VideoSheet::zeroFrame() const { return m_view->zeroFrame(); }
 int VideoSheet::frameRate() const { return m_view->recordedRate(); }
+int VideoSheet::imageWidth() const { return m_view->imageWidth(); }
 int VideoSheet::imageHeight() const { return m_view->imageHeight(); }
 
 QString VideoSheet::title() const

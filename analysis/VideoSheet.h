@@ -31,6 +31,7 @@ public:
     void setCurrentFrame(int frame) override;
     int zeroFrame() const override;
     int frameRate() const override;
+    int imageWidth() const override;
     int imageHeight() const override;
     QString title() const override;
     QString frameTimeText(int frame) const override;

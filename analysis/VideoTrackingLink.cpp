@@ -384,12 +384,8 @@ CBasicLutParams VideoTrackingLink::lutParams2() const { return m_view->lutParams
 bool VideoTrackingLink::grayConversion() const { return m_view->lutParams(1).grayDisplay != 0; }
 std::unique_ptr<TrackFrameReader> VideoTrackingLink::openFrameReader() const
 {
-    // The tracker reads the file with a reader of its own; frames that only the view can make
-    // (camera memory, image sequences, deciphered frames) are not tracked.
-    const CAVIDoc* doc = m_view->GetDocument();
-    if (!doc || (m_view->cipherSettings().flags & FrameCipherSettings::kDecipherRead) || !doc->pathName().endsWith(QLatin1String(".avi"), Qt::CaseInsensitive))
-        return nullptr;
-    return AviFrameReader::open(doc->pathName());
+    // The tracker reads the file with a reader of its own.
+    return OpenTrackFrameReader(*m_view);
 }
 
 void VideoTrackingLink::redraw() { m_view->RedrawFrame(); }

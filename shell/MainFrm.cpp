@@ -278,7 +278,8 @@ void CMainFrame::createMenus()
     videoMenus.insert(videoMenus.size() - 2, options);
     setMenusFor(ids::IDR_VIDEO, videoMenus);
     // Document kinds get their own menus with their parts; until then they share the frame's.
-    for (int res : {ids::IDR_ANALYSIS, ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA, ids::IDR_GRAPH, ids::IDR_NOTES,
+    setMenusFor(ids::IDR_ANALYSIS, createAnalysisMenus(menus));
+    for (int res : {ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA, ids::IDR_GRAPH, ids::IDR_NOTES,
                     ids::IDR_ANALYSIS_BASIC})
         setMenusFor(res, menus);
 }

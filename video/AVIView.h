@@ -493,6 +493,10 @@ public:
     void OnToggleZoomWindow();
     // The zoom region rebuilt around its centre at its size.
     QRect GetZoomRegionRect() const;
+    // Shows a region as it was stored: the frame under its grey-level curve and display settings,
+    // the region in the magnifier (opened when closed).
+    void ShowStoredRegion(int frame, const QRect& region, int grayMode, int grayGrowth, const CBasicLutParams& colour,
+                          const CBasicLutParams& grey);
     // The zoom region in image pixels (also while one is being dragged).
     QRect zoomRegion() const { return m_zoomRegion; }
     // The region magnifier, and every magnifier that follows this video.

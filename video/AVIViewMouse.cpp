@@ -183,6 +183,17 @@ void CAVIView::regionChosen(const QRect& region)
     SetReticlePosition(m_zoomCentre);
 }
 
+void CAVIView::ShowStoredRegion(int frame, const QRect& region, int grayMode, int grayGrowth,
+                                const CBasicLutParams& colour, const CBasicLutParams& grey)
+{
+    m_grayMode = grayMode;
+    m_grayGrowth = grayGrowth;
+    m_grayChanged = true;
+    ApplyImageSettings(colour, grey);
+    showFrame(frame);
+    regionChosen(region);
+}
+
 // ---- magnifiers ----
 
 CZoomView* CAVIView::newMagnifier()

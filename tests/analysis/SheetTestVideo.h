@@ -4,7 +4,7 @@
 
 struct SheetTestVideo : SheetVideo {
     CAnalysisData data;
-    int frames = 10, frame = 0, zero = 0, rate = 1000, height = 480;
+    int frames = 10, frame = 0, zero = 0, rate = 1000, width = 640, height = 480;
     std::optional<QPoint> reticle;
     std::optional<QRect> zoom;
     int steps = 0;
@@ -16,6 +16,7 @@ struct SheetTestVideo : SheetVideo {
     void setCurrentFrame(int f) override { frame = f; }
     int zeroFrame() const override { return zero; }
     int frameRate() const override { return rate; }
+    int imageWidth() const override { return width; }
     int imageHeight() const override { return height; }
     QString title() const override { return QStringLiteral("golf"); }
     QString frameTimeText(int f) const override

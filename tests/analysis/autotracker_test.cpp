@@ -434,4 +434,42 @@ TEST(AutoTracker, UnreadableVideoFailsWithAMessageAndEnds)
     EXPECT_TRUE(run.found.empty());
 }
 
+// A frame that cannot get its memory ends the run with the allocation text; other image-library
+// errors keep their code.
+TEST(AutoTracker, ImageLibraryFailuresEndTheRunWithTheirText)
+{
+    struct FailingReader : TrackFrameReader {
+        synthetic::SceneReader scene;
+        std::function<void()> fail;
+        FailingReader(const synthetic::Scene& s, std::function<void()> f) : scene(s, 10), fail(std::move(f)) {}
+        bool read(int frame, CDib& out) override
+        {
+            if (frame == 3)
+                fail();
+            return scene.read(frame, out);
+        }
+    };
+    const auto truth = [](int) { return QPointF(100, 100); };
+    const synthetic::Scene scene = movingTarget(truth);
+    const struct {
+        std::function<void()> fail;
+        QString text;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, "Failed to allocate image memory."},
+        {[] { throw cv::Exception(cv::Error::StsNoMem, "no memory", "read", __FILE__, __LINE__); },
+         "Failed to allocate image memory."},
+        {[] { throw cv::Exception(cv::Error::StsAssert, "assertion", "read", __FILE__, __LINE__); },
+         "\nTracking error -215 has occurred."},
+    };
+    for (const auto& c : cases) {
+        TrackerRun run(scene, 10);
+        run.tracker.SetVideo([&] { return std::make_unique<FailingReader>(scene, c.fail); }, 10);
+        run.add(0, 100, 100, 10, 0);
+        run.runToEnd();
+        EXPECT_EQ(run.failures, std::vector<QString>{c.text});
+        ASSERT_FALSE(run.found.empty());
+        EXPECT_EQ(run.found.back().frame, 2);
+    }
+}
+
 } // namespace

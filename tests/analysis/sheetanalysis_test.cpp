@@ -271,3 +271,75 @@ TEST_F(SheetFixture, MotionWithoutTimeOrFramesIsAskedOrRefused)
 }
 
 } // namespace
+
+// Template tracking: Accept makes the picked region the picked feature's template (auto advance
+// moves on only afterwards); a tracked centre moves the template's region onto it, inside the image.
+TEST_F(SheetFixture, AcceptedTemplatesStartTrackingAndTrackedPointsMoveTheirRegion)
+{
+    video.zoom = QRect(100, 200, 20, 10);
+    video.frame = 4;
+    video.reticle = QPoint(110, 205);
+    sheet.currentFeature = 2;
+    sheet.AcceptTemplate();
+    CAnalysisData& d = video.data;
+    EXPECT_EQ(sheet.currentFeature, 1);  // advanced after the pick, the template stays feature 2's
+    EXPECT_EQ(d.currentRegion(1), 4);
+    EXPECT_EQ(d.currentRegion(0), -1);
+    EXPECT_TRUE(d.hasRegionsByte());
+    ASSERT_EQ(sheet.TemplateStarts().size(), 1u);
+    EXPECT_EQ(sheet.TemplateStarts()[0].feature, 1);
+    EXPECT_EQ(sheet.TemplateStarts()[0].frame, 4);
+
+    // Centre (tenths) -> region left, top, right, bottom of the 20 x 10 template.
+    const struct {
+        int x10, y10;
+        RegionRect moved;
+    } cases[] = {
+        {1500, 3000, {140, 295, 160, 305}},
+        {1505, 3004, {141, 295, 161, 305}},  // halves added, then truncated
+        {30, 20, {0, 0, 20, 10}},            // past the top-left: the size kept
+        {6390, 4790, {619, 469, 639, 479}},  // past the last column and row
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sheet.TakeTrackedPoint(6, 1, c.x10, c.y10));
+        EXPECT_EQ(d.region(1, 6), c.moved) << c.x10 << "," << c.y10;
+        EXPECT_EQ(d.point(1, 6), (CAnalysisData::Point{c.x10, c.y10}));
+        EXPECT_EQ(d.regionLut(1, 6), 2);  // the template's grey-level mode and growth
+        EXPECT_EQ(d.regionLutParam1(1, 6), 7);
+    }
+    // The template's own frame keeps its pick; a feature without template takes nothing.
+    EXPECT_TRUE(sheet.TakeTrackedPoint(4, 1, 9990, 9990));
+    EXPECT_EQ(d.point(1, 4), (CAnalysisData::Point{1100, 2050}));
+    EXPECT_FALSE(sheet.TakeTrackedPoint(6, 0, 1500, 3000));
+    EXPECT_EQ(d.point(0, 6), (CAnalysisData::Point{}));
+}
+
+TEST_F(SheetFixture, TemplateStartsTakeEachFeatureOnceOrOnlyTheCurrentOne)
+{
+    video.zoom = QRect(10, 10, 8, 8);
+    sheet.options.autoAdvance = sheet.options.autoAdvanceFrame = false;
+    for (const int feature : {1, 2}) {
+        video.frame = feature;
+        video.reticle = QPoint(14, 14);
+        sheet.currentFeature = feature;
+        sheet.AcceptTemplate();
+    }
+    CAnalysisData& d = video.data;
+    // Dropping feature 1's template packs feature 2 to the front; its old entry stays behind.
+    d.ClearCurrentRegion(0);
+    ASSERT_EQ(d.activeFeature(0), 1);
+    ASSERT_EQ(d.activeFeature(1), 1);
+    auto starts = sheet.TemplateStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].feature, 1);
+    EXPECT_EQ(starts[0].frame, 2);
+
+    d.SetCurrentRegion(0, 1);
+    d.trackCurrentFeatureOnly = true;
+    sheet.currentFeature = 1;
+    starts = sheet.TemplateStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].feature, 0);
+    sheet.currentFeature = 2;
+    EXPECT_EQ(sheet.TemplateStarts()[0].feature, 1);
+}

@@ -1,6 +1,8 @@
 // Which controls of the "Analysis" page are available in each state of the active window.
 #include "analysis/SheetPanelState.h"
 
+#include "analysis/AnalysisData.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -57,4 +59,30 @@ TEST(SheetPanelState, EnableMatrix)
             EXPECT_EQ(it->second, c.enabled.count(id) == 1) << id;
         }
     }
+}
+
+// The "Current Reticle Position" fields: from the calibration's origin (Y up, units turned by the
+// tilt) and from the lower-left pixel; units only once the scene has a scale.
+TEST(SheetPanelState, ReticleReadout)
+{
+    CAnalysisData data;
+    EXPECT_EQ(ReadReticle(data, std::nullopt, 480).originPixels, QString());
+    const ReticleReadout plain = ReadReticle(data, QPoint(30, 40), 480);
+    EXPECT_EQ(plain.originPixels, "30, -40");
+    EXPECT_EQ(plain.cornerPixels, "30, 439");
+    EXPECT_EQ(plain.originUnits, QString());
+    EXPECT_EQ(plain.cornerUnits, QString());
+
+    data.calibration().origin = {10, 479};
+    data.calibration().scale = 2;
+    ReticleReadout r = ReadReticle(data, QPoint(30, 79), 480);
+    EXPECT_EQ(r.originPixels, "20, 400");
+    EXPECT_EQ(r.originUnits, "10.0000, 200.0000");
+    EXPECT_EQ(r.cornerPixels, "30, 400");
+    EXPECT_EQ(r.cornerUnits, "15.0000, 200.0000");
+    data.calibration().alpha = 1.5707963267948966;  // X axis pointing up the image
+    r = ReadReticle(data, QPoint(30, 79), 480);
+    EXPECT_EQ(r.originPixels, "20, 400");
+    EXPECT_EQ(r.originUnits, "200.0000, -10.0000");
+    EXPECT_EQ(r.cornerUnits, "15.0000, 200.0000");
 }

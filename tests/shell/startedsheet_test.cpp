@@ -1,7 +1,8 @@
 // The spreadsheet analysis in the program as it ships, on the bundled sample: New from the
 // "Analysis" page, calibrate, Enable, picks over frames fill rows from 16, the golf-ball analysis
 // writes its results, the workbook saves as .xlsx and File Open reopens it, and the points come
-// back when the video is opened again.
+// back when the video is opened again. The analysis window's own menus, and the ball tracked from
+// a template made on the page.
 #include "analysis/AnalysisView.h"
 #include "analysis/CalibrateSceneDlg.h"
 #include "analysis/PixelDialogs.h"
@@ -21,11 +22,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -339,4 +346,194 @@ TEST_F(StartedSheetTest, PixelReadoutOpensScaledSettingsAndTimeHistoryOnTheSampl
     }
     EXPECT_EQ(message, "Time and Lux data saved successfully to file:\n" + dir.file("history.txt"));
     EXPECT_EQ(video->currentFrame(), video->frameCount() - 1);
+}
+
+TEST_F(StartedSheetTest, TheAnalysisWindowHasItsOwnMenusAndCalibrationWantsTheVideoOnTop)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    panel->OnNew();
+    QApplication::processEvents();
+    CAnalysisView* view = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(view && view->analysis());
+    EXPECT_EQ(frame->statusBar()->currentMessage(), "Select first point...");
+
+    // With the analysis window on top the scene dialog's three calibrations refuse.
+    frame->activateFrame(view->parentFrame());
+    ASSERT_EQ(frame->activeView(), view);
+    CCalibrateSceneDlg* scene = view->sceneDialog();
+    video->EnableReticle(true);
+    video->SetReticlePosition({30, 40});
+    const SheetCalibration before = view->analysis()->data().calibration();
+    for (void (CCalibrateSceneDlg::*calibrate)() :
+         {&CCalibrateSceneDlg::OnCalibrateOrigin, &CCalibrateSceneDlg::OnCalibrateScale, &CCalibrateSceneDlg::OnCalibrateTilt}) {
+        rec.clear();
+        (scene->*calibrate)();
+        EXPECT_EQ(rec.texts(), QStringList{"Please make the video window the top level window."});
+    }
+    EXPECT_EQ(view->analysis()->data().calibration().origin, before.origin);
+
+    // Its menus: File with the workbook's two saves, the golf-ball analysis, the frame's others.
+    QApplication::processEvents();
+    const auto item = [&](const QString& text) -> QAction* {
+        for (QAction* top : frame->menuBar()->actions())
+            if (top->menu())
+                for (QAction* a : top->menu()->actions())
+                    if (a->text() == text)
+                        return a;
+        return nullptr;
+    };
+    QAction* golf = item("Analyze motion of golf ball");
+    QAction* save = item("&Save the active Excel Data Sheet");
+    QAction* saveAs = item("Save &Spreadsheet as...");
+    ASSERT_TRUE(golf && save && saveAs);
+    EXPECT_TRUE(item(frame->commandAction(ids::ID_FILE_OPEN)->text()));
+    rec.clear();
+    golf->trigger();
+    const wb::Sheet& sheet = *view->GetDocument()->workbook().sheet(0);
+    EXPECT_EQ(sheet.cell(QStringLiteral("A7")).toText(), "Avg. X Vel:");
+    EXPECT_EQ(sheet.cell(QStringLiteral("A11")).toText(), "Launch Angle:");
+    EXPECT_EQ(rec.lastText(), "At least two frames with points are needed for the motion analysis.");
+    QStringList asked;
+    view->chooseSavePath = [&](const QString& suggested) {
+        asked << suggested;
+        return dir.file(asked.size() == 1 ? "first.xlsx" : "second.xlsx");
+    };
+    save->trigger();  // never saved: asks for a name
+    EXPECT_TRUE(QFileInfo::exists(dir.file("first.xlsx")));
+    save->trigger();  // now saves where it was saved
+    EXPECT_EQ(asked.size(), 1);
+    saveAs->trigger();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(dir.file("second.xlsx")));
+    EXPECT_EQ(view->GetDocument()->pathName(), dir.file("second.xlsx"));
+
+    // Back on the video its own menus return.
+    frame->activateFrame(video->parentFrame());
+    QApplication::processEvents();
+    EXPECT_FALSE(item("Analyze motion of golf ball"));
+}
+
+TEST_F(StartedSheetTest, TheBallIsTrackedFromATemplateMadeOnThePage)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    const auto click = [panel](int id) {
+        panel->UpdateControls();
+        auto* b = fw::control<QAbstractButton>(panel, id);
+        ASSERT_TRUE(b && b->isEnabled()) << id;
+        b->click();
+    };
+    click(1038);
+    QApplication::processEvents();
+    CAnalysisView* view = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(view && view->analysis());
+    SheetAnalysis& a = *view->analysis();
+    CAnalysisData& d = a.data();
+    view->retained().scale = view->retained().distance = 1;
+    click(3010);
+    ASSERT_TRUE(a.trackingEnabled);
+    frame->activateFrame(video->parentFrame());
+    video->EnableReticle(true);
+    video->showFrame(0);
+
+    // The sample's ball at frame k (its generator's pixel-index centre).
+    const auto ballAt = [](int k) { return QPointF(40 + 7.0 * k - 0.5, 390 - 10.0 * k + k * k / 6.0 - 0.5); };
+    const QPoint c(int(std::lround(ballAt(0).x())), int(std::lround(ballAt(0).y())));
+
+    // Create: the next drag on the video is the template's region; Accept picks its centre.
+    click(1204);
+    QWidget* vp = video->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, video->ImageToClient(c - QPoint(15, 15), 1));
+    QTest::mouseMove(vp, video->ImageToClient(c, 1));
+    QTest::mouseMove(vp, video->ImageToClient(c + QPoint(15, 15), 1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, video->ImageToClient(c + QPoint(15, 15), 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(video->magnifier());
+    const QRect region = video->zoomRegion();
+    click(1205);
+    EXPECT_EQ(d.currentRegion(0), 0);
+    EXPECT_EQ(d.region(0, 0), (RegionRect{region.left(), region.top(), region.left() + region.width(),
+                                         region.top() + region.height()}));
+
+    // The reticle sits on the region's centre: the page reads it from the origin and the corner.
+    panel->UpdateControls();
+    const QPoint reticle = *video->reticlePosition();
+    EXPECT_EQ(fw::control<QLineEdit>(panel, 1154)->text(),
+              QStringLiteral("%1, %2").arg(reticle.x()).arg(video->imageHeight() - reticle.y() - 1));
+    EXPECT_FALSE(fw::control<QLineEdit>(panel, 1153)->text().isEmpty());
+    EXPECT_FALSE(fw::control<QLineEdit>(panel, 1009)->text().isEmpty());
+
+    // Show brings the template's frame and region back after the pick moved on.
+    EXPECT_EQ(video->currentFrame(), 1);
+    click(1007);
+    EXPECT_EQ(video->currentFrame(), 0);
+    EXPECT_EQ(video->zoomRegion(), region);
+
+    // "All" off tracks only the current feature: the byte follows the check box.
+    click(1207);
+    EXPECT_TRUE(d.trackCurrentFeatureOnly);
+    click(1207);
+    EXPECT_FALSE(d.trackCurrentFeatureOnly);
+
+    const auto waitWhileTracking = [view] {
+        for (int i = 0; i < 6000 && view->IsTracking(); ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    };
+    click(1001);
+    ASSERT_TRUE(view->IsTracking());
+    panel->UpdateControls();
+    EXPECT_EQ(fw::control<QPushButton>(panel, 1001)->text(), "Abort");
+    waitWhileTracking();
+    ASSERT_FALSE(view->IsTracking());
+    panel->UpdateControls();
+    EXPECT_EQ(fw::control<QPushButton>(panel, 1001)->text(), "Track...");
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+    // The tracked centres move as the ball does, the region moves with them and the video went
+    // along.
+    const CAnalysisData::Point first = d.point(0, 1);
+    ASSERT_NE(first, CAnalysisData::Point{});
+    for (int k : {10, 20, 40}) {
+        const CAnalysisData::Point p = d.point(0, k);
+        EXPECT_NEAR((p.x - first.x) / 10.0, ballAt(k).x() - ballAt(1).x(), 1.0) << k;
+        EXPECT_NEAR((p.y - first.y) / 10.0, ballAt(k).y() - ballAt(1).y(), 1.0) << k;
+        const RegionRect r = d.region(0, k);
+        EXPECT_NEAR((r.left + r.right) / 2.0, p.x / 10.0, 1.0) << k;
+        EXPECT_EQ(r.right - r.left, region.width()) << k;
+    }
+    EXPECT_GT(video->currentFrame(), 40);
+    // Sort writes the tracked rows.
+    click(1002);
+    EXPECT_EQ(view->GetDocument()->workbook().sheet(0)->cell(QStringLiteral("A26")).toText(), "10");
+
+    // Abort: cleared forward of frame 1, a new run ends long before the last frame.
+    video->showFrame(1);
+    a.currentFeature = 1;
+    click(1097);
+    EXPECT_EQ(d.point(0, 40), CAnalysisData::Point{});
+    EXPECT_EQ(d.currentRegion(0), 0);
+    click(1001);
+    click(1000);
+    waitWhileTracking();
+    EXPECT_FALSE(view->IsTracking());
+    EXPECT_EQ(d.point(0, video->frameCount() - 1), CAnalysisData::Point{});
+
+    // Delete forgets the template: nothing to show or track.
+    click(1206);
+    EXPECT_EQ(d.currentRegion(0), -1);
+    panel->UpdateControls();
+    EXPECT_FALSE(fw::control<QPushButton>(panel, 1007)->isEnabled());
+    EXPECT_FALSE(view->StartAutoTracking());
+    // A report for a slot the last run never had stores nothing and says so.
+    rec.clear();
+    view->OnFeatureAutoTracked(30, 5, 1000, 1000);
+    EXPECT_EQ(rec.lastText(), "Error in OnFeatureAutoTracked please contact Tech Support for assistance.");
+    EXPECT_EQ(d.point(0, 30), CAnalysisData::Point{});
 }

@@ -1,13 +1,17 @@
 // Auto-tracking in the program as it ships, on the bundled sample: the thrown ball, marked once at
 // frame 0 with a region around it, is followed through the frames by the tracker's own reader of
 // the file, its positions stored as tracked points, the video following the run; Abort ends a run
-// early.
+// early. The measurements window's grid is laid out again by its "Test" button.
 #include "analysis/AnalysisBasicDoc.h"
+#include "analysis/AnalysisBasicView.h"
 #include "analysis/VideoTrackingLink.h"
+#include "platform/framework/ControlMap.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 
 #include <QEventLoop>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <cmath>
@@ -85,6 +89,21 @@ TEST_F(StartedTrackingTest, TrackForwardFollowsTheBallAndAbortStops)
     ASSERT_TRUE(doc->GetRegion(20, 0, r));
     EXPECT_NEAR((r.left + r.right) / 2.0, ballAt(20).x(), 1.0);
     EXPECT_TRUE(doc->isModified());
+
+    // The measurements window's "Test" button lays its grid out anew at the video's frame.
+    ShowMeasurementsWindow(*doc);
+    CAnalysisBasicView* measurements = MeasurementsView(*doc);
+    ASSERT_TRUE(measurements);
+    const int rows = measurements->grid()->rowCount();
+    const QString coordinates = measurements->grid()->item(0, 0) ? measurements->grid()->item(0, 0)->text() : QString();
+    measurements->grid()->setRowCount(0);
+    auto* test = fw::control<QPushButton>(measurements, CAnalysisBasicView::IDC_TEST);
+    ASSERT_TRUE(test);
+    EXPECT_EQ(test->text(), "Test");
+    test->click();
+    EXPECT_EQ(measurements->grid()->rowCount(), rows);
+    ASSERT_TRUE(measurements->grid()->item(0, 0));
+    EXPECT_EQ(measurements->grid()->item(0, 0)->text(), coordinates);
 
     // Abort: the run ends long before the last frame.
     doc->ClearAllAutoTracked();

@@ -1,0 +1,36 @@
+// The menus shown while a spreadsheet analysis ("Tracking") window is active: the frame's own, with
+// the workbook's two saves in File and the golf-ball analysis. The analysis view carries them out.
+#include "shell/MainFrm.h"
+
+#include "analysis/AnalysisView.h"
+#include "analysis/VideoSheet.h"
+#include "shell/ResourceIds.h"
+
+#include <QMenu>
+
+QList<QMenu*> CMainFrame::createAnalysisMenus(const QList<QMenu*>& frameMenus)
+{
+    // Items of this window only: the data window uses the same ids with texts of its own.
+    const auto item = [this](QMenu* menu, int id, const char* text) {
+        QAction* a = menu->addAction(QString::fromLatin1(text));
+        a->setProperty("cmdId", id);
+        connect(a, &QAction::triggered, this, [this, id] { routeCommand(id); });
+    };
+    QMenu* frameFile = frameMenus.value(0);
+    auto* file = new QMenu(frameFile->title(), this);
+    for (QAction* a : frameFile->actions()) {
+        file->addAction(a);
+        if (a == commandAction(ids::ID_FILE_OPEN)) {
+            item(file, CAnalysisView::ID_SAVE_SHEET_AS, "Save &Spreadsheet as...");
+            item(file, CAnalysisView::ID_SAVE_SHEET, "&Save the active Excel Data Sheet");
+        }
+    }
+    watchMenu(file);
+    auto* analysis = new QMenu(QStringLiteral("&Analysis"), this);
+    item(analysis, CAnalysisView::ID_ANALYZE_GOLF_BALL, "Analyze motion of golf ball");
+    watchMenu(analysis);
+    QList<QMenu*> menus = frameMenus;
+    menus[0] = file;
+    menus.insert(menus.size() - 2, analysis);  // before Window and Help
+    return menus;
+}
