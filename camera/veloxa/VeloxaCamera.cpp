@@ -242,8 +242,12 @@ bool CVeloxaCamera::vStatus()
     uint8_t data[board::kStatusBytes];
     if (!vCall("Veloxa Status", [&](board::CBoardLibrary& lib) { return lib.CAMStatus(m_board, data); }))
         return false;
-    std::lock_guard lock(m_link.boardLock());
+    std::unique_lock lock(m_link.boardLock());
     const board::BoardStatus st = board::BoardStatus::From(data);
+    // The owner hears of the heat warning once each time it comes on.
+    const bool warns = st.overheated != 0 && !m_overheated;
+    m_overheated = st.overheated != 0;
+    const std::shared_ptr<fw::MessageSink> owner = warns ? m_owner : nullptr;
     m_info[info::Status0] = st.status0;
     m_info[info::Status1] = st.status1;
     m_info[info::HeadState] = st.state;
@@ -258,6 +262,9 @@ bool CVeloxaCamera::vStatus()
     // The board appends every recording, also one stopped before its first frame: the next one
     // is always the count + 1.
     m_next = st.captures < kMaxCaptures ? st.captures + 1 : kMaxCaptures + 1;
+    lock.unlock();
+    if (owner)
+        owner->post(cammsg::WM_CAMERA_OVERHEATED);
     return true;
 }
 
@@ -1028,6 +1035,23 @@ int CVeloxaCamera::ReadMemoryFrameEx(int capture, int frame, int bits, int depth
              rotation < 0 ? e.rotation : rotation};
     }
     return readFrame(capture, uint32_t(frame + 1), g, size, buffer, rows, m_readRaw, m_readRgb);
+}
+
+int CVeloxaCamera::GetBufferFrame(int buffer, int index, int* size, void* out)
+{
+    // A recording is read as it was made: its own window, depth and orientation.
+    int capture = 0, frames = 0, bits = 8;
+    {
+        std::lock_guard lock(m_link.boardLock());
+        capture = buffer < 0 ? m_next - 1 : buffer;
+        if (capture < 1 || capture > kMaxCaptures || capture >= m_next)
+            return kCameraFailed;
+        frames = m_entries[capture].frames;
+        bits = m_settings.bits;
+    }
+    if (out && (index < 0 || index >= frames))
+        return kCameraFailed;
+    return ReadMemoryFrameEx(capture, std::max(index, 0), bits, -1, -1, -1, -1, -1, size, out);
 }
 
 int CVeloxaCamera::GetLiveFrame(int* size, void* buffer)
