@@ -211,6 +211,8 @@ private:
     template <class F>
     bool vCall(const char* name, F&& call);
 
+    // A copy of the settings taken under the board lock.
+    VeloxaSettings settingsNow() const;
     int apply(const VeloxaSettings& changed);
     int failInitialize(const QString& text);
     void configureLiveThread(int word);
