@@ -20,6 +20,11 @@ CCameraAbstract::~CCameraAbstract()
 
 // ---- Rate table ----
 
+int CCameraAbstract::GetBufferFrame(int buffer, int index, int* size, void* out)
+{
+    return buffer < 0 ? GetFrame(index, size, out) : kCameraUnsupported;
+}
+
 int CCameraAbstract::FindRate(int fps) const
 {
     if (!m_rateTable)

@@ -109,6 +109,11 @@ public:
     virtual int GetColorAdjustment(int* red, int* green, int* blue) = 0;
     virtual int AdjustColorChannels(int red, int green, int blue, float r[3], float g[3], float b[3]) = 0;
 
+    // Outside the slots: frame `index` of recorded buffer `buffer` (from 1; -1 the last), read as
+    // GetFrame reads the last one but with that recording's own size. A camera that holds one
+    // recording only answers for -1.
+    virtual int GetBufferFrame(int buffer, int index, int* size, void* out);
+
     // ---- Rate table ----
     int FindRate(int fps) const;
     int FindRateSize(int fps, int width, int height) const;

@@ -77,6 +77,8 @@ constexpr uint32_t WM_CAMERA_MODE_CHANGED = 0x561;
 // The live thread's rendered picture (payload: QImage) for the view to show.
 constexpr uint32_t WM_CAMERA_LIVE_IMAGE = 0x562;
 constexpr uint32_t WM_CAMERA_FINISHED = 0x60C;
+// The camera began to warn that it runs too hot.
+constexpr uint32_t WM_CAMERA_OVERHEATED = 0x60D;
 } // namespace cammsg
 
 // Frames after the trigger of a recording of `length` frames with the trigger at `percent`: one

@@ -44,6 +44,11 @@ CCameraView::CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent)
     });
     setUpRecordingMessages();
     registerMenuCommands();
+    onMessage(cammsg::WM_CAMERA_OVERHEATED, [this](int64_t, int64_t, fw::PostedMessage&) {
+        if (m_frame)
+            m_frame->showOverheatNotice();
+        return int64_t(0);
+    });
     onMessage(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, [this](int64_t buffer, int64_t, fw::PostedMessage&) {
         OnClearLastBufferMessage(int(buffer));
         return int64_t(0);

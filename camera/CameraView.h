@@ -455,12 +455,14 @@ private:
     bool mayClearBuffers();
     // The record length the camera is told and the view keeps.
     void applyRecordLength(int frames);
-    CAVIView* openMemoryPlayback(int buffer, int frames, const QString& title);
-    int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size);
+    CAVIView* openMemoryPlayback(int buffer, int frames, const QString& title, QSize size);
+    // buffer -1: the last recording as the camera is set now; else that buffer as it was recorded.
+    int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size, int buffer = -1);
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.
     int recordedBufferCount();
-    // Cuts the links of every playback off the memory (recorded over, cleared, or this window goes).
-    void detachPlaybacks(int buffer = -2);
+    // Cuts the links of playbacks off the memory (recorded over, cleared, or this window goes): those
+    // of buffer fromBuffer and later ones, and every one reading the last recording; -2: all.
+    void detachPlaybacks(int fromBuffer = -2);
     // Drops the playbacks whose window went (gone: one going now) or whose link was cut.
     void forgetClosedPlaybacks(const QObject* gone = nullptr);
     // False, saying so once, while the camera does not answer.

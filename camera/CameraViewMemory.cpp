@@ -76,7 +76,7 @@ int64_t CCameraPlaybackLink::readMemoryFrame(int frame, void* destination, int64
 {
     if (!hasCamera() || frame < 0 || frame >= m_recording.frames)
         return -1;
-    return m_view->readMemoryFrameOfSize(frame, destination, destinationBytes, m_recording.size);
+    return m_view->readMemoryFrameOfSize(frame, destination, destinationBytes, m_recording.size, m_recording.buffer);
 }
 
 int64_t CCameraPlaybackLink::readMemoryFrameEx(const MemoryFrameRequest& request, void* destination,
@@ -124,19 +124,19 @@ int CCameraView::recordedBufferCount()
     return count;
 }
 
-CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString& title)
+CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString& title, QSize size)
 {
     // The size of one frame comes from the camera: a colour frame is larger than any fixed buffer.
     int frameSize = 0;
-    if (m_camera->GetFrame(0, &frameSize, nullptr) != kCameraOk || frameSize <= 0)
+    if (m_camera->GetBufferFrame(buffer, 0, &frameSize, nullptr) != kCameraOk || frameSize <= 0)
         return nullptr;
     m_memoryFrame.assign(size_t(frameSize), 0);
     CCameraPlaybackLink::Recording recording;
     recording.buffer = buffer;
     recording.frames = frames;
     recording.rate = m_recordRate;
-    recording.size = QSize(m_imageWidth, m_imageHeight);
-    recording.colour = frameSize >= dibformat::strideBytes(m_imageWidth, 24) * m_imageHeight;
+    recording.size = size;
+    recording.colour = frameSize >= dibformat::strideBytes(size.width(), 24) * size.height();
     auto link = std::make_shared<CCameraPlaybackLink>(this, recording);
     // Read through the window, as a board camera's memory is.
     fw::Document* doc = m_frame->openCameraPlayback({link, 1, -1});
@@ -163,7 +163,8 @@ void CCameraView::CreateMemoryPlayback()
     const QString title = QStringLiteral("%1 Playback").arg(m_label);
     CAVIView* view = openMemoryPlayback(buffer, m_framesRecorded,
                                         m_caps.multiBuffer ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(buffer)
-                                                           : title + QStringLiteral(" [From Video Memory]"));
+                                                           : title + QStringLiteral(" [From Video Memory]"),
+                                        QSize(m_imageWidth, m_imageHeight));
     if (!view)
         return;
 
@@ -222,16 +223,25 @@ QString CCameraView::OpenBufferPlayback(int buffer)
         ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
         return {};
     }
-    // The camera hands out the frames of its last recording only; an earlier buffer would show
-    // those frames under its own name.
-    if (!m_camera || buffer != recordedBufferCount() - 1)
-        return QStringLiteral("Buffer %1 cannot be read back: only the last recorded buffer can be played.").arg(buffer);
+    if (!m_camera)
+        return {};
+    // Each buffer is read as it was recorded: its own frame count and window.
     int record[kSettingsWords] = {};
-    const int frames = m_camera->GetSettings(buffer, record) == kCameraOk && record[settingsword::FramesRecorded] > 0
-                           ? record[settingsword::FramesRecorded]
-                           : m_framesRecorded;
-    CAVIView* view = openMemoryPlayback(
-        buffer, frames, QStringLiteral("%1 Playback [From Video Memory (Buffer %2)]").arg(m_label).arg(buffer));
+    const bool described = m_camera->GetSettings(buffer, record) == kCameraOk;
+    const bool last = buffer == recordedBufferCount() - 1;
+    const int frames = described && record[settingsword::FramesRecorded] > 0 ? record[settingsword::FramesRecorded]
+                       : last                                                 ? m_framesRecorded
+                                                                              : 0;
+    QSize size(m_imageWidth, m_imageHeight);
+    if (described && record[settingsword::Width] > 0 && record[settingsword::Height] > 0) {
+        const bool turned = record[settingsword::Rotation] == 1 || record[settingsword::Rotation] == 3;
+        size = turned ? QSize(record[settingsword::Height], record[settingsword::Width])
+                      : QSize(record[settingsword::Width], record[settingsword::Height]);
+    }
+    CAVIView* view = frames > 0 ? openMemoryPlayback(buffer, frames,
+                                                     QStringLiteral("%1 Playback [From Video Memory (Buffer %2)]").arg(m_label).arg(buffer),
+                                                     size)
+                                : nullptr;
     if (!view)
         return {};
     view->showFrame(view->currentFrame());
@@ -244,20 +254,24 @@ int64_t CCameraView::ReadMemoryFrame(int frame, void* destination, int64_t desti
     return readMemoryFrameOfSize(frame, destination, destinationBytes, QSize(m_imageWidth, m_imageHeight));
 }
 
-int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size)
+int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size,
+                                           int buffer)
 {
     if (!m_camera || !destination || size.isEmpty())
         return -1;
+    const auto read = [&](int* bytes, void* out) {
+        return buffer < 0 ? m_camera->GetFrame(frame, bytes, out) : m_camera->GetBufferFrame(buffer, frame, bytes, out);
+    };
     // The camera says how large its frames are now: a larger recording gets a larger buffer.
     int needed = 0;
-    if (m_camera->GetFrame(frame, &needed, nullptr) != kCameraOk || needed <= 0) {
+    if (read(&needed, nullptr) != kCameraOk || needed <= 0) {
         cameraAnswers();
         return -1;
     }
     if (size_t(needed) > m_memoryFrame.size())
         m_memoryFrame.assign(size_t(needed), 0);
     int got = int(m_memoryFrame.size());
-    if (m_camera->GetFrame(frame, &got, m_memoryFrame.data()) != kCameraOk) {
+    if (read(&got, m_memoryFrame.data()) != kCameraOk) {
         cameraAnswers();
         return -1;
     }
@@ -298,10 +312,10 @@ void CCameraView::forgetClosedPlaybacks(const QObject* gone)
     m_playbackOpen = !m_playbacks.empty();
 }
 
-void CCameraView::detachPlaybacks(int buffer)
+void CCameraView::detachPlaybacks(int fromBuffer)
 {
     for (MemoryPlayback& p : m_playbacks)
-        if (buffer == -2 || p.link->buffer() == buffer)
+        if (p.link->buffer() < 0 || p.link->buffer() >= fromBuffer)
             p.link->detach();
 }
 

@@ -93,6 +93,8 @@ bool CCameraView::StartRecording()
     if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; sub && sub->isMinimized())
         sub->showNormal();
 
+    // The buffer the recording goes into; the ones before it stay readable.
+    const int into = m_caps.multiBuffer ? recordedBufferCount() : -2;
     // A camera that cannot be armed says so; a refused arming is never reported as a recording.
     const int armed = m_camera->SetMode(kModeRecord, 0, 0, m_liveWhileRecording ? 1 : 0);
     if (armed != kCameraOk) {
@@ -102,8 +104,8 @@ bool CCameraView::StartRecording()
         ShowPlaybackViews(kShowUnchanged, 1);
         return false;
     }
-    // The camera's reads now reach the new recording: earlier playbacks read nothing more.
-    detachPlaybacks();
+    // Playbacks of what the camera records over read nothing more.
+    detachPlaybacks(into);
     m_cameraLost = m_lostSaid = m_stopWhenBack = false;
 
     m_recording = true;

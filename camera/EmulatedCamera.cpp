@@ -592,7 +592,20 @@ int CEmulatedCamera::GetFrame(int index, int* size, void* buffer)
 {
     std::lock_guard lock(m_sync);
     // Always the recording this camera armed last, named explicitly.
-    const std::optional<emu::HeadCapture> c = m_head->Capture(m_currentCapture);
+    return readCaptureFrame(m_currentCapture, index, size, buffer);
+}
+
+int CEmulatedCamera::GetBufferFrame(int buffer, int index, int* size, void* out)
+{
+    if (!board())
+        return CCameraAbstract::GetBufferFrame(buffer, index, size, out);
+    std::lock_guard lock(m_sync);
+    return readCaptureFrame(buffer < 0 ? m_currentCapture : buffer - 1, index, size, out);  // buffers count from 1
+}
+
+int CEmulatedCamera::readCaptureFrame(int capture, int index, int* size, void* buffer)
+{
+    const std::optional<emu::HeadCapture> c = m_head->Capture(capture);
     if (!c || !size)
         return kCameraFailed;
     const Geometry g{c->setup.width, c->setup.height, m_bits, m_depthMode, m_flipH, m_flipV, m_rotation};
@@ -611,14 +624,14 @@ int CEmulatedCamera::GetFrame(int index, int* size, void* buffer)
         const int64_t row = (int64_t(g.width) * 8 + 31) / 32 * 4;
         auto* out = static_cast<uint8_t*>(buffer);
         const bool upsideDown = (m_defaultFlipV != 0) != (g.flipV != 0);
-        if (!m_head->ReadFrameRows(m_currentCapture, index, upsideDown ? out + row * (g.height - 1) : out,
+        if (!m_head->ReadFrameRows(capture, index, upsideDown ? out + row * (g.height - 1) : out,
                                    upsideDown ? -row : row))
             return kCameraFailed;
         *size = int(bytes);
         return kCameraOk;
     }
     m_readRaw.resize(size_t(g.width) * g.height);
-    if (!m_head->ReadFrame(m_currentCapture, index, m_readRaw.data()))
+    if (!m_head->ReadFrame(capture, index, m_readRaw.data()))
         return kCameraFailed;
     if (!renderFrame(g, m_readRaw.data(), static_cast<uint8_t*>(buffer), m_readRgb))
         return kCameraFailed;

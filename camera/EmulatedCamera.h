@@ -94,6 +94,7 @@ public:
     int ApplyGrayBalance(int red, int green, int blue, float r[3], float g[3], float b[3]) override;
     int GetColorAdjustment(int* red, int* green, int* blue) override;
     int AdjustColorChannels(int red, int green, int blue, float r[3], float g[3], float b[3]) override;
+    int GetBufferFrame(int buffer, int index, int* size, void* out) override;
 
     // The callbacks of the threads (plain functions; the camera is the fourth argument).
     static int IsFrameReady(CameraSync* sync, int board, int word, CCameraAbstract* camera, int* ready);
@@ -118,6 +119,8 @@ private:
     Geometry liveGeometry() const;
     int64_t orientedBytes(const Geometry& g) const;
     bool renderFrame(const Geometry& g, const uint8_t* raw, uint8_t* dst, std::vector<uint8_t>& rgb) const;
+    // Frame index of the head's capture (from 0), under m_sync.
+    int readCaptureFrame(int capture, int index, int* size, void* buffer);
     void releaseLock();
 
     Profile m_profile;

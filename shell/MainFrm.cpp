@@ -138,6 +138,7 @@ bool CMainFrame::OnCreate()
     m_controlPanel->StartUp();
     SetStatusText(QString());
     m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, this);
+    createOverheatNotice();
     if (m_app && m_app->imageSettingsFactory)
         m_imageSettings = m_app->imageSettingsFactory(this);
     if (m_app && m_app->trackingMountFactory) {

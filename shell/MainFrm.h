@@ -186,6 +186,8 @@ private:
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;
     CControlPanelBar* m_controlPanel = nullptr;
     CTabManagerDlg* m_tabManager = nullptr;
+    QDialog* m_overheatNotice = nullptr;
+    void createOverheatNotice();
     std::unique_ptr<CBusyDlg> m_busy;
     std::unique_ptr<CProcessingDlg> m_processing;
     std::array<bool, 64> m_channelOn = [] {
@@ -268,6 +270,9 @@ public:
     void EndRecordingAll() override { endRecordingAll(); }
     void postCameraFinished(int word) override;
     RecordPageLink* recordPage() const override { return m_recordPage; }
+    void showOverheatNotice() override;
+    // The overheat notice, made hidden at start-up.
+    QDialog* overheatNotice() const { return m_overheatNotice; }
     // The Record page registers itself here while it exists.
     void setRecordPage(RecordPageLink* page) { m_recordPage = page; }
     bool autoDownloadActive() const override { return m_autoDownloadMode; }

@@ -5,20 +5,24 @@
 
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
+#include "camera/dialogs/CameraAboutDlg.h"
 #include "platform/framework/Prompt.h"
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
+#include "platform/framework/ControlMap.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "camera/RecordOptionsDlg.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
+#include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
 #include "shell/core/TimeSyncLink.h"
 #include "video/AVIView.h"
 #include "video/FramePositions.h"
 
+#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
@@ -269,4 +273,28 @@ fw::Document* CMainFrame::openCameraPlayback(const CameraPlaybackRequest& reques
     // A video that failed before asking leaves no request behind for the next one.
     m_pendingCameraPlayback = {};
     return doc;
+}
+
+void CMainFrame::createOverheatNotice()
+{
+    // OK slows the cameras: the Record page's fourth rate, taken as if the user chose it.
+    m_overheatNotice = new COverheatNoticeDlg([this] {
+        auto* page = m_controlPanel ? qobject_cast<CRecordPanel*>(m_controlPanel->page(CControlPanelBar::PageRecord))
+                                    : nullptr;
+        auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+        if (!rates || rates->count() < 4)
+            return;
+        rates->setCurrentIndex(3);
+        page->OnSelchangeRate();
+    }, this);
+    m_overheatNotice->setModal(false);
+    m_overheatNotice->hide();
+}
+
+void CMainFrame::showOverheatNotice()
+{
+    if (!m_overheatNotice || !m_sysConfig || !m_sysConfig->EnableOverheat())
+        return;
+    m_overheatNotice->show();
+    m_overheatNotice->raise();
 }

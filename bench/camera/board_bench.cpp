@@ -1,10 +1,12 @@
 // The board camera's driver against the emulated camera straight over the same head: one live tick
 // (commands on the board link and time), readout of a recording at 1280 x 1024 and 1280 x 64, the
 // processor time a reply wait burns while no reply comes, and live ticks with 2 and 4 boards taking
-// turns on the link.
+// turns on the link; the active-area dialog's preview refresh of the live picture.
 #include "camera/CameraRig.h"
 #include "camera/CameraThreads.h"
 #include "camera/EmulatedCamera.h"
+#include "camera/dialogs/ActiveAreaDlg.h"
+#include "camera/dialogs/CameraDialogHost.h"
 #include "camera/veloxa/VeloxaCamera.h"
 #include "emulators/board/EmulatedBoard.h"
 #include "platform/framework/MessageSink.h"
@@ -16,7 +18,24 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
 #include <ctime>
+#include <new>
+
+// Allocations through operator new while counting is on.
+std::atomic<bool> g_counting{false};
+std::atomic<int64_t> g_allocations{0};
+
+void* operator new(std::size_t n)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -190,5 +209,48 @@ void LostReplyWait(benchmark::State& state)
     state.counters["cpu_share_of_a_core"] = cpu / std::max(wall, 1e-9);
 }
 BENCHMARK(LostReplyWait)->Iterations(2)->Unit(benchmark::kSecond);
+
+struct PreviewHost : CameraDialogHost {
+    QString cameraLabel() const override { return QStringLiteral("Bench"); }
+    void setCameraLabel(const QString&) override {}
+    void viewOrientation(int& flipH, int& flipV, int& rotation) const override { flipH = flipV = rotation = 0; }
+    void setViewOrientation(int, int, int) override {}
+    void imageSizeChanged(int, int) override {}
+    void refit() override {}
+};
+
+// range(0): 0 direct, 1 through the board. One Refresh of the live picture at 1280 x 1024; the
+// picture and every buffer on the way are made once.
+void PreviewRefresh(benchmark::State& state)
+{
+    const bool board = state.range(0) != 0;
+    Bench b(1, board);
+    if (board)
+        b.rig.boardSystem().SetLogging(false);
+    CCameraAbstract& c = *b.cams[0];
+    c.SetImageSize(1280, 1024);
+    c.SetMode(kModeLive, 0, 0, 0);
+    c.SuspendLiveThread();
+    b.clock.frames(1, 60);
+    PreviewHost host;
+    CActiveAreaDlg dlg(c, 2, host);
+    dlg.RefreshPreview();
+    const uchar* picture = dlg.previewImage().constBits();
+    int64_t remade = 0;
+    g_allocations = 0;
+    for (auto _ : state) {
+        b.clock.frames(1, 60);
+        g_counting = true;
+        dlg.RefreshPreview();
+        g_counting = false;
+        if (dlg.previewImage().constBits() != picture) {
+            picture = dlg.previewImage().constBits();
+            ++remade;
+        }
+    }
+    state.counters["allocations"] = double(g_allocations.load());
+    state.counters["pictures_made"] = double(remade);
+}
+BENCHMARK(PreviewRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstring>
+
 namespace {
 constexpr int kPreviewWidth = 320;
 constexpr int kPreviewHeight = 256;
@@ -305,9 +307,14 @@ void CActiveAreaDlg::RefreshPreview()
     const int row = colour ? (w * 3 + 3) / 4 * 4 : (w + 3) / 4 * 4;
     if (int64_t(row) * h > bytes)
         return;
-    // A bitmap body: the bottom row first.
-    const QImage body(m_frame.data(), w, h, row, colour ? QImage::Format_BGR888 : QImage::Format_Grayscale8);
-    m_picture = body.mirrored();
+    // A bitmap body: the bottom row first. The picture is made again only when its size or kind
+    // changes; a refresh copies rows into it.
+    const QImage::Format format = colour ? QImage::Format_BGR888 : QImage::Format_Grayscale8;
+    if (m_picture.size() != QSize(w, h) || m_picture.format() != format)
+        m_picture = QImage(w, h, format);
+    const size_t used = size_t(colour ? w * 3 : w);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(m_picture.scanLine(h - 1 - y), m_frame.data() + int64_t(y) * row, used);
     m_preview->update();
 }
 

@@ -28,6 +28,7 @@ BoardStatus BoardStatus::From(const uint8_t* d)
     s.state = d[2];
     s.captures = d[3];
     s.headPresent = d[4];
+    s.overheated = d[5];
     for (int i = 0; i < 16; ++i) {
         s.frames[i] = Get32(d + 6 + 4 * i);
         s.second[i] = Get32(d + 70 + 4 * i);

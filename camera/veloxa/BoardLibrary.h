@@ -55,6 +55,7 @@ constexpr int kHeadStatusBytes = 130;
 // Reply data of the status command.
 struct BoardStatus {
     uint8_t status0 = 0, status1 = 0, state = 0, captures = 0, headPresent = 0;
+    uint8_t overheated = 0;  // byte 5: the head warns that it runs too hot
     uint32_t frames[16] = {};
     uint32_t second[16] = {};
     uint32_t maxFrames = 0;

@@ -242,8 +242,12 @@ bool CVeloxaCamera::vStatus()
     uint8_t data[board::kStatusBytes];
     if (!vCall("Veloxa Status", [&](board::CBoardLibrary& lib) { return lib.CAMStatus(m_board, data); }))
         return false;
-    std::lock_guard lock(m_link.boardLock());
+    std::unique_lock lock(m_link.boardLock());
     const board::BoardStatus st = board::BoardStatus::From(data);
+    // The owner hears of the heat warning once each time it comes on.
+    const bool warns = st.overheated != 0 && !m_overheated;
+    m_overheated = st.overheated != 0;
+    const std::shared_ptr<fw::MessageSink> owner = warns ? m_owner : nullptr;
     m_info[info::Status0] = st.status0;
     m_info[info::Status1] = st.status1;
     m_info[info::HeadState] = st.state;
@@ -258,6 +262,9 @@ bool CVeloxaCamera::vStatus()
     // The board appends every recording, also one stopped before its first frame: the next one
     // is always the count + 1.
     m_next = st.captures < kMaxCaptures ? st.captures + 1 : kMaxCaptures + 1;
+    lock.unlock();
+    if (owner)
+        owner->post(cammsg::WM_CAMERA_OVERHEATED);
     return true;
 }
 
@@ -436,7 +443,7 @@ int CVeloxaCamera::Initialize(int cameraNumber)
             !board::SensorSize(m_info[info::Sensor], &m_sensorWidth, &m_sensorHeight))
             return failInitialize(failed);
     }
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     if (!vSetupStatus(s) || !vStatus())
         return failInitialize(failed);
     s.bits = 8;
@@ -590,11 +597,23 @@ int CVeloxaCamera::GetSetupFlag(int* flag)
     return kCameraOk;
 }
 
+VeloxaSettings CVeloxaCamera::settingsNow() const
+{
+    // The status read of the event thread writes into the settings (the free frames).
+    std::lock_guard lock(m_link.boardLock());
+    return m_settings;
+}
+
 int CVeloxaCamera::GetMode(int* mode)
 {
     if (!vStatus())
         return kCameraFailed;
-    switch (m_info[info::HeadState]) {
+    uint8_t state = 0;
+    {
+        std::lock_guard lock(m_link.boardLock());
+        state = m_info[info::HeadState];
+    }
+    switch (state) {
     case 0: *mode = kModeIdle; break;
     case 2: *mode = kModeLive; break;
     case 3: case 4: case 5: case 6: case 7: case 8: *mode = kModeRecord; break;
@@ -632,7 +651,7 @@ int CVeloxaCamera::apply(const VeloxaSettings& changed)
 
 int CVeloxaCamera::SetImageSize(int width, int height)
 {
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     const int w = std::clamp(width / 128 * 128, 128, m_sensorWidth);
     const int h = std::clamp(height / 4 * 4, 4, m_sensorHeight);
     if (w == s.width && h == s.height)
@@ -645,7 +664,7 @@ int CVeloxaCamera::SetImageSize(int width, int height)
 
 int CVeloxaCamera::SetImageOrigin(int x, int y)
 {
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     const int nx = std::max(0, x / 16 * 16), ny = std::max(0, y / 4 * 4);
     if (nx == s.x && ny == s.y)
         return kCameraOk;
@@ -656,7 +675,7 @@ int CVeloxaCamera::SetImageOrigin(int x, int y)
 
 int CVeloxaCamera::SetImageWindow(int x, int y, int width, int height)
 {
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     s.x = std::max(0, x / 16 * 16);
     s.y = std::max(0, y / 4 * 4);
     s.width = std::max(128, width / 128 * 128);
@@ -676,7 +695,7 @@ int CVeloxaCamera::SetImageWindow(int x, int y, int width, int height)
 
 int CVeloxaCamera::SetShutter(int ns)
 {
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     const int64_t longest = 1000000000LL / std::max(1, s.rate) - 5000;
     int64_t value = std::max<int64_t>(ns, 2000);
     value = std::min(value, longest);
@@ -693,7 +712,7 @@ int CVeloxaCamera::SetShutter(int ns)
 
 int CVeloxaCamera::SetRecordRate(int fps)
 {
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     const int rate = std::min(fps, maxRate());
     if (FindRateSize(rate, s.width, s.height) < 0) {
         const int row = FindRate(rate);
@@ -709,7 +728,7 @@ int CVeloxaCamera::SetRecordRate(int fps)
 
 int CVeloxaCamera::SetTriggerPosition(int edge, int percent, int frames)
 {
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     s.triggerMode = VeloxaHeadTrigger(edge);
     if (percent >= 0) {
         s.burstFrames = 0;
@@ -726,7 +745,7 @@ int CVeloxaCamera::SetTriggerPosition(int edge, int percent, int frames)
 
 int CVeloxaCamera::SetSlaveMode(bool slave)
 {
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     s.slave = slave ? 1 : 0;
     return apply(s);
 }
@@ -745,7 +764,7 @@ int CVeloxaCamera::SetMode(int mode, int, int, int liveDuringRecord)
     case kModeLive: {
         if (!vStatus())
             return kCameraFailed;
-        VeloxaSettings s = m_settings;
+        VeloxaSettings s = settingsNow();
         cutLength(s);
         if (!vSetup(s))
             return kCameraFailed;
@@ -774,7 +793,7 @@ int CVeloxaCamera::SetMode(int mode, int, int, int liveDuringRecord)
         }
         if (!vStatus())
             return kCameraFailed;
-        VeloxaSettings s = m_settings;
+        VeloxaSettings s = settingsNow();
         cutLength(s);
         if (!vSetup(s))
             return kCameraFailed;
@@ -861,7 +880,7 @@ int CVeloxaCamera::GetDepthMode(int* mode)
 
 int CVeloxaCamera::SetGain(double gain)
 {
-    VeloxaSettings s = m_settings;
+    VeloxaSettings s = settingsNow();
     s.gain = int(gain);
     if (s.gain == m_settings.gain)
         return kCameraOk;
@@ -970,16 +989,18 @@ int CVeloxaCamera::readFrame(int capture, uint32_t boardFrame, const Geometry& g
     if (g.bits == 24) {
         if (rgb.size() < 3 * pixels)
             rgb.resize(3 * pixels);
+        // The matrix is read before the colour library is taken: the live thread takes the library
+        // while it holds the board lock, so the two are always taken in that order.
+        float m[9];
+        if (rows) {
+            std::memcpy(m, rows, sizeof m);
+        } else {
+            std::lock_guard lock(m_link.boardLock());
+            std::memcpy(m, m_matrix, sizeof m);
+        }
         int converted = 0;
         {
             colorlib::ColorLibGuard lib;
-            float m[9];
-            if (rows) {
-                std::memcpy(m, rows, sizeof m);
-            } else {
-                std::lock_guard lock(m_link.boardLock());
-                std::memcpy(m, m_matrix, sizeof m);
-            }
             lib->SetColorMatrix(camshared::MatrixOf(m));
             // One frame on the calling thread: every camera has a thread of its own.
             const int threads = lib->threads();
@@ -1031,6 +1052,23 @@ int CVeloxaCamera::ReadMemoryFrameEx(int capture, int frame, int bits, int depth
              rotation < 0 ? e.rotation : rotation};
     }
     return readFrame(capture, uint32_t(frame + 1), g, size, buffer, rows, m_readRaw, m_readRgb);
+}
+
+int CVeloxaCamera::GetBufferFrame(int buffer, int index, int* size, void* out)
+{
+    // A recording is read as it was made: its own window, depth and orientation.
+    int capture = 0, frames = 0, bits = 8;
+    {
+        std::lock_guard lock(m_link.boardLock());
+        capture = buffer < 0 ? m_next - 1 : buffer;
+        if (capture < 1 || capture > kMaxCaptures || capture >= m_next)
+            return kCameraFailed;
+        frames = m_entries[capture].frames;
+        bits = m_settings.bits;
+    }
+    if (out && (index < 0 || index >= frames))
+        return kCameraFailed;
+    return ReadMemoryFrameEx(capture, std::max(index, 0), bits, -1, -1, -1, -1, -1, size, out);
 }
 
 int CVeloxaCamera::GetLiveFrame(int* size, void* buffer)

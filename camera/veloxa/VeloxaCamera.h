@@ -173,6 +173,7 @@ public:
     int ApplyGrayBalance(int red, int green, int blue, float r[3], float g[3], float b[3]) override;
     int GetColorAdjustment(int* red, int* green, int* blue) override;
     int AdjustColorChannels(int red, int green, int blue, float r[3], float g[3], float b[3]) override;
+    int GetBufferFrame(int buffer, int index, int* size, void* out) override;
 
     // Outside the slots: the view's colour processing switch and the information dialog's reset.
     int SetProcessColorInCamera(bool on);
@@ -210,6 +211,8 @@ private:
     template <class F>
     bool vCall(const char* name, F&& call);
 
+    // A copy of the settings taken under the board lock.
+    VeloxaSettings settingsNow() const;
     int apply(const VeloxaSettings& changed);
     int failInitialize(const QString& text);
     void configureLiveThread(int word);
@@ -233,6 +236,7 @@ private:
     VeloxaSettings m_settings;
     int m_next = 1;
     bool m_statusValid = false;
+    bool m_overheated = false;
     int m_current = -1;
     VeloxaBufferEntry m_last;
     int m_sensorWidth = 1280, m_sensorHeight = 1024;

@@ -228,14 +228,17 @@ void EmulatedBoard::reply(uint8_t cmd, uint8_t ack, const uint8_t* data, size_t 
     const bool hit = replyFault(cmd);
     if (hit && m_faults.lostReply)
         return;
-    std::vector<uint8_t> body(8 + n, 0);
+    // Scratch kept between replies: a reply allocates nothing once they have grown.
+    std::vector<uint8_t>& body = m_replyBody;
+    body.assign(8 + n, 0);
     body[board::kReplyAck] = hit && m_faults.busy ? board::kAckBusy : ack;
     body[board::kReplyEcho] = hit && m_faults.badEcho ? uint8_t(cmd ^ 0x40) : cmd;
     if (n)
         std::memcpy(body.data() + 8, data, n);
     if (hit && m_faults.oversizeBody)
         body.resize(board::kMaxReplyBody + 28, 0x11);
-    std::vector<uint8_t> framed(2 * body.size() + 5 + 8);
+    std::vector<uint8_t>& framed = m_replyFramed;
+    framed.assign(2 * body.size() + 5 + 8 + 3, 0);
     size_t k = 0;
     if (hit && m_faults.garbage)
         for (uint8_t g : {0x55, 0x10, 0x7E, 0x03})
@@ -263,6 +266,7 @@ void EmulatedBoard::fillStatus(uint8_t* out)
     out[2] = uint8_t(headOk ? st.state : 0);
     out[3] = uint8_t(headOk ? st.captures : 0);
     out[4] = headOk ? 1 : 0;
+    out[5] = headOk && m_head->Faults().overheated ? 1 : 0;  // the head's heat warning
     if (headOk) {
         for (int i = 0; i < st.captures && i < 16; ++i) {
             const std::optional<HeadCapture> c = m_head->Capture(i);
@@ -528,7 +532,8 @@ public:
 
     bool control(uint32_t code, const void* in, size_t inSize, void* out, size_t outSize, size_t* returned) override
     {
-        m_system.log("control " + hex(code, 8));
+        if (m_system.logging())
+            m_system.log("control " + hex(code, 8));
         *returned = 0;
         EmulatedBoard& b = m_system.Board(m_index);
         if (b.Faults().failControl == code)
@@ -576,7 +581,8 @@ public:
 
     bool read(void* dst, size_t n, size_t* got) override
     {
-        m_system.log("read " + std::to_string(n));
+        if (m_system.logging())
+            m_system.log("read " + std::to_string(n));
         return m_system.Board(m_index).ReadImage(static_cast<uint8_t*>(dst), n, got);
     }
 

@@ -8,7 +8,6 @@
 #include "platform/io/BoardSystem.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,8 +78,35 @@ private:
     int m_txState = 0;
     std::vector<uint8_t> m_txBody;
     std::vector<uint8_t> m_txRaw;
-    // Board -> host words.
-    std::deque<uint32_t> m_rx;
+    // Board -> host words: read from the front and emptied once drained, so the storage stays.
+    struct WordQueue {
+        std::vector<uint32_t> words;
+        size_t head = 0;
+        bool empty() const { return head >= words.size(); }
+        size_t size() const { return words.size() - head; }
+        uint32_t front() const { return words[head]; }
+        void pop_front()
+        {
+            if (++head >= words.size())
+                clear();
+        }
+        void push_back(uint32_t w)
+        {
+            // Words a host never reads (stray replies) do not pile up for ever.
+            if (head > 1024) {
+                words.erase(words.begin(), words.begin() + std::ptrdiff_t(head));
+                head = 0;
+            }
+            words.push_back(w);
+        }
+        void clear()
+        {
+            words.clear();
+            head = 0;
+        }
+    };
+    WordQueue m_rx;
+    std::vector<uint8_t> m_replyBody, m_replyFramed;
     int m_holdPolls = 0;
     bool m_trickling = false;
     // Image transfer.
@@ -122,6 +148,7 @@ public:
 private:
     friend class EmulatedBoardDevice;
     void log(std::string line);
+    bool logging() const { return m_logging; }
 
     std::vector<std::unique_ptr<EmulatedBoard>> m_boards;
     mutable std::mutex m_logLock;

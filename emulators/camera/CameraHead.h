@@ -155,6 +155,7 @@ struct HeadFaults {
     int refuseMode = -1;            // this mode change is refused
     int64_t droppedFrame = -1;      // this live frame never arrives
     bool clockStopped = false;      // the frame clock stands still
+    bool overheated = false;        // the head reports that it runs too hot
 };
 
 class CameraHead {

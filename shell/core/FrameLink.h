@@ -145,6 +145,8 @@ public:
     virtual void setRecording(bool on) = 0;
     // The Record page while it exists; none otherwise.
     virtual RecordPageLink* recordPage() const = 0;
+    // A camera warns that it runs too hot: the frame shows its notice when overheat protection is on.
+    virtual void showOverheatNotice() = 0;
     // The automatic-download mode is on (its control dialog is up).
     virtual bool autoDownloadActive() const = 0;
     virtual AutoDownloadOptions& autoDownloadOptions() = 0;

@@ -219,6 +219,20 @@ TEST(ActiveAreaDialog, ADragOnThePreviewChangesTheCameraAndCancelRestoresIt)
     dlg.show();
     ASSERT_TRUE(dlg.model().started());
     EXPECT_FALSE(dlg.previewImage().isNull()) << "the live picture is shown";
+    // Upright: the live frame's stamped top row is the picture's; Refresh draws the next frame into
+    // the same picture.
+    const auto stampOf = [&] {
+        return emu::ReadFrameStamp(dlg.previewImage().constScanLine(0), dlg.previewImage().width());
+    };
+    const auto shown = stampOf();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->capture, 0);
+    const uchar* picture = dlg.previewImage().constBits();
+    b.rig.manual.advanceMs(100);
+    dlg.refreshButton()->click();
+    ASSERT_TRUE(stampOf());
+    EXPECT_GT(stampOf()->frame, shown->frame);
+    EXPECT_EQ(dlg.previewImage().constBits(), picture);
     EXPECT_EQ(dlg.field(2)->text(), QStringLiteral("512"));
     EXPECT_EQ(dlg.stepList(0)->count(), 20);
     EXPECT_EQ(dlg.sensorLabel()->text(), QStringLiteral("Sensor Maximum Resolution: 1280 x 1024"));

@@ -208,7 +208,7 @@ TEST_F(CameraMemoryTest, ClosingTheNewestPlaybackInReplaceModeFreesItsBuffer)
     ASSERT_EQ(head().CaptureCount(), 2);
     EXPECT_EQ(second->document()->title(), QStringLiteral("Cam Playback [From Video Memory - Buffer 2]"));
     EXPECT_EQ(view->FindPlaybackViewForBuffer(1), first);
-    EXPECT_TRUE(frameOf(first, 0).empty()) << "the camera reads the newer recording now";
+    EXPECT_EQ(frameOf(first, 0), recorded(0, 0)) << "an older buffer still reads its own frames";
 
     link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
     rec.script(fw::Answer::Yes);
@@ -243,6 +243,40 @@ TEST_F(CameraMemoryTest, TheCloseQuestionFollowsTheMemoryOptionNotTheFileOne)
     close(second);
     EXPECT_EQ(rec.texts().size(), 1) << "nothing more is asked";
     EXPECT_EQ(head().CaptureCount(), 1);
+}
+
+TEST_F(CameraMemoryTest, AnOlderBufferPlaysBackItsOwnFramesAtItsOwnSize)
+{
+    // Three recordings, each into a buffer of its own; the second at a smaller window.
+    open(0, 10, 50);
+    link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
+    const QSize sizes[] = {{256, 64}, {128, 32}, {256, 64}};
+    std::vector<CAVIView*> made;
+    for (const QSize s : sizes) {
+        view->SetImageSize(s.width(), s.height());
+        made.push_back(record(10));
+        ASSERT_TRUE(made.back());
+    }
+    ASSERT_EQ(head().CaptureCount(), 3);
+    // The playbacks the recordings opened keep reading their own buffers.
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ(frameOf(made[size_t(b)], 4), recorded(b, 4)) << b;
+
+    // Closed, buffer 2 opens again (as the buffer dialog opens it) with its own size and frames.
+    rec.script(fw::Answer::Yes);
+    close(made[1]);
+    ASSERT_EQ(view->FindPlaybackViewForBuffer(2), nullptr);
+    EXPECT_EQ(view->OpenBufferPlayback(2), QStringLiteral("Opened playback view for buffer 2."));
+    auto* reopened = qobject_cast<CAVIView*>(view->FindPlaybackViewForBuffer(2));
+    ASSERT_TRUE(reopened && reopened->hasSource());
+    EXPECT_EQ(reopened->document()->title(), QStringLiteral("Cam Playback [From Video Memory (Buffer 2)]"));
+    EXPECT_EQ(QSize(reopened->imageWidth(), reopened->imageHeight()), QSize(128, 32));
+    EXPECT_EQ(reopened->frameCount(), 10);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(frameOf(reopened, k), recorded(1, k)) << k;
+    EXPECT_EQ(view->OpenBufferPlayback(2), QStringLiteral("Playback view for buffer 2 already open."));
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Closing playback window will erase currently opened camera "
+                                                      "images and analysis. Continue?")});
 }
 
 TEST_F(CameraMemoryTest, MemoryIsNeverFreedUnderAPlaybackThatStaysOpen)

@@ -248,6 +248,63 @@ TEST_P(CameraContract, LiveArmTriggerAndReadBackEveryFrame)
     }
 }
 
+TEST_P(CameraContract, EveryRecordedBufferReadsItsOwnFramesAtItsOwnSize)
+{
+    initialize();
+    if (GetParam().colour)
+        ASSERT_EQ(camera->SetDepthMode(0x502), 0);  // the raw mosaic: one stamped byte per pixel
+    const int width = GetParam().scopira ? 240 : 256;
+    const int heights[] = {GetParam().scopira ? 210 : 64, GetParam().scopira ? 210 : 32};
+    EXPECT_EQ(camera->SetRecordRate(500), 0);
+    const int recordings = GetParam().board ? 2 : 1;
+    int length = 0;
+    for (int r = 0; r < recordings; ++r) {
+        EXPECT_EQ(camera->SetImageSize(width, heights[r]), 0);
+        if (GetParam().board)
+            EXPECT_EQ(camera->SetMaxFrames(10), 0);
+        ASSERT_EQ(camera->GetMaxFrameCount(&length), 0);
+        ASSERT_EQ(camera->SetTriggerPosition(kEdgeFalling, 50, -1), 0);
+        ASSERT_EQ(camera->SetMode(kModeRecord, 0, 0, 0), 0);
+        rig.manual.advanceFrames(length, 500);
+        if (GetParam().board)
+            ASSERT_EQ(camera->Trigger(), 0);
+        else
+            rig.rig.triggerLine()->Pulse();
+        ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_TRIGGERED));
+        rig.manual.advanceFrames(length, 500);
+        ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_RECORDING_DONE));
+        log.messages.clear();
+        camera->StopRecord();
+        ASSERT_EQ(camera->SetMode(kModePlayback, 0, 0, 0), 0);
+    }
+    // buffer, its height, the capture its frames carry (-1: the last recording).
+    struct Case {
+        int buffer, height, capture;
+    };
+    std::vector<Case> cases{{-1, heights[recordings - 1], recordings}};
+    if (GetParam().board)
+        cases.insert(cases.end(), {{1, heights[0], 1}, {2, heights[1], 2}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        int size = 0;
+        ASSERT_EQ(camera->GetBufferFrame(c.buffer, 0, &size, nullptr), 0);
+        EXPECT_EQ(size, (width + 3) / 4 * 4 * c.height);
+        std::vector<uint8_t> body(static_cast<size_t>(size));
+        for (const int i : {0, length - 1}) {
+            int capacity = size;
+            ASSERT_EQ(camera->GetBufferFrame(c.buffer, i, &capacity, body.data()), 0) << i;
+            const auto stamp = stampOf(body, width, c.height);
+            ASSERT_TRUE(stamp) << i;
+            EXPECT_EQ(stamp->capture, c.capture) << i;
+        }
+        int capacity = size;
+        EXPECT_EQ(camera->GetBufferFrame(c.buffer, length, &capacity, body.data()), 2) << "past the recording's end";
+    }
+    int size = 0;
+    // A buffer nothing was recorded into, and for a camera of one recording any numbered buffer.
+    EXPECT_EQ(camera->GetBufferFrame(recordings + 1, 0, &size, nullptr), GetParam().board ? 2 : 4);
+}
+
 TEST_P(CameraContract, ASecondUserOfTheCameraIsRefusedUntilTheFirstLetsGo)
 {
     initialize();

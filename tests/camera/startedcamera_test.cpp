@@ -9,8 +9,13 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Document.h"
 #include "shell/ModalAnswerer.h"
+#include "shell/MainFrm.h"
+#include "shell/SystemConfigDlg.h"
 #include "camera/CameraView.h"
 #include "camera/CameraRig.h"
+#include "camera/CameraShared.h"
+#include "video/ColorLib.h"
+#include "platform/avi/AviFile.h"
 #include "emulators/camera/CameraHead.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "shell/SystemConfigDlg.h"
@@ -27,6 +32,8 @@
 #include "common/VideoSaveSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -473,4 +480,113 @@ TEST_F(StartedCameraTest, CameraMenuEntriesShowTheAmpersandsOfTheLabel)
         frame->setCameraLabel(0, QString::fromLatin1(c.label));
         EXPECT_EQ(frame->commandAction(ids::ID_CAMERA_1)->text(), QString::fromLatin1(c.entry)) << c.label;
     }
+}
+
+TEST_F(StartedCameraTest, AColourRecordingPlaysBackTheCamerasStampsDecoded)
+{
+    constexpr int kLength = 12, kWidth = 128, kHeight = 64;
+    CCameraView* view = open(1);
+    ASSERT_TRUE(view && view->camera());
+    int colour = 0;
+    view->camera()->IsColor(&colour);
+    ASSERT_EQ(colour, 1);
+    view->SetImageSize(kWidth, kHeight);
+    view->FitWindowToImage(true);
+    view->camera()->SetMaxFrames(kLength);
+    CRecordPanel* page = recordPage(frame);
+    activate(frame, view);
+
+    // Record and Trigger Stop from the Record page.
+    fw::control<QPushButton>(page, CRecordPanel::IDC_RECORD)->click();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(view->isRecording()) << rec.texts().join('|').toStdString();
+    fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
+    while (t.elapsed() < 10000 && !view->playbackView())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(playback->frameCount(), kLength);
+
+    // The head's mosaic of each recorded frame, decoded with the camera's own coefficients.
+    emu::CameraHead& head = *view->rig().Head(2, 1);
+    const int capture = head.CaptureCount() - 1;
+    const emu::HeadCapture c = *head.Capture(capture);
+    float r[3], g[3], b[3], m[9];
+    ASSERT_EQ(view->camera()->GetColorCoefficients(r, g, b, false), kCameraOk);
+    camshared::FromRows(r, g, b, m);
+    for (const int k : {0, kLength / 2, kLength - 1}) {
+        std::vector<uint8_t> mosaic(size_t(kWidth) * kHeight), want(size_t(kWidth) * kHeight * 3);
+        emu::SynthesizeFrame(head.config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y, kWidth, kHeight,
+                             mosaic.data());
+        {
+            colorlib::ColorLibGuard lib;
+            lib->SetColorMatrix(camshared::MatrixOf(m));
+            ASSERT_EQ(lib->MonoToRgb(kWidth, kHeight, 0, 0, false, mosaic.data(), want.data()), 0);
+        }
+        std::vector<uint8_t> got(want.size() + 64);
+        int32_t read = 0;
+        ASSERT_EQ(avi::AVIStreamRead(playback->readStream(), k, 1, got.data(), int32_t(got.size()), &read, nullptr),
+                  avi::AVIERR_OK);
+        got.resize(size_t(read));
+        EXPECT_EQ(got, want) << k;
+    }
+}
+
+TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthRate)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view && view->camera());
+    CRecordPanel* page = recordPage(frame);
+    activate(frame, view);
+    QDialog* notice = frame->overheatNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible()) << "made hidden at start-up";
+    emu::CameraHead& head = *view->rig().Head(2, 0);
+    // The camera's warning is heard at its next status read, here the Record page's refresh of
+    // the camera settings.
+    const auto heat = [&](bool on) {
+        emu::HeadFaults f;
+        f.overheated = on;
+        head.SetFaults(f);
+        frame->cameraSettingsChanged();
+        QApplication::processEvents();
+    };
+
+    heat(true);
+    EXPECT_FALSE(notice->isVisible()) << "overheat protection is off";
+    heat(false);
+    frame->commandAction(ids::ID_OPT_OVERHEAT)->trigger();
+    ASSERT_TRUE(frame->systemConfig().EnableOverheat());
+    heat(true);
+    ASSERT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->isModal());
+    EXPECT_EQ(notice->windowTitle(), QStringLiteral("Notice"));
+    EXPECT_TRUE(notice->findChild<QLabel*>()->text().startsWith(QStringLiteral("To prevent overheating")));
+
+    // Cancel changes nothing; OK sets the Record page's fourth rate on the camera.
+    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+    ASSERT_TRUE(rates && rates->count() >= 5);
+    const int fourth = rates->itemText(3).toInt();
+    view->SetRecordRate(rates->itemText(4).toInt());
+    const int before = view->recordRate();
+    ASSERT_NE(fourth, before);
+    auto* buttons = notice->findChild<QDialogButtonBox*>();
+    buttons->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(view->recordRate(), before);
+    heat(true);
+    EXPECT_FALSE(notice->isVisible()) << "one notice while the warning stays on";
+    heat(false);
+    heat(true);
+    ASSERT_TRUE(notice->isVisible());
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(view->recordRate(), fourth);
+    int rate = 0;
+    view->camera()->GetRecordRate(&rate);
+    EXPECT_EQ(rate, fourth);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }

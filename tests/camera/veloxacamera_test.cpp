@@ -311,6 +311,9 @@ TEST(GuiThreadMessages, AWorkersRepeatedMessageReachesThePromptOnceOnTheGuiThrea
 {
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
+    // Messages earlier tests' workers left queued arrive first, not in what this test counts.
+    QCoreApplication::processEvents();
+    rec.clear();
     GuiThreadMessages messages;
     std::thread worker([&] {
         for (int i = 0; i < 3; ++i)

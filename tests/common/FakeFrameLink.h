@@ -180,6 +180,8 @@ struct FakeFrameLink : FrameLink {
     void setRecording(bool on) override { recording = on; }
     RecordPageLink* recordPageLink = nullptr;
     RecordPageLink* recordPage() const override { return recordPageLink; }
+    int overheatNotices = 0;
+    void showOverheatNotice() override { ++overheatNotices; }
     bool autoDownloadMode = false;
     AutoDownloadOptions autoDownloadValues;
     bool autoDownloadActive() const override { return autoDownloadMode; }
