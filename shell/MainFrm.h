@@ -179,6 +179,7 @@ private:
     void OpenCamera();
     // The video window's menus (MainFrmVideoMenus.cpp): the frame's own, with the video's commands.
     QList<QMenu*> createVideoMenus(QMenu* file, QMenu* tools, QMenu* window, QMenu* help);
+    QList<QMenu*> createDataSheetMenus(const QList<QMenu*>& frameMenus);
 
     CTavroApp* m_app;
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;
