@@ -152,7 +152,8 @@ bool CTrackPanel::buildPage(int templateId)
 void CTrackPanel::OnInitDialog()
 {
     ctl<QPushButton>(IDC_TRACK_FORWARD)->setToolTip(QStringLiteral("Auto-Track the Current Region"));
-    ctl<QPushButton>(IDC_TRACK_BACKWARD)->setToolTip(QStringLiteral("Auto-Track the Current Region in Reverse"));
+    // Worded apart from the tip the button gets back after a tracking run.
+    ctl<QPushButton>(IDC_TRACK_BACKWARD)->setToolTip(QStringLiteral("Auto-Track the Current Region Backward"));
     ctl(IDC_SELECT)->setToolTip(
         QStringLiteral("Select Reticle Position and Region as Current Point and Region (Ctrl + Left-Click)"));
     ctl(IDC_ZOOM)->setToolTip(QStringLiteral("Draw a Region for Selection"));

@@ -61,7 +61,8 @@ public:
     virtual int GetGainList(QString& text) = 0;
     virtual int Reserved26(int) = 0;
     virtual int Reserved27(int) = 0;
-    virtual int Reserved28(int, int, int) = 0;
+    // The red, green and blue levels of a colour camera that takes levels (Reserved32 sets them).
+    virtual int Reserved28(int* red, int* green, int* blue) = 0;
     virtual int GetDepthMode(int* mode) = 0;
     virtual int SetGain(double gain) = 0;
     virtual int Reserved31(double) = 0;

@@ -51,7 +51,7 @@ public:
     int GetGainList(QString& text) override;
     int Reserved26(int) override { return kCameraUnsupported; }
     int Reserved27(int) override { return kCameraUnsupported; }
-    int Reserved28(int, int, int) override { return kCameraUnsupported; }
+    int Reserved28(int*, int*, int*) override { return kCameraUnsupported; }
     int GetDepthMode(int* mode) override;
     int SetGain(double gain) override;
     int Reserved31(double) override { return kCameraUnsupported; }

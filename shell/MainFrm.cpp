@@ -283,6 +283,7 @@ void CMainFrame::createMenus()
     for (int res : {ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA, ids::IDR_GRAPH, ids::IDR_NOTES,
                     ids::IDR_ANALYSIS_BASIC})
         setMenusFor(res, menus);
+    setMenusFor(ids::IDR_DATA, createDataSheetMenus(menus));
 }
 
 void CMainFrame::UpdateTitle()

@@ -181,6 +181,7 @@ private:
     QList<QMenu*> createVideoMenus(QMenu* file, QMenu* tools, QMenu* window, QMenu* help);
     // The spreadsheet analysis window's menus (MainFrmAnalysisMenus.cpp).
     QList<QMenu*> createAnalysisMenus(const QList<QMenu*>& frameMenus);
+    QList<QMenu*> createDataSheetMenus(const QList<QMenu*>& frameMenus);
 
     CTavroApp* m_app;
     std::unique_ptr<CSystemConfigDlg> m_sysConfig;

@@ -12,9 +12,7 @@ QList<QMenu*> CMainFrame::createAnalysisMenus(const QList<QMenu*>& frameMenus)
 {
     // Items of this window only: the data window uses the same ids with texts of its own.
     const auto item = [this](QMenu* menu, int id, const char* text) {
-        QAction* a = menu->addAction(QString::fromLatin1(text));
-        a->setProperty("cmdId", id);
-        connect(a, &QAction::triggered, this, [this, id] { routeCommand(id); });
+        menu->addAction(commandItem(id, QString::fromLatin1(text)));
     };
     QMenu* frameFile = frameMenus.value(0);
     auto* file = new QMenu(frameFile->title(), this);

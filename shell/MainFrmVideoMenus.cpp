@@ -1,8 +1,10 @@
 // The menus shown while a video window is active: the frame's own, with the video view's commands
 // (zoom, display, text lines, frames and markers, analysis). The view carries the commands out
-// and decides their states; the frame only lists them.
+// and decides their states; the frame only lists them. A data sheet window's File menu likewise
+// lists the sheet's saves.
 #include "shell/MainFrm.h"
 
+#include "externaldata/analog/DataSheet.h"
 #include "shell/ResourceIds.h"
 #include "video/ViewCommandIds.h"
 
@@ -50,8 +52,10 @@ QList<QMenu*> CMainFrame::createVideoMenus(QMenu* file, QMenu* tools, QMenu* win
     add(view, {ID_SHOW_FILENAMES});
 
     auto* display = new QMenu(QStringLiteral("&Display"), this);
-    add(display, {ID_UNFILTERED, ID_SMOOTH, ID_SHARPEN, ID_ENHANCED, 0, ID_IMAGE_SETTINGS, ID_GRAY_REVERSE, ID_GRAY_LOG,
-                  ID_GRAY_EXP, ID_COLOR_TO_BW, 0, ID_DISPLAY_AS_BAYER, ID_COLOR_DECODING, 0});
+    add(display, {ID_UNFILTERED, ID_SMOOTH, ID_SHARPEN, ID_ENHANCED, 0, ID_IMAGE_SETTINGS});
+    // The normal grey curve is set in Image Settings, so its item is a second name of that command.
+    display->addAction(commandItem(ID_IMAGE_SETTINGS, QStringLiteral("Grayscale - Normal")));
+    add(display, {ID_GRAY_REVERSE, ID_GRAY_LOG, ID_GRAY_EXP, ID_COLOR_TO_BW, 0, ID_DISPLAY_AS_BAYER, ID_COLOR_DECODING, 0});
     submenu(display, QStringLiteral("Text Info"),
             {ID_TEXT_TIMING, ID_TEXT_TRIGGER, ID_TEXT_LOCATION, ID_TEXT_ORIENTATION, 0, ID_TAVRO_NOTES});
     submenu(display, QStringLiteral("Encryption"), {ID_DECRYPT, ID_VIEW_RAW});
@@ -72,4 +76,22 @@ QList<QMenu*> CMainFrame::createVideoMenus(QMenu* file, QMenu* tools, QMenu* win
                    ID_SAVE_ANALYSIS, ID_LOAD_ANALYSIS, 0, ID_ANNOTATION, ID_DESCRIPTION});
 
     return {videoFile, view, display, playback, analysis, tools, window, help};
+}
+
+QList<QMenu*> CMainFrame::createDataSheetMenus(const QList<QMenu*>& frameMenus)
+{
+    // Items of their own, not frame commands: the spreadsheet analysis uses the same numbers.
+    QList<QMenu*> menus = frameMenus;
+    QMenu* file = frameMenus.value(0);
+    auto* sheetFile = new QMenu(file->title(), this);
+    for (QAction* a : file->actions()) {
+        sheetFile->addAction(a);
+        if (a == commandAction(ids::ID_FILE_OPEN)) {
+            sheetFile->addSeparator();
+            sheetFile->addAction(commandItem(CTavroDataView::ID_SAVE_DATA, QStringLiteral("Save Data")));
+            sheetFile->addAction(commandItem(CTavroDataView::ID_SAVE_DATA_AS, QStringLiteral("Save &Spreadsheet as...")));
+        }
+    }
+    menus[0] = sheetFile;
+    return menus;
 }

@@ -2,6 +2,7 @@
 
 #include "camera/CameraAbstract.h"
 #include "camera/dialogs/CameraDialogHost.h"
+#include "video/ColorSelectionDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -243,9 +244,9 @@ CAdditionalSettingsDlg::CAdditionalSettingsDlg(CCameraAbstract& camera, int came
     const bool depthRead = camera.GetDepthMode(&m_openingDepth) == 0;
     fillDepth(m_depth, camsettings::DepthEntries(cameraType, colour != 0, false), depthRead, m_openingDepth);
 
-    // Colour temperature: matrix presets of the board kinds. The level presets of the other kinds
-    // need levels read from the camera, which this camera interface does not hand out, so their
-    // list stays empty, as for a failed read; the same holds for the gamma list.
+    // Colour temperature: matrix presets of the board kinds, level presets of the other colour kinds.
+    if (colour && levelKind())
+        fillLevels();
     if (colour && boardKind()) {
         float rr[3], gg[3], bb[3];
         if (camera.GetColorCoefficients(rr, gg, bb, false) == 0) {
@@ -262,8 +263,58 @@ CAdditionalSettingsDlg::CAdditionalSettingsDlg(CCameraAbstract& camera, int came
         }
     }
 
+    // The gamma list needs a value and a list read from the camera, which its interface does not
+    // hand out: it stays empty, as for a failed read.
     fillGain(m_gain, camera, false, &m_openingGain);
+    connect(m_colour, &QComboBox::activated, this, &CAdditionalSettingsDlg::OnColorTemperatureChange);
     m_ready = true;
+}
+
+namespace {
+
+QVariant packLevels(int red, int green, int blue) { return QVariant::fromValue(QList<int>{red, green, blue}); }
+
+} // namespace
+
+void CAdditionalSettingsDlg::fillLevels()
+{
+    int* l = m_openingLevels;
+    if (m_camera.Reserved28(&l[0], &l[1], &l[2]) != 0)
+        return;
+    int match = -1;
+    for (const auto& p : camsettings::LevelPresets()) {
+        if (match < 0 && p.red == l[0] && p.green == l[1] && p.blue == l[2])
+            match = m_colour->count();
+        m_colour->addItem(p.name, packLevels(p.red, p.green, p.blue));
+    }
+    m_colour->addItem(QStringLiteral("Custom"));
+    if (match < 0) {
+        match = m_colour->count();
+        m_colour->addItem(camsettings::LevelText(l[0], l[1], l[2]), packLevels(l[0], l[1], l[2]));
+    }
+    m_colour->setCurrentIndex(match);
+    m_colour->setEnabled(true);
+}
+
+void CAdditionalSettingsDlg::OnColorTemperatureChange(int index)
+{
+    if (!levelKind() || m_colour->itemText(index) != QStringLiteral("Custom"))
+        return;
+    CColorSelectionDlg pick(this);
+    m_camera.Reserved28(&pick.red, &pick.green, &pick.blue);
+    if (pick.exec() != QDialog::Accepted) {
+        m_colour->setCurrentIndex(0);
+        return;
+    }
+    const QString text = camsettings::LevelText(pick.red, pick.green, pick.blue);
+    const QVariant levels = packLevels(pick.red, pick.green, pick.blue);
+    if (index + 1 < m_colour->count()) {
+        m_colour->setItemText(index + 1, text);
+        m_colour->setItemData(index + 1, levels);
+    } else {
+        m_colour->addItem(text, levels);
+    }
+    m_colour->setCurrentIndex(index + 1);
 }
 
 void CAdditionalSettingsDlg::Apply()
@@ -273,7 +324,10 @@ void CAdditionalSettingsDlg::Apply()
     m_host.setCameraLabel(m_label->text());
     setWindowTitle(QStringLiteral("Additional Settings - %1").arg(m_label->text()));
     m_host.setViewOrientation(m_flipH->isChecked() ? 1 : 0, m_flipV->isChecked() ? 1 : 0, m_rotation->currentIndex());
-    if (m_colour->isEnabled()) {
+    if (m_colour->isEnabled() && levelKind()) {
+        if (const QList<int> levels = m_colour->currentData().value<QList<int>>(); levels.size() == 3)
+            m_camera.Reserved32(levels[0], levels[1], levels[2]);
+    } else if (m_colour->isEnabled()) {
         const int i = m_colour->currentIndex();
         const camsettings::Matrix m = i <= 0 ? m_openingMatrix : camsettings::MatrixPresets()[size_t(i - 1)].m;
         float r[3], g[3], b[3];
@@ -298,8 +352,10 @@ void CAdditionalSettingsDlg::reject()
     if (m_ready) {
         m_host.setCameraLabel(m_openingLabel);
         m_host.setViewOrientation(m_openingView[0], m_openingView[1], m_openingView[2]);
-        // The coefficients go back too: Apply may have sent a preset.
-        if (m_colour->isEnabled()) {
+        // The coefficients or levels go back too: Apply may have sent a preset.
+        if (m_colour->isEnabled() && levelKind()) {
+            m_camera.Reserved32(m_openingLevels[0], m_openingLevels[1], m_openingLevels[2]);
+        } else if (m_colour->isEnabled()) {
             float r[3], g[3], b[3];
             toRows(m_openingMatrix, r, g, b);
             m_camera.SetColorCoefficients(r, g, b);

@@ -90,9 +90,13 @@ public:
     void Apply();
     void accept() override;
     void reject() override;
+    // "Custom" asks for the levels in the Color Selection dialog.
+    void OnColorTemperatureChange(int index);
 
 private:
     bool boardKind() const { return m_type == 2 || m_type == 7 || m_type == 9; }
+    bool levelKind() const { return m_type == 3 || m_type == 4 || m_type == 5 || m_type == 8; }
+    void fillLevels();
     CCameraAbstract& m_camera;
     int m_type;
     CameraDialogHost& m_host;
@@ -111,6 +115,7 @@ private:
     int m_openingDepth = 0;
     double m_openingGain = 0;
     camsettings::Matrix m_openingMatrix{};
+    int m_openingLevels[3] = {0, 0, 0};
     bool m_ready = false;
 };
 

@@ -47,7 +47,7 @@ public:
     int GetGainList(QString&) override { return kCameraUnsupported; }
     int Reserved26(int) override { return kCameraUnsupported; }
     int Reserved27(int) override { return kCameraUnsupported; }
-    int Reserved28(int, int, int) override { return kCameraUnsupported; }
+    int Reserved28(int*, int*, int*) override { return kCameraUnsupported; }
     int GetDepthMode(int*) override { return kCameraUnsupported; }
     int SetGain(double) override { return kCameraUnsupported; }
     int Reserved31(double) override { return kCameraUnsupported; }

@@ -137,6 +137,14 @@ QAction* MainFrame::addCommand(int id, const QString& text, const QKeySequence& 
     return action;
 }
 
+QAction* MainFrame::commandItem(int id, const QString& text)
+{
+    auto* action = new QAction(text, this);
+    action->setProperty("cmdId", id);
+    connect(action, &QAction::triggered, this, [this, id] { routeCommand(id); });
+    return action;
+}
+
 void MainFrame::updateAction(QAction* action)
 {
     bool ok = false;

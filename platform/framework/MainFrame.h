@@ -41,6 +41,8 @@ public:
     // Commands. The action triggers routeCommand(id); update handlers decide its state.
     QAction* addCommand(int id, const QString& text, const QKeySequence& shortcut = {});
     QAction* commandAction(int id) const { return m_actions.value(id); }
+    // One more menu item of a command under a name of its own; it runs and updates as the command.
+    QAction* commandItem(int id, const QString& text);
     // Runs the first handler along the route; false when nobody handles id.
     bool routeCommand(int id);
     // Runs the first update handler along the route; without one the command is enabled when some

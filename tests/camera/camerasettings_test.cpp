@@ -3,6 +3,10 @@
 // hardware): changes reach the camera or view at once, Cancel gives back what was there.
 #include "camera/dialogs/CameraSettingsDlgs.h"
 #include "camera/CameraAbstract.h"
+#include "camera/EmulatedCamera.h"
+#include "emulators/camera/CameraHead.h"
+#include "shell/ModalAnswerer.h"
+#include "video/ColorSelectionDlg.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "CameraTestSupport.h"
 #include "common/FakeCameraDialogHost.h"
@@ -12,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -248,4 +253,97 @@ TEST(CameraSettingsDialogs, AdditionalSettingsKnowsAStoredPresetAppliesInOrderAn
     c.camera->GetDepthMode(&depth);
     c.camera->GetGain(&gain);
     EXPECT_EQ(std::make_pair(depth, gain), std::make_pair(2, 0.0));
+}
+
+namespace {
+
+// A colour camera of a kind that takes red, green and blue levels; it keeps what it is sent.
+class LevelCamera : public CEmulatedCamera {
+public:
+    LevelCamera(TestRig& rig, std::array<int, 3> levels)
+        : CEmulatedCamera(Profile::Board, std::make_shared<emu::CameraHead>(emu::HeadConfig{.colour = true}, rig.manual),
+                          rig.rig.boardSync(), rig.dir.file("levels.lock")),
+          levels(levels)
+    {
+    }
+    int Reserved28(int* red, int* green, int* blue) override
+    {
+        *red = levels[0];
+        *green = levels[1];
+        *blue = levels[2];
+        return 0;
+    }
+    int Reserved32(int red, int green, int blue) override
+    {
+        levels = {red, green, blue};
+        ++sent;
+        return 0;
+    }
+    std::array<int, 3> levels;
+    int sent = 0;
+};
+
+QStringList itemTexts(const QComboBox* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->itemText(i);
+    return out;
+}
+
+} // namespace
+
+TEST(CameraSettingsDialogs, LevelPresetsCustomLevelsComeFromColorSelectionAndCancelSendsTheOpeningLevels)
+{
+    TestRig rig;
+    FakeCameraDialogHost host;
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped{rec};
+    const QStringList presets = {"Default", "5100K", "3100K", "Custom"};
+    {
+        LevelCamera known(rig, {80, 72, 76});
+        CAdditionalSettingsDlg dlg(known, 4, host);
+        EXPECT_EQ(itemTexts(dlg.colourList()), presets);
+        EXPECT_EQ(dlg.colourList()->currentText(), "5100K");
+        // A board kind takes coefficients, not levels.
+        CAdditionalSettingsDlg board(known, 2, host);
+        EXPECT_FALSE(itemTexts(board.colourList()).contains("Custom"));
+    }
+
+    LevelCamera camera(rig, {10, 20, 30});
+    CAdditionalSettingsDlg dlg(camera, 3, host);
+    EXPECT_EQ(itemTexts(dlg.colourList()), presets + QStringList{"10R 20G 30B"});
+    EXPECT_EQ(dlg.colourList()->currentIndex(), 4);
+
+    // "Custom" opens Color Selection with the camera's levels; OK puts the chosen ones after it.
+    ModalAnswerer modal;
+    std::array<int, 3> offered{};
+    modal.handle = [&](QDialog* d) {
+        auto* pick = qobject_cast<CColorSelectionDlg*>(d);
+        ASSERT_TRUE(pick);
+        offered = {pick->slider(0)->value(), pick->slider(1)->value(), pick->slider(2)->value()};
+        pick->slider(0)->setValue(100);
+        pick->accept();
+    };
+    dlg.colourList()->setCurrentIndex(3);
+    emit dlg.colourList()->activated(3);
+    EXPECT_EQ(modal.titles, QStringList{"Color Selection"});
+    EXPECT_EQ(offered, (std::array<int, 3>{10, 20, 30}));
+    EXPECT_EQ(itemTexts(dlg.colourList()), presets + QStringList{"100R 20G 30B"});
+    EXPECT_EQ(dlg.colourList()->currentIndex(), 4);
+    dlg.applyButton()->click();
+    EXPECT_EQ(camera.levels, (std::array<int, 3>{100, 20, 30}));
+
+    // Cancel in Color Selection falls back to the first entry, which Apply sends.
+    modal.handle = [](QDialog* d) { d->reject(); };
+    dlg.colourList()->setCurrentIndex(3);
+    emit dlg.colourList()->activated(3);
+    EXPECT_EQ(modal.titles.size(), 2);
+    EXPECT_EQ(dlg.colourList()->currentText(), "Default");
+    dlg.applyButton()->click();
+    EXPECT_EQ(camera.levels, (std::array<int, 3>{64, 64, 64}));
+
+    dlg.reject();
+    EXPECT_EQ(camera.levels, (std::array<int, 3>{10, 20, 30}));
+    EXPECT_EQ(camera.sent, 3);
 }

@@ -108,7 +108,8 @@ TEST_P(CameraContract, ReservedSlotsAnswerNotSupported)
     EXPECT_EQ(camera->Reserved21(0), 4);
     EXPECT_EQ(camera->Reserved26(0), 4);
     EXPECT_EQ(camera->Reserved27(0), 4);
-    EXPECT_EQ(camera->Reserved28(0, 0, 0), 4);
+    int levels[3] = {0, 0, 0};
+    EXPECT_EQ(camera->Reserved28(&levels[0], &levels[1], &levels[2]), 4);
     EXPECT_EQ(camera->Reserved31(0.0), 4);
     EXPECT_EQ(camera->Reserved32(0, 0, 0), 4);
     EXPECT_EQ(camera->Reserved41(0), forwarded);

@@ -20,6 +20,9 @@
 
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <qcustomplot.h>
@@ -133,9 +136,36 @@ TEST_F(StartedDataTest, TheDataSheetSavesAndReadsBackIntoItsVideo)
     EXPECT_EQ(cells.cell(u"B4").number(), data->m_totalScans);
     EXPECT_EQ(sheet->table()->model()->data(sheet->table()->model()->index(3, 1)).toString(),
               QString::number(data->m_totalScans));
+    // The sheet's window brings its File menu with its two saves, which the sheet carries out.
+    QMenu* fileMenu = frame->menuBar()->actions().value(0)->menu();
+    ASSERT_TRUE(fileMenu);
+    const auto fileItem = [&](const QString& text) -> QAction* {
+        for (QAction* a : fileMenu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    QAction* saveData = fileItem(QStringLiteral("Save Data"));
+    QAction* saveAs = fileItem(QStringLiteral("Save &Spreadsheet as..."));
+    ASSERT_TRUE(saveData && saveAs);
+    frame->updateMenu(fileMenu);
+    EXPECT_TRUE(saveData->isEnabled() && saveAs->isEnabled());
     sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
-    ASSERT_TRUE(sheet->executeCommand(CTavroDataView::ID_SAVE_DATA));  // never saved: asks for a name
+    saveData->trigger();  // never saved: asks for a name
+    QApplication::processEvents();
     ASSERT_TRUE(QFile::exists(dir.file("sampleData.xlsx")));
+    sheet->chooseSavePath = [&](const QString&) { return dir.file("copyData.xlsx"); };
+    saveAs->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(dir.file("copyData.xlsx")));
+    EXPECT_EQ(sheet->GetDocument()->pathName(), dir.file("copyData.xlsx"));
+    // A video's File menu has neither.
+    frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+    QApplication::processEvents();
+    for (QAction* a : frame->menuBar()->actions().value(0)->menu()->actions())
+        EXPECT_NE(a->text(), QStringLiteral("Save Data"));
+    frame->mdiArea()->setActiveSubWindow(sheet->parentFrame()->subWindow());
+    QApplication::processEvents();
     // "Prompt Before Close" is on as the program starts: the close asks; No closes.
     rec.script(fw::Answer::No);
     sheet->parentFrame()->close();

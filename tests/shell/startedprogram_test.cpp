@@ -81,6 +81,9 @@ protected:
     }
     int commandId(QAction* action) const
     {
+        // A second name of a command carries its number.
+        if (const QVariant id = action->property("cmdId"); id.isValid())
+            return id.toInt();
         for (int id = 0; id < 0x10000; ++id)
             if (frame->commandAction(id) == action)
                 return id;
@@ -123,9 +126,15 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     ASSERT_GT(commands.size(), 15u);
     std::set<int> ran;
     std::vector<QAction*> cameras;
+    QAction* grayNormal = nullptr;
     for (QAction* action : commands) {
         const int id = commandId(action);
         ASSERT_GE(id, 0) << action->text().toStdString();
+        // The second name of Image Settings runs after that command's own checks below.
+        if (action->text() == QStringLiteral("Grayscale - Normal")) {
+            grayNormal = action;
+            continue;
+        }
         if (std::find(last.begin(), last.end(), id) != last.end())
             continue;
         // Camera windows open after the video's checks, which want the video active.
@@ -248,6 +257,13 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     EXPECT_EQ(owner->lutParams(2).brightness[0], 20);
     EXPECT_TRUE(owner->executeCommand(ID_IMAGE_SETTINGS));
     EXPECT_FALSE(settings->isVisible());
+    // "Grayscale - Normal" of the Display menu is the same command: it brings the dialog back.
+    ASSERT_TRUE(grayNormal);
+    EXPECT_EQ(commandId(grayNormal), int(ID_IMAGE_SETTINGS));
+    grayNormal->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_TRUE(owner->executeCommand(ID_IMAGE_SETTINGS));
 
     // Tavro Notes and Annotation: the video's notes window opens, or comes forward, and is active,
     // following that video.

@@ -237,6 +237,9 @@ TEST_F(StartedTrackWindowsTest, PageTrackForwardFollowsTheBallAndTheSameButtonAb
     auto* forward = fw::control<QPushButton>(panel, CTrackPanel::IDC_TRACK_FORWARD);
     auto* backward = fw::control<QPushButton>(panel, CTrackPanel::IDC_TRACK_BACKWARD);
 
+    // The backward button's tip is worded one way when the page opens and another after a run.
+    EXPECT_EQ(backward->toolTip(), QStringLiteral("Auto-Track the Current Region Backward"));
+
     // Track Forward runs to the end of the ball's flight; the markers follow it.
     markBall();
     ASSERT_TRUE(forward->isEnabled());
@@ -244,9 +247,11 @@ TEST_F(StartedTrackWindowsTest, PageTrackForwardFollowsTheBallAndTheSameButtonAb
     ASSERT_TRUE(doc->IsTracking());
     EXPECT_EQ(forward->text(), QStringLiteral("Abort Tracking"));
     EXPECT_EQ(backward->text(), QStringLiteral("Abort Tracking"));
+    EXPECT_EQ(backward->toolTip(), QStringLiteral("Abort the Tracking Process"));
     waitWhileTracking();
     ASSERT_FALSE(doc->IsTracking());
     EXPECT_EQ(forward->text(), QStringLiteral("Track Forward"));
+    EXPECT_EQ(backward->toolTip(), QStringLiteral("Auto-Track the Current Region in Reverse"));
     const int fullRun = lastTracked();
     ASSERT_GT(fullRun, 40);
     CFeaturePoint p;
