@@ -358,13 +358,30 @@ bool EmulatedBoard::geometry(int capture, int* width, int* height)
 
 bool EmulatedBoard::prepareImage(int capture, uint32_t frame)
 {
-    // The picture is made when it is read, straight into the reader's buffer.
+    // The picture is chosen when the board takes the transfer command and made when it is read,
+    // straight into the reader's buffer: a head that changes state in between (a recording ending
+    // by itself) still gives the picture the command asked for.
     int w = 0, h = 0;
     if (!geometry(frame == 0 ? 0 : capture, &w, &h))
         return false;
-    if (frame == 0 && m_head->State() == kHeadIdle)
-        return false;  // an idle head makes no pictures
-    if (frame != 0) {
+    m_imageLive = -1;
+    if (frame == 0) {
+        int64_t newest = -1;
+        if (m_head->ReadLive(nullptr, &newest)) {
+            m_imageLive = newest;
+            m_imageSetup = m_head->Setup();
+            w = m_imageSetup.width;
+            h = m_imageSetup.height;
+        } else {
+            // The live picture of a recording that has just ended is its last frame, still in memory;
+            // otherwise an idle head makes no pictures.
+            const std::optional<HeadCapture> c = capture >= 1 ? m_head->Capture(capture - 1) : std::nullopt;
+            if (!c || c->frames <= 0 || m_head->State() != kHeadIdle ||
+                int64_t(c->setup.width) * c->setup.height != int64_t(w) * h)
+                return false;
+            frame = uint32_t(c->frames);
+        }
+    } else {
         const std::optional<HeadCapture> c = m_head->Capture(capture - 1);
         if (capture < 1 || capture > 16 || !c || int64_t(frame) > c->frames)
             return false;
@@ -512,8 +529,15 @@ bool EmulatedBoard::ReadImage(uint8_t* dst, size_t n, size_t* got)
         m_imageReady = false;
         return false;
     }
-    const bool made = m_imageFrame == 0 ? m_head->ReadLive(dst)
-                                        : m_head->ReadFrame(m_imageCapture - 1, int(m_imageFrame) - 1, dst);
+    bool made = false;
+    if (m_imageLive >= 0) {
+        made = m_head->Connected();
+        if (made)
+            SynthesizeFrame(m_head->config().id, 0, m_imageLive, m_imageSetup.x, m_imageSetup.y,
+                            m_imageSetup.width, m_imageSetup.height, dst);
+    } else {
+        made = m_head->ReadFrame(m_imageCapture - 1, int(m_imageFrame) - 1, dst);
+    }
     if (!made) {
         m_imageReady = false;
         return false;

@@ -112,6 +112,8 @@ private:
     // Image transfer.
     int m_imageCapture = 0;
     uint32_t m_imageFrame = 0;
+    int64_t m_imageLive = -1;  // the head's live frame a transfer took, else -1
+    HeadSetup m_imageSetup;
     size_t m_imageBytes = 0;
     bool m_imageReady = false;
     uint32_t m_requestedPages = 0;

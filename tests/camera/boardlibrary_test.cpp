@@ -411,3 +411,119 @@ TEST(BoardLibrary, NoDriverOrNoBoard)
     board::CBoardLibrary::CAMGetVersion(second);
     EXPECT_STREQ(second, "2.20");
 }
+
+namespace {
+
+// The emulated boards with a hook where the host starts a command and where it asks for the image,
+// so a test can move the heads' clock at that very point, as another thread may at any time.
+class HookedBoards : public board::IBoardSystem {
+public:
+    struct Point {
+        int command = -1;           // before the host starts this command (from 0), or
+        bool imageRequest = false;  // before the image request of a transfer
+    };
+    HookedBoards(emu::EmulatedBoardSystem& boards, std::function<void()> hook)
+        : m_boards(boards), m_hook(std::move(hook))
+    {
+    }
+    void Arm(Point at)
+    {
+        m_at = at;
+        m_commands = 0;
+    }
+
+    std::unique_ptr<board::IBoardDevice> open(const std::string& name) override
+    {
+        std::unique_ptr<board::IBoardDevice> device = m_boards.open(name);
+        return device ? std::make_unique<Device>(*this, std::move(device)) : nullptr;
+    }
+    board::IRegisterWindow* window(uint32_t token) override
+    {
+        m_port = m_boards.window(token);
+        return m_port ? &m_hookedPort : nullptr;
+    }
+
+private:
+    struct Device : board::IBoardDevice {
+        Device(HookedBoards& o, std::unique_ptr<board::IBoardDevice> d) : owner(o), inner(std::move(d)) {}
+        bool control(uint32_t code, const void* in, size_t inSize, void* out, size_t outSize, size_t* got) override
+        {
+            if (code == board::ctl::ImageRequest && owner.m_at.imageRequest)
+                owner.fire();
+            return inner->control(code, in, inSize, out, outSize, got);
+        }
+        bool read(void* dst, size_t n, size_t* got) override { return inner->read(dst, n, got); }
+        HookedBoards& owner;
+        std::unique_ptr<board::IBoardDevice> inner;
+    };
+    struct Port : board::IRegisterWindow {
+        explicit Port(HookedBoards& o) : owner(o) {}
+        uint32_t read32(uint32_t offset) override { return owner.m_port->read32(offset); }
+        void write32(uint32_t offset, uint32_t value) override
+        {
+            if (offset == 0 && owner.m_commands++ == owner.m_at.command)
+                owner.fire();
+            owner.m_port->write32(offset, value);
+        }
+        HookedBoards& owner;
+    };
+    void fire()
+    {
+        m_at = {};
+        m_hook();
+    }
+
+    emu::EmulatedBoardSystem& m_boards;
+    std::function<void()> m_hook;
+    Point m_at;
+    int m_commands = 0;
+    board::IRegisterWindow* m_port = nullptr;
+    Port m_hookedPort{*this};
+};
+
+} // namespace
+
+TEST(BoardLibrary, ARecordingEndingDuringTheLivePictureStillGivesAPicture)
+{
+    // The live picture of a recording is asked for while the head still records; the recording ends
+    // before the transfer command reaches the board, or before the image is fetched.
+    struct Case {
+        const char* name;
+        HookedBoards::Point at;
+    } cases[] = {
+        {"before the transfer command", {2, false}},  // status, geometry, transfer
+        {"before the image request", {-1, true}},
+    };
+    Bench b(1);
+    HookedBoards hooked(*b.system, [&] { b.frames.advanceFrames(40, 500); });
+    b.lib = std::make_unique<board::CBoardLibrary>(hooked, b.clock, &b.messages);
+    int count = 0;
+    char driver[16], version[8];
+    ASSERT_EQ(b.lib->CAMInitialize(false, true, &count, driver, version), 0);
+    std::vector<uint8_t> picture(1280 * 1024);
+    int capture = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++capture;
+        emu::HeadSetup s = b.head().Setup();
+        s.rate = 500;
+        s.length = 20;
+        s.delay = 0;
+        ASSERT_TRUE(b.head().ApplySetup(s) && b.head().Record());
+        b.frames.advanceFrames(20, 500);
+        ASSERT_TRUE(b.head().Trigger());
+        b.frames.advanceFrames(5, 500);
+        ASSERT_GE(b.head().State(), 3) << "still recording";
+
+        hooked.Arm(c.at);
+        b.board().ClearLogs();
+        std::fill(picture.begin(), picture.end(), 0xEE);
+        uint32_t bytes = uint32_t(picture.size());
+        EXPECT_EQ(b.lib->CAMDownload(1, uint8_t(capture), 0, picture.data(), &bytes), 0);
+        EXPECT_EQ(b.head().State(), 0) << "the recording ended meanwhile";
+        EXPECT_EQ(b.head().CaptureCount(), capture);
+        EXPECT_TRUE(emu::ReadFrameStamp(picture.data(), 1280)) << "a picture, not a buffer left as it was";
+        EXPECT_TRUE(b.board().ProtocolErrors().empty()) << b.board().ProtocolErrors().front();
+        EXPECT_TRUE(b.messages.texts.isEmpty()) << b.messages.texts.join('|').toStdString();
+    }
+}
