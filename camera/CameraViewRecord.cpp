@@ -191,7 +191,8 @@ void CCameraView::StopRecording()
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
     if (m_framesRecorded >= 1)
-        CreateMemoryPlayback();
+        if (CAVIView* playback = CreateMemoryPlayback())
+            StoreRecordingTimes(playback);
     endRecordingStatus();
     update();
     ChainStopRecording();

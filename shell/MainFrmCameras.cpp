@@ -56,6 +56,10 @@ void CMainFrame::registerCameraCommands()
         if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
             master->PropagateChainCorrection();
     };
+    m_recordingEnd.masterPostRecordCorrection = [this] {
+        if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
+            master->PostRecordCorrection();
+    };
     cameraPlaybackOpen = [this](int position) {
         auto* camera = dynamic_cast<CCameraView*>(GetCameraViewByPosition(position));
         return camera && camera->playbackView();

@@ -209,7 +209,9 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     // A playback of a camera's memory whose camera may reuse that memory asks first.
     CAVIView* video = videoView();
     CameraMemoryLink* camera = video ? video->cameraMemory() : nullptr;
-    if (camera && camera->closeErasesMemory() && video->frameLink() && video->frameLink()->promptBeforeOverwrite() &&
+    // The camera-memory question has its own option, apart from the one about files.
+    if (camera && camera->closeErasesMemory() && video->frameLink() &&
+        video->frameLink()->systemOption(SystemOption::PromptBeforeOverwritingMemory) &&
         fw::prompt().show(QStringLiteral("Closing playback window will erase currently opened camera images and "
                                          "analysis. Continue?"),
                           QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
