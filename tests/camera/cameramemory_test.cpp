@@ -83,11 +83,21 @@ struct CameraMemoryTest : ::testing::Test {
         if (!view->StartRecording())
             return nullptr;
         rig.manual.advanceFrames(before, 1000);
-        view->SendTrigger();
-        rig.manual.advanceFrames(1000, 1000);
-        waitUntil([&] { return !view->isRecording(); });
+        endRecording(false, 1000);
         QApplication::processEvents();
         return qobject_cast<CAVIView*>(view->playbackView());
+    }
+    // Ends the recording: stopped by hand, or triggered and `after` frames later ended by itself.
+    void endRecording(bool manualStop, int after)
+    {
+        if (manualStop) {
+            view->setManualStop(true);
+            view->StopRecording();
+            return;
+        }
+        view->SendTrigger();
+        rig.manual.advanceFrames(after, 1000);
+        waitUntil([&] { return !view->isRecording(); });
     }
     // Frame k of a playback as its stream hands it out; empty when the read fails.
     static std::vector<uint8_t> frameOf(CAVIView* playback, int k)
@@ -159,14 +169,7 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         if (!view->StartRecording())
             FAIL();
         rig.manual.advanceFrames(40, 1000);
-        if (c.manualStop) {
-            view->setManualStop(true);
-            view->StopRecording();
-        } else {
-            view->SendTrigger();
-            rig.manual.advanceFrames(40, 1000);
-            waitUntil([&] { return !view->isRecording(); });
-        }
+        endRecording(c.manualStop, 40);
         auto* playback = qobject_cast<CAVIView*>(view->playbackView());
         ASSERT_TRUE(playback && playback->hasSource());
         EXPECT_EQ(playback->document()->title(), QStringLiteral("Cam Playback [From Video Memory - Buffer %1]")
@@ -419,15 +422,8 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         ASSERT_TRUE(view->StartRecording());
         ASSERT_TRUE(slave->StartRecording());
         rig.manual.advanceFrames(40, 1000);
-        if (c.manualStop) {
-            view->setManualStop(true);
-            view->StopRecording();
-        } else {
-            view->SendTrigger();
-            // The master's 10 frames after the trigger, not yet the 15 of the camera after it.
-            rig.manual.advanceFrames(12, 1000);
-            waitUntil([&] { return !view->isRecording(); });
-        }
+        // The master's 10 frames after the trigger, not yet the 15 of the camera after it.
+        endRecording(c.manualStop, 12);
         QApplication::processEvents();
         auto* master = qobject_cast<CAVIView*>(view->playbackView());
         auto* second = qobject_cast<CAVIView*>(slave->playbackView());

@@ -78,6 +78,21 @@ protected:
         o.autoTrigger = true;
         return cycle;
     }
+    // Record and Trigger Stop on the page with the camera's window active; back once the
+    // recording ended and its playback is open.
+    void recordTriggered(CCameraView* camera)
+    {
+        frame->mdiArea()->setActiveSubWindow(camera->parentFrame()->subWindow());
+        settle();
+        ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        settle(200);
+        EXPECT_TRUE(camera->isRecording()) << rec.texts().join('|').toStdString();
+        ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+        QElapsedTimer t;
+        t.start();
+        while ((camera->isRecording() || !camera->playbackView()) && t.elapsed() < 10000)
+            settle(20);
+    }
     CRecordPanel* page = nullptr;
 };
 
@@ -329,28 +344,19 @@ TEST_F(StartedRecordTest, RecordFreesTheBufferOfThePlaybackItDiscardsAndTheCamer
     ASSERT_TRUE(board->replaceMode());
     board->camera()->SetMaxFrames(30);
     frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
-    auto recordOnce = [&] {
-        frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
-        settle();
-        ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-        settle(200);
-        EXPECT_TRUE(board->isRecording()) << rec.texts().join('|').toStdString();
-        ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
-        QElapsedTimer t;
-        t.start();
-        while ((board->isRecording() || !board->playbackView()) && t.elapsed() < 10000)
-            settle(20);
-    };
     auto buffers = [&] {
         int count = 0;
         board->camera()->GetRecordedBufferCount(&count);
         return count;
     };
-    recordOnce();
-    recordOnce();  // the first buffer stays: replace mode reuses a later one only
-    ASSERT_EQ(buffers(), 2);
-    recordOnce();
-    EXPECT_EQ(buffers(), 2) << "the third recording went where the second was";
+    recordTriggered(board);
+    const int held = buffers();
+    // Each Record frees the buffer of the playback it discards before the recording starts, so
+    // each recording takes the buffer of the one before.
+    for (int i = 0; i < 2; ++i) {
+        recordTriggered(board);
+        EXPECT_EQ(buffers(), held);
+    }
     ASSERT_TRUE(board->playbackView());
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 
@@ -370,14 +376,7 @@ TEST_F(StartedRecordTest, TheLastFrameCommandWritesTheFrame)
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
     board->camera()->SetMaxFrames(10);
-    settle();
-    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-    settle(200);
-    ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
-    QElapsedTimer t;
-    t.start();
-    while (!board->playbackView() && t.elapsed() < 10000)
-        settle(20);
+    recordTriggered(board);
     frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
     settle();
     QFile::remove(CCameraView::FrameDumpPath());
