@@ -88,6 +88,10 @@ void CCameraChildFrame::closeEvent(QCloseEvent* event)
     CCameraView* view = cameraView();
     if (QMdiSubWindow* sub = followedWindow(); view && sub && !sub->isMinimized())
         view->storeFrameRect(sub->geometry());
+    if (view && !view->MayCloseCamera()) {
+        event->ignore();
+        return;
+    }
     fw::ChildFrame::closeEvent(event);
     // Going: the camera's threads end now, while every window is still whole.
     if (event->isAccepted() && view)

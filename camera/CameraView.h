@@ -215,6 +215,8 @@ public:
     // The download range and single-frame choice of this camera (kept with its defaults).
     CameraDefaults& downloadSettings() { return m_defaults; }
     bool isColour() const { return m_isColor; }
+    // The records the window shows its pictures with (colour, grey); its playbacks start with them.
+    CBasicLutParams& displayLut(bool colour) { return colour ? m_colourLut : m_monoLut; }
     bool replaceMode() const { return m_replaceMode; }
     bool levelRecordMode() const { return m_levelMode; }
     int depthModeWord() const;
@@ -224,16 +226,32 @@ public:
     // Frame `frame` of the recording, bottom-up with rows padded to 4 bytes: the bytes written,
     // negative when the camera refused or destinationBytes cannot hold it.
     int64_t ReadMemoryFrame(int frame, void* destination, int64_t destinationBytes);
+    // The last recorded frame shown in the window and written as text (each row's grey values,
+    // each followed by a blank, a line feed after the row) to FrameDumpPath(); false, saying so
+    // when the file cannot be written, when nothing was written.
+    bool DumpLastFrame();
+    static QString FrameDumpPath();
     // The newest playback of this camera, and that of a buffer; none when there is none.
     fw::View* playbackView() const;
     fw::View* FindPlaybackViewForBuffer(int buffer) const;
-    // Closes every playback of this camera, each asked a few times; false when one stayed open.
-    bool ClosePlaybackViews();
+    // Closes every playback of this camera, each asked up to `attempts` times; false when one
+    // stayed open. What the closed ones free is freed before this returns.
+    bool ClosePlaybackViews(int attempts = 3);
     // A chained recording plays at this camera's playback rate in every later camera's playback.
     void PropagateChainCorrection();
+    // After a chained recording: each later camera's playback gets its trigger frame and frame
+    // times from the camera before it, so that all recordings end at the same instant.
+    void PostRecordCorrection();
+    // Time sources of a playback's frame times: the computer's clock when the recording ended;
+    // derived from the camera before it in the chain.
+    static constexpr int kTimeAtAcquisition = 2;
+    static constexpr int kTimeFromMaster = 5;
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;
+    // The camera window's close guard: false (having said why, or the user said no) keeps the
+    // window; true closes it, its playbacks closed first where the memory goes with it.
+    bool MayCloseCamera();
     void ClearAllBuffers();
     void ClearLastBuffer();
     void OnClearLastBufferMessage(int buffer);
@@ -300,7 +318,10 @@ private:
     int OnTriggerBufFull();
     int OnRecordEnded();
     void ChainStopRecording();
-    void CreateMemoryPlayback();
+    // The playback of the recording just stopped; none when it could not be opened.
+    CAVIView* CreateMemoryPlayback();
+    // When the playback's frames were taken: the recording ended now.
+    void StoreRecordingTimes(CAVIView* playback) const;
     // Each recorded frame of the new playback gets the mount's pointing at the frame's time.
     void StoreTrackerRecords();
     // Closes the playback of this camera's last recording before its memory is written again.
@@ -451,6 +472,14 @@ private:
     bool m_cameraLost = false;
     bool m_lostSaid = false;
     bool m_stopWhenBack = false;
+    // The camera window is closing: its playbacks close without asking and free nothing.
+    bool m_cameraClosing = false;
+    // Buffers whose playback closed and whose clear request is still queued.
+    std::vector<int> m_pendingClears;
+    // A clear request's second word when a closing playback queued it.
+    static constexpr int kQueuedClear = 1;
+    void RunPendingClears();
+    void OnQueuedClearMessage(int buffer, bool fromClosingPlayback);
     // A multi-buffer camera that is not recording; else false, saying why while it records.
     bool mayClearBuffers();
     // The record length the camera is told and the view keeps.

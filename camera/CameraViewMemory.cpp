@@ -8,14 +8,22 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/PathHelpers.h"
+#include "video/FileTime.h"
+#include "video/FrameTimeInfo.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/CameraMemoryStream.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -95,7 +103,7 @@ int CCameraPlaybackLink::cameraChainPosition() const
 
 bool CCameraPlaybackLink::closeErasesMemory() const
 {
-    return hasCamera() && !m_view->m_recording;
+    return hasCamera() && !m_view->m_recording && !m_view->m_cameraClosing;
 }
 
 void CCameraPlaybackLink::playbackClosed()
@@ -105,8 +113,11 @@ void CCameraPlaybackLink::playbackClosed()
     if (!view)
         return;
     view->forgetClosedPlaybacks();
-    if (view->m_caps.multiBuffer)
-        view->m_sink.post(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, m_recording.buffer);
+    // A camera window that is closing itself keeps its memory for the next one that opens.
+    if (view->m_caps.multiBuffer && !view->m_cameraClosing) {
+        view->m_pendingClears.push_back(m_recording.buffer);
+        view->m_sink.post(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, m_recording.buffer, CCameraView::kQueuedClear);
+    }
 }
 
 // ---- the view ----
@@ -153,11 +164,11 @@ CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString&
     return view;
 }
 
-void CCameraView::CreateMemoryPlayback()
+CAVIView* CCameraView::CreateMemoryPlayback()
 {
     if (m_cameraType == 0) {
         ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
-        return;
+        return nullptr;
     }
     const int buffer = m_caps.multiBuffer ? recordedBufferCount() - 1 : -1;
     const QString title = QStringLiteral("%1 Playback").arg(m_label);
@@ -166,7 +177,7 @@ void CCameraView::CreateMemoryPlayback()
                                                            : title + QStringLiteral(" [From Video Memory]"),
                                         QSize(m_imageWidth, m_imageHeight));
     if (!view)
-        return;
+        return nullptr;
 
     // Where the trigger is in the recording.
     const int frames = view->frameCount();
@@ -205,8 +216,72 @@ void CCameraView::CreateMemoryPlayback()
         m_camera->GetRecordedBufferCount(&m_recordedBuffers);
         m_frame->cameraSettingsChanged();
     }
+    // The recording shows as the camera window showed it.
+    view->AdoptImageSettings(m_colourLut, m_monoLut);
     if (m_frame->recordOptions().syncPlayback && !view->isSynced())
         view->OnSyncPlayback();
+    return view;
+}
+
+void CCameraView::StoreRecordingTimes(CAVIView* playback) const
+{
+    // The recording ended now; its frames lie before, one period apart.
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    GetCurrentTimeFields(year, month, day, hour, minute, second);
+    const FileTime stop = FileTimeFromCalendar(year, month, day, hour, minute, second);
+    CFrameTimeInfo& times = playback->frameTimes();
+    times.SetFrameRate(float(m_recordRate));
+    times.SetTimeSource(kTimeAtAcquisition);
+    FileTime first = stop;
+    FileTime trigger = stop;
+    if (m_recordRate > 0) {
+        AddTicksToFileTime(stop, -(int64_t(m_framesRecorded) - 1) * kTicksPerSecond / m_recordRate, first);
+        AddTicksToFileTime(first, int64_t(playback->zeroFrame()) * kTicksPerSecond / m_recordRate, trigger);
+    }
+    times.SetFirstFrameTime(first);
+    times.SetTriggerTime(trigger);
+}
+
+void CCameraView::PostRecordCorrection()
+{
+    // Each later camera of the chain ends its recording where the camera before it ended.
+    CCameraView* current = this;
+    for (int position = m_chainPosition + 1; position < 8; ++position) {
+        CCameraView* next = viewAtPosition(position);
+        auto* own = qobject_cast<CAVIView*>(current->playbackView());
+        auto* theirs = next ? qobject_cast<CAVIView*>(next->playbackView()) : nullptr;
+        if (!own || !theirs)
+            break;
+        const int ownFrames = own->frameCount();
+        const int ownTrigger = own->zeroFrame();
+        const int frames = theirs->frameCount();
+        // The frame of this playback at which the next one's last frame was taken.
+        int sameInstant = -1;
+        if (next->m_chainStopState == 1) {
+            if (current->m_manualStop) {
+                next->m_manualStop = true;
+                theirs->setTriggerPercent(100);
+                theirs->SetZeroFrame(std::max(0, frames - 1));
+            } else {
+                theirs->SetZeroFrame(std::clamp(frames - (ownFrames - ownTrigger - 1) - 1, 0, std::max(0, frames - 1)));
+            }
+            sameInstant = ownFrames - 1;
+        } else if (next->m_chainStopState == 2) {
+            sameInstant = ownTrigger + (frames - theirs->zeroFrame()) - 1;
+        }
+        if (sameInstant >= 0) {
+            const int rate = next->m_recordRate;
+            CFrameTimeInfo& times = theirs->frameTimes();
+            FileTime first = own->frameTimes().GetFrameTime(sameInstant);
+            if (rate > 0)
+                AddTicksToFileTime(first, -(int64_t(next->m_framesRecorded) - 1) * kTicksPerSecond / rate, first);
+            times.SetFirstFrameTime(first);
+            times.SetTriggerTime(times.GetFrameTime(theirs->zeroFrame()));
+            times.SetTimeSource(kTimeFromMaster);
+        }
+        theirs->ShowCurrentFrame(true);
+        current = next;
+    }
 }
 
 QString CCameraView::OpenBufferPlayback(int buffer)
@@ -287,6 +362,64 @@ int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t
     return bytes;
 }
 
+QString CCameraView::FrameDumpPath()
+{
+    // Beside the program's own data, never wherever the working folder happens to be.
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/rlim.dat");
+}
+
+bool CCameraView::DumpLastFrame()
+{
+    if (!m_camera)
+        return false;
+    int reserved = 0;
+    m_camera->Reserved42(&reserved);
+    int frame = reserved - 1;
+    if (frame < 0)
+        frame = m_recordLength;
+    // The record length counts frames: the last one is one before it.
+    int frames = 0;
+    if (m_camera->GetFrameCount(&frames) == kCameraOk && frames > 0)
+        frame = std::clamp(frame, 0, frames - 1);
+    const QSize size(m_imageWidth, m_imageHeight);
+    std::vector<uint8_t> bitmap(size_t(dibformat::strideBytes(size.width(), 24)) * size.height());
+    const int64_t bytes = readMemoryFrameOfSize(frame, bitmap.data(), int64_t(bitmap.size()), size);
+    if (bytes <= 0)
+        return false;
+    // One grey byte a pixel, rows top-down; a colour frame's pixels by their brightness.
+    const int64_t rowBytes = bytes / size.height();
+    const bool colour = rowBytes >= int64_t(size.width()) * 3;
+    QImage image(size, QImage::Format_Grayscale8);
+    for (int y = 0; y < size.height(); ++y) {
+        const uint8_t* row = bitmap.data() + (size.height() - 1 - y) * rowBytes;
+        uint8_t* out = image.scanLine(y);
+        for (int x = 0; x < size.width(); ++x)
+            out[x] = colour ? uint8_t(qGray(row[3 * x + 2], row[3 * x + 1], row[3 * x])) : row[x];
+    }
+    m_snapshot = image;
+    update();
+
+    const QString path = FrameDumpPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    QByteArray line;
+    for (int y = 0; written && y < size.height(); ++y) {
+        line.clear();
+        const uint8_t* row = image.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            line.append(QByteArray::number(row[x]));
+            line.append(' ');
+        }
+        line.append('\n');
+        written = file.write(line) == line.size();
+    }
+    if (written && file.commit())
+        return true;
+    ShowTavro(QStringLiteral("The frame could not be written to %1.").arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
 fw::View* CCameraView::playbackView() const
 {
     for (auto it = m_playbacks.rbegin(); it != m_playbacks.rend(); ++it)
@@ -319,21 +452,40 @@ void CCameraView::detachPlaybacks(int fromBuffer)
             p.link->detach();
 }
 
-bool CCameraView::ClosePlaybackViews()
+bool CCameraView::ClosePlaybackViews(int attempts)
 {
     // A playback may refuse (a save or a tracking run, or its user says no): asked a few times,
     // then the operation that wanted them gone stops.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        forgetClosedPlaybacks();
-        if (m_playbacks.empty())
-            return true;
+    forgetClosedPlaybacks();
+    for (int attempt = 0; attempt < attempts && !m_playbacks.empty(); ++attempt) {
         const std::vector<MemoryPlayback> open = m_playbacks;
         for (const MemoryPlayback& p : open)
             if (QMdiSubWindow* sub = SubWindowOf(p.view))
                 sub->close();
+        forgetClosedPlaybacks();
     }
-    forgetClosedPlaybacks();
+    // What the closed playbacks free is free before whatever wanted them closed goes on: a
+    // recording that starts next must not find its clear request still queued.
+    RunPendingClears();
     return m_playbacks.empty();
+}
+
+void CCameraView::RunPendingClears()
+{
+    const std::vector<int> pending = std::exchange(m_pendingClears, {});
+    for (const int buffer : pending)
+        OnClearLastBufferMessage(buffer);
+}
+
+void CCameraView::OnQueuedClearMessage(int buffer, bool fromClosingPlayback)
+{
+    if (fromClosingPlayback) {
+        const auto it = std::find(m_pendingClears.begin(), m_pendingClears.end(), buffer);
+        if (it == m_pendingClears.end())
+            return;  // handled when its playback closed
+        m_pendingClears.erase(it);
+    }
+    OnClearLastBufferMessage(buffer);
 }
 
 void CCameraView::PropagateChainCorrection()
@@ -383,6 +535,51 @@ bool CCameraView::IsPlaybackBusy() const
             if (const CAVIDoc* doc = view->GetDocument(); doc && doc->isSaving())
                 return true;
     return false;
+}
+
+bool CCameraView::MayCloseCamera()
+{
+    // A recording is refused by the document, before anything here is asked.
+    if (m_recording)
+        return true;
+    forgetClosedPlaybacks();
+    const bool hasPlayback = !m_playbacks.empty();
+    auto lossAccepted = [this] {
+        if (m_chainPosition != 0 || !m_frame || !m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory))
+            return true;
+        return fw::prompt().show(QStringLiteral("Closing the camera will result in loss of the last recording(s). Do "
+                                                "you wish to continue?"),
+                                 QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
+                                 fw::Prompt::Icon::Warning) == fw::Answer::Yes;
+    };
+    auto refuseWhileSaving = [](const QString& text) {
+        fw::prompt().show(text + QStringLiteral(" from camera memory is currently in the process of saving.\nThe camera "
+                                                "cannot be closed until saving is completed or cancelled."),
+                          QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        return false;
+    };
+    if (m_caps.multiBuffer) {
+        if (IsPlaybackBusy())
+            return refuseWhileSaving(QStringLiteral("A playback"));
+        if (!hasPlayback && recordedBufferCount() < 2)
+            return true;
+        if (!lossAccepted())
+            return false;
+        m_cameraClosing = true;
+        ClosePlaybackViews();
+        return true;
+    }
+    if (!hasPlayback)
+        return true;
+    if (IsPlaybackBusy())
+        return refuseWhileSaving(QStringLiteral("The playback"));
+    if (!lossAccepted())
+        return false;
+    // The playback asks its own question, once; kept open, it keeps the camera window too.
+    if (!ClosePlaybackViews(1))
+        return false;
+    m_cameraClosing = true;
+    return true;
 }
 
 bool CCameraView::mayClearBuffers()

@@ -210,11 +210,12 @@ void CCameraView::StopRecording()
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
-    if (m_framesRecorded >= 1) {
-        CreateMemoryPlayback();
-        if (m_tracker)
-            StoreTrackerRecords();
-    }
+    if (m_framesRecorded >= 1)
+        if (CAVIView* playback = CreateMemoryPlayback()) {
+            StoreRecordingTimes(playback);
+            if (m_tracker)
+                StoreTrackerRecords();
+        }
     endRecordingStatus();
     update();
     ChainStopRecording();

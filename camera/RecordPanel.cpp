@@ -367,6 +367,12 @@ void CRecordPanel::refitAll()
         view->FitWindowToImage(false);
 }
 
+void CRecordPanel::OnCameraLimitsCommand()
+{
+    if (CCameraView* view = GetActiveCameraView())
+        view->DumpLastFrame();
+}
+
 int CRecordPanel::ConfirmDiscardPlayback()
 {
     int result = -1;

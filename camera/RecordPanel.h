@@ -113,6 +113,8 @@ public:
     // The buffer menu at the button; the active camera window runs its commands.
     void OnBufferConfig();
     void AdditionalSettings() override { OnAdditionalSettings(); }
+    // Command 1178: the active camera window shows and writes out its last recorded frame.
+    void OnCameraLimitsCommand();
     // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
     int ConfirmDiscardPlayback() override;
 

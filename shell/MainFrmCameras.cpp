@@ -75,6 +75,10 @@ void CMainFrame::registerCameraCommands()
         if (latitude != -1.0f || longitude != -1.0f || altitude != -1.0f)
             playback->framePositions()->recordLocation(latitude, longitude, altitude);
     };
+    m_recordingEnd.masterPostRecordCorrection = [this] {
+        if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
+            master->PostRecordCorrection();
+    };
     cameraPlaybackOpen = [this](int position) {
         auto* camera = dynamic_cast<CCameraView*>(GetCameraViewByPosition(position));
         return camera && camera->playbackView();

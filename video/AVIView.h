@@ -93,6 +93,8 @@ public:
     const QString& pixelLabel() const { return m_pixelScale.label; }
     int shutter() const { return m_shutter; }
     const CFrameTimeInfo& frameTimes() const { return m_frameTimes; }
+    // A recording's source (a camera's memory) stores when its frames were taken.
+    CFrameTimeInfo& frameTimes() { return m_frameTimes; }
     // A part of the video's binary data file kept by another subsystem (motion analysis's location
     // and pointing sets), written after the view's own parts. Made with the view, before any file
     // is read; the view owns it.
@@ -429,6 +431,9 @@ public:
     }
     // Rebuilds both tables from the records and repaints at once.
     void ApplyImageSettings(const CBasicLutParams& colour, const CBasicLutParams& grey);
+    // Takes another window's records (a camera's, for its playback), applies them and hands them
+    // to the Image Settings window, whose changes then come here.
+    void AdoptImageSettings(const CBasicLutParams& colour, const CBasicLutParams& grey);
     // Whichever video becomes active edits its records in the Image Settings window.
     void onActivateView(bool activate, fw::View* activated, fw::View* deactivated) override;
     // The display options' colour flag: 0 for a grey source.

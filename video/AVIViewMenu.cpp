@@ -529,6 +529,12 @@ void CAVIView::LinkImageSettings()
     });
 }
 
+void CAVIView::AdoptImageSettings(const CBasicLutParams& colour, const CBasicLutParams& grey)
+{
+    ApplyImageSettings(colour, grey);
+    LinkImageSettings();
+}
+
 void CAVIView::OnImageSettings()
 {
     if (!m_frameLink)

@@ -12,9 +12,13 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
+#include "video/FileTime.h"
+#include "video/FrameTimeInfo.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
@@ -79,11 +83,21 @@ struct CameraMemoryTest : ::testing::Test {
         if (!view->StartRecording())
             return nullptr;
         rig.manual.advanceFrames(before, 1000);
-        view->SendTrigger();
-        rig.manual.advanceFrames(1000, 1000);
-        waitUntil([&] { return !view->isRecording(); });
+        endRecording(false, 1000);
         QApplication::processEvents();
         return qobject_cast<CAVIView*>(view->playbackView());
+    }
+    // Ends the recording: stopped by hand, or triggered and `after` frames later ended by itself.
+    void endRecording(bool manualStop, int after)
+    {
+        if (manualStop) {
+            view->setManualStop(true);
+            view->StopRecording();
+            return;
+        }
+        view->SendTrigger();
+        rig.manual.advanceFrames(after, 1000);
+        waitUntil([&] { return !view->isRecording(); });
     }
     // Frame k of a playback as its stream hands it out; empty when the read fails.
     static std::vector<uint8_t> frameOf(CAVIView* playback, int k)
@@ -155,14 +169,7 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         if (!view->StartRecording())
             FAIL();
         rig.manual.advanceFrames(40, 1000);
-        if (c.manualStop) {
-            view->setManualStop(true);
-            view->StopRecording();
-        } else {
-            view->SendTrigger();
-            rig.manual.advanceFrames(40, 1000);
-            waitUntil([&] { return !view->isRecording(); });
-        }
+        endRecording(c.manualStop, 40);
         auto* playback = qobject_cast<CAVIView*>(view->playbackView());
         ASSERT_TRUE(playback && playback->hasSource());
         EXPECT_EQ(playback->document()->title(), QStringLiteral("Cam Playback [From Video Memory - Buffer %1]")
@@ -417,4 +424,180 @@ TEST_F(CameraMemoryTest, AStoppedClockRecordsNothingAndKeepsWhatWasRecorded)
     int mode = 0;
     view->camera()->GetMode(&mode);
     EXPECT_NE(mode, kModeRecord) << "and the camera is not armed again";
+}
+
+// ---- what a playback takes from its camera, and the chain's correction ----
+
+TEST_F(CameraMemoryTest, APlaybackShowsAsItsCameraAndKnowsWhenItsFramesWereTaken)
+{
+    open(0, 20, 50);
+    view->displayLut(true).brightness[0] = 40;
+    view->displayLut(false).contrast[0] = -20;
+    const QDateTime before = QDateTime::currentDateTime();
+    CAVIView* playback = record(40);
+    ASSERT_TRUE(playback);
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_EQ(playback->lutParams(1), view->displayLut(true));
+    EXPECT_EQ(playback->lutParams(2), view->displayLut(false));
+
+    // The last frame was taken when the recording ended; the others one period (1 ms) apart before it.
+    const CFrameTimeInfo& times = playback->frameTimes();
+    EXPECT_EQ(times.GetTimeSource(), CCameraView::kTimeAtAcquisition);
+    EXPECT_EQ(times.GetFrameRate(), 1000.0f);
+    auto local = [](const QDateTime& t) {
+        const QDate d = t.date();
+        const QTime h = t.time();
+        return FileTimeFromCalendar(d.year(), d.month(), d.day(), h.hour(), h.minute(), h.second());
+    };
+    const FileTime last = times.GetFrameTime(19);
+    EXPECT_GE(last, local(before));
+    EXPECT_LE(last, local(after));
+    EXPECT_EQ(last - times.GetFirstFrameTime(), FileTime(19 * 10000));
+    EXPECT_EQ(times.GetTriggerTime(), times.GetFrameTime(playback->zeroFrame()));
+}
+
+TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
+{
+    struct Case {
+        bool manualStop;
+        int slaveTrigger;  // of 30 frames, the master's 20 split at 50 %
+        int slavePercent;
+    };
+    for (const Case c : {Case{false, 30 - (20 - 9 - 1) - 1, 50}, Case{true, 29, 100}}) {
+        SCOPED_TRACE(c.manualStop);
+        if (head().CaptureCount() > 0)
+            rec.setDefaultAnswer(fw::Answer::Yes);  // the memory held from the round before is freed
+        open(0, 20, 50);
+        link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
+        slave = std::make_unique<CCameraView>(&link, rig.rig);
+        slaveDoc.addView(slave.get());
+        slave->onInitialUpdate();
+        slave->SetRecordRate(1000);
+        slave->camera()->SetMaxFrames(30);
+        slave->setTriggerPosition(50);
+        ASSERT_TRUE(view->StartRecording());
+        ASSERT_TRUE(slave->StartRecording());
+        rig.manual.advanceFrames(40, 1000);
+        // The master's 10 frames after the trigger, not yet the 15 of the camera after it.
+        endRecording(c.manualStop, 12);
+        QApplication::processEvents();
+        auto* master = qobject_cast<CAVIView*>(view->playbackView());
+        auto* second = qobject_cast<CAVIView*>(slave->playbackView());
+        ASSERT_TRUE(master && second);
+        ASSERT_EQ(master->frameCount(), 20);
+        ASSERT_EQ(second->frameCount(), 30);
+        EXPECT_EQ(slave->chainStopState(), 1);
+
+        view->PostRecordCorrection();
+        EXPECT_EQ(second->zeroFrame(), c.slaveTrigger);
+        EXPECT_EQ(second->playbackState().triggerPosition, c.slavePercent);
+        EXPECT_EQ(slave->manualStop(), c.manualStop);
+        const CFrameTimeInfo& times = second->frameTimes();
+        EXPECT_EQ(times.GetTimeSource(), CCameraView::kTimeFromMaster);
+        EXPECT_EQ(times.GetFrameTime(29), master->frameTimes().GetFrameTime(19));
+        EXPECT_EQ(times.GetTriggerTime(), times.GetFrameTime(c.slaveTrigger));
+
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        slave->OnDestroy();
+        slave.reset();
+        view->OnDestroy();
+        view.reset();
+        for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList())
+            sub->close();
+        QApplication::processEvents();
+    }
+}
+
+// ---- closing playbacks and the camera window ----
+
+TEST_F(CameraMemoryTest, ARecordingThatDiscardsTheNewestPlaybackFreesItsBufferFirst)
+{
+    open(0, 10, 50);
+    view->setReplaceMode(true);
+    ASSERT_TRUE(record(10));
+    ASSERT_TRUE(record(10));
+    ASSERT_EQ(head().CaptureCount(), 2);
+    // As Record does: the playbacks go, and the recording starts at once.
+    ASSERT_TRUE(view->ClosePlaybackViews());
+    EXPECT_EQ(head().CaptureCount(), 1) << "freed before the recording starts";
+    ASSERT_TRUE(record(10));
+    EXPECT_EQ(head().CaptureCount(), 2) << "the new recording took the freed buffer";
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(CameraMemoryTest, TheCameraWindowsCloseGuard)
+{
+    const QString loss =
+        QStringLiteral("Closing the camera will result in loss of the last recording(s). Do you wish to continue?");
+    const QString saving = QStringLiteral("A playback from camera memory is currently in the process of saving.\nThe "
+                                          "camera cannot be closed until saving is completed or cancelled.");
+    struct Case {
+        const char* name;
+        int recordings;
+        bool playbackOpen;
+        bool saving;
+        fw::Answer answer;
+        bool closes;
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"nothing recorded", 0, false, false, fw::Answer::Yes, true, {}},
+        {"a recording, no playback", 1, false, false, fw::Answer::Yes, true, {loss}},
+        {"a playback, the loss accepted", 1, true, false, fw::Answer::Yes, true, {loss}},
+        {"a playback, kept", 1, true, false, fw::Answer::No, false, {loss}},
+        {"a playback saving", 1, true, true, fw::Answer::Yes, false, {saving}},
+    };
+    link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The memory held from the case before is freed as the camera opens.
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        open(0, 10, 50);
+        view->setReplaceMode(false);
+        for (int i = 0; i < c.recordings; ++i)
+            ASSERT_TRUE(record(10));
+        if (!c.playbackOpen)
+            ASSERT_TRUE(view->ClosePlaybackViews());
+        auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+        ASSERT_EQ(playback != nullptr, c.playbackOpen);
+        if (c.saving)
+            playback->GetDocument()->setSaving(true);
+        rec.clear();
+        rec.script(c.answer);
+        EXPECT_EQ(view->MayCloseCamera(), c.closes);
+        // Closing, the playbacks went without a question of their own; kept, they stay.
+        EXPECT_EQ(rec.texts(), c.said) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(view->playbackView() != nullptr, c.playbackOpen && !c.closes);
+        EXPECT_EQ(head().CaptureCount(), c.recordings) << "the memory stays for the camera's next window";
+        if (c.saving)
+            playback->GetDocument()->setSaving(false);
+        view->ClosePlaybackViews();
+        view->OnDestroy();
+        view.reset();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(CameraMemoryTest, TheLastRecordedFrameIsShownAndWrittenAsText)
+{
+    open(0, 20, 50);
+    ASSERT_TRUE(record(40));
+    QFile::remove(CCameraView::FrameDumpPath());
+    ASSERT_TRUE(view->DumpLastFrame());
+    QFile file(CCameraView::FrameDumpPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 64 + 1);  // each row ends with a line feed
+    EXPECT_TRUE(lines.last().isEmpty());
+    // The camera's record length counts frames: the last one is frame 19. Rows run top-down,
+    // the recording's bitmap bottom-up.
+    const std::vector<uint8_t> last = recorded(0, 19);
+    for (const int y : {0, 31, 63}) {
+        QByteArray expected;
+        for (int x = 0; x < 256; ++x)
+            expected += QByteArray::number(last[size_t(63 - y) * 256 + x]) + ' ';
+        EXPECT_EQ(lines[y], expected) << y;
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    file.remove();
 }

@@ -11,8 +11,10 @@
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
+#include "video/AVIView.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -77,6 +79,21 @@ protected:
         o.engaged = true;
         o.autoTrigger = true;
         return cycle;
+    }
+    // Record and Trigger Stop on the page with the camera's window active; back once the
+    // recording ended and its playback is open.
+    void recordTriggered(CCameraView* camera)
+    {
+        frame->mdiArea()->setActiveSubWindow(camera->parentFrame()->subWindow());
+        settle();
+        ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        settle(200);
+        EXPECT_TRUE(camera->isRecording()) << rec.texts().join('|').toStdString();
+        ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+        QElapsedTimer t;
+        t.start();
+        while ((camera->isRecording() || !camera->playbackView()) && t.elapsed() < 10000)
+            settle(20);
     }
     CRecordPanel* page = nullptr;
 };
@@ -176,6 +193,15 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     EXPECT_FALSE(board->isRecording());
     EXPECT_FALSE(control->isRecording());
     EXPECT_EQ(frame->finishedCameras(), 2);
+    // The second report corrected the chain: the second camera's recording, stopped by the first,
+    // ends at the instant the first one's did, its trigger on its last frame.
+    auto* first = qobject_cast<CAVIView*>(board->playbackView());
+    auto* second = qobject_cast<CAVIView*>(control->playbackView());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->frameTimes().GetTimeSource(), CCameraView::kTimeFromMaster);
+    EXPECT_EQ(second->zeroFrame(), second->frameCount() - 1);
+    EXPECT_NEAR(double(second->frameTimes().GetFrameTime(second->frameCount() - 1)),
+                double(first->frameTimes().GetFrameTime(first->frameCount() - 1)), 1.0);
     // The playback of the recording is the active window now: the page works on its camera.
     EXPECT_FALSE(qobject_cast<CCameraView*>(frame->activeView()));
     EXPECT_TRUE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
@@ -380,4 +406,58 @@ TEST_F(StartedRecordTest, AControlCameraAt8000FpsWithSynchronisedDataTakesItsSla
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Record over a replace-mode camera's newest playback: the playback's buffer is free before the
+// recording starts, so the new recording takes it. Then closing the camera with its playback open
+// asks once, and both windows go.
+TEST_F(StartedRecordTest, RecordFreesTheBufferOfThePlaybackItDiscardsAndTheCameraClosesWithItsPlayback)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->replaceMode());
+    board->camera()->SetMaxFrames(30);
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    auto buffers = [&] {
+        int count = 0;
+        board->camera()->GetRecordedBufferCount(&count);
+        return count;
+    };
+    recordTriggered(board);
+    const int held = buffers();
+    // Each Record frees the buffer of the playback it discards before the recording starts, so
+    // each recording takes the buffer of the one before.
+    for (int i = 0; i < 2; ++i) {
+        recordTriggered(board);
+        EXPECT_EQ(buffers(), held);
+    }
+    ASSERT_TRUE(board->playbackView());
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
+    rec.script(fw::Answer::Yes);
+    board->parentFrame()->subWindow()->close();
+    settle(100);
+    EXPECT_EQ(rec.texts(), QStringList{"Closing the camera will result in loss of the last recording(s). Do you wish "
+                                       "to continue?"});
+    EXPECT_EQ(frame->CountCameraViews(), 0);
+    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+}
+
+// Command 1178 of the page: the active camera's last recorded frame, written as text.
+TEST_F(StartedRecordTest, TheLastFrameCommandWritesTheFrame)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    board->camera()->SetMaxFrames(10);
+    recordTriggered(board);
+    frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
+    settle();
+    QFile::remove(CCameraView::FrameDumpPath());
+    page->OnCameraLimitsCommand();
+    QFile file(CCameraView::FrameDumpPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count('\n'), board->orientedImageSize().height());
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    file.remove();
 }
