@@ -95,7 +95,8 @@ public:
     void setMemoryFrames(int frames) { m_memoryFrames = frames; }
     void setRecordLength(int frames) { m_recordLength = frames; }
     int samplesPerFrame() const { return m_samplesPerFrame; }
-    void setSamplesPerFrame(int samples) { m_samplesPerFrame = samples; }
+    // Analog samples per frame of a recording with data (at least 1).
+    void setSamplesPerFrame(int samples) { m_samplesPerFrame = samples < 1 ? 1 : samples; }
     int currentBuffer() const { return m_recordedBuffers; }
     int bufferCount() const { return m_maxBuffers; }
     bool overwriteBuffers() const { return m_replaceMode; }

@@ -228,6 +228,8 @@ int TimeSyncPostTriggerMs(int maxFrames, double rate, int percent, int cameraTyp
     return int(std::trunc(1000.0 * (seconds * (1.0 - percent * 0.01) + late) + 1e-9));
 }
 
+int StartDelayFrames(int rate) { return rate > 0 ? int(std::trunc(rate * 0.08 + 1e-9)) : 0; }
+
 QString BufferText(const BufferState& s)
 {
     if (!s.capable)

@@ -82,6 +82,8 @@ struct TriggerSplit {
 TriggerSplit ShowTriggerPosition(double recordSeconds, int frames, int percent, int cameraType, bool level);
 // Milliseconds the timing card keeps recording after the trigger.
 int TimeSyncPostTriggerMs(int maxFrames, double rate, int percent, int cameraType);
+// Frame ticks that pass before a late-starting camera records (its 80 ms start delay).
+int StartDelayFrames(int rate);
 
 // ---- Buffer field ----
 struct BufferState {

@@ -7,6 +7,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
+#include "shell/core/AcquisitionLink.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/PlaybackLinks.h"
 #include "shell/core/RecordOptions.h"
@@ -1010,6 +1011,9 @@ void CRecordPanel::OnRecord()
     if (ConfirmDiscardPlayback() == 0)
         return;
     m_frame->beginRecording(int(cameras.size()));
+    AcquisitionLink* acquisition = options.useTavro ? m_frame->standAloneAcquisition() : nullptr;
+    if (options.useTavro)
+        SetupStandAloneData(first);
     TimeSyncLink* timeSync = options.useGpsIrig ? m_frame->timeSyncPage() : nullptr;
     if (timeSync) {
         int frames = 0;
@@ -1018,7 +1022,8 @@ void CRecordPanel::OnRecord()
         timeSync->SetPostTriggerTime(
             TimeSyncPostTriggerMs(frames, first->recordRate(), first->triggerPosition(), first->cameraType()));
         timeSync->SetTriggerEdge(first->triggerEdge());
-        if (!timeSync->SetHeartbeatRate(first->recordRate())) {
+        const int perFrame = acquisition ? std::max(1, acquisition->samplesPerFrame()) : 1;
+        if (!timeSync->SetHeartbeatRate(first->recordRate() * perFrame)) {
             message(QStringLiteral("Failed to start recording. The slave frequency is configured incorrectly."),
                     QString(), false);
             return;
@@ -1034,7 +1039,12 @@ void CRecordPanel::OnRecord()
     // the GPS/IRIG page nothing would start them: that is a device that failed to start.
     const int startFlag = options.useTavro || options.useGpsIrig ? 0 : 1;
     bool started = !options.useGpsIrig || timeSync;
-    if (timeSync)
+    if (options.useTavro) {
+        // Unattended automatic recordings ask nothing about the buffer size.
+        started = started && acquisition && acquisition->useStandAloneData() &&
+                  acquisition->StartAcquisition(!m_frame->autoDownloadActive());
+    }
+    if (timeSync && started)
         timeSync->Arm();
     for (auto it = cameras.begin(); started && it != cameras.end(); ++it) {
         if ((*it)->camera())
@@ -1050,6 +1060,21 @@ void CRecordPanel::OnRecord()
     UpdateControls();
 }
 
+void CRecordPanel::SetupStandAloneData(CCameraView* view)
+{
+    AcquisitionLink* acquisition = view ? m_frame->standAloneAcquisition() : nullptr;
+    if (!acquisition)
+        return;
+    int frames = 0;
+    if (view->camera())
+        view->camera()->GetMaxFrameCount(&frames);
+    acquisition->SetRecordParameters(view->recordRate(), view->samplesPerFrame(), frames, view->triggerPosition(),
+                                     view->triggerEdge());
+    // Cameras that start late run frame ticks before their first frame: the start delay's worth.
+    acquisition->SetDataTicks(IsTtlType(view->cameraType()) ? StartDelayFrames(view->recordRate()) : 0);
+    acquisition->SetTimingMode(m_frame->recordOptions().useGpsIrig != 0);
+}
+
 void CRecordPanel::OnTriggerStop()
 {
     CCameraView* first = master();
@@ -1062,7 +1087,8 @@ void CRecordPanel::OnTriggerStop()
         first->setManualStop(false);
         m_frame->askTimeSyncPage(0x481);
     } else if (options.useTavro) {
-        standAloneTriggerStop();
+        if (AcquisitionLink* acquisition = m_frame->standAloneAcquisition())
+            acquisition->OnTriggerStop();
     } else {
         first->SendTrigger();
     }
@@ -1081,7 +1107,8 @@ void CRecordPanel::OnStop()
         return;
     }
     if (options.useTavro) {
-        standAloneStop();
+        if (AcquisitionLink* acquisition = m_frame->standAloneAcquisition())
+            acquisition->OnStop();
     } else {
         if (first->isRecording())
             first->StopRecording();

@@ -4,8 +4,8 @@
 // Stop that run a recording across the chain. The automatic recordings' timers are the automatic
 // download cycle's; the page's timer calls reach them.
 //
-// The stand-alone analog acquisition is reached through the seams below; until it exists they
-// are off and the page records video (and card time) only.
+// With data recording on, the analog acquisition runs beside the cameras: the page starts it and
+// sends it the stop and trigger-stop pulses.
 #include "shell/core/PanelDlg.h"
 #include "shell/core/RecordPageLink.h"
 
@@ -129,9 +129,9 @@ public:
     // Milliseconds until the timer fires; none when it is not set.
     std::optional<int64_t> timerDueInMs(int id) const;
 
-    // ---- Seams: the stand-alone acquisition window: trigger stop, stop ----
-    std::function<void()> standAloneTriggerStop = [] {};
-    std::function<void()> standAloneStop = [] {};
+    // The view's rate, samples per frame, frames and trigger to the acquisition that runs beside
+    // the recording; nothing without a view or an acquisition.
+    void SetupStandAloneData(CCameraView* view);
     // The active camera window; by default the main window's active view.
     std::function<CCameraView*()> activeViewSource;
 

@@ -1,5 +1,6 @@
 #include "shell/ControlPanelBar.h"
 
+#include "externaldata/acquisition/DaqSettingsPage.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Settings.h"
@@ -110,6 +111,9 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, QWidget* parent, FrameLink* f
     makePages();
     m_miniPlay = new CMiniPlayDlg(m_frame, this);
     m_miniPlay->hide();
+    // The acquisition settings' page shell lives hidden beside the pages.
+    m_daqSettingsPage = new CDaqSettingsPage(this);
+    m_daqSettingsPage->hide();
 
     onCommand(ID_MINIMIZE_ACTIVE, [this] {
         if (QMdiSubWindow* w = activeDocumentWindow())

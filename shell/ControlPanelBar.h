@@ -10,6 +10,7 @@
 #include "platform/framework/CommandTarget.h"
 #include "shell/MiniPlayDlg.h"
 
+#include <QDialog>
 #include <QDockWidget>
 #include <QPointer>
 #include <array>
@@ -111,6 +112,7 @@ public:
     // The page object of index, or nullptr (index 7 never has one).
     CPanelDlg* page(int index) const;
     CMiniPlayDlg* miniPlay() const { return m_miniPlay; }
+    QDialog* daqSettingsPage() const { return m_daqSettingsPage; }
     QTabBar* tabStrip() const { return m_tabs; }
     // The window the pages live in.
     QWidget* pageParentWindow() const { return m_pageArea; }
@@ -143,6 +145,7 @@ private:
     std::array<QPointer<QWidget>, kPageCount> m_pageParents{};
     std::array<QSize, kPageCount> m_naturalSizes{};  // each page's size as its layout built it
     QPointer<CMiniPlayDlg> m_miniPlay;
+    QPointer<QDialog> m_daqSettingsPage;
     CPanelDlg* m_currentPage = nullptr;
     int m_currentIndex = -1;
     bool m_buildingTabs = false;

@@ -20,6 +20,7 @@
 #include <memory>
 
 class AcquisitionSettings;
+class CDaqControlDlg;
 class CBusyDlg;
 class CStandAloneDataDlg;
 namespace daq {
@@ -83,6 +84,12 @@ public:
     daq::Driver& daqDriver();
     // The stand-alone acquisition window, made on first use.
     CStandAloneDataDlg* standAloneDataWindow();
+    bool hasAcquisitionWindow() const { return !m_standAlone.isNull(); }
+    // "DAQ Control": made hidden when data recording is switched on; its choice goes to the
+    // active camera window.
+    CDaqControlDlg* daqControlWindow();
+    // The acquisition's end of a run, counted with the cameras' ends (posted by the window).
+    void OnSensorsFinished();
     CControlPanelBar* controlPanel() const { return m_controlPanel; }
 
     // Set by File Open: load similar automatic-download sequences as one video.
@@ -171,6 +178,10 @@ private:
     QMenu* createOptionsMenu();
     void takeAcquisitionChannels();
     void OnAcquisitionSettings();
+    // What the end of a recording and the chain's timing check ask of the acquisition.
+    void wireAcquisitionToRecording();
+    // The run's data into the master's playback, its zero frame from the trigger, and its graph.
+    void CorrectAcquiredData(int endKind);
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();
@@ -215,6 +226,7 @@ private:
     std::unique_ptr<daq::Driver> m_daqDriver;
     std::unique_ptr<AcquisitionSettings> m_acquisition;
     QPointer<CStandAloneDataDlg> m_standAlone;
+    QPointer<CDaqControlDlg> m_daqControl;
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
     QPointer<QWidget> m_imageSettings;
@@ -359,6 +371,7 @@ public:
     }
     int acquisitionMaxSampleRate() override;
     // The data-acquisition settings' per-channel switch.
+    AcquisitionLink* standAloneAcquisition() override;
     void setAcquisitionChannelOn(int channel, bool on)
     {
         if (channel >= 0 && channel < int(m_channelOn.size()))

@@ -14,6 +14,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "camera/RecordOptionsDlg.h"
+#include "externaldata/acquisition/StandAloneDataDlg.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
@@ -266,6 +267,8 @@ void CMainFrame::EndRecordingAllCameras()
         if (auto* camera = dynamic_cast<CCameraView*>(GetCameraViewByPosition(position)))
             camera->ResetRecordState();
     m_recordingEnd.setArmed(false);
+    if (m_recordOptions.useTavro && m_standAlone)
+        m_standAlone->Abort();
     if (m_recordOptions.useGpsIrig && m_timeSyncPage)
         m_timeSyncPage->Disarm();
 }

@@ -4,8 +4,14 @@
 #include "shell/MainFrm.h"
 
 #include "analysis/SpreadsheetAnalysisPanel.h"
+#include "camera/CameraView.h"
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/DataGraphs.h"
+#include "shell/CameraChain.h"
+
 #include "emulators/daq/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/DaqControlDlg.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 #include "externaldata/analog/DataManagerPanel.h"
@@ -21,6 +27,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 CFormatSettingsDlg& CMainFrame::formatSettings()
 {
@@ -104,12 +111,66 @@ CStandAloneDataDlg* CMainFrame::standAloneDataWindow()
             return nullptr;
         }
         m_standAlone = new CStandAloneDataDlg(this, *board, a, &formatSettings().settings(), this);
+        // Counted on a later turn of the event loop, after the window has finished its stop.
+        connect(m_standAlone, &CStandAloneDataDlg::sensorsFinished, this,
+                [this] { QTimer::singleShot(0, this, [this] { OnSensorsFinished(); }); });
     }
     return m_standAlone;
 }
 
+AcquisitionLink* CMainFrame::standAloneAcquisition() { return standAloneDataWindow(); }
+
+CDaqControlDlg* CMainFrame::daqControlWindow()
+{
+    if (!m_daqControl) {
+        m_daqControl = new CDaqControlDlg(this, this);
+        m_daqControl->hide();
+        m_daqControl->samplesPerFrameChosen = [this](int samples) {
+            if (auto* view = dynamic_cast<CCameraView*>(activeView()))
+                view->setSamplesPerFrame(samples);
+            cameraSettingsChanged();
+        };
+        m_daqControl->camerasOpen = [this] { return CountCameraViews() > 0; };
+    }
+    return m_daqControl;
+}
+
+void CMainFrame::OnSensorsFinished() { m_recordingEnd.onSensorsFinished(); }
+
+void CMainFrame::wireAcquisitionToRecording()
+{
+    m_recordingEnd.acquisitionRunning = [this] { return m_standAlone && m_standAlone->acquisition().IsAcquiring(); };
+    m_recordingEnd.stopAcquisition = [this] { return m_standAlone && m_standAlone->StopAcquisition(); };
+    m_recordingEnd.correctAcquiredData = [this](int endKind) { CorrectAcquiredData(endKind); };
+    CCameraChain& chain = *m_cameras;
+    chain.dataAcquisitionOn = [this] { return m_recordOptions.useTavro != 0; };
+    chain.timingCardSync = [this] { return m_recordOptions.useGpsIrig != 0; };
+    chain.standAloneAcquisitionSelected = [this] { return m_standAlone && m_standAlone->useStandAloneData(); };
+    chain.standAloneDataDuration_s = [this] {
+        return m_standAlone ? std::optional<double>(m_standAlone->acquisition().GetDataDuration()) : std::nullopt;
+    };
+    chain.standAloneMaxDuration_s = [this] {
+        return m_standAlone ? std::optional<double>(m_standAlone->acquisition().GetMaxDuration()) : std::nullopt;
+    };
+}
+
+void CMainFrame::CorrectAcquiredData(int endKind)
+{
+    auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0));
+    auto* playback = master ? dynamic_cast<PlaybackViewLink*>(master->playbackView()) : nullptr;
+    auto* data = playback ? dynamic_cast<CChannelData*>(playback->channelData()) : nullptr;
+    if (!data || !m_standAlone)
+        return;
+    const StandAloneAcquisition& run = m_standAlone->acquisition();
+    data->Copy(run.data());
+    if (endKind == CRecordingEnd::EndStoppedHere)
+        playback->SetZeroFrame(playback->frameCount() - int(run.framesAfterTrigger()) - 1);
+    OpenDataGraph(*this, *playback);
+}
+
 void CMainFrame::registerDataCommands()
 {
+    wireAcquisitionToRecording();
     addCommand(ids::ID_FORMAT_SETTINGS, QStringLiteral("&Format Settings..."));
     addCommand(ids::ID_STAMP_DATA, QStringLiteral("Stamp Data on Video Image"))
         ->setStatusTip(QStringLiteral("Integrate Data and Video"));

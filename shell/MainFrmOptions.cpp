@@ -210,6 +210,8 @@ void CMainFrame::SetDataRecording(bool on)
         m_recordOptions.firstSlave = 0;
     }
     m_recordOptions.SaveRecordingSettings(m_defaultViewZoom);
+    if (on)
+        daqControlWindow();
 }
 
 void CMainFrame::SetTimeSync(bool on)

@@ -22,7 +22,9 @@
 #include "analysis/TrackPanel.h"
 #include "analysis/VideoSheet.h"
 #include "analysis/VideoTrackingLink.h"
+#include "emulators/daq/EmulatedBoard.h"
 #include "emulators/timecard/EmuCard.h"
+#include "externaldata/acquisition/AcquisitionSettings.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/DataManagerPanel.h"
@@ -45,6 +47,8 @@
 #include "video/ZoomFrame.h"
 #include "video/ZoomView.h"
 
+#include <QCoreApplication>
+
 static_assert(CNotesDoc::kTemplateId == ids::IDR_NOTES);
 static_assert(CAnalysisBasicView::kTemplateId == ids::IDR_ANALYSIS_BASIC);
 static_assert(CGraphView::kTemplateId == ids::IDR_GRAPH);
@@ -59,6 +63,22 @@ void RegisterWhileItLives(CMainFrame* main, Page* page, void (CMainFrame::*set)(
     Link* link = page;
     (main->*set)(link);
     QObject::connect(page, &QObject::destroyed, main->pageWatch(), [main, link] { main->forgetPage(link); });
+}
+
+// A camera's record start or trigger on the board's lines, when the board is the emulated one
+// and a run waits for them.
+void PulseEmulatedBoard(CMainFrame* frame, emu::CameraHead::Event event)
+{
+    if (!frame || !frame->hasAcquisitionWindow())
+        return;
+    auto* driver = dynamic_cast<daq::EmulatedDriver*>(&frame->daqDriver());
+    daq::EmulatedBoard* board = driver ? driver->emulated(frame->acquisitionSettings().deviceIndex + 1) : nullptr;
+    if (!board || !board->running())
+        return;
+    if (event == emu::CameraHead::Event::RecordStarted)
+        board->cameraStart();
+    else
+        board->trigger();
 }
 
 } // namespace
@@ -109,12 +129,14 @@ void RegisterSubsystems(CTavroApp& app)
     for (const CameraSlot& slot : rig->cameraSlots()) {
         app.cameras.push_back({slot.type, slot.number, slot.label});
         // The emulated timing card's event input is wired to every emulated camera: a pulse at
-        // each record start and each trigger.
+        // each record start and each trigger. So are the emulated acquisition board's start and
+        // trigger lines, on the window thread that drives the board.
         if (const auto head = rig->Head(slot.type, slot.number))
-            head->SetEventListener([](emu::CameraHead::Event) {
+            head->SetEventListener([&app](emu::CameraHead::Event event) {
                 zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
                 card.injectEdge(true);
                 card.injectEdge(false);
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&app, event] { PulseEmulatedBoard(app.mainFrame(), event); });
             });
     }
     // Its heartbeat output clocks cameras slaved to it.

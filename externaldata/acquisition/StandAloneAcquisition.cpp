@@ -359,6 +359,7 @@ bool StandAloneAcquisition::progressTick()
         m_overflow = true;
     if (pos.scansAcquired != m_acquired) {
         m_acquired = pos.scansAcquired;
+        feedLive();
         return false;
     }
     // A run that has not begun (the camera's start edge still to come) is not a stalled one.
@@ -367,6 +368,18 @@ bool StandAloneAcquisition::progressTick()
         return true;
     }
     return false;
+}
+
+void StandAloneAcquisition::feedLive()
+{
+    if (!m_graphing || !liveScans || m_acquired <= 0)
+        return;
+    const int scans = int(std::min<long long>(std::max(1, m_readChunk), m_acquired));
+    daq::ReadPosition newest{daq::ReadFrom::MostRecent, -scans};
+    std::vector<float> block;
+    if (m_board.analogInput().read(scans, block, newest) < 0)
+        return;
+    liveScans(block, m_settings.GetEnabledChannelCount());
 }
 
 void StandAloneAcquisition::endPulse()

@@ -120,11 +120,18 @@ public:
     long long scansAcquired() const { return m_acquired; }
     int framesAcquired() const { return m_framesAcquired; }
     int triggerFrameIndex() const { return m_triggerFrame; }
+    int samplesPerFrame() const { return m_samplesPerFrame; }
+    const AcquisitionSettings& settings() const { return m_settings; }
+    // K of the last read: whole frames recorded after the trigger's frame.
+    long long framesAfterTrigger() const { return m_framesAfterTrigger; }
     const CChannelData& data() const { return m_data; }
     CChannelData& data() { return m_data; }
 
     // Called once an acquisition ended with StopAcquisition (the main window's "sensors finished").
     std::function<void()> finished;
+    // While graphing, each progress read that found new scans hands over the newest read chunk,
+    // interleaved scan by scan over the channels that are on (raw).
+    std::function<void(const std::vector<float>& interleaved, int channels)> liveScans;
     // The trace of board results and read arithmetic.
     QStringList trace;
 
@@ -133,6 +140,7 @@ private:
     bool ReadData();
     void check(const QString& label, int result);
     void endPulse();
+    void feedLive();
     void stopAll();
 
     daq::Board& m_board;

@@ -1,5 +1,7 @@
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 
+#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/ChannelScaling.h"
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/core/FrameLink.h"
@@ -18,11 +20,19 @@ using fw::named;
 
 CStandAloneDataDlg::CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const AcquisitionSettings& settings,
                                        const StampingSettings* format, QWidget* parent)
-    : QDialog(parent), m_frame(frame), m_acq(board, settings)
+    : QDialog(parent), m_frame(frame), m_acq(board, settings), m_format(format)
 {
     setWindowTitle(QStringLiteral("StandAloneData Window "));
     m_acq.setChannelFormat(format);
     m_acq.finished = [this] { acquisitionEnded(); };
+    m_acq.liveScans = [this, &settings](const std::vector<float>& raw, int channels) {
+        if (!m_live || !m_format)
+            return;
+        std::vector<float> scaled(raw.size());
+        ScaleChannelSamples(raw.data(), scaled.data(), channels, (long long)(raw.size()) / std::max(1, channels),
+                            settings, *m_format);
+        m_live->ShowLiveScans(scaled, channels, true);
+    };
     m_timer.setInterval(kReadPeriodMs);
     connect(&m_timer, &QTimer::timeout, this, &CStandAloneDataDlg::readProgress);
 
@@ -79,11 +89,7 @@ CStandAloneDataDlg::CStandAloneDataDlg(FrameLink* frame, daq::Board& board, cons
 
     connect(start, &QPushButton::clicked, this, &CStandAloneDataDlg::onStart);
     connect(stop, &QPushButton::clicked, this, [this] { m_acq.OnStop(); });
-    connect(triggerStop, &QPushButton::clicked, this, [this] {
-        m_acq.OnTriggerStop();
-        if (m_frame)
-            m_frame->setStatusText(QStringLiteral("Trigger Activated"));
-    });
+    connect(triggerStop, &QPushButton::clicked, this, [this] { OnTriggerStop(); });
     connect(correction, &QPushButton::clicked, this, &CStandAloneDataDlg::sensorsFinished);
     connect(use, &QCheckBox::toggled, this, [this](bool on) { m_useStandAlone = on; });
     connect(setTicks, &QPushButton::clicked, this, [this, ticksOverride, ticks] {
@@ -99,6 +105,7 @@ CStandAloneDataDlg::~CStandAloneDataDlg()
     if (m_acq.IsAcquiring())
         m_acq.Abort();
     delete m_graph;
+    delete m_live;
 }
 
 QLineEdit* CStandAloneDataDlg::edit(int id) const { return fw::control<QLineEdit>(this, id); }
@@ -108,17 +115,44 @@ void CStandAloneDataDlg::onStart()
     m_acq.SetRecordParameters(edit(IDC_FRAME_RATE)->text().toInt(), edit(IDC_SPF)->text().toInt(),
                               edit(IDC_FRAMES)->text().toInt(), edit(IDC_TRIGGER_POSITION)->text().toInt(),
                               edit(IDC_TRIGGER_EDGE)->text().toInt());
-    StartAcquisition(true);
+    m_byHand = StartAcquisition(true);
+}
+
+void CStandAloneDataDlg::SetRecordParameters(int frameRate, int samplesPerFrame, int frames, int triggerPercent,
+                                             int triggerEdge)
+{
+    m_acq.SetRecordParameters(frameRate, samplesPerFrame, frames, triggerPercent, triggerEdge);
 }
 
 bool CStandAloneDataDlg::StartAcquisition(bool warn)
 {
-    if (m_frame)
-        m_acq.setOptions({m_frame->recordOptions().liveDataOption != 0, m_frame->recordOptions().use1xStyleBox != 0});
+    m_byHand = false;
+    const CRecordOptions* options = m_frame ? &m_frame->recordOptions() : nullptr;
+    if (options)
+        m_acq.setOptions({options->liveDataOption != 0, options->use1xStyleBox != 0});
     if (!m_acq.StartAcquisition(warn))
         return false;
+    // The live graph: the newest scans at every progress read.
+    if (!m_live) {
+        m_live = new CDataDisplayDlg(nullptr, nullptr, m_frame, true, nullptr);
+        m_live->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QString caption = QStringLiteral("Live Data");
+    if (m_acq.graphingDisabled())
+        caption += QStringLiteral(" [Graphing Disabled]");
+    m_live->ShowLiveData(caption);
+    int low = 0, high = 0;
+    m_acq.settings().GetLimitRange(low, high);
+    m_live->SetYAxisRange(!(options && options->liveDataFixedScale), low, high);
     m_timer.start();
     return true;
+}
+
+void CStandAloneDataDlg::OnTriggerStop()
+{
+    m_acq.OnTriggerStop();
+    if (m_frame)
+        m_frame->setStatusText(QStringLiteral("Trigger Activated"));
 }
 
 void CStandAloneDataDlg::readProgress() { m_acq.progressTick(); }
@@ -129,12 +163,17 @@ void CStandAloneDataDlg::Abort()
 {
     m_timer.stop();
     m_acq.Abort();
+    if (m_live)
+        m_live->hide();
 }
 
 void CStandAloneDataDlg::acquisitionEnded()
 {
     m_timer.stop();
-    if (m_acq.data().m_totalScans > 0) {
+    if (m_live)
+        m_live->hide();
+    // A recording's data go to its playback, which opens their graph there.
+    if (m_byHand && m_acq.data().m_totalScans > 0) {
         if (!m_graph) {
             m_graph = new CDataDisplayDlg(&m_acq.data(), nullptr, m_frame, false, nullptr);
             m_graph->setAttribute(Qt::WA_DeleteOnClose);

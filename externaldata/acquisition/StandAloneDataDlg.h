@@ -5,6 +5,7 @@
 // graph window.
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 #include "externaldata/analog/DataDisplayDlg.h"
+#include "shell/core/AcquisitionLink.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -14,7 +15,7 @@ class FrameLink;
 class QCheckBox;
 class QLineEdit;
 
-class CStandAloneDataDlg : public QDialog {
+class CStandAloneDataDlg : public QDialog, public AcquisitionLink {
     Q_OBJECT
 public:
     static constexpr int IDD = 286;
@@ -31,14 +32,27 @@ public:
     ~CStandAloneDataDlg() override;
 
     StandAloneAcquisition& acquisition() { return m_acq; }
-    bool StartAcquisition(bool warn);
+
+    // ---- AcquisitionLink: what a recording with data drives ----
+    void SetRecordParameters(int frameRate, int samplesPerFrame, int frames, int triggerPercent,
+                             int triggerEdge) override;
+    void SetDataTicks(int ticks) override { m_acq.SetDataTicks(ticks); }
+    void SetTimingMode(bool counter) override { m_acq.SetTimingMode(counter); }
+    bool StartAcquisition(bool warn) override;
+    void OnStop() override { m_acq.OnStop(); }
+    // Shows "Trigger Activated" in the status line.
+    void OnTriggerStop() override;
+    int samplesPerFrame() const override { return m_acq.samplesPerFrame(); }
+    bool useStandAloneData() const override { return m_useStandAlone; }
+
     bool StopAcquisition();
     void Abort();
     // One progress read, as the timer makes it.
     void readProgress();
-    bool useStandAloneData() const { return m_useStandAlone; }
-    // The graph of the last run's data; none before a run ended with data.
+    // The graph of the last run started by the window's own "start"; none before one ended with data.
     CDataDisplayDlg* dataGraph() const { return m_graph; }
+    // The live graph while a run lasts ("Live Data"); none before the first run.
+    CDataDisplayDlg* liveGraph() const { return m_live; }
 
 signals:
     // A run ended and its data were read (or found missing): the recording may finish.
@@ -54,4 +68,7 @@ private:
     QTimer m_timer;
     bool m_useStandAlone = true;
     QPointer<CDataDisplayDlg> m_graph;
+    QPointer<CDataDisplayDlg> m_live;
+    const StampingSettings* m_format;
+    bool m_byHand = false;  // the run came from the window's own "start"
 };

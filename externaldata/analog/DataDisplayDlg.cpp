@@ -2,6 +2,7 @@
 
 #include "analysis/GraphWindow.h"
 #include "analysis/PixelDialogs.h"
+#include "externaldata/acquisition/ChannelScaling.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/core/FrameLink.h"
@@ -162,17 +163,11 @@ void CDataDisplayDlg::ConfigurePlots()
         m_indexX.clear();
     }
     const int n = int(m_timeX.size());
-    int k = 0;
     for (int s = 0; m_data && s < kSlots; ++s) {
-        if (!m_data->m_channelPresent[size_t(s)])
+        if (!m_data->m_channelPresent[size_t(s)] || !m_channelShown[size_t(s)])
             continue;
-        const std::vector<float>& raw = m_data->m_channelArrays[size_t(k++)];
-        if (!m_channelShown[size_t(s)])
-            continue;
-        std::vector<float> y(static_cast<size_t>(n));
-        const double scale = m_data->m_scale[size_t(s)], offset = m_data->m_offset[size_t(s)];
-        for (int i = 0; i < n && size_t(i) < raw.size(); ++i)
-            y[size_t(i)] = float(raw[size_t(i)] * scale + offset);
+        std::vector<float> y = ScaleChannelForPlot(*m_data, s);
+        y.resize(size_t(n), 0.0f);
         m_series.push_back(std::move(y));
         m_plot->addGraph()->setPen(QPen(slotColour(s)));
         if (m_timeAxis && s == m_selectedChannel)
@@ -349,6 +344,46 @@ void CDataDisplayDlg::ShowLiveData(const QString& title)
     if (!title.isEmpty())
         setTitle(title);
     show();
+}
+
+void CDataDisplayDlg::ShowLiveScans(const std::vector<float>& scaled, int channels, bool plotIt)
+{
+    if (channels < 1)
+        return;
+    const size_t c = size_t(channels);
+    const size_t n = scaled.size() / c;
+    // The value list shows each channel's first value of the block.
+    if (n >= 1) {
+        size_t j = 0;
+        for (int s = 0; s < kSlots && j < c; ++s)
+            if (m_channelShown[size_t(s)])
+                m_liveValues[size_t(s)] = scaled[j++];
+    }
+    if (plotIt) {
+        m_plot->clearGraphs();
+        QVector<QCPGraphData> points(static_cast<qsizetype>(n));
+        size_t j = 0;
+        double ylo = 0.0, yhi = 0.0;
+        for (int s = 0; s < kSlots && j < c; ++s) {
+            if (!m_channelShown[size_t(s)])
+                continue;
+            for (size_t i = 0; i < n; ++i) {
+                const float y = scaled[i * c + j];
+                points[qsizetype(i)] = QCPGraphData(double(i), y);
+                ylo = std::min(ylo, double(y));
+                yhi = std::max(yhi, double(y));
+            }
+            QCPGraph* graph = m_plot->addGraph();
+            graph->setPen(QPen(slotColour(s)));
+            graph->data()->set(points, true);
+            ++j;
+        }
+        m_plot->xAxis->setRange(0.0, n > 1 ? double(n - 1) : 1.0);
+        if (m_plot->yAxis->property("fixed").toBool() == false)
+            m_plot->yAxis->setRange(ylo, yhi > ylo ? yhi : ylo + 1.0);
+        m_plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+    UpdateLiveValues();
 }
 
 void CDataDisplayDlg::SetYAxisRange(bool automatic, double minimum, double maximum)

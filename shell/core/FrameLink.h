@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class AcquisitionLink;
 class CRecordOptions;
 struct AutoDownloadOptions;
 class RecordPageLink;
@@ -104,6 +105,9 @@ public:
     virtual bool acquisitionChannelOn(int channel) const = 0;
     // Samples a second one channel may take with the channels switched on.
     virtual int acquisitionMaxSampleRate() = 0;
+    // The acquisition a recording with data runs, made on first use; none without a board (the
+    // reason shown).
+    virtual AcquisitionLink* standAloneAcquisition() = 0;
 
     // ---- Cameras ----
     // The camera the camera menu is opening: its entry (0-7; -1 when none), the entry's camera type,

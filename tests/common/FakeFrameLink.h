@@ -101,6 +101,8 @@ struct FakeFrameLink : FrameLink {
     {
         return channel >= 0 && channel < 64 && channelsOn[size_t(channel)];
     }
+    AcquisitionLink* acquisition = nullptr;
+    AcquisitionLink* standAloneAcquisition() override { return acquisition; }
 
     QWidget* frameWindow() const override { return nullptr; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }

@@ -308,3 +308,33 @@ TEST_F(Run, NoScansAtTheEndWarnsAndKeepsTheData)
               "Please check the cable and jumper connections. \n\rYou may need to Disable Live Data Graphing.");
     EXPECT_EQ(acq.data().m_totalScans, 0);
 }
+
+// While graphing, every read that found new scans hands over the newest read chunk of the
+// channels that are on; none while the run waits for the camera, none with graphing off.
+TEST_F(Run, TheLiveFeedTakesTheNewestChunk)
+{
+    std::vector<std::pair<std::vector<float>, int>> blocks;
+    acq.liveScans = [&](const std::vector<float>& interleaved, int channels) { blocks.emplace_back(interleaved, channels); };
+    ASSERT_TRUE(acq.StartAcquisition(false));
+    runFor(600);
+    EXPECT_TRUE(blocks.empty()) << "no scans before the camera's start";
+    board.cameraStart();
+    runFor(300);
+    ASSERT_EQ(blocks.size(), 1u);
+    const auto& [block, channels] = blocks.front();
+    EXPECT_EQ(channels, 2);
+    // 300 ms at 1000 scans/s: scans 200..299 are the newest chunk of 100, channel 2 beside 0.
+    ASSERT_EQ(block.size(), 200u);
+    EXPECT_EQ(block[0], 200.0f);
+    EXPECT_EQ(block[1], 200.0f + 2 * daq::kRampChannelStep);
+    EXPECT_EQ(block[198], 299.0f);
+    acq.Abort();
+
+    blocks.clear();
+    acq.setOptions({false, false});
+    ASSERT_TRUE(acq.StartAcquisition(false));
+    board.cameraStart();
+    runFor(600);
+    EXPECT_TRUE(blocks.empty()) << "graphing off";
+    acq.Abort();
+}

@@ -1,18 +1,30 @@
 // Data acquisition in the program as it ships, on the emulated board: Acquisition Settings refused
 // while data acquisition is off and editing the channel table once on, the channel flags of the
 // frame following it; the acquisition window's start, the camera's first frame and a trigger
-// ending in a graph of the run.
+// ending in a graph of the run; recordings with data from the Record page.
+#include "camera/CameraView.h"
+#include "camera/RecordPanel.h"
 #include "emulators/daq/EmulatedBoard.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/DaqControlDlg.h"
+#include "externaldata/acquisition/DaqSettingsPage.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
+#include "externaldata/analog/DataManagerPanel.h"
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ModalAnswerer.h"
 #include "shell/ResourceIds.h"
+#include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
+#include "video/AVIView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -47,6 +59,22 @@ TEST_F(StartedAcquisitionTest, AcquisitionSettingsEditTheChannelsTheFrameSees)
     EXPECT_TRUE(frame->acquisitionChannelOn(5));
     EXPECT_FALSE(frame->acquisitionChannelOn(4));
     EXPECT_EQ(frame->acquisitionSettings().GetEnabledChannelCount(), 1);
+}
+
+// The settings' page shell comes with the control panel, hidden, with the samples fields.
+TEST_F(StartedAcquisitionTest, TheSettingsPageShellLivesHiddenBesideThePages)
+{
+    QDialog* shell = frame->controlPanel()->daqSettingsPage();
+    ASSERT_TRUE(shell);
+    EXPECT_FALSE(shell->isVisible());
+    EXPECT_EQ(shell->windowTitle(), QStringLiteral("Data Acquisition Settings"));
+    for (int id : {int(CDaqSettingsPage::IDC_SAMPLES_PER_FRAME), int(CDaqSettingsPage::IDC_SAMPLES_PER_SECOND),
+                   int(CDaqSettingsPage::IDC_MAX_SAMPLES), int(CDataAcquisitionSettingsDlg::IDC_CHANNEL)})
+        EXPECT_TRUE(fw::control<QWidget>(shell, id)) << id;
+    shell->show();
+    shell->close();
+    EXPECT_FALSE(shell->isVisible());
+    EXPECT_TRUE(frame->controlPanel()->daqSettingsPage()) << "closed, not destroyed";
 }
 
 TEST_F(StartedAcquisitionTest, TheAcquisitionWindowsRunEndsInAGraph)
@@ -92,4 +120,180 @@ TEST_F(StartedAcquisitionTest, TheAcquisitionWindowsRunEndsInAGraph)
     ASSERT_TRUE(finished.wait(5000));
     fw::control<QPushButton>(window, CStandAloneDataDlg::IDC_STOP)->click();
     EXPECT_TRUE(window->acquisition().triggerActivated());
+}
+
+namespace {
+
+// Two emulated cameras and the emulated board, recording with data from the Record page.
+class StartedDataRecordingTest : public StartedAppTest {
+protected:
+    StartedDataRecordingTest() { withSubsystems = true; }
+    void SetUp() override
+    {
+        qputenv("TAVRO_CAMERAS", "board,control");
+        StartedAppTest::SetUp();
+        showMainWindow(QSize(1400, 1000));
+        page = qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord));
+    }
+    CCameraView* open(int index)
+    {
+        frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
+        QApplication::processEvents();
+        return qobject_cast<CCameraView*>(frame->activeView());
+    }
+    // Only channels; all others off, in the table and in the frame's flags.
+    void channelsOn(std::initializer_list<int> on)
+    {
+        AcquisitionSettings& settings = frame->acquisitionSettings();
+        for (int c = 0; c < settings.tableSize(); ++c) {
+            const bool chosen = std::find(on.begin(), on.end(), c) != on.end();
+            settings.channelOn[size_t(c)] = chosen ? 1 : 0;
+            frame->setAcquisitionChannelOn(c, chosen);
+        }
+    }
+    bool waitFor(const std::function<bool()>& done, int ms = 10000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    CRecordPanel* page = nullptr;
+};
+
+} // namespace
+
+// Record with data: the board starts with the cameras, Trigger Stop ends the run, the cameras are
+// stopped once its data are read, and the master's playback gets them with a graph.
+TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
+{
+    ASSERT_TRUE(page);
+    frame->SetDataRecording(true);
+    // The control camera keeps its length: it leads, the board follows with a shorter one.
+    CCameraView* master = open(1);
+    CCameraView* slave = open(0);
+    ASSERT_TRUE(master && slave);
+    slave->camera()->SetMaxFrames(40);
+    // A fast rate and a late trigger: a short run after Trigger Stop.
+    for (CCameraView* view : {slave, master}) {
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        QApplication::processEvents();
+        page->RefreshPage();
+        page->setTriggerPercent(90);
+    }
+    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+    for (int i = 0; i < rates->count(); ++i) {
+        page->selectRate(rates->itemText(i).toInt());
+        if (master->recordRate() == slave->recordRate() && master->recordRate() >= 250)
+            break;
+    }
+    ASSERT_EQ(master->recordRate(), slave->recordRate());
+
+    // DAQ Control, made hidden with data recording on: its choice goes to the active camera; it
+    // does not close while cameras are open.
+    CDaqControlDlg* daq = frame->daqControlWindow();
+    ASSERT_TRUE(daq);
+    EXPECT_FALSE(daq->isVisible());
+    daq->UpdateSamplesPerFrame(2, master->recordRate(), 100000, false);
+    EXPECT_EQ(master->samplesPerFrame(), daq->samplesPerFrame());
+    EXPECT_EQ(daq->rateEdit()->text(), QString::number(master->recordRate() * daq->samplesPerFrame()));
+    fw::control<QPushButton>(daq, CDaqControlDlg::IDC_CLOSE)->click();
+    EXPECT_EQ(rec.texts(), QStringList{"You must close all cameras before canceling 'Record with Data'"});
+    EXPECT_EQ(frame->recordOptions().useTavro, 1);
+    rec.clear();
+
+    // No channel on: refused before anything starts.
+    channelsOn({});
+    page->OnRecord();
+    EXPECT_EQ(rec.texts(), QStringList{"Data Channels can be selected from the Data Acquisition Settings dialog, or\n"
+                                       "Data Acquisition can be disabled from the Options menu."});
+    EXPECT_FALSE(master->isRecording());
+    rec.clear();
+
+    channelsOn({0, 3});
+    page->OnRecord();
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(master->isRecording() && slave->isRecording());
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    ASSERT_TRUE(window && window->acquisition().IsAcquiring());
+    EXPECT_EQ(window->samplesPerFrame(), master->samplesPerFrame());
+    EXPECT_FALSE(window->isVisible()) << "the window stays hidden during recordings";
+
+    // The cameras' start let the board run; the live graph shows both channels.
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(waitFor([&] { return board->scansAcquired() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return window->liveGraph() && window->liveGraph()->valueList()->count() == 2; }));
+    EXPECT_TRUE(window->liveGraph()->isVisible());
+    EXPECT_EQ(window->liveGraph()->title(), QStringLiteral("Live Data"));
+
+    page->OnTriggerStop();
+    EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
+    auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+    ASSERT_TRUE(waitFor([&] { return playback() && frame->recordingEnd().counts().agree(true, false); }, 20000))
+        << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(master->isRecording() || slave->isRecording());
+    EXPECT_EQ(frame->finishedCameras(), 2);
+    EXPECT_FALSE(window->liveGraph()->isVisible());
+
+    const CChannelData& run = window->acquisition().data();
+    auto* data = dynamic_cast<CChannelData*>(playback()->channelData());
+    ASSERT_TRUE(data);
+    ASSERT_GT(run.m_totalScans, 0);
+    EXPECT_EQ(data->m_totalScans, run.m_totalScans);
+    EXPECT_EQ(data->GetChannelCount(), 2);
+    EXPECT_EQ(data->m_channelArrays, run.m_channelArrays);
+    // Stopped here: the zero frame is the trigger's, counted back from the end.
+    EXPECT_EQ(playback()->zeroFrame(),
+              playback()->frameCount() - int(window->acquisition().framesAfterTrigger()) - 1);
+    EXPECT_EQ(data->graphs().size(), 1u) << "the playback's data graph opened";
+
+    // New Graph on the Data Manager page plots the run again.
+    frame->mdiArea()->setActiveSubWindow(playback()->parentFrame()->subWindow());
+    QApplication::processEvents();
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageDataManager);
+    auto* manager = qobject_cast<CDataManagerPanel*>(frame->controlPanel()->page(CControlPanelBar::PageDataManager));
+    ASSERT_TRUE(manager);
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) { d->accept(); };
+    fw::control<QPushButton>(manager, CDataManagerPanel::IDC_NEW_GRAPH)->click();
+    EXPECT_EQ(modal.titles, QStringList{"Create New Graph"});
+    ASSERT_EQ(data->graphs().size(), 2u);
+    auto* graph = dynamic_cast<CDataDisplayDlg*>(data->graphs().back());
+    ASSERT_TRUE(graph);
+    ASSERT_GE(graph->fedPoints().size(), 2u) << "a channel and the zero line";
+    EXPECT_FALSE(graph->fedPoints().front().empty());
+}
+
+// Stop with data: the end pulse ends the run at once; a board that does not start refuses the
+// recording with the devices' message and leaves the cameras as they were.
+TEST_F(StartedDataRecordingTest, StopEndsTheRunAndAFailedBoardStartsNothing)
+{
+    frame->SetDataRecording(true);
+    channelsOn({1});
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master);
+    master->camera()->SetMaxFrames(40);
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+
+    board->setFault(QStringLiteral("ai.start"), daq::Fault::Refuse);
+    page->OnRecord();
+    EXPECT_EQ(rec.texts().value(rec.texts().size() - 1),
+              QStringLiteral("Failed to start recording. One or more devices failed to start."));
+    EXPECT_FALSE(master->isRecording());
+    board->clearFaults();
+    rec.clear();
+
+    page->OnRecord();
+    ASSERT_TRUE(master->isRecording()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return board->scansAcquired() > 0; }));
+    page->OnStop();
+    ASSERT_TRUE(waitFor([&] { return master->playbackView() && frame->recordingEnd().counts().agree(true, false); }))
+        << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(frame->standAloneDataWindow()->acquisition().IsAcquiring());
+    auto* playback = dynamic_cast<CAVIView*>(master->playbackView());
+    ASSERT_TRUE(playback);
+    EXPECT_EQ(playback->channelData()->channelCount(), 1);
 }
