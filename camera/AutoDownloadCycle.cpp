@@ -6,22 +6,97 @@
 #include "platform/avi/BitmapInfo.h"
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"
+#include "platform/io/FileSync.h"
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordPageLink.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace avi;
 
 namespace {
 
 constexpr int kMaxCameras = 8;
+// How much of a save is written before the disk is asked to start on it.
+constexpr int64_t kWritebackStep = int64_t(8) << 20;
+
+// Writes one frame at a time on a thread of its own while the caller reads the next one out of
+// the camera; the camera's calls stay on the caller's thread. put() hands a frame over once the
+// one before is written, so two frame buffers used in turn are enough.
+class WriteBehind {
+public:
+    using Write = std::function<bool(const uint8_t* data, int bytes)>;
+    explicit WriteBehind(Write write) : m_write(std::move(write)), m_thread([this] { run(); }) {}
+    ~WriteBehind()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    // False once a write failed.
+    bool put(const uint8_t* data, int bytes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_data; });
+        if (!m_ok)
+            return false;
+        m_data = data;
+        m_bytes = bytes;
+        m_changed.notify_all();
+        return true;
+    }
+    // Waits for the last frame handed over; false when any write failed.
+    bool drain()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_data; });
+        return m_ok;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_data || m_stop; });
+            if (!m_data)
+                return;
+            lock.unlock();
+            bool ok = false;
+            try {
+                ok = m_write(m_data, m_bytes);
+            } catch (...) {
+            }
+            lock.lock();
+            m_ok = m_ok && ok;
+            m_data = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    Write m_write;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const uint8_t* m_data = nullptr;
+    int m_bytes = 0;
+    bool m_ok = true;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -103,17 +178,41 @@ int CCameraMemorySaver::saveRecording(CCameraView& view, const QString& folder, 
     info.dwSuggestedBufferSize = uint32_t(bytes);
     info.rcFrame = {0, 0, size.width(), size.height()};
     try {
-        if (writer.begin(info, format) != AVIERR_OK)
+        if (writer.begin(info, format) != AVIERR_OK) {
+            out.cancelWriting();
             return finish(3);
-        for (int i = 0; i < count; ++i) {
-            int n = bytes;
-            if (camera->GetFrame(first + i, &n, frame.data()) != kCameraOk ||
-                writer.writeFrame(frame.data(), uint32_t(n), true) != AVIERR_OK || !step(i)) {
-                out.cancelWriting();
-                return finish(3);
-            }
         }
-        if (writer.finish() != AVIERR_OK || !out.commit())
+        bool ok = true;
+        {
+            std::vector<uint8_t> other(frame.size());
+            uint8_t* const buffers[2] = {frame.data(), other.data()};
+            int64_t writtenBack = 0;
+            WriteBehind behind([&](const uint8_t* data, int n) {
+                if (writer.writeFrame(data, uint32_t(n), true) != AVIERR_OK)
+                    return false;
+                // The disk starts on the file while the rest is read out, so the sync at the
+                // end waits only for the last part.
+                if (out.pos() - writtenBack >= kWritebackStep) {
+                    if (!out.flush())
+                        return false;
+                    filesync::startWriteback(out.handle(), writtenBack, out.pos() - writtenBack);
+                    writtenBack = out.pos();
+                }
+                return true;
+            });
+            for (int i = 0; i < count && ok; ++i) {
+                int n = bytes;
+                ok = camera->GetFrame(first + i, &n, buffers[i & 1]) == kCameraOk && behind.put(buffers[i & 1], n) &&
+                     step(i);
+            }
+            ok = behind.drain() && ok;
+        }
+        // The recording is re-armed over right after: the file and its name must be on disk first.
+        if (!ok || writer.finish() != AVIERR_OK) {
+            out.cancelWriting();
+            return finish(3);
+        }
+        if (!out.commit() || !filesync::syncFolder(QFileInfo(out.fileName()).absolutePath()))
             return finish(3);
     } catch (...) {
         out.cancelWriting();

@@ -4,7 +4,9 @@
 //
 //   MemoryToAvi        read each frame out of the emulated camera and write it to an AVI
 //   AutomaticSave      the automatic download's save of the recording (straight from camera
-//                      memory, as the cycle saves each recording; target >= 0.8x the baseline)
+//                      memory, as the cycle saves each recording; target >= 0.8x the baseline).
+//                      The save is on disk when it returns (the cycle records over the memory
+//                      next), so the disk's own speed bounds it: compare with the synced write
 //   BufferedWrite      fwrite the same number of bytes from one filled buffer (the baseline),
 //                      plain, and synced to the disk as the saves are before they count as done
 // Every file is removed between runs outside the timing, so no run pays for dropping the last.
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -120,11 +123,58 @@ void MemoryToAvi(benchmark::State& state)
     avi::AVIStreamRelease(source);
 }
 
+// Digests of each frame of the camera's memory and of the saved AVI's stream; empty when unreadable.
+std::vector<QByteArray> CameraDigests(CCameraAbstract& camera)
+{
+    std::vector<QByteArray> digests;
+    int bytes = 0;
+    camera.GetFrame(0, &bytes, nullptr);
+    QByteArray frame(bytes, '\0');
+    for (int k = 0; k < kFrames; ++k) {
+        int n = bytes;
+        if (camera.GetFrame(k, &n, frame.data()) != kCameraOk)
+            return {};
+        digests.push_back(QCryptographicHash::hash(frame, QCryptographicHash::Md5));
+    }
+    return digests;
+}
+
+std::vector<QByteArray> AviDigests(const QString& path)
+{
+    std::vector<QByteArray> digests;
+    avi::PAVIFILE file = nullptr;
+    avi::PAVISTREAM stream = nullptr;
+    if (avi::AVIFileOpen(&file, path, avi::OF_READ, nullptr) != avi::AVIERR_OK)
+        return {};
+    if (avi::AVIFileGetStream(file, &stream, avi::streamtypeVIDEO, 0) == avi::AVIERR_OK) {
+        QByteArray frame(dibformat::strideBytes(kWidth, 8) * kHeight, '\0');
+        for (int k = 0; k < kFrames; ++k) {
+            int32_t got = 0;
+            if (avi::AVIStreamRead(stream, k, 1, frame.data(), int32_t(frame.size()), &got, nullptr) != avi::AVIERR_OK ||
+                got != frame.size()) {
+                digests.clear();
+                break;
+            }
+            digests.push_back(QCryptographicHash::hash(frame, QCryptographicHash::Md5));
+        }
+        avi::AVIStreamRelease(stream);
+    }
+    avi::AVIFileRelease(file);
+    return digests;
+}
+
 void AutomaticSave(benchmark::State& state)
 {
     Recorded recorded;
     CCameraMemorySaver saver(&recorded.link);
     const QString base = recorded.dir.filePath("run_cam0-1");
+    // Speed counts only for a save that holds every frame as the camera has it.
+    if (saver.saveRecording(*recorded.view, recorded.dir.path(), base, false, 0, 0, false) != 1 ||
+        AviDigests(base + QStringLiteral(".avi")) != CameraDigests(*recorded.view->camera()) ||
+        !QFile::remove(base + QStringLiteral(".avi"))) {
+        state.SkipWithError("the saved frames differ from the camera's");
+        return;
+    }
     for (auto _ : state) {
         if (saver.saveRecording(*recorded.view, recorded.dir.path(), base, false, 0, 0, false) != 1) {
             state.SkipWithError("the save failed");

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,22 @@ namespace {
 constexpr const char* kTavro = "Tavro";
 
 CVeloxaCamera* self(CCameraAbstract* camera) { return static_cast<CVeloxaCamera*>(camera); }
+
+// Turns a frame of unpadded rows upside down where it lies.
+void ReverseRows(uint8_t* frame, int rowBytes, int rows)
+{
+    uint8_t spare[4096];
+    for (int top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = frame + int64_t(top) * rowBytes;
+        uint8_t* b = frame + int64_t(bottom) * rowBytes;
+        for (int at = 0; at < rowBytes; at += int(sizeof spare)) {
+            const size_t n = std::min(sizeof spare, size_t(rowBytes - at));
+            std::memcpy(spare, a + at, n);
+            std::memcpy(a + at, b + at, n);
+            std::memcpy(b + at, spare, n);
+        }
+    }
+}
 
 // Offsets of the camera information record.
 namespace info {
@@ -980,12 +997,25 @@ int CVeloxaCamera::readFrame(int capture, uint32_t boardFrame, const Geometry& g
     // The download takes the board lock for itself; a failure is reported with no lock held. The
     // buffers are the calling thread's own.
     const size_t pixels = size_t(g.width) * size_t(g.height);
+    auto* out = static_cast<uint8_t*>(dst);
+    int64_t first = 0, stride = 0;
+    if (g.bits == 8 && OrientRows(g.width, g.height, 8, g.depth, g.flipA, g.flipB, g.rotation, &first, &stride,
+                                  m_defaultFlipH, m_defaultFlipV, m_baseRotation) &&
+        std::abs(stride) == g.width) {
+        // Unpadded rows that are only kept or turned upside down: downloaded straight into place.
+        uint32_t got = uint32_t(pixels);
+        if (!vDownload(capture, boardFrame, out, &got) || got != pixels)
+            return kCameraFailed;
+        if (stride < 0)
+            ReverseRows(out, g.width, g.height);
+        *size = int(bytes);
+        return kCameraOk;
+    }
     if (raw.size() < pixels)
         raw.resize(pixels);
     uint32_t got = uint32_t(raw.size());
     if (!vDownload(capture, boardFrame, raw.data(), &got) || got != pixels)
         return kCameraFailed;
-    auto* out = static_cast<uint8_t*>(dst);
     if (g.bits == 24) {
         if (rgb.size() < 3 * pixels)
             rgb.resize(3 * pixels);

@@ -322,22 +322,29 @@ TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory
 {
     struct Case {
         const char* name;
-        int answer;
+        int answer;  // 1: the real save runs
         QStringList texts;
+        int cancelAtStep = -1;
     };
     const QString stopped = QStringLiteral("Auto-Download has stopped; the recordings not saved are kept in camera memory.");
+    const QString failed = QStringLiteral("The recording of Emulated Board 1 could not be saved.");
     const Case cases[] = {
         {"disk full", 2, {QStringLiteral("Insufficient Disk Space."), stopped}},
-        {"write failed", 3, {QStringLiteral("The recording of Emulated Board 1 could not be saved."), stopped}},
+        {"write failed", 3, {failed, stopped}},
+        // Frames are still being written when the save stops: nothing of it is left in the folder.
+        {"cancelled while saving", 1, {failed, stopped}, 5},
     };
     CCameraView* first = open(0, 100, 50);
     for (const Case& c : cases) {
         rec.clear();
         page.calls.clear();
+        link.steps.clear();
+        link.cancelAtStep = c.cancelAtStep;
         saver->answer = [&c](const QString&) { return c.answer; };
         ASSERT_TRUE(cycle->Engage()) << c.name;
         runRecording(first->recordRate());
         EXPECT_EQ(rec.texts(), c.texts) << c.name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.name;
         EXPECT_FALSE(link.autoDownloadValues.engaged) << c.name;
         // Not armed again: the recording is still there to be saved by hand.
         EXPECT_EQ(page.calls.count(QStringLiteral("Record")), 1) << c.name;

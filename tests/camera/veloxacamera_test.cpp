@@ -192,6 +192,37 @@ TEST_F(VeloxaTest, ADisconnectDuringReadoutKeepsTheCapturesAndReadsResume)
     EXPECT_EQ(board().ProtocolErrors(), std::vector<std::string>{});
 }
 
+// Frames that are only kept or turned upside down are downloaded straight into place; the others
+// go through the full oriented copy. Both must give the head's pixels exactly.
+TEST_F(VeloxaTest, RecordedFramesMatchTheHeadInEveryOrientation)
+{
+    auto camera = open();
+    record(*camera, 6, 50);
+    struct Case {
+        int flipH, flipV, rotation;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 3}};
+    std::vector<uint8_t> raw(640 * 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flipH << c.flipV << c.rotation);
+        ASSERT_EQ(camera->SetOrientation(c.flipH, c.flipV, c.rotation), 0);
+        int size = 0;
+        ASSERT_EQ(camera->GetFrame(0, &size, nullptr), 0);
+        ASSERT_EQ(size, 640 * 480);
+        for (int i : {0, 5}) {
+            ASSERT_TRUE(rig.rig.Head(2, 0)->ReadFrame(0, i, raw.data()));
+            std::vector<uint8_t> want(raw.size()), got(raw.size(), 0xA5);
+            // The board delivers the top row first; pictures are bottom-up bitmaps.
+            OrientFrame(640, 480, 8, 0, c.flipH, c.flipV, c.rotation, raw.data(), want.data(), 0, 1, 0);
+            int capacity = size;
+            ASSERT_EQ(camera->GetFrame(i, &capacity, got.data()), 0) << i;
+            EXPECT_EQ(capacity, size);
+            EXPECT_TRUE(got == want) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(board().ProtocolErrors(), std::vector<std::string>{});
+}
+
 TEST_F(VeloxaTest, InitializationFailures)
 {
     struct Case {
