@@ -93,6 +93,7 @@ public:
     const QString& pixelLabel() const { return m_pixelScale.label; }
     int shutter() const { return m_shutter; }
     const CFrameTimeInfo& frameTimes() const { return m_frameTimes; }
+    CFrameTimeInfo& frameTimes() { return m_frameTimes; }
     // A part of the video's binary data file kept by another subsystem (motion analysis's location
     // and pointing sets), written after the view's own parts. Made with the view, before any file
     // is read; the view owns it.
