@@ -3,8 +3,7 @@
 FramePositionSets::FramePositionSets()
 {
     m_location.SetName(QLatin1String(kLocationName));
-    m_location.SetHeaderWord(0);
-    m_location.Init(0, 1, 1, CFrameLocation{});
+    initLocation();
     m_pointing.SetName(QLatin1String(kPointingName));
     m_pointing.SetHeaderWord(0);
 }
@@ -16,6 +15,12 @@ std::optional<QString> FramePositionSets::pointingText(int frame) const
     if (m_pointing.GetMode() == -1)
         return std::nullopt;
     return m_pointing.GetAt(frame, 0).text();
+}
+
+void FramePositionSets::initLocation()
+{
+    m_location.SetHeaderWord(0);
+    m_location.Init(0, 1, 1, CFrameLocation{});
 }
 
 void FramePositionSets::recordLocation(float latitude, float longitude, float altitude)

@@ -29,6 +29,8 @@ public:
     // "Lat: %3.4f, Long: %3.4f, Alt: %3.4f" and "Azimuth: %3.4f, Elevation: %3.4f" of a frame.
     QString locationText(int frame) const override;
     std::optional<QString> pointingText(int frame) const override;
+    // Mode 0, one zero location, header word 0.
+    void initLocation() override;
     // Header word 2.
     void recordLocation(float latitude, float longitude, float altitude) override;
     // Mode 1, one item, header word 1; the two further values are the mount's velocities.

@@ -95,6 +95,13 @@ constexpr int PreTriggerFrames(int percent, int length)
     return length <= 0 ? 0 : length - PostTriggerFrames(percent, length);
 }
 
+// 100-ns ticks of `frames` frame periods at `rate` frames per second, truncated; none at a rate
+// that is not positive.
+constexpr int64_t FramePeriodTicks(int frames, int rate)
+{
+    return rate > 0 ? int64_t(frames) * 10'000'000 / rate : 0;
+}
+
 // The trigger percentage that leaves at most `postFrames` frames after the trigger of a recording
 // of `length` frames, rounded up to the camera type's step; true (keeping `current`) when the
 // recording at `current` already fits.

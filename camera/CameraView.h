@@ -321,10 +321,13 @@ private:
     void ChainStopRecording();
     // The playback of the recording just stopped; none when it could not be opened.
     CAVIView* CreateMemoryPlayback();
-    // When the playback's frames were taken: the recording ended now.
-    void StoreRecordingTimes(CAVIView* playback) const;
     // Each recorded frame of the new playback gets the mount's pointing at the frame's time.
     void StoreTrackerRecords();
+    // The new playback's times from the host clock at the stop: its last frame now, its trigger
+    // frame the playback's zero frame.
+    void StoreRecordingTimes();
+    // The new playback's location: one zero location until a receiver gives one.
+    void InitLocationSet();
     // Closes the playback of this camera's last recording before its memory is written again.
     void DiscardPlayback();
     void SnapshotLiveImage();

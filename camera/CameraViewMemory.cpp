@@ -223,25 +223,6 @@ CAVIView* CCameraView::CreateMemoryPlayback()
     return view;
 }
 
-void CCameraView::StoreRecordingTimes(CAVIView* playback) const
-{
-    // The recording ended now; its frames lie before, one period apart.
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    GetCurrentTimeFields(year, month, day, hour, minute, second);
-    const FileTime stop = FileTimeFromCalendar(year, month, day, hour, minute, second);
-    CFrameTimeInfo& times = playback->frameTimes();
-    times.SetFrameRate(float(m_recordRate));
-    times.SetTimeSource(kTimeAtAcquisition);
-    FileTime first = stop;
-    FileTime trigger = stop;
-    if (m_recordRate > 0) {
-        AddTicksToFileTime(stop, -(int64_t(m_framesRecorded) - 1) * kTicksPerSecond / m_recordRate, first);
-        AddTicksToFileTime(first, int64_t(playback->zeroFrame()) * kTicksPerSecond / m_recordRate, trigger);
-    }
-    times.SetFirstFrameTime(first);
-    times.SetTriggerTime(trigger);
-}
-
 void CCameraView::PostRecordCorrection()
 {
     // Each later camera of the chain ends its recording where the camera before it ended.

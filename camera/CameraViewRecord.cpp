@@ -1,12 +1,14 @@
 // The camera view's recording: arming, the trigger, the end of the recording and the chain stop.
 #include "camera/CameraView.h"
 
+#include "camera/CameraRig.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/TrackingMountLink.h"
 #include "video/AVIView.h"
+#include "video/FileTime.h"
 #include "video/FramePositions.h"
 
 #include <QApplication>
@@ -210,17 +212,44 @@ void CCameraView::StopRecording()
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
-    if (m_framesRecorded >= 1)
-        if (CAVIView* playback = CreateMemoryPlayback()) {
-            StoreRecordingTimes(playback);
-            if (m_tracker)
-                StoreTrackerRecords();
-        }
+    if (m_framesRecorded >= 1 && CreateMemoryPlayback()) {
+        StoreRecordingTimes();
+        InitLocationSet();
+        if (m_tracker)
+            StoreTrackerRecords();
+    }
     endRecordingStatus();
     update();
     ChainStopRecording();
     m_frame->postCameraFinished((m_chainPosition << 16) | 3);
     m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
+}
+
+void CCameraView::StoreRecordingTimes()
+{
+    auto* view = qobject_cast<CAVIView*>(playbackView());
+    if (!view)
+        return;
+    const QDateTime now = m_rig.clock().localNow();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    const FileTime stop = FileTimeFromCalendar(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                                               time.second(), int64_t(time.msec()) * 10'000);
+    CFrameTimeInfo& times = view->frameTimes();
+    times.SetFrameRate(float(m_recordRate));
+    times.SetTimeSource(2);
+    FileTime first = 0, trigger = 0;
+    AddTicksToFileTime(stop, -FramePeriodTicks(m_framesRecorded - 1, m_recordRate), first);
+    AddTicksToFileTime(first, FramePeriodTicks(view->zeroFrame(), m_recordRate), trigger);
+    times.SetFirstFrameTime(first);
+    times.SetTriggerTime(trigger);
+}
+
+void CCameraView::InitLocationSet()
+{
+    auto* view = qobject_cast<CAVIView*>(playbackView());
+    if (view && view->framePositions())
+        view->framePositions()->initLocation();
 }
 
 void CCameraView::StoreTrackerRecords()

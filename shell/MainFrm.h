@@ -6,6 +6,7 @@
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordOptions.h"
 #include "shell/CameraChain.h"
+#include "shell/CardTimedCorrection.h"
 #include "shell/ChildWalk.h"
 #include "shell/RecordingEnd.h"
 #include "shell/StatusPaneTexts.h"
@@ -416,6 +417,7 @@ private:
     std::unique_ptr<CChildWalk> m_childWalk = std::make_unique<CChildWalk>(*this);
     std::unique_ptr<CSyncPlayback> m_sync = std::make_unique<CSyncPlayback>(*this, *m_childWalk);
     std::unique_ptr<CCameraChain> m_cameras = std::make_unique<CCameraChain>(*m_childWalk);
+    CCardTimedCorrection m_cardTimes{*this};
     CRecordingEnd m_recordingEnd{[this]() -> const CRecordOptions& { return m_recordOptions; },
-                                 [this] { return GetCameraViewByPosition(0); }};
+                                 [this] { return GetCameraViewByPosition(0); }, m_cardTimes};
 };

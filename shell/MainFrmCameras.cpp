@@ -21,7 +21,6 @@
 #include "shell/TavroApp.h"
 #include "shell/core/TimeSyncLink.h"
 #include "video/AVIView.h"
-#include "video/FramePositions.h"
 
 #include <QComboBox>
 #include <QMdiSubWindow>
@@ -63,18 +62,6 @@ void CMainFrame::registerCameraCommands()
     m_recordingEnd.propagateChainCorrection = [this] {
         if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
             master->PropagateChainCorrection();
-    };
-    // Of the card's corrections after a synchronised recording, only the receiver's position is
-    // stored so far: as frame 0's location of the master's playback, once the page has read one.
-    m_recordingEnd.correctFrameTimes = [this](int) {
-        auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0));
-        auto* playback = master ? qobject_cast<CAVIView*>(master->playbackView()) : nullptr;
-        if (!m_timeSyncPage || !playback || !playback->framePositions())
-            return;
-        float latitude = -1.0f, longitude = -1.0f, altitude = -1.0f;
-        m_timeSyncPage->GetCachedPosition(latitude, longitude, altitude);
-        if (latitude != -1.0f || longitude != -1.0f || altitude != -1.0f)
-            playback->framePositions()->recordLocation(latitude, longitude, altitude);
     };
     m_recordingEnd.masterPostRecordCorrection = [this] {
         if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))

@@ -70,7 +70,7 @@ void CRecordingEnd::PostRecordCorrection()
     if (options.useTavro)
         correctAcquiredData(m_endKind);
     if (options.useGpsIrig)
-        correctFrameTimes(m_endKind);
+        m_cardTimes.correctFrameTimes(m_endKind);
     masterPostRecordCorrection();
 }
 

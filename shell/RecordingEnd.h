@@ -10,6 +10,15 @@
 class CameraViewLink;
 class CRecordOptions;
 
+// The frame times a recording synchronised with the timing card takes from the card.
+class FrameTimeCorrectionLink {
+public:
+    virtual ~FrameTimeCorrectionLink() = default;
+    // The master's playback: zero frame, frame times and location from what the card captured,
+    // given how the master's recording ended (CRecordingEnd::EndKind).
+    virtual void correctFrameTimes(int endKind) = 0;
+};
+
 struct RecordingCounts {
     int expected = 0;
     int finished = 0;
@@ -26,8 +35,9 @@ struct RecordingCounts {
 class CRecordingEnd {
 public:
     // The record options and the master camera (chain position 0), both read at each report.
-    CRecordingEnd(std::function<const CRecordOptions&()> options, std::function<CameraViewLink*()> master)
-        : m_options(std::move(options)), m_master(std::move(master)) {}
+    CRecordingEnd(std::function<const CRecordOptions&()> options, std::function<CameraViewLink*()> master,
+                  FrameTimeCorrectionLink& cardTimes)
+        : m_options(std::move(options)), m_master(std::move(master)), m_cardTimes(cardTimes) {}
 
     // How the master's recording ended at the last report of a source: 1 stopped here, 2 a camera
     // that ends on its own, 0 neither.
@@ -52,11 +62,10 @@ public:
     std::function<bool()> stopAcquisition = [] { return true; };
     // Ends the recording on every camera.
     std::function<void()> endRecordingAll = [] {};
-    // The corrections of the recorded data: the chain's correction word, the analog data and the
-    // timing card's frame times (given the end kind), then the master's own bookkeeping.
+    // The corrections of the recorded data: the chain's correction word and the analog data (given
+    // the end kind), then the timing card's frame times, then the master's own bookkeeping.
     std::function<void()> propagateChainCorrection = [] {};
     std::function<void(int endKind)> correctAcquiredData = [](int) {};
-    std::function<void(int endKind)> correctFrameTimes = [](int) {};
     std::function<void()> masterPostRecordCorrection = [] {};
     // The master's automatic download is active / save every camera's recording (armed: a
     // recording was made, so the counter moves on).
@@ -70,6 +79,7 @@ private:
 
     std::function<const CRecordOptions&()> m_options;
     std::function<CameraViewLink*()> m_master;
+    FrameTimeCorrectionLink& m_cardTimes;
     RecordingCounts m_counts;
     int m_endKind = EndNone;
 };

@@ -17,6 +17,8 @@ public:
     // "Azimuth: %3.4f, Elevation: %3.4f" of the frame's pointing; none while the video has no
     // pointing data.
     virtual std::optional<QString> pointingText(int frame) const = 0;
+    // One zero location, as a new recording starts.
+    virtual void initLocation() = 0;
     // The GPS receiver's position as the location of frame 0.
     virtual void recordLocation(float latitude, float longitude, float altitude) = 0;
     // One pointing per recorded frame, in frame order, replacing what was there.

@@ -206,6 +206,7 @@ void EmuCard::resetLocked()
     m_doorbells.clear();
     m_writes.clear();
     m_relayed.clear();
+    m_latched.clear();
     const uint16_t offsets[4] = {kYearWordAt, kGpsAt, kOutputAt, kInputAt};
     for (int i = 0; i < 4; ++i) {
         m_dp[2040 + 2 * i] = uint8_t(offsets[i] >> 8);
@@ -307,6 +308,7 @@ void EmuCard::catchUpLocked()
         if (now >= strobe) {
             m_regs[kEvent0 / 4] = m_regs[kStrobe0 / 4];
             m_regs[kEvent1 / 4] = m_regs[kStrobe1 / 4] & 0xFFFFF;
+            m_latched.push_back({LatchedEvent::Strobe, m_regs[kEvent0 / 4], m_regs[kEvent1 / 4]});
             m_regs[kIntStat / 4] |= 0x04;
             m_strobeArmed = false;
             updateInterruptsLocked();
@@ -440,6 +442,7 @@ void EmuCard::injectEdge(bool rising)
     const int64_t now = cardNowLocked();
     m_regs[kEvent0 / 4] = uint32_t(now / 1000000);
     m_regs[kEvent1 / 4] = uint32_t(now % 1000000);
+    m_latched.push_back({LatchedEvent::Edge, m_regs[kEvent0 / 4], m_regs[kEvent1 / 4]});
     m_regs[kIntStat / 4] |= (ctrl & 0x02) ? 0x02 : 0x01;
     m_captureArmed = false;
     updateInterruptsLocked();
@@ -769,12 +772,20 @@ std::vector<EmuCard::Doorbell> EmuCard::doorbells() { std::lock_guard l(m_mutex)
 std::vector<EmuCard::RegisterWrite> EmuCard::registerWrites() { std::lock_guard l(m_mutex); return m_writes; }
 std::vector<Packet> EmuCard::relayed() { std::lock_guard l(m_mutex); return m_relayed; }
 
+std::vector<EmuCard::LatchedEvent> EmuCard::latchedEvents()
+{
+    std::lock_guard l(m_mutex);
+    catchUpLocked();
+    return m_latched;
+}
+
 void EmuCard::clearLogs()
 {
     std::lock_guard l(m_mutex);
     m_doorbells.clear();
     m_writes.clear();
     m_relayed.clear();
+    m_latched.clear();
 }
 
 uint32_t EmuCard::reg(uint32_t offset)

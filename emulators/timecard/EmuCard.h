@@ -96,6 +96,14 @@ public:
     };
     std::vector<RegisterWrite> registerWrites();
     std::vector<Packet> relayed();  // packets sent on to the receiver
+    // Every time the card latched into its event registers, in order: an edge of the event input
+    // or the strobe.
+    struct LatchedEvent {
+        enum Source { Edge, Strobe } source = Edge;
+        uint32_t seconds = 0;
+        uint32_t microseconds = 0;
+    };
+    std::vector<LatchedEvent> latchedEvents();
     void clearLogs();
 
     double heartbeatHz();
@@ -171,6 +179,7 @@ private:
     std::vector<Doorbell> m_doorbells;
     std::vector<RegisterWrite> m_writes;
     std::vector<Packet> m_relayed;
+    std::vector<LatchedEvent> m_latched;
 
     std::set<CardHandle*> m_waiters;
     int m_openHandles = 0;

@@ -118,14 +118,21 @@ void CConnectionAssistantDlg::paintEvent(QPaintEvent*)
         p.drawPixmap(x, y, picture);
         p.setPen(Qt::black);
         p.drawText(QRect(x + 20, y + 4, picture.width() - 30, 30), Qt::AlignLeft | Qt::AlignVCenter, ShownName(e.name));
+        // Three rows: the trigger on top, the output the chain's cable leaves from at the bottom,
+        // the inputs between them side by side (a camera without phase lock has two).
         const QStringList labels = ConnectorLabels(e);
+        int left = x + 20;
         for (int k = 0; k < labels.size(); ++k) {
-            const int centre = y + 45 + 20 * k;
-            const QRect box(x + 20, centre - metrics.height() / 2, metrics.horizontalAdvance(labels[k]) + 6,
+            const int row = k == 0 ? 0 : (k == labels.size() - 1 ? 2 : 1);
+            if (row != 1 || k == 1)
+                left = x + 20;
+            const int centre = y + 45 + 20 * row;
+            const QRect box(left, centre - metrics.height() / 2, metrics.horizontalAdvance(labels[k]) + 6,
                             metrics.height());
             p.fillRect(box, QColor(kBandColor));
             p.setPen(Qt::white);
             p.drawText(box, Qt::AlignCenter, labels[k]);
+            left = box.right() + 7;
         }
     }
     p.setPen(QPen(Qt::black, 2));

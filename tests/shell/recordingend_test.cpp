@@ -3,6 +3,7 @@
 // before a further camera joins the chain.
 #include "PlaybackFakes.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "shell/CardTimedCorrection.h"
 #include "shell/RecordingEnd.h"
 #include "shell/core/RecordOptions.h"
 
@@ -10,14 +11,20 @@
 
 namespace {
 
+struct CardTimes : FrameTimeCorrectionLink {
+    std::vector<int> endKinds;
+    void correctFrameTimes(int endKind) override { endKinds.push_back(endKind); }
+};
+
 struct Pipeline {
     CRecordOptions options;
+    CardTimes cardTimes;
     FakeCameraView masterView{1, 0};
     bool hasMaster = true;
     int corrections = 0;
     std::vector<bool> saves;  // armed at each save
     CRecordingEnd end{[this]() -> const CRecordOptions& { return options; },
-                      [this]() -> CameraViewLink* { return hasMaster ? &masterView : nullptr; }};
+                      [this]() -> CameraViewLink* { return hasMaster ? &masterView : nullptr; }, cardTimes};
     Pipeline()
     {
         end.masterPostRecordCorrection = [this] { ++corrections; };
@@ -62,6 +69,8 @@ TEST(RecordingEnd, TheReportThatMakesTheCountsAgreeRunsBothOnce)
             EXPECT_EQ(p.corrections, c.correctionsAfter[i]) << c.what << " report " << i;
             EXPECT_EQ(p.saves.size(), c.savesAfter[i]) << c.what << " report " << i;
         }
+        // The card's times belong to synchronised recordings alone, corrected with the rest.
+        EXPECT_EQ(int(p.cardTimes.endKinds.size()), c.gps ? p.corrections : 0) << c.what;
     }
 }
 
@@ -99,6 +108,30 @@ TEST(RecordingEnd, SourcesStopTheMasterOrEndTheRecording)
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(rec.texts(), QStringList{"Invalid recording."});
     }
+}
+
+// The card's end event less n - 1 heartbeat periods (and the analog samples before the trigger),
+// in 100-ns ticks truncated toward zero.
+TEST(RecordingEnd, CardTimedFirstFrameLiesBeforeTheEndEvent)
+{
+    struct Case {
+        double heartbeat;
+        int frames;
+        std::optional<CardAnalogAlignment> analog;
+        int64_t ticks;
+    };
+    const Case cases[] = {
+        {1000.0, 101, std::nullopt, -1'000'000},
+        {3.0, 2, std::nullopt, -3'333'333},
+        {1000.0, 1, std::nullopt, 0},
+        {0.0, 101, std::nullopt, 0},
+        {1000.0, 101, CardAnalogAlignment{11, 4}, -100'000 - 4'000'000},
+        {1000.0, 101, CardAnalogAlignment{11, 0}, 0},
+        {-5.0, 101, CardAnalogAlignment{11, 4}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CardFirstFrameShift(c.heartbeat, c.frames, c.analog), c.ticks)
+            << c.heartbeat << " Hz, " << c.frames << " frames, analog " << c.analog.has_value();
 }
 
 TEST(ChainJoin, RefusalsInOrderAndThePlainMaster)

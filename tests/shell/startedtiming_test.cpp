@@ -4,6 +4,8 @@
 
 #include "camera/CameraRig.h"
 #include "camera/CameraView.h"
+#include "common/VideoSaveSupport.h"
+#include "emulators/camera/CameraHead.h"
 #include "camera/RecordPanel.h"
 #include "emulators/camera/CameraHead.h"
 #include "emulators/timecard/EmuCard.h"
@@ -12,12 +14,15 @@
 #include "externaldata/timing/TimeSyncPanel.h"
 #include "externaldata/timing/TimingMath.h"
 #include "externaldata/timing/TrackingMountDlg.h"
+#include "platform/framework/ChildFrame.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
 #include "shell/TabManagerDlg.h"
 #include "timecard/zqcard/zqcard.h"
+#include "video/AVIDoc.h"
 #include "video/AVIView.h"
+#include "video/FileTime.h"
 #include "video/FramePositions.h"
 
 #include <QButtonGroup>
@@ -27,6 +32,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +89,37 @@ protected:
     T* child(QWidget* in, const char* name)
     {
         return in->findChild<T*>(QString::fromLatin1(name));
+    }
+    // The playback saved as an AVI under name with File Save As, and that file opened again.
+    CAVIView* saveAndReopen(CAVIView* playback, const char* name)
+    {
+        ChoiceAsker asker;
+        asker.choice.path = dir.file(name);
+        asker.choice.type = SaveFormat::Avi;
+        playback->GetDocument()->setSaveAsker(&asker);
+        frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+        QApplication::processEvents();
+        fw::Document* doc = app->OpenDocumentFile(asker.choice.path);
+        QApplication::processEvents();
+        auto* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+        return view && view->hasSource() ? view : nullptr;
+    }
+    struct Times {
+        int source;
+        FileTime first, trigger;
+        bool operator==(const Times&) const = default;
+    };
+    static Times timesOf(const CAVIView* view)
+    {
+        const CFrameTimeInfo& t = view->frameTimes();
+        return {t.GetTimeSource(), t.GetFirstFrameTime(), t.GetTriggerTime()};
+    }
+    static FileTime cardFileTime(const zq::emu::EmuCard::LatchedEvent& e)
+    {
+        FileTime t = 0;
+        UnixTimeToFileTime(e.seconds, e.microseconds, t);
+        return t;
     }
 };
 
@@ -211,6 +249,9 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(page->isArmed());
     ASSERT_TRUE(camera->isRecording());
+    // The card stops its heartbeat with the recording: read it while it paces the camera.
+    const double heartbeat = zq::emu::EmuCard::instance().heartbeatHz();
+    ASSERT_GT(heartbeat, 0.0);
     ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 1; }));
     const std::shared_ptr<emu::CameraHead> head = camera->rig().Head(2, 0);
     ASSERT_TRUE(head);
@@ -239,7 +280,68 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_EQ(playback->framePositions()->locationText(0),
               QString::asprintf("Lat: %3.4f, Long: %3.4f, Alt: %3.4f", latitude, longitude, altitude));
     EXPECT_EQ(latitude, 40.0f);
+
+    // The frame times come from the card: the trigger at its last edge, the last frame at its
+    // strobe, frames one heartbeat apart.
+    const std::vector<zq::emu::EmuCard::LatchedEvent> events = zq::emu::EmuCard::instance().latchedEvents();
+    ASSERT_GE(events.size(), 2u);
+    ASSERT_EQ(events.back().source, zq::emu::EmuCard::LatchedEvent::Strobe);
+    ASSERT_EQ(events[events.size() - 2].source, zq::emu::EmuCard::LatchedEvent::Edge);
+    const FileTime end = cardFileTime(events.back()), trigger = cardFileTime(events[events.size() - 2]);
+    // Whether the card's end stopped the camera or the camera had ended first, the master counted
+    // its frames when it stopped.
+    ASSERT_NE(frame->recordingEnd().endKind(), CRecordingEnd::EndOnItsOwn);
+    const int n = camera->framesRecorded();
+    const Times expected{4, end - FileTime(int64_t((n - 1) * 1e7 / heartbeat)), trigger};
+    EXPECT_EQ(timesOf(playback), expected) << n << " frames at " << heartbeat << " Hz";
+    EXPECT_FLOAT_EQ(playback->frameTimes().GetFrameRate(), float(heartbeat));
     frame->EndRecordingAll();
+
+    CAVIView* reopened = saveAndReopen(playback, "synchronised.avi");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(timesOf(reopened), expected);
+}
+
+// Without the card the host clock times a recording: its last frame at the stop, its trigger at
+// the playback's zero frame, kept through Save As.
+TEST_F(StartedTimingTest, APlainRecordingIsTimedByTheHostClock)
+{
+    constexpr int kLength = 30;
+    frame->commandAction(ids::ID_CAMERA_1)->trigger();
+    QApplication::processEvents();
+    auto* camera = dynamic_cast<CCameraView*>(frame->cameraAtPosition(0));
+    ASSERT_TRUE(camera);
+    camera->camera()->SetMaxFrames(kLength);
+    camera->setTriggerPosition(50);
+    emu::CameraHead& head = *camera->rig().Head(2, 0);
+    ASSERT_TRUE(camera->StartRecording());
+    const int64_t armedAt = head.CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head.CurrentFrame() >= armedAt + kLength; }, 10000));
+    const auto localNow = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        return FileTimeFromCalendar(now.date().year(), now.date().month(), now.date().day(), now.time().hour(),
+                                    now.time().minute(), now.time().second(), int64_t(now.time().msec()) * 10'000);
+    };
+    const FileTime before = localNow();
+    camera->SendTrigger();
+    ASSERT_TRUE(waitFor([&] { return camera->playbackView() != nullptr; }, 10000)) << rec.texts().join('|').toStdString();
+    const FileTime after = localNow();
+    auto* playback = qobject_cast<CAVIView*>(camera->playbackView());
+    ASSERT_TRUE(playback);
+
+    const Times times = timesOf(playback);
+    const int rate = camera->recordRate();
+    EXPECT_EQ(times.source, 2);
+    EXPECT_FLOAT_EQ(playback->frameTimes().GetFrameRate(), float(rate));
+    const FileTime stop = times.first + FileTime(FramePeriodTicks(camera->framesRecorded() - 1, rate));
+    EXPECT_GE(stop, before);
+    EXPECT_LE(stop, after);
+    EXPECT_EQ(times.trigger - times.first, FileTime(FramePeriodTicks(playback->zeroFrame(), rate)));
+    EXPECT_GT(playback->zeroFrame(), 0);
+
+    CAVIView* reopened = saveAndReopen(playback, "plain.avi");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(timesOf(reopened), times);
 }
 
 // Without the GPS/IRIG page nothing would start a synchronised recording: Record says so and
