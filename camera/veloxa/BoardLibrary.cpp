@@ -247,9 +247,10 @@ int CBoardLibrary::send(int index, uint8_t cmd, size_t payload, bool reply)
     m_command[3] = reply ? 1 : 0;
     std::memset(m_command + 4, 0, 4);
     const size_t n = FrameBody(m_command, 8 + payload, m_framed);
-    m_port->write32(0, 0);
     for (size_t i = 0; i < n; ++i)
-        m_port->write32(8, m_framed[i]);
+        m_words[i] = m_framed[i];
+    m_port->write32(0, 0);
+    m_port->writeWords(8, m_words, n);
     m_reply[kReplyEcho] = 0;
     if (!reply)
         return code::Ok;
@@ -275,7 +276,12 @@ bool CBoardLibrary::waitReply(int seconds)
         const uint32_t status = m_port->read32(0);
         const bool queued = (status & 0x01FF0000u) != 0;
         if (queued && (status & 1u)) {
-            const ReplyParser::Step step = m_parser.FeedWord(m_port->read32(8));
+            // The queued words in one burst; a board still sending stops it early.
+            const size_t want = std::min<size_t>((status >> 16) & 0x1FF, std::size(m_words));
+            const size_t got = m_port->readWords(8, m_words, want);
+            ReplyParser::Step step = ReplyParser::Step::More;
+            for (size_t k = 0; k < got && step == ReplyParser::Step::More; ++k)
+                step = m_parser.FeedWord(m_words[k]);
             if (step == ReplyParser::Step::Done) {
                 std::memcpy(m_reply, m_parser.body(), m_parser.size());
                 ok = true;
@@ -511,7 +517,7 @@ int CBoardLibrary::CAMHeadConfig(int board, const uint8_t in[kConfigBytes])
     return c;
 }
 
-int CBoardLibrary::CAMDownload(int board, uint8_t capture, uint32_t frame, void* dst, uint32_t* bytes)
+int CBoardLibrary::CAMDownload(int board, uint8_t capture, uint32_t frame, void* dst, uint32_t* bytes, RowLayout rows)
 {
     int c = check(board, false);
     const int i = board - 1;
@@ -539,9 +545,13 @@ int CBoardLibrary::CAMDownload(int board, uint8_t capture, uint32_t frame, void*
     }
     if (c == code::Ok) {
         // Width and height at data offsets 8 and 10.
-        const uint32_t size = uint32_t(Get16(m_reply + kReplyData + 8)) * Get16(m_reply + kReplyData + 10);
+        const uint32_t width = Get16(m_reply + kReplyData + 8), height = Get16(m_reply + kReplyData + 10);
+        const uint32_t size = width * height;
+        if (rows.pitch == 0)
+            rows.pitch = width;
         // The destination's capacity always bounds the read; an unknown capacity reads nothing.
-        if (!dst || *bytes < size || size == 0) {
+        const uint64_t span = size == 0 ? 0 : uint64_t(rows.pitch) * (height - 1) + width;
+        if (!dst || *bytes < span || size == 0 || rows.pitch < width) {
             c = code::InvalidBufferSize;
         } else {
             *bytes = size;
@@ -549,7 +559,7 @@ int CBoardLibrary::CAMDownload(int board, uint8_t capture, uint32_t frame, void*
             Put32(m_command + 10, frame);
             c = send(i, 0x0C, 6, false);
             if (c == code::Ok)
-                c = CAMReadFrames(dst, bytes);
+                c = readFrames(static_cast<uint8_t*>(dst), bytes, width, rows);
         }
     }
     CAMShowError(c, board);
@@ -557,6 +567,16 @@ int CBoardLibrary::CAMDownload(int board, uint8_t capture, uint32_t frame, void*
 }
 
 int CBoardLibrary::CAMReadFrames(void* dst, uint32_t* bytes)
+{
+    return readFrames(static_cast<uint8_t*>(dst), bytes, *bytes, {});
+}
+
+int CBoardLibrary::CAMReadImage(void* dst, uint32_t* bytes)
+{
+    return readImage(static_cast<uint8_t*>(dst), bytes, *bytes, {});
+}
+
+int CBoardLibrary::readFrames(uint8_t* dst, uint32_t* bytes, uint32_t width, RowLayout rows)
 {
     if (!m_port)
         return code::DriverNotOpen;
@@ -567,10 +587,10 @@ int CBoardLibrary::CAMReadFrames(void* dst, uint32_t* bytes)
         if (polls > kFreePolls)
             m_clock.sleepNs(kPollSleepNs);
     }
-    return CAMReadImage(dst, bytes);
+    return readImage(dst, bytes, width, rows);
 }
 
-int CBoardLibrary::CAMReadImage(void* dst, uint32_t* bytes)
+int CBoardLibrary::readImage(uint8_t* dst, uint32_t* bytes, uint32_t width, RowLayout rows)
 {
     if (!m_device)
         return code::DriverNotOpen;
@@ -579,7 +599,15 @@ int CBoardLibrary::CAMReadImage(void* dst, uint32_t* bytes)
     size_t got = 0;
     if (!m_device->control(ctl::ImageRequest, pages, sizeof pages, nullptr, 0, &got))
         return code::ImageRequestFailed;
-    const bool read = m_device->read(dst, *bytes, &got);
+    bool read = false;
+    if (rows.pitch == 0 || (rows.pitch == width && !rows.reversed) || width == 0) {
+        read = m_device->read(dst, *bytes, &got);
+    } else {
+        const size_t height = *bytes / width;
+        const ptrdiff_t pitch = ptrdiff_t(rows.pitch);
+        read = m_device->readRows(rows.reversed ? dst + pitch * ptrdiff_t(height - 1) : dst, width, height,
+                                  rows.reversed ? -pitch : pitch, &got);
+    }
     if (!read || got != *bytes) {
         // A short read is as much a failure as a refused one: the frame is incomplete.
         if (m_messages)

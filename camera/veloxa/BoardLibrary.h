@@ -124,8 +124,9 @@ public:
     int CAMConfigStatus(int board, uint8_t out[kConfigBytes]);
     int CAMHeadStatus(int board, uint8_t subCode, uint8_t out[kHeadStatusBytes]);
     int CAMHeadConfig(int board, const uint8_t in[kConfigBytes]);
-    // *bytes enters as the destination's capacity and leaves as the frame's size.
-    int CAMDownload(int board, uint8_t capture, uint32_t frame, void* dst, uint32_t* bytes);
+    // *bytes enters as the destination's capacity and leaves as the frame's size (its pixels).
+    // The rows land where the layout puts them: packed, or pitch bytes apart, maybe bottom up.
+    int CAMDownload(int board, uint8_t capture, uint32_t frame, void* dst, uint32_t* bytes, RowLayout rows = {});
     int CAMReadImage(void* dst, uint32_t* bytes);
     int CAMReadFrames(void* dst, uint32_t* bytes);
     void CAMShowError(int code, int board);
@@ -149,6 +150,8 @@ private:
     template <class F>
     int eachBoard(int board, F&& one);
     int validate(int index, const BoardSetupBlock& setup);
+    int readFrames(uint8_t* dst, uint32_t* bytes, uint32_t width, RowLayout rows);
+    int readImage(uint8_t* dst, uint32_t* bytes, uint32_t width, RowLayout rows);
 
     IBoardSystem& m_system;
     IClock& m_clock;
@@ -165,6 +168,8 @@ private:
     uint8_t m_command[8 + kConfigBytes] = {};
     uint8_t m_reply[kMaxReplyBody] = {};
     uint8_t m_framed[2 * (8 + kConfigBytes) + 5] = {};
+    // A burst to or from the port: a command's bytes one a word, or the words a reply has queued.
+    uint32_t m_words[512] = {};
     ReplyParser m_parser;
 };
 

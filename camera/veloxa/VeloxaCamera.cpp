@@ -24,22 +24,6 @@ constexpr const char* kTavro = "Tavro";
 
 CVeloxaCamera* self(CCameraAbstract* camera) { return static_cast<CVeloxaCamera*>(camera); }
 
-// Turns a frame of unpadded rows upside down where it lies.
-void ReverseRows(uint8_t* frame, int rowBytes, int rows)
-{
-    uint8_t spare[4096];
-    for (int top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
-        uint8_t* a = frame + int64_t(top) * rowBytes;
-        uint8_t* b = frame + int64_t(bottom) * rowBytes;
-        for (int at = 0; at < rowBytes; at += int(sizeof spare)) {
-            const size_t n = std::min(sizeof spare, size_t(rowBytes - at));
-            std::memcpy(spare, a + at, n);
-            std::memcpy(a + at, b + at, n);
-            std::memcpy(b + at, spare, n);
-        }
-    }
-}
-
 // Offsets of the camera information record.
 namespace info {
 constexpr int Boards = 0, Versions = 1, DriverVersion = 21, Status0 = 41, Status1 = 42, HeadState = 43,
@@ -365,10 +349,10 @@ bool CVeloxaCamera::vFreeBuffer(int8_t which)
     return report("Veloxa FreeBuffer", code);
 }
 
-bool CVeloxaCamera::vDownload(int capture, uint32_t frame, uint8_t* dst, uint32_t* bytes)
+bool CVeloxaCamera::vDownload(int capture, uint32_t frame, uint8_t* dst, uint32_t* bytes, board::RowLayout rows)
 {
     return vCall("Veloxa Download", [&](board::CBoardLibrary& lib) {
-        return lib.CAMDownload(m_board, uint8_t(capture), frame, dst, bytes);
+        return lib.CAMDownload(m_board, uint8_t(capture), frame, dst, bytes, rows);
     });
 }
 
@@ -999,15 +983,12 @@ int CVeloxaCamera::readFrame(int capture, uint32_t boardFrame, const Geometry& g
     const size_t pixels = size_t(g.width) * size_t(g.height);
     auto* out = static_cast<uint8_t*>(dst);
     int64_t first = 0, stride = 0;
-    if (g.bits == 8 && OrientRows(g.width, g.height, 8, g.depth, g.flipA, g.flipB, g.rotation, &first, &stride,
-                                  m_defaultFlipH, m_defaultFlipV, m_baseRotation) &&
-        std::abs(stride) == g.width) {
-        // Unpadded rows that are only kept or turned upside down: downloaded straight into place.
-        uint32_t got = uint32_t(pixels);
-        if (!vDownload(capture, boardFrame, out, &got) || got != pixels)
+    if (g.bits == 8 && OrientRows(g.width, g.height, 8, g.depth, g.flipA, g.flipB, g.rotation, &first, &stride, m_defaultFlipH,
+                                  m_defaultFlipV, m_baseRotation)) {
+        // Whole rows in their places: the board delivers them straight into the destination.
+        uint32_t got = uint32_t(bytes);
+        if (!vDownload(capture, boardFrame, out, &got, {size_t(std::abs(stride)), stride < 0}) || got != pixels)
             return kCameraFailed;
-        if (stride < 0)
-            ReverseRows(out, g.width, g.height);
         *size = int(bytes);
         return kCameraOk;
     }
@@ -1017,7 +998,10 @@ int CVeloxaCamera::readFrame(int capture, uint32_t boardFrame, const Geometry& g
     if (!vDownload(capture, boardFrame, raw.data(), &got) || got != pixels)
         return kCameraFailed;
     if (g.bits == 24) {
-        if (rgb.size() < 3 * pixels)
+        // Rows that only move are converted straight into their places.
+        const bool direct = OrientRows(g.width, g.height, 24, g.depth, g.flipA, g.flipB, g.rotation, &first,
+                                       &stride, m_defaultFlipH, m_defaultFlipV, m_baseRotation);
+        if (!direct && rgb.size() < 3 * pixels)
             rgb.resize(3 * pixels);
         // The matrix is read before the colour library is taken: the live thread takes the library
         // while it holds the board lock, so the two are always taken in that order.
@@ -1035,12 +1019,14 @@ int CVeloxaCamera::readFrame(int capture, uint32_t boardFrame, const Geometry& g
             // One frame on the calling thread: every camera has a thread of its own.
             const int threads = lib->threads();
             lib->setThreads(1);
-            converted = lib->MonoToRgb(g.width, g.height, 0, 0, g.filtering == 0, raw.data(), rgb.data());
+            converted = lib->MonoToRgb(g.width, g.height, 0, 0, g.filtering == 0, raw.data(), direct ? out + first : rgb.data(),
+                                       direct ? std::ptrdiff_t(stride) : 0);
             lib->setThreads(threads);
         }
         if (!report("Veloxa MonoToRgb", converted))
             return kCameraFailed;
-        OrientFrame(g.width, g.height, 24, g.depth, g.flipA, g.flipB, g.rotation, rgb.data(), out);
+        if (!direct)
+            OrientFrame(g.width, g.height, 24, g.depth, g.flipA, g.flipB, g.rotation, rgb.data(), out);
     } else {
         OrientFrame(g.width, g.height, 8, g.depth, g.flipA, g.flipB, g.rotation, raw.data(), out);
     }

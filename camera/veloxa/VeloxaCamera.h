@@ -207,7 +207,7 @@ private:
     bool vSetup(const VeloxaSettings& s);
     bool vSetupStatus(VeloxaSettings& s);
     bool vFreeBuffer(int8_t which);
-    bool vDownload(int capture, uint32_t frame, uint8_t* dst, uint32_t* bytes);
+    bool vDownload(int capture, uint32_t frame, uint8_t* dst, uint32_t* bytes, board::RowLayout rows = {});
     template <class F>
     bool vCall(const char* name, F&& call);
 

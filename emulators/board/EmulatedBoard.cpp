@@ -120,25 +120,58 @@ uint32_t EmulatedBoard::read32(uint32_t offset)
         return status;
     }
     if (offset == 8) {
-        if (m_rx.empty() || m_holdPolls > 0) {
+        uint32_t word = 0;
+        if (!popWord(&word))
             error("data read with an empty queue");
-            return 0;
-        }
-        const uint32_t word = m_rx.front();
-        m_rx.pop_front();
-        if (!m_rx.empty()) {
-            m_holdPolls = m_faults.tricklePolls;
-            m_trickling = true;
-        }
         return word;
     }
     error("read of register " + hex(offset));
     return 0;
 }
 
+bool EmulatedBoard::popWord(uint32_t* word)
+{
+    if (m_rx.empty() || m_holdPolls > 0)
+        return false;
+    *word = m_rx.front();
+    m_rx.pop_front();
+    if (!m_rx.empty()) {
+        m_holdPolls = m_faults.tricklePolls;
+        m_trickling = true;
+    }
+    return true;
+}
+
+size_t EmulatedBoard::readWords(uint32_t offset, uint32_t* dst, size_t n)
+{
+    std::lock_guard lock(m_lock);
+    if (offset != 8) {
+        error("burst read of register " + hex(offset));
+        return 0;
+    }
+    size_t k = 0;
+    while (k < n && popWord(dst + k))
+        ++k;
+    if (k == 0 && n != 0)
+        error("data read with an empty queue");
+    return k;
+}
+
 void EmulatedBoard::write32(uint32_t offset, uint32_t value)
 {
     std::lock_guard lock(m_lock);
+    writeLocked(offset, value);
+}
+
+void EmulatedBoard::writeWords(uint32_t offset, const uint32_t* src, size_t n)
+{
+    std::lock_guard lock(m_lock);
+    for (size_t i = 0; i < n; ++i)
+        writeLocked(offset, src[i]);
+}
+
+void EmulatedBoard::writeLocked(uint32_t offset, uint32_t value)
+{
     if (offset == 0) {
         // A command starts: what the host has not read is dropped and the parser starts afresh.
         if (value != 0)
@@ -389,6 +422,7 @@ bool EmulatedBoard::prepareImage(int capture, uint32_t frame)
     m_imageCapture = capture;
     m_imageFrame = frame;
     m_imageBytes = size_t(w) * size_t(h);
+    m_imageWidth = size_t(w);
     return true;
 }
 
@@ -519,6 +553,17 @@ bool EmulatedBoard::RequestImage(uint32_t pages)
 bool EmulatedBoard::ReadImage(uint8_t* dst, size_t n, size_t* got)
 {
     std::lock_guard lock(m_lock);
+    return readImage(dst, n, 0, 0, got);
+}
+
+bool EmulatedBoard::ReadImageRows(uint8_t* first, size_t rowBytes, size_t rows, ptrdiff_t stride, size_t* got)
+{
+    std::lock_guard lock(m_lock);
+    return readImage(first, rowBytes * rows, rowBytes, stride, got);
+}
+
+bool EmulatedBoard::readImage(uint8_t* dst, size_t n, size_t rowBytes, ptrdiff_t stride, size_t* got)
+{
     *got = 0;
     if (!m_imageReady || m_faults.disconnected)
         return false;
@@ -529,14 +574,31 @@ bool EmulatedBoard::ReadImage(uint8_t* dst, size_t n, size_t* got)
         m_imageReady = false;
         return false;
     }
+    const bool packed = stride == 0 || stride == ptrdiff_t(rowBytes);
+    if (!packed && rowBytes != m_imageWidth) {
+        error("read of " + std::to_string(rowBytes) + "-byte rows of a " + std::to_string(m_imageWidth) +
+              "-wide picture");
+        m_imageReady = false;
+        return false;
+    }
     bool made = false;
     if (m_imageLive >= 0) {
+        // The live picture chosen when the transfer was accepted, laid out as the host asked.
         made = m_head->Connected();
-        if (made)
+        if (made) {
+            uint8_t* target = dst;
+            if (!packed) {
+                m_liveRows.resize(m_imageBytes);
+                target = m_liveRows.data();
+            }
             SynthesizeFrame(m_head->config().id, 0, m_imageLive, m_imageSetup.x, m_imageSetup.y,
-                            m_imageSetup.width, m_imageSetup.height, dst);
+                            m_imageSetup.width, m_imageSetup.height, target);
+            for (size_t y = 0; !packed && y * m_imageWidth < m_imageBytes; ++y)
+                std::memcpy(dst + ptrdiff_t(y) * stride, m_liveRows.data() + y * m_imageWidth, m_imageWidth);
+        }
     } else {
-        made = m_head->ReadFrame(m_imageCapture - 1, int(m_imageFrame) - 1, dst);
+        made = packed ? m_head->ReadFrame(m_imageCapture - 1, int(m_imageFrame) - 1, dst)
+                      : m_head->ReadFrameRows(m_imageCapture - 1, int(m_imageFrame) - 1, dst, stride);
     }
     if (!made) {
         m_imageReady = false;
@@ -608,6 +670,13 @@ public:
         if (m_system.logging())
             m_system.log("read " + std::to_string(n));
         return m_system.Board(m_index).ReadImage(static_cast<uint8_t*>(dst), n, got);
+    }
+
+    bool readRows(uint8_t* first, size_t rowBytes, size_t rows, ptrdiff_t stride, size_t* got) override
+    {
+        if (m_system.logging())
+            m_system.log("read " + std::to_string(rowBytes * rows));
+        return m_system.Board(m_index).ReadImageRows(first, rowBytes, rows, stride, got);
     }
 
 private:

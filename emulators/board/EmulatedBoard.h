@@ -38,6 +38,8 @@ public:
 
     uint32_t read32(uint32_t offset) override;
     void write32(uint32_t offset, uint32_t value) override;
+    size_t readWords(uint32_t offset, uint32_t* dst, size_t n) override;
+    void writeWords(uint32_t offset, const uint32_t* src, size_t n) override;
 
     CameraHead& head() const { return *m_head; }
     BoardFaults Faults() const;
@@ -56,9 +58,13 @@ public:
     // The image a transfer prepared: the driver's request and read.
     bool RequestImage(uint32_t pages);
     bool ReadImage(uint8_t* dst, size_t n, size_t* got);
+    // The read scattered by rows: row y at first + y * stride, each row the picture's width.
+    bool ReadImageRows(uint8_t* first, size_t rowBytes, size_t rows, ptrdiff_t stride, size_t* got);
 
 private:
     void feed(uint8_t byte);
+    bool popWord(uint32_t* word);
+    void writeLocked(uint32_t offset, uint32_t value);
     void handleFrame();
     void reply(uint8_t cmd, uint8_t ack, const uint8_t* data, size_t n);
     void error(const std::string& text);
@@ -69,6 +75,7 @@ private:
     bool applySetup(const uint8_t* block);
     bool prepareImage(int capture, uint32_t frame);
     bool geometry(int capture, int* width, int* height);
+    bool readImage(uint8_t* dst, size_t n, size_t rowBytes, ptrdiff_t stride, size_t* got);
 
     int m_index;
     std::shared_ptr<CameraHead> m_head;
@@ -115,6 +122,8 @@ private:
     int64_t m_imageLive = -1;  // the head's live frame a transfer took, else -1
     HeadSetup m_imageSetup;
     size_t m_imageBytes = 0;
+    size_t m_imageWidth = 0;
+    std::vector<uint8_t> m_liveRows;  // a live picture on its way to scattered rows
     bool m_imageReady = false;
     uint32_t m_requestedPages = 0;
     // The setup as last loaded (period and prescaler are the board's own words).

@@ -16,6 +16,10 @@ public:
     virtual ~IRegisterWindow() = default;
     virtual uint32_t read32(uint32_t offset) = 0;
     virtual void write32(uint32_t offset, uint32_t value) = 0;
+    // A burst on one register: up to n reads, stopping once no word waits (the count that came),
+    // and n writes in a row.
+    virtual size_t readWords(uint32_t offset, uint32_t* dst, size_t n) = 0;
+    virtual void writeWords(uint32_t offset, const uint32_t* src, size_t n) = 0;
 };
 
 class IBoardDevice {
@@ -26,6 +30,15 @@ public:
                          size_t* returned) = 0;
     // Reads up to n image bytes; *got receives how many came. False on failure.
     virtual bool read(void* dst, size_t n, size_t* got) = 0;
+    // The same read scattered by rows, as the board's transfer fills a page list: row y of
+    // rowBytes lands at first + y * stride (stride negative for rows laid bottom up). *got as read.
+    virtual bool readRows(uint8_t* first, size_t rowBytes, size_t rows, ptrdiff_t stride, size_t* got) = 0;
+};
+
+// Where a downloaded image's rows go: pitch 0 packs them; reversed lays them bottom up.
+struct RowLayout {
+    size_t pitch = 0;
+    bool reversed = false;
 };
 
 class IBoardSystem {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -223,6 +224,60 @@ TEST(BoardLibrary, DownloadReadsAStampedFrameAndRefusesWhatDoesNotFit)
         for (const auto& cmd : b.board().Commands())
             EXPECT_NE(cmd, "0C") << "no transfer starts";
         EXPECT_EQ(frame[0], 0xEE) << "nothing is read";
+    }
+}
+
+// Rows laid pitch bytes apart, maybe bottom up, hold the packed download's rows and leave the
+// gaps alone; a layout the destination cannot hold reads nothing, a short read still fails.
+TEST(BoardLibrary, DownloadLaysRowsWhereTheLayoutPutsThem)
+{
+    struct Case {
+        const char* name;
+        bool live;
+        board::RowLayout rows;
+    };
+    const Case cases[] = {
+        {"recorded, padded", false, {1284, false}},
+        {"recorded, bottom up", false, {1280, true}},
+        {"recorded, padded bottom up", false, {1296, true}},
+        {"live, padded bottom up", true, {1284, true}},
+        {"live, packed bottom up", true, {1280, true}},
+    };
+    constexpr uint32_t w = 1280, h = 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        if (c.live) {
+            ASSERT_TRUE(b.head().Preview());
+            b.frames.advanceFrames(2, 60);
+        } else {
+            b.record(4);
+        }
+        const uint8_t capture = c.live ? 0 : 1;
+        const uint32_t frame = c.live ? 0 : 2;
+        std::vector<uint8_t> packed(w * h);
+        uint32_t bytes = uint32_t(packed.size());
+        ASSERT_EQ(b.lib->CAMDownload(1, capture, frame, packed.data(), &bytes), 0);
+        const size_t span = c.rows.pitch * (h - 1) + w;
+        std::vector<uint8_t> laid(span, 0xEE);
+        bytes = uint32_t(span - 1);
+        EXPECT_EQ(b.lib->CAMDownload(1, capture, frame, laid.data(), &bytes, c.rows), 112);
+        EXPECT_EQ(std::count(laid.begin(), laid.end(), 0xEE), ptrdiff_t(span)) << "nothing is read";
+        bytes = uint32_t(span);
+        ASSERT_EQ(b.lib->CAMDownload(1, capture, frame, laid.data(), &bytes, c.rows), 0);
+        EXPECT_EQ(bytes, w * h);
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint32_t at = c.rows.reversed ? h - 1 - y : y;
+            const uint8_t* row = laid.data() + size_t(at) * c.rows.pitch;
+            ASSERT_TRUE(std::equal(row, row + w, packed.data() + size_t(y) * w)) << "row " << y;
+            if (at + 1 < h) {
+                ASSERT_EQ(std::count(row + w, row + c.rows.pitch, 0xEE), ptrdiff_t(c.rows.pitch - w));
+            }
+        }
+        EXPECT_TRUE(b.board().ProtocolErrors().empty());
+        b.board().SetFaults([] { emu::BoardFaults f; f.shortRead = true; return f; }());
+        bytes = uint32_t(span);
+        EXPECT_EQ(b.lib->CAMDownload(1, capture, frame, laid.data(), &bytes, c.rows), 10010);
     }
 }
 

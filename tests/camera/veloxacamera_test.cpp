@@ -1,9 +1,11 @@
 // The board camera's driver over the emulated boards: its settings arithmetic, what reaches the
 // board, how failures are reported, and the orientation its pictures and rectangles share.
+#include "camera/CameraShared.h"
 #include "camera/Orientation.h"
 #include "camera/veloxa/VeloxaCamera.h"
 #include "emulators/board/EmulatedBoard.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "video/ColorLib.h"
 #include "CameraTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -192,35 +194,37 @@ TEST_F(VeloxaTest, ADisconnectDuringReadoutKeepsTheCapturesAndReadsResume)
     EXPECT_EQ(board().ProtocolErrors(), std::vector<std::string>{});
 }
 
-// Frames that are only kept or turned upside down are downloaded straight into place; the others
-// go through the full oriented copy. Both must give the head's pixels exactly.
-TEST_F(VeloxaTest, RecordedFramesMatchTheHeadInEveryOrientation)
+// A recorded frame read back in every orientation, grey and colour, holds the same bytes as the
+// head's frame converted and oriented by hand: rows the board lays in place included.
+TEST_F(VeloxaTest, RecordedFramesAreByteExactInEveryOrientation)
 {
-    auto camera = open();
+    auto camera = open(1);
     record(*camera, 6, 50);
-    struct Case {
-        int flipH, flipV, rotation;
-    };
-    const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 3}};
-    std::vector<uint8_t> raw(640 * 480);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.flipH << c.flipV << c.rotation);
-        ASSERT_EQ(camera->SetOrientation(c.flipH, c.flipV, c.rotation), 0);
-        int size = 0;
-        ASSERT_EQ(camera->GetFrame(0, &size, nullptr), 0);
-        ASSERT_EQ(size, 640 * 480);
-        for (int i : {0, 5}) {
-            ASSERT_TRUE(rig.rig.Head(2, 0)->ReadFrame(0, i, raw.data()));
-            std::vector<uint8_t> want(raw.size()), got(raw.size(), 0xA5);
-            // The board delivers the top row first; pictures are bottom-up bitmaps.
-            OrientFrame(640, 480, 8, 0, c.flipH, c.flipV, c.rotation, raw.data(), want.data(), 0, 1, 0);
-            int capacity = size;
-            ASSERT_EQ(camera->GetFrame(i, &capacity, got.data()), 0) << i;
-            EXPECT_EQ(capacity, size);
-            EXPECT_TRUE(got == want) << "frame " << i;
-        }
+    constexpr int w = 640, h = 480, index = 3;
+    std::vector<uint8_t> raw(size_t(w) * h), rgb(size_t(w) * h * 3);
+    ASSERT_TRUE(rig.rig.Head(2, 1)->ReadFrame(0, index, raw.data()));
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    {
+        colorlib::ColorLibGuard lib;
+        lib->SetColorMatrix(camshared::MatrixOf(identity));
+        ASSERT_EQ(lib->MonoToRgb(w, h, 0, 0, false, raw.data(), rgb.data()), 0);
     }
-    EXPECT_EQ(board().ProtocolErrors(), std::vector<std::string>{});
+    for (const int bits : {8, 24})
+        for (int flipA = 0; flipA < 2; ++flipA)
+            for (int flipB = 0; flipB < 2; ++flipB)
+                for (int rotation = 0; rotation < 4; ++rotation) {
+                    SCOPED_TRACE(testing::Message() << bits << " bits " << flipA << flipB << rotation);
+                    int size = 0;
+                    ASSERT_EQ(camera->ReadMemoryFrameEx(1, index, bits, 0, 1, flipA, flipB, rotation, &size, nullptr,
+                                                        identity), 0);
+                    std::vector<uint8_t> expected(size_t(size), 0), body(size_t(size), 0);
+                    camera->OrientFrame(w, h, bits, 0, flipA, flipB, rotation, bits == 8 ? raw.data() : rgb.data(),
+                                        expected.data());
+                    ASSERT_EQ(camera->ReadMemoryFrameEx(1, index, bits, 0, 1, flipA, flipB, rotation, &size,
+                                                        body.data(), identity), 0);
+                    EXPECT_TRUE(body == expected);
+                }
+    EXPECT_EQ(board(1).ProtocolErrors(), std::vector<std::string>{});
 }
 
 TEST_F(VeloxaTest, InitializationFailures)
