@@ -508,6 +508,10 @@ private:
             return inner->control(code, in, inSize, out, outSize, got);
         }
         bool read(void* dst, size_t n, size_t* got) override { return inner->read(dst, n, got); }
+        bool readRows(uint8_t* first, size_t rowBytes, size_t rows, ptrdiff_t stride, size_t* got) override
+        {
+            return inner->readRows(first, rowBytes, rows, stride, got);
+        }
         HookedBoards& owner;
         std::unique_ptr<board::IBoardDevice> inner;
     };
@@ -519,6 +523,14 @@ private:
             if (offset == 0 && owner.m_commands++ == owner.m_at.command)
                 owner.fire();
             owner.m_port->write32(offset, value);
+        }
+        size_t readWords(uint32_t offset, uint32_t* dst, size_t n) override
+        {
+            return owner.m_port->readWords(offset, dst, n);
+        }
+        void writeWords(uint32_t offset, const uint32_t* src, size_t n) override
+        {
+            owner.m_port->writeWords(offset, src, n);
         }
         HookedBoards& owner;
     };

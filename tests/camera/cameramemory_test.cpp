@@ -433,10 +433,11 @@ TEST_F(CameraMemoryTest, APlaybackShowsAsItsCameraAndKnowsWhenItsFramesWereTaken
     open(0, 20, 50);
     view->displayLut(true).brightness[0] = 40;
     view->displayLut(false).contrast[0] = -20;
-    const QDateTime before = QDateTime::currentDateTime();
+    // The rig's clock tells the local time: the test's own stands at one instant.
+    const QDateTime before = rig.manual.localNow();
     CAVIView* playback = record(40);
     ASSERT_TRUE(playback);
-    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime after = rig.manual.localNow();
     EXPECT_EQ(playback->lutParams(1), view->displayLut(true));
     EXPECT_EQ(playback->lutParams(2), view->displayLut(false));
 
