@@ -14,10 +14,13 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <memory>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -25,7 +28,11 @@ namespace {
 
 class LineBuffer {
 public:
-    explicit LineBuffer(QIODevice& out) : m_out(out), m_data(new char[kCapacity]) {}
+    explicit LineBuffer(QIODevice& out) : m_out(&out), m_data(new char[kCapacity]), m_capacity(kCapacity) {}
+    // Held in memory, growing as needed: one worker's rows, written out later in order.
+    explicit LineBuffer(size_t expected) : m_out(nullptr), m_data(new char[expected]), m_capacity(expected) {}
+    std::string_view text() const { return {m_data.get(), m_size}; }
+    void clear() { m_size = 0; }
     void put(std::string_view s)
     {
         char* p = room(s.size());
@@ -70,14 +77,23 @@ public:
     void endLine()
     {
         put(std::string_view("\r\n", 2));
-        if (m_size >= kFlushAt)
+        if (m_out && m_size >= kFlushAt)
             flush();
     }
     bool flush()
     {
-        if (m_size && m_out.write(m_data.get(), qint64(m_size)) != qint64(m_size))
+        if (m_size && m_out->write(m_data.get(), qint64(m_size)) != qint64(m_size))
             m_failed = true;
         m_size = 0;
+        return !m_failed;
+    }
+    // Writes text straight through, after what is held.
+    bool write(std::string_view text)
+    {
+        if (!flush())
+            return false;
+        if (!text.empty() && m_out->write(text.data(), qint64(text.size())) != qint64(text.size()))
+            m_failed = true;
         return !m_failed;
     }
 
@@ -87,13 +103,23 @@ private:
     // Where n more characters go; the numbers are written in place, not copied in.
     char* room(size_t n)
     {
-        if (m_size + n > kCapacity)
-            flush();
+        if (m_size + n > m_capacity) {
+            if (m_out) {
+                flush();
+            } else {
+                const size_t capacity = std::max(m_capacity * 2, m_size + n);
+                std::unique_ptr<char[]> grown(new char[capacity]);
+                std::memcpy(grown.get(), m_data.get(), m_size);
+                m_data = std::move(grown);
+                m_capacity = capacity;
+            }
+        }
         return m_data.get() + m_size;
     }
 
-    QIODevice& m_out;
+    QIODevice* m_out;
     std::unique_ptr<char[]> m_data;
+    size_t m_capacity;
     size_t m_size = 0;
     bool m_failed = false;
 };
@@ -367,9 +393,35 @@ bool withFile(const QString& path, F&& f)
     return f(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
+// Rows first..last-1 of the scans, as the file holds them.
+void putRows(LineBuffer& b, const CChannelData& data, const std::vector<int>& slotList, size_t channels, bool scaled,
+             double period, int first, int last)
+{
+    for (int i = first; i < last; ++i) {
+        const long long index = static_cast<long long>(i) - data.m_zeroScan;
+        char idx[24];
+        const auto r = std::to_chars(idx, idx + sizeof idx, index);
+        const size_t n = size_t(r.ptr - idx);
+        b.put(std::string_view(idx, n));
+        if (n < 7)
+            b.put(std::string_view("       ", 7 - n));
+        b.put('\t');
+        b.putTime(double(index) * period);
+        b.put('\t');
+        for (size_t j = 0; j < channels; ++j) {
+            const std::vector<float>& a = data.m_channelArrays[j];
+            const float raw = size_t(i) < a.size() ? a[size_t(i)] : 0.0f;
+            const size_t s = size_t(slotList[j]);
+            b.putExp(scaled ? double(raw * data.m_scale[s] + data.m_offset[s]) : double(raw));
+            b.put('\t');
+        }
+        b.endLine();
+    }
+}
+
 } // namespace
 
-bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled, const WorkStep& step)
+bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled, const WorkStep& step, int threads)
 {
     const int scans = data.m_channelArrays.empty() ? 0 : int(data.m_channelArrays.front().size());
     const std::vector<int> slotList = presentSlots(data.m_channelPresent);
@@ -428,27 +480,43 @@ bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled,
     b.endLine();
 
     const double period = data.m_scanRate > 0 ? 1.0 / data.m_scanRate : 0.0;
-    for (int i = 0; i < scans; ++i) {
-        if (step && i % kStepRows == 0 && !step(int(static_cast<long long>(i) * 100 / scans)))
+    // Formatting is nearly all the time: the rows go in chunks of one progress step, several chunks
+    // formatted at once on workers, and are written in order from here. (Larger chunks measured
+    // slower: the writing waits longer for the first one.)
+    constexpr int kChunkRows = kStepRows;
+    // The chunks' buffers are used again: fresh ones would cost page faults on every chunk.
+    const auto formatChunk = [&, scans](int first, LineBuffer c) {
+        c.clear();
+        putRows(c, data, slotList, channels, scaled, period, first, std::min(scans, first + kChunkRows));
+        return c;
+    };
+    const auto newBuffer = [channels] { return LineBuffer(size_t(kChunkRows) * (40 + 16 * channels) + 512); };
+    if (threads <= 0)
+        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::vector<LineBuffer> spare;
+    std::deque<std::future<LineBuffer>> pending;
+    int next = 0;
+    for (int first = 0; first < scans; first += kChunkRows) {
+        if (step && !step(int(static_cast<long long>(first) * 100 / scans)))
             return false;
-        const long long index = static_cast<long long>(i) - data.m_zeroScan;
-        char idx[24];
-        const auto r = std::to_chars(idx, idx + sizeof idx, index);
-        const size_t n = size_t(r.ptr - idx);
-        b.put(std::string_view(idx, n));
-        if (n < 7)
-            b.put(std::string_view("       ", 7 - n));
-        b.put('\t');
-        b.putTime(double(index) * period);
-        b.put('\t');
-        for (size_t j = 0; j < channels; ++j) {
-            const std::vector<float>& a = data.m_channelArrays[j];
-            const float raw = size_t(i) < a.size() ? a[size_t(i)] : 0.0f;
-            const size_t s = size_t(slotList[j]);
-            b.putExp(scaled ? double(raw * data.m_scale[s] + data.m_offset[s]) : double(raw));
-            b.put('\t');
+        if (threads == 1) {
+            if (spare.empty())
+                spare.push_back(newBuffer());
+            spare.back() = formatChunk(first, std::move(spare.back()));
+            if (!b.write(spare.back().text()))
+                return false;
+            continue;
         }
-        b.endLine();
+        for (; next < scans && pending.size() < size_t(threads); next += kChunkRows) {
+            LineBuffer c = spare.empty() ? newBuffer() : std::move(spare.back());
+            if (!spare.empty())
+                spare.pop_back();
+            pending.push_back(std::async(std::launch::async, formatChunk, next, std::move(c)));
+        }
+        spare.push_back(pending.front().get());
+        pending.pop_front();
+        if (!b.write(spare.back().text()))
+            return false;
     }
     return b.flush();
 }

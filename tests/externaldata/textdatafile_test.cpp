@@ -42,11 +42,11 @@ CChannelData twoChannels()
     return d;
 }
 
-std::string written(const CChannelData& d, bool scaled)
+std::string written(const CChannelData& d, bool scaled, int threads = 0)
 {
     QBuffer b;
     b.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(WriteChannelDataText(b, d, scaled));
+    EXPECT_TRUE(WriteChannelDataText(b, d, scaled, {}, threads));
     return b.data().toStdString();
 }
 
@@ -283,6 +283,26 @@ TEST(TextDataFile, NumberTextsAreThoseOfTheCLibrary)
             ADD_FAILURE() << ours << " vs " << libc;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(TextDataFile, RowsFormattedOnSeveralWorkersAreTheBytesOfOneThread)
+{
+    // Many chunks and a short last one; values of every size and sign, some that round on a tie.
+    constexpr size_t kScans = 30001;
+    CChannelData d = twoChannels();
+    d.setChannels(d.m_channelPresent, int(kScans));
+    unsigned x = 12345;
+    for (size_t i = 0; i < kScans; ++i) {
+        x = x * 1664525u + 1013904223u;
+        d.m_channelArrays[0][i] = std::ldexp(float(int(x >> 8) - (1 << 23)), int(x % 80) - 40);
+        d.m_channelArrays[1][i] = float(i) * 0.125f - 7.0f;
+    }
+    for (const bool scaled : {false, true}) {
+        const std::string one = written(d, scaled, 1);
+        EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 11 + long(kScans));
+        for (const int threads : {2, 3, 8, 0})
+            EXPECT_TRUE(written(d, scaled, threads) == one) << "threads " << threads << " scaled " << scaled;
+    }
 }
 
 TEST(TextDataFile, ACancelledWriteOrReadChangesNothingAndSaysNothing)
