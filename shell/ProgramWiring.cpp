@@ -49,6 +49,8 @@
 
 #include <QCoreApplication>
 
+#include <mutex>
+
 static_assert(CNotesDoc::kTemplateId == ids::IDR_NOTES);
 static_assert(CAnalysisBasicView::kTemplateId == ids::IDR_ANALYSIS_BASIC);
 static_assert(CGraphView::kTemplateId == ids::IDR_GRAPH);
@@ -65,20 +67,50 @@ void RegisterWhileItLives(CMainFrame* main, Page* page, void (CMainFrame::*set)(
     QObject::connect(page, &QObject::destroyed, main->pageWatch(), [main, link] { main->forgetPage(link); });
 }
 
+// The emulated board's frame-pulse output, cabled to the cameras' sync bus by the run that uses
+// the board: cameras slaved to the data box take their frames from it.
+class BoardFrameCable {
+public:
+    void plug(std::shared_ptr<daq::FramePulseOutput> output)
+    {
+        std::lock_guard lock(m_lock);
+        m_output = std::move(output);
+    }
+    int64_t pulsesAt(int64_t ns)
+    {
+        std::shared_ptr<daq::FramePulseOutput> output;
+        {
+            std::lock_guard lock(m_lock);
+            output = m_output;
+        }
+        return output ? output->pulsesAt(ns) : 0;
+    }
+
+private:
+    std::mutex m_lock;
+    std::shared_ptr<daq::FramePulseOutput> m_output;
+};
+
 // A camera's record start or trigger on the board's lines, when the board is the emulated one
-// and a run waits for them.
-void PulseEmulatedBoard(CMainFrame* frame, emu::CameraHead::Event event)
+// and a run waits for them. Only the camera that owns the data is cabled to the board: a slave
+// armed before it must not start the board's run early.
+void PulseEmulatedBoard(CMainFrame* frame, emu::CameraHead::Event event, BoardFrameCable& cable, int cameraIndex)
 {
     if (!frame || !frame->hasAcquisitionWindow())
+        return;
+    const CameraViewLink* owner = frame->GetCameraViewByPosition(0);
+    if (!owner || !owner->usesDataBox() || owner->cameraId() != cameraIndex)
         return;
     auto* driver = dynamic_cast<daq::EmulatedDriver*>(&frame->daqDriver());
     daq::EmulatedBoard* board = driver ? driver->emulated(frame->acquisitionSettings().deviceIndex + 1) : nullptr;
     if (!board || !board->running())
         return;
-    if (event == emu::CameraHead::Event::RecordStarted)
+    if (event == emu::CameraHead::Event::RecordStarted) {
+        cable.plug(board->frameOutput());
         board->cameraStart();
-    else
+    } else {
         board->trigger();
+    }
 }
 
 } // namespace
@@ -126,21 +158,25 @@ void RegisterSubsystems(CTavroApp& app)
     auto rig = std::make_shared<CCameraRig>();
     rig->Configure(CCameraRig::ConfiguredList());
     app.cameras.clear();
+    auto cable = std::make_shared<BoardFrameCable>();
     for (const CameraSlot& slot : rig->cameraSlots()) {
         app.cameras.push_back({slot.type, slot.number, slot.label});
         // The emulated timing card's event input is wired to every emulated camera: a pulse at
-        // each record start and each trigger. So are the emulated acquisition board's start and
-        // trigger lines, on the window thread that drives the board.
+        // each record start and each trigger. The emulated acquisition board's start and trigger
+        // lines follow the camera that owns the data, on the window thread that drives the board.
         if (const auto head = rig->Head(slot.type, slot.number))
-            head->SetEventListener([&app](emu::CameraHead::Event event) {
+            head->SetEventListener([&app, cable, index = int(app.cameras.size()) - 1](emu::CameraHead::Event event) {
                 zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
                 card.injectEdge(true);
                 card.injectEdge(false);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [&app, event] { PulseEmulatedBoard(app.mainFrame(), event); });
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&app, event, cable, index] {
+                    PulseEmulatedBoard(app.mainFrame(), event, *cable, index);
+                });
             });
     }
-    // Its heartbeat output clocks cameras slaved to it.
+    // Its heartbeat output clocks cameras slaved to it; so do the board's frame pulses.
     rig->syncBus()->SetOutsideRate([] { return zq::emu::EmuCard::instance().heartbeatHz(); });
+    rig->syncBus()->SetOutsidePulses([cable](int64_t ns) { return cable->pulsesAt(ns); });
     app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
                                           [&app, rig] { return new CCameraView(app.mainFrame(), *rig); }};
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };

@@ -136,22 +136,39 @@ void SyncBus::SetOutsideRate(std::function<double()> rate)
     m_outsidePulses = 0;
 }
 
+void SyncBus::SetOutsidePulses(std::function<int64_t(int64_t)> pulsesAt)
+{
+    std::lock_guard lock(m_lock);
+    m_countedSource = std::move(pulsesAt);
+    m_countedNs = -1;
+    m_countedSeen = 0;
+}
+
 std::optional<int64_t> SyncBus::OutsideFrameAt(int64_t ns)
 {
     std::function<double()> rate;
+    std::function<int64_t(int64_t)> counted;
     {
         std::lock_guard lock(m_lock);
-        if (!m_outsideRate)
+        if (!m_outsideRate && !m_countedSource)
             return std::nullopt;
         rate = m_outsideRate;
+        counted = m_countedSource;
     }
-    // Asked outside the bus's lock: the source has its own.
-    const double hz = rate();
+    // Asked outside the bus's lock: the sources have their own.
+    const double hz = rate ? rate() : 0.0;
+    const std::optional<int64_t> count = counted ? std::optional(counted(ns)) : std::nullopt;
     std::lock_guard lock(m_lock);
     if (m_outsideNs >= 0 && ns > m_outsideNs)
         m_outsidePulses += double(ns - m_outsideNs) * hz / 1e9;
     m_outsideNs = std::max(m_outsideNs, ns);
-    return int64_t(m_outsidePulses);
+    // A count asked for an earlier time than one already taken is stale; frames never go back.
+    if (count && ns >= m_countedNs) {
+        m_counted += *count >= m_countedSeen ? *count - m_countedSeen : *count;
+        m_countedSeen = *count;
+        m_countedNs = ns;
+    }
+    return int64_t(m_outsidePulses) + m_counted;
 }
 
 // ---- Head ----

@@ -133,8 +133,11 @@ public:
     // A pulse source outside the heads (a timing card's heartbeat): slaves with no master head take
     // one frame per pulse. rate() answers pulses a second now, 0 while the source is off.
     void SetOutsideRate(std::function<double()> rate);
-    // The pulses the outside source has given by ns, counted at the rate it answers as it is asked;
-    // none without a source.
+    // An outside source that counts its own pulses (a data board's frame-pulse output): pulsesAt
+    // answers those given by ns in its current run; a count below the last one seen is a new run.
+    void SetOutsidePulses(std::function<int64_t(int64_t ns)> pulsesAt);
+    // The pulses the outside sources have given by ns: the rate counted as it is asked, plus the
+    // counted pulses; none without a source.
     std::optional<int64_t> OutsideFrameAt(int64_t ns);
 
 private:
@@ -143,6 +146,10 @@ private:
     std::function<double()> m_outsideRate;
     int64_t m_outsideNs = -1;
     double m_outsidePulses = 0;
+    std::function<int64_t(int64_t)> m_countedSource;
+    int64_t m_countedNs = -1;
+    int64_t m_countedSeen = 0;  // the source's count when last asked
+    int64_t m_counted = 0;      // its pulses over all its runs
 };
 
 // Fault switches; each exercises one error road of the cameras' callers.

@@ -65,6 +65,7 @@ public:
 
     int removeAllChannels() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("ai.removeAllChannels")))
             return r;
         channels.clear();
@@ -73,6 +74,7 @@ public:
     }
     int addChannel(const QString& channel, double lower, double upper, InputMode mode, int parameter) override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("ai.addChannel"), QStringLiteral("%1 %2 %3 %4 %5")
                                                                             .arg(channel, num(lower), num(upper))
                                                                             .arg(int(mode))
@@ -95,21 +97,25 @@ public:
     }
     void setReadChunk(int scans) override
     {
+        const auto boardLock = board.hold();
         board.enter(QStringLiteral("ai.readChunk"), QString::number(scans));
         readChunk = scans;
     }
     void setBufferLength(int scans) override
     {
+        const auto boardLock = board.hold();
         board.enter(QStringLiteral("ai.bufferLength"), QString::number(scans));
         bufferLength = scans;
     }
     void setLiveEvents(bool on) override
     {
+        const auto boardLock = board.hold();
         board.enter(QStringLiteral("ai.liveEvents"), QString::number(on ? 1 : 0));
         liveEvents = on;
     }
     void setScanClock(ScanClock source, double r, const QString& line) override
     {
+        const auto boardLock = board.hold();
         board.enter(QStringLiteral("ai.scanClock"),
                     source == ScanClock::Internal ? QStringLiteral("internal %1").arg(num(r))
                                                   : QStringLiteral("external %1").arg(line));
@@ -119,11 +125,13 @@ public:
     }
     void setStartTrigger(bool on, const QString& line) override
     {
+        const auto boardLock = board.hold();
         board.enter(QStringLiteral("ai.startTrigger"), on ? line : QStringLiteral("off"));
         startTrigger = on;
     }
     int configure() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("ai.configure")))
             return r;
         configured = false;
@@ -138,6 +146,7 @@ public:
     }
     int start() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("ai.start")))
             return r;
         if (!configured)
@@ -154,6 +163,7 @@ public:
     }
     int stop() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("ai.stop")))
             return r;
         if (board.m_running && !board.m_stoppedNs)
@@ -163,6 +173,7 @@ public:
     }
     int read(int scans, std::vector<float>& out, ReadPosition& position) override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("ai.read"),
                                       QStringLiteral("%1 from %2 %3")
                                           .arg(scans)
@@ -207,32 +218,38 @@ public:
     int width = 0;
     double timebase = 20000000.0;
     bool configured = false;
-    bool armed = false;  // counting the scans after the trigger
+    bool armed = false;    // counting the scans after the trigger
+    bool running = false;  // giving its pulses
 
     QString call(const char* what) const { return QStringLiteral("pulse%1.%2").arg(index).arg(QLatin1String(what)); }
 
     void setGateMode(int mode) override
     {
+        const auto boardLock = board.hold();
         board.enter(call("gateMode"), QString::number(mode));
         gateMode = mode;
     }
     void setCount(int pulses) override
     {
+        const auto boardLock = board.hold();
         board.enter(call("count"), QString::number(pulses));
         count = pulses;
     }
     void setWidthTicks(int ticks) override
     {
+        const auto boardLock = board.hold();
         board.enter(call("width"), QString::number(ticks));
         width = ticks;
     }
     void setTimebase(double hz) override
     {
+        const auto boardLock = board.hold();
         board.enter(call("timebase"), num(hz));
         timebase = hz;
     }
     int configure() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(call("configure")))
             return r;
         if (count < 1 || width < 0 || width > 0xFFFFFF || timebase <= 0)
@@ -242,10 +259,12 @@ public:
     }
     int start() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(call("start")))
             return r;
         if (!configured)
             return kErrNotConfigured;
+        running = true;
         if (index == 1) {
             const bool scanning = board.m_running && !board.m_waitingForStart;
             if (gateMode == 1) {
@@ -261,9 +280,11 @@ public:
     }
     int stop() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(call("stop")))
             return r;
         armed = false;
+        running = false;
         return kOk;
     }
 };
@@ -282,6 +303,7 @@ public:
     long long ticks() const { return board.m_counterTicks ? board.m_counterTicks(board.now()) : 0; }
     int reset() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("counter.reset")))
             return r;
         running = false;
@@ -290,6 +312,7 @@ public:
     }
     int configure() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("counter.configure")))
             return r;
         configured = true;
@@ -297,6 +320,7 @@ public:
     }
     int start() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("counter.start")))
             return r;
         if (!configured)
@@ -307,6 +331,7 @@ public:
     }
     int stop() override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("counter.stop")))
             return r;
         if (running)
@@ -316,6 +341,7 @@ public:
     }
     int readCount(unsigned& count) override
     {
+        const auto boardLock = board.hold();
         if (const int r = board.enter(QStringLiteral("counter.readCount")))
             return r;
         count = unsigned((running ? ticks() - atStart : held) & 0xFFFFFF);
@@ -330,12 +356,24 @@ EmulatedBoard::EmulatedBoard(Clock& clock, QString name, int channels, int maxAg
       m_input(std::make_unique<Input>(*this)), m_pulses{std::make_unique<Pulse>(*this, 0), std::make_unique<Pulse>(*this, 1)},
       m_counter(std::make_unique<Count>(*this))
 {
+    m_frameOutput->m_board = this;
 }
 
-EmulatedBoard::~EmulatedBoard() = default;
+EmulatedBoard::~EmulatedBoard()
+{
+    std::lock_guard cable(m_frameOutput->m_lock);
+    m_frameOutput->m_board = nullptr;
+}
+
+long long FramePulseOutput::pulsesAt(int64_t ns) const
+{
+    std::lock_guard lock(m_lock);
+    return m_board ? m_board->framePulsesAt(ns) : 0;
+}
 
 int EmulatedBoard::enter(const QString& call, const QString& args)
 {
+    const auto boardLock = hold();
     m_log << (args.isEmpty() ? call : call + QLatin1Char(' ') + args);
     if (m_gone)
         return kErrGone;
@@ -371,12 +409,14 @@ int64_t EmulatedBoard::now() const { return m_clock.steadyNs(); }
 
 void EmulatedBoard::setExternalScanRate(double hz)
 {
+    const auto boardLock = hold();
     const int64_t from = now();
     m_externalScans = [hz, from](int64_t ns) { return ticksAtRate(hz, from, ns); };
 }
 
 void EmulatedBoard::setCounterRate(double hz)
 {
+    const auto boardLock = hold();
     const int64_t from = now();
     m_counterTicks = [hz, from](int64_t ns) { return ticksAtRate(hz, from, ns); };
 }
@@ -390,6 +430,7 @@ void EmulatedBoard::beginScans()
 
 void EmulatedBoard::cameraStart()
 {
+    const auto boardLock = hold();
     m_log << QStringLiteral("edge start");
     if (m_running && m_waitingForStart)
         beginScans();
@@ -397,6 +438,7 @@ void EmulatedBoard::cameraStart()
 
 void EmulatedBoard::trigger()
 {
+    const auto boardLock = hold();
     m_log << QStringLiteral("edge trigger");
     if (m_running && !m_waitingForStart)
         m_triggerScan = scansAcquired();
@@ -404,6 +446,7 @@ void EmulatedBoard::trigger()
 
 void EmulatedBoard::stopClock()
 {
+    const auto boardLock = hold();
     m_log << QStringLiteral("clock stop");
     if (!m_clockStoppedNs)
         m_clockStoppedNs = now();
@@ -418,9 +461,27 @@ long long EmulatedBoard::producedAt(int64_t ns) const
 
 long long EmulatedBoard::scansAcquired() const
 {
+    const auto boardLock = hold();
+    return scansAcquiredAt(now());
+}
+
+long long EmulatedBoard::framePulsesAt(int64_t ns) const
+{
+    const auto boardLock = hold();
+    const Pulse& frames = *m_pulses[0];
+    const Input& input = *m_input;
+    if (!frames.running || input.clock != ScanClock::Internal || input.rate <= 0)
+        return 0;
+    // Its width is set a half scan short of a frame's scans, less two timebase ticks.
+    const long long perFrame =
+        std::max(1LL, llroundl((long double)(frames.width + 2) * input.rate / frames.timebase + 0.5L));
+    return (scansAcquiredAt(ns) + perFrame - 1) / perFrame;
+}
+
+long long EmulatedBoard::scansAcquiredAt(int64_t t) const
+{
     if (m_waitingForStart || (!m_running && !m_stoppedNs))
         return 0;
-    int64_t t = now();
     if (m_clockStoppedNs)
         t = std::min(t, *m_clockStoppedNs);
     if (m_stoppedNs)

@@ -16,6 +16,8 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace daq {
@@ -23,6 +25,18 @@ namespace daq {
 class EmulatedBoard;
 
 enum class Fault { Refuse, Timeout, Overflow, Gone };
+
+// The board's frame-pulse output as a cable others hold (cameras slaved to the board): it can be
+// asked from any thread and gives no pulses once the board is gone.
+class FramePulseOutput {
+public:
+    long long pulsesAt(int64_t ns) const;
+
+private:
+    friend class EmulatedBoard;
+    mutable std::mutex m_lock;
+    const EmulatedBoard* m_board = nullptr;
+};
 enum class Signal { Ramp, Sine };
 
 // Sample of the ramp: the absolute scan index plus this much per board channel number.
@@ -58,7 +72,11 @@ public:
     void cameraStart();
     // The trigger edge, now, or once the acquisition reaches a scan.
     void trigger();
-    void triggerAtScan(long long scan) { m_triggerScan = scan; }
+    void triggerAtScan(long long scan)
+    {
+        const auto boardLock = hold();
+        m_triggerScan = scan;
+    }
     // The scan clock stops where it is (a cable pulled, a camera that stops sending).
     void stopClock();
     const QStringList& callLog() const { return m_log; }
@@ -66,6 +84,11 @@ public:
 
     // Scans acquired by now.
     long long scansAcquired() const;
+    // The frame pulses the first pulse generator has given by ns: while it runs and the board scans
+    // on its own clock, one at the first scan of every frame, a frame being the samples per frame
+    // its width was set for. Safe from any thread.
+    long long framePulsesAt(int64_t ns) const;
+    const std::shared_ptr<FramePulseOutput>& frameOutput() const { return m_frameOutput; }
     bool running() const { return m_running; }
     // The value the board gives channel (board number) at absolute scan s.
     float sampleAt(int channel, long long scan, double lower, double upper) const;
@@ -81,8 +104,14 @@ private:
     friend class Pulse;
     friend class Count;
     long long producedAt(int64_t ns) const;
+    long long scansAcquiredAt(int64_t ns) const;
     void beginScans();
     int64_t now() const;
+    // The state is changed on the window thread and read by slaved cameras' threads.
+    std::unique_lock<std::recursive_mutex> hold() const { return std::unique_lock(m_mutex); }
+
+    mutable std::recursive_mutex m_mutex;
+    std::shared_ptr<FramePulseOutput> m_frameOutput = std::make_shared<FramePulseOutput>();
 
     Clock& m_clock;
     QString m_name;

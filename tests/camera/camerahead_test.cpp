@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace emu;
 
 namespace {
@@ -130,6 +132,33 @@ TEST_F(HeadFixture, ASlaveTakesItsFramesFromTheMastersClock)
     clock.advanceFrames(10, 60);
     EXPECT_EQ(master.CurrentFrame(), stoppedAt) << "a stopped clock makes no frames";
     EXPECT_EQ(slave.CurrentFrame(), stoppedAt) << "nor for its slaves";
+}
+
+// Slaves with no master head count the pulses of a source outside (a data board's frame output)
+// together: a new run of the source goes on from the frames they had, and a count taken for an
+// earlier time than one already seen changes nothing.
+TEST_F(HeadFixture, SlavesWithoutAMasterCountAnOutsideSourcesPulses)
+{
+    std::atomic<int64_t> pulses{0};
+    bus->SetOutsidePulses([&pulses](int64_t) { return pulses.load(); });
+    CameraHead first(config(1), clock, line, bus);
+    CameraHead second(config(2), clock, line, bus);
+    for (CameraHead* head : {&first, &second}) {
+        HeadSetup s = head->Setup();
+        s.slave = true;
+        head->ApplySetup(s);
+    }
+    clock.advanceFrames(10, 60);
+    EXPECT_EQ(first.CurrentFrame(), 0) << "their own rates count for nothing";
+    pulses = 40;
+    EXPECT_EQ(first.CurrentFrame(), 40);
+    EXPECT_EQ(second.CurrentFrame(), 40);
+    pulses = 3;  // the source's next run
+    clock.advanceMs(1);
+    EXPECT_EQ(first.CurrentFrame(), 43);
+    pulses = 10;
+    EXPECT_EQ(bus->OutsideFrameAt(0), 43) << "a stale count";
+    EXPECT_EQ(second.CurrentFrame(), 50);
 }
 
 TEST_F(HeadFixture, ADisconnectKeepsMemoryAndReadsAgainOnReconnect)

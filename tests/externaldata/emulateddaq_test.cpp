@@ -92,6 +92,64 @@ TEST(EmulatedDaq, PulseModeStartsOnTheEdgeAndEndsAfterTheTrigger)
     EXPECT_EQ(data[19], 799.0f + kRampChannelStep);
 }
 
+// The frame pulses that clock a camera slaved to the board: one at the first scan of every frame,
+// for the samples per frame the first generator's width was set for, only while it runs and the
+// board scans; the output held by a camera gives nothing once the board is gone.
+TEST(EmulatedDaq, TheFramePulsesFollowTheScans)
+{
+    struct Case {
+        double rate;
+        int samplesPerFrame;
+        double ms;  // after the start edge
+        long long scans, pulses;
+    };
+    const Case cases[] = {
+        {1000, 2, 100, 100, 50},   {1000, 2, 101, 101, 51},  {500 * 7, 7, 1000, 3500, 500},
+        {250 * 20, 20, 3, 15, 1}, {10000, 1, 10, 100, 100},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        ASSERT_EQ(r.setUp(c.rate, true), kOk);
+        PulseGenerator& frames = r.board.pulseGenerator(0);
+        frames.setTimebase(20000000.0);
+        frames.setWidthTicks(int((c.samplesPerFrame - 0.5) * 20000000.0 / c.rate) - 2);
+        ASSERT_EQ(frames.configure(), kOk);
+        ASSERT_EQ(frames.start(), kOk);
+        ASSERT_EQ(r.ai.start(), kOk);
+        r.advanceMs(50);
+        EXPECT_EQ(r.board.framePulsesAt(r.clock.steadyNs()), 0) << "none before the camera's start";
+        r.board.cameraStart();
+        r.advanceMs(c.ms);
+        const int64_t now = r.clock.steadyNs();
+        EXPECT_EQ(r.board.scansAcquired(), c.scans) << c.samplesPerFrame;
+        EXPECT_EQ(r.board.framePulsesAt(now), c.pulses) << c.samplesPerFrame;
+        EXPECT_EQ(r.board.frameOutput()->pulsesAt(now), c.pulses);
+        frames.stop();
+        EXPECT_EQ(r.board.framePulsesAt(now), 0) << "a stopped generator gives none";
+    }
+
+    // The run's end stops them with the scans.
+    Rig r;
+    ASSERT_EQ(r.setUp(1000, false), kOk);
+    PulseGenerator& frames = r.board.pulseGenerator(0);
+    frames.setWidthTicks(int(9.5 * 20000) - 2);
+    frames.configure();
+    frames.start();
+    r.ai.start();
+    PulseGenerator& post = r.board.pulseGenerator(1);
+    post.setGateMode(4);
+    post.setCount(45);
+    post.configure();
+    post.start();
+    r.board.triggerAtScan(100);
+    r.advanceMs(1000);
+    EXPECT_EQ(r.board.scansAcquired(), 145);
+    EXPECT_EQ(r.board.framePulsesAt(r.clock.steadyNs()), 15);
+    const std::shared_ptr<FramePulseOutput> cable = r.board.frameOutput();
+    r.driver.removeBoard(1);
+    EXPECT_EQ(cable->pulsesAt(r.clock.steadyNs()), 0);
+}
+
 TEST(EmulatedDaq, ReadsOutsideTheRingAndStops)
 {
     Rig r;

@@ -238,6 +238,8 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     EXPECT_FALSE(window->liveGraph()->isVisible());
 
     const CChannelData& run = window->acquisition().data();
+    // The master took its frames from the board: no warning of a missing sync connection.
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     auto* data = dynamic_cast<CChannelData*>(playback()->channelData());
     ASSERT_TRUE(data);
     ASSERT_GT(run.m_totalScans, 0);
