@@ -1,18 +1,17 @@
 #pragma once
-// The program as it ships, on its emulated cameras (two board cameras, monochrome and colour, and
-// a Scopira camera), its main window shown; camera windows open from the "Open Camera" menu.
+// The program as it ships, on its emulated cameras (by default two board cameras, monochrome and
+// colour, and a Scopira camera), its main window shown; camera windows open from the "Open Camera"
+// menu.
 #include "camera/CameraView.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
-
-#include <QElapsedTimer>
 
 class StartedCameraProgram : public StartedAppTest {
 protected:
     StartedCameraProgram() { withSubsystems = true; }
     void SetUp() override
     {
-        qputenv("TAVRO_CAMERAS", "board,board-colour,control");
+        qputenv("TAVRO_CAMERAS", cameras);
         StartedAppTest::SetUp();
         showMainWindow(QSize(1400, 1000));
     }
@@ -27,10 +26,9 @@ protected:
     template <class Pred>
     bool waitUntil(Pred pred, int ms = 20000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && !pred())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return pred();
+        return waitFor(pred, ms);
     }
+
+    // The emulated cameras the program offers; a derived constructor may choose others.
+    const char* cameras = "board,board-colour,control";
 };

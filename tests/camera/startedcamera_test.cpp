@@ -27,6 +27,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/StartedAppTest.h"
+#include "StartedCameraProgram.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "common/VideoSaveSupport.h"
@@ -46,26 +47,13 @@
 
 namespace {
 
-class StartedCameraTest : public StartedAppTest {
+class StartedCameraTest : public StartedCameraProgram {
 protected:
-    StartedCameraTest() { withSubsystems = true; }
-    void SetUp() override
-    {
-        qputenv("TAVRO_CAMERAS", "board,board-colour,control");
-        StartedAppTest::SetUp();
-        showMainWindow(QSize(1400, 1000));
-    }
     bool enabled(int id)
     {
         QAction* action = frame->commandAction(id);
         frame->updateAction(action);
         return action->isEnabled();
-    }
-    CCameraView* open(int index)
-    {
-        frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
-        QApplication::processEvents();
-        return qobject_cast<CCameraView*>(frame->activeView());
     }
     bool waitForFrames(CCameraView* view, int frames)
     {

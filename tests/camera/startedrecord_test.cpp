@@ -1,5 +1,6 @@
 // The Record page in the program as it ships, over two emulated cameras of different kinds: the
 // settings reach both cameras, and Record, Trigger Stop and Stop run the chain.
+#include "StartedCameraProgram.h"
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
@@ -25,21 +26,13 @@
 
 namespace {
 
-class StartedRecordTest : public StartedAppTest {
+class StartedRecordTest : public StartedCameraProgram {
 protected:
-    StartedRecordTest() { withSubsystems = true; }
+    StartedRecordTest() { cameras = "board,control"; }
     void SetUp() override
     {
-        qputenv("TAVRO_CAMERAS", "board,control");
-        StartedAppTest::SetUp();
-        showMainWindow(QSize(1400, 1000));
+        StartedCameraProgram::SetUp();
         page = qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord));
-    }
-    CCameraView* open(int index)
-    {
-        frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
-        QApplication::processEvents();
-        return qobject_cast<CCameraView*>(frame->activeView());
     }
     void settle(int ms = 0)
     {

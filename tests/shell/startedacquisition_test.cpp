@@ -2,6 +2,7 @@
 // while data acquisition is off and editing the channel table once on, the channel flags of the
 // frame following it; the acquisition window's start, the camera's first frame and a trigger
 // ending in a graph of the run; recordings with data from the Record page.
+#include "camera/StartedCameraProgram.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
 #include "emulators/daq/EmulatedBoard.h"
@@ -125,21 +126,13 @@ TEST_F(StartedAcquisitionTest, TheAcquisitionWindowsRunEndsInAGraph)
 namespace {
 
 // Two emulated cameras and the emulated board, recording with data from the Record page.
-class StartedDataRecordingTest : public StartedAppTest {
+class StartedDataRecordingTest : public StartedCameraProgram {
 protected:
-    StartedDataRecordingTest() { withSubsystems = true; }
+    StartedDataRecordingTest() { cameras = "board,control"; }
     void SetUp() override
     {
-        qputenv("TAVRO_CAMERAS", "board,control");
-        StartedAppTest::SetUp();
-        showMainWindow(QSize(1400, 1000));
+        StartedCameraProgram::SetUp();
         page = qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord));
-    }
-    CCameraView* open(int index)
-    {
-        frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
-        QApplication::processEvents();
-        return qobject_cast<CCameraView*>(frame->activeView());
     }
     // Only channels; all others off, in the table and in the frame's flags.
     void channelsOn(std::initializer_list<int> on)
