@@ -2,6 +2,7 @@
 // acquisition windows, which the frame holds, and the commands it hands to the control panel's
 // Data Manager and Analysis pages.
 #include "shell/MainFrm.h"
+#include "shell/TavroApp.h"
 
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "camera/CameraView.h"
@@ -57,7 +58,8 @@ daq::Driver& CMainFrame::daqDriver()
     if (!m_daqDriver) {
         const fw::Settings s = fw::Settings::tavro();
         namespace k = fw::keys::Acquisition;
-        m_daqDriver = daq::openDriver(daq::chosenBackend(s.readString(k::Group, k::Backend, QString())));
+        const QString backend = daq::chosenBackend(s.readString(k::Group, k::Backend, QString()));
+        m_daqDriver = m_app && m_app->openDaqDriver ? m_app->openDaqDriver(backend) : daq::openDriver(backend);
     }
     return *m_daqDriver;
 }

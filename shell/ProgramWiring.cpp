@@ -67,8 +67,8 @@ void RegisterWhileItLives(CMainFrame* main, Page* page, void (CMainFrame::*set)(
     QObject::connect(page, &QObject::destroyed, main->pageWatch(), [main, link] { main->forgetPage(link); });
 }
 
-// The emulated board's frame-pulse output, cabled to the cameras' sync bus by the run that uses
-// the board: cameras slaved to the data box take their frames from it.
+// The emulated boards' frame-pulse line, cabled to the cameras' sync bus once the frame opens its
+// driver: cameras slaved to the data box take their frames from it while a run gives pulses.
 class BoardFrameCable {
 public:
     void plug(std::shared_ptr<daq::FramePulseOutput> output)
@@ -76,14 +76,17 @@ public:
         std::lock_guard lock(m_lock);
         m_output = std::move(output);
     }
-    int64_t pulsesAt(int64_t ns)
+    std::optional<int64_t> pulsesAt(int64_t ns)
     {
         std::shared_ptr<daq::FramePulseOutput> output;
         {
             std::lock_guard lock(m_lock);
             output = m_output;
         }
-        return output ? output->pulsesAt(ns) : 0;
+        if (!output)
+            return std::nullopt;
+        const std::optional<long long> pulses = output->pulsesAt(ns);
+        return pulses ? std::optional<int64_t>(*pulses) : std::nullopt;
     }
 
 private:
@@ -94,7 +97,7 @@ private:
 // A camera's record start or trigger on the board's lines, when the board is the emulated one
 // and a run waits for them. Only the camera that owns the data is cabled to the board: a slave
 // armed before it must not start the board's run early.
-void PulseEmulatedBoard(CMainFrame* frame, emu::CameraHead::Event event, BoardFrameCable& cable, int cameraIndex)
+void PulseEmulatedBoard(CMainFrame* frame, emu::CameraHead::Event event, int cameraIndex)
 {
     if (!frame || !frame->hasAcquisitionWindow())
         return;
@@ -105,12 +108,10 @@ void PulseEmulatedBoard(CMainFrame* frame, emu::CameraHead::Event event, BoardFr
     daq::EmulatedBoard* board = driver ? driver->emulated(frame->acquisitionSettings().deviceIndex + 1) : nullptr;
     if (!board || !board->running())
         return;
-    if (event == emu::CameraHead::Event::RecordStarted) {
-        cable.plug(board->frameOutput());
+    if (event == emu::CameraHead::Event::RecordStarted)
         board->cameraStart();
-    } else {
+    else
         board->trigger();
-    }
 }
 
 } // namespace
@@ -165,18 +166,24 @@ void RegisterSubsystems(CTavroApp& app)
         // each record start and each trigger. The emulated acquisition board's start and trigger
         // lines follow the camera that owns the data, on the window thread that drives the board.
         if (const auto head = rig->Head(slot.type, slot.number))
-            head->SetEventListener([&app, cable, index = int(app.cameras.size()) - 1](emu::CameraHead::Event event) {
+            head->SetEventListener([&app, index = int(app.cameras.size()) - 1](emu::CameraHead::Event event) {
                 zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
                 card.injectEdge(true);
                 card.injectEdge(false);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [&app, event, cable, index] {
-                    PulseEmulatedBoard(app.mainFrame(), event, *cable, index);
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&app, event, index] {
+                    PulseEmulatedBoard(app.mainFrame(), event, index);
                 });
             });
     }
     // Its heartbeat output clocks cameras slaved to it; so do the board's frame pulses.
     rig->syncBus()->SetOutsideRate([] { return zq::emu::EmuCard::instance().heartbeatHz(); });
     rig->syncBus()->SetOutsidePulses([cable](int64_t ns) { return cable->pulsesAt(ns); });
+    app.openDaqDriver = [cable](const QString& backend) {
+        std::unique_ptr<daq::Driver> driver = daq::openDriver(backend);
+        if (auto* emulated = dynamic_cast<daq::EmulatedDriver*>(driver.get()))
+            cable->plug(emulated->frameOutput());
+        return driver;
+    };
     app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
                                           [&app, rig] { return new CCameraView(app.mainFrame(), *rig); }};
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };

@@ -16,6 +16,9 @@
 
 class CMainFrame;
 class PlaybackViewLink;
+namespace daq {
+class Driver;
+}
 
 namespace fw {
 class DocManager;
@@ -106,6 +109,9 @@ public:
     std::function<void(const QString&)> loadDataForVideo;
     // Opens a graph window of the video's analog data; set by the data subsystem.
     std::function<void(PlaybackViewLink*)> openDataGraph;
+    // Opens the frame's data-acquisition driver for a backend name; the wiring cables an emulated
+    // board's frame pulses to the emulated cameras here. Without it the frame opens the driver itself.
+    std::function<std::unique_ptr<daq::Driver>(const QString& backend)> openDaqDriver;
 
     // Every path handed to OpenDocumentFile, in order (tests and diagnostics read it).
     QStringList openedPaths;

@@ -107,25 +107,33 @@ std::vector<TriggerLine::Change> TriggerLine::ChangesFrom(size_t index, size_t* 
 
 // ---- Sync bus ----
 
+int64_t SyncBus::HeadClock::FrameAt(int64_t ns) const
+{
+    if (frozenAt >= 0)
+        return frozenAt;
+    if (ns <= epochNs)
+        return epochFrame;
+    return epochFrame + (ns - epochNs) * rate / 1000000000;
+}
+
 void SyncBus::Attach(CameraHead* head)
 {
     std::lock_guard lock(m_lock);
-    m_heads.push_back(head);
+    m_heads.emplace_back(head, HeadClock{});
 }
 
 void SyncBus::Detach(CameraHead* head)
 {
     std::lock_guard lock(m_lock);
-    m_heads.erase(std::remove(m_heads.begin(), m_heads.end(), head), m_heads.end());
+    std::erase_if(m_heads, [head](const auto& entry) { return entry.first == head; });
 }
 
-CameraHead* SyncBus::Master(const CameraHead* asker) const
+void SyncBus::Publish(const CameraHead* head, const HeadClock& clock)
 {
     std::lock_guard lock(m_lock);
-    for (CameraHead* head : m_heads)
-        if (head != asker && !head->Setup().slave)
-            return head;
-    return nullptr;
+    for (auto& entry : m_heads)
+        if (entry.first == head)
+            entry.second = clock;
 }
 
 void SyncBus::SetOutsideRate(std::function<double()> rate)
@@ -136,7 +144,7 @@ void SyncBus::SetOutsideRate(std::function<double()> rate)
     m_outsidePulses = 0;
 }
 
-void SyncBus::SetOutsidePulses(std::function<int64_t(int64_t)> pulsesAt)
+void SyncBus::SetOutsidePulses(std::function<std::optional<int64_t>(int64_t)> pulsesAt)
 {
     std::lock_guard lock(m_lock);
     m_countedSource = std::move(pulsesAt);
@@ -144,31 +152,70 @@ void SyncBus::SetOutsidePulses(std::function<int64_t(int64_t)> pulsesAt)
     m_countedSeen = 0;
 }
 
-std::optional<int64_t> SyncBus::OutsideFrameAt(int64_t ns)
+std::optional<int64_t> SyncBus::countedAt(int64_t ns)
 {
-    std::function<double()> rate;
-    std::function<int64_t(int64_t)> counted;
+    std::function<std::optional<int64_t>(int64_t)> counted;
     {
         std::lock_guard lock(m_lock);
-        if (!m_outsideRate && !m_countedSource)
-            return std::nullopt;
-        rate = m_outsideRate;
         counted = m_countedSource;
     }
-    // Asked outside the bus's lock: the sources have their own.
-    const double hz = rate ? rate() : 0.0;
-    const std::optional<int64_t> count = counted ? std::optional(counted(ns)) : std::nullopt;
+    // Asked outside the bus's lock: the source has its own.
+    const std::optional<int64_t> count = counted ? counted(ns) : std::nullopt;
+    std::lock_guard lock(m_lock);
+    if (!count) {
+        m_liveNs = -1;
+        return std::nullopt;
+    }
+    // A count asked for an earlier time than one already taken is stale; frames never go back.
+    if (ns >= m_countedNs) {
+        m_counted += *count >= m_countedSeen ? *count - m_countedSeen : *count;
+        m_countedSeen = *count;
+        m_countedNs = ns;
+        if (m_liveNs < 0) {
+            // Seen live first now: what it gave before this ask is unknown, so it counts from here.
+            m_liveNs = ns;
+            m_liveCount = m_counted;
+        }
+    }
+    return m_counted;
+}
+
+std::optional<int64_t> SyncBus::rateCountAt(int64_t ns)
+{
+    std::function<double()> rate;
+    {
+        std::lock_guard lock(m_lock);
+        rate = m_outsideRate;
+    }
+    if (!rate)
+        return std::nullopt;
+    const double hz = rate();
     std::lock_guard lock(m_lock);
     if (m_outsideNs >= 0 && ns > m_outsideNs)
         m_outsidePulses += double(ns - m_outsideNs) * hz / 1e9;
     m_outsideNs = std::max(m_outsideNs, ns);
-    // A count asked for an earlier time than one already taken is stale; frames never go back.
-    if (count && ns >= m_countedNs) {
-        m_counted += *count >= m_countedSeen ? *count - m_countedSeen : *count;
-        m_countedSeen = *count;
-        m_countedNs = ns;
+    return int64_t(m_outsidePulses);
+}
+
+std::optional<SyncBus::Source> SyncBus::SlaveSourceAt(const CameraHead* asker, int64_t ns, int64_t sinceNs)
+{
+    if (const std::optional<int64_t> pulses = countedAt(ns)) {
+        std::lock_guard lock(m_lock);
+        std::optional<int64_t> since;
+        if (sinceNs >= 0 && m_liveNs >= 0 && sinceNs <= m_liveNs)
+            since = m_liveCount;
+        return Source{SourceKind::Board, nullptr, *pulses, since};
     }
-    return int64_t(m_outsidePulses) + m_counted;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [head, clock] : m_heads)
+            if (head != asker && !clock.slave)
+                return Source{SourceKind::Head, head, clock.FrameAt(ns),
+                              sinceNs >= 0 ? std::optional(clock.FrameAt(sinceNs)) : std::nullopt};
+    }
+    if (const std::optional<int64_t> pulses = rateCountAt(ns))
+        return Source{SourceKind::Rate, nullptr, *pulses, std::nullopt};
+    return std::nullopt;
 }
 
 // ---- Head ----
@@ -182,8 +229,10 @@ CameraHead::CameraHead(HeadConfig config, Clock& clock, std::shared_ptr<TriggerL
     m_epochNs = m_clock.steadyNs();
     if (!m_line)
         m_line = std::make_shared<TriggerLine>(m_clock);
-    if (m_bus)
+    if (m_bus) {
         m_bus->Attach(this);
+        publishLocked();
+    }
 }
 
 CameraHead::~CameraHead()
@@ -192,13 +241,31 @@ CameraHead::~CameraHead()
         m_bus->Detach(this);
 }
 
+void CameraHead::publishLocked() const
+{
+    if (m_bus)
+        m_bus->Publish(this, {m_setup.slave, m_epochNs, m_epochFrame, m_setup.rate, m_frozenAt});
+}
+
 int64_t CameraHead::frameAtLocked(int64_t ns) const
 {
     if (m_setup.slave && m_bus) {
-        // A slave has no clock of its own: a master head's, else the outside pulses, else no frames.
-        if (CameraHead* master = m_bus->Master(this))
-            return master->FrameAt(ns);
-        return m_bus->OutsideFrameAt(ns).value_or(m_epochFrame);
+        // A slave has no clock of its own: it counts its source's pulses, and stands still with none.
+        const std::optional<SyncBus::Source> source = m_bus->SlaveSourceAt(this, ns, m_lastNs);
+        if (!source)
+            return m_lastFrame;
+        const std::pair key{source->kind, source->id};
+        if (m_slaveSource != key) {
+            // It counts the new source's pulses from the frame it had when last asked.
+            m_slaveSource = key;
+            m_slaveOffset = m_lastFrame - source->pulsesAtSince.value_or(source->pulses);
+        }
+        const int64_t frame = m_slaveOffset + source->pulses;
+        if (ns >= m_lastNs) {
+            m_lastNs = ns;
+            m_lastFrame = frame;
+        }
+        return frame;
     }
     if (m_frozenAt >= 0)
         return m_frozenAt;
@@ -425,9 +492,14 @@ bool CameraHead::ApplySetup(const HeadSetup& setup)
     if (setup.rate != m_setup.rate || setup.slave != m_setup.slave) {
         m_epochFrame = frameAtLocked(now);
         m_epochNs = now;
+        // A new slave goes on counting from the frame it has.
+        m_lastFrame = m_epochFrame;
+        m_lastNs = now;
+        m_slaveSource.reset();
     }
     m_setup = setup;
     m_setup.rate = std::clamp(m_setup.rate, 1, std::max(1, m_config.maxRate));
+    publishLocked();
     return true;
 }
 
@@ -635,6 +707,7 @@ void CameraHead::SetFaults(const HeadFaults& faults)
         m_frozenAt = -1;
     }
     m_faults = faults;
+    publishLocked();
 }
 
 void CameraHead::Reconnect()

@@ -123,33 +123,61 @@ private:
 
 class CameraHead;
 
-// Heads whose frame clocks are tied: a slave takes its frames from the master's clock.
+// Heads whose frame clocks are tied. A slave counts the pulses of one source: the frame-pulse
+// line of a data board while it gives pulses, else a master head's clock, else the pulses of a
+// source outside the heads (a timing card's heartbeat), else none. Heads publish their clocks here,
+// so a slave reads its master's without taking the master's lock: no head ever waits for another.
 class SyncBus {
 public:
     void Attach(CameraHead* head);
     void Detach(CameraHead* head);
-    // The first head on the bus that is not a slave, other than `asker`.
-    CameraHead* Master(const CameraHead* asker) const;
-    // A pulse source outside the heads (a timing card's heartbeat): slaves with no master head take
-    // one frame per pulse. rate() answers pulses a second now, 0 while the source is off.
+    // What a head's frame clock is: a slave, or frames from epochFrame at rate from epochNs, or
+    // stopped at frozenAt (>= 0).
+    struct HeadClock {
+        bool slave = false;
+        int64_t epochNs = 0;
+        int64_t epochFrame = 0;
+        int rate = 1;
+        int64_t frozenAt = -1;
+        int64_t FrameAt(int64_t ns) const;
+    };
+    void Publish(const CameraHead* head, const HeadClock& clock);
+    // An outside source with a steady rate (a timing card's heartbeat): rate() answers pulses a
+    // second now, 0 while the source is off.
     void SetOutsideRate(std::function<double()> rate);
-    // An outside source that counts its own pulses (a data board's frame-pulse output): pulsesAt
-    // answers those given by ns in its current run; a count below the last one seen is a new run.
-    void SetOutsidePulses(std::function<int64_t(int64_t ns)> pulsesAt);
-    // The pulses the outside sources have given by ns: the rate counted as it is asked, plus the
-    // counted pulses; none without a source.
-    std::optional<int64_t> OutsideFrameAt(int64_t ns);
+    // An outside source that counts its own pulses (a data board's frame-pulse line): pulsesAt
+    // answers those given by ns in its current run, nothing while the line is idle; a count below
+    // the last one seen is a new run.
+    void SetOutsidePulses(std::function<std::optional<int64_t>(int64_t ns)> pulsesAt);
+
+    // The source a slave counts at ns and the pulses it has given by then; none without one. A
+    // source's pulses never go back (a new run of a counting source goes on from the last count).
+    // pulsesAtSince: what it had given by sinceNs, where the bus knows (a head's clock; a board's
+    // line that has been giving pulses since before then).
+    enum class SourceKind { Board, Head, Rate };
+    struct Source {
+        SourceKind kind;
+        const void* id;  // which head, for Head
+        int64_t pulses;
+        std::optional<int64_t> pulsesAtSince;
+    };
+    std::optional<Source> SlaveSourceAt(const CameraHead* asker, int64_t ns, int64_t sinceNs = -1);
 
 private:
+    std::optional<int64_t> countedAt(int64_t ns);
+    std::optional<int64_t> rateCountAt(int64_t ns);
+
     mutable std::mutex m_lock;
-    std::vector<CameraHead*> m_heads;
+    std::vector<std::pair<const CameraHead*, HeadClock>> m_heads;
     std::function<double()> m_outsideRate;
     int64_t m_outsideNs = -1;
     double m_outsidePulses = 0;
-    std::function<int64_t(int64_t)> m_countedSource;
+    std::function<std::optional<int64_t>(int64_t)> m_countedSource;
     int64_t m_countedNs = -1;
     int64_t m_countedSeen = 0;  // the source's count when last asked
     int64_t m_counted = 0;      // its pulses over all its runs
+    int64_t m_liveNs = -1;      // when it was first seen giving pulses, since it was last idle
+    int64_t m_liveCount = 0;    // m_counted then
 };
 
 // Fault switches; each exercises one error road of the cameras' callers.
@@ -223,6 +251,7 @@ private:
     bool triggerLocked();
     void tell(Event event);
     int64_t frameAtLocked(int64_t ns) const;
+    void publishLocked() const;
     // stride -1: rows of the capture's width.
     bool readFrameLocked(int capture, int index, uint8_t* dst, int64_t stride) const;
     void advanceLocked() const;
@@ -254,6 +283,12 @@ private:
     mutable int64_t m_armNs = 0;
     mutable int64_t m_armFrame = 0;
     mutable size_t m_lineSeen = 0;   // line changes done with
+    // A slave's frame counter: the pulses of its source plus an offset, set whenever the source
+    // changes so that the count goes on from the frame it had.
+    mutable std::optional<std::pair<SyncBus::SourceKind, const void*>> m_slaveSource;
+    mutable int64_t m_slaveOffset = 0;
+    mutable int64_t m_lastNs = -1;
+    mutable int64_t m_lastFrame = 0;
     mutable int64_t m_phaseStart = 0;
     mutable std::vector<int64_t> m_softTriggers;
 };

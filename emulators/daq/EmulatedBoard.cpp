@@ -351,24 +351,31 @@ public:
 
 // ------------------------------------------------------------------ board
 
-EmulatedBoard::EmulatedBoard(Clock& clock, QString name, int channels, int maxAggregateRate)
-    : m_clock(clock), m_name(std::move(name)), m_channels(channels), m_maxRate(maxAggregateRate),
+EmulatedBoard::EmulatedBoard(Clock& clock, QString name, int channels, int maxAggregateRate,
+                             std::shared_ptr<FramePulseOutput> output)
+    : m_frameOutput(output ? std::move(output) : std::make_shared<FramePulseOutput>()), m_clock(clock),
+      m_name(std::move(name)), m_channels(channels), m_maxRate(maxAggregateRate),
       m_input(std::make_unique<Input>(*this)), m_pulses{std::make_unique<Pulse>(*this, 0), std::make_unique<Pulse>(*this, 1)},
       m_counter(std::make_unique<Count>(*this))
 {
-    m_frameOutput->m_board = this;
+    std::lock_guard cable(m_frameOutput->m_lock);
+    m_frameOutput->m_boards.push_back(this);
 }
 
 EmulatedBoard::~EmulatedBoard()
 {
     std::lock_guard cable(m_frameOutput->m_lock);
-    m_frameOutput->m_board = nullptr;
+    std::erase(m_frameOutput->m_boards, this);
 }
 
-long long FramePulseOutput::pulsesAt(int64_t ns) const
+std::optional<long long> FramePulseOutput::pulsesAt(int64_t ns) const
 {
+    // The line's lock, then a board's: a board never takes the line's while it holds its own.
     std::lock_guard lock(m_lock);
-    return m_board ? m_board->framePulsesAt(ns) : 0;
+    for (const EmulatedBoard* board : m_boards)
+        if (board->givesFramePulses())
+            return board->framePulsesAt(ns);
+    return std::nullopt;
 }
 
 int EmulatedBoard::enter(const QString& call, const QString& args)
@@ -465,6 +472,12 @@ long long EmulatedBoard::scansAcquired() const
     return scansAcquiredAt(now());
 }
 
+bool EmulatedBoard::givesFramePulses() const
+{
+    const auto boardLock = hold();
+    return m_pulses[0]->running && m_input->clock == ScanClock::Internal && m_input->rate > 0;
+}
+
 long long EmulatedBoard::framePulsesAt(int64_t ns) const
 {
     const auto boardLock = hold();
@@ -520,7 +533,8 @@ Board& EmulatedDriver::board(int device)
 EmulatedBoard& EmulatedDriver::addBoard(int device, const QString& name, int channels, int maxAggregateRate)
 {
     auto& slot = m_boards.at(size_t(device - 1));
-    slot = std::make_unique<EmulatedBoard>(m_clock, name, channels, maxAggregateRate);
+    slot.reset();  // the one it replaces leaves the line first
+    slot = std::make_unique<EmulatedBoard>(m_clock, name, channels, maxAggregateRate, m_frameOutput);
     return *slot;
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <optional>
 
 namespace daq {
@@ -26,16 +27,19 @@ class EmulatedBoard;
 
 enum class Fault { Refuse, Timeout, Overflow, Gone };
 
-// The board's frame-pulse output as a cable others hold (cameras slaved to the board): it can be
-// asked from any thread and gives no pulses once the board is gone.
+// The frame-pulse line of a driver's boards as a cable others hold (cameras slaved to the data
+// box): it can be asked from any thread. It answers the pulses of the board whose frame-pulse
+// generator runs on the board's own scan clock, in that run; nothing while none does (the line is
+// idle, which a slave tells from a run that has not given its first pulse yet) or once the board
+// is gone.
 class FramePulseOutput {
 public:
-    long long pulsesAt(int64_t ns) const;
+    std::optional<long long> pulsesAt(int64_t ns) const;
 
 private:
     friend class EmulatedBoard;
     mutable std::mutex m_lock;
-    const EmulatedBoard* m_board = nullptr;
+    std::vector<const EmulatedBoard*> m_boards;
 };
 enum class Signal { Ramp, Sine };
 
@@ -44,7 +48,9 @@ inline constexpr float kRampChannelStep = 100000.0f;
 
 class EmulatedBoard : public Board {
 public:
-    EmulatedBoard(Clock& clock, QString name, int channels, int maxAggregateRate);
+    // output: the line the board's frame pulses go out on; its own when none is given.
+    EmulatedBoard(Clock& clock, QString name, int channels, int maxAggregateRate,
+                  std::shared_ptr<FramePulseOutput> output = {});
     ~EmulatedBoard() override;
 
     // ---- Board ----
@@ -88,6 +94,8 @@ public:
     // on its own clock, one at the first scan of every frame, a frame being the samples per frame
     // its width was set for. Safe from any thread.
     long long framePulsesAt(int64_t ns) const;
+    // Whether the generator gives frame pulses now (it runs, on the board's own scan clock).
+    bool givesFramePulses() const;
     const std::shared_ptr<FramePulseOutput>& frameOutput() const { return m_frameOutput; }
     bool running() const { return m_running; }
     // The value the board gives channel (board number) at absolute scan s.
@@ -111,7 +119,7 @@ private:
     std::unique_lock<std::recursive_mutex> hold() const { return std::unique_lock(m_mutex); }
 
     mutable std::recursive_mutex m_mutex;
-    std::shared_ptr<FramePulseOutput> m_frameOutput = std::make_shared<FramePulseOutput>();
+    std::shared_ptr<FramePulseOutput> m_frameOutput;
 
     Clock& m_clock;
     QString m_name;
@@ -148,9 +156,12 @@ public:
     EmulatedBoard& addBoard(int device, const QString& name, int channels = 64, int maxAggregateRate = 1250000);
     void removeBoard(int device);
     EmulatedBoard* emulated(int device);
+    // The frame-pulse line all its boards share, whichever is put in later.
+    const std::shared_ptr<FramePulseOutput>& frameOutput() const { return m_frameOutput; }
 
 private:
     Clock& m_clock;
+    std::shared_ptr<FramePulseOutput> m_frameOutput = std::make_shared<FramePulseOutput>();
     std::array<std::unique_ptr<EmulatedBoard>, 3> m_boards;
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace emu;
 
@@ -134,31 +135,82 @@ TEST_F(HeadFixture, ASlaveTakesItsFramesFromTheMastersClock)
     EXPECT_EQ(slave.CurrentFrame(), stoppedAt) << "nor for its slaves";
 }
 
-// Slaves with no master head count the pulses of a source outside (a data board's frame output)
-// together: a new run of the source goes on from the frames they had, and a count taken for an
-// earlier time than one already seen changes nothing.
-TEST_F(HeadFixture, SlavesWithoutAMasterCountAnOutsideSourcesPulses)
+// A data board's frame-pulse line beats a master head while it gives pulses; idle, the slaves go
+// back to the master. Whatever the source, a slave's count goes on from the frame it had (the
+// Record page arms the data owner while the other camera still runs free), a new run of the board
+// goes on from the pulses already given, and a count taken for an earlier time changes nothing.
+TEST_F(HeadFixture, SlavesCountTheBoardsPulsesWhileItGivesThemAndNeverJump)
 {
     std::atomic<int64_t> pulses{0};
-    bus->SetOutsidePulses([&pulses](int64_t) { return pulses.load(); });
-    CameraHead first(config(1), clock, line, bus);
-    CameraHead second(config(2), clock, line, bus);
+    std::atomic<bool> running{false};
+    bus->SetOutsidePulses([&](int64_t) -> std::optional<int64_t> {
+        if (!running)
+            return std::nullopt;
+        return pulses.load();
+    });
+    CameraHead master(config(1), clock, line, bus);
+    CameraHead first(config(2), clock, line, bus);
+    CameraHead second(config(3), clock, line, bus);
+    clock.advanceFrames(100, 60);
+    const int64_t ownAtSwitch = first.CurrentFrame();
+    ASSERT_GT(ownAtSwitch, 0);
     for (CameraHead* head : {&first, &second}) {
         HeadSetup s = head->Setup();
         s.slave = true;
+        s.rate = 25;  // its own rate counts for nothing
         head->ApplySetup(s);
     }
+    EXPECT_EQ(first.CurrentFrame(), ownAtSwitch) << "no jump to the master's number";
     clock.advanceFrames(10, 60);
-    EXPECT_EQ(first.CurrentFrame(), 0) << "their own rates count for nothing";
+    EXPECT_EQ(first.CurrentFrame(), ownAtSwitch + 10) << "the master's clock while the line is idle";
+    EXPECT_EQ(second.CurrentFrame(), ownAtSwitch + 10);
+
+    running = true;
+    const int64_t atRun = first.CurrentFrame();
+    EXPECT_EQ(second.CurrentFrame(), atRun);
+    clock.advanceFrames(10, 60);
+    EXPECT_EQ(first.CurrentFrame(), atRun) << "a run that has not pulsed yet gives no frames";
     pulses = 40;
-    EXPECT_EQ(first.CurrentFrame(), 40);
-    EXPECT_EQ(second.CurrentFrame(), 40);
-    pulses = 3;  // the source's next run
-    clock.advanceMs(1);
-    EXPECT_EQ(first.CurrentFrame(), 43);
-    pulses = 10;
-    EXPECT_EQ(bus->OutsideFrameAt(0), 43) << "a stale count";
-    EXPECT_EQ(second.CurrentFrame(), 50);
+    EXPECT_EQ(first.CurrentFrame(), atRun + 40);
+    EXPECT_EQ(second.CurrentFrame(), atRun + 40);
+    pulses = 50;
+    EXPECT_EQ(bus->SlaveSourceAt(&first, 0)->pulses, 40) << "a stale count";
+
+    running = false;
+    EXPECT_EQ(first.CurrentFrame(), atRun + 40) << "back to the master, from the frame it had";
+    clock.advanceFrames(5, 60);
+    EXPECT_EQ(first.CurrentFrame(), atRun + 45);
+    running = true;
+    pulses = 3;  // the board's next run
+    EXPECT_EQ(first.CurrentFrame(), atRun + 45);
+    pulses = 13;
+    EXPECT_EQ(first.CurrentFrame(), atRun + 55);
+
+    HeadSetup own = first.Setup();
+    own.slave = false;
+    first.ApplySetup(own);
+    EXPECT_EQ(first.CurrentFrame(), atRun + 55) << "its own clock goes on from there too";
+}
+
+// Heads changing their slave flags while others read their clocks never wait for each other.
+TEST_F(HeadFixture, HeadsSwitchingSlaveModeWhileReadingNeverDeadlock)
+{
+    CameraHead a(config(1), clock, line, bus);
+    CameraHead b(config(2), clock, line, bus);
+    const auto toggle = [this](CameraHead& head, CameraHead& other) {
+        for (int i = 0; i < 3000; ++i) {
+            HeadSetup s = head.Setup();
+            s.slave = !s.slave;
+            head.ApplySetup(s);
+            other.CurrentFrame();
+            clock.advanceMs(1);
+        }
+    };
+    std::thread one(toggle, std::ref(a), std::ref(b));
+    std::thread two(toggle, std::ref(b), std::ref(a));
+    one.join();
+    two.join();
+    SUCCEED();
 }
 
 TEST_F(HeadFixture, ADisconnectKeepsMemoryAndReadsAgainOnReconnect)

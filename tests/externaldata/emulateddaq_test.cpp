@@ -126,6 +126,7 @@ TEST(EmulatedDaq, TheFramePulsesFollowTheScans)
         EXPECT_EQ(r.board.frameOutput()->pulsesAt(now), c.pulses);
         frames.stop();
         EXPECT_EQ(r.board.framePulsesAt(now), 0) << "a stopped generator gives none";
+        EXPECT_FALSE(r.board.frameOutput()->pulsesAt(now)) << "and leaves the line idle";
     }
 
     // The run's end stops them with the scans.
@@ -146,8 +147,9 @@ TEST(EmulatedDaq, TheFramePulsesFollowTheScans)
     EXPECT_EQ(r.board.scansAcquired(), 145);
     EXPECT_EQ(r.board.framePulsesAt(r.clock.steadyNs()), 15);
     const std::shared_ptr<FramePulseOutput> cable = r.board.frameOutput();
+    EXPECT_EQ(cable, r.driver.frameOutput()) << "the driver's boards share one line";
     r.driver.removeBoard(1);
-    EXPECT_EQ(cable->pulsesAt(r.clock.steadyNs()), 0);
+    EXPECT_FALSE(cable->pulsesAt(r.clock.steadyNs()));
 }
 
 TEST(EmulatedDaq, ReadsOutsideTheRingAndStops)

@@ -239,6 +239,12 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     EXPECT_EQ(data->m_totalScans, run.m_totalScans);
     EXPECT_EQ(data->GetChannelCount(), 2);
     EXPECT_EQ(data->m_channelArrays, run.m_channelArrays);
+    // The master counted the board's frame pulses from its arm: one at the first scan of every
+    // samples per frame the board scanned.
+    const int64_t perFrame = window->samplesPerFrame();
+    EXPECT_EQ(playback()->frameCount(), (run.m_totalScans + perFrame - 1) / perFrame)
+        << run.m_totalScans << " scans";
+    EXPECT_GE(playback()->zeroFrame(), 0);
     // Stopped here: the zero frame is the trigger's, counted back from the end.
     EXPECT_EQ(playback()->zeroFrame(),
               playback()->frameCount() - int(window->acquisition().framesAfterTrigger()) - 1);
