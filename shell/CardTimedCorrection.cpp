@@ -1,10 +1,14 @@
 #include "shell/CardTimedCorrection.h"
 
 #include "camera/CameraView.h"
+#include "externaldata/acquisition/StandAloneDataDlg.h"
+#include "externaldata/analog/ChannelData.h"
 #include "shell/MainFrm.h"
 #include "shell/core/TimeSyncLink.h"
 #include "video/AVIView.h"
 #include "video/FramePositions.h"
+
+#include <cmath>
 
 int64_t CardFirstFrameShift(double heartbeatHz, int frames, std::optional<CardAnalogAlignment> analog)
 {
@@ -19,6 +23,18 @@ int64_t CardFirstFrameShift(double heartbeatHz, int frames, std::optional<CardAn
     return int64_t(-(analog->offset - 1) * kTicks / heartbeatHz - (frames - 1) * kTicks / rate);
 }
 
+int CardCountedFrames(int heartbeats, std::optional<CardAnalogAlignment> analog)
+{
+    if (!analog || analog->step < 1)
+        return heartbeats;
+    return int(std::floor(double(heartbeats - analog->offset) / analog->step)) + 1;
+}
+
+int CardAnalogZeroScan(int totalScans, int frames, const CardAnalogAlignment& analog)
+{
+    return int(int64_t(totalScans) - int64_t(frames) * analog.step - analog.offset);
+}
+
 void CCardTimedCorrection::correctFrameTimes(int endKind)
 {
     auto* master = dynamic_cast<CCameraView*>(m_frame.cameraAtPosition(0));
@@ -26,10 +42,18 @@ void CCardTimedCorrection::correctFrameTimes(int endKind)
     auto* playback = master ? qobject_cast<CAVIView*>(master->playbackView()) : nullptr;
     if (!card || !playback)
         return;
-    // No acquisition records on the heartbeat alongside a camera yet: the card counts frames.
-    const int frames = card->GetFrameCount();
+    // With analog data the card's heartbeat clocked the acquisition too: it counted scans, and the
+    // acquisition knows where its trigger fell among them.
+    std::optional<CardAnalogAlignment> analog;
+    if (m_frame.recordOptions().useTavro && m_frame.hasAcquisitionWindow()) {
+        CStandAloneDataDlg* acquisition = m_frame.standAloneDataWindow();
+        analog = CardAnalogAlignment{acquisition->acquisition().GetTriggerDataOffset(), acquisition->samplesPerFrame()};
+    }
+    const int frames = CardCountedFrames(card->GetFrameCount(), analog);
     if (endKind == CRecordingEnd::EndStoppedHere)
         playback->SetZeroFrame(playback->frameCount() - frames - 1);
+    if (auto* data = dynamic_cast<CChannelData*>(playback->channelData()); data && analog)
+        data->m_zeroScan = CardAnalogZeroScan(data->m_totalScans, frames, *analog);
     playback->ShowCurrentFrame(true);
     playback->UpdatePlayControls();
 
@@ -47,7 +71,7 @@ void CCardTimedCorrection::correctFrameTimes(int endKind)
     const int n = endKind == CRecordingEnd::EndOnItsOwn ? playback->zeroFrame() + frames + 1 : master->framesRecorded();
     card->GetEndEventTime(seconds, microseconds);
     UnixTimeToFileTime(seconds, microseconds, end);
-    AddTicksToFileTime(end, CardFirstFrameShift(heartbeat, n, std::nullopt), first);
+    AddTicksToFileTime(end, CardFirstFrameShift(heartbeat, n, analog), first);
     times.SetFirstFrameTime(first);
 
     // The receiver's position, once the page has read one, as frame 0's location.

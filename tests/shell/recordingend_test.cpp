@@ -134,6 +134,30 @@ TEST(RecordingEnd, CardTimedFirstFrameLiesBeforeTheEndEvent)
             << c.heartbeat << " Hz, " << c.frames << " frames, analog " << c.analog.has_value();
 }
 
+// With analog data on the heartbeat the card counted scans from the acquisition's trigger sample:
+// frames = floor((heartbeats - offset) / step) + 1, rounding down below the trigger too; the data's
+// zero frame starts those frames and the samples ahead of the trigger before the end.
+TEST(RecordingEnd, CardCountedHeartbeatsBecomeFramesWithAnalogData)
+{
+    struct Case {
+        int heartbeats;
+        std::optional<CardAnalogAlignment> analog;
+        int frames;
+    };
+    const Case cases[] = {
+        {1000, std::nullopt, 1000},
+        {1000, CardAnalogAlignment{11, 4}, 248},
+        {1011, CardAnalogAlignment{11, 4}, 251},
+        {14, CardAnalogAlignment{11, 4}, 1},
+        {10, CardAnalogAlignment{11, 4}, 0},
+        {5, CardAnalogAlignment{11, 4}, -1},
+        {1000, CardAnalogAlignment{11, 0}, 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CardCountedFrames(c.heartbeats, c.analog), c.frames) << c.heartbeats;
+    EXPECT_EQ(CardAnalogZeroScan(5000, 248, CardAnalogAlignment{11, 4}), 5000 - 992 - 11);
+}
+
 TEST(ChainJoin, RefusalsInOrderAndThePlainMaster)
 {
     struct Case {
