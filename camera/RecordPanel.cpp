@@ -1060,6 +1060,14 @@ void CRecordPanel::OnRecord()
     UpdateControls();
 }
 
+void CRecordPanel::ReinitDaqControls()
+{
+    if (m_daqControlsCreated || !m_frame->recordOptions().useTavro)
+        return;
+    m_frame->prepareDataAcquisition();
+    m_daqControlsCreated = true;
+}
+
 void CRecordPanel::SetupStandAloneData(CCameraView* view)
 {
     AcquisitionLink* acquisition = view ? m_frame->standAloneAcquisition() : nullptr;

@@ -117,6 +117,7 @@ public:
     void OnCameraLimitsCommand();
     // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
     int ConfirmDiscardPlayback() override;
+    void ReinitDaqControls() override;
 
     // ---- Automatic recordings: the frame's automatic download cycle runs them ----
     void RestartAutoDownloadTimer();
@@ -163,6 +164,7 @@ private:
 
     FrameLink* m_frame;
     CCameraView* m_shownView = nullptr;
+    bool m_daqControlsCreated = false;
     bool m_filling = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
     // The rate and maximum sample rate the samples list was filled for; -1 while it is not.

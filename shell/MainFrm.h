@@ -373,6 +373,7 @@ public:
     int acquisitionMaxSampleRate() override;
     // The data-acquisition settings' per-channel switch.
     AcquisitionLink* standAloneAcquisition() override;
+    void prepareDataAcquisition() override;
     void setAcquisitionChannelOn(int channel, bool on)
     {
         if (channel >= 0 && channel < int(m_channelOn.size()))

@@ -2,6 +2,7 @@
 // acquisition windows, which the frame holds, and the commands it hands to the control panel's
 // Data Manager and Analysis pages.
 #include "shell/MainFrm.h"
+#include "shell/core/RecordPageLink.h"
 #include "shell/TavroApp.h"
 
 #include "analysis/SpreadsheetAnalysisPanel.h"
@@ -99,6 +100,8 @@ void CMainFrame::OnAcquisitionSettings()
     CDataAcquisitionSettingsDlg dlg(acquisitionSettings(), formatSettings().settings(), this);
     dlg.exec();
     takeAcquisitionChannels();
+    if (m_recordPage)
+        m_recordPage->ReinitDaqControls();
 }
 
 CStandAloneDataDlg* CMainFrame::standAloneDataWindow()
@@ -121,6 +124,14 @@ CStandAloneDataDlg* CMainFrame::standAloneDataWindow()
 }
 
 AcquisitionLink* CMainFrame::standAloneAcquisition() { return standAloneDataWindow(); }
+
+void CMainFrame::prepareDataAcquisition()
+{
+    daqControlWindow();
+    // Finds the board (or says there is none) and makes the window with its live display.
+    if (CStandAloneDataDlg* window = standAloneDataWindow())
+        window->PrepareLiveDisplay();
+}
 
 CDaqControlDlg* CMainFrame::daqControlWindow()
 {

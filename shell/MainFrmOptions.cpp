@@ -1,6 +1,7 @@
 // Options switched straight from the main menu: each command changes one system or record option,
 // stores its group at once, and its item's check mark follows the option.
 #include "shell/MainFrm.h"
+#include "shell/core/RecordPageLink.h"
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
@@ -210,8 +211,8 @@ void CMainFrame::SetDataRecording(bool on)
         m_recordOptions.firstSlave = 0;
     }
     m_recordOptions.SaveRecordingSettings(m_defaultViewZoom);
-    if (on)
-        daqControlWindow();
+    if (m_recordOptions.useTavro == 1 && m_recordPage)
+        m_recordPage->ReinitDaqControls();
 }
 
 void CMainFrame::SetTimeSync(bool on)

@@ -133,10 +133,7 @@ bool CStandAloneDataDlg::StartAcquisition(bool warn)
     if (!m_acq.StartAcquisition(warn))
         return false;
     // The live graph: the newest scans at every progress read.
-    if (!m_live) {
-        m_live = new CDataDisplayDlg(nullptr, nullptr, m_frame, true, nullptr);
-        m_live->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    makeLiveDisplay();
     QString caption = QStringLiteral("Live Data");
     if (m_acq.graphingDisabled())
         caption += QStringLiteral(" [Graphing Disabled]");
@@ -146,6 +143,21 @@ bool CStandAloneDataDlg::StartAcquisition(bool warn)
     m_live->SetYAxisRange(!(options && options->liveDataFixedScale), low, high);
     m_timer.start();
     return true;
+}
+
+void CStandAloneDataDlg::makeLiveDisplay()
+{
+    if (!m_live) {
+        m_live = new CDataDisplayDlg(nullptr, nullptr, m_frame, true, nullptr);
+        m_live->setAttribute(Qt::WA_DeleteOnClose);
+    }
+}
+
+void CStandAloneDataDlg::PrepareLiveDisplay()
+{
+    makeLiveDisplay();
+    m_live->hide();
+    m_live->ClearPlots();
 }
 
 void CStandAloneDataDlg::OnTriggerStop()

@@ -53,12 +53,15 @@ public:
     CDataDisplayDlg* dataGraph() const { return m_graph; }
     // The live graph while a run lasts ("Live Data"); none before the first run.
     CDataDisplayDlg* liveGraph() const { return m_live; }
+    // The live display made ahead of a recording with data: hidden, its plots cleared.
+    void PrepareLiveDisplay();
 
 signals:
     // A run ended and its data were read (or found missing): the recording may finish.
     void sensorsFinished();
 
 private:
+    void makeLiveDisplay();
     void onStart();
     void acquisitionEnded();
     QLineEdit* edit(int id) const;

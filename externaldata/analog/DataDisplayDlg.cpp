@@ -346,6 +346,12 @@ void CDataDisplayDlg::ShowLiveData(const QString& title)
     show();
 }
 
+void CDataDisplayDlg::ClearPlots()
+{
+    m_plot->clearGraphs();
+    m_plot->replot();
+}
+
 void CDataDisplayDlg::ShowLiveScans(const std::vector<float>& scaled, int channels, bool plotIt)
 {
     if (channels < 1)

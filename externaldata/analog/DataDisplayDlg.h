@@ -58,6 +58,7 @@ public:
     // The frame of the cursor's scan; -1 without scans per frame.
     int GetCursorFrame() const;
     void ShowLiveData(const QString& title);
+    void ClearPlots();
     // A block of a running acquisition in units, interleaved over the channels shown: each
     // channel's first value goes to the value list and, when plotIt, the block is plotted.
     void ShowLiveScans(const std::vector<float>& scaled, int channels, bool plotIt);

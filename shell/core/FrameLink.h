@@ -108,6 +108,9 @@ public:
     // The acquisition a recording with data runs, made on first use; none without a board (the
     // reason shown).
     virtual AcquisitionLink* standAloneAcquisition() = 0;
+    // Finds the board and makes the DAQ Control and stand-alone acquisition windows, hidden, with
+    // the live display in live mode and cleared; what exists is kept.
+    virtual void prepareDataAcquisition() = 0;
 
     // ---- Cameras ----
     // The camera the camera menu is opening: its entry (0-7; -1 when none), the entry's camera type,

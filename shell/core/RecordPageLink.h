@@ -21,4 +21,7 @@ public:
     // Closes the playbacks a camera change would overwrite, asking first where the option says:
     // -1 none to close, 1 closed, 0 kept (the change is cancelled).
     virtual int ConfirmDiscardPlayback() = 0;
+    // Readies what a recording with data needs, once while the page lives, when data recording is
+    // on: the board found, the acquisition windows made hidden, the live display cleared.
+    virtual void ReinitDaqControls() = 0;
 };

@@ -30,6 +30,7 @@ struct FakeRecordPage : RecordPageLink {
         calls << QStringLiteral("ConfirmDiscardPlayback");
         return discardAnswer;
     }
+    void ReinitDaqControls() override { calls << QStringLiteral("ReinitDaqControls"); }
     void Record() override
     {
         calls << QStringLiteral("Record");

@@ -48,6 +48,7 @@ struct ButtonsPage : RecordPageLink {
     void setTriggerPercent(int) override {}
     void AdditionalSettings() override {}
     int ConfirmDiscardPlayback() override { return -1; }
+    void ReinitDaqControls() override {}
     void Record() override
     {
         for (CCameraView* v : cameras())

@@ -103,6 +103,8 @@ struct FakeFrameLink : FrameLink {
     }
     AcquisitionLink* acquisition = nullptr;
     AcquisitionLink* standAloneAcquisition() override { return acquisition; }
+    int acquisitionPrepared = 0;
+    void prepareDataAcquisition() override { ++acquisitionPrepared; }
 
     QWidget* frameWindow() const override { return nullptr; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }

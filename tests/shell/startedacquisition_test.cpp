@@ -11,6 +11,7 @@
 #include "externaldata/acquisition/DaqSettingsPage.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
+#include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataManagerPanel.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
@@ -19,6 +20,8 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
+
+#include <qcustomplot.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,6 +166,12 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
 {
     ASSERT_TRUE(page);
     frame->SetDataRecording(true);
+    // The Record page readied the acquisition: its windows made hidden, the live display empty.
+    ASSERT_TRUE(frame->hasAcquisitionWindow());
+    CDataDisplayDlg* live = frame->standAloneDataWindow()->liveGraph();
+    ASSERT_TRUE(live);
+    EXPECT_FALSE(frame->standAloneDataWindow()->isVisible() || live->isVisible());
+    EXPECT_EQ(live->plot()->graphCount(), 0);
     // The control camera keeps its length: it leads, the board follows with a shorter one.
     CCameraView* master = open(1);
     CCameraView* slave = open(0);
