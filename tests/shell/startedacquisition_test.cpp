@@ -433,7 +433,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(scans, card.heartbeatTicksAtCard(cardUs(end)));
     EXPECT_EQ(card.heartbeatTicksAtCard(cardUs(end) + 50000), scans) << "none after the card's end";
 
-    // The heartbeats from trigger to end, less the last frame's scans, in frames after the trigger.
+    // The card's heartbeats from trigger to end, less the last frame's scans, in frames.
     const long long heartbeats = (cardUs(end) - cardUs(trigger)) * (long long)heartbeat / 1000000 + 1;
     const long long lastFrameScans = scans - ((scans + perFrame - 1) / perFrame - 1) * perFrame;
     const long long frames = floorDiv(heartbeats - lastFrameScans, perFrame) + 1;
@@ -449,6 +449,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     const long long kept = scans < 100 * perFrame ? scans : 99 * perFrame + lastFrameScans;
     EXPECT_EQ(data->m_totalScans, kept) << scans << " scans";
     ASSERT_EQ(data->GetChannelCount(), 2);
+    EXPECT_EQ(data->graphs().size(), 1u) << "the end ran once";
     const long long zeroScan = kept - frames * perFrame - lastFrameScans;
     EXPECT_EQ(data->m_zeroScan, zeroScan);
     // The board's ramp: every scan read back where it was taken.
