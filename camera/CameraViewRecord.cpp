@@ -5,6 +5,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
+#include "shell/core/AcquisitionLink.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/TrackingMountLink.h"
 #include "video/AVIView.h"
@@ -74,8 +75,11 @@ bool CCameraView::StartRecording()
         }
     }
 
-    // With the analog data clocked by the camera the trigger ends the recording.
-    if (m_dataOwner && !m_burstMode)
+    // With the analog data clocked by the camera the trigger ends the recording; beside the
+    // stand-alone acquisition the camera keeps its own trigger position, so that it records on
+    // until the acquisition's end (or the timing card's) stops it.
+    const AcquisitionLink* standAlone = m_dataOwner ? m_frame->standAloneAcquisition() : nullptr;
+    if (m_dataOwner && !m_burstMode && !(standAlone && standAlone->useStandAloneData()))
         m_camera->SetTriggerPosition(kEdgeFalling, 100, -1);
     else if (m_burstMode)
         m_camera->SetTriggerPosition(m_triggerEdge, -1, m_burstFrames);

@@ -178,10 +178,16 @@ void RegisterSubsystems(CTavroApp& app)
     // Its heartbeat output clocks cameras slaved to it; so do the board's frame pulses.
     rig->syncBus()->SetOutsideRate([] { return zq::emu::EmuCard::instance().heartbeatHz(); });
     rig->syncBus()->SetOutsidePulses([cable](int64_t ns) { return cable->pulsesAt(ns); });
+    // The card's heartbeat is the boards' external scan clock and what their counters count; the
+    // boards ask on the steady clock the card's host time runs on.
     app.openDaqDriver = [cable](const QString& backend) {
         std::unique_ptr<daq::Driver> driver = daq::openDriver(backend);
-        if (auto* emulated = dynamic_cast<daq::EmulatedDriver*>(driver.get()))
+        if (auto* emulated = dynamic_cast<daq::EmulatedDriver*>(driver.get())) {
             cable->plug(emulated->frameOutput());
+            emulated->cableExternalClock(
+                [](int64_t ns) { return (long long)zq::emu::EmuCard::instance().heartbeatTicksAtHost(ns / 1000); },
+                [] { return zq::emu::EmuCard::instance().heartbeatHz(); });
+        }
         return driver;
     };
     app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },

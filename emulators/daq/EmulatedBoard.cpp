@@ -265,6 +265,8 @@ public:
         if (!configured)
             return kErrNotConfigured;
         running = true;
+        if (index == 0)
+            board.m_externalPerFrame = 0;
         if (index == 1) {
             const bool scanning = board.m_running && !board.m_waitingForStart;
             if (gateMode == 1) {
@@ -416,9 +418,22 @@ int64_t EmulatedBoard::now() const { return m_clock.steadyNs(); }
 
 void EmulatedBoard::setExternalScanRate(double hz)
 {
-    const auto boardLock = hold();
     const int64_t from = now();
-    m_externalScans = [hz, from](int64_t ns) { return ticksAtRate(hz, from, ns); };
+    setExternalScanSource([hz, from](int64_t ns) { return ticksAtRate(hz, from, ns); }, [hz] { return hz; });
+}
+
+void EmulatedBoard::setExternalScanSource(std::function<long long(int64_t)> ticksAt, std::function<double()> rateHz)
+{
+    const auto boardLock = hold();
+    m_externalScans = std::move(ticksAt);
+    m_externalRate = std::move(rateHz);
+    m_externalPerFrame = 0;
+}
+
+void EmulatedBoard::setCounterSource(std::function<long long(int64_t)> ticksAt)
+{
+    const auto boardLock = hold();
+    m_counterTicks = std::move(ticksAt);
 }
 
 void EmulatedBoard::setCounterRate(double hz)
@@ -475,7 +490,11 @@ long long EmulatedBoard::scansAcquired() const
 bool EmulatedBoard::givesFramePulses() const
 {
     const auto boardLock = hold();
-    return m_pulses[0]->running && m_input->clock == ScanClock::Internal && m_input->rate > 0;
+    if (!m_pulses[0]->running)
+        return false;
+    if (m_input->clock == ScanClock::Internal)
+        return m_input->rate > 0;
+    return m_externalScans && m_externalRate;
 }
 
 long long EmulatedBoard::framePulsesAt(int64_t ns) const
@@ -483,12 +502,22 @@ long long EmulatedBoard::framePulsesAt(int64_t ns) const
     const auto boardLock = hold();
     const Pulse& frames = *m_pulses[0];
     const Input& input = *m_input;
-    if (!frames.running || input.clock != ScanClock::Internal || input.rate <= 0)
+    if (!givesFramePulses())
         return 0;
     // Its width is set a half scan short of a frame's scans, less two timebase ticks.
-    const long long perFrame =
-        std::max(1LL, llroundl((long double)(frames.width + 2) * input.rate / frames.timebase + 0.5L));
-    return (scansAcquiredAt(ns) + perFrame - 1) / perFrame;
+    const auto scansInWidth = [&frames](double rate) {
+        return std::max(1LL, llroundl((long double)(frames.width + 2) * rate / frames.timebase + 0.5L));
+    };
+    long long perFrame = 0;
+    if (input.clock == ScanClock::Internal) {
+        perFrame = scansInWidth(input.rate);
+    } else {
+        if (const double rate = m_externalRate(); rate > 0 && m_externalPerFrame == 0)
+            m_externalPerFrame = scansInWidth(rate);
+        perFrame = m_externalPerFrame;
+    }
+    // An external clock not seen running yet has given no scans.
+    return perFrame > 0 ? (scansAcquiredAt(ns) + perFrame - 1) / perFrame : 0;
 }
 
 long long EmulatedBoard::scansAcquiredAt(int64_t t) const
@@ -535,7 +564,25 @@ EmulatedBoard& EmulatedDriver::addBoard(int device, const QString& name, int cha
     auto& slot = m_boards.at(size_t(device - 1));
     slot.reset();  // the one it replaces leaves the line first
     slot = std::make_unique<EmulatedBoard>(m_clock, name, channels, maxAggregateRate, m_frameOutput);
+    cable(*slot);
     return *slot;
+}
+
+void EmulatedDriver::cableExternalClock(std::function<long long(int64_t)> ticksAt, std::function<double()> rateHz)
+{
+    m_externalTicks = std::move(ticksAt);
+    m_externalRate = std::move(rateHz);
+    for (const auto& board : m_boards)
+        if (board)
+            cable(*board);
+}
+
+void EmulatedDriver::cable(EmulatedBoard& board) const
+{
+    if (!m_externalTicks)
+        return;
+    board.setExternalScanSource(m_externalTicks, m_externalRate);
+    board.setCounterSource(m_externalTicks);
 }
 
 void EmulatedDriver::removeBoard(int device)

@@ -69,11 +69,14 @@ public:
     void setFault(const QString& call, Fault fault) { m_faults[call] = fault; }
     void clearFaults() { m_faults.clear(); }
     // External ticks (counter mode's scan clock and the counter's input): by default at these
-    // rates from the moment they are set; a source function replaces them (ticks at a time in ns).
+    // rates from the moment they are set; a source function replaces them (ticks given by a time in
+    // ns, never going back). The frame-pulse generator makes frames of an external scan clock only
+    // when it knows the clock's rate (rateHz: now, 0 while the clock is off). The functions are
+    // asked with the board's lock held, from any thread.
     void setExternalScanRate(double hz);
-    void setExternalScanSource(std::function<long long(int64_t)> ticksAt) { m_externalScans = std::move(ticksAt); }
+    void setExternalScanSource(std::function<long long(int64_t)> ticksAt, std::function<double()> rateHz = {});
     void setCounterRate(double hz);
-    void setCounterSource(std::function<long long(int64_t)> ticksAt) { m_counterTicks = std::move(ticksAt); }
+    void setCounterSource(std::function<long long(int64_t)> ticksAt);
     // The camera's start edge on the start line, now.
     void cameraStart();
     // The trigger edge, now, or once the acquisition reaches a scan.
@@ -90,11 +93,11 @@ public:
 
     // Scans acquired by now.
     long long scansAcquired() const;
-    // The frame pulses the first pulse generator has given by ns: while it runs and the board scans
-    // on its own clock, one at the first scan of every frame, a frame being the samples per frame
-    // its width was set for. Safe from any thread.
+    // The frame pulses the first pulse generator has given by ns: while it runs, one at the first
+    // scan of every frame, a frame being the scans its width spans at the scan clock's rate (the
+    // board's own, or an external clock's whose rate it knows). Safe from any thread.
     long long framePulsesAt(int64_t ns) const;
-    // Whether the generator gives frame pulses now (it runs, on the board's own scan clock).
+    // Whether the generator gives frame pulses now (it runs, on a scan clock of known rate).
     bool givesFramePulses() const;
     const std::shared_ptr<FramePulseOutput>& frameOutput() const { return m_frameOutput; }
     bool running() const { return m_running; }
@@ -135,7 +138,11 @@ private:
     std::unique_ptr<Count> m_counter;
 
     std::function<long long(int64_t)> m_externalScans;
+    std::function<double()> m_externalRate;
     std::function<long long(int64_t)> m_counterTicks;
+    // Scans per frame pulse on the external clock, from its rate when first seen running: the
+    // clock may stop (the run's end) while the pulses given must stay counted.
+    mutable long long m_externalPerFrame = 0;
 
     bool m_running = false;
     bool m_waitingForStart = false;
@@ -158,9 +165,16 @@ public:
     EmulatedBoard* emulated(int device);
     // The frame-pulse line all its boards share, whichever is put in later.
     const std::shared_ptr<FramePulseOutput>& frameOutput() const { return m_frameOutput; }
+    // The outside clock cabled to every board's external scan clock and counter input, those there
+    // and those put in later (ticks given by a time in ns, and its rate now).
+    void cableExternalClock(std::function<long long(int64_t)> ticksAt, std::function<double()> rateHz);
 
 private:
+    void cable(EmulatedBoard& board) const;
+
     Clock& m_clock;
+    std::function<long long(int64_t)> m_externalTicks;
+    std::function<double()> m_externalRate;
     std::shared_ptr<FramePulseOutput> m_frameOutput = std::make_shared<FramePulseOutput>();
     std::array<std::unique_ptr<EmulatedBoard>, 3> m_boards;
 };

@@ -222,6 +222,8 @@ void EmuCard::resetLocked()
     };
     m_yearOverride = 0;
     m_yearWritten = 0;
+    m_heartbeatRuns.clear();
+    m_heartbeatRunning = false;
     catchUpLocked();
 }
 
@@ -239,26 +241,102 @@ int64_t EmuCard::cardNowLocked()
 
 void EmuCard::setCardTimeLocked(int64_t cardUs)
 {
+    const int64_t before = cardNowLocked();
     m_cardBaseUs = cardUs;
     m_hostBaseUs = hostNowLocked();
+    jumpHeartbeatLocked(before, cardUs);
+}
+
+// ---- heartbeat ----
+
+int64_t EmuCard::strobeUsLocked() const
+{
+    return int64_t(m_regs[kStrobe0 / 4]) * 1000000 + (m_regs[kStrobe1 / 4] & 0xFFFFF);
+}
+
+int64_t EmuCard::heartbeatTicksLocked(int64_t cardUs) const
+{
+    const int64_t at = cardUs * 10;
+    for (auto run = m_heartbeatRuns.rbegin(); run != m_heartbeatRuns.rend(); ++run) {
+        if (run->from > at)
+            continue;
+        int64_t end = std::min(at, run->to);
+        // A strobe still to come ends the running heartbeat when it is reached.
+        if (m_heartbeatRunning && run == m_heartbeatRuns.rbegin() && m_strobeArmed && (m_regs[kControl / 4] & 0x10))
+            end = std::min(end, strobeUsLocked() * 10);
+        return run->ticksBefore + std::max<int64_t>(0, end / run->period - run->from / run->period);
+    }
+    return 0;
+}
+
+void EmuCard::endHeartbeatLocked(int64_t cardUs)
+{
+    if (!m_heartbeatRunning)
+        return;
+    HeartbeatRun& run = m_heartbeatRuns.back();
+    run.to = std::max(run.from, std::min(run.to, cardUs * 10));
+    m_heartbeatRunning = false;
+}
+
+void EmuCard::setHeartbeatLocked(const std::vector<uint8_t>& setting)
+{
+    const int64_t now = cardNowLocked();
+    endHeartbeatLocked(now);
+    m_settings[0x14] = setting;
+    if (setting.size() < 5 || setting[0] != 1)
+        return;
+    const int64_t period = int64_t(be16(&setting[1]) + 1) * (be16(&setting[3]) + 1);
+    m_heartbeatRuns.push_back({now * 10, INT64_MAX, period, heartbeatTicksLocked(now)});
+    m_heartbeatRunning = true;
+}
+
+// The card's time jumped: the heartbeat goes on from the new time with what it had given.
+void EmuCard::jumpHeartbeatLocked(int64_t fromCardUs, int64_t toCardUs)
+{
+    if (!m_heartbeatRunning)
+        return;
+    const int64_t period = m_heartbeatRuns.back().period;
+    endHeartbeatLocked(fromCardUs);
+    const int64_t ticks = heartbeatTicksLocked(fromCardUs);
+    m_heartbeatRuns.push_back({toCardUs * 10, INT64_MAX, period, ticks});
+    m_heartbeatRunning = true;
+}
+
+int64_t EmuCard::heartbeatTicksAtCard(int64_t cardUs)
+{
+    std::lock_guard l(m_mutex);
+    return heartbeatTicksLocked(cardUs);
+}
+
+int64_t EmuCard::heartbeatTicksAtHost(int64_t hostUs)
+{
+    std::lock_guard l(m_mutex);
+    const int64_t card = m_clockStopped ? m_cardBaseUs : m_cardBaseUs + (hostUs - m_hostBaseUs);
+    return heartbeatTicksLocked(card);
 }
 
 void EmuCard::useVirtualClock(int64_t cardTimeUs)
 {
     std::lock_guard lock(m_mutex);
+    const int64_t before = cardNowLocked();
     m_virtual = true;
     m_virtualHostUs = 0;
-    setCardTimeLocked(cardTimeUs);
+    m_cardBaseUs = cardTimeUs;
+    m_hostBaseUs = hostNowLocked();
+    jumpHeartbeatLocked(before, cardTimeUs);
     catchUpLocked();
 }
 
 void EmuCard::advance(int64_t us)
 {
     std::lock_guard lock(m_mutex);
-    if (m_virtual)
+    if (m_virtual) {
         m_virtualHostUs += us;
-    else
+    } else {
+        const int64_t before = cardNowLocked();
         m_cardBaseUs += us;
+        jumpHeartbeatLocked(before, before + us);
+    }
     catchUpLocked();
 }
 
@@ -304,12 +382,13 @@ void EmuCard::catchUpLocked()
 {
     const int64_t now = cardNowLocked();
     if (m_strobeArmed && (m_regs[kControl / 4] & 0x10)) {
-        const int64_t strobe = int64_t(m_regs[kStrobe0 / 4]) * 1000000 + (m_regs[kStrobe1 / 4] & 0xFFFFF);
+        const int64_t strobe = strobeUsLocked();
         if (now >= strobe) {
             m_regs[kEvent0 / 4] = m_regs[kStrobe0 / 4];
             m_regs[kEvent1 / 4] = m_regs[kStrobe1 / 4] & 0xFFFFF;
             m_latched.push_back({LatchedEvent::Strobe, m_regs[kEvent0 / 4], m_regs[kEvent1 / 4]});
             m_regs[kIntStat / 4] |= 0x04;
+            endHeartbeatLocked(strobe);
             m_strobeArmed = false;
             updateInterruptsLocked();
         }
@@ -541,7 +620,11 @@ bool EmuCard::commandLocked(std::unique_lock<std::mutex>& lock, uint8_t id, cons
             const auto present = m_present;
             const auto identity = m_settings[0xFE];
             const auto model = m_settings[0xF6];
+            // The heartbeat stops; what it gave stays given.
+            endHeartbeatLocked(now);
+            auto heartbeats = std::move(m_heartbeatRuns);
             resetLocked();
+            m_heartbeatRuns = std::move(heartbeats);
             m_settings[0xFE] = identity;  // the manufacturing identity survives a reset
             m_settings[0xF6] = model;
             m_virtual = virt;
@@ -552,6 +635,9 @@ bool EmuCard::commandLocked(std::unique_lock<std::mutex>& lock, uint8_t id, cons
             m_writes = std::move(writes);
             m_relayed = std::move(relayed);
         }
+        return true;
+    case 0x14:
+        setHeartbeatLocked(p);
         return true;
     case 0x33:
         m_settings[0x18][0] = byte(0);
@@ -813,8 +899,9 @@ uint64_t EmuCard::receiverRequests()
 double EmuCard::heartbeatHz()
 {
     std::lock_guard l(m_mutex);
+    catchUpLocked();
     const auto& h = m_settings[0x14];
-    if (h.size() < 5 || h[0] != 1)
+    if (!m_heartbeatRunning || h.size() < 5)
         return 0.0;
     return 1e7 / (double(be16(&h[1]) + 1) * double(be16(&h[3]) + 1));
 }

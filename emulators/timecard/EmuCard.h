@@ -9,6 +9,7 @@
 #include "emulators/timecard/ZqDriver.h"
 
 #include <array>
+#include <cstdint>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -106,9 +107,16 @@ public:
     std::vector<LatchedEvent> latchedEvents();
     void clearLogs();
 
+    // The heartbeat's rate while it runs; 0 while it is off or once the strobe has ended it.
     double heartbeatHz();
-    // Heartbeat pulses at card times within [fromUs, toUs].
+    // Heartbeat pulses at card times within [fromUs, toUs], at the rate set now.
     int64_t heartbeatPulses(int64_t fromUs, int64_t toUs);
+    // The heartbeat pulses the card has given out by a host time (the card's host clock: the
+    // steady clock, or the virtual one) or by a card time, counted over every run since reset. The
+    // output stops at the strobe time that ends an acquisition, until the heartbeat is set again.
+    // Safe from any thread.
+    int64_t heartbeatTicksAtHost(int64_t hostUs);
+    int64_t heartbeatTicksAtCard(int64_t cardUs);
     uint32_t reg(uint32_t offset);
     int mappedWindows();
     int openHandles();
@@ -132,6 +140,11 @@ private:
     int64_t hostNowLocked();
     int64_t cardNowLocked();
     void setCardTimeLocked(int64_t cardUs);
+    int64_t strobeUsLocked() const;
+    int64_t heartbeatTicksLocked(int64_t cardUs) const;
+    void endHeartbeatLocked(int64_t cardUs);
+    void setHeartbeatLocked(const std::vector<uint8_t>& setting);
+    void jumpHeartbeatLocked(int64_t fromCardUs, int64_t toCardUs);
     void catchUpLocked();
     void updateInterruptsLocked();
     void latchTimeLocked();
@@ -173,6 +186,15 @@ private:
     bool m_manufacturing = false;
 
     std::map<uint8_t, std::vector<uint8_t>> m_settings;
+    // The heartbeat's runs in card time (100 ns units); the last is open while it runs.
+    struct HeartbeatRun {
+        int64_t from = 0;
+        int64_t to = INT64_MAX;
+        int64_t period = 1;
+        int64_t ticksBefore = 0;
+    };
+    std::vector<HeartbeatRun> m_heartbeatRuns;
+    bool m_heartbeatRunning = false;
     int m_yearOverride = 0;
     int m_yearWritten = 0;  // the year set by command 0x13, 0 = the clock's
     std::map<uint32_t, uint32_t> m_pciWritten;

@@ -4,6 +4,7 @@
 #include "camera/CameraThreads.h"
 #include "camera/CameraView.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "shell/core/AcquisitionLink.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 
@@ -148,6 +149,38 @@ TEST_F(CameraViewTest, LivePicturesAreDoubleBufferedAsReduceLiveFlickerSays)
         auto view = open(2, 0);
         ASSERT_TRUE(view->camera() && view->camera()->liveThread());
         EXPECT_EQ(view->camera()->liveThread()->Display().doubleBuffered, reduce == 1);
+        view->OnDestroy();
+    }
+}
+
+// The master that owns the data keeps its trigger position beside the stand-alone acquisition, so
+// that it records on until the acquisition's end stops it; only data clocked by the camera itself
+// put the trigger at the end of the recording.
+TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAloneAcquisition)
+{
+    struct Acquisition : AcquisitionLink {
+        bool standAlone = true;
+        void SetRecordParameters(int, int, int, int, int) override {}
+        void SetDataTicks(int) override {}
+        void SetTimingMode(bool) override {}
+        bool StartAcquisition(bool) override { return true; }
+        void OnStop() override {}
+        void OnTriggerStop() override {}
+        int samplesPerFrame() const override { return 1; }
+        bool useStandAloneData() const override { return standAlone; }
+    } acquisition;
+    link.options.useTavro = 1;
+    link.acquisition = &acquisition;
+    for (const bool standAlone : {true, false}) {
+        acquisition.standAlone = standAlone;
+        auto view = open(2, 0);
+        ASSERT_TRUE(view->usesDataBox());
+        view->camera()->SetMaxFrames(100);
+        view->setTriggerPosition(30);
+        ASSERT_TRUE(view->StartRecording());
+        const emu::HeadSetup armed = rig.rig.Head(2, 0)->Setup();
+        EXPECT_EQ(armed.delay, standAlone ? -30 : 2 - armed.length) << standAlone;
+        view->StopRecording();
         view->OnDestroy();
     }
 }

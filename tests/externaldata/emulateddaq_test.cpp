@@ -209,6 +209,64 @@ TEST(EmulatedDaq, ExternalClockAndCounterWrap)
     EXPECT_EQ(count, 17000000u - 16777216u);
 }
 
+// An outside clock cabled by the driver (the timing card's heartbeat): the scans and the counter
+// count its ticks from the start, and the frame pulses follow them once its rate is known, staying
+// counted when the clock stops at the run's end. Boards put in later get the same cable.
+TEST(EmulatedDaq, FramePulsesOnACabledOutsideClock)
+{
+    Rig r;
+    long long ticks = 7;  // given before the run
+    double hz = 0;
+    r.driver.cableExternalClock([&](int64_t) { return ticks; }, [&] { return hz; });
+    r.ai.removeAllChannels();
+    r.ai.addChannel(QStringLiteral("0"), 0, 5, InputMode::Rse, 1);
+    r.ai.setReadChunk(10);
+    r.ai.setBufferLength(1000);
+    r.ai.setScanClock(ScanClock::External, 0, QStringLiteral("5"));
+    ASSERT_EQ(r.ai.configure(), kOk);
+    PulseGenerator& frames = r.board.pulseGenerator(0);
+    frames.setWidthTicks(int(3.5 * 20000000.0 / 2000) - 2);  // 4 scans at 2000 scans/s
+    ASSERT_EQ(frames.configure(), kOk);
+    ASSERT_EQ(frames.start(), kOk);
+    ASSERT_EQ(r.ai.start(), kOk);
+    Counter& counter = r.board.counter();
+    ASSERT_EQ(counter.configure(), kOk);
+    ASSERT_EQ(counter.start(), kOk);
+    const auto pulses = [&] { return r.board.frameOutput()->pulsesAt(r.clock.steadyNs()); };
+    EXPECT_EQ(pulses(), 0) << "the line is live, the clock not running yet";
+
+    hz = 2000;
+    const struct {
+        long long ticks;
+        double hz;
+        long long pulses;
+    } steps[] = {{8, 2000, 1}, {11, 2000, 1}, {12, 2000, 2}, {17, 2000, 3}, {20, 0, 4}};
+    for (const auto& step : steps) {
+        ticks = step.ticks;
+        hz = step.hz;
+        EXPECT_EQ(r.board.scansAcquired(), step.ticks - 7);
+        EXPECT_EQ(pulses(), step.pulses) << step.ticks;
+        unsigned count = 0;
+        ASSERT_EQ(counter.readCount(count), kOk);
+        EXPECT_EQ(count, unsigned(step.ticks - 7));
+    }
+
+    EmulatedBoard& later = r.driver.addBoard(2, QStringLiteral("EMU-6071E"));
+    AnalogInput& ai = later.analogInput();
+    ai.addChannel(QStringLiteral("0"), 0, 5, InputMode::Rse, 1);
+    ai.setReadChunk(10);
+    ai.setBufferLength(1000);
+    ai.setScanClock(ScanClock::External, 0, QStringLiteral("5"));
+    ASSERT_EQ(ai.configure(), kOk);
+    ASSERT_EQ(ai.start(), kOk);
+    ticks = 25;
+    EXPECT_EQ(later.scansAcquired(), 5);
+
+    // Without a rate the generator cannot size its frames: the line stays idle.
+    r.board.setExternalScanSource([&](int64_t) { return ticks; });
+    EXPECT_FALSE(r.board.givesFramePulses());
+}
+
 TEST(EmulatedDaq, FaultSwitchesPerCall)
 {
     struct Case {

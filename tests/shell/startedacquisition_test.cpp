@@ -1,11 +1,15 @@
 // Data acquisition in the program as it ships, on the emulated board: Acquisition Settings refused
 // while data acquisition is off and editing the channel table once on, the channel flags of the
 // frame following it; the acquisition window's start, the camera's first frame and a trigger
-// ending in a graph of the run; recordings with data from the Record page.
+// ending in a graph of the run; recordings with data from the Record page, on the board's own
+// clock and on the timing card's heartbeat.
 #include "camera/StartedCameraProgram.h"
+#include "camera/CameraRig.h"
 #include "camera/CameraView.h"
+#include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPanel.h"
 #include "emulators/daq/EmulatedBoard.h"
+#include "emulators/timecard/EmuCard.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
 #include "externaldata/acquisition/DaqControlDlg.h"
 #include "externaldata/acquisition/DaqSettingsPage.h"
@@ -13,6 +17,8 @@
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataManagerPanel.h"
+#include "externaldata/timing/TimeSyncPanel.h"
+#include "externaldata/timing/TimingMath.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ModalAnswerer.h"
@@ -20,9 +26,11 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
+#include "video/FileTime.h"
 
 #include <qcustomplot.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -306,4 +314,164 @@ TEST_F(StartedDataRecordingTest, StopEndsTheRunAndAFailedBoardStartsNothing)
     auto* playback = dynamic_cast<CAVIView*>(master->playbackView());
     ASSERT_TRUE(playback);
     EXPECT_EQ(playback->channelData()->channelCount(), 1);
+}
+
+namespace {
+
+// Two board cameras, the emulated board and the emulated timing card from its load state.
+class StartedCardDataRecordingTest : public StartedDataRecordingTest {
+protected:
+    StartedCardDataRecordingTest() { cameras = "board,board-colour"; }
+    void beforeStart(CTavroApp& program) override
+    {
+        zq::emu::EmuCard::instance().reset();
+        StartedDataRecordingTest::beforeStart(program);
+    }
+};
+
+int64_t cardUs(const zq::emu::EmuCard::LatchedEvent& e) { return int64_t(e.seconds) * 1000000 + e.microseconds; }
+
+FileTime fileTime(const zq::emu::EmuCard::LatchedEvent& e)
+{
+    FileTime t = 0;
+    UnixTimeToFileTime(e.seconds, e.microseconds, t);
+    return t;
+}
+
+long long floorDiv(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+} // namespace
+
+// Record Options' "GPS/IRIG and Synchronized Data": the card's heartbeat, at the record rate times
+// the samples per frame, is the board's scan clock and what its counter counts; the board's frame
+// pulses clock the cameras. Stop has the card end 100 ms after the trigger, which reaches camera
+// and card together; the card's end reads the data and stops the cameras, and the end pipeline
+// runs once: the playback's zero frame, its data's zero scan and its frame times come from the
+// card's events and the board's scans.
+TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTimesTheRecording)
+{
+    ASSERT_TRUE(page);
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) {
+        fw::control<QAbstractButton>(d, CRecordOptionsDlg::IDC_GPS_AND_DATA)->click();
+        d->accept();
+    };
+    frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+    EXPECT_EQ(modal.titles, QStringList{"Record Options"});
+    ASSERT_TRUE(frame->recordOptions().useTavro && frame->recordOptions().useGpsIrig);
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+    auto* timing = dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
+    ASSERT_TRUE(timing);
+
+    CCameraView* master = open(0);
+    CCameraView* slave = open(1);
+    ASSERT_TRUE(master && slave);
+    ASSERT_TRUE(master->usesDataBox() && master->usesTimeSyncCard());
+    // 100 frames with the trigger at 20 %: the cameras would record 80 frames after it, longer
+    // than the card's 100 ms after a Stop, so the card's end stops them.
+    for (CCameraView* view : {slave, master}) {
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        QApplication::processEvents();
+        view->camera()->SetMaxFrames(100);
+        page->RefreshPage();
+        page->setTriggerPercent(20);
+    }
+    // A rate whose heartbeat at 4 samples per frame the card can make.
+    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+    for (int i = 0; i < rates->count(); ++i) {
+        page->selectRate(rates->itemText(i).toInt());
+        if (master->recordRate() == slave->recordRate() && master->recordRate() >= 250 &&
+            master->recordRate() <= 1000 && timing::heartbeatDividers(master->recordRate() * 4))
+            break;
+    }
+    const int rate = master->recordRate();
+    ASSERT_EQ(rate, slave->recordRate());
+    // Four samples per frame from the Record page's list, which the card's clock allows for the
+    // channels on.
+    channelsOn({0, 3});
+    page->RefreshCameraSettings();
+    auto* samples = fw::control<QComboBox>(page, CRecordPanel::IDC_SAMPLES_LIST);
+    samples->setCurrentIndex(samples->findText("4"));
+    emit samples->activated(samples->currentIndex());
+    const int perFrame = master->samplesPerFrame();
+    ASSERT_EQ(perFrame, 4) << rate;
+
+    page->OnRecord();
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(master->isRecording() && slave->isRecording());
+    EXPECT_TRUE(timing->isArmed());
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    ASSERT_TRUE(window && window->acquisition().IsAcquiring());
+    EXPECT_EQ(window->acquisition().mode(), StandAloneAcquisition::Mode::Counter);
+    const double heartbeat = card.heartbeatHz();
+    EXPECT_EQ(heartbeat, double(rate * perFrame));
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    ASSERT_TRUE(head);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }))
+        << "the board's frame pulses clock the cameras: " << board->scansAcquired() << " scans";
+
+    // Stop: the card ends 100 ms after the trigger; the hand switch then reaches both.
+    page->OnStop();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    master->rig().triggerLine()->Pulse();
+    card.injectEdge(true);
+    card.injectEdge(false);
+    auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+    ASSERT_TRUE(waitFor([&] {
+        return playback() && frame->recordingEnd().counts().agree(true, true) && frame->finishedCameras() == 2;
+    })) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(window->acquisition().IsAcquiring());
+    EXPECT_FALSE(master->isRecording() || slave->isRecording());
+    ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
+
+    // What the emulators saw: the trigger's edge, the strobe that ended the card's heartbeat, and
+    // one scan for every heartbeat up to it.
+    const std::vector<zq::emu::EmuCard::LatchedEvent> events = card.latchedEvents();
+    ASSERT_GE(events.size(), 2u);
+    const zq::emu::EmuCard::LatchedEvent& end = events.back();
+    const zq::emu::EmuCard::LatchedEvent& trigger = events[events.size() - 2];
+    ASSERT_EQ(end.source, zq::emu::EmuCard::LatchedEvent::Strobe);
+    ASSERT_EQ(trigger.source, zq::emu::EmuCard::LatchedEvent::Edge);
+    EXPECT_EQ(cardUs(end) - cardUs(trigger), 100000);
+    const long long scans = board->scansAcquired();
+    EXPECT_EQ(scans, card.heartbeatTicksAtCard(cardUs(end)));
+    EXPECT_EQ(card.heartbeatTicksAtCard(cardUs(end) + 50000), scans) << "none after the card's end";
+
+    // The card's heartbeats from trigger to end, less the last frame's scans, in frames.
+    const long long heartbeats = (cardUs(end) - cardUs(trigger)) * (long long)heartbeat / 1000000 + 1;
+    const long long lastFrameScans = scans - ((scans + perFrame - 1) / perFrame - 1) * perFrame;
+    const long long frames = floorDiv(heartbeats - lastFrameScans, perFrame) + 1;
+    CAVIView* video = playback();
+    const int n = video->frameCount();
+    EXPECT_EQ(video->zeroFrame(), n - frames - 1) << scans << " scans, " << heartbeats << " heartbeats";
+    EXPECT_EQ(n, master->framesRecorded());
+
+    // The data keep the newest scans, at most the recording's 100 frames' worth ending in the last
+    // frame's scans.
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    const long long kept = scans < 100 * perFrame ? scans : 99 * perFrame + lastFrameScans;
+    EXPECT_EQ(data->m_totalScans, kept) << scans << " scans";
+    ASSERT_EQ(data->GetChannelCount(), 2);
+    EXPECT_EQ(data->graphs().size(), 1u) << "the end ran once";
+    const long long zeroScan = kept - frames * perFrame - lastFrameScans;
+    EXPECT_EQ(data->m_zeroScan, zeroScan);
+    // The board's ramp: every scan read back where it was taken.
+    ASSERT_GE(zeroScan, 0);
+    ASSERT_EQ(data->m_channelArrays[0].size(), size_t(kept));
+    const float taken = float(scans - kept + zeroScan);
+    EXPECT_EQ(data->m_channelArrays[0][size_t(zeroScan)], taken);
+    EXPECT_EQ(data->m_channelArrays[1][size_t(zeroScan)], taken + 3 * daq::kRampChannelStep);
+
+    // The first frame: the card's end, back over the last frame's scans before it and the frames.
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTimeSource(), 4);
+    EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
+    const auto shift = int64_t(-(lastFrameScans - 1) * 1e7 / heartbeat - (n - 1) * 1e7 / (heartbeat / perFrame));
+    EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) + shift);
 }

@@ -155,6 +155,49 @@ TEST_F(InterruptTest, SynchronisedRecordingSequence)
     EXPECT_EQ(card.heartbeatPulses(int64_t(trigS) * 1000000 + trigU, int64_t(endS) * 1000000 + endU), 2001);
 }
 
+// The heartbeat's pulses counted over its runs, on the card's period grid from each switch-on:
+// nothing while it is off, and a strobe that ends an acquisition ends the count at its time even
+// before anyone touches the card, until the heartbeat is set again.
+TEST_F(InterruptTest, HeartbeatTicksCountEveryRunAndStopAtTheStrobe)
+{
+    const int64_t s = CardTest::kStartUs;  // a whole second: on every period's grid
+    const auto ticksNow = [&] { return card.heartbeatTicksAtHost(card.hostNowUs()); };
+    EXPECT_EQ(ticksNow(), 0);
+    ASSERT_EQ(zqSetHbt(1, 1999, 4), 0);  // 1000 Hz
+    card.advance(100500);
+    EXPECT_EQ(ticksNow(), 100);
+    ASSERT_EQ(zqSetHbt(0, 64999, 64999), 0);
+    card.advance(50000);
+    EXPECT_EQ(ticksNow(), 100) << "none while off";
+    EXPECT_EQ(card.heartbeatHz(), 0.0);
+
+    ASSERT_EQ(zqSetHbt(1, 399, 4), 0);  // 5000 Hz from +150.5 ms
+    setControl(0x1A);
+    uint32_t strobeU = 160500, strobeS = uint32_t(s / 1000000);
+    ASSERT_EQ(zqSetReg(0x20, &strobeU), 0);
+    ASSERT_EQ(zqSetReg(0x24, &strobeS), 0);
+    card.advance(5000);
+    EXPECT_EQ(ticksNow(), 125);
+    EXPECT_DOUBLE_EQ(card.heartbeatHz(), 5000.0);
+    card.advance(100000);
+    EXPECT_EQ(ticksNow(), 150) << "the strobe at +160.5 ms ended it";
+    EXPECT_EQ(card.heartbeatHz(), 0.0);
+    ASSERT_FALSE(card.latchedEvents().empty());
+    EXPECT_EQ(card.latchedEvents().back().source, zq::emu::EmuCard::LatchedEvent::Strobe);
+
+    // Each time asked afterwards answers what was given by then.
+    const struct {
+        int64_t atUs;
+        int64_t ticks;
+    } history[] = {{s - 1, 0}, {s + 1000, 1}, {s + 99999, 99}, {s + 120000, 100}, {s + 155500, 125}, {s + 999999, 150}};
+    for (const auto& h : history)
+        EXPECT_EQ(card.heartbeatTicksAtCard(h.atUs), h.ticks) << h.atUs - s;
+
+    ASSERT_EQ(zqSetHbt(1, 1999, 4), 0);
+    card.advance(3000);
+    EXPECT_EQ(ticksNow(), 153) << "set again, it goes on from what it gave";
+}
+
 TEST_F(InterruptTest, ClockStopFreezesTheCard)
 {
     card.stopClock(true);
