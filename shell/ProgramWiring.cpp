@@ -176,7 +176,7 @@ void RegisterSubsystems(CTavroApp& app)
             });
     }
     // Its heartbeat output clocks cameras slaved to it; so do the board's frame pulses.
-    rig->syncBus()->SetOutsideRate([] { return zq::emu::EmuCard::instance().heartbeatHz(); });
+    rig->syncBus()->SetOutsideTicks([](int64_t ns) { return zq::emu::EmuCard::instance().heartbeatTicksAtHost(ns / 1000); });
     rig->syncBus()->SetOutsidePulses([cable](int64_t ns) { return cable->pulsesAt(ns); });
     // The card's heartbeat is the boards' external scan clock and what their counters count; the
     // boards ask on the steady clock the card's host time runs on.

@@ -136,12 +136,10 @@ void SyncBus::Publish(const CameraHead* head, const HeadClock& clock)
             entry.second = clock;
 }
 
-void SyncBus::SetOutsideRate(std::function<double()> rate)
+void SyncBus::SetOutsideTicks(std::function<int64_t(int64_t)> ticksAt)
 {
     std::lock_guard lock(m_lock);
-    m_outsideRate = std::move(rate);
-    m_outsideNs = -1;
-    m_outsidePulses = 0;
+    m_outsideTicks = std::move(ticksAt);
 }
 
 void SyncBus::SetOutsidePulses(std::function<std::optional<int64_t>(int64_t)> pulsesAt)
@@ -180,21 +178,10 @@ std::optional<int64_t> SyncBus::countedAt(int64_t ns)
     return m_counted;
 }
 
-std::optional<int64_t> SyncBus::rateCountAt(int64_t ns)
+std::function<int64_t(int64_t)> SyncBus::ticksSource() const
 {
-    std::function<double()> rate;
-    {
-        std::lock_guard lock(m_lock);
-        rate = m_outsideRate;
-    }
-    if (!rate)
-        return std::nullopt;
-    const double hz = rate();
     std::lock_guard lock(m_lock);
-    if (m_outsideNs >= 0 && ns > m_outsideNs)
-        m_outsidePulses += double(ns - m_outsideNs) * hz / 1e9;
-    m_outsideNs = std::max(m_outsideNs, ns);
-    return int64_t(m_outsidePulses);
+    return m_outsideTicks;
 }
 
 std::optional<SyncBus::Source> SyncBus::SlaveSourceAt(const CameraHead* asker, int64_t ns, int64_t sinceNs)
@@ -213,8 +200,9 @@ std::optional<SyncBus::Source> SyncBus::SlaveSourceAt(const CameraHead* asker, i
                 return Source{SourceKind::Head, head, clock.FrameAt(ns),
                               sinceNs >= 0 ? std::optional(clock.FrameAt(sinceNs)) : std::nullopt};
     }
-    if (const std::optional<int64_t> pulses = rateCountAt(ns))
-        return Source{SourceKind::Rate, nullptr, *pulses, std::nullopt};
+    // Asked outside the bus's lock: the source has its own.
+    if (const std::function<int64_t(int64_t)> ticks = ticksSource())
+        return Source{SourceKind::Ticks, nullptr, ticks(ns), sinceNs >= 0 ? std::optional(ticks(sinceNs)) : std::nullopt};
     return std::nullopt;
 }
 

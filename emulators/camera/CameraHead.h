@@ -142,9 +142,9 @@ public:
         int64_t FrameAt(int64_t ns) const;
     };
     void Publish(const CameraHead* head, const HeadClock& clock);
-    // An outside source with a steady rate (a timing card's heartbeat): rate() answers pulses a
-    // second now, 0 while the source is off.
-    void SetOutsideRate(std::function<double()> rate);
+    // An outside source that counts its pulses over all its runs (a timing card's heartbeat):
+    // ticksAt answers those given by ns; it stands still while the source is off.
+    void SetOutsideTicks(std::function<int64_t(int64_t ns)> ticksAt);
     // An outside source that counts its own pulses (a data board's frame-pulse line): pulsesAt
     // answers those given by ns in its current run, nothing while the line is idle; a count below
     // the last one seen is a new run.
@@ -154,7 +154,7 @@ public:
     // source's pulses never go back (a new run of a counting source goes on from the last count).
     // pulsesAtSince: what it had given by sinceNs, where the bus knows (a head's clock; a board's
     // line that has been giving pulses since before then).
-    enum class SourceKind { Board, Head, Rate };
+    enum class SourceKind { Board, Head, Ticks };
     struct Source {
         SourceKind kind;
         const void* id;  // which head, for Head
@@ -165,13 +165,11 @@ public:
 
 private:
     std::optional<int64_t> countedAt(int64_t ns);
-    std::optional<int64_t> rateCountAt(int64_t ns);
+    std::function<int64_t(int64_t)> ticksSource() const;
 
     mutable std::mutex m_lock;
     std::vector<std::pair<const CameraHead*, HeadClock>> m_heads;
-    std::function<double()> m_outsideRate;
-    int64_t m_outsideNs = -1;
-    double m_outsidePulses = 0;
+    std::function<int64_t(int64_t)> m_outsideTicks;
     std::function<std::optional<int64_t>(int64_t)> m_countedSource;
     int64_t m_countedNs = -1;
     int64_t m_countedSeen = 0;  // the source's count when last asked

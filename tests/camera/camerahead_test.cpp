@@ -192,6 +192,23 @@ TEST_F(HeadFixture, SlavesCountTheBoardsPulsesWhileItGivesThemAndNeverJump)
     EXPECT_EQ(first.CurrentFrame(), atRun + 55) << "its own clock goes on from there too";
 }
 
+// With no master head and no board pulsing, slaves count the card's heartbeat pulses one for one,
+// and stand still while it gives none.
+TEST_F(HeadFixture, SlavesWithoutAMasterCountTheCardsHeartbeat)
+{
+    std::atomic<int64_t> ticks{500};
+    bus->SetOutsideTicks([&](int64_t) { return ticks.load(); });
+    CameraHead head(config(1), clock, line, bus);
+    HeadSetup s = head.Setup();
+    s.slave = true;
+    head.ApplySetup(s);
+    const int64_t from = head.CurrentFrame();
+    clock.advanceFrames(10, 60);
+    EXPECT_EQ(head.CurrentFrame(), from) << "no heartbeat, no frames";
+    ticks = 537;
+    EXPECT_EQ(head.CurrentFrame(), from + 37);
+}
+
 // Heads changing their slave flags while others read their clocks never wait for each other.
 TEST_F(HeadFixture, HeadsSwitchingSlaveModeWhileReadingNeverDeadlock)
 {
