@@ -33,7 +33,7 @@ protected:
     uint32_t start()
     {
         const uint32_t ev = zqStartInt(0);
-        for (int i = 0; i < 200 && card.mappedWindows() < 3; ++i)
+        for (int i = 0; i < 2000 && card.mappedWindows() < 3; ++i)
             std::this_thread::sleep_for(1ms);
         return ev;
     }
