@@ -368,12 +368,14 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     CCameraView* slave = open(1);
     ASSERT_TRUE(master && slave);
     ASSERT_TRUE(master->usesDataBox() && master->usesTimeSyncCard());
-    // 100 frames with the trigger at 20 %: the cameras would record 80 frames after it, longer
-    // than the card's 100 ms after a Stop, so the card's end stops them.
+    // 500 frames with the trigger at 20 %: the cameras would record 400 frames after it, far
+    // longer than the card's 100 ms after a Stop (even on a slow machine), so the card's end stops
+    // them.
+    constexpr int kFrames = 500;
     for (CCameraView* view : {slave, master}) {
         frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
         QApplication::processEvents();
-        view->camera()->SetMaxFrames(100);
+        view->camera()->SetMaxFrames(kFrames);
         page->RefreshPage();
         page->setTriggerPercent(20);
     }
@@ -451,11 +453,11 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(video->zeroFrame(), n - frames - 1) << scans << " scans, " << heartbeats << " heartbeats";
     EXPECT_EQ(n, master->framesRecorded());
 
-    // The data keep the newest scans, at most the recording's 100 frames' worth ending in the last
+    // The data keep the newest scans, at most the recording's frames' worth ending in the last
     // frame's scans.
     auto* data = dynamic_cast<CChannelData*>(video->channelData());
     ASSERT_TRUE(data);
-    const long long kept = scans < 100 * perFrame ? scans : 99 * perFrame + lastFrameScans;
+    const long long kept = scans < kFrames * perFrame ? scans : (kFrames - 1) * perFrame + lastFrameScans;
     EXPECT_EQ(data->m_totalScans, kept) << scans << " scans";
     ASSERT_EQ(data->GetChannelCount(), 2);
     EXPECT_EQ(data->graphs().size(), 1u) << "the end ran once";
