@@ -52,14 +52,7 @@ QPushButton* addButton(QWidget* owner, QGridLayout* grid, int id, const char* te
 fw::Document* OpenAnalysisWorkbook(FrameLink& frame, const QString& path)
 {
     auto* doc = qobject_cast<CAnalysisDoc*>(frame.openNewDocument(CAnalysisView::kTemplateId));
-    if (!doc)
-        return nullptr;
-    if (!doc->onOpenDocument(path)) {
-        doc->onCloseDocument();
-        return nullptr;
-    }
-    doc->setPathName(path);
-    return doc;
+    return doc && doc->openOrClose(path) ? doc : nullptr;
 }
 
 CSpreadsheetAnalysisPanel::CSpreadsheetAnalysisPanel(FrameLink* frame, QWidget* parent)

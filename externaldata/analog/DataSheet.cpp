@@ -214,13 +214,8 @@ fw::Document* OpenDataSheetFile(FrameLink& frame, const QString& path)
 {
     fw::Document* doc = frame.openNewDocument(CTavroDataDoc::kTemplateId);
     auto* view = doc ? qobject_cast<CTavroDataView*>(doc->views().value(0)) : nullptr;
-    if (!view)
+    if (!view || !doc->openOrClose(path))
         return nullptr;
-    if (!doc->onOpenDocument(path)) {
-        doc->onCloseDocument();
-        return nullptr;
-    }
-    doc->setPathName(path);
     view->AssociateVideo();
     return doc;
 }

@@ -93,6 +93,17 @@ bool Document::onOpenDocument(const QString& path)
     return QFileInfo::exists(path);
 }
 
+bool Document::openOrClose(const QString& path)
+{
+    if (!onOpenDocument(path)) {
+        setModifiedFlag(false);
+        onCloseDocument();
+        return false;
+    }
+    setPathName(path);
+    return true;
+}
+
 bool Document::onSaveDocument(const QString&)
 {
     m_modified = false;

@@ -40,6 +40,9 @@ public:
 
     virtual bool onNewDocument();
     virtual bool onOpenDocument(const QString& path);
+    // Reads path into a document just made and takes its name; when the read fails the document
+    // closes with its windows, asking nothing, and the answer is false.
+    bool openOrClose(const QString& path);
     virtual bool onSaveDocument(const QString& path);
     // Closes every frame of the document, then the document itself.
     virtual void onCloseDocument();
