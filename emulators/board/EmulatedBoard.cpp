@@ -409,8 +409,8 @@ bool EmulatedBoard::prepareImage(int capture, uint32_t frame)
             // The live picture of a recording that has just ended is its last frame, still in memory;
             // otherwise an idle head makes no pictures.
             const std::optional<HeadCapture> c = capture >= 1 ? m_head->Capture(capture - 1) : std::nullopt;
-            if (!c || c->frames <= 0 || m_head->State() != kHeadIdle ||
-                int64_t(c->setup.width) * c->setup.height != int64_t(w) * h)
+            if (!c || c->frames <= 0 || m_head->State() != kHeadIdle || c->setup.width != w ||
+                c->setup.height != h)
                 return false;
             frame = uint32_t(c->frames);
         }
@@ -585,20 +585,11 @@ bool EmulatedBoard::readImage(uint8_t* dst, size_t n, size_t rowBytes, ptrdiff_t
     if (m_imageLive >= 0) {
         // The live picture chosen when the transfer was accepted, laid out as the host asked.
         made = m_head->Connected();
-        if (made) {
-            uint8_t* target = dst;
-            if (!packed) {
-                m_liveRows.resize(m_imageBytes);
-                target = m_liveRows.data();
-            }
-            SynthesizeFrame(m_head->config().id, 0, m_imageLive, m_imageSetup.x, m_imageSetup.y,
-                            m_imageSetup.width, m_imageSetup.height, target);
-            for (size_t y = 0; !packed && y * m_imageWidth < m_imageBytes; ++y)
-                std::memcpy(dst + ptrdiff_t(y) * stride, m_liveRows.data() + y * m_imageWidth, m_imageWidth);
-        }
+        if (made)
+            SynthesizeRows(m_head->config().id, 0, m_imageLive, m_imageSetup.x, m_imageSetup.y, m_imageSetup.width,
+                           m_imageSetup.height, dst, packed ? m_imageSetup.width : stride);
     } else {
-        made = packed ? m_head->ReadFrame(m_imageCapture - 1, int(m_imageFrame) - 1, dst)
-                      : m_head->ReadFrameRows(m_imageCapture - 1, int(m_imageFrame) - 1, dst, stride);
+        made = m_head->ReadFrameRows(m_imageCapture - 1, int(m_imageFrame) - 1, dst, packed ? -1 : stride);
     }
     if (!made) {
         m_imageReady = false;

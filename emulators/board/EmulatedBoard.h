@@ -123,7 +123,6 @@ private:
     HeadSetup m_imageSetup;
     size_t m_imageBytes = 0;
     size_t m_imageWidth = 0;
-    std::vector<uint8_t> m_liveRows;  // a live picture on its way to scattered rows
     bool m_imageReady = false;
     uint32_t m_requestedPages = 0;
     // The setup as last loaded (period and prescaler are the board's own words).

@@ -232,7 +232,7 @@ CameraHead::~CameraHead()
 void CameraHead::publishLocked() const
 {
     if (m_bus)
-        m_bus->Publish(this, {m_setup.slave, m_epochNs, m_epochFrame, m_setup.rate, m_frozenAt});
+        m_bus->Publish(this, clockLocked());
 }
 
 int64_t CameraHead::frameAtLocked(int64_t ns) const
@@ -255,11 +255,7 @@ int64_t CameraHead::frameAtLocked(int64_t ns) const
         }
         return frame;
     }
-    if (m_frozenAt >= 0)
-        return m_frozenAt;
-    if (ns <= m_epochNs)
-        return m_epochFrame;
-    return m_epochFrame + (ns - m_epochNs) * m_setup.rate / 1000000000;
+    return clockLocked().FrameAt(ns);
 }
 
 int64_t CameraHead::FrameAt(int64_t ns) const

@@ -249,6 +249,7 @@ private:
     bool triggerLocked();
     void tell(Event event);
     int64_t frameAtLocked(int64_t ns) const;
+    SyncBus::HeadClock clockLocked() const { return {m_setup.slave, m_epochNs, m_epochFrame, m_setup.rate, m_frozenAt}; }
     void publishLocked() const;
     // stride -1: rows of the capture's width.
     bool readFrameLocked(int capture, int index, uint8_t* dst, int64_t stride) const;

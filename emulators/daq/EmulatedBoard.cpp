@@ -375,8 +375,8 @@ std::optional<long long> FramePulseOutput::pulsesAt(int64_t ns) const
     // The line's lock, then a board's: a board never takes the line's while it holds its own.
     std::lock_guard lock(m_lock);
     for (const EmulatedBoard* board : m_boards)
-        if (board->givesFramePulses())
-            return board->framePulsesAt(ns);
+        if (const std::optional<long long> pulses = board->framePulses(ns))
+            return pulses;
     return std::nullopt;
 }
 
@@ -497,13 +497,13 @@ bool EmulatedBoard::givesFramePulses() const
     return m_externalScans && m_externalRate;
 }
 
-long long EmulatedBoard::framePulsesAt(int64_t ns) const
+std::optional<long long> EmulatedBoard::framePulses(int64_t ns) const
 {
     const auto boardLock = hold();
     const Pulse& frames = *m_pulses[0];
     const Input& input = *m_input;
     if (!givesFramePulses())
-        return 0;
+        return std::nullopt;
     // Its width is set a half scan short of a frame's scans, less two timebase ticks.
     const auto scansInWidth = [&frames](double rate) {
         return std::max(1LL, llroundl((long double)(frames.width + 2) * rate / frames.timebase + 0.5L));

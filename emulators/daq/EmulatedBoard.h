@@ -96,7 +96,10 @@ public:
     // The frame pulses the first pulse generator has given by ns: while it runs, one at the first
     // scan of every frame, a frame being the scans its width spans at the scan clock's rate (the
     // board's own, or an external clock's whose rate it knows). Safe from any thread.
-    long long framePulsesAt(int64_t ns) const;
+    long long framePulsesAt(int64_t ns) const { return framePulses(ns).value_or(0); }
+    // The same, or nothing while the generator gives no frame pulses (stopped, or on a clock of
+    // unknown rate): one answer under one hold of the board.
+    std::optional<long long> framePulses(int64_t ns) const;
     // Whether the generator gives frame pulses now (it runs, on a scan clock of known rate).
     bool givesFramePulses() const;
     const std::shared_ptr<FramePulseOutput>& frameOutput() const { return m_frameOutput; }

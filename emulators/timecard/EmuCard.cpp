@@ -615,6 +615,7 @@ bool EmuCard::commandLocked(std::unique_lock<std::mutex>& lock, uint8_t id, cons
             auto doorbells = std::move(m_doorbells);
             auto writes = std::move(m_writes);
             auto relayed = std::move(m_relayed);
+            auto latched = std::move(m_latched);
             const bool virt = m_virtual;
             const int64_t host = m_virtualHostUs;
             const auto present = m_present;
@@ -634,6 +635,7 @@ bool EmuCard::commandLocked(std::unique_lock<std::mutex>& lock, uint8_t id, cons
             m_doorbells = std::move(doorbells);
             m_writes = std::move(writes);
             m_relayed = std::move(relayed);
+            m_latched = std::move(latched);
         }
         return true;
     case 0x14:

@@ -550,6 +550,29 @@ private:
 
 } // namespace
 
+// An idle head's live picture is the last recording's last frame only while the window is still
+// that recording's: a window turned on its side since (the same pixels, other rows) gives none.
+TEST(BoardLibrary, AnIdleHeadGivesNoLivePictureOfAnotherShape)
+{
+    Bench b(1);
+    emu::HeadSetup s = b.head().Setup();
+    s.width = 640;
+    s.height = 512;
+    ASSERT_TRUE(b.head().ApplySetup(s));
+    b.record();
+    ASSERT_EQ(b.head().State(), 0);
+    std::vector<uint8_t> picture(640 * 512);
+    uint32_t bytes = uint32_t(picture.size());
+    EXPECT_EQ(b.lib->CAMDownload(1, 1, 0, picture.data(), &bytes), 0) << "the recording's last frame";
+
+    s = b.head().Setup();
+    s.width = 512;
+    s.height = 640;
+    ASSERT_TRUE(b.head().ApplySetup(s));
+    bytes = uint32_t(picture.size());
+    EXPECT_NE(b.lib->CAMDownload(1, 1, 0, picture.data(), &bytes), 0);
+}
+
 TEST(BoardLibrary, ARecordingEndingDuringTheLivePictureStillGivesAPicture)
 {
     // The live picture of a recording is asked for while the head still records; the recording ends
