@@ -148,8 +148,6 @@ bool CMainFrame::OnCreate()
     m_tabManager->recordSecondLayout = [this] { return recordSecondLayoutAtStart; };
     m_tabManager->autoDownloadSecondLayout = [this] { return autoDownloadSecondLayout; };
     m_tabManager->timingModeIndex = [this] { return timingModeIndex(); };
-    // The timing card's controller lives in the GPS/IRIG page: no page, no card mode.
-    timingModeIndex = [this] { return m_timeSyncPage ? m_timeSyncPage->GetTimingMode() : -1; };
     setAcceptDrops(true);
     UpdateTitle();
     return true;
@@ -441,4 +439,10 @@ bool CMainFrame::event(QEvent* e)
         }
     }
     return fw::MainFrame::event(e);
+}
+
+int CMainFrame::timingModeIndex()
+{
+    // The timing card's controller lives in the GPS/IRIG page: no page, no card mode.
+    return m_timeSyncPage ? m_timeSyncPage->GetTimingMode() : -1;
 }

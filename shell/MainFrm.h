@@ -101,7 +101,7 @@ public:
     bool recordSecondLayoutAtStart = false;
     bool autoDownloadSecondLayout = false;
     // The timing card's mode index, asked of the GPS/IRIG page; -1 while there is none.
-    std::function<int()> timingModeIndex = [] { return -1; };
+    int timingModeIndex();
     bool autoDownloadMode() const { return m_autoDownloadMode; }
     // The modeless Tab Manager; its command reloads and shows it.
     CTabManagerDlg* tabManager() const { return m_tabManager; }

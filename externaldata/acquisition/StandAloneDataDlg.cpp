@@ -20,17 +20,17 @@ using fw::named;
 
 CStandAloneDataDlg::CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const AcquisitionSettings& settings,
                                        const StampingSettings* format, QWidget* parent)
-    : QDialog(parent), m_frame(frame), m_acq(board, settings), m_format(format)
+    : QDialog(parent), m_frame(frame), m_acq(board, settings)
 {
     setWindowTitle(QStringLiteral("StandAloneData Window "));
     m_acq.setChannelFormat(format);
     m_acq.finished = [this] { acquisitionEnded(); };
-    m_acq.liveScans = [this, &settings](const std::vector<float>& raw, int channels) {
-        if (!m_live || !m_format)
+    m_acq.liveScans = [this, format](const std::vector<float>& raw, int channels) {
+        if (!m_live || !format)
             return;
         std::vector<float> scaled(raw.size());
         ScaleChannelSamples(raw.data(), scaled.data(), channels, (long long)(raw.size()) / std::max(1, channels),
-                            settings, *m_format);
+                            m_acq.settings(), *format);
         m_live->ShowLiveScans(scaled, channels, true);
     };
     m_timer.setInterval(kReadPeriodMs);

@@ -72,6 +72,5 @@ private:
     bool m_useStandAlone = true;
     QPointer<CDataDisplayDlg> m_graph;
     QPointer<CDataDisplayDlg> m_live;
-    const StampingSettings* m_format;
     bool m_byHand = false;  // the run came from the window's own "start"
 };

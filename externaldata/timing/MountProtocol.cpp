@@ -218,7 +218,7 @@ int TrackerRing::FindRecordAtTime(double t, TrackerRecord& out) const
         at = std::lower_bound(first, last, t, [newest](double reception, double v) { return reception - newest < v; });
     }
     const int index = int(at - times) - shift - 1;
-    out = m_slots[size_t(index < firstRun ? m_newest + 1 + index : index - firstRun)];
+    out = oldest(index);
     return index;
 }
 
