@@ -167,9 +167,11 @@ private:
     bool m_daqControlsCreated = false;
     bool m_filling = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
-    // The rate and maximum sample rate the samples list was filled for; -1 while it is not.
+    // The rate, maximum sample rate and timing-card flag the samples list was filled for; -1 while
+    // it is not.
     int m_samplesListRate = -1;
     int m_samplesListMax = -1;
+    bool m_samplesListCard = false;
     // Controls found so far by id (a refresh looks up some twenty); emptied when the page is built.
     mutable std::unordered_map<int, QPointer<QWidget>> m_controls;
     // The lists last built and shown, with what they were built from.

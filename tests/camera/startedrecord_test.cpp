@@ -370,6 +370,38 @@ TEST_F(StartedRecordTest, SamplesPerFrameFollowTheRateAndSetTheMaster)
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
+// Switching the page's layout builds its controls anew: the new samples list is filled as the
+// old one was, and the master keeps its samples per frame.
+TEST_F(StartedRecordTest, ASamplesListBuiltAnewByALayoutSwitchKeepsItsEntriesAndTheMastersChoice)
+{
+    frame->recordOptions().useTavro = 1;
+    AcquisitionSettings& acquisition = frame->acquisitionSettings();
+    acquisition.maxAggregateRate = 100000;
+    std::fill(acquisition.channelOn.begin(), acquisition.channelOn.end(), 0);
+    acquisition.channelOn.at(0) = 1;
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->usesDataBox());
+    settle();
+    choose(CRecordPanel::IDC_RATE, entries(CRecordPanel::IDC_RATE).indexOf(QStringLiteral("1000")));
+    choose(CRecordPanel::IDC_SAMPLES_LIST, entries(CRecordPanel::IDC_SAMPLES_LIST).indexOf(QStringLiteral("25")));
+    ASSERT_EQ(board->samplesPerFrame(), 25);
+    const QStringList before = entries(CRecordPanel::IDC_SAMPLES_LIST);
+    QComboBox* oldList = ctl<QComboBox>(CRecordPanel::IDC_SAMPLES_LIST);
+
+    std::array<int, CControlPanelBar::kTableSize> layouts;
+    layouts.fill(-1);
+    layouts[CControlPanelBar::PageRecord] = page->templateId() == CRecordPanel::IDD ? 1 : 0;
+    frame->controlPanel()->ApplyPageLayouts(layouts);
+    frame->controlPanel()->RecreateChangedPages();
+    settle();
+
+    ASSERT_NE(ctl<QComboBox>(CRecordPanel::IDC_SAMPLES_LIST), oldList) << "the page was not built anew";
+    EXPECT_EQ(entries(CRecordPanel::IDC_SAMPLES_LIST), before);
+    EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_SAMPLES_LIST)->currentText(), QStringLiteral("25"));
+    EXPECT_EQ(board->samplesPerFrame(), 25);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
 // At 8000 fps a control camera slaves to the data's clock only in its smallest picture: with
 // synchronised data it is given that picture and says so; without, the rate is taken as it is.
 TEST_F(StartedRecordTest, AControlCameraAt8000FpsWithSynchronisedDataTakesItsSlavePicture)
