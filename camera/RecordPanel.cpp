@@ -598,19 +598,16 @@ void CRecordPanel::OnSpinSamples(int delta)
     RefreshCameraSettings();
 }
 
-void CRecordPanel::stepList(int id, int delta)
+void CRecordPanel::OnSpinSamplesList(int delta)
 {
-    auto* combo = ctl<QComboBox>(id);
+    auto* combo = ctl<QComboBox>(IDC_SAMPLES_LIST);
     if (!combo)
         return;
     const int next = combo->currentIndex() + (delta < 1 ? 1 : -1);
     if (next < 0 || next >= combo->count())
         return;
     combo->setCurrentIndex(next);
-    if (id == IDC_RATE)
-        OnSelchangeRate();
-    else
-        OnSelchangeSamplesPerFrame();
+    OnSelchangeSamplesPerFrame();
 }
 
 void CRecordPanel::fillRateAndSizeLists(CCameraView* view)

@@ -102,9 +102,8 @@ public:
     // The master's samples per frame: the list's choice, or the field stepped by delta (up adds).
     void OnSelchangeSamplesPerFrame();
     void OnSpinSamples(int delta);
-    // A spin over the samples or rate list: a delta below 1 selects the next entry, others the previous.
-    void OnSpinSamplesList(int delta) { stepList(IDC_SAMPLES_LIST, delta); }
-    void OnSpinRateList(int delta) { stepList(IDC_RATE, delta); }
+    // A spin over the samples list: a delta below 1 selects the next entry, others the previous.
+    void OnSpinSamplesList(int delta);
     void OnTriggerSlideChanged(int value);
     void OnKillfocusTriggerPercent();
     void OnMaxFrames();
@@ -151,7 +150,6 @@ private:
     void fillShutterList(CCameraView* view, int rate);
     void fillRateAndSizeLists(CCameraView* view);
     void fillSamplesList(CCameraView* view);
-    void stepList(int id, int delta);
     // Samples a second one channel can take, and what that allows per frame of a camera.
     int maxSampleRate() const;
     int maxSamplesPerFrame(const CCameraView& view) const;
