@@ -254,8 +254,7 @@ void CCameraView::PostRecordCorrection()
             const int rate = next->m_recordRate;
             CFrameTimeInfo& times = theirs->frameTimes();
             FileTime first = own->frameTimes().GetFrameTime(sameInstant);
-            if (rate > 0)
-                AddTicksToFileTime(first, -(int64_t(next->m_framesRecorded) - 1) * kTicksPerSecond / rate, first);
+            AddTicksToFileTime(first, -FramePeriodTicks(next->m_framesRecorded - 1, rate), first);
             times.SetFirstFrameTime(first);
             times.SetTriggerTime(times.GetFrameTime(theirs->zeroFrame()));
             times.SetTimeSource(kTimeFromMaster);
