@@ -49,8 +49,8 @@ CCameraView::CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent)
             m_frame->showOverheatNotice();
         return int64_t(0);
     });
-    onMessage(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, [this](int64_t buffer, int64_t queued, fw::PostedMessage&) {
-        OnQueuedClearMessage(int(buffer), queued == kQueuedClear);
+    onMessage(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, [this](int64_t buffer, int64_t, fw::PostedMessage&) {
+        OnQueuedClearMessage(int(buffer));
         return int64_t(0);
     });
 }

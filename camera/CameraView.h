@@ -480,10 +480,8 @@ private:
     bool m_cameraClosing = false;
     // Buffers whose playback closed and whose clear request is still queued.
     std::vector<int> m_pendingClears;
-    // A clear request's second word when a closing playback queued it.
-    static constexpr int kQueuedClear = 1;
     void RunPendingClears();
-    void OnQueuedClearMessage(int buffer, bool fromClosingPlayback);
+    void OnQueuedClearMessage(int buffer);
     // A multi-buffer camera that is not recording; else false, saying why while it records.
     bool mayClearBuffers();
     // The record length the camera is told and the view keeps.

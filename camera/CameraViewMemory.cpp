@@ -116,7 +116,7 @@ void CCameraPlaybackLink::playbackClosed()
     // A camera window that is closing itself keeps its memory for the next one that opens.
     if (view->m_caps.multiBuffer && !view->m_cameraClosing) {
         view->m_pendingClears.push_back(m_recording.buffer);
-        view->m_sink.post(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, m_recording.buffer, CCameraView::kQueuedClear);
+        view->m_sink.post(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, m_recording.buffer);
     }
 }
 
@@ -254,8 +254,7 @@ void CCameraView::PostRecordCorrection()
             const int rate = next->m_recordRate;
             CFrameTimeInfo& times = theirs->frameTimes();
             FileTime first = own->frameTimes().GetFrameTime(sameInstant);
-            if (rate > 0)
-                AddTicksToFileTime(first, -(int64_t(next->m_framesRecorded) - 1) * kTicksPerSecond / rate, first);
+            AddTicksToFileTime(first, -FramePeriodTicks(next->m_framesRecorded - 1, rate), first);
             times.SetFirstFrameTime(first);
             times.SetTriggerTime(times.GetFrameTime(theirs->zeroFrame()));
             times.SetTimeSource(kTimeFromMaster);
@@ -458,14 +457,12 @@ void CCameraView::RunPendingClears()
         OnClearLastBufferMessage(buffer);
 }
 
-void CCameraView::OnQueuedClearMessage(int buffer, bool fromClosingPlayback)
+void CCameraView::OnQueuedClearMessage(int buffer)
 {
-    if (fromClosingPlayback) {
-        const auto it = std::find(m_pendingClears.begin(), m_pendingClears.end(), buffer);
-        if (it == m_pendingClears.end())
-            return;  // handled when its playback closed
-        m_pendingClears.erase(it);
-    }
+    const auto it = std::find(m_pendingClears.begin(), m_pendingClears.end(), buffer);
+    if (it == m_pendingClears.end())
+        return;  // handled when its playback closed
+    m_pendingClears.erase(it);
     OnClearLastBufferMessage(buffer);
 }
 

@@ -241,7 +241,7 @@ void CCameraView::StoreRecordingTimes()
                                                time.second(), int64_t(time.msec()) * 10'000);
     CFrameTimeInfo& times = view->frameTimes();
     times.SetFrameRate(float(m_recordRate));
-    times.SetTimeSource(2);
+    times.SetTimeSource(kTimeAtAcquisition);
     FileTime first = 0, trigger = 0;
     AddTicksToFileTime(stop, -FramePeriodTicks(m_framesRecorded - 1, m_recordRate), first);
     AddTicksToFileTime(first, FramePeriodTicks(view->zeroFrame(), m_recordRate), trigger);

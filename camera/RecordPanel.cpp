@@ -84,6 +84,12 @@ struct LastFill {
     }
 };
 
+// Samples per frame a camera at `rate` frames a second can take of `mostPerSecond`.
+int SamplesPerFrameLimit(int mostPerSecond, int rate)
+{
+    return rate > 0 ? mostPerSecond / rate : 1;
+}
+
 void setText(QLineEdit* edit, const QString& text)
 {
     if (edit && edit->text() != text)
@@ -124,6 +130,9 @@ bool CRecordPanel::buildPage(int templateId)
     if (templateId != IDD && templateId != IDD_DATA)
         return false;
     m_controls.clear();
+    // The new samples list starts empty: the next fill fills it whatever it was filled for before.
+    m_samplesListRate = -1;
+    m_samplesListMax = -1;
     auto named = [](QWidget* w, int id) {
         w->setObjectName(fw::ctrlName(id));
         return w;
@@ -436,10 +445,6 @@ void CRecordPanel::UpdateControls()
         state.multiBuffersOn = view->multipleBuffers();
         state.camerasOpen = countCameras();
     }
-    if (!state.hasView) {
-        m_samplesListRate = -1;
-        m_samplesListMax = -1;
-    }
     const PageEnables e = EnableRules(state);
     for (int id : {int(IDC_RATE), int(IDC_SIZE), int(IDC_SHUTTER), int(IDC_EXPOSURE), int(IDC_ADDITIONAL), int(IDC_LIVE),
                    int(IDC_RECORD), int(IDC_TRIGGER_TYPE)})
@@ -540,8 +545,7 @@ int CRecordPanel::maxSampleRate() const
 
 int CRecordPanel::maxSamplesPerFrame(const CCameraView& view) const
 {
-    const int rate = CameraRate(view);
-    return rate > 0 ? maxSampleRate() / rate : 1;
+    return SamplesPerFrameLimit(maxSampleRate(), CameraRate(view));
 }
 
 void CRecordPanel::fillSamplesList(CCameraView* view)
@@ -551,18 +555,20 @@ void CRecordPanel::fillSamplesList(CCameraView* view)
         return;
     const int rate = CameraRate(*view);
     const int most = maxSampleRate();
+    const bool card = m_frame->recordOptions().useGpsIrig != 0;
     // Refilled only when what the choices depend on changed.
-    if (rate != m_samplesListRate || most != m_samplesListMax) {
+    if (rate != m_samplesListRate || most != m_samplesListMax || card != m_samplesListCard) {
         combo->clear();
-        for (int k : SamplesPerFrameList(rate, most, m_frame->recordOptions().useGpsIrig != 0))
+        for (int k : SamplesPerFrameList(rate, most, card))
             combo->addItem(QString::number(k));
         m_samplesListRate = rate;
         m_samplesListMax = most;
+        m_samplesListCard = card;
     }
     std::vector<int> entries;
     for (int i = 0; i < combo->count(); ++i)
         entries.push_back(combo->itemText(i).toInt());
-    const int n = std::clamp(view->samplesPerFrame(), 1, std::max(1, maxSamplesPerFrame(*view)));
+    const int n = std::clamp(view->samplesPerFrame(), 1, std::max(1, SamplesPerFrameLimit(most, rate)));
     combo->setCurrentIndex(SelectSamplesEntry(entries, n));
     OnSelchangeSamplesPerFrame();
 }
@@ -592,19 +598,16 @@ void CRecordPanel::OnSpinSamples(int delta)
     RefreshCameraSettings();
 }
 
-void CRecordPanel::stepList(int id, int delta)
+void CRecordPanel::OnSpinSamplesList(int delta)
 {
-    auto* combo = ctl<QComboBox>(id);
+    auto* combo = ctl<QComboBox>(IDC_SAMPLES_LIST);
     if (!combo)
         return;
     const int next = combo->currentIndex() + (delta < 1 ? 1 : -1);
     if (next < 0 || next >= combo->count())
         return;
     combo->setCurrentIndex(next);
-    if (id == IDC_RATE)
-        OnSelchangeRate();
-    else
-        OnSelchangeSamplesPerFrame();
+    OnSelchangeSamplesPerFrame();
 }
 
 void CRecordPanel::fillRateAndSizeLists(CCameraView* view)

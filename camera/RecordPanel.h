@@ -102,9 +102,8 @@ public:
     // The master's samples per frame: the list's choice, or the field stepped by delta (up adds).
     void OnSelchangeSamplesPerFrame();
     void OnSpinSamples(int delta);
-    // A spin over the samples or rate list: a delta below 1 selects the next entry, others the previous.
-    void OnSpinSamplesList(int delta) { stepList(IDC_SAMPLES_LIST, delta); }
-    void OnSpinRateList(int delta) { stepList(IDC_RATE, delta); }
+    // A spin over the samples list: a delta below 1 selects the next entry, others the previous.
+    void OnSpinSamplesList(int delta);
     void OnTriggerSlideChanged(int value);
     void OnKillfocusTriggerPercent();
     void OnMaxFrames();
@@ -151,7 +150,6 @@ private:
     void fillShutterList(CCameraView* view, int rate);
     void fillRateAndSizeLists(CCameraView* view);
     void fillSamplesList(CCameraView* view);
-    void stepList(int id, int delta);
     // Samples a second one channel can take, and what that allows per frame of a camera.
     int maxSampleRate() const;
     int maxSamplesPerFrame(const CCameraView& view) const;
@@ -167,9 +165,11 @@ private:
     bool m_daqControlsCreated = false;
     bool m_filling = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
-    // The rate and maximum sample rate the samples list was filled for; -1 while it is not.
+    // The rate, maximum sample rate and timing-card flag the samples list was filled for; -1 while
+    // it is not.
     int m_samplesListRate = -1;
     int m_samplesListMax = -1;
+    bool m_samplesListCard = false;
     // Controls found so far by id (a refresh looks up some twenty); emptied when the page is built.
     mutable std::unordered_map<int, QPointer<QWidget>> m_controls;
     // The lists last built and shown, with what they were built from.

@@ -63,6 +63,18 @@ protected:
             texts << ctl<QComboBox>(id)->itemText(i);
         return texts;
     }
+    // The board camera with synchronised data from one channel of at most 100000 samples a second.
+    CCameraView* openWithData()
+    {
+        frame->recordOptions().useTavro = 1;
+        AcquisitionSettings& acquisition = frame->acquisitionSettings();
+        acquisition.maxAggregateRate = 100000;
+        std::fill(acquisition.channelOn.begin(), acquisition.channelOn.end(), 0);
+        acquisition.channelOn.at(0) = 1;
+        CCameraView* board = open(0);
+        settle();
+        return board;
+    }
     // The frame's automatic download cycle on a hand-moved clock, engaged with auto-trigger; the
     // page's timers are the cycle's.
     std::unique_ptr<CAutoDownloadCycle> timedCycle(ManualClock& clock)
@@ -334,14 +346,8 @@ TEST_F(StartedRecordTest, TheEndOfARecordingOpensItsPlaybackAndThePageGuardsIt)
 // master's samples per frame.
 TEST_F(StartedRecordTest, SamplesPerFrameFollowTheRateAndSetTheMaster)
 {
-    frame->recordOptions().useTavro = 1;
-    AcquisitionSettings& acquisition = frame->acquisitionSettings();
-    acquisition.maxAggregateRate = 100000;
-    std::fill(acquisition.channelOn.begin(), acquisition.channelOn.end(), 0);
-    acquisition.channelOn.at(0) = 1;
-    CCameraView* board = open(0);
+    CCameraView* board = openWithData();
     ASSERT_TRUE(board && board->usesDataBox());
-    settle();
     const int at1000 = entries(CRecordPanel::IDC_RATE).indexOf(QStringLiteral("1000"));
     ASSERT_GE(at1000, 0) << entries(CRecordPanel::IDC_RATE).join(' ').toStdString();
     choose(CRecordPanel::IDC_RATE, at1000);
@@ -367,6 +373,32 @@ TEST_F(StartedRecordTest, SamplesPerFrameFollowTheRateAndSetTheMaster)
         s.up ? spin->stepUp() : spin->stepDown();
         EXPECT_EQ(board->samplesPerFrame(), s.to) << s.from << (s.up ? " up" : " down");
     }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// Switching the page's layout builds its controls anew: the new samples list is filled as the
+// old one was, and the master keeps its samples per frame.
+TEST_F(StartedRecordTest, ASamplesListBuiltAnewByALayoutSwitchKeepsItsEntriesAndTheMastersChoice)
+{
+    CCameraView* board = openWithData();
+    ASSERT_TRUE(board && board->usesDataBox());
+    choose(CRecordPanel::IDC_RATE, entries(CRecordPanel::IDC_RATE).indexOf(QStringLiteral("1000")));
+    choose(CRecordPanel::IDC_SAMPLES_LIST, entries(CRecordPanel::IDC_SAMPLES_LIST).indexOf(QStringLiteral("25")));
+    ASSERT_EQ(board->samplesPerFrame(), 25);
+    const QStringList before = entries(CRecordPanel::IDC_SAMPLES_LIST);
+    QComboBox* oldList = ctl<QComboBox>(CRecordPanel::IDC_SAMPLES_LIST);
+
+    std::array<int, CControlPanelBar::kTableSize> layouts;
+    layouts.fill(-1);
+    layouts[CControlPanelBar::PageRecord] = page->templateId() == CRecordPanel::IDD ? 1 : 0;
+    frame->controlPanel()->ApplyPageLayouts(layouts);
+    frame->controlPanel()->RecreateChangedPages();
+    settle();
+
+    ASSERT_NE(ctl<QComboBox>(CRecordPanel::IDC_SAMPLES_LIST), oldList) << "the page was not built anew";
+    EXPECT_EQ(entries(CRecordPanel::IDC_SAMPLES_LIST), before);
+    EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_SAMPLES_LIST)->currentText(), QStringLiteral("25"));
+    EXPECT_EQ(board->samplesPerFrame(), 25);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
