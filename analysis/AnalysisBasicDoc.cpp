@@ -710,26 +710,7 @@ void CAnalysisBasicDoc::OnFeatureAutoTracked(int frame, int slot, int x10, int y
     const int w = reference.right - reference.left;
     const int h = reference.bottom - reference.top;
     CFeatureRegion region = reference;
-    region.left = int(0.1 * x10 - w / 2 + 0.5);
-    region.top = int(0.1 * y10 - h / 2 + 0.5);
-    region.right = region.left + w;
-    region.bottom = region.top + h;
-    if (region.left < 0) {
-        region.left = 0;
-        region.right = w;
-    }
-    if (region.top < 0) {
-        region.top = 0;
-        region.bottom = h;
-    }
-    if (region.right > m_video->imageWidth() - 1) {
-        region.right = m_video->imageWidth() - 1;
-        region.left = region.right - w;
-    }
-    if (region.bottom > m_video->imageHeight() - 1) {
-        region.bottom = m_video->imageHeight() - 1;
-        region.top = region.bottom - h;
-    }
+    CentreRegionOn(region, w, h, x10, y10, m_video->imageWidth(), m_video->imageHeight());
     region.state = CFeaturePoint::kByTracker;
     CFeaturePoint point;
     point.x = x10;

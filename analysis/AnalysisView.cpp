@@ -214,6 +214,7 @@ void CAnalysisView::OnFeatureAutoTracked(int frame, int slot, int x10, int y10)
         return;
     }
     m_analysis->TakeTrackedPoint(frame, feature, x10, y10);
-    if (m_sheetVideo)
+    // Every feature tracked on a frame reports it; show the frame once.
+    if (m_sheetVideo && m_sheetVideo->currentFrame() != frame)
         m_sheetVideo->setCurrentFrame(frame);
 }

@@ -1,5 +1,7 @@
 #include "analysis/SheetAnalysis.h"
 
+#include "analysis/TrackRequest.h"
+
 #include "platform/framework/Prompt.h"
 #include "platform/workbook/CellRef.h"
 #include "platform/workbook/Workbook.h"
@@ -273,21 +275,7 @@ bool SheetAnalysis::TakeTrackedPoint(int frame, int feature, int x10, int y10)
     const RegionRect t = d.region(feature, r);
     const int w = t.right - t.left, h = t.bottom - t.top;
     RegionRect moved;
-    moved.left = int(x10 * 0.1 - w / 2 + 0.5);
-    moved.top = int(y10 * 0.1 - h / 2 + 0.5);
-    moved.left = std::max(moved.left, 0);
-    moved.top = std::max(moved.top, 0);
-    moved.right = moved.left + w;
-    moved.bottom = moved.top + h;
-    const int lastColumn = m_video.imageWidth() - 1, lastRow = m_video.imageHeight() - 1;
-    if (moved.right > lastColumn) {
-        moved.left -= moved.right - lastColumn;
-        moved.right = lastColumn;
-    }
-    if (moved.bottom > lastRow) {
-        moved.top -= moved.bottom - lastRow;
-        moved.bottom = lastRow;
-    }
+    CentreRegionOn(moved, w, h, x10, y10, m_video.imageWidth(), m_video.imageHeight());
     return d.SetPoint(frame, feature, x10, y10, true, moved, d.regionLut(feature, r), d.regionLutParam1(feature, r));
 }
 

@@ -5,6 +5,8 @@
 
 #include "video/BasicLut.h"
 
+#include <algorithm>
+
 struct TrackRequest {
     int feature = -1;
     int startFrame = -1;
@@ -14,3 +16,22 @@ struct TrackRequest {
     CBasicLutParams lutSecond;  // the monochrome table of the tracked image
     bool grayConversion = false;
 };
+
+// Moves a w x h region so it centres on a tracked point (tenths of a pixel), keeping it inside
+// the image: pushed off the left/top edge first, then pulled back from the right/bottom.
+template <class Rect>
+void CentreRegionOn(Rect& r, int w, int h, int x10, int y10, int imageWidth, int imageHeight)
+{
+    r.left = std::max(int(0.1 * x10 - w / 2 + 0.5), 0);
+    r.top = std::max(int(0.1 * y10 - h / 2 + 0.5), 0);
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    if (r.right > imageWidth - 1) {
+        r.right = imageWidth - 1;
+        r.left = r.right - w;
+    }
+    if (r.bottom > imageHeight - 1) {
+        r.bottom = imageHeight - 1;
+        r.top = r.bottom - h;
+    }
+}

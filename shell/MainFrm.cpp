@@ -278,8 +278,7 @@ void CMainFrame::createMenus()
     setMenusFor(ids::IDR_VIDEO, videoMenus);
     // Document kinds get their own menus with their parts; until then they share the frame's.
     setMenusFor(ids::IDR_ANALYSIS, createAnalysisMenus(menus));
-    for (int res : {ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_DATA, ids::IDR_GRAPH, ids::IDR_NOTES,
-                    ids::IDR_ANALYSIS_BASIC})
+    for (int res : {ids::IDR_CAMERA, ids::IDR_ZOOM, ids::IDR_GRAPH, ids::IDR_NOTES, ids::IDR_ANALYSIS_BASIC})
         setMenusFor(res, menus);
     setMenusFor(ids::IDR_DATA, createDataSheetMenus(menus));
 }

@@ -23,10 +23,8 @@ QList<QMenu*> CMainFrame::createAnalysisMenus(const QList<QMenu*>& frameMenus)
             item(file, CAnalysisView::ID_SAVE_SHEET, "&Save the active Excel Data Sheet");
         }
     }
-    watchMenu(file);
     auto* analysis = new QMenu(QStringLiteral("&Analysis"), this);
     item(analysis, CAnalysisView::ID_ANALYZE_GOLF_BALL, "Analyze motion of golf ball");
-    watchMenu(analysis);
     QList<QMenu*> menus = frameMenus;
     menus[0] = file;
     menus.insert(menus.size() - 2, analysis);  // before Window and Help

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTimer>
 #include <cmath>
 #include <cstdlib>
@@ -80,19 +81,13 @@ bool CAVIView::openSource(const QString& path)
         return openCameraMemory(options.cameraPlayback);
     // A long sequence or a network file takes a while: the status line says why nothing moves,
     // and is cleared however the open ends.
-    struct LoadingText {
-        FrameLink* frame;
-        explicit LoadingText(FrameLink* f) : frame(f)
-        {
-            if (frame)
-                frame->setStatusText(QStringLiteral("Loading Video"));
-        }
-        ~LoadingText()
-        {
-            if (frame)
-                frame->setStatusText(QString());
-        }
-    } loading{m_frameLink};
+    FrameLink* const statusFrame = m_frameLink;
+    if (statusFrame)
+        statusFrame->setStatusText(QStringLiteral("Loading Video"));
+    const auto clearStatus = qScopeGuard([statusFrame] {
+        if (statusFrame)
+            statusFrame->setStatusText(QString());
+    });
     const QString ext = QFileInfo(path).suffix().toLower();
     IAVIStream* source = nullptr;
     if (ext == "avi") {

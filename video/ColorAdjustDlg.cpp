@@ -32,9 +32,18 @@ void colourText(QLineEdit* e, int channel)
 
 } // namespace
 
-CColorAdjustDlg::CColorAdjustDlg(CAVIView* view, QWidget* parent) : CColorAdjustDlg(*view, view, {}, parent)
+// The caption is asked for only while the view lives (it is the owner widget).
+CColorAdjustDlg::CColorAdjustDlg(CAVIView* view, QWidget* parent)
+    : CColorAdjustDlg(
+          *view, view,
+          [view] {
+              const CAVIDoc* doc = view->GetDocument();
+              const QString name = doc ? doc->title() : QString();
+              return view->isCameraOwner() ? QStringLiteral("%1 [Playback] - Color (Bayer) Adjustment").arg(name)
+                                           : QStringLiteral("%1 - Color (Bayer) Adjustment").arg(name);
+          },
+          parent)
 {
-    m_view = view;
 }
 
 CColorAdjustDlg::CColorAdjustDlg(ColorAdjustOwner& owner, QWidget* ownerWidget, std::function<QString()> title,
@@ -112,16 +121,7 @@ QLineEdit* CColorAdjustDlg::edit(int id) const { return findChild<QLineEdit*>(QS
 
 QString CColorAdjustDlg::titleFor() const
 {
-    if (!ownerAlive())
-        return windowTitle();
-    if (m_title)
-        return m_title();
-    if (!m_view)
-        return windowTitle();
-    const CAVIDoc* doc = m_view->GetDocument();
-    const QString name = doc ? doc->title() : QString();
-    return m_view->isCameraOwner() ? QStringLiteral("%1 [Playback] - Color (Bayer) Adjustment").arg(name)
-                                   : QStringLiteral("%1 - Color (Bayer) Adjustment").arg(name);
+    return ownerAlive() && m_title ? m_title() : windowTitle();
 }
 
 void CColorAdjustDlg::open()

@@ -53,7 +53,6 @@ private:
     QLineEdit* edit(int id) const;
     bool ownerAlive() const { return !m_ownerWidget.isNull(); }
 
-    QPointer<CAVIView> m_view;  // a video view owner
     QPointer<QWidget> m_ownerWidget;
     ColorAdjustOwner& m_owner;
     std::function<QString()> m_title;

@@ -123,16 +123,14 @@ QAction* MainFrame::addCommand(int id, const QString& text, const QKeySequence& 
         return existing;
     // "prompt\ntooltip": the first half is the status-bar help, the second the tooltip.
     const QStringList parts = text.split('\n');
-    auto* action = new QAction(parts.value(0), this);
+    QAction* action = commandItem(id, parts.value(0));
     if (parts.size() > 1)
         action->setToolTip(parts[1]);
-    action->setProperty("cmdId", id);
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
-    connect(action, &QAction::triggered, this, [this, id] { routeCommand(id); });
     m_actions.insert(id, action);
     return action;
 }
@@ -164,6 +162,11 @@ void MainFrame::updateMenu(QMenu* menu)
 
 void MainFrame::watchMenu(QMenu* menu)
 {
+    // Menus are shared between document types and handed over again; one update per opening.
+    static constexpr char kWatched[] = "tavroWatchedBy";
+    if (menu->property(kWatched).value<QObject*>() == this)
+        return;
+    menu->setProperty(kWatched, QVariant::fromValue<QObject*>(this));
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
 }
 

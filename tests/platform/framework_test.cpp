@@ -183,6 +183,25 @@ TEST_F(FrameworkTest, CommandWithoutHandlerIsGreyedAndUpdateHandlerDecides)
     EXPECT_EQ(g_calls, QStringList{"main"});
 }
 
+// A menu shared by several document kinds, and watched once more by hand, still updates its items
+// once per opening.
+TEST_F(FrameworkTest, SharedMenuUpdatesOncePerOpening)
+{
+    QAction* updated = main->addCommand(kCmd, "Updated");
+    main->handle(kCmd);
+    app.handleUpdate(kCmd, true);
+    QMenu* menu = new QMenu("&Shared");
+    menu->addAction(updated);
+    main->setMenusFor(0, {menu});
+    main->setMenusFor(200, {menu});
+    main->watchMenu(menu);
+
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(g_calls, QStringList{"app:update"});
+    Q_EMIT menu->aboutToShow();
+    EXPECT_EQ(g_calls, QStringList({"app:update", "app:update"}));
+}
+
 TEST_F(FrameworkTest, IdlePassUpdatesToolbarActionsAndStatusPanesOnlyAfterEvents)
 {
     QAction* tool = main->addCommand(kCmd, "Tool");
