@@ -262,7 +262,8 @@ PageEnables EnableRules(const PageState& s)
     e.triggerPercent = !r && !s.burst && !level;
     const bool a = s.triggerStopCapable || s.syncData || s.useGpsIrig;
     e.triggerStop = r && a && !m && !level;
-    e.stop = IsBoardType(s.cameraType) ? r && !s.useGpsIrig : r && !m && !s.useGpsIrig;
+    // With the timing card too: Stop has the card end at once, a way out when its trigger never comes.
+    e.stop = IsBoardType(s.cameraType) ? r : r && !m;
     e.signalMenu = !r && IsTtlType(s.cameraType);
     e.bufferConfig = !r && s.camerasOpen == 1 && s.multiBufferCapable && s.multiBuffersOn;
     e.slideStep = s.cameraType == 0 || s.cameraType == 1 ? 10 : 1;

@@ -527,6 +527,12 @@ void EmuCard::injectEdge(bool rising)
     updateInterruptsLocked();
 }
 
+void EmuCard::pulseEventInput()
+{
+    injectEdge(true);
+    injectEdge(false);
+}
+
 // ---- mailbox ----
 
 size_t EmuCard::paramCountLocked(uint8_t id, uint16_t at)

@@ -70,6 +70,9 @@ public:
     void setPresentCards(std::set<int> cards);
     void setStatus(uint8_t bits);
     void injectEdge(bool rising);
+    // A pulse on the trigger/event input, as a cable gives it: both edges, so it counts whichever
+    // edge the card captures.
+    void pulseEventInput();
 
     void setNoAck(bool on);
     void setAckDelayUs(int64_t us);

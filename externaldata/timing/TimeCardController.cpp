@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <tuple>
+
 using namespace timing;
 
 namespace {
@@ -286,6 +288,7 @@ void CTimeCardController::Start()
 {
     m_rearm = false;
     m_errorReported = false;
+    m_triggerSeen = false;
     StrobeOff();
     HeartbeatOff();
     if (!m_pollTimer.isActive())
@@ -305,6 +308,24 @@ void CTimeCardController::ArmTrigger()
     ClearInterruptStatus();
     m_rearm = true;
     setState(2);
+}
+
+void CTimeCardController::StopNow()
+{
+    if (!m_armed)
+        return;
+    ReadBinaryTime();
+    const CardBinaryTime at = strobeTime(m_now, m_postTriggerMs);
+    if (m_state == 4) {
+        if (std::tie(m_strobeAt.seconds, m_strobeAt.microseconds) <= std::tie(at.seconds, at.microseconds))
+            return;  // the card ends sooner by itself
+    } else {
+        m_triggerTime = m_now;
+        // The event input takes no more edges, as after a trigger.
+        writeControl((readControl() & ~0x01u) | 0x0Au);
+        setState(4);
+    }
+    programStrobe(at);
 }
 
 void CTimeCardController::StopPollTimer()
@@ -366,6 +387,7 @@ void CTimeCardController::OnStartEvent()
 
 void CTimeCardController::OnTriggerEvent()
 {
+    m_triggerSeen = true;
     emit posted(WM_TIMESYNC_TRIGGER, 0, 0);
     readEventTime(m_triggerTime);
     bool ok = false;
@@ -380,7 +402,12 @@ void CTimeCardController::OnTriggerEvent()
 
 void CTimeCardController::SetStrobeTime()
 {
-    const CardBinaryTime at = strobeTime(m_triggerTime, m_postTriggerMs);
+    programStrobe(strobeTime(m_triggerTime, m_postTriggerMs));
+}
+
+void CTimeCardController::programStrobe(const CardBinaryTime& at)
+{
+    m_strobeAt = at;
     writeControl((readControl() & ~0x20u) | 0x10u);
     uint32_t us = at.microseconds, s = at.seconds;
     if (zqSetReg(kRegStrobe1, &us) != 0)

@@ -80,6 +80,13 @@ public:
     void setTriggerEdge(int edge) { m_edge = edge; }
     void Start();
     void ArmTrigger();
+    // Ends the acquisition without waiting for a trigger that may never come (a cable off): the
+    // card's time compare ends it the post-trigger time after now, through the same end event as
+    // after a trigger, and the stop counts as the trigger. A trigger already in keeps its time,
+    // and its end when that comes sooner.
+    void StopNow();
+    // A trigger reached the card in the acquisition that runs or ran last.
+    bool triggerSeen() const { return m_triggerSeen; }
     void StopPollTimer();
     bool pollTimerRunning() const { return m_pollTimer.isActive(); }
     bool isArmed() const { return m_armed; }
@@ -128,6 +135,7 @@ private:
     void OnTriggerEvent();
     void OnEndEvent();
     void SetStrobeTime();
+    void programStrobe(const timing::CardBinaryTime& at);
     void ComputeFrameCount();
     bool readEventTime(timing::CardBinaryTime& into);
     void reportError(const QString& text);
@@ -139,7 +147,8 @@ private:
     int m_cardClock = timing::kCardClock;
     float m_heartbeatRate = 0;
     float m_latitude = -1.0f, m_longitude = -1.0f, m_altitude = -1.0f;
-    timing::CardBinaryTime m_now, m_startTime, m_triggerTime, m_endTime;
+    timing::CardBinaryTime m_now, m_startTime, m_triggerTime, m_endTime, m_strobeAt;
+    bool m_triggerSeen = false;
     int m_edge = 0;
     int m_state = 0;
     int m_postTriggerMs = 1000;

@@ -332,7 +332,8 @@ void CTimeSyncPanel::onPosted(int message, int, int lParam)
         m_armed = false;
         uint32_t s = 0, us = 0;
         m_controller.GetTriggerEventTime(s, us);
-        if (windowExists())
+        // A recording stopped by hand had no trigger to show.
+        if (windowExists() && m_controller.triggerSeen())
             m_lastTrigger->setText(FormatCardTime(s, us));
         UpdateControls();
         m_frame->postTimeSyncMessage(WM_TIMESYNC_FINISHED);
@@ -391,7 +392,7 @@ void CTimeSyncPanel::ArmTrigger()
 void CTimeSyncPanel::ArmStopNow()
 {
     m_controller.setPostTriggerTime(100);
-    m_controller.ArmTrigger();
+    m_controller.StopNow();
 }
 
 void CTimeSyncPanel::Disarm()

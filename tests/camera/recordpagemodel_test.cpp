@@ -167,7 +167,7 @@ TEST(RecordPageEnabling, RulesByRecordingAndMode)
          false, false, false, true, false},
         {"another type, triggered master", [](PageState& s) { s.recording = s.masterTriggered = true, s.cameraType = 1; },
          false, false, false, false, false},
-        {"timing card", [](PageState& s) { s.recording = s.useGpsIrig = true; }, false, false, true, false, false},
+        {"timing card", [](PageState& s) { s.recording = s.useGpsIrig = true; }, false, false, true, true, false},
         {"level trigger", [](PageState& s) { s.edge = 4; }, true, false, false, false, true},
         {"burst", [](PageState& s) { s.burst = true; }, true, false, false, false, true},
     };

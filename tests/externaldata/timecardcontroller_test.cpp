@@ -4,6 +4,7 @@
 #include "platform/framework/RecordingPrompt.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,61 @@ TEST_F(ControllerTest, RearmedTriggerComesOnTheEventInput)
     EXPECT_FALSE(ctl->isArmed());
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[1].first, WM_TIMESYNC_TRIGGER);
+}
+
+// Stop now: a trigger that never comes no longer holds the recording. The card's time compare ends
+// it 100 ms after the stop, which counts as the trigger; a trigger already in keeps its time, and
+// its own end when that is sooner.
+TEST_F(ControllerTest, StopNowEndsAtTheCardsArmedTimeWithOrWithoutATrigger)
+{
+    struct Case {
+        const char* what;
+        int postTriggerMs;
+        bool triggered;
+        int64_t endAfterStopUs;
+    } cases[] = {
+        {"no trigger", 2000, false, 100000},
+        {"a trigger with a long post-trigger time", 2000, true, 100000},
+        {"a trigger whose end is sooner", 50, true, 30000},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        ctl->setPostTriggerTime(c.postTriggerMs);
+        ctl->Start();
+        ctl->HeartbeatOn();
+        ctl->ArmTrigger();
+        card.advance(1000);
+        if (c.triggered) {
+            card.pulseEventInput();
+            poll();
+            ASSERT_EQ(ctl->acquisitionState(), 4) << c.what;
+        }
+        card.advance(20000);
+        const int64_t stoppedAt = card.cardTimeUs();
+        ctl->setPostTriggerTime(100);
+        ctl->StopNow();
+        EXPECT_EQ(ctl->acquisitionState(), 4) << c.what;
+        card.advance(c.endAfterStopUs - 1);
+        poll();
+        EXPECT_TRUE(ctl->isArmed()) << c.what << ": not before the armed time";
+        card.advance(1);
+        poll();
+        ASSERT_FALSE(ctl->isArmed()) << c.what;
+        EXPECT_FALSE(ctl->pollTimerRunning()) << c.what;
+        CardBinaryTime trigger, end;
+        ctl->GetTriggerEventTime(trigger.seconds, trigger.microseconds);
+        ctl->GetEndEventTime(end.seconds, end.microseconds);
+        EXPECT_EQ(us(end), stoppedAt + c.endAfterStopUs) << c.what;
+        EXPECT_EQ(us(trigger), c.triggered ? stoppedAt - 20000 : stoppedAt) << c.what;
+        EXPECT_EQ(ctl->triggerSeen(), c.triggered) << c.what;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), std::make_pair(int(WM_TIMESYNC_TRIGGER), 0)),
+                  c.triggered ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(messages.back().first, WM_TIMESYNC_EVENT_TIME) << c.what;
+    }
+    ctl->StopNow();
+    EXPECT_FALSE(ctl->pollTimerRunning()) << "nothing to stop once ended";
+    EXPECT_TRUE(rec.calls().empty());
 }
 
 TEST_F(ControllerTest, AllThreeBitsAtOnceRunTriggerStartEndInOrder)

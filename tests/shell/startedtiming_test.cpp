@@ -15,6 +15,7 @@
 #include "externaldata/timing/TimingMath.h"
 #include "externaldata/timing/TrackingMountDlg.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -84,6 +85,20 @@ protected:
         frame->commandAction(ids::ID_CAMERA_1)->trigger();
         QApplication::processEvents();
         return {dynamic_cast<CCameraView*>(frame->cameraAtPosition(0)), dynamic_cast<CRecordPanel*>(frame->recordPage())};
+    }
+    // The camera at the first rate the card's clock divides into, for a tenth of a second of
+    // recording: the card ends it soon after the trigger.
+    static bool paceByCard(CCameraView* camera)
+    {
+        for (int rate : camera->cameraRates().value_or(std::vector<int> {}))
+            if (timing::heartbeatDividers(rate)) {
+                camera->SetRecordRate(rate);
+                break;
+            }
+        if (!timing::heartbeatDividers(camera->recordRate()))
+            return false;
+        camera->camera()->SetMaxFrames(std::max(3, camera->recordRate() / 10));
+        return true;
     }
     template <class T>
     T* child(QWidget* in, const char* name)
@@ -229,15 +244,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     ASSERT_TRUE(camera && record);
     ASSERT_TRUE(camera->usesTimeSyncCard()) << "the card is there: it times the master";
 
-    // The card paces the camera only at a rate its clock divides into.
-    for (int rate : camera->cameraRates().value_or(std::vector<int> {}))
-        if (timing::heartbeatDividers(rate)) {
-            camera->SetRecordRate(rate);
-            break;
-        }
-    ASSERT_TRUE(timing::heartbeatDividers(camera->recordRate())) << camera->recordRate();
-    // A tenth of a second of recording: the card ends it soon after the trigger.
-    camera->camera()->SetMaxFrames(std::max(3, camera->recordRate() / 10));
+    ASSERT_TRUE(paceByCard(camera));
 
     // The receiver's position, read before, becomes the location of the recording.
     child<QPushButton>(page, "getPosition")->click();
@@ -301,6 +308,98 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     ASSERT_TRUE(reopened);
     EXPECT_EQ(timesOf(reopened), expected);
 }
+
+// How a synchronised recording ends: after Record, perhaps Trigger Stop, then what comes.
+struct CardEnd {
+    const char* what;
+    bool triggerStop;
+    enum By { HandSwitch, CardInput, UserStop } by;
+};
+
+class SynchronisedRecordingEnd : public StartedTimingTest, public ::testing::WithParamInterface<CardEnd> {};
+
+// However a synchronised recording ends, the card ends it at its armed stop time and the frame
+// ends the recording as the card's: the master's memory comes up in a playback timed by the card,
+// and the page shows the trigger where one came. Stop stays enabled: a trigger that never comes (a
+// cable off) is no trap.
+TEST_P(SynchronisedRecordingEnd, TheCardEndsItAndThePlaybackKeepsIt)
+{
+    const CardEnd c = GetParam();
+    CTimeSyncPanel* page = timingPage();
+    ASSERT_TRUE(page);
+    const auto [camera, record] = synchronisedCamera();
+    ASSERT_TRUE(camera && record);
+    ASSERT_TRUE(paceByCard(camera));
+    frame->mdiArea()->setActiveSubWindow(camera->parentFrame()->subWindow());
+    record->RefreshPage();
+    const auto button = [record](int id) { return fw::control<QPushButton>(record, id); };
+
+    button(CRecordPanel::IDC_RECORD)->click();
+    ASSERT_TRUE(camera->isRecording()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(page->isArmed());
+    EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Recording..."));
+    EXPECT_TRUE(button(CRecordPanel::IDC_STOP)->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 1; }));
+    const std::shared_ptr<emu::CameraHead> head = camera->rig().Head(2, 0);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() > armedAt + 2; })) << "frames to keep";
+    if (c.triggerStop) {
+        button(CRecordPanel::IDC_TRIGGER_STOP)->click();
+        ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 2; }));
+    }
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    switch (c.by) {
+    case CardEnd::HandSwitch:
+        // Wired to the camera's trigger input and the card's event input.
+        camera->rig().triggerLine()->Pulse();
+        card.pulseEventInput();
+        break;
+    case CardEnd::CardInput:
+        card.pulseEventInput();
+        break;
+    case CardEnd::UserStop:
+        ASSERT_TRUE(button(CRecordPanel::IDC_STOP)->isEnabled());
+        button(CRecordPanel::IDC_STOP)->click();
+        break;
+    }
+    // The camera and the card both report their end, in either order.
+    ASSERT_TRUE(waitFor([&] { return frame->recordingEnd().counts().agree(false, true); }, 10000))
+        << page->controller().acquisitionState() << " " << camera->isRecording() << " " << frame->finishedCameras();
+    EXPECT_FALSE(camera->isRecording());
+    EXPECT_FALSE(page->isArmed());
+    if (c.by != CardEnd::HandSwitch)
+        EXPECT_FALSE(camera->isTriggered()) << "the card's end alone stopped the camera";
+
+    // The card's time compare ended it, the post-trigger time after the trigger (or after Stop).
+    const std::vector<zq::emu::EmuCard::LatchedEvent> events = card.latchedEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().source, zq::emu::EmuCard::LatchedEvent::Strobe);
+    uint32_t s = 0, us = 0, es = 0, eus = 0;
+    page->GetTriggerEventTime(s, us);
+    page->GetEndEventTime(es, eus);
+    EXPECT_EQ((int64_t(es) - s) * 1000000 + eus - us, int64_t(page->controller().postTriggerTime()) * 1000);
+    if (c.by == CardEnd::UserStop) {
+        EXPECT_EQ(page->controller().postTriggerTime(), 100);
+        EXPECT_TRUE(child<QLabel>(page, "lastTrigger")->text().isEmpty()) << "no trigger came";
+    } else {
+        EXPECT_EQ(child<QLabel>(page, "lastTrigger")->text(), timing::FormatCardTime(s, us));
+        EXPECT_FALSE(child<QLabel>(page, "lastTrigger")->text().isEmpty());
+    }
+
+    auto* playback = qobject_cast<CAVIView*>(camera->playbackView());
+    ASSERT_TRUE(playback);
+    EXPECT_GT(playback->frameCount(), 2);
+    EXPECT_EQ(playback->frameTimes().GetTimeSource(), 4) << "timed by the card";
+    EXPECT_NE(frame->controlPanel()->statusText(), QStringLiteral("Recording..."));
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, SynchronisedRecordingEnd,
+    ::testing::Values(CardEnd {"HandSwitchWithoutTriggerStop", false, CardEnd::HandSwitch},
+                      CardEnd {"TriggerStopThenCardInput", true, CardEnd::CardInput},
+                      CardEnd {"TriggerStopNoTriggerThenStop", true, CardEnd::UserStop}),
+    [](const ::testing::TestParamInfo<CardEnd>& info) { return std::string(info.param.what); });
 
 // Without the card the host clock times a recording: its last frame at the stop, its trigger at
 // the playback's zero frame, kept through Save As.
