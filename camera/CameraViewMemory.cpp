@@ -13,7 +13,6 @@
 #include "video/FrameTimeInfo.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
-#include "video/CameraMemoryStream.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +22,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -331,14 +331,15 @@ int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t
         return -1;
     }
     m_lostSaid = false;
-    // The camera's rows run top-down; a bitmap's bottom-up, each padded to 4 bytes. A frame of
-    // 24-bit rows is a colour frame.
+    // The camera hands out a bitmap body as it does its live frames: oriented, bottom row first,
+    // rows padded to 4 bytes. It goes on as it is; turning it over again would show the recording
+    // upside down. A frame of 24-bit rows is a colour frame.
     const bool colour = got >= dibformat::strideBytes(size.width(), 24) * size.height();
     const int64_t rowBytes = dibformat::strideBytes(size.width(), colour ? 24 : 8);
     const int64_t bytes = rowBytes * size.height();
     if (bytes > got || bytes > destinationBytes)
         return -1;
-    CopyRowsFlipped(m_memoryFrame.data(), destination, size.height(), rowBytes);
+    std::memcpy(destination, m_memoryFrame.data(), size_t(bytes));
     return bytes;
 }
 

@@ -247,6 +247,8 @@ void CCameraView::StoreRecordingTimes()
     AddTicksToFileTime(first, FramePeriodTicks(view->zeroFrame(), m_recordRate), trigger);
     times.SetFirstFrameTime(first);
     times.SetTriggerTime(trigger);
+    // The playback showed its frame before the times were known: its texts follow them now.
+    view->ShowCurrentFrame(false);
 }
 
 void CCameraView::InitLocationSet()

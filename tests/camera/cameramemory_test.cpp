@@ -114,11 +114,12 @@ struct CameraMemoryTest : ::testing::Test {
     std::vector<uint8_t> recorded(int capture, int k)
     {
         const emu::HeadCapture c = *head().Capture(capture);
-        std::vector<uint8_t> top(size_t(c.setup.width) * c.setup.height);
-        emu::SynthesizeFrame(head().config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y, c.setup.width,
-                             c.setup.height, top.data());
-        // The head reads out bottom-up: its first row is the bitmap's first row.
-        return top;
+        const int w = c.setup.width, h = c.setup.height;
+        std::vector<uint8_t> bitmap(size_t(w) * h);
+        // The sensor's top row is the bitmap's last.
+        emu::SynthesizeRows(head().config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y, w, h,
+                            bitmap.data() + int64_t(h - 1) * w, -w);
+        return bitmap;
     }
     void close(CAVIView* playback)
     {
@@ -201,8 +202,8 @@ TEST_F(CameraMemoryTest, AFullSizeColourFrameReadsWhole)
     std::vector<uint8_t> camera(frame.size());
     int size = int(camera.size());
     ASSERT_EQ(view->camera()->GetFrame(3, &size, camera.data()), kCameraOk);
-    // The camera's first row is the bitmap's last.
-    EXPECT_TRUE(std::equal(camera.begin(), camera.begin() + 1280 * 3, frame.end() - 1280 * 3));
+    // The camera hands out a bitmap: the playback's frame is the camera's as it is.
+    EXPECT_TRUE(frame == camera);
 }
 
 TEST_F(CameraMemoryTest, ClosingTheNewestPlaybackInReplaceModeFreesItsBuffer)

@@ -229,13 +229,14 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     QApplication::processEvents();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 
-    // The frames the camera's pattern gives for the frame numbers the recording holds.
+    // The frames the camera's pattern gives for the frame numbers the recording holds, as a
+    // bitmap holds them: bottom row first.
     const emu::HeadCapture capture = *head.Capture(0);
     std::vector<avitest::Bytes> frames;
     for (int k = 0; k < kLength; ++k) {
         avitest::Bytes f(size_t(kWidth * kHeight));
-        emu::SynthesizeFrame(head.config().id, 1, capture.frameNumber(k), capture.setup.x, capture.setup.y, kWidth,
-                             kHeight, f.data());
+        emu::SynthesizeRows(head.config().id, 1, capture.frameNumber(k), capture.setup.x, capture.setup.y, kWidth,
+                            kHeight, f.data() + (kHeight - 1) * kWidth, -kWidth);
         frames.push_back(f);
     }
     const QString expected = dir.file("expected.avi");
@@ -498,7 +499,8 @@ TEST_F(StartedCameraTest, AColourRecordingPlaysBackTheCamerasStampsDecoded)
     ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
     ASSERT_EQ(playback->frameCount(), kLength);
 
-    // The head's mosaic of each recorded frame, decoded with the camera's own coefficients.
+    // The head's mosaic of each recorded frame, decoded with the camera's own coefficients into a
+    // bitmap's rows, bottom row first.
     emu::CameraHead& head = *view->rig().Head(2, 1);
     const int capture = head.CaptureCount() - 1;
     const emu::HeadCapture c = *head.Capture(capture);
@@ -512,7 +514,9 @@ TEST_F(StartedCameraTest, AColourRecordingPlaysBackTheCamerasStampsDecoded)
         {
             colorlib::ColorLibGuard lib;
             lib->SetColorMatrix(camshared::MatrixOf(m));
-            ASSERT_EQ(lib->MonoToRgb(kWidth, kHeight, 0, 0, false, mosaic.data(), want.data()), 0);
+            ASSERT_EQ(lib->MonoToRgb(kWidth, kHeight, 0, 0, false, mosaic.data(),
+                                     want.data() + int64_t(kHeight - 1) * kWidth * 3, -kWidth * 3),
+                      0);
         }
         std::vector<uint8_t> got(want.size() + 64);
         int32_t read = 0;

@@ -41,9 +41,12 @@ protected:
     }
 
     // ffmpeg's checksum of each decoded frame in the given pixel format.
-    QStringList frameMd5(const QString& path, const char* pixFmt)
+    QStringList frameMd5(const QString& path, const char* pixFmt) { return frameMd5({"-i", path}, pixFmt); }
+    // The same for any input ffmpeg takes.
+    QStringList frameMd5(const QStringList& input, const char* pixFmt)
     {
-        const QByteArray out = run(m_ffmpeg, {"-v", "error", "-i", path, "-f", "framemd5", "-pix_fmt", pixFmt, "-"});
+        const QByteArray out = run(m_ffmpeg, QStringList{"-v", "error"} + input
+                                                 + QStringList{"-f", "framemd5", "-pix_fmt", pixFmt, "-"});
         QStringList sums;
         for (const QByteArray& line : out.split('\n'))
             if (!line.startsWith('#') && line.count(',') >= 5)
@@ -149,6 +152,32 @@ TEST_F(AviFfmpeg, GreyFilesFromTheFfmpegProgramReadFrameExact)
             EXPECT_EQ(f.palette, greyPalette());
             EXPECT_EQ(md5(topDownRows(f.bits, w, h, 1)), theirs[k]) << "frame " << k;
         }
+    }
+}
+
+TEST_F(AviFfmpeg, RawRgbFromTheFfmpegProgramReadsTheRightWayUpInEitherRowOrder)
+{
+    // ffmpeg stores raw 24-bit rows top-down under a negative height; asked to, it declares a
+    // positive height over rows it was given upside down: a bottom-up file as other tools write.
+    const int w = 17, h = 9;
+    const QString source = QString("testsrc=size=%1x%2:rate=25").arg(w).arg(h);
+    const QStringList truth = frameMd5({"-f", "lavfi", "-i", source, "-frames:v", "3"}, "bgr24");
+    ASSERT_EQ(truth.size(), 3);
+    const struct {
+        const char* name;
+        QStringList options;
+    } cases[] = {{"top-down", {}}, {"bottom-up", {"-vf", "vflip", "-flipped_raw_rgb", "1"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_dir.file(QString("%1.avi").arg(c.name));
+        ASSERT_FALSE(run(m_ffmpeg, QStringList{"-v", "error", "-f", "lavfi", "-i", source, "-frames:v", "3"} + c.options
+                                       + QStringList{"-c:v", "rawvideo", "-pix_fmt", "bgr24", path})
+                         .isNull());
+        ASSERT_EQ(frameMd5(path, "bgr24"), truth) << "ffmpeg reads its own file the right way up";
+        const std::vector<FrameRead> ours = readAllFrames(path);
+        ASSERT_EQ(ours.size(), 3u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(md5(topDownRows(ours[size_t(k)].bits, w, h, 3)), truth[k]) << "frame " << k;
     }
 }
 

@@ -1,0 +1,217 @@
+// A recording on the emulated board cameras, monochrome and colour, in the program as it ships:
+// its playback shows the camera's frames the way the live view shows the camera, row 0 on top,
+// with the recording's own times from its first display; saved through the File menu as an AVI,
+// FFmpeg reads the camera's frames from it the right way up.
+#include "StartedCameraProgram.h"
+#include "camera/CameraRig.h"
+#include "camera/CameraShared.h"
+#include "camera/RecordPanel.h"
+#include "common/VideoSaveSupport.h"
+#include "emulators/camera/CameraHead.h"
+#include "platform/AviTestSupport.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/core/InfoTextBar.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/ChildFrm.h"
+#include "video/ColorLib.h"
+#include "video/PlayDialogBar.h"
+
+#include <QAbstractButton>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr int kWidth = 256, kHeight = 128, kLength = 30;
+
+struct Camera {
+    const char* name;
+    int index;  // of the camera list, and of the board camera
+    bool colour;
+};
+
+// Which way the head's diagonal stripes run in a picture: each row is the one above it moved two
+// pixels to the left when row 0 is on top, to the right when the picture is upside down.
+enum class Way { Upright, UpsideDown, Unclear };
+
+Way wayOf(const QImage& picture, QRect area)
+{
+    area &= picture.rect();
+    int down = 0, up = 0;
+    for (int y = area.top(); y < area.bottom(); ++y)
+        for (int x = area.left() + 2; x <= area.right() - 2; ++x) {
+            const int below = qGray(picture.pixel(x, y + 1));
+            const int left = std::abs(below - qGray(picture.pixel(x + 2, y)));
+            const int right = std::abs(below - qGray(picture.pixel(x - 2, y)));
+            down += left < right;
+            up += right < left;
+        }
+    return down > 4 * up ? Way::Upright : up > 4 * down ? Way::UpsideDown : Way::Unclear;
+}
+
+class StartedMemoryPlaybackTest : public StartedCameraProgram, public ::testing::WithParamInterface<Camera> {
+protected:
+    StartedMemoryPlaybackTest() { cameras = "board,board-colour"; }
+
+    template <class T = QWidget>
+    T* recordControl(int id)
+    {
+        return fw::control<T>(frame->controlPanel()->page(CControlPanelBar::PageRecord), id);
+    }
+    void activate(fw::View* view)
+    {
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord))->RefreshPage();
+    }
+    // Record and Trigger Stop on the Record page; the playback the end of the recording opened.
+    CAVIView* recordAndTrigger(CCameraView* view)
+    {
+        activate(view);
+        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        if (!waitUntil([&] { return view->isRecording(); }))
+            return nullptr;
+        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+        waitUntil([&] { return !view->isRecording() && view->playbackView(); });
+        return qobject_cast<CAVIView*>(view->playbackView());
+    }
+    // Frame k of the head's newest recording as its sensor saw it, top row first, three bytes a
+    // pixel (blue, green, red): grey levels, or the colour mosaic decoded with the camera's own
+    // coefficients.
+    std::vector<uint8_t> sensorImage(CCameraView* view, int k)
+    {
+        emu::CameraHead& head = *view->rig().Head(2, GetParam().index);
+        const int capture = head.CaptureCount() - 1;
+        const emu::HeadCapture c = *head.Capture(capture);
+        std::vector<uint8_t> raw(size_t(kWidth) * kHeight), bgr(raw.size() * 3);
+        emu::SynthesizeFrame(head.config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y, kWidth, kHeight,
+                             raw.data());
+        if (!GetParam().colour) {
+            for (size_t i = 0; i < raw.size(); ++i)
+                bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = raw[i];
+            return bgr;
+        }
+        float r[3], g[3], b[3], m[9];
+        view->camera()->GetColorCoefficients(r, g, b, false);
+        camshared::FromRows(r, g, b, m);
+        colorlib::ColorLibGuard lib;
+        lib->SetColorMatrix(camshared::MatrixOf(m));
+        lib->MonoToRgb(kWidth, kHeight, 0, 0, false, raw.data(), bgr.data());
+        return bgr;
+    }
+    static QStringList infoLines(CAVIView* playback)
+    {
+        return qobject_cast<CChildFrame*>(playback->parentFrame())->infoBar()->lines();
+    }
+    static void step(CAVIView* playback, int id)
+    {
+        qobject_cast<CChildFrame*>(playback->parentFrame())->playBar()->button(id)->click();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFramesTheRightWayUp)
+{
+    CCameraView* view = open(GetParam().index);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->isColour(), GetParam().colour);
+    view->SetImageSize(kWidth, kHeight);
+    view->FitWindowToImage(true);
+    view->camera()->SetMaxFrames(kLength);
+    const int64_t liveFrames = view->liveFramesShown();
+    ASSERT_TRUE(waitUntil([&] { return view->liveFramesShown() >= liveFrames + 2; }));
+    const QImage live = view->livePicture().copy();
+    EXPECT_EQ(wayOf(live, QRect(0, 0, kWidth, kHeight)), Way::Upright) << "the live view";
+
+    CAVIView* playback = recordAndTrigger(view);
+    ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(playback->frameCount(), kLength);
+
+    // The first display shows the recording's own times, as a step there and back does.
+    const QStringList first = infoLines(playback);
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_TRUE(first[0].endsWith(QLatin1String("    Trigger Time"))) << first[0].toStdString();
+    EXPECT_TRUE(first[1].endsWith(QLatin1String("    Source:OS System Clock at Acquisition"))) << first[1].toStdString();
+    for (const char* stale : {"1972-07-13", "1601-01-01"})
+        EXPECT_FALSE(first.join('|').contains(QLatin1String(stale))) << first.join('|').toStdString();
+    const int at = playback->currentFrame();
+    step(playback, at + 1 < kLength ? CAVIView::ID_STEP_FORWARD : CAVIView::ID_STEP_BACK);
+    ASSERT_NE(playback->currentFrame(), at);
+    step(playback, at + 1 < kLength ? CAVIView::ID_STEP_BACK : CAVIView::ID_STEP_FORWARD);
+    ASSERT_EQ(playback->currentFrame(), at);
+    EXPECT_EQ(infoLines(playback), first);
+
+    // The playback paints its frame as the sensor saw it, the way the live view shows the camera.
+    QMdiSubWindow* sub = playback->parentFrame()->subWindow();
+    sub->showNormal();
+    activate(playback);
+    QApplication::processEvents();
+    playback->viewport()->grab();
+    const QImage painted = playback->pipeline().Image();
+    // The part of the picture in view as painted, one pixel for each of the frame's, wherever the
+    // view's zoom puts it; the top row is in view.
+    const QRect inView = playback->pipeline().SourceRect();
+    ASSERT_EQ(inView.top(), 0);
+    ASSERT_GE(inView.height(), kHeight / 2);
+    QImage shown(inView.size(), QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            shown.setPixel(x, y, painted.pixel(playback->ImageToClientF(inView.left() + x + 0.5, y + 0.5)));
+    EXPECT_EQ(wayOf(shown, shown.rect()), wayOf(live, QRect(0, 0, kWidth, kHeight)));
+    const std::vector<uint8_t> want = sensorImage(view, at);
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const uint8_t* p = want.data() + (int64_t(y) * kWidth + inView.left() + x) * 3;
+            wrong += shown.pixel(x, y) != qRgb(p[2], p[1], p[0]);
+        }
+    EXPECT_EQ(wrong, 0) << "pixels of frame " << at << " painted otherwise than the sensor saw them";
+
+    // Saved from the File menu, the file holds the frames the right way up for FFmpeg and for us.
+    ChoiceAsker asker;
+    asker.choice.path = dir.file("recording.avi");
+    asker.choice.type = SaveFormat::Avi;
+    playback->GetDocument()->setSaveAsker(&asker);
+    activate(playback);
+    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+    const std::vector<avitest::FrameRead> ours = avitest::readAllFrames(asker.choice.path);
+    ASSERT_EQ(ours.size(), size_t(kLength));
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", asker.choice.path, "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const QByteArray decoded = ffmpeg.readAllStandardOutput();
+    ASSERT_EQ(size_t(decoded.size()), frameBytes * kLength) << ffmpeg.readAllStandardError().toStdString();
+    for (int k = 0; k < kLength; ++k) {
+        const std::vector<uint8_t> sensor = sensorImage(view, k);
+        const auto* got = reinterpret_cast<const uint8_t*>(decoded.constData()) + frameBytes * size_t(k);
+        EXPECT_TRUE(std::equal(sensor.begin(), sensor.end(), got)) << "FFmpeg's frame " << k;
+        // Ours: a bitmap, bottom row first; grey through the colour table, colour as it is.
+        const avitest::FrameRead& f = ours[size_t(k)];
+        const int bytesPerPixel = f.header.biBitCount / 8;
+        const int64_t stride = avitest::stride(kWidth, f.header.biBitCount);
+        int differ = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint8_t* pixel = f.bits.data() + stride * (kHeight - 1 - y) + x * bytesPerPixel;
+                const uint8_t* bgr = bytesPerPixel == 1 ? f.palette.data() + 4 * pixel[0] : pixel;
+                differ += !std::equal(bgr, bgr + 3, sensor.data() + (int64_t(y) * kWidth + x) * 3);
+            }
+        EXPECT_EQ(differ, 0) << "our reader's frame " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardCameras, StartedMemoryPlaybackTest,
+                         ::testing::Values(Camera{"Monochrome", 0, false}, Camera{"Colour", 1, true}),
+                         [](const ::testing::TestParamInfo<Camera>& info) { return std::string(info.param.name); });
