@@ -434,6 +434,49 @@ TEST(AutoTracker, UnreadableVideoFailsWithAMessageAndEnds)
     EXPECT_TRUE(run.found.empty());
 }
 
+// A lattice of equal dots every 3 pixels: every shift by the lattice's step matches as well as the
+// true one, so a frame's correlation has more peaks than the labeller holds.
+class LatticeReader : public TrackFrameReader {
+public:
+    bool read(int frame, CDib& out) override
+    {
+        if (frame < 0 || frame >= 5)
+            return false;
+        std::vector<uint8_t> px(200 * 150, 40);
+        for (int y = 1; y < 150; y += 3)
+            for (int x = 1; x < 200; x += 3)
+                px[size_t(y) * 200 + size_t(x)] = 220;
+        return out.CreateGray8FromBuffer(px.data(), 200, 150);
+    }
+};
+
+TEST(AutoTracker, TooManyBlobsAreToldOnceARunInABoxCaptionedWarning)
+{
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    TestVideo video;
+    video.frames = 5;
+    video.reader = [] { return std::make_unique<LatticeReader>(); };
+    CAnalysisBasicDoc doc;
+    doc.AttachVideo(&video);
+    CAutoTracker tracker;
+    tracker.SetVideo([&video] { return video.openFrameReader(); }, video.frames);
+    doc.UseAutoTracker(&tracker);
+    CFeatureRegion region;
+    region.left = 80, region.top = 55, region.right = 120, region.bottom = 95;
+    doc.SetPointAndRegion(0, 0, true, CFeaturePoint{1000, 750, CFeaturePoint::kByHand}, true, region);
+    ASSERT_TRUE(doc.PrepareTrackRange(0, false));
+    QEventLoop loop;
+    QObject::connect(&tracker, &CAutoTracker::done, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(doc.StartAutoTracking());
+    loop.exec();
+    ASSERT_FALSE(doc.IsTracking());
+    ASSERT_EQ(prompt.calls().size(), 1u) << prompt.texts().join('|').toStdString();
+    EXPECT_EQ(prompt.calls()[0].text, "Warning: Exceeded maximum number of blobs.");
+    EXPECT_EQ(prompt.calls()[0].caption, "Warning");
+}
+
 // A frame that cannot get its memory ends the run with the allocation text; other image-library
 // errors keep their code.
 TEST(AutoTracker, ImageLibraryFailuresEndTheRunWithTheirText)
