@@ -398,10 +398,11 @@ TEST(AutoTracker, LateFramesAndFarPositionsArriveWhole)
     tracker.SetVideo([&video] { return video.openFrameReader(); }, kFrames);
     doc.UseAutoTracker(&tracker);
     CFeatureRegion region;
+    // Right and bottom exclusive: 21 x 21 pixels centred on the target.
     region.left = 6590;
     region.top = 20;
-    region.right = 6610;
-    region.bottom = 40;
+    region.right = 6611;
+    region.bottom = 41;
     doc.SetPointAndRegion(69995, 0, true, CFeaturePoint{66000, 300, CFeaturePoint::kByHand}, true, region);
     ASSERT_TRUE(doc.PrepareTrackRange(0, false));
     bool finished = false;

@@ -10,6 +10,7 @@
 #include "analysis/VideoTrackingLink.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
+#include "shell/core/ColorListCtrl.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/ResourceIds.h"
@@ -83,7 +84,9 @@ TEST_F(StartedAnalysisRoadTest, TheFeatureEditorFromTheMenuAndThePageAndTheGridF
     ASSERT_TRUE(grid);
     EXPECT_EQ(columns(), 1);
 
-    // The Feature Editor is on the Analysis menu.
+    // The Feature Editor is on the Analysis menu of the video's window.
+    frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+    settle();
     QAction* editorItem = frame->commandAction(vcmd::ID_FEATURES_EDITED);
     menu(QStringLiteral("&Analysis"));
     ASSERT_TRUE(analysis->actions().contains(editorItem));
@@ -123,9 +126,13 @@ TEST_F(StartedAnalysisRoadTest, TheFeatureEditorFromTheMenuAndThePageAndTheGridF
 
     // Delete the last two.
     editor->selectRow(3);
-    editor->OnCellClicked(4, 0, true);
+    editor->list()->selectionModel()->select(editor->list()->model()->index(4, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rec.script(fw::Answer::Yes);
     fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_DELETE)->click();
     settle();
+    EXPECT_EQ(rec.texts(), QStringList{"Are you sure you want to remove the selected feature(s)?"});
+    rec.clear();
     EXPECT_EQ(doc->GetFeatureCount(), 3);
     EXPECT_EQ(columns(), 2);
     fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_CLOSE)->click();
@@ -228,6 +235,8 @@ TEST_F(StartedAnalysisRoadTest, EditRecordedParametersMissingFilesAndCloseAll)
 
     frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
     settle();
-    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+        ADD_FAILURE() << w->windowTitle().toStdString() << " " << w->isVisible();
     EXPECT_FALSE(frame->reticleWindow()->isVisible());
 }

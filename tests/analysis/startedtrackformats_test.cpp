@@ -7,10 +7,12 @@
 #include "camera/StartedCameraProgram.h"
 #include "camera/CameraRig.h"
 #include "emulators/camera/CameraHead.h"
+#include "platform/framework/ChildFrame.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -71,7 +73,10 @@ std::vector<QPoint> trackFromFrame0(CAVIView& view, QPoint centre, int half, QRe
                            region);
     if (!doc->PrepareTrackRange(0, false) || !doc->StartAutoTracking())
         return {};
-    StartedAppTest::waitFor([doc] { return !doc->IsTracking(); }, 120000);
+    QElapsedTimer t;
+    t.start();
+    while (doc->IsTracking() && t.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     std::vector<QPoint> out;
     for (int k = 1; k < view.frameCount(); ++k) {
         CFeaturePoint p;
@@ -195,7 +200,8 @@ TEST_F(StartedCameraTrackTest, TheFrameStampTracksToItsPlaceOnTheSensorInAPlayba
                         dir.file("sensor_%04d.bmp")}));
 
     // A 16 x 10 region at the sensor's top-left corner: its centre, as the tracker reports centres,
-    // is (7.5, 4.5) in every frame.
+    // is (7.5, 4.5) in every frame. The playback shows the sensor's rows in their order, top row
+    // first, as the file does.
     const QPoint pick(7, 4);
     frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
     const std::vector<QPoint> fromMemory = trackFromFrame0(*playback, pick, 0, QRect(0, 0, 16, 10));
@@ -206,11 +212,16 @@ TEST_F(StartedCameraTrackTest, TheFrameStampTracksToItsPlaceOnTheSensorInAPlayba
     const std::vector<QPoint> fromFiles = trackFromFrame0(*sequence, pick, 0, QRect(0, 0, 16, 10));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     ASSERT_EQ(int(fromFiles.size()), kLength - 1);
-    ASSERT_EQ(int(fromMemory.size()), kLength - 1);
+    EXPECT_EQ(int(fromMemory.size()), kLength - 1) << "the feature was lost in the playback";
+    // The corner's peak is refined from one side only: within 0.4 pixels of the truth, and the same
+    // in every frame and in both videos to 0.1 pixels.
     for (int k = 1; k < kLength; ++k) {
-        EXPECT_NEAR(fromFiles[size_t(k - 1)].x(), 75, 1) << k;
-        EXPECT_NEAR(fromFiles[size_t(k - 1)].y(), 45, 1) << k;
-        EXPECT_NEAR(fromMemory[size_t(k - 1)].x(), 75, 1) << k;
-        EXPECT_NEAR(fromMemory[size_t(k - 1)].y(), 45, 1) << k;
+        const QPoint& f = fromFiles[size_t(k - 1)];
+        const QPoint m = size_t(k - 1) < fromMemory.size() ? fromMemory[size_t(k - 1)] : QPoint(-1, -1);
+        EXPECT_NEAR(f.x(), 75, 4) << k;
+        EXPECT_NEAR(f.y(), 45, 4) << k;
+        EXPECT_LE((f - fromFiles.front()).manhattanLength(), 1) << k;
+        EXPECT_LE(std::abs(m.x() - f.x()), 1) << k;
+        EXPECT_LE(std::abs(m.y() - f.y()), 1) << k << ": the playback's rows are not the sensor's";
     }
 }
