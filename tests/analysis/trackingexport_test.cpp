@@ -114,3 +114,21 @@ TEST(TrackingExport, CancelOrAMissingTemplateExportsNothing)
 }
 
 } // namespace
+
+// Without a launcher on the system the exported file is left where it was saved, and nothing is
+// printed on the terminal.
+TEST(TrackingExport, NoLauncherMeansNothingOnTheTerminal)
+{
+    TestDir dir;
+    writeAll(dir.file("track.txt"), "1 2\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+    OpenExportedFile(dir.file("track.txt"));
+    qInstallMessageHandler(previous);
+    qputenv("PATH", path);
+    EXPECT_TRUE(said.isEmpty()) << said.join('|').toStdString();
+}

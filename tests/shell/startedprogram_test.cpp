@@ -329,8 +329,8 @@ TEST_F(StartedProgramTest, EditRecordedParametersWritesTheConfigurationThatTheNe
         auto* dlg = qobject_cast<CEditParametersDlg*>(d);
         ASSERT_TRUE(dlg);
         dlg->rateEdit()->setValue(2500);
-        // OK takes no shutter of 0, which is what the sample keeps.
-        EXPECT_EQ(dlg->shutterEdit()->value(), 0);
+        // The sample keeps no shutter: one frame period of the rate typed is offered.
+        EXPECT_EQ(dlg->shutterEdit()->value(), 400);
         dlg->shutterEdit()->setValue(500);
         dlg->accept();
     };
