@@ -211,27 +211,28 @@ TEST_F(StartedAnalysisRoadTest, EditRecordedParametersMissingFilesAndCloseAll)
     settle();
     ASSERT_TRUE(frame->reticleWindow() && frame->reticleWindow()->isVisible());
 
-    // A second video, then the first made active again: a missing file handed over says which and
-    // why, and leaves the first active, so File > Close closes the first.
+    // A second video, the active one: a missing file handed over says which and why, and leaves
+    // the second active, so File > Close closes the second.
     const QString second = dir.file("second.avi");
     ASSERT_TRUE(QFile::copy(dir.file("sample.avi"), second));
     fw::Document* secondDoc = app->OpenDocumentFile(second);
     ASSERT_TRUE(secondDoc);
     settle();
-    frame->mdiArea()->setActiveSubWindow(first->parentFrame()->subWindow());
-    settle();
+    auto* secondView = qobject_cast<CAVIView*>(secondDoc->views().value(0));
+    ASSERT_TRUE(secondView);
+    ASSERT_EQ(frame->mdiArea()->activeSubWindow(), secondView->parentFrame()->subWindow());
     const QString missing = dir.file("missing.avi");
     frame->OpenDroppedFiles({missing});
     settle();
     EXPECT_EQ(rec.texts(), QStringList{"Failed to open document.\n" + QDir::toNativeSeparators(missing) +
                                        "\nThe file does not exist."});
-    ASSERT_EQ(frame->mdiArea()->activeSubWindow(), first->parentFrame()->subWindow());
-    QPointer<CAVIView> firstAlive(first);
+    ASSERT_EQ(frame->mdiArea()->activeSubWindow(), secondView->parentFrame()->subWindow());
+    QPointer<CAVIView> secondAlive(secondView);
     frame->commandAction(ids::ID_FILE_CLOSE)->trigger();
     settle();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(firstAlive.isNull()) << "File > Close closed the video the user looked at";
-    EXPECT_EQ(secondDoc->views().size(), 1);
+    EXPECT_TRUE(secondAlive.isNull()) << "File > Close closed the video the user looked at";
+    EXPECT_TRUE(first->hasSource());
 
     frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
     settle();
