@@ -368,6 +368,8 @@ void CAnalysisBasicDoc::RebuildFeatureSets(int n)
     m_definitions.Resize(1, 1, m_featureCount, CFeatureDef{});
     AssignDefaultFeatureStyles();
     m_setsBuilt = true;
+    // The measurements grid follows the new number of features.
+    updateAllViews(nullptr);
 }
 
 bool CAnalysisBasicDoc::DeleteFeature(int feature)
@@ -490,8 +492,9 @@ bool CAnalysisBasicDoc::SelectFeatureAt()
     if (zoom) {
         region.left = zoom->left();
         region.top = zoom->top();
-        region.right = zoom->right();
-        region.bottom = zoom->bottom();
+        // Right and bottom exclusive, as every stored region.
+        region.right = zoom->left() + zoom->width();
+        region.bottom = zoom->top() + zoom->height();
     }
     region.kind = 2;
     region.lutPair = lutPair;
@@ -652,8 +655,11 @@ bool CAnalysisBasicDoc::StartAutoTracking()
     for (int f = 0; f < m_featureCount; ++f) {
         CFeatureDef def;
         TrackRequest request;
-        if (!tracked(f, def, request.region))
+        CFeatureRegion stored;
+        if (!tracked(f, def, stored))
             continue;
+        request.region = stored;
+        SetRequestRegion(request, stored);
         if (!GetLutParamsPair(request.region.lutPair, request.lutFirst, request.lutSecond)) {
             fw::prompt().message(QStringLiteral("Failed to Get LUT params"));
             return false;
@@ -686,8 +692,8 @@ void CAnalysisBasicDoc::UseAutoTracker(CAutoTracker* tracker)
     connect(tracker, &CAutoTracker::done, this, &CAnalysisBasicDoc::OnAutoTrackDone);
     connect(tracker, &CAutoTracker::failed, this,
             [](const QString& text) { fw::prompt().show(text, QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning); });
-    // A noisy frame can hold more blobs than the labeller takes; said once a run, never in a box.
-    connect(tracker, &CAutoTracker::warning, this, [](const QString& text) { qWarning("%s", qPrintable(text)); });
+    // A noisy frame can hold more blobs than the labeller takes; said once a run.
+    connect(tracker, &CAutoTracker::warning, this, ShowTrackerWarning);
 }
 
 void CAnalysisBasicDoc::AbortAutoTracking()
@@ -874,9 +880,8 @@ std::optional<QRect> CAnalysisBasicDoc::featureRegion(int feature, int frame) co
     CFeatureRegion r;
     if (!GetRegion(frame, feature, r))
         return std::nullopt;
-    // Stored corners are pixels of the region, as picked from the magnifier: inclusive, as in a
-    // QRect.
-    return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+    // Right and bottom are exclusive.
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 std::optional<QPointF> CAnalysisBasicDoc::featurePoint(int feature, int frame) const

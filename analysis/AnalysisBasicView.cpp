@@ -108,10 +108,14 @@ void CAnalysisBasicView::buildSeries()
             m_series.push_back(s);
         }
     m_seriesBuilt = true;
+    m_seriesFeatures = n;
 }
 
 void CAnalysisBasicView::Refresh()
 {
+    // Features added or taken away anywhere (the track page, a track file) leave the series stale.
+    if (const CAnalysisBasicDoc* doc = GetDocument(); doc && doc->GetFeatureCount() != m_seriesFeatures)
+        m_seriesBuilt = false;
     if (!m_seriesBuilt)
         buildSeries();
     // A feature made invisible has no column.
@@ -214,6 +218,10 @@ void CAnalysisBasicView::onUpdate(fw::View*, qint64, QObject*)
     const QWidget* shown = frame && frame->subWindow() ? static_cast<const QWidget*>(frame->subWindow()) : frame;
     if (!shown || !shown->isVisible())
         return;
+    if (const CAnalysisBasicDoc* doc = GetDocument(); doc && doc->GetFeatureCount() != m_seriesFeatures) {
+        Refresh();
+        return;
+    }
     FillCells();
     markSelectedHeading(false);
 }

@@ -59,6 +59,7 @@ private:
     std::vector<int> m_featureColumns;
     std::vector<int> m_columnFeatures;
     bool m_seriesBuilt = false;
+    int m_seriesFeatures = 0;  // the number of features the series were built for
     int m_markedColumn = -1;
     PlaybackViewLink* m_video = nullptr;
 };

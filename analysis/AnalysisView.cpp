@@ -173,6 +173,7 @@ bool CAnalysisView::StartAutoTracking()
         connect(m_tracker, &CAutoTracker::failed, this, [](const QString& text) {
             fw::prompt().show(text, QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         });
+        connect(m_tracker, &CAutoTracker::warning, this, ShowTrackerWarning);
     }
     m_tracker->clearFeatures();
     m_trackSlots.clear();
@@ -182,10 +183,7 @@ bool CAnalysisView::StartAutoTracking()
         TrackRequest request;
         request.feature = t.feature;
         request.startFrame = t.frame;
-        request.region.left = r.left;
-        request.region.top = r.top;
-        request.region.right = r.right;
-        request.region.bottom = r.bottom;
+        SetRequestRegion(request, r);
         if (size_t(t.feature) < d.lutParamsA().size())
             request.lutFirst = d.lutParamsA()[size_t(t.feature)];
         if (size_t(t.feature) < d.lutParamsB().size())

@@ -2,6 +2,8 @@
 
 #include "analysis/TrackFrameReader.h"
 
+#include "platform/framework/Prompt.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 
@@ -37,6 +39,9 @@ CAutoTracker::CAutoTracker(QObject* parent) : QObject(parent) {}
 CAutoTracker::~CAutoTracker()
 {
     m_cancel = true;
+    // A read waiting for this thread would never be served.
+    if (m_reader)
+        m_reader->interrupt();
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -266,4 +271,9 @@ void CAutoTracker::loop()
         emit failed(kNoImageMemory);
     }
     QMetaObject::invokeMethod(this, &CAutoTracker::finishRun, Qt::QueuedConnection);
+}
+
+void ShowTrackerWarning(const QString& text)
+{
+    fw::prompt().show(text, QStringLiteral("Warning"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
 }

@@ -29,6 +29,9 @@
 
 class TrackFrameReader;
 
+// How both owners show the tracker's warning: a box captioned "Warning".
+void ShowTrackerWarning(const QString& text);
+
 class CAutoTracker : public QObject, public AutoTrackerLink {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "analysis/AviFrameReader.h"
 
+#include "analysis/ViewStreamFrameReader.h"
+
 #include "platform/avi/AviFile.h"
 #include "platform/avi/BitmapInfo.h"
 #include "video/AVIDoc.h"
@@ -38,11 +40,17 @@ bool AviFrameReader::read(int frame, CDib& out)
     return packed && out.AttachPackedFrame(packed);
 }
 
-std::unique_ptr<TrackFrameReader> OpenTrackFrameReader(const CAVIView& view)
+std::unique_ptr<TrackFrameReader> OpenTrackFrameReader(CAVIView& view)
 {
+    // A plain AVI file is read on the worker by a reader of its own; every other video, and an AVI
+    // whose frames the view deciphers or colours, through the view's own stream.
     const CAVIDoc* doc = view.GetDocument();
-    if (!doc || (view.cipherSettings().flags & FrameCipherSettings::kDecipherRead)
-        || !doc->pathName().endsWith(QLatin1String(".avi"), Qt::CaseInsensitive))
+    if (!view.hasSource())
         return nullptr;
-    return AviFrameReader::open(doc->pathName());
+    if (doc && !view.cameraMemory() && !view.colorStream() && !(view.cipherSettings().flags & FrameCipherSettings::kDecipherRead)
+        && doc->pathName().endsWith(QLatin1String(".avi"), Qt::CaseInsensitive)) {
+        if (std::unique_ptr<AviFrameReader> own = AviFrameReader::open(doc->pathName()))
+            return own;
+    }
+    return std::make_unique<ViewStreamFrameReader>(view);
 }

@@ -28,6 +28,6 @@ private:
     int m_frames = 0;
 };
 
-// A reader of the video's file for a tracker. Frames only the view can make (camera memory, image
-// sequences, deciphered frames) are not tracked: none then.
-std::unique_ptr<TrackFrameReader> OpenTrackFrameReader(const CAVIView& view);
+// A reader of the video's frames for a tracker: a plain AVI file's own reader, else the view's
+// stream. None only when the view has no source.
+std::unique_ptr<TrackFrameReader> OpenTrackFrameReader(CAVIView& view);

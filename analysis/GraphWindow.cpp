@@ -56,8 +56,9 @@ QRect CGraphView::SavedRect()
     const QString group = key(k::Group);
     const int left = settings.readInt(group, key(k::XPos), 0);
     const int top = settings.readInt(group, key(k::YPos), 0);
-    const int right = settings.readInt(group, key(k::Width), 0);
-    const int bottom = settings.readInt(group, key(k::Height), 0);
+    // Stored as a width and a height, as the data manager keeps the graph's place.
+    const int right = left + settings.readInt(group, key(k::Width), 0);
+    const int bottom = top + settings.readInt(group, key(k::Height), 0);
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
@@ -67,8 +68,8 @@ void CGraphView::SaveRect(const QRect& r)
     const QString group = key(k::Group);
     settings.writeInt(group, key(k::XPos), r.left());
     settings.writeInt(group, key(k::YPos), r.top());
-    settings.writeInt(group, key(k::Width), r.right());
-    settings.writeInt(group, key(k::Height), r.bottom());
+    settings.writeInt(group, key(k::Width), r.right() - r.left());
+    settings.writeInt(group, key(k::Height), r.bottom() - r.top());
     settings.sync();
 }
 

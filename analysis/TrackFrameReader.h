@@ -9,4 +9,7 @@ public:
     // Frame n as read from the video (rows bottom-up, as bitmaps hold them); false when it cannot
     // be read.
     virtual bool read(int frame, CDib& out) = 0;
+    // A read waiting on another thread gives up (false) at once, and so do later reads: the
+    // tracker is going away.
+    virtual void interrupt() {}
 };

@@ -108,7 +108,11 @@ bool CTrackPanel::buildPage(int templateId)
     grid->addWidget(new QLabel(QStringLiteral("Features:"), this), row, 0);
     connect(combo(IDC_FEATURE_COUNT, row, 1), &QComboBox::activated, this, [this](int i) { onFeatureCount(i); });
     connect(combo(IDC_CURRENT_FEATURE, row, 2), &QComboBox::activated, this, [this](int i) { onCurrentFeature(i); });
-    ++row;
+    // Styles, flags and features past the four rows are edited in the Feature Editor.
+    connect(button(IDC_FEATURE_EDITOR, "Edit...", row++, 3), &QPushButton::clicked, this, [this] {
+        if (CAVIView* v = activeVideo(); v && activeDocument())
+            static_cast<fw::CommandTarget*>(v)->executeCommand(vcmd::ID_FEATURES_EDITED);
+    });
     for (int k = 0; k < 4; ++k) {
         auto* number = new QLabel(QStringLiteral("%1.").arg(k + 1), this);
         number->setObjectName(QStringLiteral("featureNumber%1").arg(k));
@@ -162,6 +166,7 @@ void CTrackPanel::OnInitDialog()
     ctl(IDC_UNITS)->setToolTip(QStringLiteral("Calibrate the Scene to Export in Units"));
     ctl(IDC_FORMAT)->setToolTip(QStringLiteral("Export Format"));
     ctl(IDC_START_ANALYSIS)->setToolTip(QStringLiteral("Start Analysis for Current Video"));
+    ctl(IDC_FEATURE_EDITOR)->setToolTip(QStringLiteral("Edit, Add and Delete Features (Feature Editor)"));
     fillCombo(ctl<QComboBox>(IDC_UNITS), {QStringLiteral("Pixels")}, 0);
     // The spreadsheet choices are one: a template is asked for by the video's own command.
     fillCombo(ctl<QComboBox>(IDC_FORMAT), {QStringLiteral("Text"), QStringLiteral("Excel")},
@@ -226,6 +231,7 @@ void CTrackPanel::UpdateControls()
     for (int id : {int(IDC_SELECT), int(IDC_CALIBRATE), int(IDC_FEATURE_COUNT), int(IDC_CURRENT_FEATURE),
                    int(IDC_AUTO_FEATURE)})
         setEnabledIfChanged(ctl(id), doc && !playing);
+    setEnabledIfChanged(ctl(IDC_FEATURE_EDITOR), doc && !tracking);
     setEnabledIfChanged(ctl(IDC_START_ANALYSIS), video != nullptr && link != nullptr);
     const int count = doc ? doc->GetFeatureCount() : 0;
     for (int k = 0; k < 4; ++k) {
@@ -271,7 +277,7 @@ void CTrackPanel::UpdateControls()
     for (int k = 0; k < 4; ++k)
         for (int id : {kSwatch[k], kOnBox[k], kLock[k]})
             ctl(id)->setVisible(layoutWithDoc);
-    for (int id : {int(IDC_FEATURE_COUNT), int(IDC_CURRENT_FEATURE), int(IDC_AUTO_FEATURE)})
+    for (int id : {int(IDC_FEATURE_COUNT), int(IDC_CURRENT_FEATURE), int(IDC_AUTO_FEATURE), int(IDC_FEATURE_EDITOR)})
         ctl(id)->setVisible(layoutWithDoc);
     paintSwatches();
     m_updating = false;

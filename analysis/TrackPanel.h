@@ -1,7 +1,8 @@
 #pragma once
 // "STrack": the feature-tracking page of the control panel. It works on the active video and its
 // tracking document: track forward or backward (the same buttons abort a run), pick, zoom,
-// calibrate, up to four feature rows (select, lock), the one auto-tracked feature, and the export
+// calibrate, up to four feature rows (select, lock) and the Feature Editor for all of them, the one
+// auto-tracked feature, and the export
 // of the feature positions in the chosen units and format.
 #include "shell/core/PanelDlg.h"
 
@@ -21,7 +22,7 @@ public:
         IDC_TRACK_FORWARD = 1343, IDC_TRACK_BACKWARD = 1354, IDC_SELECT = 1344, IDC_ZOOM = 1382, IDC_CALIBRATE = 1377,
         IDC_EXPORT = 1378, IDC_UNITS = 1379, IDC_FORMAT = 1381, IDC_STATUS = 1380, IDC_START_ANALYSIS = 1521,
         IDC_FEATURE_COUNT = 1345, IDC_CURRENT_FEATURE = 1346, IDC_AUTO_FEATURE = 1432, IDC_SCALE = 1422,
-        IDC_AXES = 1423, IDC_NO_ANALYSIS = 1524,
+        IDC_AXES = 1423, IDC_NO_ANALYSIS = 1524, IDC_FEATURE_EDITOR = 1587,
     };
     static constexpr int kSwatch[4] = {1390, 1391, 1392, 1394};
     static constexpr int kOnBox[4] = {1393, 1395, 1396, 1397};

@@ -17,6 +17,17 @@ struct TrackRequest {
     bool grayConversion = false;
 };
 
+// A stored region (right and bottom exclusive, as both owners keep them) as the tracker takes it:
+// right and bottom inclusive.
+template <class Rect>
+void SetRequestRegion(TrackRequest& request, const Rect& stored)
+{
+    request.region.left = stored.left;
+    request.region.top = stored.top;
+    request.region.right = stored.right - 1;
+    request.region.bottom = stored.bottom - 1;
+}
+
 // Moves a w x h region so it centres on a tracked point (tenths of a pixel), keeping it inside
 // the image: pushed off the left/top edge first, then pulled back from the right/bottom.
 template <class Rect>

@@ -6,8 +6,13 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
+
+#include <charconv>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,20 @@ void putTime(wb::Sheet& s, int row, int column, const QString& text)
         }
     }
     s.setCellAuto(row, column, text);
+}
+
+// A position kept as a float goes in as the float reads (-0.3), not as the double it widens to
+// (-0.300000011920929); any other value as it is.
+double shownValue(double v)
+{
+    const float f = float(v);
+    if (!std::isfinite(v) || double(f) != v)
+        return v;
+    char text[32];
+    const std::to_chars_result printed = std::to_chars(text, text + sizeof text, f);
+    double read = v;
+    std::from_chars(text, printed.ptr, read);
+    return read;
 }
 
 } // namespace
@@ -90,7 +109,17 @@ bool ExportTrackingToExcel(wb::Workbook& book, const QString& templatePath, cons
 
 bool PutExcelRange(wb::Sheet& sheet, int rows, int columns, std::span<const double> values, int firstRow)
 {
-    return sheet.setBlock(firstRow - 1, 0, rows, columns, values);
+    std::vector<double> shown(values.begin(), values.end());
+    for (double& v : shown)
+        v = shownValue(v);
+    return sheet.setBlock(firstRow - 1, 0, rows, columns, shown);
+}
+
+void OpenExportedFile(const QString& path)
+{
+    // Qt finds no launcher without xdg-open and says so on the terminal.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 WorkbookTrackingExport::WorkbookTrackingExport(Chooser chooser, Opener opener)
@@ -105,7 +134,7 @@ WorkbookTrackingExport WorkbookTrackingExport::forWindow(QWidget* parent)
             return QFileDialog::getSaveFileName(parent, QStringLiteral("Export Tracking Data"), suggested,
                                                 QStringLiteral("Excel Workbook (*.xlsx)"));
         },
-        [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        OpenExportedFile);
 }
 
 bool WorkbookTrackingExport::exportTracking(const TrackingExportRequest& r)

@@ -51,6 +51,10 @@ bool ExportTrackingToExcel(wb::Workbook& book, const QString& templatePath, cons
 // Writes a rows x columns block (row-major) from column A of the 1-based firstRow.
 bool PutExcelRange(wb::Sheet& sheet, int rows, int columns, std::span<const double> values, int firstRow);
 
+// Opens an exported file with the desktop's program for it; nothing (and nothing printed) on a
+// system that has no launcher.
+void OpenExportedFile(const QString& path);
+
 // The program's exporter: asks where to save (the chooser answers an empty path on Cancel),
 // writes the .xlsx and opens it.
 class WorkbookTrackingExport : public TrackingExportLink {

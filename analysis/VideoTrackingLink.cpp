@@ -14,7 +14,6 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 
-#include <QDesktopServices>
 #include <QMdiSubWindow>
 #include <QUrl>
 #include <QTimer>
@@ -22,7 +21,7 @@
 VideoTrackingLink::VideoTrackingLink(CAVIView* view, FrameLink* frame) : QObject(view), m_view(view), m_frame(frame)
 {
     chooseFile = DialogFileChooser(frame ? frame->frameWindow() : nullptr);
-    openText = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    openText = OpenExportedFile;
     m_sheetExport = std::make_unique<WorkbookTrackingExport>(
         WorkbookTrackingExport::forWindow(frame ? frame->frameWindow() : nullptr));
     // The measurements follow the frame shown, whether or not the video is painted.
@@ -384,7 +383,6 @@ CBasicLutParams VideoTrackingLink::lutParams2() const { return m_view->lutParams
 bool VideoTrackingLink::grayConversion() const { return m_view->lutParams(1).grayDisplay != 0; }
 std::unique_ptr<TrackFrameReader> VideoTrackingLink::openFrameReader() const
 {
-    // The tracker reads the file with a reader of its own.
     return OpenTrackFrameReader(*m_view);
 }
 

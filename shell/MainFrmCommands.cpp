@@ -362,6 +362,8 @@ void CMainFrame::OnEditRecordedParameters()
     dlg.SetParameters(video->recordedRate(), video->shutterNs() / 1000, video->zeroFrame());
     int rateBefore = 0, shutterUsBefore = 0, zeroBefore = 0;
     dlg.GetParameters(rateBefore, shutterUsBefore, zeroBefore);
+    // An unknown shutter is offered as one the dialog proposes: taken when OK accepts it.
+    shutterUsBefore = video->shutterNs() / 1000;
     if (dlg.DoModal() != QDialog::Accepted)
         return;
     video = activePlaybackView();
@@ -377,6 +379,9 @@ void CMainFrame::OnEditRecordedParameters()
     if (zero != zeroBefore) {
         video->SetZeroFrame(zero);
         video->showFrame(zero);
+    } else if (rate != rateBefore) {
+        // The frame's time line is counted at the new rate.
+        video->showFrame(video->currentFrame());
     }
     video->saveConfigFile();
     video->UpdatePlayControls();
@@ -499,8 +504,12 @@ void CMainFrame::OnCloseAll()
     }
     // Modified documents are asked about first, so that nothing is lost without the user saying so.
     fw::DocManager* docs = m_app ? m_app->docManager() : nullptr;
-    if (docs && docs->saveAllModified())
+    if (docs && docs->saveAllModified()) {
         docs->closeAllDocuments();
+        // The read-out would go on showing the pixel of a video that is gone.
+        if (m_reticleDlg)
+            m_reticleDlg->hide();
+    }
 }
 
 void CMainFrame::OnToggleConsole()

@@ -72,7 +72,7 @@ QList<QMenu*> CMainFrame::createVideoMenus(QMenu* file, QMenu* tools, QMenu* win
             {ID_CLEAR_ALL, ID_CLEAR_FORWARD, ID_CLEAR_CURRENT_FRAME, ID_CLEAR_FEATURE_AT_FRAME});
     submenu(analysis, QStringLiteral("Show Features"), {ID_SHOW_ALL_FRAMES, ID_SHOW_CURRENT_FRAME});
     submenu(analysis, QStringLiteral("Lines Between Features"), {ID_LINES_ALL_FRAMES, ID_LINES_CURRENT_FRAME});
-    add(analysis, {ID_CALIBRATION_INFO, ID_NEXT_FEATURE_INDICATOR, 0, ID_CALIBRATION, ID_MEASUREMENTS, 0,
+    add(analysis, {ID_CALIBRATION_INFO, ID_NEXT_FEATURE_INDICATOR, 0, ID_CALIBRATION, ID_MEASUREMENTS, ID_FEATURES_EDITED, 0,
                    ID_SAVE_ANALYSIS, ID_LOAD_ANALYSIS, 0, ID_ANNOTATION, ID_DESCRIPTION});
 
     return {videoFile, view, display, playback, analysis, tools, window, help};

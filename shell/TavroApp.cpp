@@ -21,6 +21,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -225,6 +228,9 @@ fw::Document* CTavroApp::OpenDocumentFile(const QString& path)
         m_frame->showMaximized();
     }
 
+    // A document that fails to open has had a window for a moment; the video that was active before
+    // stays the active one (File > Close closes what the user looks at).
+    QPointer<QMdiSubWindow> wasActive = m_frame ? m_frame->mdiArea()->activeSubWindow() : nullptr;
     fw::Document* doc = nullptr;
     const QString ext = extensionOf(path);
     // The kind is decided without regard to case; "Data.xls" keeps its exact spelling, as the
@@ -247,6 +253,8 @@ fw::Document* CTavroApp::OpenDocumentFile(const QString& path)
     }
     if (doc)
         m_recent.add(path);
+    else if (wasActive && m_frame && m_frame->mdiArea()->activeSubWindow() != wasActive)
+        m_frame->mdiArea()->setActiveSubWindow(wasActive);
     if (m_frame)
         m_frame->UpdateTitle();
     return doc;

@@ -6,6 +6,7 @@
 #include "video/BinaryDataFile.h"
 #include "video/CfgFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -31,7 +32,13 @@ bool CAVIDoc::onOpenDocument(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        fw::prompt().warn(QStringLiteral("Failed to open document."));
+        // Which file, and why: a name handed over on a command line may be mistyped.
+        const QFileInfo info(path);
+        const QString why = !info.exists()  ? QStringLiteral("The file does not exist.")
+                            : info.isDir()  ? QStringLiteral("It is a folder, not a file.")
+                            : !info.isReadable() ? QStringLiteral("You do not have permission to read it.")
+                                                 : file.errorString();
+        fw::prompt().warn(QStringLiteral("Failed to open document.\n%1\n%2").arg(QDir::toNativeSeparators(path), why));
         return false;
     }
     deleteContents();

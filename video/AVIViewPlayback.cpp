@@ -447,7 +447,12 @@ void CAVIView::setRangeStart(std::optional<int> frame) { m_rangeStart = frame; }
 
 void CAVIView::setRangeEnd(std::optional<int> frame) { m_rangeEnd = frame; }
 
-void CAVIView::setRecordedRate(int framesPerSecond) { m_state.frameRate = framesPerSecond; }
+void CAVIView::setRecordedRate(int framesPerSecond)
+{
+    m_state.frameRate = framesPerSecond;
+    // The date and time line counts frames at the rate, as it does once the file is opened again.
+    m_frameTimes.SetFrameRate(float(framesPerSecond));
+}
 
 void CAVIView::setShutterNs(int ns) { m_shutter = ns; }
 

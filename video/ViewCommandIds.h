@@ -25,7 +25,8 @@ constexpr int ID_TEXT_POS_LOWER_LEFT = 138;
 constexpr int ID_TEXT_POS_LOWER_RIGHT = 139;
 constexpr int ID_TEXT_POS_HIDE = 140;
 
-// Analysis commands the track panel and the feature editor send (no menu item).
+// Analysis commands the track panel and the feature editor send (no menu item but the editor's:
+// Analysis > Feature Editor... and the track page open it).
 constexpr int ID_ABORT_TRACKING = 145;
 constexpr int ID_EXPORT_TEXT = 146;
 constexpr int ID_EXPORT_EXCEL = 147;
@@ -184,6 +185,7 @@ inline constexpr std::array kWindowMenuCommands{
     MenuCommand{ID_NEXT_FEATURE_INDICATOR, "Next Feature Indicator"},
     MenuCommand{ID_CALIBRATION, "Calibration..."},
     MenuCommand{ID_MEASUREMENTS, "Measurements..."},
+    MenuCommand{ID_FEATURES_EDITED, "Feature Editor..."},
     MenuCommand{ID_SAVE_ANALYSIS, "Save Analysis..."},
     MenuCommand{ID_LOAD_ANALYSIS, "Load Analysis..."},
     MenuCommand{ID_ANNOTATION, "Annotation..."},

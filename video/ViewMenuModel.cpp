@@ -119,7 +119,7 @@ std::optional<CommandState> StateOf(int id, const ViewMenuState& s)
     case ID_DISPLAY_AS_BAYER: return checkedIf(!s.decoding);
     case ID_COLOR_DECODING: return CommandState{s.colourSource, s.colourSource && s.colourAdjustVisible ? 1 : 0};
 
-    case ID_ANALYSIS_ON: return enabledIf(s.analysisAvailable);
+    case ID_ANALYSIS_ON: return CommandState{s.analysisAvailable, s.analysisAvailable && s.analysisOn ? 1 : 0};
     case ID_SAVE_ANALYSIS:
     case ID_LOAD_ANALYSIS:
     case ID_UNIT_DEFAULT: return enabledIf(s.trackPanel);

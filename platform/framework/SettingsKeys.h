@@ -126,8 +126,8 @@ inline constexpr const char* AviWidth = "AVI Width";
 inline constexpr const char* AviHeight = "AVI Height";
 } // namespace Player
 
-// Where the last graph window was (Software\Brevan\Tavro\Graphing): its left, top, right and
-// bottom in the MDI client, written as it closes and read by the next one.
+// Where the last graph window was (Software\Brevan\Tavro\Graphing): its left, top, width and
+// height in the MDI client, written as it closes and read by the next one.
 namespace Graphing {
 inline constexpr const char* Group = "Graphing";
 inline constexpr const char* XPos = "Graph XPos";

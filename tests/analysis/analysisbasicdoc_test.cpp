@@ -160,7 +160,9 @@ TEST_F(DocTest, PickWithRegionLockAndAutoTrackMode)
     ASSERT_TRUE(doc->GetRegion(0, 0, r));
     EXPECT_EQ(r.left, 40);
     EXPECT_EQ(r.kind, 2);
-    // The magnifier's region comes back whole, its last row and column included.
+    // Stored with right and bottom exclusive; the magnifier's region comes back whole, its last
+    // row and column included.
+    EXPECT_EQ(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)), QRect(QPoint(40, 50), QPoint(61, 71)));
     EXPECT_EQ(doc->featureRegion(0, 0), QRect(QPoint(40, 50), QPoint(60, 70)));
     EXPECT_EQ(r.lutPair, 2) << "a LUT pair other than the two defaults is appended";
     CBasicLutParams first, second;
@@ -251,6 +253,10 @@ TEST_F(DocTest, TrackedResultsKeepTheRegionInsideTheImage)
     ASSERT_TRUE(doc->StartAutoTracking());
     ASSERT_EQ(tracker.added.size(), 1u);
     EXPECT_EQ(tracker.added[0].startFrame, 10);
+    // The stored region (10, 10)-(30, 20) exclusive is 20 x 10 pixels: the tracker takes its last
+    // column and row.
+    const CFeatureRegion& given = tracker.added[0].region;
+    EXPECT_EQ(QRect(QPoint(given.left, given.top), QPoint(given.right, given.bottom)), QRect(10, 10, 20, 10));
     EXPECT_EQ(tracker.runs, 1);
 
     struct Case {

@@ -5,6 +5,8 @@
 #include "analysis/GraphWindow.h"
 #include "common/TestFiles.h"
 #include "platform/framework/MainFrame.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -124,10 +126,15 @@ TEST(GraphWindow, PlacementIsStoredAndRestoredInsideTheClient)
     view->RestorePlacement();
     EXPECT_EQ(sub->geometry(), QRect(0, 0, 400, 300));
 
-    // Closed where it was moved, it is saved; maximised, it is not.
+    // Closed where it was moved, it is saved, as a position and a size; maximised, it is not.
     sub->setGeometry(50, 60, 320, 240);
     sub->close();
     EXPECT_EQ(CGraphView::SavedRect(), QRect(QPoint(50, 60), QPoint(370, 300)));
+    const fw::Settings stored = fw::Settings::tavro();
+    namespace g = fw::keys::Graphing;
+    EXPECT_EQ((std::vector<int>{stored.readInt(g::Group, g::XPos, 0), stored.readInt(g::Group, g::YPos, 0),
+                                stored.readInt(g::Group, g::Width, 0), stored.readInt(g::Group, g::Height, 0)}),
+              (std::vector<int>{50, 60, 320, 240}));
     auto [maxed, maxedView] = open();
     maxedView->RestorePlacement();
     EXPECT_EQ(maxed->geometry(), QRect(50, 60, 320, 240));

@@ -398,10 +398,11 @@ TEST(AutoTracker, LateFramesAndFarPositionsArriveWhole)
     tracker.SetVideo([&video] { return video.openFrameReader(); }, kFrames);
     doc.UseAutoTracker(&tracker);
     CFeatureRegion region;
+    // Right and bottom exclusive: 21 x 21 pixels centred on the target.
     region.left = 6590;
     region.top = 20;
-    region.right = 6610;
-    region.bottom = 40;
+    region.right = 6611;
+    region.bottom = 41;
     doc.SetPointAndRegion(69995, 0, true, CFeaturePoint{66000, 300, CFeaturePoint::kByHand}, true, region);
     ASSERT_TRUE(doc.PrepareTrackRange(0, false));
     bool finished = false;
@@ -432,6 +433,49 @@ TEST(AutoTracker, UnreadableVideoFailsWithAMessageAndEnds)
     run.runToEnd();
     ASSERT_EQ(run.failures.size(), 1u);
     EXPECT_TRUE(run.found.empty());
+}
+
+// A lattice of equal dots every 3 pixels: every shift by the lattice's step matches as well as the
+// true one, so a frame's correlation has more peaks than the labeller holds.
+class LatticeReader : public TrackFrameReader {
+public:
+    bool read(int frame, CDib& out) override
+    {
+        if (frame < 0 || frame >= 5)
+            return false;
+        std::vector<uint8_t> px(200 * 150, 40);
+        for (int y = 1; y < 150; y += 3)
+            for (int x = 1; x < 200; x += 3)
+                px[size_t(y) * 200 + size_t(x)] = 220;
+        return out.CreateGray8FromBuffer(px.data(), 200, 150);
+    }
+};
+
+TEST(AutoTracker, TooManyBlobsAreToldOnceARunInABoxCaptionedWarning)
+{
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    TestVideo video;
+    video.frames = 5;
+    video.reader = [] { return std::make_unique<LatticeReader>(); };
+    CAnalysisBasicDoc doc;
+    doc.AttachVideo(&video);
+    CAutoTracker tracker;
+    tracker.SetVideo([&video] { return video.openFrameReader(); }, video.frames);
+    doc.UseAutoTracker(&tracker);
+    CFeatureRegion region;
+    region.left = 80, region.top = 55, region.right = 120, region.bottom = 95;
+    doc.SetPointAndRegion(0, 0, true, CFeaturePoint{1000, 750, CFeaturePoint::kByHand}, true, region);
+    ASSERT_TRUE(doc.PrepareTrackRange(0, false));
+    QEventLoop loop;
+    QObject::connect(&tracker, &CAutoTracker::done, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(doc.StartAutoTracking());
+    loop.exec();
+    ASSERT_FALSE(doc.IsTracking());
+    ASSERT_EQ(prompt.calls().size(), 1u) << prompt.texts().join('|').toStdString();
+    EXPECT_EQ(prompt.calls()[0].text, "Warning: Exceeded maximum number of blobs.");
+    EXPECT_EQ(prompt.calls()[0].caption, "Warning");
 }
 
 // A frame that cannot get its memory ends the run with the allocation text; other image-library

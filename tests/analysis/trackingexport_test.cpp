@@ -25,6 +25,9 @@ TrackingExportRequest thirteenPoints()
     r.columns = 2 + 2 * 13;
     for (int i = 0; i < r.rows * r.columns; ++i)
         r.values.push_back(i * 0.5);
+    // Calibrated positions are kept as floats: the sheet gets them as they read.
+    r.values[4] = double(-0.3f);
+    r.values[5] = double(1234.56f);
     return r;
 }
 
@@ -50,7 +53,8 @@ TEST(TrackingExport, WorkbookReadsBackWithHeaderHeadingsAndTable)
         {"B9", "05/06/2024"},          {"B11", "shot.avi"},       {"B15", "12.5"},         {"C15", "Pixels/meter"},
         {"C16", "Degrees"},        {"B17", "meters"},       {"A23", "Frame"},
         {"B23", "Time"},               {"C23", "Track Point 1"},  {"Y23", "Track Point 12"}, {"AA23", "Track Point 13"},
-        {"AA24", "x"},                 {"AB24", "y"},             {"A25", "0"},            {"AB26", "27.5"}};
+        {"AA24", "x"},                 {"AB24", "y"},             {"A25", "0"},            {"AB26", "27.5"},
+        {"E25", "-0.3"},               {"F25", "1234.56"}};
     for (auto [cell, value] : cells)
         EXPECT_EQ(s.cell(QString::fromLatin1(cell)).toText(), QLatin1String(value)) << cell;
     EXPECT_NEAR(s.cell(QStringLiteral("B10")).number(), (14 * 3600 + 3 * 60 + 4) / 86400.0, 1e-12);
@@ -81,6 +85,7 @@ assert ws["A13"].font.b
 assert ws["B10"].number_format == "h:mm:ss AM/PM", ws["B10"].number_format
 assert ws["AA23"].value == "Track Point 13" and ws["AB24"].value == "y"
 assert ws["A24"].value is None and ws["A25"].value == 0 and ws["C25"].value == 1
+assert ws["E25"].value == -0.3 and ws["F25"].value == 1234.56, (ws["E25"].value, ws["F25"].value)
 print("ok")
 )";
     QProcess py;
@@ -109,3 +114,21 @@ TEST(TrackingExport, CancelOrAMissingTemplateExportsNothing)
 }
 
 } // namespace
+
+// Without a launcher on the system the exported file is left where it was saved, and nothing is
+// printed on the terminal.
+TEST(TrackingExport, NoLauncherMeansNothingOnTheTerminal)
+{
+    TestDir dir;
+    writeAll(dir.file("track.txt"), "1 2\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+    OpenExportedFile(dir.file("track.txt"));
+    qInstallMessageHandler(previous);
+    qputenv("PATH", path);
+    EXPECT_TRUE(said.isEmpty()) << said.join('|').toStdString();
+}

@@ -222,7 +222,7 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
                                   ID_CLEAR_ALL, ID_CLEAR_FORWARD, ID_CLEAR_CURRENT_FRAME, ID_CLEAR_FEATURE_AT_FRAME,
                                   ID_SHOW_ALL_FRAMES, ID_SHOW_CURRENT_FRAME, ID_LINES_ALL_FRAMES,
                                   ID_LINES_CURRENT_FRAME, ID_CALIBRATION_INFO, ID_NEXT_FEATURE_INDICATOR,
-                                  ID_CALIBRATION, ID_MEASUREMENTS};
+                                  ID_CALIBRATION, ID_MEASUREMENTS, ID_FEATURES_EDITED};
     for (const MenuCommand& c : kWindowMenuCommands)
         EXPECT_EQ(ran.count(c.id) == 1, !greyed.count(c.id)) << c.text;
     for (const char* title : {"Jump to Frame", "Set Start Frame", "Set End Frame", "Logarithmic Settings",
@@ -329,8 +329,8 @@ TEST_F(StartedProgramTest, EditRecordedParametersWritesTheConfigurationThatTheNe
         auto* dlg = qobject_cast<CEditParametersDlg*>(d);
         ASSERT_TRUE(dlg);
         dlg->rateEdit()->setValue(2500);
-        // OK takes no shutter of 0, which is what the sample keeps.
-        EXPECT_EQ(dlg->shutterEdit()->value(), 0);
+        // The sample keeps no shutter: one frame period of the rate typed is offered.
+        EXPECT_EQ(dlg->shutterEdit()->value(), 400);
         dlg->shutterEdit()->setValue(500);
         dlg->accept();
     };

@@ -35,8 +35,9 @@ protected:
         CFeatureRegion region;
         region.left = c.x() - 15;
         region.top = c.y() - 15;
-        region.right = c.x() + 15;
-        region.bottom = c.y() + 15;
+        // Right and bottom exclusive: 31 x 31 pixels centred on the pick.
+        region.right = c.x() + 16;
+        region.bottom = c.y() + 16;
         region.kind = 2;
         region.state = CFeaturePoint::kByHand;
         doc.SetPointAndRegion(0, 0, true, CFeaturePoint{10 * c.x(), 10 * c.y(), CFeaturePoint::kByHand}, true, region);

@@ -210,8 +210,8 @@ TEST_F(StartedTrackWindowsTest, PageTrackForwardFollowsTheBallAndTheSameButtonAb
         CFeatureRegion region;
         region.left = 40 - 15;
         region.top = 390 - 15;
-        region.right = 40 + 15;
-        region.bottom = 390 + 15;
+        region.right = 40 + 16;  // right and bottom exclusive
+        region.bottom = 390 + 16;
         region.kind = 2;
         region.state = CFeaturePoint::kByHand;
         doc->SetPointAndRegion(0, 0, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, true, region);

@@ -27,7 +27,7 @@ TEST(AVIDoc, OpeningChecksTheFileAndBaseTitleCutsCameraBuffers)
     fw::ScopedPrompt scoped(rec);
     CAVIDoc doc;
     EXPECT_FALSE(doc.onOpenDocument(dir.file("missing.avi")));
-    EXPECT_EQ(rec.lastText(), "Failed to open document.");
+    EXPECT_EQ(rec.lastText(), "Failed to open document.\n" + dir.file("missing.avi") + "\nThe file does not exist.");
     writeAll(dir.file("clip.avi"), "RIFF");
     EXPECT_TRUE(doc.onOpenDocument(dir.file("clip.avi")));
     EXPECT_FALSE(doc.isModified());

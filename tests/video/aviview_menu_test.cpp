@@ -493,7 +493,7 @@ TEST(AVIViewMenu, EveryCommandOfTheViewRunsOnce)
         ids.push_back(c.id);
     for (int id = ID_TEXT_POS_UPPER_LEFT; id <= ID_TEXT_POS_HIDE; ++id)
         ids.push_back(id);
-    for (int id : {ID_ABORT_TRACKING, ID_EXPORT_TEXT, ID_EXPORT_EXCEL, ID_FEATURES_EDITED, ID_EXPORT_EXCEL_TEMPLATE,
+    for (int id : {ID_ABORT_TRACKING, ID_EXPORT_TEXT, ID_EXPORT_EXCEL, ID_EXPORT_EXCEL_TEMPLATE,
                    ID_MEASURE_MODE_FIRST, ID_UNIT_DEFAULT, ID_UNIT_FIRST})
         ids.push_back(id);
     for (int id : ids) {

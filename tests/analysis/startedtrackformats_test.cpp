@@ -1,0 +1,227 @@
+// Auto-tracking in the program as it ships, through every kind of video a lab records: the same
+// moving spot, drawn by this test and written by FFmpeg as an AVI, a BMP sequence and a TIFF
+// sequence, is tracked from one pick to the same positions in each; and a recording in the emulated
+// camera's memory, played back, is tracked along the picture the emulator draws.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/VideoTrackingLink.h"
+#include "camera/StartedCameraProgram.h"
+#include "camera/CameraRig.h"
+#include "emulators/camera/CameraHead.h"
+#include "platform/framework/ChildFrame.h"
+#include "shell/StartedAppTest.h"
+#include "video/AVIView.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120, kFrames = 24;
+
+// The spot's centre at frame k, in pixel-index coordinates (pixel x covers [x - 0.5, x + 0.5)).
+QPointF spotAt(int k) { return {30.3 + 3.7 * k, 25.6 + 2.45 * k}; }
+
+QByteArray spotFrame(int k)
+{
+    QByteArray pixels(kWidth * kHeight, '\0');
+    const QPointF c = spotAt(k);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double r2 = std::pow(x - c.x(), 2) + std::pow(y - c.y(), 2);
+            // A faint fixed texture under the spot, so the frames are not flat around it.
+            const double ground = 30 + 6 * std::sin(0.7 * x) * std::cos(0.9 * y);
+            pixels[y * kWidth + x] = char(uint8_t(std::lround(ground + 190 * std::exp(-r2 / (2 * 3.2 * 3.2)))));
+        }
+    return pixels;
+}
+
+bool ffmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Tracks the feature picked at frame 0 at centre, its region the square of 2 half + 1 pixels
+// around it or the region given, to the end; the positions in tenths of a pixel of frames 1 ..,
+// empty when the run failed.
+std::vector<QPoint> trackFromFrame0(CAVIView& view, QPoint centre, int half, QRect given = QRect())
+{
+    auto* link = dynamic_cast<VideoTrackingLink*>(view.trackingLink());
+    if (!link)
+        return {};
+    link->switchAnalysisOn();
+    CAnalysisBasicDoc* doc = link->document();
+    if (!doc)
+        return {};
+    view.SetCurrentFrame(0);
+    const QRect r = given.isNull() ? QRect(centre.x() - half, centre.y() - half, 2 * half + 1, 2 * half + 1) : given;
+    CFeatureRegion region;
+    region.left = r.left();
+    region.top = r.top();
+    region.right = r.left() + r.width();
+    region.bottom = r.top() + r.height();
+    region.kind = 2;
+    region.state = CFeaturePoint::kByHand;
+    doc->SetPointAndRegion(0, 0, true, CFeaturePoint{10 * centre.x(), 10 * centre.y(), CFeaturePoint::kByHand}, true,
+                           region);
+    if (!doc->PrepareTrackRange(0, false) || !doc->StartAutoTracking())
+        return {};
+    QElapsedTimer t;
+    t.start();
+    while (doc->IsTracking() && t.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::vector<QPoint> out;
+    for (int k = 1; k < view.frameCount(); ++k) {
+        CFeaturePoint p;
+        if (!doc->GetPoint(k, 0, p) || p.state != CFeaturePoint::kByTracker)
+            break;
+        out.emplace_back(p.x, p.y);
+    }
+    return out;
+}
+
+void writeSequence(TestDir& dir, const QString& folder, const std::vector<QByteArray>& frames, int width, int height)
+{
+    QDir(dir.path()).mkdir(folder);
+    for (size_t k = 0; k < frames.size(); ++k)
+        writeAll(dir.file(QStringLiteral("%1/f%2.pgm").arg(folder).arg(int(k), 3, 10, QLatin1Char('0'))),
+                 QStringLiteral("P5\n%1 %2\n255\n").arg(width).arg(height).toLatin1() + frames[k]);
+}
+
+class StartedTrackFormatsTest : public StartedAppTest {
+protected:
+    StartedTrackFormatsTest() { withSubsystems = true; }
+
+    CAVIView* open(const QString& path)
+    {
+        fw::Document* doc = app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(StartedTrackFormatsTest, TheSameSpotTracksToTheSamePlacesInAnAviAndInBmpAndTiffSequences)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    showMainWindow(QSize(1200, 900));
+    std::vector<QByteArray> spot;
+    for (int k = 0; k < kFrames; ++k)
+        spot.push_back(spotFrame(k));
+    writeSequence(dir, QStringLiteral("frames"), spot, kWidth, kHeight);
+    const QString frames = dir.file(QStringLiteral("frames/f%03d.pgm"));
+    ASSERT_TRUE(ffmpeg({"-framerate", "100", "-i", frames, "-c:v", "rawvideo", "-pix_fmt", "gray", dir.file("spot.avi")}));
+    ASSERT_TRUE(ffmpeg({"-i", frames, "-pix_fmt", "gray", "-start_number", "0", dir.file("bmp_%04d.bmp")}));
+    ASSERT_TRUE(ffmpeg({"-i", frames, "-pix_fmt", "gray", "-start_number", "0", dir.file("tif_%04d.tif")}));
+
+    const QPoint start(int(std::lround(spotAt(0).x())), int(std::lround(spotAt(0).y())));
+    // The template is centred on whole pixels; the spot was a little off them.
+    const QPointF offset = QPointF(start) - spotAt(0);
+    std::vector<QPoint> first;
+    for (const char* name : {"spot.avi", "bmp_0000.bmp", "tif_0000.tif"}) {
+        SCOPED_TRACE(name);
+        CAVIView* view = open(dir.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(view && view->hasSource());
+        ASSERT_EQ(view->frameCount(), kFrames);
+        const std::vector<QPoint> tracked = trackFromFrame0(*view, start, 7);
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        ASSERT_EQ(int(tracked.size()), kFrames - 1);
+        double sum = 0;
+        for (int k = 1; k < kFrames; ++k) {
+            const QPointF truth = spotAt(k) + offset;
+            const QPoint& p = tracked[size_t(k - 1)];
+            sum += std::pow(p.x() / 10.0 - truth.x(), 2) + std::pow(p.y() / 10.0 - truth.y(), 2);
+        }
+        EXPECT_LT(std::sqrt(sum / (kFrames - 1)), 0.3);
+        if (first.empty()) {
+            first = tracked;
+            continue;
+        }
+        for (int k = 1; k < kFrames; ++k) {
+            EXPECT_LE(std::abs(tracked[size_t(k - 1)].x() - first[size_t(k - 1)].x()), 1) << k;
+            EXPECT_LE(std::abs(tracked[size_t(k - 1)].y() - first[size_t(k - 1)].y()), 1) << k;
+        }
+    }
+}
+
+namespace {
+
+class StartedCameraTrackTest : public StartedCameraProgram {
+protected:
+    StartedCameraTrackTest() { cameras = "board"; }
+};
+
+} // namespace
+
+// The emulated camera's picture is a ramp of diagonal stripes (the same along each stripe, so no
+// place on it can be told from its neighbours along the stripe) with the frame stamp in the first
+// 8 pixels of the sensor's top row: the stamp's corner is the one feature the picture holds at a
+// known place. It is tracked through a recording played back from the camera's memory and through
+// the same frames, as the emulator makes them, written as a BMP sequence: the same place in both,
+// the sensor's top-left corner.
+TEST_F(StartedCameraTrackTest, TheFrameStampTracksToItsPlaceOnTheSensorInAPlaybackOfCameraMemory)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    constexpr int kLength = 12, kW = 128, kH = 64;
+    CCameraView* camera = open(0);
+    ASSERT_TRUE(camera);
+    camera->SetImageSize(kW, kH);
+    camera->camera()->SetMaxFrames(kLength);
+    emu::CameraHead& head = *camera->rig().Head(2, 0);
+    ASSERT_TRUE(camera->StartRecording());
+    const int64_t armedAt = head.CurrentFrame();
+    ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + kLength; }));
+    ASSERT_EQ(camera->SendTrigger(), kCameraOk);
+    ASSERT_TRUE(waitUntil([&] { return camera->playbackView() != nullptr; }));
+    auto* playback = qobject_cast<CAVIView*>(camera->playbackView());
+    ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(playback->frameCount(), kLength);
+
+    const emu::HeadCapture capture = *head.Capture(head.CaptureCount() - 1);
+    std::vector<QByteArray> sensor;
+    for (int k = 0; k < kLength; ++k) {
+        QByteArray f(kW * kH, '\0');
+        emu::SynthesizeFrame(head.config().id, head.CaptureCount(), capture.frameNumber(k), capture.setup.x,
+                             capture.setup.y, kW, kH, reinterpret_cast<uint8_t*>(f.data()));
+        sensor.push_back(f);
+    }
+    writeSequence(dir, QStringLiteral("sensor"), sensor, kW, kH);
+    ASSERT_TRUE(ffmpeg({"-i", dir.file("sensor/f%03d.pgm"), "-pix_fmt", "gray", "-start_number", "0",
+                        dir.file("sensor_%04d.bmp")}));
+
+    // A 16 x 10 region at the sensor's top-left corner: its centre, as the tracker reports centres,
+    // is (7.5, 4.5) in every frame. The playback shows the sensor's rows in their order, top row
+    // first, as the file does.
+    const QPoint pick(7, 4);
+    frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
+    const std::vector<QPoint> fromMemory = trackFromFrame0(*playback, pick, 0, QRect(0, 0, 16, 10));
+    fw::Document* file = app->OpenDocumentFile(dir.file("sensor_0000.bmp"));
+    QApplication::processEvents();
+    auto* sequence = file ? qobject_cast<CAVIView*>(file->views().value(0)) : nullptr;
+    ASSERT_TRUE(sequence && sequence->hasSource());
+    const std::vector<QPoint> fromFiles = trackFromFrame0(*sequence, pick, 0, QRect(0, 0, 16, 10));
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(int(fromFiles.size()), kLength - 1);
+    EXPECT_EQ(int(fromMemory.size()), kLength - 1) << "the feature was lost in the playback";
+    // The corner's peak is refined from one side only: within 0.4 pixels of the truth, and the same
+    // in every frame and in both videos to 0.1 pixels.
+    for (int k = 1; k < kLength; ++k) {
+        const QPoint& f = fromFiles[size_t(k - 1)];
+        const QPoint m = size_t(k - 1) < fromMemory.size() ? fromMemory[size_t(k - 1)] : QPoint(-1, -1);
+        EXPECT_NEAR(f.x(), 75, 4) << k;
+        EXPECT_NEAR(f.y(), 45, 4) << k;
+        EXPECT_LE((f - fromFiles.front()).manhattanLength(), 1) << k;
+        EXPECT_LE(std::abs(m.x() - f.x()), 1) << k;
+        EXPECT_LE(std::abs(m.y() - f.y()), 1) << k << ": the playback's rows are not the sensor's";
+    }
+}
