@@ -51,6 +51,8 @@ HRESULT SequenceFrameReader::open(const QString& path)
     m_unhandled = false;
     m_device = nullptr;
     m_file.close();
+    if (m_kind == SequenceFileKind::Tiff)  // libtiff opens the file itself
+        return m_tiff.openFile(path) ? openTiff() : AVIERR_FILEOPEN;
     m_file.setFileName(path);
     // Unbuffered: frames are read in one piece straight into the caller's buffer.
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -59,19 +61,16 @@ HRESULT SequenceFrameReader::open(const QString& path)
     case SequenceFileKind::Bmp:
         m_device = &m_file;
         return openBmp(m_file);
-    case SequenceFileKind::Tiff: {
-        m_file.close();
-        if (!m_tiff.openFile(path))
-            return AVIERR_FILEOPEN;
-        const HRESULT hr = m_tiff.readFormat(m_header, m_table);
-        if (hr == AVIERR_OK)
-            setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
-        return hr;
-    }
+    case SequenceFileKind::Tiff:
+        break;
     case SequenceFileKind::Jpeg:
         if (m_file.size() > kMaxImageBytes)
             return AVIERR_BADFORMAT;
-        m_bytes = m_file.readAll();
+        // Into the last frame's room: a fresh block of this size would cost its page faults on
+        // every frame.
+        m_bytes.resize(m_file.size());
+        if (m_file.read(m_bytes.data(), m_bytes.size()) != m_bytes.size())
+            return AVIERR_FILEREAD;
         m_file.close();
         return openJpeg();
     }
@@ -91,14 +90,8 @@ HRESULT SequenceFrameReader::openBytes(SequenceFileKind kind, const QByteArray& 
         m_device = m_memory.get();
         return openBmp(*m_device);
     }
-    case SequenceFileKind::Tiff: {
-        if (!m_tiff.openMemory(m_bytes))
-            return AVIERR_FILEOPEN;
-        const HRESULT hr = m_tiff.readFormat(m_header, m_table);
-        if (hr == AVIERR_OK)
-            setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
-        return hr;
-    }
+    case SequenceFileKind::Tiff:
+        return m_tiff.openMemory(m_bytes) ? openTiff() : AVIERR_FILEOPEN;
     case SequenceFileKind::Jpeg:
         return openJpeg();
     }
@@ -147,6 +140,14 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     m_header = h;
     std::memcpy(m_fileHeader, head, kFileHeaderBytes);
     return AVIERR_OK;
+}
+
+HRESULT SequenceFrameReader::openTiff()
+{
+    const HRESULT hr = m_tiff.readFormat(m_header, m_table);
+    if (hr == AVIERR_OK)
+        setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
+    return hr;
 }
 
 HRESULT SequenceFrameReader::openJpeg()

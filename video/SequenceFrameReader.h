@@ -56,6 +56,7 @@ public:
 private:
     avi::HRESULT openBmp(QIODevice& device);
     avi::HRESULT readBmpPixels(uint8_t* out);
+    avi::HRESULT openTiff();
     avi::HRESULT openJpeg();
     void setFileHeader(uint32_t pixelOffset);
 

@@ -1,12 +1,15 @@
 // A whole acquisition's end at the board's top rate: 16 channels for 10 virtual seconds read from
 // the emulated board, de-interleaved into channel data and stored as the analog-data text file,
 // against the least any store could do with the same samples: a memcpy and a plain write of the
-// bytes. Counters: the samples stored (all of them, checked) and the file size.
+// bytes. The file is text, so its floor is a plain write of the text file's own bytes (kept in
+// memory from the first run of the store). Counters: the samples stored (all of them, checked) and
+// the file size.
 #include "emulators/daq/EmulatedBoard.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/TextDataFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -48,6 +51,12 @@ struct Acquired {
     }
 };
 
+QByteArray& textBytes()
+{
+    static QByteArray bytes;
+    return bytes;
+}
+
 void BM_ReadDeinterleaveStoreAu2(benchmark::State& state)
 {
     Acquired a;
@@ -77,6 +86,9 @@ void BM_ReadDeinterleaveStoreAu2(benchmark::State& state)
             d.m_channelArrays[kChannels - 1].back() != float(kScans - 1) + (kChannels - 1) * daq::kRampChannelStep)
             std::abort();
     }
+    QFile written(path);
+    if (written.open(QIODevice::ReadOnly))
+        textBytes() = written.readAll();
     state.counters["samples"] = double(stored);
     state.counters["lost"] = double(kScans * kChannels - stored);
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
@@ -102,5 +114,25 @@ void BM_BaselineMemcpyAndPlainWrite(benchmark::State& state)
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
 }
 BENCHMARK(BM_BaselineMemcpyAndPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same read, then a write of the text file's bytes (the file as the store wrote it), committed
+// the way the store commits it.
+void BM_BaselinePlainWriteOfTextBytes(benchmark::State& state)
+{
+    Acquired a;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.au2"));
+    const QByteArray& bytes = textBytes();
+    if (bytes.isEmpty())
+        std::abort();  // the store runs first
+    for (auto _ : state) {
+        a.read();
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            std::abort();
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+BENCHMARK(BM_BaselinePlainWriteOfTextBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

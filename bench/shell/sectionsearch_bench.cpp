@@ -1,9 +1,10 @@
 // How fast a section marker is found in a binary data file whose marker stands near the end.
 //
 //   Ours        FindBinaryStoredStringInFile through BinaryFile from the file on disk.
-//   InMemory    the whole file read into memory (the read is timed; the buffer is allocated once,
-//               outside the timing, which favours this side), then std::boyer_moore_horspool_searcher
-//               for the same byte pattern ours looks for (count word, tag, zero byte).
+//   InMemory    the floor: the whole file read into memory with pread (the read is timed; the
+//               buffer is allocated and touched once, outside the timing, which favours this side),
+//               then glibc's memmem for the same byte pattern ours looks for (count word, tag, zero
+//               byte).
 //   Literal     the obvious search: at every byte offset seek and read tag length + 1 bytes. It makes
 //               two system calls per byte, so it runs over the 1 MB file only; its bytes/s are the
 //               figure to compare, and over 100 MB it would take minutes.
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -154,20 +156,25 @@ void Ours(benchmark::State& state)
 void InMemory(benchmark::State& state)
 {
     const BenchFile& bf = benchFile(state.range(0));
-    std::FILE* f = std::fopen(bf.path.c_str(), "rb");
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    std::vector<char> buf(size_t(bf.size));
+    const int fd = ::open(bf.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open the bench file", 0, 0);
+    std::vector<char> buf(size_t(bf.size));  // touched once here, so the timing sees no page faults
     const QByteArray pattern = storedMarker();
-    const std::boyer_moore_horspool_searcher searcher(pattern.cbegin(), pattern.cend());
     for (auto _ : state) {
-        std::rewind(f);
-        const size_t got = std::fread(buf.data(), 1, buf.size(), f);
-        const auto hit = std::search(buf.data(), buf.data() + got, searcher);
-        const int64_t offset = hit - buf.data() + 4;
+        int64_t got = 0;
+        while (got < bf.size) {
+            const ssize_t n = ::pread(fd, buf.data() + got, size_t(bf.size - got), off_t(got));
+            if (n <= 0)
+                fail("cannot read the bench file", got, bf.size);
+            got += n;
+        }
+        const void* hit = memmem(buf.data(), size_t(got), pattern.constData(), size_t(pattern.size()));
+        const int64_t offset = hit ? static_cast<const char*>(hit) - buf.data() + 4 : -1;
         if (offset != bf.offset)
             fail("wrong offset", offset, bf.offset);
     }
-    std::fclose(f);
+    ::close(fd);
     state.SetBytesProcessed(int64_t(state.iterations()) * bf.scanned());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/avi/ByteSource.h"
 
+#include "platform/io/RowRead.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -35,6 +37,12 @@ public:
         }
         return done;
     }
+    int64_t readRows(int64_t offset, int64_t rowBytes, int64_t rows, uint8_t* first, int64_t step) override
+    {
+        if (offset < 0)
+            return -1;
+        return rowread::readRows(m_fd, offset, rowBytes, rows, first, step);
+    }
 
 private:
     int m_fd;
@@ -57,6 +65,20 @@ private:
 };
 
 } // namespace
+
+int64_t ByteSource::readRows(int64_t offset, int64_t rowBytes, int64_t rows, uint8_t* first, int64_t step)
+{
+    int64_t done = 0;
+    for (int64_t r = 0; r < rows; ++r) {
+        const int64_t n = readAt(offset + done, first + r * step, rowBytes);
+        if (n < 0)
+            return -1;
+        done += n;
+        if (n < rowBytes)
+            break;
+    }
+    return done;
+}
 
 std::unique_ptr<ByteSource> ByteSource::openFile(const QString& path)
 {
