@@ -1,10 +1,13 @@
 // How fast a section marker is found in a binary data file whose marker stands near the end.
 //
 //   Ours        FindBinaryStoredStringInFile through BinaryFile from the file on disk.
-//   InMemory    the floor: the whole file read into memory with pread (the read is timed; the
-//               buffer is allocated and touched once, outside the timing, which favours this side),
-//               then glibc's memmem for the same byte pattern ours looks for (count word, tag, zero
-//               byte).
+//   Floor       the machine's limit for the search: the file read with pread in blocks of 1 MB
+//               into one buffer that stays in the cache, and glibc's memmem over each block (the
+//               same carry-over of the pattern's length - 1 bytes) for the same byte pattern ours
+//               looks for (count word, tag, zero byte).
+//   InMemory    the whole file read into memory with pread (the read is timed; the buffer is
+//               allocated and touched once, outside the timing), then memmem once. Over 100 MB the
+//               buffer no longer fits the cache, so this is slower than a block reader.
 //   Literal     the obvious search: at every byte offset seek and read tag length + 1 bytes. It makes
 //               two system calls per byte, so it runs over the 1 MB file only; its bytes/s are the
 //               figure to compare, and over 100 MB it would take minutes.
@@ -153,6 +156,41 @@ void Ours(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bf.scanned());
 }
 
+constexpr int64_t kBlock = 1024 * 1024;  // ours reads blocks of this size too
+
+void Floor(benchmark::State& state)
+{
+    const BenchFile& bf = benchFile(state.range(0));
+    const int fd = ::open(bf.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open the bench file", 0, 0);
+    const QByteArray pattern = storedMarker();
+    const int64_t keep = pattern.size() - 1;
+    std::vector<char> buf(size_t(kBlock + keep));  // stays in the cache, as a block reader's does
+    for (auto _ : state) {
+        int64_t offset = -1, base = 0, have = 0;
+        for (;;) {
+            const ssize_t got = ::pread(fd, buf.data() + have, size_t(kBlock), off_t(base + have));
+            if (got < 0)
+                fail("cannot read the bench file", base, bf.size);
+            const int64_t total = have + got;
+            if (const void* hit = memmem(buf.data(), size_t(total), pattern.constData(), size_t(pattern.size()))) {
+                offset = base + (static_cast<const char*>(hit) - buf.data()) + 4;
+                break;
+            }
+            if (got == 0 || total < keep)
+                break;
+            std::memmove(buf.data(), buf.data() + total - keep, size_t(keep));
+            base += total - keep;
+            have = keep;
+        }
+        if (offset != bf.offset)
+            fail("wrong offset", offset, bf.offset);
+    }
+    ::close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bf.scanned());
+}
+
 void InMemory(benchmark::State& state)
 {
     const BenchFile& bf = benchFile(state.range(0));
@@ -197,6 +235,7 @@ constexpr int64_t kHundredMB = 100'000'000;
 } // namespace
 
 BENCHMARK(Ours)->Arg(kOneMB)->Arg(kHundredMB)->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor)->Arg(kOneMB)->Arg(kHundredMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(InMemory)->Arg(kOneMB)->Arg(kHundredMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(Literal)->Arg(kOneMB)->Unit(benchmark::kMillisecond);
 

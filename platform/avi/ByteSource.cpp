@@ -22,20 +22,7 @@ public:
     {
         if (offset < 0 || size < 0)
             return -1;
-        int64_t done = 0;
-        auto* out = static_cast<char*>(buffer);
-        while (done < size) {
-            const ssize_t n = ::pread(m_fd, out + done, size_t(size - done), off_t(offset + done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return -1;
-            }
-            if (n == 0)
-                break;
-            done += n;
-        }
-        return done;
+        return rowread::readRows(m_fd, offset, size, 1, static_cast<uint8_t*>(buffer), 0);
     }
     int64_t readRows(int64_t offset, int64_t rowBytes, int64_t rows, uint8_t* first, int64_t step) override
     {

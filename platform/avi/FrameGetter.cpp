@@ -189,29 +189,25 @@ int64_t StreamFrameGetter::readFrame(int32_t n, uint8_t* buffer, int64_t capacit
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         int32_t bytes = 0;
+        int64_t got = 0;
+        HRESULT hr;
         if (step != 0) {
-            int64_t got = 0;
-            if (m_file->ReadRows(n, m_srcStride, m_height, buffer, step, &bytes, &got) != AVIERR_OK)
-                return -1;
-            if (bytes > 0 || n == 0)
-                return got;
-            n = m_stream->FindSample(n - 1, FIND_PREV | FIND_ANY);
-            if (n < 0)
-                return 0;
-            continue;
-        }
-        HRESULT hr = m_stream->Read(n, 1, buffer, int32_t(capacity), &bytes, nullptr);
-        if (hr == AVIERR_BUFFERTOOSMALL) {
-            // A chunk longer than the frame: its first bytes are the picture.
-            if (readPacket(n) < 0)
-                return -1;
-            std::memcpy(buffer, m_packet.data(), size_t(capacity));
-            return capacity;
+            hr = m_file->ReadRows(n, m_srcStride, m_height, buffer, step, &bytes, &got);
+        } else {
+            hr = m_stream->Read(n, 1, buffer, int32_t(capacity), &bytes, nullptr);
+            got = bytes;
+            if (hr == AVIERR_BUFFERTOOSMALL) {
+                // A chunk longer than the frame: its first bytes are the picture.
+                if (readPacket(n) < 0)
+                    return -1;
+                std::memcpy(buffer, m_packet.data(), size_t(capacity));
+                return capacity;
+            }
         }
         if (hr != AVIERR_OK)
             return -1;
         if (bytes > 0 || n == 0)
-            return bytes;
+            return got;
         n = m_stream->FindSample(n - 1, FIND_PREV | FIND_ANY);
         if (n < 0)
             return 0;
