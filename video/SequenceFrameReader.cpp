@@ -101,10 +101,11 @@ HRESULT SequenceFrameReader::openBytes(SequenceFileKind kind, const QByteArray& 
 HRESULT SequenceFrameReader::openBmp(QIODevice& device)
 {
     const int64_t fileBytes = device.size();
+    // One read for both headers, and no seek where the table and the pixels follow on: a stream
+    // opens a file a frame, and each call counts against a plain read of it.
     uint8_t head[kFileHeaderBytes + kInfoHeaderBytes];
-    if (readFully(device, head, kFileHeaderBytes) != kFileHeaderBytes || getLe16(head) != kBmpType)
-        return AVIERR_FILEREAD;
-    if (readFully(device, head + kFileHeaderBytes, kInfoHeaderBytes) != kInfoHeaderBytes)
+    const int64_t headBytes = readFully(device, head, sizeof head);
+    if (headBytes < kFileHeaderBytes || getLe16(head) != kBmpType || headBytes != int64_t(sizeof head))
         return AVIERR_FILEREAD;
     const int64_t pixelOffset = getLe32(head + 10);
     BitmapInfoHeader h = BitmapInfoHeader::load(head + kFileHeaderBytes);
@@ -126,13 +127,15 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     m_table.resize(size_t(colours));
     auto* entries = reinterpret_cast<uint8_t*>(m_table.data());
     if (colours > 0
-        && (!device.seek(tableOffset) || readFully(device, entries, 4 * int64_t(colours)) != 4 * int64_t(colours)))
+        && ((device.pos() != tableOffset && !device.seek(tableOffset))
+            || readFully(device, entries, 4 * int64_t(colours)) != 4 * int64_t(colours)))
         return AVIERR_FILEREAD;
     for (int i = 0; i < colours; ++i)
         m_table[size_t(i)] = getLe32(entries + 4 * i);
 
     m_topDown = h.biHeight < 0;
     m_pixelOffset = pixelOffset;
+    m_fileBytes = fileBytes;
     h.biSize = kInfoHeaderBytes;
     h.biHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     h.biSizeImage = uint32_t(rowBytes);
@@ -200,7 +203,7 @@ HRESULT SequenceFrameReader::readBmpPixels(uint8_t* out)
     if (!m_device)
         return AVIERR_FILEREAD;
     const int64_t bytes = imageBytes();
-    if (m_pixelOffset + bytes > m_device->size() || !m_device->seek(m_pixelOffset)
+    if (m_pixelOffset + bytes > m_fileBytes || (m_device->pos() != m_pixelOffset && !m_device->seek(m_pixelOffset))
         || readFully(*m_device, out, bytes) != bytes)
         return AVIERR_FILEREAD;
     if (m_topDown) {
