@@ -73,6 +73,19 @@ void clearAround(cv::Mat& image, const cv::Rect& inner)
     }
 }
 
+// Every pixel the same (the correlation's deviation would be zero).
+bool isFlat(const cv::Mat& templ)
+{
+    if (templ.channels() != 1) {
+        cv::Scalar mean, stddev;
+        cv::meanStdDev(templ, mean, stddev);
+        return stddev[0] <= 0.0;
+    }
+    double lowest = 0, highest = 0;
+    cv::minMaxLoc(templ, &lowest, &highest);
+    return lowest == highest;
+}
+
 } // namespace
 
 bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method, CIplImage& correlation,
@@ -86,9 +99,7 @@ bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method,
         correlation.Create(window.cols, window.rows);
     correlation.DeleteROI();
     surface.create(window.rows, window.cols, CV_32FC1);
-    cv::Scalar mean, stddev;
-    cv::meanStdDev(templ, mean, stddev);
-    if (stddev[0] <= 0.0) {  // a flat template matches nothing
+    if (isFlat(templ)) {  // a flat template matches nothing
         correlation.mat().setTo(0);
         surface.setTo(0);
         return true;
@@ -100,16 +111,19 @@ bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method,
     clearAround(correlation.mat(), placed);
     clearAround(surface, placed);
     // Flat stretches of the window divide by zero inside the library: no match there. Kept to
-    // 0..1; a NaN fails the first comparison and becomes 0.
+    // 0..1; a NaN fails the first comparison and becomes 0. One pass writes both forms; the 8-bit
+    // one rounds as convertTo does (to nearest, ties to even).
     for (int y = 0; y < result.rows; ++y) {
-        float* row = result.ptr<float>(y);
+        const float* row = result.ptr<float>(y);
+        float* value = surface.ptr<float>(placed.y + y) + placed.x;
+        uint8_t* level = correlation.mat().ptr<uint8_t>(placed.y + y) + placed.x;
         for (int x = 0; x < result.cols; ++x) {
             const float v = row[x];
-            row[x] = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+            const float kept = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+            value[x] = kept;
+            level[x] = cv::saturate_cast<uint8_t>(kept * 255.0f);
         }
     }
-    result.copyTo(surface(placed));
-    result.convertTo(correlation.mat()(placed), CV_8U, 255.0);
     return true;
 }
 

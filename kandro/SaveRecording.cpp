@@ -2,6 +2,7 @@
 
 #include "kandro/CameraAbstract.h"
 #include "platform/avi/AviFile.h"
+#include "platform/io/FileSync.h"
 #include "shell/core/CameraMemoryLink.h"
 #include "video/CfgFile.h"
 #include "video/SequenceExport.h"
@@ -253,6 +254,11 @@ SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgres
     const std::size_t slotBytes = std::size_t(std::max(frameBytes, stride * height));
     std::vector<uint8_t> topDown(std::size_t(rowBytes) * std::size_t(height));
     ReadAhead ahead(job.stream, count, slotBytes, stride * height);
+    // The disk starts on what is written every few megabytes, so the commit's sync waits only for
+    // the last of it instead of for the whole recording.
+    constexpr int64_t kWritebackStep = int64_t(8) << 20;
+    auto* file = qobject_cast<QFileDevice*>(&out);
+    int64_t writtenBack = 0;
     for (int i = 0; i < count; ++i) {
         const uint8_t* frame = ahead.next(i);
         if (!frame)
@@ -264,6 +270,12 @@ SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgres
         ahead.release(i);
         if (out.write(reinterpret_cast<const char*>(topDown.data()), qint64(topDown.size())) != qint64(topDown.size()))
             return SaveOutcome::WriteFailed;
+        if (file && out.pos() - writtenBack >= kWritebackStep) {
+            if (!file->flush())
+                return SaveOutcome::WriteFailed;
+            filesync::startWriteback(file->handle(), writtenBack, out.pos() - writtenBack);
+            writtenBack = out.pos();
+        }
         if (progress && !progress(int(int64_t(i + 1) * 100 / count)))
             return SaveOutcome::Cancelled;
     }

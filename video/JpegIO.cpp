@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -100,12 +101,21 @@ bool decode(const uint8_t* data, size_t size, BitmapInfoHeader* header, uint8_t*
             if (ok) {
                 // Padding bytes are cleared so equal files give equal frames.
                 const size_t used = size_t(h.biWidth) * size_t(channels);
+                for (int64_t y = 0; y < rows; ++y)
+                    std::memset(pixels + y * stride + int64_t(used), 0, size_t(stride) - used);
+                // Scan lines come top first; frames store the bottom row first. Several rows a
+                // call spare the library its own row buffer.
+                constexpr int kBatch = 16;
+                JSAMPROW rowPointers[kBatch];
                 while (cinfo.output_scanline < cinfo.output_height) {
-                    // Scan lines come top first; frames store the bottom row first.
-                    uint8_t* row = pixels + (rows - 1 - cinfo.output_scanline) * stride;
-                    std::memset(row + used, 0, size_t(stride) - used);
-                    JSAMPROW rowPointer = row;
-                    jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+                    const int64_t top = cinfo.output_scanline;
+                    const int batch = int(std::min<int64_t>(kBatch, rows - top));
+                    for (int i = 0; i < batch; ++i)
+                        rowPointers[i] = pixels + (rows - 1 - top - i) * stride;
+                    if (jpeg_read_scanlines(&cinfo, rowPointers, JDIMENSION(batch)) == 0) {
+                        ok = false;
+                        break;
+                    }
                 }
                 jpeg_finish_decompress(&cinfo);
             }

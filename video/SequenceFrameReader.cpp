@@ -51,6 +51,8 @@ HRESULT SequenceFrameReader::open(const QString& path)
     m_unhandled = false;
     m_device = nullptr;
     m_file.close();
+    if (m_kind == SequenceFileKind::Tiff)  // libtiff opens the file itself
+        return m_tiff.openFile(path) ? openTiff() : AVIERR_FILEOPEN;
     m_file.setFileName(path);
     // Unbuffered: frames are read in one piece straight into the caller's buffer.
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -59,19 +61,16 @@ HRESULT SequenceFrameReader::open(const QString& path)
     case SequenceFileKind::Bmp:
         m_device = &m_file;
         return openBmp(m_file);
-    case SequenceFileKind::Tiff: {
-        m_file.close();
-        if (!m_tiff.openFile(path))
-            return AVIERR_FILEOPEN;
-        const HRESULT hr = m_tiff.readFormat(m_header, m_table);
-        if (hr == AVIERR_OK)
-            setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
-        return hr;
-    }
+    case SequenceFileKind::Tiff:
+        break;
     case SequenceFileKind::Jpeg:
         if (m_file.size() > kMaxImageBytes)
             return AVIERR_BADFORMAT;
-        m_bytes = m_file.readAll();
+        // Into the last frame's room: a fresh block of this size would cost its page faults on
+        // every frame.
+        m_bytes.resize(m_file.size());
+        if (m_file.read(m_bytes.data(), m_bytes.size()) != m_bytes.size())
+            return AVIERR_FILEREAD;
         m_file.close();
         return openJpeg();
     }
@@ -91,14 +90,8 @@ HRESULT SequenceFrameReader::openBytes(SequenceFileKind kind, const QByteArray& 
         m_device = m_memory.get();
         return openBmp(*m_device);
     }
-    case SequenceFileKind::Tiff: {
-        if (!m_tiff.openMemory(m_bytes))
-            return AVIERR_FILEOPEN;
-        const HRESULT hr = m_tiff.readFormat(m_header, m_table);
-        if (hr == AVIERR_OK)
-            setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
-        return hr;
-    }
+    case SequenceFileKind::Tiff:
+        return m_tiff.openMemory(m_bytes) ? openTiff() : AVIERR_FILEOPEN;
     case SequenceFileKind::Jpeg:
         return openJpeg();
     }
@@ -108,10 +101,11 @@ HRESULT SequenceFrameReader::openBytes(SequenceFileKind kind, const QByteArray& 
 HRESULT SequenceFrameReader::openBmp(QIODevice& device)
 {
     const int64_t fileBytes = device.size();
+    // One read for both headers, and no seek where the table and the pixels follow on: a stream
+    // opens a file a frame, and each call counts against a plain read of it.
     uint8_t head[kFileHeaderBytes + kInfoHeaderBytes];
-    if (readFully(device, head, kFileHeaderBytes) != kFileHeaderBytes || getLe16(head) != kBmpType)
-        return AVIERR_FILEREAD;
-    if (readFully(device, head + kFileHeaderBytes, kInfoHeaderBytes) != kInfoHeaderBytes)
+    const int64_t headBytes = readFully(device, head, sizeof head);
+    if (headBytes < kFileHeaderBytes || getLe16(head) != kBmpType || headBytes != int64_t(sizeof head))
         return AVIERR_FILEREAD;
     const int64_t pixelOffset = getLe32(head + 10);
     BitmapInfoHeader h = BitmapInfoHeader::load(head + kFileHeaderBytes);
@@ -133,13 +127,15 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     m_table.resize(size_t(colours));
     auto* entries = reinterpret_cast<uint8_t*>(m_table.data());
     if (colours > 0
-        && (!device.seek(tableOffset) || readFully(device, entries, 4 * int64_t(colours)) != 4 * int64_t(colours)))
+        && ((device.pos() != tableOffset && !device.seek(tableOffset))
+            || readFully(device, entries, 4 * int64_t(colours)) != 4 * int64_t(colours)))
         return AVIERR_FILEREAD;
     for (int i = 0; i < colours; ++i)
         m_table[size_t(i)] = getLe32(entries + 4 * i);
 
     m_topDown = h.biHeight < 0;
     m_pixelOffset = pixelOffset;
+    m_fileBytes = fileBytes;
     h.biSize = kInfoHeaderBytes;
     h.biHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     h.biSizeImage = uint32_t(rowBytes);
@@ -147,6 +143,14 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     m_header = h;
     std::memcpy(m_fileHeader, head, kFileHeaderBytes);
     return AVIERR_OK;
+}
+
+HRESULT SequenceFrameReader::openTiff()
+{
+    const HRESULT hr = m_tiff.readFormat(m_header, m_table);
+    if (hr == AVIERR_OK)
+        setFileHeader(uint32_t(kFileHeaderBytes + kInfoHeaderBytes + 4 * m_table.size()));
+    return hr;
 }
 
 HRESULT SequenceFrameReader::openJpeg()
@@ -199,7 +203,7 @@ HRESULT SequenceFrameReader::readBmpPixels(uint8_t* out)
     if (!m_device)
         return AVIERR_FILEREAD;
     const int64_t bytes = imageBytes();
-    if (m_pixelOffset + bytes > m_device->size() || !m_device->seek(m_pixelOffset)
+    if (m_pixelOffset + bytes > m_fileBytes || (m_device->pos() != m_pixelOffset && !m_device->seek(m_pixelOffset))
         || readFully(*m_device, out, bytes) != bytes)
         return AVIERR_FILEREAD;
     if (m_topDown) {

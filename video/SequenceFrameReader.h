@@ -56,6 +56,7 @@ public:
 private:
     avi::HRESULT openBmp(QIODevice& device);
     avi::HRESULT readBmpPixels(uint8_t* out);
+    avi::HRESULT openTiff();
     avi::HRESULT openJpeg();
     void setFileHeader(uint32_t pixelOffset);
 
@@ -70,6 +71,7 @@ private:
     std::vector<uint8_t> m_row;  // a top-down BMP's rows are turned over through it
     uint8_t m_fileHeader[kSequenceFileHeaderBytes] = {};
     int64_t m_pixelOffset = 0;
+    int64_t m_fileBytes = 0;  // as the BMP was opened
     bool m_topDown = false;
     bool m_unhandled = false;
 };

@@ -1,5 +1,7 @@
 #include "video/TiffFrame.h"
 
+#include "platform/io/RowRead.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -91,6 +93,7 @@ void TiffFrame::close()
     m_bytes.clear();
     m_position = 0;
     m_unhandled = false;
+    m_fromFile = false;
 }
 
 bool TiffFrame::openFile(const QString& path)
@@ -99,7 +102,10 @@ bool TiffFrame::openFile(const QString& path)
     QuietOptions opts;
     if (!opts.get())
         return false;
-    m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), "r", opts.get());
+    // Not mapped: uncompressed strips are read straight into the frame (readStrips8), and a mapping
+    // would only add a page fault per page to every other read.
+    m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", opts.get());
+    m_fromFile = m_tif != nullptr;
     return m_tif != nullptr;
 }
 
@@ -218,6 +224,15 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
         return AVIERR_MEMORY;
     }
     const bool invert = m_photometric == PHOTOMETRIC_MINISWHITE;
+    if (readRawStrips8(header, out, stripRows, strips)) {
+        for (int64_t y = 0; y < height; ++y) {
+            uint8_t* row = out + y * stride;
+            if (invert)
+                std::transform(row, row + width, row, [](uint8_t v) { return uint8_t(255 - v); });
+            std::memset(row + width, 0, size_t(stride - width));
+        }
+        return AVIERR_OK;
+    }
     for (int64_t s = 0; s < strips; ++s) {
         const int64_t first = s * stripRows;
         const int64_t rows = std::min(stripRows, height - first);
@@ -235,6 +250,44 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
         }
     }
     return AVIERR_OK;
+}
+
+// Uncompressed strips of a file straight into the frame, rows turned over by where the reads put
+// them. False when the strips are not stored that way (libtiff then decodes them).
+bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips)
+{
+    uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB, planar = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+    if (!m_fromFile || compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB
+        || planar != PLANARCONFIG_CONTIG)
+        return false;
+    const int64_t width = header.biWidth;
+    const int64_t height = header.biHeight;
+    const int64_t stride = strideBytes(width, 8);
+    const int fd = TIFFFileno(m_tif);
+    // Strips that follow each other in the file (as writers mostly put them) go in one read.
+    for (int64_t s = 0; s < strips;) {
+        const int64_t first = s * stripRows;
+        const uint64_t offset = TIFFGetStrileOffset(m_tif, uint32_t(s));
+        int64_t rows = 0;
+        for (; s < strips; ++s) {
+            const int64_t stripFirst = s * stripRows;
+            const int64_t stripRowsHere = std::min(stripRows, height - stripFirst);
+            const uint64_t bytes = TIFFGetStrileByteCount(m_tif, uint32_t(s));
+            if (rows > 0 && (TIFFGetStrileOffset(m_tif, uint32_t(s)) != offset + uint64_t(rows * width)
+                             || bytes != uint64_t(stripRowsHere * width)))
+                break;
+            if (offset == 0 || bytes < uint64_t(stripRowsHere * width))
+                return false;
+            rows += stripRowsHere;
+        }
+        if (rowread::readRows(fd, int64_t(offset), width, rows, out + (height - 1 - first) * stride, -stride)
+            != rows * width)
+            return false;
+    }
+    return true;
 }
 
 HRESULT TiffFrame::readRgba(const BitmapInfoHeader& header, uint8_t* out)

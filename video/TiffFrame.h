@@ -37,6 +37,7 @@ public:
 
 private:
     avi::HRESULT readStrips8(const BitmapInfoHeader& header, uint8_t* out);
+    bool readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips);
     avi::HRESULT readRgba(const BitmapInfoHeader& header, uint8_t* out);
 
     tiff* m_tif = nullptr;
@@ -44,6 +45,7 @@ private:
     int64_t m_position = 0;
     uint16_t m_photometric = 1;
     bool m_unhandled = false;
+    bool m_fromFile = false;
 
     friend struct TiffMemoryIo;
 };

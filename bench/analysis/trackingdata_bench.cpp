@@ -126,7 +126,9 @@ void FcLoad(benchmark::State& state)
 void RawRead(benchmark::State& state)
 {
     FcFixture& f = fc();
-    QByteArray buffer(f.bytes.size(), Qt::Uninitialized);
+    // Filled once here: an untouched buffer would put the page faults of its first use into the
+    // timing, several times the read itself on a virtual machine.
+    QByteArray buffer(f.bytes.size(), '\0');
     for (auto _ : state) {
         BinaryFile in;
         in.open(f.path, BinaryFile::ReadOnly);

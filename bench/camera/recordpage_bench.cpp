@@ -40,6 +40,10 @@ struct Cameras {
         for (int i = 0; i < count; ++i)
             list << QStringLiteral("board");
         rig.Configure(list.join(QLatin1Char(',')));
+        // The heads made, and each lets its first frame be made: a board asked for a picture its
+        // head never made waits out its reply deadline in real time while this clock stands still.
+        rig.boardSystem();
+        clock.advanceMs(1000);
         link.cameraAt = [this](int p) -> CameraViewLink* { return p < int(views.size()) ? views[size_t(p)].get() : nullptr; };
         for (int i = 0; i < count; ++i) {
             link.opening = {i, 2, i, QStringLiteral("Bench %1").arg(i + 1), i};

@@ -1,12 +1,15 @@
 // A whole acquisition's end at the board's top rate: 16 channels for 10 virtual seconds read from
 // the emulated board, de-interleaved into channel data and stored as the analog-data text file,
 // against the least any store could do with the same samples: a memcpy and a plain write of the
-// bytes. Counters: the samples stored (all of them, checked) and the file size.
+// bytes. The file is text, so its floor is a plain write of the text file's own bytes (made by
+// one store before the timing). Counters: the samples stored (all of them, checked) and
+// the file size.
 #include "emulators/daq/EmulatedBoard.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/TextDataFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -48,35 +51,42 @@ struct Acquired {
     }
 };
 
+// The acquisition de-interleaved into channel data and stored as the text file at path; aborts
+// when a sample is lost.
+long long storeAu2(Acquired& a, const QString& path)
+{
+    a.read();
+    CChannelData d;
+    std::array<int, 64> present{};
+    std::fill_n(present.begin(), kChannels, 1);
+    d.setChannels(present, int(kScans));
+    d.m_scanRate = kScanRate;
+    d.m_scansPerFrame = 10;
+    d.m_frameCount = int(kScans / 10);
+    const float* in = a.interleaved.data();
+    for (long long s = 0; s < kScans; ++s)
+        for (int c = 0; c < kChannels; ++c)
+            d.m_channelArrays[size_t(c)][size_t(s)] = *in++;
+    if (!d.writeText(path))
+        std::abort();
+    long long stored = 0;
+    for (const auto& ch : d.m_channelArrays)
+        stored += (long long)ch.size();
+    // Nothing lost: the ramp's last scan of the last channel is where the board put it.
+    if (stored != kScans * kChannels ||
+        d.m_channelArrays[kChannels - 1].back() != float(kScans - 1) + (kChannels - 1) * daq::kRampChannelStep)
+        std::abort();
+    return stored;
+}
+
 void BM_ReadDeinterleaveStoreAu2(benchmark::State& state)
 {
     Acquired a;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.au2"));
     long long stored = 0;
-    for (auto _ : state) {
-        a.read();
-        CChannelData d;
-        std::array<int, 64> present{};
-        std::fill_n(present.begin(), kChannels, 1);
-        d.setChannels(present, int(kScans));
-        d.m_scanRate = kScanRate;
-        d.m_scansPerFrame = 10;
-        d.m_frameCount = int(kScans / 10);
-        const float* in = a.interleaved.data();
-        for (long long s = 0; s < kScans; ++s)
-            for (int c = 0; c < kChannels; ++c)
-                d.m_channelArrays[size_t(c)][size_t(s)] = *in++;
-        if (!d.writeText(path))
-            std::abort();
-        stored = 0;
-        for (const auto& ch : d.m_channelArrays)
-            stored += (long long)ch.size();
-        // Nothing lost: the ramp's last scan of the last channel is where the board put it.
-        if (stored != kScans * kChannels ||
-            d.m_channelArrays[kChannels - 1].back() != float(kScans - 1) + (kChannels - 1) * daq::kRampChannelStep)
-            std::abort();
-    }
+    for (auto _ : state)
+        stored = storeAu2(a, path);
     state.counters["samples"] = double(stored);
     state.counters["lost"] = double(kScans * kChannels - stored);
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
@@ -102,5 +112,31 @@ void BM_BaselineMemcpyAndPlainWrite(benchmark::State& state)
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
 }
 BENCHMARK(BM_BaselineMemcpyAndPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same read, then a write of the text file's bytes (the file as the store wrote it), committed
+// the way the store commits it.
+void BM_BaselinePlainWriteOfTextBytes(benchmark::State& state)
+{
+    Acquired a;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.au2"));
+    QByteArray bytes;
+    {
+        Acquired first;
+        storeAu2(first, path);  // the file's bytes, outside the timing
+        QFile written(path);
+        if (!written.open(QIODevice::ReadOnly))
+            std::abort();
+        bytes = written.readAll();
+    }
+    for (auto _ : state) {
+        a.read();
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+            std::abort();
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+BENCHMARK(BM_BaselinePlainWriteOfTextBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -5,6 +5,7 @@
 //   Libav    libavformat's AVI demuxer on the same file: av_read_frame gives the frame's packet
 //            (its stored bytes, no bitmap built), sequentially; for random access
 //            av_seek_frame to the frame, then av_read_frame.
+//   PlainRead (random) AVIStreamRead of the same frames' stored bytes in the same order, the floor.
 //
 // And the same pictures as 8-bit grey Y800 (rows top-down, as ffmpeg writes grey), sequentially:
 //
@@ -295,6 +296,23 @@ void BM_Random_Libav(benchmark::State& state)
     setCounters(state);
 }
 
+// The floor of random access: the stored bytes of the same frames in the same order, one read each.
+void BM_Random_PlainRead(benchmark::State& state)
+{
+    Ours ours;
+    std::vector<uint8_t> buffer(size_t(kWidth) * kHeight);
+    size_t i = 0;
+    const std::vector<int>& order = sample().randomOrder;
+    for (auto _ : state) {
+        if (AVIStreamRead(ours.stream, order[i], 1, buffer.data(), int32_t(buffer.size()), nullptr, nullptr)
+            != AVIERR_OK)
+            std::abort();
+        benchmark::DoNotOptimize(buffer.data());
+        i = (i + 1) % order.size();
+    }
+    setCounters(state);
+}
+
 void BM_Y800_Sequential_Ours(benchmark::State& state)
 {
     checkSameGreyFrames();
@@ -328,6 +346,7 @@ BENCHMARK(BM_Sequential_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sequential_Libav)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Random_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Random_Libav)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Random_PlainRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Y800_Sequential_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Y800_Sequential_LibavDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Y800_PlainRead)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,13 @@
 // How fast a section marker is found in a binary data file whose marker stands near the end.
 //
 //   Ours        FindBinaryStoredStringInFile through BinaryFile from the file on disk.
-//   InMemory    the whole file read into memory (the read is timed; the buffer is allocated once,
-//               outside the timing, which favours this side), then std::boyer_moore_horspool_searcher
-//               for the same byte pattern ours looks for (count word, tag, zero byte).
+//   Floor       the machine's limit for the search: the file read with pread in blocks of 1 MB
+//               into one buffer that stays in the cache, and glibc's memmem over each block (the
+//               same carry-over of the pattern's length - 1 bytes) for the same byte pattern ours
+//               looks for (count word, tag, zero byte).
+//   InMemory    the whole file read into memory with pread (the read is timed; the buffer is
+//               allocated and touched once, outside the timing), then memmem once. Over 100 MB the
+//               buffer no longer fits the cache, so this is slower than a block reader.
 //   Literal     the obvious search: at every byte offset seek and read tag length + 1 bytes. It makes
 //               two system calls per byte, so it runs over the 1 MB file only; its bytes/s are the
 //               figure to compare, and over 100 MB it would take minutes.
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -151,23 +156,63 @@ void Ours(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * bf.scanned());
 }
 
-void InMemory(benchmark::State& state)
+constexpr int64_t kBlock = 1024 * 1024;  // ours reads blocks of this size too
+
+void Floor(benchmark::State& state)
 {
     const BenchFile& bf = benchFile(state.range(0));
-    std::FILE* f = std::fopen(bf.path.c_str(), "rb");
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    std::vector<char> buf(size_t(bf.size));
+    const int fd = ::open(bf.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open the bench file", 0, 0);
     const QByteArray pattern = storedMarker();
-    const std::boyer_moore_horspool_searcher searcher(pattern.cbegin(), pattern.cend());
+    const int64_t keep = pattern.size() - 1;
+    std::vector<char> buf(size_t(kBlock + keep));  // stays in the cache, as a block reader's does
     for (auto _ : state) {
-        std::rewind(f);
-        const size_t got = std::fread(buf.data(), 1, buf.size(), f);
-        const auto hit = std::search(buf.data(), buf.data() + got, searcher);
-        const int64_t offset = hit - buf.data() + 4;
+        int64_t offset = -1, base = 0, have = 0;
+        for (;;) {
+            const ssize_t got = ::pread(fd, buf.data() + have, size_t(kBlock), off_t(base + have));
+            if (got < 0)
+                fail("cannot read the bench file", base, bf.size);
+            const int64_t total = have + got;
+            if (const void* hit = memmem(buf.data(), size_t(total), pattern.constData(), size_t(pattern.size()))) {
+                offset = base + (static_cast<const char*>(hit) - buf.data()) + 4;
+                break;
+            }
+            if (got == 0 || total < keep)
+                break;
+            std::memmove(buf.data(), buf.data() + total - keep, size_t(keep));
+            base += total - keep;
+            have = keep;
+        }
         if (offset != bf.offset)
             fail("wrong offset", offset, bf.offset);
     }
-    std::fclose(f);
+    ::close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bf.scanned());
+}
+
+void InMemory(benchmark::State& state)
+{
+    const BenchFile& bf = benchFile(state.range(0));
+    const int fd = ::open(bf.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open the bench file", 0, 0);
+    std::vector<char> buf(size_t(bf.size));  // touched once here, so the timing sees no page faults
+    const QByteArray pattern = storedMarker();
+    for (auto _ : state) {
+        int64_t got = 0;
+        while (got < bf.size) {
+            const ssize_t n = ::pread(fd, buf.data() + got, size_t(bf.size - got), off_t(got));
+            if (n <= 0)
+                fail("cannot read the bench file", got, bf.size);
+            got += n;
+        }
+        const void* hit = memmem(buf.data(), size_t(got), pattern.constData(), size_t(pattern.size()));
+        const int64_t offset = hit ? static_cast<const char*>(hit) - buf.data() + 4 : -1;
+        if (offset != bf.offset)
+            fail("wrong offset", offset, bf.offset);
+    }
+    ::close(fd);
     state.SetBytesProcessed(int64_t(state.iterations()) * bf.scanned());
 }
 
@@ -190,6 +235,7 @@ constexpr int64_t kHundredMB = 100'000'000;
 } // namespace
 
 BENCHMARK(Ours)->Arg(kOneMB)->Arg(kHundredMB)->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor)->Arg(kOneMB)->Arg(kHundredMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(InMemory)->Arg(kOneMB)->Arg(kHundredMB)->Unit(benchmark::kMillisecond);
 BENCHMARK(Literal)->Arg(kOneMB)->Unit(benchmark::kMillisecond);
 

@@ -19,10 +19,22 @@
 #include <memory>
 #include <cmath>
 #include <optional>
+#include <sched.h>
 #include <string>
 #include <thread>
 
 namespace {
+
+// The CPUs this process may run on (its affinity, as a pinned or confined process has), not the
+// machine's: more formatting workers than those only take turns.
+int usableCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -492,7 +504,7 @@ bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled,
     };
     const auto newBuffer = [channels] { return LineBuffer(size_t(kChunkRows) * (40 + 16 * channels) + 512); };
     if (threads <= 0)
-        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        threads = std::clamp(usableCpus(), 1, 8);
     std::vector<LineBuffer> spare;
     std::deque<std::future<LineBuffer>> pending;
     int next = 0;

@@ -22,7 +22,7 @@ inline constexpr const char* kReadErrorCaption = "Read Error";
 
 // Writes the whole file; scaled writes raw x scale + offset of each channel's slot. False when
 // the device refused the bytes or step cancelled. threads formats the rows on that many workers
-// (0: as many as the machine has, up to 8); the bytes are the same for any number.
+// (0: as many as the process may run on, up to 8); the bytes are the same for any number.
 bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled, const WorkStep& step = {},
                           int threads = 0);
 // Asks the data's frame for the disk space first ("Insufficient Disk Space." when short) and takes

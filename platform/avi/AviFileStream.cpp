@@ -76,6 +76,22 @@ HRESULT AviFileStream::Read(int32_t start, int32_t, void* buffer, int32_t buffer
     return AVIERR_OK;
 }
 
+HRESULT AviFileStream::ReadRows(int32_t start, int64_t rowBytes, int64_t rows, uint8_t* first, int64_t step,
+                                int32_t* bytesRead, int64_t* got)
+{
+    if (start < 0 || size_t(start) >= m_s.frames.size() || rowBytes <= 0 || rows <= 0 || !first)
+        return AVIERR_BADPARAM;
+    const AviFrameEntry& e = m_s.frames[size_t(start)];
+    const int32_t size = int32_t(std::min<uint32_t>(e.size, 0x7FFFFFFF));
+    const int64_t wanted = std::min<int64_t>(size, rowBytes * rows);
+    if (wanted > 0 && m_state->source->readRows(e.offset, rowBytes, (wanted + rowBytes - 1) / rowBytes, first, step)
+                          < wanted)
+        return AVIERR_FILEREAD;
+    *bytesRead = size;
+    *got = wanted;
+    return AVIERR_OK;
+}
+
 HRESULT AviFileStream::ReadData(FOURCC, void*, int32_t*) { return AVIERR_NODATA; }
 
 } // namespace avi

@@ -22,6 +22,10 @@ public:
     HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                  int32_t* samplesRead) override;
     HRESULT ReadData(FOURCC id, void* data, int32_t* size) override;
+    // Read's stored bytes of frame start, at most rows of rowBytes, scattered to first, first + step,
+    // ... (see ByteSource::readRows); *bytesRead is the stored size, *got the bytes placed.
+    HRESULT ReadRows(int32_t start, int64_t rowBytes, int64_t rows, uint8_t* first, int64_t step, int32_t* bytesRead,
+                     int64_t* got);
 
 private:
     ~AviFileStream() override = default;

@@ -1,5 +1,7 @@
 #include "platform/avi/ByteSource.h"
 
+#include "platform/io/RowRead.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -20,20 +22,13 @@ public:
     {
         if (offset < 0 || size < 0)
             return -1;
-        int64_t done = 0;
-        auto* out = static_cast<char*>(buffer);
-        while (done < size) {
-            const ssize_t n = ::pread(m_fd, out + done, size_t(size - done), off_t(offset + done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return -1;
-            }
-            if (n == 0)
-                break;
-            done += n;
-        }
-        return done;
+        return rowread::readRows(m_fd, offset, size, 1, static_cast<uint8_t*>(buffer), 0);
+    }
+    int64_t readRows(int64_t offset, int64_t rowBytes, int64_t rows, uint8_t* first, int64_t step) override
+    {
+        if (offset < 0)
+            return -1;
+        return rowread::readRows(m_fd, offset, rowBytes, rows, first, step);
     }
 
 private:
@@ -57,6 +52,20 @@ private:
 };
 
 } // namespace
+
+int64_t ByteSource::readRows(int64_t offset, int64_t rowBytes, int64_t rows, uint8_t* first, int64_t step)
+{
+    int64_t done = 0;
+    for (int64_t r = 0; r < rows; ++r) {
+        const int64_t n = readAt(offset + done, first + r * step, rowBytes);
+        if (n < 0)
+            return -1;
+        done += n;
+        if (n < rowBytes)
+            break;
+    }
+    return done;
+}
 
 std::unique_ptr<ByteSource> ByteSource::openFile(const QString& path)
 {

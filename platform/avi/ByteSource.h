@@ -17,6 +17,10 @@ public:
     // Up to size bytes at offset; answers the count (0 past the end, -1 on an I/O error).
     virtual int64_t readAt(int64_t offset, void* buffer, int64_t size) = 0;
 
+    // Stored rows of rowBytes each at offset to first, first + step, ... (a negative step turns
+    // them over); answers the bytes read like readAt.
+    virtual int64_t readRows(int64_t offset, int64_t rowBytes, int64_t rows, uint8_t* first, int64_t step);
+
     // True when exactly size bytes were read.
     bool readExact(int64_t offset, void* buffer, int64_t size)
     {

@@ -1,13 +1,11 @@
 #include "platform/avi/FrameGetter.h"
 
+#include "platform/avi/AviFileStream.h"
 #include "platform/avi/AviParser.h"
 #include "platform/avi/EditableStream.h"
+#include "platform/avi/Libav.h"
 #include "platform/avi/PackedDib.h"
 #include "platform/avi/VideoDecoder.h"
-
-extern "C" {
-#include <libavutil/frame.h>
-}
 
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +28,7 @@ public:
     void* get(int32_t n) override;
 
 private:
-    int64_t readFrame(int32_t n, uint8_t* buffer, int64_t capacity);
+    int64_t readFrame(int32_t n, uint8_t* buffer, int64_t capacity, int64_t step = 0);
     int64_t readPacket(int32_t n);
     void loadPalette(const uint8_t* format, size_t size, const BitmapInfoHeader& h);
     void followFormat(int32_t n);
@@ -40,6 +38,7 @@ private:
     void convertRowTo24(const uint8_t* src, uint8_t* dst) const;
 
     PAVISTREAM m_stream;
+    AviFileStream* m_file = nullptr;  // set when rows can be read from the file in another order
     int32_t m_length = 0;
     BitmapInfoHeader m_fmt;
     std::vector<uint8_t> m_format;
@@ -86,6 +85,7 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
     if (m_width <= 0 || m_height <= 0 || m_width > (1 << 15) || m_height > (1 << 15))
         return false;
     m_want24 = wanted && wanted->biBitCount == 24;
+    m_file = dynamic_cast<AviFileStream*>(m_stream);
     if (!isUncompressedFormat(m_fmt.biCompression)) {
         if (wanted && !m_want24)
             return false;
@@ -183,23 +183,31 @@ void StreamFrameGetter::followFormat(int32_t n)
 }
 
 // Frame n's bytes into buffer; a dropped (empty) frame reads the last frame with data before it.
+// With a step, the stored rows go to buffer, buffer + step, ... straight from the file.
 // Answers the count read (0 when there is none), -1 on failure.
-int64_t StreamFrameGetter::readFrame(int32_t n, uint8_t* buffer, int64_t capacity)
+int64_t StreamFrameGetter::readFrame(int32_t n, uint8_t* buffer, int64_t capacity, int64_t step)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         int32_t bytes = 0;
-        HRESULT hr = m_stream->Read(n, 1, buffer, int32_t(capacity), &bytes, nullptr);
-        if (hr == AVIERR_BUFFERTOOSMALL) {
-            // A chunk longer than the frame: its first bytes are the picture.
-            if (readPacket(n) < 0)
-                return -1;
-            std::memcpy(buffer, m_packet.data(), size_t(capacity));
-            return capacity;
+        int64_t got = 0;
+        HRESULT hr;
+        if (step != 0) {
+            hr = m_file->ReadRows(n, m_srcStride, m_height, buffer, step, &bytes, &got);
+        } else {
+            hr = m_stream->Read(n, 1, buffer, int32_t(capacity), &bytes, nullptr);
+            got = bytes;
+            if (hr == AVIERR_BUFFERTOOSMALL) {
+                // A chunk longer than the frame: its first bytes are the picture.
+                if (readPacket(n) < 0)
+                    return -1;
+                std::memcpy(buffer, m_packet.data(), size_t(capacity));
+                return capacity;
+            }
         }
         if (hr != AVIERR_OK)
             return -1;
         if (bytes > 0 || n == 0)
-            return bytes;
+            return got;
         n = m_stream->FindSample(n - 1, FIND_PREV | FIND_ANY);
         if (n < 0)
             return 0;
@@ -267,6 +275,18 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
     if (!m_nextFormat.empty())
         followFormat(n);
     const int64_t needed = m_srcStride * m_height;
+    if (m_file && m_topDown && !m_want24) {
+        // Stored top-down: the rows are turned over by where the read puts them.
+        const int64_t got = readFrame(n, m_dib.row(m_height - 1), needed, -m_stride);
+        if (got < 0)
+            return nullptr;
+        for (int64_t i = got; i < needed;) {  // a short chunk: what is missing shows black
+            const int64_t column = i % m_srcStride;
+            std::memset(m_dib.row(m_height - 1 - int(i / m_srcStride)) + column, 0, size_t(m_srcStride - column));
+            i += m_srcStride - column;
+        }
+        return m_dib.data();
+    }
     const bool direct = !m_topDown && (!m_want24 || m_bits == 24);
     uint8_t* target = m_dib.bits();
     if (!direct) {
@@ -349,7 +369,7 @@ void* StreamFrameGetter::getCompressed(int32_t n)
     if (!picture)
         return nullptr;
     const bool ok = m_decoder->pack(picture, m_want24, m_dib);
-    av_frame_free(&picture);
+    libav().av_frame_free(&picture);
     if (!ok)
         return nullptr;
     m_shown = p;

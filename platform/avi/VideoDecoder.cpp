@@ -2,13 +2,11 @@
 
 #include "platform/avi/AviParser.h"
 #include "platform/avi/BitmapInfo.h"
+#include "platform/avi/Libav.h"
 #include "platform/avi/PackedDib.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cstring>
@@ -20,7 +18,10 @@ void quietCodecLog()
 {
     // Codec complaints about damaged frames would go to stderr; our callers get error codes instead.
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(once, [] {
+        if (const Libav* lib = loadLibav())
+            lib->av_log_set_level(AV_LOG_FATAL);
+    });
 }
 
 namespace {
@@ -30,44 +31,52 @@ constexpr size_t kMaxExtradata = 1 << 20;
 
 AVCodecID codecFor(FOURCC compression)
 {
-    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-    return av_codec_get_id(tables, compression);
+    const AVCodecTag* const tables[] = {libav().avformat_get_riff_video_tags(), nullptr};
+    return libav().av_codec_get_id(tables, compression);
 }
 
 } // namespace
 
 VideoDecoder::~VideoDecoder()
 {
+    if (!m_ctx && !m_packet && !m_sws && m_ready.empty())
+        return;  // nothing made: the libraries may never have been loaded
     for (AVFrame* f : m_ready)
-        av_frame_free(&f);
-    sws_freeContext(m_sws);
-    av_packet_free(&m_packet);
-    avcodec_free_context(&m_ctx);
+        libav().av_frame_free(&f);
+    libav().sws_freeContext(m_sws);
+    libav().av_packet_free(&m_packet);
+    libav().avcodec_free_context(&m_ctx);
 }
 
 bool VideoDecoder::canDecode(FOURCC compression)
 {
+    if (!loadLibav())
+        return false;
     const AVCodecID id = codecFor(compression);
-    return id != AV_CODEC_ID_NONE && avcodec_find_decoder(id) != nullptr;
+    return id != AV_CODEC_ID_NONE && libav().avcodec_find_decoder(id) != nullptr;
 }
 
 bool VideoDecoder::isIntraOnly(FOURCC compression)
 {
-    const AVCodecDescriptor* d = avcodec_descriptor_get(codecFor(compression));
+    if (!loadLibav())
+        return false;
+    const AVCodecDescriptor* d = libav().avcodec_descriptor_get(codecFor(compression));
     return d && (d->props & AV_CODEC_PROP_INTRA_ONLY);
 }
 
 bool VideoDecoder::open(const std::vector<uint8_t>& format)
 {
     quietCodecLog();
+    if (!loadLibav())
+        return false;
     if (format.size() < size_t(dibformat::kInfoHeaderBytes))
         return false;
     const BitmapInfoHeader h = BitmapInfoHeader::load(format.data());
-    const AVCodec* codec = avcodec_find_decoder(codecFor(h.biCompression));
+    const AVCodec* codec = libav().avcodec_find_decoder(codecFor(h.biCompression));
     if (!codec)
         return false;
-    m_ctx = avcodec_alloc_context3(codec);
-    m_packet = av_packet_alloc();
+    m_ctx = libav().avcodec_alloc_context3(codec);
+    m_packet = libav().av_packet_alloc();
     if (!m_ctx || !m_packet)
         return false;
     m_ctx->width = h.biWidth;
@@ -77,7 +86,7 @@ bool VideoDecoder::open(const std::vector<uint8_t>& format)
     m_ctx->thread_count = 1;  // frame threads would hold pictures back
     const size_t extra = format.size() - size_t(dibformat::kInfoHeaderBytes);
     if (extra > 0 && extra <= kMaxExtradata) {
-        m_ctx->extradata = static_cast<uint8_t*>(av_mallocz(extra + AV_INPUT_BUFFER_PADDING_SIZE));
+        m_ctx->extradata = static_cast<uint8_t*>(libav().av_mallocz(extra + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!m_ctx->extradata)
             return false;
         std::memcpy(m_ctx->extradata, format.data() + dibformat::kInfoHeaderBytes, extra);
@@ -93,36 +102,36 @@ bool VideoDecoder::open(const std::vector<uint8_t>& format)
             std::memcpy(&m_palette[4 * i], &argb, 4);
         }
     }
-    return avcodec_open2(m_ctx, codec, nullptr) >= 0;
+    return libav().avcodec_open2(m_ctx, codec, nullptr) >= 0;
 }
 
 void VideoDecoder::reset()
 {
     for (AVFrame* f : m_ready)
-        av_frame_free(&f);
+        libav().av_frame_free(&f);
     m_ready.clear();
-    avcodec_flush_buffers(m_ctx);
+    libav().avcodec_flush_buffers(m_ctx);
     m_paletteSent = false;
 }
 
 bool VideoDecoder::send(const uint8_t* data, int size, int32_t frameIndex)
 {
-    av_packet_unref(m_packet);
-    if (av_new_packet(m_packet, size) < 0)
+    libav().av_packet_unref(m_packet);
+    if (libav().av_new_packet(m_packet, size) < 0)
         return false;
     std::memcpy(m_packet->data, data, size_t(size));
     m_packet->pts = m_packet->dts = frameIndex;
     m_packet->flags = AV_PKT_FLAG_KEY;
     if (!m_palette.empty() && !m_paletteSent) {
-        uint8_t* side = av_packet_new_side_data(m_packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+        uint8_t* side = libav().av_packet_new_side_data(m_packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
         if (side)
             std::memcpy(side, m_palette.data(), AVPALETTE_SIZE);
         m_paletteSent = true;
     }
-    int ret = avcodec_send_packet(m_ctx, m_packet);
+    int ret = libav().avcodec_send_packet(m_ctx, m_packet);
     if (ret == AVERROR(EAGAIN)) {
         receiveAll();
-        ret = avcodec_send_packet(m_ctx, m_packet);
+        ret = libav().avcodec_send_packet(m_ctx, m_packet);
     }
     receiveAll();
     return ret >= 0;
@@ -130,25 +139,25 @@ bool VideoDecoder::send(const uint8_t* data, int size, int32_t frameIndex)
 
 void VideoDecoder::flush()
 {
-    if (avcodec_send_packet(m_ctx, nullptr) >= 0)
+    if (libav().avcodec_send_packet(m_ctx, nullptr) >= 0)
         receiveAll();
 }
 
 void VideoDecoder::receiveAll()
 {
     for (;;) {
-        AVFrame* f = av_frame_alloc();
+        AVFrame* f = libav().av_frame_alloc();
         if (!f)
             return;
-        if (avcodec_receive_frame(m_ctx, f) < 0) {
-            av_frame_free(&f);
+        if (libav().avcodec_receive_frame(m_ctx, f) < 0) {
+            libav().av_frame_free(&f);
             return;
         }
         if (f->pts == AV_NOPTS_VALUE)
             f->pts = f->pkt_dts;
         m_ready.push_back(f);
         while (m_ready.size() > kMaxHeldPictures) {
-            av_frame_free(&m_ready.front());
+            libav().av_frame_free(&m_ready.front());
             m_ready.pop_front();
         }
     }
@@ -157,7 +166,7 @@ void VideoDecoder::receiveAll()
 AVFrame* VideoDecoder::take(int32_t frameIndex)
 {
     while (!m_ready.empty() && m_ready.front()->pts < frameIndex) {
-        av_frame_free(&m_ready.front());
+        libav().av_frame_free(&m_ready.front());
         m_ready.pop_front();
     }
     if (!m_ready.empty() && m_ready.front()->pts == frameIndex) {
@@ -188,7 +197,7 @@ bool VideoDecoder::pack(const AVFrame* picture, bool want24, PackedDib& out)
         return true;
     }
     out.setLayout(w, h, 24, 0);
-    m_sws = sws_getCachedContext(m_sws, w, h, fmt, w, h, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    m_sws = libav().sws_getCachedContext(m_sws, w, h, fmt, w, h, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws)
         return false;
     // The converters write whole blocks of pixels past a row's end, so they get rows with room to
@@ -198,7 +207,7 @@ bool VideoDecoder::pack(const AVFrame* picture, bool want24, PackedDib& out)
         m_rgb.resize(size_t(line * (h + 1)));
     uint8_t* dst[4] = {m_rgb.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(line), 0, 0, 0};
-    if (sws_scale(m_sws, picture->data, picture->linesize, 0, h, dst, dstStride) != h)
+    if (libav().sws_scale(m_sws, picture->data, picture->linesize, 0, h, dst, dstStride) != h)
         return false;
     for (int y = 0; y < h; ++y)
         std::memcpy(out.row(h - 1 - y), m_rgb.data() + line * y, size_t(w) * 3);

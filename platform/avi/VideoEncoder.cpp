@@ -1,13 +1,8 @@
 #include "platform/avi/VideoEncoder.h"
 
 #include "platform/avi/BitmapInfo.h"
+#include "platform/avi/Libav.h"
 #include "platform/avi/VideoDecoder.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 #include <cstring>
 
@@ -16,9 +11,11 @@ namespace {
 
 const AVCodec* encoderFor(FOURCC handler)
 {
-    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-    const AVCodecID id = av_codec_get_id(tables, handler);
-    return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+    if (!loadLibav())
+        return nullptr;
+    const AVCodecTag* const tables[] = {libav().avformat_get_riff_video_tags(), nullptr};
+    const AVCodecID id = libav().av_codec_get_id(tables, handler);
+    return id == AV_CODEC_ID_NONE ? nullptr : libav().avcodec_find_encoder(id);
 }
 
 bool supports(const AVCodec* codec, AVPixelFormat fmt)
@@ -33,10 +30,12 @@ bool supports(const AVCodec* codec, AVPixelFormat fmt)
 
 VideoEncoder::~VideoEncoder()
 {
-    sws_freeContext(m_sws);
-    av_packet_free(&m_packet);
-    av_frame_free(&m_frame);
-    avcodec_free_context(&m_ctx);
+    if (!m_ctx && !m_frame && !m_packet && !m_sws)
+        return;  // nothing made: the libraries may never have been loaded
+    libav().sws_freeContext(m_sws);
+    libav().av_packet_free(&m_packet);
+    libav().av_frame_free(&m_frame);
+    libav().avcodec_free_context(&m_ctx);
 }
 
 bool VideoEncoder::canEncode(FOURCC handler) { return encoderFor(handler) != nullptr; }
@@ -87,13 +86,13 @@ HRESULT VideoEncoder::open(const AVICOMPRESSOPTIONS& options, const std::vector<
     else if (codec->id == AV_CODEC_ID_MJPEG)
         dst = AV_PIX_FMT_YUVJ420P;  // what every MJPEG reader takes
     else
-        dst = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, src, 0, nullptr);
+        dst = libav().avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, src, 0, nullptr);
     if (dst == AV_PIX_FMT_NONE)
         return AVIERR_BADFORMAT;
 
-    m_ctx = avcodec_alloc_context3(codec);
-    m_frame = av_frame_alloc();
-    m_packet = av_packet_alloc();
+    m_ctx = libav().avcodec_alloc_context3(codec);
+    m_frame = libav().av_frame_alloc();
+    m_packet = libav().av_packet_alloc();
     if (!m_ctx || !m_frame || !m_packet)
         return AVIERR_MEMORY;
     m_ctx->width = m_width;
@@ -115,15 +114,15 @@ HRESULT VideoEncoder::open(const AVICOMPRESSOPTIONS& options, const std::vector<
         m_ctx->flags |= AV_CODEC_FLAG_QSCALE;
         m_ctx->global_quality = FF_QP2LAMBDA * int(2 + (10000 - q) * 29 / 10000);
     }
-    if (avcodec_open2(m_ctx, codec, nullptr) < 0)
+    if (libav().avcodec_open2(m_ctx, codec, nullptr) < 0)
         return AVIERR_COMPRESSOR;
 
     m_frame->format = dst;
     m_frame->width = m_width;
     m_frame->height = m_height;
-    if (av_frame_get_buffer(m_frame, 0) < 0)
+    if (libav().av_frame_get_buffer(m_frame, 0) < 0)
         return AVIERR_MEMORY;
-    m_sws = sws_getContext(m_width, m_height, src, m_width, m_height, dst, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    m_sws = libav().sws_getContext(m_width, m_height, src, m_width, m_height, dst, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws)
         return AVIERR_BADFORMAT;
 
@@ -144,7 +143,7 @@ HRESULT VideoEncoder::encode(const uint8_t* bits, int64_t size, std::vector<Pack
 {
     if (!m_ctx || size < m_srcStride * m_height)
         return AVIERR_BADSIZE;
-    if (av_frame_make_writable(m_frame) < 0)
+    if (libav().av_frame_make_writable(m_frame) < 0)
         return AVIERR_MEMORY;
     // Rows go top-down into a buffer with room to spare (the converters read whole blocks past a
     // row's end), so the picture comes out upright and nothing is read outside the caller's frame.
@@ -159,12 +158,12 @@ HRESULT VideoEncoder::encode(const uint8_t* bits, int64_t size, std::vector<Pack
         src[1] = reinterpret_cast<const uint8_t*>(m_palette.data());
         srcStride[1] = 0;
     }
-    if (sws_scale(m_sws, src, srcStride, 0, m_height, m_frame->data, m_frame->linesize) != m_height)
+    if (libav().sws_scale(m_sws, src, srcStride, 0, m_height, m_frame->data, m_frame->linesize) != m_height)
         return AVIERR_COMPRESSOR;
     m_frame->pts = m_pts++;
     if (m_ctx->flags & AV_CODEC_FLAG_QSCALE)
         m_frame->quality = m_ctx->global_quality;
-    if (avcodec_send_frame(m_ctx, m_frame) < 0)
+    if (libav().avcodec_send_frame(m_ctx, m_frame) < 0)
         return AVIERR_COMPRESSOR;
     return drain(out);
 }
@@ -173,7 +172,7 @@ HRESULT VideoEncoder::flush(std::vector<Packet>& out)
 {
     if (!m_ctx)
         return AVIERR_OK;
-    if (avcodec_send_frame(m_ctx, nullptr) < 0)
+    if (libav().avcodec_send_frame(m_ctx, nullptr) < 0)
         return AVIERR_OK;  // already flushed
     return drain(out);
 }
@@ -181,7 +180,7 @@ HRESULT VideoEncoder::flush(std::vector<Packet>& out)
 HRESULT VideoEncoder::drain(std::vector<Packet>& out)
 {
     for (;;) {
-        const int ret = avcodec_receive_packet(m_ctx, m_packet);
+        const int ret = libav().avcodec_receive_packet(m_ctx, m_packet);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return AVIERR_OK;
         if (ret < 0)
@@ -190,7 +189,7 @@ HRESULT VideoEncoder::drain(std::vector<Packet>& out)
         p.data.assign(m_packet->data, m_packet->data + m_packet->size);
         p.key = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
         out.push_back(std::move(p));
-        av_packet_unref(m_packet);
+        libav().av_packet_unref(m_packet);
     }
 }
 

@@ -56,7 +56,6 @@ int64_t findPattern(BinaryFile* file, const QByteArray& pattern, int64_t from)
     // A small file needs no full block.
     const int64_t capacity = std::min(block + m - 1, length - from);
     auto buf = std::make_unique_for_overwrite<char[]>(size_t(capacity));
-    const std::boyer_moore_horspool_searcher searcher(pattern.cbegin(), pattern.cend());
 
     file->seek(from);
     int64_t base = from;  // file offset of buf[0]
@@ -67,9 +66,9 @@ int64_t findPattern(BinaryFile* file, const QByteArray& pattern, int64_t from)
         const int64_t total = have + got;
         const char* begin = buf.get();
         const char* end = begin + total;
-        const char* hit = std::search(begin, end, searcher);
-        if (hit != end)
-            return base + (hit - begin);
+        // glibc's memmem is the vectorised two-way search, several times the pace of a scalar one.
+        if (const void* hit = memmem(begin, size_t(total), pattern.constData(), size_t(m)))
+            return base + (static_cast<const char*>(hit) - begin);
         if (got < want || total < m)
             return -1;
         const int64_t keep = m - 1;
