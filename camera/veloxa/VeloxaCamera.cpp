@@ -450,30 +450,13 @@ int CVeloxaCamera::Initialize(int cameraNumber)
     s.bits = 8;
     s.colourDisplay = 0;
     s.filtering = 1;
-    if (colourHead()) {
+    // Colour heads start showing the mosaic; the window turns colour on as the user's option says.
+    if (colourHead())
         std::memcpy(m_matrix, m_info + info::Matrix, sizeof m_matrix);
-        // Colour heads start in colour, as the picture a user expects of them.
-        s.colourDisplay = 1;
-        s.bits = 24;
-    }
-    // Recordings left in board memory were perhaps never saved: ask before they go.
-    const int held = int(board::Get16(m_info + info::Captures));
-    if (held > 0) {
-        const bool free = fw::prompt().askYesNo(
-            QStringLiteral("The camera memory holds %1 recording(s) that may not have been saved.\n"
-                           "Free the camera memory?").arg(held),
-            QLatin1String(kTavro));
-        if (free && (!vFreeBuffer(0) || !vStatus()))
-            return failInitialize(failed);
-        std::lock_guard lock(m_link.boardLock());
-        for (int i = 1; i <= kMaxCaptures; ++i) {
-            // What the board does not keep of an older recording is taken from the current setup.
-            VeloxaBufferEntry& e = m_entries[i];
-            e = VeloxaBufferEntry{i, m_entries[i].frames, m_entries[i].second, s.x, s.y, s.width, s.height, s.rate,
-                                  s.exposure_us, s.length};
-            e.depthMode = MapVeloxaDepthToInterface(s.depthCode);
-        }
-    }
+    // Recordings left in board memory are freed: the board keeps no window, rate, exposure or
+    // trigger of them, and a recording played back without them would show wrong times.
+    if (board::Get16(m_info + info::Captures) > 0 && (!vFreeBuffer(0) || !vStatus()))
+        return failInitialize(failed);
     {
         std::lock_guard lock(m_link.boardLock());
         s.triggerMode = 4;
