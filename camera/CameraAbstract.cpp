@@ -105,18 +105,29 @@ int CCameraAbstract::StartLiveThread()
     return kCameraOk;
 }
 
-int CCameraAbstract::SuspendLiveThread()
+void CCameraAbstract::replaceEndedLiveThread()
 {
     if (!m_liveThread)
         StartLiveThread();
+    if (!m_liveThread->HasEnded())
+        return;
+    // An ended thread cannot run again: a new one, suspended, takes its place as it was set up.
+    auto fresh = std::make_unique<CCameraLiveThread>();
+    fresh->TakeSettingsOf(*m_liveThread);
+    m_liveThread->End();
+    m_liveThread = std::move(fresh);
+}
+
+int CCameraAbstract::SuspendLiveThread()
+{
+    replaceEndedLiveThread();
     m_liveThread->Suspend();
     return kCameraOk;
 }
 
 int CCameraAbstract::ResumeLiveThread()
 {
-    if (!m_liveThread)
-        StartLiveThread();
+    replaceEndedLiveThread();
     return m_liveThread->Resume() ? kCameraOk : kCameraFailed;
 }
 

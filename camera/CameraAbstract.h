@@ -172,6 +172,8 @@ protected:
     std::unique_ptr<CCameraEventThread> m_eventThread;
 
 private:
+    // Makes the live thread, or replaces one that has ended.
+    void replaceEndedLiveThread();
     template <class F>
     int forward(F&& change);
 };

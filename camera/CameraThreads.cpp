@@ -200,6 +200,22 @@ CCameraLiveThread::~CCameraLiveThread()
     End();
 }
 
+void CCameraLiveThread::TakeSettingsOf(const CCameraLiveThread& ended)
+{
+    SetOwnerWindow(ended.owner());
+    m_camera = ended.m_camera;
+    m_board = ended.m_board;
+    m_sync = ended.m_sync;
+    m_period_ms = ended.m_period_ms;
+    m_word = ended.m_word;
+    m_ready = ended.m_ready;
+    m_format = ended.m_format;
+    m_copy = ended.m_copy;
+    const LiveDisplay display = ended.Display();
+    std::lock_guard lock(m_displayLock);
+    m_display = display;
+}
+
 LiveDisplay CCameraLiveThread::Display() const
 {
     std::lock_guard lock(m_displayLock);

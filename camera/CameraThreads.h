@@ -110,6 +110,8 @@ public:
     bool IsStopRequested() const { return m_stop.load(); }
     bool IsFinished() const { return m_finished.load(); }
     bool IsRunning() const { return m_thread.joinable() && !m_finished.load(); }
+    // Its thread ran and has left its loop (stopped, or ended on its own): it cannot run again.
+    bool HasEnded() const { return m_thread.joinable() && m_finished.load(); }
     bool IsPaused() const;
     // -1 when the loop ended on a failure, else 0.
     int ExitCode() const { return m_exitCode.load(); }
@@ -155,6 +157,9 @@ public:
     void SetFrameReadyCallback(FrameReadyFn f) { m_ready = f; }
     void SetFrameFormatCallback(FrameFormatFn f) { m_format = f; }
     void SetCopyFrameCallback(CopyFrameFn f) { m_copy = f; }
+    // Everything an ended thread was set up with (owner, camera, callbacks, period, display), for
+    // the new thread that takes its place. Call before this thread runs.
+    void TakeSettingsOf(const CCameraLiveThread& ended);
 
     // The UI's display settings: changed as one value under the lock.
     template <class F>

@@ -219,6 +219,9 @@ void CCameraView::onInitialUpdate()
         }
         m_camera->SetDepthMode(m_defaults.depth & 0xFF);
         m_camera->SetGain(double(m_defaults.gain));
+        // A colour camera shows colour unless the user asked for its raw mosaic.
+        if (m_isColor)
+            SetDepthMode(m_frame->systemOption(SystemOption::ShowColorCameraAsBayer) == 0);
     }
     applyDisplaySettings();
 

@@ -414,12 +414,8 @@ int CEmulatedCamera::SetMode(int mode, int, int, int liveDuringRecord)
         s.delay = std::max(s.delay, 2 - s.length);
         if (!m_head->ApplySetup(s))
             return kCameraFailed;
-        if (liveDuringRecord) {
-            configureLiveThread(st.captures + 1);
-            ResumeLiveThread();
-        } else {
-            SuspendLiveThread();
-        }
+        // The live picture of the recording runs again once the head is armed (below).
+        SuspendLiveThread();
         // A new watch for this recording; it starts from "armed", so a trigger or even a whole
         // recording before its first poll is still reported.
         SetUpEventThread(m_owner, m_number + 1, &PollState, &OnStateChange, &m_sync, emu::kHeadArmed);
@@ -433,6 +429,10 @@ int CEmulatedCamera::SetMode(int mode, int, int, int liveDuringRecord)
             m_currentCapture = st.captures;
         }
         e->Resume();
+        if (liveDuringRecord) {
+            configureLiveThread(st.captures + 1);
+            ResumeLiveThread();
+        }
         m_mode = kModeRecord;
         return kCameraOk;
     }

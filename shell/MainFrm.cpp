@@ -366,10 +366,13 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         endRecordingAll();
     }
     m_app->SaveRecentFileList();
-    // Camera windows skip their "overwrite memory" question while this is set; the option itself
-    // stays as the user chose it, also when the close is cancelled below.
     m_shuttingDown = true;
-    closeMasterCameraWindow();
+    // The master's window asks before its unsaved memory goes; kept, it keeps the program too.
+    if (!closeMasterCameraWindow()) {
+        m_shuttingDown = false;
+        event->ignore();
+        return;
+    }
     fw::DocManager* docs = m_app->docManager();
     if (docs && !docs->saveAllModified()) {
         m_shuttingDown = false;

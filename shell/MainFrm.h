@@ -109,7 +109,8 @@ public:
     // Seams for the recording side, filled when cameras are built.
     std::function<bool()> isMasterCameraRecording = [] { return false; };
     std::function<void()> endRecordingAll = [this] { EndRecordingAllCameras(); };
-    std::function<void()> closeMasterCameraWindow = [] {};
+    // Closes the chain master's window now; false when it stays (its memory question answered No).
+    std::function<bool()> closeMasterCameraWindow = [] { return true; };
     // The pixel read-out window, while it exists: fed with the values under the reticle at idle.
     std::function<void(const statuspanes::ReticleReadout&)> reticleReadout;
 

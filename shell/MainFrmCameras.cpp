@@ -48,7 +48,13 @@ void CMainFrame::registerCameraCommands()
         const CameraViewLink* master = GetCameraViewByPosition(0);
         return master && master->isRecording();
     };
-    closeMasterCameraWindow = [this] { closeCameraAt(0); };
+    closeMasterCameraWindow = [this] {
+        // At once, not from the event loop: the program may end only once this window has gone.
+        for (fw::ChildFrame* f : m_childWalk->frames())
+            if (CameraViewLink* camera = CChildWalk::cameraView(f); camera && camera->chainPosition() == 0)
+                return !f->subWindow() || f->subWindow()->close();
+        return true;
+    };
     m_recordingEnd.masterCameraRecording = [this] {
         auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0));
         int mode = 0;

@@ -143,6 +143,7 @@ void CMainFrame::setSystemOption(SystemOption option, int value)
         m_sysConfig->SetPromptBeforeOverwritingMemory(value != 0);
         break;
     case SystemOption::ReduceLiveFlicker: m_sysConfig->SetReduceLiveFlicker(value != 0); break;
+    case SystemOption::ShowColorCameraAsBayer: m_sysConfig->SetShowColorCameraAsBayer(value != 0); break;
     }
 }
 
@@ -156,6 +157,7 @@ int CMainFrame::systemOption(SystemOption option) const
     case SystemOption::PromptBeforeClose: return m_sysConfig->PromptBeforeClose();
     case SystemOption::PromptBeforeOverwritingMemory: return m_sysConfig->PromptBeforeOverwritingMemory();
     case SystemOption::ReduceLiveFlicker: return m_sysConfig->ReduceLiveFlicker();
+    case SystemOption::ShowColorCameraAsBayer: return m_sysConfig->ShowColorCameraAsBayer();
     }
     return 0;
 }

@@ -61,11 +61,48 @@ void centre(VeloxaSettings& s, int width, int height, int sensorW, int sensorH)
 
 // ---- Messages ----
 
+namespace {
+
+bool onInterfaceThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+GuiThreadMessages::GuiThreadMessages(QString caption) : m_pending(std::make_shared<Pending>())
+{
+    m_pending->caption = std::move(caption);
+}
+
+void GuiThreadMessages::Pending::showAll()
+{
+    for (;;) {
+        QString text;
+        {
+            std::lock_guard guard(lock);
+            if (texts.empty())
+                return;
+            text = texts.front();
+            texts.pop_front();
+        }
+        fw::prompt().show(text, caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+    }
+}
+
+void GuiThreadMessages::showPending()
+{
+    if (onInterfaceThread())
+        m_pending->showAll();
+}
+
 void GuiThreadMessages::show(const QString& text)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        fw::prompt().show(text, m_caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+    if (onInterfaceThread()) {
+        // What a worker said before comes first.
+        m_pending->showAll();
+        fw::prompt().show(text, m_pending->caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
         return;
     }
     {
@@ -77,10 +114,12 @@ void GuiThreadMessages::show(const QString& text)
         m_last = text;
         m_lastNs = now;
     }
-    const QString caption = m_caption;
+    {
+        std::lock_guard guard(m_pending->lock);
+        m_pending->texts.push_back(text);
+    }
     QMetaObject::invokeMethod(
-        app, [text, caption] { fw::prompt().show(text, caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None); },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(), [pending = m_pending] { pending->showAll(); }, Qt::QueuedConnection);
 }
 
 VeloxaLink::VeloxaLink(board::IBoardSystem& system, board::IClock& clock, CameraSync& boardLock)
@@ -187,6 +226,9 @@ void CVeloxaCamera::releaseLock() { m_lock.Release(); }
 
 bool CVeloxaCamera::report(const char* name, int code)
 {
+    // A failure a worker reported is marked at once but shown on the interface thread: there it is
+    // shown before anything the interface thread reports, a repeat of it included.
+    m_link.messages().showPending();
     std::unique_lock lock(m_reportLock);
     QString& reported = m_reported[QLatin1String(name)];
     if (code == board::code::Ok) {
@@ -450,30 +492,13 @@ int CVeloxaCamera::Initialize(int cameraNumber)
     s.bits = 8;
     s.colourDisplay = 0;
     s.filtering = 1;
-    if (colourHead()) {
+    // Colour heads start showing the mosaic; the window turns colour on as the user's option says.
+    if (colourHead())
         std::memcpy(m_matrix, m_info + info::Matrix, sizeof m_matrix);
-        // Colour heads start in colour, as the picture a user expects of them.
-        s.colourDisplay = 1;
-        s.bits = 24;
-    }
-    // Recordings left in board memory were perhaps never saved: ask before they go.
-    const int held = int(board::Get16(m_info + info::Captures));
-    if (held > 0) {
-        const bool free = fw::prompt().askYesNo(
-            QStringLiteral("The camera memory holds %1 recording(s) that may not have been saved.\n"
-                           "Free the camera memory?").arg(held),
-            QLatin1String(kTavro));
-        if (free && (!vFreeBuffer(0) || !vStatus()))
-            return failInitialize(failed);
-        std::lock_guard lock(m_link.boardLock());
-        for (int i = 1; i <= kMaxCaptures; ++i) {
-            // What the board does not keep of an older recording is taken from the current setup.
-            VeloxaBufferEntry& e = m_entries[i];
-            e = VeloxaBufferEntry{i, m_entries[i].frames, m_entries[i].second, s.x, s.y, s.width, s.height, s.rate,
-                                  s.exposure_us, s.length};
-            e.depthMode = MapVeloxaDepthToInterface(s.depthCode);
-        }
-    }
+    // Recordings left in board memory are freed: the board keeps no window, rate, exposure or
+    // trigger of them, and a recording played back without them would show wrong times.
+    if (board::Get16(m_info + info::Captures) > 0 && (!vFreeBuffer(0) || !vStatus()))
+        return failInitialize(failed);
     {
         std::lock_guard lock(m_link.boardLock());
         s.triggerMode = 4;
@@ -822,12 +847,9 @@ int CVeloxaCamera::SetMode(int mode, int, int, int liveDuringRecord)
                           (colourHead() && !s.colourDisplay ? 0x500 : 0);
             m_current = next;
         }
-        if (liveDuringRecord) {
-            configureLiveThread(next);
-            ResumeLiveThread();
-        } else {
-            SuspendLiveThread();
-        }
+        // The live picture of the recording is the frame being written: the thread runs again only
+        // once the head is armed, or it would ask for a recording that has not begun.
+        SuspendLiveThread();
         // A new watch for this recording, from "armed": a trigger before its first poll still counts.
         EndEventThread();
         StartEventThread();
@@ -848,6 +870,10 @@ int CVeloxaCamera::SetMode(int mode, int, int, int liveDuringRecord)
             return kCameraFailed;
         }
         e->Resume();
+        if (liveDuringRecord) {
+            configureLiveThread(next);
+            ResumeLiveThread();
+        }
         return kCameraOk;
     }
     case kModeNone:

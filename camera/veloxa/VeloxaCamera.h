@@ -11,20 +11,30 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 // Messages for the user from any thread: shown on the user-interface thread through the prompt
-// service, a text repeated within a short time shown once.
+// service, a text repeated within a short time shown once. A worker's messages wait in order for
+// the interface thread, which shows them before any of its own.
 class GuiThreadMessages : public board::IMessageSink {
 public:
-    explicit GuiThreadMessages(QString caption = QStringLiteral("Tavro")) : m_caption(std::move(caption)) {}
+    explicit GuiThreadMessages(QString caption = QStringLiteral("Tavro"));
     void show(const QString& text) override;
+    // On the interface thread: the messages workers left, shown now, oldest first.
+    void showPending();
 
 private:
-    QString m_caption;
+    struct Pending {
+        std::mutex lock;
+        std::deque<QString> texts;
+        QString caption;
+        void showAll();
+    };
+    std::shared_ptr<Pending> m_pending;  // shared with the deliveries queued to the interface thread
     std::mutex m_lock;
     QString m_last;
     int64_t m_lastNs = 0;

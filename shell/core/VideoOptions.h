@@ -42,4 +42,5 @@ enum class SystemOption {
     PromptBeforeClose, // 1: a modified window asks before it closes
     PromptBeforeOverwritingMemory,  // ask before a camera's recorded memory is given up
     ReduceLiveFlicker,              // 1: live pictures are drawn off screen, then shown at once
+    ShowColorCameraAsBayer,         // 1: a colour camera opens showing its raw mosaic
 };

@@ -156,25 +156,18 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         {0, false, 0},     // the frame before the first is no frame
         {30, true, 19},    // stopped by hand: the last frame
     };
-    const QString keep = QStringLiteral("The camera memory holds %1 recording(s) that may not have been saved.\n"
-                                        "Free the camera memory?");
-    QStringList asked;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
-        // The camera opened again asks about the recordings it holds; kept, the next one takes the next buffer.
-        if (const int held = head().CaptureCount(); held > 0) {
-            rec.script(fw::Answer::No);
-            asked << keep.arg(held);
-        }
+        // The camera opened again frees what the last one recorded: each recording is the first.
         open(0, 20, c.percent);
+        EXPECT_EQ(head().CaptureCount(), 0);
         if (!view->StartRecording())
             FAIL();
         rig.manual.advanceFrames(40, 1000);
         endRecording(c.manualStop, 40);
         auto* playback = qobject_cast<CAVIView*>(view->playbackView());
         ASSERT_TRUE(playback && playback->hasSource());
-        EXPECT_EQ(playback->document()->title(), QStringLiteral("Cam Playback [From Video Memory - Buffer %1]")
-                                                     .arg(head().CaptureCount()));
+        EXPECT_EQ(playback->document()->title(), QStringLiteral("Cam Playback [From Video Memory - Buffer 1]"));
         EXPECT_EQ(playback->frameCount(), 20);
         EXPECT_EQ(playback->zeroFrame(), c.triggerFrame);
         EXPECT_EQ(playback->currentFrame(), c.triggerFrame);
@@ -187,7 +180,7 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         view->OnDestroy();
         view.reset();
     }
-    EXPECT_EQ(rec.texts(), asked) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 TEST_F(CameraMemoryTest, AFullSizeColourFrameReadsWhole)

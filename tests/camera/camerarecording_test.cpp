@@ -37,6 +37,9 @@ struct CameraRecordingTest : ::testing::Test {
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
+        // The heads have made a picture before the windows ask for one: on this clock a live
+        // picture asked for before the test moves it would be one the head never made.
+        rig.StartBoardHeads();
         link.cameraAt = [this](int p) -> CameraViewLink* { return chain.count(p) ? chain[p] : nullptr; };
         link.onCameraFinished = [this](int) { log.push_back(cammsg::WM_CAMERA_FINISHED); };
     }

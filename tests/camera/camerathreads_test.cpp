@@ -220,6 +220,45 @@ TEST(CameraThreads, RealThreadsStartPauseResumeAndEndCleanly)
     }
 }
 
+// A live thread that has ended is replaced when the camera pauses or resumes it: going live again
+// brings the picture back, on the board driver and on the emulated camera alike.
+TEST(CameraThreads, ALiveThreadThatHasEndedIsReplacedAndTheLivePictureComesBack)
+{
+    TestRig rig(QStringLiteral("board"), &Clock::system());
+    MessageLog log;
+    for (const bool driver : {true, false}) {
+        SCOPED_TRACE(driver ? "board driver" : "emulated camera");
+        auto camera = driver ? rig.rig.CreateCamera(2, 0) : rig.rig.CreateEmulatedCamera(2, 0);
+        ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
+        ASSERT_EQ(camera->Initialize(0), 0);
+        camera->SetImageSize(256, 48);
+        camera->SetZoom(2.0);
+        ASSERT_EQ(camera->SetMode(kModeLive, 0, 0, 0), 0);
+        ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_LIVE_IMAGE));
+
+        CCameraLiveThread* ended = camera->liveThread();
+        ended->RequestStop();
+        ASSERT_TRUE(WaitUntil([&] { return ended->HasEnded(); }));
+        EXPECT_EQ(camera->SuspendLiveThread(), 0);
+        EXPECT_NE(camera->liveThread(), ended);
+        EXPECT_TRUE(camera->liveThread()->Display().zoom == 2.0) << "the display settings stay";
+        log.messages.clear();
+        ASSERT_EQ(camera->SetMode(kModeLive, 0, 0, 0), 0);
+        EXPECT_TRUE(log.waitFor(cammsg::WM_CAMERA_LIVE_IMAGE));
+
+        // Ended again (on its own, as then it keeps its owner, which a stop request clears), a bare
+        // resume brings it back as well.
+        camera->liveThread()->RequestStop();
+        ASSERT_TRUE(WaitUntil([&] { return camera->liveThread()->HasEnded(); }));
+        camera->liveThread()->SetOwnerWindow(log.sink.sink());
+        log.messages.clear();
+        EXPECT_EQ(camera->ResumeLiveThread(), 0);
+        EXPECT_TRUE(log.waitFor(cammsg::WM_CAMERA_LIVE_IMAGE));
+        camera.reset();
+        log.messages.clear();
+    }
+}
+
 TEST(LiveRenderer, FitModeIsLeftAndEnteredAgainAsTheViewHadIt)
 {
     std::vector<uint8_t> bits(size_t(64 * 48), 100);

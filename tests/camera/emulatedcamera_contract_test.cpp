@@ -333,6 +333,7 @@ TEST(EmulatedColourCamera, LiveFramesKeepTheirRowsWhereverTheyAreDecodedInto)
     auto camera = rig.rig.CreateCamera(2, 1);
     ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
     ASSERT_EQ(camera->Initialize(1), 0);
+    ASSERT_EQ(camera->SetDepthMode(2), 0);  // colour display: the camera opens showing its mosaic
     const int width = 128, height = 16;
     ASSERT_EQ(camera->SetImageSize(width, height), 0);
     ASSERT_EQ(camera->SetMode(kModeLive, 0, 0, 0), 0);

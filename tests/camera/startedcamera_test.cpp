@@ -42,6 +42,7 @@
 #include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -121,6 +122,64 @@ TEST_F(StartedCameraTest, TheChainGrowsByPositionAndClosesFromTheMaster)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty()) << "the chain closes one after the other";
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// File > Exit with a recording in camera memory asks before the memory goes; No keeps the program,
+// its camera window and the recording with its playback.
+TEST_F(StartedCameraTest, ExitAnsweredNoKeepsTheProgramAndTheRecording)
+{
+    frame->systemConfig().SetPromptBeforeOverwritingMemory(true);
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->SetImageSize(256, 128);
+    view->FitWindowToImage(true);
+    view->camera()->SetMaxFrames(10);
+    view->setTriggerPosition(50);
+    emu::CameraHead& head = *view->rig().Head(2, 0);
+    ASSERT_TRUE(view->StartRecording());
+    const int64_t armedAt = head.CurrentFrame();
+    ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + 10; }));
+    ASSERT_EQ(view->SendTrigger(), kCameraOk);
+    ASSERT_TRUE(waitUntil([&] { return view->playbackView() != nullptr; })) << rec.texts().join('|').toStdString();
+    QPointer<fw::View> playback = view->playbackView();
+    rec.clear();
+
+    rec.script(fw::Answer::No);
+    frame->commandAction(ids::ID_APP_EXIT)->trigger();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(rec.texts(), QStringList{"Closing the camera will result in loss of the last recording(s). Do you "
+                                       "wish to continue?"});
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->GetCameraViewByPosition(0), view);
+    EXPECT_TRUE(playback) << "the recording's playback stays open";
+    EXPECT_EQ(head.CaptureCount(), 1);
+    EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
+}
+
+// "Show Color Camera As Bayer" decides how a colour camera opens: its raw mosaic when on, colour
+// when off.
+TEST_F(StartedCameraTest, AColourCameraOpensAsTheBayerOptionSays)
+{
+    for (const bool bayer : {true, false}) {
+        SCOPED_TRACE(bayer);
+        frame->systemConfig().SetShowColorCameraAsBayer(bayer);
+        CCameraView* view = open(1);
+        ASSERT_TRUE(view && view->isColour());
+        EXPECT_EQ(view->GetDepthMode(), !bayer);
+        int word = 0;
+        ASSERT_EQ(view->camera()->GetDepthMode(&word), kCameraOk);
+        EXPECT_EQ((word >> 8) == 5, bayer) << word;
+        EXPECT_TRUE(waitForFrames(view, 1));
+        view->parentFrame()->subWindow()->close();
+        ASSERT_TRUE(waitUntil([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return frame->mdiArea()->subWindowList().isEmpty();
+        }));
+    }
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 

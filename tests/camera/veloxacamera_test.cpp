@@ -270,26 +270,24 @@ TEST_F(VeloxaTest, InitializationFailures)
     EXPECT_EQ(model, "Veloxa 10000 Color");
 }
 
-TEST_F(VeloxaTest, OpeningAsksBeforeFreeingRecordings)
+// The board keeps no window, rate, exposure or trigger of a recording: one found in memory when
+// the camera opens is freed, never described with the settings of the day.
+TEST_F(VeloxaTest, OpeningFreesTheRecordingsItFindsInMemory)
 {
     {
         auto camera = open();
         record(*camera, 10, 50);
     }
-    rec.script(fw::Answer::No);
-    auto kept = open();
-    ASSERT_EQ(rec.calls().size(), 1u);
-    EXPECT_TRUE(rec.texts()[0].startsWith("The camera memory holds 1 recording(s)"));
+    EXPECT_EQ(rig.rig.Head(2, 0)->CaptureCount(), 1);
+    auto reopened = open();
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rig.rig.Head(2, 0)->CaptureCount(), 0);
     int next = 0;
-    kept->GetRecordedBufferCount(&next);
-    EXPECT_EQ(next, 2) << "the recording is still there";
-    int size = 0;
-    EXPECT_EQ(kept->GetFrame(0, &size, nullptr), 0);
-    kept.reset();
-    rec.script(fw::Answer::Yes);
-    auto freed = open();
-    freed->GetRecordedBufferCount(&next);
+    reopened->GetRecordedBufferCount(&next);
     EXPECT_EQ(next, 1);
+    int record[kSettingsWords] = {};
+    EXPECT_EQ(reopened->GetSettings(1, record), kCameraFailed) << "nothing is described";
+    EXPECT_EQ(board().ProtocolErrors(), std::vector<std::string>{});
 }
 
 TEST_F(VeloxaTest, ALiveTickTakesFiveCommandsAndPostsAPicture)
