@@ -166,7 +166,7 @@ TEST(TrackerRing, LookUpAgreesWithLowerBoundOnClockTimes)
     std::mt19937_64 random(21);
     std::uniform_real_distribution<double> gap(0.0, 9.0);
     for (const double start : {0.0, 1.0e6 + 0.1, 8.6e10 / 3.0}) {
-        for (const auto [capacity, samples] : {std::pair{1, 3}, {7, 5}, {7, 7}, {7, 16}, {64, 200}, {1000, 2500}}) {
+        for (const auto& [capacity, samples] : {std::pair{1, 3}, {7, 5}, {7, 7}, {7, 16}, {64, 200}, {1000, 2500}}) {
             TrackerRing ring(capacity);
             double clock = start;
             for (int i = 0; i < samples; ++i) {
