@@ -56,7 +56,8 @@ fw::Document* OpenAnalysisWorkbook(FrameLink& frame, const QString& path)
 }
 
 CSpreadsheetAnalysisPanel::CSpreadsheetAnalysisPanel(FrameLink* frame, QWidget* parent)
-    : CPanelDlg(IDD, parent), m_frame(frame), m_options(frame ? frame->frameWindow() : nullptr)
+    : CPanelDlg(IDD, parent), m_frame(frame), m_options(frame ? frame->frameWindow() : nullptr),
+      m_trackOptions(m_trackSettings, frame ? frame->frameWindow() : nullptr)
 {
     m_options.values.load(fw::Settings::tavro());
 }

@@ -5,6 +5,7 @@
 // analysis attached to the active video.
 #include "analysis/SheetOptionsDlg.h"
 #include "analysis/SheetPanelState.h"
+#include "platform/framework/Settings.h"
 
 #include "shell/core/PanelDlg.h"
 
@@ -64,6 +65,8 @@ public:
     void UpdateControls();
 
     SpreadsheetOptionValues& options() { return m_options.values; }
+    // Loaded with the panel; no command of the program shows it yet.
+    const AutoTrackOptionValues& trackOptions() const { return m_trackOptions.values; }
     QString templateName = QStringLiteral("SATemplate.xls");
     // Tests answer the template choice without a dialog.
     std::function<QString()> chooseTemplate;
@@ -85,5 +88,7 @@ private:
 
     FrameLink* m_frame;
     CSpreadsheetOptionsDlg m_options;
+    fw::Settings m_trackSettings = fw::Settings::tavro();  // the dialog writes through it
+    CAutoTrackOptionsDlg m_trackOptions;
     bool m_busy = false;
 };

@@ -20,6 +20,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl
   # headless GUI runs and fonts for rendering
   xvfb xauth fonts-dejavu-core
+  # localedef and the locale sources: the decimal-comma locale tests make one on the spot
+  locales
 )
 
 missing=()

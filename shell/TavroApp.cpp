@@ -207,6 +207,8 @@ void CTavroApp::startEndpoint(const QString& directory)
         qCWarning(lcOpen).noquote() << "no hand-over endpoint:" << m_endpoint->errorString();
     else if (m_endpoint->isOwner())
         qCInfo(lcOpen) << "endpoint owned";
+    else
+        qCInfo(lcOpen) << "endpoint held by another copy";
 }
 
 void CTavroApp::onHoldCountChanged(int holds)

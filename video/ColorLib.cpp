@@ -378,6 +378,10 @@ __attribute__((target("avx2"), always_inline)) inline void loadMatrixAvx2(const 
         k.shuffles[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(kAvx2Shuffles.at[i]));
 }
 
+// GCC 12's AVX-512 headers start vectors from deliberately undefined values, which its own
+// -Wmaybe-uninitialized then reports wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void loadMatrixAvx512(const Matrix& m,
                                                                                                 MatrixAvx512& k)
 {
@@ -652,6 +656,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertRowAvx512(con
     }
     convertBorderPixels(m, up, row, down, w, y, phase, out);
 }
+#pragma GCC diagnostic pop
 
 // Words of the row rings one band of a conversion uses: five expanded rows, three interpolated
 // rows of three planes, three smoothed planes.

@@ -21,7 +21,7 @@ struct Series {
     {
         for (int i = 0; i < kSamples; ++i) {
             x[size_t(i)] = float(i) / 10000.0f;
-            y[size_t(i)] = std::sin(float(i) * 3e-4f) * 5.0f + float((i * 7919) % 101) / 50.0f;
+            y[size_t(i)] = std::sin(float(i) * 3e-4f) * 5.0f + float((int64_t(i) * 7919) % 101) / 50.0f;
         }
     }
 };

@@ -198,6 +198,7 @@ void EmuCard::resetLocked()
     m_captureArmed = m_strobeArmed = false;
     m_lastPending = 0;
     m_noAck = m_wrongEcho = m_gpsLengthZero = m_manufacturing = false;
+    m_placedGpsArea.clear();
     m_missing.clear();
     m_ackDelayUs = 0;
     m_ackPending = false;
@@ -670,6 +671,11 @@ bool EmuCard::commandLocked(std::unique_lock<std::mutex>& lock, uint8_t id, cons
     case 0x30:
     case 0x31:
     case 0x32: {
+        if (!m_placedGpsArea.empty() && id != 0x30) {
+            const uint16_t at = be16(&m_dp[2042]);
+            std::copy_n(m_placedGpsArea.begin(), std::min<size_t>(m_placedGpsArea.size(), 256), m_dp.begin() + at);
+            return true;
+        }
         if (!m_receiverPresent) {
             if (id != 0x30)
                 gpsAreaLocked(nullptr);
@@ -834,6 +840,12 @@ void EmuCard::setAckDelayUs(int64_t us) { std::lock_guard l(m_mutex); m_ackDelay
 void EmuCard::setWrongEcho(bool on) { std::lock_guard l(m_mutex); m_wrongEcho = on; }
 void EmuCard::setRequestMissing(uint8_t id) { std::lock_guard l(m_mutex); m_missing.insert(id); }
 void EmuCard::setGpsLengthZero(bool on) { std::lock_guard l(m_mutex); m_gpsLengthZero = on; }
+void EmuCard::placeGpsArea(std::vector<uint8_t> area)
+{
+    std::lock_guard l(m_mutex);
+    m_placedGpsArea = std::move(area);
+}
+
 void EmuCard::setReceiverPresent(bool on) { std::lock_guard l(m_mutex); m_receiverPresent = on; }
 void EmuCard::setReceiverWaitMs(int ms) { std::lock_guard l(m_mutex); m_receiverWaitMs = ms; }
 void EmuCard::allowManufacturing(bool on) { std::lock_guard l(m_mutex); m_manufacturing = on; }

@@ -80,6 +80,9 @@ public:
     // The card answers a data request for this id as unknown (an older card).
     void setRequestMissing(uint8_t id);
     void setGpsLengthZero(bool on);
+    // Every relay request finds these bytes in the GPS area (length byte, id, data), whatever the
+    // receiver would say; empty gives the receiver back.
+    void placeGpsArea(std::vector<uint8_t> area);
     void setReceiverPresent(bool on);
     void setReplyFault(ReplyFault fault, int count = -1);
     void closeReceiverLine();
@@ -184,6 +187,7 @@ private:
     bool m_wrongEcho = false;
     std::set<uint8_t> m_missing;
     bool m_gpsLengthZero = false;
+    std::vector<uint8_t> m_placedGpsArea;
     bool m_receiverPresent = true;
     int m_receiverWaitMs = 250;
     bool m_manufacturing = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace zq::emu {
 
@@ -36,6 +37,21 @@ bool isQuery(const std::vector<uint8_t>& d)
         if (floatBE(&d[1 + 4 * i]) != -1.0f)
             return false;
     return true;
+}
+
+// The receiver answers with the reply lengths of the relay's table, whose length byte counts the
+// id: data bytes + 1. The operating parameters (0x4C) are the exception: their reply is the
+// 17-byte block that 0x2C sends, as every reader of it expects.
+size_t replyData(uint8_t id, size_t built)
+{
+    static const std::pair<uint8_t, uint8_t> lengths[] = {
+        {0x40, 39}, {0x41, 10}, {0x43, 20}, {0x44, 21}, {0x45, 10}, {0x49, 32}, {0x4A, 20}, {0x4B, 3},
+        {0x4C, 18}, {0x4D, 4},  {0x4E, 1},  {0x4F, 26}, {0x55, 4},  {0x56, 20}, {0x5B, 16}, {0x5C, 2},
+        {0x76, 1},  {0x84, 36}};
+    for (const auto& [reply, length] : lengths)
+        if (reply == id)
+            return size_t(length) - 1;
+    return built;  // 0x47, 0x58 and 0x6D vary: their builders size them
 }
 
 } // namespace
@@ -104,6 +120,14 @@ std::vector<Packet> EmuReceiver::automaticReports()
 }
 
 std::vector<Packet> EmuReceiver::answer(const Packet& req)
+{
+    std::vector<Packet> out = replies(req);
+    for (Packet& p : out)
+        p.data.resize(replyData(p.id, p.data.size()));
+    return out;
+}
+
+std::vector<Packet> EmuReceiver::replies(const Packet& req)
 {
     std::lock_guard lock(m_mutex);
     const auto& d = req.data;
@@ -175,7 +199,7 @@ std::vector<Packet> EmuReceiver::answer(const Packet& req)
     case 0x38: {
         if (d.size() >= 1 && d[0] == 1) {  // request: type in byte 1
             const uint8_t type = d.size() >= 2 ? d[1] : 0;
-            const size_t count = type == 2 ? 70 : type == 5 ? 41 : type == 4 ? 44 : type == 3 ? 43 : 0;
+            const size_t count = type == 2 ? 69 : type == 5 ? 40 : type == 4 ? 43 : type == 3 ? 42 : 0;
             if (count)
                 return {filled(0x58, count, type)};
         }

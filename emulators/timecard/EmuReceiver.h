@@ -33,6 +33,8 @@ public:
     void reset();
 
 private:
+    std::vector<Packet> replies(const Packet& request);
+
     mutable std::mutex m_mutex;
     float m_lat = 0.6981317f;  // 40 degrees
     float m_lon = -1.8675023f; // -107 degrees

@@ -226,7 +226,7 @@ void ReceiverLink::drain()
     }
 }
 
-ReceiverLink::Outcome ReceiverLink::await(uint8_t wantId, uint8_t wantCount, int waitMs, Packet& reply)
+ReceiverLink::Outcome ReceiverLink::await(uint8_t wantId, uint8_t wantLength, int waitMs, Packet& reply)
 {
     const int64_t until = nowMs() + waitMs;
     {
@@ -241,7 +241,7 @@ ReceiverLink::Outcome ReceiverLink::await(uint8_t wantId, uint8_t wantCount, int
                     continue;
                 reply = p;
                 m_incoming.clear();
-                return (wantCount == 0 || p.data.size() == wantCount) ? Outcome::Got : Outcome::Mismatch;
+                return (wantLength == 0 || p.data.size() + 1 == wantLength) ? Outcome::Got : Outcome::Mismatch;
             }
             m_incoming.clear();
         }

@@ -36,9 +36,9 @@ public:
     // Card side. False when the line is down.
     bool send(const Packet& packet);
     enum class Outcome { Got, Mismatch, Silent, LineDown };
-    // Reads for up to waitMs until a packet with the wanted id arrives: Got when its data count
-    // matches (any count when wantCount is 0), Mismatch when it does not.
-    Outcome await(uint8_t wantId, uint8_t wantCount, int waitMs, Packet& reply);
+    // Reads for up to waitMs until a packet with the wanted id arrives: Got when its length byte
+    // (data bytes + 1) matches (any length when wantLength is 0), Mismatch when it does not.
+    Outcome await(uint8_t wantId, uint8_t wantLength, int waitMs, Packet& reply);
     // Takes in whatever is waiting without blocking.
     void drain();
     // The last packet of an id received on the line.

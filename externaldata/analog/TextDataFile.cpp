@@ -237,25 +237,26 @@ struct Header {
 };
 
 // The eleven header lines (ten without the ZP line). None when the header cannot be used: a
-// missing number, a rate or scans per frame below 1, a channel head outside the 64 slotList or named
-// twice, heads that disagree with the channel count, or more scans than the rest of the file can
-// hold.
+// missing number, a rate or scans per frame below 1, scans without channels, a channel head outside
+// the 64 slotList or named twice, heads that disagree with the channel count, or more scans than the
+// rest of the file can hold.
 std::optional<Header> readHeader(Lines& lines)
 {
     Header h;
     auto line = lines.next();
     if (!line || !line->starts_with("Scan"))
         return std::nullopt;
-    const auto rate = intAfterColon(*line);
+    // A missing number reads as one below its least value.
+    const int rate = intAfterColon(*line).value_or(0);
     const auto l2 = lines.next();
-    const auto spf = l2 ? intAfterColon(*l2) : std::nullopt;
+    const int spf = l2 ? intAfterColon(*l2).value_or(0) : 0;
     const auto l3 = lines.next();
-    const auto total = l3 ? intAfterColon(*l3) : std::nullopt;
-    if (!rate || !spf || !total || *rate < 1 || *spf < 1 || *total < 0)
+    const int total = l3 ? intAfterColon(*l3).value_or(-1) : -1;
+    if (rate < 1 || spf < 1 || total < 0)
         return std::nullopt;
-    h.scanRate = *rate;
-    h.scansPerFrame = *spf;
-    h.totalScans = *total;
+    h.scanRate = rate;
+    h.scansPerFrame = spf;
+    h.totalScans = total;
 
     line = lines.next();
     if (!line)
@@ -271,6 +272,9 @@ std::optional<Header> readHeader(Lines& lines)
     }
     const auto n = intAfterColon(*line);
     if (!n || *n < 0 || *n > CChannelData::kSlots)
+        return std::nullopt;
+    // Scans without a channel have nowhere to live: the data could not write them back.
+    if (*n == 0 && h.totalScans > 0)
         return std::nullopt;
     h.channels = *n;
 

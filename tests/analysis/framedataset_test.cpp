@@ -542,7 +542,8 @@ TEST(FrameDataSet, RecordsOfTheDefaultLoadAsEmpty)
         EXPECT_EQ(back.GetAt(3, 0), c.atFrame3) << c.frame;
         EXPECT_EQ(back.HoldsData(3, 0), c.frame == 300) << c.frame;
         EXPECT_FALSE(back.HoldsData(300, 0)) << c.frame;
-        if (c.frame == 300)
+        if (c.frame == 300) {
             EXPECT_EQ(back.AllocatedBytes(), onlyFrame3.AllocatedBytes()) << "the empty record allocates nothing";
+        }
     }
 }

@@ -219,9 +219,10 @@ TEST(TrackExport, TextOfFourFeaturesUncalibratedAndCalibrated)
             EXPECT_FALSE(data.endsWith(',')) << data.toStdString();
             EXPECT_FALSE(data.endsWith(' ')) << data.toStdString();
         }
-        if (!c.calibrate)
+        if (!c.calibrate) {
             EXPECT_EQ(lines[18], "        2,  2.000000e-02,  1.000000e+01,  5.000000e+00,  2.000000e+01,  5.000000e+00, "
                                  " 3.000000e+01,  5.000000e+00,  4.000000e+01,  5.000000e+00");
+        }
         EXPECT_EQ(lines.last(), "");  // the last line ends with its newline
     }
 }

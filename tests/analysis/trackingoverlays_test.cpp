@@ -130,8 +130,9 @@ TEST(TrackingOverlays, LinesNeedTwoVisibleFeaturesWithPoints)
         EXPECT_EQ(image.pixel(60, 100) == red, c.linesDrawn) << c.features << c.hidden;
         EXPECT_EQ(image.pixel(60, 20) == green, c.linesDrawn) << c.features << c.hidden;
         // A hidden middle feature is no vertex: the line goes straight from the first to the last.
-        if (c.features == 3)
+        if (c.features == 3) {
             EXPECT_EQ(image.pixel(140, 100), red);
+        }
     }
 }
 

@@ -418,8 +418,9 @@ TEST(BoardLibrary, ReplyParserOnScriptedWords)
             if ((step = p.FeedWord(w)) != S::More)
                 break;
         EXPECT_EQ(step, c.step);
-        if (c.step == S::Done)
+        if (c.step == S::Done) {
             EXPECT_EQ(std::vector<uint8_t>(p.body(), p.body() + p.size()), c.body);
+        }
     }
 }
 

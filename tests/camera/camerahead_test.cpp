@@ -277,8 +277,9 @@ TEST(CameraSwitches, EachFaultReachesTheCallerAsItsResult)
         rig.rig.Head(2, 0)->SetFaults(c.faults);
         auto camera = rig.rig.CreateEmulatedCamera(2, 0);
         EXPECT_EQ(camera->Connect(log.sink.sink()), c.connect) << c.name;
-        if (c.initialize >= 0)
+        if (c.initialize >= 0) {
             EXPECT_EQ(camera->Initialize(0), c.initialize) << c.name;
+        }
         EXPECT_EQ(rec.texts(), c.texts) << c.name;
     }
 }

@@ -551,8 +551,9 @@ TEST_F(CameraMemoryTest, TheCameraWindowsCloseGuard)
         view->setReplaceMode(false);
         for (int i = 0; i < c.recordings; ++i)
             ASSERT_TRUE(record(10));
-        if (!c.playbackOpen)
+        if (!c.playbackOpen) {
             ASSERT_TRUE(view->ClosePlaybackViews());
+        }
         auto* playback = qobject_cast<CAVIView*>(view->playbackView());
         ASSERT_EQ(playback != nullptr, c.playbackOpen);
         if (c.saving)

@@ -253,8 +253,9 @@ TEST_F(CameraRecordingTest, TheMasterIsSlavedOnlyToWhatPacesIt)
         link.options.firstSlave = c.firstSlave;
         CCameraView* view = open(0);
         EXPECT_EQ(view->usesTimeSyncCard(), c.timeSync);
-        if (c.timeSync)
+        if (c.timeSync) {
             EXPECT_FALSE(view->multipleBuffers() || view->capabilities().triggerPosition || view->levelMode());
+        }
         ASSERT_TRUE(view->StartRecording());
         EXPECT_EQ(rig.rig.Head(2, 0)->Setup().slave, c.slaved);
         view->ResetRecordState();

@@ -84,8 +84,9 @@ TEST(CameraSettingsLists, DepthModesByCameraKind)
     for (const Case& c : cases) {
         const auto entries = DepthEntries(c.type, c.colour, c.bayer);
         EXPECT_EQ(wordsOf(entries), c.words) << c.type << c.colour;
-        if (c.seventh)
+        if (c.seventh) {
             EXPECT_EQ(entries[6].text, QString::fromLatin1(c.seventh));
+        }
     }
     EXPECT_EQ(DepthEntries(4, false, false)[0].text, QStringLiteral("Gray Scale"));
 }

@@ -168,7 +168,9 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         void OnTriggerStop() override {}
         int samplesPerFrame() const override { return 1; }
         bool useStandAloneData() const override { return standAlone; }
-    } acquisition;
+    };
+    // Outlives the fixture's link, which keeps its address.
+    static Acquisition acquisition;
     link.options.useTavro = 1;
     link.acquisition = &acquisition;
     for (const bool standAlone : {true, false}) {

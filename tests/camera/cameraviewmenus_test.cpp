@@ -83,8 +83,9 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
         page.calls.clear();
         link.autoDownloadMode = c.state == AutoDownload;
         view->setPlaybackOpen(c.state == Playback);
-        if (c.state == Recording)
+        if (c.state == Recording) {
             ASSERT_TRUE(view->StartRecording());
+        }
         EXPECT_TRUE(view->executeCommand(c.id));
         if (c.caption.isEmpty()) {
             EXPECT_TRUE(rec.calls().empty()) << c.id << " " << rec.texts().join(QLatin1Char('|')).toStdString();

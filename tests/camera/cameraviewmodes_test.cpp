@@ -53,8 +53,9 @@ TEST_F(CameraViewModesTest, MemoryModesRefuseWhileRecordingOrDownloadingAndAskBe
     for (const Case& c : cases) {
         rec.clear();
         link.autoDownloadMode = c.autoDownload;
-        if (c.recording)
+        if (c.recording) {
             ASSERT_TRUE(view->StartRecording());
+        }
         view->executeCommand(c.id);
         ASSERT_EQ(rec.calls().size(), 1u) << c.id;
         EXPECT_EQ(rec.calls()[0].text, c.text) << c.id;

@@ -156,8 +156,9 @@ TEST_P(CameraContract, WhatAKindCannotDoAnswersNotSupportedAndTouchesNothing)
     } else {
         EXPECT_EQ(text, QStringLiteral("0.0|1.0|2.0||"));
     }
-    if (!colour)
+    if (!colour) {
         EXPECT_EQ(r[0], -7);
+    }
 }
 
 TEST_P(CameraContract, NoRecordingNoFrames)
@@ -182,16 +183,18 @@ TEST_P(CameraContract, NoRecordingNoFrames)
 TEST_P(CameraContract, LiveArmTriggerAndReadBackEveryFrame)
 {
     initialize();
-    if (GetParam().colour)
+    if (GetParam().colour) {
         ASSERT_EQ(camera->SetDepthMode(0x502), 0);  // the raw mosaic: one stamped byte per pixel
+    }
     // Any width, also one whose rows need padding (the control kind takes it as asked).
     const int width = GetParam().scopira ? 240 : (GetParam().board ? 640 : 641);
     const int height = GetParam().scopira ? 210 : 480;
     // The rate first: a rate may bring a size of its own.
     EXPECT_EQ(camera->SetRecordRate(500), 0);
     EXPECT_EQ(camera->SetImageSize(width, height), 0);
-    if (GetParam().board)
+    if (GetParam().board) {
         EXPECT_EQ(camera->SetMaxFrames(100), 0);
+    }
     int length = 0;
     ASSERT_EQ(camera->GetMaxFrameCount(&length), 0);
     ASSERT_EQ(camera->SetTriggerPosition(kEdgeFalling, 30, -1), 0);
@@ -205,10 +208,11 @@ TEST_P(CameraContract, LiveArmTriggerAndReadBackEveryFrame)
     EXPECT_EQ(mode, kModeRecord);
     const int post = PostTriggerFrames(30, length);
     rig.manual.advanceFrames(length, 500);  // the pre-trigger ring fills
-    if (GetParam().board)
+    if (GetParam().board) {
         ASSERT_EQ(camera->Trigger(), 0);
-    else
+    } else {
         rig.rig.triggerLine()->Pulse();
+    }
     ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_TRIGGERED));
     rig.manual.advanceFrames(post, 500);
     ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_RECORDING_DONE));
@@ -232,8 +236,9 @@ TEST_P(CameraContract, LiveArmTriggerAndReadBackEveryFrame)
         ASSERT_TRUE(stamp) << i;
         EXPECT_EQ(stamp->head, head().config().id);
         EXPECT_EQ(stamp->capture, 1);
-        if (previous >= 0)
+        if (previous >= 0) {
             EXPECT_EQ(stamp->frame, previous + 1) << "frames follow one another";
+        }
         previous = stamp->frame;
     }
     int small = size - 1;
@@ -252,8 +257,9 @@ TEST_P(CameraContract, LiveArmTriggerAndReadBackEveryFrame)
 TEST_P(CameraContract, EveryRecordedBufferReadsItsOwnFramesAtItsOwnSize)
 {
     initialize();
-    if (GetParam().colour)
+    if (GetParam().colour) {
         ASSERT_EQ(camera->SetDepthMode(0x502), 0);  // the raw mosaic: one stamped byte per pixel
+    }
     const int width = GetParam().scopira ? 240 : 256;
     const int heights[] = {GetParam().scopira ? 210 : 64, GetParam().scopira ? 210 : 32};
     EXPECT_EQ(camera->SetRecordRate(500), 0);
@@ -261,16 +267,18 @@ TEST_P(CameraContract, EveryRecordedBufferReadsItsOwnFramesAtItsOwnSize)
     int length = 0;
     for (int r = 0; r < recordings; ++r) {
         EXPECT_EQ(camera->SetImageSize(width, heights[r]), 0);
-        if (GetParam().board)
+        if (GetParam().board) {
             EXPECT_EQ(camera->SetMaxFrames(10), 0);
+        }
         ASSERT_EQ(camera->GetMaxFrameCount(&length), 0);
         ASSERT_EQ(camera->SetTriggerPosition(kEdgeFalling, 50, -1), 0);
         ASSERT_EQ(camera->SetMode(kModeRecord, 0, 0, 0), 0);
         rig.manual.advanceFrames(length, 500);
-        if (GetParam().board)
+        if (GetParam().board) {
             ASSERT_EQ(camera->Trigger(), 0);
-        else
+        } else {
             rig.rig.triggerLine()->Pulse();
+        }
         ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_TRIGGERED));
         rig.manual.advanceFrames(length, 500);
         ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_RECORDING_DONE));

@@ -72,8 +72,9 @@ TEST(ScopiraModels, RateCodesBothWays)
     for (const Case& c : cases) {
         RateRecord row{c.rate, 1, 1, {1, c.f1, c.f2, c.f3}};
         EXPECT_EQ(scopira::RateCodeOfRow(row), c.code) << c.rate << " " << c.f1 << c.f2 << c.f3;
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(scopira::RateOfCode(c.code), c.rate) << c.code;
+        }
     }
     EXPECT_EQ(scopira::RateOfCode(0), 0);
     EXPECT_EQ(scopira::RateOfCode(21), 0);

@@ -62,10 +62,12 @@ TEST(PlotDecimation, KeepsEveryColumnsEnvelopeAndTheEdges)
         EXPECT_EQ(got.lo, want.lo);
         EXPECT_EQ(got.hi, want.hi);
         // The neighbours outside the range come along so the lines reach the edges.
-        if (r.lo > x.front())
+        if (r.lo > x.front()) {
             EXPECT_LT(out.front().x, r.lo);
-        if (r.hi < x.back())
+        }
+        if (r.hi < x.back()) {
             EXPECT_GT(out.back().x, r.hi);
+        }
     }
 }
 

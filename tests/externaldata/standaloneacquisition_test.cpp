@@ -287,8 +287,9 @@ TEST_F(Run, BufferWarningsAskAndMayTurnGraphingOff)
         acq.SetRecordParameters(100, 10, c.frames, 50, 1);
         EXPECT_EQ(acq.StartAcquisition(true), c.started) << c.frames;
         EXPECT_EQ(prompt.calls().size(), 1u);
-        if (c.started)
+        if (c.started) {
             EXPECT_EQ(acq.graphingDisabled(), !c.graphing) << c.frames;
+        }
     }
     // Unasked without the warn flag.
     acq.Abort();

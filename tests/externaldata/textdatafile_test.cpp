@@ -180,6 +180,7 @@ TEST(TextDataFile, RefusedFilesLeaveTheDataAsItWas)
         {"slot named twice", replaced("Ch.17", "Ch.02"), {}},
         {"10^9 scans in 200 bytes", replaced("Total Scans:  2", "Total Scans:  1000000000"), {}},
         {"heads fewer than channels", replaced("Number of Channels:  2", "Number of Channels:  3"), {}},
+        {"scans without channels", replaced("Number of Channels:  2", "Number of Channels:  0"), {}},
         {"a short row", replaced("-2.500000e-01\t0.000000e+00\t", "-2.500000e-01\t"), QStringLiteral("Error reading scan 1")},
         {"a row cut off", good.substr(0, good.size() - 30), QStringLiteral("Error reading scan 1")},
         {"a field not a number", replaced("-2.500000e-01", "x"), QStringLiteral("Error reading scan 1")},

@@ -166,7 +166,7 @@ TEST(TrackerRing, LookUpAgreesWithLowerBoundOnClockTimes)
     std::mt19937_64 random(21);
     std::uniform_real_distribution<double> gap(0.0, 9.0);
     for (const double start : {0.0, 1.0e6 + 0.1, 8.6e10 / 3.0}) {
-        for (const auto [capacity, samples] : {std::pair{1, 3}, {7, 5}, {7, 7}, {7, 16}, {64, 200}, {1000, 2500}}) {
+        for (const auto& [capacity, samples] : {std::pair{1, 3}, {7, 5}, {7, 7}, {7, 16}, {64, 200}, {1000, 2500}}) {
             TrackerRing ring(capacity);
             double clock = start;
             for (int i = 0; i < samples; ++i) {
@@ -222,9 +222,9 @@ protected:
     std::atomic<int> finished {0};
 
     void SetUp() override { ASSERT_TRUE(mountDevice.open()); }
-    std::unique_ptr<MountReader> reader(ReaderSettings s)
+    std::unique_ptr<MountReader> reader(ReaderSettings s, const emu::EmuMount* device = nullptr)
     {
-        s.path = mountDevice.devicePath();
+        s.path = (device ? device : &mountDevice)->devicePath();
         s.baud = 38400;
         return std::make_unique<MountReader>(s, [this](MountReader::Notice n) {
             if (n == MountReader::Notice::Finished)
@@ -259,16 +259,17 @@ TEST_F(MountReaderTest, FaultsOnTheLine)
         {"bad checksum", {.badChecksums = 2}, true, 0, 2, "Checksum error, packet skipped. [2]"},
     };
     for (const Case& c : cases) {
-        // The last request of the case before is answered under its own script; the new reader
-        // flushes that answer as it opens the line.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        mountDevice.setScript(c.script);
-        mountDevice.setPointing(10.0, 5.0, 0.5);
+        // A mount of its own: the last request of the case before, still on its line, cannot take
+        // this case's script.
+        emu::EmuMount device;
+        ASSERT_TRUE(device.open()) << c.name;
+        device.setScript(c.script);
+        device.setPointing(10.0, 5.0, 0.5);
         ReaderSettings s;
         s.packets = 8;
         s.restartOnFailure = c.restart;
         s.timeoutMs = 100;
-        auto r = reader(s);
+        auto r = reader(s, &device);
         r->start();
         ASSERT_TRUE(waitFor([&] { return r->counters().packets >= 8; })) << c.name;
         r->stop();

@@ -63,10 +63,11 @@ TEST(AutoDownload, EngageChecksInOrder)
     QFile(folder + "shot_c000002_17.bmp").open(QIODevice::WriteOnly);
     for (const Case& c : cases) {
         const QString got = EngageRefusal(c.folder, c.prefix, c.type, c.mode, c.start, c.end);
-        if (c.refusal.isEmpty())
+        if (c.refusal.isEmpty()) {
             EXPECT_TRUE(got.isEmpty()) << got.toStdString();
-        else
+        } else {
             EXPECT_TRUE(got.startsWith(c.refusal)) << got.toStdString();
+        }
     }
 }
 

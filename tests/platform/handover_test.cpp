@@ -424,8 +424,12 @@ TEST_F(HandOver, HoldsCountUntilTheirConnectionsClose)
     ASSERT_TRUE(first.hold(endpoint));
     ASSERT_TRUE(second->hold(endpoint));
     ASSERT_TRUE(countIs(2));
-    // A hold has no deadline.
-    QTest::qWait(400);
+    // A hold has no deadline: a silent client that came after them is cut off at its deadline,
+    // and both holds are still there.
+    const int silent = connectEndpoint(endpoint, deadlineIn(1000));
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedByPeer(silent); }, 5000));
+    ::close(silent);
     EXPECT_EQ(server->holdCount(), 2);
 
     {

@@ -141,8 +141,9 @@ TEST(CheckUpdates, AnswersOfTheServer)
         EXPECT_EQ(d.link(CCheckUpdatesDlg::IDC_RELEASE_NOTES)->text(), QString::fromLatin1(c.notes)) << c.name;
         EXPECT_EQ(d.link(CCheckUpdatesDlg::IDC_DOWNLOAD_LINK)->text(), QString::fromLatin1(c.download)) << c.name;
         EXPECT_EQ(d.text(CCheckUpdatesDlg::IDC_MESSAGE), QString::fromLatin1(c.message)) << c.name;
-        if (!c.silent)
+        if (!c.silent) {
             EXPECT_EQ(server.requestLine(), "GET /html/latest_versions.txt HTTP/1.1") << c.name;
+        }
     }
 }
 

@@ -195,8 +195,9 @@ TEST(ChainJoin, RefusalsInOrderAndThePlainMaster)
     for (const Case& c : cases) {
         const ChainJoinAnswer answer = ChainJoinCheck(c.state);
         ASSERT_EQ(answer.refusals.size(), c.refusals) << c.what;
-        if (c.refusals > 0)
+        if (c.refusals > 0) {
             EXPECT_EQ(answer.refusals.first(), QString::fromUtf8(c.first)) << c.what;
+        }
         EXPECT_EQ(answer.plainMaster, c.plain) << c.what;
     }
     const ChainJoinAnswer both = ChainJoinCheck(state([](ChainMasterState& s) { s.burst = s.levelTrigger = true; }));

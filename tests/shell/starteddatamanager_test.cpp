@@ -126,8 +126,9 @@ TEST_F(StartedDataManagerTest, TheFramesDataCommandsFollowTheActiveVideosData)
     modal.handle = [](QDialog* d) { d->accept(); };
     // No video, then a video without data: greyed, and Create New Graph run anyway does nothing.
     for (bool video : {false, true}) {
-        if (video)
+        if (video) {
             ASSERT_TRUE(openSample());
+        }
         for (int id : kOnData)
             EXPECT_FALSE(enabled(id)) << id << (video ? " with a video" : "");
         for (int id : {ids::ID_OPEN_ANALYSIS_FILE, ids::ID_IMPORT_DATA_SHEET, ids::ID_ACQUISITION_SETTINGS})

@@ -89,11 +89,11 @@ TEST_F(TavroProcessTest, SecondStartHandsOverAndAWaitingCopyTakesOver)
     // A full second copy waits; when the first ends, it takes the endpoint over.
     auto waiting = start({});
     ASSERT_TRUE(waiting->waitForStarted());
-    QThread::msleep(300);
+    QByteArray seen;
+    ASSERT_TRUE(waitForOutput(*waiting, "endpoint held by another copy", seen)) << seen.toStdString();
     first->kill();
     first->waitForFinished(5000);
 
-    QByteArray seen;
     ASSERT_TRUE(waitForOutput(*waiting, "endpoint owned", seen)) << seen.toStdString();
     auto third = start({dir.file("later.avi")});
     ASSERT_TRUE(third->waitForFinished(5000));

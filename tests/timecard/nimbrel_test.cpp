@@ -96,12 +96,90 @@ TEST_F(ReceiverTest, FixModeReplyLengthCyclesUpToTheSatellitesInView)
     _GPSFixData fix {};
     ASSERT_EQ(gpsReqFixMode(&fix), 1);
     const auto bells = card.doorbells();
-    ASSERT_EQ(bells.size(), 6u);
+    ASSERT_EQ(bells.size(), 7u);  // up to length byte 23
     for (size_t i = 0; i < bells.size(); ++i)
         EXPECT_EQ(bells[i].bytes[1], 17 + i);
     EXPECT_EQ(fix.mode, 0x04 | 5 << 4);
     EXPECT_EQ(fix.values[0], 1);   // 1.5 truncated
     EXPECT_EQ(fix.values[3], 0);   // past the reply
+}
+
+// Replies laid into the GPS area byte by byte as the relay table gives them (length byte = data
+// bytes + 1), not as the emulated receiver builds them: each function takes exactly the data bytes
+// and refuses a reply one byte longer than it asked for.
+TEST_F(ReceiverTest, RepliesOfTheTabledLengthsAreTakenWhole)
+{
+    struct Case {
+        int (*call)(uint8_t*);
+        uint8_t id, length;
+    } cases[] = {
+        {zqGPSQueryPosition, 0x4A, 20}, {zqGPSQueryPosition84, 0x84, 36}, {zqGPSReqPosXYZ, 0x43, 20},
+        {zqGPSReqPosENU, 0x56, 20},     {zqGPSQuerySoftwareVersion, 0x45, 10}, {zqGPSStoreAlmanac, 0x58, 70},
+        {zqGPSStoreAlmanacHealth, 0x58, 41}, {zqGPSStoreIonosphere, 0x58, 44}, {zqGPSStoreUTC, 0x58, 43},
+        {zqGPSReqFixMode, 0x44, 21},    {zqGPSReqSatHealth1, 0x49, 32},        {zqGPSReqRecMode, 0x76, 1},
+        {zqGPSReqIO, 0x55, 4},          {zqGPSReqOscOff, 0x4D, 4},             {zqGPSReqUtcInfo, 0x4F, 26},
+        {zqGPSReqAlm, 0x40, 39},        {zqGPSReqMacID, 0x4B, 3},              {zqGPSSatNumEphem, 0x5B, 16},
+        {zqGPSReqTrackStat, 0x5C, 2},   {zqGPSReqGPSTime, 0x41, 10},           {zqGPSSetGPSTime, 0x4E, 1},
+        {zqGPSSetOperPar, 0x4C, 18},  // the 17-byte block: see zqGPSReqOperPar
+        {zqGPSQueryHealth, 0x46, 3},    {zqGPSQueryPos, 0x42, 17},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "reply " + hex({c.id}) + " length " + std::to_string(c.length);
+        std::vector<uint8_t> area {c.length, c.id};
+        for (int i = 1; i < c.length; ++i)
+            area.push_back(uint8_t(0x10 + i));
+        card.placeGpsArea(area);
+        std::fill(std::begin(buf), std::end(buf), 0xEE);
+        ASSERT_EQ(c.call(buf), 0) << name;
+        EXPECT_EQ(hex({buf, buf + c.length - 1}), hex({area.begin() + 2, area.end()})) << name;
+        EXPECT_EQ(buf[c.length - 1], 0xEE) << name;
+
+        area[0] = uint8_t(c.length + 1);
+        area.push_back(0x99);
+        card.placeGpsArea(area);
+        std::fill(std::begin(buf), std::end(buf), 0xEE);
+        EXPECT_EQ(c.call(buf), -1) << name << " + 1";
+        EXPECT_EQ(buf[0], 0xEE) << name << " + 1";
+    }
+}
+
+TEST_F(ReceiverTest, RecordsFromRepliesOfTheTabledLengths)
+{
+    auto place = [&](uint8_t id, std::vector<float> floats, size_t dataBytes, size_t firstFloatAt = 0) {
+        std::vector<uint8_t> area(2 + firstFloatAt, 0x02);
+        area[0] = uint8_t(dataBytes + 1);
+        area[1] = id;
+        for (float f : floats)
+            zq::emu::putFloatBE(area, f);
+        area.resize(2 + dataBytes);
+        card.placeGpsArea(area);
+    };
+    place(0x4A, {0.5f, -0.25f, 120.0f, 0.0f, 0.0f}, 19);
+    _GPSPositionLLAData p {};
+    ASSERT_EQ(gpsReqLLAPos(&p), 1);
+    EXPECT_NEAR(p.latitude, 28.64789, 1e-4);
+    EXPECT_NEAR(p.longitude, -14.323945, 1e-4);
+    EXPECT_FLOAT_EQ(p.altitude, 120.0f);
+
+    // Fix mode: the length grows until the reply fits; floats past any int are held at its ends.
+    place(0x6D, {-1.69477e+38f, 0.0f, 2.5f, 0.0f, 1e30f}, 22, 5);  // floats at 5, 13 and 21
+    card.clearLogs();
+    _GPSFixData fix {};
+    ASSERT_EQ(gpsReqFixMode(&fix), 1);
+    EXPECT_EQ(card.doorbells().size(), 7u);  // length bytes 17 to 23
+    EXPECT_EQ(fix.small[0], 2);
+    EXPECT_EQ(fix.values[0], INT32_MIN);
+    EXPECT_EQ(fix.values[1], 2);
+    EXPECT_EQ(fix.values[2], 0);  // past the 22 data bytes
+
+    // Operating parameters: the whole block, sane, is taken without a repair (the values are the
+    // remembered ones, which are process-wide).
+    place(0x4C, {0.1746f, 6.0f, 12.0f, 8.0f}, 17, 1);
+    card.clearLogs();
+    _GPSOperParData op {};
+    EXPECT_EQ(gpsReqOperPar(&op), 0);
+    EXPECT_FLOAT_EQ(op.pdopSwitch, 8.0f);
+    EXPECT_EQ(card.doorbells().size(), 1u);
 }
 
 TEST_F(ReceiverTest, PositionInDegreesAndBack)

@@ -30,6 +30,7 @@ TEST_F(CardTest, EveryCommandRingsItsBytes)
         {"binary time", [] { return zqSetBinTime(0x12345678); }, "81 12 12 34 56 78"},
         {"year", [] { return zqSetYear(2024); }, "81 13 07 E8"},
         {"heartbeat", [] { return zqSetHbt(1, 99, 4); }, "81 14 01 00 63 00 04"},
+        {"heartbeat dividers go as 16 bits", [] { return zqSetHbt(1, 100000, 4); }, "81 14 01 86 A0 00 04"},
         {"delay", [] { return zqSetPDelay(9999999); }, "81 17 00 98 96 7F"},
         {"negative delay", [] { return zqSetPDelay(-2); }, "81 17 FF FF FF FE"},
         {"command", [] { return zqCommand(3); }, "81 1A 03"},
@@ -70,6 +71,10 @@ TEST_F(CardTest, TimeCodeInputSendsFormatThenModulation)
 {
     EXPECT_EQ(zqSetTcIn('A', 'D'), 0);
     EXPECT_EQ(rung(), (std::vector<std::string> {"81 15 41", "81 16 44"}));
+    // A bad modulation is found after the format has gone to the card.
+    card.clearLogs();
+    EXPECT_EQ(zqSetTcIn('B', 'X'), -1);
+    EXPECT_EQ(rung(), (std::vector<std::string> {"81 15 42"}));
 }
 
 TEST_F(CardTest, RefusedParametersWriteNothing)
@@ -82,10 +87,7 @@ TEST_F(CardTest, RefusedParametersWriteNothing)
         {"mode 4 comes back as the result", [] { return zqSetMode(4); }, 4},
         {"mode -1", [] { return zqSetMode(-1); }, -1},
         {"heartbeat mode 2", [] { return zqSetHbt(2, 1, 1); }, -1},
-        {"heartbeat divider past 16 bits", [] { return zqSetHbt(1, 100000, 4); }, -1},
         {"format letter", [] { return zqSetTcIn('Z', 'M'); }, -1},
-        // Both letters are checked first: a bad modulation leaves the format as it was.
-        {"modulation letter", [] { return zqSetTcIn('B', 'X'); }, -1},
         {"delay 10000000", [] { return zqSetPDelay(10000000); }, -1},
         {"delay -10000000", [] { return zqSetPDelay(-10000000); }, -1},
         {"command 0", [] { return zqCommand(0); }, -1},
@@ -259,7 +261,7 @@ TEST_F(CardTest, FailuresOfTheCardComeBackAsFailures)
     card.setWrongEcho(false);
 
     card.setGpsLengthZero(true);
-    zqGPSPacket fetch {0x46, 2, data};
+    zqGPSPacket fetch {0x46, 3, data};  // length byte: two data bytes + 1
     EXPECT_EQ(zqGPSReq(&fetch), -1);
     card.setGpsLengthZero(false);
     EXPECT_EQ(zqGPSReq(&fetch), 0);
@@ -294,13 +296,28 @@ TEST_F(CardTest, FailedStartsReportAnError)
     uint32_t s, us;
     uint8_t st;
     EXPECT_EQ(zqReadBinTime(&s, &us, &st), -1);
-    // Areas that overlap would let one command overwrite another's reply.
-    uint8_t bad[8] = {0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x02, 0x80};
-    for (int i = 0; i < 8; ++i)
-        card.writeDp(uint32_t(2040 + i), bad[i]);
-    EXPECT_NE(zqStartPCI(0), 0);
     EXPECT_EQ(card.mappedWindows(), 0);
     EXPECT_EQ(card.openHandles(), 0);
+}
+
+TEST_F(CardTest, AnyOffsetTableStartsAndEachAccessStaysInTheWindow)
+{
+    zqStopPCI();
+    // Year word at 2047, the input area 24 bytes below the table: neither fits every access.
+    const uint8_t table[8] = {0x07, 0xFF, 0x03, 0x00, 0x02, 0x00, 0x07, 0xE0};
+    for (int i = 0; i < 8; ++i)
+        card.writeDp(uint32_t(2040 + i), table[i]);
+    ASSERT_EQ(zqStartPCI(0), 0);
+    card.clearLogs();
+    EXPECT_EQ(zqSetBinTime(1000), 0);
+    uint8_t almanac[70] = {};
+    zqGPSPacket load {0x38, 71, almanac};
+    EXPECT_EQ(zqGPSSnd(&load), -1);  // would run past the window: nothing is written
+    EXPECT_EQ(rung(), (std::vector<std::string> {"81 12 00 00 03 E8"}));
+    tm t {};
+    uint32_t us;
+    uint8_t st;
+    EXPECT_EQ(zqReadDecTime(&t, &us, &st), -1);
 }
 
 TEST_F(CardTest, LibraryEmulatorAndDebugModes)
@@ -380,10 +397,15 @@ TEST_F(CardTest, PciConfigurationThroughTheRunList)
 
 TEST_F(CardTest, ManufacturingIdentityOnlyOnTheBench)
 {
-    EXPECT_EQ(zqSetPciCard(3, 0x12345678, 0x0102), -1);
+    // Refused off the bench: no wait for a write that did not happen; type 3 asks no read-back,
+    // type 4 finds the identity unchanged.
+    double t0 = hostSeconds();
+    EXPECT_EQ(zqSetPciCard(3, 0x12345678, 0x0102), 0);
+    EXPECT_EQ(zqSetPciCard(4, 0x12345678, 0x0102), -1);
+    EXPECT_LT(hostSeconds() - t0, 5.0);
     card.allowManufacturing(true);
     card.clearLogs();
-    const double t0 = hostSeconds();
+    t0 = hostSeconds();
     EXPECT_EQ(zqSetPciCard(4, 0x12345678, 0x0102), 0);
     EXPECT_NEAR(hostSeconds() - t0, 8.0, 0.01);  // the driver's waits of 5 s and 3 s
     zqManufData m {};

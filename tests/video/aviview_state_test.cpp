@@ -486,8 +486,9 @@ TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
         ASSERT_TRUE(view && view->hasSource()) << c.file;
         EXPECT_EQ(view->colorConverted(), c.converted) << c.file;
         EXPECT_EQ(view->colorStream() != nullptr, c.converted) << c.file;
-        if (c.converted)
+        if (c.converted) {
             EXPECT_EQ(view->colorStream()->givenMatrix(), rows);
+        }
         if (!c.said) {
             EXPECT_TRUE(rec.texts().isEmpty()) << c.file;
             continue;

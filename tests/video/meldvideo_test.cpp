@@ -206,10 +206,11 @@ TEST(MeldVideo, EveryDepthAndAPaddedWidthGetTheSameStampExpandedAndUnsheared)
             for (int x = 0; x < kWidth; ++x) {
                 const uint8_t g = greyBand[size_t(r * greyStride + x)];
                 const uint8_t* p = band.data() + r * stride + int64_t(x) * bpp;
-                if (bpp == 2)
+                if (bpp == 2) {
                     ASSERT_EQ(p[0] | (p[1] << 8), (g >> 3) * 0x0421) << r << "," << x;
-                else
+                } else {
                     ASSERT_TRUE(p[0] == g && p[1] == g && p[2] == g) << r << "," << x;
+                }
             }
     }
 }

@@ -215,8 +215,9 @@ TEST(TiffWriter, TagsAndTopRowByDepth)
         EXPECT_EQ(t.extra, c.extra) << c.name;
         EXPECT_EQ(std::vector<uint8_t>(t.topRow.begin(), t.topRow.begin() + c.readPixel.size()), c.readPixel)
             << c.name;
-        if (c.photometric == PHOTOMETRIC_PALETTE)
+        if (c.photometric == PHOTOMETRIC_PALETTE) {
             EXPECT_EQ(t.map[0], c.paletteRed3) << c.name;
+        }
         if (c.tableEntries == 16) {
             // The colour map is filled up to 256 entries with black.
             EXPECT_EQ(t.red15, 255 * 257);

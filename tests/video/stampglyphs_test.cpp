@@ -81,8 +81,9 @@ TEST(StampGlyphs, TextIsExpandedPerPixelAndClippedAtTheBandsRightEdge)
                     ASSERT_EQ(p[1], g);
                     ASSERT_EQ(p[2], g);
                 }
-                if (bpp == 4)
+                if (bpp == 4) {
                     ASSERT_EQ(p[3], 0);
+                }
             }
     }
     // A character without a glyph is drawn as "?".

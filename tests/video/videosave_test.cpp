@@ -299,8 +299,9 @@ TEST_F(VideoSaveTest, CancelOrFailureHalfWayLeavesTheOldFilesAndNothingElse)
         EXPECT_FALSE(doc->isSaving());
         EXPECT_FALSE(link.processing);
         EXPECT_TRUE(view->isEnabled());
-        if (c.cancelAtStep > 0)
+        if (c.cancelAtStep > 0) {
             EXPECT_EQ(int(link.steps.size()), c.cancelAtStep + 1) << c.name;
+        }
     }
     EXPECT_TRUE(link.recentFiles.isEmpty());
 }
@@ -419,8 +420,9 @@ TEST_F(VideoSaveTest, AnalogDataAndSpreadsheetGoOnlyWithEveryFrameKept)
         EXPECT_EQ(rec.texts(), c.texts);
         const bool kept = c.skip == 0;
         EXPECT_EQ(data.ranges.size(), kept && c.range ? 1u : 0u);
-        if (!data.ranges.empty())
+        if (!data.ranges.empty()) {
             EXPECT_EQ(data.ranges[0], std::make_tuple(out("d.au2"), 5, 14, 10));
+        }
         EXPECT_EQ(data.wholes, kept && !c.range ? QStringList{out("d.au2")} : QStringList());
         EXPECT_EQ(sheet.saved, kept ? QStringList{out("d.xlsx")} : QStringList());
     }

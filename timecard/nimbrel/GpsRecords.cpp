@@ -4,7 +4,9 @@
 #include "timecard/zqcard/zqcard.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace gps {
@@ -24,6 +26,18 @@ void putFloat(uint8_t* out, float value)
     out[1] = uint8_t(b >> 16);
     out[2] = uint8_t(b >> 8);
     out[3] = uint8_t(b);
+}
+
+// Toward zero; a value past the int range is held at its end and a NaN is 0.
+static int32_t truncated(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (v < -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(v);
 }
 
 _GPSSigLevelData decodeSigLevel(const uint8_t* r, size_t count)
@@ -47,7 +61,7 @@ _GPSFixData decodeFixMode(const uint8_t* r, size_t count)
     for (size_t i = 0; i < 4; ++i) {
         if (1 + i < count)
             d.small[i] = int8_t(r[1 + i]);
-        d.values[i] = int32_t(floatAt(r, count, 5 + 8 * i));
+        d.values[i] = truncated(floatAt(r, count, 5 + 8 * i));
     }
     return d;
 }
@@ -58,7 +72,7 @@ _GPSPositionLLAData decodeLLA(const uint8_t* r, size_t count)
             floatAt(r, count, 8)};
 }
 
-int ask(uint8_t* buffer, uint8_t sendId, uint8_t sendLength, uint8_t replyId, uint8_t replyCount, int attempts,
+int ask(uint8_t* buffer, uint8_t sendId, uint8_t sendLength, uint8_t replyId, uint8_t replyLength, int attempts,
         size_t* received)
 {
     if (!buffer)
@@ -66,7 +80,7 @@ int ask(uint8_t* buffer, uint8_t sendId, uint8_t sendLength, uint8_t replyId, ui
     std::vector<uint8_t> sent(buffer, buffer + (sendLength > 1 ? sendLength - 1 : 0));
     for (int i = 0; i < attempts; ++i) {
         zqGPSPacket send {sendId, sendLength, sent.data()};
-        zqGPSPacket reply {replyId, replyCount, buffer};
+        zqGPSPacket reply {replyId, replyLength, buffer};
         if (zqGPSMan(&send, &reply) == 0) {
             if (received)
                 *received = reply.length - 1u;

@@ -18,8 +18,9 @@ _GPSSigLevelData decodeSigLevel(const uint8_t* reply, size_t count);
 _GPSFixData decodeFixMode(const uint8_t* reply, size_t count);
 _GPSPositionLLAData decodeLLA(const uint8_t* reply, size_t count);
 
-// Asks with a known reply data count in `replyCount`; on success the count received.
-int ask(uint8_t* buffer, uint8_t sendId, uint8_t sendLength, uint8_t replyId, uint8_t replyCount, int attempts,
+// Asks for the reply `replyId` whose length byte is `replyLength` (data bytes + 1; 0 for any
+// length); on success the data bytes received.
+int ask(uint8_t* buffer, uint8_t sendId, uint8_t sendLength, uint8_t replyId, uint8_t replyLength, int attempts,
         size_t* received = nullptr);
 
 } // namespace gps

@@ -19,12 +19,13 @@ int sendPacket(uint8_t* buffer, uint8_t id, uint8_t length)
     return zqGPSSnd(&p);
 }
 
-int fetch(uint8_t* buffer, uint8_t id, uint8_t capacity, int attempts)
+// `length` bounds the held report: its data bytes + 1.
+int fetch(uint8_t* buffer, uint8_t id, uint8_t length, int attempts)
 {
     if (!buffer)
         return -1;
     for (int i = 0; i < attempts; ++i) {
-        zqGPSPacket p {id, capacity, buffer};
+        zqGPSPacket p {id, length, buffer};
         if (zqGPSReq(&p) == 0)
             return 0;
         if (zq::cancelled())
@@ -32,6 +33,9 @@ int fetch(uint8_t* buffer, uint8_t id, uint8_t capacity, int attempts)
     }
     return -1;
 }
+
+// The reply carries the whole 17-byte block (dynamics and four floats): length byte 18.
+constexpr uint8_t kOperReplyLength = 18;
 
 struct Remembered {
     std::mutex m;
@@ -67,7 +71,7 @@ int zqGPSReqOperPar(uint8_t* dynamics, float* elevation, float* signalLevel, flo
         return -1;
     uint8_t buf[17];
     operBlock(buf, 0, -1.0f, -1.0f, -1.0f, -1.0f);  // all -1: a query
-    if (ask(buf, 0x2C, 18, 0x4C, 17, 101) != 0) {
+    if (ask(buf, 0x2C, 18, 0x4C, kOperReplyLength, 101) != 0) {
         *dynamics = 2;
         *elevation = 0.1745f;
         *signalLevel = 6.0f;
@@ -104,9 +108,9 @@ int zqGPSReqOperPar(uint8_t* dynamics, float* elevation, float* signalLevel, flo
     return -1;
 }
 
-int zqGPSSetOperPar(uint8_t* b) { return ask(b, 0x2C, 18, 0x4C, 17, 51); }
-int zqGPSQueryHealth(uint8_t* b) { return fetch(b, 0x46, 2, 101); }
-int zqGPSQueryPos(uint8_t* b) { return fetch(b, 0x42, 16, 11); }
+int zqGPSSetOperPar(uint8_t* b) { return ask(b, 0x2C, 18, 0x4C, kOperReplyLength, 51); }
+int zqGPSQueryHealth(uint8_t* b) { return fetch(b, 0x46, 3, 101); }
+int zqGPSQueryPos(uint8_t* b) { return fetch(b, 0x42, 17, 11); }
 int zqGPSQueryPosition(uint8_t* b) { return ask(b, 0x37, 1, 0x4A, 20, 11); }
 int zqGPSQueryPosition84(uint8_t* b) { return ask(b, 0x37, 1, 0x84, 36, 101); }
 int zqGPSReqPosXYZ(uint8_t* b) { return ask(b, 0x37, 1, 0x43, 20, 101); }
@@ -205,7 +209,7 @@ int gpsReqSigLevel(_GPSSigLevelData* d)
 
 int gpsReqLLAPos(_GPSPositionLLAData* d)
 {
-    uint8_t buf[20];
+    uint8_t buf[20] = {};  // a short reply leaves zeros
     if (!d || zqGPSQueryPosition(buf) != 0)
         return 0;
     *d = gps::decodeLLA(buf, sizeof buf);
