@@ -146,12 +146,24 @@ CDlgTestPanel::CDlgTestPanel(QWidget* parent) : QDialog(parent)
     connect(trigger, &QPushButton::clicked, this, [this] { OnTestTrigger(); });
     connect(speed, &QPushButton::clicked, this, &CDlgTestPanel::OnTestTransferSpeed);
     connect(close, &QPushButton::clicked, this, &CDlgTestPanel::accept);
+    m_speedTimer.setInterval(100);
+    connect(&m_speedTimer, &QTimer::timeout, this, &CDlgTestPanel::takeSpeedSample);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(trigger);
     layout->addWidget(new QLabel(QStringLiteral("Transfer Speed :"), this));
     layout->addWidget(speed);
     layout->addWidget(m_result);
     layout->addWidget(close);
+}
+
+void CDlgTestPanel::SetCamera(CKandro* camera)
+{
+    if (camera != m_camera) {
+        // A measurement never reads a camera that has gone.
+        m_speedTimer.stop();
+        m_samples = -1;
+    }
+    m_camera = camera;
 }
 
 int CDlgTestPanel::OnTestTrigger()
@@ -163,7 +175,8 @@ int CDlgTestPanel::OnTestTrigger()
     int mode = 0;
     if (m_camera->GetMode(&mode) != kCameraFailed && mode == kModeRecord) {
         m_camera->testTrigger = true;
-        return m_camera->Trigger();
+        // The trigger's own result comes later, from the camera's job; here only whether it went out.
+        return m_camera->StartJob(CKandro::kJobTrigger) ? kCameraOk : kCameraFailed;
     }
     fw::prompt().info(QStringLiteral("Camera is not currently recording.  Unable to trigger."), kandro::kCaption);
     return 0;
@@ -175,12 +188,23 @@ void CDlgTestPanel::OnTestTransferSpeed()
         fw::prompt().info(QStringLiteral("No camera connected."), kandro::kCaption);
         return;
     }
-    double sum = 0;
-    for (int i = 0; i < 10; ++i) {
-        sum += m_camera->transferRate();
-        QThread::msleep(100);
-    }
-    m_result->setText(QStringLiteral("%1 MB/sec").arg(sum / 10 / 1048576.0, 0, 'f', 2));
+    if (m_samples >= 0)
+        return;  // a measurement is under way
+    // Ten readings 100 ms apart, taken by a timer so the window keeps answering meanwhile.
+    m_samples = 0;
+    m_sum = 0;
+    m_speedTimer.start();
+}
+
+void CDlgTestPanel::takeSpeedSample()
+{
+    m_sum += m_camera->transferRate();
+    if (++m_samples < 10)
+        return;
+    m_speedTimer.stop();
+    m_samples = -1;
+    m_result->setText(QStringLiteral("%1 MB/sec").arg(m_sum / 10 / 1048576.0, 0, 'f', 2));
+    emit transferMeasured();
 }
 
 QString CDlgTestPanel::transferText() const { return m_result->text(); }

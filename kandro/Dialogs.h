@@ -3,6 +3,7 @@
 // the camera properties, the test panel, the splash picture and the camera picker.
 #include <QDialog>
 #include <QStringList>
+#include <QTimer>
 
 class QLabel;
 class QListWidget;
@@ -58,16 +59,24 @@ class CDlgTestPanel : public QDialog {
     Q_OBJECT
 public:
     explicit CDlgTestPanel(QWidget* parent);
-    void SetCamera(CKandro* camera) { m_camera = camera; }
+    void SetCamera(CKandro* camera);
     int OnTestTrigger();
+    // Starts the measurement; transferMeasured tells when the result is shown.
     void OnTestTransferSpeed();
     QString transferText() const;
+
+signals:
+    void transferMeasured();
 
 private:
     void reject() override { hide(); }
     void accept() override { hide(); }
+    void takeSpeedSample();
     CKandro* m_camera = nullptr;
     QLabel* m_result;
+    QTimer m_speedTimer;
+    int m_samples = -1;  // -1: no measurement running
+    double m_sum = 0;
 };
 
 // The start-up picture: drawn, not loaded, and gone after 12 seconds or a click on its link.

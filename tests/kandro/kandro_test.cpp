@@ -165,3 +165,37 @@ TEST_F(KandroCamera, ArmedTriggerReportsOnceAndFramesReadBack)
     emu.unplug(0);
     EXPECT_EQ(cam.GetFrame(first, &size, frame.data()), 2) << "a frame not read is no frame";
 }
+
+TEST_F(KandroCamera, ReconnectWithATriggerPendingAfterTheFirstCameraIsGone)
+{
+    // The first camera object armed the camera and registered its event with the library; it is
+    // gone when the trigger comes, with no host linked. The next connect handles that trigger and
+    // must not signal the freed event (AddressSanitizer watches this test).
+    connect();
+    camera->SetTriggerPosition(1, 100, -1);
+    int live = 0;
+    ASSERT_EQ(camera->SetMode(kModeRecord, 0, 0, &live), 0);
+    emu.advanceMs(40);
+    camera.reset();
+    emu.pulseExternalInput(0);
+    emu.advanceMs(40);
+
+    camera = std::make_unique<CKandro>();
+    ASSERT_EQ(camera->Connect(nullptr), 0);
+    _VANTTriggerState state{};
+    ASSERT_EQ(VANTIsTriggerProcessed(&state), VANT_OK);
+    EXPECT_EQ(state, VANT_TRIGGER_PROCESSED) << "the pending trigger was handled at connect";
+
+    // The second object's own event, registered by its Initialize, is signalled as before.
+    prompt.setDefaultAnswer(fw::Answer::Yes);  // the recording in the camera may go
+    ASSERT_EQ(camera->Initialize(0), 0);
+    QSignalSpy done(camera->events(), &KandroEvents::recordingDone);
+    ASSERT_EQ(camera->SetMode(kModeRecord, 0, 0, &live), 0);
+    emu.advanceMs(40);
+    ASSERT_EQ(camera->Trigger(), 0);
+    for (int i = 0; i < 300 && done.isEmpty(); ++i) {
+        emu.advanceMs(10);
+        done.wait(10);
+    }
+    EXPECT_EQ(done.count(), 1);
+}
