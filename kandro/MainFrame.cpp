@@ -300,11 +300,11 @@ void CKandroFrame::OnCommand(int id)
     case kCmdZoomMode: m_view->ToggleZoomMode(); break;
     case kCmdPanMode: m_view->TogglePanMode(); break;
     case kCmdReticle: m_view->ToggleReticle(); break;
-    case kCmdAbout:
-        fw::prompt().info(QStringLiteral("Kandro camera program\nSorn 3.0 (powered by Tavro)\n\nBrevan support: "
-                                         "support@brevan.example"),
-                          QStringLiteral("About Sorn 3.0 (powered by Tavro)"));
+    case kCmdAbout: {
+        CAboutDlg about(this);
+        about.exec();
         break;
+    }
     default:
         break;
     }

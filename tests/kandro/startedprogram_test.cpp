@@ -9,6 +9,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/handover/InstanceServer.h"
+#include "shell/core/StaticLink.h"
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 #include "video/CfgFile.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -440,10 +443,21 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     prompt.clear();
     frame->action(kCmdUpgrades)->trigger();
     frame->action(kCmdUserGuide)->trigger();
+    EXPECT_EQ(prompt.texts(), (QStringList{"Unable to locate or open the upgrade documentation.",
+                                           "Unable to locate the User Guide."}));
+    // About: two links, to mail and to the web page.
+    bool aboutShown = false;
+    onNextModal([&](QWidget* w) {
+        auto* about = qobject_cast<CAboutDlg*>(w);
+        ASSERT_NE(about, nullptr);
+        aboutShown = true;
+        EXPECT_EQ(about->windowTitle(), "About Sorn 3.0 (powered by Tavro)");
+        EXPECT_EQ(CStaticLink::OpenableUrl(about->mailLink()->link()).scheme(), "mailto");
+        EXPECT_EQ(CStaticLink::OpenableUrl(about->webLink()->text()).scheme(), "https");
+        about->accept();
+    });
     frame->action(kCmdAbout)->trigger();
-    EXPECT_EQ(prompt.texts().mid(0, 2), (QStringList{"Unable to locate or open the upgrade documentation.",
-                                                     "Unable to locate the User Guide."}));
-    EXPECT_EQ(prompt.calls().back().caption, "About Sorn 3.0 (powered by Tavro)");
+    EXPECT_TRUE(aboutShown);
 
     // Collapse and expand give back the size before collapsing.
     frame->resize(850, 650);
@@ -637,4 +651,34 @@ TEST_F(StartedKandro, WindowKeepsAnsweringWhileTheCameraWorks)
     EXPECT_EQ(dropped.first().first().toStringList(), QStringList{frame->view()->lastSavedFile()});
     ::kill(pid_t(frame->viewerPid()), SIGTERM);
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
+TEST_F(StartedKandro, SplashPictureOpensTheWebPageOnlyFromItsHotRectangle)
+{
+    CSplashWnd::EnableSplashScreen(true);
+    CSplashWnd::ShowSplashScreen(frame.get());
+    QPointer<CSplashWnd> splash = CSplashWnd::current();
+    ASSERT_NE(splash, nullptr);
+    CSplashWnd::ShowSplashScreen(frame.get());
+    EXPECT_EQ(CSplashWnd::current(), splash) << "one splash window at a time";
+    const int index = CSplashWnd::pictureIndex();
+    ASSERT_GE(index, 0);
+    ASSERT_LE(index, 3);
+    const QRect hot = CSplashWnd::HotRect(index);
+    EXPECT_TRUE(QRect(QPoint(0, 0), splash->size()).contains(hot));
+    auto press = [&](QPoint at, Qt::MouseButton button) {
+        QMouseEvent e(QEvent::MouseButtonPress, at, splash->mapToGlobal(at), button, button, Qt::NoModifier);
+        return CSplashWnd::PreTranslateAppMessage(splash, &e);
+    };
+    EXPECT_FALSE(press(hot.topLeft() - QPoint(1, 1), Qt::LeftButton)) << "outside";
+    EXPECT_FALSE(press(hot.center(), Qt::RightButton)) << "another button";
+    EXPECT_TRUE(splash) << "still up";
+    const QRect rects[4] = {{QPoint(128, 380), QPoint(224, 409)}, {QPoint(128, 308), QPoint(224, 339)},
+                            {QPoint(125, 317), QPoint(223, 345)}, {QPoint(427, 304), QPoint(524, 334)}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(CSplashWnd::HotRect(i), rects[i]) << i;
+    // Inside: the window goes (the page opens through the desktop, which offscreen has none of).
+    EXPECT_TRUE(press(hot.bottomRight(), Qt::LeftButton));
+    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
+    CSplashWnd::EnableSplashScreen(false);
 }
