@@ -29,17 +29,17 @@ CKandroView::CKandroView(KandroFrameLink* frame, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 240);
     LoadSettings();
-    connect(&m_worker, &SaveWorker::progress, this, [this](int percent) {
+    connect(&m_doc, &CKandroDoc::progress, this, [this](int percent) {
         if (m_progress)
             m_progress->Step(percent);
     });
-    connect(&m_worker, &SaveWorker::finished, this, &CKandroView::OnSaveFinished);
+    connect(&m_doc, &CKandroDoc::finished, this, &CKandroView::OnSaveFinished);
 }
 
 CKandroView::~CKandroView()
 {
-    m_worker.cancel();
-    m_worker.wait();
+    m_doc.cancel();
+    m_doc.wait();
     if (m_stream)
         m_stream->Release();
     m_camera.reset();
@@ -249,7 +249,7 @@ void CKandroView::SaveCompletedRecording()
     const QString folder = QFileInfo(path).absolutePath();
     if (!CheckDiskSpace(EstimateSaveBytes(m_saveType, frames) / 1024, folder))
         return OfferAnotherFolder(QStringLiteral("Insufficient Disk Space."), QStringLiteral("Error"));
-    if (m_worker.busy())
+    if (m_doc.saving())
         return rearm(QStringLiteral("Please wait until previous task is finished."), kandro::kCaption, false);
 
     m_message = new CDlgMessage(this);
@@ -270,7 +270,7 @@ void CKandroView::SaveCompletedRecording()
     m_savingPath = path;
     if (!m_progress) {
         m_progress = new CProgressDlg(window());
-        connect(m_progress, &CProgressDlg::cancelRequested, this, [this] { m_worker.cancel(); });
+        connect(m_progress, &CProgressDlg::cancelRequested, this, [this] { m_doc.cancel(); });
     }
     m_progress->Open(QStringLiteral("Saving in Progress"));
     m_frame->UpdateState(true, true, true, true);  // every command waits for the save
@@ -293,12 +293,12 @@ void CKandroView::SaveCompletedRecording()
         OnSaveFinished(int(outcome));
         return;
     }
-    m_worker.start(job);
+    m_doc.SaveRecording(job);
 }
 
 void CKandroView::OnSaveFinished(int outcome)
 {
-    m_worker.wait();
+    m_doc.wait();
     if (m_progress)
         m_progress->hide();
     if (m_stream) {

@@ -143,7 +143,7 @@ private:
     double m_zoom = 1.0;
     int m_panX = 0, m_panY = 0;
     bool m_zoomMode = false, m_panMode = false, m_reticle = false;
-    SaveWorker m_worker;
+    CKandroDoc m_doc;
     avi::IAVIStream* m_stream = nullptr;
     QPointer<CDlgMessage> m_message;
     QPointer<CProgressDlg> m_progress;

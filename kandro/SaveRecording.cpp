@@ -357,13 +357,13 @@ bool CheckDiskSpace(long long neededKb, const QString& folder)
     return storage.isValid() && HasRoomFor(storage.bytesAvailable() / 1024, neededKb);
 }
 
-SaveWorker::~SaveWorker()
+CKandroDoc::~CKandroDoc()
 {
     cancel();
     wait();
 }
 
-bool SaveWorker::start(const SaveJob& job)
+bool CKandroDoc::SaveRecording(const SaveJob& job)
 {
     if (m_busy)
         return false;
@@ -381,7 +381,7 @@ bool SaveWorker::start(const SaveJob& job)
     return true;
 }
 
-void SaveWorker::wait()
+void CKandroDoc::wait()
 {
     if (m_thread.joinable())
         m_thread.join();
