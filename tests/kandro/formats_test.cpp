@@ -8,6 +8,7 @@
 #include "sorn/SornEmulator.h"
 #include "video/CameraMemoryStream.h"
 
+#include "KandroTestSupport.h"
 #include "common/TestFiles.h"
 
 #include <QDir>
@@ -79,16 +80,7 @@ TEST_F(SavedFormats, OneRecordingInFourFormatsReadsBackAsTheCamerasFrames)
     ASSERT_EQ(camera->SetImageSize(320, 240), 0);
     ASSERT_EQ(camera->SetRecordRate(250), 0);
     camera->SetTriggerPosition(1, 100, -1);
-    QSignalSpy done(camera->events(), &KandroEvents::recordingDone);
-    int live = 0;
-    ASSERT_EQ(camera->SetMode(kModeRecord, 0, 0, &live), 0);
-    emu.advanceMs(40);
-    ASSERT_EQ(camera->Trigger(), 0);
-    for (int i = 0; i < 300 && done.isEmpty(); ++i) {
-        emu.advanceMs(10);
-        done.wait(10);
-    }
-    ASSERT_EQ(done.count(), 1);
+    ASSERT_EQ(ArmTriggerAndWaitDone(*camera, emu), 1);
     ASSERT_EQ(camera->SetMode(kModePlayback, 0, 0, nullptr), 0);
 
     int w = 0, h = 0, count = 0, first = 0;

@@ -5,6 +5,7 @@
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 
+#include "KandroTestSupport.h"
 #include "common/TestFiles.h"
 
 #include <QFile>
@@ -137,16 +138,7 @@ TEST_F(KandroCamera, ArmedTriggerReportsOnceAndFramesReadBack)
     cam.SetTriggerPosition(1, 100, -1);  // the trigger ends the recording
     QSignalSpy triggered(cam.events(), &KandroEvents::triggered);
     QSignalSpy done(cam.events(), &KandroEvents::recordingDone);
-    int live = 0;
-    ASSERT_EQ(cam.SetMode(kModeRecord, 0, 0, &live), 0);
-    emu.advanceMs(50);
-    ASSERT_EQ(cam.Trigger(), 0);
-    // Virtual time moves on until the library has handled the trigger.
-    for (int i = 0; i < 300 && done.isEmpty(); ++i) {
-        emu.advanceMs(10);
-        done.wait(10);
-    }
-    ASSERT_EQ(done.count(), 1);
+    ASSERT_EQ(ArmTriggerAndWaitDone(cam, emu), 1);
     QTest::qWait(50);
     // Between two ticks of the live picture: the trigger still shows, once, before the end.
     EXPECT_EQ(triggered.count(), 1);
@@ -189,13 +181,5 @@ TEST_F(KandroCamera, ReconnectWithATriggerPendingAfterTheFirstCameraIsGone)
     // The second object's own event, registered by its Initialize, is signalled as before.
     prompt.setDefaultAnswer(fw::Answer::Yes);  // the recording in the camera may go
     ASSERT_EQ(camera->Initialize(0), 0);
-    QSignalSpy done(camera->events(), &KandroEvents::recordingDone);
-    ASSERT_EQ(camera->SetMode(kModeRecord, 0, 0, &live), 0);
-    emu.advanceMs(40);
-    ASSERT_EQ(camera->Trigger(), 0);
-    for (int i = 0; i < 300 && done.isEmpty(); ++i) {
-        emu.advanceMs(10);
-        done.wait(10);
-    }
-    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(ArmTriggerAndWaitDone(*camera, emu), 1);
 }

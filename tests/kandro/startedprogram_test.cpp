@@ -96,6 +96,16 @@ protected:
     {
         QTRY_VERIFY_WITH_TIMEOUT(SornEmulator().framesRecorded(camera) >= frames, 10000);
     }
+    // Engages, lets the armed camera record, triggers and waits for the save's end.
+    void engageTriggerAndSave(int camera)
+    {
+        click(1000);
+        ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+        QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+        waitRecorded(camera);
+        click(1016);
+        ASSERT_TRUE(saved.wait(10000));
+    }
     // Disengage goes live half a second after the camera stopped; the window answers meanwhile.
     void disengage()
     {
@@ -295,12 +305,7 @@ TEST_F(StartedKandro, PictureTypesSaveNumberedFiles)
         setUpAutoDownload(-1, 0);
         frame->panel()->typeBox()->setCurrentIndex(c.type);
         frame->OnSelectionChanged(1014);
-        click(1000);
-        ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
-        QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
-        waitRecorded(1);
-        click(1016);
-        ASSERT_TRUE(saved.wait(10000));
+        engageTriggerAndSave(1);
         EXPECT_EQ(frame->view()->lastSavedFile(), dir.file(c.first));
         EXPECT_TRUE(QFile::exists(dir.file(c.cfg))) << c.cfg;
         EXPECT_EQ(QDir(dir.path()).entryList({"p_c*_?." + QString(c.first).right(3)}, QDir::Files).size(), 2);
@@ -496,12 +501,7 @@ TEST_F(StartedKandro, FolderTypedWithoutSeparatorSavesInsideIt)
     setUpAutoDownload(-1, 0);
     frame->panel()->folderEdit()->setText(run);
     frame->panel()->prefixEdit()->setText("k1");
-    click(1000);
-    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
-    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
-    waitRecorded(1);
-    click(1016);
-    ASSERT_TRUE(saved.wait(10000));
+    engageTriggerAndSave(1);
     EXPECT_EQ(frame->view()->lastSavedFile(), run + "/k1_c000000.avi");
     EXPECT_TRUE(QFile::exists(run + "/k1_c000000.avi"));
     EXPECT_TRUE(QFile::exists(run + "/k1_c000000.cfg"));
