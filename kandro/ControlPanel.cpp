@@ -289,7 +289,8 @@ void CControlPanel::FillShutterList(CKandroView* view)
     view->GetShutter(&current);
     int list[50];
     int count = 50;
-    camera->GetShutterList(rate, list, &count, 0);
+    if (camera->GetShutterList(rate, list, &count, 0) != kCameraOk)
+        count = 0;  // no rate, no list
     m_shutter->clear();
     const QString currentText = ShutterText(current, rate);
     for (int i = 0; i < count && i < 50; ++i)

@@ -389,8 +389,8 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     EXPECT_EQ(prompt.lastText(), "Camera is not currently recording.  Unable to trigger.");
     EXPECT_FALSE(frame->view()->kandro()->testTrigger);
     // A live frame has been grabbed: there is a transfer to measure.
-    const QImage before = frame->view()->liveImage();
-    QTRY_VERIFY_WITH_TIMEOUT(frame->view()->liveImage() != before, 5000);
+    const QImage shown = frame->view()->liveImage();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->view()->liveImage() != shown, 5000);
     QSignalSpy measured(frame->testPanel(), &CDlgTestPanel::transferMeasured);
     frame->testPanel()->OnTestTransferSpeed();
     ASSERT_TRUE(measured.wait(10000));
