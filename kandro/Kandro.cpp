@@ -276,7 +276,9 @@ int CKandro::GetShutter(int* ns)
 {
     Lock lock(m_lock);
     _VANTShutterPercent code{};
-    if (VANTGetShutter(&code) != VANT_OK || m_rate <= 0)
+    // A setting of no known divisor (as the camera has it at power-on) is the full frame period.
+    const int r = VANTGetShutter(&code);
+    if ((r != VANT_OK && r != VANT_ERR_UNKNOWN_SHUTTER) || m_rate <= 0)
         return kCameraFailed;
     int k = code;
     if (k != 2 && k != 3 && k != 4 && k != 5 && k != 10 && k != 20)

@@ -32,10 +32,20 @@ QByteArray run(const QString& program, const QStringList& args)
     return p.readAllStandardOutput();
 }
 
-// FFmpeg's frames of a file (or of a numbered pattern), one grey byte a pixel, rows top-down.
+// FFmpeg's frames of a file (or of a numbered pattern), one grey byte a pixel, rows top-down. They
+// are taken as RGB, which a palette maps exactly; a pixel whose channels disagree is not grey and
+// is given a value that cannot match.
 QByteArray ffmpegGrey(const QStringList& input)
 {
-    return run("ffmpeg", QStringList{"-v", "error"} + input + QStringList{"-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    const QByteArray rgb =
+        run("ffmpeg", QStringList{"-v", "error"} + input + QStringList{"-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    QByteArray grey;
+    grey.reserve(rgb.size() / 3);
+    for (qsizetype i = 0; i + 2 < rgb.size(); i += 3) {
+        const bool same = rgb[i] == rgb[i + 1] && rgb[i] == rgb[i + 2];
+        grey.append(same ? rgb[i] : char(~rgb[i]));
+    }
+    return grey;
 }
 
 QString ffprobe(const QString& path, const QString& entry)
@@ -125,7 +135,8 @@ TEST_F(SavedFormats, OneRecordingInFourFormatsReadsBackAsTheCamerasFrames)
 
     // AVI: the recording's rate in the header, every frame.
     const QString avi = dir.file("k1_c000000.avi");
-    EXPECT_EQ(ffprobe(avi, "r_frame_rate"), "250/1");
+    EXPECT_EQ(ffprobe(avi, "time_base"), "1/250");
+    EXPECT_EQ(ffprobe(avi, "avg_frame_rate"), "250/1");
     EXPECT_EQ(ffprobe(avi, "nb_read_frames"), QString::number(frames));
     EXPECT_TRUE(ffmpegGrey({"-i", avi}) == expected);
 

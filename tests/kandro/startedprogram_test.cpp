@@ -639,7 +639,6 @@ TEST_F(StartedKandro, WindowKeepsAnsweringWhileTheCameraWorks)
     writeAll(script, QByteArray("#!/bin/sh\nexec sleep 30\n"));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     frame->setViewerProgram(script);
-    QDir().mkpath(dir.file("endpoint"));
     click(1020);  // nothing listens: the stand-in player is started
     ASSERT_GT(frame->viewerPid(), 0);
     click(1020);  // it is running but not listening: retried
@@ -650,7 +649,7 @@ TEST_F(StartedKandro, WindowKeepsAnsweringWhileTheCameraWorks)
     ASSERT_TRUE(dropped.wait(10000));
     EXPECT_EQ(dropped.first().first().toStringList(), QStringList{frame->view()->lastSavedFile()});
     ::kill(pid_t(frame->viewerPid()), SIGTERM);
-    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+    EXPECT_EQ(prompt.texts(), QStringList{"Please cover the lens and click on OK to proceed."});
 }
 
 TEST_F(StartedKandro, SplashPictureOpensTheWebPageOnlyFromItsHotRectangle)
