@@ -42,7 +42,11 @@ long long EstimateSaveBytes(int type, long long frames, long long bytesPerFrame,
 
 QString RecordingFileName(const QString& folder, const QString& prefix, int counter, const QString& extension)
 {
-    return QStringLiteral("%1%2_c%3%4").arg(folder, prefix).arg(counter, 6, 10, QLatin1Char('0')).arg(extension);
+    // A folder typed without its trailing separator still names the folder, not a prefix in its parent.
+    QString base = folder;
+    if (!base.isEmpty() && !base.endsWith(u'/'))
+        base += u'/';
+    return QStringLiteral("%1%2_c%3%4").arg(base, prefix).arg(counter, 6, 10, QLatin1Char('0')).arg(extension);
 }
 
 QString EngageRefusal(const QString& folder, const QString& prefix, int saveType, int rangeMode, int rangeStart,

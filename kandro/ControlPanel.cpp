@@ -210,6 +210,19 @@ CControlPanel::CControlPanel(QWidget* parent) : QDockWidget(QStringLiteral("Cont
 
 QPushButton* CControlPanel::button(int id) const { return m_buttons.value(id); }
 
+QString CControlPanel::ResolutionEntryFor(int width, int height)
+{
+    // The sensor's windows are a few lines short of the sizes the modes are known by.
+    struct Window {
+        int width, height, listedHeight;
+    };
+    static constexpr Window kWindows[] = {{640, 478, 480}, {640, 238, 240}, {320, 228, 240}};
+    for (const Window& w : kWindows)
+        if (w.width == width && w.height == height)
+            height = w.listedHeight;
+    return QStringLiteral("%1x%2").arg(width).arg(height);
+}
+
 QString CControlPanel::ShutterText(long long ns, int rate)
 {
     if (ns <= 0)
@@ -259,7 +272,7 @@ void CControlPanel::FillResolutionList(CKandroView* view)
     m_size->clear();
     for (int i = 0; i < count; ++i)
         m_size->addItem(QStringLiteral("%1x%2").arg(widths[i]).arg(heights[i]));
-    const QString current = QStringLiteral("%1x%2").arg(w).arg(h);
+    const QString current = ResolutionEntryFor(w, h);
     const int index = m_size->findText(current);
     m_size->setCurrentIndex(index);
     if (index < 0)
@@ -276,7 +289,8 @@ void CControlPanel::FillShutterList(CKandroView* view)
     view->GetShutter(&current);
     int list[50];
     int count = 50;
-    camera->GetShutterList(rate, list, &count, 0);
+    if (camera->GetShutterList(rate, list, &count, 0) != kCameraOk)
+        count = 0;  // no rate, no list
     m_shutter->clear();
     const QString currentText = ShutterText(current, rate);
     for (int i = 0; i < count && i < 50; ++i)

@@ -90,6 +90,8 @@ signals:
 private:
     static int ShutterStep(int rate) { return rate % 10 ? 5 : 10; }
     static QString ShutterText(long long ns, int rate);
+    // The resolution list's entry for the camera's image size (the sensor window).
+    static QString ResolutionEntryFor(int width, int height);
 
     QLineEdit* m_address;
     QLineEdit* m_model;

@@ -3,6 +3,7 @@
 #include "kandro/Kandro.h"
 #include "kandro/KandroTexts.h"
 #include "platform/framework/Prompt.h"
+#include "shell/core/StaticLink.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -16,10 +17,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <QThread>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kandro {
 
@@ -146,12 +149,24 @@ CDlgTestPanel::CDlgTestPanel(QWidget* parent) : QDialog(parent)
     connect(trigger, &QPushButton::clicked, this, [this] { OnTestTrigger(); });
     connect(speed, &QPushButton::clicked, this, &CDlgTestPanel::OnTestTransferSpeed);
     connect(close, &QPushButton::clicked, this, &CDlgTestPanel::accept);
+    m_speedTimer.setInterval(100);
+    connect(&m_speedTimer, &QTimer::timeout, this, &CDlgTestPanel::takeSpeedSample);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(trigger);
     layout->addWidget(new QLabel(QStringLiteral("Transfer Speed :"), this));
     layout->addWidget(speed);
     layout->addWidget(m_result);
     layout->addWidget(close);
+}
+
+void CDlgTestPanel::SetCamera(CKandro* camera)
+{
+    if (camera != m_camera) {
+        // A measurement never reads a camera that has gone.
+        m_speedTimer.stop();
+        m_samples = -1;
+    }
+    m_camera = camera;
 }
 
 int CDlgTestPanel::OnTestTrigger()
@@ -163,7 +178,8 @@ int CDlgTestPanel::OnTestTrigger()
     int mode = 0;
     if (m_camera->GetMode(&mode) != kCameraFailed && mode == kModeRecord) {
         m_camera->testTrigger = true;
-        return m_camera->Trigger();
+        // The trigger's own result comes later, from the camera's job; here only whether it went out.
+        return m_camera->StartJob(CKandro::kJobTrigger) ? kCameraOk : kCameraFailed;
     }
     fw::prompt().info(QStringLiteral("Camera is not currently recording.  Unable to trigger."), kandro::kCaption);
     return 0;
@@ -175,27 +191,62 @@ void CDlgTestPanel::OnTestTransferSpeed()
         fw::prompt().info(QStringLiteral("No camera connected."), kandro::kCaption);
         return;
     }
-    double sum = 0;
-    for (int i = 0; i < 10; ++i) {
-        sum += m_camera->transferRate();
-        QThread::msleep(100);
-    }
-    m_result->setText(QStringLiteral("%1 MB/sec").arg(sum / 10 / 1048576.0, 0, 'f', 2));
+    if (m_samples >= 0)
+        return;  // a measurement is under way
+    // Ten readings 100 ms apart, taken by a timer so the window keeps answering meanwhile.
+    m_samples = 0;
+    m_sum = 0;
+    m_speedTimer.start();
+}
+
+void CDlgTestPanel::takeSpeedSample()
+{
+    m_sum += m_camera->transferRate();
+    if (++m_samples < 10)
+        return;
+    m_speedTimer.stop();
+    m_samples = -1;
+    m_result->setText(QStringLiteral("%1 MB/sec").arg(m_sum / 10 / 1048576.0, 0, 'f', 2));
+    emit transferMeasured();
 }
 
 QString CDlgTestPanel::transferText() const { return m_result->text(); }
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("About Sorn 3.0 (powered by Tavro)"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Kandro camera program\nSorn 3.0 (powered by Tavro)\nVersion 3.0, 2026\n\n"
+                                                "For support, write to Brevan support or visit our web site."),
+                                 this));
+    m_mail = new CStaticLink(QStringLiteral("support@brevan.example"), this);
+    m_mail->setObjectName(QStringLiteral("mailLink"));
+    m_mail->setLink(QStringLiteral("mailto:support@brevan.example"));
+    m_web = new CStaticLink(CSplashWnd::webPage(), this);
+    m_web->setObjectName(QStringLiteral("webLink"));
+    layout->addWidget(m_mail);
+    layout->addWidget(m_web);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
 
 namespace {
 
 bool g_splashEnabled = false;
 QPointer<CSplashWnd> g_splash;
+int g_picture = 0;
+
+// The four pictures share one size; each draws its link where its hot rectangle is.
+constexpr QSize kSplashSize(560, 440);
+const QColor kSplashColours[4] = {QColor(20, 40, 80), QColor(70, 20, 20), QColor(20, 60, 30), QColor(50, 50, 50)};
 
 } // namespace
 
 CSplashWnd::CSplashWnd(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(480, 320);
+    setFixedSize(kSplashSize);
     if (parent && parent->screen())
         move(parent->screen()->geometry().center() - rect().center());
     QTimer::singleShot(12000, this, [] { HideSplashScreen(); });
@@ -207,6 +258,13 @@ void CSplashWnd::ShowSplashScreen(QWidget* parent)
 {
     if (!g_splashEnabled || g_splash)
         return;
+    // A random number of further draws after a random first one, as the picture was always chosen.
+    auto* random = QRandomGenerator::global();
+    const int k = int(random->bounded(20u));
+    int index = k & 3;
+    for (int i = 0; i < k; ++i)
+        index = int(random->bounded(4u));
+    g_picture = index;
     g_splash = new CSplashWnd(parent);
     g_splash->show();
 }
@@ -219,30 +277,46 @@ void CSplashWnd::HideSplashScreen()
 
 CSplashWnd* CSplashWnd::current() { return g_splash; }
 
+int CSplashWnd::pictureIndex() { return g_picture; }
+
+QRect CSplashWnd::HotRect(int index)
+{
+    // left, top, right, bottom (exclusive)
+    static constexpr int kRects[4][4] = {{128, 380, 225, 410}, {128, 308, 225, 340}, {125, 317, 224, 346},
+                                         {427, 304, 525, 335}};
+    const int* r = kRects[std::clamp(index, 0, 3)];
+    return QRect(QPoint(r[0], r[1]), QPoint(r[2] - 1, r[3] - 1));
+}
+
+QString CSplashWnd::webPage() { return QStringLiteral("https://www.brevan.example/"); }
+
+bool CSplashWnd::PreTranslateAppMessage(QObject* receiver, QEvent* event)
+{
+    if (!g_splash || event->type() != QEvent::MouseButtonPress || receiver != g_splash.data())
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !HotRect(g_picture).contains(mouse->position().toPoint()))
+        return false;
+    HideSplashScreen();
+    QDesktopServices::openUrl(QUrl(webPage()));
+    return true;
+}
+
 void CSplashWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(20, 40, 80));
+    p.fillRect(rect(), kSplashColours[g_picture]);
     p.setPen(Qt::white);
     QFont f = font();
     f.setPixelSize(28);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(rect().adjusted(0, 0, 0, -80), Qt::AlignCenter, kandro::kCaption);
-    f.setPixelSize(14);
+    p.drawText(QRect(0, 60, width(), 120), Qt::AlignCenter, kandro::kCaption);
+    f.setPixelSize(13);
     f.setBold(false);
+    f.setUnderline(true);
     p.setFont(f);
-    p.drawText(QRect(0, height() - 60, width(), 30), Qt::AlignCenter, QStringLiteral("www.brevan.example"));
-}
-
-void CSplashWnd::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (QRect(0, height() - 60, width(), 30).contains(event->position().toPoint())) {
-        HideSplashScreen();
-        QDesktopServices::openUrl(QUrl(QStringLiteral("https://www.brevan.example/")));
-    }
+    p.drawText(HotRect(g_picture), Qt::AlignCenter, QStringLiteral("Web site"));
 }
 
 CameraPickerDialog::CameraPickerDialog(const QStringList& cameras, QWidget* parent) : QDialog(parent)

@@ -3,11 +3,13 @@
 // the camera properties, the test panel, the splash picture and the camera picker.
 #include <QDialog>
 #include <QStringList>
+#include <QTimer>
 
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QTableWidget;
+class CStaticLink;
 
 namespace kandro {
 
@@ -58,19 +60,41 @@ class CDlgTestPanel : public QDialog {
     Q_OBJECT
 public:
     explicit CDlgTestPanel(QWidget* parent);
-    void SetCamera(CKandro* camera) { m_camera = camera; }
+    void SetCamera(CKandro* camera);
     int OnTestTrigger();
+    // Starts the measurement; transferMeasured tells when the result is shown.
     void OnTestTransferSpeed();
     QString transferText() const;
+
+signals:
+    void transferMeasured();
 
 private:
     void reject() override { hide(); }
     void accept() override { hide(); }
+    void takeSpeedSample();
     CKandro* m_camera = nullptr;
     QLabel* m_result;
+    QTimer m_speedTimer;
+    int m_samples = -1;  // -1: no measurement running
+    double m_sum = 0;
 };
 
-// The start-up picture: drawn, not loaded, and gone after 12 seconds or a click on its link.
+// The product, its version and two links: mail to support and the product's web page.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent);
+    CStaticLink* mailLink() const { return m_mail; }
+    CStaticLink* webLink() const { return m_web; }
+
+private:
+    CStaticLink* m_mail;
+    CStaticLink* m_web;
+};
+
+// The start-up picture: one of four, chosen at random, each with a hot rectangle that opens the
+// product's web page. Gone after 12 seconds or a click there.
 class CSplashWnd : public QWidget {
     Q_OBJECT
 public:
@@ -78,10 +102,16 @@ public:
     static void ShowSplashScreen(QWidget* parent);
     static void HideSplashScreen();
     static CSplashWnd* current();
+    // The application's first look at every event: true when the splash window consumed it (a
+    // left click in the picture's hot rectangle).
+    static bool PreTranslateAppMessage(QObject* receiver, QEvent* event);
+    // The picture on show, 0..3, and its hot rectangle.
+    static int pictureIndex();
+    static QRect HotRect(int index);
+    static QString webPage();
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     explicit CSplashWnd(QWidget* parent);

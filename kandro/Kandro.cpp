@@ -21,6 +21,7 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 unsigned int triggerProc(void*) { return unsigned(VANTTriggerCamera()); }
+unsigned int darkFrameProc(void* p) { return FixedPatternNoiseProc(p); }
 
 } // namespace
 
@@ -77,7 +78,11 @@ CKandro::CKandro() = default;
 
 CKandro::~CKandro()
 {
+    if (m_job.joinable())
+        m_job.join();
     EndLiveThread();
+    // The library keeps the event's address: it must not outlive this object there.
+    VANTForgetTriggerSync(&m_triggerSync);
     if (m_triggerWait.joinable()) {
         m_waitStop = true;
         m_triggerSync.set();
@@ -271,7 +276,9 @@ int CKandro::GetShutter(int* ns)
 {
     Lock lock(m_lock);
     _VANTShutterPercent code{};
-    if (VANTGetShutter(&code) != VANT_OK || m_rate <= 0)
+    // A setting of no known divisor (as the camera has it at power-on) is the full frame period.
+    const int r = VANTGetShutter(&code);
+    if ((r != VANT_OK && r != VANT_ERR_UNKNOWN_SHUTTER) || m_rate <= 0)
         return kCameraFailed;
     int k = code;
     if (k != 2 && k != 3 && k != 4 && k != 5 && k != 10 && k != 20)
@@ -462,6 +469,33 @@ int CKandro::Trigger()
     return r <= 1 ? kCameraOk : kCameraFailed;
 }
 
+bool CKandro::StartJob(Job job)
+{
+    if (m_jobRunning.exchange(true))
+        return false;
+    if (m_job.joinable())
+        m_job.join();
+    m_job = std::thread([this, job] {
+        int result;
+        if (job == kJobTrigger) {
+            result = Trigger();
+        } else {
+            {
+                Lock lock(m_lock);
+                m_darkFrameRunning = true;
+            }
+            VANTThread worker(nullptr, darkFrameProc);
+            worker.Run();
+            result = int(worker.Wait());
+            Lock lock(m_lock);
+            m_darkFrameRunning = false;
+        }
+        m_jobRunning = false;
+        emit m_events.jobDone(int(job), result);
+    });
+    return true;
+}
+
 int CKandro::GetFrameCount(int* count)
 {
     *count = m_frameCount;
@@ -561,7 +595,7 @@ int CKandro::GetLiveFrame(int* size, void* buffer)
     GetFrameByteSize(turned ? height : width, turned ? width : height, m_colour ? 24 : 8, 0, size);
     if (!buffer)
         return kCameraOk;
-    if (m_raw.empty())
+    if (m_raw.empty() || m_darkFrameRunning)
         return kCameraFailed;
     unsigned long count = (unsigned long)m_raw.size();
     QElapsedTimer timer;
@@ -575,7 +609,11 @@ int CKandro::GetLiveFrame(int* size, void* buffer)
     return kCameraOk;
 }
 
-double CKandro::transferRate() const { return m_grabMs > 0 ? m_grabBytes * 1000.0 / m_grabMs : 0.0; }
+double CKandro::transferRate() const
+{
+    Lock lock(m_lock);
+    return m_grabMs > 0 ? m_grabBytes * 1000.0 / m_grabMs : 0.0;
+}
 
 int CKandro::GetRates(int* rates, int* count, int* flag)
 {

@@ -24,6 +24,8 @@ class KandroEvents : public QObject {
 signals:
     void triggered();
     void recordingDone();
+    // A job started with CKandro::StartJob has ended with this result.
+    void jobDone(int job, int result);
 };
 
 // Library codes: frame period <-> frames per second, shutter code from a divisor.
@@ -70,6 +72,12 @@ public:
     int SetColorBalance(int preset) override;
     int GetColorBalance(int* preset) override;
 
+    // Work that waits on the camera for long, run off the caller's thread; the end comes as
+    // KandroEvents::jobDone. False while another job runs.
+    enum Job { kJobTrigger = 1, kJobDarkFrame = 2 };
+    bool StartJob(Job job);
+    bool jobRunning() const { return m_jobRunning; }
+
     KandroEvents* events() { return &m_events; }
     QString ipAddress() const { return m_ip; }
     QString macAddress() const { return m_mac; }
@@ -115,7 +123,7 @@ private:
     unsigned char m_firmware = 0;
     int m_memoryFrames = 0;
     QObject* m_view = nullptr;
-    std::recursive_mutex m_lock;
+    mutable std::recursive_mutex m_lock;
     bool m_colour = false;
     int m_recordLength = 0;
     int m_rate = 60;
@@ -145,6 +153,9 @@ private:
     std::atomic<bool> m_waited{false};
     std::thread m_triggerWait;
     std::mutex m_notifyMutex;
+    std::thread m_job;
+    std::atomic<bool> m_jobRunning{false};
+    bool m_darkFrameRunning = false;  // under m_lock: the live grab stays off the stream meanwhile
     bool m_initialized = false;
 };
 

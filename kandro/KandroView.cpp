@@ -14,7 +14,7 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSettings>
-#include <QThread>
+#include <QTimer>
 
 namespace kandro {
 
@@ -29,17 +29,17 @@ CKandroView::CKandroView(KandroFrameLink* frame, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 240);
     LoadSettings();
-    connect(&m_worker, &SaveWorker::progress, this, [this](int percent) {
+    connect(&m_doc, &CKandroDoc::progress, this, [this](int percent) {
         if (m_progress)
             m_progress->Step(percent);
     });
-    connect(&m_worker, &SaveWorker::finished, this, &CKandroView::OnSaveFinished);
+    connect(&m_doc, &CKandroDoc::finished, this, &CKandroView::OnSaveFinished);
 }
 
 CKandroView::~CKandroView()
 {
-    m_worker.cancel();
-    m_worker.wait();
+    m_doc.cancel();
+    m_doc.wait();
     if (m_stream)
         m_stream->Release();
     m_camera.reset();
@@ -107,6 +107,12 @@ void CKandroView::ConnectCamera()
         });
     connect(m_camera->events(), &KandroEvents::triggered, this, &CKandroView::OnCameraTriggered);
     connect(m_camera->events(), &KandroEvents::recordingDone, this, &CKandroView::OnRecordingDone);
+    connect(m_camera->events(), &KandroEvents::jobDone, this, [this](int job, int result) {
+        if (job == CKandro::kJobDarkFrame)
+            emit darkFrameSaved(result);
+        else
+            emit triggerSent(result);
+    });
     GetRecordRate(&m_rate);
     GetImageSize(&m_width, &m_height);
     GetShutter(&m_shutter);
@@ -122,7 +128,7 @@ void CKandroView::ConnectCamera()
 
 void CKandroView::EngageAutoDownload()
 {
-    if (!m_camera)
+    if (!m_camera || m_disengaging)
         return;
     const QString refusal = EngageRefusal(m_folder, m_prefix, m_saveType, m_rangeMode, m_rangeStart, m_rangeEnd);
     if (!refusal.isEmpty()) {
@@ -134,31 +140,41 @@ void CKandroView::EngageAutoDownload()
 
 void CKandroView::ArmAutoDownload()
 {
-    m_frame->UpdateState(true, true, false, false);
+    // The flags first: the commands' states are read from them (Trigger enabled again).
     m_engaged = true;
     m_triggered = false;
+    m_frame->UpdateState(true, true, false, false);
     int live = 1;
     m_camera->SetMode(kModeRecord, 0, 0, &live);
 }
 
 void CKandroView::DisengageAutoDownload()
 {
-    if (!m_camera)
+    if (!m_camera || m_disengaging)
         return;
     m_camera->SetMode(kModeIdle, 0, 0, nullptr);
-    QThread::msleep(500);
-    m_engaged = false;
-    m_triggered = false;
-    m_camera->SetMode(kModeLive, 0, 0, nullptr);
-    m_frame->UpdateState(true, false, false, false);
+    // The camera is given half a second in idle before it goes live; the window keeps answering.
+    m_disengaging = true;
+    CKandro* camera = m_camera.get();
+    QTimer::singleShot(500, this, [this, camera] {
+        m_disengaging = false;
+        if (m_camera.get() != camera)
+            return;
+        m_engaged = false;
+        m_triggered = false;
+        m_camera->SetMode(kModeLive, 0, 0, nullptr);
+        m_frame->UpdateState(true, false, false, false);
+        emit disengaged();
+    });
 }
 
 void CKandroView::TriggerCamera()
 {
     if (!m_camera || !m_engaged || m_triggered)
         return;
-    m_camera->Trigger();
-    m_triggered = true;
+    // The library waits for the camera to take the trigger: that runs off this thread.
+    if (m_camera->StartJob(CKandro::kJobTrigger))
+        m_triggered = true;
 }
 
 void CKandroView::OnCameraTriggered()
@@ -231,11 +247,9 @@ void CKandroView::SaveCompletedRecording()
     m_bytesPerFrame = (long long)m_width * m_height * (m_colour ? 3 : 1);
     const int frames = range.end - range.start + 1;
     const QString folder = QFileInfo(path).absolutePath();
-    if (!CheckDiskSpace(EstimateSaveBytes(m_saveType, frames) / 1024, folder)) {
-        ++m_counter;
-        return rearm(QStringLiteral("Insufficient Disk Space."), QStringLiteral("Error"), true);
-    }
-    if (m_worker.busy())
+    if (!CheckDiskSpace(EstimateSaveBytes(m_saveType, frames) / 1024, folder))
+        return OfferAnotherFolder(QStringLiteral("Insufficient Disk Space."), QStringLiteral("Error"));
+    if (m_doc.saving())
         return rearm(QStringLiteral("Please wait until previous task is finished."), kandro::kCaption, false);
 
     m_message = new CDlgMessage(this);
@@ -256,7 +270,7 @@ void CKandroView::SaveCompletedRecording()
     m_savingPath = path;
     if (!m_progress) {
         m_progress = new CProgressDlg(window());
-        connect(m_progress, &CProgressDlg::cancelRequested, this, [this] { m_worker.cancel(); });
+        connect(m_progress, &CProgressDlg::cancelRequested, this, [this] { m_doc.cancel(); });
     }
     m_progress->Open(QStringLiteral("Saving in Progress"));
     m_frame->UpdateState(true, true, true, true);  // every command waits for the save
@@ -279,12 +293,12 @@ void CKandroView::SaveCompletedRecording()
         OnSaveFinished(int(outcome));
         return;
     }
-    m_worker.start(job);
+    m_doc.SaveRecording(job);
 }
 
 void CKandroView::OnSaveFinished(int outcome)
 {
-    m_worker.wait();
+    m_doc.wait();
     if (m_progress)
         m_progress->hide();
     if (m_stream) {
@@ -294,12 +308,20 @@ void CKandroView::OnSaveFinished(int outcome)
     const auto result = SaveOutcome(outcome);
     if (result == SaveOutcome::Saved)
         m_lastSaved = m_savingPath;
-    ++m_counter;  // the next recording gets the next number, saved or not
     m_saving = false;
     if (m_message)
         m_message->close();
     update();
     const QString text = SaveOutcomeMessage(result, m_savingPath);
+    const bool writeFailed = result == SaveOutcome::WriteFailed || result == SaveOutcome::CreateFailed
+                             || result == SaveOutcome::ConfigFailed || result == SaveOutcome::FailedShown;
+    if (writeFailed && m_engaged && m_camera) {
+        // The recording is still in the camera: it keeps its number until it is saved or let go.
+        emit saveFinished(outcome);
+        OfferAnotherFolder(text, kandro::kCaption);
+        return;
+    }
+    ++m_counter;  // the next recording gets the next number, saved or not
     if (!text.isEmpty()) {
         if (result == SaveOutcome::Cancelled)
             fw::prompt().info(text, kandro::kCaption);
@@ -311,6 +333,30 @@ void CKandroView::OnSaveFinished(int outcome)
     if (m_engaged && m_camera)
         ArmAutoDownload();
     emit saveFinished(outcome);
+}
+
+void CKandroView::OfferAnotherFolder(const QString& reason, const QString& caption)
+{
+    const QString question = QStringLiteral("The recording is kept in the camera.  Save it to another folder?\n"
+                                            "(No lets the recording go.)");
+    for (;;) {
+        const fw::Answer answer =
+            fw::prompt().show(reason.isEmpty() ? question : reason + QStringLiteral("\n\n") + question, caption,
+                              fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning);
+        if (!m_camera || !m_engaged)
+            return;
+        if (answer != fw::Answer::Yes) {
+            ++m_counter;
+            ArmAutoDownload();
+            return;
+        }
+        const QString folder = m_frame->PickFolder(m_folder);
+        if (folder.isEmpty())
+            continue;  // no folder chosen: asked again
+        m_folder = folder;
+        SaveCompletedRecording();
+        return;
+    }
 }
 
 bool CKandroView::CanClose()
@@ -457,21 +503,14 @@ void CKandroView::ToggleReticle()
         m_camera->SetLiveReticle(m_reticle);
 }
 
-namespace {
-unsigned int darkFrameProc(void* p) { return FixedPatternNoiseProc(p); }
-} // namespace
-
-int CKandroView::SaveDarkFrame()
+bool CKandroView::SaveDarkFrame()
 {
     if (!m_camera)
-        return -1;
+        return false;
     if (!fw::prompt().askOkCancel(QStringLiteral("Please cover the lens and click on OK to proceed."), kandro::kCaption))
-        return -1;
-    // The live picture waits meanwhile: both would read the same stream.
-    std::lock_guard lock(m_camera->lock());
-    VANTThread worker(nullptr, darkFrameProc);
-    worker.Run();
-    return int(worker.Wait());
+        return false;
+    // The frames are taken off this thread; darkFrameSaved tells the result.
+    return m_camera->StartJob(CKandro::kJobDarkFrame);
 }
 
 void CKandroView::SetColorBalance(int preset)

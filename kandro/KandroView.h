@@ -27,6 +27,9 @@ public:
     // The camera to connect to among several: its index, -1 for the only one, -2 when cancelled.
     virtual int PickCamera() = 0;
     virtual void SetPanelAddress(const QString& ip) = 0;
+    // Asks for a destination folder (with its trailing separator) and shows it on the panel; empty
+    // when cancelled.
+    virtual QString PickFolder(const QString& start) = 0;
 };
 
 class CKandroView : public QWidget {
@@ -84,7 +87,8 @@ public:
     void ToggleReticle();
     bool reticle() const { return m_reticle; }
     double zoom() const { return m_zoom; }
-    int SaveDarkFrame();
+    // False when cancelled or not started.
+    bool SaveDarkFrame();
     void SetColorBalance(int preset);
     bool colorBalanceEnabled() const;
     bool colorBalanceChecked(int preset) const;
@@ -92,6 +96,9 @@ public:
 
 signals:
     void saveFinished(int outcome);
+    void disengaged();
+    void triggerSent(int result);
+    void darkFrameSaved(int result);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +111,8 @@ private:
     void ShowTriggerFrame();
     void OnSaveFinished(int outcome);
     void EndSave();
+    // A recording that could not be saved: another folder, or let it go and arm again.
+    void OfferAnotherFolder(const QString& reason, const QString& caption);
     void LoadSettings();
     void SaveSettings() const;
     void PassZoomToCamera();
@@ -119,6 +128,7 @@ private:
     long long m_bytesPerFrame = 0;
     int m_width = 640, m_height = 480;
     bool m_engaged = false, m_triggered = false;
+    bool m_disengaging = false;
     QString m_folder, m_prefix;
     int m_saveType = kSaveAvi;
     QString m_extension = QStringLiteral(".avi");
@@ -133,7 +143,7 @@ private:
     double m_zoom = 1.0;
     int m_panX = 0, m_panY = 0;
     bool m_zoomMode = false, m_panMode = false, m_reticle = false;
-    SaveWorker m_worker;
+    CKandroDoc m_doc;
     avi::IAVIStream* m_stream = nullptr;
     QPointer<CDlgMessage> m_message;
     QPointer<CProgressDlg> m_progress;

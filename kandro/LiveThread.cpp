@@ -150,7 +150,44 @@ void CCameraLiveThread::tick()
     }
     if (m_stop)
         return;
-    emit m_publisher.frame(LiveFrameImage(m_buffer.data(), width, height, bits));
+    QImage image;
+    {
+        std::lock_guard lock(m_lutMutex);
+        image = LiveDisplayImage(m_buffer.data(), width, height, bits, m_lut, m_lutParams);
+    }
+    emit m_publisher.frame(image);
+}
+
+void CCameraLiveThread::setLookUpTable(const CBasicLutParams& params)
+{
+    std::lock_guard lock(m_lutMutex);
+    m_lutParams = params;
+    m_lut.Build(params, false);
+}
+
+QImage LiveDisplayImage(const unsigned char* bits, int width, int height, int bitsPerPixel, const CBasicLUT& lut,
+                        const CBasicLutParams& params)
+{
+    if (bitsPerPixel == 8) {
+        // The table's palette becomes the frame's colours; mirrored() makes the deep copy upright.
+        QImage image(bits, width, height, CBasicLUT::RowBytes(8, width, true), QImage::Format_Indexed8);
+        QList<QRgb> colours(256);
+        for (int i = 0; i < 256; ++i)
+            colours[i] = lut.ColorAt(i);
+        image.setColorTable(colours);
+        return image.mirrored(false, true);
+    }
+    if (bitsPerPixel != 24 || (!params.grayDisplay && lut.IsIdentity()))
+        return LiveFrameImage(bits, width, height, bitsPerPixel);
+    const qsizetype stride = CBasicLUT::RowBytes(24, width, true);
+    if (params.grayDisplay) {
+        std::vector<unsigned char> grey(std::size_t(CBasicLUT::RowBytes(8, width, true)) * std::size_t(height));
+        lut.ApplyToGray(bits, grey.data(), 24, true, width, height);
+        return LiveFrameImage(grey.data(), width, height, 8);
+    }
+    std::vector<unsigned char> mapped(std::size_t(stride) * std::size_t(height));
+    lut.ApplyToPixels(bits, mapped.data(), 24, true, width, height);
+    return LiveFrameImage(mapped.data(), width, height, 24);
 }
 
 }  // namespace kandro

@@ -2,6 +2,8 @@
 // The live picture: a worker paced by sleep_until asks the camera on every tick whether a frame is
 // ready, for its format and for the frame itself, and hands a finished QImage to the view through
 // a queued signal; the view paints it. The thread never touches a widget.
+#include "video/BasicLut.h"
+
 #include <QImage>
 #include <QObject>
 #include <QRectF>
@@ -67,6 +69,9 @@ public:
     int ticks() const { return m_ticks; }
 
     LivePublisher* publisher() { return &m_publisher; }
+    // The display table every frame goes through: an 8-bit frame takes its palette as colours, a
+    // 24-bit one is mapped through it (or shown in grey when the record asks for that).
+    void setLookUpTable(const CBasicLutParams& params);
 
     std::atomic<bool> reticle{false};
     std::atomic<bool> fitToWindow{false};
@@ -91,6 +96,14 @@ private:
     LivePublisher m_publisher;
     std::vector<unsigned char> m_buffer;
     int m_width = 0, m_height = 0, m_bits = 0;
+    std::mutex m_lutMutex;
+    CBasicLUT m_lut;
+    CBasicLutParams m_lutParams;
 };
+
+// A frame as the live picture shows it: rows bottom-up as the camera delivers them, through the
+// display table.
+QImage LiveDisplayImage(const unsigned char* bits, int width, int height, int bitsPerPixel, const CBasicLUT& lut,
+                        const CBasicLutParams& params);
 
 }  // namespace kandro

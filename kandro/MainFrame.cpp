@@ -21,8 +21,11 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QStyle>
 #include <QStatusBar>
-#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -33,7 +36,6 @@ namespace kandro {
 CKandroFrame::CKandroFrame(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(kandro::kCaption);
-    resize(m_expanded.size());
     m_view = new CKandroView(this, this);
     setCentralWidget(m_view);
     m_panel = new CControlPanel(this);
@@ -54,16 +56,32 @@ CKandroFrame::CKandroFrame(QWidget* parent) : QMainWindow(parent)
     connect(m_panel->folderEdit(), &QLineEdit::editingFinished, this,
             [this] { m_view->SetDestinationFolder(m_panel->GetDestinationFolder()); });
     connect(m_view, &CKandroView::saveFinished, this, [this] { UpdateCommands(); });
+    connect(m_view, &CKandroView::triggerSent, this, [this] { UpdateCommands(); });
+    connect(m_view, &CKandroView::darkFrameSaved, this, [this] { UpdateCommands(); });
     m_panel->SetDestinationFolder(m_view->destinationFolder());
     m_panel->SetFilePrefix(m_view->filePrefix());
     m_panel->SetSaveType(m_view->saveType());
     int mode, start, end;
     m_view->GetSaveRange(&mode, &start, &end);
     m_panel->SetSaveRange(mode, start, end);
+    m_handoverTimer.setInterval(200);
+    connect(&m_handoverTimer, &QTimer::timeout, this, &CKandroFrame::RetryHandover);
     m_endpoint = handover::Endpoint::forApp(QStringLiteral("quarvel"));
     m_viewerProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tavro"));
     UpdateState(false, false, false, false);
     LoadConfiguration();
+    PlaceWindow();
+}
+
+void CKandroFrame::PlaceWindow()
+{
+    if (restoreGeometry(QSettings().value(QStringLiteral("Window/Geometry")).toByteArray()))
+        return;
+    // Room for the panel and the whole picture at its own size, within the screen, centred on it.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    const QSize wanted(m_panel->sizeHint().width() + 660, std::max(m_panel->sizeHint().height(), 480) + 80);
+    const QSize size = wanted.boundedTo(screen.size());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen));
 }
 
 CKandroFrame::~CKandroFrame() = default;
@@ -282,11 +300,11 @@ void CKandroFrame::OnCommand(int id)
     case kCmdZoomMode: m_view->ToggleZoomMode(); break;
     case kCmdPanMode: m_view->TogglePanMode(); break;
     case kCmdReticle: m_view->ToggleReticle(); break;
-    case kCmdAbout:
-        fw::prompt().info(QStringLiteral("Kandro camera program\nSorn 3.0 (powered by Tavro)\n\nBrevan support: "
-                                         "support@brevan.example"),
-                          QStringLiteral("About Sorn 3.0 (powered by Tavro)"));
+    case kCmdAbout: {
+        CAboutDlg about(this);
+        about.exec();
         break;
+    }
     default:
         break;
     }
@@ -295,17 +313,24 @@ void CKandroFrame::OnCommand(int id)
 
 void CKandroFrame::Browse()
 {
-    QFileDialog dialog(this, QStringLiteral("Select Destination Folder"), m_view->destinationFolder());
+    const QString folder = PickFolder(m_view->destinationFolder());
+    if (!folder.isEmpty())
+        m_view->SetDestinationFolder(folder);
+}
+
+QString CKandroFrame::PickFolder(const QString& start)
+{
+    QFileDialog dialog(this, QStringLiteral("Select Destination Folder"), start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+        return {};
     QString folder = dialog.selectedFiles().first();
     if (!folder.endsWith(u'/'))
         folder += u'/';
     m_panel->SetDestinationFolder(folder);
-    m_view->SetDestinationFolder(folder);
+    return folder;
 }
 
 void CKandroFrame::OpenHelp(const QString& file, const QString& missing, const QString& failed)
@@ -337,20 +362,35 @@ void CKandroFrame::ToggleCollapse()
 void CKandroFrame::LaunchViewer()
 {
     const QString path = m_view->lastSavedFile();
-    if (path.isEmpty())
+    if (path.isEmpty() || m_handoverTimer.isActive())
         return;
     if (handover::sendFiles({path}, m_endpoint))
         return;
-    // A player this program started may still be starting: it gets the file once it listens.
+    // A player this program started may still be starting: it gets the file once it listens,
+    // asked again every 200 ms for 5 seconds while the window goes on answering.
     if (m_viewerPid > 0 && ::kill(pid_t(m_viewerPid), 0) == 0) {
-        for (int attempt = 0; attempt < 25; ++attempt) {
-            QThread::msleep(200);
-            if (handover::sendFiles({path}, m_endpoint))
-                return;
-            if (::kill(pid_t(m_viewerPid), 0) != 0)
-                break;
-        }
+        m_handoverPath = path;
+        m_handoverTries = 0;
+        m_handoverTimer.start();
+        return;
     }
+    StartViewer(path);
+}
+
+void CKandroFrame::RetryHandover()
+{
+    if (handover::sendFiles({m_handoverPath}, m_endpoint)) {
+        m_handoverTimer.stop();
+        return;
+    }
+    if (++m_handoverTries < 25 && ::kill(pid_t(m_viewerPid), 0) == 0)
+        return;
+    m_handoverTimer.stop();
+    StartViewer(m_handoverPath);
+}
+
+void CKandroFrame::StartViewer(const QString& path)
+{
     m_viewerPid = 0;
     qint64 pid = 0;
     // The path goes as one argument, never through a shell.
@@ -371,6 +411,7 @@ void CKandroFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_testPanel->hide();
+    QSettings().setValue(QStringLiteral("Window/Geometry"), saveGeometry());
     event->accept();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QTimer>
 
 class QAction;
 
@@ -40,6 +41,7 @@ public:
     void UpdateState(bool connected, bool engaged, bool triggered, bool saving) override;
     void CameraChanged() override;
     int PickCamera() override;
+    QString PickFolder(const QString& start) override;
     void SetPanelAddress(const QString& ip) override;
 
     void UpdateCommands();
@@ -49,10 +51,14 @@ protected:
 
 private:
     void BuildMenus();
+    // Where the window was last closed, else big enough for the picture and centred.
+    void PlaceWindow();
     QAction* addCommand(QMenu* menu, int id, const QString& text, bool checkable = false);
     void ToggleCollapse();
     void Browse();
     void OpenHelp(const QString& file, const QString& missing, const QString& failed);
+    void RetryHandover();
+    void StartViewer(const QString& path);
 
     CKandroView* m_view;
     CControlPanel* m_panel;
@@ -65,6 +71,9 @@ private:
     handover::Endpoint m_endpoint;
     QString m_viewerProgram;
     qint64 m_viewerPid = 0;
+    QTimer m_handoverTimer;
+    QString m_handoverPath;
+    int m_handoverTries = 0;
 };
 
 }  // namespace kandro

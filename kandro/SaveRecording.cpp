@@ -295,9 +295,21 @@ SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress)
         else if (!out.commit())
             outcome = SaveOutcome::WriteFailed;
     } else {
+        // The camera's stream knows no rate of its own: the file's header carries the recording's.
+        PAVISTREAM timed = nullptr;
+        if (CreateEditableStream(&timed, job.stream) != AVIERR_OK || !timed)
+            return SaveOutcome::ReadFailed;
+        AVISTREAMINFO info{};
+        timed->Info(&info, int32_t(sizeof info));
+        if (job.rate > 0) {
+            info.dwRate = uint32_t(job.rate);
+            info.dwScale = 1;
+            EditStreamSetInfo(timed, &info, int32_t(sizeof info));
+        }
         const HRESULT hr = AVISave(
-            job.path, nullptr, [&](int percent) { return progress && !progress(percent) ? 1 : 0; }, 1, job.stream,
+            job.path, nullptr, [&](int percent) { return progress && !progress(percent) ? 1 : 0; }, 1, timed,
             nullptr);
+        timed->Release();
         outcome = hr == AVIERR_OK ? SaveOutcome::Saved
                   : hr == AVIERR_USERABORT ? SaveOutcome::Cancelled
                   : hr == AVIERR_FILEREAD || hr == AVIERR_BADFORMAT ? SaveOutcome::ReadFailed
@@ -357,13 +369,13 @@ bool CheckDiskSpace(long long neededKb, const QString& folder)
     return storage.isValid() && HasRoomFor(storage.bytesAvailable() / 1024, neededKb);
 }
 
-SaveWorker::~SaveWorker()
+CKandroDoc::~CKandroDoc()
 {
     cancel();
     wait();
 }
 
-bool SaveWorker::start(const SaveJob& job)
+bool CKandroDoc::SaveRecording(const SaveJob& job)
 {
     if (m_busy)
         return false;
@@ -381,7 +393,7 @@ bool SaveWorker::start(const SaveJob& job)
     return true;
 }
 
-void SaveWorker::wait()
+void CKandroDoc::wait()
 {
     if (m_thread.joinable())
         m_thread.join();

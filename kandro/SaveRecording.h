@@ -70,15 +70,17 @@ QString SaveOutcomeMessage(SaveOutcome outcome, const QString& path);
 bool HasRoomFor(long long freeKb, long long neededKb);
 bool CheckDiskSpace(long long neededKb, const QString& folder);
 
-// Runs one save at a time on its own thread; progress and the end come back as queued signals.
-class SaveWorker : public QObject {
+// The program's document: it writes the recording the view hands it, one save at a time on a thread
+// of its own; progress and the end come back as queued signals.
+class CKandroDoc : public QObject {
     Q_OBJECT
 public:
-    ~SaveWorker() override;
+    ~CKandroDoc() override;
     // False while a save runs.
-    bool start(const SaveJob& job);
+    bool SaveRecording(const SaveJob& job);
     void cancel() { m_cancel = true; }
-    bool busy() const { return m_busy; }
+    // True while frames are written.
+    bool saving() const { return m_busy; }
     // Waits for a running save to end.
     void wait();
 

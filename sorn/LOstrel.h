@@ -112,6 +112,8 @@ public:
     bool isTriggered() const { return m_triggered; }
     int isTriggerProcessed(_VANTTriggerState* state) const;
     int setTriggerSync(sorn::Event* event);
+    // The event is no longer signalled, when it is the registered one.
+    void forgetTriggerSync(sorn::Event* event);
     int initInternalTriggerThread();
     int getTriggerFrame(bool last, long* frame, unsigned int* second, unsigned int* size) const;
     int setImageFormat(int format);

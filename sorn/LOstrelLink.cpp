@@ -751,6 +751,10 @@ void LOstrel::dropLink()
     m_processed = false;
     m_extTrigger = false;
     stopTriggerThread();
+    // The caller's event belongs to this link: a later link that finds a trigger pending must not
+    // signal an event whose owner may be gone.
+    Lock lock(m_triggerSyncMutex);
+    m_triggerSync = nullptr;
 }
 
 int LOstrel::disconnect()

@@ -324,6 +324,13 @@ int LOstrel::setTriggerSync(sorn::Event* event)
     return VANT_OK;
 }
 
+void LOstrel::forgetTriggerSync(sorn::Event* event)
+{
+    Lock lock(m_triggerSyncMutex);
+    if (m_triggerSync == event)
+        m_triggerSync = nullptr;
+}
+
 int LOstrel::getTriggerFrame(bool last, long* frame, unsigned int* second, unsigned int* size) const
 {
     if (!m_connected)

@@ -86,6 +86,8 @@ bool VANTIsExtTriggerEnabled();
 bool VANTIsTriggered();
 _VANTStatus VANTIsTriggerProcessed(_VANTTriggerState* state);
 _VANTStatus VANTSetTriggerSync(sorn::Event* event);
+// The owner of an event registered above calls this before the event goes away.
+void VANTForgetTriggerSync(sorn::Event* event);
 _VANTStatus VANTInitInternalTriggerThread();
 _VANTStatus VANTGetTriggerFrameNum(long* frame, unsigned int* second, unsigned int* size);
 _VANTStatus VANTGetTriggerLastFrameNum(long* frame, unsigned int* second, unsigned int* size);

@@ -108,6 +108,7 @@ bool VANTIsExtTriggerEnabled() { return camera().isExtTriggerEnabled(); }
 bool VANTIsTriggered() { return camera().isTriggered(); }
 _VANTStatus VANTIsTriggerProcessed(_VANTTriggerState* state) { return status(camera().isTriggerProcessed(state)); }
 _VANTStatus VANTSetTriggerSync(sorn::Event* event) { return status(camera().setTriggerSync(event)); }
+void VANTForgetTriggerSync(sorn::Event* event) { camera().forgetTriggerSync(event); }
 _VANTStatus VANTInitInternalTriggerThread() { return status(camera().initInternalTriggerThread()); }
 _VANTStatus VANTGetTriggerFrameNum(long* frame, unsigned int* second, unsigned int* size) { return status(camera().getTriggerFrame(false, frame, second, size)); }
 _VANTStatus VANTGetTriggerLastFrameNum(long* frame, unsigned int* second, unsigned int* size) { return status(camera().getTriggerFrame(true, frame, second, size)); }

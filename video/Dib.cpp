@@ -286,7 +286,8 @@ bool writeBmp(BinaryFile& file, const uint8_t* infoAndTable, size_t infoBytes, c
     try {
         std::vector<uint8_t> head(size_t(kFileHeaderBytes) + infoBytes, 0);
         putLe16(head.data(), kBmpType);
-        // File size (bytes 2..5) and the reserved words stay 0.
+        // Readers check the file size against the headers; the reserved words stay 0.
+        putLe32(head.data() + 2, uint32_t(int64_t(head.size()) + pixelBytes));
         putLe32(head.data() + 10, uint32_t(head.size()));
         std::copy(infoAndTable, infoAndTable + infoBytes, head.begin() + kFileHeaderBytes);
         file.write(head.data(), int64_t(head.size()));

@@ -75,6 +75,7 @@ TEST(AutoDownload, NamesSizesAndRanges)
 {
     EXPECT_EQ(RecordingFileName("/d/", "p", 0, ".avi"), "/d/p_c000000.avi");
     EXPECT_EQ(RecordingFileName("/d/", "run", 12, ".raw"), "/d/run_c000012.raw");
+    EXPECT_EQ(RecordingFileName("/data/run", "k1", 0, ".avi"), "/data/run/k1_c000000.avi") << "typed without '/'";
 
     EXPECT_EQ(EstimateSaveBytes(kSaveAvi, 10, 640 * 480, false), 10 * 307200 + 212 + 1024);
     EXPECT_EQ(EstimateSaveBytes(kSaveAvi, 10, 640 * 480 * 3, true), 10 * 921600 + 212);

@@ -257,3 +257,29 @@ TEST(LiveThread, PausedUntilResumedAndEndsWithinATick)
     EXPECT_TRUE(thread.join(500));
     EXPECT_TRUE(thread.hasEnded());
 }
+
+TEST(LiveThread, FramesGoThroughTheDisplayTable)
+{
+    // Two rows of two pixels, bottom row first as the camera delivers them.
+    const unsigned char grey[8] = {10, 20, 0, 0, 30, 40, 0, 0};
+    CBasicLUT lut;
+    CBasicLutParams params;
+    QImage plain = LiveDisplayImage(grey, 2, 2, 8, lut, params);
+    EXPECT_EQ(plain.pixel(0, 0), qRgb(30, 30, 30)) << "top row first";
+    EXPECT_EQ(plain.pixel(1, 1), qRgb(20, 20, 20));
+    params.reverse[0] = params.reverse[1] = params.reverse[2] = 1;
+    lut.Build(params, false);
+    const QImage negative = LiveDisplayImage(grey, 2, 2, 8, lut, params);
+    EXPECT_EQ(negative.pixel(0, 0), qRgb(225, 225, 225)) << "an 8-bit frame takes the table's palette";
+
+    // 24 bits, blue-green-red: mapped through the table, or grey when the record asks for it.
+    const unsigned char colour[8] = {0, 0, 255, 255, 0, 0, 0, 0};  // one row: red, blue
+    EXPECT_EQ(LiveDisplayImage(colour, 2, 1, 24, lut, params).pixel(0, 0), qRgb(0, 255, 255));
+    CBasicLUT identity;
+    CBasicLutParams greyDisplay;
+    greyDisplay.grayDisplay = 1;
+    const QImage shownGrey = LiveDisplayImage(colour, 2, 1, 24, identity, greyDisplay);
+    EXPECT_EQ(qRed(shownGrey.pixel(0, 0)), qGreen(shownGrey.pixel(0, 0)));
+    EXPECT_EQ(qRed(shownGrey.pixel(0, 0)), 85) << "the weighted mean of 255, 0 and 0";
+    EXPECT_EQ(LiveDisplayImage(colour, 2, 1, 24, identity, CBasicLutParams()).pixel(1, 0), qRgb(0, 0, 255));
+}

@@ -5,6 +5,7 @@
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 
+#include "KandroTestSupport.h"
 #include "common/TestFiles.h"
 
 #include <QFile>
@@ -137,16 +138,7 @@ TEST_F(KandroCamera, ArmedTriggerReportsOnceAndFramesReadBack)
     cam.SetTriggerPosition(1, 100, -1);  // the trigger ends the recording
     QSignalSpy triggered(cam.events(), &KandroEvents::triggered);
     QSignalSpy done(cam.events(), &KandroEvents::recordingDone);
-    int live = 0;
-    ASSERT_EQ(cam.SetMode(kModeRecord, 0, 0, &live), 0);
-    emu.advanceMs(50);
-    ASSERT_EQ(cam.Trigger(), 0);
-    // Virtual time moves on until the library has handled the trigger.
-    for (int i = 0; i < 300 && done.isEmpty(); ++i) {
-        emu.advanceMs(10);
-        done.wait(10);
-    }
-    ASSERT_EQ(done.count(), 1);
+    ASSERT_EQ(ArmTriggerAndWaitDone(cam, emu), 1);
     QTest::qWait(50);
     // Between two ticks of the live picture: the trigger still shows, once, before the end.
     EXPECT_EQ(triggered.count(), 1);
@@ -164,4 +156,30 @@ TEST_F(KandroCamera, ArmedTriggerReportsOnceAndFramesReadBack)
     EXPECT_EQ(cam.GetFrame(first, &size, frame.data()), 0);
     emu.unplug(0);
     EXPECT_EQ(cam.GetFrame(first, &size, frame.data()), 2) << "a frame not read is no frame";
+}
+
+TEST_F(KandroCamera, ReconnectWithATriggerPendingAfterTheFirstCameraIsGone)
+{
+    // The first camera object armed the camera and registered its event with the library; it is
+    // gone when the trigger comes, with no host linked. The next connect handles that trigger and
+    // must not signal the freed event (AddressSanitizer watches this test).
+    connect();
+    camera->SetTriggerPosition(1, 100, -1);
+    int live = 0;
+    ASSERT_EQ(camera->SetMode(kModeRecord, 0, 0, &live), 0);
+    emu.advanceMs(40);
+    camera.reset();
+    emu.pulseExternalInput(0);
+    emu.advanceMs(40);
+
+    camera = std::make_unique<CKandro>();
+    ASSERT_EQ(camera->Connect(nullptr), 0);
+    _VANTTriggerState state{};
+    ASSERT_EQ(VANTIsTriggerProcessed(&state), VANT_OK);
+    EXPECT_EQ(state, VANT_TRIGGER_PROCESSED) << "the pending trigger was handled at connect";
+
+    // The second object's own event, registered by its Initialize, is signalled as before.
+    prompt.setDefaultAnswer(fw::Answer::Yes);  // the recording in the camera may go
+    ASSERT_EQ(camera->Initialize(0), 0);
+    EXPECT_EQ(ArmTriggerAndWaitDone(*camera, emu), 1);
 }

@@ -21,6 +21,7 @@ public:
     void UpdateState(bool, bool, bool, bool) override {}
     void CameraChanged() override {}
     int PickCamera() override { return -2; }
+    QString PickFolder(const QString&) override { return {}; }
     void SetPanelAddress(const QString&) override {}
 };
 

@@ -9,6 +9,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/handover/InstanceServer.h"
+#include "shell/core/StaticLink.h"
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 #include "video/CfgFile.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -31,7 +34,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <functional>
 
 using namespace kandro;
@@ -86,6 +91,29 @@ protected:
         SornEmulator().resetAll();
     }
     QString status() const { return frame->panel()->status()->text(); }
+    // The armed camera has recorded this many frames: enough before a trigger for any range.
+    void waitRecorded(int camera, int frames = 20)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(SornEmulator().framesRecorded(camera) >= frames, 10000);
+    }
+    // Engages, lets the armed camera record, triggers and waits for the save's end.
+    void engageTriggerAndSave(int camera)
+    {
+        click(1000);
+        ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+        QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+        waitRecorded(camera);
+        click(1016);
+        ASSERT_TRUE(saved.wait(10000));
+    }
+    // Disengage goes live half a second after the camera stopped; the window answers meanwhile.
+    void disengage()
+    {
+        QSignalSpy done(frame->view(), &CKandroView::disengaged);
+        click(1000);
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_EQ(status(), "LIVE");
+    }
     void click(int id) { frame->panel()->button(id)->click(); }
     // Connects to the camera in the picker's row.
     void connectTo(int row)
@@ -146,6 +174,12 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_EQ(frame->panel()->status()->currentColor(), QColor(0, 192, 0));
     EXPECT_FALSE(frame->panel()->status()->blinking());
     EXPECT_EQ(frame->panel()->addressEdit()->text(), "192.168.1.20");
+    // The settings as the camera has them, each an entry of its list.
+    EXPECT_GE(frame->panel()->rateBox()->currentIndex(), 0);
+    EXPECT_EQ(frame->panel()->sizeBox()->currentText(), "640x480");
+    EXPECT_GE(frame->panel()->sizeBox()->currentIndex(), 0);
+    EXPECT_FALSE(frame->panel()->shutterBox()->currentText().isEmpty());
+    EXPECT_GE(frame->panel()->shutterBox()->currentIndex(), 0);
     // The live picture keeps coming.
     QTRY_VERIFY_WITH_TIMEOUT(!frame->view()->liveImage().isNull(), 3000);
     const QImage firstLive = frame->view()->liveImage();
@@ -166,7 +200,7 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     });
     unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     VANTGetWindow(&x0, &y0, &x1, &y1);
-    QTest::qWait(300);
+    waitRecorded(0);
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
     click(1016);
     ASSERT_TRUE(saved.wait(10000));
@@ -217,8 +251,7 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(prompt.lastText(), "The camera is currently recording or saving.\nPlease disengage Auto-Download before "
                                  "closing the application.");
-    click(1000);
-    EXPECT_EQ(status(), "LIVE");
+    disengage();
 }
 
 TEST_F(StartedKandro, ExternalInputTriggersEachArmingOnce)
@@ -229,7 +262,7 @@ TEST_F(StartedKandro, ExternalInputTriggersEachArmingOnce)
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
     for (int n = 0; n < 2; ++n) {
         statuses.clear();
-        QTest::qWait(300);
+        waitRecorded(0);
         SornEmulator().pulseExternalInput(0);
         ASSERT_TRUE(saved.wait(10000)) << n;
         EXPECT_EQ(statuses, (QStringList{"TRIGGERED", "SAVING", "RECORDING"})) << n;
@@ -246,7 +279,7 @@ TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
     frame->panel()->allRadio()->setChecked(true);  // every frame: long enough to cancel
     click(1000);
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
-    QTest::qWait(300);
+    waitRecorded(0);
     click(1016);
     QTRY_VERIFY_WITH_TIMEOUT(frame->view()->progressDialog() && frame->view()->progressDialog()->position() > 0, 10000);
     EXPECT_TRUE(frame->view()->progressDialog()->text().startsWith("Please wait... "));
@@ -272,16 +305,11 @@ TEST_F(StartedKandro, PictureTypesSaveNumberedFiles)
         setUpAutoDownload(-1, 0);
         frame->panel()->typeBox()->setCurrentIndex(c.type);
         frame->OnSelectionChanged(1014);
-        click(1000);
-        ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
-        QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
-        QTest::qWait(300);
-        click(1016);
-        ASSERT_TRUE(saved.wait(10000));
+        engageTriggerAndSave(1);
         EXPECT_EQ(frame->view()->lastSavedFile(), dir.file(c.first));
         EXPECT_TRUE(QFile::exists(dir.file(c.cfg))) << c.cfg;
         EXPECT_EQ(QDir(dir.path()).entryList({"p_c*_?." + QString(c.first).right(3)}, QDir::Files).size(), 2);
-        click(1000);
+        disengage();
     }
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 }
@@ -300,7 +328,7 @@ TEST_F(StartedKandro, PlayerNotRunningIsStartedWithThePath)
     frame->panel()->prefixEdit()->setText("q\"$(x)");
     click(1000);
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
-    QTest::qWait(300);
+    waitRecorded(1);
     click(1016);
     ASSERT_TRUE(saved.wait(10000));
     const QString path = frame->view()->lastSavedFile();
@@ -360,23 +388,28 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     EXPECT_EQ(frame->testPanel()->OnTestTrigger(), 0);
     EXPECT_EQ(prompt.lastText(), "Camera is not currently recording.  Unable to trigger.");
     EXPECT_FALSE(frame->view()->kandro()->testTrigger);
-    QTest::qWait(400);
+    // A live frame has been grabbed: there is a transfer to measure.
+    const QImage shown = frame->view()->liveImage();
+    QTRY_VERIFY_WITH_TIMEOUT(frame->view()->liveImage() != shown, 5000);
+    QSignalSpy measured(frame->testPanel(), &CDlgTestPanel::transferMeasured);
     frame->testPanel()->OnTestTransferSpeed();
+    ASSERT_TRUE(measured.wait(10000));
     EXPECT_TRUE(frame->testPanel()->transferText().endsWith(" MB/sec"));
+    EXPECT_NE(frame->testPanel()->transferText(), "0.00 MB/sec");
     frame->OnCommand(kCmdTestPanel);
     EXPECT_FALSE(frame->testPanel()->isVisible());
 
     // Test trigger while armed: the trigger frame is shown, nothing saved, armed again.
     setUpAutoDownload(0, 0);
     click(kCmdEngage);
-    QTest::qWait(300);
+    waitRecorded(1);
     prompt.clear();
     EXPECT_EQ(frame->testPanel()->OnTestTrigger(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!prompt.calls().empty(), 5000);
     EXPECT_TRUE(prompt.lastText().startsWith("Camera triggered properly."));
     EXPECT_EQ(status(), "RECORDING");
     EXPECT_EQ(frame->view()->fileCounter(), 0);
-    click(kCmdEngage);
+    disengage();
 
     // Colour, dark frame, zoom and view commands.
     prompt.clear();
@@ -387,7 +420,10 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     frame->action(kCmdDarkFrame)->trigger();
     EXPECT_EQ(prompt.lastText(), "Please cover the lens and click on OK to proceed.");
     prompt.script(fw::Answer::Ok);
-    EXPECT_EQ(frame->view()->SaveDarkFrame(), 0);
+    QSignalSpy dark(frame->view(), &CKandroView::darkFrameSaved);
+    ASSERT_TRUE(frame->view()->SaveDarkFrame());
+    ASSERT_TRUE(dark.wait(10000));
+    EXPECT_EQ(dark.first().first().toInt(), 0);
     for (int id : {kCmdZoom400, kCmdZoom200, kCmdZoom100, kCmdZoom50, kCmdZoom25}) {
         frame->action(id)->trigger();
         EXPECT_EQ(frame->view()->camera()->liveThread()->zoom.load(), frame->view()->zoom());
@@ -412,10 +448,21 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     prompt.clear();
     frame->action(kCmdUpgrades)->trigger();
     frame->action(kCmdUserGuide)->trigger();
+    EXPECT_EQ(prompt.texts(), (QStringList{"Unable to locate or open the upgrade documentation.",
+                                           "Unable to locate the User Guide."}));
+    // About: two links, to mail and to the web page.
+    bool aboutShown = false;
+    onNextModal([&](QWidget* w) {
+        auto* about = qobject_cast<CAboutDlg*>(w);
+        ASSERT_NE(about, nullptr);
+        aboutShown = true;
+        EXPECT_EQ(about->windowTitle(), "About Sorn 3.0 (powered by Tavro)");
+        EXPECT_EQ(CStaticLink::OpenableUrl(about->mailLink()->link()).scheme(), "mailto");
+        EXPECT_EQ(CStaticLink::OpenableUrl(about->webLink()->text()).scheme(), "https");
+        about->accept();
+    });
     frame->action(kCmdAbout)->trigger();
-    EXPECT_EQ(prompt.texts().mid(0, 2), (QStringList{"Unable to locate or open the upgrade documentation.",
-                                                     "Unable to locate the User Guide."}));
-    EXPECT_EQ(prompt.calls().back().caption, "About Sorn 3.0 (powered by Tavro)");
+    EXPECT_TRUE(aboutShown);
 
     // Collapse and expand give back the size before collapsing.
     frame->resize(850, 650);
@@ -435,7 +482,8 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     EXPECT_EQ(frame->panel()->shutterBox()->currentText(), "1/250");
     chooseInBox(frame->panel()->sizeBox(), 1006, "320x240");
     QApplication::processEvents();
-    EXPECT_EQ(frame->panel()->sizeBox()->currentText(), "320x228") << "what the camera took";
+    EXPECT_EQ(frame->panel()->sizeBox()->currentText(), "320x240") << "the mode's entry, selected";
+    EXPECT_GE(frame->panel()->sizeBox()->currentIndex(), 0);
 
     // Connecting again asks first.
     prompt.clear();
@@ -443,4 +491,193 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     click(kCmdConnect);
     EXPECT_EQ(prompt.lastText(), "A camera is currently connected.  Disconnect from the current camera?");
     EXPECT_NE(frame->view()->camera(), nullptr);
+}
+
+TEST_F(StartedKandro, FolderTypedWithoutSeparatorSavesInsideIt)
+{
+    connectTo(1);
+    const QString run = dir.file("run");
+    QDir().mkpath(run);
+    setUpAutoDownload(-1, 0);
+    frame->panel()->folderEdit()->setText(run);
+    frame->panel()->prefixEdit()->setText("k1");
+    engageTriggerAndSave(1);
+    EXPECT_EQ(frame->view()->lastSavedFile(), run + "/k1_c000000.avi");
+    EXPECT_TRUE(QFile::exists(run + "/k1_c000000.avi"));
+    EXPECT_TRUE(QFile::exists(run + "/k1_c000000.cfg"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"runk1*"}), QStringList()) << "nothing beside the folder";
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
+TEST_F(StartedKandro, RecordingThatCannotBeWrittenStaysUntilSavedElsewhereOrLetGo)
+{
+    connectTo(1);
+    const QString full = dir.file("full"), other = dir.file("other");
+    QDir().mkpath(full);
+    QDir().mkpath(other);
+    setUpAutoDownload(-1, 0);
+    frame->panel()->folderEdit()->setText(full + "/");
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    // The write fails: where the file would go, something else already is.
+    QDir().mkpath(full + "/p_c000000.avi");
+
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    prompt.script(fw::Answer::Yes);
+    bool picked = false;
+    onNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Select Destination Folder");
+        d->setDirectory(other);
+        picked = true;
+        static_cast<QDialog*>(d)->accept();
+    });
+    waitRecorded(1);
+    click(1016);
+    // The failed save, then the same recording saved into the chosen folder under the same number.
+    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, 20000);
+    EXPECT_TRUE(picked);
+    EXPECT_EQ(saved.at(0).first().toInt(), int(SaveOutcome::WriteFailed));
+    EXPECT_EQ(saved.at(1).first().toInt(), int(SaveOutcome::Saved));
+    ASSERT_EQ(prompt.calls().size(), 1u) << prompt.texts().join("|").toStdString();
+    EXPECT_EQ(prompt.lastText(), "Error saving video to file " + full + "/p_c000000.avi\n\n"
+                                 "The recording is kept in the camera.  Save it to another folder?\n"
+                                 "(No lets the recording go.)");
+    EXPECT_EQ(frame->view()->lastSavedFile(), other + "/p_c000000.avi");
+    EXPECT_TRUE(QFile::exists(other + "/p_c000000.cfg"));
+    EXPECT_EQ(frame->panel()->folderEdit()->text(), other + "/");
+
+    // Armed again, with Trigger to hand: the next recording goes to the new folder.
+    EXPECT_EQ(status(), "RECORDING");
+    EXPECT_TRUE(frame->panel()->button(1016)->isEnabled());
+    waitRecorded(1);
+    click(1016);
+    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 3, 20000);
+    EXPECT_EQ(frame->view()->lastSavedFile(), other + "/p_c000001.avi");
+
+    // Let go: the recording is given up, the number moves on and the camera is armed again.
+    QDir().mkpath(other + "/p_c000002.avi");
+    prompt.clear();
+    prompt.script(fw::Answer::No);
+    waitRecorded(1);
+    click(1016);
+    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QString("RECORDING"), 10000);
+    EXPECT_EQ(prompt.calls().size(), 1u);
+    EXPECT_EQ(frame->view()->fileCounter(), 3);
+    EXPECT_TRUE(frame->panel()->button(1016)->isEnabled());
+}
+
+TEST_F(StartedKandro, WindowKeepsAnsweringWhileTheCameraWorks)
+{
+    // Each operation returns to the event loop before its work is done; what it did arrives later
+    // as an event. A probe counts the event loop's turns meanwhile.
+    int turns = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++turns; });
+    probe.start();
+    connectTo(1);
+    CKandro* camera = frame->view()->kandro();
+
+    // Save Dark Frame: its work waits for the camera's lock, which this thread holds.
+    {
+        QSignalSpy dark(frame->view(), &CKandroView::darkFrameSaved);
+        prompt.script(fw::Answer::Ok);
+        {
+            std::lock_guard hold(camera->lock());
+            frame->action(kCmdDarkFrame)->trigger();
+            EXPECT_TRUE(camera->jobRunning());
+        }
+        const int before = turns;
+        ASSERT_TRUE(dark.wait(20000));
+        EXPECT_EQ(dark.first().first().toInt(), 0);
+        EXPECT_GT(turns, before);
+    }
+
+    // The transfer-speed test: ten readings 100 ms apart, the window answering between them.
+    {
+        frame->OnCommand(kCmdTestPanel);
+        QSignalSpy measured(frame->testPanel(), &CDlgTestPanel::transferMeasured);
+        frame->testPanel()->findChild<QPushButton*>("testSpeed")->click();
+        EXPECT_TRUE(frame->testPanel()->transferText().isEmpty());
+        const int before = turns;
+        ASSERT_TRUE(measured.wait(20000));
+        EXPECT_GE(turns, before + 9);
+    }
+
+    // Trigger: the camera takes it on a worker; the recording is saved after.
+    setUpAutoDownload(-1, 0);
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    waitRecorded(1);
+    {
+        QSignalSpy sent(frame->view(), &CKandroView::triggerSent);
+        QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+        click(1016);
+        EXPECT_EQ(sent.count(), 0);
+        ASSERT_TRUE(sent.wait(20000));
+        EXPECT_EQ(sent.first().first().toInt(), 0);
+        ASSERT_TRUE(saved.count() > 0 || saved.wait(20000));
+    }
+
+    // Disengage: idle, then live half a second later.
+    {
+        QSignalSpy done(frame->view(), &CKandroView::disengaged);
+        click(1000);
+        EXPECT_EQ(status(), "RECORDING") << "live only after the camera's pause";
+        const int before = turns;
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_EQ(status(), "LIVE");
+        EXPECT_GT(turns, before);
+    }
+
+    // Launch Tavro Player while the player this program started is not listening yet: the
+    // hand-over is retried from the event loop, so a player that starts listening later gets it.
+    const QString script = dir.file("slow-player.sh");
+    writeAll(script, QByteArray("#!/bin/sh\nexec sleep 30\n"));
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    frame->setViewerProgram(script);
+    click(1020);  // nothing listens: the stand-in player is started
+    ASSERT_GT(frame->viewerPid(), 0);
+    click(1020);  // it is running but not listening: retried
+    handover::InstanceServer server;
+    server.setEndpointDirectory(dir.file("endpoint"));
+    ASSERT_TRUE(server.listen("quarvel"));
+    QSignalSpy dropped(&server, &handover::InstanceServer::filesDropped);
+    ASSERT_TRUE(dropped.wait(10000));
+    EXPECT_EQ(dropped.first().first().toStringList(), QStringList{frame->view()->lastSavedFile()});
+    ::kill(pid_t(frame->viewerPid()), SIGTERM);
+    EXPECT_EQ(prompt.texts(), QStringList{"Please cover the lens and click on OK to proceed."});
+}
+
+TEST_F(StartedKandro, SplashPictureOpensTheWebPageOnlyFromItsHotRectangle)
+{
+    CSplashWnd::EnableSplashScreen(true);
+    CSplashWnd::ShowSplashScreen(frame.get());
+    QPointer<CSplashWnd> splash = CSplashWnd::current();
+    ASSERT_NE(splash, nullptr);
+    CSplashWnd::ShowSplashScreen(frame.get());
+    EXPECT_EQ(CSplashWnd::current(), splash) << "one splash window at a time";
+    const int index = CSplashWnd::pictureIndex();
+    ASSERT_GE(index, 0);
+    ASSERT_LE(index, 3);
+    const QRect hot = CSplashWnd::HotRect(index);
+    EXPECT_TRUE(QRect(QPoint(0, 0), splash->size()).contains(hot));
+    auto press = [&](QPoint at, Qt::MouseButton button) {
+        QMouseEvent e(QEvent::MouseButtonPress, at, splash->mapToGlobal(at), button, button, Qt::NoModifier);
+        return CSplashWnd::PreTranslateAppMessage(splash, &e);
+    };
+    EXPECT_FALSE(press(hot.topLeft() - QPoint(1, 1), Qt::LeftButton)) << "outside";
+    EXPECT_FALSE(press(hot.center(), Qt::RightButton)) << "another button";
+    EXPECT_TRUE(splash) << "still up";
+    const QRect rects[4] = {{QPoint(128, 380), QPoint(224, 409)}, {QPoint(128, 308), QPoint(224, 339)},
+                            {QPoint(125, 317), QPoint(223, 345)}, {QPoint(427, 304), QPoint(524, 334)}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(CSplashWnd::HotRect(i), rects[i]) << i;
+    // Inside: the window goes (the page opens through the desktop, which offscreen has none of).
+    EXPECT_TRUE(press(hot.bottomRight(), Qt::LeftButton));
+    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
+    CSplashWnd::EnableSplashScreen(false);
 }

@@ -319,3 +319,50 @@ TEST_F(Trigger, FailuresOfTheTriggerSwitchAreReported)
     EXPECT_NE(VANTEnableExtTrigger(false), VANT_OK);
     EXPECT_NE(VANTSetCameraMode(VANT_MODE_ARMED), VANT_OK);
 }
+
+TEST_F(Trigger, TheEventOfALinkThatDroppedIsForgotten)
+{
+    // An event registered for one link is neither signalled after the link is gone nor after its
+    // owner let it go (AddressSanitizer watches the freed events).
+    connectCamera();
+    auto first = std::make_unique<sorn::Event>(false);
+    ASSERT_EQ(VANTSetTriggerSync(first.get()), VANT_OK);
+    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_ARMED), VANT_OK);
+    record(10);
+    VANTDisconnect();
+    first.reset();
+
+    // Virtual time moves on until the library has handled a trigger (a generous cap in real time).
+    auto triggerAndWaitProcessed = [this] {
+        ASSERT_EQ(VANTSetCameraMode(VANT_MODE_ARMED), VANT_OK);
+        record(10);
+        emu.pulseExternalInput(0);
+        record(5);
+        _VANTTriggerState state{};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (state != VANT_TRIGGER_PROCESSED && std::chrono::steady_clock::now() < deadline) {
+            record(1);
+            ASSERT_EQ(VANTIsTriggerProcessed(&state), VANT_OK);
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(state, VANT_TRIGGER_PROCESSED);
+    };
+    ASSERT_EQ(VANTOpenSetupLink(nullptr, nullptr), VANT_OK);
+    triggerAndWaitProcessed();
+
+    auto second = std::make_unique<sorn::Event>(false);
+    ASSERT_EQ(VANTSetTriggerSync(second.get()), VANT_OK);
+    VANTForgetTriggerSync(second.get());
+    second.reset();
+    triggerAndWaitProcessed();
+
+    // Forgetting another event leaves the registered one.
+    ASSERT_EQ(VANTSetTriggerSync(&triggered), VANT_OK);
+    sorn::Event other(false);
+    VANTForgetTriggerSync(&other);
+    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_ARMED), VANT_OK);
+    record(10);
+    emu.pulseExternalInput(0);
+    record(5);
+    EXPECT_TRUE(triggered.wait(5000));
+}
