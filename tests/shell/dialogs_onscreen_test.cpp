@@ -23,6 +23,11 @@
 #include "video/FormatSettingsDlg.h"
 #include "video/MeldVideoDlg.h"
 #include "video/SaveVideoDlg.h"
+#include "camera/CameraView.h"
+#include "video/ChildFrm.h"
+#include "video/PlayDialogBar.h"
+#include "video/ViewCommandIds.h"
+#include "video/ZoomView.h"
 
 #include "shell/ControlPanelBar.h"
 #include "shell/core/PanelDlg.h"
@@ -34,6 +39,9 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -211,6 +219,14 @@ protected:
         showMainWindow(QSize(1280, 800));
     }
 };
+
+// With TAVRO_SHOTS naming a folder, a picture of a window there, to look at.
+void shoot(const QString& name, QWidget* window)
+{
+    const QString folder = qEnvironmentVariable("TAVRO_SHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 class StartedPagesTest : public StartedAppTest {
 protected:
@@ -401,6 +417,7 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
             expectTextsFit(page);
         }
         EXPECT_EQ(seen, 1);
+        shoot(QStringLiteral("panel-%1").arg(i), frame);
         EXPECT_TRUE(area.contains(bar->mapToGlobal(QPoint(0, 0))));
         EXPECT_LE(bar->mapToGlobal(QPoint(bar->width(), 0)).x(), area.right() + 1);
     }
@@ -418,4 +435,70 @@ TEST(TextsFit, ACutTextAndAControlOutsideItsParentAreReported)
     EXPECT_NONFATAL_FAILURE(expectTextsFit(&window), "lies outside its parent");
     window.resize(400, 50);
     expectTextsFit(&window);
+}
+
+TEST_F(StartedPagesTest, AVideoItsMagnifierNotesAndCameraOpenWholeInsideTheWorkspace)
+{
+    frame->show();
+    QApplication::processEvents();
+    CAVIView* first = openSample();
+    ASSERT_TRUE(first && first->hasSource());
+    const QString second = dir.file("second.avi");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), second));
+    ASSERT_TRUE(app->OpenDocumentFile(second));
+    QApplication::processEvents();
+    QMdiArea* mdi = frame->mdiArea();
+    const QList<QMdiSubWindow*> videos = mdi->subWindowList();
+    ASSERT_EQ(videos.size(), 2);
+    // A new window never hides the one opened before it.
+    EXPECT_NE(videos[0]->pos(), videos[1]->pos());
+
+    mdi->setActiveSubWindow(videos[0]);
+    auto* child = qobject_cast<CChildFrame*>(first->parentFrame());
+    ASSERT_TRUE(child);
+    child->playBar()->button(CPlayDialogBar::IDC_ZOOM_REGION)->click();
+    QWidget* vp = first->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(300, 100), 1));
+    QTest::mouseMove(vp, first->ImageToClient(QPoint(310, 160), 1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(320, 220), 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(first->magnifier());
+
+    mdi->setActiveSubWindow(videos[0]);
+    frame->commandAction(vcmd::ID_TAVRO_NOTES)->trigger();
+    QApplication::processEvents();
+
+    shoot(QStringLiteral("video-magnifier-notes"), frame);
+
+    // The camera, and a recording played back out of its memory.
+    frame->routeCommand(ids::ID_CAMERA_1);
+    QApplication::processEvents();
+    auto* camera = qobject_cast<CCameraView*>(frame->activeView());
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(camera->StartRecording());
+    camera->SendTrigger();
+    ASSERT_TRUE(waitFor([&] { return !camera->isRecording() && camera->playbackView(); }, 60000));
+    QApplication::processEvents();
+    // The playback waits minimised; restored, it is whole in the workspace.
+    QMdiSubWindow* playback = camera->playbackView()->parentFrame()->subWindow();
+    ASSERT_TRUE(playback);
+    EXPECT_TRUE(playback->isMinimized());
+    playback->showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(rec.calls().empty());
+    shoot(QStringLiteral("camera-playback"), frame);
+
+    const QList<QMdiSubWindow*> windows = mdi->subWindowList();
+    EXPECT_EQ(windows.size(), 6);
+    const QFontMetrics titles(QApplication::font("QMdiSubWindowTitleBar"));
+    for (QMdiSubWindow* w : windows) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_FALSE(w->isMinimized());
+        EXPECT_TRUE(mdi->viewport()->rect().contains(w->geometry()))
+            << w->x() << "," << w->y() << " " << w->width() << "x" << w->height() << " in "
+            << mdi->viewport()->width() << "x" << mdi->viewport()->height();
+        // Its whole title beside the title bar's buttons.
+        EXPECT_GE(w->width(), titles.horizontalAdvance(w->windowTitle()) + 4 * titles.height());
+        expectTextsFit(w);
+    }
 }
