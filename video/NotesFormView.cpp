@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 CNotesFormView::CNotesFormView(QWidget* parent) : fw::View(parent)
 {
@@ -216,6 +217,16 @@ void CNotesFormView::onInitialUpdate()
         QMdiSubWindow* sub = frame->subWindow();
         m_placement = sub ? static_cast<QWidget*>(sub) : frame;
         m_placement->setGeometry(kInitialRect);
+        // Once laid out, wide enough for the whole button bar in the font of the day.
+        QTimer::singleShot(0, this, [this] {
+            auto* notes = qobject_cast<CNotesFrame*>(parentFrame());
+            QWidget* window = m_placement.data();
+            if (!notes || !window)
+                return;
+            const int missing = notes->bar()->sizeHint().width() - notes->bar()->width();
+            if (missing > 0)
+                window->resize(window->width() + missing, window->height());
+        });
     }
 }
 

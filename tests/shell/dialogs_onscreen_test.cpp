@@ -106,12 +106,12 @@ int textWidth(const QWidget* w, const QString& text)
     return widest;
 }
 
-// Whether a widget is drawn: shown, and not clipped away inside a scrolled view.
-bool drawn(const QWidget* w)
+// Whether a widget of a window is drawn: shown, and not clipped away inside a scrolled view.
+bool drawn(const QWidget* w, const QWidget* root)
 {
     if (!w->isVisible())
         return false;
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
         if (qobject_cast<const QAbstractScrollArea*>(p))
             return false;
     return true;
@@ -173,7 +173,7 @@ QString textOf(QWidget* w)
 void expectTextsFit(QWidget* root)
 {
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!drawn(w) || w->isWindow())
+        if (!drawn(w, root) || w->isWindow())
             continue;
         const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                         : w->objectName();
@@ -459,8 +459,8 @@ TEST_F(StartedPagesTest, AVideoItsMagnifierNotesAndCameraOpenWholeInsideTheWorks
     child->playBar()->button(CPlayDialogBar::IDC_ZOOM_REGION)->click();
     QWidget* vp = first->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(300, 100), 1));
-    QTest::mouseMove(vp, first->ImageToClient(QPoint(310, 160), 1));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(320, 220), 1));
+    QTest::mouseMove(vp, first->ImageToClient(QPoint(320, 130), 1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(340, 160), 1));
     QApplication::processEvents();
     ASSERT_TRUE(first->magnifier());
 
