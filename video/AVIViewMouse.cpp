@@ -296,14 +296,13 @@ void CAVIView::OpenZoomWindow()
             zoom->MeasureFrameOverhead();
         const QSize overhead = zoom->frameOverhead();
         const QSize area = mdi ? mdi->viewport()->size() : QSize();
-        if (created)
+        const QSize client =
+            zoomregion::MagnifierClientSize(m_zoomRegion.size(), Geometry().Scale(), area - overhead);
+        sub->resize(client + overhead);
+        if (created) {
             if (CAVIDoc* doc = GetDocument())
                 if (fw::Document* zoomDoc = zoom->document())
                     zoomDoc->setTitle(doc->title() + QString::fromLatin1(CZoomView::kTitleSuffix));
-        const QSize client =
-            zoomregion::MagnifierClientSize(m_zoomRegion.size(), Geometry().Scale(), area - overhead);
-        sub->resize(zoom->TitledClientSize(client, overhead, area) + overhead);
-        if (created) {
             // Beside the video, overlapping its border; moved in where it would leave the MDI client.
             if (QMdiSubWindow* mine = subWindow(); mine && mdi) {
                 const QRect video = mine->geometry();

@@ -10,6 +10,7 @@
 #include "video/NotesFrame.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -224,8 +225,12 @@ void CNotesFormView::onInitialUpdate()
             if (!notes || !window)
                 return;
             const int missing = notes->bar()->sizeHint().width() - notes->bar()->width();
-            if (missing > 0)
-                window->resize(window->width() + missing, window->height());
+            if (missing <= 0)
+                return;
+            window->resize(window->width() + missing, window->height());
+            // Moved in where the wider window would reach past the workspace.
+            if (QWidget* room = window->parentWidget(); room && window->geometry().right() >= room->width())
+                window->move(std::max(0, room->width() - window->width()), window->y());
         });
     }
 }

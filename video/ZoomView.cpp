@@ -8,10 +8,7 @@
 #include "video/ZoomRegion.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QContextMenuEvent>
-#include <QFontMetrics>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
@@ -194,24 +191,6 @@ void CZoomView::OnDraw(QPainter& painter)
     }
 }
 
-QSize CZoomView::TitledClientSize(QSize client, QSize overhead, QSize room) const
-{
-    fw::ChildFrame* frame = parentFrame();
-    QMdiSubWindow* sub = frame ? frame->subWindow() : nullptr;
-    if (!sub || client.isEmpty())
-        return client;
-    // The title bar's buttons take about a line's height each.
-    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
-    const int wanted = metrics.horizontalAdvance(sub->windowTitle()) + 4 * metrics.height() - overhead.width();
-    if (client.width() >= wanted)
-        return client;
-    const double aspect = double(client.width()) / client.height();
-    QSize widened(wanted, std::max(1, saturatingTrunc(wanted / aspect)));
-    if (room.width() > 0 && room.height() > 0)
-        widened = widened.boundedTo(room - overhead);
-    return widened.expandedTo(client);
-}
-
 void CZoomView::followAspect(const QRect& region)
 {
     const double aspect = double(region.width()) / region.height();
@@ -229,8 +208,11 @@ void CZoomView::followAspect(const QRect& region)
         if (!sub || sub->isMaximized() || sub->isMinimized())
             return;
         const QSize overhead = m_overhead.isValid() ? m_overhead : sub->size() - size();
-        const QSize room = sub->mdiArea() ? sub->mdiArea()->viewport()->size() : QSize();
-        sub->resize(TitledClientSize(QSize(saturatingTrunc(height() * m_aspect), height()), overhead, room) + overhead);
+        // Never narrower than a magnifier opens: a narrow region makes it taller instead.
+        QSize client(saturatingTrunc(height() * m_aspect), height());
+        if (client.width() < zoomregion::kMinSide)
+            client = QSize(zoomregion::kMinSide, saturatingTrunc(zoomregion::kMinSide / m_aspect));
+        sub->resize(client + overhead);
     });
 }
 

@@ -42,9 +42,6 @@ public:
     void setAspect(double aspect) { m_aspect = aspect; }
     // Frame window size less client size; invalid until measured.
     QSize frameOverhead() const { return m_overhead; }
-    // The client size of a window showing its whole title: client widened to that, at its own
-    // proportions, as far as room allows.
-    QSize TitledClientSize(QSize client, QSize overhead, QSize room) const;
     void MeasureFrameOverhead();
 
     // What the magnifier shows now: the video's zoom region, or the feature's region at the
