@@ -10,11 +10,11 @@
 #include "video/NotesFrame.h"
 
 #include <QAbstractButton>
-#include <algorithm>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <algorithm>
 
 CNotesFormView::CNotesFormView(QWidget* parent) : fw::View(parent)
 {
