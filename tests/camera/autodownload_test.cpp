@@ -42,7 +42,8 @@ std::vector<QByteArray> readAvi(const QString& path)
     return frames;
 }
 
-// A saver that answers as told and otherwise saves as the program does.
+// A saver that answers as told and otherwise writes the camera's memory (these cameras have no
+// playback documents to save through).
 struct ScriptedSaver : RecordingSaver {
     explicit ScriptedSaver(FrameLink* frame) : real(frame) {}
     CCameraMemorySaver real;
