@@ -349,6 +349,31 @@ protected:
         frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
         return dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
     }
+    // A rate all cameras take whose heartbeat at 4 samples per frame the card can make, then four
+    // samples per frame from the Record page's list, which the card's clock allows for channels
+    // 0 and 3; the master's samples per frame.
+    int cardRateAndFourSamples(const std::vector<CCameraView*>& cameras)
+    {
+        CCameraView* master = cameras.front();
+        const auto sameRate = [&] {
+            return std::all_of(cameras.begin(), cameras.end(),
+                               [&](CCameraView* v) { return v->recordRate() == master->recordRate(); });
+        };
+        auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+        for (int i = 0; i < rates->count(); ++i) {
+            page->selectRate(rates->itemText(i).toInt());
+            if (sameRate() && master->recordRate() >= 250 && master->recordRate() <= 1000 &&
+                timing::heartbeatDividers(master->recordRate() * 4))
+                break;
+        }
+        EXPECT_TRUE(sameRate());
+        channelsOn({0, 3});
+        page->RefreshCameraSettings();
+        auto* samples = fw::control<QComboBox>(page, CRecordPanel::IDC_SAMPLES_LIST);
+        samples->setCurrentIndex(samples->findText("4"));
+        emit samples->activated(samples->currentIndex());
+        return master->samplesPerFrame();
+    }
 };
 
 int64_t cardUs(const zq::emu::EmuCard::LatchedEvent& e) { return int64_t(e.seconds) * 1000000 + e.microseconds; }
@@ -392,24 +417,8 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
         page->RefreshPage();
         page->setTriggerPercent(20);
     }
-    // A rate whose heartbeat at 4 samples per frame the card can make.
-    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
-    for (int i = 0; i < rates->count(); ++i) {
-        page->selectRate(rates->itemText(i).toInt());
-        if (master->recordRate() == slave->recordRate() && master->recordRate() >= 250 &&
-            master->recordRate() <= 1000 && timing::heartbeatDividers(master->recordRate() * 4))
-            break;
-    }
+    const int perFrame = cardRateAndFourSamples({master, slave});
     const int rate = master->recordRate();
-    ASSERT_EQ(rate, slave->recordRate());
-    // Four samples per frame from the Record page's list, which the card's clock allows for the
-    // channels on.
-    channelsOn({0, 3});
-    page->RefreshCameraSettings();
-    auto* samples = fw::control<QComboBox>(page, CRecordPanel::IDC_SAMPLES_LIST);
-    samples->setCurrentIndex(samples->findText("4"));
-    emit samples->activated(samples->currentIndex());
-    const int perFrame = master->samplesPerFrame();
     ASSERT_EQ(perFrame, 4) << rate;
 
     page->OnRecord();
@@ -508,19 +517,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     master->downloadSettings().rangeFlag = false;  // the whole recording
     page->RefreshPage();
     page->setTriggerPercent(20);
-    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
-    for (int i = 0; i < rates->count(); ++i) {
-        page->selectRate(rates->itemText(i).toInt());
-        if (master->recordRate() >= 250 && master->recordRate() <= 1000 &&
-            timing::heartbeatDividers(master->recordRate() * 4))
-            break;
-    }
-    channelsOn({0, 3});
-    page->RefreshCameraSettings();
-    auto* samples = fw::control<QComboBox>(page, CRecordPanel::IDC_SAMPLES_LIST);
-    samples->setCurrentIndex(samples->findText("4"));
-    emit samples->activated(samples->currentIndex());
-    const int perFrame = master->samplesPerFrame();
+    const int perFrame = cardRateAndFourSamples({master});
     ASSERT_EQ(perFrame, 4);
 
     // The Auto-Download page: one destination, base name "run", the mode on; one recording.
