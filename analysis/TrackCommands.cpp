@@ -106,10 +106,9 @@ void ExportFeaturePositions(const Context& c, int format)
     const trackexport::Header header = trackexport::MakeHeader(doc, GetFileNameFromPath(c.video->filePath()), units,
                                                                QDateTime::currentDateTime());
     if (format == 1 || format == 2) {
-        if (!c.spreadsheet) {
-            fw::prompt().message(QStringLiteral("Export to a spreadsheet is not available in this version."));
+        // Every tracking window has its workbook export; a context without one exports nothing.
+        if (!c.spreadsheet)
             return;
-        }
         TrackingExportRequest request;
         if (format == 2 && c.chooseFile) {
             FileRequest r;

@@ -7,6 +7,8 @@
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"
 #include "platform/io/FileSync.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordPageLink.h"
@@ -99,6 +101,16 @@ private:
 };
 
 } // namespace
+
+int CPlaybackSaver::saveRecording(CCameraView& camera, const QString&, const QString& base, bool range, int from,
+                                  int to, bool asSequence)
+{
+    auto* playback = qobject_cast<CAVIView*>(camera.playbackView());
+    CAVIDoc* doc = playback ? playback->GetDocument() : nullptr;
+    if (!doc)
+        return 3;
+    return doc->AutoSaveVideoAndData(base, range, from, to, asSequence, asSequence);
+}
 
 int CCameraMemorySaver::saveRecording(CCameraView& view, const QString& folder, const QString& base, bool range,
                                       int from, int to, bool asSequence)
@@ -238,7 +250,7 @@ CAutoDownloadCycle* CAutoDownloadCycle::OfFrame(FrameLink* frame)
         return nullptr;
     if (auto* cycle = window->findChild<CAutoDownloadCycle*>(QString(), Qt::FindDirectChildrenOnly))
         return cycle;
-    return new CAutoDownloadCycle(frame, std::make_unique<CCameraMemorySaver>(frame), Clock::system(), window);
+    return new CAutoDownloadCycle(frame, std::make_unique<CPlaybackSaver>(), Clock::system(), window);
 }
 
 CCameraView* CAutoDownloadCycle::master() const
@@ -260,7 +272,7 @@ bool CAutoDownloadCycle::Engage()
         return false;
     }
     if (!m_frame->recordPage()) {
-        fw::prompt().show(QStringLiteral("The Record page is not available in this version."), QStringLiteral("Tavro"),
+        fw::prompt().show(QStringLiteral("The Record page is not open."), QStringLiteral("Tavro"),
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
         return false;
     }
@@ -288,13 +300,11 @@ void CAutoDownloadCycle::Abort()
     if (RecordPageLink* page = m_frame->recordPage())
         page->Stop();
     m_frame->autoDownloadOptions().engaged = false;
-    m_awaitingEnd = false;
     m_ticker.stop();
 }
 
 void CAutoDownloadCycle::end()
 {
-    m_awaitingEnd = false;
     KillTimers();
     m_frame->autoDownloadOptions().engaged = false;
     if (CCameraView* first = master())
@@ -331,15 +341,6 @@ void CAutoDownloadCycle::poll()
             OnTimer(id);
         }
     }
-    if (!m_awaitingEnd || !engaged())
-        return;
-    for (int p = 0; p < kMaxCameras; ++p)
-        if (CameraViewLink* v = m_frame->cameraAtPosition(p); v && v->isRecording())
-            return;
-    // After the end messages the cameras have posted themselves, so nothing of this recording
-    // is still on its way when the next one is armed.
-    m_awaitingEnd = false;
-    QMetaObject::invokeMethod(this, &CAutoDownloadCycle::AutoSaveRecording, Qt::QueuedConnection);
 }
 
 void CAutoDownloadCycle::OnTimer(int id)
@@ -383,7 +384,6 @@ void CAutoDownloadCycle::AutoRecordStart()
         end();
         return;
     }
-    m_awaitingEnd = true;
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     if (!o.autoTrigger || !o.engaged)
         return;
@@ -414,14 +414,15 @@ void CAutoDownloadCycle::AutoRecordTrigger()
     }
 }
 
-void CAutoDownloadCycle::AutoSaveRecording()
+void CAutoDownloadCycle::AutoSaveRecording(bool armed)
 {
     CCameraView* first = master();
     if (!first || !first->autoDownload().armed)
         return;
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     CCameraView::AutoDownload& a = first->autoDownload();
-    ++a.triggerCount;
+    if (armed)
+        ++a.triggerCount;
     bool kept = true;
     for (int p = 0; p < kMaxCameras; ++p) {
         auto* v = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(p));

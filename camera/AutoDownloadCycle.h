@@ -1,7 +1,9 @@
 #pragma once
 // The unattended cycle of the automatic download: arm the cameras, end the recording by itself
 // when asked, save each camera's recording under the base name into the first destination folder
-// that takes it, and arm again, a set number of times or without end. Its three timers run on a
+// that takes it, and arm again, a set number of times or without end. The recording session
+// starts the save once every camera, the acquisition and the timing card have finished and the
+// recording is corrected. Its three timers run on a
 // clock, so a test moves time by hand; the recording buttons are the Record page's.
 //
 // A recording is never lost to the next one: when a camera's recording cannot be saved anywhere,
@@ -28,8 +30,16 @@ public:
                               int to, bool asSequence) = 0;
 };
 
+// Saves the camera's playback of its recording as a video is saved, with its data file,
+// configuration record, colour coefficients and analog data beside it.
+class CPlaybackSaver : public RecordingSaver {
+public:
+    int saveRecording(CCameraView& camera, const QString& folder, const QString& base, bool range, int from, int to,
+                      bool asSequence) override;
+};
+
 // Writes the recording straight from the camera's memory, frame by frame, with the frame's
-// processing window (its Cancel ends the save as failed).
+// processing window (its Cancel ends the save as failed); the video alone.
 class CCameraMemorySaver : public RecordingSaver {
 public:
     explicit CCameraMemorySaver(FrameLink* frame) : m_frame(frame) {}
@@ -53,8 +63,8 @@ public:
                        QObject* parent = nullptr);
     ~CAutoDownloadCycle() override;
 
-    // The frame's one cycle, a child of its window: the one there, else made now saving straight
-    // from camera memory. None without a frame window.
+    // The frame's one cycle, a child of its window: the one there, else made now saving the
+    // cameras' playbacks. None without a frame window.
     static CAutoDownloadCycle* OfFrame(FrameLink* frame);
 
     // Engage: arm the first camera's automatic download and start the first recording.
@@ -69,16 +79,16 @@ public:
     void AutoRecordTrigger();
     void KillTimers();
     void OnTimer(int id);
-    // Runs the timers whose time has come on the clock, and the save once the recordings have
-    // ended (the cycle calls it every few milliseconds while engaged; tests after moving the clock).
+    // Runs the timers whose time has come on the clock (the cycle calls it every few milliseconds
+    // while engaged; tests after moving the clock).
     void poll();
     bool timerPending(int id) const { return m_due.count(id) != 0; }
     // Milliseconds from now until the timer fires; -1 when it is not set.
     int64_t timerRemainingMs(int id) const;
 
-    // Saves every camera's recording, then arms again or ends the cycle; runs by itself once every
-    // camera armed by the cycle has ended its recording.
-    void AutoSaveRecording();
+    // Saves every camera's recording (armed: a recording was made, so the counter moves on), then
+    // arms again or ends the cycle.
+    void AutoSaveRecording(bool armed);
 
     // Told when the cycle ends by itself (its count is reached, or a save or arming failed).
     std::function<void()> ended;
@@ -95,5 +105,4 @@ private:
     Clock& m_clock;
     std::map<int, int64_t> m_due;  // timer -> clock time in ns
     QTimer m_ticker;
-    bool m_awaitingEnd = false;
 };

@@ -328,6 +328,11 @@ void CCameraView::ChainStopRecording()
 
 int CCameraView::OnRecordEnded()
 {
+    // An unattended automatic download waits for nobody to answer a message.
+    const CCameraView* master = viewAtPosition(0);
+    if (m_autoDownload.armed || (master && master->m_autoDownload.armed))
+        return 0;
+    m_frame->selectPanelTab(1);
     if (m_framesRecorded < 2) {
         if (!m_burstMode)
             fw::prompt().show(QStringLiteral("Please check the synchronization connection to your camera."),

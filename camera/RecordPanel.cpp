@@ -262,9 +262,7 @@ void CRecordPanel::OnInitDialog()
     click(IDC_ACTIVE_AREA, [this] { OnActiveArea(); });
     click(IDC_ADDITIONAL, [this] { OnAdditionalSettings(); });
     click(IDC_BUFFER_CONFIG, [this] { OnBufferConfig(); });
-    click(IDC_DATA_SETUP, [this] {
-        message(QStringLiteral("Data Setup is not available in this version."), QStringLiteral("Tavro"), false);
-    });
+    click(IDC_DATA_SETUP, [this] { OnDataSetup(); });
     auto chosen = [this](int id, auto handler) {
         if (auto* c = ctl<QComboBox>(id))
             connect(c, &QComboBox::activated, this, handler);
@@ -317,6 +315,14 @@ void CRecordPanel::OnAdditionalSettings()
         return;
     view->OnAdditionalSettingsDialog();
     RefreshCameraSettings();
+}
+
+void CRecordPanel::OnDataSetup()
+{
+    if (!m_frame)
+        return;
+    m_frame->runAcquisitionSettings();
+    RefreshPage();
 }
 
 void CRecordPanel::OnBufferConfig()

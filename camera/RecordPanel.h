@@ -111,6 +111,8 @@ public:
     void OnAdditionalSettings();
     // The buffer menu at the button; the active camera window runs its commands.
     void OnBufferConfig();
+    // "Setup" (1110): the frame's Acquisition Settings, then the page shows what changed.
+    void OnDataSetup();
     void AdditionalSettings() override { OnAdditionalSettings(); }
     // Command 1178: the active camera window shows and writes out its last recorded frame.
     void OnCameraLimitsCommand();

@@ -74,8 +74,8 @@ QString CControlPanelBar::pageCaption(int index)
     return index >= 0 && index < kPageCount ? QString::fromLatin1(kPageInfo[index].caption) : QString();
 }
 
-CControlPanelBar::CControlPanelBar(CTavroApp* app, QWidget* parent, FrameLink* frame)
-    : QDockWidget(QStringLiteral("Control Panel"), parent), m_app(app), m_frame(frame)
+CControlPanelBar::CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidget* parent, FrameLink* frame)
+    : QDockWidget(QStringLiteral("Control Panel"), parent), m_app(app), m_host(host), m_frame(frame)
 {
     setObjectName(fw::ctrlName(IDD));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
@@ -216,7 +216,7 @@ void CControlPanelBar::SetEnabledTabs(const std::array<uint8_t, kTableSize>& fla
 
 void CControlPanelBar::SetDefaultPageTemplates()
 {
-    const bool second[kPageCount] = {recordSecondLayoutAtStart(), false, false, false,
+    const bool second[kPageCount] = {m_host.recordPageSecondLayout(), false, false, false,
                                      m_app->analysisSecondLayoutAtStart, false, false, false, false,
                                      m_app->autoDownloadSecondLayoutAtStart, false, false};
     for (int i = 0; i < kPageCount; ++i) {
@@ -282,7 +282,7 @@ void CControlPanelBar::ShowSelectedPage()
     const int n = GetSelectedTabIndex();
     // No tab selected (an empty strip) shows no page rather than reading before the table.
     const int p = n >= 1 && n <= kTableSize ? m_app->tabOrder[n - 1] : -1;
-    ShowPage(isAutoDownloadMode() ? SW_HIDE : SW_SHOW, p);
+    ShowPage(m_host.panelAutoDownloadMode() ? SW_HIDE : SW_SHOW, p);
     placeMiniPlay();
     RefreshPages();
 }
@@ -377,7 +377,7 @@ void CControlPanelBar::RefreshPages()
         if (p && p->windowExists())
             p->RefreshPage();
     }
-    pagesRefreshed();
+    m_host.panelPagesRefreshed();
 }
 
 void CControlPanelBar::SetStatusText(const QString& text)
@@ -404,7 +404,7 @@ void CControlPanelBar::InitLogoLink()
 
 bool CControlPanelBar::OpenLogoLink()
 {
-    if (webLinksDisabled())
+    if (m_host.panelWebLinksDisabled())
         return false;
     // The address comes from a file the user can edit: only a web address is handed to the desktop,
     // never a local program or another scheme's handler.

@@ -24,6 +24,20 @@ class QLabel;
 class QMdiSubWindow;
 class QTabBar;
 
+// What the control panel asks of the main window it sits in.
+class ControlPanelHost {
+public:
+    virtual ~ControlPanelHost() = default;
+    // The automatic-download mode is on: pages stay hidden.
+    virtual bool panelAutoDownloadMode() const = 0;
+    // The Record page starts with its second layout.
+    virtual bool recordPageSecondLayout() const = 0;
+    // The system option that keeps the logo from opening web addresses.
+    virtual bool panelWebLinksDisabled() const = 0;
+    // Told after the idle refresh of the pages.
+    virtual void panelPagesRefreshed() = 0;
+};
+
 class CControlPanelBar : public QDockWidget, public fw::CommandTarget {
     Q_OBJECT
 public:
@@ -68,7 +82,7 @@ public:
 
     // app holds the tab tables and the page factories and lives longer than the bar; frame is
     // handed to the pages it makes.
-    explicit CControlPanelBar(CTavroApp* app, QWidget* parent = nullptr, FrameLink* frame = nullptr);
+    CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidget* parent = nullptr, FrameLink* frame = nullptr);
     ~CControlPanelBar() override;
 
     // The whole start: every captioned page gets a tab, the tabs are built, the pages made from
@@ -117,11 +131,6 @@ public:
     // The window the pages live in.
     QWidget* pageParentWindow() const { return m_pageArea; }
 
-    // Main window hooks; the main frame fills them.
-    std::function<bool()> isAutoDownloadMode = [] { return false; };
-    std::function<bool()> recordSecondLayoutAtStart = [] { return false; };
-    std::function<bool()> webLinksDisabled = [] { return false; };
-    std::function<void()> pagesRefreshed = [] {};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -136,6 +145,7 @@ private:
     QMdiSubWindow* activeDocumentWindow() const;
 
     CTavroApp* m_app;
+    ControlPanelHost& m_host;
     FrameLink* m_frame = nullptr;
     QTabBar* m_tabs = nullptr;
     QWidget* m_pageArea = nullptr;

@@ -98,7 +98,6 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
 {
     setObjectName(QStringLiteral("Quarvel"));
     m_sysConfig->onTitleChanged = [this] { UpdateTitle(); };
-    m_sync->playPanel = [this] { return controlPanelPlayPage(); };
     m_recordOptions.LoadRecordingSettings();
 }
 
@@ -128,26 +127,18 @@ bool CMainFrame::OnCreate()
     createStatusBar();
     createMenus();
 
-    m_controlPanel = new CControlPanelBar(m_app, this, this);
-    m_controlPanel->isAutoDownloadMode = [this] { return m_autoDownloadMode; };
-    m_controlPanel->recordSecondLayoutAtStart = [this] { return recordSecondLayoutAtStart; };
-    m_controlPanel->webLinksDisabled = [this] { return m_sysConfig->WebLinksDisabled(); };
-    m_controlPanel->pagesRefreshed = [this] { UpdateTitle(); };
+    m_controlPanel = new CControlPanelBar(m_app, *this, this, this);
     addDockWidget(Qt::LeftDockWidgetArea, m_controlPanel);
     resizeDocks({m_controlPanel}, {300}, Qt::Horizontal);
     m_controlPanel->StartUp();
     SetStatusText(QString());
-    m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, this);
+    m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, *this, this);
     createOverheatNotice();
     if (m_app && m_app->imageSettingsFactory)
         m_imageSettings = m_app->imageSettingsFactory(this);
     if (m_app && m_app->trackingMountFactory) {
-        QPointer<QWidget> mount = m_app->trackingMountFactory(this);
-        trackingMountDialog = [mount] { return mount.data(); };
+        m_trackingMount = m_app->trackingMountFactory(this);
     }
-    m_tabManager->recordSecondLayout = [this] { return recordSecondLayoutAtStart; };
-    m_tabManager->autoDownloadSecondLayout = [this] { return autoDownloadSecondLayout; };
-    m_tabManager->timingModeIndex = [this] { return timingModeIndex(); };
     setAcceptDrops(true);
     UpdateTitle();
     return true;
@@ -348,6 +339,8 @@ int CMainFrame::CanClose()
     return 0;
 }
 
+bool CMainFrame::panelWebLinksDisabled() const { return m_sysConfig->WebLinksDisabled(); }
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (CanClose() != 0) {
@@ -363,7 +356,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        endRecordingAll();
+        EndRecordingAll();
     }
     m_app->SaveRecentFileList();
     m_shuttingDown = true;

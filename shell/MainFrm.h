@@ -5,11 +5,10 @@
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordOptions.h"
-#include "shell/CameraChain.h"
-#include "shell/CardTimedCorrection.h"
+#include "camera/RecordingSession.h"
 #include "shell/ChildWalk.h"
-#include "shell/RecordingEnd.h"
 #include "shell/StatusPaneTexts.h"
+#include "shell/ControlPanelBar.h"
 #include "shell/SyncPlayback.h"
 #include "shell/TabManagerDlg.h"
 
@@ -44,7 +43,11 @@ class TimeSyncLink;
 class QMenu;
 class QToolBar;
 
-class CMainFrame : public fw::MainFrame, public FrameLink {
+class CMainFrame : public fw::MainFrame,
+                   public FrameLink,
+                   private RecordingAcquisition,
+                   private ControlPanelHost,
+                   private TabLayoutSource {
     Q_OBJECT
 public:
     explicit CMainFrame(CTavroApp* app, QWidget* parent = nullptr);
@@ -106,11 +109,10 @@ public:
     // The modeless Tab Manager; its command reloads and shows it.
     CTabManagerDlg* tabManager() const { return m_tabManager; }
 
-    // Seams for the recording side, filled when cameras are built.
-    std::function<bool()> isMasterCameraRecording = [] { return false; };
-    std::function<void()> endRecordingAll = [this] { EndRecordingAllCameras(); };
+    // The master camera is recording.
+    bool isMasterCameraRecording() const { return m_session.isMasterCameraRecording(); }
     // Closes the chain master's window now; false when it stays (its memory question answered No).
-    std::function<bool()> closeMasterCameraWindow = [] { return true; };
+    bool closeMasterCameraWindow();
     // The pixel read-out window, while it exists: fed with the values under the reticle at idle.
     std::function<void(const statuspanes::ReticleReadout&)> reticleReadout;
 
@@ -118,18 +120,15 @@ public:
     const ImageViewInfo* activeImageView() const;
 
     // ---- Window, panel and tool commands (MainFrmCommands.cpp) ----
-    // Seams to parts built elsewhere; the defaults stand for "not there".
-    std::function<void()> showTabManager = [this] { if (m_tabManager) m_tabManager->Show(); };
-    std::function<bool()> tabManagerVisible = [this] { return m_tabManager && m_tabManager->isVisible(); };
-    std::function<void()> syncAllOnZeroFrame = [this] { SyncAllOnZeroFrame(); };
+    bool tabManagerVisible() const { return m_tabManager && m_tabManager->isVisible(); }
     // The automatic-download dialog: whether it exists (it does in automatic-download mode), and
     // whether it is engaged.
-    std::function<bool()> autoDownloadDialogExists = [this] { return m_autoDownloadMode; };
-    std::function<bool()> autoDownloadEngaged = [this] { return m_autoDownloadOptions.engaged; };
+    bool autoDownloadDialogExists() const { return m_autoDownloadMode; }
+    bool autoDownloadEngaged() const { return m_autoDownloadOptions.engaged; }
     // The record option "First Slave".
-    std::function<bool()> firstSlaveOption = [] { return false; };
+    bool firstSlaveOption() const { return m_recordOptions.firstSlave != 0; }
     // The tracking-mount dialog's window while it exists.
-    std::function<QWidget*()> trackingMountDialog = [] { return nullptr; };
+    QWidget* trackingMountDialog() const { return m_trackingMount.data(); }
     // Where the lens calculator is looked for; empty means the program's directory.
     QString toolDirectory;
 
@@ -160,6 +159,16 @@ protected:
     void onIdle() override;
 
 private:
+    // ControlPanelHost
+    bool panelAutoDownloadMode() const override { return m_autoDownloadMode; }
+    bool recordPageSecondLayout() const override { return recordSecondLayoutAtStart; }
+    bool panelWebLinksDisabled() const override;
+    void panelPagesRefreshed() override { UpdateTitle(); }
+    // TabLayoutSource
+    bool recordLayoutIsSecond() const override { return recordSecondLayoutAtStart; }
+    bool autoDownloadLayoutIsSecond() const override { return autoDownloadSecondLayout; }
+    int timingCardModeIndex() override { return timingModeIndex(); }
+
     void createMenus();
     void createToolBar();
     void createStatusBar();
@@ -180,10 +189,16 @@ private:
     QMenu* createOptionsMenu();
     void takeAcquisitionChannels();
     void OnAcquisitionSettings();
-    // What the end of a recording and the chain's timing check ask of the acquisition.
-    void wireAcquisitionToRecording();
-    // The run's data into the master's playback, its zero frame from the trigger, and its graph.
-    void CorrectAcquiredData(int endKind);
+    // RecordingAcquisition: the stand-alone acquisition window, as the recording session asks of it.
+    bool acquisitionRunning() const override;
+    bool stopAcquisition() override;
+    void abortAcquisition() override;
+    bool standAloneSelected() const override;
+    std::optional<double> dataDuration_s() const override;
+    std::optional<double> maxDuration_s() const override;
+    std::optional<CardAnalogAlignment> cardAlignment() const override;
+    void copyRunInto(PlaybackViewLink& playback, int endKind) override;
+    void setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment) override;
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();
@@ -232,6 +247,7 @@ private:
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
     QPointer<QWidget> m_imageSettings;
+    QPointer<QWidget> m_trackingMount;
     CRecordOptions m_recordOptions;
     double m_defaultViewZoom = 0.0;
     double m_currentZoom = 1.0;
@@ -251,9 +267,11 @@ private:
 public:
     CChildWalk& childWalk() { return *m_childWalk; }
     CSyncPlayback& syncPlayback() { return *m_sync; }
-    CCameraChain& cameraChain() { return *m_cameras; }
+    CCameraChain& cameraChain() { return m_session.chain(); }
+    // The recording: the cameras of the chain, its end and the automatic download.
+    CRecordingSession& recordingSession() { return m_session; }
     // Where synchronised playback finds the Play page (the control panel's by default).
-    std::function<PlayPanelLink*()>& playPanelSource() { return m_sync->playPanel; }
+    std::function<PlayPanelLink*()>& playPanelSource() { return m_sync->playPanelSource(); }
 
     // ---- FrameLink: what the subsystems ask of the frame (MainFrmLink.cpp) ----
     QWidget* frameWindow() const override { return const_cast<CMainFrame*>(this); }
@@ -282,9 +300,10 @@ public:
     void cameraSettingsChanged() override;
     bool allCamerasSupportRate(int rate) override { return AllCamerasSupportRate(rate); }
     void setRateOnAllCameras(int rate) override { SetRateOnAllCameras(rate); }
-    void EndRecordingAll() override { endRecordingAll(); }
+    void EndRecordingAll() override { m_session.EndRecordingAll(); }
     void postCameraFinished(int word) override;
     RecordPageLink* recordPage() const override { return m_recordPage; }
+    void selectPanelTab(int tab) override;
     void showOverheatNotice() override;
     // The overheat notice, made hidden at start-up.
     QDialog* overheatNotice() const { return m_overheatNotice; }
@@ -295,9 +314,9 @@ public:
     void setAutoDownloadMode(bool on) override;
     // The panel shown in automatic-download mode while it is.
     QWidget* autoDownloadPanel() const { return m_startPanel; }
-    void setRecording(bool on) override { m_recordingEnd.setArmed(on); }
+    void setRecording(bool on) override { m_session.setArmed(on); }
     void beginRecording(int expectedCameras) override { BeginRecordingCount(expectedCameras); }
-    bool checkChainTiming() override { return m_cameras->CheckChainTiming(); }
+    bool checkChainTiming() override { return m_session.chain().CheckChainTiming(); }
     void askTimeSyncPage(int message) override;
     fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override;
     void postTimeSyncMessage(int message) override;
@@ -325,13 +344,13 @@ public:
     // Told each of those messages after the frame handled it.
     std::function<void(int message)> onTimeSyncMessage;
     // The end-of-recording count: the Record command sets how many cameras will report.
-    void BeginRecordingCount(int expectedCameras) { m_recordingEnd.begin(expectedCameras); }
+    void BeginRecordingCount(int expectedCameras) { m_session.BeginRecordingCount(expectedCameras); }
     void OnCameraFinished(int word);
-    int finishedCameras() const { return m_recordingEnd.counts().finished; }
-    bool isArmed() const { return m_recordingEnd.counts().armed; }
+    int finishedCameras() { return m_session.recordingEnd().counts().finished; }
+    bool isArmed() { return m_session.recordingEnd().counts().armed; }
     // Where the analog acquisition and the time-sync source report their ends, and what the
     // correction asks of them.
-    CRecordingEnd& recordingEnd() { return m_recordingEnd; }
+    CRecordingEnd& recordingEnd() { return m_session.recordingEnd(); }
     // The recording modes: video only, with synchronised data, or with the timing card's time.
     void SetDataRecording(bool on);
     void SetTimeSync(bool on);
@@ -343,10 +362,8 @@ public:
     // Shows or hides the play bar of every video window as the system option says, keeping the
     // picture's size.
     void ApplyPlaybarToWindows();
-    // Resets every camera's recording, highest chain position first, and the sources with them.
-    void EndRecordingAllCameras();
     // Whether a camera shows the playback of its last recording (chain position).
-    std::function<bool(int)> cameraPlaybackOpen = [](int) { return false; };
+    bool cameraPlaybackOpen(int position) const { return m_session.cameraPlaybackOpen(position); }
     // Whether the camera entry's window is open.
     bool isCameraOpen(int index) const { return index >= 0 && index < 8 && m_cameraOpen[size_t(index)]; }
     QWidget* imageSettingsWindow() const override { return m_imageSettings.data(); }
@@ -375,6 +392,7 @@ public:
     // The data-acquisition settings' per-channel switch.
     AcquisitionLink* standAloneAcquisition() override;
     void prepareDataAcquisition() override;
+    void runAcquisitionSettings() override { OnAcquisitionSettings(); }
     void setAcquisitionChannelOn(int channel, bool on)
     {
         if (channel >= 0 && channel < int(m_channelOn.size()))
@@ -407,19 +425,16 @@ public:
     void StopSyncTimer() { m_sync->StopSyncTimer(); }
     bool OnTimer(int id) { return m_sync->OnTimer(id); }
 
-    int GetLowestCameraRate(int& rate) { return m_cameras->GetLowestCameraRate(rate); }
-    void SetRateOnAllCameras(int rate) { m_cameras->SetRateOnAllCameras(rate); }
-    bool AllCamerasSupportRate(int rate) { return m_cameras->AllCamerasSupportRate(rate); }
-    int GetMaxCommonRate() { return m_cameras->GetMaxCommonRate(); }
-    void CopyTriggerEdgeToAllCameras() { m_cameras->CopyTriggerEdgeToAllCameras(); }
-    void SetTriggerEdgeOnAllCameras(int edge, int mode) { m_cameras->SetTriggerEdgeOnAllCameras(edge, mode); }
-    void UpdateChainTriggerDelays() { m_cameras->UpdateChainTriggerDelays(); }
+    int GetLowestCameraRate(int& rate) { return m_session.chain().GetLowestCameraRate(rate); }
+    void SetRateOnAllCameras(int rate) { m_session.chain().SetRateOnAllCameras(rate); }
+    bool AllCamerasSupportRate(int rate) { return m_session.chain().AllCamerasSupportRate(rate); }
+    int GetMaxCommonRate() { return m_session.chain().GetMaxCommonRate(); }
+    void CopyTriggerEdgeToAllCameras() { m_session.chain().CopyTriggerEdgeToAllCameras(); }
+    void SetTriggerEdgeOnAllCameras(int edge, int mode) { m_session.chain().SetTriggerEdgeOnAllCameras(edge, mode); }
+    void UpdateChainTriggerDelays() { m_session.chain().UpdateChainTriggerDelays(); }
 
 private:
     std::unique_ptr<CChildWalk> m_childWalk = std::make_unique<CChildWalk>(*this);
-    std::unique_ptr<CSyncPlayback> m_sync = std::make_unique<CSyncPlayback>(*this, *m_childWalk);
-    std::unique_ptr<CCameraChain> m_cameras = std::make_unique<CCameraChain>(*m_childWalk);
-    CCardTimedCorrection m_cardTimes{*this};
-    CRecordingEnd m_recordingEnd{[this]() -> const CRecordOptions& { return m_recordOptions; },
-                                 [this] { return GetCameraViewByPosition(0); }, m_cardTimes};
+    std::unique_ptr<CSyncPlayback> m_sync = std::make_unique<CSyncPlayback>(*this, *m_childWalk, [this] { return controlPanelPlayPage(); });
+    CRecordingSession m_session{*this, *this};
 };

@@ -44,39 +44,6 @@ void CMainFrame::registerCameraCommands()
         CRecordOptionsDlg dlg(m_recordOptions, m_currentZoom, this);
         dlg.DoModal();
     });
-    isMasterCameraRecording = [this] {
-        const CameraViewLink* master = GetCameraViewByPosition(0);
-        return master && master->isRecording();
-    };
-    closeMasterCameraWindow = [this] {
-        // At once, not from the event loop: the program may end only once this window has gone.
-        for (fw::ChildFrame* f : m_childWalk->frames())
-            if (CameraViewLink* camera = CChildWalk::cameraView(f); camera && camera->chainPosition() == 0)
-                return !f->subWindow() || f->subWindow()->close();
-        return true;
-    };
-    m_recordingEnd.masterCameraRecording = [this] {
-        auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0));
-        int mode = 0;
-        return master && master->camera() && master->camera()->GetMode(&mode) == kCameraOk && mode == kModeRecord;
-    };
-    m_recordingEnd.stopMasterRecording = [this] {
-        if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
-            master->StopRecording();
-    };
-    m_recordingEnd.endRecordingAll = [this] { endRecordingAll(); };
-    m_recordingEnd.propagateChainCorrection = [this] {
-        if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
-            master->PropagateChainCorrection();
-    };
-    m_recordingEnd.masterPostRecordCorrection = [this] {
-        if (auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0)))
-            master->PostRecordCorrection();
-    };
-    cameraPlaybackOpen = [this](int position) {
-        auto* camera = dynamic_cast<CCameraView*>(GetCameraViewByPosition(position));
-        return camera && camera->playbackView();
-    };
 }
 
 QMenu* CMainFrame::createCameraMenu()
@@ -114,7 +81,7 @@ void CMainFrame::OpenCamera()
     const int index = m_openingCamera;
     if (!m_app || index < 0 || index >= int(m_app->cameras.size()))
         return;
-    auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0));
+    CCameraView* master = m_session.master();
     if (m_openingPosition != 0 && master) {
         ChainMasterState state;
         state.recording = master->isRecording();
@@ -222,6 +189,12 @@ void CMainFrame::cameraSettingsChanged()
     m_controlPanel->RefreshPages();
 }
 
+void CMainFrame::selectPanelTab(int tab)
+{
+    if (m_controlPanel)
+        m_controlPanel->SelectTab(tab);
+}
+
 void CMainFrame::postCameraFinished(int word)
 {
     // Counted on a later turn of the event loop, after the chain that reported has stopped.
@@ -230,7 +203,7 @@ void CMainFrame::postCameraFinished(int word)
 
 void CMainFrame::OnCameraFinished(int)
 {
-    m_recordingEnd.onCameraFinished();
+    m_session.OnCameraFinished();
 }
 
 void CMainFrame::askTimeSyncPage(int message)
@@ -251,19 +224,7 @@ void CMainFrame::OnTimeSyncMessage(int message)
     if (message == ids::WM_TRIGGER_ACTIVATED)
         SetStatusText(QStringLiteral("Trigger Activated"));
     else if (message == ids::WM_TIMESYNC_FINISHED)
-        m_recordingEnd.onTimeSyncFinished();
-}
-
-void CMainFrame::EndRecordingAllCameras()
-{
-    for (int position = CountCameraViews() - 1; position >= 0; --position)
-        if (auto* camera = dynamic_cast<CCameraView*>(GetCameraViewByPosition(position)))
-            camera->ResetRecordState();
-    m_recordingEnd.setArmed(false);
-    if (m_recordOptions.useTavro && m_standAlone)
-        m_standAlone->Abort();
-    if (m_recordOptions.useGpsIrig && m_timeSyncPage)
-        m_timeSyncPage->Disarm();
+        m_session.OnTimeSyncFinished();
 }
 
 fw::Document* CMainFrame::openCameraPlayback(const CameraPlaybackRequest& request)
@@ -297,4 +258,13 @@ void CMainFrame::showOverheatNotice()
         return;
     m_overheatNotice->show();
     m_overheatNotice->raise();
+}
+
+bool CMainFrame::closeMasterCameraWindow()
+{
+    // At once, not from the event loop: the program may end only once this window has gone.
+    for (fw::ChildFrame* f : m_childWalk->frames())
+        if (CameraViewLink* camera = CChildWalk::cameraView(f); camera && camera->chainPosition() == 0)
+            return !f->subWindow() || f->subWindow()->close();
+    return true;
 }

@@ -155,9 +155,9 @@ void CMainFrame::registerWindowCommands()
         ui.Enable(activePlaybackView() || cameraOf(active));
         ui.SetCheck(m_reticleDlg && m_reticleDlg->isVisible() ? 1 : 0);
     });
-    onCommand(ids::ID_SYNC_ALL_ZERO_FRAME, [this] { syncAllOnZeroFrame(); });
+    onCommand(ids::ID_SYNC_ALL_ZERO_FRAME, [this] { SyncAllOnZeroFrame(); });
     onUpdate(ids::ID_SYNC_ALL_ZERO_FRAME, [this](fw::CmdUI& ui) { ui.Enable(activePlaybackView()); });
-    onCommand(ids::ID_END_RECORDING_ALL, [this] { endRecordingAll(); });
+    onCommand(ids::ID_END_RECORDING_ALL, [this] { EndRecordingAll(); });
     onCommand(ids::ID_TOGGLE_CONSOLE, [this] { OnToggleConsole(); });
     onCommand(ids::ID_CHECK_FOR_UPDATES, [this] {
         CCheckUpdatesDlg dlg(this);
@@ -278,7 +278,8 @@ void CMainFrame::OnTabManager()
         refuse(QStringLiteral("You must exit automated download before using the Tab Manager."), kNotice);
         return;
     }
-    showTabManager();
+    if (m_tabManager)
+        m_tabManager->Show();
 }
 
 void CMainFrame::OnLensCalculator()

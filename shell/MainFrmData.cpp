@@ -9,7 +9,7 @@
 #include "camera/CameraView.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
-#include "shell/CameraChain.h"
+#include "camera/CameraChain.h"
 
 #include "emulators/daq/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
@@ -148,42 +148,57 @@ CDaqControlDlg* CMainFrame::daqControlWindow()
     return m_daqControl;
 }
 
-void CMainFrame::OnSensorsFinished() { m_recordingEnd.onSensorsFinished(); }
+void CMainFrame::OnSensorsFinished() { m_session.OnSensorsFinished(); }
 
-void CMainFrame::wireAcquisitionToRecording()
+bool CMainFrame::acquisitionRunning() const { return m_standAlone && m_standAlone->acquisition().IsAcquiring(); }
+
+bool CMainFrame::stopAcquisition() { return m_standAlone && m_standAlone->StopAcquisition(); }
+
+void CMainFrame::abortAcquisition()
 {
-    m_recordingEnd.acquisitionRunning = [this] { return m_standAlone && m_standAlone->acquisition().IsAcquiring(); };
-    m_recordingEnd.stopAcquisition = [this] { return m_standAlone && m_standAlone->StopAcquisition(); };
-    m_recordingEnd.correctAcquiredData = [this](int endKind) { CorrectAcquiredData(endKind); };
-    CCameraChain& chain = *m_cameras;
-    chain.dataAcquisitionOn = [this] { return m_recordOptions.useTavro != 0; };
-    chain.timingCardSync = [this] { return m_recordOptions.useGpsIrig != 0; };
-    chain.standAloneAcquisitionSelected = [this] { return m_standAlone && m_standAlone->useStandAloneData(); };
-    chain.standAloneDataDuration_s = [this] {
-        return m_standAlone ? std::optional<double>(m_standAlone->acquisition().GetDataDuration()) : std::nullopt;
-    };
-    chain.standAloneMaxDuration_s = [this] {
-        return m_standAlone ? std::optional<double>(m_standAlone->acquisition().GetMaxDuration()) : std::nullopt;
-    };
+    if (m_standAlone)
+        m_standAlone->Abort();
 }
 
-void CMainFrame::CorrectAcquiredData(int endKind)
+bool CMainFrame::standAloneSelected() const { return m_standAlone && m_standAlone->useStandAloneData(); }
+
+std::optional<double> CMainFrame::dataDuration_s() const
 {
-    auto* master = dynamic_cast<CCameraView*>(GetCameraViewByPosition(0));
-    auto* playback = master ? dynamic_cast<PlaybackViewLink*>(master->playbackView()) : nullptr;
-    auto* data = playback ? dynamic_cast<CChannelData*>(playback->channelData()) : nullptr;
+    return m_standAlone ? std::optional<double>(m_standAlone->acquisition().GetDataDuration()) : std::nullopt;
+}
+
+std::optional<double> CMainFrame::maxDuration_s() const
+{
+    return m_standAlone ? std::optional<double>(m_standAlone->acquisition().GetMaxDuration()) : std::nullopt;
+}
+
+std::optional<CardAnalogAlignment> CMainFrame::cardAlignment() const
+{
+    if (!m_standAlone)
+        return std::nullopt;
+    return CardAnalogAlignment{m_standAlone->acquisition().GetTriggerDataOffset(), m_standAlone->samplesPerFrame()};
+}
+
+void CMainFrame::copyRunInto(PlaybackViewLink& playback, int endKind)
+{
+    auto* data = dynamic_cast<CChannelData*>(playback.channelData());
     if (!data || !m_standAlone)
         return;
     const StandAloneAcquisition& run = m_standAlone->acquisition();
     data->Copy(run.data());
     if (endKind == CRecordingEnd::EndStoppedHere)
-        playback->SetZeroFrame(playback->frameCount() - int(run.framesAfterTrigger()) - 1);
-    OpenDataGraph(*this, *playback);
+        playback.SetZeroFrame(playback.frameCount() - int(run.framesAfterTrigger()) - 1);
+    OpenDataGraph(*this, playback);
+}
+
+void CMainFrame::setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment)
+{
+    if (auto* data = dynamic_cast<CChannelData*>(playback.channelData()))
+        data->m_zeroScan = CardAnalogZeroScan(data->m_totalScans, frames, alignment);
 }
 
 void CMainFrame::registerDataCommands()
 {
-    wireAcquisitionToRecording();
     addCommand(ids::ID_FORMAT_SETTINGS, QStringLiteral("&Format Settings..."));
     addCommand(ids::ID_STAMP_DATA, QStringLiteral("Stamp Data on Video Image"))
         ->setStatusTip(QStringLiteral("Integrate Data and Video"));

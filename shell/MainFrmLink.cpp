@@ -77,7 +77,7 @@ PlaybackViewLink* CMainFrame::syncedPeer(const PlaybackViewLink* view) const
 
 double CMainFrame::syncedPlaybackRate() const { return m_sync->wantedRate(); }
 
-PlayPanelLink* CMainFrame::playPanel() const { return m_sync->playPanel ? m_sync->playPanel() : nullptr; }
+PlayPanelLink* CMainFrame::playPanel() const { return m_sync->currentPlayPanel(); }
 
 PlayPanelLink* CMainFrame::controlPanelPlayPage() const
 {
@@ -91,7 +91,7 @@ void CMainFrame::openDataGraph(PlaybackViewLink* view)
         m_app->openDataGraph(view);
         return;
     }
-    fw::prompt().show(QStringLiteral("Data graphs are not available in this version."), QStringLiteral("Tavro"),
+    fw::prompt().show(QStringLiteral("Data graphs are not part of this program."), QStringLiteral("Tavro"),
                       fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
 }
 
@@ -238,7 +238,7 @@ bool CMainFrame::toggleImageSettings(QWidget* view)
 
 TrackingMountLink* CMainFrame::trackingMount() const
 {
-    return dynamic_cast<TrackingMountLink*>(trackingMountDialog ? trackingMountDialog() : nullptr);
+    return dynamic_cast<TrackingMountLink*>(trackingMountDialog());
 }
 
 void CMainFrame::postTimeSyncMessage(int message)

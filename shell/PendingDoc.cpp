@@ -6,7 +6,7 @@
 
 QString CPendingDoc::notAvailableText(const QString& kind)
 {
-    return QStringLiteral("Opening %1 is not available in this version.").arg(kind);
+    return QStringLiteral("Opening %1 is not part of this program.").arg(kind);
 }
 
 bool CPendingDoc::onNewDocument()

@@ -11,7 +11,7 @@ public:
     bool onNewDocument() override;
     bool onOpenDocument(const QString& path) override;
 
-    // "Opening <kind> is not available in this version."
+    // "Opening <kind> is not part of this program."
     static QString notAvailableText(const QString& kind);
 
 private:

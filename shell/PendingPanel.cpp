@@ -10,7 +10,7 @@ CPendingPanel::CPendingPanel(QString caption, int templateId, QWidget* parent)
 
 QString CPendingPanel::notAvailableText(const QString& caption)
 {
-    return QStringLiteral("%1 is not available in this version.").arg(caption);
+    return QStringLiteral("%1 is not part of this program.").arg(caption);
 }
 
 bool CPendingPanel::buildPage(int)

@@ -8,7 +8,7 @@ class CPendingPanel : public CPanelDlg {
 public:
     explicit CPendingPanel(QString caption, int templateId = 0, QWidget* parent = nullptr);
 
-    // "<caption> is not available in this version."
+    // "<caption> is not part of this program."
     static QString notAvailableText(const QString& caption);
 
 protected:

@@ -33,8 +33,8 @@ int lastPlayable(const PlaybackViewLink& v)
 
 } // namespace
 
-CSyncPlayback::CSyncPlayback(fw::MainFrame& frame, CChildWalk& walk)
-    : m_frame(frame), m_walk(walk), m_clock(&Clock::system()),
+CSyncPlayback::CSyncPlayback(fw::MainFrame& frame, CChildWalk& walk, std::function<PlayPanelLink*()> playPanel)
+    : m_playPanel(std::move(playPanel)), m_frame(frame), m_walk(walk), m_clock(&Clock::system()),
       m_timers(&frame, [this](int id) { OnTimer(id); })
 {
     m_ring.fill(-1.0);
@@ -47,7 +47,7 @@ double CSyncPlayback::GetPerformanceTimeMs() const
 
 int CSyncPlayback::panelSkip() const
 {
-    const PlayPanelLink* panel = playPanel ? playPanel() : nullptr;
+    const PlayPanelLink* panel = currentPlayPanel();
     return panel ? std::max(0, panel->playbackRatioField() - 1) : 0;
 }
 
@@ -182,7 +182,7 @@ void CSyncPlayback::SyncAllOnZeroFrame()
 void CSyncPlayback::ResetRateMeter()
 {
     // A panel without a usable rate keeps the last one: the period is 1000 / this rate.
-    if (const PlayPanelLink* panel = playPanel ? playPanel() : nullptr; panel && panel->desiredRate() > 0)
+    if (const PlayPanelLink* panel = currentPlayPanel(); panel && panel->desiredRate() > 0)
         m_wantedRate = panel->desiredRate();
     m_ringLength = std::clamp(int(2.0 * std::min(m_wantedRate, double(kMaxRing))), 1, kMaxRing);
     std::fill_n(m_ring.begin(), m_ringLength, -1.0);
@@ -291,7 +291,7 @@ void CSyncPlayback::measureRate(double elapsed_ms, int skip)
         }
     m_average = n ? sum / n : 0.0;
 
-    PlayPanelLink* panel = playPanel ? playPanel() : nullptr;
+    PlayPanelLink* panel = currentPlayPanel();
     if (!panel)
         return;
     panel->SetAvgPlaybackRate(m_average, skip);

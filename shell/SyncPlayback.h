@@ -39,12 +39,14 @@ public:
         kSeek = 101,
     };
 
-    CSyncPlayback(fw::MainFrame& frame, CChildWalk& walk);
+    // playPanel answers with the Play page of the control panel; none while there is no panel.
+    CSyncPlayback(fw::MainFrame& frame, CChildWalk& walk, std::function<PlayPanelLink*()> playPanel);
     CSyncPlayback(const CSyncPlayback&) = delete;
     CSyncPlayback& operator=(const CSyncPlayback&) = delete;
 
-    // The Play page of the control panel; none while there is no panel.
-    std::function<PlayPanelLink*()> playPanel = [] { return static_cast<PlayPanelLink*>(nullptr); };
+    // Where the Play page is found (tests hand their own page).
+    std::function<PlayPanelLink*()>& playPanelSource() { return m_playPanel; }
+    PlayPanelLink* currentPlayPanel() const { return m_playPanel ? m_playPanel() : nullptr; }
     void setClock(Clock& clock) { m_clock = &clock; }
 
     // After view applied command to itself: starts, stops or carries it to the other synced views.
@@ -76,6 +78,7 @@ public:
     const std::array<double, kMaxRing>& ring() const { return m_ring; }
 
 private:
+    std::function<PlayPanelLink*()> m_playPanel;
     void tick();
     void measureRate(double elapsed_ms, int skip);
     int panelSkip() const;

@@ -33,8 +33,8 @@ constexpr int kTimingModeGps = 4;
 
 } // namespace
 
-CTabManagerDlg::CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, QWidget* parent)
-    : QDialog(parent), m_app(app), m_bar(bar)
+CTabManagerDlg::CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, TabLayoutSource& layouts, QWidget* parent)
+    : QDialog(parent), m_app(app), m_bar(bar), m_layouts(layouts)
 {
     Ui::TabManagerDlg ui;
     ui.setupUi(this);
@@ -76,10 +76,10 @@ void CTabManagerDlg::Load()
     for (int r = 0; r < kRows; ++r)
         if (kRowInfo[r].page >= 0)
             m_checks[r] = enabled(kRowInfo[r].page);
-    m_lists[RowRecord] = recordSecondLayout() ? 1 : 0;
-    m_lists[RowAutoDownload] = autoDownloadSecondLayout() ? 1 : 0;
+    m_lists[RowRecord] = m_layouts.recordLayoutIsSecond() ? 1 : 0;
+    m_lists[RowAutoDownload] = m_layouts.autoDownloadLayoutIsSecond() ? 1 : 0;
     m_lists[RowAnalysis] = m_app->analysisSecondLayoutAtStart ? 1 : 0;
-    m_lists[RowTimeSync] = timingModeIndex() == kTimingModeGps ? 1 : 0;
+    m_lists[RowTimeSync] = m_layouts.timingCardModeIndex() == kTimingModeGps ? 1 : 0;
     m_lists[RowPlay] = m_lists[RowAudio] = m_lists[RowAnalysisSpecial] = 0;
     exchange(false);
 }

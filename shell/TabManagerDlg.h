@@ -11,6 +11,16 @@ class CTavroApp;
 class QCheckBox;
 class QComboBox;
 
+// The main window's layout flags and its timing card's mode, as the Tab Manager shows them.
+class TabLayoutSource {
+public:
+    virtual ~TabLayoutSource() = default;
+    virtual bool recordLayoutIsSecond() const = 0;
+    virtual bool autoDownloadLayoutIsSecond() const = 0;
+    // -1: no timing card.
+    virtual int timingCardModeIndex() = 0;
+};
+
 class CTabManagerDlg : public QDialog {
     Q_OBJECT
 public:
@@ -37,14 +47,10 @@ public:
     // The rows, top to bottom.
     enum Row : int { RowRecord, RowPlay, RowAnalysis, RowAnalysisSpecial, RowAutoDownload, RowAudio, RowTimeSync, kRows };
 
-    // app holds the tab tables, bar rebuilds tabs and pages; both outlive the dialog.
-    CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, QWidget* parent = nullptr);
+    // app holds the tab tables, bar rebuilds tabs and pages, layouts gives the main window's
+    // layout flags; all outlive the dialog.
+    CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, TabLayoutSource& layouts, QWidget* parent = nullptr);
     ~CTabManagerDlg() override;
-
-    // The main window's layout flags and its timing card's mode (-1: no timing card).
-    std::function<bool()> recordSecondLayout = [] { return false; };
-    std::function<bool()> autoDownloadSecondLayout = [] { return false; };
-    std::function<int()> timingModeIndex = [] { return -1; };
 
     // Fills the dialog from the tab tables and the layout flags.
     void Load();
@@ -64,6 +70,7 @@ private:
 
     CTavroApp* m_app;
     CControlPanelBar* m_bar;
+    TabLayoutSource& m_layouts;
     std::array<int, kRows> m_checks{0, 1, 0, 0, 0, 0, 0};
     std::array<int, kRows> m_lists{-1, -1, -1, -1, -1, -1, -1};
 };

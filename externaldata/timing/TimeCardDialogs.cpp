@@ -360,7 +360,7 @@ void CGpsConfigDlg::OnSetOperPar()
 void CGpsConfigDlg::OnSetPosition()
 {
     CSetPositionDlg dlg(this);
-    if (!runPositionDialog(dlg))
+    if (dlg.DoModal() != QDialog::Accepted)
         return;
     const _GPSPositionLLAData p {dlg.latitude, dlg.longitude, dlg.altitude};
     m_controller->onCard([p] {

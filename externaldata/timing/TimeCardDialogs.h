@@ -73,8 +73,6 @@ public:
     void OnSetFixMode();
     void OnSetOperPar();
     void OnSetPosition();
-    // Asked of the Set Initial Position dialog; tests replace it.
-    std::function<bool(CSetPositionDlg&)> runPositionDialog = [](CSetPositionDlg& d) { return d.DoModal() == QDialog::Accepted; };
 
     // Fills the fields from a fix mode byte.
     void showFixMode(int byte);

@@ -111,6 +111,8 @@ public:
     // Finds the board and makes the DAQ Control and stand-alone acquisition windows, hidden, with
     // the live display in live mode and cleared; what exists is kept.
     virtual void prepareDataAcquisition() = 0;
+    // The frame's Acquisition Settings command.
+    virtual void runAcquisitionSettings() = 0;
 
     // ---- Cameras ----
     // The camera the camera menu is opening: its entry (0-7; -1 when none), the entry's camera type,
@@ -152,6 +154,8 @@ public:
     virtual void setRecording(bool on) = 0;
     // The Record page while it exists; none otherwise.
     virtual RecordPageLink* recordPage() const = 0;
+    // Brings the control panel's tab (by its place in the tab strip) to the front.
+    virtual void selectPanelTab(int tab) = 0;
     // A camera warns that it runs too hot: the frame shows its notice when overheat protection is on.
     virtual void showOverheatNotice() = 0;
     // The automatic-download mode is on (its control dialog is up).

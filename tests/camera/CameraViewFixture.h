@@ -19,6 +19,7 @@
 struct FakeRecordPage : RecordPageLink {
     std::map<int, CCameraView*>* chain = nullptr;
     QStringList calls;
+    std::function<void(int cameras)> recordBegins;  // told before Record arms the cameras, when set
     void selectRate(int fps) override { calls << QStringLiteral("rate %1").arg(fps); }
     void selectResolution(int w, int h) override { calls << QStringLiteral("size %1x%2").arg(w).arg(h); }
     void selectShutter(int ns) override { calls << QStringLiteral("shutter %1").arg(ns); }
@@ -34,6 +35,8 @@ struct FakeRecordPage : RecordPageLink {
     void Record() override
     {
         calls << QStringLiteral("Record");
+        if (recordBegins)
+            recordBegins(int(chain->size()));
         for (auto& [position, view] : *chain)
             if (!view->StartRecording())
                 return;

@@ -5,6 +5,7 @@
 #include "camera/AutoDownloadCycle.h"
 #include "camera/AutoDownloadDlg.h"
 #include "camera/AutoDownloadPanel.h"
+#include "camera/RecordingSession.h"
 #include "platform/avi/AviFile.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Settings.h"
@@ -41,7 +42,8 @@ std::vector<QByteArray> readAvi(const QString& path)
     return frames;
 }
 
-// A saver that answers as told and otherwise saves as the program does.
+// A saver that answers as told and otherwise writes the camera's memory (these cameras have no
+// playback documents to save through).
 struct ScriptedSaver : RecordingSaver {
     explicit ScriptedSaver(FrameLink* frame) : real(frame) {}
     CCameraMemorySaver real;
@@ -58,6 +60,19 @@ struct ScriptedSaver : RecordingSaver {
     }
 };
 
+// No acquisition runs beside these recordings.
+struct NoAcquisition : RecordingAcquisition {
+    bool acquisitionRunning() const override { return false; }
+    bool stopAcquisition() override { return true; }
+    void abortAcquisition() override {}
+    bool standAloneSelected() const override { return false; }
+    std::optional<double> dataDuration_s() const override { return std::nullopt; }
+    std::optional<double> maxDuration_s() const override { return std::nullopt; }
+    std::optional<CardAnalogAlignment> cardAlignment() const override { return std::nullopt; }
+    void copyRunInto(PlaybackViewLink&, int) override {}
+    void setCardZeroScan(PlaybackViewLink&, int, const CardAnalogAlignment&) override {}
+};
+
 class AutoDownloadTest : public CameraViewFixture {
 protected:
     AutoDownloadTest() : CameraViewFixture(QStringLiteral("board,board,board-colour")) {}
@@ -69,6 +84,14 @@ protected:
         auto s = std::make_unique<ScriptedSaver>(&link);
         saver = s.get();
         cycle = std::make_unique<CAutoDownloadCycle>(&link, std::move(s), rig.manual);
+        // The recording's end is counted as the program counts it: the cycle saves once every
+        // camera has reported.
+        session = std::make_unique<CRecordingSession>(link, acquisition, cycle.get());
+        page.recordBegins = [this](int cameras) {
+            session->BeginRecordingCount(cameras);
+            session->setArmed(true);
+        };
+        link.onCameraFinished = [this](int) { session->OnCameraFinished(); };
         AutoDownloadOptions& o = link.autoDownloadValues;
         o.folders = {folder};
         o.baseName = QStringLiteral("run");
@@ -79,6 +102,8 @@ protected:
     }
     void TearDown() override
     {
+        link.onCameraFinished = nullptr;
+        session.reset();
         cycle.reset();
         CameraViewFixture::TearDown();
     }
@@ -103,6 +128,8 @@ protected:
     QString folder;
     ScriptedSaver* saver = nullptr;
     std::unique_ptr<CAutoDownloadCycle> cycle;
+    NoAcquisition acquisition;
+    std::unique_ptr<CRecordingSession> session;
 };
 
 } // namespace

@@ -31,42 +31,6 @@ using namespace cameracmd;
 
 namespace {
 
-// The Record page's buttons over the open camera windows, until the page itself is there.
-struct ButtonsPage : RecordPageLink {
-    CMainFrame* frame = nullptr;
-    std::vector<CCameraView*> cameras() const
-    {
-        std::vector<CCameraView*> out;
-        for (int p = 0; p < 8; ++p)
-            if (auto* v = dynamic_cast<CCameraView*>(frame->cameraAtPosition(p)))
-                out.push_back(v);
-        return out;
-    }
-    void selectRate(int) override {}
-    void selectResolution(int, int) override {}
-    void selectShutter(int) override {}
-    void setTriggerPercent(int) override {}
-    void AdditionalSettings() override {}
-    int ConfirmDiscardPlayback() override { return -1; }
-    void ReinitDaqControls() override {}
-    void Record() override
-    {
-        for (CCameraView* v : cameras())
-            if (!v->StartRecording())
-                return;
-    }
-    void TriggerStop() override
-    {
-        if (auto* v = dynamic_cast<CCameraView*>(frame->cameraAtPosition(0)))
-            v->SendTrigger();
-    }
-    void Stop() override
-    {
-        for (CCameraView* v : cameras())
-            v->StopRecording();
-    }
-};
-
 class StartedAutoDownloadTest : public StartedCameraProgram {
 protected:
     CAutoDownloadPanel* autoDownloadPage() const
@@ -170,9 +134,6 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
         // the trigger of a recording of 60.
         v->downloadSettings().rangeFrom = -40;
     }
-    ButtonsPage buttons;
-    buttons.frame = frame;
-    frame->setRecordPage(&buttons);
     const QString folder = dir.file("out") + QLatin1Char('/');
     QDir().mkpath(folder);
     frame->controlPanel()->SelectTab(1);
@@ -215,7 +176,6 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_FALSE(frame->autoDownloadMode());
     EXPECT_FALSE(frame->autoDownloadPanel());
     EXPECT_EQ(frame->recordOptions().liveDataOption, 1);
-    frame->setRecordPage(nullptr);
 }
 
 TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)
@@ -244,7 +204,7 @@ TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)
     frame->setRecordPage(nullptr);
     auto* engage = fw::control<QAbstractButton>(tpas, CAutoDownloadDlg::IDC_ENGAGE);
     engage->click();
-    EXPECT_EQ(rec.texts(), QStringList("The Record page is not available in this version."));
+    EXPECT_EQ(rec.texts(), QStringList("The Record page is not open."));
     EXPECT_FALSE(frame->autoDownloadOptions().engaged);
     // With the program's Record page it arms, and Exit waits until it is aborted.
     frame->setRecordPage(recordPage);

@@ -3,17 +3,23 @@
 #include "StartedCameraProgram.h"
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraView.h"
+#include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPanel.h"
+#include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/PostedMessage.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/core/AutoDownloadOptions.h"
+#include "shell/ModalAnswerer.h"
 #include "shell/ResourceIds.h"
+#include "shell/SystemConfigDlg.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QElapsedTimer>
@@ -23,6 +29,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 
 namespace {
 
@@ -485,4 +492,67 @@ TEST_F(StartedRecordTest, TheLastFrameCommandWritesTheFrame)
     EXPECT_EQ(file.readAll().count('\n'), board->orientedImageSize().height());
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     file.remove();
+}
+
+// "Setup", offered while a camera records with data, runs the frame's Acquisition Settings.
+TEST_F(StartedRecordTest, SetupOpensTheAcquisitionSettings)
+{
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(openWithData());
+    ASSERT_TRUE(ctl(CRecordPanel::IDC_DATA_SETUP)->isEnabled());
+    ModalAnswerer modal;
+    ctl<QPushButton>(CRecordPanel::IDC_DATA_SETUP)->click();
+    EXPECT_EQ(modal.titles, QStringList{"Data Acquisition Settings"});
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// The end of a recording of one frame or less warns and brings the control panel's first tab
+// forward; while an automatic download is armed it asks nobody and leaves the panel alone.
+TEST_F(StartedRecordTest, TheEndOfARecordingWaitsForNobodyWhileAnAutomaticDownloadIsArmed)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->framesRecorded() < 2);
+    QTabBar* tabs = frame->controlPanel()->tabStrip();
+    ASSERT_GE(tabs->count(), 2);
+    tabs->setCurrentIndex(1);
+    // The camera's own end message, as its recording thread posts it.
+    const auto ended = [&] {
+        ASSERT_TRUE(fw::postMessage(board, cammsg::WM_CAMERA_RECORD_ENDED));
+        QApplication::sendPostedEvents(board);
+    };
+    board->autoDownload().armed = true;
+    ended();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    board->autoDownload().armed = false;
+    ended();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, "Please check the synchronization connection to your camera.");
+    EXPECT_EQ(rec.calls()[0].caption, "Warning: One frame (or less) recorded.");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+// Record Options' "First Slave" reaches the Connection Assistant: the first camera is drawn as a
+// slave.
+TEST_F(StartedRecordTest, TheConnectionAssistantSeesFirstSlave)
+{
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) {
+        fw::control<QAbstractButton>(d, CRecordOptionsDlg::IDC_FIRST_SLAVE)->click();
+        d->accept();
+    };
+    frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+    ASSERT_EQ(frame->recordOptions().firstSlave, 1);
+    frame->systemConfig().SetAutoShowConnectAsst(false);
+    ASSERT_TRUE(open(0));
+    std::optional<bool> firstSlave;
+    modal.handle = [&](QDialog* d) {
+        if (auto* assistant = qobject_cast<CConnectionAssistantDlg*>(d))
+            firstSlave = assistant->firstSlave;
+        d->reject();
+    };
+    frame->commandAction(ids::ID_CONNECTION_ASSISTANT)->trigger();
+    ASSERT_TRUE(firstSlave.has_value()) << modal.titles.join('|').toStdString();
+    EXPECT_TRUE(*firstSlave);
 }

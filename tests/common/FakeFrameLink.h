@@ -105,6 +105,8 @@ struct FakeFrameLink : FrameLink {
     AcquisitionLink* standAloneAcquisition() override { return acquisition; }
     int acquisitionPrepared = 0;
     void prepareDataAcquisition() override { ++acquisitionPrepared; }
+    int acquisitionSettingsRuns = 0;
+    void runAcquisitionSettings() override { ++acquisitionSettingsRuns; }
 
     QWidget* frameWindow() const override { return nullptr; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }
@@ -184,6 +186,8 @@ struct FakeFrameLink : FrameLink {
     void setRecording(bool on) override { recording = on; }
     RecordPageLink* recordPageLink = nullptr;
     RecordPageLink* recordPage() const override { return recordPageLink; }
+    std::vector<int> tabsSelected;
+    void selectPanelTab(int tab) override { tabsSelected.push_back(tab); }
     int overheatNotices = 0;
     void showOverheatNotice() override { ++overheatNotices; }
     bool autoDownloadMode = false;

@@ -27,3 +27,15 @@ inline QStringList FfmpegFrameChecksums(const QString& path)
             sums << line.section(',', 5).trimmed();
     return sums;
 }
+
+// The frames ffprobe decodes from a file's first video stream; -1 when it cannot tell.
+inline int FfprobeFrameCount(const QString& path)
+{
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=nb_read_frames", "-of", "default=nw=1:nk=1", path});
+    p.waitForFinished(60000);
+    bool ok = false;
+    const int frames = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toInt(&ok);
+    return ok ? frames : -1;
+}

@@ -163,7 +163,8 @@ struct FakeCameraView : fw::View, CameraViewLink {
         return triggerFramesOk;
     }
     void sendTriggerPosition(int e, int percent, int frames) override { sent.push_back({e, percent, frames}); }
-    bool isRecording() const override { return false; }
+    bool recording = false;
+    bool isRecording() const override { return recording; }
     bool isSaving() const override { return false; }
     bool usesTimeSyncCard() const override { return false; }
     bool usesDataBox() const override { return false; }

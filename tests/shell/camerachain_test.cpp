@@ -11,6 +11,21 @@
 
 namespace {
 
+// The chain's view of the frame's cameras, with the acquisition's answers as told.
+struct ChainSide : CameraChainLink {
+    explicit ChainSide(CMainFrame& f) : frame(f) {}
+    CMainFrame& frame;
+    bool data = false, selected = false, card = false;
+    std::optional<double> longest, duration;
+    CameraViewLink* cameraAt(int position) override { return frame.GetCameraViewByPosition(position); }
+    int cameraCount() override { return frame.CountCameraViews(); }
+    bool dataAcquisitionOn() override { return data; }
+    bool timingCardSync() override { return card; }
+    bool standAloneAcquisitionSelected() override { return selected; }
+    std::optional<double> standAloneMaxDuration_s() override { return longest; }
+    std::optional<double> standAloneDataDuration_s() override { return duration; }
+};
+
 class CameraChainTest : public ::testing::Test {
 protected:
     ~CameraChainTest() override
@@ -234,29 +249,29 @@ TEST_F(CameraChainTest, ChainTriggerDelaysFollowTheCameraBefore)
     EXPECT_EQ(cam(f, 5).sent.size(), 0u);
 
     // The stand-alone acquisition sets the master's pre-trigger, less 80 ms for a late starter.
-    CCameraChain& chainOps = f.cameraChain();
-    chainOps.dataAcquisitionOn = [] { return true; };
-    chainOps.standAloneAcquisitionSelected = [] { return true; };
-    chainOps.standAloneMaxDuration_s = [] { return std::optional<double>(2.0); };
+    ChainSide side(f);
+    CCameraChain chainOps(side);
+    side.data = side.selected = true;
+    side.longest = 2.0;
     cam(f, 0).rate = 500;
     cam(f, 0).type = 5;
-    f.UpdateChainTriggerDelays();
+    chainOps.UpdateChainTriggerDelays();
     EXPECT_EQ(cam(f, 0).position_pct, 240);  // (2.0 - 0.08) x 500 = 960 frames, / 4
     EXPECT_EQ(cam(f, 0).sent, (std::vector<std::vector<int>>{{0, 240, -1}}));
 
     cam(f, 0).type = 1;
-    chainOps.timingCardSync = [] { return true; };
-    f.UpdateChainTriggerDelays();
+    side.card = true;
+    chainOps.UpdateChainTriggerDelays();
     EXPECT_EQ(cam(f, 0).sent.size(), 1u);
-    chainOps.timingCardSync = [] { return false; };
-    f.UpdateChainTriggerDelays();
+    side.card = false;
+    chainOps.UpdateChainTriggerDelays();
     EXPECT_EQ(cam(f, 0).position_pct, 250);  // 1000 frames, no correction
 
     // A camera that cannot take the position gets nothing.
     cam(f, 0).triggerFramesOk = false;
     cam(f, 1).triggerFramesOk = false;
     cam(f, 0).position_pct = cam(f, 1).position_pct = -1;
-    f.UpdateChainTriggerDelays();
+    chainOps.UpdateChainTriggerDelays();
     EXPECT_EQ(cam(f, 0).position_pct, -1);
     EXPECT_EQ(cam(f, 1).position_pct, -1);
 }
@@ -265,15 +280,15 @@ TEST_F(CameraChainTest, AStandAloneDurationWithoutAFrameCountLeavesTheMasterAlon
 {
     // The duration comes from a field the user types into: no frame count can be made of these.
     CMainFrame& f = chain({{0, 1000}});
-    CCameraChain& chainOps = f.cameraChain();
-    chainOps.dataAcquisitionOn = [] { return true; };
-    chainOps.standAloneAcquisitionSelected = [] { return true; };
+    ChainSide side(f);
+    CCameraChain chainOps(side);
+    side.data = side.selected = true;
     cam(f, 0).position_pct = 7;
     for (const double seconds : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                                  -std::numeric_limits<double>::infinity(), 1e12, -1e12}) {
         SCOPED_TRACE(seconds);
-        chainOps.standAloneMaxDuration_s = [seconds] { return std::optional<double>(seconds); };
-        f.UpdateChainTriggerDelays();
+        side.longest = seconds;
+        chainOps.UpdateChainTriggerDelays();
         EXPECT_EQ(cam(f, 0).position_pct, 7);
         EXPECT_TRUE(cam(f, 0).sent.empty());
     }
@@ -303,18 +318,18 @@ TEST_F(CameraChainTest, ChainTimingWantsEachCameraToOutlastTheNext)
 
     // The stand-alone acquisition must cover the master's recording and fit its own longest time.
     CMainFrame& f = chain({{0, 500}});
-    CCameraChain& ops = f.cameraChain();
-    ops.dataAcquisitionOn = [] { return true; };
-    ops.standAloneAcquisitionSelected = [] { return true; };
-    ops.standAloneDataDuration_s = [] { return std::optional<double>(2.0); };
-    ops.standAloneMaxDuration_s = [] { return std::optional<double>(5.0); };
+    ChainSide side(f);
+    CCameraChain ops(side);
+    side.data = side.selected = true;
+    side.duration = 2.0;
+    side.longest = 5.0;
     cam(f, 0).recordDuration = 1000;
     EXPECT_TRUE(ops.CheckChainTiming());
     cam(f, 0).recordDuration = 1001;
     EXPECT_FALSE(ops.CheckChainTiming());
     cam(f, 0).recordDuration = 1000;
-    ops.standAloneMaxDuration_s = [] { return std::optional<double>(1.5); };
+    side.longest = 1.5;
     EXPECT_FALSE(ops.CheckChainTiming());
-    ops.timingCardSync = [] { return true; };
+    side.card = true;
     EXPECT_TRUE(ops.CheckChainTiming()) << "the timing card drives the recording instead";
 }

@@ -1,6 +1,7 @@
 // The control panel: tabs from the application's tab tables, one page shown at a time, layouts
 // that rebuild only the pages that changed, the idle refresh order, the VCR buttons in a page's
 // placeholder, the active-window commands and the logo link.
+#include "FakePanelHost.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Settings.h"
@@ -57,7 +58,7 @@ protected:
     void start(std::vector<int> vcrPlaces = {})
     {
         spies = std::make_unique<SpyPanels>(app, std::move(vcrPlaces));
-        bar = std::make_unique<CControlPanelBar>(&app, nullptr, &frameLink);
+        bar = std::make_unique<CControlPanelBar>(&app, host, nullptr, &frameLink);
         bar->StartUp();
     }
 
@@ -71,6 +72,7 @@ protected:
             return nullptr;
         }
     } frameLink;
+    FakePanelHost host;
     CTavroApp app;
     std::unique_ptr<SpyPanels> spies;
     std::unique_ptr<CControlPanelBar> bar;
@@ -104,8 +106,8 @@ TEST_F(ControlPanelBarTest, StartUpGivesEveryCaptionedPageATabBuildsThePagesAndS
 TEST_F(ControlPanelBarTest, StartUpLayoutFlagsChooseTheSecondLayouts)
 {
     spies = std::make_unique<SpyPanels>(app);
-    bar = std::make_unique<CControlPanelBar>(&app);
-    bar->recordSecondLayoutAtStart = [] { return true; };
+    host.recordSecond = true;
+    bar = std::make_unique<CControlPanelBar>(&app, host);
     app.analysisSecondLayoutAtStart = true;
     app.autoDownloadSecondLayoutAtStart = true;
     bar->StartUp();
@@ -118,14 +120,15 @@ TEST_F(ControlPanelBarTest, StartUpLayoutFlagsChooseTheSecondLayouts)
 TEST(ControlPanelBar, PagesOfMissingPartsSayTheyAreMissingAndTheBlankPageIsEmpty)
 {
     CTavroApp app;
-    CControlPanelBar bar(&app);
+    FakePanelHost host;
+    CControlPanelBar bar(&app, host);
     bar.StartUp();
     for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10, 11}) {
         const QLabel* notice = bar.page(i)->findChild<QLabel*>();
         ASSERT_TRUE(notice) << i;
-        EXPECT_EQ(notice->text(), CControlPanelBar::pageCaption(i) + " is not available in this version.");
+        EXPECT_EQ(notice->text(), CControlPanelBar::pageCaption(i) + " is not part of this program.");
     }
-    EXPECT_EQ(bar.page(0)->findChild<QLabel*>()->text(), "Record is not available in this version.");
+    EXPECT_EQ(bar.page(0)->findChild<QLabel*>()->text(), "Record is not part of this program.");
     EXPECT_TRUE(bar.page(3)->windowExists());
     EXPECT_TRUE(bar.page(3)->findChildren<QWidget*>().isEmpty());
 }
@@ -187,13 +190,12 @@ TEST_F(ControlPanelBarTest, ShowPageShowsOnlyForShowCommandsAndRealPages)
     ASSERT_EQ(bar->GetCurrentPage(), bar->page(1));
 
     // Automatic download: every page hidden, the current page kept.
-    bool autoDownload = true;
-    bar->isAutoDownloadMode = [&] { return autoDownload; };
+    host.autoDownload = true;
     bar->SelectTab(3);
     EXPECT_TRUE(shown().empty());
     EXPECT_EQ(bar->GetCurrentPage(), bar->page(1));
     EXPECT_EQ(bar->currentPageIndex(), 1);
-    autoDownload = false;
+    host.autoDownload = false;
 
     struct Case {
         int command, page;
@@ -294,8 +296,9 @@ TEST_F(ControlPanelBarTest, PagesStayFittedAsThePanelIsResized)
 TEST(ControlPanelBar, TabsBuiltBeforeThePanelIsShownGetTheirRoom)
 {
     CTavroApp app;
+    FakePanelHost host;
     fw::MainFrame frame;
-    auto* bar = new CControlPanelBar(&app, &frame);
+    auto* bar = new CControlPanelBar(&app, host, &frame);
     frame.addDockWidget(Qt::LeftDockWidgetArea, bar);
     frame.resizeDocks({bar}, {300}, Qt::Horizontal);  // lays the empty panel out
     bar->StartUp();
@@ -310,7 +313,7 @@ TEST_F(ControlPanelBarTest, IdleRefreshRunsEveryExistingPageInItsOrderThenTheFra
     start({1});
     std::vector<int>& log = spies->refreshes;
     frameLink.log = &log;
-    bar->pagesRefreshed = [&log] { log.push_back(99); };
+    host.refreshed = [&log] { log.push_back(99); };
     bar->SelectTab(2);  // Play holds the VCR buttons
     ASSERT_TRUE(bar->miniPlay()->windowExists());
 
@@ -359,8 +362,9 @@ TEST_F(ControlPanelBarTest, VcrButtonsMoveIntoThePlaceholderOfTheShownPageAndSur
 TEST(ControlPanelBar, CommandsMinimiseRestoreAndCloseTheActiveDocumentWindow)
 {
     CTavroApp app;
+    FakePanelHost host;
     fw::MainFrame frame;
-    auto* bar = new CControlPanelBar(&app, &frame);
+    auto* bar = new CControlPanelBar(&app, host, &frame);
     frame.addDockWidget(Qt::LeftDockWidgetArea, bar);
     frame.show();
     auto* first = new fw::ChildFrame;
@@ -404,9 +408,9 @@ TEST(ControlPanelBar, TheLogoOpensOnlyWebAddressesAndOnlyWhileWebLinksAreAllowed
         QDesktopServices::setUrlHandler(s, &catcher, "open");
 
     CTavroApp app;
-    CControlPanelBar bar(&app);
-    bool linksDisabled = false;
-    bar.webLinksDisabled = [&] { return linksDisabled; };
+    FakePanelHost host;
+    CControlPanelBar bar(&app, host);
+    bool& linksDisabled = host.linksDisabled;
     struct Case {
         const char* target;
         bool disabled;

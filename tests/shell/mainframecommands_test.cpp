@@ -363,10 +363,11 @@ TEST_F(MainFrameCommandsTest, WindowCommandsAreEnabledByWhatIsOpen)
     sub(slave)->show();
     EXPECT_FALSE(state(ids::ID_WINDOW_MAXIMIZE).enabled);
 
-    frame->autoDownloadDialogExists = [] { return true; };
+    frame->setAutoDownloadMode(true);
     EXPECT_TRUE(state(ids::ID_CLOSE_ALL).enabled);
-    frame->autoDownloadEngaged = [] { return true; };
+    frame->autoDownloadOptions().engaged = true;
     EXPECT_FALSE(state(ids::ID_CLOSE_ALL).enabled);
+    frame->setAutoDownloadMode(false);
 }
 
 TEST_F(MainFrameCommandsTest, ConnectionAssistantListsBoardsAndEveryCameraByPosition)
@@ -561,8 +562,8 @@ TEST_F(MainFrameCommandsTest, CloseAllRefusesWhileBusyAndOtherwiseClosesEverythi
          "Saving still in progress.\nYou must complete or cancel the save before closing the playback window.", "Notice"},
         {"auto-download engaged",
          [](FakeCamera*, FakeVideo*, CMainFrame* f) {
-             f->autoDownloadDialogExists = [] { return true; };
-             f->autoDownloadEngaged = [] { return true; };
+             f->setAutoDownloadMode(true);
+             f->autoDownloadOptions().engaged = true;
          },
          "Cannot close all windows while auto-download is engaged.", "Tavro"},
         {"master recording", [](FakeCamera* c, FakeVideo*, CMainFrame*) { c->recording = true; },
@@ -583,23 +584,21 @@ TEST_F(MainFrameCommandsTest, CloseAllRefusesWhileBusyAndOtherwiseClosesEverythi
         // Cleared, the same command closes both.
         camera->recording = camera->saving = false;
         video->refusal = CloseGuard::Refusal::None;
-        frame->autoDownloadEngaged = [] { return false; };
+        frame->autoDownloadOptions().engaged = false;
         ASSERT_TRUE(frame->routeCommand(ids::ID_CLOSE_ALL));
         EXPECT_EQ(rec.calls().size(), 1u);
         EXPECT_EQ(openWindows(), 0);
-        frame->autoDownloadDialogExists = [] { return false; };
+        frame->setAutoDownloadMode(false);
     }
 }
 
 TEST_F(MainFrameCommandsTest, TabManagerIsRefusedWithCamerasOrAutoDownload)
 {
-    int shown = 0;
-    frame->showTabManager = [&] { ++shown; };
-    frame->tabManagerVisible = [&] { return shown > 0; };
+    ASSERT_TRUE(frame->tabManager());
     EXPECT_EQ(state(ids::ID_TAB_MANAGER).check, 0);
 
     auto* camera = open(new FakeCamera(3));
-    frame->autoDownloadDialogExists = [] { return true; };
+    frame->setAutoDownloadMode(true);
     ASSERT_TRUE(frame->routeCommand(ids::ID_TAB_MANAGER));
     sub(camera)->close();
     ASSERT_EQ(openWindows(), 0);
@@ -609,12 +608,12 @@ TEST_F(MainFrameCommandsTest, TabManagerIsRefusedWithCamerasOrAutoDownload)
               fw::Prompt::Icon::Warning);
     expectBox(rec.calls()[1], "You must exit automated download before using the Tab Manager.", "Notice",
               fw::Prompt::Icon::Warning);
-    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(frame->tabManager()->isVisible());
 
-    frame->autoDownloadDialogExists = [] { return false; };
+    frame->setAutoDownloadMode(false);
     open(new FakeVideo);
     ASSERT_TRUE(frame->routeCommand(ids::ID_TAB_MANAGER));
-    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(frame->tabManager()->isVisible());
     EXPECT_EQ(state(ids::ID_TAB_MANAGER).check, 1);
     EXPECT_EQ(rec.calls().size(), 2u);
 }
@@ -675,13 +674,11 @@ TEST_F(MainFrameCommandsTest, ActiveVideoOperationsReachOnlyTheActiveVideo)
     for (const Call& call : rec.calls())
         expectBox(call, "track", "", fw::Prompt::Icon::None);
 
-    int synced = 0, ended = 0;
-    frame->syncAllOnZeroFrame = [&] { ++synced; };
-    frame->endRecordingAll = [&] { ++ended; };
     ASSERT_TRUE(frame->routeCommand(ids::ID_SYNC_ALL_ZERO_FRAME));
+    // End Recording (All) takes the recording's armed state down with the cameras'.
+    frame->setRecording(true);
     ASSERT_TRUE(frame->routeCommand(ids::ID_END_RECORDING_ALL));
-    EXPECT_EQ(synced, 1);
-    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(frame->isArmed());
 }
 
 TEST_F(MainFrameCommandsTest, ConsoleOpensClosesAndItsCloseBoxEndsOnlyTheConsole)
@@ -782,11 +779,8 @@ TEST_F(MainFrameCommandsTest, AcceleratorOnlyCommandsAnswerTheirKeys)
         EXPECT_EQ(action->shortcut(), key) << id;
         EXPECT_TRUE(frame->actions().contains(action)) << id;
     }
-    // The tracking mount shows only when its window exists.
+    // The tracking mount shows only when its window exists: without it the command does nothing.
+    ASSERT_FALSE(frame->trackingMountDialog());
     ASSERT_TRUE(frame->routeCommand(ids::ID_SHOW_TRACKING_MOUNT));
-    QWidget mount;
-    frame->trackingMountDialog = [&] { return &mount; };
-    ASSERT_TRUE(frame->routeCommand(ids::ID_SHOW_TRACKING_MOUNT));
-    EXPECT_TRUE(mount.isVisible());
     EXPECT_TRUE(rec.calls().empty());
 }

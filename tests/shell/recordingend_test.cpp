@@ -3,34 +3,38 @@
 // before a further camera joins the chain.
 #include "PlaybackFakes.h"
 #include "platform/framework/RecordingPrompt.h"
-#include "shell/CardTimedCorrection.h"
-#include "shell/RecordingEnd.h"
+#include "camera/CardTimedCorrection.h"
+#include "camera/RecordingEnd.h"
 #include "shell/core/RecordOptions.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CardTimes : FrameTimeCorrectionLink {
-    std::vector<int> endKinds;
-    void correctFrameTimes(int endKind) override { endKinds.push_back(endKind); }
-};
-
-struct Pipeline {
+// The end's side of the world: a master camera, the acquisition, and what the end asks of them,
+// as told.
+struct Pipeline : RecordingEndLink {
     CRecordOptions options;
-    CardTimes cardTimes;
     FakeCameraView masterView{1, 0};
     bool hasMaster = true;
-    int corrections = 0;
+    bool recording = false, running = false, stops = true;
+    int masterStops = 0, ended = 0, corrections = 0;
+    std::vector<int> cardEndKinds;
     std::vector<bool> saves;  // armed at each save
-    CRecordingEnd end{[this]() -> const CRecordOptions& { return options; },
-                      [this]() -> CameraViewLink* { return hasMaster ? &masterView : nullptr; }, cardTimes};
-    Pipeline()
-    {
-        end.masterPostRecordCorrection = [this] { ++corrections; };
-        end.autoDownloadActive = [] { return true; };
-        end.autoSaveRecordings = [this](bool armed) { saves.push_back(armed); };
-    }
+    CRecordingEnd end{options, *this};
+
+    CameraViewLink* masterCamera() override { return hasMaster ? &masterView : nullptr; }
+    bool masterCameraRecording() override { return recording; }
+    void stopMasterRecording() override { ++masterStops; }
+    bool acquisitionRunning() override { return running; }
+    bool stopAcquisition() override { return stops; }
+    void endRecordingAll() override { ++ended; }
+    void propagateChainCorrection() override {}
+    void correctAcquiredData(int) override {}
+    void correctFrameTimes(int endKind) override { cardEndKinds.push_back(endKind); }
+    void masterPostRecordCorrection() override { ++corrections; }
+    bool autoDownloadActive() override { return true; }
+    void autoSaveRecordings(bool armed) override { saves.push_back(armed); }
 };
 
 } // namespace
@@ -70,7 +74,7 @@ TEST(RecordingEnd, TheReportThatMakesTheCountsAgreeRunsBothOnce)
             EXPECT_EQ(p.saves.size(), c.savesAfter[i]) << c.what << " report " << i;
         }
         // The card's times belong to synchronised recordings alone, corrected with the rest.
-        EXPECT_EQ(int(p.cardTimes.endKinds.size()), c.gps ? p.corrections : 0) << c.what;
+        EXPECT_EQ(int(p.cardEndKinds.size()), c.gps ? p.corrections : 0) << c.what;
     }
 }
 
@@ -82,30 +86,26 @@ TEST(RecordingEnd, SourcesStopTheMasterOrEndTheRecording)
         // The acquisition ends first: a master still recording is stopped here.
         Pipeline p;
         p.options.useTavro = true;
-        int stops = 0;
-        p.end.masterCameraRecording = [] { return true; };
-        p.end.stopMasterRecording = [&] { ++stops; };
+        p.recording = true;
         p.end.begin(1);
         p.end.onSensorsFinished();
-        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(p.masterStops, 1);
         EXPECT_EQ(p.end.endKind(), CRecordingEnd::EndStoppedHere);
         p.masterView.type = 4;
         p.end.begin(1);
         p.end.onSensorsFinished();
-        EXPECT_EQ(stops, 1) << "a late-starting camera ends on its own";
+        EXPECT_EQ(p.masterStops, 1) << "a late-starting camera ends on its own";
         EXPECT_EQ(p.end.endKind(), CRecordingEnd::EndOnItsOwn);
     }
     {
         // The time-sync source ends a synchronised recording whose acquisition will not stop.
         Pipeline p;
         p.options.useTavro = true;
-        int ended = 0;
-        p.end.acquisitionRunning = [] { return true; };
-        p.end.stopAcquisition = [] { return false; };
-        p.end.endRecordingAll = [&] { ++ended; };
+        p.running = true;
+        p.stops = false;
         p.end.begin(1);
         p.end.onTimeSyncFinished();
-        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(p.ended, 1);
         EXPECT_EQ(rec.texts(), QStringList{"Invalid recording."});
     }
 }

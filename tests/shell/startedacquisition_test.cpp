@@ -4,7 +4,12 @@
 // ending in a graph of the run; recordings with data from the Record page, on the board's own
 // clock and on the timing card's heartbeat.
 #include "camera/StartedCameraProgram.h"
+#include "camera/AutoDownloadDlg.h"
+#include "camera/AutoDownloadPanel.h"
 #include "camera/CameraRig.h"
+#include "common/VideoSaveSupport.h"
+#include "shell/core/AutoDownloadOptions.h"
+#include "externaldata/analog/ChannelData.h"
 #include "camera/CameraView.h"
 #include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPanel.h"
@@ -33,7 +38,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -327,6 +334,46 @@ protected:
         zq::emu::EmuCard::instance().reset();
         StartedDataRecordingTest::beforeStart(program);
     }
+    // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
+    CTimeSyncPanel* gpsAndData()
+    {
+        ModalAnswerer modal;
+        modal.handle = [](QDialog* d) {
+            fw::control<QAbstractButton>(d, CRecordOptionsDlg::IDC_GPS_AND_DATA)->click();
+            d->accept();
+        };
+        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        EXPECT_EQ(modal.titles, QStringList{"Record Options"});
+        if (!frame->recordOptions().useTavro || !frame->recordOptions().useGpsIrig)
+            return nullptr;
+        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+        return dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
+    }
+    // A rate all cameras take whose heartbeat at 4 samples per frame the card can make, then four
+    // samples per frame from the Record page's list, which the card's clock allows for channels
+    // 0 and 3; the master's samples per frame.
+    int cardRateAndFourSamples(const std::vector<CCameraView*>& cameras)
+    {
+        CCameraView* master = cameras.front();
+        const auto sameRate = [&] {
+            return std::all_of(cameras.begin(), cameras.end(),
+                               [&](CCameraView* v) { return v->recordRate() == master->recordRate(); });
+        };
+        auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+        for (int i = 0; i < rates->count(); ++i) {
+            page->selectRate(rates->itemText(i).toInt());
+            if (sameRate() && master->recordRate() >= 250 && master->recordRate() <= 1000 &&
+                timing::heartbeatDividers(master->recordRate() * 4))
+                break;
+        }
+        EXPECT_TRUE(sameRate());
+        channelsOn({0, 3});
+        page->RefreshCameraSettings();
+        auto* samples = fw::control<QComboBox>(page, CRecordPanel::IDC_SAMPLES_LIST);
+        samples->setCurrentIndex(samples->findText("4"));
+        emit samples->activated(samples->currentIndex());
+        return master->samplesPerFrame();
+    }
 };
 
 int64_t cardUs(const zq::emu::EmuCard::LatchedEvent& e) { return int64_t(e.seconds) * 1000000 + e.microseconds; }
@@ -352,16 +399,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
 {
     ASSERT_TRUE(page);
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
-    ModalAnswerer modal;
-    modal.handle = [](QDialog* d) {
-        fw::control<QAbstractButton>(d, CRecordOptionsDlg::IDC_GPS_AND_DATA)->click();
-        d->accept();
-    };
-    frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
-    EXPECT_EQ(modal.titles, QStringList{"Record Options"});
-    ASSERT_TRUE(frame->recordOptions().useTavro && frame->recordOptions().useGpsIrig);
-    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
-    auto* timing = dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
+    CTimeSyncPanel* timing = gpsAndData();
     ASSERT_TRUE(timing);
 
     CCameraView* master = open(0);
@@ -379,24 +417,8 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
         page->RefreshPage();
         page->setTriggerPercent(20);
     }
-    // A rate whose heartbeat at 4 samples per frame the card can make.
-    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
-    for (int i = 0; i < rates->count(); ++i) {
-        page->selectRate(rates->itemText(i).toInt());
-        if (master->recordRate() == slave->recordRate() && master->recordRate() >= 250 &&
-            master->recordRate() <= 1000 && timing::heartbeatDividers(master->recordRate() * 4))
-            break;
-    }
+    const int perFrame = cardRateAndFourSamples({master, slave});
     const int rate = master->recordRate();
-    ASSERT_EQ(rate, slave->recordRate());
-    // Four samples per frame from the Record page's list, which the card's clock allows for the
-    // channels on.
-    channelsOn({0, 3});
-    page->RefreshCameraSettings();
-    auto* samples = fw::control<QComboBox>(page, CRecordPanel::IDC_SAMPLES_LIST);
-    samples->setCurrentIndex(samples->findText("4"));
-    emit samples->activated(samples->currentIndex());
-    const int perFrame = master->samplesPerFrame();
     ASSERT_EQ(perFrame, 4) << rate;
 
     page->OnRecord();
@@ -476,4 +498,108 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
     const auto shift = int64_t(-(lastFrameScans - 1) * 1e7 / heartbeat - (n - 1) * 1e7 / (heartbeat / perFrame));
     EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) + shift);
+}
+
+// The automatic download of a recording with data on the timing card's heartbeat: the cycle saves
+// once the cameras, the acquisition and the card have all finished and the recording is corrected,
+// and it saves the set a video save writes: reopened, the video has the card's zero frame and
+// frame times, and its data the scans of its frames.
+TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordingWithItsData)
+{
+    ASSERT_TRUE(page);
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    CTimeSyncPanel* timing = gpsAndData();
+    ASSERT_TRUE(timing);
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
+    constexpr int kFrames = 300;
+    master->camera()->SetMaxFrames(kFrames);
+    master->downloadSettings().rangeFlag = false;  // the whole recording
+    page->RefreshPage();
+    page->setTriggerPercent(20);
+    const int perFrame = cardRateAndFourSamples({master});
+    ASSERT_EQ(perFrame, 4);
+
+    // The Auto-Download page: one destination, base name "run", the mode on; one recording.
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    auto* download = qobject_cast<CAutoDownloadPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAutoDownload));
+    ASSERT_TRUE(download && download->windowExists());
+    download->chooseDestination = [folder](const QString&) { return folder + QStringLiteral("run.tql"); };
+    fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->setText(QStringLiteral("run"));
+    emit fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->editingFinished();
+    fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ADD)->click();
+    fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ACTIVATE)->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->autoDownloadMode()) << rec.texts().join('|').toStdString();
+    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(dialog);
+    AutoDownloadOptions& o = frame->autoDownloadOptions();
+    o.resetTimes = 1;
+    o.autoTrigger = false;
+    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+    ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(master->isRecording() && timing->isArmed());
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    ASSERT_TRUE(window && window->acquisition().IsAcquiring());
+    const double heartbeat = card.heartbeatHz();
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
+
+    // Stop: the card ends 100 ms after the trigger; then the cycle saves by itself and ends.
+    page->OnStop();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    master->rig().triggerLine()->Pulse();
+    card.injectEdge(true);
+    card.injectEdge(false);
+    const QString base = folder + QStringLiteral("run_cam0-1");
+    ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
+    for (const char* companion : {".avi", ".au2", ".au3", ".cfg"})
+        EXPECT_TRUE(QFileInfo::exists(base + QLatin1String(companion))) << companion;
+
+    // What the emulators saw, as the recording's truth.
+    const std::vector<zq::emu::EmuCard::LatchedEvent> events = card.latchedEvents();
+    ASSERT_GE(events.size(), 2u);
+    const zq::emu::EmuCard::LatchedEvent& end = events.back();
+    const zq::emu::EmuCard::LatchedEvent& trigger = events[events.size() - 2];
+    const long long scans = board->scansAcquired();
+    const long long heartbeats = (cardUs(end) - cardUs(trigger)) * (long long)heartbeat / 1000000 + 1;
+    const long long lastFrameScans = scans - ((scans + perFrame - 1) / perFrame - 1) * perFrame;
+    const long long frames = floorDiv(heartbeats - lastFrameScans, perFrame) + 1;
+    const int n = master->framesRecorded();
+    const long long kept = scans < kFrames * perFrame ? scans : (kFrames - 1) * perFrame + lastFrameScans;
+    const long long zeroScan = kept - frames * perFrame - lastFrameScans;
+
+    // ffprobe decodes every recorded frame of the saved video.
+    EXPECT_EQ(FfprobeFrameCount(base + QStringLiteral(".avi")), n);
+    fw::Document* doc = app->OpenDocumentFile(base + QStringLiteral(".avi"));
+    QApplication::processEvents();
+    auto* video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(video && video->hasSource());
+    EXPECT_EQ(video->frameCount(), n);
+    EXPECT_EQ(video->zeroFrame(), n - frames - 1) << scans << " scans, " << heartbeats << " heartbeats";
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTimeSource(), 4);
+    EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
+    const auto shift = int64_t(-(lastFrameScans - 1) * 1e7 / heartbeat - (n - 1) * 1e7 / (heartbeat / perFrame));
+    EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) + shift);
+    // The data file read back: the scans of the video's frames, each frame's samples per frame,
+    // and the board's ramp where it was taken at the zero frame.
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->GetChannelCount(), 2);
+    EXPECT_EQ(data->m_scansPerFrame, perFrame);
+    // The first frame's scans where the data reach back to it; the range runs to the last scan.
+    const long long firstScan = std::max(0LL, zeroScan - (n - frames - 1) * perFrame);
+    EXPECT_EQ(data->m_totalScans, kept - firstScan);
+    EXPECT_GT(data->m_totalScans, (n - 1) * perFrame - firstScan);
+    EXPECT_LE(data->m_totalScans, n * perFrame);
+    EXPECT_EQ(data->m_zeroScan, zeroScan - firstScan);
+    ASSERT_GT(data->m_totalScans, data->m_zeroScan);
+    EXPECT_EQ(data->m_channelArrays[0][size_t(data->m_zeroScan)], float(scans - kept + zeroScan));
 }

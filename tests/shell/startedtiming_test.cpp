@@ -367,8 +367,9 @@ TEST_P(SynchronisedRecordingEnd, TheCardEndsItAndThePlaybackKeepsIt)
         << page->controller().acquisitionState() << " " << camera->isRecording() << " " << frame->finishedCameras();
     EXPECT_FALSE(camera->isRecording());
     EXPECT_FALSE(page->isArmed());
-    if (c.by != CardEnd::HandSwitch)
+    if (c.by != CardEnd::HandSwitch) {
         EXPECT_FALSE(camera->isTriggered()) << "the card's end alone stopped the camera";
+    }
 
     // The card's time compare ended it, the post-trigger time after the trigger (or after Stop).
     const std::vector<zq::emu::EmuCard::LatchedEvent> events = card.latchedEvents();

@@ -1,5 +1,6 @@
 // The Tab Manager: Apply turns the check boxes into tabs and the lists into page layouts, only for
 // checked rows; Default leaves the Play tab alone; Load shows the tables and the layout flags.
+#include "FakePanelHost.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/TabManagerDlg.h"
 #include "shell/TavroApp.h"
@@ -56,8 +57,9 @@ protected:
 
     CTavroApp app;
     SpyPanels spies{app};
-    CControlPanelBar bar{&app};
-    CTabManagerDlg dlg{&app, &bar};
+    FakePanelHost host;
+    CControlPanelBar bar{&app, host};
+    CTabManagerDlg dlg{&app, &bar, host};
 };
 
 } // namespace
@@ -173,9 +175,9 @@ TEST_F(TabManagerTest, LoadShowsTheTablesAndTheLayoutFlags)
         {false, false, true, 4, 0, 0, 1, 1},
     };
     for (const Case& c : cases) {
-        dlg.recordSecondLayout = [&] { return c.record; };
-        dlg.autoDownloadSecondLayout = [&] { return c.autoDownload; };
-        dlg.timingModeIndex = [&] { return c.timingMode; };
+        host.recordSecond = c.record;
+        host.autoDownloadSecond = c.autoDownload;
+        host.timingMode = c.timingMode;
         app.analysisSecondLayoutAtStart = c.analysis;
         dlg.Load();
         EXPECT_EQ(dlg.list(CTabManagerDlg::RowRecord)->currentIndex(), c.recordEntry);

@@ -19,6 +19,7 @@
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
 #include "common/TestFiles.h"
+#include "PlaybackFakes.h"
 #include "StartedAppTest.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ TEST_F(TavroAppTest, FilesOpenByExtensionWithoutRegardToCase)
     rec.clear();
     app->OpenDocumentFile(dir.file("CLIP.AVI"));
     ASSERT_EQ(rec.calls().size(), 1u);
-    EXPECT_EQ(rec.calls()[0].text, "Opening video files is not available in this version.\nCLIP.AVI");
+    EXPECT_EQ(rec.calls()[0].text, "Opening video files is not part of this program.\nCLIP.AVI");
     // Nothing stays open after a refused file.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(app->docManager()->documents().isEmpty());
@@ -182,23 +183,23 @@ TEST_F(TavroAppTest, CloseChecksRefuseWhileSavingOrTrackingAndAskBeforeStoppingA
     EXPECT_EQ(rec.lastText(),
               "Saving still in progress.\nYou must complete or cancel the save before closing the playback window.");
 
-    // Recording: No keeps everything running; Yes stops every camera before anything closes.
+    // Recording: No keeps everything running; Yes ends the recording before anything closes.
     busy->refusal = CloseGuard::Refusal::None;
-    bool recording = true;
-    int stops = 0;
-    frame->isMasterCameraRecording = [&] { return recording; };
-    frame->endRecordingAll = [&] { ++stops; recording = false; };
+    auto* master = new FakeCameraView(1, 0);
+    master->recording = true;
+    addChild(*frame, master);
+    frame->setRecording(true);
     rec.clear();
     rec.script(fw::Answer::No);
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(rec.lastText(), "Recording is currently in progress.\nDo you want to stop the recording and exit the application?");
-    EXPECT_EQ(stops, 0);
+    EXPECT_TRUE(frame->isArmed());
     EXPECT_FALSE(frame->isShuttingDown());
 
     const bool promptBefore = frame->systemConfig().PromptBeforeOverwritingMemory();
     rec.script(fw::Answer::Yes);
     EXPECT_TRUE(frame->close());
-    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(frame->isArmed());
     // The user's option is never switched off by closing.
     EXPECT_EQ(frame->systemConfig().PromptBeforeOverwritingMemory(), promptBefore);
 }

@@ -5,19 +5,8 @@
 // master is in a state multi-camera recording allows.
 #include <QStringList>
 
-#include <functional>
-
 class CameraViewLink;
 class CRecordOptions;
-
-// The frame times a recording synchronised with the timing card takes from the card.
-class FrameTimeCorrectionLink {
-public:
-    virtual ~FrameTimeCorrectionLink() = default;
-    // The master's playback: zero frame, frame times and location from what the card captured,
-    // given how the master's recording ended (CRecordingEnd::EndKind).
-    virtual void correctFrameTimes(int endKind) = 0;
-};
 
 struct RecordingCounts {
     int expected = 0;
@@ -32,12 +21,38 @@ struct RecordingCounts {
     }
 };
 
+// What the end of a recording does to the cameras, the acquisition and the recorded data; the
+// recording session implements it.
+class RecordingEndLink {
+public:
+    virtual ~RecordingEndLink() = default;
+    // The master camera (chain position 0); none without.
+    virtual CameraViewLink* masterCamera() = 0;
+    // The master's camera reports the record mode / stop the master's recording.
+    virtual bool masterCameraRecording() = 0;
+    virtual void stopMasterRecording() = 0;
+    // The stand-alone acquisition: still running; stop it (false when it cannot be stopped).
+    virtual bool acquisitionRunning() = 0;
+    virtual bool stopAcquisition() = 0;
+    // Ends the recording on every camera.
+    virtual void endRecordingAll() = 0;
+    // The corrections of the recorded data, in this order: the chain's correction word, the
+    // analog data and the timing card's frame times (given how the master's recording ended,
+    // CRecordingEnd::EndKind), then the master's own bookkeeping.
+    virtual void propagateChainCorrection() = 0;
+    virtual void correctAcquiredData(int endKind) = 0;
+    virtual void correctFrameTimes(int endKind) = 0;
+    virtual void masterPostRecordCorrection() = 0;
+    // The master's automatic download is active / save every camera's recording (armed: a
+    // recording was made, so the counter moves on).
+    virtual bool autoDownloadActive() = 0;
+    virtual void autoSaveRecordings(bool armed) = 0;
+};
+
 class CRecordingEnd {
 public:
-    // The record options and the master camera (chain position 0), both read at each report.
-    CRecordingEnd(std::function<const CRecordOptions&()> options, std::function<CameraViewLink*()> master,
-                  FrameTimeCorrectionLink& cardTimes)
-        : m_options(std::move(options)), m_master(std::move(master)), m_cardTimes(cardTimes) {}
+    // The record options are read at each report.
+    CRecordingEnd(const CRecordOptions& options, RecordingEndLink& link) : m_options(options), m_link(link) {}
 
     // How the master's recording ended at the last report of a source: 1 stopped here, 2 a camera
     // that ends on its own, 0 neither.
@@ -53,33 +68,13 @@ public:
     const RecordingCounts& counts() const { return m_counts; }
     int endKind() const { return m_endKind; }
 
-    // ---- What other parts do; until they exist, nothing is acquired or synchronised ----
-    // The master camera is recording (its camera reports the record mode) / stop its recording.
-    std::function<bool()> masterCameraRecording = [] { return false; };
-    std::function<void()> stopMasterRecording = [] {};
-    // The stand-alone acquisition: still running; stop it (false when it cannot be stopped).
-    std::function<bool()> acquisitionRunning = [] { return false; };
-    std::function<bool()> stopAcquisition = [] { return true; };
-    // Ends the recording on every camera.
-    std::function<void()> endRecordingAll = [] {};
-    // The corrections of the recorded data: the chain's correction word and the analog data (given
-    // the end kind), then the timing card's frame times, then the master's own bookkeeping.
-    std::function<void()> propagateChainCorrection = [] {};
-    std::function<void(int endKind)> correctAcquiredData = [](int) {};
-    std::function<void()> masterPostRecordCorrection = [] {};
-    // The master's automatic download is active / save every camera's recording (armed: a
-    // recording was made, so the counter moves on).
-    std::function<bool()> autoDownloadActive = [] { return false; };
-    std::function<void(bool armed)> autoSaveRecordings = [](bool) {};
-
 private:
     void stopMaster();
     void PostRecordCorrection();
     void AutoSaveRecording();
 
-    std::function<const CRecordOptions&()> m_options;
-    std::function<CameraViewLink*()> m_master;
-    FrameTimeCorrectionLink& m_cardTimes;
+    const CRecordOptions& m_options;
+    RecordingEndLink& m_link;
     RecordingCounts m_counts;
     int m_endKind = EndNone;
 };

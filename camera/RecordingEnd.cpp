@@ -1,7 +1,7 @@
-#include "shell/RecordingEnd.h"
+#include "camera/RecordingEnd.h"
 
 #include "platform/framework/Prompt.h"
-#include "shell/CameraChain.h"
+#include "camera/CameraChain.h"
 #include "shell/core/PlaybackLinks.h"
 #include "shell/core/RecordOptions.h"
 
@@ -23,14 +23,14 @@ void CRecordingEnd::onCameraFinished()
 
 void CRecordingEnd::stopMaster()
 {
-    CameraViewLink* master = m_master();
+    CameraViewLink* master = m_link.masterCamera();
     if (!master)
         return;
     if (CCameraChain::hasStartDelay(master->cameraType())) {
         m_endKind = EndOnItsOwn;
-    } else if (masterCameraRecording()) {
+    } else if (m_link.masterCameraRecording()) {
         m_endKind = EndStoppedHere;
-        stopMasterRecording();
+        m_link.stopMasterRecording();
     }
 }
 
@@ -44,10 +44,10 @@ void CRecordingEnd::onSensorsFinished()
 
 void CRecordingEnd::onTimeSyncFinished()
 {
-    if (m_master()) {
-        if (m_options().useTavro) {
-            if (acquisitionRunning() && !stopAcquisition()) {
-                endRecordingAll();
+    if (m_link.masterCamera()) {
+        if (m_options.useTavro) {
+            if (m_link.acquisitionRunning() && !m_link.stopAcquisition()) {
+                m_link.endRecordingAll();
                 fw::prompt().show(QStringLiteral("Invalid recording."), QStringLiteral("Tavro"),
                                   fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
             }
@@ -62,24 +62,25 @@ void CRecordingEnd::onTimeSyncFinished()
 
 void CRecordingEnd::PostRecordCorrection()
 {
-    const CRecordOptions& options = m_options();
-    if (!m_counts.agree(options.useTavro != 0, options.useGpsIrig != 0) || !m_counts.armed || !m_master())
+    const CRecordOptions& options = m_options;
+    if (!m_counts.agree(options.useTavro != 0, options.useGpsIrig != 0) || !m_counts.armed || !m_link.masterCamera())
         return;
     if (options.firstSlave)
-        propagateChainCorrection();
+        m_link.propagateChainCorrection();
     if (options.useTavro)
-        correctAcquiredData(m_endKind);
+        m_link.correctAcquiredData(m_endKind);
     if (options.useGpsIrig)
-        m_cardTimes.correctFrameTimes(m_endKind);
-    masterPostRecordCorrection();
+        m_link.correctFrameTimes(m_endKind);
+    m_link.masterPostRecordCorrection();
 }
 
 void CRecordingEnd::AutoSaveRecording()
 {
-    const CRecordOptions& options = m_options();
-    if (!m_counts.agree(options.useTavro != 0, options.useGpsIrig != 0) || !m_master() || !autoDownloadActive())
+    const CRecordOptions& options = m_options;
+    if (!m_counts.agree(options.useTavro != 0, options.useGpsIrig != 0) || !m_link.masterCamera() ||
+        !m_link.autoDownloadActive())
         return;
-    autoSaveRecordings(m_counts.armed);
+    m_link.autoSaveRecordings(m_counts.armed);
 }
 
 ChainJoinAnswer ChainJoinCheck(const ChainMasterState& master)

@@ -1,14 +1,32 @@
 #pragma once
 // Rate and trigger settings kept consistent over the chain of camera windows (position 0 is the
 // master), as the record page and the camera windows ask the main frame for them.
-#include <functional>
 #include <optional>
 
-class CChildWalk;
+class CameraViewLink;
+
+// What the chain reads: the open cameras by chain position, and the recording side's settings.
+class CameraChainLink {
+public:
+    virtual ~CameraChainLink() = default;
+    // The camera at a chain position; none when that position is not open.
+    virtual CameraViewLink* cameraAt(int position) = 0;
+    // How many cameras are open.
+    virtual int cameraCount() = 0;
+    // Record Options "Use Tavro" and "Use GPSIRIG".
+    virtual bool dataAcquisitionOn() = 0;
+    virtual bool timingCardSync() = 0;
+    // The stand-alone acquisition runs with the recording.
+    virtual bool standAloneAcquisitionSelected() = 0;
+    // Longest duration and data duration in the stand-alone acquisition window, seconds; none
+    // without the window.
+    virtual std::optional<double> standAloneMaxDuration_s() = 0;
+    virtual std::optional<double> standAloneDataDuration_s() = 0;
+};
 
 class CCameraChain {
 public:
-    explicit CCameraChain(CChildWalk& walk) : m_walk(walk) {}
+    explicit CCameraChain(CameraChainLink& link) : m_link(link) {}
 
     // Writes the lowest record rate of the chain; 1 when all equal the master's, 0 when they
     // differ, -1 (and 60) without a master.
@@ -26,15 +44,6 @@ public:
     // the recording length of the camera before it.
     void UpdateChainTriggerDelays();
 
-    // Parts of the recording side this reads; until they exist, everything is off.
-    std::function<bool()> dataAcquisitionOn = [] { return false; };  // Record Options "Use Tavro"
-    std::function<bool()> standAloneAcquisitionSelected = [] { return false; };
-    std::function<bool()> timingCardSync = [] { return false; };  // "Use GPSIRIG"
-    // Longest duration in the stand-alone acquisition window, seconds; none without the window.
-    std::function<std::optional<double>()> standAloneMaxDuration_s = [] { return std::optional<double>(); };
-
-    // Data duration in the stand-alone acquisition window, seconds; none without the window.
-    std::function<std::optional<double>()> standAloneDataDuration_s = [] { return std::optional<double>(); };
     // Before a chained recording: each camera keeps recording after the trigger at least as long
     // as the one after it, and the stand-alone acquisition covers the master's recording.
     bool CheckChainTiming();
@@ -44,5 +53,5 @@ public:
     static constexpr double kStartDelay_s = 0.08;
 
 private:
-    CChildWalk& m_walk;
+    CameraChainLink& m_link;
 };

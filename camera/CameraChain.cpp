@@ -1,6 +1,5 @@
-#include "shell/CameraChain.h"
+#include "camera/CameraChain.h"
 
-#include "shell/ChildWalk.h"
 #include "shell/core/PlaybackLinks.h"
 
 #include <algorithm>
@@ -43,7 +42,7 @@ bool CCameraChain::hasStartDelay(int cameraType)
 
 int CCameraChain::GetLowestCameraRate(int& rate)
 {
-    const CameraViewLink* master = m_walk.GetCameraViewByPosition(0);
+    const CameraViewLink* master = m_link.cameraAt(0);
     if (!master) {
         rate = 60;
         return -1;
@@ -51,9 +50,9 @@ int CCameraChain::GetLowestCameraRate(int& rate)
     const int masterRate = master->recordRate();
     int lowest = masterRate;
     bool allEqual = true;
-    const int n = m_walk.CountCameraViews();
+    const int n = m_link.cameraCount();
     for (int pos = 0; pos < n; ++pos) {
-        const CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos);
+        const CameraViewLink* cam = m_link.cameraAt(pos);
         if (!cam)
             continue;
         const int r = cam->recordRate();
@@ -66,27 +65,27 @@ int CCameraChain::GetLowestCameraRate(int& rate)
 
 void CCameraChain::SetRateOnAllCameras(int rate)
 {
-    const int n = m_walk.CountCameraViews();
+    const int n = m_link.cameraCount();
     bool refused = false;
     for (int pos = 0; pos < n; ++pos)
-        if (CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos))
+        if (CameraViewLink* cam = m_link.cameraAt(pos))
             refused = cam->SetRecordRate(rate) != rate || refused;
     if (!refused)
         return;
     for (int pos = 0; pos < n; ++pos)
-        if (CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos))
+        if (CameraViewLink* cam = m_link.cameraAt(pos))
             cam->SetRecordRate(60);
 }
 
 bool CCameraChain::AllCamerasSupportRate(int rate)
 {
-    const int n = m_walk.CountCameraViews();
+    const int n = m_link.cameraCount();
     if (n == 0)
         return true;
     bool all = true;
     bool lastMatched = false;
     for (int pos = 0; pos < n; ++pos) {
-        const CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos);
+        const CameraViewLink* cam = m_link.cameraAt(pos);
         if (!cam)
             continue;
         bool match = false;
@@ -104,36 +103,35 @@ bool CCameraChain::AllCamerasSupportRate(int rate)
 
 int CCameraChain::GetMaxCommonRate()
 {
-    m_walk.clearCursor();
     return 1000000;
 }
 
 void CCameraChain::CopyTriggerEdgeToAllCameras()
 {
-    const CameraViewLink* master = m_walk.GetCameraViewByPosition(0);
+    const CameraViewLink* master = m_link.cameraAt(0);
     if (!master)
         return;
     const int edge = master->triggerEdge();
     const int masterMode = master->triggerModeWord();
-    const int n = m_walk.CountCameraViews();
+    const int n = m_link.cameraCount();
     for (int pos = 1; pos < n; ++pos)
-        if (CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos))
+        if (CameraViewLink* cam = m_link.cameraAt(pos))
             applyEdge(*cam, edge, masterMode);
 }
 
 void CCameraChain::SetTriggerEdgeOnAllCameras(int edge, int mode)
 {
-    const int n = m_walk.CountCameraViews();
+    const int n = m_link.cameraCount();
     for (int pos = 0; pos < n; ++pos)
-        if (CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos))
+        if (CameraViewLink* cam = m_link.cameraAt(pos))
             applyEdge(*cam, edge, mode);
 }
 
 void CCameraChain::UpdateChainTriggerDelays()
 {
-    CameraViewLink* master = m_walk.GetCameraViewByPosition(0);
-    if (master && dataAcquisitionOn() && standAloneAcquisitionSelected() && !timingCardSync()) {
-        if (const auto duration = standAloneMaxDuration_s()) {
+    CameraViewLink* master = m_link.cameraAt(0);
+    if (master && m_link.dataAcquisitionOn() && m_link.standAloneAcquisitionSelected() && !m_link.timingCardSync()) {
+        if (const auto duration = m_link.standAloneMaxDuration_s()) {
             double seconds = *duration;
             if (hasStartDelay(master->cameraType()))
                 seconds -= kStartDelay_s;
@@ -147,13 +145,13 @@ void CCameraChain::UpdateChainTriggerDelays()
         }
     }
 
-    const int n = m_walk.CountCameraViews();
+    const int n = m_link.cameraCount();
     for (int pos = 1; pos < n; ++pos) {
-        CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos);
+        CameraViewLink* cam = m_link.cameraAt(pos);
         if (!cam || cam->isClosing() || !cam->chainDelay())
             continue;
         int frames = 0;
-        const CameraViewLink* before = m_walk.GetCameraViewByPosition(pos - 1);
+        const CameraViewLink* before = m_link.cameraAt(pos - 1);
         if (before && !before->isClosing()) {
             frames = before->GetRecordDuration();
             if (!hasStartDelay(before->cameraType()) && hasStartDelay(cam->cameraType()))
@@ -169,10 +167,10 @@ void CCameraChain::UpdateChainTriggerDelays()
 
 bool CCameraChain::CheckChainTiming()
 {
-    const int n = m_walk.CountCameraViews();
+    const int n = m_link.cameraCount();
     for (int pos = 0; pos + 1 < n; ++pos) {
-        const CameraViewLink* cam = m_walk.GetCameraViewByPosition(pos);
-        const CameraViewLink* next = m_walk.GetCameraViewByPosition(pos + 1);
+        const CameraViewLink* cam = m_link.cameraAt(pos);
+        const CameraViewLink* next = m_link.cameraAt(pos + 1);
         if (!cam || !next)
             continue;
         int64_t length = cam->GetRecordDuration();
@@ -181,10 +179,10 @@ bool CCameraChain::CheckChainTiming()
         if (length < next->GetRecordDuration())
             return false;
     }
-    if (!timingCardSync() && dataAcquisitionOn() && standAloneAcquisitionSelected()) {
-        const auto data = standAloneDataDuration_s();
-        const auto longest = standAloneMaxDuration_s();
-        if (const CameraViewLink* master = m_walk.GetCameraViewByPosition(0); master && data) {
+    if (!m_link.timingCardSync() && m_link.dataAcquisitionOn() && m_link.standAloneAcquisitionSelected()) {
+        const auto data = m_link.standAloneDataDuration_s();
+        const auto longest = m_link.standAloneMaxDuration_s();
+        if (const CameraViewLink* master = m_link.cameraAt(0); master && data) {
             const double seconds = *data - (hasStartDelay(master->cameraType()) ? kStartDelay_s : 0.0);
             if (std::ceil(master->recordRate() * seconds) < master->GetRecordDuration())
                 return false;

@@ -1,0 +1,28 @@
+#include "camera/CardTimedCorrection.h"
+
+#include <cmath>
+
+int64_t CardFirstFrameShift(double heartbeatHz, int frames, std::optional<CardAnalogAlignment> analog)
+{
+    constexpr double kTicks = 10'000'000.0;
+    if (!analog)
+        return heartbeatHz > 0 ? int64_t(-(frames - 1) * kTicks / heartbeatHz) : 0;
+    if (analog->step < 1)
+        return 0;
+    const double rate = heartbeatHz / analog->step;
+    if (heartbeatHz <= 0 || rate <= 0)
+        return 0;
+    return int64_t(-(analog->offset - 1) * kTicks / heartbeatHz - (frames - 1) * kTicks / rate);
+}
+
+int CardCountedFrames(int heartbeats, std::optional<CardAnalogAlignment> analog)
+{
+    if (!analog || analog->step < 1)
+        return heartbeats;
+    return int(std::floor(double(heartbeats - analog->offset) / analog->step)) + 1;
+}
+
+int CardAnalogZeroScan(int totalScans, int frames, const CardAnalogAlignment& analog)
+{
+    return int(int64_t(totalScans) - int64_t(frames) * analog.step - analog.offset);
+}

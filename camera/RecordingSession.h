@@ -1,0 +1,102 @@
+#pragma once
+// The one owner of the recording: the cameras of the chain, the rules that keep them consistent,
+// the end of a recording with its corrections, and the automatic-download cycle that saves what
+// was recorded. It has no widgets: the main frame, the Record page, the camera windows and the
+// automatic-download panel are its clients; what it needs from outside comes in through its
+// constructor.
+#include "camera/CameraChain.h"
+#include "camera/CardTimedCorrection.h"
+#include "camera/RecordingEnd.h"
+
+#include <optional>
+
+class CAutoDownloadCycle;
+class CCameraView;
+class FrameLink;
+class PlaybackViewLink;
+
+// What the session asks of the analog acquisition that runs beside a recording (the stand-alone
+// acquisition window, while it exists; without it every answer is "none").
+class RecordingAcquisition {
+public:
+    virtual ~RecordingAcquisition() = default;
+    virtual bool acquisitionRunning() const = 0;
+    // Stops the run; false when it cannot be stopped.
+    virtual bool stopAcquisition() = 0;
+    // Ends the run without its data.
+    virtual void abortAcquisition() = 0;
+    // The window's "use stand-alone data" choice.
+    virtual bool standAloneSelected() const = 0;
+    // Its data duration and longest possible duration, seconds.
+    virtual std::optional<double> dataDuration_s() const = 0;
+    virtual std::optional<double> maxDuration_s() const = 0;
+    // Where the run's trigger fell among the scans the card's heartbeat clocked, and its samples
+    // per frame.
+    virtual std::optional<CardAnalogAlignment> cardAlignment() const = 0;
+    // The run's data into the playback, its zero frame from the trigger when the recording was
+    // stopped here (CRecordingEnd::EndStoppedHere), and its data graph.
+    virtual void copyRunInto(PlaybackViewLink& playback, int endKind) = 0;
+    // The zero scan of the playback's data for the frames the card counted.
+    virtual void setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment) = 0;
+};
+
+class CRecordingSession : private RecordingEndLink, private CameraChainLink {
+public:
+    // cycle: the automatic download the session saves with; none: the frame window's own.
+    CRecordingSession(FrameLink& frame, RecordingAcquisition& acquisition, CAutoDownloadCycle* cycle = nullptr);
+    ~CRecordingSession() override;
+
+    // ---- The cameras of the chain ----
+    // The camera window at a chain position (0 = master); none when that position is not open.
+    CCameraView* camera(int position) const;
+    CCameraView* master() const { return camera(0); }
+    int cameraCount() override;
+    // The master's camera is recording.
+    bool isMasterCameraRecording() const;
+    // The camera at that position shows the playback of its last recording.
+    bool cameraPlaybackOpen(int position) const;
+
+    // ---- Its parts ----
+    CCameraChain& chain() { return m_chain; }
+    CRecordingEnd& recordingEnd() { return m_end; }
+    // The automatic-download cycle.
+    CAutoDownloadCycle* autoDownloadCycle() const;
+
+    // ---- The end of a recording ----
+    // Record: the expected cameras, none finished yet.
+    void BeginRecordingCount(int expectedCameras) { m_end.begin(expectedCameras); }
+    void setArmed(bool on) { m_end.setArmed(on); }
+    void OnCameraFinished() { m_end.onCameraFinished(); }
+    void OnSensorsFinished() { m_end.onSensorsFinished(); }
+    void OnTimeSyncFinished() { m_end.onTimeSyncFinished(); }
+    // Resets every camera's recording, highest chain position first, and the sources with them.
+    void EndRecordingAll();
+
+private:
+    // RecordingEndLink
+    CameraViewLink* masterCamera() override;
+    bool masterCameraRecording() override;
+    void stopMasterRecording() override;
+    bool acquisitionRunning() override { return m_acquisition.acquisitionRunning(); }
+    bool stopAcquisition() override { return m_acquisition.stopAcquisition(); }
+    void endRecordingAll() override { EndRecordingAll(); }
+    void propagateChainCorrection() override;
+    void correctAcquiredData(int endKind) override;
+    void correctFrameTimes(int endKind) override;
+    void masterPostRecordCorrection() override;
+    bool autoDownloadActive() override;
+    void autoSaveRecordings(bool armed) override;
+    // CameraChainLink
+    CameraViewLink* cameraAt(int position) override;
+    bool dataAcquisitionOn() override;
+    bool timingCardSync() override;
+    bool standAloneAcquisitionSelected() override { return m_acquisition.standAloneSelected(); }
+    std::optional<double> standAloneMaxDuration_s() override { return m_acquisition.maxDuration_s(); }
+    std::optional<double> standAloneDataDuration_s() override { return m_acquisition.dataDuration_s(); }
+
+    FrameLink& m_frame;
+    RecordingAcquisition& m_acquisition;
+    CAutoDownloadCycle* m_cycle;
+    CCameraChain m_chain{*this};
+    CRecordingEnd m_end;
+};
