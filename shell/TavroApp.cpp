@@ -235,6 +235,8 @@ fw::Document* CTavroApp::OpenDocumentFile(const QString& path)
     QPointer<QMdiSubWindow> wasActive = m_frame ? m_frame->mdiArea()->activeSubWindow() : nullptr;
     fw::Document* doc = nullptr;
     const QString ext = extensionOf(path);
+    // Data files load into their video and open its graph: no document comes back, nothing failed.
+    const bool loadsIntoVideo = ext == "au2";
     // The kind is decided without regard to case; "Data.xls" keeps its exact spelling, as the
     // data view names its files that way.
     if (ext == "au2") {
@@ -255,7 +257,7 @@ fw::Document* CTavroApp::OpenDocumentFile(const QString& path)
     }
     if (doc)
         m_recent.add(path);
-    else if (wasActive && m_frame && m_frame->mdiArea()->activeSubWindow() != wasActive)
+    else if (!loadsIntoVideo && wasActive && m_frame && m_frame->mdiArea()->activeSubWindow() != wasActive)
         m_frame->mdiArea()->setActiveSubWindow(wasActive);
     if (m_frame)
         m_frame->UpdateTitle();

@@ -130,7 +130,8 @@ TEST(Dib, WritesGoldenBmpPerDepthAndReadsItBackExactly)
         const auto px = bytesOf(c.pixels);
         ASSERT_TRUE(dib.SetBits(px.data(), px.size()));
 
-        const QByteArray golden = hexBytes(c.headers) + c.table + hexBytes(c.pixels);
+        QByteArray golden = hexBytes(c.headers) + c.table + hexBytes(c.pixels);
+        put32(golden, 2, uint32_t(golden.size()));  // other readers check the declared file size
         const QByteArray written = writeBmp(dib);
         EXPECT_EQ(written.toHex(), golden.toHex());
 
@@ -160,7 +161,7 @@ TEST(Dib, Geometry642x480And8BitFileOffset)
     const QByteArray bmp = writeBmp(dib, &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(bmp.size(), 1078 + 309120);
-    EXPECT_EQ(bmp.mid(2, 4), QByteArray(4, 0));
+    EXPECT_EQ(qFromLittleEndian<quint32>(bmp.constData() + 2), quint32(bmp.size()));
     EXPECT_EQ(bmp.mid(10, 4), hexBytes("36040000"));
 
     EXPECT_EQ(CDib().GetSize(), QSize(0, 0));
@@ -261,7 +262,9 @@ TEST(Dib, ImageSizeFieldNeverShrinksThePixelBlock)
         ASSERT_TRUE(readBmp(dib, bmp));
         EXPECT_EQ(dib.ImageSize(), c.expected);
         EXPECT_EQ(rowBytes(dib, 1), bytesOf("FDFEFF00"));
-        EXPECT_EQ(writeBmp(dib), bmp.left(1078 + int(c.expected)));
+        QByteArray kept = bmp.left(1078 + int(c.expected));
+        put32(kept, 2, uint32_t(kept.size()));
+        EXPECT_EQ(writeBmp(dib), kept);
     }
 
     QByteArray gap = small8Bmp();
