@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -373,17 +372,7 @@ void CCameraView::sizeFrameToImage()
         l->activate();
     const QSize border = sub->size() - size();
     const double zoom = m_viewZoom > 0 ? m_viewZoom : 1.0;
-    QSize wanted(int(m_imageWidth * zoom) + border.width(), int(m_imageHeight * zoom) + border.height());
-    // A sensor larger than the workspace gets a window the workspace holds, title bar in reach.
-    if (QMdiArea* mdi = sub->mdiArea()) {
-        const QSize room = mdi->viewport()->size();
-        if (room.isValid() && !room.isEmpty()) {
-            wanted = wanted.boundedTo(room);
-            sub->move(std::clamp(sub->x(), 0, room.width() - wanted.width()),
-                      std::clamp(sub->y(), 0, room.height() - wanted.height()));
-        }
-    }
-    sub->resize(wanted);
+    sub->resize(int(m_imageWidth * zoom) + border.width(), int(m_imageHeight * zoom) + border.height());
     m_frameRect = sub->geometry();
 }
 

@@ -20,7 +20,6 @@
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -56,12 +55,10 @@ public:
         updateGeometry();
     }
     QSize sizeHint() const override { return m_wanted; }
-    // Never narrower than the page it shows: a page wider than the panel would be cut on both sides.
-    QSize minimumSizeHint() const override { return m_wanted.expandedTo(kNarrowest); }
+    QSize minimumSizeHint() const override { return m_wanted; }
 
 private:
-    static constexpr QSize kNarrowest{260, 200};
-    QSize m_wanted = kNarrowest;
+    QSize m_wanted{260, 200};
 };
 
 const char* const kDefaultLogoTarget = "https://www.brevan.example/";
@@ -109,6 +106,7 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidg
     m_logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_logo);
     setWidget(body);
+    body->setMinimumWidth(260);
 
     makePages();
     m_miniPlay = new CMiniPlayDlg(m_frame, this);
@@ -300,7 +298,6 @@ void CControlPanelBar::ShowPage(int showCommand, int page)
         return;
     shown->show();
     m_currentPage = shown;
-    fitPage(page);
     static_cast<PageArea*>(m_pageArea)->setWanted(m_naturalSizes[page] + QSize(2 * kPageLeft, kPageTop + kPageBottom));
 }
 
@@ -308,19 +305,9 @@ void CControlPanelBar::fitPage(int index)
 {
     CPanelDlg* p = m_pages[index];
     // The page's own size is taken again first: fitting trims the width by the margins each time.
-    // A page its builder never sized is as large as its layout asks, with room for that trim; a
-    // page whose texts grew since asks for more.
-    const QSize asked = p->sizeHint() + QSize(kPageLeft - kPageRight, 0);
     if (m_naturalSizes[index].isEmpty())
-        m_naturalSizes[index] = p->testAttribute(Qt::WA_Resized) ? p->size().expandedTo(p->sizeHint()) : asked;
-    else
-        m_naturalSizes[index] = m_naturalSizes[index].expandedTo(asked);
-    // Taller than the panel, it gives up height down to what its layout needs.
-    QSize size = m_naturalSizes[index];
-    const int room = m_pageArea->height() - kPageTop - kPageBottom;
-    if (room < size.height())
-        size.setHeight(std::max(room, p->minimumSizeHint().height()));
-    p->resize(size);
+        m_naturalSizes[index] = p->size().expandedTo(p->sizeHint());
+    p->resize(m_naturalSizes[index]);
     p->FitToParent(kPageLeft, kPageRight, kPageTop, kPageBottom);
 }
 

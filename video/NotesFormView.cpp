@@ -13,8 +13,6 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QTimer>
-#include <algorithm>
 
 CNotesFormView::CNotesFormView(QWidget* parent) : fw::View(parent)
 {
@@ -218,20 +216,6 @@ void CNotesFormView::onInitialUpdate()
         QMdiSubWindow* sub = frame->subWindow();
         m_placement = sub ? static_cast<QWidget*>(sub) : frame;
         m_placement->setGeometry(kInitialRect);
-        // Once laid out, wide enough for the whole button bar in the font of the day.
-        QTimer::singleShot(0, this, [this] {
-            auto* notes = qobject_cast<CNotesFrame*>(parentFrame());
-            QWidget* window = m_placement.data();
-            if (!notes || !window)
-                return;
-            const int missing = notes->bar()->sizeHint().width() - notes->bar()->width();
-            if (missing <= 0)
-                return;
-            window->resize(window->width() + missing, window->height());
-            // Moved in where the wider window would reach past the workspace.
-            if (QWidget* room = window->parentWidget(); room && window->geometry().right() >= room->width())
-                window->move(std::max(0, room->width() - window->width()), window->y());
-        });
     }
 }
 

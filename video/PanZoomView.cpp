@@ -8,12 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <cstdlib>
-#include <functional>
 
 // The scroll area whose viewport is the view's client area; it hands every client event to the view.
 class CPanZoomView::Area : public QAbstractScrollArea {
@@ -145,8 +143,6 @@ void CPanZoomView::applyFrameRequest(const PanZoomGeometry::FrameRequest& reques
 void CPanZoomView::SizeFrameToClient(const QSize& content)
 {
     QMdiSubWindow* sub = subWindow();
-    if (sub && sub->isMinimized())
-        fitWhenRestored(content);
     if (!sub || sub->isMaximized() || sub->isMinimized())
         return;
     const QSize overhead = sub->size() - clientRect().size();
@@ -155,46 +151,6 @@ void CPanZoomView::SizeFrameToClient(const QSize& content)
         client = PanZoomGeometry::FitInside(content, mdi->viewport()->size() - overhead);
     sub->resize(client + overhead);
     keepFrameInsideMdi();
-}
-
-namespace {
-
-// Tells when a minimised frame comes back.
-class RestoreWatch : public QObject {
-public:
-    RestoreWatch(QObject* parent, std::function<void()> restored) : QObject(parent), m_restored(std::move(restored)) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::WindowStateChange) {
-            const auto* sub = static_cast<QWidget*>(watched);
-            if (!sub->isMinimized() && !sub->isMaximized())
-                QTimer::singleShot(0, this, m_restored);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_restored;
-};
-
-} // namespace
-
-void CPanZoomView::fitWhenRestored(const QSize& content)
-{
-    // A frame sized while minimised keeps the size it had; restored, it would reach past the
-    // workspace with its play controls out of reach.
-    m_fitWhenRestored = content;
-    if (m_restoreWatch)
-        return;
-    m_restoreWatch = new RestoreWatch(this, [this] {
-        const QSize wanted = m_fitWhenRestored;
-        QMdiSubWindow* sub = subWindow();
-        if (wanted.isEmpty() || !sub || sub->isMinimized())
-            return;
-        m_fitWhenRestored = QSize();
-        SizeFrameToClient(wanted);
-    });
-    subWindow()->installEventFilter(m_restoreWatch);
 }
 
 void CPanZoomView::keepFrameInsideMdi()

@@ -97,14 +97,11 @@ private:
     PanZoomGeometry::FrameContext frameContext() const;
     void applyFrameRequest(const PanZoomGeometry::FrameRequest& request);
     void keepFrameInsideMdi();
-    void fitWhenRestored(const QSize& content);
     void syncScrollBars();
     void scrolled();
 
     Area* m_area = nullptr;
     PanZoomGeometry m_geometry;
     QSize m_overhead;
-    QSize m_fitWhenRestored;  // content a minimised frame is sized to once restored
-    QObject* m_restoreWatch = nullptr;
     bool m_syncingScrollBars = false;
 };

@@ -40,8 +40,6 @@ QRect PushInside(QPoint& centre, QSize size, QSize image);
 // video: twice the region's displayed height, at least 100 pixels each way, at the region's
 // proportions. When `room` (the space the window may take) is not empty, a size beyond it is
 // scaled down into it with the proportions kept, but neither side below 100 where the room allows.
-// A magnifier's client is never narrower or lower than this.
-constexpr int kMinSide = 100;
 QSize MagnifierClientSize(QSize region, double scale, QSize room = {});
 
 // Window point of an image point in a magnifier showing `region` over a client of `client`.

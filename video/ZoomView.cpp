@@ -208,11 +208,7 @@ void CZoomView::followAspect(const QRect& region)
         if (!sub || sub->isMaximized() || sub->isMinimized())
             return;
         const QSize overhead = m_overhead.isValid() ? m_overhead : sub->size() - size();
-        // Never narrower than a magnifier opens: a narrow region makes it taller instead.
-        QSize client(saturatingTrunc(height() * m_aspect), height());
-        if (client.width() < zoomregion::kMinSide)
-            client = QSize(zoomregion::kMinSide, saturatingTrunc(zoomregion::kMinSide / m_aspect));
-        sub->resize(client + overhead);
+        sub->resize(saturatingTrunc(height() * m_aspect) + overhead.width(), sub->height());
     });
 }
 

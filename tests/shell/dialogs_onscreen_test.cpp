@@ -1,6 +1,5 @@
 // Every dialog of the program opens inside the available area of its screen, wide enough for its
-// whole title, even over a main window that reaches past that screen; every text in it fits its
-// control, and no control lies outside its parent. The control panel's pages likewise.
+// whole title, even over a main window that reaches past that screen.
 #include "platform/avi/AviSaveOptionsDialog.h"
 #include "platform/framework/QMessageBoxPrompt.h"
 #include "shell/AppTitleDlg.h"
@@ -23,34 +22,13 @@
 #include "video/FormatSettingsDlg.h"
 #include "video/MeldVideoDlg.h"
 #include "video/SaveVideoDlg.h"
-#include "camera/CameraView.h"
-#include "video/ChildFrm.h"
-#include "video/PlayDialogBar.h"
-#include "video/ViewCommandIds.h"
-#include "video/ZoomView.h"
 
-#include "shell/ControlPanelBar.h"
-#include "shell/core/PanelDlg.h"
-
-#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QTest>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOption>
-#include <QTabBar>
 #include <QTimer>
-#include <QToolButton>
-#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,111 +66,6 @@ void whileShown(QWidget* window, const Check& check)
     window->hide();
 }
 
-QString shownText(QString text)
-{
-    // An ampersand marks the mnemonic and is not drawn; a doubled one is drawn once.
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
-
-// The widest line of a text in a widget's font.
-int textWidth(const QWidget* w, const QString& text)
-{
-    int widest = 0;
-    for (const QString& line : shownText(text).split(QLatin1Char('\n')))
-        widest = std::max(widest, w->fontMetrics().horizontalAdvance(line));
-    return widest;
-}
-
-// Whether a widget of a window is drawn: shown, and not clipped away inside a scrolled view.
-bool drawn(const QWidget* w, const QWidget* root)
-{
-    if (!w->isVisible())
-        return false;
-    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(p))
-            return false;
-    return true;
-}
-
-// The room a control leaves for its text, or -1 for a control whose text is not checked.
-int textRoom(QWidget* w)
-{
-    QStyle* style = w->style();
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText ||
-            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
-            return -1;
-        const int indent = label->indent() < 0 ? 0 : label->indent();
-        return label->contentsRect().width() - 2 * label->margin() - indent;
-    }
-    if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
-        const bool check = qobject_cast<QCheckBox*>(w);
-        const auto* button = static_cast<QAbstractButton*>(w);
-        if (button->text().isEmpty())
-            return -1;
-        const int indicator = style->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth,
-                                                 nullptr, w);
-        const int spacing = style->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing,
-                                               nullptr, w);
-        return w->width() - indicator - spacing;
-    }
-    if (auto* button = qobject_cast<QPushButton*>(w)) {
-        if (button->text().isEmpty())
-            return -1;
-        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
-        return w->width() - icon - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) / 2;
-    }
-    if (auto* button = qobject_cast<QToolButton*>(w)) {
-        if (button->text().isEmpty() || button->toolButtonStyle() == Qt::ToolButtonIconOnly)
-            return -1;
-        return button->toolButtonStyle() == Qt::ToolButtonTextOnly ? w->width() : -1;
-    }
-    if (auto* box = qobject_cast<QGroupBox*>(w)) {
-        if (box->title().isEmpty())
-            return -1;
-        return w->width() - (box->isCheckable() ? style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) : 0);
-    }
-    return -1;
-}
-
-QString textOf(QWidget* w)
-{
-    if (auto* label = qobject_cast<QLabel*>(w))
-        return label->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
-        return button->text();
-    if (auto* box = qobject_cast<QGroupBox*>(w))
-        return box->title();
-    return {};
-}
-
-// Every text in a window fits its control, and every control lies inside its parent.
-void expectTextsFit(QWidget* root)
-{
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!drawn(w, root) || w->isWindow())
-            continue;
-        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                        : w->objectName();
-        const int room = textRoom(w);
-        if (room >= 0) {
-            EXPECT_GE(room, textWidth(w, textOf(w)))
-                << "\"" << textOf(w).toStdString() << "\" (" << name.toStdString() << ") is cut in "
-                << w->width() << " px";
-        }
-        QWidget* parent = w->parentWidget();
-        // A tab strip's own scroll buttons are placed outside it when not needed.
-        if (parent && !qobject_cast<QTabBar*>(parent)) {
-            EXPECT_TRUE(parent->rect().contains(w->geometry()))
-                << name.toStdString() << " at " << w->x() << "," << w->y() << " " << w->width() << "x"
-                << w->height() << " lies outside its parent " << parent->width() << "x" << parent->height();
-        }
-    }
-}
-
 void expectOnScreen(QWidget* window)
 {
     ASSERT_TRUE(window->isVisible());
@@ -207,7 +80,6 @@ void expectOnScreen(QWidget* window)
     // the screen is wide gets the whole width.
     const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
     EXPECT_GE(frame.width(), std::min(metrics.horizontalAdvance(title) + metrics.height(), area.width()));
-    expectTextsFit(window);
 }
 
 class DialogsOnScreenTest : public StartedAppTest {
@@ -218,19 +90,6 @@ protected:
         // A main window as large as a common laptop screen, whatever the screen here is.
         showMainWindow(QSize(1280, 800));
     }
-};
-
-// With TAVRO_SHOTS naming a folder, a picture of a window there, to look at.
-void shoot(const QString& name, QWidget* window)
-{
-    const QString folder = qEnvironmentVariable("TAVRO_SHOTS");
-    if (!folder.isEmpty())
-        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-class StartedPagesTest : public StartedAppTest {
-protected:
-    StartedPagesTest() { withSubsystems = true; }
 };
 
 } // namespace
@@ -380,124 +239,4 @@ TEST_F(DialogsOnScreenTest, XYPositionShowsWholeValuesAndStaysOnScreenAsTheyGrow
     valuesWhole();
     EXPECT_GT(dlg->width(), width);
     EXPECT_TRUE(area.contains(dlg->frameGeometry()));
-}
-
-TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
-{
-    frame->show();
-    QApplication::processEvents();
-    CControlPanelBar* bar = frame->controlPanel();
-    ASSERT_TRUE(bar && bar->isVisible());
-    const QRect area = bar->screen()->availableGeometry();
-    QTabBar* tabs = bar->tabStrip();
-    ASSERT_GT(tabs->count(), 3);
-    for (int i = 0; i < tabs->count(); ++i) {
-        SCOPED_TRACE(tabs->tabText(i).toStdString());
-        tabs->setCurrentIndex(i);
-        QWidget* pages = bar->pageParentWindow();
-        // The panel widens for a wide page once the main window has laid its docks out again.
-        waitFor([&] {
-            for (CPanelDlg* page : pages->findChildren<CPanelDlg*>(Qt::FindDirectChildrenOnly))
-                if (page->isVisible() && !pages->rect().contains(page->geometry()))
-                    return false;
-            return true;
-        }, 2000);
-        const QList<CPanelDlg*> shown = pages->findChildren<CPanelDlg*>(Qt::FindDirectChildrenOnly);
-        int seen = 0;
-        for (CPanelDlg* page : shown) {
-            if (!page->isVisible())
-                continue;
-            ++seen;
-            EXPECT_TRUE(pages->rect().contains(page->geometry()))
-                << "page at " << page->x() << "," << page->y() << " " << page->width() << "x" << page->height()
-                << " in " << pages->width() << "x" << pages->height() << " hint " << page->sizeHint().width() << "x"
-                << page->sizeHint().height() << " min " << page->minimumSizeHint().width() << "x"
-                << page->minimumSizeHint().height() << " resized " << page->testAttribute(Qt::WA_Resized);
-            EXPECT_GE(page->width(), page->minimumSizeHint().width());
-            expectTextsFit(page);
-        }
-        EXPECT_EQ(seen, 1);
-        shoot(QStringLiteral("panel-%1").arg(i), frame);
-        EXPECT_TRUE(area.contains(bar->mapToGlobal(QPoint(0, 0))));
-        EXPECT_LE(bar->mapToGlobal(QPoint(bar->width(), 0)).x(), area.right() + 1);
-    }
-}
-
-TEST(TextsFit, ACutTextAndAControlOutsideItsParentAreReported)
-{
-    QWidget window;
-    auto* label = new QLabel(QStringLiteral("Number of Features to Track:"), &window);
-    label->setGeometry(0, 0, 40, 20);
-    window.show();
-    EXPECT_NONFATAL_FAILURE(expectTextsFit(&window), "is cut");
-    label->setGeometry(0, 0, 400, 20);
-    window.resize(200, 50);
-    EXPECT_NONFATAL_FAILURE(expectTextsFit(&window), "lies outside its parent");
-    window.resize(400, 50);
-    expectTextsFit(&window);
-}
-
-TEST_F(StartedPagesTest, AVideoItsMagnifierNotesAndCameraOpenWholeInsideTheWorkspace)
-{
-    frame->show();
-    QApplication::processEvents();
-    CAVIView* first = openSample();
-    ASSERT_TRUE(first && first->hasSource());
-    const QString second = dir.file("second.avi");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), second));
-    ASSERT_TRUE(app->OpenDocumentFile(second));
-    QApplication::processEvents();
-    QMdiArea* mdi = frame->mdiArea();
-    const QList<QMdiSubWindow*> videos = mdi->subWindowList();
-    ASSERT_EQ(videos.size(), 2);
-    // A new window does not hide the one opened before it where the workspace has room beside it.
-    if (videos[0]->width() * 2 <= frame->mdiArea()->viewport()->width()) {
-        EXPECT_NE(videos[0]->pos(), videos[1]->pos());
-    }
-
-    mdi->setActiveSubWindow(videos[0]);
-    auto* child = qobject_cast<CChildFrame*>(first->parentFrame());
-    ASSERT_TRUE(child);
-    child->playBar()->button(CPlayDialogBar::IDC_ZOOM_REGION)->click();
-    QWidget* vp = first->viewport();
-    QTest::mousePress(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(300, 100), 1));
-    QTest::mouseMove(vp, first->ImageToClient(QPoint(320, 130), 1));
-    QTest::mouseRelease(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(340, 160), 1));
-    QApplication::processEvents();
-    ASSERT_TRUE(first->magnifier());
-
-    mdi->setActiveSubWindow(videos[0]);
-    frame->commandAction(vcmd::ID_TAVRO_NOTES)->trigger();
-    QApplication::processEvents();
-
-    shoot(QStringLiteral("video-magnifier-notes"), frame);
-
-    // The camera, and a recording played back out of its memory.
-    frame->routeCommand(ids::ID_CAMERA_1);
-    QApplication::processEvents();
-    auto* camera = qobject_cast<CCameraView*>(frame->activeView());
-    ASSERT_TRUE(camera);
-    ASSERT_TRUE(camera->StartRecording());
-    camera->SendTrigger();
-    ASSERT_TRUE(waitFor([&] { return !camera->isRecording() && camera->playbackView(); }, 60000));
-    QApplication::processEvents();
-    // The playback waits minimised; restored, it is whole in the workspace.
-    QMdiSubWindow* playback = camera->playbackView()->parentFrame()->subWindow();
-    ASSERT_TRUE(playback);
-    EXPECT_TRUE(playback->isMinimized());
-    playback->showNormal();
-    QApplication::processEvents();
-    EXPECT_TRUE(rec.calls().empty());
-    shoot(QStringLiteral("camera-playback"), frame);
-
-    const QList<QMdiSubWindow*> windows = mdi->subWindowList();
-    EXPECT_EQ(windows.size(), 6);
-    for (QMdiSubWindow* w : windows) {
-        SCOPED_TRACE(w->windowTitle().toStdString());
-        EXPECT_FALSE(w->isMinimized());
-        EXPECT_TRUE(mdi->viewport()->rect().contains(w->geometry()))
-            << w->x() << "," << w->y() << " " << w->width() << "x" << w->height() << " in "
-            << mdi->viewport()->width() << "x" << mdi->viewport()->height();
-        expectTextsFit(w);
-    }
 }

@@ -171,20 +171,6 @@ struct Fixture {
         return view->notesWindow();
     }
     static QMdiSubWindow* windowOf(fw::View* v) { return v->parentFrame()->subWindow(); }
-    // Where a notes window opens: at 200,0, 400 high, 300 wide or as wide as its button bar asks.
-    static void expectInitialPlace(CNotesFormView* form)
-    {
-        const QRect r = windowOf(form)->geometry();
-        EXPECT_EQ(r.topLeft(), QPoint(200, 0));
-        EXPECT_EQ(r.height(), 400);
-        EXPECT_GE(r.width(), 300);
-        auto* frame = qobject_cast<CNotesFrame*>(form->parentFrame());
-        ASSERT_TRUE(frame);
-        EXPECT_GE(frame->bar()->width(), frame->bar()->sizeHint().width());
-        if (r.width() > 300) {
-            EXPECT_EQ(frame->bar()->width(), frame->bar()->sizeHint().width());
-        }
-    }
     static void type(QPlainTextEdit* edit, const QString& text)
     {
         edit->selectAll();
@@ -204,8 +190,7 @@ TEST(NotesWindow, OpensBesideTheVideoWithItsNotesAndStandsForIt)
     ASSERT_TRUE(form);
     EXPECT_EQ(f.link.newDocuments, std::vector<int>{CNotesDoc::kTemplateId});
     EXPECT_EQ(form->document()->title(), "clip.avi - Notes");
-    // 300 wide, or wider where the button bar needs more in this font.
-    Fixture::expectInitialPlace(form);
+    EXPECT_EQ(Fixture::windowOf(form)->geometry(), QRect(200, 0, 300, 400));
     EXPECT_EQ(form->edit(kVideoPane)->toPlainText(), "first frame");
     EXPECT_EQ(form->edit(kGlobalPane)->toPlainText(), "whole run");
 
@@ -325,7 +310,6 @@ TEST(NotesWindow, ClosingKeepsWhatWasTypedAndWritesWhereTheWindowWas)
     ASSERT_TRUE(form);
     QMdiSubWindow* sub = Fixture::windowOf(form);
     sub->move(230, 40);
-    const int width = sub->width();
     f.view->showFrame(7);
     Fixture::type(form->edit(kVideoPane), "typed then closed");
     sub->close();
@@ -337,13 +321,13 @@ TEST(NotesWindow, ClosingKeepsWhatWasTypedAndWritesWhereTheWindowWas)
     const fw::Settings settings = fw::Settings::tavro();
     EXPECT_EQ(settings.readInt(k::Group, k::XPos, -1), 230);
     EXPECT_EQ(settings.readInt(k::Group, k::YPos, -1), 40);
-    EXPECT_EQ(settings.readInt(k::Group, k::Width, -1), width);
+    EXPECT_EQ(settings.readInt(k::Group, k::Width, -1), 300);
     EXPECT_EQ(settings.readInt(k::Group, k::Height, -1), 400);
 
     // Not read back: the next window opens at the same place as ever.
     CNotesFormView* again = f.showNotes();
     ASSERT_TRUE(again);
-    Fixture::expectInitialPlace(again);
+    EXPECT_EQ(Fixture::windowOf(again)->geometry(), QRect(200, 0, 300, 400));
 }
 
 TEST(NotesWindow, ClosingTheVideoClosesItsNotesWindowOnce)
