@@ -438,8 +438,9 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }))
         << "the board's frame pulses clock the cameras: " << board->scansAcquired() << " scans";
 
-    // Stop: the card ends 100 ms after the trigger; the hand switch then reaches both.
-    page->OnStop();
+    // Armed for a trigger that the card ends 100 ms after; the hand switch then reaches both.
+    timing->SetPostTriggerTime(100);
+    timing->ArmTrigger();
     ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
     master->rig().triggerLine()->Pulse();
     card.injectEdge(true);
@@ -549,8 +550,9 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
 
-    // Stop: the card ends 100 ms after the trigger; then the cycle saves by itself and ends.
-    page->OnStop();
+    // Armed for a trigger that the card ends 100 ms after; then the cycle saves by itself and ends.
+    timing->SetPostTriggerTime(100);
+    timing->ArmTrigger();
     ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
     master->rig().triggerLine()->Pulse();
     card.injectEdge(true);
