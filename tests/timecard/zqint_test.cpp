@@ -13,6 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using zq::WaitResult;
+// A signal that is due comes at once; the cap only bounds a failing run on a loaded machine.
+constexpr int kSignalCap_ms = 10000;
 
 class InterruptTest : public CardTest {
 protected:
@@ -84,14 +86,14 @@ TEST_F(InterruptTest, OneSignalPerInterruptAndStopWhileBlocked)
     card.injectEdge(false);  // wrong edge: nothing
     EXPECT_EQ(zq::waitEvent(ev, 0), WaitResult::TimedOut);
     card.injectEdge(true);
-    EXPECT_EQ(zq::waitEvent(ev, 1000), WaitResult::Signalled);
+    EXPECT_EQ(zq::waitEvent(ev, kSignalCap_ms), WaitResult::Signalled);
     card.injectEdge(true);  // one-shot until re-armed
     EXPECT_EQ(zq::waitEvent(ev, 0), WaitResult::TimedOut);
     clearStatus(0x01);
     setControl(0x00);
     setControl(0x01);
     card.injectEdge(true);
-    EXPECT_EQ(zq::waitEvent(ev, 1000), WaitResult::Signalled);
+    EXPECT_EQ(zq::waitEvent(ev, kSignalCap_ms), WaitResult::Signalled);
     EXPECT_EQ(zq::waitEvent(ev, 0), WaitResult::TimedOut);
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -116,7 +118,7 @@ TEST_F(InterruptTest, SynchronisedRecordingSequence)
     setControl(0x0B);
     card.advance(250000);
     card.injectEdge(true);  // the start
-    EXPECT_EQ(zq::waitEvent(ev, 1000), WaitResult::Signalled);
+    EXPECT_EQ(zq::waitEvent(ev, kSignalCap_ms), WaitResult::Signalled);
     EXPECT_EQ(get(0x1C), 0x02u);
     uint32_t startS = 0, startU = 0;
     ASSERT_EQ(zqReadEventTime(&startS, &startU), 0);
@@ -128,7 +130,7 @@ TEST_F(InterruptTest, SynchronisedRecordingSequence)
     setControl(0x09);
     card.advance(1750000);  // on a heartbeat pulse
     card.injectEdge(true);  // the trigger
-    EXPECT_EQ(zq::waitEvent(ev, 1000), WaitResult::Signalled);
+    EXPECT_EQ(zq::waitEvent(ev, kSignalCap_ms), WaitResult::Signalled);
     EXPECT_EQ(get(0x1C), 0x01u);
     uint32_t trigS = 0, trigU = 0;
     ASSERT_EQ(zqReadEventTime(&trigS, &trigU), 0);
@@ -143,7 +145,7 @@ TEST_F(InterruptTest, SynchronisedRecordingSequence)
     card.advance(1999999);
     EXPECT_EQ(get(0x1C), 0x00u);
     card.advance(1);
-    EXPECT_EQ(zq::waitEvent(ev, 1000), WaitResult::Signalled);
+    EXPECT_EQ(zq::waitEvent(ev, kSignalCap_ms), WaitResult::Signalled);
     EXPECT_EQ(get(0x1C), 0x04u);
     uint32_t endS = 0, endU = 0;
     ASSERT_EQ(zqReadEventTime(&endS, &endU), 0);
