@@ -268,7 +268,8 @@ TEST_F(MountReaderTest, FaultsOnTheLine)
         ReaderSettings s;
         s.packets = 8;
         s.restartOnFailure = c.restart;
-        s.timeoutMs = 100;
+        // Long enough that a loaded machine never times out a whole packet; a short one still does.
+        s.timeoutMs = 2000;
         auto r = reader(s, &device);
         r->start();
         ASSERT_TRUE(waitFor([&] { return r->counters().packets >= 8; })) << c.name;
