@@ -334,6 +334,19 @@ protected:
         zq::emu::EmuCard::instance().reset();
         StartedDataRecordingTest::beforeStart(program);
     }
+    // The card armed for a trigger it ends the recording 100 ms after; then a hand switch wired to
+    // the camera's trigger line and the card's event input.
+    bool triggerAfterArming(CTimeSyncPanel& timing, CCameraView& master)
+    {
+        timing.SetPostTriggerTime(100);
+        timing.ArmTrigger();
+        if (!waitFor([&] { return timing.controller().acquisitionState() == 2; }))
+            return false;
+        master.rig().triggerLine()->Pulse();
+        zq::emu::EmuCard::instance().injectEdge(true);
+        zq::emu::EmuCard::instance().injectEdge(false);
+        return true;
+    }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
     {
@@ -439,12 +452,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
         << "the board's frame pulses clock the cameras: " << board->scansAcquired() << " scans";
 
     // Armed for a trigger that the card ends 100 ms after; the hand switch then reaches both.
-    timing->SetPostTriggerTime(100);
-    timing->ArmTrigger();
-    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
-    master->rig().triggerLine()->Pulse();
-    card.injectEdge(true);
-    card.injectEdge(false);
+    ASSERT_TRUE(triggerAfterArming(*timing, *master));
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
     ASSERT_TRUE(waitFor([&] {
         return playback() && frame->recordingEnd().counts().agree(true, true) && frame->finishedCameras() == 2;
@@ -551,12 +559,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
 
     // Armed for a trigger that the card ends 100 ms after; then the cycle saves by itself and ends.
-    timing->SetPostTriggerTime(100);
-    timing->ArmTrigger();
-    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
-    master->rig().triggerLine()->Pulse();
-    card.injectEdge(true);
-    card.injectEdge(false);
+    ASSERT_TRUE(triggerAfterArming(*timing, *master));
     const QString base = folder + QStringLiteral("run_cam0-1");
     ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
