@@ -225,6 +225,10 @@ void CKandro::triggerWaitLoop()
             emit m_events.recordingDone();
         }
         m_triggerSync.reset();
+        // A stop that set the event before this reset would be lost to the next wait: it is asked
+        // for first, so the flag tells.
+        if (m_waitStop)
+            return;
     }
 }
 
