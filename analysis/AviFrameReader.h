@@ -18,6 +18,8 @@ public:
     ~AviFrameReader() override;
 
     bool read(int frame, CDib& out) override;
+    // Reads run on the tracker's own thread: none ever waits on another.
+    void interrupt() override {}
     int frameCount() const { return m_frames; }
 
 private:

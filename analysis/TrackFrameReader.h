@@ -11,5 +11,5 @@ public:
     virtual bool read(int frame, CDib& out) = 0;
     // A read waiting on another thread gives up (false) at once, and so do later reads: the
     // tracker is going away.
-    virtual void interrupt() {}
+    virtual void interrupt() = 0;
 };

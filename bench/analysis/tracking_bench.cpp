@@ -121,6 +121,7 @@ public:
                             stored.begin() + ptrdiff_t(m_height - 1 - y) * m_width);
         }
     }
+    void interrupt() override {}
     bool read(int frame, CDib& out) override
     {
         if (frame < 0)

@@ -90,6 +90,7 @@ struct Scene {
 class SceneReader : public TrackFrameReader {
 public:
     SceneReader(const Scene& scene, int frames) : m_scene(scene), m_frames(frames) {}
+    void interrupt() override {}
     bool read(int frame, CDib& out) override
     {
         if (frame < 0 || frame >= m_frames)

@@ -439,6 +439,7 @@ TEST(AutoTracker, UnreadableVideoFailsWithAMessageAndEnds)
 // true one, so a frame's correlation has more peaks than the labeller holds.
 class LatticeReader : public TrackFrameReader {
 public:
+    void interrupt() override {}
     bool read(int frame, CDib& out) override
     {
         if (frame < 0 || frame >= 5)
@@ -486,6 +487,7 @@ TEST(AutoTracker, ImageLibraryFailuresEndTheRunWithTheirText)
         synthetic::SceneReader scene;
         std::function<void()> fail;
         FailingReader(const synthetic::Scene& s, std::function<void()> f) : scene(s, 10), fail(std::move(f)) {}
+        void interrupt() override {}
         bool read(int frame, CDib& out) override
         {
             if (frame == 3)
