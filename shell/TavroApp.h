@@ -4,6 +4,7 @@
 #include "platform/framework/CommandTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/RecentFileList.h"
+#include "shell/StartOptions.h"
 #include "shell/core/PanelDlg.h"
 
 #include <QObject>
@@ -32,11 +33,7 @@ class InstanceServer;
 class CTavroApp : public QObject, public fw::CommandTarget {
     Q_OBJECT
 public:
-    struct StartOptions {
-        QString file;             // the first file named on the command line
-        bool automation = false;  // started for automation or embedding: no window
-        QString endpointDirectory;  // where the hand-over endpoint lives; empty = the user's default
-    };
+    using StartOptions = tavro::StartOptions;
     static StartOptions ParseCommandLine(const QStringList& arguments);
     // The program's maker, name and version as Qt keeps them (settings, message-box captions).
     // No display name: Qt would add it to every window title after the title the frame builds.

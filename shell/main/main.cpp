@@ -1,35 +1,55 @@
-// tavro: a second start with a file hands it to the running copy and ends at once; otherwise the
-// program starts in full.
-#include "platform/framework/DisplayCheck.h"
+// tavro: a second start with a file hands it to the running copy and ends at once. Only then is
+// the program itself (widgets, codecs, image and vision libraries) loaded: a hand-over links
+// nothing but Qt Core.
 #include "platform/handover/Sender.h"
-#include "shell/ProgramWiring.h"
-#include "shell/TavroApp.h"
+#include "shell/StartOptions.h"
 
-#include <QApplication>
 #include <QFileInfo>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The program module lives beside this executable, wherever the two were put.
+std::string programModulePath()
+{
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, size_t(n)) : std::string();
+    const size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+    return dir + "/libtavro_program.so";
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const CTavroApp::StartOptions options = CTavroApp::ParseCommandLine(arguments);
+    const tavro::StartOptions options = tavro::parseStartOptions(arguments);
 
-    // Before anything heavy: a running copy takes the file and this one is done.
     if (!options.file.isEmpty() &&
         handover::sendFiles({QFileInfo(options.file).absoluteFilePath()}, QStringLiteral("quarvel")))
         return 0;
 
-    if (!fw::checkDisplay(argc, argv))
+    const std::string module = programModulePath();
+    void* program = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!program) {
+        std::fprintf(stderr, "tavro: cannot load %s: %s\n", module.c_str(), dlerror());
         return 1;
-    QApplication app(argc, argv);
-    CTavroApp::SetApplicationIdentity();
-
-    CTavroApp theApp;
-    RegisterSubsystems(theApp);
-    if (!theApp.InitInstance(options))
+    }
+    using Run = int (*)(int, char**);
+    const auto run = reinterpret_cast<Run>(dlsym(program, "tavro_run"));
+    if (!run) {
+        std::fprintf(stderr, "tavro: %s has no program in it\n", module.c_str());
         return 1;
-    const int result = QApplication::exec();
-    theApp.ExitInstance();
-    return result;
+    }
+    return run(argc, argv);
 }
