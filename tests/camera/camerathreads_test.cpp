@@ -383,11 +383,13 @@ TEST(LiveRenderer, OverlaysAndTheZoomMap)
     for (int x = 60; x < 100 && !mapped; ++x)
         mapped = out.pixel(x, 5) != qRgb(0, 0, 0);
     EXPECT_TRUE(mapped) << "zoomed in, the map shows in its corner";
-    // A selection given right-to-left and bottom-up is drawn as the same box.
+    // A selection given right-to-left and bottom-up is drawn as the same box, around its first
+    // and its last pixel.
     d.zoom = 1.0;
     d.selLeft = 40, d.selTop = 30, d.selRight = 10, d.selBottom = 20;
     renderer.Render(frame, d, back, out);
     EXPECT_EQ(out.pixel(10, 20), qRgb(255, 255, 255));
-    EXPECT_EQ(out.pixel(39, 29), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(40, 30), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(39, 29), qRgb(0, 0, 0));
     EXPECT_EQ(out.pixel(20, 25), qRgb(0, 0, 0));
 }
