@@ -458,8 +458,6 @@ private:
     // The frame a zoom command sizes: none while maximised or minimised.
     QMdiSubWindow* panZoomFrame() const;
     PanZoomGeometry::FrameContext frameContext() const;
-    // The frame's size and place as a zoom command asks for it.
-    void applyFrameRequest(const PanZoomGeometry::FrameRequest& request);
     void showPanZoomCursor();
     void OnEnableReticle();
     void OnVideoTriggerRegion();

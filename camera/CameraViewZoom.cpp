@@ -4,8 +4,8 @@
 #include "camera/CameraView.h"
 
 #include "platform/framework/ChildFrame.h"
+#include "video/PanZoomView.h"
 
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -87,30 +87,14 @@ QMdiSubWindow* CCameraView::panZoomFrame() const
 
 PanZoomGeometry::FrameContext CCameraView::frameContext() const
 {
-    // What a zoom command may make of the frame: the MDI client less the frame's borders.
-    PanZoomGeometry::FrameContext context;
-    if (QMdiSubWindow* sub = panZoomFrame()) {
-        context.overhead = sub->size() - size();
-        if (QMdiArea* mdi = sub->mdiArea())
-            context.available = mdi->viewport()->size() - context.overhead;
-    }
-    return context;
-}
-
-void CCameraView::applyFrameRequest(const PanZoomGeometry::FrameRequest& request)
-{
     QMdiSubWindow* sub = panZoomFrame();
-    if (!sub || !request.resize)
-        return;
-    if (request.moveToTopLeft)
-        sub->move(0, 0);
-    sub->resize(request.frameSize);
+    return CPanZoomView::FrameContextOf(sub, sub ? sub->size() - size() : QSize(), 0);
 }
 
 void CCameraView::OnViewZoom(int percent)
 {
     takeLiveView();
-    applyFrameRequest(m_panZoom.SetZoomPercent(percent, rect(), frameContext()));
+    CPanZoomView::ApplyFrameRequest(panZoomFrame(), m_panZoom.SetZoomPercent(percent, rect(), frameContext()));
     KeepFrameInClient();
     giveLiveView();
 }
@@ -118,7 +102,7 @@ void CCameraView::OnViewZoom(int percent)
 void CCameraView::OnViewMax()
 {
     takeLiveView();
-    applyFrameRequest(m_panZoom.FitToWindow(size(), frameContext()));
+    CPanZoomView::ApplyFrameRequest(panZoomFrame(), m_panZoom.FitToWindow(size(), frameContext()));
     giveLiveView();
 }
 
