@@ -401,13 +401,13 @@ bool CCameraView::SetImageSize(int width, int height)
         return false;
     // The window keeps the picture's size, turned as the picture is.
     const QSize oriented = orientedSize(width, height);
-    if (oriented != QSize(m_imageWidth, m_imageHeight)) {
-        m_viewZoom = 0.0;  // back to the default zoom
-        if (m_camera)
-            m_camera->SetZoom(1.0);
-    }
+    const bool changed = oriented != QSize(m_imageWidth, m_imageHeight);
     m_imageWidth = oriented.width();
     m_imageHeight = oriented.height();
+    if (changed) {
+        m_viewZoom = 0.0;  // back to the default zoom
+        ResetZoom();
+    }
     return true;
 }
 

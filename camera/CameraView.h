@@ -6,6 +6,7 @@
 //
 // Open camera views form a chain by chain position (0 is the master); closing one closes the next.
 #include "camera/CameraAbstract.h"
+#include "camera/LiveGeometry.h"
 #include "camera/dialogs/CameraDialogHost.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
@@ -13,6 +14,7 @@
 #include "shell/core/ImageViewInfo.h"
 #include "shell/core/PlaybackLinks.h"
 #include "shell/core/RecordOptions.h"
+#include "video/PanZoomGeometry.h"
 
 #include <QImage>
 #include <QRect>
@@ -30,6 +32,7 @@ class CColorAdjustDlg;
 class CCameraColourOwner;
 class CCameraPlaybackLink;
 class CCameraRig;
+class QMdiSubWindow;
 class QMenu;
 struct CameraMenuEntry;
 struct CameraMenuState;
@@ -164,8 +167,11 @@ public:
     CameraMenuState modeMenuState() const;
     // The context menu of the current state (owned by the caller); its actions run the commands.
     QMenu* createContextMenu(QWidget* parent);
-    bool zoomImageMode() const { return m_zoomImageMode; }
-    bool panImageMode() const { return m_panImageMode; }
+    bool zoomImageMode() const { return m_panZoom.ZoomDragMode(); }
+    bool panImageMode() const { return m_panZoom.PanMode(); }
+    // Where the live picture lies in the window now and which image pixel a point of it shows.
+    LiveGeometry liveGeometry() const;
+    QPoint panOffset() const;
     bool reticleShown() const { return m_reticleShown; }
     std::optional<QPoint> reticlePosition() const override
     {
@@ -307,6 +313,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void customEvent(QEvent* event) override;
@@ -441,13 +448,23 @@ private:
     bool autoDownloadActive() const;
     int openCameraViews() const;
     void OnViewZoom(int percent);
+    void OnViewMax();
     void ResetZoom();
     void KeepFrameInClient();
+    // The pan and zoom arithmetic takes the live drawing's zoom, pan and fit; what it made of them
+    // goes back to the live drawing.
+    void takeLiveView();
+    void giveLiveView();
+    // The frame a zoom command sizes: none while maximised or minimised.
+    QMdiSubWindow* panZoomFrame() const;
+    PanZoomGeometry::FrameContext frameContext() const;
+    void showPanZoomCursor();
     void OnEnableReticle();
     void OnVideoTriggerRegion();
     void OnTriggerSignal(int source);
-    bool m_zoomImageMode = false;
-    bool m_panImageMode = false;
+    // The zoom-image and pan-image modes, the gestures and the zoom commands.
+    PanZoomGeometry m_panZoom;
+    QPoint m_pan;
     bool m_reticleShown = false;
     QPoint m_reticlePos;
     bool m_infoShown = false;

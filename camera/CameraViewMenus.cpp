@@ -10,10 +10,7 @@
 #include "video/ColorAdjustDlg.h"
 
 #include <QContextMenuEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
-#include <QMouseEvent>
 
 using namespace cameracmd;
 
@@ -21,13 +18,6 @@ namespace {
 
 const QString kIdleTail = QStringLiteral(" cannot be changed while the camera is idle.\nYou must first close the playback "
                                          "view and restore the camera to live mode.");
-
-// The rectangle of two corners, whichever way round they were dragged.
-QRect ordered(const QRect& corners)
-{
-    const QPoint a = corners.topLeft(), b = corners.bottomRight();
-    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
-}
 
 void addEntries(QMenu* menu, const std::vector<CameraMenuEntry>& entries, CCameraView* view)
 {
@@ -117,8 +107,8 @@ CameraMenuState CCameraView::modeMenuState() const
     s.multipleBuffers = m_multipleBuffers;
     s.cameraViews = openCameraViews();
     s.firstSlave = m_frame && m_frame->recordOptions().firstSlave;
-    s.zoomImage = m_zoomImageMode;
-    s.panImage = m_panImageMode;
+    s.zoomImage = zoomImageMode();
+    s.panImage = panImageMode();
     s.reticleShown = m_reticleShown;
     s.overviewCorner = m_overviewCorner;
     return s;
@@ -160,93 +150,6 @@ void CCameraView::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = createContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-QPoint CCameraView::imagePoint(const QPoint& at) const
-{
-    if (width() <= 0 || height() <= 0)
-        return at;
-    return QPoint(int(int64_t(at.x()) * m_imageWidth / width()), int(int64_t(at.y()) * m_imageHeight / height()));
-}
-
-void CCameraView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || m_zoomImageMode || m_panImageMode || !m_camera) {
-        fw::View::mousePressEvent(event);
-        return;
-    }
-    const QPoint p = imagePoint(event->pos());
-    if (m_reticleShown) {
-        m_reticlePos = p;
-        m_camera->SetReticlePosition(p.x(), p.y());
-        m_reticleDragging = true;
-    } else if (m_selectionMode) {
-        m_selection = QRect(p, p);
-        m_camera->SetSelectionRect(p.x(), p.y(), p.x(), p.y());
-        m_selectionDragging = true;
-    }
-}
-
-void CCameraView::dragTo(const QPoint& at)
-{
-    const QPoint p = imagePoint(at);
-    if (m_reticleDragging) {
-        m_reticlePos = p;
-        m_camera->SetReticlePosition(p.x(), p.y());
-    } else if (m_selectionDragging) {
-        m_selection.setBottomRight(p);
-        const QRect r = ordered(m_selection);
-        m_camera->SetSelectionRect(r.left(), r.top(), r.right(), r.bottom());
-    }
-}
-
-void CCameraView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_camera && (m_reticleDragging || m_selectionDragging))
-        dragTo(event->pos());
-    fw::View::mouseMoveEvent(event);
-}
-
-void CCameraView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_camera && (m_reticleDragging || m_selectionDragging)) {
-        dragTo(event->pos());
-        m_selection = ordered(m_selection);
-    }
-    m_reticleDragging = m_selectionDragging = false;
-    fw::View::mouseReleaseEvent(event);
-}
-
-void CCameraView::OnViewZoom(int percent)
-{
-    m_fitToWindow = false;
-    m_imageZoom = percent / 100.0;
-    if (m_camera) {
-        m_camera->SetFitToWindow(false);
-        m_camera->SetZoom(m_imageZoom);
-    }
-    KeepFrameInClient();
-}
-
-void CCameraView::ResetZoom()
-{
-    m_imageZoom = 1.0;
-    if (m_camera) {
-        m_camera->SetZoom(1.0);
-        m_camera->SetPanOffset(0, 0);
-    }
-    update();
-}
-
-void CCameraView::KeepFrameInClient()
-{
-    QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr;
-    if (!sub || sub->isMaximized())
-        return;
-    const QPoint at = sub->pos();
-    const QPoint inside(std::max(at.x(), 2), std::max(at.y(), 2));
-    if (inside != at)
-        sub->move(inside);
 }
 
 void CCameraView::OnEnableReticle()
@@ -336,23 +239,26 @@ void CCameraView::registerMenuCommands()
     onCommand(ID_STOP_RECORDING, [page] { if (RecordPageLink* p = page()) p->Stop(); });
 
     // Display.
-    onCommand(ID_VIEW_MAX, [this] {
-        m_fitToWindow = true;
-        if (m_camera)
-            m_camera->SetFitToWindow(true);
-    });
+    onCommand(ID_VIEW_MAX, [this] { OnViewMax(); });
     const std::pair<int, int> zooms[] = {{ID_VIEW_400, 400}, {ID_VIEW_200, 200}, {ID_VIEW_ACTUAL, 100},
                                          {ID_VIEW_50, 50},   {ID_VIEW_25, 25}};
     for (const auto& [id, percent] : zooms)
         onCommand(id, [this, percent = percent] { OnViewZoom(percent); });
     onCommand(ID_FIT_IN_WINDOW, [this] { ResetZoom(); });
+    // Choosing the mode in force again leaves it.
     onCommand(ID_ZOOM_IMAGE, [this] {
-        m_zoomImageMode = !m_zoomImageMode;
-        m_panImageMode = false;
+        if (zoomImageMode())
+            m_panZoom.ClearModes();
+        else
+            m_panZoom.SetZoomDragMode();
+        showPanZoomCursor();
     });
     onCommand(ID_PAN_IMAGE, [this] {
-        m_panImageMode = !m_panImageMode;
-        m_zoomImageMode = false;
+        if (panImageMode())
+            m_panZoom.ClearModes();
+        else
+            m_panZoom.SetPanMode();
+        showPanZoomCursor();
     });
     onCommand(ID_ENABLE_RETICLE, [this] { OnEnableReticle(); });
     const auto byType1 = [this](bool checked) {
@@ -362,8 +268,8 @@ void CCameraView::registerMenuCommands()
         };
     };
     fw::CommandTarget::onUpdate(ID_ENABLE_RETICLE, [this, byType1](fw::CmdUI& ui) { byType1(m_reticleShown)(ui); });
-    fw::CommandTarget::onUpdate(ID_ZOOM_IMAGE, [this, byType1](fw::CmdUI& ui) { byType1(m_zoomImageMode)(ui); });
-    fw::CommandTarget::onUpdate(ID_PAN_IMAGE, [this, byType1](fw::CmdUI& ui) { byType1(m_panImageMode)(ui); });
+    fw::CommandTarget::onUpdate(ID_ZOOM_IMAGE, [this, byType1](fw::CmdUI& ui) { byType1(zoomImageMode())(ui); });
+    fw::CommandTarget::onUpdate(ID_PAN_IMAGE, [this, byType1](fw::CmdUI& ui) { byType1(panImageMode())(ui); });
     static const int kCorner[] = {0, 1, 3, 2, -1};
     onCommandRange(ID_MAP_UPPER_LEFT, ID_MAP_HIDE, [this](int id) {
         m_overviewCorner = kCorner[id - ID_MAP_UPPER_LEFT];

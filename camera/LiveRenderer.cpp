@@ -113,15 +113,10 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
         target = QImage(aw, ah, QImage::Format_RGB32);
     buildTables(d);
 
-    double dw = aw, dh = ah;
-    if (d.fitToWindow) {
-        if (double(iw) / ih <= double(aw) / ah)
-            dw = double(ah) * iw / ih;
-        else
-            dh = double(aw) * ih / iw;
-    }
-    double scale = dw / iw;
-    int w = int(dw * d.zoom), h = int(dh * d.zoom);
+    // Where the picture goes is the view's mapping of the window to the image, so that what the
+    // mouse picks is what is drawn under it.
+    const auto geometry = [&] { return LiveGeometry::Of(d, QSize(iw, ih), QSize(aw, ah)); };
+    double scale = geometry().scale();
     bool wroteBack = false;
 
     if (!d.fitToWindow && m_lastFit) {
@@ -131,8 +126,7 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
         m_savedPanY = d.panY;
         if (d.zoom < 1.0)
             d.zoom = 1.0;
-        w = int(dw * d.zoom);
-        h = int(dh * d.zoom);
+        const int w = int(aw * d.zoom), h = int(ah * d.zoom);
         const double unit = scale * d.zoom;
         // Keep the image's far edge at or beyond the area's; a positive pan goes to 0.
         if (d.panX > 0)
@@ -150,14 +144,11 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
             scale = m_savedScale;
             d.panX = m_savedPanX;
             d.panY = m_savedPanY;
-            w = int(dw * d.zoom);
-            h = int(dh * d.zoom);
         } else {
-            w = int(iw * scale * d.zoom);
-            h = int(ih * scale * d.zoom);
+            const QRect box = geometry().picture();
             const double unit = scale * d.zoom;
-            d.panX = w < aw ? int((aw - w) / 2 / unit) : 0;
-            d.panY = h < ah ? int((ah - h) / 2 / unit) : 0;
+            d.panX = box.width() < aw ? int((aw - box.width()) / 2 / unit) : 0;
+            d.panY = box.height() < ah ? int((ah - box.height()) / 2 / unit) : 0;
         }
         wroteBack = true;
     }
@@ -168,15 +159,14 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
         back.panY = d.panY;
         ++back.generation;
     }
-    m_lastScale = scale;
+    const LiveGeometry g = geometry();
+    m_lastScale = g.scale();
     m_lastFit = d.fitToWindow;
-    const int x0 = int(d.panX * scale * d.zoom), y0 = int(d.panY * scale * d.zoom);
-
     m_greyDisplay = d.colourLut.grayDisplay != 0;
     // Black around the picture only; the picture covers the rest. A picture this renderer drew
     // last over the same rectangle, untouched since (same cache key), is black there already but
     // where its overlays went.
-    const QRect picture = QRect(x0, y0, w, h).intersected(target.rect());
+    const QRect picture = g.picture().intersected(target.rect());
     Left* left = nullptr;
     for (Left& l : m_left)
         if (l.key != 0 && l.key == target.cacheKey())
@@ -212,21 +202,21 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
         if (!r.isEmpty() && left->count < 5)
             left->overlays[left->count++] = r;
     };
-    drawPixels(frame, target, x0, y0, w, h);
+    drawPixels(frame, target, g);
 #if defined(__SSE2__)
     _mm_sfence();  // the streamed pixels are in place before the overlays and the hand-over
 #endif
 
-    const double unit = scale * d.zoom;
     if (d.reticleShown) {
-        const int rx = int((d.panX + d.reticleX) * unit + unit / 2);
-        const int ry = int((d.panY + d.reticleY) * unit + unit / 2);
-        xorHLine(target, 0, aw - 1, ry, kWhite);
-        xorVLine(target, rx, 0, ah - 1, kWhite);
-        mark(QRect(0, ry, aw, 1));
-        mark(QRect(rx, 0, 1, ah));
+        const QPoint at = g.areaPoint(QPoint(d.reticleX, d.reticleY), LiveGeometry::kCentre);
+        xorHLine(target, 0, aw - 1, at.y(), kWhite);
+        xorVLine(target, at.x(), 0, ah - 1, kWhite);
+        mark(QRect(0, at.y(), aw, 1));
+        mark(QRect(at.x(), 0, 1, ah));
     }
-    mark(drawZoomMap(target, d, iw, ih, scale));
+    mark(drawZoomMap(target, d, iw, ih, g.scale()));
+    // Left, top, right, bottom are the first and the last pixel inside; one with no width or
+    // height is none.
     const auto box = [&](int l, int t, int r, int b, uint32_t mask) {
         if (l > r)
             std::swap(l, r);
@@ -234,8 +224,8 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
             std::swap(t, b);
         if (l == r || t == b)
             return;
-        const QPoint from(int((d.panX + l) * unit), int((d.panY + t) * unit));
-        const QPoint to(int((d.panX + r) * unit) - 1, int((d.panY + b) * unit) - 1);
+        const QPoint from = g.areaPoint(QPoint(l, t));
+        const QPoint to = g.areaPoint(QPoint(r, b), LiveGeometry::kFarCorner) - QPoint(1, 1);
         xorRect(target, from.x(), from.y(), to.x(), to.y(), mask);
         mark(QRect(from, to).normalized());
     };
@@ -246,20 +236,21 @@ bool CLiveRenderer::Render(const LiveFrame& frame, LiveDisplay& d, LiveViewBack&
     return wroteBack;
 }
 
-void CLiveRenderer::drawPixels(const LiveFrame& f, QImage& target, int x0, int y0, int w, int h)
+void CLiveRenderer::drawPixels(const LiveFrame& f, QImage& target, const LiveGeometry& g)
 {
-    if (w <= 0 || h <= 0)
+    const QRect box = g.picture();
+    if (box.width() <= 0 || box.height() <= 0)
         return;
     const int aw = target.width(), ah = target.height();
-    const int xa = std::max(0, x0), xb = std::min(aw, x0 + w);
-    const int ya = std::max(0, y0), yb = std::min(ah, y0 + h);
+    const int xa = std::max(0, box.left()), xb = int(std::min<int64_t>(aw, int64_t(box.left()) + box.width()));
+    const int ya = std::max(0, box.top()), yb = int(std::min<int64_t>(ah, int64_t(box.top()) + box.height()));
     if (xa >= xb || ya >= yb)
         return;
     const int bytesPerPixel = f.bitsPerPixel / 8;
     const int64_t row = (int64_t(f.width) * f.bitsPerPixel + 31) / 32 * 4;
     m_xmap.resize(size_t(xb - xa));
     for (int x = xa; x < xb; ++x)
-        m_xmap[size_t(x - xa)] = int(int64_t(x - x0) * f.width / w) * bytesPerPixel;
+        m_xmap[size_t(x - xa)] = g.column(x) * bytesPerPixel;
     const int* xmap = m_xmap.data();
     const int n = xb - xa;
     // Columns whose pixel can be read as four bytes without leaving its row.
@@ -268,7 +259,7 @@ void CLiveRenderer::drawPixels(const LiveFrame& f, QImage& target, int x0, int y
         --wide;
     const int wsum = m_greyWeights[0] + m_greyWeights[1] + m_greyWeights[2];
     for (int y = ya; y < yb; ++y) {
-        const int sy = int(int64_t(y - y0) * f.height / h);
+        const int sy = g.row(y);
         // Bottom row first in the frame.
         const uint8_t* src = f.bits + row * (f.height - 1 - sy);
         uint32_t* out = reinterpret_cast<uint32_t*>(target.scanLine(y)) + xa;

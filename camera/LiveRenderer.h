@@ -4,6 +4,7 @@
 // a QImage the size of the view's drawing area. The live thread calls it; tests call it directly.
 // Nothing is allocated while the frame format, the area and the tables stay the same.
 #include "camera/LiveDisplay.h"
+#include "camera/LiveGeometry.h"
 
 #include <QImage>
 
@@ -30,7 +31,7 @@ public:
 
 private:
     void buildTables(const LiveDisplay& display);
-    void drawPixels(const LiveFrame& frame, QImage& target, int x0, int y0, int w, int h);
+    void drawPixels(const LiveFrame& frame, QImage& target, const LiveGeometry& geometry);
     // Answers the rectangle it drew in (empty when none).
     QRect drawZoomMap(QImage& target, const LiveDisplay& d, int iw, int ih, double scale);
 

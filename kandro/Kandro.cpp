@@ -198,7 +198,7 @@ bool CKandro::noteTriggered()
     int armed = 0;
     if (!m_triggerState.compare_exchange_strong(armed, 1))
         return false;
-    emit m_events.triggered();
+    m_events.post(&KandroEvents::triggered);
     return true;
 }
 
@@ -222,7 +222,7 @@ void CKandro::triggerWaitLoop()
             // Triggered goes out before done, once, even when the trigger came between two ticks.
             std::lock_guard notify(m_notifyMutex);
             noteTriggered();
-            emit m_events.recordingDone();
+            m_events.post(&KandroEvents::recordingDone);
         }
         m_triggerSync.reset();
         // A stop that set the event before this reset would be lost to the next wait: it is asked
@@ -495,7 +495,7 @@ bool CKandro::StartJob(Job job)
             m_darkFrameRunning = false;
         }
         m_jobRunning = false;
-        emit m_events.jobDone(int(job), result);
+        m_events.post(&KandroEvents::jobDone, int(job), result);
     });
     return true;
 }

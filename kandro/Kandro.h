@@ -2,12 +2,14 @@
 // The camera program's one camera, over the camera library: a cache of the camera's settings, the
 // conversions between frames per second, nanoseconds and percent and the library's codes, the
 // live picture's source, and the trigger-wait thread that reports a finished recording.
-// Notifications leave through queued signals; no thread of this object touches a widget.
+// Notifications are emitted on the thread that owns the object; no thread of this object touches a
+// widget nor calls a receiver.
 #include "kandro/CameraAbstract.h"
 #include "kandro/LiveThread.h"
 #include "sorn/Event.h"
 #include "sorn/SornTypes.h"
 
+#include <QMetaMethod>
 #include <QObject>
 
 #include <atomic>
@@ -21,6 +23,17 @@ namespace kandro {
 
 class KandroEvents : public QObject {
     Q_OBJECT
+public:
+    // Emits on the thread this object lives in, whichever thread asks: a receiver connected
+    // directly (a spy, a functor without a context) is then never run on a camera thread, racing
+    // its owner that may be ending it.
+    template <typename... Args>
+    void post(void (KandroEvents::*signal)(Args...), Args... args)
+    {
+        QMetaMethod::fromSignal(signal).invoke(this, Qt::QueuedConnection,
+                                               QArgument<Args>(QMetaType::fromType<Args>().name(), args)...);
+    }
+
 signals:
     void triggered();
     void recordingDone();

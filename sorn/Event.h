@@ -13,12 +13,12 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
+    // Wakes the waiters under the lock: a waiter that sees the event set may destroy it at once,
+    // so nothing of it is touched after the lock is let go.
     void set()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_set = true;
-        }
+        std::lock_guard lock(m_mutex);
+        m_set = true;
         m_wake.notify_all();
     }
     void reset()

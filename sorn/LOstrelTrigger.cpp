@@ -496,6 +496,8 @@ int LOstrel::getShutter(_VANTShutterPercent* percent)
         *percent = static_cast<_VANTShutterPercent>(m_shutter);
         return VANT_OK;
     }
+    // The rate's lock first, as setRecordRate takes them.
+    Lock rateLock(m_rateMutex);
     Lock lock(m_shutterMutex);
     _VANTRecordSpeed rate;
     if (int r = getRecordRate(&rate))

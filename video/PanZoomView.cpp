@@ -117,25 +117,35 @@ QRect CPanZoomView::GetDrawRects(const BitmapInfoHeader& header, const QRect& cl
     return dest;
 }
 
-PanZoomGeometry::FrameContext CPanZoomView::frameContext() const
+PanZoomGeometry::FrameContext CPanZoomView::FrameContextOf(QMdiSubWindow* sub, QSize overhead, int barHeight)
 {
     PanZoomGeometry::FrameContext ctx;
-    ctx.overhead = m_overhead;
-    ctx.barHeight = InfoBarHeight();
-    if (QMdiSubWindow* sub = subWindow())
-        if (QMdiArea* mdi = sub->mdiArea())
-            ctx.available = mdi->viewport()->size() - m_overhead - QSize(0, ctx.barHeight);
+    ctx.overhead = overhead;
+    ctx.barHeight = barHeight;
+    if (QMdiArea* mdi = sub ? sub->mdiArea() : nullptr)
+        ctx.available = mdi->viewport()->size() - overhead - QSize(0, barHeight);
     return ctx;
+}
+
+PanZoomGeometry::FrameContext CPanZoomView::frameContext() const
+{
+    return FrameContextOf(subWindow(), m_overhead, InfoBarHeight());
+}
+
+bool CPanZoomView::ApplyFrameRequest(QMdiSubWindow* sub, const PanZoomGeometry::FrameRequest& request)
+{
+    if (!sub || !request.resize)
+        return false;
+    if (request.moveToTopLeft)
+        sub->move(0, 0);
+    sub->resize(request.frameSize);
+    return true;
 }
 
 void CPanZoomView::applyFrameRequest(const PanZoomGeometry::FrameRequest& request)
 {
-    QMdiSubWindow* sub = subWindow();
-    if (!sub || !request.resize)
+    if (!ApplyFrameRequest(subWindow(), request))
         return;
-    if (request.moveToTopLeft)
-        sub->move(0, 0);
-    sub->resize(request.frameSize);
     // A size that fits the MDI client can still reach past it from where the frame stands.
     keepFrameInsideMdi();
 }

@@ -67,6 +67,12 @@ public:
     // Repaints the client area now, without erasing.
     void RedrawNow();
 
+    // What a zoom command may make of a frame in its MDI client: the client less the frame's
+    // borders (overhead) and a bar under the view.
+    static PanZoomGeometry::FrameContext FrameContextOf(QMdiSubWindow* sub, QSize overhead, int barHeight);
+    // Sizes and places a frame as a zoom command asks; false when it asks nothing.
+    static bool ApplyFrameRequest(QMdiSubWindow* sub, const PanZoomGeometry::FrameRequest& request);
+
     // Sizes the frame so its client shows `content` pixels: as they are when the MDI client can
     // hold the frame, else scaled down with their proportions kept. The frame is then moved into
     // the MDI client where it sticks out, so its title bar and its bars stay within reach.

@@ -383,11 +383,96 @@ TEST(LiveRenderer, OverlaysAndTheZoomMap)
     for (int x = 60; x < 100 && !mapped; ++x)
         mapped = out.pixel(x, 5) != qRgb(0, 0, 0);
     EXPECT_TRUE(mapped) << "zoomed in, the map shows in its corner";
-    // A selection given right-to-left and bottom-up is drawn as the same box.
+    // A selection given right-to-left and bottom-up is drawn as the same box, around its first
+    // and its last pixel.
     d.zoom = 1.0;
     d.selLeft = 40, d.selTop = 30, d.selRight = 10, d.selBottom = 20;
     renderer.Render(frame, d, back, out);
     EXPECT_EQ(out.pixel(10, 20), qRgb(255, 255, 255));
-    EXPECT_EQ(out.pixel(39, 29), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(40, 30), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(39, 29), qRgb(0, 0, 0));
     EXPECT_EQ(out.pixel(20, 25), qRgb(0, 0, 0));
+}
+
+TEST(LiveRenderer, OverlaysLandOnThePixelsTheyName)
+{
+    // Every pixel of the frame has a grey of its own, so the picture says which pixel shows where.
+    constexpr int kW = 16, kH = 8;
+    std::vector<uint8_t> bits(size_t(kW * kH));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            bits[size_t((kH - 1 - y) * kW + x)] = uint8_t(x + kW * y);  // bottom row first
+    const LiveFrame frame{bits.data(), kW, kH, 8};
+    const auto shown = [](const QImage& picture, int x, int y) {
+        const int grey = qGray(picture.pixel(x, y));
+        return QPoint(grey % kW, grey / kW);
+    };
+    struct Case {
+        const char* name;
+        int areaWidth, areaHeight;
+        bool fit;
+        double zoom;
+        int panX, panY;
+    };
+    const Case cases[] = {
+        {"zoomed and panned", 96, 48, false, 1.5, -1, 0},
+        {"fitted, bars beside", 100, 30, true, 1.0, 3, 0},
+        {"fitted, bars above and below, zoomed and panned", 80, 60, true, 1.25, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&](void (*overlay)(LiveDisplay&)) {
+            CLiveRenderer renderer;
+            LiveDisplay d;
+            d.areaWidth = c.areaWidth;
+            d.areaHeight = c.areaHeight;
+            d.fitToWindow = c.fit;
+            d.overviewCorner = -1;
+            LiveViewBack back;
+            QImage out;
+            renderer.Render(frame, d, back, out);  // a first fitted drawing centres the picture
+            d.zoom = c.zoom;
+            d.panX = c.panX;
+            d.panY = c.panY;
+            overlay(d);
+            renderer.Render(frame, d, back, out);
+            return out;
+        };
+        const QImage plain = draw([](LiveDisplay&) {});
+        // The XOR lines are where the drawing differs from the plain one.
+        const auto changed = [&](const QImage& with) {
+            QRect lines;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x)
+                    if (with.pixel(x, y) != plain.pixel(x, y))
+                        lines |= QRect(x, y, 1, 1);
+            return lines;
+        };
+        // The reticle crosses pixel (7, 3): its lines are the one column and row that changed from
+        // edge to edge.
+        const QImage reticle = draw([](LiveDisplay& d) { d.reticleShown = true, d.reticleX = 7, d.reticleY = 3; });
+        int column = -1, row = -1;
+        for (int x = 0; x < plain.width(); ++x)
+            if (reticle.pixel(x, 0) != plain.pixel(x, 0) && reticle.pixel(x, plain.height() - 1) != plain.pixel(x, plain.height() - 1))
+                column = x;
+        for (int y = 0; y < plain.height(); ++y)
+            if (reticle.pixel(0, y) != plain.pixel(0, y) && reticle.pixel(plain.width() - 1, y) != plain.pixel(plain.width() - 1, y))
+                row = y;
+        ASSERT_GE(column, 0);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(shown(plain, column, row), QPoint(7, 3));
+        // A selection from pixel (2, 1) to (9, 4), and the video-trigger box, outline exactly those
+        // pixels: their lines lie on them, the pixels beside the lines are outside.
+        const QImage selection = draw([](LiveDisplay& d) { d.selLeft = 9, d.selTop = 4, d.selRight = 2, d.selBottom = 1; });
+        const QImage trigger = draw([](LiveDisplay& d) {
+            d.videoTriggerShown = true, d.vtLeft = 2, d.vtTop = 1, d.vtRight = 9, d.vtBottom = 4;
+        });
+        for (const QImage* drawn : {&selection, &trigger}) {
+            const QRect box = changed(*drawn);
+            EXPECT_EQ(shown(plain, box.left(), box.top()), QPoint(2, 1));
+            EXPECT_EQ(shown(plain, box.right(), box.bottom()), QPoint(9, 4));
+            EXPECT_EQ(shown(plain, box.left() - 1, box.top() - 1), QPoint(1, 0));
+            EXPECT_EQ(shown(plain, box.right() + 1, box.bottom() + 1), QPoint(10, 5));
+        }
+    }
 }

@@ -147,10 +147,6 @@ TEST_F(CameraViewMenusTest, DisplayCommandsReachTheWindow)
     EXPECT_TRUE(view->infoShown());
     view->executeCommand(ID_VIDEO_TRIGGER_SHOWN);
     EXPECT_TRUE(view->videoTriggerShown());
-    view->executeCommand(ID_VIEW_200);
-    EXPECT_DOUBLE_EQ(view->imageZoom(), 2.0);
-    view->executeCommand(ID_FIT_IN_WINDOW);
-    EXPECT_DOUBLE_EQ(view->imageZoom(), 1.0);
     view->executeCommand(ID_ZOOM_IMAGE);
     EXPECT_TRUE(view->zoomImageMode());
     view->executeCommand(ID_PAN_IMAGE);

@@ -11,7 +11,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <utility>
+#include <vector>
 
 using namespace kandro;
 
@@ -156,6 +161,35 @@ TEST_F(KandroCamera, ArmedTriggerReportsOnceAndFramesReadBack)
     EXPECT_EQ(cam.GetFrame(first, &size, frame.data()), 0);
     emu.unplug(0);
     EXPECT_EQ(cam.GetFrame(first, &size, frame.data()), 2) << "a frame not read is no frame";
+}
+
+TEST_F(KandroCamera, ReportsReachEvenADirectReceiverOnTheOwnersThread)
+{
+    // A receiver connected directly (a spy, a functor without a context) runs where the report is
+    // emitted: on a camera thread it raced the owner ending it (a spy gone while the trigger
+    // thread was still inside it crashed).
+    CKandro& cam = connect();
+    cam.SetTriggerPosition(1, 100, -1);
+    std::mutex mutex;
+    std::vector<std::pair<QString, QThread*>> seen;
+    auto note = [&](const char* name) {
+        return [&mutex, &seen, name] {
+            std::lock_guard lock(mutex);
+            seen.emplace_back(QString::fromLatin1(name), QThread::currentThread());
+        };
+    };
+    QObject::connect(cam.events(), &KandroEvents::triggered, note("triggered"));
+    QObject::connect(cam.events(), &KandroEvents::recordingDone, note("recordingDone"));
+    QObject::connect(cam.events(), &KandroEvents::jobDone, note("jobDone"));
+    ASSERT_EQ(ArmTriggerAndWaitDone(cam, emu), 1);
+    QSignalSpy job(cam.events(), &KandroEvents::jobDone);
+    ASSERT_TRUE(cam.StartJob(CKandro::kJobTrigger));
+    ASSERT_TRUE(job.wait(10000));
+    camera.reset();  // no camera thread is left to report
+
+    ASSERT_EQ(seen.size(), 3u);
+    for (const auto& [name, thread] : seen)
+        EXPECT_EQ(thread, QThread::currentThread()) << name.toStdString();
 }
 
 TEST_F(KandroCamera, ReconnectWithATriggerPendingAfterTheFirstCameraIsGone)
