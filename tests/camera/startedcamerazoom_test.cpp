@@ -60,7 +60,8 @@ protected:
     // (maximised: the largest box of the sensor's proportions) times the zoom.
     static QPointF unit(CCameraView* view)
     {
-        const double fx = double(view->width()) / kWidth, fy = double(view->height()) / kHeight;
+        const QSize sensor = view->orientedImageSize();
+        const double fx = double(view->width()) / sensor.width(), fy = double(view->height()) / sensor.height();
         const bool fitted = view->fitToWindow();
         const double zoom = view->imageZoom();
         return fitted ? QPointF(std::min(fx, fy) * zoom, std::min(fx, fy) * zoom) : QPointF(fx * zoom, fy * zoom);
@@ -77,9 +78,10 @@ protected:
     {
         const QPointF u = unit(view);
         const QPoint pan = view->panOffset();
+        const QSize sensor = view->orientedImageSize();
         const QPoint first(std::max(0, -pan.x() + 1), std::max(0, -pan.y() + 1));
-        const QPoint last(std::min(kWidth - 1, -pan.x() + int(view->width() / u.x()) - 2),
-                          std::min(kHeight - 1, -pan.y() + int(view->height() / u.y()) - 2));
+        const QPoint last(std::min(sensor.width() - 1, -pan.x() + int(view->width() / u.x()) - 2),
+                          std::min(sensor.height() - 1, -pan.y() + int(view->height() / u.y()) - 2));
         return {first, (first + last) / 2, last};
     }
     static void click(CCameraView* view, QPoint at)
@@ -252,4 +254,40 @@ TEST_F(StartedCameraZoomTest, TheWhiteBalanceRegionIsTheSensorPixelsDraggedOver)
         EXPECT_FALSE(rec.texts().contains(QStringLiteral("Region not selected."))) << rec.texts().join('|').toStdString();
         EXPECT_FALSE(view->selectionMode()) << "balanced, the selection ends";
     }
+}
+
+// At 400% the whole sensor does not fit the main window: the frame takes what there is, shows
+// every pixel 4 window pixels wide, and Ctrl+Shift drags pan it to the sensor's far corner.
+TEST_F(StartedCameraZoomTest, FourHundredPercentOfTheWholeSensorPansToItsFarCorner)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view && view->camera());
+    const QSize sensor = view->orientedImageSize();
+    ASSERT_EQ(sensor, QSize(1280, 1024));
+    ASSERT_TRUE(newPictures(view));
+    run(view, ID_VIEW_400);
+    EXPECT_NEAR(unit(view).x(), 4.0, 0.02);
+    EXPECT_NEAR(unit(view).y(), 4.0, 0.02);
+    const QPoint panAt400 = view->panOffset();
+    EXPECT_LT(panAt400.x(), 0) << "not the top-left corner";
+    EXPECT_LT(panAt400.y(), 0);
+    const QPoint corner(view->width() - 2, view->height() - 2);
+    for (int i = 0; i < 10; ++i)
+        drag(view, corner, QPoint(1, 1), Qt::ShiftModifier | Qt::ControlModifier);
+    ASSERT_TRUE(newPictures(view));
+    EXPECT_FALSE(view->panImageMode()) << "a Ctrl+Shift drag pans once";
+    EXPECT_FALSE(view->zoomImageMode());
+    run(view, ID_ENABLE_RETICLE);
+    click(view, corner);
+    // The pan stops in whole pixels where the sensor's edge reaches the window's: the last pixel
+    // may show only in part, the one before it wholly.
+    ASSERT_TRUE(view->reticlePosition());
+    EXPECT_NEAR(view->reticlePosition()->x(), sensor.width() - 1, 1);
+    EXPECT_NEAR(view->reticlePosition()->y(), sensor.height() - 1, 1);
+    // And back to the first pixel.
+    for (int i = 0; i < 10; ++i)
+        drag(view, QPoint(1, 1), corner, Qt::ShiftModifier | Qt::ControlModifier);
+    click(view, QPoint(1, 1));
+    EXPECT_EQ(view->reticlePosition(), QPoint(0, 0));
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
