@@ -155,6 +155,9 @@ int LOstrel::readUserRegister(unsigned char reg, unsigned char* buffer, unsigned
     if (!width)
         return VANT_ERR_BAD_ARGUMENT;
     Lock lock(m_registerMutex);
+    // The link may have gone while this waited for the lock.
+    if (!m_grabber->linked())
+        return VANT_ERR_NOT_CONNECTED;
     ipx::Device& device = m_grabber->device();
     for (int i = 0; i < width; ++i) {
         const unsigned char pointer[2] = {kFpga << 1, static_cast<unsigned char>(reg + i)};
@@ -176,6 +179,9 @@ int LOstrel::writeUserRegister(unsigned char reg, const unsigned char* bytes)
     if (!bytes || !width)
         return VANT_ERR_BAD_ARGUMENT;
     Lock lock(m_registerMutex);
+    // The link may have gone while this waited for the lock.
+    if (!m_grabber->linked())
+        return VANT_ERR_NOT_CONNECTED;
     ipx::Device& device = m_grabber->device();
     for (int attempt = 0; attempt < kRegisterWriteAttempts; ++attempt) {
         // A refused byte abandons the attempt; the next one starts again at the first byte.
@@ -741,12 +747,17 @@ int LOstrel::connectSteps(const char* ipAddress, const char* adapterId)
 
 void LOstrel::dropLink()
 {
-    if (m_grabber->linked()) {
-        if (m_extTrigger)
-            m_grabber->device().registerInterrupt(1, {});
-        m_grabber->disconnect();
+    {
+        // Under the register lock: a register access on another thread finishes on a live device
+        // or finds the link gone, never a device half torn down.
+        Lock lock(m_registerMutex);
+        if (m_grabber->linked()) {
+            if (m_extTrigger)
+                m_grabber->device().registerInterrupt(1, {});
+            m_grabber->disconnect();
+        }
+        m_connected = false;
     }
-    m_connected = false;
     m_triggered = false;
     m_processed = false;
     m_extTrigger = false;
