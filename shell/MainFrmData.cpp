@@ -162,6 +162,8 @@ void CMainFrame::abortAcquisition()
 
 bool CMainFrame::standAloneSelected() const { return m_standAlone && m_standAlone->useStandAloneData(); }
 
+bool CMainFrame::cameraClocksData() const { return m_standAlone && !m_standAlone->useStandAloneData(); }
+
 std::optional<double> CMainFrame::dataDuration_s() const
 {
     return m_standAlone ? std::optional<double>(m_standAlone->acquisition().GetDataDuration()) : std::nullopt;
@@ -190,6 +192,8 @@ void CMainFrame::copyRunInto(PlaybackViewLink& playback, int endKind)
         playback.SetZeroFrame(playback.frameCount() - int(run.framesAfterTrigger()) - 1);
     OpenDataGraph(*this, playback);
 }
+
+void CMainFrame::openRecordedDataGraph(PlaybackViewLink& playback) { OpenDataGraph(*this, playback); }
 
 void CMainFrame::setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment)
 {

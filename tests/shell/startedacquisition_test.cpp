@@ -325,6 +325,129 @@ TEST_F(StartedDataRecordingTest, StopEndsTheRunAndAFailedBoardStartsNothing)
 
 namespace {
 
+// The acquisition window's "Use Standalone Data" cleared, as a user clears it.
+void clearStandAlone(CMainFrame& frame)
+{
+    auto* use = fw::control<QCheckBox>(frame.standAloneDataWindow(), CStandAloneDataDlg::IDC_USE_STANDALONE);
+    ASSERT_TRUE(use && use->isChecked());
+    use->click();
+    ASSERT_FALSE(frame.standAloneDataWindow()->useStandAloneData());
+}
+
+// The samples per frame chosen from the Record page's list; false when the list does not offer it.
+bool chooseSamples(CRecordPanel& page, int samples)
+{
+    auto* list = fw::control<QComboBox>(&page, CRecordPanel::IDC_SAMPLES_LIST);
+    const int index = list ? list->findText(QString::number(samples)) : -1;
+    if (index < 0)
+        return false;
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    return true;
+}
+
+// What the board's ramp gave at absolute scan s on a board channel.
+float ramp(long long s, int channel) { return float(double(s) + channel * double(daq::kRampChannelStep)); }
+
+} // namespace
+
+// "Use Standalone Data" cleared: the master camera clocks the board. Each frame it records is a
+// pulse on the sync bus; the board's first pulse generator turns it into the samples per frame the
+// Record page set, scans at the record rate times those. Trigger Stop triggers the camera, whose
+// recording ends there; its playback then holds frames x samples per frame scans from the board's
+// ramp, the zero scan at its trigger frame, and its data graph opens.
+TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePageSets)
+{
+    ASSERT_TRUE(page);
+    frame->SetDataRecording(true);
+    clearStandAlone(*frame);
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master && master->usesDataBox());
+    constexpr int kLength = 600;
+    master->camera()->SetMaxFrames(kLength);
+    page->RefreshPage();
+    channelsOn({0, 3});
+    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+    for (int i = 0; i < rates->count() && master->recordRate() < 250; ++i)
+        page->selectRate(rates->itemText(i).toInt());
+    const int rate = master->recordRate();
+    ASSERT_GE(rate, 250);
+    ASSERT_LE(rate, 1000);
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    ASSERT_TRUE(head);
+
+    for (const int perFrame : {2, 5}) {
+        SCOPED_TRACE(perFrame);
+        master->ClosePlaybackViews();
+        ASSERT_TRUE(chooseSamples(*page, perFrame)) << rate << " frames/s";
+        ASSERT_EQ(master->samplesPerFrame(), perFrame);
+        board->clearLog();
+        rec.clear();
+
+        page->OnRecord();
+        ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        ASSERT_TRUE(master->isRecording() && master->recordsSyncData());
+        EXPECT_TRUE(master->recordDataTimerActive());
+        EXPECT_FALSE(frame->standAloneDataWindow()->acquisition().IsAcquiring()) << "not the stand-alone run";
+        const QStringList log = board->callLog();
+        for (const QString& call : {QStringLiteral("ai.scanClock external PFI1"), QStringLiteral("pulse0.gateMode 3"),
+                                    QStringLiteral("pulse0.count %1").arg(perFrame)})
+            EXPECT_TRUE(log.contains(call)) << call.toStdString();
+        ASSERT_TRUE(waitFor([&] { return board->scansAcquired() >= 20 * perFrame; }));
+        CDataDisplayDlg* live = frame->standAloneDataWindow()->liveGraph();
+        ASSERT_TRUE(live);
+        EXPECT_TRUE(live->isVisible());
+        EXPECT_TRUE(live->title().endsWith(QStringLiteral(" Live Data"))) << live->title().toStdString();
+
+        page->OnTriggerStop();
+        auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+        ASSERT_TRUE(waitFor([&] {
+            return playback() && frame->finishedCameras() == 1 && frame->recordingEnd().counts().agree(false, false);
+        })) << rec.texts().join('|').toStdString();
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        EXPECT_FALSE(master->isRecording() || master->recordDataTimerActive());
+        EXPECT_FALSE(live->isVisible());
+
+        // The emulators' truth: the head's recording, and every scan the board took for it.
+        const int captures = head->CaptureCount();
+        ASSERT_GE(captures, 1);
+        const std::optional<emu::HeadCapture> capture = head->Capture(captures - 1);
+        ASSERT_TRUE(capture);
+        CAVIView* video = playback();
+        const int n = video->frameCount();
+        ASSERT_EQ(n, capture->frames);
+        ASSERT_LT(n, kLength) << "the recording must not wrap for this count";
+        const long long scans = board->scansAcquired();
+        EXPECT_EQ(scans, (long long)n * perFrame) << "each recorded frame clocked samples per frame scans";
+        EXPECT_EQ(master->lastScanCount(), scans);
+
+        auto* data = dynamic_cast<CChannelData*>(video->channelData());
+        ASSERT_TRUE(data);
+        ASSERT_EQ(data->GetChannelCount(), 2);
+        EXPECT_EQ(data->m_totalScans, n * perFrame);
+        EXPECT_EQ(data->m_scansPerFrame, perFrame);
+        EXPECT_EQ(data->m_scanRate, rate * perFrame);
+        EXPECT_EQ(data->m_frameCount, n);
+        // The board camera at 100 %: the trigger frame is the last but one.
+        EXPECT_EQ(video->zeroFrame(), n - 2);
+        EXPECT_EQ(data->m_zeroScan, video->zeroFrame() * perFrame);
+        // The zero scan is the first scan the board took while the camera recorded the frame the
+        // zero frame shows.
+        const int64_t first = capture->frameNumber(0);
+        EXPECT_EQ(data->m_channelArrays[0][size_t(data->m_zeroScan)],
+                  ramp((capture->frameNumber(video->zeroFrame()) - first) * perFrame, 0));
+        for (const int i : {0, data->m_zeroScan, data->m_totalScans - 1}) {
+            EXPECT_EQ(data->m_channelArrays[0][size_t(i)], ramp(i, 0)) << "scan " << i;
+            EXPECT_EQ(data->m_channelArrays[1][size_t(i)], ramp(i, 3)) << "scan " << i;
+        }
+        EXPECT_EQ(data->graphs().size(), 1u) << "the playback's data graph opened once";
+    }
+}
+
+namespace {
+
 // Two board cameras, the emulated board and the emulated timing card from its load state.
 class StartedCardDataRecordingTest : public StartedDataRecordingTest {
 protected:
