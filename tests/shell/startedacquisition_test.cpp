@@ -291,6 +291,19 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     EXPECT_FALSE(graph->fedPoints().front().empty());
 }
 
+// Data recording switched on: the Record page takes the board's parts over, and names the first
+// that does not answer.
+TEST_F(StartedDataRecordingTest, TheRecordPageNamesTheBoardPartThatDoesNotReset)
+{
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    board->setFault(QStringLiteral("pulse1.stop"), daq::Fault::Refuse);
+    frame->SetDataRecording(true);
+    EXPECT_EQ(rec.texts(), QStringList{"Could not initialize Tavro (CPS)"});
+    EXPECT_TRUE(frame->hasAcquisitionWindow()) << "the rest goes on";
+    EXPECT_FALSE(board->callLog().contains(QStringLiteral("counter.reset")));
+}
+
 // Stop with data: the end pulse ends the run at once; a board that does not start refuses the
 // recording with the devices' message and leaves the cameras as they were.
 TEST_F(StartedDataRecordingTest, StopEndsTheRunAndAFailedBoardStartsNothing)
@@ -630,6 +643,98 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
     const auto shift = int64_t(-(lastFrameScans - 1) * 1e7 / heartbeat - (n - 1) * 1e7 / (heartbeat / perFrame));
     EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) + shift);
+}
+
+// The timing card with data the camera clocks: the card's heartbeat paces the cameras at the frame
+// rate and the master's recorded frames clock the board, samples per frame scans each. The card
+// ends the recording 100 ms after the trigger; the playback's zero frame and frame times come from
+// the card's events, and its data follow the zero frame.
+TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheData)
+{
+    ASSERT_TRUE(page);
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    CTimeSyncPanel* timing = gpsAndData();
+    ASSERT_TRUE(timing);
+    clearStandAlone(*frame);
+    CCameraView* master = open(0);
+    CCameraView* slave = open(1);
+    ASSERT_TRUE(master && slave && master->usesDataBox() && master->usesTimeSyncCard());
+    // The card's end stops the cameras long before their 400 frames after the trigger.
+    constexpr int kFrames = 500;
+    for (CCameraView* view : {slave, master}) {
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        QApplication::processEvents();
+        view->camera()->SetMaxFrames(kFrames);
+        page->RefreshPage();
+        page->setTriggerPercent(20);
+    }
+    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+    for (int i = 0; i < rates->count(); ++i) {
+        page->selectRate(rates->itemText(i).toInt());
+        const int r = master->recordRate();
+        if (r == slave->recordRate() && r >= 250 && r <= 1000 && timing::heartbeatDividers(r))
+            break;
+    }
+    const int rate = master->recordRate();
+    ASSERT_EQ(rate, slave->recordRate());
+    channelsOn({0, 3});
+    page->RefreshCameraSettings();
+    constexpr int kPerFrame = 4;
+    ASSERT_TRUE(chooseSamples(*page, kPerFrame)) << rate;
+
+    page->OnRecord();
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(master->isRecording() && master->recordsSyncData() && slave->isRecording());
+    EXPECT_TRUE(timing->isArmed());
+    const double heartbeat = card.heartbeatHz();
+    EXPECT_EQ(heartbeat, double(rate)) << "the card paces the frames; the camera makes the scans";
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    ASSERT_TRUE(head);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
+    EXPECT_GT(board->scansAcquired(), 0) << "the recorded frames clock the board";
+
+    ASSERT_TRUE(triggerAfterArming(*timing, *master));
+    auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+    ASSERT_TRUE(waitFor([&] {
+        return playback() && frame->recordingEnd().counts().agree(false, true) && frame->finishedCameras() == 2;
+    })) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
+
+    // The emulators' truth: the card's trigger and end events, and the board's scans.
+    const std::vector<zq::emu::EmuCard::LatchedEvent> events = card.latchedEvents();
+    ASSERT_GE(events.size(), 2u);
+    const zq::emu::EmuCard::LatchedEvent& end = events.back();
+    const zq::emu::EmuCard::LatchedEvent& trigger = events[events.size() - 2];
+    ASSERT_EQ(end.source, zq::emu::EmuCard::LatchedEvent::Strobe);
+    ASSERT_EQ(trigger.source, zq::emu::EmuCard::LatchedEvent::Edge);
+    CAVIView* video = playback();
+    const int n = video->frameCount();
+    EXPECT_EQ(n, master->framesRecorded());
+    ASSERT_LT(n, kFrames);
+    const long long heartbeats = (cardUs(end) - cardUs(trigger)) * (long long)heartbeat / 1000000 + 1;
+    EXPECT_EQ(video->zeroFrame(), n - heartbeats - 1);
+    const long long scans = board->scansAcquired();
+    EXPECT_EQ(scans, (long long)n * kPerFrame);
+
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->GetChannelCount(), 2);
+    EXPECT_EQ(data->m_totalScans, scans);
+    EXPECT_EQ(data->m_zeroScan, video->zeroFrame() * kPerFrame);
+    ASSERT_GE(data->m_zeroScan, 0);
+    EXPECT_EQ(data->m_channelArrays[0][size_t(data->m_zeroScan)], ramp(data->m_zeroScan, 0));
+    EXPECT_EQ(data->m_channelArrays[1][size_t(data->m_zeroScan)], ramp(data->m_zeroScan, 3));
+    EXPECT_EQ(data->graphs().size(), 1u);
+
+    // The last frame at the card's end, frames a heartbeat apart before it.
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTimeSource(), 4);
+    EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
+    EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) + int64_t(-(n - 1) * 1e7 / heartbeat));
 }
 
 // The automatic download of a recording with data on the timing card's heartbeat: the cycle saves
