@@ -459,6 +459,40 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     }
 }
 
+// A camera whose clock stops gives the board no more scans: the view's 300 ms read finds the same
+// count twice and ends the recording, with the scans of the frames it made.
+TEST_F(StartedDataRecordingTest, ACameraThatStopsClockingTheDataEndsItsRecording)
+{
+    frame->SetDataRecording(true);
+    clearStandAlone(*frame);
+    channelsOn({1});
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master);
+    master->camera()->SetMaxFrames(600);
+    page->RefreshPage();
+    const int perFrame = master->samplesPerFrame();
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    ASSERT_TRUE(board && head);
+    page->OnRecord();
+    ASSERT_TRUE(master->isRecording() && master->recordsSyncData()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return board->scansAcquired() >= 10; }));
+    emu::HeadFaults stopped = head->Faults();
+    stopped.clockStopped = true;
+    head->SetFaults(stopped);
+    ASSERT_TRUE(waitFor([&] { return !master->isRecording() && master->playbackView(); }))
+        << "timer 1127 saw the scans stand still";
+    stopped.clockStopped = false;
+    head->SetFaults(stopped);
+    auto* video = dynamic_cast<CAVIView*>(master->playbackView());
+    ASSERT_TRUE(video);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->m_totalScans, perFrame * video->frameCount());
+    EXPECT_EQ(board->scansAcquired(), data->m_totalScans);
+    EXPECT_FALSE(master->recordDataTimerActive());
+}
+
 namespace {
 
 // Two board cameras, the emulated board and the emulated timing card from its load state.
