@@ -459,9 +459,10 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     }
 }
 
-// A camera whose clock stops gives the board no more scans: the view's 300 ms read finds the same
-// count twice and ends the recording, with the scans of the frames it made.
-TEST_F(StartedDataRecordingTest, ACameraThatStopsClockingTheDataEndsItsRecording)
+// A board that does not start refuses a recording whose camera clocks the data. A camera whose
+// clock stops gives the board no more scans: the view's 300 ms read finds the same count twice and
+// ends the recording, with the scans of the frames it made.
+TEST_F(StartedDataRecordingTest, ABoardThatDoesNotStartOrACameraThatStopsClockingEndsTheRecording)
 {
     frame->SetDataRecording(true);
     clearStandAlone(*frame);
@@ -474,6 +475,16 @@ TEST_F(StartedDataRecordingTest, ACameraThatStopsClockingTheDataEndsItsRecording
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
     ASSERT_TRUE(board && head);
+
+    // A board whose input does not start refuses the recording, saying why.
+    board->setFault(QStringLiteral("ai.start"), daq::Fault::Refuse);
+    page->OnRecord();
+    EXPECT_EQ(rec.texts(), (QStringList{daq::errorText(daq::kErrRefused),
+                                        "Failed to start recording. One or more devices failed to start."}));
+    EXPECT_FALSE(master->isRecording() || master->recordDataTimerActive());
+    board->clearFaults();
+    rec.clear();
+
     page->OnRecord();
     ASSERT_TRUE(master->isRecording() && master->recordsSyncData()) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(waitFor([&] { return board->scansAcquired() >= 10; }));
