@@ -7,7 +7,6 @@
 #include "platform/framework/Prompt.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 SyncAcquisition::SyncAcquisition(daq::Board& board, const AcquisitionSettings& settings)
@@ -36,14 +35,7 @@ bool SyncAcquisition::Configure(int recordRate, int samplesPerFrame, int recordL
     check(QStringLiteral("SRM CWP Stop "), m_board.pulseGenerator(1).stop());
 
     daq::AnalogInput& ai = m_board.analogInput();
-    check(QStringLiteral("NIC CWAI Stop "), ai.removeAllChannels());
-    for (int i = 0; i < m_settings.tableSize(); ++i) {
-        if (m_settings.channelOn[size_t(i)] != 1)
-            continue;
-        check(QStringLiteral("NIC CWAI Config "),
-              ai.addChannel(QString::number(i), m_settings.lowerLimit[size_t(i)], m_settings.upperLimit[size_t(i)],
-                            daq::InputMode(m_settings.inputMode[size_t(i)] + 1), m_settings.channelParameter[size_t(i)]));
-    }
+    acquisition::AddSettingsChannels(ai, m_settings, trace);
     check(QStringLiteral("NIC CWAI Stop "), ai.stop());
     ai.setScanClock(daq::ScanClock::External, m_scanRate, QLatin1String(daq::kCameraLine));
     ai.setStartTrigger(false, {});
@@ -108,12 +100,7 @@ long long SyncAcquisition::Transfer(CChannelData& data, const Recording& recordi
         return 0;
     }
 
-    std::array<int, CChannelData::kSlots> present{};
-    for (int i = 0; i < std::min(m_settings.tableSize(), CChannelData::kSlots); ++i)
-        present[size_t(i)] = m_settings.channelOn[size_t(i)] == 1 ? 1 : 0;
-    if (format)
-        data.LoadChannelFormat(*format);
-    data.setChannels(present, int(scans));
+    acquisition::FillChannelData(data, m_settings, format, samples, scans);
     data.m_frameCount = recording.frames;
     data.m_scanRate = m_scanRate;
     data.m_scansPerFrame = m_samplesPerFrame;
@@ -122,15 +109,6 @@ long long SyncAcquisition::Transfer(CChannelData& data, const Recording& recordi
     const long long firstScan = (long long)recording.frames * m_samplesPerFrame - scans;
     data.m_zeroScan = int((long long)recording.triggerFrame * m_samplesPerFrame - firstScan);
     data.m_triggerScan = data.m_zeroScan;
-
-    const size_t c = data.m_channelArrays.size();
-    const size_t n = size_t(scans);
-    if (c > 0 && samples.size() >= n * c) {
-        const float* in = samples.data();
-        for (size_t s = 0; s < n; ++s)
-            for (size_t j = 0; j < c; ++j)
-                data.m_channelArrays[j][s] = *in++;
-    }
     return *available;
 }
 

@@ -528,6 +528,29 @@ protected:
         zq::emu::EmuCard::instance().injectEdge(false);
         return true;
     }
+    // Each camera's length in frames and trigger percentage, set from the Record page.
+    void lengthAndTrigger(std::initializer_list<CCameraView*> views, int frames, int percent)
+    {
+        for (CCameraView* view : views) {
+            frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+            QApplication::processEvents();
+            view->camera()->SetMaxFrames(frames);
+            page->RefreshPage();
+            page->setTriggerPercent(percent);
+        }
+    }
+    // The card's last trigger edge and the strobe after it that ended its heartbeat.
+    struct CardEvents {
+        zq::emu::EmuCard::LatchedEvent trigger, end;
+    };
+    static std::optional<CardEvents> triggerAndEnd()
+    {
+        const std::vector<zq::emu::EmuCard::LatchedEvent> events = zq::emu::EmuCard::instance().latchedEvents();
+        if (events.size() < 2 || events.back().source != zq::emu::EmuCard::LatchedEvent::Strobe ||
+            events[events.size() - 2].source != zq::emu::EmuCard::LatchedEvent::Edge)
+            return std::nullopt;
+        return CardEvents{events[events.size() - 2], events.back()};
+    }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
     {
@@ -604,13 +627,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     // longer than the card's 100 ms after a Stop (even on a slow machine), so the card's end stops
     // them.
     constexpr int kFrames = 500;
-    for (CCameraView* view : {slave, master}) {
-        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
-        QApplication::processEvents();
-        view->camera()->SetMaxFrames(kFrames);
-        page->RefreshPage();
-        page->setTriggerPercent(20);
-    }
+    lengthAndTrigger({slave, master}, kFrames, 20);
     const int perFrame = cardRateAndFourSamples({master, slave});
     const int rate = master->recordRate();
     ASSERT_EQ(perFrame, 4) << rate;
@@ -645,12 +662,9 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
 
     // What the emulators saw: the trigger's edge, the strobe that ended the card's heartbeat, and
     // one scan for every heartbeat up to it.
-    const std::vector<zq::emu::EmuCard::LatchedEvent> events = card.latchedEvents();
-    ASSERT_GE(events.size(), 2u);
-    const zq::emu::EmuCard::LatchedEvent& end = events.back();
-    const zq::emu::EmuCard::LatchedEvent& trigger = events[events.size() - 2];
-    ASSERT_EQ(end.source, zq::emu::EmuCard::LatchedEvent::Strobe);
-    ASSERT_EQ(trigger.source, zq::emu::EmuCard::LatchedEvent::Edge);
+    const std::optional<CardEvents> cardEvents = triggerAndEnd();
+    ASSERT_TRUE(cardEvents);
+    const auto& [trigger, end] = *cardEvents;
     EXPECT_EQ(cardUs(end) - cardUs(trigger), 100000);
     const long long scans = board->scansAcquired();
     EXPECT_EQ(scans, card.heartbeatTicksAtCard(cardUs(end)));
@@ -706,13 +720,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     ASSERT_TRUE(master && slave && master->usesDataBox() && master->usesTimeSyncCard());
     // The card's end stops the cameras long before their 400 frames after the trigger.
     constexpr int kFrames = 500;
-    for (CCameraView* view : {slave, master}) {
-        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
-        QApplication::processEvents();
-        view->camera()->SetMaxFrames(kFrames);
-        page->RefreshPage();
-        page->setTriggerPercent(20);
-    }
+    lengthAndTrigger({slave, master}, kFrames, 20);
     auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
     for (int i = 0; i < rates->count(); ++i) {
         page->selectRate(rates->itemText(i).toInt());
@@ -750,12 +758,9 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
 
     // The emulators' truth: the card's trigger and end events, and the board's scans.
-    const std::vector<zq::emu::EmuCard::LatchedEvent> events = card.latchedEvents();
-    ASSERT_GE(events.size(), 2u);
-    const zq::emu::EmuCard::LatchedEvent& end = events.back();
-    const zq::emu::EmuCard::LatchedEvent& trigger = events[events.size() - 2];
-    ASSERT_EQ(end.source, zq::emu::EmuCard::LatchedEvent::Strobe);
-    ASSERT_EQ(trigger.source, zq::emu::EmuCard::LatchedEvent::Edge);
+    const std::optional<CardEvents> cardEvents = triggerAndEnd();
+    ASSERT_TRUE(cardEvents);
+    const auto& [trigger, end] = *cardEvents;
     CAVIView* video = playback();
     const int n = video->frameCount();
     EXPECT_EQ(n, master->framesRecorded());
