@@ -1079,8 +1079,7 @@ void CRecordPanel::ReinitDaqControls()
         return;
     // The acquisition windows (hidden, the live graph cleared) over the board, whose parts are
     // then reset; the first that does not answer is named, and the rest goes on.
-    m_frame->prepareDataAcquisition();
-    if (AcquisitionLink* acquisition = m_frame->standAloneAcquisition())
+    if (AcquisitionLink* acquisition = m_frame->prepareDataAcquisition())
         if (const std::optional<QString> failed = acquisition->ResetDaqControls())
             message(QStringLiteral("Could not initialize Tavro") + *failed, QStringLiteral("Error"), true);
     m_daqControlsCreated = true;

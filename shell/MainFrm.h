@@ -393,7 +393,7 @@ public:
     int acquisitionMaxSampleRate() override;
     // The data-acquisition settings' per-channel switch.
     AcquisitionLink* standAloneAcquisition() override;
-    void prepareDataAcquisition() override;
+    AcquisitionLink* prepareDataAcquisition() override;
     void runAcquisitionSettings() override { OnAcquisitionSettings(); }
     void setAcquisitionChannelOn(int channel, bool on)
     {

@@ -125,12 +125,14 @@ CStandAloneDataDlg* CMainFrame::standAloneDataWindow()
 
 AcquisitionLink* CMainFrame::standAloneAcquisition() { return standAloneDataWindow(); }
 
-void CMainFrame::prepareDataAcquisition()
+AcquisitionLink* CMainFrame::prepareDataAcquisition()
 {
     daqControlWindow();
     // Finds the board (or says there is none) and makes the window with its live display.
-    if (CStandAloneDataDlg* window = standAloneDataWindow())
+    CStandAloneDataDlg* window = standAloneDataWindow();
+    if (window)
         window->PrepareLiveDisplay();
+    return window;
 }
 
 CDaqControlDlg* CMainFrame::daqControlWindow()
