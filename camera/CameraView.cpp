@@ -553,6 +553,7 @@ void CCameraView::OnDestroy()
         return;
     m_destroyed = true;
     m_statusTimer.stop();
+    endSyncAcquisition();
     if (m_frame && m_listIndex >= 0)
         m_frame->setCameraOpen(m_listIndex, false);
     SaveCameraDefaults();

@@ -38,6 +38,7 @@ struct CameraMenuEntry;
 struct CameraMenuState;
 class FrameLink;
 
+class AcquisitionLink;
 class CCameraView : public fw::View,
                     public CameraViewLink,
                     public CameraDialogHost,
@@ -83,6 +84,10 @@ public:
     void setManualStop(bool on) { m_manualStop = on; }
     bool burstMode() const { return m_burstMode; }
     bool recordStatusTimerActive() const { return m_statusTimer.isActive(); }
+    // The recording runs the acquisition this camera clocks; timer 1127 watches its scans.
+    bool recordsSyncData() const { return m_syncData; }
+    bool recordDataTimerActive() const { return m_dataTimer.isActive(); }
+    long long lastScanCount() const { return m_lastScanCount; }
     bool multipleBuffers() const { return m_multipleBuffers; }
     // Each recording goes to the next buffer (the overwrite flag off).
     bool incrementBuffers() const { return !m_replaceMode; }
@@ -420,6 +425,18 @@ private:
     bool m_replaceModeAtStart = true;
     int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
     QTimer m_statusTimer;
+    // The analog data this camera clocks ("Use Standalone Data" cleared).
+    bool m_syncData = false;
+    // The trigger position the camera was last armed with, where it was not the view's: the end
+    // for data it clocks.
+    std::optional<int> m_armedPercent;
+    long long m_lastScanCount = 0;
+    QTimer m_dataTimer;
+    // The acquisition of a recording with data that this camera clocks; none otherwise.
+    AcquisitionLink* cameraClockedAcquisition() const;
+    bool ConfigureSyncAcquisition(AcquisitionLink& acquisition, int recordLength);
+    void TransferSyncData();
+    void endSyncAcquisition();
 
     // Menus and settings commands.
     void registerMenuCommands();

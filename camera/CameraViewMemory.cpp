@@ -185,14 +185,16 @@ CAVIView* CCameraView::CreateMemoryPlayback()
     if (!(m_burstMode && m_burstFrames > 0)) {
         int record[kSettingsWords] = {};
         m_camera->GetSettings(-1, record);
-        int post = PostTriggerFrames(m_triggerPercent, record[settingsword::RecordLength]);
+        // The position the camera recorded with, which data it clocks put at the end.
+        const int armedPercent = m_armedPercent.value_or(m_triggerPercent);
+        int post = PostTriggerFrames(armedPercent, record[settingsword::RecordLength]);
         if (post == 0 && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) && !m_manualStop)
             post = 1;
         if (m_manualStop) {
             percent = 100;
             triggerFrame = frames - 1;
         } else {
-            percent = m_triggerPercent;
+            percent = armedPercent;
             triggerFrame = frames - post - 1;
             int first = triggerFrame;
             if (m_camera->GetFirstFrame(&first) == kCameraOk && first != triggerFrame)

@@ -7,6 +7,7 @@
 #include "platform/framework/Prompt.h"
 #include "shell/core/AcquisitionLink.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/PlaybackLinks.h"
 #include "shell/core/TrackingMountLink.h"
 #include "video/AVIView.h"
 #include "video/FileTime.h"
@@ -40,6 +41,20 @@ void CCameraView::setUpRecordingMessages()
     onMessage(cammsg::WM_CAMERA_RECORD_ENDED, [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnRecordEnded()); });
     m_statusTimer.setInterval(700);
     QObject::connect(&m_statusTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordStatusTimer); });
+    m_dataTimer.setInterval(300);
+    QObject::connect(&m_dataTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordDataTimer); });
+}
+
+AcquisitionLink* CCameraView::cameraClockedAcquisition() const
+{
+    AcquisitionLink* acquisition = m_dataOwner ? m_frame->standAloneAcquisition() : nullptr;
+    return acquisition && !acquisition->useStandAloneData() ? acquisition : nullptr;
+}
+
+bool CCameraView::ConfigureSyncAcquisition(AcquisitionLink& acquisition, int recordLength)
+{
+    return acquisition.ConfigureSyncAcquisition(m_recordRate, m_samplesPerFrame, recordLength,
+                                                m_frame->recordOptions().liveDataOption != 0);
 }
 
 CCameraView* CCameraView::viewAtPosition(int position) const
@@ -75,18 +90,35 @@ bool CCameraView::StartRecording()
         }
     }
 
-    // With the analog data clocked by the camera the trigger ends the recording; beside the
-    // stand-alone acquisition the camera keeps its own trigger position, so that it records on
-    // until the acquisition's end (or the timing card's) stops it.
+    // The analog data this camera clocks: channels, scan clock and buffer readied before it arms.
+    AcquisitionLink* const sync = cameraClockedAcquisition();
+    if (sync) {
+        bool anyChannel = false;
+        for (int channel = 0; channel < 64 && !anyChannel; ++channel)
+            anyChannel = m_frame->acquisitionChannelOn(channel);
+        if (!anyChannel) {
+            fw::prompt().error(QStringLiteral("No Channels Selected."), QStringLiteral("Configuration Error"));
+            return false;
+        }
+        if (!ConfigureSyncAcquisition(*sync, frames))
+            return false;
+    }
+
+    // With the analog data clocked by the camera the trigger ends the recording, unless the timing
+    // card ends it; beside the stand-alone acquisition the camera keeps its own trigger position,
+    // so that it records on until the acquisition's end (or the card's) stops it.
     const AcquisitionLink* standAlone = m_dataOwner ? m_frame->standAloneAcquisition() : nullptr;
-    if (m_dataOwner && !m_burstMode && !(standAlone && standAlone->useStandAloneData()))
+    m_armedPercent.reset();
+    if (m_dataOwner && !m_burstMode && !m_timeSync && !(standAlone && standAlone->useStandAloneData())) {
+        m_armedPercent = 100;
         m_camera->SetTriggerPosition(kEdgeFalling, 100, -1);
-    else if (m_burstMode)
+    } else if (m_burstMode)
         m_camera->SetTriggerPosition(m_triggerEdge, -1, m_burstFrames);
     else
         m_camera->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
 
-    const bool master = !m_timeSync && !m_dataOwner && m_chainPosition < 1 && !m_externalMaster;
+    // A camera that clocks the data runs on its own clock, or on the card's.
+    const bool master = !m_timeSync && (!m_dataOwner || sync) && m_chainPosition < 1 && !m_externalMaster;
     if (master)
         m_camera->SetSlaveMode(false);
     else if (m_camera->SetSlaveMode(true) != kCameraOk && m_cameraType != 1)
@@ -99,11 +131,25 @@ bool CCameraView::StartRecording()
     if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; sub && sub->isMinimized())
         sub->showNormal();
 
+    // The scans start before the camera arms, so that the first scan is its first frame's.
+    if (sync) {
+        fw::Document* doc = document();
+        QString title = (doc ? doc->title() : m_label) + QStringLiteral(" Live Data");
+        if (!m_frame->recordOptions().liveDataOption)
+            title += QStringLiteral(" [Graphing Disabled]");
+        if (!sync->StartSyncAcquisition(title)) {
+            ShowPlaybackViews(kShowUnchanged, 1);
+            return false;
+        }
+    }
+
     // The buffer the recording goes into; the ones before it stay readable.
     const int into = m_caps.multiBuffer ? recordedBufferCount() : -2;
     // A camera that cannot be armed says so; a refused arming is never reported as a recording.
     const int armed = m_camera->SetMode(kModeRecord, 0, 0, m_liveWhileRecording ? 1 : 0);
     if (armed != kCameraOk) {
+        if (sync)
+            sync->StopSyncAcquisition();
         ShowTavro(QStringLiteral("%1 could not be armed for recording.").arg(m_label));
         if (m_live)
             m_camera->SetMode(kModeLive, 0, 0, 0);
@@ -122,6 +168,10 @@ bool CCameraView::StartRecording()
     m_chainStopState = 2;
     m_triggered = false;
     m_framesRecorded = 0;
+    m_syncData = sync != nullptr;
+    m_lastScanCount = 0;
+    if (m_syncData)
+        m_dataTimer.start();
     m_statusTimer.start();
     m_titleBlink = false;
     update();
@@ -132,6 +182,16 @@ bool CCameraView::StartRecording()
 
 void CCameraView::OnTimer(int id)
 {
+    if (id == kRecordDataTimer) {
+        AcquisitionLink* sync = m_recording && m_syncData ? cameraClockedAcquisition() : nullptr;
+        const std::optional<long long> scans = sync ? sync->SyncScanCount() : std::nullopt;
+        // The same count twice: the camera stopped clocking the acquisition, its recording is over.
+        if (scans && *scans == m_lastScanCount)
+            StopRecording();
+        else if (scans)
+            m_lastScanCount = *scans;
+        return;
+    }
     if (id != kRecordStatusTimer)
         return;
     if (m_recording && cameraAnswers())
@@ -156,7 +216,7 @@ int CCameraView::OnCameraTriggered()
     if (m_burstMode)
         return 0;
     m_triggered = true;
-    if (m_recording && m_dataOwner)
+    if (m_recording && m_syncData)
         OnTriggerActivated();
     m_frame->setStatusText(QStringLiteral("Trigger Activated"));
     return 0;
@@ -207,6 +267,7 @@ void CCameraView::StopRecording()
     if (m_tracker)
         if (TrackingMountLink* mount = m_frame->trackingMount())
             mount->StopCollection();
+    m_dataTimer.stop();
     m_camera->StopRecord();
     if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
         ShowTavro(QStringLiteral("Early Return, %1").arg(m_chainPosition));
@@ -217,16 +278,45 @@ void CCameraView::StopRecording()
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
     if (m_framesRecorded >= 1 && CreateMemoryPlayback()) {
+        if (m_syncData)
+            TransferSyncData();
         StoreRecordingTimes();
         InitLocationSet();
         if (m_tracker)
             StoreTrackerRecords();
     }
+    endSyncAcquisition();
     endRecordingStatus();
     update();
     ChainStopRecording();
     m_frame->postCameraFinished((m_chainPosition << 16) | 3);
     m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
+}
+
+void CCameraView::TransferSyncData()
+{
+    AcquisitionLink* sync = cameraClockedAcquisition();
+    auto* playback = dynamic_cast<PlaybackViewLink*>(playbackView());
+    if (!sync || !playback)
+        return;
+    const long long scans = sync->TransferSyncData(*playback, m_framesRecorded, playback->zeroFrame());
+    if (scans == 0) {
+        fw::prompt().warn(QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
+                                         "Live Data Graphing."),
+                          QStringLiteral("Warning: Data can not be acquired."));
+        return;
+    }
+    m_lastScanCount = scans;
+}
+
+void CCameraView::endSyncAcquisition()
+{
+    m_dataTimer.stop();
+    if (!m_syncData)
+        return;
+    m_syncData = false;
+    if (AcquisitionLink* sync = cameraClockedAcquisition())
+        sync->StopSyncAcquisition();
 }
 
 void CCameraView::StoreRecordingTimes()
@@ -357,6 +447,7 @@ void CCameraView::ResetRecordState()
     m_recording = false;
     m_frame->setStatusText(QString());
     m_statusTimer.stop();
+    endSyncAcquisition();
     if (m_camera)
         m_camera->SetSlaveMode(false);
     FitWindowToImage(true);

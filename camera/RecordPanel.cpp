@@ -1021,6 +1021,8 @@ void CRecordPanel::OnRecord()
         return;
     m_frame->beginRecording(int(cameras.size()));
     AcquisitionLink* acquisition = options.useTavro ? m_frame->standAloneAcquisition() : nullptr;
+    // With the stand-alone choice cleared the master clocks the acquisition from its recording.
+    const bool cameraClocked = acquisition && !acquisition->useStandAloneData();
     if (options.useTavro)
         SetupStandAloneData(first);
     TimeSyncLink* timeSync = options.useGpsIrig ? m_frame->timeSyncPage() : nullptr;
@@ -1031,7 +1033,8 @@ void CRecordPanel::OnRecord()
         timeSync->SetPostTriggerTime(
             TimeSyncPostTriggerMs(frames, first->recordRate(), first->triggerPosition(), first->cameraType()));
         timeSync->SetTriggerEdge(first->triggerEdge());
-        const int perFrame = acquisition ? std::max(1, acquisition->samplesPerFrame()) : 1;
+        // The card's heartbeat clocks the board, or, when the camera clocks the data, the camera.
+        const int perFrame = acquisition && !cameraClocked ? std::max(1, acquisition->samplesPerFrame()) : 1;
         if (!timeSync->SetHeartbeatRate(first->recordRate() * perFrame)) {
             message(QStringLiteral("Failed to start recording. The slave frequency is configured incorrectly."),
                     QString(), false);
@@ -1044,14 +1047,15 @@ void CRecordPanel::OnRecord()
                 QString(), false);
         return;
     }
-    // The acquisition and the time-sync page start the cameras' recording themselves (0). Without
-    // the GPS/IRIG page nothing would start them: that is a device that failed to start.
-    const int startFlag = options.useTavro || options.useGpsIrig ? 0 : 1;
+    // The stand-alone acquisition and the time-sync page start the cameras' recording themselves
+    // (0). Without the GPS/IRIG page nothing would start them: that is a device that failed to
+    // start. The acquisition the camera clocks starts with the master's recording.
+    const int startFlag = (options.useTavro && !cameraClocked) || options.useGpsIrig ? 0 : 1;
     bool started = !options.useGpsIrig || timeSync;
     if (options.useTavro) {
         // Unattended automatic recordings ask nothing about the buffer size.
-        started = started && acquisition && acquisition->useStandAloneData() &&
-                  acquisition->StartAcquisition(!m_frame->autoDownloadActive());
+        started = started && acquisition &&
+                  (cameraClocked || acquisition->StartAcquisition(!m_frame->autoDownloadActive()));
     }
     if (timeSync && started)
         timeSync->Arm();
@@ -1073,7 +1077,11 @@ void CRecordPanel::ReinitDaqControls()
 {
     if (m_daqControlsCreated || !m_frame->recordOptions().useTavro)
         return;
-    m_frame->prepareDataAcquisition();
+    // The acquisition windows (hidden, the live graph cleared) over the board, whose parts are
+    // then reset; the first that does not answer is named, and the rest goes on.
+    if (AcquisitionLink* acquisition = m_frame->prepareDataAcquisition())
+        if (const std::optional<QString> failed = acquisition->ResetDaqControls())
+            message(QStringLiteral("Could not initialize Tavro") + *failed, QStringLiteral("Error"), true);
     m_daqControlsCreated = true;
 }
 
@@ -1100,13 +1108,14 @@ void CRecordPanel::OnTriggerStop()
     const CRecordOptions& options = m_frame->recordOptions();
     if (IsTtlType(first->cameraType()) && (first->usesTimeSyncCard() || options.useTavro))
         return;
+    AcquisitionLink* standAlone = options.useTavro ? m_frame->standAloneAcquisition() : nullptr;
     if (first->usesTimeSyncCard()) {
         first->setManualStop(false);
         m_frame->askTimeSyncPage(0x481);
-    } else if (options.useTavro) {
-        if (AcquisitionLink* acquisition = m_frame->standAloneAcquisition())
-            acquisition->OnTriggerStop();
-    } else {
+    } else if (standAlone && standAlone->useStandAloneData()) {
+        standAlone->OnTriggerStop();
+    } else if (!options.useTavro || standAlone) {
+        // The camera's own trigger: with the data it clocks, the recording ends there.
         first->SendTrigger();
     }
 }
@@ -1123,10 +1132,10 @@ void CRecordPanel::OnStop()
         m_frame->askTimeSyncPage(0x482);
         return;
     }
-    if (options.useTavro) {
-        if (AcquisitionLink* acquisition = m_frame->standAloneAcquisition())
-            acquisition->OnStop();
-    } else {
+    AcquisitionLink* standAlone = options.useTavro ? m_frame->standAloneAcquisition() : nullptr;
+    if (standAlone && standAlone->useStandAloneData()) {
+        standAlone->OnStop();
+    } else if (!options.useTavro || standAlone) {
         if (first->isRecording())
             first->StopRecording();
         for (CCameraView* view : chainCameras())

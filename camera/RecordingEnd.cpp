@@ -12,7 +12,10 @@ void CRecordingEnd::begin(int expectedCameras)
     m_counts.sensorsFinished = false;
     m_counts.timeSyncFinished = false;
     m_endKind = EndNone;
+    m_cameraClocked = m_options.useTavro && m_link.cameraClocksData();
 }
+
+bool CRecordingEnd::sensorsExpected() const { return m_options.useTavro && !m_cameraClocked; }
 
 void CRecordingEnd::onCameraFinished()
 {
@@ -45,7 +48,7 @@ void CRecordingEnd::onSensorsFinished()
 void CRecordingEnd::onTimeSyncFinished()
 {
     if (m_link.masterCamera()) {
-        if (m_options.useTavro) {
+        if (sensorsExpected()) {
             if (m_link.acquisitionRunning() && !m_link.stopAcquisition()) {
                 m_link.endRecordingAll();
                 fw::prompt().show(QStringLiteral("Invalid recording."), QStringLiteral("Tavro"),
@@ -63,7 +66,7 @@ void CRecordingEnd::onTimeSyncFinished()
 void CRecordingEnd::PostRecordCorrection()
 {
     const CRecordOptions& options = m_options;
-    if (!m_counts.agree(options.useTavro != 0, options.useGpsIrig != 0) || !m_counts.armed || !m_link.masterCamera())
+    if (!m_counts.agree(sensorsExpected(), options.useGpsIrig != 0) || !m_counts.armed || !m_link.masterCamera())
         return;
     if (options.firstSlave)
         m_link.propagateChainCorrection();
@@ -77,7 +80,7 @@ void CRecordingEnd::PostRecordCorrection()
 void CRecordingEnd::AutoSaveRecording()
 {
     const CRecordOptions& options = m_options;
-    if (!m_counts.agree(options.useTavro != 0, options.useGpsIrig != 0) || !m_link.masterCamera() ||
+    if (!m_counts.agree(sensorsExpected(), options.useGpsIrig != 0) || !m_link.masterCamera() ||
         !m_link.autoDownloadActive())
         return;
     m_link.autoSaveRecordings(m_counts.armed);

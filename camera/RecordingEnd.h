@@ -31,6 +31,9 @@ public:
     // The master's camera reports the record mode / stop the master's recording.
     virtual bool masterCameraRecording() = 0;
     virtual void stopMasterRecording() = 0;
+    // The recording's analog data come from the master camera's own acquisition, not from the
+    // stand-alone one: no separate report of the sensors then.
+    virtual bool cameraClocksData() = 0;
     // The stand-alone acquisition: still running; stop it (false when it cannot be stopped).
     virtual bool acquisitionRunning() = 0;
     virtual bool stopAcquisition() = 0;
@@ -67,6 +70,10 @@ public:
 
     const RecordingCounts& counts() const { return m_counts; }
     int endKind() const { return m_endKind; }
+    // The recording's data are the ones its master camera clocked (taken at Record).
+    bool cameraClocked() const { return m_cameraClocked; }
+    // The acquisition's end is counted: data on, from the stand-alone acquisition.
+    bool sensorsExpected() const;
 
 private:
     void stopMaster();
@@ -77,6 +84,7 @@ private:
     RecordingEndLink& m_link;
     RecordingCounts m_counts;
     int m_endKind = EndNone;
+    bool m_cameraClocked = false;
 };
 
 // A further camera asked to join the chain while the master is in this state.

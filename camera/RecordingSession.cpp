@@ -103,7 +103,13 @@ bool CRecordingSession::timingCardSync() { return m_frame.recordOptions().useGps
 void CRecordingSession::correctAcquiredData(int endKind)
 {
     CCameraView* first = master();
-    if (auto* playback = first ? dynamic_cast<PlaybackViewLink*>(first->playbackView()) : nullptr)
+    auto* playback = first ? dynamic_cast<PlaybackViewLink*>(first->playbackView()) : nullptr;
+    if (!playback)
+        return;
+    // The data the master clocked are in its playback already, aligned with its trigger frame.
+    if (m_end.cameraClocked())
+        m_acquisition.openRecordedDataGraph(*playback);
+    else
         m_acquisition.copyRunInto(*playback, endKind);
 }
 
@@ -116,8 +122,9 @@ void CRecordingSession::correctFrameTimes(int endKind)
         return;
     // With analog data the card's heartbeat clocked the acquisition too: it counted scans, and the
     // acquisition knows where its trigger fell among them.
+    // Data the camera clocked leave the heartbeat at the frame rate: the card counted frames.
     const std::optional<CardAnalogAlignment> analog =
-        m_frame.recordOptions().useTavro ? m_acquisition.cardAlignment() : std::nullopt;
+        m_end.sensorsExpected() ? m_acquisition.cardAlignment() : std::nullopt;
     const int frames = CardCountedFrames(card->GetFrameCount(), analog);
     if (endKind == CRecordingEnd::EndStoppedHere)
         playback->SetZeroFrame(playback->frameCount() - frames - 1);

@@ -27,6 +27,8 @@ public:
     virtual void abortAcquisition() = 0;
     // The window's "use stand-alone data" choice.
     virtual bool standAloneSelected() const = 0;
+    // The window is there with that choice cleared: a recording's master clocks the data.
+    virtual bool cameraClocksData() const = 0;
     // Its data duration and longest possible duration, seconds.
     virtual std::optional<double> dataDuration_s() const = 0;
     virtual std::optional<double> maxDuration_s() const = 0;
@@ -36,6 +38,8 @@ public:
     // The run's data into the playback, its zero frame from the trigger when the recording was
     // stopped here (CRecordingEnd::EndStoppedHere), and its data graph.
     virtual void copyRunInto(PlaybackViewLink& playback, int endKind) = 0;
+    // The data graph of the analog data the playback holds.
+    virtual void openRecordedDataGraph(PlaybackViewLink& playback) = 0;
     // The zero scan of the playback's data for the frames the card counted.
     virtual void setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment) = 0;
 };
@@ -77,6 +81,7 @@ private:
     CameraViewLink* masterCamera() override;
     bool masterCameraRecording() override;
     void stopMasterRecording() override;
+    bool cameraClocksData() override { return m_acquisition.cameraClocksData(); }
     bool acquisitionRunning() override { return m_acquisition.acquisitionRunning(); }
     bool stopAcquisition() override { return m_acquisition.stopAcquisition(); }
     void endRecordingAll() override { EndRecordingAll(); }

@@ -194,6 +194,8 @@ private:
     bool stopAcquisition() override;
     void abortAcquisition() override;
     bool standAloneSelected() const override;
+    bool cameraClocksData() const override;
+    void openRecordedDataGraph(PlaybackViewLink& playback) override;
     std::optional<double> dataDuration_s() const override;
     std::optional<double> maxDuration_s() const override;
     std::optional<CardAnalogAlignment> cardAlignment() const override;
@@ -391,7 +393,7 @@ public:
     int acquisitionMaxSampleRate() override;
     // The data-acquisition settings' per-channel switch.
     AcquisitionLink* standAloneAcquisition() override;
-    void prepareDataAcquisition() override;
+    AcquisitionLink* prepareDataAcquisition() override;
     void runAcquisitionSettings() override { OnAcquisitionSettings(); }
     void setAcquisitionChannelOn(int channel, bool on)
     {

@@ -125,12 +125,14 @@ CStandAloneDataDlg* CMainFrame::standAloneDataWindow()
 
 AcquisitionLink* CMainFrame::standAloneAcquisition() { return standAloneDataWindow(); }
 
-void CMainFrame::prepareDataAcquisition()
+AcquisitionLink* CMainFrame::prepareDataAcquisition()
 {
     daqControlWindow();
     // Finds the board (or says there is none) and makes the window with its live display.
-    if (CStandAloneDataDlg* window = standAloneDataWindow())
+    CStandAloneDataDlg* window = standAloneDataWindow();
+    if (window)
         window->PrepareLiveDisplay();
+    return window;
 }
 
 CDaqControlDlg* CMainFrame::daqControlWindow()
@@ -162,6 +164,8 @@ void CMainFrame::abortAcquisition()
 
 bool CMainFrame::standAloneSelected() const { return m_standAlone && m_standAlone->useStandAloneData(); }
 
+bool CMainFrame::cameraClocksData() const { return m_standAlone && !m_standAlone->useStandAloneData(); }
+
 std::optional<double> CMainFrame::dataDuration_s() const
 {
     return m_standAlone ? std::optional<double>(m_standAlone->acquisition().GetDataDuration()) : std::nullopt;
@@ -190,6 +194,8 @@ void CMainFrame::copyRunInto(PlaybackViewLink& playback, int endKind)
         playback.SetZeroFrame(playback.frameCount() - int(run.framesAfterTrigger()) - 1);
     OpenDataGraph(*this, playback);
 }
+
+void CMainFrame::openRecordedDataGraph(PlaybackViewLink& playback) { OpenDataGraph(*this, playback); }
 
 void CMainFrame::setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment)
 {

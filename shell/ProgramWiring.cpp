@@ -180,10 +180,16 @@ void RegisterSubsystems(CTavroApp& app)
     rig->syncBus()->SetOutsidePulses([cable](int64_t ns) { return cable->pulsesAt(ns); });
     // The card's heartbeat is the boards' external scan clock and what their counters count; the
     // boards ask on the steady clock the card's host time runs on.
-    app.openDaqDriver = [cable](const QString& backend) {
+    // The same bus carries the recording camera's record output the other way, to the boards'
+    // camera line: a camera can clock the scans.
+    app.openDaqDriver = [cable, bus = rig->syncBus()](const QString& backend) {
         std::unique_ptr<daq::Driver> driver = daq::openDriver(backend);
         if (auto* emulated = dynamic_cast<daq::EmulatedDriver*>(driver.get())) {
             cable->plug(emulated->frameOutput());
+            emulated->cableCameraPulses([bus](int64_t ns) -> std::optional<long long> {
+                const std::optional<int64_t> pulses = bus->RecordPulsesAt(ns);
+                return pulses ? std::optional<long long>(*pulses) : std::nullopt;
+            });
             emulated->cableExternalClock(
                 [](int64_t ns) { return (long long)zq::emu::EmuCard::instance().heartbeatTicksAtHost(ns / 1000); },
                 [] { return zq::emu::EmuCard::instance().heartbeatHz(); });

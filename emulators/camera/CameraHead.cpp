@@ -116,6 +116,14 @@ int64_t SyncBus::HeadClock::FrameAt(int64_t ns) const
     return epochFrame + (ns - epochNs) * rate / 1000000000;
 }
 
+int64_t SyncBus::HeadClock::RecordPulses(int64_t frame) const
+{
+    if (recordFrom < 0)
+        return recorded;
+    const int64_t last = recordEnd >= 0 ? std::min(frame, recordEnd) : frame;
+    return recorded + std::max<int64_t>(0, last - recordFrom);
+}
+
 void SyncBus::Attach(CameraHead* head)
 {
     std::lock_guard lock(m_lock);
@@ -126,6 +134,38 @@ void SyncBus::Detach(CameraHead* head)
 {
     std::lock_guard lock(m_lock);
     std::erase_if(m_heads, [head](const auto& entry) { return entry.first == head; });
+    if (m_recordOutput == head)
+        m_recordOutput = nullptr;
+}
+
+void SyncBus::ClaimRecordOutput(const CameraHead* head)
+{
+    std::lock_guard lock(m_lock);
+    for (const auto& [other, clock] : m_heads)
+        if (other == m_recordOutput && other != head && clock.recordFrom >= 0)
+            return;
+    m_recordOutput = head;
+}
+
+std::optional<int64_t> SyncBus::RecordPulsesAt(int64_t ns)
+{
+    HeadClock clock;
+    std::function<int64_t(int64_t)> ticks;
+    {
+        std::lock_guard lock(m_lock);
+        const auto it = std::find_if(m_heads.begin(), m_heads.end(),
+                                     [this](const auto& entry) { return entry.first == m_recordOutput; });
+        if (!m_recordOutput || it == m_heads.end())
+            return std::nullopt;
+        clock = it->second;
+        ticks = m_outsideTicks;
+    }
+    // Read from what the head published: the bus never waits for a head's lock.
+    if (!clock.slave)
+        return clock.RecordPulses(clock.FrameAt(ns));
+    if (clock.ticksOffset && ticks)
+        return clock.RecordPulses(*clock.ticksOffset + ticks(ns));
+    return std::nullopt;
 }
 
 void SyncBus::Publish(const CameraHead* head, const HeadClock& clock)
@@ -229,6 +269,22 @@ CameraHead::~CameraHead()
         m_bus->Detach(this);
 }
 
+SyncBus::HeadClock CameraHead::clockLocked() const
+{
+    SyncBus::HeadClock clock;
+    clock.slave = m_setup.slave;
+    clock.epochNs = m_epochNs;
+    clock.epochFrame = m_epochFrame;
+    clock.rate = m_setup.rate;
+    clock.frozenAt = m_frozenAt;
+    clock.recordFrom = m_recordFrom;
+    clock.recordEnd = m_recordEnd;
+    clock.recorded = m_recorded;
+    if (m_setup.slave && m_slaveSource && m_slaveSource->first == SyncBus::SourceKind::Ticks)
+        clock.ticksOffset = m_slaveOffset;
+    return clock;
+}
+
 void CameraHead::publishLocked() const
 {
     if (m_bus)
@@ -247,6 +303,7 @@ int64_t CameraHead::frameAtLocked(int64_t ns) const
             // It counts the new source's pulses from the frame it had when last asked.
             m_slaveSource = key;
             m_slaveOffset = m_lastFrame - source->pulsesAtSince.value_or(source->pulses);
+            publishLocked();
         }
         const int64_t frame = m_slaveOffset + source->pulses;
         if (ns >= m_lastNs) {
@@ -342,6 +399,10 @@ void CameraHead::finishLocked(int64_t end, bool byUser) const
         c.frames = frames;
     }
     c.stoppedByUser = byUser;
+    if (m_recordFrom >= 0)
+        m_recorded += std::max<int64_t>(0, (m_recordEnd >= 0 ? std::min(end, m_recordEnd) : end) - m_recordFrom);
+    m_recordFrom = m_recordEnd = -1;
+    publishLocked();
     m_captures.push_back(c);
     m_current = HeadCapture{};
     m_state = kHeadIdle;
@@ -431,6 +492,8 @@ void CameraHead::advanceLocked() const
             m_state = kHeadTriggered;
             c.triggerFrame = fe;
             c.postFrames = std::max(0, length + c.setup.delay);
+            m_recordEnd = c.triggerFrame + c.postFrames;
+            publishLocked();
         } else if (burst && (m_state == kHeadArmed || m_state == kHeadBurstWait)) {
             m_state = kHeadTriggered;
             m_phaseStart = fe;
@@ -560,6 +623,11 @@ bool CameraHead::recordLocked()
     m_current.setup.length = length;
     m_armNs = now;
     m_armFrame = frameAtLocked(now);
+    m_recordFrom = m_armFrame;
+    m_recordEnd = -1;
+    publishLocked();
+    if (m_bus)
+        m_bus->ClaimRecordOutput(this);
     m_softTriggers.clear();
     m_line->ChangesFrom(SIZE_MAX, &m_lineSeen);
     m_state = kHeadArmed;

@@ -139,7 +139,17 @@ public:
         int64_t epochFrame = 0;
         int rate = 1;
         int64_t frozenAt = -1;
+        // Its record output, a pulse at every frame it records: the frame its recording under way
+        // armed at (-1: none), the frame that recording ends at once known (-1), and the pulses of
+        // its earlier recordings.
+        int64_t recordFrom = -1;
+        int64_t recordEnd = -1;
+        int64_t recorded = 0;
+        // A slave counting the outside ticks: its frame is this plus the ticks.
+        std::optional<int64_t> ticksOffset;
         int64_t FrameAt(int64_t ns) const;
+        // Record pulses given by the time the head's frame clock reads frame.
+        int64_t RecordPulses(int64_t frame) const;
     };
     void Publish(const CameraHead* head, const HeadClock& clock);
     // An outside source that counts its pulses over all its runs (a timing card's heartbeat):
@@ -163,12 +173,20 @@ public:
     };
     std::optional<Source> SlaveSourceAt(const CameraHead* asker, int64_t ns, int64_t sinceNs = -1);
 
+    // The record output on the bus (a data board's scan clock when the camera clocks the data):
+    // the head that arms a recording while no other head's recording runs drives it. Its pulses by
+    // ns, over all its recordings; none without such a head, or for a head whose clock the bus
+    // cannot read (a slave of another head or of a board).
+    void ClaimRecordOutput(const CameraHead* head);
+    std::optional<int64_t> RecordPulsesAt(int64_t ns);
+
 private:
     std::optional<int64_t> countedAt(int64_t ns);
     std::function<int64_t(int64_t)> ticksSource() const;
 
     mutable std::mutex m_lock;
     std::vector<std::pair<const CameraHead*, HeadClock>> m_heads;
+    const CameraHead* m_recordOutput = nullptr;
     std::function<int64_t(int64_t)> m_outsideTicks;
     std::function<std::optional<int64_t>(int64_t)> m_countedSource;
     int64_t m_countedNs = -1;
@@ -249,7 +267,7 @@ private:
     bool triggerLocked();
     void tell(Event event);
     int64_t frameAtLocked(int64_t ns) const;
-    SyncBus::HeadClock clockLocked() const { return {m_setup.slave, m_epochNs, m_epochFrame, m_setup.rate, m_frozenAt}; }
+    SyncBus::HeadClock clockLocked() const;
     void publishLocked() const;
     // stride -1: rows of the capture's width.
     bool readFrameLocked(int capture, int index, uint8_t* dst, int64_t stride) const;
@@ -281,6 +299,10 @@ private:
     mutable HeadCapture m_current;
     mutable int64_t m_armNs = 0;
     mutable int64_t m_armFrame = 0;
+    // The record output: see SyncBus::HeadClock.
+    mutable int64_t m_recordFrom = -1;
+    mutable int64_t m_recordEnd = -1;
+    mutable int64_t m_recorded = 0;
     mutable size_t m_lineSeen = 0;   // line changes done with
     // A slave's frame counter: the pulses of its source plus an offset, set whenever the source
     // changes so that the count goes on from the frame it had.

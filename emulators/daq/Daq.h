@@ -37,6 +37,8 @@ public:
 
 enum class InputMode { Diff = 1, Rse = 2, Nrse = 3 };
 enum class ScanClock { Internal = 1, External = 4 };
+// The line the camera's frame pulses come in on.
+inline const char* const kCameraLine = "PFI1";
 // Which scans a read returns: from the read mark (relative), or counted back from the newest.
 enum class ReadFrom { ReadMark = 1, MostRecent = 3 };
 
@@ -55,7 +57,9 @@ public:
     virtual void setReadChunk(int scans) = 0;
     virtual void setBufferLength(int scans) = 0;
     virtual void setLiveEvents(bool on) = 0;
-    // Internal at rate scans per second, or external ticks on a line.
+    // Internal at rate scans per second, or external ticks on a line. On kCameraLine the ticks are
+    // the camera's frame pulses, each one scan, or a train of them when the first pulse generator
+    // runs in kGateTrain.
     virtual void setScanClock(ScanClock source, double rate, const QString& line) = 0;
     // Acquisition begins on the camera's start edge on the line ("PFI1"); off: at Start.
     virtual void setStartTrigger(bool on, const QString& line) = 0;
@@ -68,10 +72,13 @@ public:
 
 // A pulse generator: the first shapes the frame pulses, the second counts the scans that follow
 // the trigger (or ends the run at once).
+inline constexpr int kGateTrain = 3;
+
 class PulseGenerator {
 public:
     virtual ~PulseGenerator() = default;
-    // 1: one pulse at once (the stop pulse); 4 or 5: counts after the trigger's rising or falling edge.
+    // 1: one pulse at once (the stop pulse); 4 or 5: counts after the trigger's rising or falling
+    // edge; kGateTrain: a train of count pulses at each pulse on the camera's line.
     virtual void setGateMode(int mode) = 0;
     virtual void setCount(int pulses) = 0;
     virtual void setWidthTicks(int ticks) = 0;  // 24 bits

@@ -58,6 +58,7 @@ public:
     int bufferLength = 0;
     bool liveEvents = false;
     ScanClock clock = ScanClock::Internal;
+    QString clockLine;
     double rate = 0;
     bool startTrigger = false;
     bool configured = false;
@@ -120,6 +121,7 @@ public:
                     source == ScanClock::Internal ? QStringLiteral("internal %1").arg(num(r))
                                                   : QStringLiteral("external %1").arg(line));
         clock = source;
+        clockLine = source == ScanClock::External ? line : QString();
         if (source == ScanClock::Internal)
             rate = r;
     }
@@ -436,6 +438,12 @@ void EmulatedBoard::setCounterSource(std::function<long long(int64_t)> ticksAt)
     m_counterTicks = std::move(ticksAt);
 }
 
+void EmulatedBoard::setCameraPulseSource(std::function<std::optional<long long>(int64_t)> pulsesAt)
+{
+    const auto boardLock = hold();
+    m_cameraPulses = std::move(pulsesAt);
+}
+
 void EmulatedBoard::setCounterRate(double hz)
 {
     const auto boardLock = hold();
@@ -448,6 +456,9 @@ void EmulatedBoard::beginScans()
     m_waitingForStart = false;
     m_startNs = now();
     m_externalAtStart = m_externalScans ? m_externalScans(m_startNs) : 0;
+    m_cameraPulsesAtStart = m_cameraPulses ? m_cameraPulses(m_startNs).value_or(0) : 0;
+    const Pulse& train = *m_pulses[0];
+    m_scansPerCameraPulse = train.running && train.gateMode == kGateTrain ? std::max(1, train.count) : 1;
 }
 
 void EmulatedBoard::cameraStart()
@@ -476,6 +487,11 @@ void EmulatedBoard::stopClock()
 
 long long EmulatedBoard::producedAt(int64_t ns) const
 {
+    if (m_input->clock == ScanClock::External && m_input->clockLine == QLatin1String(kCameraLine)) {
+        // No camera on the line: none of its pulses came.
+        const std::optional<long long> pulses = m_cameraPulses ? m_cameraPulses(ns) : std::nullopt;
+        return pulses ? std::max(0LL, *pulses - m_cameraPulsesAtStart) * m_scansPerCameraPulse : 0;
+    }
     if (m_input->clock == ScanClock::External)
         return m_externalScans ? std::max(0LL, m_externalScans(ns) - m_externalAtStart) : 0;
     return ticksAtRate(m_input->rate, m_startNs, ns);
@@ -490,7 +506,8 @@ long long EmulatedBoard::scansAcquired() const
 bool EmulatedBoard::givesFramePulses() const
 {
     const auto boardLock = hold();
-    if (!m_pulses[0]->running)
+    // A train on the camera's pulses clocks the scans; it makes no frames of its own.
+    if (!m_pulses[0]->running || m_pulses[0]->gateMode == kGateTrain)
         return false;
     if (m_input->clock == ScanClock::Internal)
         return m_input->rate > 0;
@@ -577,8 +594,18 @@ void EmulatedDriver::cableExternalClock(std::function<long long(int64_t)> ticksA
             cable(*board);
 }
 
+void EmulatedDriver::cableCameraPulses(std::function<std::optional<long long>(int64_t)> pulsesAt)
+{
+    m_cameraPulses = std::move(pulsesAt);
+    for (const auto& board : m_boards)
+        if (board)
+            cable(*board);
+}
+
 void EmulatedDriver::cable(EmulatedBoard& board) const
 {
+    if (m_cameraPulses)
+        board.setCameraPulseSource(m_cameraPulses);
     if (!m_externalTicks)
         return;
     board.setExternalScanSource(m_externalTicks, m_externalRate);

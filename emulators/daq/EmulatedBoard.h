@@ -77,6 +77,9 @@ public:
     void setExternalScanSource(std::function<long long(int64_t)> ticksAt, std::function<double()> rateHz = {});
     void setCounterRate(double hz);
     void setCounterSource(std::function<long long(int64_t)> ticksAt);
+    // The camera's frame pulses on the camera line: those given by a time in ns, over all runs;
+    // none while no camera drives the line. Asked with the board's lock held, from any thread.
+    void setCameraPulseSource(std::function<std::optional<long long>(int64_t)> pulsesAt);
     // The camera's start edge on the start line, now.
     void cameraStart();
     // The trigger edge, now, or once the acquisition reaches a scan.
@@ -143,6 +146,9 @@ private:
     std::function<long long(int64_t)> m_externalScans;
     std::function<double()> m_externalRate;
     std::function<long long(int64_t)> m_counterTicks;
+    std::function<std::optional<long long>(int64_t)> m_cameraPulses;
+    long long m_cameraPulsesAtStart = 0;
+    long long m_scansPerCameraPulse = 1;
     // Scans per frame pulse on the external clock, from its rate when first seen running: the
     // clock may stop (the run's end) while the pulses given must stay counted.
     mutable long long m_externalPerFrame = 0;
@@ -171,6 +177,8 @@ public:
     // The outside clock cabled to every board's external scan clock and counter input, those there
     // and those put in later (ticks given by a time in ns, and its rate now).
     void cableExternalClock(std::function<long long(int64_t)> ticksAt, std::function<double()> rateHz);
+    // The camera's frame pulses cabled to every board's camera line, those there and later ones.
+    void cableCameraPulses(std::function<std::optional<long long>(int64_t)> pulsesAt);
 
 private:
     void cable(EmulatedBoard& board) const;
@@ -178,6 +186,7 @@ private:
     Clock& m_clock;
     std::function<long long(int64_t)> m_externalTicks;
     std::function<double()> m_externalRate;
+    std::function<std::optional<long long>(int64_t)> m_cameraPulses;
     std::shared_ptr<FramePulseOutput> m_frameOutput = std::make_shared<FramePulseOutput>();
     std::array<std::unique_ptr<EmulatedBoard>, 3> m_boards;
 };

@@ -139,6 +139,41 @@ Alignment AlignScans(long long acquired, long long ticks, long long postTrigger,
     return a;
 }
 
+void AddSettingsChannels(daq::AnalogInput& input, const AcquisitionSettings& settings, QStringList& trace)
+{
+    const auto check = [&trace](const char* label, int result) {
+        if (result < 0)
+            trace << QLatin1String(label) + QString::number(result);
+    };
+    check("NIC CWAI Stop ", input.removeAllChannels());
+    for (int i = 0; i < settings.tableSize(); ++i) {
+        if (settings.channelOn[size_t(i)] != 1)
+            continue;
+        check("NIC CWAI Config ",
+              input.addChannel(QString::number(i), settings.lowerLimit[size_t(i)], settings.upperLimit[size_t(i)],
+                               daq::InputMode(settings.inputMode[size_t(i)] + 1), settings.channelParameter[size_t(i)]));
+    }
+}
+
+void FillChannelData(CChannelData& data, const AcquisitionSettings& settings, const StampingSettings* format,
+                     const std::vector<float>& interleaved, long long scans)
+{
+    std::array<int, CChannelData::kSlots> present{};
+    for (int i = 0; i < std::min(settings.tableSize(), CChannelData::kSlots); ++i)
+        present[size_t(i)] = settings.channelOn[size_t(i)] == 1 ? 1 : 0;
+    if (format)
+        data.LoadChannelFormat(*format);
+    data.setChannels(present, int(std::clamp<long long>(scans, 0, std::numeric_limits<int>::max())));
+    const size_t c = data.m_channelArrays.size();
+    const size_t n = size_t(data.m_totalScans);
+    if (c == 0 || interleaved.size() < n * c)
+        return;
+    const float* in = interleaved.data();
+    for (size_t s = 0; s < n; ++s)
+        for (size_t j = 0; j < c; ++j)
+            data.m_channelArrays[j][s] = *in++;
+}
+
 } // namespace acquisition
 
 using namespace acquisition;
@@ -260,15 +295,7 @@ bool StandAloneAcquisition::StartAcquisition(bool warn)
 bool StandAloneAcquisition::SetupHardware(bool warn)
 {
     daq::AnalogInput& ai = m_board.analogInput();
-    check(QStringLiteral("NIC CWAI Stop "), ai.removeAllChannels());
-    for (int i = 0; i < m_settings.tableSize(); ++i) {
-        if (m_settings.channelOn[size_t(i)] != 1)
-            continue;
-        check(QStringLiteral("NIC CWAI Config "),
-              ai.addChannel(QString::number(i), m_settings.lowerLimit[size_t(i)], m_settings.upperLimit[size_t(i)],
-                            daq::InputMode(m_settings.inputMode[size_t(i)] + 1),
-                            m_settings.channelParameter[size_t(i)]));
-    }
+    AddSettingsChannels(ai, m_settings, trace);
     m_readChunk = ReadChunk(m_scanRate);
     check(QStringLiteral("NIC CWAI Stop "), ai.stop());
     if (m_mode == Mode::Pulse) {
@@ -473,12 +500,7 @@ bool StandAloneAcquisition::ReadData()
         return false;
     }
 
-    std::array<int, CChannelData::kSlots> present{};
-    for (int i = 0; i < std::min(m_settings.tableSize(), CChannelData::kSlots); ++i)
-        present[size_t(i)] = m_settings.channelOn[size_t(i)] == 1 ? 1 : 0;
-    if (m_format)
-        m_data.LoadChannelFormat(*m_format);
-    m_data.setChannels(present, toInt(a.keep));
+    FillChannelData(m_data, m_settings, m_format, samples, a.keep);
     m_data.m_scanRate = m_scanRate;
     m_data.m_scansPerFrame = m_samplesPerFrame;
     m_data.m_zeroScan = int(a.zeroScan);
@@ -486,17 +508,5 @@ bool StandAloneAcquisition::ReadData()
     m_data.m_frameCount = int(a.frames);
     m_framesAcquired = int(a.frames);
     m_triggerFrame = int(a.triggerFrame);
-
-    const size_t c = m_data.m_channelArrays.size();
-    const size_t n = size_t(a.keep);
-    if (c > 0 && samples.size() >= n * c) {
-        std::vector<float*> out(c);
-        for (size_t j = 0; j < c; ++j)
-            out[j] = m_data.m_channelArrays[j].data();
-        const float* in = samples.data();
-        for (size_t s = 0; s < n; ++s)
-            for (size_t j = 0; j < c; ++j)
-                out[j][s] = *in++;
-    }
     return true;
 }

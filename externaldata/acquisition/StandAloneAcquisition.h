@@ -15,6 +15,7 @@
 class AcquisitionSettings;
 class StampingSettings;
 namespace daq {
+class AnalogInput;
 class Board;
 }
 
@@ -46,6 +47,14 @@ double MaxDuration(bool counterMode, int scanRate);
 // Samples-per-frame choices at a frame rate: entry / frameRate for every table entry up to
 // maxRate that is a whole multiple of it. None for a frame rate that is not positive.
 std::vector<int> SamplesPerFrameChoices(int frameRate, int maxRate, bool tenMegahertz);
+
+// The channels switched on in the settings, added to the board's input after the ones there are
+// removed; failed calls traced as "NIC CWAI Stop " and "NIC CWAI Config " with their code.
+void AddSettingsChannels(daq::AnalogInput& input, const AcquisitionSettings& settings, QStringList& trace);
+// scans scans read from the board, interleaved over the channels switched on in the settings, as
+// the data's sample arrays, with the channels' format.
+void FillChannelData(CChannelData& data, const AcquisitionSettings& settings, const StampingSettings* format,
+                     const std::vector<float>& interleaved, long long scans);
 
 // A 24-bit count read now and then, unwrapped: a count below the previous one adds a turn.
 struct CounterTurns {

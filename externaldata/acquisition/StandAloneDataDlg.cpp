@@ -1,8 +1,11 @@
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 
+#include "emulators/daq/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
 #include "externaldata/acquisition/ChannelScaling.h"
+#include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataDisplayDlg.h"
+#include "shell/core/PlaybackLinks.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordOptions.h"
@@ -20,7 +23,7 @@ using fw::named;
 
 CStandAloneDataDlg::CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const AcquisitionSettings& settings,
                                        const StampingSettings* format, QWidget* parent)
-    : QDialog(parent), m_frame(frame), m_acq(board, settings)
+    : QDialog(parent), m_frame(frame), m_board(board), m_format(format), m_acq(board, settings), m_sync(board, settings)
 {
     setWindowTitle(QStringLiteral("StandAloneData Window "));
     m_acq.setChannelFormat(format);
@@ -104,6 +107,8 @@ CStandAloneDataDlg::~CStandAloneDataDlg()
 {
     if (m_acq.IsAcquiring())
         m_acq.Abort();
+    if (m_sync.running())
+        m_sync.Stop();
     delete m_graph;
     delete m_live;
 }
@@ -175,6 +180,80 @@ void CStandAloneDataDlg::Abort()
 {
     m_timer.stop();
     m_acq.Abort();
+    if (m_sync.running())
+        m_sync.Stop();
+    if (m_live)
+        m_live->hide();
+}
+
+std::optional<QString> CStandAloneDataDlg::ResetDaqControls()
+{
+    try {
+        m_board.name();
+    } catch (const daq::DeviceError&) {
+        return QString();
+    }
+    daq::AnalogInput& ai = m_board.analogInput();
+    if (ai.stop() < 0 || ai.removeAllChannels() < 0)
+        return QStringLiteral(" (AI)");
+    if (m_board.pulseGenerator(0).stop() < 0)
+        return QStringLiteral(" (CPC)");
+    if (m_board.pulseGenerator(1).stop() < 0)
+        return QStringLiteral(" (CPS)");
+    if (m_board.counter().reset() < 0)
+        return QStringLiteral(" (CCS)");
+    return std::nullopt;
+}
+
+bool CStandAloneDataDlg::ConfigureSyncAcquisition(int recordRate, int samplesPerFrame, int recordLength,
+                                                  bool liveData)
+{
+    return m_sync.Configure(recordRate, samplesPerFrame, recordLength, liveData);
+}
+
+bool CStandAloneDataDlg::StartSyncAcquisition(const QString& liveTitle)
+{
+    if (!m_sync.Start())
+        return false;
+    makeLiveDisplay();
+    m_live->ClearPlots();
+    m_live->ShowLiveData(liveTitle);
+    const CRecordOptions* options = m_frame ? &m_frame->recordOptions() : nullptr;
+    int low = 0, high = 0;
+    m_acq.settings().GetLimitRange(low, high);
+    m_live->SetYAxisRange(!(options && options->liveDataFixedScale), low, high);
+    return true;
+}
+
+std::optional<long long> CStandAloneDataDlg::SyncScanCount()
+{
+    const std::optional<long long> count = m_sync.ScanCount();
+    // The newest scans of the read, scaled, on the live graph.
+    const CRecordOptions* options = m_frame ? &m_frame->recordOptions() : nullptr;
+    if (count && *count > 0 && m_live && m_live->isVisible() && m_format && options && options->liveDataOption) {
+        const int channels = m_acq.settings().GetEnabledChannelCount();
+        const long long scans = std::min<long long>(*count, std::max(1, acquisition::ReadChunk(m_sync.scanRate())));
+        std::vector<float> raw;
+        if (m_sync.ReadNewest(scans, raw) >= 0) {
+            std::vector<float> scaled(raw.size());
+            ScaleChannelSamples(raw.data(), scaled.data(), channels, scans, m_acq.settings(), *m_format);
+            m_live->ShowLiveScans(scaled, channels, true);
+        }
+    }
+    return count;
+}
+
+long long CStandAloneDataDlg::TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame)
+{
+    auto* data = dynamic_cast<CChannelData*>(playback.channelData());
+    if (!data)
+        return 0;
+    return m_sync.Transfer(*data, {framesRecorded, triggerFrame}, m_format);
+}
+
+void CStandAloneDataDlg::StopSyncAcquisition()
+{
+    m_sync.Stop();
     if (m_live)
         m_live->hide();
 }

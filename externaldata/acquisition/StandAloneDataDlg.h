@@ -4,6 +4,7 @@
 // a run by hand. Every 300 ms while a run lasts it reads the progress; the run's data ends in a
 // graph window.
 #include "externaldata/acquisition/StandAloneAcquisition.h"
+#include "externaldata/acquisition/SyncAcquisition.h"
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "shell/core/AcquisitionLink.h"
 
@@ -44,6 +45,13 @@ public:
     void OnTriggerStop() override;
     int samplesPerFrame() const override { return m_acq.samplesPerFrame(); }
     bool useStandAloneData() const override { return m_useStandAlone; }
+    std::optional<QString> ResetDaqControls() override;
+    bool ConfigureSyncAcquisition(int recordRate, int samplesPerFrame, int recordLength, bool liveData) override;
+    bool StartSyncAcquisition(const QString& liveTitle) override;
+    std::optional<long long> SyncScanCount() override;
+    long long TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame) override;
+    void StopSyncAcquisition() override;
+    SyncAcquisition& syncAcquisition() { return m_sync; }
 
     bool StopAcquisition();
     void Abort();
@@ -67,7 +75,10 @@ private:
     QLineEdit* edit(int id) const;
 
     FrameLink* m_frame;
+    daq::Board& m_board;
+    const StampingSettings* m_format;
     StandAloneAcquisition m_acq;
+    SyncAcquisition m_sync;
     QTimer m_timer;
     bool m_useStandAlone = true;
     QPointer<CDataDisplayDlg> m_graph;

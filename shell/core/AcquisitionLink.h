@@ -1,7 +1,14 @@
 #pragma once
 // The analog acquisition that runs beside a recording, as the Record page drives it: the
-// recording's parameters, the start, and the stop and trigger-stop pulses. The stand-alone
-// acquisition window implements it; the frame answers with it while a board is there.
+// recording's parameters, the start, and the stop and trigger-stop pulses; or, with the stand-alone
+// choice cleared, the acquisition the recording camera clocks, as the camera window drives it. The
+// stand-alone acquisition window implements it; the frame answers with it while a board is there.
+#include <QString>
+
+#include <optional>
+
+class PlaybackViewLink;
+
 class AcquisitionLink {
 public:
     virtual ~AcquisitionLink() = default;
@@ -21,6 +28,25 @@ public:
     virtual void OnTriggerStop() = 0;
     // The samples per frame of the last parameters (the timing card's heartbeat multiplies by it).
     virtual int samplesPerFrame() const = 0;
-    // Whether a recording with data runs this acquisition.
+    // Whether a recording with data runs this acquisition; else the camera clocks the scans.
     virtual bool useStandAloneData() const = 0;
+    // The board's parts as the Record page takes them over, each stopped or reset in this order:
+    // the board itself, the analog input, the frame pulse generator, the post-trigger pulse
+    // generator and the counter. The name of the first that failed (empty for the board, else
+    // " (AI)", " (CPC)", " (CPS)" or " (CCS)"); none when all answered.
+    virtual std::optional<QString> ResetDaqControls() = 0;
+
+    // ---- The acquisition the recording camera clocks ----
+    // The board readied for scans at record rate x samples per frame from the camera's pulses, into
+    // a buffer of recordLength frames; false with the reason shown.
+    virtual bool ConfigureSyncAcquisition(int recordRate, int samplesPerFrame, int recordLength, bool liveData) = 0;
+    // Starts the scans and shows the live graph under its title; false with the reason shown.
+    virtual bool StartSyncAcquisition(const QString& liveTitle) = 0;
+    // The scans taken so far (the live graph shows the newest); none when the board did not answer.
+    virtual std::optional<long long> SyncScanCount() = 0;
+    // The recording's scans into the playback's data, the trigger frame's first scan its zero scan;
+    // the scans taken (0: nothing transferred).
+    virtual long long TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame) = 0;
+    // Stops the scans and hides the live graph.
+    virtual void StopSyncAcquisition() = 0;
 };

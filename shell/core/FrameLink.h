@@ -109,8 +109,9 @@ public:
     // reason shown).
     virtual AcquisitionLink* standAloneAcquisition() = 0;
     // Finds the board and makes the DAQ Control and stand-alone acquisition windows, hidden, with
-    // the live display in live mode and cleared; what exists is kept.
-    virtual void prepareDataAcquisition() = 0;
+    // the live display in live mode and cleared; what exists is kept. The acquisition over the
+    // board; none without a board (said once).
+    virtual AcquisitionLink* prepareDataAcquisition() = 0;
     // The frame's Acquisition Settings command.
     virtual void runAcquisitionSettings() = 0;
 

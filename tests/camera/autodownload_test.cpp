@@ -66,6 +66,8 @@ struct NoAcquisition : RecordingAcquisition {
     bool stopAcquisition() override { return true; }
     void abortAcquisition() override {}
     bool standAloneSelected() const override { return false; }
+    bool cameraClocksData() const override { return false; }
+    void openRecordedDataGraph(PlaybackViewLink&) override {}
     std::optional<double> dataDuration_s() const override { return std::nullopt; }
     std::optional<double> maxDuration_s() const override { return std::nullopt; }
     std::optional<CardAnalogAlignment> cardAlignment() const override { return std::nullopt; }

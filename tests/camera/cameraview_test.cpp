@@ -168,6 +168,12 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         void OnTriggerStop() override {}
         int samplesPerFrame() const override { return 1; }
         bool useStandAloneData() const override { return standAlone; }
+        std::optional<QString> ResetDaqControls() override { return std::nullopt; }
+        bool ConfigureSyncAcquisition(int, int, int, bool) override { return true; }
+        bool StartSyncAcquisition(const QString&) override { return true; }
+        std::optional<long long> SyncScanCount() override { return 0; }
+        long long TransferSyncData(PlaybackViewLink&, int, int) override { return 0; }
+        void StopSyncAcquisition() override {}
     };
     // Outlives the fixture's link, which keeps its address.
     static Acquisition acquisition;

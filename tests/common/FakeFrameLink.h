@@ -104,7 +104,11 @@ struct FakeFrameLink : FrameLink {
     AcquisitionLink* acquisition = nullptr;
     AcquisitionLink* standAloneAcquisition() override { return acquisition; }
     int acquisitionPrepared = 0;
-    void prepareDataAcquisition() override { ++acquisitionPrepared; }
+    AcquisitionLink* prepareDataAcquisition() override
+    {
+        ++acquisitionPrepared;
+        return acquisition;
+    }
     int acquisitionSettingsRuns = 0;
     void runAcquisitionSettings() override { ++acquisitionSettingsRuns; }
 

@@ -1,5 +1,6 @@
 // The emulated acquisition board on a clock the test moves: channel checks, the scan clock and its
 // start edge, pulse and counter modes, reads out of the ring, fault switches and the call log.
+#include "emulators/camera/CameraHead.h"
 #include "emulators/daq/EmulatedBoard.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,60 @@ TEST(EmulatedDaq, FramePulsesOnACabledOutsideClock)
     // Without a rate the generator cannot size its frames: the line stays idle.
     r.board.setExternalScanSource([&](int64_t) { return ticks; });
     EXPECT_FALSE(r.board.givesFramePulses());
+}
+
+// The camera line: the recording head's record output on the sync bus clocks the scans, each pulse
+// a train of samples per frame scans. Only frames it records count, up to its end at the trigger,
+// and a camera clock that stops stops the scans; the train makes no frame pulses of its own.
+TEST(EmulatedDaq, TheRecordingCameraClocksTheScansThroughTheTrain)
+{
+    Rig r;
+    const auto bus = std::make_shared<emu::SyncBus>();
+    emu::CameraHead head(emu::HeadConfig{}, r.clock, {}, bus);
+    emu::HeadSetup setup = head.Setup();
+    setup.rate = 100;
+    setup.length = 1000;
+    setup.delay = -1000;  // the recording ends at the trigger
+    ASSERT_TRUE(head.ApplySetup(setup));
+    r.driver.cableCameraPulses([&](int64_t ns) -> std::optional<long long> {
+        const std::optional<int64_t> pulses = bus->RecordPulsesAt(ns);
+        return pulses ? std::optional<long long>(*pulses) : std::nullopt;
+    });
+    r.ai.removeAllChannels();
+    r.ai.addChannel(QStringLiteral("2"), 0, 5, InputMode::Rse, 1);
+    r.ai.setReadChunk(10);
+    r.ai.setBufferLength(1000);
+    r.ai.setScanClock(ScanClock::External, 300, QLatin1String(kCameraLine));
+    ASSERT_EQ(r.ai.configure(), kOk);
+    PulseGenerator& train = r.board.pulseGenerator(0);
+    train.setGateMode(kGateTrain);
+    train.setCount(3);
+    ASSERT_EQ(train.configure(), kOk);
+    ASSERT_EQ(train.start(), kOk);
+    ASSERT_EQ(r.ai.start(), kOk);
+    EXPECT_FALSE(r.board.givesFramePulses());
+
+    r.advanceMs(100);
+    EXPECT_EQ(r.board.scansAcquired(), 0) << "a camera in live view clocks nothing";
+    ASSERT_TRUE(head.Record());
+    r.advanceMs(100);
+    EXPECT_EQ(r.board.scansAcquired(), 30);
+    ASSERT_TRUE(head.Trigger());
+    r.advanceMs(100);
+    EXPECT_EQ(r.board.scansAcquired(), 30) << "its recording ended at the trigger";
+    std::vector<float> scans;
+    ReadPosition from{ReadFrom::ReadMark, 0};
+    ASSERT_EQ(r.ai.read(30, scans, from), kOk);
+    EXPECT_EQ(scans.back(), 29 + 2 * kRampChannelStep);
+
+    ASSERT_TRUE(head.Record());
+    r.advanceMs(50);
+    EXPECT_EQ(r.board.scansAcquired(), 45);
+    emu::HeadFaults stopped;
+    stopped.clockStopped = true;
+    head.SetFaults(stopped);
+    r.advanceMs(100);
+    EXPECT_EQ(r.board.scansAcquired(), 45) << "the camera's clock stopped";
 }
 
 TEST(EmulatedDaq, FaultSwitchesPerCall)

@@ -17,13 +17,14 @@ struct Pipeline : RecordingEndLink {
     CRecordOptions options;
     FakeCameraView masterView{1, 0};
     bool hasMaster = true;
-    bool recording = false, running = false, stops = true;
+    bool recording = false, running = false, stops = true, cameraClocks = false;
     int masterStops = 0, ended = 0, corrections = 0;
     std::vector<int> cardEndKinds;
     std::vector<bool> saves;  // armed at each save
     CRecordingEnd end{options, *this};
 
     CameraViewLink* masterCamera() override { return hasMaster ? &masterView : nullptr; }
+    bool cameraClocksData() override { return cameraClocks; }
     bool masterCameraRecording() override { return recording; }
     void stopMasterRecording() override { ++masterStops; }
     bool acquisitionRunning() override { return running; }
@@ -48,6 +49,7 @@ TEST(RecordingEnd, TheReportThatMakesTheCountsAgreeRunsBothOnce)
         std::vector<Report> reports;
         std::vector<int> correctionsAfter;  // after each report
         std::vector<size_t> savesAfter;
+        bool cameraClocks = false;  // the master brings the data it clocked
     };
     const Case cases[] = {
         {"two cameras alone", false, false, true, {Camera, Camera}, {0, 1}, {0, 1}},
@@ -57,11 +59,14 @@ TEST(RecordingEnd, TheReportThatMakesTheCountsAgreeRunsBothOnce)
         {"not armed: saved, not corrected", false, false, false, {Camera, Camera}, {0, 0}, {0, 1}},
         {"an unused source's report upsets the count", false, false, true, {Sensors, Camera, Camera}, {0, 0, 0},
          {0, 0, 0}},
+        {"data the master clocked come with the cameras", true, false, true, {Camera, Camera}, {0, 1}, {0, 1}, true},
+        {"and with the card, its end", true, true, true, {Camera, TimeSync, Camera}, {0, 0, 1}, {0, 0, 1}, true},
     };
     for (const Case& c : cases) {
         Pipeline p;
         p.options.useTavro = c.tavro;
         p.options.useGpsIrig = c.gps;
+        p.cameraClocks = c.cameraClocks;
         p.end.begin(2);
         p.end.setArmed(c.armed);
         for (size_t i = 0; i < c.reports.size(); ++i) {
@@ -107,6 +112,17 @@ TEST(RecordingEnd, SourcesStopTheMasterOrEndTheRecording)
         p.end.onTimeSyncFinished();
         EXPECT_EQ(p.ended, 1);
         EXPECT_EQ(rec.texts(), QStringList{"Invalid recording."});
+    }
+    {
+        // With the data the master clocked, the card's end stops the master as without data.
+        Pipeline p;
+        p.options.useTavro = p.options.useGpsIrig = true;
+        p.cameraClocks = p.recording = true;
+        p.end.begin(1);
+        p.end.onTimeSyncFinished();
+        EXPECT_EQ(p.masterStops, 1);
+        EXPECT_EQ(p.end.endKind(), CRecordingEnd::EndStoppedHere);
+        EXPECT_EQ(p.ended, 0);
     }
 }
 

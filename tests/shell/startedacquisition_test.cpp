@@ -291,6 +291,19 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     EXPECT_FALSE(graph->fedPoints().front().empty());
 }
 
+// Data recording switched on: the Record page takes the board's parts over, and names the first
+// that does not answer.
+TEST_F(StartedDataRecordingTest, TheRecordPageNamesTheBoardPartThatDoesNotReset)
+{
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    board->setFault(QStringLiteral("pulse1.stop"), daq::Fault::Refuse);
+    frame->SetDataRecording(true);
+    EXPECT_EQ(rec.texts(), QStringList{"Could not initialize Tavro (CPS)"});
+    EXPECT_TRUE(frame->hasAcquisitionWindow()) << "the rest goes on";
+    EXPECT_FALSE(board->callLog().contains(QStringLiteral("counter.reset")));
+}
+
 // Stop with data: the end pulse ends the run at once; a board that does not start refuses the
 // recording with the devices' message and leaves the cameras as they were.
 TEST_F(StartedDataRecordingTest, StopEndsTheRunAndAFailedBoardStartsNothing)
@@ -325,6 +338,174 @@ TEST_F(StartedDataRecordingTest, StopEndsTheRunAndAFailedBoardStartsNothing)
 
 namespace {
 
+// The acquisition window's "Use Standalone Data" cleared, as a user clears it.
+void clearStandAlone(CMainFrame& frame)
+{
+    auto* use = fw::control<QCheckBox>(frame.standAloneDataWindow(), CStandAloneDataDlg::IDC_USE_STANDALONE);
+    ASSERT_TRUE(use && use->isChecked());
+    use->click();
+    ASSERT_FALSE(frame.standAloneDataWindow()->useStandAloneData());
+}
+
+// The samples per frame chosen from the Record page's list; false when the list does not offer it.
+bool chooseSamples(CRecordPanel& page, int samples)
+{
+    auto* list = fw::control<QComboBox>(&page, CRecordPanel::IDC_SAMPLES_LIST);
+    const int index = list ? list->findText(QString::number(samples)) : -1;
+    if (index < 0)
+        return false;
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    return true;
+}
+
+// What the board's ramp gave at absolute scan s on a board channel.
+float ramp(long long s, int channel) { return float(double(s) + channel * double(daq::kRampChannelStep)); }
+
+} // namespace
+
+// "Use Standalone Data" cleared: the master camera clocks the board. Each frame it records is a
+// pulse on the sync bus; the board's first pulse generator turns it into the samples per frame the
+// Record page set, scans at the record rate times those. Trigger Stop triggers the camera, whose
+// recording ends there; its playback then holds frames x samples per frame scans from the board's
+// ramp, the zero scan at its trigger frame, and its data graph opens.
+TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePageSets)
+{
+    ASSERT_TRUE(page);
+    frame->SetDataRecording(true);
+    clearStandAlone(*frame);
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master && master->usesDataBox());
+    constexpr int kLength = 600;
+    master->camera()->SetMaxFrames(kLength);
+    page->RefreshPage();
+    channelsOn({0, 3});
+    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+    for (int i = 0; i < rates->count() && master->recordRate() < 250; ++i)
+        page->selectRate(rates->itemText(i).toInt());
+    const int rate = master->recordRate();
+    ASSERT_GE(rate, 250);
+    ASSERT_LE(rate, 1000);
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    ASSERT_TRUE(head);
+
+    for (const int perFrame : {2, 5}) {
+        SCOPED_TRACE(perFrame);
+        master->ClosePlaybackViews();
+        ASSERT_TRUE(chooseSamples(*page, perFrame)) << rate << " frames/s";
+        ASSERT_EQ(master->samplesPerFrame(), perFrame);
+        board->clearLog();
+        rec.clear();
+
+        page->OnRecord();
+        ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        ASSERT_TRUE(master->isRecording() && master->recordsSyncData());
+        EXPECT_TRUE(master->recordDataTimerActive());
+        EXPECT_FALSE(frame->standAloneDataWindow()->acquisition().IsAcquiring()) << "not the stand-alone run";
+        const QStringList log = board->callLog();
+        for (const QString& call : {QStringLiteral("ai.scanClock external PFI1"), QStringLiteral("pulse0.gateMode 3"),
+                                    QStringLiteral("pulse0.count %1").arg(perFrame)})
+            EXPECT_TRUE(log.contains(call)) << call.toStdString();
+        ASSERT_TRUE(waitFor([&] { return board->scansAcquired() >= 20 * perFrame; }));
+        CDataDisplayDlg* live = frame->standAloneDataWindow()->liveGraph();
+        ASSERT_TRUE(live);
+        EXPECT_TRUE(live->isVisible());
+        EXPECT_TRUE(live->title().endsWith(QStringLiteral(" Live Data"))) << live->title().toStdString();
+
+        page->OnTriggerStop();
+        auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+        ASSERT_TRUE(waitFor([&] {
+            return playback() && frame->finishedCameras() == 1 && frame->recordingEnd().counts().agree(false, false);
+        })) << rec.texts().join('|').toStdString();
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        EXPECT_FALSE(master->isRecording() || master->recordDataTimerActive());
+        EXPECT_FALSE(live->isVisible());
+
+        // The emulators' truth: the head's recording, and every scan the board took for it.
+        const int captures = head->CaptureCount();
+        ASSERT_GE(captures, 1);
+        const std::optional<emu::HeadCapture> capture = head->Capture(captures - 1);
+        ASSERT_TRUE(capture);
+        CAVIView* video = playback();
+        const int n = video->frameCount();
+        ASSERT_EQ(n, capture->frames);
+        ASSERT_LT(n, kLength) << "the recording must not wrap for this count";
+        const long long scans = board->scansAcquired();
+        EXPECT_EQ(scans, (long long)n * perFrame) << "each recorded frame clocked samples per frame scans";
+        EXPECT_EQ(master->lastScanCount(), scans);
+
+        auto* data = dynamic_cast<CChannelData*>(video->channelData());
+        ASSERT_TRUE(data);
+        ASSERT_EQ(data->GetChannelCount(), 2);
+        EXPECT_EQ(data->m_totalScans, n * perFrame);
+        EXPECT_EQ(data->m_scansPerFrame, perFrame);
+        EXPECT_EQ(data->m_scanRate, rate * perFrame);
+        EXPECT_EQ(data->m_frameCount, n);
+        // The board camera at 100 %: the trigger frame is the last but one.
+        EXPECT_EQ(video->zeroFrame(), n - 2);
+        EXPECT_EQ(data->m_zeroScan, video->zeroFrame() * perFrame);
+        // The zero scan is the first scan the board took while the camera recorded the frame the
+        // zero frame shows.
+        const int64_t first = capture->frameNumber(0);
+        EXPECT_EQ(data->m_channelArrays[0][size_t(data->m_zeroScan)],
+                  ramp((capture->frameNumber(video->zeroFrame()) - first) * perFrame, 0));
+        for (const int i : {0, data->m_zeroScan, data->m_totalScans - 1}) {
+            EXPECT_EQ(data->m_channelArrays[0][size_t(i)], ramp(i, 0)) << "scan " << i;
+            EXPECT_EQ(data->m_channelArrays[1][size_t(i)], ramp(i, 3)) << "scan " << i;
+        }
+        EXPECT_EQ(data->graphs().size(), 1u) << "the playback's data graph opened once";
+    }
+}
+
+// A board that does not start refuses a recording whose camera clocks the data. A camera whose
+// clock stops gives the board no more scans: the view's 300 ms read finds the same count twice and
+// ends the recording, with the scans of the frames it made.
+TEST_F(StartedDataRecordingTest, ABoardThatDoesNotStartOrACameraThatStopsClockingEndsTheRecording)
+{
+    frame->SetDataRecording(true);
+    clearStandAlone(*frame);
+    channelsOn({1});
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master);
+    master->camera()->SetMaxFrames(600);
+    page->RefreshPage();
+    const int perFrame = master->samplesPerFrame();
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    ASSERT_TRUE(board && head);
+
+    // A board whose input does not start refuses the recording, saying why.
+    board->setFault(QStringLiteral("ai.start"), daq::Fault::Refuse);
+    page->OnRecord();
+    EXPECT_EQ(rec.texts(), (QStringList{daq::errorText(daq::kErrRefused),
+                                        "Failed to start recording. One or more devices failed to start."}));
+    EXPECT_FALSE(master->isRecording() || master->recordDataTimerActive());
+    board->clearFaults();
+    rec.clear();
+
+    page->OnRecord();
+    ASSERT_TRUE(master->isRecording() && master->recordsSyncData()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitFor([&] { return board->scansAcquired() >= 10; }));
+    emu::HeadFaults stopped = head->Faults();
+    stopped.clockStopped = true;
+    head->SetFaults(stopped);
+    ASSERT_TRUE(waitFor([&] { return !master->isRecording() && master->playbackView(); }))
+        << "timer 1127 saw the scans stand still";
+    stopped.clockStopped = false;
+    head->SetFaults(stopped);
+    auto* video = dynamic_cast<CAVIView*>(master->playbackView());
+    ASSERT_TRUE(video);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->m_totalScans, perFrame * video->frameCount());
+    EXPECT_EQ(board->scansAcquired(), data->m_totalScans);
+    EXPECT_FALSE(master->recordDataTimerActive());
+}
+
+namespace {
+
 // Two board cameras, the emulated board and the emulated timing card from its load state.
 class StartedCardDataRecordingTest : public StartedDataRecordingTest {
 protected:
@@ -346,6 +527,29 @@ protected:
         zq::emu::EmuCard::instance().injectEdge(true);
         zq::emu::EmuCard::instance().injectEdge(false);
         return true;
+    }
+    // Each camera's length in frames and trigger percentage, set from the Record page.
+    void lengthAndTrigger(std::initializer_list<CCameraView*> views, int frames, int percent)
+    {
+        for (CCameraView* view : views) {
+            frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+            QApplication::processEvents();
+            view->camera()->SetMaxFrames(frames);
+            page->RefreshPage();
+            page->setTriggerPercent(percent);
+        }
+    }
+    // The card's last trigger edge and the strobe after it that ended its heartbeat.
+    struct CardEvents {
+        zq::emu::EmuCard::LatchedEvent trigger, end;
+    };
+    static std::optional<CardEvents> triggerAndEnd()
+    {
+        const std::vector<zq::emu::EmuCard::LatchedEvent> events = zq::emu::EmuCard::instance().latchedEvents();
+        if (events.size() < 2 || events.back().source != zq::emu::EmuCard::LatchedEvent::Strobe ||
+            events[events.size() - 2].source != zq::emu::EmuCard::LatchedEvent::Edge)
+            return std::nullopt;
+        return CardEvents{events[events.size() - 2], events.back()};
     }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
@@ -423,13 +627,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     // longer than the card's 100 ms after a Stop (even on a slow machine), so the card's end stops
     // them.
     constexpr int kFrames = 500;
-    for (CCameraView* view : {slave, master}) {
-        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
-        QApplication::processEvents();
-        view->camera()->SetMaxFrames(kFrames);
-        page->RefreshPage();
-        page->setTriggerPercent(20);
-    }
+    lengthAndTrigger({slave, master}, kFrames, 20);
     const int perFrame = cardRateAndFourSamples({master, slave});
     const int rate = master->recordRate();
     ASSERT_EQ(perFrame, 4) << rate;
@@ -464,12 +662,9 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
 
     // What the emulators saw: the trigger's edge, the strobe that ended the card's heartbeat, and
     // one scan for every heartbeat up to it.
-    const std::vector<zq::emu::EmuCard::LatchedEvent> events = card.latchedEvents();
-    ASSERT_GE(events.size(), 2u);
-    const zq::emu::EmuCard::LatchedEvent& end = events.back();
-    const zq::emu::EmuCard::LatchedEvent& trigger = events[events.size() - 2];
-    ASSERT_EQ(end.source, zq::emu::EmuCard::LatchedEvent::Strobe);
-    ASSERT_EQ(trigger.source, zq::emu::EmuCard::LatchedEvent::Edge);
+    const std::optional<CardEvents> cardEvents = triggerAndEnd();
+    ASSERT_TRUE(cardEvents);
+    const auto& [trigger, end] = *cardEvents;
     EXPECT_EQ(cardUs(end) - cardUs(trigger), 100000);
     const long long scans = board->scansAcquired();
     EXPECT_EQ(scans, card.heartbeatTicksAtCard(cardUs(end)));
@@ -507,6 +702,89 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
     const auto shift = int64_t(-(lastFrameScans - 1) * 1e7 / heartbeat - (n - 1) * 1e7 / (heartbeat / perFrame));
     EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) + shift);
+}
+
+// The timing card with data the camera clocks: the card's heartbeat paces the cameras at the frame
+// rate and the master's recorded frames clock the board, samples per frame scans each. The card
+// ends the recording 100 ms after the trigger; the playback's zero frame and frame times come from
+// the card's events, and its data follow the zero frame.
+TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheData)
+{
+    ASSERT_TRUE(page);
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    CTimeSyncPanel* timing = gpsAndData();
+    ASSERT_TRUE(timing);
+    clearStandAlone(*frame);
+    CCameraView* master = open(0);
+    CCameraView* slave = open(1);
+    ASSERT_TRUE(master && slave && master->usesDataBox() && master->usesTimeSyncCard());
+    // The card's end stops the cameras long before their 400 frames after the trigger.
+    constexpr int kFrames = 500;
+    lengthAndTrigger({slave, master}, kFrames, 20);
+    auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
+    for (int i = 0; i < rates->count(); ++i) {
+        page->selectRate(rates->itemText(i).toInt());
+        const int r = master->recordRate();
+        if (r == slave->recordRate() && r >= 250 && r <= 1000 && timing::heartbeatDividers(r))
+            break;
+    }
+    const int rate = master->recordRate();
+    ASSERT_EQ(rate, slave->recordRate());
+    channelsOn({0, 3});
+    page->RefreshCameraSettings();
+    constexpr int kPerFrame = 4;
+    ASSERT_TRUE(chooseSamples(*page, kPerFrame)) << rate;
+
+    page->OnRecord();
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(master->isRecording() && master->recordsSyncData() && slave->isRecording());
+    EXPECT_TRUE(timing->isArmed());
+    const double heartbeat = card.heartbeatHz();
+    EXPECT_EQ(heartbeat, double(rate)) << "the card paces the frames; the camera makes the scans";
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    ASSERT_TRUE(head);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
+    EXPECT_GT(board->scansAcquired(), 0) << "the recorded frames clock the board";
+
+    ASSERT_TRUE(triggerAfterArming(*timing, *master));
+    auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+    ASSERT_TRUE(waitFor([&] {
+        return playback() && frame->recordingEnd().counts().agree(false, true) && frame->finishedCameras() == 2;
+    })) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
+
+    // The emulators' truth: the card's trigger and end events, and the board's scans.
+    const std::optional<CardEvents> cardEvents = triggerAndEnd();
+    ASSERT_TRUE(cardEvents);
+    const auto& [trigger, end] = *cardEvents;
+    CAVIView* video = playback();
+    const int n = video->frameCount();
+    EXPECT_EQ(n, master->framesRecorded());
+    ASSERT_LT(n, kFrames);
+    const long long heartbeats = (cardUs(end) - cardUs(trigger)) * (long long)heartbeat / 1000000 + 1;
+    EXPECT_EQ(video->zeroFrame(), n - heartbeats - 1);
+    const long long scans = board->scansAcquired();
+    EXPECT_EQ(scans, (long long)n * kPerFrame);
+
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->GetChannelCount(), 2);
+    EXPECT_EQ(data->m_totalScans, scans);
+    EXPECT_EQ(data->m_zeroScan, video->zeroFrame() * kPerFrame);
+    ASSERT_GE(data->m_zeroScan, 0);
+    EXPECT_EQ(data->m_channelArrays[0][size_t(data->m_zeroScan)], ramp(data->m_zeroScan, 0));
+    EXPECT_EQ(data->m_channelArrays[1][size_t(data->m_zeroScan)], ramp(data->m_zeroScan, 3));
+    EXPECT_EQ(data->graphs().size(), 1u);
+
+    // The last frame at the card's end, frames a heartbeat apart before it.
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTimeSource(), 4);
+    EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
+    EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) + int64_t(-(n - 1) * 1e7 / heartbeat));
 }
 
 // The automatic download of a recording with data on the timing card's heartbeat: the cycle saves
