@@ -1,5 +1,6 @@
 // The camera view's recording: arming, the trigger, the end of the recording and the chain stop.
 #include "camera/CameraView.h"
+#include "camera/RecordingSession.h"
 
 #include "camera/CameraRig.h"
 #include "platform/framework/ChildFrame.h"
@@ -44,9 +45,8 @@ void CCameraView::setUpRecordingMessages()
 
 CCameraView* CCameraView::viewAtPosition(int position) const
 {
-    if (!m_frame || position < 0)
-        return nullptr;
-    return dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position));
+    RecordingCamera* camera = m_session.camera(position);
+    return camera ? camera->cameraWindow() : nullptr;
 }
 
 void CCameraView::SnapshotLiveImage()
@@ -117,7 +117,7 @@ bool CCameraView::StartRecording()
     m_recording = true;
     m_live = false;
     m_recovery = false;
-    m_frame->setRecording(true);
+    m_session.setArmed(true);
     m_manualStop = false;
     m_chainStopState = 2;
     m_triggered = false;
@@ -225,7 +225,7 @@ void CCameraView::StopRecording()
     endRecordingStatus();
     update();
     ChainStopRecording();
-    m_frame->postCameraFinished((m_chainPosition << 16) | 3);
+    m_session.PostCameraFinished();
     m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
 }
 
@@ -311,7 +311,7 @@ void CCameraView::ChainStopRecording()
         m_camera->SetTriggerPosition(kEdgeFalling, 0, -1);
         m_camera->SetMode(kModeRecord, 0, 0, 0);
         next->m_chainStopState = 0;
-        m_frame->setRecording(false);
+        m_session.setArmed(false);
         int mode = 0;
         next->m_camera->GetMode(&mode);
         return;

@@ -82,15 +82,14 @@ protected:
         settle();
         return board;
     }
-    // The frame's automatic download cycle on a hand-moved clock, engaged with auto-trigger; the
-    // page's timers are the cycle's.
-    std::unique_ptr<CAutoDownloadCycle> timedCycle(ManualClock& clock)
+    // The recording session's automatic download cycle on a hand-moved clock, engaged with
+    // auto-trigger; the page's timers are the cycle's.
+    void timedCycle()
     {
-        auto cycle = std::make_unique<CAutoDownloadCycle>(frame, std::make_unique<CCameraMemorySaver>(frame), clock, frame);
+        frame->recordingSession().autoDownloadCycle().setClock(clock);
         AutoDownloadOptions& o = frame->autoDownloadOptions();
         o.engaged = true;
         o.autoTrigger = true;
-        return cycle;
     }
     // Record and Trigger Stop on the page with the camera's window active; back once the
     // recording ended and its playback is open.
@@ -108,6 +107,7 @@ protected:
             settle(20);
     }
     CRecordPanel* page = nullptr;
+    ManualClock clock;
 };
 
 } // namespace
@@ -240,10 +240,8 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
 {
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
-    ManualClock clock;
-    const std::unique_ptr<CAutoDownloadCycle> cycle = timedCycle(clock);
+    timedCycle();
     CRecordPanel& timed = *page;
-    ASSERT_EQ(CAutoDownloadCycle::OfFrame(frame), cycle.get());
     board->downloadSettings().rangeFrom = 0;
     frame->autoDownloadOptions().delayedReset = true;
     frame->autoDownloadOptions().delayedResetSeconds = 2;
@@ -285,8 +283,7 @@ TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterIt
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
     ASSERT_EQ(control->cameraType(), 1);
-    ManualClock clock;
-    const std::unique_ptr<CAutoDownloadCycle> cycle = timedCycle(clock);
+    timedCycle();
     CRecordPanel& timed = *page;
     control->setRecordLength(600);
     control->SetRecordRate(60);
