@@ -1,5 +1,6 @@
 #include "camera/AutoDownloadCycle.h"
 
+#include "camera/AutoDownload.h"
 #include "camera/CameraAbstract.h"
 #include "camera/CameraMenuModel.h"
 #include "camera/RecordingSession.h"
@@ -12,6 +13,8 @@
 #include "video/AVIView.h"
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/PlaybackLinks.h"
+#include "shell/core/RecordOptions.h"
 #include "shell/core/RecordPageLink.h"
 
 #include <QFileInfo>
@@ -416,6 +419,10 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
     for (int p = 0; p < kMaxCameras; ++p) {
         RecordingCamera* v = m_session.camera(p);
         if (!v || v->framesRecorded() <= 0)
+            continue;
+        if (const auto* playback = dynamic_cast<const PlaybackViewLink*>(v->playbackView());
+            playback && !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), v->cameraType(),
+                                                             m_frame->recordOptions().useGpsIrig != 0))
             continue;
         const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(a.triggerCount);
         const CameraDefaults& d = v->downloadSettings();

@@ -172,6 +172,17 @@ TEST(AutoDownloadRulesTest, ChecksBeforeTheModeGoesOn)
         EXPECT_FALSE(autodl::BaseNameProblem(QString::fromLatin1(bad)).isEmpty()) << bad;
     for (const char* good : {"run", "run.1", "test run"})
         EXPECT_TRUE(autodl::BaseNameProblem(QString::fromLatin1(good)).isEmpty()) << good;
+
+    // A zero frame before the first frame: the recording is left out unless the card gave it or
+    // the camera starts late.
+    struct Zero {
+        int zeroFrame, type;
+        bool card, saved;
+    };
+    for (const Zero& z : {Zero{0, 2, false, true}, Zero{-1, 2, false, false}, Zero{-1, 1, false, false},
+                          Zero{-1, 2, true, true}, Zero{-1, 3, false, true}, Zero{-40, 8, false, true}})
+        EXPECT_EQ(autodl::SavesRecordingWithZeroFrame(z.zeroFrame, z.type, z.card), z.saved)
+            << z.zeroFrame << " type " << z.type << " card " << z.card;
 }
 
 TEST(AutoDownloadStoredTest, ChoicesAreKeptUnderTheirNamesAndTheModeIsNeverWritten)

@@ -21,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -528,6 +530,36 @@ TEST_F(StartedRecordTest, TheEndOfARecordingWaitsForNobodyWhileAnAutomaticDownlo
     EXPECT_EQ(rec.calls()[0].text, "Please check the synchronization connection to your camera.");
     EXPECT_EQ(rec.calls()[0].caption, "Warning: One frame (or less) recorded.");
     EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+// The automatic save leaves out a recording whose playback's zero frame lies before its first
+// frame, as when it does not hold its trigger, unless the timing card gave that zero frame.
+TEST_F(StartedRecordTest, TheAutomaticSaveLeavesOutARecordingWhoseZeroFrameIsBeforeIt)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    board->camera()->SetMaxFrames(30);
+    board->downloadSettings().rangeFlag = false;
+    recordTriggered(board);
+    auto* playback = qobject_cast<CAVIView*>(board->playbackView());
+    ASSERT_TRUE(playback);
+    playback->SetZeroFrame(-3);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    AutoDownloadOptions& o = frame->autoDownloadOptions();
+    o.folders = {folder};
+    o.baseName = QStringLiteral("run");
+    const QString saved = folder + QStringLiteral("run_cam0-1.avi");
+    for (const bool timingCard : {false, true}) {
+        frame->recordOptions().useGpsIrig = timingCard ? 1 : 0;
+        board->autoDownload() = {};
+        board->autoDownload().armed = true;
+        frame->recordingSession().autoDownloadCycle().AutoSaveRecording(true);
+        EXPECT_EQ(QFileInfo::exists(saved), timingCard) << timingCard;
+        EXPECT_FALSE(board->autoDownload().armed) << "one recording asked for, the cycle ends";
+    }
+    frame->recordOptions().useGpsIrig = 0;
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 // Record Options' "First Slave" reaches the Connection Assistant: the first camera is drawn as a
