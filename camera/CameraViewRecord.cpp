@@ -1,8 +1,8 @@
 // The camera view's recording: arming, the trigger, the end of the recording and the chain stop.
 #include "camera/CameraView.h"
-#include "camera/RecordingSession.h"
 
 #include "camera/CameraRig.h"
+#include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
@@ -45,8 +45,7 @@ void CCameraView::setUpRecordingMessages()
 
 CCameraView* CCameraView::viewAtPosition(int position) const
 {
-    RecordingCamera* camera = m_session.camera(position);
-    return camera ? camera->cameraWindow() : nullptr;
+    return CameraWindowOf(m_session.camera(position));
 }
 
 void CCameraView::SnapshotLiveImage()
