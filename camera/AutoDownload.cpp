@@ -1,5 +1,6 @@
 #include "camera/AutoDownload.h"
 
+#include "camera/CameraChain.h"
 #include "camera/CameraMenuModel.h"
 #include "camera/CameraTypes.h"
 #include "platform/framework/Settings.h"
@@ -69,6 +70,11 @@ CameraCheck CheckCamera(const CameraForCheck& c)
                         .arg(double(size) / 1073741824.0, 0, 'f', 1)};
     }
     return {};
+}
+
+bool SavesRecordingWithZeroFrame(int zeroFrame, int cameraType, bool timingCard)
+{
+    return zeroFrame >= 0 || timingCard || CCameraChain::hasStartDelay(cameraType);
 }
 
 } // namespace autodl

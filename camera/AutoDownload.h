@@ -51,6 +51,12 @@ struct CameraForCheck {
 };
 CameraCheck CheckCamera(const CameraForCheck& c);
 
+// Whether the automatic save takes a camera's playback with this zero frame. A zero frame before
+// the first frame means the recording does not hold its trigger; it is left out, except where the
+// zero frame is the timing card's (timingCard) or the camera starts late (the types with a start
+// delay), whose zero frames may lie before the recording.
+bool SavesRecordingWithZeroFrame(int zeroFrame, int cameraType, bool timingCard);
+
 } // namespace autodl
 
 // The page's choices kept between sessions.

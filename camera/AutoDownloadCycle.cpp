@@ -1,7 +1,9 @@
 #include "camera/AutoDownloadCycle.h"
 
+#include "camera/AutoDownload.h"
+#include "camera/CameraAbstract.h"
 #include "camera/CameraMenuModel.h"
-#include "camera/CameraView.h"
+#include "camera/RecordingSession.h"
 #include "platform/avi/AviWriter.h"
 #include "platform/avi/BitmapInfo.h"
 #include "platform/framework/Prompt.h"
@@ -11,12 +13,13 @@
 #include "video/AVIView.h"
 #include "shell/core/AutoDownloadOptions.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/PlaybackLinks.h"
+#include "shell/core/RecordOptions.h"
 #include "shell/core/RecordPageLink.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +105,7 @@ private:
 
 } // namespace
 
-int CPlaybackSaver::saveRecording(CCameraView& camera, const QString&, const QString& base, bool range, int from,
+int CPlaybackSaver::saveRecording(RecordingCamera& camera, const QString&, const QString& base, bool range, int from,
                                   int to, bool asSequence)
 {
     auto* playback = qobject_cast<CAVIView*>(camera.playbackView());
@@ -112,7 +115,7 @@ int CPlaybackSaver::saveRecording(CCameraView& camera, const QString&, const QSt
     return doc->AutoSaveVideoAndData(base, range, from, to, asSequence, asSequence);
 }
 
-int CCameraMemorySaver::saveRecording(CCameraView& view, const QString& folder, const QString& base, bool range,
+int CCameraMemorySaver::saveRecording(RecordingCamera& view, const QString& folder, const QString& base, bool range,
                                       int from, int to, bool asSequence)
 {
     CCameraAbstract* camera = view.camera();
@@ -233,9 +236,9 @@ int CCameraMemorySaver::saveRecording(CCameraView& view, const QString& folder, 
     return finish(1);
 }
 
-CAutoDownloadCycle::CAutoDownloadCycle(FrameLink* frame, std::unique_ptr<RecordingSaver> saver, Clock& clock,
-                                       QObject* parent)
-    : QObject(parent), m_frame(frame), m_saver(std::move(saver)), m_clock(clock)
+CAutoDownloadCycle::CAutoDownloadCycle(FrameLink* frame, CRecordingSession& session,
+                                       std::unique_ptr<RecordingSaver> saver, Clock& clock)
+    : m_frame(frame), m_session(session), m_saver(std::move(saver)), m_clock(&clock)
 {
     m_ticker.setInterval(10);
     connect(&m_ticker, &QTimer::timeout, this, &CAutoDownloadCycle::poll);
@@ -243,19 +246,9 @@ CAutoDownloadCycle::CAutoDownloadCycle(FrameLink* frame, std::unique_ptr<Recordi
 
 CAutoDownloadCycle::~CAutoDownloadCycle() = default;
 
-CAutoDownloadCycle* CAutoDownloadCycle::OfFrame(FrameLink* frame)
+RecordingCamera* CAutoDownloadCycle::master() const
 {
-    QWidget* window = frame ? frame->frameWindow() : nullptr;
-    if (!window)
-        return nullptr;
-    if (auto* cycle = window->findChild<CAutoDownloadCycle*>(QString(), Qt::FindDirectChildrenOnly))
-        return cycle;
-    return new CAutoDownloadCycle(frame, std::make_unique<CPlaybackSaver>(), Clock::system(), window);
-}
-
-CCameraView* CAutoDownloadCycle::master() const
-{
-    return dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(0));
+    return m_session.master();
 }
 
 bool CAutoDownloadCycle::engaged() const
@@ -265,7 +258,7 @@ bool CAutoDownloadCycle::engaged() const
 
 bool CAutoDownloadCycle::Engage()
 {
-    CCameraView* first = master();
+    RecordingCamera* first = master();
     if (!first) {
         fw::prompt().show(QStringLiteral("Please open a camera."), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
                           fw::Prompt::Icon::None);
@@ -277,9 +270,8 @@ bool CAutoDownloadCycle::Engage()
         return false;
     }
     AutoDownloadOptions& o = m_frame->autoDownloadOptions();
-    if (QWidget* w = first->window())
-        w->activateWindow();
-    CCameraView::AutoDownload& a = first->autoDownload();
+    first->ActivateCameraWindow();
+    RecordingCamera::AutoDownload& a = first->autoDownload();
     a.continuous = o.continuous;
     a.resetTimes = o.resetTimes;
     a.triggerCount = 0;
@@ -294,7 +286,7 @@ bool CAutoDownloadCycle::Engage()
 
 void CAutoDownloadCycle::Abort()
 {
-    if (CCameraView* first = master())
+    if (RecordingCamera* first = master())
         first->autoDownload().armed = false;
     KillTimers();
     if (RecordPageLink* page = m_frame->recordPage())
@@ -307,7 +299,7 @@ void CAutoDownloadCycle::end()
 {
     KillTimers();
     m_frame->autoDownloadOptions().engaged = false;
-    if (CCameraView* first = master())
+    if (RecordingCamera* first = master())
         first->autoDownload().armed = false;
     m_ticker.stop();
     if (ended)
@@ -316,13 +308,13 @@ void CAutoDownloadCycle::end()
 
 void CAutoDownloadCycle::setTimer(int id, int64_t ms)
 {
-    m_due[id] = m_clock.steadyNs() + ms * 1000000;
+    m_due[id] = m_clock->steadyNs() + ms * 1000000;
 }
 
 int64_t CAutoDownloadCycle::timerRemainingMs(int id) const
 {
     const auto it = m_due.find(id);
-    return it == m_due.end() ? -1 : std::max<int64_t>(0, (it->second - m_clock.steadyNs()) / 1000000);
+    return it == m_due.end() ? -1 : std::max<int64_t>(0, (it->second - m_clock->steadyNs()) / 1000000);
 }
 
 void CAutoDownloadCycle::KillTimers()
@@ -332,7 +324,7 @@ void CAutoDownloadCycle::KillTimers()
 
 void CAutoDownloadCycle::poll()
 {
-    const int64_t now = m_clock.steadyNs();
+    const int64_t now = m_clock->steadyNs();
     // Each fires once; a handler may set timers again.
     for (int id : {kTriggerTimer, kStopTimer, kNextTimer}) {
         const auto it = m_due.find(id);
@@ -374,7 +366,7 @@ void CAutoDownloadCycle::RestartAutoDownloadTimer()
 
 void CAutoDownloadCycle::AutoRecordStart()
 {
-    CCameraView* first = master();
+    RecordingCamera* first = master();
     RecordPageLink* page = m_frame->recordPage();
     if (!first || !page)
         return;
@@ -390,7 +382,7 @@ void CAutoDownloadCycle::AutoRecordStart()
     // Time enough to record the frames before the trigger that every camera saves.
     int lowest = 0, rate = 1;
     for (int p = 0; p < kMaxCameras; ++p)
-        if (auto* v = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(p))) {
+        if (RecordingCamera* v = m_session.camera(p)) {
             lowest = std::min(lowest, v->downloadSettings().rangeFrom);
             rate = std::max(v->recordRate(), 1);
         }
@@ -400,7 +392,7 @@ void CAutoDownloadCycle::AutoRecordStart()
 
 void CAutoDownloadCycle::AutoRecordTrigger()
 {
-    CCameraView* first = master();
+    RecordingCamera* first = master();
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     RecordPageLink* page = m_frame->recordPage();
     if (!first || !page || !o.autoTrigger || !o.engaged)
@@ -416,17 +408,21 @@ void CAutoDownloadCycle::AutoRecordTrigger()
 
 void CAutoDownloadCycle::AutoSaveRecording(bool armed)
 {
-    CCameraView* first = master();
+    RecordingCamera* first = master();
     if (!first || !first->autoDownload().armed)
         return;
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
-    CCameraView::AutoDownload& a = first->autoDownload();
+    RecordingCamera::AutoDownload& a = first->autoDownload();
     if (armed)
         ++a.triggerCount;
     bool kept = true;
     for (int p = 0; p < kMaxCameras; ++p) {
-        auto* v = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(p));
+        RecordingCamera* v = m_session.camera(p);
         if (!v || v->framesRecorded() <= 0)
+            continue;
+        if (const auto* playback = dynamic_cast<const PlaybackViewLink*>(v->playbackView());
+            playback && !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), v->cameraType(),
+                                                             m_frame->recordOptions().useGpsIrig != 0))
             continue;
         const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(a.triggerCount);
         const CameraDefaults& d = v->downloadSettings();
@@ -461,7 +457,6 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         end();
         return;
     }
-    if (QWidget* w = first->window())
-        w->activateWindow();
+    first->ActivateCameraWindow();
     RestartAutoDownloadTimer();
 }

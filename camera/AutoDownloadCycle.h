@@ -18,15 +18,16 @@
 #include <map>
 #include <memory>
 
-class CCameraView;
+class CRecordingSession;
 class FrameLink;
+class RecordingCamera;
 
 // Saves a camera's last recording as base + ".avi" (or a bitmap sequence named from base): 1 saved,
 // 2 not enough room in folder, anything else failed.
 class RecordingSaver {
 public:
     virtual ~RecordingSaver() = default;
-    virtual int saveRecording(CCameraView& camera, const QString& folder, const QString& base, bool range, int from,
+    virtual int saveRecording(RecordingCamera& camera, const QString& folder, const QString& base, bool range, int from,
                               int to, bool asSequence) = 0;
 };
 
@@ -34,7 +35,7 @@ public:
 // configuration record, colour coefficients and analog data beside it.
 class CPlaybackSaver : public RecordingSaver {
 public:
-    int saveRecording(CCameraView& camera, const QString& folder, const QString& base, bool range, int from, int to,
+    int saveRecording(RecordingCamera& camera, const QString& folder, const QString& base, bool range, int from, int to,
                       bool asSequence) override;
 };
 
@@ -43,7 +44,7 @@ public:
 class CCameraMemorySaver : public RecordingSaver {
 public:
     explicit CCameraMemorySaver(FrameLink* frame) : m_frame(frame) {}
-    int saveRecording(CCameraView& camera, const QString& folder, const QString& base, bool range, int from, int to,
+    int saveRecording(RecordingCamera& camera, const QString& folder, const QString& base, bool range, int from, int to,
                       bool asSequence) override;
 
 private:
@@ -59,13 +60,12 @@ public:
         kTriggerTimer = 1218,  // ends the span before the trigger
     };
 
-    CAutoDownloadCycle(FrameLink* frame, std::unique_ptr<RecordingSaver> saver, Clock& clock = Clock::system(),
-                       QObject* parent = nullptr);
+    // The recording session owns it and gives it the cameras of the chain.
+    CAutoDownloadCycle(FrameLink* frame, CRecordingSession& session, std::unique_ptr<RecordingSaver> saver,
+                       Clock& clock);
     ~CAutoDownloadCycle() override;
-
-    // The frame's one cycle, a child of its window: the one there, else made now saving the
-    // cameras' playbacks. None without a frame window.
-    static CAutoDownloadCycle* OfFrame(FrameLink* frame);
+    // The clock the timers run on from now.
+    void setClock(Clock& clock) { m_clock = &clock; }
 
     // Engage: arm the first camera's automatic download and start the first recording.
     bool Engage();
@@ -98,11 +98,12 @@ public:
 private:
     void setTimer(int id, int64_t ms);
     void end();
-    CCameraView* master() const;
+    RecordingCamera* master() const;
 
     FrameLink* m_frame;
+    CRecordingSession& m_session;
     std::unique_ptr<RecordingSaver> m_saver;
-    Clock& m_clock;
+    Clock* m_clock;
     std::map<int, int64_t> m_due;  // timer -> clock time in ns
     QTimer m_ticker;
 };

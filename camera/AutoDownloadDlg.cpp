@@ -4,6 +4,7 @@
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraMenuModel.h"
 #include "camera/CameraView.h"
+#include "camera/RecordingSession.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/AutoDownloadOptions.h"
@@ -21,8 +22,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-CAutoDownloadDlg::CAutoDownloadDlg(FrameLink* frame, CAutoDownloadCycle& cycle, QWidget* parent, int templateId)
-    : QDialog(parent), m_frame(frame), m_cycle(cycle), m_templateId(templateId), m_cycleAlive(&cycle)
+CAutoDownloadDlg::CAutoDownloadDlg(FrameLink* frame, CRecordingSession& session, QWidget* parent, int templateId)
+    : QDialog(parent), m_frame(frame), m_session(session), m_cycle(session.autoDownloadCycle()), m_templateId(templateId),
+      m_cycleAlive(&m_cycle)
 {
     setModal(false);
     build();
@@ -151,7 +153,7 @@ void CAutoDownloadDlg::UpdateStatus()
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     setText(IDC_BASE_NAME, o.baseName);
     setText(IDC_SAVE_LOCATION, o.destinationDirectory);
-    auto* first = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(0));
+    CCameraView* first = CameraWindowOf(m_session.master());
     bool panic = false, trigger = false;
     if (first) {
         setText(IDC_VIDEO_RATE, QString::number(first->recordRate()));
@@ -176,8 +178,8 @@ void CAutoDownloadDlg::UpdateStatus()
     ctl(IDC_EXIT)->setEnabled(!engaged);
 }
 
-CtPASPanel::CtPASPanel(FrameLink* frame, CAutoDownloadCycle& cycle, QWidget* parent)
-    : CAutoDownloadDlg(frame, cycle, parent, IDD)
+CtPASPanel::CtPASPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent)
+    : CAutoDownloadDlg(frame, session, parent, IDD)
 {
     buildExtra();
     startProgram = [](const QString& program, const QStringList& arguments) {

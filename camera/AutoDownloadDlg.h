@@ -12,6 +12,7 @@
 #include <functional>
 
 class CAutoDownloadCycle;
+class CRecordingSession;
 class FrameLink;
 class QListWidget;
 
@@ -35,7 +36,8 @@ public:
         IDC_TRIGGER_STOP = 1184,
     };
 
-    CAutoDownloadDlg(FrameLink* frame, CAutoDownloadCycle& cycle, QWidget* parent = nullptr, int templateId = IDD);
+    // A client of the recording session: its cameras and its automatic-download cycle.
+    CAutoDownloadDlg(FrameLink* frame, CRecordingSession& session, QWidget* parent = nullptr, int templateId = IDD);
     ~CAutoDownloadDlg() override;
 
     void OnEngage();
@@ -51,6 +53,7 @@ protected:
     QWidget* ctl(int id) const;
     void setText(int id, const QString& text);
     FrameLink* m_frame;
+    CRecordingSession& m_session;
     CAutoDownloadCycle& m_cycle;
 
 private:
@@ -64,7 +67,7 @@ class CtPASPanel : public CAutoDownloadDlg {
 public:
     enum : int { IDD = 1543, IDC_TPAS_LOG = 1209, IDC_PLAY = 1216, IDC_REMOTE = 1059 };
 
-    CtPASPanel(FrameLink* frame, CAutoDownloadCycle& cycle, QWidget* parent = nullptr);
+    CtPASPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent = nullptr);
 
     // Starts a program with arguments, without a shell; false when it could not be started.
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;

@@ -1,6 +1,7 @@
 #include "camera/AutoDownloadPanel.h"
 
 #include "camera/CameraView.h"
+#include "camera/RecordingSession.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
@@ -31,10 +32,11 @@ void say(const QString& text, const QString& caption, fw::Prompt::Icon icon = fw
 CCameraView* ActiveCameraView(FrameLink* frame)
 {
     auto* main = frame ? dynamic_cast<fw::MainFrame*>(frame->frameWindow()) : nullptr;
-    return main ? dynamic_cast<CCameraView*>(main->activeView()) : nullptr;
+    return main ? qobject_cast<CCameraView*>(main->activeView()) : nullptr;
 }
 
-CAutoDownloadPanel::CAutoDownloadPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame)
+CAutoDownloadPanel::CAutoDownloadPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent)
+    : CPanelDlg(IDD, parent), m_frame(frame), m_session(session)
 {
     chooseDestination = [this](const QString& initial) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Select Destination for Log and Media Files"), initial,
@@ -196,7 +198,7 @@ CCameraView* CAutoDownloadPanel::activeCamera() const
 
 CCameraView* CAutoDownloadPanel::editedCamera() const
 {
-    return m_editPosition >= 0 ? dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(m_editPosition)) : activeCamera();
+    return m_editPosition >= 0 ? CameraWindowOf(m_session.camera(m_editPosition)) : activeCamera();
 }
 
 void CAutoDownloadPanel::fieldLeft(int id)
@@ -287,7 +289,7 @@ void CAutoDownloadPanel::OnRemove()
 
 bool CAutoDownloadPanel::checksPass()
 {
-    CameraViewLink* master = m_frame->cameraAtPosition(0);
+    const RecordingCamera* master = m_session.master();
     if (master && master->isRecording()) {
         say(QStringLiteral("Auto-Download cannot be activated while a camera is recording."), QStringLiteral("Notice"),
             fw::Prompt::Icon::Warning);
@@ -307,9 +309,9 @@ bool CAutoDownloadPanel::checksPass()
     }
     std::vector<CCameraView*> views;
     for (int p = 0; p < 8; ++p)
-        if (auto* v = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(p)))
+        if (CCameraView* v = CameraWindowOf(m_session.camera(p)))
             views.push_back(v);
-    auto* first = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(0));
+    CCameraView* first = CameraWindowOf(m_session.master());
     if (views.empty() || !first) {
         say(QStringLiteral("Please open a camera"), QStringLiteral("Tavro"));
         return false;

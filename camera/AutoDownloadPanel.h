@@ -11,6 +11,7 @@
 #include <functional>
 
 class CCameraView;
+class CRecordingSession;
 class FrameLink;
 
 class CAutoDownloadPanel : public CPanelDlg {
@@ -37,7 +38,8 @@ public:
         IDC_BITMAPS = 1258,
     };
 
-    explicit CAutoDownloadPanel(FrameLink* frame, QWidget* parent = nullptr);
+    // A client of the recording session: the cameras of its chain.
+    CAutoDownloadPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent = nullptr);
 
     // The file the user picks as the place of the saved files (empty: cancelled); a dialog by
     // default, tests answer themselves. Arguments: the initial path.
@@ -72,6 +74,7 @@ private:
     bool checksPass();
 
     FrameLink* m_frame;
+    CRecordingSession& m_session;
     AutoDownloadStored m_stored;
     QString m_baseName;
     int m_rangeChoice = 0;

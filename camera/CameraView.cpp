@@ -4,6 +4,7 @@
 #include "camera/CameraColourOwner.h"
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRig.h"
+#include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
 #include "shell/core/FrameLink.h"
@@ -25,8 +26,8 @@ constexpr int kShutter60 = 1000000000 / 60;
 
 } // namespace
 
-CCameraView::CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent)
-    : fw::View(parent), m_frame(frame), m_rig(rig)
+CCameraView::CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRig& rig, QWidget* parent)
+    : fw::View(parent), m_frame(frame), m_session(session), m_rig(rig)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     onMessage(cammsg::WM_CAMERA_STATUS, [](int64_t, int64_t, fw::PostedMessage&) { return int64_t(1); });
@@ -112,6 +113,7 @@ void CCameraView::onInitialUpdate()
     m_cameraType = opening.type;
     m_cameraNumber = opening.number;
     m_chainPosition = opening.chainPosition;
+    m_session.JoinChain(*this);
 
     CRecordOptions& options = m_frame->recordOptions();
     options.LoadCameraTypeSettings(m_cameraType, m_cameraNumber);
@@ -227,7 +229,7 @@ void CCameraView::onInitialUpdate()
 
     if (options.setAllCameras && m_chainPosition > 0) {
         for (int p = 0; p < m_chainPosition; ++p) {
-            const CameraViewLink* other = m_frame->cameraAtPosition(p);
+            const CameraViewLink* other = m_session.camera(p);
             if (other && other->cameraType() != m_cameraType) {
                 fw::prompt().show(QStringLiteral("Cameras of different types have been opened.\nDisabling "
                                                  "simultaneously setting of all cameras."),
@@ -240,14 +242,15 @@ void CCameraView::onInitialUpdate()
     }
 
     m_camera->GetMaxFrameCount(&m_recordLength);
-    const CameraViewLink* master = m_frame->cameraAtPosition(0);
+    const CameraViewLink* master = m_session.master();
     const int chainRate = master && master != this ? master->recordRate() : m_recordRate;
-    if (m_frame->allCamerasSupportRate(chainRate))
-        m_frame->setRateOnAllCameras(chainRate);
-    else if (m_frame->allCamerasSupportRate(m_recordRate))
-        m_frame->setRateOnAllCameras(m_recordRate);
+    CCameraChain& chain = m_session.chain();
+    if (chain.AllCamerasSupportRate(chainRate))
+        chain.SetRateOnAllCameras(chainRate);
+    else if (chain.AllCamerasSupportRate(m_recordRate))
+        chain.SetRateOnAllCameras(m_recordRate);
     else
-        m_frame->setRateOnAllCameras(125);
+        chain.SetRateOnAllCameras(125);
 
     FitWindowToImage(true);
 
@@ -552,6 +555,7 @@ void CCameraView::OnDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
+    m_session.LeaveChain(*this);
     m_statusTimer.stop();
     endSyncAcquisition();
     if (m_frame && m_listIndex >= 0)
@@ -565,11 +569,17 @@ void CCameraView::OnDestroy()
     if (!m_frame || m_chainPosition < 0)
         return;
     // Closing one camera closes every later one of the chain, one after the other.
-    if (m_frame->cameraAtPosition(m_chainPosition + 1))
+    if (m_session.camera(m_chainPosition + 1))
         m_frame->closeCameraAt(m_chainPosition + 1);
     if (m_chainPosition == 1)
-        if (auto* master = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(0)); master && master != this)
+        if (RecordingCamera* master = m_session.master())
             master->RecomputeChainCapabilities();
+}
+
+void CCameraView::ActivateCameraWindow()
+{
+    if (QWidget* w = window())
+        w->activateWindow();
 }
 
 void CCameraView::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 // Open camera views form a chain by chain position (0 is the master); closing one closes the next.
 #include "camera/CameraAbstract.h"
 #include "camera/LiveGeometry.h"
+#include "camera/RecordingCamera.h"
 #include "camera/dialogs/CameraDialogHost.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
@@ -36,17 +37,19 @@ class QMdiSubWindow;
 class QMenu;
 struct CameraMenuEntry;
 struct CameraMenuState;
+class CRecordingSession;
 class FrameLink;
 
 class AcquisitionLink;
 class CCameraView : public fw::View,
-                    public CameraViewLink,
+                    public RecordingCamera,
                     public CameraDialogHost,
                     public fw::MessageTarget,
                     public ImageViewInfo {
     Q_OBJECT
 public:
-    CCameraView(FrameLink* frame, CCameraRig& rig, QWidget* parent = nullptr);
+    // It joins the session's chain once it has its chain position and leaves it as it goes.
+    CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRig& rig, QWidget* parent = nullptr);
     CCameraRig& rig() const { return m_rig; }
     ~CCameraView() override;
 
@@ -58,7 +61,7 @@ public:
     int SetRecordRate(int fps) override;
     bool SetImageSize(int width, int height);
     void UpdateTitle();
-    void RecomputeChainCapabilities();
+    void RecomputeChainCapabilities() override;
     // Ends the camera's threads and lets the chain go on closing; the window is closing.
     void OnDestroy();
 
@@ -66,22 +69,22 @@ public:
     static constexpr int kRecordDataTimer = 1127;
     static constexpr int kRecordStatusTimer = 1129;
     // Arms the camera; false (with its message) when it refused and nothing is armed.
-    bool StartRecording();
-    void StopRecording();
-    int SendTrigger();
+    bool StartRecording() override;
+    void StopRecording() override;
+    int SendTrigger() override;
     // Back to live after a recording the caller ends everywhere.
-    void ResetRecordState();
+    void ResetRecordState() override;
     void OnTriggerActivated();
     // The chain master's triggered flag.
     bool GetChainMasterSetting() const;
     // Runs the recording timer of that number (its QTimer calls it too).
     void OnTimer(int id);
-    bool isTriggered() const { return m_triggered; }
+    bool isTriggered() const override { return m_triggered; }
     bool inRecovery() const { return m_recovery; }
     int chainStopState() const { return m_chainStopState; }
-    int framesRecorded() const { return m_framesRecorded; }
+    int framesRecorded() const override { return m_framesRecorded; }
     bool manualStop() const { return m_manualStop; }
-    void setManualStop(bool on) { m_manualStop = on; }
+    void setManualStop(bool on) override { m_manualStop = on; }
     bool burstMode() const { return m_burstMode; }
     bool recordStatusTimerActive() const { return m_statusTimer.isActive(); }
     // The recording runs the acquisition this camera clocks; timer 1127 watches its scans.
@@ -111,11 +114,11 @@ public:
     // Stores the view's settings as the defaults of its camera.
     void SaveCameraDefaults();
 
-    CCameraAbstract* camera() const { return m_camera.get(); }
+    CCameraAbstract* camera() const override { return m_camera.get(); }
     bool creationFailed() const { return m_creationFailed; }
     bool isLive() const { return m_live; }
-    int recordLength() const { return m_recordLength; }
-    QSize orientedImageSize() const { return QSize(m_imageWidth, m_imageHeight); }
+    int recordLength() const override { return m_recordLength; }
+    QSize orientedImageSize() const override { return QSize(m_imageWidth, m_imageHeight); }
     double aspectRatio() const { return m_aspect; }
     double viewZoom() const { return m_viewZoom; }
     bool fitToWindow() const { return m_fitToWindow; }
@@ -214,18 +217,12 @@ public:
     QString pixelScaleLabel() const override { return {}; }
 
     // ---- Automatic download ----
-    struct AutoDownload {
-        bool armed = false;       // while set the view shows no context menu
-        bool continuous = false;  // re-arm without end
-        int resetTimes = 1;
-        int triggerCount = 0;     // recordings finished since Engage
-        QString savePath;         // folder + base name
-        QString saveFolder;
-    };
-    AutoDownload& autoDownload() { return m_autoDownload; }
+    AutoDownload& autoDownload() override { return m_autoDownload; }
     const AutoDownload& autoDownload() const { return m_autoDownload; }
     // The download range and single-frame choice of this camera (kept with its defaults).
-    CameraDefaults& downloadSettings() { return m_defaults; }
+    CameraDefaults& downloadSettings() override { return m_defaults; }
+    void ActivateCameraWindow() override;
+    CCameraView* cameraWindow() override { return this; }
     bool isColour() const { return m_isColor; }
     // The records the window shows its pictures with (colour, grey); its playbacks start with them.
     CBasicLutParams& displayLut(bool colour) { return colour ? m_colourLut : m_monoLut; }
@@ -244,16 +241,16 @@ public:
     bool DumpLastFrame();
     static QString FrameDumpPath();
     // The newest playback of this camera, and that of a buffer; none when there is none.
-    fw::View* playbackView() const;
+    fw::View* playbackView() const override;
     fw::View* FindPlaybackViewForBuffer(int buffer) const;
     // Closes every playback of this camera, each asked up to `attempts` times; false when one
     // stayed open. What the closed ones free is freed before this returns.
     bool ClosePlaybackViews(int attempts = 3);
     // A chained recording plays at this camera's playback rate in every later camera's playback.
-    void PropagateChainCorrection();
+    void PropagateChainCorrection() override;
     // After a chained recording: each later camera's playback gets its trigger frame and frame
     // times from the camera before it, so that all recordings end at the same instant.
-    void PostRecordCorrection();
+    void PostRecordCorrection() override;
     // Time sources of a playback's frame times: the computer's clock when the recording ended;
     // derived from the camera before it in the chain.
     static constexpr int kTimeAtAcquisition = 2;
@@ -359,6 +356,7 @@ private:
     CameraDefaults currentDefaults() const;
 
     FrameLink* m_frame;
+    CRecordingSession& m_session;
     CCameraRig& m_rig;
     std::unique_ptr<CCameraAbstract> m_camera;
     fw::OwnedMessageSink m_sink{this};

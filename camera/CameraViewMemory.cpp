@@ -2,6 +2,7 @@
 // buffers of a multi-buffer camera and what closing a playback frees.
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraView.h"
+#include "camera/RecordingSession.h"
 
 #include "platform/avi/BitmapInfo.h"
 #include "platform/framework/ChildFrame.h"
@@ -472,10 +473,10 @@ void CCameraView::OnQueuedClearMessage(int buffer)
 void CCameraView::PropagateChainCorrection()
 {
     auto* own = dynamic_cast<PlaybackViewLink*>(playbackView());
-    if (!own || !m_frame)
+    if (!own)
         return;
     for (int position = m_chainPosition + 1; position < 8; ++position) {
-        auto* next = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position));
+        RecordingCamera* next = m_session.camera(position);
         auto* playback = next ? dynamic_cast<PlaybackViewLink*>(next->playbackView()) : nullptr;
         if (playback)
             playback->setRecordedRate(own->recordedRate());

@@ -1,6 +1,7 @@
 // The camera window's context menu and the commands that change display and camera settings.
 #include "camera/CameraMenuModel.h"
 #include "camera/CameraView.h"
+#include "camera/RecordingSession.h"
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
@@ -49,11 +50,7 @@ bool CCameraView::autoDownloadActive() const
 
 int CCameraView::openCameraViews() const
 {
-    int n = 0;
-    for (int p = 0; p < 8 && m_frame; ++p)
-        if (m_frame->cameraAtPosition(p))
-            ++n;
-    return n;
+    return m_session.cameraCount();
 }
 
 int CCameraView::depthModeWord() const
@@ -121,7 +118,7 @@ CameraMenuState CCameraView::menuState() const
         return s;
     if (const auto rates = cameraRates())
         for (int r : *rates)
-            if (!m_frame || m_frame->allCamerasSupportRate(r))
+            if (m_session.chain().AllCamerasSupportRate(r))
                 s.rates.push_back(r);
     // The lists of the rate in force, 50 asked as 60.
     const int asked = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;
@@ -194,8 +191,8 @@ void CCameraView::OnTriggerSignal(int source)
     // Hand switch on the falling edge; external logic on the rising one, except the type-5 camera
     // wired through its second connection.
     const int edge = source == 1 ? kEdgeFalling : (m_cameraType == 5 && m_hardwareConnection == 1 ? 2 : 1);
-    for (int p = 0; p < 8 && m_frame; ++p)
-        if (CameraViewLink* v = m_frame->cameraAtPosition(p)) {
+    for (int p = 0; p < 8; ++p)
+        if (CameraViewLink* v = m_session.camera(p)) {
             v->setTriggerEdge(edge);
             v->setTriggerModeWord(source);
         }

@@ -2,6 +2,7 @@
 #include "camera/CameraView.h"
 
 #include "camera/CameraRig.h"
+#include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
@@ -59,9 +60,7 @@ bool CCameraView::ConfigureSyncAcquisition(AcquisitionLink& acquisition, int rec
 
 CCameraView* CCameraView::viewAtPosition(int position) const
 {
-    if (!m_frame || position < 0)
-        return nullptr;
-    return dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position));
+    return CameraWindowOf(m_session.camera(position));
 }
 
 void CCameraView::SnapshotLiveImage()
@@ -163,7 +162,7 @@ bool CCameraView::StartRecording()
     m_recording = true;
     m_live = false;
     m_recovery = false;
-    m_frame->setRecording(true);
+    m_session.setArmed(true);
     m_manualStop = false;
     m_chainStopState = 2;
     m_triggered = false;
@@ -289,7 +288,7 @@ void CCameraView::StopRecording()
     endRecordingStatus();
     update();
     ChainStopRecording();
-    m_frame->postCameraFinished((m_chainPosition << 16) | 3);
+    m_session.PostCameraFinished();
     m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
 }
 
@@ -401,7 +400,7 @@ void CCameraView::ChainStopRecording()
         m_camera->SetTriggerPosition(kEdgeFalling, 0, -1);
         m_camera->SetMode(kModeRecord, 0, 0, 0);
         next->m_chainStopState = 0;
-        m_frame->setRecording(false);
+        m_session.setArmed(false);
         int mode = 0;
         next->m_camera->GetMode(&mode);
         return;

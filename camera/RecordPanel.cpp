@@ -3,6 +3,7 @@
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPageModel.h"
+#include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
@@ -105,8 +106,8 @@ struct CRecordPanel::Fills {
     LastFill<std::tuple<int, int, int>, TriggerList> triggers;
 };
 
-CRecordPanel::CRecordPanel(FrameLink* frame, QWidget* parent)
-    : CPanelDlg(IDD, parent), m_frame(frame), m_fills(std::make_unique<Fills>())
+CRecordPanel::CRecordPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent)
+    : CPanelDlg(IDD, parent), m_frame(frame), m_session(session), m_fills(std::make_unique<Fills>())
 {
 }
 
@@ -352,17 +353,15 @@ CCameraView* CRecordPanel::GetActiveCameraView() const
     // A video playing a camera's memory (as opens after a recording) stands for that camera.
     if (auto* video = dynamic_cast<PlaybackViewLink*>(active))
         if (const int position = video->linkedCameraPosition(); position >= 0)
-            return dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position));
+            return CameraWindowOf(m_session.camera(position));
     return qobject_cast<CCameraView*>(active);
 }
 
 std::vector<CCameraView*> CRecordPanel::chainCameras() const
 {
     std::vector<CCameraView*> cameras;
-    if (!m_frame)
-        return cameras;
     for (int position = 0; position < 8; ++position)
-        if (auto* view = dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(position)))
+        if (CCameraView* view = CameraWindowOf(m_session.camera(position)))
             cameras.push_back(view);
     return cameras;
 }
@@ -374,7 +373,7 @@ int CRecordPanel::countCameras() const
 
 CCameraView* CRecordPanel::master() const
 {
-    return m_frame ? dynamic_cast<CCameraView*>(m_frame->cameraAtPosition(0)) : nullptr;
+    return CameraWindowOf(m_session.master());
 }
 
 void CRecordPanel::refitAll()
@@ -630,7 +629,7 @@ void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
     // Whether every camera takes each rate, asked once per rate as the list is built.
     std::vector<bool> taken;
     for (int q : rates)
-        taken.push_back(m_frame->allCamerasSupportRate(view->is50Hz() && q == 60 ? 50 : q));
+        taken.push_back(m_session.chain().AllCamerasSupportRate(view->is50Hz() && q == 60 ? 50 : q));
     const ComboFill& rateFill = m_fills->rates.get({rates, view->recordRate(), view->is50Hz(), taken}, [&] {
         size_t i = 0;
         return FillRateList(rates, view->recordRate(), view->is50Hz(), [&](int) { return bool(taken[i++]); });
@@ -1019,7 +1018,7 @@ void CRecordPanel::OnRecord()
         view->SaveCameraDefaults();
     if (ConfirmDiscardPlayback() == 0)
         return;
-    m_frame->beginRecording(int(cameras.size()));
+    m_session.BeginRecordingCount(int(cameras.size()));
     AcquisitionLink* acquisition = options.useTavro ? m_frame->standAloneAcquisition() : nullptr;
     // With the stand-alone choice cleared the master clocks the acquisition from its recording.
     const bool cameraClocked = acquisition && !acquisition->useStandAloneData();
@@ -1041,7 +1040,7 @@ void CRecordPanel::OnRecord()
             return;
         }
     }
-    if (!m_frame->checkChainTiming()) {
+    if (!m_session.chain().CheckChainTiming()) {
         message(QStringLiteral("Failed to start recording. The trigger-percentage for one of the cameras may be "
                                "configured incorrectly."),
                 QString(), false);
@@ -1066,7 +1065,7 @@ void CRecordPanel::OnRecord()
     }
     if (!started) {
         message(QStringLiteral("Failed to start recording. One or more devices failed to start."), QString(), false);
-        m_frame->EndRecordingAll();
+        m_session.EndRecordingAll();
         return;
     }
     m_frame->setStatusText(QStringLiteral("Recording..."));
@@ -1150,7 +1149,7 @@ void CRecordPanel::OnStop()
 
 CAutoDownloadCycle* CRecordPanel::cycle() const
 {
-    return CAutoDownloadCycle::OfFrame(m_frame);
+    return &m_session.autoDownloadCycle();
 }
 
 std::optional<int64_t> CRecordPanel::timerDueInMs(int id) const

@@ -1,7 +1,8 @@
 #pragma once
 // The "Record" page of the control panel: the video and trigger settings of the active camera
 // window, applied to every camera of the chain, and the buttons Live, Record, Trigger Stop and
-// Stop that run a recording across the chain. The automatic recordings' timers are the automatic
+// Stop that run a recording across the chain. It is a client of the recording session: the
+// cameras of the chain are the session's, and the automatic recordings' timers its automatic
 // download cycle's; the page's timer calls reach them.
 //
 // With data recording on, the analog acquisition runs beside the cameras: the page starts it and
@@ -20,6 +21,7 @@
 
 class CAutoDownloadCycle;
 class CCameraView;
+class CRecordingSession;
 class FrameLink;
 
 class CRecordPanel : public CPanelDlg, public RecordPageLink {
@@ -68,7 +70,8 @@ public:
     // Timers of the automatic recordings (the cycle's).
     enum : int { IDT_AUTO_STOP = 1215, IDT_AUTO_RESET = 1216, IDT_AUTO_TRIGGER = 1218 };
 
-    explicit CRecordPanel(FrameLink* frame, QWidget* parent = nullptr);
+    // A client of the recording session: its cameras, Record's count and the automatic download.
+    CRecordPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent = nullptr);
     ~CRecordPanel() override;
 
     void RefreshPage() override;
@@ -120,7 +123,7 @@ public:
     int ConfirmDiscardPlayback() override;
     void ReinitDaqControls() override;
 
-    // ---- Automatic recordings: the frame's automatic download cycle runs them ----
+    // ---- Automatic recordings: the session's automatic download cycle runs them ----
     void RestartAutoDownloadTimer();
     void AutoRecordStart();
     void AutoRecordTrigger();
@@ -163,6 +166,7 @@ private:
     void message(const QString& text, const QString& title, bool exclamation);
 
     FrameLink* m_frame;
+    CRecordingSession& m_session;
     CCameraView* m_shownView = nullptr;
     bool m_daqControlsCreated = false;
     bool m_filling = false;

@@ -1,7 +1,6 @@
 #include "camera/RecordingSession.h"
 
-#include "camera/AutoDownloadCycle.h"
-#include "camera/CameraView.h"
+#include "camera/CameraAbstract.h"
 #include "shell/core/FrameLink.h"
 #include "shell/core/RecordOptions.h"
 #include "shell/core/TimeSyncLink.h"
@@ -9,7 +8,9 @@
 #include "video/FileTime.h"
 #include "video/FramePositions.h"
 
-#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,52 +18,69 @@ constexpr int kMaxCameras = 8;
 
 } // namespace
 
-CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acquisition, CAutoDownloadCycle* cycle)
-    : m_frame(frame), m_acquisition(acquisition), m_cycle(cycle), m_end(frame.recordOptions(), *this)
+CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acquisition,
+                                     std::unique_ptr<RecordingSaver> saver, Clock& clock)
+    : m_frame(frame), m_acquisition(acquisition), m_end(frame.recordOptions(), *this),
+      m_cycle(std::make_unique<CAutoDownloadCycle>(&frame, *this, std::move(saver), clock))
 {
 }
 
 CRecordingSession::~CRecordingSession() = default;
 
-CCameraView* CRecordingSession::camera(int position) const
+void CRecordingSession::JoinChain(RecordingCamera& camera)
 {
-    return dynamic_cast<CCameraView*>(m_frame.cameraAtPosition(position));
+    if (std::find(m_cameras.begin(), m_cameras.end(), &camera) == m_cameras.end())
+        m_cameras.push_back(&camera);
 }
 
-CameraViewLink* CRecordingSession::cameraAt(int position) { return m_frame.cameraAtPosition(position); }
+void CRecordingSession::LeaveChain(RecordingCamera& camera)
+{
+    m_cameras.erase(std::remove(m_cameras.begin(), m_cameras.end(), &camera), m_cameras.end());
+}
 
-CameraViewLink* CRecordingSession::masterCamera() { return m_frame.cameraAtPosition(0); }
+RecordingCamera* CRecordingSession::camera(int position) const
+{
+    if (position < 0)
+        return nullptr;
+    const auto it = std::find_if(m_cameras.begin(), m_cameras.end(),
+                                 [position](const RecordingCamera* c) { return c->chainPosition() == position; });
+    return it == m_cameras.end() ? nullptr : *it;
+}
+
+CameraViewLink* CRecordingSession::cameraAt(int position) { return camera(position); }
+
+CameraViewLink* CRecordingSession::masterCamera() { return master(); }
 
 int CRecordingSession::cameraCount()
 {
     int n = 0;
     for (int p = 0; p < kMaxCameras; ++p)
-        n += m_frame.cameraAtPosition(p) ? 1 : 0;
+        n += camera(p) ? 1 : 0;
     return n;
 }
 
 bool CRecordingSession::isMasterCameraRecording() const
 {
-    const CameraViewLink* first = m_frame.cameraAtPosition(0);
+    const RecordingCamera* first = master();
     return first && first->isRecording();
 }
 
 bool CRecordingSession::cameraPlaybackOpen(int position) const
 {
-    const CCameraView* view = camera(position);
-    return view && view->playbackView();
+    const RecordingCamera* c = camera(position);
+    return c && c->playbackView();
 }
 
-CAutoDownloadCycle* CRecordingSession::autoDownloadCycle() const
+void CRecordingSession::PostCameraFinished()
 {
-    return m_cycle ? m_cycle : CAutoDownloadCycle::OfFrame(&m_frame);
+    QTimer::singleShot(0, &m_posts, [this] { OnCameraFinished(); });
 }
 
 void CRecordingSession::EndRecordingAll()
 {
     for (int position = kMaxCameras - 1; position >= 0; --position)
-        if (CCameraView* view = camera(position))
-            view->ResetRecordState();
+        if (RecordingCamera* c = camera(position))
+            c->ResetRecordState();
     m_end.setArmed(false);
     const CRecordOptions& options = m_frame.recordOptions();
     if (options.useTavro)
@@ -73,26 +91,26 @@ void CRecordingSession::EndRecordingAll()
 
 bool CRecordingSession::masterCameraRecording()
 {
-    CCameraView* first = master();
+    RecordingCamera* first = master();
     int mode = 0;
     return first && first->camera() && first->camera()->GetMode(&mode) == kCameraOk && mode == kModeRecord;
 }
 
 void CRecordingSession::stopMasterRecording()
 {
-    if (CCameraView* first = master())
+    if (RecordingCamera* first = master())
         first->StopRecording();
 }
 
 void CRecordingSession::propagateChainCorrection()
 {
-    if (CCameraView* first = master())
+    if (RecordingCamera* first = master())
         first->PropagateChainCorrection();
 }
 
 void CRecordingSession::masterPostRecordCorrection()
 {
-    if (CCameraView* first = master())
+    if (RecordingCamera* first = master())
         first->PostRecordCorrection();
 }
 
@@ -102,7 +120,7 @@ bool CRecordingSession::timingCardSync() { return m_frame.recordOptions().useGps
 
 void CRecordingSession::correctAcquiredData(int endKind)
 {
-    CCameraView* first = master();
+    RecordingCamera* first = master();
     auto* playback = first ? dynamic_cast<PlaybackViewLink*>(first->playbackView()) : nullptr;
     if (!playback)
         return;
@@ -115,7 +133,7 @@ void CRecordingSession::correctAcquiredData(int endKind)
 
 void CRecordingSession::correctFrameTimes(int endKind)
 {
-    CCameraView* first = master();
+    RecordingCamera* first = master();
     TimeSyncLink* card = m_frame.timeSyncPage();
     auto* playback = first ? qobject_cast<CAVIView*>(first->playbackView()) : nullptr;
     if (!card || !playback)
@@ -159,7 +177,7 @@ void CRecordingSession::correctFrameTimes(int endKind)
 
 bool CRecordingSession::autoDownloadActive()
 {
-    CCameraView* first = master();
+    RecordingCamera* first = master();
     return first && first->autoDownload().armed;
 }
 
@@ -167,12 +185,5 @@ void CRecordingSession::autoSaveRecordings(bool armed)
 {
     // On the next turn: the cameras' own end messages, posted with their ends, are handled before
     // the next recording is armed.
-    QPointer<CAutoDownloadCycle> cycle = autoDownloadCycle();
-    if (cycle)
-        QMetaObject::invokeMethod(
-            cycle, [cycle, armed] {
-                if (cycle)
-                    cycle->AutoSaveRecording(armed);
-            },
-            Qt::QueuedConnection);
+    QTimer::singleShot(0, &m_posts, [this, armed] { m_cycle->AutoSaveRecording(armed); });
 }

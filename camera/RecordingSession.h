@@ -4,14 +4,19 @@
 // was recorded. It has no widgets: the main frame, the Record page, the camera windows and the
 // automatic-download panel are its clients; what it needs from outside comes in through its
 // constructor.
+#include "camera/AutoDownloadCycle.h"
 #include "camera/CameraChain.h"
 #include "camera/CardTimedCorrection.h"
+#include "camera/RecordingCamera.h"
 #include "camera/RecordingEnd.h"
+#include "platform/time/Clock.h"
 
+#include <QObject>
+
+#include <memory>
 #include <optional>
+#include <vector>
 
-class CAutoDownloadCycle;
-class CCameraView;
 class FrameLink;
 class PlaybackViewLink;
 
@@ -46,14 +51,19 @@ public:
 
 class CRecordingSession : private RecordingEndLink, private CameraChainLink {
 public:
-    // cycle: the automatic download the session saves with; none: the frame window's own.
-    CRecordingSession(FrameLink& frame, RecordingAcquisition& acquisition, CAutoDownloadCycle* cycle = nullptr);
+    // saver: how the automatic download saves each camera's recording; clock: what its timers
+    // run on.
+    CRecordingSession(FrameLink& frame, RecordingAcquisition& acquisition, std::unique_ptr<RecordingSaver> saver,
+                      Clock& clock = Clock::system());
     ~CRecordingSession() override;
 
     // ---- The cameras of the chain ----
-    // The camera window at a chain position (0 = master); none when that position is not open.
-    CCameraView* camera(int position) const;
-    CCameraView* master() const { return camera(0); }
+    // A camera takes its place in the chain by its chain position, and leaves it as it goes.
+    void JoinChain(RecordingCamera& camera);
+    void LeaveChain(RecordingCamera& camera);
+    // The camera at a chain position (0 = master); none when that position is not open.
+    RecordingCamera* camera(int position) const;
+    RecordingCamera* master() const { return camera(0); }
     int cameraCount() override;
     // The master's camera is recording.
     bool isMasterCameraRecording() const;
@@ -64,12 +74,15 @@ public:
     CCameraChain& chain() { return m_chain; }
     CRecordingEnd& recordingEnd() { return m_end; }
     // The automatic-download cycle.
-    CAutoDownloadCycle* autoDownloadCycle() const;
+    CAutoDownloadCycle& autoDownloadCycle() { return *m_cycle; }
 
     // ---- The end of a recording ----
     // Record: the expected cameras, none finished yet.
     void BeginRecordingCount(int expectedCameras) { m_end.begin(expectedCameras); }
     void setArmed(bool on) { m_end.setArmed(on); }
+    // A camera's recording has ended: counted on a later turn of the event loop, once the chain
+    // that reported has stopped.
+    void PostCameraFinished();
     void OnCameraFinished() { m_end.onCameraFinished(); }
     void OnSensorsFinished() { m_end.onSensorsFinished(); }
     void OnTimeSyncFinished() { m_end.onTimeSyncFinished(); }
@@ -101,7 +114,11 @@ private:
 
     FrameLink& m_frame;
     RecordingAcquisition& m_acquisition;
-    CAutoDownloadCycle* m_cycle;
+    // In the order they joined.
+    std::vector<RecordingCamera*> m_cameras;
     CCameraChain m_chain{*this};
     CRecordingEnd m_end;
+    std::unique_ptr<CAutoDownloadCycle> m_cycle;
+    // The context of what the session posts to itself; it goes first, with what it would reach.
+    QObject m_posts;
 };

@@ -300,10 +300,8 @@ public:
     void setCurrentZoom(double zoom) override { m_currentZoom = zoom; }
     double currentZoom() const { return m_currentZoom; }
     void cameraSettingsChanged() override;
-    bool allCamerasSupportRate(int rate) override { return AllCamerasSupportRate(rate); }
-    void setRateOnAllCameras(int rate) override { SetRateOnAllCameras(rate); }
-    void EndRecordingAll() override { m_session.EndRecordingAll(); }
-    void postCameraFinished(int word) override;
+    // Ends the recording of every open camera.
+    void EndRecordingAll() { m_session.EndRecordingAll(); }
     RecordPageLink* recordPage() const override { return m_recordPage; }
     void selectPanelTab(int tab) override;
     void showOverheatNotice() override;
@@ -316,9 +314,8 @@ public:
     void setAutoDownloadMode(bool on) override;
     // The panel shown in automatic-download mode while it is.
     QWidget* autoDownloadPanel() const { return m_startPanel; }
-    void setRecording(bool on) override { m_session.setArmed(on); }
-    void beginRecording(int expectedCameras) override { BeginRecordingCount(expectedCameras); }
-    bool checkChainTiming() override { return m_session.chain().CheckChainTiming(); }
+    // The session's "a recording runs" flag.
+    void setRecording(bool on) { m_session.setArmed(on); }
     void askTimeSyncPage(int message) override;
     fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override;
     void postTimeSyncMessage(int message) override;
@@ -347,7 +344,6 @@ public:
     std::function<void(int message)> onTimeSyncMessage;
     // The end-of-recording count: the Record command sets how many cameras will report.
     void BeginRecordingCount(int expectedCameras) { m_session.BeginRecordingCount(expectedCameras); }
-    void OnCameraFinished(int word);
     int finishedCameras() { return m_session.recordingEnd().counts().finished; }
     bool isArmed() { return m_session.recordingEnd().counts().armed; }
     // Where the analog acquisition and the time-sync source report their ends, and what the
@@ -438,5 +434,5 @@ public:
 private:
     std::unique_ptr<CChildWalk> m_childWalk = std::make_unique<CChildWalk>(*this);
     std::unique_ptr<CSyncPlayback> m_sync = std::make_unique<CSyncPlayback>(*this, *m_childWalk, [this] { return controlPanelPlayPage(); });
-    CRecordingSession m_session{*this, *this};
+    CRecordingSession m_session{*this, *this, std::make_unique<CPlaybackSaver>()};
 };

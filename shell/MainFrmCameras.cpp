@@ -81,7 +81,7 @@ void CMainFrame::OpenCamera()
     const int index = m_openingCamera;
     if (!m_app || index < 0 || index >= int(m_app->cameras.size()))
         return;
-    CCameraView* master = m_session.master();
+    CCameraView* master = CameraWindowOf(m_session.master());
     if (m_openingPosition != 0 && master) {
         ChainMasterState state;
         state.recording = master->isRecording();
@@ -193,17 +193,6 @@ void CMainFrame::selectPanelTab(int tab)
 {
     if (m_controlPanel)
         m_controlPanel->SelectTab(tab);
-}
-
-void CMainFrame::postCameraFinished(int word)
-{
-    // Counted on a later turn of the event loop, after the chain that reported has stopped.
-    QTimer::singleShot(0, this, [this, word] { OnCameraFinished(word); });
-}
-
-void CMainFrame::OnCameraFinished(int)
-{
-    m_session.OnCameraFinished();
 }
 
 void CMainFrame::askTimeSyncPage(int message)

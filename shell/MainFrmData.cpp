@@ -141,7 +141,7 @@ CDaqControlDlg* CMainFrame::daqControlWindow()
         m_daqControl = new CDaqControlDlg(this, this);
         m_daqControl->hide();
         m_daqControl->samplesPerFrameChosen = [this](int samples) {
-            if (auto* view = dynamic_cast<CCameraView*>(activeView()))
+            if (auto* view = qobject_cast<CCameraView*>(activeView()))
                 view->setSamplesPerFrame(samples);
             cameraSettingsChanged();
         };

@@ -1,7 +1,6 @@
 #include "shell/ProgramWiring.h"
 
 #include "analysis/FramePositionSets.h"
-#include "camera/AutoDownloadCycle.h"
 #include "camera/AutoDownloadDlg.h"
 #include "camera/AutoDownloadPanel.h"
 #include "camera/CameraChildFrame.h"
@@ -197,7 +196,10 @@ void RegisterSubsystems(CTavroApp& app)
         return driver;
     };
     app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
-                                          [&app, rig] { return new CCameraView(app.mainFrame(), *rig); }};
+                                          [&app, rig] {
+                                              CMainFrame* frame = app.mainFrame();
+                                              return new CCameraView(frame, frame->recordingSession(), *rig);
+                                          }};
     app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
     app.pageFactories[CControlPanelBar::PageTrack] = [](FrameLink* frame) { return new CTrackPanel(frame); };
@@ -213,20 +215,21 @@ void RegisterSubsystems(CTavroApp& app)
             OnNewGraph(*app.mainFrame(), *view);
     };
     app.pageFactories[CControlPanelBar::PageData] = [](FrameLink* frame) { return new CDataPanel(frame); };
-    app.pageFactories[CControlPanelBar::PageAutoDownload] = [](FrameLink* frame) { return new CAutoDownloadPanel(frame); };
+    app.pageFactories[CControlPanelBar::PageAutoDownload] = [&app](FrameLink* frame) {
+        return new CAutoDownloadPanel(frame, app.mainFrame()->recordingSession());
+    };
     app.pageFactories[CControlPanelBar::PageRemoteCamera] = [](FrameLink*) { return new CRemoteCameraPanel; };
-    // The automatic-download cycle of the frame, made with its first panel and gone with the frame;
-    // it saves straight from camera memory.
-    app.autoDownloadPanelFactory = [](FrameLink* frame, bool productionAnalysis) -> QWidget* {
+    // The control of the recording session's automatic-download cycle.
+    app.autoDownloadPanelFactory = [&app](FrameLink* frame, bool productionAnalysis) -> QWidget* {
         QWidget* window = frame->frameWindow();
-        CAutoDownloadCycle* cycle = CAutoDownloadCycle::OfFrame(frame);
+        CRecordingSession& session = app.mainFrame()->recordingSession();
         if (productionAnalysis)
-            return new CtPASPanel(frame, *cycle, window);
-        return new CAutoDownloadDlg(frame, *cycle, window);
+            return new CtPASPanel(frame, session, window);
+        return new CAutoDownloadDlg(frame, session, window);
     };
     // The Record page answers the camera windows' and automatic download's choices while it exists.
     app.pageFactories[CControlPanelBar::PageRecord] = [&app](FrameLink* frame) {
-        auto* page = new CRecordPanel(frame);
+        auto* page = new CRecordPanel(frame, app.mainFrame()->recordingSession());
         RegisterWhileItLives<RecordPageLink>(app.mainFrame(), page, &CMainFrame::setRecordPage);
         return page;
     };

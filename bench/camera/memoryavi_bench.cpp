@@ -10,6 +10,7 @@
 //   BufferedWrite      fwrite the same number of bytes from one filled buffer (the baseline),
 //                      plain, and synced to the disk as the saves are before they count as done
 // Every file is removed between runs outside the timing, so no run pays for dropping the last.
+#include "bench/camera/BenchSession.h"
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraDoc.h"
 #include "camera/CameraPlaybackLink.h"
@@ -53,6 +54,7 @@ struct Recorded {
     StepClock clock;
     CCameraRig rig{clock, dir.path()};
     FakeFrameLink link;
+    BenchSession session{link};
     CCameraDoc doc;
     std::unique_ptr<CCameraView> view;
     std::shared_ptr<CCameraPlaybackLink> memory;
@@ -62,7 +64,7 @@ struct Recorded {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
         rig.Configure(QStringLiteral("board"));
         link.opening = {0, 2, 0, QStringLiteral("Bench"), 0};
-        view = std::make_unique<CCameraView>(&link, rig);
+        view = std::make_unique<CCameraView>(&link, session.session, rig);
         doc.addView(view.get());
         view->onInitialUpdate();
         view->SetRecordRate(kRate);

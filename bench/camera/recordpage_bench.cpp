@@ -7,6 +7,7 @@
 //   IdleUpdateControls      the page's enable pass; counts the cameras' board traffic meanwhile
 //                           (threads ended, so only the page can cause any; must stay 0) and, as a
 //                           check that the count sees calls, that of one RefreshCameraSettings
+#include "bench/camera/BenchSession.h"
 #include "camera/CameraDoc.h"
 #include "camera/CameraRig.h"
 #include "camera/CameraView.h"
@@ -29,6 +30,7 @@ struct Cameras {
     ManualClock clock;  // stands still: the cameras record nothing
     CCameraRig rig{clock, dir.path()};
     FakeFrameLink link;
+    BenchSession session{link};
     std::vector<std::unique_ptr<CCameraDoc>> docs;
     std::vector<std::unique_ptr<CCameraView>> views;
     std::unique_ptr<CRecordPanel> page;
@@ -47,12 +49,12 @@ struct Cameras {
         link.cameraAt = [this](int p) -> CameraViewLink* { return p < int(views.size()) ? views[size_t(p)].get() : nullptr; };
         for (int i = 0; i < count; ++i) {
             link.opening = {i, 2, i, QStringLiteral("Bench %1").arg(i + 1), i};
-            views.push_back(std::make_unique<CCameraView>(&link, rig));
+            views.push_back(std::make_unique<CCameraView>(&link, session.session, rig));
             docs.push_back(std::make_unique<CCameraDoc>());
             docs.back()->addView(views.back().get());
             views.back()->onInitialUpdate();
         }
-        page = std::make_unique<CRecordPanel>(&link);
+        page = std::make_unique<CRecordPanel>(&link, session.session);
         page->activeViewSource = [this] { return views.front().get(); };
         page->Create(nullptr);
     }

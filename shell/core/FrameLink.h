@@ -143,16 +143,6 @@ public:
     virtual void setCurrentZoom(double zoom) = 0;
     // A camera setting changed: the frame refreshes what shows camera settings.
     virtual void cameraSettingsChanged() = 0;
-    // Whether every open camera offers the rate; sets it on all of them (60 when one refuses).
-    virtual bool allCamerasSupportRate(int rate) = 0;
-    virtual void setRateOnAllCameras(int rate) = 0;
-    // Ends the recording of every open camera.
-    virtual void EndRecordingAll() = 0;
-    // A camera window's recording has ended (word: chain position in the high half, 3 in the low);
-    // the frame counts it later, on its own turn of the event loop.
-    virtual void postCameraFinished(int word) = 0;
-    // The frame's "a recording runs" flag.
-    virtual void setRecording(bool on) = 0;
     // The Record page while it exists; none otherwise.
     virtual RecordPageLink* recordPage() const = 0;
     // Brings the control panel's tab (by its place in the tab strip) to the front.
@@ -166,10 +156,6 @@ public:
     // shows the control dialog in place of the control panel's pages; off restores all three.
     virtual void setAutoDownloadMode(bool on) = 0;
 
-    // The Record command starts the end-of-recording count: expected cameras, none finished yet.
-    virtual void beginRecording(int expectedCameras) = 0;
-    // Whether each chained camera records at least as long after the trigger as the one after it.
-    virtual bool checkChainTiming() = 0;
     // Asks the time-sync page to re-arm for a trigger (0x481) or to stop now (0x482), posted.
     virtual void askTimeSyncPage(int message) = 0;
 

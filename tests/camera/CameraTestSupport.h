@@ -1,11 +1,14 @@
 #pragma once
 // What the camera tests share: a clock a test moves by hand that worker threads may read at the
 // same time, and a rig of emulated cameras over it with its locks in a test folder.
+#include "camera/AutoDownloadCycle.h"
 #include "camera/CameraRig.h"
+#include "camera/RecordingSession.h"
 #include "common/TestFiles.h"
 #include "platform/time/Clock.h"
 
 #include <atomic>
+#include <memory>
 
 class SharedManualClock : public Clock {
 public:
@@ -36,6 +39,32 @@ struct TestRig {
     TestDir dir;
     SharedManualClock manual;
     CCameraRig rig;
+};
+
+// No acquisition runs beside these recordings.
+struct NoAcquisition : RecordingAcquisition {
+    bool acquisitionRunning() const override { return false; }
+    bool stopAcquisition() override { return true; }
+    void abortAcquisition() override {}
+    bool standAloneSelected() const override { return false; }
+    bool cameraClocksData() const override { return false; }
+    void openRecordedDataGraph(PlaybackViewLink&) override {}
+    std::optional<double> dataDuration_s() const override { return std::nullopt; }
+    std::optional<double> maxDuration_s() const override { return std::nullopt; }
+    std::optional<CardAnalogAlignment> cardAlignment() const override { return std::nullopt; }
+    void copyRunInto(PlaybackViewLink&, int) override {}
+    void setCardZeroScan(PlaybackViewLink&, int, const CardAnalogAlignment&) override {}
+};
+
+// The recording session of camera windows over a frame, without an acquisition, its automatic
+// download saving straight from camera memory unless told otherwise.
+struct TestSession {
+    explicit TestSession(FrameLink& frame, std::unique_ptr<RecordingSaver> saver = nullptr, Clock& clock = Clock::system())
+        : session(frame, acquisition, saver ? std::move(saver) : std::make_unique<CCameraMemorySaver>(&frame), clock)
+    {
+    }
+    NoAcquisition acquisition;
+    CRecordingSession session;
 };
 
 #include "platform/framework/MessageSink.h"

@@ -63,6 +63,7 @@ struct CameraViewFixture : ::testing::Test {
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
+        recording = std::make_unique<TestSession>(link, makeSaver(), rig.manual);
         link.cameraAt = [this](int p) -> CameraViewLink* { return chain.count(p) ? chain[p] : nullptr; };
         page.chain = &chain;
         link.recordPageLink = &page;
@@ -80,7 +81,7 @@ struct CameraViewFixture : ::testing::Test {
         const CameraSlot& s = rig.rig.cameraSlots().at(size_t(slot));
         const int position = int(chain.size());
         link.opening = {slot, s.type, s.number, s.label, position};
-        views.push_back(std::make_unique<CCameraView>(&link, rig.rig));
+        views.push_back(std::make_unique<CCameraView>(&link, session(), rig.rig));
         CCameraView* view = views.back().get();
         docs.push_back(std::make_unique<CCameraDoc>());
         docs.back()->addView(view);
@@ -91,6 +92,9 @@ struct CameraViewFixture : ::testing::Test {
         view->setTriggerPosition(percent);
         return view;
     }
+    CRecordingSession& session() { return recording->session; }
+    // How the session's automatic download saves; from camera memory unless a fixture says otherwise.
+    virtual std::unique_ptr<RecordingSaver> makeSaver() { return nullptr; }
     // Lets posted messages arrive until pred holds or two seconds went by.
     template <class Pred>
     bool waitUntil(Pred pred)
@@ -104,6 +108,7 @@ struct CameraViewFixture : ::testing::Test {
 
     TestRig rig;
     FakeFrameLink link;
+    std::unique_ptr<TestSession> recording;
     FakeRecordPage page;
     std::vector<std::unique_ptr<CCameraDoc>> docs;
     std::vector<std::unique_ptr<CCameraView>> views;

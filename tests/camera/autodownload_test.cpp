@@ -49,7 +49,7 @@ struct ScriptedSaver : RecordingSaver {
     CCameraMemorySaver real;
     std::function<int(const QString& folder)> answer;  // none: save
     QStringList paths;
-    int saveRecording(CCameraView& camera, const QString& folder, const QString& base, bool range, int from, int to,
+    int saveRecording(RecordingCamera& camera, const QString& folder, const QString& base, bool range, int from, int to,
                       bool asSequence) override
     {
         paths << base;
@@ -60,21 +60,6 @@ struct ScriptedSaver : RecordingSaver {
     }
 };
 
-// No acquisition runs beside these recordings.
-struct NoAcquisition : RecordingAcquisition {
-    bool acquisitionRunning() const override { return false; }
-    bool stopAcquisition() override { return true; }
-    void abortAcquisition() override {}
-    bool standAloneSelected() const override { return false; }
-    bool cameraClocksData() const override { return false; }
-    void openRecordedDataGraph(PlaybackViewLink&) override {}
-    std::optional<double> dataDuration_s() const override { return std::nullopt; }
-    std::optional<double> maxDuration_s() const override { return std::nullopt; }
-    std::optional<CardAnalogAlignment> cardAlignment() const override { return std::nullopt; }
-    void copyRunInto(PlaybackViewLink&, int) override {}
-    void setCardZeroScan(PlaybackViewLink&, int, const CardAnalogAlignment&) override {}
-};
-
 class AutoDownloadTest : public CameraViewFixture {
 protected:
     AutoDownloadTest() : CameraViewFixture(QStringLiteral("board,board,board-colour")) {}
@@ -83,17 +68,9 @@ protected:
         CameraViewFixture::SetUp();
         folder = rig.dir.file("out") + QLatin1Char('/');
         QDir().mkpath(folder);
-        auto s = std::make_unique<ScriptedSaver>(&link);
-        saver = s.get();
-        cycle = std::make_unique<CAutoDownloadCycle>(&link, std::move(s), rig.manual);
         // The recording's end is counted as the program counts it: the cycle saves once every
         // camera has reported.
-        session = std::make_unique<CRecordingSession>(link, acquisition, cycle.get());
-        page.recordBegins = [this](int cameras) {
-            session->BeginRecordingCount(cameras);
-            session->setArmed(true);
-        };
-        link.onCameraFinished = [this](int) { session->OnCameraFinished(); };
+        page.recordBegins = [this](int cameras) { session().BeginRecordingCount(cameras); };
         AutoDownloadOptions& o = link.autoDownloadValues;
         o.folders = {folder};
         o.baseName = QStringLiteral("run");
@@ -102,13 +79,13 @@ protected:
         o.autoTrigger = true;
         link.autoDownloadMode = true;
     }
-    void TearDown() override
+    std::unique_ptr<RecordingSaver> makeSaver() override
     {
-        link.onCameraFinished = nullptr;
-        session.reset();
-        cycle.reset();
-        CameraViewFixture::TearDown();
+        auto s = std::make_unique<ScriptedSaver>(&link);
+        saver = s.get();
+        return s;
     }
+    CAutoDownloadCycle& cycle() { return session().autoDownloadCycle(); }
     // One recording of the cycle: the clock moves a frame at a time until the automatic trigger,
     // then past the frames after it; the cameras' threads report the end, and the cycle saves and
     // arms again or ends.
@@ -118,20 +95,17 @@ protected:
         const int records = int(page.calls.count(QStringLiteral("Record")));
         for (int i = 0; i < 1000 && page.calls.count(QStringLiteral("TriggerStop")) == triggers; ++i) {
             rig.manual.advanceFrames(1, rate);
-            cycle->poll();
+            cycle().poll();
         }
         rig.manual.advanceFrames(100, rate);
         ASSERT_TRUE(waitUntil([&] {
-            cycle->poll();
+            cycle().poll();
             return !link.autoDownloadValues.engaged || page.calls.count(QStringLiteral("Record")) > records;
         }));
     }
 
     QString folder;
     ScriptedSaver* saver = nullptr;
-    std::unique_ptr<CAutoDownloadCycle> cycle;
-    NoAcquisition acquisition;
-    std::unique_ptr<CRecordingSession> session;
 };
 
 } // namespace
@@ -198,6 +172,17 @@ TEST(AutoDownloadRulesTest, ChecksBeforeTheModeGoesOn)
         EXPECT_FALSE(autodl::BaseNameProblem(QString::fromLatin1(bad)).isEmpty()) << bad;
     for (const char* good : {"run", "run.1", "test run"})
         EXPECT_TRUE(autodl::BaseNameProblem(QString::fromLatin1(good)).isEmpty()) << good;
+
+    // A zero frame before the first frame: the recording is left out unless the card gave it or
+    // the camera starts late.
+    struct Zero {
+        int zeroFrame, type;
+        bool card, saved;
+    };
+    for (const Zero& z : {Zero{0, 2, false, true}, Zero{-1, 2, false, false}, Zero{-1, 1, false, false},
+                          Zero{-1, 2, true, true}, Zero{-1, 3, false, true}, Zero{-40, 8, false, true}})
+        EXPECT_EQ(autodl::SavesRecordingWithZeroFrame(z.zeroFrame, z.type, z.card), z.saved)
+            << z.zeroFrame << " type " << z.type << " card " << z.card;
 }
 
 TEST(AutoDownloadStoredTest, ChoicesAreKeptUnderTheirNamesAndTheModeIsNeverWritten)
@@ -226,7 +211,7 @@ TEST(AutoDownloadStoredTest, ChoicesAreKeptUnderTheirNamesAndTheModeIsNeverWritt
 TEST_F(AutoDownloadTest, ActivationChecksInTheirOrder)
 {
     link.autoDownloadMode = false;
-    CAutoDownloadPanel panel(&link);
+    CAutoDownloadPanel panel(&link, session());
     ASSERT_TRUE(panel.Create(nullptr));
     panel.chooseDestination = [this](const QString&) { return folder + QStringLiteral("run.tql"); };
     auto* name = fw::control<QLineEdit>(&panel, CAutoDownloadPanel::IDC_BASE_NAME);
@@ -274,7 +259,7 @@ TEST_F(AutoDownloadTest, ActivationChecksInTheirOrder)
 
 TEST_F(AutoDownloadTest, PageFieldsReachTheirOwners)
 {
-    CAutoDownloadPanel panel(&link);
+    CAutoDownloadPanel panel(&link, session());
     ASSERT_TRUE(panel.Create(nullptr));
     CCameraView* view = open(0);
     link.recordOptions().advancedAdl = 1;
@@ -302,13 +287,13 @@ TEST_F(AutoDownloadTest, ThreeRecordingsAreSavedUnderTheirNamesAndTheCycleEnds)
     CCameraView* first = open(0, 100, 50);
     CCameraView* second = open(1, 100, 50);
     const int rate = first->recordRate();
-    ASSERT_TRUE(cycle->Engage());
+    ASSERT_TRUE(cycle().Engage());
     EXPECT_TRUE(first->autoDownload().armed);
     EXPECT_EQ(first->autoDownload().savePath, folder + QStringLiteral("run"));
     EXPECT_TRUE(first->isRecording());
     EXPECT_TRUE(second->isRecording());
     // The span before the trigger covers the 20 frames saved before it.
-    EXPECT_EQ(cycle->timerRemainingMs(CAutoDownloadCycle::kTriggerTimer), int64_t(std::ceil(20.0 / rate * 1000)));
+    EXPECT_EQ(cycle().timerRemainingMs(CAutoDownloadCycle::kTriggerTimer), int64_t(std::ceil(20.0 / rate * 1000)));
 
     for (int round = 0; round < 3 && link.autoDownloadValues.engaged; ++round)
         runRecording(rate);
@@ -370,7 +355,7 @@ TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory
         link.steps.clear();
         link.cancelAtStep = c.cancelAtStep;
         saver->answer = [&c](const QString&) { return c.answer; };
-        ASSERT_TRUE(cycle->Engage()) << c.name;
+        ASSERT_TRUE(cycle().Engage()) << c.name;
         runRecording(first->recordRate());
         EXPECT_EQ(rec.texts(), c.texts) << c.name;
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.name;
@@ -388,7 +373,7 @@ TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory
 TEST_F(AutoDownloadTest, ControlDialogEngagesAndAborts)
 {
     open(0, 100, 50);
-    CAutoDownloadDlg dlg(&link, *cycle);
+    CAutoDownloadDlg dlg(&link, session());
     auto* engage = fw::control<QPushButton>(&dlg, CAutoDownloadDlg::IDC_ENGAGE);
     auto* exit = fw::control<QPushButton>(&dlg, CAutoDownloadDlg::IDC_EXIT);
     EXPECT_EQ(engage->text(), QStringLiteral("Engage"));
@@ -407,7 +392,7 @@ TEST_F(AutoDownloadTest, ControlDialogEngagesAndAborts)
 TEST_F(AutoDownloadTest, ProductionPanelLogsAndPlays)
 {
     open(0, 100, 50);
-    CtPASPanel panel(&link, *cycle);
+    CtPASPanel panel(&link, session());
     QStringList started;
     panel.startProgram = [&](const QString& program, const QStringList& arguments) {
         started << program << arguments;

@@ -60,7 +60,7 @@ struct CameraMemoryTest : ::testing::Test {
     {
         number_ = number;
         link.opening = {number, 2, number, QStringLiteral("Cam"), 0};
-        view = std::make_unique<CCameraView>(&link, rig.rig);
+        view = std::make_unique<CCameraView>(&link, recording.session, rig.rig);
         doc.addView(view.get());
         view->onInitialUpdate();
         view->SetRecordRate(1000);
@@ -130,6 +130,7 @@ struct CameraMemoryTest : ::testing::Test {
     SteppingBoardClock boardClock;
     TestRig rig;
     FakeFrameLink link;
+    TestSession recording{link};
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};
     fw::MainFrame frame;
@@ -321,7 +322,7 @@ TEST_F(CameraMemoryTest, AChainThatRecordsAgainClosesThePlaybackItRecordsOver)
 {
     open(0, 10, 50);
     link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
-    slave = std::make_unique<CCameraView>(&link, rig.rig);
+    slave = std::make_unique<CCameraView>(&link, recording.session, rig.rig);
     slaveDoc.addView(slave.get());
     slave->onInitialUpdate();
     ASSERT_TRUE(view->StartRecording());
@@ -464,7 +465,7 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
             rec.setDefaultAnswer(fw::Answer::Yes);  // the memory held from the round before is freed
         open(0, 20, 50);
         link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
-        slave = std::make_unique<CCameraView>(&link, rig.rig);
+        slave = std::make_unique<CCameraView>(&link, recording.session, rig.rig);
         slaveDoc.addView(slave.get());
         slave->onInitialUpdate();
         slave->SetRecordRate(1000);

@@ -41,7 +41,6 @@ struct CameraRecordingTest : ::testing::Test {
         // picture asked for before the test moves it would be one the head never made.
         rig.StartBoardHeads();
         link.cameraAt = [this](int p) -> CameraViewLink* { return chain.count(p) ? chain[p] : nullptr; };
-        link.onCameraFinished = [this](int) { log.push_back(cammsg::WM_CAMERA_FINISHED); };
     }
     void TearDown() override
     {
@@ -54,7 +53,7 @@ struct CameraRecordingTest : ::testing::Test {
     {
         const int position = int(chain.size());
         link.opening = {number, 2, number, QStringLiteral("Cam"), position};
-        views.push_back(std::make_unique<CCameraView>(&link, rig.rig));
+        views.push_back(std::make_unique<CCameraView>(&link, recording.session, rig.rig));
         CCameraView* view = views.back().get();
         docs.push_back(std::make_unique<CCameraDoc>());
         docs.back()->addView(view);
@@ -70,6 +69,7 @@ struct CameraRecordingTest : ::testing::Test {
     {
         return WaitUntil(pred);
     }
+    const RecordingCounts& counts() { return recording.session.recordingEnd().counts(); }
     bool received(uint32_t msg)
     {
         return waitUntil([&] { return std::find(log.begin(), log.end(), msg) != log.end(); });
@@ -77,6 +77,7 @@ struct CameraRecordingTest : ::testing::Test {
 
     TestRig rig;
     FakeFrameLink link;
+    TestSession recording{link};
     std::vector<std::unique_ptr<CCameraDoc>> docs;
     std::vector<std::unique_ptr<CCameraView>> views;
     std::map<int, CameraViewLink*> chain;
@@ -95,7 +96,7 @@ TEST_F(CameraRecordingTest, ArmTriggerAndTheEndOfTheRecordingArriveInOrder)
     ASSERT_TRUE(view->StartRecording());
     EXPECT_TRUE(view->isRecording());
     EXPECT_FALSE(view->isLive());
-    EXPECT_TRUE(link.recording);
+    EXPECT_TRUE(counts().armed);
     EXPECT_TRUE(view->recordStatusTimerActive());
 
     // The title blinks while the recording runs.
@@ -114,9 +115,8 @@ TEST_F(CameraRecordingTest, ArmTriggerAndTheEndOfTheRecordingArriveInOrder)
     rig.manual.advanceFrames(50, view->recordRate());
     ASSERT_TRUE(received(cammsg::WM_CAMERA_RECORD_ENDED));
     EXPECT_EQ(log, (std::vector<uint32_t>{cammsg::WM_CAMERA_STATUS, cammsg::WM_CAMERA_TRIGGERED, cammsg::WM_CAMERA_STATUS,
-                                          cammsg::WM_CAMERA_RECORDING_DONE, cammsg::WM_CAMERA_FINISHED,
-                                          cammsg::WM_CAMERA_RECORD_ENDED}));
-    EXPECT_EQ(link.camerasFinished, std::vector<int>{3});
+                                          cammsg::WM_CAMERA_RECORDING_DONE, cammsg::WM_CAMERA_RECORD_ENDED}));
+    EXPECT_EQ(counts().finished, 1) << "counted before the end reached the window";
     EXPECT_FALSE(view->isRecording());
     EXPECT_EQ(view->framesRecorded(), 100);
     EXPECT_FALSE(view->recordStatusTimerActive());
@@ -171,7 +171,7 @@ TEST_F(CameraRecordingTest, ARefusedArmingIsNoRecording)
     rig.rig.Head(2, 0)->SetFaults(refuse);
     EXPECT_FALSE(view->StartRecording());
     EXPECT_FALSE(view->isRecording());
-    EXPECT_FALSE(link.recording);
+    EXPECT_FALSE(counts().armed);
     EXPECT_FALSE(view->recordStatusTimerActive());
     EXPECT_EQ(rec.texts(), (QStringList{"Error calling Veloxa Record (0x3=3)", "Cam could not be armed for recording."}));
 }
@@ -188,7 +188,7 @@ TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)
     master->StopRecording();
     for (CCameraView* v : {master, second, third})
         EXPECT_FALSE(v->isRecording());
-    EXPECT_EQ(link.camerasFinished, (std::vector<int>{(2 << 16) | 3, (1 << 16) | 3, 3}));
+    EXPECT_TRUE(waitUntil([&] { return counts().finished == 3; })) << counts().finished;
     EXPECT_EQ(second->chainStopState(), 1);
     EXPECT_EQ(third->chainStopState(), 1);
     EXPECT_TRUE(third->manualStop()) << "a manual stop passes down the chain";
@@ -212,7 +212,7 @@ TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
     int mode = 0;
     master->camera()->GetMode(&mode);
     EXPECT_EQ(mode, kModeRecord);
-    EXPECT_FALSE(link.recording);
+    EXPECT_FALSE(counts().armed);
 
     rig.rig.Head(2, 1)->SetFaults({});
     master->StopRecording();

@@ -19,13 +19,14 @@ struct CameraViewTest : ::testing::Test {
     std::unique_ptr<CCameraView> open(int type, int number, int position = 0, QString label = QStringLiteral("Cam"))
     {
         link.opening = {0, type, number, label, position};
-        auto view = std::make_unique<CCameraView>(&link, rig.rig);
+        auto view = std::make_unique<CCameraView>(&link, recording.session, rig.rig);
         doc.addView(view.get());
         view->onInitialUpdate();
         return view;
     }
     TestRig rig;
     FakeFrameLink link;
+    TestSession recording{link};
     CCameraDoc doc;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};
@@ -83,7 +84,7 @@ TEST_F(CameraViewTest, TitleLiveAndTheSettingsKeptForTheNextOpen)
         EXPECT_EQ(doc.title(), QStringLiteral("Bay & Dock, Chain Position 2 [LIVE]"));
         EXPECT_TRUE(view->isLive());
         EXPECT_EQ(view->orientedImageSize(), QSize(1280, 1024));
-        EXPECT_EQ(link.ratesSetOnAll, std::vector<int>{60});
+        EXPECT_EQ(view->recordRate(), 60) << "the chain's rate";
         EXPECT_FALSE(view->capabilities().triggerPosition) << "a slave records on the trigger alone";
         EXPECT_GE(link.settingsChanges, 1);
         EXPECT_EQ(view->SetRecordRate(500), 500);

@@ -21,7 +21,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -82,15 +84,14 @@ protected:
         settle();
         return board;
     }
-    // The frame's automatic download cycle on a hand-moved clock, engaged with auto-trigger; the
-    // page's timers are the cycle's.
-    std::unique_ptr<CAutoDownloadCycle> timedCycle(ManualClock& clock)
+    // The recording session's automatic download cycle on a hand-moved clock, engaged with
+    // auto-trigger; the page's timers are the cycle's.
+    void timedCycle()
     {
-        auto cycle = std::make_unique<CAutoDownloadCycle>(frame, std::make_unique<CCameraMemorySaver>(frame), clock, frame);
+        frame->recordingSession().autoDownloadCycle().setClock(clock);
         AutoDownloadOptions& o = frame->autoDownloadOptions();
         o.engaged = true;
         o.autoTrigger = true;
-        return cycle;
     }
     // Record and Trigger Stop on the page with the camera's window active; back once the
     // recording ended and its playback is open.
@@ -108,6 +109,7 @@ protected:
             settle(20);
     }
     CRecordPanel* page = nullptr;
+    ManualClock clock;
 };
 
 } // namespace
@@ -240,10 +242,8 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
 {
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
-    ManualClock clock;
-    const std::unique_ptr<CAutoDownloadCycle> cycle = timedCycle(clock);
+    timedCycle();
     CRecordPanel& timed = *page;
-    ASSERT_EQ(CAutoDownloadCycle::OfFrame(frame), cycle.get());
     board->downloadSettings().rangeFrom = 0;
     frame->autoDownloadOptions().delayedReset = true;
     frame->autoDownloadOptions().delayedResetSeconds = 2;
@@ -285,8 +285,7 @@ TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterIt
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
     ASSERT_EQ(control->cameraType(), 1);
-    ManualClock clock;
-    const std::unique_ptr<CAutoDownloadCycle> cycle = timedCycle(clock);
+    timedCycle();
     CRecordPanel& timed = *page;
     control->setRecordLength(600);
     control->SetRecordRate(60);
@@ -531,6 +530,36 @@ TEST_F(StartedRecordTest, TheEndOfARecordingWaitsForNobodyWhileAnAutomaticDownlo
     EXPECT_EQ(rec.calls()[0].text, "Please check the synchronization connection to your camera.");
     EXPECT_EQ(rec.calls()[0].caption, "Warning: One frame (or less) recorded.");
     EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+// The automatic save leaves out a recording whose playback's zero frame lies before its first
+// frame, as when it does not hold its trigger, unless the timing card gave that zero frame.
+TEST_F(StartedRecordTest, TheAutomaticSaveLeavesOutARecordingWhoseZeroFrameIsBeforeIt)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    board->camera()->SetMaxFrames(30);
+    board->downloadSettings().rangeFlag = false;
+    recordTriggered(board);
+    auto* playback = qobject_cast<CAVIView*>(board->playbackView());
+    ASSERT_TRUE(playback);
+    playback->SetZeroFrame(-3);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    AutoDownloadOptions& o = frame->autoDownloadOptions();
+    o.folders = {folder};
+    o.baseName = QStringLiteral("run");
+    const QString saved = folder + QStringLiteral("run_cam0-1.avi");
+    for (const bool timingCard : {false, true}) {
+        frame->recordOptions().useGpsIrig = timingCard ? 1 : 0;
+        board->autoDownload() = {};
+        board->autoDownload().armed = true;
+        frame->recordingSession().autoDownloadCycle().AutoSaveRecording(true);
+        EXPECT_EQ(QFileInfo::exists(saved), timingCard) << timingCard;
+        EXPECT_FALSE(board->autoDownload().armed) << "one recording asked for, the cycle ends";
+    }
+    frame->recordOptions().useGpsIrig = 0;
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 // Record Options' "First Slave" reaches the Connection Assistant: the first camera is drawn as a

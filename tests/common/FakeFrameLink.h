@@ -162,8 +162,6 @@ struct FakeFrameLink : FrameLink {
     double viewZoom = 0.0;
     std::vector<double> currentZooms;
     int settingsChanges = 0;
-    std::vector<int> ratesSetOnAll;
-    int recordingsEnded = 0;
     CameraOpening cameraBeingOpened() const override { return opening; }
     void setCameraOpen(int index, bool open) override { cameraOpenFlags.emplace_back(index, open); }
     void setCameraLabel(int index, const QString& label) override { cameraLabels[index] = label; }
@@ -175,19 +173,6 @@ struct FakeFrameLink : FrameLink {
     void setDefaultViewZoom(double zoom) override { viewZoom = zoom; }
     void setCurrentZoom(double zoom) override { currentZooms.push_back(zoom); }
     void cameraSettingsChanged() override { ++settingsChanges; }
-    bool allCamerasSupportRate(int) override { return true; }
-    void setRateOnAllCameras(int rate) override { ratesSetOnAll.push_back(rate); }
-    void EndRecordingAll() override { ++recordingsEnded; }
-    std::vector<int> camerasFinished;
-    std::function<void(int)> onCameraFinished;  // also told, when set
-    bool recording = false;
-    void postCameraFinished(int word) override
-    {
-        camerasFinished.push_back(word);
-        if (onCameraFinished)
-            onCameraFinished(word);
-    }
-    void setRecording(bool on) override { recording = on; }
     RecordPageLink* recordPageLink = nullptr;
     RecordPageLink* recordPage() const override { return recordPageLink; }
     std::vector<int> tabsSelected;
@@ -199,11 +184,7 @@ struct FakeFrameLink : FrameLink {
     bool autoDownloadActive() const override { return autoDownloadMode; }
     AutoDownloadOptions& autoDownloadOptions() override { return autoDownloadValues; }
     void setAutoDownloadMode(bool on) override { autoDownloadMode = on; }
-    std::vector<int> recordingsBegun;  // expected cameras of each Record
-    bool chainTimingOk = true;
     std::vector<int> timeSyncPageRequests;
-    void beginRecording(int expectedCameras) override { recordingsBegun.push_back(expectedCameras); }
-    bool checkChainTiming() override { return chainTimingOk; }
     void askTimeSyncPage(int message) override { timeSyncPageRequests.push_back(message); }
     // Camera playbacks: the requests, each opened through openNewDocument's answer for the video.
     std::vector<CameraPlaybackRequest> cameraPlaybacks;

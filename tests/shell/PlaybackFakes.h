@@ -1,6 +1,7 @@
 #pragma once
 // Video and camera views for main-frame tests: plain views inside real child frames that keep the
 // state the frame reads and writes, and log what they were told to do.
+#include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/MainFrame.h"
@@ -110,7 +111,7 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     ChannelDataLink* channelData() const override { return nullptr; }
 };
 
-struct FakeCameraView : fw::View, CameraViewLink {
+struct FakeCameraView : fw::View, RecordingCamera {
     int id = 0;
     int position = 0;
     int type = 1;
@@ -132,6 +133,18 @@ struct FakeCameraView : fw::View, CameraViewLink {
     std::vector<std::vector<int>> sent;  // edge, percent, frames
 
     FakeCameraView(int id_, int pos, int rate_ = 500) : id(id_), position(pos), rate(rate_) {}
+    ~FakeCameraView() override
+    {
+        if (session)
+            session->LeaveChain(*this);
+    }
+    // Takes its place in the chain of a recording session while it lives.
+    void joinChain(CRecordingSession& s)
+    {
+        session = &s;
+        s.JoinChain(*this);
+    }
+    CRecordingSession* session = nullptr;
 
     int cameraId() const override { return id; }
     int chainPosition() const override { return position; }
@@ -168,6 +181,27 @@ struct FakeCameraView : fw::View, CameraViewLink {
     bool isSaving() const override { return false; }
     bool usesTimeSyncCard() const override { return false; }
     bool usesDataBox() const override { return false; }
+    // RecordingCamera: a camera without a device; a reset ends its recording.
+    CCameraAbstract* camera() const override { return nullptr; }
+    bool StartRecording() override { return false; }
+    void StopRecording() override {}
+    int SendTrigger() override { return 0; }
+    void ResetRecordState() override { recording = false; }
+    bool isTriggered() const override { return false; }
+    void setManualStop(bool) override {}
+    int framesRecorded() const override { return 0; }
+    int recordLength() const override { return 0; }
+    QSize orientedImageSize() const override { return {}; }
+    fw::View* playbackView() const override { return nullptr; }
+    void RecomputeChainCapabilities() override {}
+    void PropagateChainCorrection() override {}
+    void PostRecordCorrection() override {}
+    AutoDownload& autoDownload() override { return autoDownloadState; }
+    CameraDefaults& downloadSettings() override { return defaults; }
+    void ActivateCameraWindow() override {}
+    CCameraView* cameraWindow() override { return nullptr; }
+    AutoDownload autoDownloadState;
+    CameraDefaults defaults;
 };
 
 // Puts view into a new child frame of frame and shows it on top.
@@ -178,4 +212,12 @@ inline fw::ChildFrame* addChild(fw::MainFrame& frame, fw::View* view)
     frame.addChildFrame(child)->show();
     frame.activateFrame(child);
     return child;
+}
+
+// The same for a camera, which also joins the chain of the frame's recording session.
+template <class Frame>
+fw::ChildFrame* addCamera(Frame& frame, FakeCameraView* view)
+{
+    view->joinChain(frame.recordingSession());
+    return addChild(frame, view);
 }

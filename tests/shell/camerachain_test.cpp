@@ -45,7 +45,7 @@ protected:
     {
         CMainFrame& f = newFrame();
         for (const auto& [position, rate] : cameras)
-            addChild(f, new FakeCameraView(100 + position, position, rate));
+            addCamera(f, new FakeCameraView(100 + position, position, rate));
         return f;
     }
     static FakeCameraView& cam(CMainFrame& f, int position)
@@ -176,7 +176,7 @@ TEST_F(CameraChainTest, AllCamerasSupportRate)
             auto* v = new FakeCameraView(k.position, k.position);
             v->rates = k.rates;
             v->hz50 = k.hz50;
-            addChild(f, v);
+            addCamera(f, v);
         }
         EXPECT_EQ(f.AllCamerasSupportRate(c.rate), c.answer) << c.what;
     }
@@ -205,7 +205,7 @@ TEST_F(CameraChainTest, TriggerEdgeReachesTheSlavesWithTheModeTheirTypeNeeds)
             v->source = slaves[i].source;
             v->mode = 4;
             v->edge = 5;
-            addChild(f, v);
+            addCamera(f, v);
         }
         f.CopyTriggerEdgeToAllCameras();
         EXPECT_EQ(cam(f, 0).mode, 7);

@@ -21,7 +21,7 @@ protected:
     {
         auto* view = new FakeCameraView(100 + position, position);
         view->type = type;
-        addChild(*frame, view);
+        addCamera(*frame, view);
         return view;
     }
 };

@@ -187,7 +187,7 @@ TEST_F(TavroAppTest, CloseChecksRefuseWhileSavingOrTrackingAndAskBeforeStoppingA
     busy->refusal = CloseGuard::Refusal::None;
     auto* master = new FakeCameraView(1, 0);
     master->recording = true;
-    addChild(*frame, master);
+    addCamera(*frame, master);
     frame->setRecording(true);
     rec.clear();
     rec.script(fw::Answer::No);

@@ -1,0 +1,70 @@
+#pragma once
+// A camera of the recording session's chain, as the session and its automatic download use it:
+// arm, trigger, stop and reset its recording, what it recorded and the playback of it, the
+// corrections after a chained recording, and its automatic-download state. The camera window
+// implements it and joins the session's chain while it has a chain position.
+#include "shell/core/PlaybackLinks.h"
+#include "shell/core/RecordOptions.h"
+
+#include <QSize>
+#include <QString>
+
+class CCameraAbstract;
+class CCameraView;
+namespace fw {
+class View;
+}
+
+class RecordingCamera : public CameraViewLink {
+public:
+    struct AutoDownload {
+        bool armed = false;       // while set the view shows no context menu
+        bool continuous = false;  // re-arm without end
+        int resetTimes = 1;
+        int triggerCount = 0;     // recordings finished since Engage
+        QString savePath;         // folder + base name
+        QString saveFolder;
+    };
+
+    // The device; none when it could not be made.
+    virtual CCameraAbstract* camera() const = 0;
+
+    // ---- Its recording ----
+    // Arms the camera; false (with its message) when it refused and nothing is armed.
+    virtual bool StartRecording() = 0;
+    virtual void StopRecording() = 0;
+    virtual int SendTrigger() = 0;
+    // Back to live after a recording the session ends everywhere.
+    virtual void ResetRecordState() = 0;
+    virtual bool isTriggered() const = 0;
+    virtual void setManualStop(bool on) = 0;
+    // Frames of the last recording, and of a full one.
+    virtual int framesRecorded() const = 0;
+    virtual int recordLength() const = 0;
+    virtual QSize orientedImageSize() const = 0;
+
+    // ---- What it recorded ----
+    // The newest playback of its memory; none when there is none.
+    virtual fw::View* playbackView() const = 0;
+    // What the chain allows the master, asked again once the chain changed.
+    virtual void RecomputeChainCapabilities() = 0;
+    // The corrections of a chained recording (the master's).
+    virtual void PropagateChainCorrection() = 0;
+    virtual void PostRecordCorrection() = 0;
+
+    // ---- Automatic download ----
+    virtual AutoDownload& autoDownload() = 0;
+    // The download range and single-frame choice of this camera.
+    virtual CameraDefaults& downloadSettings() = 0;
+    // Brings the camera's window to the front.
+    virtual void ActivateCameraWindow() = 0;
+
+    // The camera's window, for the pages that show and change its settings.
+    virtual CCameraView* cameraWindow() = 0;
+};
+
+// The window of a camera of the chain; none without a camera.
+inline CCameraView* CameraWindowOf(RecordingCamera* camera)
+{
+    return camera ? camera->cameraWindow() : nullptr;
+}
