@@ -20,16 +20,16 @@ size_t pageBytes()
 
 } // namespace
 
-std::shared_ptr<ChunkArena> ChunkArena::create(size_t slotBytes, size_t slots)
+std::shared_ptr<ChunkArena> ChunkArena::create(size_t slotBytes, size_t slotCount)
 {
-    if (slotBytes == 0 || slots == 0 || slots > (SIZE_MAX / 4) / slotBytes)
+    if (slotBytes == 0 || slotCount == 0 || slotCount > (SIZE_MAX / 4) / slotBytes)
         return nullptr;
     // Large pages only for a large block: a page of 2 MB is faulted in whole, which a load of a few
     // chunks has no use for. A large block is mapped a large page wider than asked, so that it can
     // start on a large-page edge.
-    const bool large = slots * slotBytes >= kLargeFrom;
+    const bool large = slotCount * slotBytes >= kLargeFrom;
     const size_t align = large ? kLargePage : pageBytes();
-    const size_t bytes = roundUp(slots * slotBytes, align);
+    const size_t bytes = roundUp(slotCount * slotBytes, align);
     const size_t slack = large ? kLargePage : 0;
     // Not reserved up front: the room past the slots a load takes is never touched, and trim()
     // gives it back.
@@ -45,7 +45,7 @@ std::shared_ptr<ChunkArena> ChunkArena::create(size_t slotBytes, size_t slots)
         ::munmap(base + bytes, after);
     if (large)
         ::madvise(base, bytes, MADV_HUGEPAGE);
-    return std::shared_ptr<ChunkArena>(new ChunkArena(base, bytes, slotBytes, slots));
+    return std::shared_ptr<ChunkArena>(new ChunkArena(base, bytes, slotBytes, slotCount));
 }
 
 ChunkArena::~ChunkArena()

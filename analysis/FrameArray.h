@@ -25,8 +25,8 @@ namespace framearray {
 // one thread at a time, as the arrays are.
 class ChunkArena {
 public:
-    // Room for up to `slots` slots of `slotBytes` bytes; null when no block can be had.
-    static std::shared_ptr<ChunkArena> create(size_t slotBytes, size_t slots);
+    // Room for up to `slotCount` slots of `slotBytes` bytes; null when no block can be had.
+    static std::shared_ptr<ChunkArena> create(size_t slotBytes, size_t slotCount);
     ChunkArena(const ChunkArena&) = delete;
     ChunkArena& operator=(const ChunkArena&) = delete;
     ~ChunkArena();
@@ -46,8 +46,8 @@ public:
     size_t idleBytes() const { return m_idle * m_slotBytes; }
 
 private:
-    ChunkArena(uint8_t* base, size_t mapped, size_t slotBytes, size_t slots)
-        : m_base(base), m_mapped(mapped), m_slotBytes(slotBytes), m_slots(slots)
+    ChunkArena(uint8_t* base, size_t mapped, size_t slotBytes, size_t slotCount)
+        : m_base(base), m_mapped(mapped), m_slotBytes(slotBytes), m_slots(slotCount)
     {
     }
 

@@ -1,8 +1,10 @@
 # Small helpers so a subsystem's CMakeLists stays a few lines long.
 
-# tavro_static_library(NAME DIR [LIBS ...]): a static library of every source below DIR.
+# tavro_static_library(NAME DIR [QT_PCH] [LIBS ...]): a static library of every source below DIR;
+# QT_PCH for a library whose sources are mostly Qt Widgets code: they share one precompiled header
+# (a source that includes little of Qt would spend more on loading it than it saves).
 function(tavro_static_library name)
-  cmake_parse_arguments(A "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "QT_PCH" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   foreach(ex IN LISTS A_EXCLUDE)
@@ -17,6 +19,9 @@ function(tavro_static_library name)
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources)
+  if(A_QT_PCH AND TAVRO_USE_PCH)
+    target_precompile_headers(${name} REUSE_FROM tavro_qt_pch)
+  endif()
   # Ninja reruns moc only when a file it already knows changes, so a header added since the last
   # configure would never be moc'ed: when the list of sources changes, the stamp goes.
   set(listing ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
@@ -41,6 +46,9 @@ function(tavro_tests label)
     set(exe ${label}_${stem})
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE testsupport ${A_LIBS})
+    if(TAVRO_USE_PCH)
+      target_precompile_headers(${exe} REUSE_FROM tavro_test_pch)
+    endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${label}."

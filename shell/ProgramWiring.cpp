@@ -10,6 +10,7 @@
 #include "camera/RemoteCameraPanel.h"
 #include "camera/RecordPanel.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/FaultSwitches.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
@@ -174,6 +175,8 @@ void RegisterSubsystems(CTavroApp& app)
                 });
             });
     }
+    // The emulated devices' fault switches, thrown from the emulation settings while it runs.
+    new CFaultSwitches(app, rig);
     // Its heartbeat output clocks cameras slaved to it; so do the board's frame pulses.
     rig->syncBus()->SetOutsideTicks([](int64_t ns) { return zq::emu::EmuCard::instance().heartbeatTicksAtHost(ns / 1000); });
     rig->syncBus()->SetOutsidePulses([cable](int64_t ns) { return cable->pulsesAt(ns); });

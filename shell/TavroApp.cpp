@@ -277,7 +277,9 @@ bool CTavroApp::CheckDiskSpace(qint64 neededKB, const QString& path, bool showMe
     if (!disk.isValid() && !path.isEmpty())
         disk = QStorageInfo(QFileInfo(path).absolutePath());
     // A disk that cannot be asked counts as full.
-    const qint64 freeKB = disk.isValid() && disk.isReady() ? (disk.bytesAvailable() >> 10) : -1;
+    qint64 freeKB = disk.isValid() && disk.isReady() ? (disk.bytesAvailable() >> 10) : -1;
+    if (emulatedFullDisk)
+        freeKB = 0;
     if (freeKB >= 0 && neededKB < freeKB)
         return true;
     if (showMessage)

@@ -110,6 +110,9 @@ public:
     // board's frame pulses to the emulated cameras here. Without it the frame opens the driver itself.
     std::function<std::unique_ptr<daq::Driver>(const QString& backend)> openDaqDriver;
 
+    // Every disk counts as full (the emulation's "Full Disk" switch, thrown by the wiring).
+    bool emulatedFullDisk = false;
+
     // Every path handed to OpenDocumentFile, in order (tests and diagnostics read it).
     QStringList openedPaths;
 

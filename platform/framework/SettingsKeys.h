@@ -112,6 +112,18 @@ inline constexpr const char* Cameras = "Cameras";
 // Where the emulated cameras keep the lock files that keep a second user out; empty: the user's
 // runtime folder.
 inline constexpr const char* LockDirectory = "Lock Directory";
+// Fault switches, thrown while the program runs (shell/FaultSwitches.h). Camera switches name
+// cameras by their place in the Cameras list, from 1 ("1,3"); the others are 0/1, but for the GPS
+// receiver's reply fault, a word.
+inline constexpr const char* UnpluggedCameras = "Unplugged Cameras";
+inline constexpr const char* StoppedCameraClocks = "Stopped Camera Clocks";
+inline constexpr const char* LostCameraReplies = "Lost Camera Replies";
+inline constexpr const char* GarbledCameraReplies = "Garbled Camera Replies";
+inline constexpr const char* TimingCardTimeOut = "Timing Card Time-Out";
+inline constexpr const char* TimingCardClockStopped = "Timing Card Clock Stopped";
+inline constexpr const char* GpsReplyFault = "GPS Reply Fault";
+inline constexpr const char* MountSilent = "Mount Silent";
+inline constexpr const char* FullDisk = "Full Disk";
 } // namespace Emulation
 
 namespace RecentFiles {

@@ -1,0 +1,41 @@
+#pragma once
+// The emulated devices' fault switches, thrown from the [Emulation] settings while the program
+// runs, so a user can rehearse a failure (a camera unplugged in the middle of a recording, a card
+// that stops answering, a full disk) and see what the program does with it. Part of the program's
+// wiring: it alone reaches into the emulators.
+//
+// The settings file is watched; a switch acts on its device only when its value changes, and the
+// devices are put back when the program ends (the timing card and the mount outlive it).
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class CCameraRig;
+class CTavroApp;
+
+class CFaultSwitches : public QObject {
+    Q_OBJECT
+public:
+    CFaultSwitches(CTavroApp& app, std::shared_ptr<CCameraRig> rig);
+    ~CFaultSwitches() override;
+
+    // Reads the switches again and throws those that changed.
+    void apply();
+    // A switch's value as last thrown: "" while off, else "1", a camera list such as "1,3" or the
+    // GPS reply fault's word.
+    QString thrown(const QString& key) const;
+
+private:
+    void rewatch();
+    void change(const QString& key, const QString& from, const QString& to);
+    void setCamera(const QString& key, int index, bool on);
+
+    CTavroApp& m_app;
+    std::shared_ptr<CCameraRig> m_rig;
+    QFileSystemWatcher m_watcher;
+    QString m_file;
+    std::map<QString, QString> m_thrown;
+};

@@ -1,0 +1,141 @@
+// The emulated devices' fault switches thrown from the [Emulation] settings of the started
+// program while it runs: a camera that stops answering in the middle of a recording keeps what it
+// recorded and gives it once it answers again; the timing card, the GPS receiver and the disk say
+// what went wrong through the prompt service.
+#include "StartedAppTest.h"
+
+#include "camera/CameraRig.h"
+#include "camera/CameraView.h"
+#include "camera/StartedCameraProgram.h"
+#include "common/VideoSaveSupport.h"
+#include "emulators/camera/CameraHead.h"
+#include "emulators/timecard/EmuCard.h"
+#include "externaldata/timing/TimeSyncPanel.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "shell/ControlPanelBar.h"
+#include "shell/FaultSwitches.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace k = fw::keys::Emulation;
+
+class FaultSwitchesTest : public StartedCameraProgram {
+protected:
+    void SetUp() override
+    {
+        zq::emu::EmuCard::instance().reset();
+        StartedCameraProgram::SetUp();
+        switches = app->findChild<CFaultSwitches*>();
+        ASSERT_TRUE(switches);
+    }
+    // Written to the settings file as a user would, then waited for until the program has thrown it.
+    bool throwSwitch(const char* key, const QString& value, const QString& thrown)
+    {
+        fw::Settings::tavro().writeString(k::Group, key, value);
+        return waitUntil([&] { return switches->thrown(QString::fromLatin1(key)) == thrown; });
+    }
+    bool throwSwitch(const char* key, const QString& value) { return throwSwitch(key, value, value); }
+
+    CFaultSwitches* switches = nullptr;
+};
+
+// Each way a board camera stops answering: the user is told once that the recording stays in the
+// camera; Stop waits for it, and once it answers again the recording opens in full.
+class CameraFaultTest : public FaultSwitchesTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CameraFaultTest, ACameraThatStopsAnsweringKeepsTheRecording)
+{
+    constexpr int kLength = 20;
+    const char* key = GetParam();
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->SetImageSize(256, 128);
+    view->camera()->SetMaxFrames(kLength);
+    emu::CameraHead& head = *view->rig().Head(2, 0);
+    ASSERT_TRUE(view->StartRecording());
+    const int64_t armedAt = head.CurrentFrame();
+    ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + kLength; }));
+
+    ASSERT_TRUE(throwSwitch(key, QStringLiteral("1")));
+    const QString lost = CCameraView::CameraLostText(view->cameraLabel());
+    ASSERT_TRUE(waitUntil([&] { return rec.texts().contains(lost); })) << rec.texts().join('|').toStdString();
+    view->StopRecording();
+    EXPECT_TRUE(view->isRecording()) << "Stop cannot reach the camera";
+    EXPECT_TRUE(view->cameraLost());
+    EXPECT_EQ(view->playbackView(), nullptr);
+
+    ASSERT_TRUE(throwSwitch(key, QString()));
+    ASSERT_TRUE(waitUntil([&] { return view->playbackView() != nullptr; })) << rec.texts().join('|').toStdString();
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback);
+    EXPECT_EQ(playback->frameCount(), kLength);
+    EXPECT_EQ(head.CaptureCount(), 1) << "nothing cleared, nothing armed anew";
+    EXPECT_EQ(rec.texts().count(lost), 1) << rec.texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, CameraFaultTest,
+                         ::testing::Values(k::UnpluggedCameras, k::LostCameraReplies, k::GarbledCameraReplies),
+                         [](const auto& info) { return QString::fromLatin1(info.param).remove(' ').toStdString(); });
+
+// The switches whose failure the user is told of: thrown, the command says what went wrong and
+// leaves things as they were; put back, the same command goes through without a word.
+TEST_F(FaultSwitchesTest, TheCardAndTheDiskSayWhatWentWrongUntilTheSwitchIsPutBack)
+{
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+    auto* timing = dynamic_cast<CTimeSyncPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTimeSync));
+    ASSERT_TRUE(timing);
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video);
+    const QString copy = dir.file("copy.avi");
+    struct Case {
+        const char* key;
+        std::function<void()> command;
+        QString said;
+        std::function<bool()> done;
+    } cases[] = {
+        // IRIG-A: the card takes no command, so its time-code format is not set.
+        {k::TimingCardTimeOut,
+         [&] {
+             timing->findChild<QComboBox*>(QStringLiteral("mode"))->setCurrentIndex(2);
+             timing->OnModeChange();
+         },
+         QStringLiteral("Error setting format"),
+         [&] { return timing->controller().GetTimingMode() == 2; }},
+        // Save As of the open video: no file is made.
+        {k::FullDisk,
+         [&] {
+             ChoiceAsker asker;
+             asker.choice.path = copy;
+             asker.choice.type = SaveFormat::Avi;
+             video->GetDocument()->setSaveAsker(&asker);
+             frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+             frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+             QApplication::processEvents();
+             video->GetDocument()->setSaveAsker(nullptr);
+         },
+         QStringLiteral("Insufficient Disk Space."),
+         [&] { return QFileInfo(copy).size() > 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(throwSwitch(c.key, QStringLiteral("1")));
+        rec.clear();
+        c.command();
+        EXPECT_EQ(rec.texts(), QStringList {c.said});
+        EXPECT_FALSE(c.done());
+        ASSERT_TRUE(throwSwitch(c.key, QStringLiteral("0"), QString()));
+        rec.clear();
+        c.command();
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        EXPECT_TRUE(c.done());
+    }
+}
