@@ -50,6 +50,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeView>
 #include <QToolButton>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -200,7 +201,15 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
         {"Save Video and Data", [&](const Check& check) {
              CSaveVideoDlg dlg(*frame, frame, QStringLiteral("Save Video and Data"), longPath);
              dlg.m_frameCount = 1000;
-             whileModal([&] { dlg.DoModal(); }, check);
+             whileModal([&] { dlg.DoModal(); }, [&](QWidget* w) {
+                 check(w);
+                 // Where the screen has the room, the file list shows a good many rows.
+                 auto* files = w->findChild<QTreeView*>(QStringLiteral("treeView"));
+                 ASSERT_TRUE(files);
+                 const int row = std::max(files->fontMetrics().height(), files->iconSize().height());
+                 if (w->screen()->availableGeometry().height() >= 800)
+                     EXPECT_GE(files->viewport()->height(), CSaveVideoDlg::kListRows * row);
+             });
          }},
         {"Encrypt/Decrypt", [&](const Check& check) {
              CEncryptDlg dlg(frame);
