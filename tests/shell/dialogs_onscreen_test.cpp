@@ -42,6 +42,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
@@ -207,8 +209,9 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
                  auto* files = w->findChild<QTreeView*>(QStringLiteral("treeView"));
                  ASSERT_TRUE(files);
                  const int row = std::max(files->fontMetrics().height(), files->iconSize().height());
-                 if (w->screen()->availableGeometry().height() >= 800)
+                 if (w->screen()->availableGeometry().height() >= 800) {
                      EXPECT_GE(files->viewport()->height(), CSaveVideoDlg::kListRows * row);
+                 }
              });
          }},
         {"Encrypt/Decrypt", [&](const Check& check) {
@@ -363,10 +366,32 @@ TEST_F(StartedPagesTest, AVideoItsMagnifierNotesAndCameraOpenWholeInsideTheWorks
     QMdiArea* mdi = frame->mdiArea();
     const QList<QMdiSubWindow*> videos = mdi->subWindowList();
     ASSERT_EQ(videos.size(), 2);
-    // A new window does not hide the one opened before it where the workspace has room beside it.
-    if (videos[0]->width() * 2 <= frame->mdiArea()->viewport()->width()) {
-        EXPECT_NE(videos[0]->pos(), videos[1]->pos());
+    // A new window does not open right over the one opened before it: their title bars both show,
+    // where the workspace has the room for that.
+    const int titleBar = videos[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, videos[0]);
+    if (videos[1]->height() + titleBar <= mdi->viewport()->height()) {
+        EXPECT_GE(std::abs(videos[1]->y() - videos[0]->y()), titleBar);
     }
+
+    // The Window menu lists the open windows, the active one checked; picking one brings it up.
+    QMenu* windowMenu = nullptr;
+    for (QAction* item : frame->menuBar()->actions())
+        if (item->menu() && widgetfit::shownText(item->text()) == QStringLiteral("Window"))
+            windowMenu = item->menu();
+    ASSERT_TRUE(windowMenu);
+    emit windowMenu->aboutToShow();
+    QStringList listed;
+    QAction* firstItem = nullptr;
+    for (QAction* item : windowMenu->actions())
+        if (item->text().startsWith(QLatin1Char('&')) && item->text().at(1).isDigit()) {
+            listed << item->text() + (item->isChecked() ? QStringLiteral(" (active)") : QString());
+            firstItem = firstItem ? firstItem : item;
+        }
+    EXPECT_EQ(listed, (QStringList{videos[0]->windowTitle().prepend(QStringLiteral("&1 ")),
+                                   videos[1]->windowTitle().prepend(QStringLiteral("&2 ")) + " (active)"}));
+    ASSERT_TRUE(firstItem);
+    firstItem->trigger();
+    EXPECT_EQ(mdi->activeSubWindow(), videos[0]);
 
     mdi->setActiveSubWindow(videos[0]);
     auto* child = qobject_cast<CChildFrame*>(first->parentFrame());
