@@ -444,3 +444,25 @@ TEST_F(StartedPagesTest, AVideoItsMagnifierNotesAndCameraOpenWholeInsideTheWorks
         expectTextsFit(w);
     }
 }
+
+TEST_F(StartedPagesTest, AWidenedControlPanelIsAsWideAtTheNextStart)
+{
+    showMainWindow(QSize(1280, 800));
+    CControlPanelBar* bar = frame->controlPanel();
+    const int wider = bar->width() + 120;
+    frame->resizeDocks({bar}, {wider}, Qt::Horizontal);
+    QApplication::processEvents();
+    ASSERT_EQ(bar->width(), wider);
+    ASSERT_TRUE(frame->close());
+    app.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    app = std::make_unique<CTavroApp>();
+    beforeStart(*app);
+    CTavroApp::StartOptions options;
+    options.endpointDirectory = dir.file("endpoint");
+    ASSERT_TRUE(app->InitInstance(options));
+    frame = app->mainFrame();
+    showMainWindow(QSize(1280, 800));
+    EXPECT_EQ(frame->controlPanel()->width(), wider);
+}
