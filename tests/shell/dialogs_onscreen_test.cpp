@@ -205,6 +205,7 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
              dlg.m_frameCount = 1000;
              whileModal([&] { dlg.DoModal(); }, [&](QWidget* w) {
                  check(w);
+                 shoot(QStringLiteral("save-video"), w);
                  // Where the screen has the room, the file list shows a good many rows.
                  auto* files = w->findChild<QTreeView*>(QStringLiteral("treeView"));
                  ASSERT_TRUE(files);
