@@ -458,12 +458,8 @@ TEST_F(StartedPagesTest, AWidenedControlPanelIsAsWideAtTheNextStart)
     app.reset();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    app = std::make_unique<CTavroApp>();
-    beforeStart(*app);
-    CTavroApp::StartOptions options;
-    options.endpointDirectory = dir.file("endpoint");
-    ASSERT_TRUE(app->InitInstance(options));
-    frame = app->mainFrame();
+    startProgram();
+    ASSERT_TRUE(frame);
     showMainWindow(QSize(1280, 800));
     EXPECT_EQ(frame->controlPanel()->width(), wider);
 }
