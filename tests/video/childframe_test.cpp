@@ -114,9 +114,11 @@ TEST(ChildFrame, PlayBarShowsPicturesAndWholeNumbers)
             if (!field->isVisible())
                 continue;
             EXPECT_LE(field->geometry().right(), bar->width());
-            for (QWidget* other : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (other != field && other->isVisible())
+            for (QWidget* other : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != field && other->isVisible()) {
                     EXPECT_FALSE(field->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+                }
+            }
         }
     }
 }
