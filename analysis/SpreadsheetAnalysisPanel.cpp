@@ -10,6 +10,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
 #include "shell/core/FrameLink.h"
+#include "shell/core/PathHelpers.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 
@@ -203,7 +204,7 @@ CAnalysisView* CSpreadsheetAnalysisPanel::openWorkbook(CAVIView* video)
     if (!view->analysis())
         return nullptr;
     if (CAVIDoc* vdoc = video->GetDocument())
-        doc->setTitle(vdoc->GetBaseTitle() + QStringLiteral(".xlsx"));
+        doc->setTitle(ChangeFileExtension(vdoc->GetBaseTitle().trimmed(), QStringLiteral("xlsx")));
     if (video->recordedRate() > 0)
         view->analysis()->frameRate = video->recordedRate();
     SheetAnalysis& a = *view->analysis();

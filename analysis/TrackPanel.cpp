@@ -23,6 +23,25 @@
 
 namespace {
 
+// The lock buttons' two pictures: a closed padlock for a locked feature, an open one for an
+// active feature.
+QIcon LockIcon(bool locked)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.6));
+    // The shackle: closed over the body, or swung up to the right.
+    p.drawArc(locked ? QRectF(4.5, 1.5, 7, 10) : QRectF(8.5, 0.5, 7, 10), 0, 180 * 16);
+    p.drawLine(locked ? QPointF(4.5, 6.5) : QPointF(8.5, 5.5), locked ? QPointF(4.5, 8) : QPointF(8.5, 8));
+    p.drawLine(QPointF(locked ? 11.5 : 15.5, 6), QPointF(locked ? 11.5 : 15.5, locked ? 8 : 6.5));
+    p.setBrush(locked ? QColor(200, 150, 20) : QColor(60, 160, 60));
+    p.drawRect(QRectF(2.5, 8, 11, 7));
+    return QIcon(picture);
+}
+
+
 void setEnabledIfChanged(QWidget* w, bool on)
 {
     if (w && w->isEnabled() != on)
@@ -242,9 +261,12 @@ void CTrackPanel::UpdateControls()
             setEnabledIfChanged(ctl(id), on);
         setEnabledIfChanged(findChild<QLabel*>(QStringLiteral("featureNumber%1").arg(k)), on);
         if (auto* lock = ctl<QToolButton>(kLock[k])) {
-            const QString text = doc && k < count && !doc->IsFeatureActive(k) ? QStringLiteral("L") : QString();
-            if (lock->text() != text)
-                lock->setText(text);
+            const bool locked = doc && k < count && !doc->IsFeatureActive(k);
+            const QString state = locked ? QStringLiteral("Locked") : QStringLiteral("Active");
+            if (lock->accessibleName() != state) {
+                lock->setAccessibleName(state);
+                lock->setIcon(LockIcon(locked));
+            }
         }
     }
     const bool anyPoint = doc && doc->AnyPoint();

@@ -272,7 +272,7 @@ void VideoTrackingLink::switchAnalysisOn()
         return;
     m_doc = doc;
     if (CAVIDoc* video = m_view->GetDocument())
-        doc->setTitle(video->title());
+        doc->setTitle(video->title() + QStringLiteral(" - Measurements"));
     doc->AttachVideo(this);
     auto* tracker = new CAutoTracker(doc);
     tracker->SetVideo([this] { return openFrameReader(); }, frameCount());

@@ -597,9 +597,16 @@ void CCameraView::paintEvent(QPaintEvent*)
     if (!m_snapshot.isNull())
         p.drawImage(QPoint(0, 0), m_snapshot);
     p.setPen(Qt::white);
-    p.drawText(rect(), Qt::AlignCenter,
-               m_recording ? QStringLiteral("Recording")
-                           : QStringLiteral("Camera Idle / Recording Complete\nClose Playback Window for Live Image"));
+    p.drawText(rect(), Qt::AlignCenter, stillText());
+}
+
+QString CCameraView::stillText() const
+{
+    if (m_recording)
+        return QStringLiteral("Recording");
+    // The second line asks for something only while there is a playback window to close.
+    return m_playbackOpen ? QStringLiteral("Camera Idle / Recording Complete\nClose Playback Window for Live Image")
+                          : QStringLiteral("Camera Idle / Recording Complete");
 }
 
 void CCameraView::resizeEvent(QResizeEvent* event)

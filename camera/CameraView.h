@@ -197,6 +197,8 @@ public:
     // A playback of this camera's memory is open (the camera is idle then, unless it records into
     // several buffers).
     void setPlaybackOpen(bool open) { m_playbackOpen = open; }
+    // What the view writes over its still picture while it is not live.
+    QString stillText() const;
 
     // ---- What the frame's image panes show ----
     Kind imageViewKind() const override { return Kind::Camera; }

@@ -427,6 +427,7 @@ void CCameraView::forgetClosedPlaybacks(const QObject* gone)
         return p.view.isNull() || p.window == gone || !p.link->cameraView();
     });
     m_playbackOpen = !m_playbacks.empty();
+    update();
 }
 
 void CCameraView::detachPlaybacks(int fromBuffer)

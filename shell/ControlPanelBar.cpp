@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QUrl>
@@ -45,20 +47,48 @@ constexpr int kRecreated[] = {0, 1, 2, 3, 4, 9, 10, 11};
 constexpr int kRefreshOrder[] = {1, 2, 3, -1, 4, 0, 5, 8, 9, 10, 11};
 
 
-// The pages sit at fixed places inside this area; it asks for room for the page it shows.
+// The pages sit at fixed places inside this area; it asks for room for the page it shows, and
+// never gets less than that page's layout needs.
 class PageArea : public QWidget {
 public:
     using QWidget::QWidget;
-    void setWanted(QSize size)
+    void setWanted(QSize size, QSize least)
     {
-        m_wanted = size;
+        m_least = least.expandedTo(kNarrowest);
+        m_wanted = size.expandedTo(m_least);
         updateGeometry();
     }
     QSize sizeHint() const override { return m_wanted; }
-    QSize minimumSizeHint() const override { return m_wanted; }
+    QSize minimumSizeHint() const override { return m_least; }
 
 private:
-    QSize m_wanted{260, 200};
+    static constexpr QSize kNarrowest{260, 200};
+    QSize m_least = kNarrowest;
+    QSize m_wanted = kNarrowest;
+};
+
+// A main window lower than the shown page scrolls the page rather than pushing the panel past the
+// screen; the panel still widens to the page's whole width.
+class PageScroll : public QScrollArea {
+public:
+    explicit PageScroll(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    QSize sizeHint() const override { return widget()->sizeHint() + QSize(scrollBarRoom(), 0); }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(widget()->minimumSizeHint().width() + scrollBarRoom(), kLowest);
+    }
+
+private:
+    static constexpr int kLowest = 120;
+    int scrollBarRoom() const
+    {
+        return widget()->minimumSizeHint().height() > viewport()->height() ? verticalScrollBar()->sizeHint().width() : 0;
+    }
 };
 
 const char* const kDefaultLogoTarget = "https://www.brevan.example/";
@@ -87,9 +117,11 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidg
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(true);
     layout->addWidget(m_tabs);
-    m_pageArea = new PageArea(body);
+    m_pageScroll = new PageScroll(body);
+    m_pageArea = new PageArea;
     m_pageArea->setObjectName(QStringLiteral("pages"));
-    layout->addWidget(m_pageArea, 1);
+    m_pageScroll->setWidget(m_pageArea);
+    layout->addWidget(m_pageScroll, 1);
     m_pageArea->installEventFilter(this);
 
     auto* statusBox = new QGroupBox(QStringLiteral("Status"), body);
@@ -106,7 +138,6 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidg
     m_logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_logo);
     setWidget(body);
-    body->setMinimumWidth(260);
 
     makePages();
     m_miniPlay = new CMiniPlayDlg(m_frame, this);
@@ -298,16 +329,26 @@ void CControlPanelBar::ShowPage(int showCommand, int page)
         return;
     shown->show();
     m_currentPage = shown;
-    static_cast<PageArea*>(m_pageArea)->setWanted(m_naturalSizes[page] + QSize(2 * kPageLeft, kPageTop + kPageBottom));
+    const QSize margins(2 * kPageLeft, kPageTop + kPageBottom);
+    fitPage(page);
+    static_cast<PageArea*>(m_pageArea)->setWanted(m_naturalSizes[page] + margins, shown->minimumSizeHint() + margins);
+    m_pageScroll->updateGeometry();
 }
 
 void CControlPanelBar::fitPage(int index)
 {
     CPanelDlg* p = m_pages[index];
     // The page's own size is taken again first: fitting trims the width by the margins each time.
+    // A page its builder gave no size has its layout's; Qt's default size of a widget means nothing.
     if (m_naturalSizes[index].isEmpty())
-        m_naturalSizes[index] = p->size().expandedTo(p->sizeHint());
-    p->resize(m_naturalSizes[index]);
+        m_naturalSizes[index] = p->testAttribute(Qt::WA_Resized) ? p->size().expandedTo(p->sizeHint())
+                                                                  : p->sizeHint() + QSize(kPageLeft - kPageRight, 0);
+    // In a panel narrower or lower than that, the page gives up room down to its layout's minimum,
+    // so that it is never cut at the left, where centring would put a wider page.
+    const QSize least = p->minimumSizeHint() + QSize(kPageLeft - kPageRight, 0);
+    const QSize room = m_pageArea->contentsRect().size() - QSize(2 * kPageLeft, kPageTop + kPageBottom) +
+                       QSize(kPageLeft - kPageRight, 0);
+    p->resize(m_naturalSizes[index].boundedTo(room).expandedTo(least));
     p->FitToParent(kPageLeft, kPageRight, kPageTop, kPageBottom);
 }
 

@@ -22,6 +22,7 @@ class CTavroApp;
 class FrameLink;
 class QLabel;
 class QMdiSubWindow;
+class QScrollArea;
 class QTabBar;
 
 // What the control panel asks of the main window it sits in.
@@ -149,6 +150,7 @@ private:
     FrameLink* m_frame = nullptr;
     QTabBar* m_tabs = nullptr;
     QWidget* m_pageArea = nullptr;
+    QScrollArea* m_pageScroll = nullptr;  // holds the page area
     QLabel* m_status = nullptr;
     QLabel* m_logo = nullptr;
     std::array<CPanelDlg*, kPageCount> m_pages{};

@@ -129,7 +129,10 @@ bool CMainFrame::OnCreate()
 
     m_controlPanel = new CControlPanelBar(m_app, *this, this, this);
     addDockWidget(Qt::LeftDockWidgetArea, m_controlPanel);
-    resizeDocks({m_controlPanel}, {300}, Qt::Horizontal);
+    // As wide as the user left it at the last exit.
+    resizeDocks({m_controlPanel},
+                {fw::Settings::tavro().readInt(fw::keys::ControlPanel::Group, fw::keys::ControlPanel::Width, 300)},
+                Qt::Horizontal);
     m_controlPanel->StartUp();
     SetStatusText(QString());
     m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, *this, this);
@@ -376,6 +379,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         docs->closeAllDocuments();
     // The options the automatic download holds off are the user's again.
     setAutoDownloadMode(false);
+    if (m_controlPanel && m_controlPanel->isVisible() && !m_controlPanel->isFloating()) {
+        fw::Settings settings = fw::Settings::tavro();
+        settings.writeInt(fw::keys::ControlPanel::Group, fw::keys::ControlPanel::Width, m_controlPanel->width());
+    }
     event->accept();
 }
 

@@ -387,6 +387,7 @@ public:
         return channel >= 0 && channel < int(m_channelOn.size()) && m_channelOn[size_t(channel)];
     }
     int acquisitionMaxSampleRate() override;
+    uint32_t channelPlotColour(int channel) override;
     // The data-acquisition settings' per-channel switch.
     AcquisitionLink* standAloneAcquisition() override;
     AcquisitionLink* prepareDataAcquisition() override;

@@ -253,6 +253,7 @@ void CMainFrame::addWindowCommandItems(QMenu* view, QMenu* tools, QMenu* window,
     window->addAction(commandAction(ids::ID_WINDOW_RESTORE));
     window->addSeparator();
     window->addAction(commandAction(ids::ID_CLOSE_ALL));
+    listChildWindows(window);
 
     help->addAction(commandAction(ids::ID_CHECK_FOR_UPDATES));
     help->addSeparator();

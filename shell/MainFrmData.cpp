@@ -31,6 +31,12 @@
 #include <QMenu>
 #include <QTimer>
 
+uint32_t CMainFrame::channelPlotColour(int channel)
+{
+    return channel >= 0 && channel < StampingSettings::kChannels ? formatSettings().settings().channel(channel).plotColor
+                                                                 : 0;
+}
+
 CFormatSettingsDlg& CMainFrame::formatSettings()
 {
     if (!m_formatSettings)

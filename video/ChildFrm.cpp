@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -117,6 +118,10 @@ void CChildFrame::onStateChanged()
     if (sub->isMinimized())
         return;
     const bool maximised = sub->isMaximized();
+    // A playback waits minimised; restored, its play controls must be in reach. The restored
+    // geometry is applied after this event.
+    if (!maximised)
+        QTimer::singleShot(0, view, [view] { view->KeepFrameInWorkspace(); });
     if (maximised != view->IsWindowZoom()) {
         view->SetWindowZoom(maximised);
         view->RedrawNow();

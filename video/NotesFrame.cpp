@@ -9,12 +9,18 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 CNotesFrame::CNotesFrame(QWidget* parent) : fw::ChildFrame(parent), m_bar(new QWidget(this))
 {
     m_bar->setObjectName(fw::ctrlName(IDD_BAR));
-    auto* row = new QHBoxLayout(m_bar);
-    row->setContentsMargins(4, 2, 4, 2);
+    // Two rows: the window opens 300 wide, too narrow for all of them side by side.
+    auto* rows = new QVBoxLayout(m_bar);
+    rows->setContentsMargins(4, 2, 4, 2);
+    auto* row = new QHBoxLayout;
+    auto* second = new QHBoxLayout;
+    rows->addLayout(row);
+    rows->addLayout(second);
 
     const auto add = [this](QAbstractButton* b, int id, QLayout* into) {
         b->setObjectName(fw::ctrlName(id));
@@ -34,6 +40,7 @@ CNotesFrame::CNotesFrame(QWidget* parent) : fw::ChildFrame(parent), m_bar(new QW
         });
     }
     row->addWidget(show);
+    row->addStretch(1);
 
     auto* modes = new QVBoxLayout;
     QAbstractButton* edit = add(new QRadioButton(QStringLiteral("Edit Note(s)"), m_bar), IDC_EDIT_MODE, modes);
@@ -46,7 +53,7 @@ CNotesFrame::CNotesFrame(QWidget* parent) : fw::ChildFrame(parent), m_bar(new QW
         if (CNotesFormView* view = formView(); view && on)
             view->SetSummaryMode(true);
     });
-    row->addLayout(modes);
+    second->addLayout(modes);
 
     auto* step = new QGroupBox(QStringLiteral("Note Step"), m_bar);
     auto* stepRow = new QHBoxLayout(step);
@@ -60,8 +67,8 @@ CNotesFrame::CNotesFrame(QWidget* parent) : fw::ChildFrame(parent), m_bar(new QW
                 view->StepNote(id == IDC_STEP_BACK);
         });
     }
-    row->addWidget(step);
-    row->addStretch(1);
+    second->addWidget(step);
+    second->addStretch(1);
     addBottomBar(m_bar);
 }
 

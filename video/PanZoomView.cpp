@@ -163,6 +163,15 @@ void CPanZoomView::SizeFrameToClient(const QSize& content)
     keepFrameInsideMdi();
 }
 
+void CPanZoomView::KeepFrameInWorkspace()
+{
+    QMdiSubWindow* sub = subWindow();
+    QMdiArea* mdi = sub ? sub->mdiArea() : nullptr;
+    if (!mdi || sub->isMaximized() || sub->isMinimized() || mdi->viewport()->rect().contains(sub->geometry()))
+        return;
+    SizeFrameToClient(clientRect().size());
+}
+
 void CPanZoomView::keepFrameInsideMdi()
 {
     QMdiSubWindow* sub = subWindow();

@@ -77,6 +77,9 @@ public:
     // hold the frame, else scaled down with their proportions kept. The frame is then moved into
     // the MDI client where it sticks out, so its title bar and its bars stay within reach.
     void SizeFrameToClient(const QSize& content);
+    // A frame that reaches past the MDI client (one restored from minimised with the size it was
+    // given there) is scaled down and moved back inside it.
+    void KeepFrameInWorkspace();
 
 protected:
     // Paints the client area; the base paints nothing.

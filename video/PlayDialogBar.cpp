@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     : QWidget(parent), m_slider(new CTiledSliderCtrl(Qt::Horizontal, this)), m_frame(new QLineEdit(this)),
@@ -24,6 +25,7 @@ CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
     auto* row = new QHBoxLayout;
+    m_row = row;
     row->setSpacing(1);
     column->addLayout(row);
 
@@ -61,11 +63,13 @@ CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     // nothing can be typed into them.
     m_frame->setReadOnly(true);
     m_time->setReadOnly(true);
-    row->addWidget(new QLabel(QStringLiteral("F:"), this));
+    m_frameLabel = new QLabel(QStringLiteral("F:"), this);
+    row->addWidget(m_frameLabel);
     m_frame->setObjectName(QStringLiteral("1014"));
     m_frame->setFixedWidth(frame);
     row->addWidget(m_frame);
-    row->addWidget(new QLabel(QStringLiteral("T:"), this));
+    m_timeLabel = new QLabel(QStringLiteral("T:"), this);
+    row->addWidget(m_timeLabel);
     m_time->setObjectName(QStringLiteral("1016"));
     m_time->setFixedWidth(time);
     row->addWidget(m_time);
@@ -81,6 +85,30 @@ CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     column->addWidget(m_slider);
     // Dragging and every keyboard or page step seek; the view's own moves come through showFrame.
     connect(m_slider, &QSlider::valueChanged, this, &CPlayDialogBar::frameChosen);
+}
+
+void CPlayDialogBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitReadouts();
+}
+
+void CPlayDialogBar::fitReadouts()
+{
+    // In a window too narrow for the whole row the read-outs give way, the last first, rather than
+    // lie over each other and over the buttons: the zoom, then the time, then the frame.
+    const std::vector<std::vector<QWidget*>> readouts{{m_zoom}, {m_timeLabel, m_time}, {m_frameLabel, m_frame}};
+    for (const auto& group : readouts)
+        for (QWidget* w : group)
+            w->setVisible(true);
+    const QMargins margins = layout()->contentsMargins();
+    for (const auto& group : readouts) {
+        m_row->invalidate();
+        if (m_row->minimumSize().width() + margins.left() + margins.right() <= width())
+            break;
+        for (QWidget* w : group)
+            w->setVisible(false);
+    }
 }
 
 QAbstractButton* CPlayDialogBar::addButton(int id, const QString& text, const QString& tip)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -55,8 +56,12 @@ signals:
     // The user moved the slider.
     void frameChosen(int frame);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QAbstractButton* addButton(int id, const QString& text, const QString& tip);
+    void fitReadouts();
 
     QHash<int, QAbstractButton*> m_buttons;
     CTiledSliderCtrl* m_slider;
@@ -64,4 +69,7 @@ private:
     QLineEdit* m_time;
     QLabel* m_zoom;
     QLabel* m_status;
+    QHBoxLayout* m_row = nullptr;
+    QLabel* m_frameLabel = nullptr;
+    QLabel* m_timeLabel = nullptr;
 };

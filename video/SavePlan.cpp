@@ -99,14 +99,16 @@ QStringList ExistingSequenceFiles(const QString& prefix, const QString& extensio
     return found;
 }
 
-QString InitialSaveName(const QString& baseTitle)
+QString InitialSaveName(const QString& title)
 {
+    // A camera playback's base title ends in the space before its bracket; no file name should.
+    const QString baseTitle = title.trimmed();
     const QString ext = QFileInfo(baseTitle).suffix();
     if (ext.compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0)
         return baseTitle;
     if (ext.compare(QLatin1String("pvi"), Qt::CaseInsensitive) == 0) {
         const qsizetype bracket = baseTitle.lastIndexOf(QLatin1Char('['));
-        return bracket < 0 ? baseTitle : baseTitle.left(bracket);
+        return bracket < 0 ? baseTitle : baseTitle.left(bracket).trimmed();
     }
     return StripSequenceWildcard(baseTitle);
 }

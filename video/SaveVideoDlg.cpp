@@ -8,6 +8,7 @@
 #include "shell/core/FrameLink.h"
 #include "video/CompanionFiles.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,12 +17,15 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSlider>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -98,6 +102,7 @@ public:
 
     void accept() override;
     QLineEdit* nameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+    void showListRows(int rows);
 
     CSaveVideoDlg& m_owner;
     QStringList filters;
@@ -535,6 +540,30 @@ CSaveVideoDlg::~CSaveVideoDlg() { delete m_dialog; }
 
 QWidget* CSaveVideoDlg::dialog() const { return m_dialog; }
 
+void SaveVideoFileDialog::showListRows(int rows)
+{
+    // The options under the file list leave it two or three rows at the dialog's own size: the list
+    // asks for `rows` rows, fewer where the screen is too low for the dialog to hold them.
+    const QList<QAbstractItemView*> views{findChild<QAbstractItemView*>(QStringLiteral("listView")),
+                                          findChild<QAbstractItemView*>(QStringLiteral("treeView"))};
+    auto* tree = qobject_cast<QTreeView*>(views[1]);
+    if (!views[0] || !tree)
+        return;
+    const int row = std::max(tree->fontMetrics().height(), tree->iconSize().height()) + 6;
+    const int extra = tree->header()->sizeHint().height() + 2 * tree->frameWidth();
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    // A title bar and borders above the dialog's own height.
+    const int room = screen ? screen->availableGeometry().height() - 2 * tree->fontMetrics().height() : 0;
+    for (int n = rows; n >= 0; --n) {
+        for (QAbstractItemView* view : views)
+            view->setMinimumHeight(n > 0 ? n * row + extra : 0);
+        layout()->activate();
+        if (room <= 0 || minimumSizeHint().height() <= room)
+            break;
+    }
+    resize(width(), std::max(height(), minimumSizeHint().height()));
+}
+
 int CSaveVideoDlg::DoModal()
 {
     SaveVideoFileDialog* d = m_dialog;
@@ -565,6 +594,7 @@ int CSaveVideoDlg::DoModal()
     d->onTypeChange();
     d->enableControls();
     d->updateEstimate();
+    d->showListRows(kListRows);
     return d->exec();
 }
 

@@ -19,6 +19,9 @@ class SaveVideoFileDialog;
 
 class CSaveVideoDlg {
 public:
+    // Rows of the file list the dialog opens with, where its screen has the room.
+    static constexpr int kListRows = 8;
+
     // Bytes of saving `frames` frames as `format`; -1 when unknown (JPEG, nothing painted yet).
     using SizeEstimate = std::function<int64_t(SaveFormat format, int frames)>;
 

@@ -8,12 +8,6 @@
 
 namespace zoomregion {
 
-namespace {
-
-constexpr int kMinSide = 100;
-
-} // namespace
-
 QRect RectAround(QPoint centre, QSize size)
 {
     const int halfW = (std::max(size.width(), 0) - 1) / 2;

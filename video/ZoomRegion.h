@@ -41,6 +41,8 @@ QRect PushInside(QPoint& centre, QSize size, QSize image);
 // proportions. When `room` (the space the window may take) is not empty, a size beyond it is
 // scaled down into it with the proportions kept, but neither side below 100 where the room allows.
 QSize MagnifierClientSize(QSize region, double scale, QSize room = {});
+// A magnifier's client is never narrower or lower than this.
+constexpr int kMinSide = 100;
 
 // Window point of an image point in a magnifier showing `region` over a client of `client`.
 QPoint ImageToClient(QPointF image, const QRect& region, QSize client, int anchor = kCorner);

@@ -208,7 +208,11 @@ void CZoomView::followAspect(const QRect& region)
         if (!sub || sub->isMaximized() || sub->isMinimized())
             return;
         const QSize overhead = m_overhead.isValid() ? m_overhead : sub->size() - size();
-        sub->resize(saturatingTrunc(height() * m_aspect) + overhead.width(), sub->height());
+        // Never narrower than a magnifier opens (its least width): a narrow region makes it taller.
+        QSize client(saturatingTrunc(height() * m_aspect), height());
+        if (client.width() < zoomregion::kMinSide)
+            client = QSize(zoomregion::kMinSide, saturatingTrunc(zoomregion::kMinSide / m_aspect));
+        sub->resize(client + overhead);
     });
 }
 

@@ -15,9 +15,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using fw::named;
 
@@ -129,6 +132,42 @@ void CStandAloneDataDlg::SetRecordParameters(int frameRate, int samplesPerFrame,
     m_acq.SetRecordParameters(frameRate, samplesPerFrame, frames, triggerPercent, triggerEdge);
 }
 
+namespace {
+
+// Set on a graph window until it is first shown and placed.
+constexpr char kUnplaced[] = "tavroUnplaced";
+
+// A graph window of the acquisition: a window of its own over the main window.
+CDataDisplayDlg* newGraphWindow(CChannelData* data, FrameLink* frame, bool live)
+{
+    auto* graph = new CDataDisplayDlg(data, nullptr, frame, live, frame ? frame->frameWindow() : nullptr);
+    graph->setWindowFlag(Qt::Window);
+    graph->setAttribute(Qt::WA_DeleteOnClose);
+    graph->setProperty(kUnplaced, true);
+    return graph;
+}
+
+// Shows a graph window; the first time at the top right of the main window's workspace, clear of
+// its menu bar and of the control panel beside the workspace. Its frame is known once shown.
+void showGraphWindow(CDataDisplayDlg* graph, FrameLink* frame)
+{
+    graph->show();
+    if (!graph->property(kUnplaced).toBool())
+        return;
+    graph->setProperty(kUnplaced, false);
+    auto* main = qobject_cast<QMainWindow*>(frame ? frame->frameWindow() : nullptr);
+    QWidget* work = main ? main->centralWidget() : nullptr;
+    if (!work)
+        return;
+    const QRect room(work->mapToGlobal(QPoint(0, 0)), work->size());
+    const QSize border = graph->frameGeometry().size() - graph->size();
+    graph->resize(graph->size().boundedTo(room.size() - border).expandedTo(graph->minimumSizeHint()));
+    const int width = graph->width() + border.width();
+    graph->move(std::max(room.left(), room.right() + 1 - width), room.top());
+}
+
+} // namespace
+
 bool CStandAloneDataDlg::StartAcquisition(bool warn)
 {
     m_byHand = false;
@@ -143,6 +182,7 @@ bool CStandAloneDataDlg::StartAcquisition(bool warn)
     if (m_acq.graphingDisabled())
         caption += QStringLiteral(" [Graphing Disabled]");
     m_live->ShowLiveData(caption);
+    showGraphWindow(m_live, m_frame);
     int low = 0, high = 0;
     m_acq.settings().GetLimitRange(low, high);
     m_live->SetYAxisRange(!(options && options->liveDataFixedScale), low, high);
@@ -152,10 +192,8 @@ bool CStandAloneDataDlg::StartAcquisition(bool warn)
 
 void CStandAloneDataDlg::makeLiveDisplay()
 {
-    if (!m_live) {
-        m_live = new CDataDisplayDlg(nullptr, nullptr, m_frame, true, nullptr);
-        m_live->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    if (!m_live)
+        m_live = newGraphWindow(nullptr, m_frame, true);
 }
 
 void CStandAloneDataDlg::PrepareLiveDisplay()
@@ -266,12 +304,11 @@ void CStandAloneDataDlg::acquisitionEnded()
     // A recording's data go to its playback, which opens their graph there.
     if (m_byHand && m_acq.data().m_totalScans > 0) {
         if (!m_graph) {
-            m_graph = new CDataDisplayDlg(&m_acq.data(), nullptr, m_frame, false, nullptr);
-            m_graph->setAttribute(Qt::WA_DeleteOnClose);
+            m_graph = newGraphWindow(&m_acq.data(), m_frame, false);
             m_graph->setWindowTitle(QStringLiteral("Acquired Data"));
         }
         m_graph->ConfigurePlots();
-        m_graph->show();
+        showGraphWindow(m_graph, m_frame);
     }
     emit sensorsFinished();
 }

@@ -39,13 +39,6 @@ W* named(W* w, int id)
     return w;
 }
 
-// A plot colour per slot: eight distinct hues, darker on each further round.
-QColor slotColour(int slot)
-{
-    static const QColor base[] = {Qt::blue, Qt::red, Qt::darkGreen, Qt::magenta,
-                                  Qt::darkCyan, QColor(255, 128, 0), Qt::darkYellow, Qt::black};
-    return base[slot % 8].darker(100 + 25 * (slot / 8 % 4));
-}
 
 constexpr int kButtonRow = 25;
 
@@ -169,7 +162,7 @@ void CDataDisplayDlg::ConfigurePlots()
         std::vector<float> y = ScaleChannelForPlot(*m_data, s);
         y.resize(size_t(n), 0.0f);
         m_series.push_back(std::move(y));
-        m_plot->addGraph()->setPen(QPen(slotColour(s)));
+        m_plot->addGraph()->setPen(QPen(plotColour(s)));
         if (m_timeAxis && s == m_selectedChannel)
             m_plot->yAxis->setLabel(m_data->m_labels[size_t(s)] + QStringLiteral(" (") + m_data->m_units[size_t(s)]
                                     + QStringLiteral(")"));
@@ -335,6 +328,13 @@ void CDataDisplayDlg::SyncVideoToCursor()
         m_frame->seekSyncedViews(v->currentFrame() - v->syncReference());
 }
 
+QColor CDataDisplayDlg::plotColour(int slot) const
+{
+    // The colour the user chose for the channel in the acquisition settings (0x00BBGGRR).
+    const uint32_t c = m_frame ? m_frame->channelPlotColour(slot) : 0;
+    return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
 void CDataDisplayDlg::ShowLiveData(const QString& title)
 {
     m_plot->xAxis->setRangeLower(0);
@@ -380,7 +380,7 @@ void CDataDisplayDlg::ShowLiveScans(const std::vector<float>& scaled, int channe
                 yhi = std::max(yhi, double(y));
             }
             QCPGraph* graph = m_plot->addGraph();
-            graph->setPen(QPen(slotColour(s)));
+            graph->setPen(QPen(plotColour(s)));
             graph->data()->set(points, true);
             ++j;
         }

@@ -8,6 +8,7 @@
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/PlotDecimation.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -106,6 +107,7 @@ protected:
 private:
     void build();
     void layoutControls();
+    QColor plotColour(int slot) const;
     void feedPlots();
     const std::vector<float>& axis() const { return m_timeAxis ? m_timeX : m_indexX; }
 

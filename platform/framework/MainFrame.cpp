@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -34,8 +36,21 @@ MainFrame::~MainFrame()
 
 QMdiSubWindow* MainFrame::addChildFrame(ChildFrame* frame)
 {
+    // A new window opens a title bar down and right of the one opened last, as on the desktop the
+    // program was made for, back at the corner once the cascade is halfway across the workspace;
+    // windows that have a place of their own move there afterwards.
+    QPoint at(0, 0);
+    const QList<QMdiSubWindow*> open = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    if (!open.isEmpty() && !open.last()->isMinimized() && !open.last()->isMaximized()) {
+        const int step = m_mdi->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, open.last());
+        at = open.last()->pos() + QPoint(step, step);
+        const QSize room = m_mdi->viewport()->size();
+        if (at.x() < 0 || at.y() < 0 || at.x() > room.width() / 2 || at.y() > room.height() / 2)
+            at = QPoint(0, 0);
+    }
     QMdiSubWindow* sub = m_mdi->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->move(at);
     return sub;
 }
 
@@ -168,6 +183,38 @@ void MainFrame::watchMenu(QMenu* menu)
         return;
     menu->setProperty(kWatched, QVariant::fromValue<QObject*>(this));
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
+}
+
+void MainFrame::listChildWindows(QMenu* menu)
+{
+    static constexpr char kListed[] = "tavroChildWindowItem";
+    static constexpr int kMostListed = 9;
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction* old : menu->actions())
+            if (old->property(kListed).toBool()) {
+                menu->removeAction(old);
+                old->deleteLater();
+            }
+        const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        for (int n = 0; n < std::min(int(subs.size()), kMostListed); ++n) {
+            QMdiSubWindow* sub = subs[n];
+            if (n == 0)
+                menu->addSeparator()->setProperty(kListed, true);
+            QString title = sub->windowTitle();
+            title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(title));
+            item->setProperty(kListed, true);
+            item->setCheckable(true);
+            item->setChecked(sub == m_mdi->activeSubWindow());
+            connect(item, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(sub)] {
+                if (!window)
+                    return;
+                if (window->isMinimized())
+                    window->showNormal();
+                m_mdi->setActiveSubWindow(window);
+            });
+        }
+    });
 }
 
 StatusPane* MainFrame::addStatusPane(int id, const QString& sizingText, const QIcon& icon)

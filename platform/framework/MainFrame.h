@@ -52,6 +52,9 @@ public:
     void updateMenu(QMenu* menu);
     // Menus whose items are updated when they open.
     void watchMenu(QMenu* menu);
+    // A Window menu: each time it opens it lists the open child windows, "&1 title" onwards, the
+    // active one checked; picking one brings it up.
+    void listChildWindows(QMenu* menu);
     // Actions outside menus (toolbar buttons) updated at every idle pass.
     void updateAtIdle(QAction* action) { m_idleActions.append(action); }
 

@@ -45,6 +45,7 @@ inline constexpr const char* ServerUrl = "Server URL";
 namespace ControlPanel {
 inline constexpr const char* Group = "Control Panel";
 inline constexpr const char* LogoLink = "Logo Link";  // string, the web address behind the logo
+inline constexpr const char* Width = "Panel Width";   // int, pixels, the docked panel's width at the last exit
 } // namespace ControlPanel
 
 // The recording options and, per camera type and number ("Recording\\Camera Type 2\\0"), the

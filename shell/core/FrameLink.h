@@ -103,6 +103,8 @@ public:
     // ---- Data acquisition settings ----
     // Whether the channel (0-63) is switched on in the data-acquisition settings.
     virtual bool acquisitionChannelOn(int channel) const = 0;
+    // The plot colour chosen for the channel (0-63) in the acquisition settings, as 0x00BBGGRR.
+    virtual uint32_t channelPlotColour(int channel) = 0;
     // Samples a second one channel may take with the channels switched on.
     virtual int acquisitionMaxSampleRate() = 0;
     // The acquisition a recording with data runs, made on first use; none without a board (the

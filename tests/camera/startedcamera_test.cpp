@@ -158,6 +158,17 @@ TEST_F(StartedCameraTest, ExitAnsweredNoKeepsTheProgramAndTheRecording)
     EXPECT_TRUE(playback) << "the recording's playback stays open";
     EXPECT_EQ(head.CaptureCount(), 1);
     EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
+
+    // The camera asks for the playback window to be closed only while there is one.
+    EXPECT_EQ(view->stillText(),
+              QStringLiteral("Camera Idle / Recording Complete\nClose Playback Window for Live Image"));
+    rec.script(fw::Answer::Yes);
+    playback->parentFrame()->subWindow()->close();
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !playback;
+    }));
+    EXPECT_EQ(view->stillText(), QStringLiteral("Camera Idle / Recording Complete"));
 }
 
 // "Show Color Camera As Bayer" decides how a colour camera opens: its raw mosaic when on, colour

@@ -97,6 +97,7 @@ struct FakeFrameLink : FrameLink {
     }
 
     std::array<bool, 64> channelsOn = [] { std::array<bool, 64> a; a.fill(true); return a; }();
+    uint32_t channelPlotColour(int) override { return 0; }
     bool acquisitionChannelOn(int channel) const override
     {
         return channel >= 0 && channel < 64 && channelsOn[size_t(channel)];

@@ -6,6 +6,7 @@
 #include "kandro/Dialogs.h"
 #include "kandro/Kandro.h"
 #include "kandro/MainFrame.h"
+#include "kandro/SaveVideoDlg.h"
 #include "platform/avi/AviFile.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/handover/InstanceServer.h"
@@ -15,6 +16,7 @@
 #include "video/CfgFile.h"
 
 #include "common/TestFiles.h"
+#include "common/WidgetFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -680,4 +682,46 @@ TEST_F(StartedKandro, SplashPictureOpensTheWebPageOnlyFromItsHotRectangle)
     EXPECT_TRUE(press(hot.bottomRight(), Qt::LeftButton));
     QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
     CSplashWnd::EnableSplashScreen(false);
+}
+
+TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
+{
+    const auto fits = [](QWidget* w) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        QApplication::processEvents();
+        widgetfit::expectTextsFit(w);
+    };
+    QApplication::processEvents();
+    fits(frame.get());
+
+    onNextModal([&](QWidget* w) {
+        fits(w);
+        static_cast<QDialog*>(w)->reject();
+    });
+    click(kCmdConnect);
+    connectTo(1);
+    fits(frame.get());
+    onNextModal([&](QWidget* w) {
+        fits(w);
+        static_cast<QDialog*>(w)->accept();
+    });
+    click(kCmdProperties);
+    frame->OnCommand(kCmdTestPanel);
+    fits(frame->testPanel());
+    frame->OnCommand(kCmdTestPanel);
+    onNextModal([&](QWidget* w) {
+        fits(w);
+        static_cast<QDialog*>(w)->accept();
+    });
+    frame->action(kCmdAbout)->trigger();
+
+    CSaveVideoDlg save(frame->view(), 1000, 0, frame.get());
+    save.show();
+    fits(&save);
+    CProgressDlg progress(frame.get());
+    progress.Open(QStringLiteral("Saving Video"));
+    fits(&progress);
+    CDlgMessage message(frame.get());
+    message.ShowMessage(QStringLiteral("Kandro"), QStringLiteral("Camera triggered properly."));
+    fits(&message);
 }

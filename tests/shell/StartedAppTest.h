@@ -29,6 +29,11 @@ protected:
         // switch it on.
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevan"), QStringLiteral("Tavro"))
             .setValue(QStringLiteral("System Configuration/Auto Show Connect Asst"), 0);
+        startProgram();
+    }
+    // Starts the program on this test's settings (again, once the one before has gone).
+    void startProgram()
+    {
         app = std::make_unique<CTavroApp>();
         beforeStart(*app);
         CTavroApp::StartOptions options;

@@ -268,9 +268,12 @@ TEST_F(ControlPanelBarTest, OnlyPagesWhoseLayoutChangedAreRebuiltAndTheOthersKee
     EXPECT_EQ(spies->pages[0]->builds.back(), 1580);
     EXPECT_EQ(spies->pages[4]->builds.back(), 1542);
     EXPECT_EQ(spies->pages[10]->builds.back(), 1546);
-    // A rebuilt page is fitted and waits hidden until its tab shows it again.
-    const int d = (bar->pageParentWindow()->width() - 300) / 2;
-    EXPECT_EQ(spies->pages[0]->geometry(), QRect(10 + d, 15, 290, 200));
+    // A rebuilt page is fitted whole inside the panel, never cut at its left, and waits hidden
+    // until its tab shows it again.
+    const QRect fitted = spies->pages[0]->geometry();
+    EXPECT_EQ(fitted.y(), 15);
+    EXPECT_GE(fitted.x(), 10);
+    EXPECT_TRUE(bar->pageParentWindow()->rect().contains(fitted)) << fitted.x() << " " << fitted.width();
     EXPECT_TRUE(shown().empty());
     bar->SelectTab(-1);
     EXPECT_EQ(shown(), std::vector<int>{0});

@@ -1,5 +1,6 @@
 // Every dialog of the program opens inside the available area of its screen, wide enough for its
-// whole title, even over a main window that reaches past that screen.
+// whole title, even over a main window that reaches past that screen; every text in it fits its
+// control, and no control lies outside its parent. The control panel's pages likewise.
 #include "platform/avi/AviSaveOptionsDialog.h"
 #include "platform/framework/QMessageBoxPrompt.h"
 #include "shell/AppTitleDlg.h"
@@ -22,17 +23,45 @@
 #include "video/FormatSettingsDlg.h"
 #include "video/MeldVideoDlg.h"
 #include "video/SaveVideoDlg.h"
+#include "camera/CameraView.h"
+#include "video/ChildFrm.h"
+#include "video/PlayDialogBar.h"
+#include "video/ViewCommandIds.h"
+#include "video/ZoomView.h"
 
+#include "shell/ControlPanelBar.h"
+#include "shell/core/PanelDlg.h"
+#include "common/WidgetFit.h"
+
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QTimer>
+#include <QTreeView>
+#include <QToolButton>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+
+using widgetfit::expectTextsFit;
+using widgetfit::placeOf;
 
 namespace {
 
@@ -80,6 +109,7 @@ void expectOnScreen(QWidget* window)
     // the screen is wide gets the whole width.
     const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
     EXPECT_GE(frame.width(), std::min(metrics.horizontalAdvance(title) + metrics.height(), area.width()));
+    expectTextsFit(window);
 }
 
 class DialogsOnScreenTest : public StartedAppTest {
@@ -90,6 +120,19 @@ protected:
         // A main window as large as a common laptop screen, whatever the screen here is.
         showMainWindow(QSize(1280, 800));
     }
+};
+
+// With TAVRO_SHOTS naming a folder, a picture of a window there, to look at.
+void shoot(const QString& name, QWidget* window)
+{
+    const QString folder = qEnvironmentVariable("TAVRO_SHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+class StartedPagesTest : public StartedAppTest {
+protected:
+    StartedPagesTest() { withSubsystems = true; }
 };
 
 } // namespace
@@ -160,7 +203,17 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
         {"Save Video and Data", [&](const Check& check) {
              CSaveVideoDlg dlg(*frame, frame, QStringLiteral("Save Video and Data"), longPath);
              dlg.m_frameCount = 1000;
-             whileModal([&] { dlg.DoModal(); }, check);
+             whileModal([&] { dlg.DoModal(); }, [&](QWidget* w) {
+                 check(w);
+                 shoot(QStringLiteral("save-video"), w);
+                 // Where the screen has the room, the file list shows a good many rows.
+                 auto* files = w->findChild<QTreeView*>(QStringLiteral("treeView"));
+                 ASSERT_TRUE(files);
+                 const int row = std::max(files->fontMetrics().height(), files->iconSize().height());
+                 if (w->screen()->availableGeometry().height() >= 800) {
+                     EXPECT_GE(files->viewport()->height(), CSaveVideoDlg::kListRows * row);
+                 }
+             });
          }},
         {"Encrypt/Decrypt", [&](const Check& check) {
              CEncryptDlg dlg(frame);
@@ -239,4 +292,174 @@ TEST_F(DialogsOnScreenTest, XYPositionShowsWholeValuesAndStaysOnScreenAsTheyGrow
     valuesWhole();
     EXPECT_GT(dlg->width(), width);
     EXPECT_TRUE(area.contains(dlg->frameGeometry()));
+}
+
+TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
+{
+    frame->show();
+    QApplication::processEvents();
+    CControlPanelBar* bar = frame->controlPanel();
+    ASSERT_TRUE(bar && bar->isVisible());
+    const QRect area = bar->screen()->availableGeometry();
+    QTabBar* tabs = bar->tabStrip();
+    ASSERT_GT(tabs->count(), 3);
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        tabs->setCurrentIndex(i);
+        QWidget* pages = bar->pageParentWindow();
+        // The panel widens for a wide page once the main window has laid its docks out again.
+        waitFor([&] {
+            for (CPanelDlg* page : pages->findChildren<CPanelDlg*>(Qt::FindDirectChildrenOnly))
+                if (page->isVisible() && !pages->rect().contains(page->geometry()))
+                    return false;
+            return true;
+        }, 2000);
+        const QList<CPanelDlg*> shown = pages->findChildren<CPanelDlg*>(Qt::FindDirectChildrenOnly);
+        int seen = 0;
+        for (CPanelDlg* page : shown) {
+            if (!page->isVisible())
+                continue;
+            ++seen;
+            EXPECT_TRUE(pages->rect().contains(page->geometry()))
+                << "page at " << page->x() << "," << page->y() << " " << page->width() << "x" << page->height()
+                << " in " << pages->width() << "x" << pages->height() << " hint " << page->sizeHint().width() << "x"
+                << page->sizeHint().height() << " min " << page->minimumSizeHint().width() << "x"
+                << page->minimumSizeHint().height() << " resized " << page->testAttribute(Qt::WA_Resized);
+            EXPECT_GE(page->width(), page->minimumSizeHint().width());
+            expectTextsFit(page);
+        }
+        EXPECT_EQ(seen, 1);
+        shoot(QStringLiteral("panel-%1").arg(i), frame);
+        const QRect panel(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(area.contains(panel)) << placeOf(panel) << " on " << placeOf(area);
+        EXPECT_TRUE(area.contains(frame->frameGeometry())) << placeOf(frame->frameGeometry()) << " on " << placeOf(area);
+    }
+}
+
+TEST(TextsFit, ACutTextAndAControlOutsideItsParentAreReported)
+{
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("Number of Features to Track:"), &window);
+    label->setGeometry(0, 0, 40, 20);
+    window.show();
+    EXPECT_NONFATAL_FAILURE(expectTextsFit(&window), "is cut");
+    label->setGeometry(0, 0, 400, 20);
+    window.resize(200, 50);
+    EXPECT_NONFATAL_FAILURE(expectTextsFit(&window), "lies outside its parent");
+    window.resize(400, 50);
+    expectTextsFit(&window);
+    auto* button = new QPushButton(QStringLiteral("Open"), &window);
+    button->setGeometry(300, 0, 80, 20);
+    button->show();
+    EXPECT_NONFATAL_FAILURE(expectTextsFit(&window), "overlaps");
+}
+
+TEST_F(StartedPagesTest, AVideoItsMagnifierNotesAndCameraOpenWholeInsideTheWorkspace)
+{
+    frame->show();
+    QApplication::processEvents();
+    CAVIView* first = openSample();
+    ASSERT_TRUE(first && first->hasSource());
+    const QString second = dir.file("second.avi");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), second));
+    ASSERT_TRUE(app->OpenDocumentFile(second));
+    QApplication::processEvents();
+    QMdiArea* mdi = frame->mdiArea();
+    const QList<QMdiSubWindow*> videos = mdi->subWindowList();
+    ASSERT_EQ(videos.size(), 2);
+    // A new window does not open right over the one opened before it: their title bars both show,
+    // where the workspace has the room for that.
+    const int titleBar = videos[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, videos[0]);
+    if (videos[1]->height() + titleBar <= mdi->viewport()->height()) {
+        EXPECT_GE(std::abs(videos[1]->y() - videos[0]->y()), titleBar);
+    }
+
+    // The Window menu lists the open windows, the active one checked; picking one brings it up.
+    QMenu* windowMenu = nullptr;
+    for (QAction* item : frame->menuBar()->actions())
+        if (item->menu() && widgetfit::shownText(item->text()) == QStringLiteral("Window"))
+            windowMenu = item->menu();
+    ASSERT_TRUE(windowMenu);
+    emit windowMenu->aboutToShow();
+    QStringList listed;
+    QAction* firstItem = nullptr;
+    for (QAction* item : windowMenu->actions())
+        if (item->text().startsWith(QLatin1Char('&')) && item->text().at(1).isDigit()) {
+            listed << item->text() + (item->isChecked() ? QStringLiteral(" (active)") : QString());
+            firstItem = firstItem ? firstItem : item;
+        }
+    EXPECT_EQ(listed, (QStringList{videos[0]->windowTitle().prepend(QStringLiteral("&1 ")),
+                                   videos[1]->windowTitle().prepend(QStringLiteral("&2 ")) + " (active)"}));
+    ASSERT_TRUE(firstItem);
+    firstItem->trigger();
+    EXPECT_EQ(mdi->activeSubWindow(), videos[0]);
+
+    mdi->setActiveSubWindow(videos[0]);
+    auto* child = qobject_cast<CChildFrame*>(first->parentFrame());
+    ASSERT_TRUE(child);
+    child->playBar()->button(CPlayDialogBar::IDC_ZOOM_REGION)->click();
+    QWidget* vp = first->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(300, 100), 1));
+    QTest::mouseMove(vp, first->ImageToClient(QPoint(320, 130), 1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, first->ImageToClient(QPoint(340, 160), 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(first->magnifier());
+
+    mdi->setActiveSubWindow(videos[0]);
+    frame->commandAction(vcmd::ID_TAVRO_NOTES)->trigger();
+    QApplication::processEvents();
+
+    shoot(QStringLiteral("video-magnifier-notes"), frame);
+
+    // The camera, and a recording played back out of its memory.
+    frame->routeCommand(ids::ID_CAMERA_1);
+    QApplication::processEvents();
+    auto* camera = qobject_cast<CCameraView*>(frame->activeView());
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(camera->StartRecording());
+    camera->SendTrigger();
+    ASSERT_TRUE(waitFor([&] { return !camera->isRecording() && camera->playbackView(); }, 60000));
+    QApplication::processEvents();
+    // The playback waits minimised; restored, it is whole in the workspace.
+    QMdiSubWindow* playback = camera->playbackView()->parentFrame()->subWindow();
+    ASSERT_TRUE(playback);
+    EXPECT_TRUE(playback->isMinimized());
+    playback->showNormal();
+    waitFor([&] { return frame->mdiArea()->viewport()->rect().contains(playback->geometry()); });
+    EXPECT_TRUE(rec.calls().empty());
+    shoot(QStringLiteral("camera-playback"), frame);
+
+    const QList<QMdiSubWindow*> windows = mdi->subWindowList();
+    EXPECT_EQ(windows.size(), 6);
+    for (QMdiSubWindow* w : windows) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_FALSE(w->isMinimized());
+        const QRect room = mdi->viewport()->rect();
+        // The camera window shows its whole sensor at the default zoom, larger than the workspace
+        // may be; its title bar stays in reach.
+        if (w->widget() && w->findChild<CCameraView*>()) {
+            EXPECT_TRUE(room.contains(w->geometry().topLeft())) << placeOf(w->geometry()) << " in " << placeOf(room);
+        } else {
+            EXPECT_TRUE(room.contains(w->geometry())) << placeOf(w->geometry()) << " in " << placeOf(room);
+        }
+        expectTextsFit(w);
+    }
+}
+
+TEST_F(StartedPagesTest, AWidenedControlPanelIsAsWideAtTheNextStart)
+{
+    showMainWindow(QSize(1280, 800));
+    CControlPanelBar* bar = frame->controlPanel();
+    const int wider = bar->width() + 120;
+    frame->resizeDocks({bar}, {wider}, Qt::Horizontal);
+    QApplication::processEvents();
+    ASSERT_EQ(bar->width(), wider);
+    ASSERT_TRUE(frame->close());
+    app.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    startProgram();
+    ASSERT_TRUE(frame);
+    showMainWindow(QSize(1280, 800));
+    EXPECT_EQ(frame->controlPanel()->width(), wider);
 }

@@ -244,6 +244,13 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     ASSERT_TRUE(waitFor([&] { return window->liveGraph() && window->liveGraph()->valueList()->count() == 2; }));
     EXPECT_TRUE(window->liveGraph()->isVisible());
     EXPECT_EQ(window->liveGraph()->title(), QStringLiteral("Live Data"));
+    // A window of its own over the workspace, not over the menu bar or the Record page.
+    EXPECT_TRUE(window->liveGraph()->isWindow());
+    const QWidget* work = frame->centralWidget();
+    EXPECT_TRUE(QRect(work->mapToGlobal(QPoint(0, 0)), work->size()).contains(window->liveGraph()->frameGeometry()))
+        << window->liveGraph()->x() << "," << window->liveGraph()->y() << " " << window->liveGraph()->width() << "x"
+        << window->liveGraph()->height() << " in " << work->mapToGlobal(QPoint(0, 0)).x() << ","
+        << work->mapToGlobal(QPoint(0, 0)).y() << " " << work->width() << "x" << work->height();
 
     page->OnTriggerStop();
     EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));

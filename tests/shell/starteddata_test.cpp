@@ -16,7 +16,9 @@
 #include "shell/StartedAppTest.h"
 #include "shell/core/ColorListCtrl.h"
 #include "video/AVIView.h"
+#include "video/FormatSettingsDlg.h"
 #include "video/PlayPanel.h"
+#include "video/StampingSettings.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -72,6 +74,17 @@ TEST_F(StartedDataTest, TheDataFileLoadsIntoTheVideoAndItsGraphFollowsTheVideo)
     ASSERT_TRUE(graph);
     EXPECT_EQ(graph->title(), "sample - Graph");
     EXPECT_GT(graph->plot()->graphCount(), 1);
+    // Each channel is drawn in the colour chosen for it in the acquisition settings.
+    StampingSettings& format = frame->formatSettings().settings();
+    int plotted = 0;
+    for (int s = 0; s < StampingSettings::kChannels && plotted < graph->plot()->graphCount(); ++s) {
+        if (!data->m_channelPresent[size_t(s)])
+            continue;
+        const uint32_t c = format.channel(s).plotColor;
+        EXPECT_EQ(graph->plot()->graph(plotted++)->pen().color(),
+                  QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff))) << s;
+    }
+    EXPECT_GT(plotted, 1);
 
     // The Data page of the video the graph follows.
     idle();

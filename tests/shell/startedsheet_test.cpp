@@ -8,6 +8,7 @@
 #include "analysis/PixelDialogs.h"
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/VideoSheet.h"
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "shell/ControlPanelBar.h"
@@ -24,6 +25,8 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,6 +106,12 @@ TEST_F(StartedSheetTest, PicksFillTheSheetTravelWithTheVideoAndTheWorkbookReopen
     ASSERT_TRUE(view && view->analysis());
     EXPECT_EQ(video->spreadsheet(), view);
     EXPECT_EQ(view->GetDocument()->workbook().sheet(0)->cell(QStringLiteral("A1")).toText(), "sample.avi");
+    // The sheet is named after the video, its extension that of a workbook; so is the main window.
+    EXPECT_EQ(view->GetDocument()->title(), QStringLiteral("sample.xlsx"));
+    frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+    frame->UpdateTitle();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tavro Player - sample.xlsx"));
+    frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
     panel->OnFeatureCountChanged(1);  // two features: the ball's two marks
 
     // Without a calibration tracking cannot start.

@@ -66,6 +66,8 @@ TEST_F(StartedTrackingTest, TrackForwardFollowsTheBallAndAbortStops)
     link->switchAnalysisOn();
     CAnalysisBasicDoc* doc = link->document();
     ASSERT_TRUE(doc);
+    // Its Measurements window is named for what it shows, not as the video's own window.
+    EXPECT_EQ(doc->title(), QStringLiteral("sample.avi - Measurements"));
 
     ASSERT_TRUE(startOnBall(*doc, *view));
     EXPECT_TRUE(link->isAutoTracking());

@@ -152,6 +152,20 @@ TEST_F(StartedTrackWindowsTest, PageCalibrationEditorTrackFileExportAndClose)
     fw::control<QPushButton>(panel, CTrackPanel::IDC_EXPORT)->click();
     EXPECT_EQ(opened.size(), 2);
 
+    // A lock button shows its feature's state in a picture, never blank.
+    auto* lock = fw::control<QAbstractButton>(panel, CTrackPanel::kLock[0]);
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->icon().isNull());
+    EXPECT_EQ(lock->accessibleName(), QStringLiteral("Active"));
+    const qint64 activePicture = lock->icon().cacheKey();
+    if (lock->isEnabled()) {
+        lock->click();
+        settle();
+        EXPECT_EQ(lock->accessibleName(), QStringLiteral("Locked"));
+        EXPECT_NE(lock->icon().cacheKey(), activePicture);
+        lock->click();
+        settle();
+    }
     // The page's other buttons: select, zoom, lock, feature rows, the auto-feature choice.
     for (int id : {int(CTrackPanel::IDC_SELECT), int(CTrackPanel::IDC_ZOOM), CTrackPanel::kLock[0],
                    CTrackPanel::kOnBox[0], CTrackPanel::kSwatch[1]})

@@ -97,12 +97,30 @@ TEST(ChildFrame, PlayBarShowsPicturesAndWholeNumbers)
     }
     EXPECT_FALSE(bar->button(CPlayDialogBar::IDC_ZOOM_REGION)->icon().isNull());
 
-    // However narrow the image, a long video's frame and time stay readable.
-    f.child->resize(120, f.child->height());
-    f.settle();
+    // A long video's frame and time are shown whole, wide enough for their numbers; a window too
+    // narrow for them beside the buttons leaves them out rather than lay them over each other.
     const QFontMetrics metrics(bar->timeField()->font());
-    EXPECT_GE(bar->frameField()->width(), metrics.horizontalAdvance(QStringLiteral("-000000")));
-    EXPECT_GE(bar->timeField()->width(), metrics.horizontalAdvance(QStringLiteral("-0000.0000")));
+    for (int width : {700, 300, 120}) {
+        SCOPED_TRACE(width);
+        f.child->subWindow()->resize(width, f.child->subWindow()->height());
+        f.settle();
+        EXPECT_GE(bar->frameField()->width(), metrics.horizontalAdvance(QStringLiteral("-000000")));
+        EXPECT_GE(bar->timeField()->width(), metrics.horizontalAdvance(QStringLiteral("-0000.0000")));
+        if (width == 700) {
+            EXPECT_TRUE(bar->frameField()->isVisible());
+            EXPECT_TRUE(bar->timeField()->isVisible());
+        }
+        for (QLineEdit* field : {bar->frameField(), bar->timeField()}) {
+            if (!field->isVisible())
+                continue;
+            EXPECT_LE(field->geometry().right(), bar->width());
+            for (QWidget* other : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != field && other->isVisible()) {
+                    EXPECT_FALSE(field->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST(ChildFrame, RefusesToCloseWhileItsVideoIsSaving)

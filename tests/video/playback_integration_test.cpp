@@ -354,6 +354,10 @@ TEST_F(PlaybackIntegrationTest, PlayPageDrivesTheActiveVideoAndFollowsActivation
 
 TEST_F(PlaybackIntegrationTest, TileVideosHorizontallyGivesEachWindowAQuarterCell)
 {
+    // A workspace wide enough for four windows of their least width (100), beside the control panel.
+    frame->showNormal();
+    frame->resize(1280, 800);
+    QApplication::processEvents();
     std::vector<CAVIView*> views;
     for (int i = 0; i < 4; ++i) {
         CAVIView* v = open(5 + i, QStringLiteral("t%1.avi").arg(i));

@@ -684,13 +684,16 @@ TEST(PlayPanel, InTheControlPanelAtItsDefaultWidthNothingIsCutOffOrSqueezed)
             if (tabs->tabText(i) == QStringLiteral("Play"))
                 playTab = i + 1;
         ASSERT_GT(playTab, 0);
+        // The panel opens as wide as the Record page it shows first needs; the Play page fits that.
+        QApplication::processEvents();
+        const int opened = bar->width();
         bar->SelectTab(playTab);
         QApplication::processEvents();
 
         auto* page = qobject_cast<CPlayPanel*>(bar->GetCurrentPage());
         ASSERT_TRUE(page);
         const QWidget* area = bar->pageParentWindow();
-        ASSERT_LE(bar->width(), 320) << "the panel was widened to make room";
+        ASSERT_LE(bar->width(), opened) << "the panel was widened to make room";
         EXPECT_GE(page->width(), page->minimumSizeHint().width()) << "rows squeezed below their smallest size";
         for (const QWidget* w : page->findChildren<QWidget*>()) {
             if (!w->isVisible() || w->parentWidget() != page)

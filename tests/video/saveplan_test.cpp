@@ -102,7 +102,9 @@ TEST(SavePlan, InitialNameFromTheTitle)
     const std::pair<const char*, const char*> cases[] = {
         {"clip.avi", "clip.avi"}, {"rec[1of3].pvi", "rec"}, {"shot_*.bmp", "shot"}, {"shot.tif", "shot"}, {"raw", "raw"},
         // One '*' after the cut, then one '_': the order matters.
-        {"take_*_.jpg", "take_*"}, {"take__*.jpg", "take_"}};
+        {"take_*_.jpg", "take_*"}, {"take__*.jpg", "take_"},
+        // A camera playback's base title: no space before the extension.
+        {"Emulated Board 1 Playback ", "Emulated Board 1 Playback"}, {"run 2 [1of3].pvi", "run 2"}};
     for (const auto& [title, name] : cases)
         EXPECT_EQ(InitialSaveName(title), name) << title;
 }

@@ -293,6 +293,13 @@ TEST(ZoomView, AFeatureWithoutARegionAtTheFrameShowsNoFeatureRegion)
     EXPECT_DOUBLE_EQ(zoom->aspect(), 31.0 / 15.0);
     EXPECT_EQ(zoom->height(), height);
     EXPECT_NEAR(zoom->width(), height * 31.0 / 15.0, 1.0);
+    // A sliver of a region keeps the least width a magnifier has, and makes it taller instead.
+    track.regions[3] = QRect(30, 20, 5, 30);
+    f.view->SetCurrentFrame(3);
+    Fixture::settle();
+    Fixture::settle();
+    EXPECT_EQ(zoom->width(), zoomregion::kMinSide);
+    EXPECT_EQ(zoom->height(), zoomregion::kMinSide * 30 / 5);
 
     // The same command closes it.
     f.view->ToggleFeatureMagnifier(2);
