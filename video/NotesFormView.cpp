@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 
@@ -215,7 +216,15 @@ void CNotesFormView::onInitialUpdate()
     if (fw::ChildFrame* frame = parentFrame()) {
         QMdiSubWindow* sub = frame->subWindow();
         m_placement = sub ? static_cast<QWidget*>(sub) : frame;
-        m_placement->setGeometry(kInitialRect);
+        // Its own place where the workspace has room for it there; moved left and up into a
+        // narrower one, so the window opens whole.
+        QRect place = kInitialRect;
+        if (QMdiArea* area = sub ? sub->mdiArea() : nullptr) {
+            const QSize room = area->viewport()->size();
+            place.moveLeft(std::max(0, std::min(place.left(), room.width() - place.width())));
+            place.moveTop(std::max(0, std::min(place.top(), room.height() - place.height())));
+        }
+        m_placement->setGeometry(place);
     }
 }
 

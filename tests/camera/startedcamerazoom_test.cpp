@@ -108,6 +108,10 @@ protected:
 
 TEST_F(StartedCameraZoomTest, ClicksPickTheSensorPixelUnderThemZoomedPannedAndMaximised)
 {
+    // Room for the picture at 400% beside the control panel, whatever width its pages take.
+    frame->showNormal();
+    frame->resize(1700, 1000);
+    QApplication::processEvents();
     CCameraView* view = openSmall(0);
     ASSERT_TRUE(view);
     emu::CameraHead& head = *view->rig().Head(2, 0);
