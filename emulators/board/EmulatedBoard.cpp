@@ -107,6 +107,10 @@ uint32_t EmulatedBoard::read32(uint32_t offset)
 {
     std::lock_guard lock(m_lock);
     if (offset == 0) {
+        if (m_livePending && prepareImage(m_pendingCapture, 0)) {
+            m_livePending = false;
+            m_imageReady = true;
+        }
         uint32_t status = m_imageReady ? 2u : 0u;
         if (!m_rx.empty()) {
             const uint32_t queued = uint32_t(std::min<size_t>(m_rx.size(), 0x1FF)) << 16;
@@ -180,6 +184,7 @@ void EmulatedBoard::writeLocked(uint32_t offset, uint32_t value)
             error("frame cut off by a new command");
         m_rx.clear();
         m_holdPolls = 0;
+        m_livePending = false;
         m_txState = 0;
         m_txRaw.clear();
         return;
@@ -492,6 +497,13 @@ void EmulatedBoard::handleFrame()
     }
     case 0x0C:
         m_imageReady = prepareImage(int(board::Get16(p)), board::Get32(p + 2));
+        // A live picture asked for before a recording's first frame is made comes with that frame,
+        // as the board's image-ready bit does; the host's own deadline still applies.
+        m_livePending = !m_imageReady && board::Get32(p + 2) == 0 && m_head->State() != kHeadIdle;
+        if (m_livePending) {
+            m_pendingCapture = int(board::Get16(p));
+            return;
+        }
         if (!m_imageReady)
             error("transfer of capture " + std::to_string(board::Get16(p)) + " frame " + std::to_string(board::Get32(p + 2)) +
                   " has no picture");

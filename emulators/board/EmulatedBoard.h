@@ -124,6 +124,8 @@ private:
     size_t m_imageBytes = 0;
     size_t m_imageWidth = 0;
     bool m_imageReady = false;
+    bool m_livePending = false;  // a live transfer waiting for the recording's first frame
+    int m_pendingCapture = 0;
     uint32_t m_requestedPages = 0;
     // The setup as last loaded (period and prescaler are the board's own words).
     uint16_t m_period = 400;
