@@ -6,6 +6,7 @@
 #include "camera/RecordingSession.h"
 #include "common/TestFiles.h"
 #include "platform/time/Clock.h"
+#include "tests/camera/NoAcquisition.h"
 
 #include <atomic>
 #include <memory>
@@ -39,21 +40,6 @@ struct TestRig {
     TestDir dir;
     SharedManualClock manual;
     CCameraRig rig;
-};
-
-// No acquisition runs beside these recordings.
-struct NoAcquisition : RecordingAcquisition {
-    bool acquisitionRunning() const override { return false; }
-    bool stopAcquisition() override { return true; }
-    void abortAcquisition() override {}
-    bool standAloneSelected() const override { return false; }
-    bool cameraClocksData() const override { return false; }
-    void openRecordedDataGraph(PlaybackViewLink&) override {}
-    std::optional<double> dataDuration_s() const override { return std::nullopt; }
-    std::optional<double> maxDuration_s() const override { return std::nullopt; }
-    std::optional<CardAnalogAlignment> cardAlignment() const override { return std::nullopt; }
-    void copyRunInto(PlaybackViewLink&, int) override {}
-    void setCardZeroScan(PlaybackViewLink&, int, const CardAnalogAlignment&) override {}
 };
 
 // The recording session of camera windows over a frame, without an acquisition, its automatic
