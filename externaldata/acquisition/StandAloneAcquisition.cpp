@@ -155,23 +155,31 @@ void AddSettingsChannels(daq::AnalogInput& input, const AcquisitionSettings& set
     }
 }
 
-void FillChannelData(CChannelData& data, const AcquisitionSettings& settings, const StampingSettings* format,
+const QString kShortReadText = QStringLiteral("The data board gave fewer scans than it counted.");
+
+bool FillChannelData(CChannelData& data, const AcquisitionSettings& settings, const StampingSettings* format,
                      const std::vector<float>& interleaved, long long scans)
 {
     std::array<int, CChannelData::kSlots> present{};
-    for (int i = 0; i < std::min(settings.tableSize(), CChannelData::kSlots); ++i)
+    size_t channels = 0;
+    for (int i = 0; i < std::min(settings.tableSize(), CChannelData::kSlots); ++i) {
         present[size_t(i)] = settings.channelOn[size_t(i)] == 1 ? 1 : 0;
+        channels += size_t(present[size_t(i)]);
+    }
+    if (channels > 0 && scans > 0 && interleaved.size() / channels < size_t(scans))
+        return false;
     if (format)
         data.LoadChannelFormat(*format);
     data.setChannels(present, int(std::clamp<long long>(scans, 0, std::numeric_limits<int>::max())));
     const size_t c = data.m_channelArrays.size();
     const size_t n = size_t(data.m_totalScans);
-    if (c == 0 || interleaved.size() < n * c)
-        return;
+    if (interleaved.size() < n * c)
+        return false;
     const float* in = interleaved.data();
     for (size_t s = 0; s < n; ++s)
         for (size_t j = 0; j < c; ++j)
             data.m_channelArrays[j][s] = *in++;
+    return true;
 }
 
 } // namespace acquisition
@@ -500,7 +508,10 @@ bool StandAloneAcquisition::ReadData()
         return false;
     }
 
-    FillChannelData(m_data, m_settings, m_format, samples, a.keep);
+    if (!FillChannelData(m_data, m_settings, m_format, samples, a.keep)) {
+        fw::prompt().error(kShortReadText, QStringLiteral("Error"));
+        return false;
+    }
     m_data.m_scanRate = m_scanRate;
     m_data.m_scansPerFrame = m_samplesPerFrame;
     m_data.m_zeroScan = int(a.zeroScan);

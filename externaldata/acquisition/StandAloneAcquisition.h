@@ -52,8 +52,10 @@ std::vector<int> SamplesPerFrameChoices(int frameRate, int maxRate, bool tenMega
 // removed; failed calls traced as "NIC CWAI Stop " and "NIC CWAI Config " with their code.
 void AddSettingsChannels(daq::AnalogInput& input, const AcquisitionSettings& settings, QStringList& trace);
 // scans scans read from the board, interleaved over the channels switched on in the settings, as
-// the data's sample arrays, with the channels' format.
-void FillChannelData(CChannelData& data, const AcquisitionSettings& settings, const StampingSettings* format,
+// the data's sample arrays, with the channels' format. False, the data untouched, when the board
+// gave fewer samples than that: a short read is never kept as scans of zeros.
+extern const QString kShortReadText;
+bool FillChannelData(CChannelData& data, const AcquisitionSettings& settings, const StampingSettings* format,
                      const std::vector<float>& interleaved, long long scans);
 
 // A 24-bit count read now and then, unwrapped: a count below the previous one adds a turn.

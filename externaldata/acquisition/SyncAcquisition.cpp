@@ -100,7 +100,10 @@ long long SyncAcquisition::Transfer(CChannelData& data, const Recording& recordi
         return 0;
     }
 
-    acquisition::FillChannelData(data, m_settings, format, samples, scans);
+    if (!acquisition::FillChannelData(data, m_settings, format, samples, scans)) {
+        fw::prompt().error(acquisition::kShortReadText, QStringLiteral("Error"));
+        return 0;
+    }
     data.m_frameCount = recording.frames;
     data.m_scanRate = m_scanRate;
     data.m_scansPerFrame = m_samplesPerFrame;

@@ -136,6 +136,23 @@ struct Run : ::testing::Test {
 
 } // namespace
 
+// The board's samples become the data only when it gave every scan it counted: a short read
+// leaves the data as they were instead of keeping scans of zeros.
+TEST(AcquisitionArithmetic, ChannelDataTakesWholeReadsOnly)
+{
+    AcquisitionSettings settings;
+    settings.channelOn = {1, 0, 1, 0};
+    CChannelData data;
+    ASSERT_TRUE(FillChannelData(data, settings, nullptr, {1, 10, 2, 20, 3, 30}, 3));
+    ASSERT_EQ(data.m_channelArrays.size(), 2u);
+    EXPECT_EQ(data.m_channelArrays[0], (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(data.m_channelArrays[1], (std::vector<float>{10, 20, 30}));
+
+    EXPECT_FALSE(FillChannelData(data, settings, nullptr, {4, 40, 5}, 2));
+    EXPECT_EQ(data.m_totalScans, 3);
+    EXPECT_EQ(data.m_channelArrays[0], (std::vector<float>{1, 2, 3}));
+}
+
 TEST_F(Run, PulseModeKeepsTheFramesAroundTheTrigger)
 {
     board.clearLog();
