@@ -9,7 +9,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 #include <vector>
 

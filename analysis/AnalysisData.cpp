@@ -1,10 +1,10 @@
 #include "analysis/AnalysisData.h"
 
-#include "shell/core/SectionCandidates.h"
-#include "shell/core/SectionLocator.h"
-#include "shell/core/SectionMarker.h"
-#include "shell/core/SectionNames.h"
-#include "shell/core/StoredString.h"
+#include "core/SectionCandidates.h"
+#include "core/SectionLocator.h"
+#include "core/SectionMarker.h"
+#include "core/SectionNames.h"
+#include "core/StoredString.h"
 
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"

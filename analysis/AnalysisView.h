@@ -10,8 +10,8 @@
 #include "platform/framework/View.h"
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/WorkbookDocument.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/SpreadsheetLink.h"
+#include "core/FrameLink.h"
+#include "core/SpreadsheetLink.h"
 
 #include <QPointer>
 

@@ -8,7 +8,7 @@
 #include "platform/framework/PostedMessage.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
-#include "shell/core/PathHelpers.h"
+#include "core/PathHelpers.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "analysis/ElementRecords.h"
 
-#include "shell/core/SectionMarker.h"
-#include "shell/core/StoredString.h"
+#include "core/SectionMarker.h"
+#include "core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
 #include "platform/text/Cp1252.h"

@@ -6,8 +6,8 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/PostedMessage.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/ColorListCtrl.h"
-#include "shell/core/MarkerShape.h"
+#include "core/ColorListCtrl.h"
+#include "core/MarkerShape.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -21,8 +21,8 @@
 #include "analysis/ElementRecords.h"
 #include "analysis/FrameArray.h"
 
-#include "shell/core/SectionCandidates.h"
-#include "shell/core/SectionLocator.h"
+#include "core/SectionCandidates.h"
+#include "core/SectionLocator.h"
 
 #include "platform/io/BinaryFile.h"
 

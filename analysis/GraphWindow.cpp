@@ -2,7 +2,7 @@
 
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
-#include "shell/core/PlaybackLinks.h"
+#include "core/PlaybackLinks.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>

@@ -9,8 +9,8 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/PathHelpers.h"
+#include "core/FrameLink.h"
+#include "core/PathHelpers.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 

@@ -7,7 +7,7 @@
 #include "analysis/SheetPanelState.h"
 #include "platform/framework/Settings.h"
 
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <QString>
 

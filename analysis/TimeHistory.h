@@ -2,7 +2,7 @@
 // The time history of one pixel: the displayed, raw and scaled values under a video's reticle in
 // every frame, as series against the frame index or the time, and as export text. No window here:
 // the "Time History" dialog plots and saves what this compiles.
-#include "shell/core/ImageViewInfo.h"
+#include "core/ImageViewInfo.h"
 
 #include <QPoint>
 #include <QString>

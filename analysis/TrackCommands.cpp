@@ -10,7 +10,7 @@
 
 #include "platform/framework/PostedMessage.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/PathHelpers.h"
+#include "core/PathHelpers.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -8,8 +8,8 @@
 
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/MarkerShape.h"
+#include "core/FrameLink.h"
+#include "core/MarkerShape.h"
 #include "video/AVIView.h"
 #include "video/ViewCommandIds.h"
 

@@ -4,7 +4,7 @@
 // calibrate, up to four feature rows (select, lock) and the Feature Editor for all of them, the one
 // auto-tracked feature, and the export
 // of the feature positions in the chosen units and format.
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <functional>
 

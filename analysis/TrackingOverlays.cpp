@@ -3,7 +3,7 @@
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/CalibrationDialogLink.h"
 
-#include "shell/core/MarkerShape.h"
+#include "core/MarkerShape.h"
 #include "video/PanZoomGeometry.h"
 
 #include <QPainter>

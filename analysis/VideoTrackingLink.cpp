@@ -10,7 +10,7 @@
 #include "analysis/TrackingMessages.h"
 
 #include "platform/framework/PostedMessage.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 

@@ -11,11 +11,11 @@
 #include "platform/io/FileSync.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
-#include "shell/core/AutoDownloadOptions.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/PlaybackLinks.h"
-#include "shell/core/RecordOptions.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/AutoDownloadOptions.h"
+#include "core/FrameLink.h"
+#include "core/PlaybackLinks.h"
+#include "core/RecordOptions.h"
+#include "core/RecordPageLink.h"
 
 #include <QFileInfo>
 #include <QImage>

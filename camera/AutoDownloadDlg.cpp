@@ -7,10 +7,10 @@
 #include "camera/RecordingSession.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/AutoDownloadOptions.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordOptions.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/AutoDownloadOptions.h"
+#include "core/FrameLink.h"
+#include "core/RecordOptions.h"
+#include "core/RecordPageLink.h"
 
 #include <QCoreApplication>
 #include <QDir>

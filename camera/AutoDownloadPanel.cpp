@@ -5,9 +5,9 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/AutoDownloadOptions.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordOptions.h"
+#include "core/AutoDownloadOptions.h"
+#include "core/FrameLink.h"
+#include "core/RecordOptions.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -4,7 +4,7 @@
 // mode. The frame range and the bitmap choice belong to the active camera window; automatic
 // trigger and delayed reset to the main frame; the rest is stored between sessions.
 #include "camera/AutoDownload.h"
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "camera/CameraChain.h"
 
-#include "shell/core/PlaybackLinks.h"
+#include "core/PlaybackLinks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // video that reads it. It holds the camera window weakly: once that window goes, or the memory
 // the playback showed is cleared or recorded over, the window cuts it off and every read fails
 // cleanly instead of showing other frames or reaching a window that is gone.
-#include "shell/core/CameraMemoryLink.h"
+#include "core/CameraMemoryLink.h"
 
 class CCameraView;
 

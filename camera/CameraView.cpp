@@ -7,7 +7,7 @@
 #include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "video/ColorAdjustDlg.h"
 
 #include <QLayout>

@@ -12,9 +12,9 @@
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
-#include "shell/core/ImageViewInfo.h"
-#include "shell/core/PlaybackLinks.h"
-#include "shell/core/RecordOptions.h"
+#include "core/ImageViewInfo.h"
+#include "core/PlaybackLinks.h"
+#include "core/RecordOptions.h"
 #include "video/PanZoomGeometry.h"
 
 #include <QImage>

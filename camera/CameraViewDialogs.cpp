@@ -8,8 +8,8 @@
 #include "camera/veloxa/VeloxaCamera.h"
 
 #include "platform/framework/CmdUI.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/FrameLink.h"
+#include "core/RecordPageLink.h"
 
 #include <QMenu>
 

@@ -6,8 +6,8 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/FrameLink.h"
+#include "core/RecordPageLink.h"
 #include "video/ColorAdjustDlg.h"
 
 #include <QContextMenuEvent>

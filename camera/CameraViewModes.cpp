@@ -5,8 +5,8 @@
 
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/FrameLink.h"
+#include "core/RecordPageLink.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // "Record Options" (dialog 1578): the recording options of the program as check boxes and the
 // record mode as one choice of five. The dialog edits a copy: OK stores it into the options and
 // saves them, Cancel leaves them as they were.
-#include "shell/core/RecordOptions.h"
+#include "core/RecordOptions.h"
 
 #include <QDialog>
 

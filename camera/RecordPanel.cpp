@@ -8,11 +8,11 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/AcquisitionLink.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/PlaybackLinks.h"
-#include "shell/core/RecordOptions.h"
-#include "shell/core/TimeSyncLink.h"
+#include "core/AcquisitionLink.h"
+#include "core/FrameLink.h"
+#include "core/PlaybackLinks.h"
+#include "core/RecordOptions.h"
+#include "core/TimeSyncLink.h"
 
 #include <QComboBox>
 #include <QGridLayout>

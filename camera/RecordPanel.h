@@ -7,8 +7,8 @@
 //
 // With data recording on, the analog acquisition runs beside the cameras: the page starts it and
 // sends it the stop and trigger-stop pulses.
-#include "shell/core/PanelDlg.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/PanelDlg.h"
+#include "core/RecordPageLink.h"
 
 #include <QPointer>
 

@@ -3,8 +3,8 @@
 // arm, trigger, stop and reset its recording, what it recorded and the playback of it, the
 // corrections after a chained recording, and its automatic-download state. The camera window
 // implements it and joins the session's chain while it has a chain position.
-#include "shell/core/PlaybackLinks.h"
-#include "shell/core/RecordOptions.h"
+#include "core/PlaybackLinks.h"
+#include "core/RecordOptions.h"
 
 #include <QSize>
 #include <QString>

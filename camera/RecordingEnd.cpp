@@ -2,8 +2,8 @@
 
 #include "platform/framework/Prompt.h"
 #include "camera/CameraChain.h"
-#include "shell/core/PlaybackLinks.h"
-#include "shell/core/RecordOptions.h"
+#include "core/PlaybackLinks.h"
+#include "core/RecordOptions.h"
 
 void CRecordingEnd::begin(int expectedCameras)
 {

@@ -1,9 +1,9 @@
 #include "camera/RecordingSession.h"
 
 #include "camera/CameraAbstract.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordOptions.h"
-#include "shell/core/TimeSyncLink.h"
+#include "core/FrameLink.h"
+#include "core/RecordOptions.h"
+#include "core/TimeSyncLink.h"
 #include "video/AVIView.h"
 #include "video/FileTime.h"
 #include "video/FramePositions.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "Remote Camera Manager" (control-panel page 165): the connections, lens, lighting and stage
 // controls of remote cameras. They only show; no remote camera is driven from here.
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 class CRemoteCameraPanel : public CPanelDlg {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include "kandro/Kandro.h"
 #include "kandro/KandroTexts.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/StaticLink.h"
+#include "core/StaticLink.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

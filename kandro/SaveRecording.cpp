@@ -3,7 +3,7 @@
 #include "kandro/CameraAbstract.h"
 #include "platform/avi/AviFile.h"
 #include "platform/io/FileSync.h"
-#include "shell/core/CameraMemoryLink.h"
+#include "core/CameraMemoryLink.h"
 #include "video/CfgFile.h"
 #include "video/SequenceExport.h"
 

@@ -6,7 +6,7 @@
 #include "platform/framework/SettingsKeys.h"
 #include "platform/widgets/OnScreen.h"
 #include "shell/UpdateCheck.h"
-#include "shell/core/StaticLink.h"
+#include "core/StaticLink.h"
 #include "tavro/Version.h"
 
 #include <QApplication>

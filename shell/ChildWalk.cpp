@@ -4,7 +4,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/View.h"
-#include "shell/core/PlaybackLinks.h"
+#include "core/PlaybackLinks.h"
 
 QList<fw::ChildFrame*> CChildWalk::frames() const
 {

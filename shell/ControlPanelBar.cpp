@@ -6,7 +6,7 @@
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 #include "shell/MiniPlayDlg.h"
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 #include "shell/PendingPanel.h"
 #include "shell/TavroApp.h"
 

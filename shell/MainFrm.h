@@ -2,9 +2,9 @@
 // The main window of the program: toolbar, status panes, the control panel, the program-wide
 // dialogs, the title, files dropped or handed over, and the close checks.
 #include "platform/framework/MainFrame.h"
-#include "shell/core/AutoDownloadOptions.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordOptions.h"
+#include "core/AutoDownloadOptions.h"
+#include "core/FrameLink.h"
+#include "core/RecordOptions.h"
 #include "camera/RecordingSession.h"
 #include "shell/ChildWalk.h"
 #include "shell/StatusPaneTexts.h"

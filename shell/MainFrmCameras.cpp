@@ -19,7 +19,7 @@
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
-#include "shell/core/TimeSyncLink.h"
+#include "core/TimeSyncLink.h"
 #include "video/AVIView.h"
 
 #include <QComboBox>

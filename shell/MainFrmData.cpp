@@ -2,7 +2,7 @@
 // acquisition windows, which the frame holds, and the commands it hands to the control panel's
 // Data Manager and Analysis pages.
 #include "shell/MainFrm.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/RecordPageLink.h"
 #include "shell/TavroApp.h"
 
 #include "analysis/SpreadsheetAnalysisPanel.h"

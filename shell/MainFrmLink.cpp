@@ -12,11 +12,11 @@
 #include "shell/ListPickDlg.h"
 #include "shell/NumberInputDlg.h"
 #include "shell/ProcessingDlg.h"
-#include "shell/core/TrackingMountLink.h"
+#include "core/TrackingMountLink.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TextDescriptionDlg.h"
 #include "shell/TavroApp.h"
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 #include "platform/widgets/OnScreen.h"
 #include "video/PlayPanel.h"
 

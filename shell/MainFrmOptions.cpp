@@ -1,7 +1,7 @@
 // Options switched straight from the main menu: each command changes one system or record option,
 // stores its group at once, and its item's check mark follows the option.
 #include "shell/MainFrm.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/RecordPageLink.h"
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"

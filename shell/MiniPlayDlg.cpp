@@ -1,6 +1,6 @@
 #include "shell/MiniPlayDlg.h"
 
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"

@@ -2,7 +2,7 @@
 // The small row of VCR buttons that the control panel puts into a page's placeholder. It holds no
 // playback state: a button goes to the active video as the same command the video's own play bar
 // sends, and the buttons' states follow the active video at every refresh.
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 class FrameLink;
 class QAbstractButton;

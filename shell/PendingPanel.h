@@ -1,7 +1,7 @@
 #pragma once
 // A control-panel page whose part of the program is not in this version yet: it keeps its place,
 // its tab and its layout ids, and says plainly that the page is missing.
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 class CPendingPanel : public CPanelDlg {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
 // The texts of the main frame's image indicators, computed from the active image view, and the
 // reticle read-out fed to the pixel read-out window. A null view is the empty state.
-#include "shell/core/ImageViewInfo.h"
+#include "core/ImageViewInfo.h"
 
 #include <QString>
 

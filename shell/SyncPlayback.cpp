@@ -6,7 +6,7 @@
 #include "platform/framework/View.h"
 #include "platform/time/Clock.h"
 #include "shell/ChildWalk.h"
-#include "shell/core/PlaybackLinks.h"
+#include "core/PlaybackLinks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/LoadVideoDlg.h"
 #include "shell/MainFrm.h"
-#include "shell/core/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "shell/PendingDoc.h"
 #include "shell/ResourceIds.h"
 

@@ -5,7 +5,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/RecentFileList.h"
 #include "shell/StartOptions.h"
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <QObject>
 #include <QStringList>

@@ -6,8 +6,8 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/PathHelpers.h"
+#include "core/FrameLink.h"
+#include "core/PathHelpers.h"
 #include "video/AVIView.h"
 #include "video/ClrFile.h"
 #include "video/FrameCallbackStream.h"

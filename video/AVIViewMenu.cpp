@@ -4,7 +4,7 @@
 #include "video/AVIView.h"
 
 #include "platform/framework/MainFrame.h"
-#include "shell/core/InfoTextBar.h"
+#include "core/InfoTextBar.h"
 #include "video/ChildFrm.h"
 #include "video/ColorAdjustDlg.h"
 #include "video/ColorMapDlg.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Plain values the video view keeps about its display and reads from the main frame; split from
 // AVIView.h so tests and the main frame can use them without the view.
-#include "shell/core/VideoOptions.h"
+#include "core/VideoOptions.h"
 
 #include <QSize>
 

@@ -1,6 +1,6 @@
 #include "video/ActiveVideo.h"
 
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "video/AVIView.h"
 
 CAVIView* GetActiveAVIView(const FrameLink* frame)

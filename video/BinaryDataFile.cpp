@@ -2,13 +2,13 @@
 
 #include "video/BinaryDataSection.h"
 
-#include "shell/core/CachedReadDevice.h"
-#include "shell/core/PathHelpers.h"
-#include "shell/core/SectionCandidates.h"
-#include "shell/core/SectionIndex.h"
-#include "shell/core/SectionMarker.h"
-#include "shell/core/SectionNames.h"
-#include "shell/core/StoredString.h"
+#include "core/CachedReadDevice.h"
+#include "core/PathHelpers.h"
+#include "core/SectionCandidates.h"
+#include "core/SectionIndex.h"
+#include "core/SectionMarker.h"
+#include "core/SectionNames.h"
+#include "core/StoredString.h"
 
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"

@@ -5,7 +5,7 @@
 // A read the camera refuses or answers short fails the frame (AVIERR_FILEREAD); the view then
 // ends playback with its one message.
 #include "platform/avi/AviStream.h"
-#include "shell/core/CameraMemoryLink.h"
+#include "core/CameraMemoryLink.h"
 #include "video/StreamBase.h"
 
 #include <memory>

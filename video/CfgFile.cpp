@@ -2,7 +2,7 @@
 
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"
-#include "shell/core/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "video/ArchiveValues.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "video/ChildFrm.h"
 
 #include "platform/framework/Prompt.h"
-#include "shell/core/CloseGuard.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/InfoTextBar.h"
+#include "core/CloseGuard.h"
+#include "core/FrameLink.h"
+#include "core/InfoTextBar.h"
 #include "video/AVIView.h"
 #include "video/PlayDialogBar.h"
 

@@ -9,7 +9,7 @@
 // presented to the library in the layout that restores the pattern's alignment and the colour
 // result is mapped back, so the stream's frames keep the source's size and orientation.
 #include "platform/avi/RefCountedStream.h"
-#include "shell/core/CameraMemoryLink.h"
+#include "core/CameraMemoryLink.h"
 #include "video/ColorLib.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "video/CompanionFiles.h"
 
-#include "shell/core/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "video/CfgFile.h"
 #include "video/SidecarFiles.h"
 

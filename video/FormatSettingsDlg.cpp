@@ -4,8 +4,8 @@
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/framework/Settings.h"
-#include "shell/core/ColorListCtrl.h"
-#include "shell/core/FrameLink.h"
+#include "core/ColorListCtrl.h"
+#include "core/FrameLink.h"
 #include "tavro/ui_dlg_162_formatsettings.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The location and mount pointing of each frame of a video, as its view shows them and a camera
 // recording fills them. Motion analysis keeps the sets themselves (in the video's binary data
 // file); the view and the camera only go through this.
-#include "shell/core/TrackingMountLink.h"
+#include "core/TrackingMountLink.h"
 
 #include <QString>
 

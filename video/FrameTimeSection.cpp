@@ -2,7 +2,7 @@
 
 #include "video/FrameTimeInfo.h"
 
-#include "shell/core/SectionNames.h"
+#include "core/SectionNames.h"
 
 #include "platform/framework/Prompt.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/avi/AviFile.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/FrameSourceStream.h"

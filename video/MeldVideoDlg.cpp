@@ -5,7 +5,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/framework/View.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "tavro/ui_dlg_156_meldvideo.h"
 #include "video/AVIView.h"
 #include "video/MeldVideo.h"

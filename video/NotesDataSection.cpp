@@ -2,7 +2,7 @@
 
 #include "video/NotesData.h"
 
-#include "shell/core/SectionNames.h"
+#include "core/SectionNames.h"
 
 QStringList NotesDataSection::sectionNames() const
 {

@@ -7,7 +7,7 @@
 //
 // While it is the active window it stands for its video, so the Play page keeps driving the video.
 #include "platform/framework/View.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "video/NotesRules.h"
 
 #include <QPointer>

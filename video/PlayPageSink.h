@@ -1,7 +1,7 @@
 #pragma once
 // The Play page of the control panel as a video view writes to it. The page registers itself while
 // it exists; views write only when they are the active video, and tests put a fake in its place.
-#include "shell/core/PlaybackLinks.h"
+#include "core/PlaybackLinks.h"
 
 #include <QString>
 #include <array>

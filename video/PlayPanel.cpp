@@ -1,6 +1,6 @@
 #include "video/PlayPanel.h"
 
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"

@@ -4,7 +4,7 @@
 // loop and sync, the wanted playback rate and the playback ratio; and it shows what the video
 // reports: frame, time, achieved and recorded rates, exposure. It keeps no playback state of its
 // own beyond the wanted rate: every action goes to the video, and the video writes back here.
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 #include "video/ActiveVideo.h"
 #include "video/PlayPageSink.h"
 

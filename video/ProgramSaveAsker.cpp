@@ -1,6 +1,6 @@
 // The program's answers to a save's questions: the save dialog and the compression options.
 #include "platform/avi/AviFile.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "video/AVIView.h"
 #include "video/SaveVideoAsker.h"
 #include "video/SaveVideoDlg.h"

@@ -1,6 +1,6 @@
 #include "video/SavePlan.h"
 
-#include "shell/core/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "video/CompanionFiles.h"
 #include "video/SequenceNames.h"
 

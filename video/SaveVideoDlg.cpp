@@ -5,7 +5,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "video/CompanionFiles.h"
 
 #include <QAbstractItemView>

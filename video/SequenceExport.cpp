@@ -4,7 +4,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"
 #include "platform/io/FileSync.h"
-#include "shell/core/PathHelpers.h"
+#include "core/PathHelpers.h"
 #include "video/Dib.h"
 #include "video/JpegIO.h"
 #include "video/SavePlan.h"

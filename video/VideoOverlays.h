@@ -7,7 +7,7 @@
 // so a region covers exactly the window pixels its image pixels cover. The reticle, the selection
 // and the zoom region are drawn inverting (white XOR), so drawing them twice restores the picture;
 // regions, labels and markers are drawn in their colours.
-#include "shell/core/MarkerShape.h"
+#include "core/MarkerShape.h"
 
 #include <QColor>
 #include <QPoint>

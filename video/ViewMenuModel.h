@@ -3,7 +3,7 @@
 // their enabled and checked states, the "Text Info" popup of the information bar, and the enable
 // and check rule of every command of the view. All of it follows from ViewMenuState, which the
 // view fills from itself; nothing here knows a widget.
-#include "shell/core/PlaybackLinks.h"
+#include "core/PlaybackLinks.h"
 #include "video/AVIViewState.h"
 
 #include <QString>

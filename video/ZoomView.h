@@ -5,8 +5,8 @@
 // image of its own: every paint draws the frame the video holds, through the same display
 // settings, so any number of magnifiers costs one frame read per frame shown.
 #include "platform/framework/View.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/ImageViewInfo.h"
+#include "core/FrameLink.h"
+#include "core/ImageViewInfo.h"
 #include "video/FramePipeline.h"
 
 #include <QPointer>

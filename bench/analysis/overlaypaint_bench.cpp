@@ -4,7 +4,7 @@
 #include "analysis/AnalysisBasicDoc.h"
 #include "BenchVideo.h"
 #include "analysis/TrackingOverlays.h"
-#include "shell/core/MarkerShape.h"
+#include "core/MarkerShape.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,7 @@
 // Painting a 64-row channel list: every cell through the colour list's delegate against Qt's own
 // delegate on the same texts (target: at most 1.2x Qt's time and under 5 ms a list), cell by cell
 // and as the whole list view renders itself.
-#include "shell/core/ColorListCtrl.h"
+#include "core/ColorListCtrl.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -16,7 +16,7 @@
 // cache, so the figures measure the search and the reading calls, not the disk. Before timing, every
 // file is checked: ours must answer the same offset as the literal search (seek and read per offset
 // over 1 MB; the same per-offset comparison in memory over 100 MB, where only the I/O differs).
-#include "shell/core/StoredString.h"
+#include "core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
 

@@ -17,10 +17,10 @@
 #include "video/NotesData.h"
 #include "video/NotesDataSection.h"
 
-#include "shell/core/SectionLocator.h"
-#include "shell/core/SectionMarker.h"
-#include "shell/core/SectionNames.h"
-#include "shell/core/StoredString.h"
+#include "core/SectionLocator.h"
+#include "core/SectionMarker.h"
+#include "core/SectionNames.h"
+#include "core/StoredString.h"
 
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/io/BinaryFile.h"

@@ -3,8 +3,8 @@
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordOptions.h"
+#include "core/FrameLink.h"
+#include "core/RecordOptions.h"
 
 #include <QComboBox>
 #include <QGroupBox>

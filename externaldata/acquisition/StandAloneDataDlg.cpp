@@ -5,10 +5,10 @@
 #include "externaldata/acquisition/ChannelScaling.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataDisplayDlg.h"
-#include "shell/core/PlaybackLinks.h"
+#include "core/PlaybackLinks.h"
 #include "platform/framework/ControlMap.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordOptions.h"
+#include "core/FrameLink.h"
+#include "core/RecordOptions.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

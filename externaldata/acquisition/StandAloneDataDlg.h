@@ -6,7 +6,7 @@
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 #include "externaldata/acquisition/SyncAcquisition.h"
 #include "externaldata/analog/DataDisplayDlg.h"
-#include "shell/core/AcquisitionLink.h"
+#include "core/AcquisitionLink.h"
 
 #include <QDialog>
 #include <QPointer>

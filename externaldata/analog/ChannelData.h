@@ -6,7 +6,7 @@
 // Two indexings live side by side: the per-slot settings and presence flags by slot (0-63), the
 // sample arrays and the audio fields by array index (0 .. channel count - 1). Array index j
 // belongs to the j-th slot whose presence flag is set.
-#include "shell/core/ChannelDataLink.h"
+#include "core/ChannelDataLink.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "externaldata/acquisition/ChannelScaling.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -6,7 +6,7 @@
 #include "externaldata/analog/LongWork.h"
 #include "externaldata/analog/TextDataFile.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 #include "video/AVIDoc.h"
 
 #include <QDir>

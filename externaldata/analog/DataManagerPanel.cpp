@@ -8,8 +8,8 @@
 #include "externaldata/analog/TextDataFile.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/PlaybackLinks.h"
+#include "core/FrameLink.h"
+#include "core/PlaybackLinks.h"
 #include "video/MeldVideo.h"
 #include "video/MeldVideoDlg.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The "Data Manager" page of the control panel (dialog 140): graph windows of the active video's
 // analog data, and the data exported and imported as a sheet or as an analog-data file.
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 
 #include "externaldata/analog/ChannelData.h"
 #include "platform/framework/ControlMap.h"
-#include "shell/core/ColorListCtrl.h"
-#include "shell/core/FrameLink.h"
+#include "core/ColorListCtrl.h"
+#include "core/FrameLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>

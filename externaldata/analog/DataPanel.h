@@ -2,7 +2,7 @@
 // The "Data" page of the control panel: rate, channel count and duration of the active video's
 // analog data, its channels (number, label, factor, units) and the details of the one selected.
 // The page only reads the data; the idle refresh keeps it current.
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "platform/workbook/WorkbookDocument.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 #include <QPointer>
 #include <functional>

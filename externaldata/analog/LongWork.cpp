@@ -1,6 +1,6 @@
 #include "externaldata/analog/LongWork.h"
 
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 bool RunWithProgress(FrameLink* frame, const QString& caption, const QString& text,
                      const std::function<bool(const WorkStep& step)>& work, bool* cancelled)

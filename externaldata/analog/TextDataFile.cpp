@@ -4,7 +4,7 @@
 #include "externaldata/analog/NumberText.h"
 #include "platform/framework/Prompt.h"
 #include "platform/text/Cp1252.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 #include <QFile>
 #include <QFileInfo>

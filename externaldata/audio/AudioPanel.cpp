@@ -3,8 +3,8 @@
 #include "externaldata/analog/ChannelData.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/PlaybackLinks.h"
+#include "core/FrameLink.h"
+#include "core/PlaybackLinks.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // The "Audio" page of the control panel (dialog 160): one analog channel of the active video
 // played as sound, at a share of its recorded rate, once or looping, whole or round a centre.
 #include "externaldata/audio/AudioPlayback.h"
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <QTimer>
 

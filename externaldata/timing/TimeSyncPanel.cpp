@@ -2,7 +2,7 @@
 
 #include "externaldata/timing/TimeCardDialogs.h"
 #include "platform/framework/Prompt.h"
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 #include <QComboBox>
 #include <QDateTime>

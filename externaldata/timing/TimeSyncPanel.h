@@ -6,8 +6,8 @@
 // Both layouts live in one stack, swapped in place: a mode change never rebuilds the page or its
 // controller, and the mode cannot change while a recording is armed.
 #include "externaldata/timing/TimeCardController.h"
-#include "shell/core/PanelDlg.h"
-#include "shell/core/TimeSyncLink.h"
+#include "core/PanelDlg.h"
+#include "core/TimeSyncLink.h"
 
 #include <QTimer>
 

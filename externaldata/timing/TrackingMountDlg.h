@@ -4,7 +4,7 @@
 // main window keeps it. The reader thread reports through queued calls; this window alone
 // touches its controls.
 #include "externaldata/timing/MountReader.h"
-#include "shell/core/TrackingMountLink.h"
+#include "core/TrackingMountLink.h"
 
 #include <QDialog>
 #include <QStringList>

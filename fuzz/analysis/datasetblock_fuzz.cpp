@@ -5,7 +5,7 @@
 #include "analysis/ElementRecords.h"
 #include "analysis/FrameDataSet.h"
 
-#include "shell/core/SectionIndex.h"
+#include "core/SectionIndex.h"
 #include "video/BasicLut.h"
 
 #include "platform/io/BinaryFile.h"

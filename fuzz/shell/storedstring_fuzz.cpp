@@ -1,6 +1,6 @@
 // Stored strings and the marker search over arbitrary bytes. Besides not crashing, the buffered
 // search must agree with the obvious one (every offset, count word checked) on every input.
-#include "shell/core/StoredString.h"
+#include "core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
 

@@ -9,7 +9,7 @@
 #include "video/NotesData.h"
 #include "video/NotesDataSection.h"
 
-#include "shell/core/SectionIndex.h"
+#include "core/SectionIndex.h"
 
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/io/BinaryFile.h"

@@ -5,9 +5,9 @@
 #include "../video/SectionBytes.h"
 
 #include "platform/framework/RecordingPrompt.h"
-#include "shell/core/SectionLocator.h"
+#include "core/SectionLocator.h"
 #include "video/BinaryDataSection.h"
-#include "shell/core/StoredString.h"
+#include "core/StoredString.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "analysis/ElementRecords.h"
 #include "analysis/FrameDataSet.h"
 
-#include "shell/core/SectionIndex.h"
+#include "core/SectionIndex.h"
 #include "video/BasicLut.h"
 #include "video/SectionBytes.h"
 

@@ -10,7 +10,7 @@
 #include "analysis/VideoTrackingLink.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
-#include "shell/core/ColorListCtrl.h"
+#include "core/ColorListCtrl.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/ResourceIds.h"

@@ -12,7 +12,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/RecordingPrompt.h"
-#include "shell/core/ColorListCtrl.h"
+#include "core/ColorListCtrl.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "camera/CameraDoc.h"
 #include "camera/CameraView.h"
 #include "platform/framework/RecordingPrompt.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/RecordPageLink.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Settings.h"
-#include "shell/core/AutoDownloadOptions.h"
+#include "core/AutoDownloadOptions.h"
 #include "CameraViewFixture.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "camera/CameraView.h"
 #include "camera/EmulatedCamera.h"
 #include "platform/framework/RecordingPrompt.h"
-#include "shell/core/TrackingMountLink.h"
+#include "core/TrackingMountLink.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "camera/CameraThreads.h"
 #include "camera/CameraView.h"
 #include "platform/framework/RecordingPrompt.h"
-#include "shell/core/AcquisitionLink.h"
+#include "core/AcquisitionLink.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 

@@ -11,8 +11,8 @@
 #include "shell/ResourceIds.h"
 #include "shell/ModalAnswerer.h"
 #include "StartedCameraProgram.h"
-#include "shell/core/AutoDownloadOptions.h"
-#include "shell/core/RecordPageLink.h"
+#include "core/AutoDownloadOptions.h"
+#include "core/RecordPageLink.h"
 #include "video/ColorAdjustDlg.h"
 
 #include <QAbstractButton>

@@ -11,7 +11,7 @@
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
-#include "shell/core/InfoTextBar.h"
+#include "core/InfoTextBar.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"

@@ -12,7 +12,7 @@
 #include "platform/framework/PostedMessage.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
-#include "shell/core/AutoDownloadOptions.h"
+#include "core/AutoDownloadOptions.h"
 #include "shell/ModalAnswerer.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"

@@ -4,7 +4,7 @@
 // is gone, reads it refuses and reads it answers short. It writes frames as the camera side does,
 // bottom-up with rows padded to 4 bytes, and keeps what it was asked.
 #include "platform/avi/BitmapInfo.h"
-#include "shell/core/CameraMemoryLink.h"
+#include "core/CameraMemoryLink.h"
 #include "video/CameraMemoryStream.h"
 
 #include <optional>

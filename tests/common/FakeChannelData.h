@@ -1,7 +1,7 @@
 #pragma once
 // Analog data recorded with a video, as the data subsystem will hand it over: samples per channel
 // that a test sets, scans counted from the first channel unless a test says otherwise.
-#include "shell/core/ChannelDataLink.h"
+#include "core/ChannelDataLink.h"
 
 #include <vector>
 

@@ -3,9 +3,9 @@
 // answers with what the test sets and logs what it is asked to do.
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/View.h"
-#include "shell/core/AutoDownloadOptions.h"
-#include "shell/core/FrameLink.h"
-#include "shell/core/RecordOptions.h"
+#include "core/AutoDownloadOptions.h"
+#include "core/FrameLink.h"
+#include "core/RecordOptions.h"
 
 #include <QStringList>
 

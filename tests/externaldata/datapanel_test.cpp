@@ -2,7 +2,7 @@
 // video changes, and the details of the channel selected.
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataPanel.h"
-#include "shell/core/ColorListCtrl.h"
+#include "core/ColorListCtrl.h"
 #include "common/FakeFrameLink.h"
 #include "shell/PlaybackFakes.h"
 

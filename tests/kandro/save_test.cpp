@@ -2,7 +2,7 @@
 // save leaves (nothing). The main program's readers take the files back.
 #include "kandro/SaveRecording.h"
 #include "platform/avi/AviFile.h"
-#include "shell/core/CameraMemoryLink.h"
+#include "core/CameraMemoryLink.h"
 #include "video/CameraMemoryStream.h"
 #include "video/CfgFile.h"
 #include "video/RawVideoStream.h"

@@ -10,7 +10,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/handover/InstanceServer.h"
-#include "shell/core/StaticLink.h"
+#include "core/StaticLink.h"
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 #include "video/CfgFile.h"

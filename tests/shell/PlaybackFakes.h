@@ -6,7 +6,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/View.h"
-#include "shell/core/PlaybackLinks.h"
+#include "core/PlaybackLinks.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>

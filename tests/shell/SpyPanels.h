@@ -3,7 +3,7 @@
 // their refreshes, and an edit whose text shows whether the page was rebuilt.
 #include "shell/ControlPanelBar.h"
 #include "shell/TavroApp.h"
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "shell/core/CachedReadDevice.h"
+#include "core/CachedReadDevice.h"
 
 #include "platform/io/BinaryFile.h"
 #include "common/TestFiles.h"

@@ -6,7 +6,7 @@
 #include "platform/framework/SettingsKeys.h"
 #include "shell/CheckUpdatesDlg.h"
 #include "shell/UpdateCheck.h"
-#include "shell/core/StaticLink.h"
+#include "core/StaticLink.h"
 #include "common/TestFiles.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The colour list: swatches, marker shapes and bitmaps come from typed cell roles, text is cut to
 // its cell with "...", and a click anywhere on a row selects that row.
-#include "shell/core/ColorListCtrl.h"
-#include "shell/core/MarkerShape.h"
+#include "core/ColorListCtrl.h"
+#include "core/MarkerShape.h"
 
 #include <QApplication>
 #include <QHeaderView>

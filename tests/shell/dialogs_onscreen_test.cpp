@@ -30,7 +30,7 @@
 #include "video/ZoomView.h"
 
 #include "shell/ControlPanelBar.h"
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 #include "common/WidgetFit.h"
 
 #include <QAbstractScrollArea>

@@ -1,6 +1,6 @@
 // The information bar under a playback window: its fixed height, its lines, and the right click
 // that hands the whole screen point on.
-#include "shell/core/InfoTextBar.h"
+#include "core/InfoTextBar.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-// The libraries depend one way: platform, then the device libraries, the shell core, the
+// The libraries depend one way: platform, then the device libraries, the core, the
 // subsystems, the shell application and the programs. The check reads every source file's quoted
 // includes, maps both ends to their library by folder, and fails on an include that reaches a
 // higher layer and on any cycle between libraries.
@@ -26,9 +26,9 @@ struct Library {
     int layer;
 };
 
-// Longest folder first, so shell/core/ wins over shell/.
+// Longest folder first, so shell/main/ wins over shell/.
 const Library kLibraries[] = {
-    {"shell/core/", "shellcore", 2},
+    {"core/", "core", 2},
     {"shell/main/", "tavro", 5},
     {"shell/", "shell", 4},
     {"platform/", "platform", 0},
@@ -154,10 +154,10 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
         bool cycle;
     };
     const Case cases[] = {
-        {"clean", {{"video/A.cpp", "#include \"shell/core/FrameLink.h\"\n#include \"platform/x.h\"\n"},
+        {"clean", {{"video/A.cpp", "#include \"core/FrameLink.h\"\n#include \"platform/x.h\"\n"},
                    {"shell/B.cpp", "#include \"video/A.h\"\n"}}, 0, false},
         {"subsystem includes the main frame", {{"video/A.cpp", "  #include \"shell/MainFrm.h\"\n"}}, 1, true},
-        {"core includes a subsystem", {{"shell/core/C.h", "#include \"video/AVIView.h\"\n"}}, 1, false},
+        {"core includes a subsystem", {{"core/C.h", "#include \"video/AVIView.h\"\n"}}, 1, false},
         {"two subsystems include each other", {{"video/A.h", "#include \"analysis/B.h\"\n"},
                                                {"analysis/B.h", "#include \"video/A.h\"\n"}}, 0, true},
         {"tests and includes of system headers are not checked",

@@ -8,7 +8,7 @@
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
-#include "shell/core/ImageViewInfo.h"
+#include "core/ImageViewInfo.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"

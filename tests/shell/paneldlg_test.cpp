@@ -1,6 +1,6 @@
 // The page base: Enter moves on instead of pressing a default button, a page keeps the layout it
 // was last built from, and a page places itself inside its parent with margins.
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "platform/framework/RecordingPrompt.h"
 #include "camera/CardTimedCorrection.h"
 #include "camera/RecordingEnd.h"
-#include "shell/core/RecordOptions.h"
+#include "core/RecordOptions.h"
 
 #include <gtest/gtest.h>
 

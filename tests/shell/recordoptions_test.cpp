@@ -1,6 +1,6 @@
 // The recording options and the per-camera defaults under their stored names.
 #include "platform/framework/Settings.h"
-#include "shell/core/RecordOptions.h"
+#include "core/RecordOptions.h"
 #include "common/TestFiles.h"
 
 #include <QSettings>

@@ -8,7 +8,7 @@
 #include "camera/AutoDownloadPanel.h"
 #include "camera/CameraRig.h"
 #include "common/VideoSaveSupport.h"
-#include "shell/core/AutoDownloadOptions.h"
+#include "core/AutoDownloadOptions.h"
 #include "externaldata/analog/ChannelData.h"
 #include "camera/CameraView.h"
 #include "camera/RecordOptionsDlg.h"

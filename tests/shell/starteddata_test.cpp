@@ -14,7 +14,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/ModalAnswerer.h"
 #include "shell/StartedAppTest.h"
-#include "shell/core/ColorListCtrl.h"
+#include "core/ColorListCtrl.h"
 #include "video/AVIView.h"
 #include "video/FormatSettingsDlg.h"
 #include "video/PlayPanel.h"

@@ -4,7 +4,7 @@
 #include "analysis/AnalysisView.h"
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/VideoSheet.h"
-#include "shell/core/RecordOptions.h"
+#include "core/RecordOptions.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataManagerPanel.h"
 #include "externaldata/analog/DataSheet.h"

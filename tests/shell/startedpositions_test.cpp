@@ -13,7 +13,7 @@
 #include "platform/framework/CmdUI.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
-#include "shell/core/InfoTextBar.h"
+#include "core/InfoTextBar.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"

@@ -18,7 +18,7 @@
 #include "video/ImageSettingsDlg.h"
 #include "video/ViewCommandIds.h"
 #include "shell/SystemConfigDlg.h"
-#include "shell/core/InfoTextBar.h"
+#include "core/InfoTextBar.h"
 
 #include <QAction>
 #include <QDialog>

@@ -9,7 +9,7 @@
 #include "analysis/VideoTrackingLink.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
-#include "shell/core/ColorListCtrl.h"
+#include "core/ColorListCtrl.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"

@@ -1,7 +1,7 @@
 // The hyperlink static: it opens web and mail addresses only, tells the user first when it has a
 // message, turns purple once opened and beeps when the address does not open.
 #include "platform/framework/RecordingPrompt.h"
-#include "shell/core/StaticLink.h"
+#include "core/StaticLink.h"
 
 #include <QApplication>
 #include <QTest>

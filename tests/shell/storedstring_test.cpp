@@ -1,6 +1,6 @@
-#include "shell/core/StoredString.h"
-#include "shell/core/SectionMarker.h"
-#include "shell/core/SectionNames.h"
+#include "core/StoredString.h"
+#include "core/SectionMarker.h"
+#include "core/SectionNames.h"
 
 #include "platform/io/BinaryFile.h"
 #include "common/TestFiles.h"

@@ -12,7 +12,7 @@
 #include "platform/framework/View.h"
 #include "shell/AboutDlg.h"
 #include "shell/CheckUpdatesDlg.h"
-#include "shell/core/CloseGuard.h"
+#include "core/CloseGuard.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"

@@ -8,7 +8,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/RecordingPrompt.h"
-#include "shell/core/InfoTextBar.h"
+#include "core/InfoTextBar.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"

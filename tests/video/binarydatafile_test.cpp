@@ -9,7 +9,7 @@
 #include "SectionBytes.h"
 #include "common/TestFiles.h"
 
-#include "shell/core/StoredString.h"
+#include "core/StoredString.h"
 
 #include "platform/framework/RecordingPrompt.h"
 

@@ -12,7 +12,7 @@
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
 #include "video/PlayIcons.h"
-#include "shell/core/CloseGuard.h"
+#include "core/CloseGuard.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "SectionBytes.h"
 #include "common/TestFiles.h"
 
-#include "shell/core/SectionIndex.h"
+#include "core/SectionIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/Settings.h"
-#include "shell/core/ColorListCtrl.h"
+#include "core/ColorListCtrl.h"
 #include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
 #include "video/FormatSettingsDlg.h"

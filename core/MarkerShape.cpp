@@ -1,4 +1,4 @@
-#include "shell/core/MarkerShape.h"
+#include "core/MarkerShape.h"
 
 #include <QPainter>
 #include <QPolygon>

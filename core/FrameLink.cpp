@@ -1,4 +1,4 @@
-#include "shell/core/FrameLink.h"
+#include "core/FrameLink.h"
 
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"

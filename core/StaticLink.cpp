@@ -1,4 +1,4 @@
-#include "shell/core/StaticLink.h"
+#include "core/StaticLink.h"
 
 #include "platform/framework/Prompt.h"
 

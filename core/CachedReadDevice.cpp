@@ -1,4 +1,4 @@
-#include "shell/core/CachedReadDevice.h"
+#include "core/CachedReadDevice.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // or above startAt wins), so readers behave the same with or without the index. Questions the index
 // cannot answer fall back to that search: tags that are not marker texts, tags longer than
 // kMaxMarkerChars, and places beyond the point where a file with too many markers stopped listing.
-#include "shell/core/SectionLocator.h"
+#include "core/SectionLocator.h"
 
 #include <QByteArray>
 #include <QHash>

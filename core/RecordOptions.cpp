@@ -1,4 +1,4 @@
-#include "shell/core/RecordOptions.h"
+#include "core/RecordOptions.h"
 
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"

@@ -1,6 +1,6 @@
-#include "shell/core/SectionCandidates.h"
+#include "core/SectionCandidates.h"
 
-#include "shell/core/SectionLocator.h"
+#include "core/SectionLocator.h"
 
 #include "platform/io/BinaryFile.h"
 

@@ -1,4 +1,4 @@
-#include "shell/core/ColorListCtrl.h"
+#include "core/ColorListCtrl.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

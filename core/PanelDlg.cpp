@@ -1,4 +1,4 @@
-#include "shell/core/PanelDlg.h"
+#include "core/PanelDlg.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>

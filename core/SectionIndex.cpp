@@ -1,6 +1,6 @@
-#include "shell/core/SectionIndex.h"
+#include "core/SectionIndex.h"
 
-#include "shell/core/StoredString.h"
+#include "core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
 #include "platform/text/Cp1252.h"

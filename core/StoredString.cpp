@@ -1,4 +1,4 @@
-#include "shell/core/StoredString.h"
+#include "core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
 #include "platform/text/Cp1252.h"

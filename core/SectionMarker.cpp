@@ -1,4 +1,4 @@
-#include "shell/core/SectionMarker.h"
+#include "core/SectionMarker.h"
 
 namespace SectionMarker {
 

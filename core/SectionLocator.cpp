@@ -1,6 +1,6 @@
-#include "shell/core/SectionLocator.h"
+#include "core/SectionLocator.h"
 
-#include "shell/core/StoredString.h"
+#include "core/StoredString.h"
 
 bool SectionLocator::find(BinaryFile* file, const QString& tag, int64_t& offset, int64_t startAt)
 {

@@ -3,7 +3,7 @@
 // views it plays in step, the Play page that shows the achieved rate, and the camera windows whose
 // rates and triggers it keeps consistent. The views and pages implement these, so the shell needs
 // none of their headers; tests implement them with small fakes.
-#include "shell/core/ChannelDataLink.h"
+#include "core/ChannelDataLink.h"
 #include <QString>
 
 #include <optional>

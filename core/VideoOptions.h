@@ -1,6 +1,6 @@
 #pragma once
 // System options a video view reads from the main frame.
-#include "shell/core/CameraMemoryLink.h"
+#include "core/CameraMemoryLink.h"
 
 #include <QSize>
 

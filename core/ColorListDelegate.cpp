@@ -1,6 +1,6 @@
-#include "shell/core/ColorListDelegate.h"
+#include "core/ColorListDelegate.h"
 
-#include "shell/core/MarkerShape.h"
+#include "core/MarkerShape.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

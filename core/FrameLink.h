@@ -2,8 +2,8 @@
 // What a subsystem asks of the main frame. The frame implements it and hands it to everything it
 // makes (views through the document templates' factories, control-panel pages through theirs), so
 // a subsystem needs none of the frame's headers and no global hook. Tests hand a fake.
-#include "shell/core/PlaybackLinks.h"
-#include "shell/core/VideoOptions.h"
+#include "core/PlaybackLinks.h"
+#include "core/VideoOptions.h"
 
 #include <QSize>
 #include <QString>

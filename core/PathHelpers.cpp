@@ -1,4 +1,4 @@
-#include "shell/core/PathHelpers.h"
+#include "core/PathHelpers.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/core/InfoTextBar.h"
+#include "core/InfoTextBar.h"
 
 #include "platform/framework/ControlMap.h"
 

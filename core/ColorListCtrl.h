@@ -2,7 +2,7 @@
 // The channel lists of the data pages and settings dialogs: a report list whose cells show text cut
 // to fit, colour swatches, marker shapes or bitmaps (CColorListDelegate). A click anywhere on a row
 // selects the whole row; the last cell pressed is remembered.
-#include "shell/core/ColorListDelegate.h"
+#include "core/ColorListDelegate.h"
 
 #include <QTableView>
 
