@@ -3,8 +3,9 @@
 // when asked, save each camera's recording under the base name into the first destination folder
 // that takes it, and arm again, a set number of times or without end. The recording session
 // starts the save once every camera, the acquisition and the timing card have finished and the
-// recording is corrected. Its three timers run on a
-// clock, so a test moves time by hand; the recording buttons are the Record page's.
+// recording is corrected. Its three timers run on a clock, so a test moves time by hand. It
+// presses the Record page's buttons, which ask the session to record, trigger and stop, as the
+// user would: the page shows what they answer.
 //
 // A recording is never lost to the next one: when a camera's recording cannot be saved anywhere,
 // or the cameras could not be armed, the cycle ends and says so, and the memory is kept.

@@ -6,6 +6,7 @@
 #include "camera/CameraRig.h"
 #include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "video/ColorAdjustDlg.h"
@@ -580,6 +581,13 @@ void CCameraView::ActivateCameraWindow()
 {
     if (QWidget* w = window())
         w->activateWindow();
+}
+
+void CCameraView::MakeActiveWindow()
+{
+    auto* main = m_frame ? qobject_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
+    if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; main && sub)
+        main->mdiArea()->setActiveSubWindow(sub);
 }
 
 void CCameraView::paintEvent(QPaintEvent*)

@@ -66,7 +66,6 @@ public:
     void OnDestroy();
 
     // ---- Recording ----
-    static constexpr int kRecordDataTimer = 1127;
     static constexpr int kRecordStatusTimer = 1129;
     // Arms the camera; false (with its message) when it refused and nothing is armed.
     bool StartRecording() override;
@@ -87,9 +86,9 @@ public:
     void setManualStop(bool on) override { m_manualStop = on; }
     bool burstMode() const { return m_burstMode; }
     bool recordStatusTimerActive() const { return m_statusTimer.isActive(); }
-    // The recording runs the acquisition this camera clocks; timer 1127 watches its scans.
-    bool recordsSyncData() const { return m_syncData; }
-    bool recordDataTimerActive() const { return m_dataTimer.isActive(); }
+    // The recording runs the acquisition this camera clocks; the session watches its scans.
+    bool recordsSyncData() const override { return m_syncData; }
+    // The scans the last recording's data took.
     long long lastScanCount() const { return m_lastScanCount; }
     bool multipleBuffers() const { return m_multipleBuffers; }
     // Each recording goes to the next buffer (the overwrite flag off).
@@ -105,14 +104,14 @@ public:
     int memoryFrames() const { return m_memoryFrames; }
     void setMemoryFrames(int frames) { m_memoryFrames = frames; }
     void setRecordLength(int frames) { m_recordLength = frames; }
-    int samplesPerFrame() const { return m_samplesPerFrame; }
+    int samplesPerFrame() const override { return m_samplesPerFrame; }
     // Analog samples per frame of a recording with data (at least 1).
     void setSamplesPerFrame(int samples) { m_samplesPerFrame = samples < 1 ? 1 : samples; }
     int currentBuffer() const { return m_recordedBuffers; }
     int bufferCount() const { return m_maxBuffers; }
     bool overwriteBuffers() const { return m_replaceMode; }
     // Stores the view's settings as the defaults of its camera.
-    void SaveCameraDefaults();
+    void SaveCameraDefaults() override;
 
     CCameraAbstract* camera() const override { return m_camera.get(); }
     bool creationFailed() const { return m_creationFailed; }
@@ -224,6 +223,7 @@ public:
     // The download range and single-frame choice of this camera (kept with its defaults).
     CameraDefaults& downloadSettings() override { return m_defaults; }
     void ActivateCameraWindow() override;
+    void MakeActiveWindow() override;
     CCameraView* cameraWindow() override { return this; }
     bool isColour() const { return m_isColor; }
     // The records the window shows its pictures with (colour, grey); its playbacks start with them.
@@ -248,6 +248,8 @@ public:
     // Closes every playback of this camera, each asked up to `attempts` times; false when one
     // stayed open. What the closed ones free is freed before this returns.
     bool ClosePlaybackViews(int attempts = 3);
+    bool ClosePlaybacks() override { return ClosePlaybackViews(); }
+    bool recordsOverPlayback() const override { return !m_caps.multiBuffer || m_replaceMode; }
     // A chained recording plays at this camera's playback rate in every later camera's playback.
     void PropagateChainCorrection() override;
     // After a chained recording: each later camera's playback gets its trigger frame and frame
@@ -431,7 +433,6 @@ private:
     // for data it clocks.
     std::optional<int> m_armedPercent;
     long long m_lastScanCount = 0;
-    QTimer m_dataTimer;
     // The acquisition of a recording with data that this camera clocks; none otherwise.
     AcquisitionLink* cameraClockedAcquisition() const;
     bool ConfigureSyncAcquisition(AcquisitionLink& acquisition, int recordLength);

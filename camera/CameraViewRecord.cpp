@@ -42,8 +42,6 @@ void CCameraView::setUpRecordingMessages()
     onMessage(cammsg::WM_CAMERA_RECORD_ENDED, [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnRecordEnded()); });
     m_statusTimer.setInterval(700);
     QObject::connect(&m_statusTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordStatusTimer); });
-    m_dataTimer.setInterval(300);
-    QObject::connect(&m_dataTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordDataTimer); });
 }
 
 AcquisitionLink* CCameraView::cameraClockedAcquisition() const
@@ -169,8 +167,6 @@ bool CCameraView::StartRecording()
     m_framesRecorded = 0;
     m_syncData = sync != nullptr;
     m_lastScanCount = 0;
-    if (m_syncData)
-        m_dataTimer.start();
     m_statusTimer.start();
     m_titleBlink = false;
     update();
@@ -181,16 +177,6 @@ bool CCameraView::StartRecording()
 
 void CCameraView::OnTimer(int id)
 {
-    if (id == kRecordDataTimer) {
-        AcquisitionLink* sync = m_recording && m_syncData ? cameraClockedAcquisition() : nullptr;
-        const std::optional<long long> scans = sync ? sync->SyncScanCount() : std::nullopt;
-        // The same count twice: the camera stopped clocking the acquisition, its recording is over.
-        if (scans && *scans == m_lastScanCount)
-            StopRecording();
-        else if (scans)
-            m_lastScanCount = *scans;
-        return;
-    }
     if (id != kRecordStatusTimer)
         return;
     if (m_recording && cameraAnswers())
@@ -266,7 +252,6 @@ void CCameraView::StopRecording()
     if (m_tracker)
         if (TrackingMountLink* mount = m_frame->trackingMount())
             mount->StopCollection();
-    m_dataTimer.stop();
     m_camera->StopRecord();
     if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
         ShowTavro(QStringLiteral("Early Return, %1").arg(m_chainPosition));
@@ -310,7 +295,6 @@ void CCameraView::TransferSyncData()
 
 void CCameraView::endSyncAcquisition()
 {
-    m_dataTimer.stop();
     if (!m_syncData)
         return;
     m_syncData = false;

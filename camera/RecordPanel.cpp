@@ -1,6 +1,5 @@
 #include "camera/RecordPanel.h"
 
-#include "camera/AutoDownloadCycle.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPageModel.h"
 #include "camera/RecordingSession.h"
@@ -8,11 +7,9 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
-#include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
-#include "core/TimeSyncLink.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -390,29 +386,7 @@ void CRecordPanel::OnCameraLimitsCommand()
 
 int CRecordPanel::ConfirmDiscardPlayback()
 {
-    int result = -1;
-    bool asked = false;
-    for (CCameraView* view : chainCameras()) {
-        if (!view->playbackView())
-            continue;
-        const bool discard = !view->capabilities().multiBuffer || view->overwriteBuffers();
-        if (!discard)
-            continue;
-        if (!asked && m_frame && m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory)) {
-            asked = true;
-            if (fw::prompt().show(QStringLiteral("Changing camera settings or mode will erase the current playback and "
-                                                 "analysis. Continue?"),
-                                  QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
-                                  fw::Prompt::Icon::None) != fw::Answer::Yes)
-                return 0;
-        }
-        asked = true;
-        // A playback that will not close keeps its camera's memory: the change does not happen.
-        if (!view->ClosePlaybackViews())
-            return 0;
-        result = 1;
-    }
-    return result;
+    return m_session.ConfirmDiscardPlayback();
 }
 
 // ---- Showing the settings ----
@@ -987,211 +961,26 @@ void CRecordPanel::OnRecord()
         w->setEnabled(false);
     if (QWidget* w = ctl(IDC_LIVE))
         w->setEnabled(false);
-    CCameraView* first = master();
-    if (!first)
-        return;
-    const std::vector<CCameraView*> cameras = chainCameras();
-    for (CCameraView* view : cameras)
-        if (view->recordRate() != first->recordRate()) {
-            message(QStringLiteral("All cameras must be set to the same rate. Please try reselecting the record rate."),
-                    QStringLiteral("Error"), false);
-            return;
-        }
-    const CRecordOptions& options = m_frame->recordOptions();
-    if (options.useTavro) {
-        bool anyChannel = false;
-        for (int channel = 0; channel < 64 && !anyChannel; ++channel)
-            anyChannel = m_frame->acquisitionChannelOn(channel);
-        if (!anyChannel) {
-            // An automatic cycle that asked ends by itself: its master is not recording.
-            message(QStringLiteral("Data Channels can be selected from the Data Acquisition Settings dialog, or\nData "
-                                   "Acquisition can be disabled from the Options menu."),
-                    QStringLiteral("Error: No Data Channels Selected"), true);
-            return;
-        }
-    }
-    if (auto* main = qobject_cast<fw::MainFrame*>(m_frame->frameWindow()))
-        if (QMdiSubWindow* sub = first->parentFrame() ? first->parentFrame()->subWindow() : nullptr)
-            main->mdiArea()->setActiveSubWindow(sub);
-    m_frame->recordOptions().SaveRecordingSettings(m_frame->defaultViewZoom());
-    for (CCameraView* view : cameras)
-        view->SaveCameraDefaults();
-    if (ConfirmDiscardPlayback() == 0)
-        return;
-    m_session.BeginRecordingCount(int(cameras.size()));
-    AcquisitionLink* acquisition = options.useTavro ? m_frame->standAloneAcquisition() : nullptr;
-    // With the stand-alone choice cleared the master clocks the acquisition from its recording.
-    const bool cameraClocked = acquisition && !acquisition->useStandAloneData();
-    if (options.useTavro)
-        SetupStandAloneData(first);
-    TimeSyncLink* timeSync = options.useGpsIrig ? m_frame->timeSyncPage() : nullptr;
-    if (timeSync) {
-        int frames = 0;
-        if (first->camera())
-            first->camera()->GetMaxFrameCount(&frames);
-        timeSync->SetPostTriggerTime(
-            TimeSyncPostTriggerMs(frames, first->recordRate(), first->triggerPosition(), first->cameraType()));
-        timeSync->SetTriggerEdge(first->triggerEdge());
-        // The card's heartbeat clocks the board, or, when the camera clocks the data, the camera.
-        const int perFrame = acquisition && !cameraClocked ? std::max(1, acquisition->samplesPerFrame()) : 1;
-        if (!timeSync->SetHeartbeatRate(first->recordRate() * perFrame)) {
-            message(QStringLiteral("Failed to start recording. The slave frequency is configured incorrectly."),
-                    QString(), false);
-            return;
-        }
-    }
-    if (!m_session.chain().CheckChainTiming()) {
-        message(QStringLiteral("Failed to start recording. The trigger-percentage for one of the cameras may be "
-                               "configured incorrectly."),
-                QString(), false);
-        return;
-    }
-    // The stand-alone acquisition and the time-sync page start the cameras' recording themselves
-    // (0). Without the GPS/IRIG page nothing would start them: that is a device that failed to
-    // start. The acquisition the camera clocks starts with the master's recording.
-    const int startFlag = (options.useTavro && !cameraClocked) || options.useGpsIrig ? 0 : 1;
-    bool started = !options.useGpsIrig || timeSync;
-    if (options.useTavro) {
-        // Unattended automatic recordings ask nothing about the buffer size.
-        started = started && acquisition &&
-                  (cameraClocked || acquisition->StartAcquisition(!m_frame->autoDownloadActive()));
-    }
-    if (timeSync && started)
-        timeSync->Arm();
-    for (auto it = cameras.begin(); started && it != cameras.end(); ++it) {
-        if ((*it)->camera())
-            (*it)->camera()->Reserved21(startFlag);
-        started = (*it)->StartRecording();
-    }
-    if (!started) {
-        message(QStringLiteral("Failed to start recording. One or more devices failed to start."), QString(), false);
-        m_session.EndRecordingAll();
-        return;
-    }
-    m_frame->setStatusText(QStringLiteral("Recording..."));
-    UpdateControls();
+    const CRecordingSession::RecordStart start = m_session.Record();
+    if (start.refused)
+        message(start.refused->text, start.refused->title, start.refused->exclamation);
+    if (start.started)
+        UpdateControls();
 }
 
 void CRecordPanel::ReinitDaqControls()
 {
-    if (m_daqControlsCreated || !m_frame->recordOptions().useTavro)
-        return;
-    // The acquisition windows (hidden, the live graph cleared) over the board, whose parts are
-    // then reset; the first that does not answer is named, and the rest goes on.
-    if (AcquisitionLink* acquisition = m_frame->prepareDataAcquisition())
-        if (const std::optional<QString> failed = acquisition->ResetDaqControls())
-            message(QStringLiteral("Could not initialize Tavro") + *failed, QStringLiteral("Error"), true);
-    m_daqControlsCreated = true;
-}
-
-void CRecordPanel::SetupStandAloneData(CCameraView* view)
-{
-    AcquisitionLink* acquisition = view ? m_frame->standAloneAcquisition() : nullptr;
-    if (!acquisition)
-        return;
-    int frames = 0;
-    if (view->camera())
-        view->camera()->GetMaxFrameCount(&frames);
-    acquisition->SetRecordParameters(view->recordRate(), view->samplesPerFrame(), frames, view->triggerPosition(),
-                                     view->triggerEdge());
-    // Cameras that start late run frame ticks before their first frame: the start delay's worth.
-    acquisition->SetDataTicks(IsTtlType(view->cameraType()) ? StartDelayFrames(view->recordRate()) : 0);
-    acquisition->SetTimingMode(m_frame->recordOptions().useGpsIrig != 0);
+    if (const std::optional<RecordingNotice> failed = m_session.ReinitDaqControls())
+        message(failed->text, failed->title, failed->exclamation);
 }
 
 void CRecordPanel::OnTriggerStop()
 {
-    CCameraView* first = master();
-    if (!first)
-        return;
-    const CRecordOptions& options = m_frame->recordOptions();
-    if (IsTtlType(first->cameraType()) && (first->usesTimeSyncCard() || options.useTavro))
-        return;
-    AcquisitionLink* standAlone = options.useTavro ? m_frame->standAloneAcquisition() : nullptr;
-    if (first->usesTimeSyncCard()) {
-        first->setManualStop(false);
-        m_frame->askTimeSyncPage(0x481);
-    } else if (standAlone && standAlone->useStandAloneData()) {
-        standAlone->OnTriggerStop();
-    } else if (!options.useTavro || standAlone) {
-        // The camera's own trigger: with the data it clocks, the recording ends there.
-        first->SendTrigger();
-    }
+    m_session.TriggerStop();
 }
 
 void CRecordPanel::OnStop()
 {
-    CCameraView* first = master();
-    if (!first)
-        return;
-    first->setManualStop(true);
-    const CRecordOptions& options = m_frame->recordOptions();
-    if (options.useGpsIrig) {
-        first->setManualStop(false);
-        m_frame->askTimeSyncPage(0x482);
-        return;
-    }
-    AcquisitionLink* standAlone = options.useTavro ? m_frame->standAloneAcquisition() : nullptr;
-    if (standAlone && standAlone->useStandAloneData()) {
-        standAlone->OnStop();
-    } else if (!options.useTavro || standAlone) {
-        if (first->isRecording())
-            first->StopRecording();
-        for (CCameraView* view : chainCameras())
-            if (view != first && view->isRecording() && IsTtlType(view->cameraType()))
-                view->StopRecording();
-    }
-    m_frame->setStatusText(QString());
-    UpdateControls();
-}
-
-// ---- Automatic recordings ----
-
-CAutoDownloadCycle* CRecordPanel::cycle() const
-{
-    return &m_session.autoDownloadCycle();
-}
-
-std::optional<int64_t> CRecordPanel::timerDueInMs(int id) const
-{
-    const CAutoDownloadCycle* c = cycle();
-    if (!c || !c->timerPending(id))
-        return std::nullopt;
-    return c->timerRemainingMs(id);
-}
-
-void CRecordPanel::RunDueTimers()
-{
-    if (CAutoDownloadCycle* c = cycle())
-        c->poll();
-}
-
-void CRecordPanel::KillTimers()
-{
-    if (CAutoDownloadCycle* c = cycle())
-        c->KillTimers();
-}
-
-void CRecordPanel::OnTimer(int id)
-{
-    if (CAutoDownloadCycle* c = cycle())
-        c->OnTimer(id);
-}
-
-void CRecordPanel::RestartAutoDownloadTimer()
-{
-    if (CAutoDownloadCycle* c = cycle())
-        c->RestartAutoDownloadTimer();
-}
-
-void CRecordPanel::AutoRecordStart()
-{
-    if (CAutoDownloadCycle* c = cycle())
-        c->AutoRecordStart();
-}
-
-void CRecordPanel::AutoRecordTrigger()
-{
-    if (CAutoDownloadCycle* c = cycle())
-        c->AutoRecordTrigger();
+    if (m_session.Stop())
+        UpdateControls();
 }

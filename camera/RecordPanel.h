@@ -1,12 +1,9 @@
 #pragma once
 // The "Record" page of the control panel: the video and trigger settings of the active camera
 // window, applied to every camera of the chain, and the buttons Live, Record, Trigger Stop and
-// Stop that run a recording across the chain. It is a client of the recording session: the
-// cameras of the chain are the session's, and the automatic recordings' timers its automatic
-// download cycle's; the page's timer calls reach them.
-//
-// With data recording on, the analog acquisition runs beside the cameras: the page starts it and
-// sends it the stop and trigger-stop pulses.
+// Stop. It is a client of the recording session: the cameras of the chain are the session's, and
+// the session runs Record, Trigger Stop and Stop over them, with the analog acquisition and the
+// timing card; the page's buttons ask it and show what it answers.
 #include "core/PanelDlg.h"
 #include "core/RecordPageLink.h"
 
@@ -19,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-class CAutoDownloadCycle;
 class CCameraView;
 class CRecordingSession;
 class FrameLink;
@@ -67,10 +63,7 @@ public:
         IDC_STOP = 1080,
         IDC_RESET_CAM = 1197,
     };
-    // Timers of the automatic recordings (the cycle's).
-    enum : int { IDT_AUTO_STOP = 1215, IDT_AUTO_RESET = 1216, IDT_AUTO_TRIGGER = 1218 };
-
-    // A client of the recording session: its cameras, Record's count and the automatic download.
+    // A client of the recording session: its cameras and their recording.
     CRecordPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent = nullptr);
     ~CRecordPanel() override;
 
@@ -123,20 +116,6 @@ public:
     int ConfirmDiscardPlayback() override;
     void ReinitDaqControls() override;
 
-    // ---- Automatic recordings: the session's automatic download cycle runs them ----
-    void RestartAutoDownloadTimer();
-    void AutoRecordStart();
-    void AutoRecordTrigger();
-    void KillTimers();
-    void OnTimer(int id);
-    // Runs the timers whose time has come on the cycle's clock.
-    void RunDueTimers();
-    // Milliseconds until the timer fires; none when it is not set.
-    std::optional<int64_t> timerDueInMs(int id) const;
-
-    // The view's rate, samples per frame, frames and trigger to the acquisition that runs beside
-    // the recording; nothing without a view or an acquisition.
-    void SetupStandAloneData(CCameraView* view);
     // The active camera window; by default the main window's active view.
     std::function<CCameraView*()> activeViewSource;
 
@@ -162,13 +141,11 @@ private:
     void showTriggerPosition(CCameraView* view);
     void reselectRate(int rate);
     void refitAll();
-    CAutoDownloadCycle* cycle() const;
     void message(const QString& text, const QString& title, bool exclamation);
 
     FrameLink* m_frame;
     CRecordingSession& m_session;
     CCameraView* m_shownView = nullptr;
-    bool m_daqControlsCreated = false;
     bool m_filling = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
     // The rate, maximum sample rate and timing-card flag the samples list was filled for; -1 while

@@ -42,10 +42,22 @@ public:
     virtual int framesRecorded() const = 0;
     virtual int recordLength() const = 0;
     virtual QSize orientedImageSize() const = 0;
+    // Analog samples the data take per frame of it.
+    virtual int samplesPerFrame() const = 0;
+    // Its recording runs the acquisition it clocks.
+    virtual bool recordsSyncData() const = 0;
+    // Its settings as its type's defaults, kept for the next start.
+    virtual void SaveCameraDefaults() = 0;
+    // Makes its window the workspace's active one.
+    virtual void MakeActiveWindow() = 0;
 
     // ---- What it recorded ----
     // The newest playback of its memory; none when there is none.
     virtual fw::View* playbackView() const = 0;
+    // A recording goes over what its playbacks show: it has one buffer, or overwrites them.
+    virtual bool recordsOverPlayback() const = 0;
+    // Closes the playbacks of its memory; false when one stays open.
+    virtual bool ClosePlaybacks() = 0;
     // What the chain allows the master, asked again once the chain changed.
     virtual void RecomputeChainCapabilities() = 0;
     // The corrections of a chained recording (the master's).

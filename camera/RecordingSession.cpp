@@ -1,9 +1,12 @@
 #include "camera/RecordingSession.h"
 
 #include "camera/CameraAbstract.h"
+#include "camera/RecordPageModel.h"
+#include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
 #include "core/RecordOptions.h"
 #include "core/TimeSyncLink.h"
+#include "platform/framework/Prompt.h"
 #include "video/AVIView.h"
 #include "video/FileTime.h"
 #include "video/FramePositions.h"
@@ -23,6 +26,8 @@ CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acq
     : m_frame(frame), m_acquisition(acquisition), m_end(frame.recordOptions(), *this),
       m_cycle(std::make_unique<CAutoDownloadCycle>(&frame, *this, std::move(saver), clock))
 {
+    m_dataTimer.setInterval(300);
+    QObject::connect(&m_dataTimer, &QTimer::timeout, &m_posts, [this] { OnRecordDataTimer(); });
 }
 
 CRecordingSession::~CRecordingSession() = default;
@@ -71,8 +76,217 @@ bool CRecordingSession::cameraPlaybackOpen(int position) const
     return c && c->playbackView();
 }
 
+std::vector<RecordingCamera*> CRecordingSession::chainCameras() const
+{
+    std::vector<RecordingCamera*> cameras;
+    for (int position = 0; position < kMaxCameras; ++position)
+        if (RecordingCamera* c = camera(position))
+            cameras.push_back(c);
+    return cameras;
+}
+
+CRecordingSession::RecordStart CRecordingSession::Record()
+{
+    RecordingCamera* first = master();
+    if (!first)
+        return {};
+    auto refused = [](const QString& text, const QString& title = QString(), bool exclamation = false) {
+        return RecordStart{false, RecordingNotice{text, title, exclamation}};
+    };
+    const std::vector<RecordingCamera*> cameras = chainCameras();
+    for (RecordingCamera* c : cameras)
+        if (c->recordRate() != first->recordRate())
+            return refused(
+                QStringLiteral("All cameras must be set to the same rate. Please try reselecting the record rate."),
+                QStringLiteral("Error"));
+    const CRecordOptions& options = m_frame.recordOptions();
+    if (options.useTavro) {
+        bool anyChannel = false;
+        for (int channel = 0; channel < 64 && !anyChannel; ++channel)
+            anyChannel = m_frame.acquisitionChannelOn(channel);
+        // An automatic cycle that asked ends by itself: its master is not recording.
+        if (!anyChannel)
+            return refused(QStringLiteral("Data Channels can be selected from the Data Acquisition Settings dialog, "
+                                          "or\nData Acquisition can be disabled from the Options menu."),
+                           QStringLiteral("Error: No Data Channels Selected"), true);
+    }
+    first->MakeActiveWindow();
+    m_frame.recordOptions().SaveRecordingSettings(m_frame.defaultViewZoom());
+    for (RecordingCamera* c : cameras)
+        c->SaveCameraDefaults();
+    if (ConfirmDiscardPlayback() == 0)
+        return {};
+    BeginRecordingCount(int(cameras.size()));
+    AcquisitionLink* acquisition = options.useTavro ? m_frame.standAloneAcquisition() : nullptr;
+    // With the stand-alone choice cleared the master clocks the acquisition from its recording.
+    const bool cameraClocked = acquisition && !acquisition->useStandAloneData();
+    if (options.useTavro)
+        SetupStandAloneData(*first);
+    TimeSyncLink* timeSync = options.useGpsIrig ? m_frame.timeSyncPage() : nullptr;
+    if (timeSync) {
+        int frames = 0;
+        if (first->camera())
+            first->camera()->GetMaxFrameCount(&frames);
+        timeSync->SetPostTriggerTime(recordpage::TimeSyncPostTriggerMs(frames, first->recordRate(),
+                                                                       first->triggerPosition(), first->cameraType()));
+        timeSync->SetTriggerEdge(first->triggerEdge());
+        // The card's heartbeat clocks the board, or, when the camera clocks the data, the camera.
+        const int perFrame = acquisition && !cameraClocked ? std::max(1, acquisition->samplesPerFrame()) : 1;
+        if (!timeSync->SetHeartbeatRate(first->recordRate() * perFrame))
+            return refused(QStringLiteral("Failed to start recording. The slave frequency is configured incorrectly."));
+    }
+    if (!m_chain.CheckChainTiming())
+        return refused(QStringLiteral("Failed to start recording. The trigger-percentage for one of the cameras may be "
+                                      "configured incorrectly."));
+    // The stand-alone acquisition and the time-sync page start the cameras' recording themselves
+    // (0). Without the GPS/IRIG page nothing would start them: that is a device that failed to
+    // start. The acquisition the camera clocks starts with the master's recording.
+    const int startFlag = (options.useTavro && !cameraClocked) || options.useGpsIrig ? 0 : 1;
+    bool started = !options.useGpsIrig || timeSync;
+    if (options.useTavro) {
+        // Unattended automatic recordings ask nothing about the buffer size.
+        started = started && acquisition &&
+                  (cameraClocked || acquisition->StartAcquisition(!m_frame.autoDownloadActive()));
+    }
+    if (timeSync && started)
+        timeSync->Arm();
+    for (auto it = cameras.begin(); started && it != cameras.end(); ++it) {
+        if ((*it)->camera())
+            (*it)->camera()->Reserved21(startFlag);
+        started = (*it)->StartRecording();
+    }
+    if (!started) {
+        EndRecordingAll();
+        return refused(QStringLiteral("Failed to start recording. One or more devices failed to start."));
+    }
+    m_frame.setStatusText(QStringLiteral("Recording..."));
+    if (first->recordsSyncData()) {
+        m_lastScans = 0;
+        m_dataTimer.start();
+    }
+    return {true, std::nullopt};
+}
+
+void CRecordingSession::OnRecordDataTimer()
+{
+    RecordingCamera* first = master();
+    AcquisitionLink* sync = first && first->isRecording() && first->recordsSyncData() ? m_frame.standAloneAcquisition()
+                                                                                      : nullptr;
+    if (!sync || sync->useStandAloneData()) {
+        m_dataTimer.stop();
+        return;
+    }
+    const std::optional<long long> scans = sync->SyncScanCount();
+    if (scans && *scans == m_lastScans)
+        first->StopRecording();
+    else if (scans)
+        m_lastScans = *scans;
+}
+
+void CRecordingSession::SetupStandAloneData(RecordingCamera& camera)
+{
+    AcquisitionLink* acquisition = m_frame.standAloneAcquisition();
+    if (!acquisition)
+        return;
+    int frames = 0;
+    if (camera.camera())
+        camera.camera()->GetMaxFrameCount(&frames);
+    acquisition->SetRecordParameters(camera.recordRate(), camera.samplesPerFrame(), frames, camera.triggerPosition(),
+                                     camera.triggerEdge());
+    // Cameras that start late run frame ticks before their first frame: the start delay's worth.
+    acquisition->SetDataTicks(recordpage::IsTtlType(camera.cameraType()) ? recordpage::StartDelayFrames(camera.recordRate())
+                                                                         : 0);
+    acquisition->SetTimingMode(m_frame.recordOptions().useGpsIrig != 0);
+}
+
+void CRecordingSession::TriggerStop()
+{
+    RecordingCamera* first = master();
+    if (!first)
+        return;
+    const CRecordOptions& options = m_frame.recordOptions();
+    if (recordpage::IsTtlType(first->cameraType()) && (first->usesTimeSyncCard() || options.useTavro))
+        return;
+    AcquisitionLink* standAlone = options.useTavro ? m_frame.standAloneAcquisition() : nullptr;
+    if (first->usesTimeSyncCard()) {
+        first->setManualStop(false);
+        m_frame.askTimeSyncPage(0x481);
+    } else if (standAlone && standAlone->useStandAloneData()) {
+        standAlone->OnTriggerStop();
+    } else if (!options.useTavro || standAlone) {
+        // The camera's own trigger: with the data it clocks, the recording ends there.
+        first->SendTrigger();
+    }
+}
+
+bool CRecordingSession::Stop()
+{
+    RecordingCamera* first = master();
+    if (!first)
+        return false;
+    first->setManualStop(true);
+    const CRecordOptions& options = m_frame.recordOptions();
+    if (options.useGpsIrig) {
+        // The card's page stops it now, at the card's end event.
+        first->setManualStop(false);
+        m_frame.askTimeSyncPage(0x482);
+        return false;
+    }
+    AcquisitionLink* standAlone = options.useTavro ? m_frame.standAloneAcquisition() : nullptr;
+    if (standAlone && standAlone->useStandAloneData()) {
+        standAlone->OnStop();
+    } else if (!options.useTavro || standAlone) {
+        if (first->isRecording())
+            first->StopRecording();
+        for (RecordingCamera* c : chainCameras())
+            if (c != first && c->isRecording() && recordpage::IsTtlType(c->cameraType()))
+                c->StopRecording();
+    }
+    m_frame.setStatusText(QString());
+    return true;
+}
+
+int CRecordingSession::ConfirmDiscardPlayback()
+{
+    int result = -1;
+    bool asked = false;
+    for (RecordingCamera* c : chainCameras()) {
+        if (!c->playbackView() || !c->recordsOverPlayback())
+            continue;
+        if (!asked && m_frame.systemOption(SystemOption::PromptBeforeOverwritingMemory)) {
+            asked = true;
+            if (fw::prompt().show(QStringLiteral("Changing camera settings or mode will erase the current playback and "
+                                                 "analysis. Continue?"),
+                                  QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
+                                  fw::Prompt::Icon::None) != fw::Answer::Yes)
+                return 0;
+        }
+        asked = true;
+        // A playback that will not close keeps its camera's memory: the change does not happen.
+        if (!c->ClosePlaybacks())
+            return 0;
+        result = 1;
+    }
+    return result;
+}
+
+std::optional<RecordingNotice> CRecordingSession::ReinitDaqControls()
+{
+    if (m_daqControlsCreated || !m_frame.recordOptions().useTavro)
+        return std::nullopt;
+    m_daqControlsCreated = true;
+    // The acquisition windows (hidden, the live graph cleared) over the board, whose parts are
+    // then reset; the first that does not answer is named, and the rest goes on.
+    if (AcquisitionLink* acquisition = m_frame.prepareDataAcquisition())
+        if (const std::optional<QString> failed = acquisition->ResetDaqControls())
+            return RecordingNotice{QStringLiteral("Could not initialize Tavro") + *failed, QStringLiteral("Error"), true};
+    return std::nullopt;
+}
+
 void CRecordingSession::PostCameraFinished()
 {
+    if (!isMasterCameraRecording())
+        m_dataTimer.stop();
     QTimer::singleShot(0, &m_posts, [this] { OnCameraFinished(); });
 }
 
@@ -81,6 +295,7 @@ void CRecordingSession::EndRecordingAll()
     for (int position = kMaxCameras - 1; position >= 0; --position)
         if (RecordingCamera* c = camera(position))
             c->ResetRecordState();
+    m_dataTimer.stop();
     m_end.setArmed(false);
     const CRecordOptions& options = m_frame.recordOptions();
     if (options.useTavro)

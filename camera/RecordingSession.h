@@ -1,5 +1,6 @@
 #pragma once
 // The one owner of the recording: the cameras of the chain, the rules that keep them consistent,
+// Record, Trigger Stop and Stop over the chain with the analog acquisition and the timing card,
 // the end of a recording with its corrections, and the automatic-download cycle that saves what
 // was recorded. It has no widgets: the main frame, the Record page, the camera windows and the
 // automatic-download panel are its clients; what it needs from outside comes in through its
@@ -12,6 +13,8 @@
 #include "platform/time/Clock.h"
 
 #include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -49,6 +52,13 @@ public:
     virtual void setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment) = 0;
 };
 
+// What a recording step has to tell the user; its client shows it through the prompt service.
+struct RecordingNotice {
+    QString text;
+    QString title;
+    bool exclamation = false;
+};
+
 class CRecordingSession : private RecordingEndLink, private CameraChainLink {
 public:
     // saver: how the automatic download saves each camera's recording; clock: what its timers
@@ -75,6 +85,35 @@ public:
     CRecordingEnd& recordingEnd() { return m_end; }
     // The automatic-download cycle.
     CAutoDownloadCycle& autoDownloadCycle() { return *m_cycle; }
+
+    // ---- Record, Trigger Stop and Stop over the chain ----
+    struct RecordStart {
+        bool started = false;
+        // Why it did not start, when it says; none when it started or the user kept the playbacks.
+        std::optional<RecordingNotice> refused;
+    };
+    // Checks the chain (same rates, a data channel when data are recorded), makes the master's
+    // window the active one, keeps the settings, closes the playbacks the recording goes over
+    // (asking first where the option says), then starts the acquisition beside the recording or
+    // arms the timing card, and arms every camera, master first. A device that fails to start ends
+    // the recording everywhere.
+    RecordStart Record();
+    // Ends the span before the trigger: through the timing card's page, the stand-alone
+    // acquisition, or the master's own trigger.
+    void TriggerStop();
+    // Stops the recording now; false when nothing was stopped here (no master, or the timing
+    // card's page was asked to stop it).
+    bool Stop();
+    // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
+    int ConfirmDiscardPlayback();
+    // The camera's rate, samples per frame, frames and trigger to the stand-alone acquisition.
+    void SetupStandAloneData(RecordingCamera& camera);
+    // Readies the acquisition windows and the board once, when data recording is on; what failed.
+    std::optional<RecordingNotice> ReinitDaqControls();
+    // While the master records the data it clocks, their scans are read every 300 ms: the same
+    // count twice means the camera stopped clocking them, and its recording is over.
+    bool recordDataTimerActive() const { return m_dataTimer.isActive(); }
+    void OnRecordDataTimer();
 
     // ---- The end of a recording ----
     // Record: the expected cameras, none finished yet.
@@ -112,8 +151,12 @@ private:
     std::optional<double> standAloneMaxDuration_s() override { return m_acquisition.maxDuration_s(); }
     std::optional<double> standAloneDataDuration_s() override { return m_acquisition.dataDuration_s(); }
 
+    // The cameras of the chain by position, master first.
+    std::vector<RecordingCamera*> chainCameras() const;
+
     FrameLink& m_frame;
     RecordingAcquisition& m_acquisition;
+    bool m_daqControlsCreated = false;
     // In the order they joined.
     std::vector<RecordingCamera*> m_cameras;
     CCameraChain m_chain{*this};
@@ -121,4 +164,6 @@ private:
     std::unique_ptr<CAutoDownloadCycle> m_cycle;
     // The context of what the session posts to itself; it goes first, with what it would reach.
     QObject m_posts;
+    QTimer m_dataTimer;
+    long long m_lastScans = 0;
 };

@@ -4,6 +4,7 @@
 // playback that still shows it, and a camera that stops answering keeps what it recorded.
 #include "camera/CameraDoc.h"
 #include "camera/CameraView.h"
+#include "camera/RecordingSession.h"
 #include "platform/avi/AviFile.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
@@ -182,6 +183,55 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         view.reset();
     }
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// The recording session alone runs Record, Trigger Stop and Stop over the chain, no Record page
+// there: the recording ends in the playback of the camera's memory with the frames the head
+// recorded. With the timing card chosen and no card to arm, Record fails to start and leaves
+// nothing armed; Stop only asks the card's page to stop now.
+TEST_F(CameraMemoryTest, TheSessionAloneRecordsTriggersAndStopsIntoAPlayback)
+{
+    CRecordingSession& session = recording.session;
+    for (const bool triggered : {true, false}) {
+        SCOPED_TRACE(triggered);
+        // Opened again: each recording is the camera's first.
+        open(0, 20, 50);
+        const CRecordingSession::RecordStart start = session.Record();
+        ASSERT_TRUE(start.started) << (start.refused ? start.refused->text.toStdString() : std::string());
+        EXPECT_TRUE(view->isRecording());
+        EXPECT_EQ(link.statusTexts.last(), QStringLiteral("Recording..."));
+        rig.manual.advanceFrames(40, 1000);
+        if (triggered) {
+            session.TriggerStop();
+            rig.manual.advanceFrames(40, 1000);
+        } else {
+            EXPECT_TRUE(session.Stop());
+            EXPECT_TRUE(link.statusTexts.last().isEmpty());
+        }
+        ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }));
+        auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+        ASSERT_TRUE(playback && playback->hasSource());
+        EXPECT_EQ(playback->frameCount(), 20);
+        EXPECT_EQ(playback->zeroFrame(), triggered ? 9 : 19);
+        const int capture = head().CaptureCount() - 1;
+        for (const int k : {0, playback->zeroFrame(), 19})
+            EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
+        if (!triggered)
+            break;
+        view->OnDestroy();
+        view.reset();
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    link.options.useGpsIrig = 1;
+    const CRecordingSession::RecordStart refused = session.Record();
+    EXPECT_FALSE(refused.started);
+    ASSERT_TRUE(refused.refused);
+    EXPECT_EQ(refused.refused->text, QStringLiteral("Failed to start recording. One or more devices failed to start."));
+    EXPECT_FALSE(view->isRecording());
+    EXPECT_FALSE(recording.session.recordingEnd().counts().armed);
+    EXPECT_FALSE(session.Stop());
+    EXPECT_EQ(link.timeSyncPageRequests, std::vector<int>{0x482});
 }
 
 TEST_F(CameraMemoryTest, AFullSizeColourFrameReadsWhole)

@@ -243,7 +243,7 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
     timedCycle();
-    CRecordPanel& timed = *page;
+    CAutoDownloadCycle& timed = frame->recordingSession().autoDownloadCycle();
     board->downloadSettings().rangeFrom = 0;
     frame->autoDownloadOptions().delayedReset = true;
     frame->autoDownloadOptions().delayedResetSeconds = 2;
@@ -251,17 +251,17 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
     // The delayed reset waits its seconds, then records; without frames before the trigger the
     // trigger step comes 100 ms later, and a board camera is triggered then.
     timed.RestartAutoDownloadTimer();
-    EXPECT_EQ(timed.timerDueInMs(CRecordPanel::IDT_AUTO_RESET), 2000);
+    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kNextTimer), 2000);
     clock.advanceMs(1999);
-    timed.RunDueTimers();
+    timed.poll();
     EXPECT_FALSE(board->isRecording());
     clock.advanceMs(1);
-    timed.RunDueTimers();
+    timed.poll();
     EXPECT_TRUE(board->isRecording());
-    EXPECT_EQ(timed.timerDueInMs(CRecordPanel::IDT_AUTO_TRIGGER), 100);
+    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kTriggerTimer), 100);
     clock.advanceMs(100);
-    timed.RunDueTimers();
-    EXPECT_FALSE(timed.timerDueInMs(CRecordPanel::IDT_AUTO_TRIGGER));
+    timed.poll();
+    EXPECT_FALSE(timed.timerPending(CAutoDownloadCycle::kTriggerTimer));
     QElapsedTimer t;
     t.start();
     while (!board->isTriggered() && t.elapsed() < 3000)
@@ -273,9 +273,10 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
     frame->autoDownloadOptions().delayedReset = false;
     frame->EndRecordingAll();
     timed.RestartAutoDownloadTimer();
-    EXPECT_EQ(timed.timerDueInMs(CRecordPanel::IDT_AUTO_TRIGGER), int64_t(std::ceil(30.0 / board->recordRate() * 1000)));
+    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kTriggerTimer),
+              int64_t(std::ceil(30.0 / board->recordRate() * 1000)));
     timed.KillTimers();
-    EXPECT_FALSE(timed.timerDueInMs(CRecordPanel::IDT_AUTO_TRIGGER));
+    EXPECT_FALSE(timed.timerPending(CAutoDownloadCycle::kTriggerTimer));
     frame->EndRecordingAll();
 }
 
@@ -286,12 +287,12 @@ TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterIt
     ASSERT_TRUE(control);
     ASSERT_EQ(control->cameraType(), 1);
     timedCycle();
-    CRecordPanel& timed = *page;
+    CAutoDownloadCycle& timed = frame->recordingSession().autoDownloadCycle();
     control->setRecordLength(600);
     control->SetRecordRate(60);
     ASSERT_EQ(control->recordRate(), 60);
     timed.AutoRecordTrigger();
-    EXPECT_EQ(timed.timerDueInMs(CRecordPanel::IDT_AUTO_STOP), 10000) << "600 frames at 60 fps";
+    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kStopTimer), 10000) << "600 frames at 60 fps";
 }
 
 // Record, Trigger Stop, and the end of the recording opens the camera's memory playback; while it

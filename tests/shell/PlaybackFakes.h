@@ -192,7 +192,13 @@ struct FakeCameraView : fw::View, RecordingCamera {
     int framesRecorded() const override { return 0; }
     int recordLength() const override { return 0; }
     QSize orientedImageSize() const override { return {}; }
+    int samplesPerFrame() const override { return 1; }
+    bool recordsSyncData() const override { return false; }
+    void SaveCameraDefaults() override {}
+    void MakeActiveWindow() override {}
     fw::View* playbackView() const override { return nullptr; }
+    bool recordsOverPlayback() const override { return true; }
+    bool ClosePlaybacks() override { return true; }
     void RecomputeChainCapabilities() override {}
     void PropagateChainCorrection() override {}
     void PostRecordCorrection() override {}

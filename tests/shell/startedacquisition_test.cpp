@@ -409,7 +409,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
         page->OnRecord();
         ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
         ASSERT_TRUE(master->isRecording() && master->recordsSyncData());
-        EXPECT_TRUE(master->recordDataTimerActive());
+        EXPECT_TRUE(frame->recordingSession().recordDataTimerActive());
         EXPECT_FALSE(frame->standAloneDataWindow()->acquisition().IsAcquiring()) << "not the stand-alone run";
         const QStringList log = board->callLog();
         for (const QString& call : {QStringLiteral("ai.scanClock external PFI1"), QStringLiteral("pulse0.gateMode 3"),
@@ -427,7 +427,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
             return playback() && frame->finishedCameras() == 1 && frame->recordingEnd().counts().agree(false, false);
         })) << rec.texts().join('|').toStdString();
         EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
-        EXPECT_FALSE(master->isRecording() || master->recordDataTimerActive());
+        EXPECT_FALSE(master->isRecording() || frame->recordingSession().recordDataTimerActive());
         EXPECT_FALSE(live->isVisible());
 
         // The emulators' truth: the head's recording, and every scan the board took for it.
@@ -467,7 +467,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
 }
 
 // A board that does not start refuses a recording whose camera clocks the data. A camera whose
-// clock stops gives the board no more scans: the view's 300 ms read finds the same count twice and
+// clock stops gives the board no more scans: the session's 300 ms read finds the same count twice and
 // ends the recording, with the scans of the frames it made.
 TEST_F(StartedDataRecordingTest, ABoardThatDoesNotStartOrACameraThatStopsClockingEndsTheRecording)
 {
@@ -488,7 +488,7 @@ TEST_F(StartedDataRecordingTest, ABoardThatDoesNotStartOrACameraThatStopsClockin
     page->OnRecord();
     EXPECT_EQ(rec.texts(), (QStringList{daq::errorText(daq::kErrRefused),
                                         "Failed to start recording. One or more devices failed to start."}));
-    EXPECT_FALSE(master->isRecording() || master->recordDataTimerActive());
+    EXPECT_FALSE(master->isRecording() || frame->recordingSession().recordDataTimerActive());
     board->clearFaults();
     rec.clear();
 
@@ -499,7 +499,7 @@ TEST_F(StartedDataRecordingTest, ABoardThatDoesNotStartOrACameraThatStopsClockin
     stopped.clockStopped = true;
     head->SetFaults(stopped);
     ASSERT_TRUE(waitFor([&] { return !master->isRecording() && master->playbackView(); }))
-        << "timer 1127 saw the scans stand still";
+        << "the record-data timer saw the scans stand still";
     stopped.clockStopped = false;
     head->SetFaults(stopped);
     auto* video = dynamic_cast<CAVIView*>(master->playbackView());
@@ -508,7 +508,7 @@ TEST_F(StartedDataRecordingTest, ABoardThatDoesNotStartOrACameraThatStopsClockin
     ASSERT_TRUE(data);
     EXPECT_EQ(data->m_totalScans, perFrame * video->frameCount());
     EXPECT_EQ(board->scansAcquired(), data->m_totalScans);
-    EXPECT_FALSE(master->recordDataTimerActive());
+    EXPECT_FALSE(frame->recordingSession().recordDataTimerActive());
 }
 
 namespace {
