@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+using recordpage::IsTtlType;
+
 namespace {
 
 constexpr int kMaxCameras = 8;
@@ -194,8 +196,7 @@ void CRecordingSession::SetupStandAloneData(RecordingCamera& camera)
     acquisition->SetRecordParameters(camera.recordRate(), camera.samplesPerFrame(), frames, camera.triggerPosition(),
                                      camera.triggerEdge());
     // Cameras that start late run frame ticks before their first frame: the start delay's worth.
-    acquisition->SetDataTicks(recordpage::IsTtlType(camera.cameraType()) ? recordpage::StartDelayFrames(camera.recordRate())
-                                                                         : 0);
+    acquisition->SetDataTicks(IsTtlType(camera.cameraType()) ? recordpage::StartDelayFrames(camera.recordRate()) : 0);
     acquisition->SetTimingMode(m_frame.recordOptions().useGpsIrig != 0);
 }
 
@@ -205,7 +206,7 @@ void CRecordingSession::TriggerStop()
     if (!first)
         return;
     const CRecordOptions& options = m_frame.recordOptions();
-    if (recordpage::IsTtlType(first->cameraType()) && (first->usesTimeSyncCard() || options.useTavro))
+    if (IsTtlType(first->cameraType()) && (first->usesTimeSyncCard() || options.useTavro))
         return;
     AcquisitionLink* standAlone = options.useTavro ? m_frame.standAloneAcquisition() : nullptr;
     if (first->usesTimeSyncCard()) {
@@ -239,7 +240,7 @@ bool CRecordingSession::Stop()
         if (first->isRecording())
             first->StopRecording();
         for (RecordingCamera* c : chainCameras())
-            if (c != first && c->isRecording() && recordpage::IsTtlType(c->cameraType()))
+            if (c != first && c->isRecording() && IsTtlType(c->cameraType()))
                 c->StopRecording();
     }
     m_frame.setStatusText(QString());
@@ -279,7 +280,8 @@ std::optional<RecordingNotice> CRecordingSession::ReinitDaqControls()
     // then reset; the first that does not answer is named, and the rest goes on.
     if (AcquisitionLink* acquisition = m_frame.prepareDataAcquisition())
         if (const std::optional<QString> failed = acquisition->ResetDaqControls())
-            return RecordingNotice{QStringLiteral("Could not initialize Tavro") + *failed, QStringLiteral("Error"), true};
+            return RecordingNotice{QStringLiteral("Could not initialize Tavro") + *failed, QStringLiteral("Error"),
+                                   true};
     return std::nullopt;
 }
 
