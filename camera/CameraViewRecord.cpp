@@ -75,7 +75,10 @@ bool CCameraView::StartRecording()
     if (m_live)
         SnapshotLiveImage();
     int frames = 0;
-    m_camera->GetMaxFrameCount(&frames);
+    // The length the camera records with, wherever it was set: the copy taken below is what
+    // closing this recording's playback gives back to the camera.
+    if (m_camera->GetMaxFrameCount(&frames) == kCameraOk && frames > 0)
+        m_recordLength = frames;
     m_recordSeconds = m_recordRate > 1e-7 ? double(frames) / m_recordRate : 0.0;
     if (m_tracker) {
         TrackingMountLink* mount = m_frame->trackingMount();

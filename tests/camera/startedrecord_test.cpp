@@ -2,9 +2,12 @@
 // settings reach both cameras, and Record, Trigger Stop and Stop run the chain.
 #include "StartedCameraProgram.h"
 #include "camera/AutoDownloadCycle.h"
+#include "camera/CameraMenuModel.h"
+#include "camera/CameraRig.h"
 #include "camera/CameraView.h"
 #include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPanel.h"
+#include "emulators/camera/CameraHead.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
 #include "platform/framework/ChildFrame.h"
@@ -14,6 +17,7 @@
 #include "shell/MainFrm.h"
 #include "core/AutoDownloadOptions.h"
 #include "shell/ModalAnswerer.h"
+#include "shell/NumberInputDlg.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/StartedAppTest.h"
@@ -586,3 +590,83 @@ TEST_F(StartedRecordTest, TheConnectionAssistantSeesFirstSlave)
     ASSERT_TRUE(firstSlave.has_value()) << modal.titles.join('|').toStdString();
     EXPECT_TRUE(*firstSlave);
 }
+
+namespace {
+
+struct LengthCase {
+    const char* name;
+    bool throughPage;      // the page's Max Frames, else set at the camera itself
+    bool multipleBuffers;  // memory segmented
+};
+
+class StartedRecordLengthTest : public StartedRecordTest, public ::testing::WithParamInterface<LengthCase> {};
+
+} // namespace
+
+// The record length set on the camera is what each recording records, stopped by Stop well after
+// it, and what the page shows: whether the playback of the recording before was closed first (its
+// buffer freed, the length given back) or recorded over.
+TEST_P(StartedRecordLengthTest, TheRecordLengthHoldsForEveryRecording)
+{
+    constexpr int kChosen = 20, kRun = 40;
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->capabilities().multiBuffer);
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    if (GetParam().multipleBuffers) {
+        ASSERT_TRUE(board->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && board->multipleBuffers());
+    }
+    settle();
+    if (GetParam().throughPage) {
+        ModalAnswerer modal;
+        modal.handle = [](QDialog* dialog) {
+            fw::control<QLineEdit>(dialog, CNumberInputDlg::IDC_VALUE)->setText(QString::number(kChosen));
+            dialog->accept();
+        };
+        ctl<QPushButton>(CRecordPanel::IDC_MAX_FRAMES)->click();
+        settle();
+        EXPECT_EQ(modal.titles, QStringList("Frames to Record"));
+    } else {
+        ASSERT_EQ(board->camera()->SetMaxFrames(kChosen), 0);
+    }
+    std::shared_ptr<emu::CameraHead> head = board->rig().Head(2, 0);
+    ASSERT_TRUE(head);
+    auto shownLength = [&] {
+        frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
+        settle();
+        return ctl<QLineEdit>(CRecordPanel::IDC_FRAMES)->text().section('/', 0, 0).toInt();
+    };
+    auto cameraLength = [&] {
+        int frames = 0;
+        board->camera()->GetMaxFrameCount(&frames);
+        return frames;
+    };
+    // Record, kRun frames, Stop; the frames the recording kept.
+    auto recordAndStop = [&] {
+        ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        if (!waitUntil([&] { return board->isRecording(); }))
+            return -1;
+        const int64_t from = head->CurrentFrame();
+        waitUntil([&] { return head->CurrentFrame() >= from + kRun; });
+        ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+        waitUntil([&] { return !board->isRecording() && board->playbackView(); });
+        return board->framesRecorded();
+    };
+
+    EXPECT_EQ(recordAndStop(), kChosen);
+    EXPECT_EQ(shownLength(), kChosen);
+    board->playbackView()->parentFrame()->subWindow()->close();
+    ASSERT_TRUE(waitUntil([&] { return !board->playbackView(); }));
+    EXPECT_EQ(cameraLength(), kChosen);
+    EXPECT_EQ(shownLength(), kChosen);
+    EXPECT_EQ(recordAndStop(), kChosen);
+    EXPECT_EQ(shownLength(), kChosen);
+    EXPECT_EQ(recordAndStop(), kChosen) << "recorded over its playback";
+    EXPECT_EQ(shownLength(), kChosen);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SetWhere, StartedRecordLengthTest,
+                         ::testing::Values(LengthCase{"ThroughThePage", true, false},
+                                           LengthCase{"AtTheCamera", false, false},
+                                           LengthCase{"AtTheSegmentedCamera", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
