@@ -1,6 +1,6 @@
 #include "sorn/Processing.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -256,6 +256,67 @@ void colourStage(const std::uint8_t* img, int w, int h, const Placement& place, 
     }
 }
 
+// A byte map over a row, 64 bytes at a time where the processor has byte permutes: the map's
+// lower and upper halves are looked up by the low seven bits, the top bit picks between them.
+bool hasByteMapVector()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                            && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi")))
+void mapBytesAvx512(const std::uint8_t* in, std::uint8_t* out, int n, const std::uint8_t* map)
+{
+    const __m512i t0 = _mm512_loadu_si512(map), t1 = _mm512_loadu_si512(map + 64);
+    const __m512i t2 = _mm512_loadu_si512(map + 128), t3 = _mm512_loadu_si512(map + 192);
+    int c = 0;
+    for (; c + 64 <= n; c += 64) {
+        const __m512i v = _mm512_loadu_si512(in + c);
+        const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
+        _mm512_storeu_si512(out + c, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high));
+    }
+    for (; c < n; ++c)
+        out[c] = map[in[c]];
+}
+
+void mapBytes(const std::uint8_t* in, std::uint8_t* out, int n, const std::uint8_t* map)
+{
+    if (hasByteMapVector())
+        return mapBytesAvx512(in, out, n, map);
+    for (int c = 0; c < n; ++c)
+        out[c] = map[in[c]];
+}
+
+// A row of grey bytes as one byte, mirrored, or as grey words (the grey table's entry,
+// v x 0x010101), mirrored or not: plain loops over rows that do not overlap, which the compiler
+// widens and turns over many pixels at a time.
+__attribute__((target_clones("avx2", "default")))
+void mirrorBytes(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int n)
+{
+    for (int c = 0; c < n; ++c)
+        out[n - 1 - c] = in[c];
+}
+
+__attribute__((target_clones("avx2", "default")))
+void greyWords(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int n, bool mirror)
+{
+    std::uint8_t turned[kChunk];
+    std::uint32_t words[kChunk];
+    for (int c0 = 0; c0 < n; c0 += kChunk) {
+        const int m = std::min(kChunk, n - c0);
+        const std::uint8_t* bytes = in + c0;
+        if (mirror) {
+            for (int c = 0; c < m; ++c)
+                turned[m - 1 - c] = bytes[c];
+            bytes = turned;
+        }
+        for (int c = 0; c < m; ++c)
+            words[c] = bytes[c] * 0x010101u;
+        std::memcpy(out + std::size_t(mirror ? n - c0 - m : c0) * 4, words, std::size_t(m) * 4);
+    }
+}
+
 void greyStage(const std::uint8_t* img, int w, int h, const Placement& place)
 {
     for (int r = 0; r < h; ++r) {
@@ -266,7 +327,7 @@ void greyStage(const std::uint8_t* img, int w, int h, const Placement& place)
             if (!place.mirror)
                 std::memcpy(out, in, std::size_t(w));
             else
-                std::reverse_copy(in, in + w, out);
+                mirrorBytes(in, out, w);
             break;
         case 3:
             for (int c = 0; c < w; ++c) {
@@ -275,14 +336,8 @@ void greyStage(const std::uint8_t* img, int w, int h, const Placement& place)
             }
             break;
         default:
-            for (int c = 0; c < w; ++c) {
-                const std::uint32_t v = kGrey.entries[in[c]];
-                std::uint8_t* at = out + place.column(c) * 4;
-                at[0] = std::uint8_t(v);
-                at[1] = std::uint8_t(v >> 8);
-                at[2] = std::uint8_t(v >> 16);
-                at[3] = std::uint8_t(v >> 24);
-            }
+            static_assert(GreyTable().entries[255] == 255 * 0x010101u);
+            greyWords(in, out, w, place.mirror);
             break;
         }
     }
@@ -372,8 +427,7 @@ int processImage(const std::uint8_t* source, int x, int y, int width, int height
                 stretch(in, out, width, divisor);
                 continue;
             }
-            for (int c = 0; c < width; ++c)
-                out[c] = map[in[c]];
+            mapBytes(in, out, width, map);
         }
         img = work;
         done = direct;
