@@ -93,6 +93,35 @@ void BM_ReadDeinterleaveStoreAu2(benchmark::State& state)
 }
 BENCHMARK(BM_ReadDeinterleaveStoreAu2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The text file's store alone against the plain write of its bytes below: the same read, then the
+// channel data (made once, before the timing) formatted and written. The line above adds making the
+// channel data: 50 MB of fresh arrays, whose page faults the plain write has no part of.
+void BM_ReadStoreAu2(benchmark::State& state)
+{
+    Acquired a;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.au2"));
+    CChannelData d;
+    std::array<int, 64> present{};
+    std::fill_n(present.begin(), kChannels, 1);
+    d.setChannels(present, int(kScans));
+    d.m_scanRate = kScanRate;
+    d.m_scansPerFrame = 10;
+    d.m_frameCount = int(kScans / 10);
+    a.read();
+    const float* in = a.interleaved.data();
+    for (long long s = 0; s < kScans; ++s)
+        for (int c = 0; c < kChannels; ++c)
+            d.m_channelArrays[size_t(c)][size_t(s)] = *in++;
+    for (auto _ : state) {
+        a.read();
+        if (!d.writeText(path))
+            std::abort();
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+BENCHMARK(BM_ReadStoreAu2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_BaselineMemcpyAndPlainWrite(benchmark::State& state)
 {
     Acquired a;
