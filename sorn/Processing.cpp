@@ -208,13 +208,66 @@ void interleave4(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p
         interleaveBody<4>(at, p0, p1, p2, n, false);
 }
 
+bool hasByteMapVector();
+
+// Where each byte of three 64-byte registers of 3-byte pixels comes from: the first two planes
+// through a two-register permute, the third written over it under a mask. Reversed, slot q of the
+// 64 holds pixel 63 - q.
+struct InterleaveIndex {
+    alignas(64) std::uint8_t pair[3][64];
+    alignas(64) std::uint8_t third[3][64];
+    std::uint64_t thirdMask[3];
+    explicit InterleaveIndex(bool reversed) : pair(), third(), thirdMask()
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j) {
+                const int g = 64 * k + j, plane = g % 3;
+                const int pixel = reversed ? 63 - g / 3 : g / 3;
+                if (plane == 2) {
+                    third[k][j] = std::uint8_t(pixel);
+                    thirdMask[k] |= std::uint64_t(1) << j;
+                } else {
+                    pair[k][j] = std::uint8_t(plane * 64 + pixel);
+                }
+            }
+    }
+};
+
+// The 3-byte interleave 64 pixels at a time with byte permutes; answers the pixels done, a
+// multiple of 64 from the first (reversed, they land from the end of the row's span).
+__attribute__((target("avx512f,avx512bw,avx512vbmi")))
+int interleave3Avx512(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2, int n,
+                      bool reversed)
+{
+    static const InterleaveIndex forward(false), backward(true);
+    const InterleaveIndex& x = reversed ? backward : forward;
+    __m512i pair[3], third[3];
+    for (int k = 0; k < 3; ++k) {
+        pair[k] = _mm512_load_si512(x.pair[k]);
+        third[k] = _mm512_load_si512(x.third[k]);
+    }
+    int i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i a = _mm512_loadu_si512(p0 + i), b = _mm512_loadu_si512(p1 + i), c = _mm512_loadu_si512(p2 + i);
+        std::uint8_t* dst = at + 3 * std::size_t(reversed ? n - 64 - i : i);
+        for (int k = 0; k < 3; ++k) {
+            const __m512i v = _mm512_permutex2var_epi8(a, pair[k], b);
+            _mm512_storeu_si512(dst + 64 * k, _mm512_mask_permutexvar_epi8(v, x.thirdMask[k], third[k], c));
+        }
+    }
+    return i;
+}
+
 template <int Bpp>
 void interleave(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2, int n, bool reversed)
 {
-    if constexpr (Bpp == 4)
+    if constexpr (Bpp == 4) {
         interleave4(at, p0, p1, p2, n, reversed);
-    else
-        interleave3(at, p0, p1, p2, n, reversed);
+    } else {
+        const int done = hasByteMapVector() ? interleave3Avx512(at, p0, p1, p2, n, reversed) : 0;
+        if (done < n)
+            interleave3(reversed ? at : at + 3 * done, p0 + done, p1 + done, p2 + done, n - done, reversed);
+    }
 }
 
 template <int Bpp, bool Rgb>
@@ -258,6 +311,7 @@ void colourStage(const std::uint8_t* img, int w, int h, const Placement& place, 
 
 // A byte map over a row, 64 bytes at a time where the processor has byte permutes: the map's
 // lower and upper halves are looked up by the low seven bits, the top bit picks between them.
+// (The same instructions interleave the colour planes.)
 bool hasByteMapVector()
 {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")

@@ -51,12 +51,10 @@ struct Acquired {
     }
 };
 
-// The acquisition de-interleaved into channel data and stored as the text file at path; aborts
-// when a sample is lost.
-long long storeAu2(Acquired& a, const QString& path)
+// The acquisition read and de-interleaved into channel data.
+void readIntoChannels(Acquired& a, CChannelData& d)
 {
     a.read();
-    CChannelData d;
     std::array<int, 64> present{};
     std::fill_n(present.begin(), kChannels, 1);
     d.setChannels(present, int(kScans));
@@ -67,6 +65,14 @@ long long storeAu2(Acquired& a, const QString& path)
     for (long long s = 0; s < kScans; ++s)
         for (int c = 0; c < kChannels; ++c)
             d.m_channelArrays[size_t(c)][size_t(s)] = *in++;
+}
+
+// The acquisition de-interleaved into channel data and stored as the text file at path; aborts
+// when a sample is lost.
+long long storeAu2(Acquired& a, const QString& path)
+{
+    CChannelData d;
+    readIntoChannels(a, d);
     if (!d.writeText(path))
         std::abort();
     long long stored = 0;
@@ -102,17 +108,7 @@ void BM_ReadStoreAu2(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run.au2"));
     CChannelData d;
-    std::array<int, 64> present{};
-    std::fill_n(present.begin(), kChannels, 1);
-    d.setChannels(present, int(kScans));
-    d.m_scanRate = kScanRate;
-    d.m_scansPerFrame = 10;
-    d.m_frameCount = int(kScans / 10);
-    a.read();
-    const float* in = a.interleaved.data();
-    for (long long s = 0; s < kScans; ++s)
-        for (int c = 0; c < kChannels; ++c)
-            d.m_channelArrays[size_t(c)][size_t(s)] = *in++;
+    readIntoChannels(a, d);
     for (auto _ : state) {
         a.read();
         if (!d.writeText(path))
