@@ -146,9 +146,9 @@ namespace {
 // writing, so the camera's readout and processing overlap each other and the file's writing. Reader
 // k reads frames k, k + kReaders, ...; frame i lands in slot i % kSlots, its bottom-up rows of
 // stride bytes turned into top-down rows of rowBytes (the file's order, done here rather than on
-// the writer's thread), once frame i - kSlots has been given back. The caller takes frames in order with next(i) and gives each back with
-// release(i); a read that fails or comes short ends the reading there, and next(i) of that frame
-// answers null. Leaving stops and waits for the readers, whatever the caller's reason.
+// the writer's thread), once frame i - kSlots has been given back. The caller takes frames in
+// order with next(i) and gives each back with release(i); a read that fails or comes short ends
+// the reading there, and next(i) of that frame answers null. Leaving stops and waits for the readers, whatever the caller's reason.
 class ReadAhead {
 public:
     ReadAhead(IAVIStream* stream, int count, std::size_t readBytes, int rowBytes, int stride, int height)
