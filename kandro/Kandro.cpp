@@ -532,23 +532,15 @@ CKandro::FrameShape CKandro::liveShape() const
 void CKandro::processInto(const FrameShape& shape, unsigned char* raw, unsigned char* processed,
                           void* destination) const
 {
+    // Dark frame, normalisation, gamma and mirror (and colour from the mosaic) as the flags 31 and
+    // 47 give them, but packed by the library: 4-byte pixels with their first three bytes kept are
+    // its 3-byte B, G, R pixels, and a grey word's three equal bytes averaged are its 1-byte grey.
+    // The same bytes without writing and reading back four bytes a pixel.
+    constexpr unsigned kGrey = 0x00F, kColourBgr = 0x05F;
     VANTProcessImage(raw, shape.left, shape.top, shape.width, shape.height, reinterpret_cast<char*>(processed),
-                     shape.colour ? 47u : 31u);
-    const std::size_t pixels = std::size_t(shape.width) * std::size_t(shape.height);
-    const unsigned char* __restrict p = processed;
-    unsigned char* __restrict q = raw;
-    if (shape.colour) {
-        for (std::size_t i = 0; i < pixels; ++i) {
-            q[3 * i] = p[4 * i];
-            q[3 * i + 1] = p[4 * i + 1];
-            q[3 * i + 2] = p[4 * i + 2];
-        }
-    } else {
-        for (std::size_t i = 0; i < pixels; ++i)
-            q[i] = static_cast<unsigned char>((unsigned(p[4 * i]) + p[4 * i + 1] + p[4 * i + 2]) / 3u);
-    }
-    CopyFrame(shape.width, shape.height, shape.colour ? 24 : 8, 0, shape.flipA, shape.flipB, shape.rotation, raw,
-              destination);
+                     shape.colour ? kColourBgr : kGrey);
+    CopyFrame(shape.width, shape.height, shape.colour ? 24 : 8, 0, shape.flipA, shape.flipB, shape.rotation,
+              processed, destination);
 }
 
 int CKandro::GetFrame(int index, int* size, void* buffer)

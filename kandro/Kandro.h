@@ -120,9 +120,9 @@ private:
         bool colour;
     };
     FrameShape liveShape() const;
-    // Processes raw (the shape's width x height) into 24 or 8 bits, using processed as scratch, and
-    // copies it out; both buffers hold kBufferBytes and raw is overwritten. No member is touched,
-    // so memory frames are processed outside the lock.
+    // Processes raw (the shape's width x height) into 24 or 8 bits in processed and copies it out;
+    // both buffers hold kBufferBytes. No member is touched, so memory frames are processed outside
+    // the lock.
     void processInto(const FrameShape& shape, unsigned char* raw, unsigned char* processed, void* destination) const;
 
     KandroEvents m_events;

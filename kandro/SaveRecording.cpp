@@ -144,17 +144,19 @@ namespace {
 
 // The frames of a stream read on threads of their own, a few ahead of the one the caller is
 // writing, so the camera's readout and processing overlap each other and the file's writing. Reader
-// k reads frames k, k + kReaders, ...; frame i lands in slot i % kSlots once frame i - kSlots has
-// been given back. The caller takes frames in order with next(i) and gives each back with
-// release(i); a read that fails or comes short ends the reading there, and next(i) of that frame
-// answers null. Leaving stops and waits for the readers, whatever the caller's reason.
+// k reads frames k, k + kReaders, ...; frame i lands in slot i % kSlots, its bottom-up rows of
+// stride bytes turned into top-down rows of rowBytes (the file's order, done here rather than on
+// the writer's thread), once frame i - kSlots has been given back. The caller takes frames in
+// order with next(i) and gives each back with release(i); a read that fails or comes short ends
+// the reading there, and next(i) of that frame answers null. Leaving stops and waits for the readers, whatever the caller's reason.
 class ReadAhead {
 public:
-    ReadAhead(IAVIStream* stream, int count, std::size_t slotBytes, int minimumBytes)
-        : m_stream(stream), m_count(count), m_minimum(minimumBytes)
+    ReadAhead(IAVIStream* stream, int count, std::size_t readBytes, int rowBytes, int stride, int height)
+        : m_stream(stream), m_count(count), m_readBytes(readBytes), m_rowBytes(rowBytes), m_stride(stride),
+          m_height(height)
     {
         for (auto& slot : m_slots)
-            slot.resize(slotBytes);
+            slot.resize(std::size_t(rowBytes) * std::size_t(height));
         m_ready.fill(-1);
         for (int k = 0; k < kReaders; ++k)
             m_readers[std::size_t(k)] = std::thread([this, k] { run(k); });
@@ -191,6 +193,7 @@ private:
 
     void run(int first)
     {
+        std::vector<uint8_t> read(m_readBytes);
         for (int i = first; i < m_count; i += kReaders) {
             {
                 std::unique_lock lock(m_mutex);
@@ -200,9 +203,14 @@ private:
             }
             const std::size_t slot = std::size_t(i) % kSlots;
             int32_t got = 0;
-            const bool ok = m_stream->Read(i, 1, m_slots[slot].data(), int32_t(m_slots[slot].size()), &got, nullptr)
-                                == AVIERR_OK
-                            && got >= m_minimum;
+            const bool ok = m_stream->Read(i, 1, read.data(), int32_t(read.size()), &got, nullptr) == AVIERR_OK
+                            && int64_t(got) >= int64_t(m_stride) * m_height;
+            if (ok) {
+                uint8_t* topDown = m_slots[slot].data();
+                for (int r = 0; r < m_height; ++r)
+                    std::memcpy(topDown + std::size_t(r) * m_rowBytes,
+                                read.data() + std::size_t(m_height - 1 - r) * m_stride, std::size_t(m_rowBytes));
+            }
             {
                 std::lock_guard lock(m_mutex);
                 if (ok)
@@ -217,7 +225,9 @@ private:
     }
 
     IAVIStream* m_stream;
-    const int m_count, m_minimum;
+    const int m_count;
+    const std::size_t m_readBytes;
+    const int m_rowBytes, m_stride, m_height;
     std::array<std::vector<uint8_t>, kSlots> m_slots;
     std::array<int, kSlots> m_ready;  // the frame each slot holds
     std::array<std::thread, kReaders> m_readers;
@@ -251,9 +261,9 @@ SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgres
         return SaveOutcome::WriteFailed;
     int32_t frameBytes = 0;
     job.stream->Read(0, 1, nullptr, 0, &frameBytes, nullptr);
-    const std::size_t slotBytes = std::size_t(std::max(frameBytes, stride * height));
-    std::vector<uint8_t> topDown(std::size_t(rowBytes) * std::size_t(height));
-    ReadAhead ahead(job.stream, count, slotBytes, stride * height);
+    const std::size_t readBytes = std::size_t(std::max(frameBytes, stride * height));
+    const qint64 frameOut = qint64(rowBytes) * height;
+    ReadAhead ahead(job.stream, count, readBytes, rowBytes, stride, height);
     // The disk starts on what is written every few megabytes, so the commit's sync waits only for
     // the last of it instead of for the whole recording.
     constexpr int64_t kWritebackStep = int64_t(8) << 20;
@@ -263,12 +273,9 @@ SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgres
         const uint8_t* frame = ahead.next(i);
         if (!frame)
             return SaveOutcome::ReadFailed;  // a short frame would shift every later one
-        // The stream's rows run bottom-up; the file's top-down.
-        for (int r = 0; r < height; ++r)
-            std::memcpy(topDown.data() + std::size_t(r) * rowBytes, frame + std::size_t(height - 1 - r) * stride,
-                        std::size_t(rowBytes));
+        const bool written = out.write(reinterpret_cast<const char*>(frame), frameOut) == frameOut;
         ahead.release(i);
-        if (out.write(reinterpret_cast<const char*>(topDown.data()), qint64(topDown.size())) != qint64(topDown.size()))
+        if (!written)
             return SaveOutcome::WriteFailed;
         if (file && out.pos() - writtenBack >= kWritebackStep) {
             if (!file->flush())

@@ -1,6 +1,6 @@
 #include "sorn/Processing.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -208,13 +208,66 @@ void interleave4(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p
         interleaveBody<4>(at, p0, p1, p2, n, false);
 }
 
+bool hasByteMapVector();
+
+// Where each byte of three 64-byte registers of 3-byte pixels comes from: the first two planes
+// through a two-register permute, the third written over it under a mask. Reversed, slot q of the
+// 64 holds pixel 63 - q.
+struct InterleaveIndex {
+    alignas(64) std::uint8_t pair[3][64];
+    alignas(64) std::uint8_t third[3][64];
+    std::uint64_t thirdMask[3];
+    explicit InterleaveIndex(bool reversed) : pair(), third(), thirdMask()
+    {
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j) {
+                const int g = 64 * k + j, plane = g % 3;
+                const int pixel = reversed ? 63 - g / 3 : g / 3;
+                if (plane == 2) {
+                    third[k][j] = std::uint8_t(pixel);
+                    thirdMask[k] |= std::uint64_t(1) << j;
+                } else {
+                    pair[k][j] = std::uint8_t(plane * 64 + pixel);
+                }
+            }
+    }
+};
+
+// The 3-byte interleave 64 pixels at a time with byte permutes; answers the pixels done, a
+// multiple of 64 from the first (reversed, they land from the end of the row's span).
+__attribute__((target("avx512f,avx512bw,avx512vbmi")))
+int interleave3Avx512(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2, int n,
+                      bool reversed)
+{
+    static const InterleaveIndex forward(false), backward(true);
+    const InterleaveIndex& x = reversed ? backward : forward;
+    __m512i pair[3], third[3];
+    for (int k = 0; k < 3; ++k) {
+        pair[k] = _mm512_load_si512(x.pair[k]);
+        third[k] = _mm512_load_si512(x.third[k]);
+    }
+    int i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i a = _mm512_loadu_si512(p0 + i), b = _mm512_loadu_si512(p1 + i), c = _mm512_loadu_si512(p2 + i);
+        std::uint8_t* dst = at + 3 * std::size_t(reversed ? n - 64 - i : i);
+        for (int k = 0; k < 3; ++k) {
+            const __m512i v = _mm512_permutex2var_epi8(a, pair[k], b);
+            _mm512_storeu_si512(dst + 64 * k, _mm512_mask_permutexvar_epi8(v, x.thirdMask[k], third[k], c));
+        }
+    }
+    return i;
+}
+
 template <int Bpp>
 void interleave(std::uint8_t* at, const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2, int n, bool reversed)
 {
-    if constexpr (Bpp == 4)
+    if constexpr (Bpp == 4) {
         interleave4(at, p0, p1, p2, n, reversed);
-    else
-        interleave3(at, p0, p1, p2, n, reversed);
+    } else {
+        const int done = hasByteMapVector() ? interleave3Avx512(at, p0, p1, p2, n, reversed) : 0;
+        if (done < n)
+            interleave3(reversed ? at : at + 3 * done, p0 + done, p1 + done, p2 + done, n - done, reversed);
+    }
 }
 
 template <int Bpp, bool Rgb>
@@ -256,6 +309,68 @@ void colourStage(const std::uint8_t* img, int w, int h, const Placement& place, 
     }
 }
 
+// A byte map over a row, 64 bytes at a time where the processor has byte permutes: the map's
+// lower and upper halves are looked up by the low seven bits, the top bit picks between them.
+// (The same instructions interleave the colour planes.)
+bool hasByteMapVector()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                            && __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi")))
+void mapBytesAvx512(const std::uint8_t* in, std::uint8_t* out, int n, const std::uint8_t* map)
+{
+    const __m512i t0 = _mm512_loadu_si512(map), t1 = _mm512_loadu_si512(map + 64);
+    const __m512i t2 = _mm512_loadu_si512(map + 128), t3 = _mm512_loadu_si512(map + 192);
+    int c = 0;
+    for (; c + 64 <= n; c += 64) {
+        const __m512i v = _mm512_loadu_si512(in + c);
+        const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
+        _mm512_storeu_si512(out + c, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high));
+    }
+    for (; c < n; ++c)
+        out[c] = map[in[c]];
+}
+
+void mapBytes(const std::uint8_t* in, std::uint8_t* out, int n, const std::uint8_t* map)
+{
+    if (hasByteMapVector())
+        return mapBytesAvx512(in, out, n, map);
+    for (int c = 0; c < n; ++c)
+        out[c] = map[in[c]];
+}
+
+// A row of grey bytes as one byte, mirrored, or as grey words (the grey table's entry,
+// v x 0x010101), mirrored or not: plain loops over rows that do not overlap, which the compiler
+// widens and turns over many pixels at a time.
+__attribute__((target_clones("avx2", "default")))
+void mirrorBytes(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int n)
+{
+    for (int c = 0; c < n; ++c)
+        out[n - 1 - c] = in[c];
+}
+
+__attribute__((target_clones("avx2", "default")))
+void greyWords(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int n, bool mirror)
+{
+    std::uint8_t turned[kChunk];
+    std::uint32_t words[kChunk];
+    for (int c0 = 0; c0 < n; c0 += kChunk) {
+        const int m = std::min(kChunk, n - c0);
+        const std::uint8_t* bytes = in + c0;
+        if (mirror) {
+            for (int c = 0; c < m; ++c)
+                turned[m - 1 - c] = bytes[c];
+            bytes = turned;
+        }
+        for (int c = 0; c < m; ++c)
+            words[c] = bytes[c] * 0x010101u;
+        std::memcpy(out + std::size_t(mirror ? n - c0 - m : c0) * 4, words, std::size_t(m) * 4);
+    }
+}
+
 void greyStage(const std::uint8_t* img, int w, int h, const Placement& place)
 {
     for (int r = 0; r < h; ++r) {
@@ -266,7 +381,7 @@ void greyStage(const std::uint8_t* img, int w, int h, const Placement& place)
             if (!place.mirror)
                 std::memcpy(out, in, std::size_t(w));
             else
-                std::reverse_copy(in, in + w, out);
+                mirrorBytes(in, out, w);
             break;
         case 3:
             for (int c = 0; c < w; ++c) {
@@ -275,14 +390,8 @@ void greyStage(const std::uint8_t* img, int w, int h, const Placement& place)
             }
             break;
         default:
-            for (int c = 0; c < w; ++c) {
-                const std::uint32_t v = kGrey.entries[in[c]];
-                std::uint8_t* at = out + place.column(c) * 4;
-                at[0] = std::uint8_t(v);
-                at[1] = std::uint8_t(v >> 8);
-                at[2] = std::uint8_t(v >> 16);
-                at[3] = std::uint8_t(v >> 24);
-            }
+            static_assert(GreyTable().entries[255] == 255 * 0x010101u);
+            greyWords(in, out, w, place.mirror);
             break;
         }
     }
@@ -372,8 +481,7 @@ int processImage(const std::uint8_t* source, int x, int y, int width, int height
                 stretch(in, out, width, divisor);
                 continue;
             }
-            for (int c = 0; c < width; ++c)
-                out[c] = map[in[c]];
+            mapBytes(in, out, width, map);
         }
         img = work;
         done = direct;

@@ -4,9 +4,14 @@
 #include "video/StreamBase.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace avi;
 using namespace dibformat;
@@ -23,6 +28,63 @@ int64_t readFully(QIODevice& device, void* buffer, int64_t size)
 }
 
 } // namespace
+
+// A frame file read with positioned reads: one status call for its size, no seek calls and none of
+// a buffered file's bookkeeping. A stream opens a file a frame, and each call counts against a
+// plain read of it.
+class SequenceFrameReader::FrameFile final : public QIODevice {
+public:
+    ~FrameFile() override { FrameFile::close(); }
+    bool openPath(const QString& path)
+    {
+        close();
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            close();
+            return false;
+        }
+        m_size = st.st_size;
+        return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+    void close() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_size = 0;
+        if (isOpen())
+            QIODevice::close();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        while (done < maxSize) {
+            const ssize_t n = ::pread(m_fd, data + done, size_t(maxSize - done), off_t(pos() + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return done > 0 ? done : -1;
+            if (n == 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
+SequenceFrameReader::SequenceFrameReader() : m_file(std::make_unique<FrameFile>()) {}
+
+SequenceFrameReader::~SequenceFrameReader() = default;
 
 SequenceFileKind SequenceFileKindOf(const QString& path)
 {
@@ -50,28 +112,27 @@ HRESULT SequenceFrameReader::open(const QString& path)
     m_kind = SequenceFileKindOf(path);
     m_unhandled = false;
     m_device = nullptr;
-    m_file.close();
+    m_file->close();
     if (m_kind == SequenceFileKind::Tiff)  // libtiff opens the file itself
         return m_tiff.openFile(path) ? openTiff() : AVIERR_FILEOPEN;
-    m_file.setFileName(path);
-    // Unbuffered: frames are read in one piece straight into the caller's buffer.
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Frames are read in one piece straight into the caller's buffer.
+    if (!m_file->openPath(path))
         return AVIERR_FILEOPEN;
     switch (m_kind) {
     case SequenceFileKind::Bmp:
-        m_device = &m_file;
-        return openBmp(m_file);
+        m_device = m_file.get();
+        return openBmp(*m_file);
     case SequenceFileKind::Tiff:
         break;
     case SequenceFileKind::Jpeg:
-        if (m_file.size() > kMaxImageBytes)
+        if (m_file->size() > kMaxImageBytes)
             return AVIERR_BADFORMAT;
         // Into the last frame's room: a fresh block of this size would cost its page faults on
         // every frame.
-        m_bytes.resize(m_file.size());
-        if (m_file.read(m_bytes.data(), m_bytes.size()) != m_bytes.size())
+        m_bytes.resize(m_file->size());
+        if (m_file->read(m_bytes.data(), m_bytes.size()) != m_bytes.size())
             return AVIERR_FILEREAD;
-        m_file.close();
+        m_file->close();
         return openJpeg();
     }
     return AVIERR_BADFORMAT;
@@ -101,11 +162,11 @@ HRESULT SequenceFrameReader::openBytes(SequenceFileKind kind, const QByteArray& 
 HRESULT SequenceFrameReader::openBmp(QIODevice& device)
 {
     const int64_t fileBytes = device.size();
-    // One read for both headers, and no seek where the table and the pixels follow on: a stream
-    // opens a file a frame, and each call counts against a plain read of it.
-    uint8_t head[kFileHeaderBytes + kInfoHeaderBytes];
+    // One read for both headers and, where it follows them, the colour table: a stream opens a file
+    // a frame, and each call counts against a plain read of it.
+    uint8_t head[kFileHeaderBytes + kMaxInfoHeaderBytes + 4 * 256];
     const int64_t headBytes = readFully(device, head, sizeof head);
-    if (headBytes < kFileHeaderBytes || getLe16(head) != kBmpType || headBytes != int64_t(sizeof head))
+    if (headBytes < kFileHeaderBytes + kInfoHeaderBytes || getLe16(head) != kBmpType)
         return AVIERR_FILEREAD;
     const int64_t pixelOffset = getLe32(head + 10);
     BitmapInfoHeader h = BitmapInfoHeader::load(head + kFileHeaderBytes);
@@ -126,9 +187,11 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     // Read in place: a stream reading frame after frame keeps one table's room.
     m_table.resize(size_t(colours));
     auto* entries = reinterpret_cast<uint8_t*>(m_table.data());
-    if (colours > 0
-        && ((device.pos() != tableOffset && !device.seek(tableOffset))
-            || readFully(device, entries, 4 * int64_t(colours)) != 4 * int64_t(colours)))
+    if (tableOffset + 4 * int64_t(colours) <= headBytes)
+        std::memcpy(entries, head + tableOffset, 4 * size_t(colours));
+    else if (colours > 0
+             && ((device.pos() != tableOffset && !device.seek(tableOffset))
+                 || readFully(device, entries, 4 * int64_t(colours)) != 4 * int64_t(colours)))
         return AVIERR_FILEREAD;
     for (int i = 0; i < colours; ++i)
         m_table[size_t(i)] = getLe32(entries + 4 * i);

@@ -30,7 +30,8 @@ inline constexpr char kUnhandledImageFormatText[] = "Unhandled image format enco
 // One frame file, opened once for its format and then its pixels.
 class SequenceFrameReader {
 public:
-    SequenceFrameReader() = default;
+    SequenceFrameReader();
+    ~SequenceFrameReader();
     SequenceFrameReader(const SequenceFrameReader&) = delete;
     SequenceFrameReader& operator=(const SequenceFrameReader&) = delete;
 
@@ -54,6 +55,7 @@ public:
     bool unhandledFormat() const { return m_unhandled; }
 
 private:
+    class FrameFile;
     avi::HRESULT openBmp(QIODevice& device);
     avi::HRESULT readBmpPixels(uint8_t* out);
     avi::HRESULT openTiff();
@@ -61,7 +63,7 @@ private:
     void setFileHeader(uint32_t pixelOffset);
 
     SequenceFileKind m_kind = SequenceFileKind::Bmp;
-    QFile m_file;
+    std::unique_ptr<FrameFile> m_file;
     QByteArray m_bytes;
     std::unique_ptr<QIODevice> m_memory;
     QIODevice* m_device = nullptr;

@@ -51,12 +51,10 @@ struct Acquired {
     }
 };
 
-// The acquisition de-interleaved into channel data and stored as the text file at path; aborts
-// when a sample is lost.
-long long storeAu2(Acquired& a, const QString& path)
+// The acquisition read and de-interleaved into channel data.
+void readIntoChannels(Acquired& a, CChannelData& d)
 {
     a.read();
-    CChannelData d;
     std::array<int, 64> present{};
     std::fill_n(present.begin(), kChannels, 1);
     d.setChannels(present, int(kScans));
@@ -67,6 +65,14 @@ long long storeAu2(Acquired& a, const QString& path)
     for (long long s = 0; s < kScans; ++s)
         for (int c = 0; c < kChannels; ++c)
             d.m_channelArrays[size_t(c)][size_t(s)] = *in++;
+}
+
+// The acquisition de-interleaved into channel data and stored as the text file at path; aborts
+// when a sample is lost.
+long long storeAu2(Acquired& a, const QString& path)
+{
+    CChannelData d;
+    readIntoChannels(a, d);
     if (!d.writeText(path))
         std::abort();
     long long stored = 0;
@@ -92,6 +98,25 @@ void BM_ReadDeinterleaveStoreAu2(benchmark::State& state)
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
 }
 BENCHMARK(BM_ReadDeinterleaveStoreAu2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The text file's store alone against the plain write of its bytes below: the same read, then the
+// channel data (made once, before the timing) formatted and written. The line above adds making the
+// channel data: 50 MB of fresh arrays, whose page faults the plain write has no part of.
+void BM_ReadStoreAu2(benchmark::State& state)
+{
+    Acquired a;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("run.au2"));
+    CChannelData d;
+    readIntoChannels(a, d);
+    for (auto _ : state) {
+        a.read();
+        if (!d.writeText(path))
+            std::abort();
+    }
+    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+}
+BENCHMARK(BM_ReadStoreAu2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BaselineMemcpyAndPlainWrite(benchmark::State& state)
 {

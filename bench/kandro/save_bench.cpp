@@ -101,6 +101,27 @@ void BM_SaveRecording(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * (expected - 72));
 }
 
+// The device's own pace, the other floor of a save: the same frames read out of the camera's
+// memory one after another (it reads out one at a time), neither processed nor written. A save
+// can at best take the longer of this and the synced plain write.
+void BM_DeviceReadout(benchmark::State& state)
+{
+    Recorded rec(state.range(0) != 0);
+    if (rec.count < kFrames) {
+        state.SkipWithError("the recording is too short");
+        return;
+    }
+    const long start = long(-rec.first) + (rec.count - kFrames);
+    std::vector<unsigned char> raw(std::size_t(CKandro::kBufferBytes));
+    for (auto _ : state)
+        for (int i = 0; i < kFrames; ++i)
+            if (VANTGetFrame(start + i, raw.data()) != VANT_OK) {
+                state.SkipWithError("a frame was not read out");
+                return;
+            }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * rec.width * rec.height);
+}
+
 // Second argument 1: the bytes are also flushed to the disk before the file is closed, as the
 // save's commit does before it renames its file into place (so the file is whole after a crash).
 void BM_PlainWrite(benchmark::State& state)
@@ -147,5 +168,6 @@ void BM_LiveTick(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveRecording)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeviceReadout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainWrite)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LiveTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

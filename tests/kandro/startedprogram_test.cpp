@@ -281,7 +281,7 @@ TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
     frame->panel()->allRadio()->setChecked(true);  // every frame: long enough to cancel
     click(1000);
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
-    waitRecorded(0);
+    waitRecorded(0, 600);  // a save still running when the dialog first shows progress
     click(1016);
     QTRY_VERIFY_WITH_TIMEOUT(frame->view()->progressDialog() && frame->view()->progressDialog()->position() > 0, 10000);
     EXPECT_TRUE(frame->view()->progressDialog()->text().startsWith("Please wait... "));

@@ -201,6 +201,36 @@ TEST(Processing, MirroredColourRowsAreTheRowsReversedPixelByPixel)
     }
 }
 
+// The camera program asks for 3-byte and 1-byte pixels where the flags 31 and 47 give 4-byte
+// ones: the packed pixels must be the 4-byte ones without their fourth byte (colour) and with
+// their three equal bytes as one (grey). 601 columns: chunks and blocks of pixels with a rest.
+TEST(Processing, PackedPixelsAreTheFourBytePixelsPacked)
+{
+    constexpr int w = 601, h = 6;
+    Bytes source(w * h), dark(kDarkFrameBytes);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = std::uint8_t(i * 37 % 251);
+    for (std::size_t i = 0; i < dark.size(); ++i)
+        dark[i] = std::uint8_t(i % 7);
+    std::uint8_t gamma[256];
+    buildGammaTable(gamma, 14);
+    const unsigned stages = kProcessDark | kProcessNormalise | kProcessGamma;
+    for (unsigned mirror : {0u, unsigned(kProcessMirror)}) {
+        const unsigned flags = stages | mirror;
+        const Bytes colour4 = run(source, w, h, flags | kProcessColour | kProcessOut32, kDouble, dark.data(), gamma);
+        const Bytes colour3 = run(source, w, h, flags | kProcessColour | kProcessOutBgr, kDouble, dark.data(), gamma);
+        const Bytes grey4 = run(source, w, h, flags | kProcessOut32, kDouble, dark.data(), gamma);
+        const Bytes grey1 = run(source, w, h, flags, kDouble, dark.data(), gamma);
+        for (int i = 0; i < w * h; ++i) {
+            ASSERT_TRUE(std::equal(colour3.begin() + 3 * i, colour3.begin() + 3 * i + 3, colour4.begin() + 4 * i))
+                << "colour pixel " << i << " mirror " << mirror;
+            ASSERT_EQ(colour4[std::size_t(4 * i + 3)], 0);
+            ASSERT_EQ(Bytes(3, grey1[std::size_t(i)]), Bytes(grey4.begin() + 4 * i, grey4.begin() + 4 * i + 3))
+                << "grey pixel " << i << " mirror " << mirror;
+        }
+    }
+}
+
 TEST(Processing, RefusalsAndAFullColourFrame)
 {
     std::vector<std::uint8_t> work(kWorkBufferBytes), dark(kDarkFrameBytes, 0);
