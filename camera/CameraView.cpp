@@ -8,7 +8,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 #include <QLayout>
 #include <QMdiArea>

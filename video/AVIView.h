@@ -56,7 +56,7 @@ struct PixelScale {
 };
 
 class ColorConvertStream;
-class CColorAdjustDlg;
+class CCameraColorAdjustDlg;
 class CAVIView : public CPanZoomView,
                  public CloseGuard,
                  public ImageViewInfo,
@@ -479,7 +479,7 @@ public:
     QString videoPath() const override;
     bool isCameraOwner() const override { return m_colorStream == nullptr; }
     // The view's "Color (Bayer) Adjustment" dialog, made on first use; none without a colour state.
-    CColorAdjustDlg* colorAdjustDialog() const;
+    CCameraColorAdjustDlg* colorAdjustDialog() const;
     void OnColorAdjust();
 
     // ---- Mouse, reticle, zoom region and magnifier windows (AVIViewMouse.cpp) ----
@@ -702,7 +702,7 @@ private:
     ColorDecodeSettings m_decode;
     bool m_balanceRegionMode = false;
     QRect m_balanceRegion;
-    QPointer<CColorAdjustDlg> m_colorAdjust;
+    QPointer<CCameraColorAdjustDlg> m_colorAdjust;
     // The getter again after the source's frame format changed (mosaic or colour).
     void reopenFrameGetter();
     // The decoder's rows from or to a camera's coefficients (type 2 keeps them in reverse order).

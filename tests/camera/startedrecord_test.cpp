@@ -6,7 +6,7 @@
 #include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPanel.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/PostedMessage.h"
@@ -76,7 +76,7 @@ protected:
     CCameraView* openWithData()
     {
         frame->recordOptions().useTavro = 1;
-        AcquisitionSettings& acquisition = frame->acquisitionSettings();
+        CAcquisitionSettingsDlg& acquisition = frame->acquisitionSettings();
         acquisition.maxAggregateRate = 100000;
         std::fill(acquisition.channelOn.begin(), acquisition.channelOn.end(), 0);
         acquisition.channelOn.at(0) = 1;
