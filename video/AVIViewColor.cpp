@@ -26,7 +26,7 @@ void CAVIView::reopenFrameGetter()
 {
     if (m_getFrame)
         AVIStreamGetFrameClose(m_getFrame);
-    m_getFrame = m_read ? AVIStreamGetFrameOpen(m_read, nullptr) : nullptr;
+    m_getFrame = m_read ? AVIStreamGetFrameOpen(m_read.get(), nullptr) : nullptr;
     m_heldFrame = nullptr;
     m_heldIndex = -1;
     m_heldBytes = 0;

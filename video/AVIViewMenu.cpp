@@ -68,7 +68,7 @@ int clampToInt(int64_t v)
 
 } // namespace
 
-bool CAVIView::initMenuCommands()
+void CAVIView::initMenuCommands()
 {
     auto* trigger = new ContextMenuTrigger(this);
     viewport()->installEventFilter(trigger);
@@ -231,7 +231,6 @@ bool CAVIView::initMenuCommands()
             OnAnalysisOn();
         t.loadTrackFile();
     });
-    return true;
 }
 
 ViewMenuState CAVIView::menuState() const
