@@ -6,6 +6,7 @@
 #include "analysis/SceneCalibration.h"
 #include "analysis/SheetAnalysis.h"
 
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "platform/workbook/Workbook.h"
@@ -24,6 +25,13 @@ class CAutoTracker;
 class CCalibrateSceneDlg;
 class QTableView;
 class VideoSheet;
+
+// The frame of a spreadsheet analysis window: the framework's child frame, nothing added.
+class CAnalysisChildFrame : public fw::ChildFrame {
+    Q_OBJECT
+public:
+    explicit CAnalysisChildFrame(QWidget* parent = nullptr) : fw::ChildFrame(parent) {}
+};
 
 class CAnalysisDoc : public wb::WorkbookDocument {
     Q_OBJECT

@@ -14,11 +14,11 @@ std::unique_ptr<AviFrameReader> AviFrameReader::open(const QString& path)
 {
     AVIFileInit();
     std::unique_ptr<AviFrameReader> reader(new AviFrameReader);
-    if (AVIStreamOpenFromFile(&reader->m_stream, path, streamtypeVIDEO, 0, OF_READ | OF_SHARE_DENY_WRITE, nullptr)
+    if (AVIStreamOpenFromFile(reader->m_stream.put(), path, streamtypeVIDEO, 0, OF_READ | OF_SHARE_DENY_WRITE, nullptr)
         != AVIERR_OK)
         return nullptr;
-    reader->m_frames = AVIStreamLength(reader->m_stream);
-    reader->m_getter = AVIStreamGetFrameOpen(reader->m_stream, nullptr);
+    reader->m_frames = AVIStreamLength(reader->m_stream.get());
+    reader->m_getter = AVIStreamGetFrameOpen(reader->m_stream.get(), nullptr);
     if (!reader->m_getter || reader->m_frames <= 0)
         return nullptr;
     return reader;
@@ -28,8 +28,6 @@ AviFrameReader::~AviFrameReader()
 {
     if (m_getter)
         AVIStreamGetFrameClose(m_getter);
-    if (m_stream)
-        AVIStreamRelease(m_stream);
 }
 
 bool AviFrameReader::read(int frame, CDib& out)

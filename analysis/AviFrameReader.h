@@ -3,7 +3,7 @@
 // the worker thread shares no decoder with the view.
 #include "analysis/TrackFrameReader.h"
 
-#include "platform/avi/AviFile.h"
+#include "platform/avi/AviRef.h"
 
 #include <QString>
 
@@ -25,7 +25,7 @@ public:
 private:
     AviFrameReader() = default;
 
-    avi::PAVISTREAM m_stream = nullptr;
+    avi::StreamRef m_stream;
     avi::PGETFRAME m_getter = nullptr;
     int m_frames = 0;
 };

@@ -42,6 +42,39 @@ QPixmap flagPicture(bool on, const QColor& colour)
 
 } // namespace
 
+// ---- CMarkerComboBox ----
+
+CMarkerComboBox::CMarkerComboBox(QWidget* parent) : QComboBox(parent) {}
+
+void CMarkerComboBox::FillShapes(int n)
+{
+    clear();
+    for (int i = 0; i < n; ++i)
+        addItem(QString::number(i), i);
+    drawItems();
+}
+
+void CMarkerComboBox::SetStyle(int shape, int size, int pen, int colour)
+{
+    for (auto [value, field] : {std::pair{shape, &Style::shape}, std::pair{size, &Style::size},
+                                std::pair{pen, &Style::pen}, std::pair{colour, &Style::colour}})
+        if (value >= 0)
+            m_style.*field = value;
+    drawItems();
+}
+
+void CMarkerComboBox::drawItems()
+{
+    for (int i = 0; i < count(); ++i) {
+        QPixmap icon(20, 20);
+        icon.fill(Qt::white);
+        QPainter painter(&icon);
+        markers::DrawMarkerShape(painter, QPoint(10, 10), colourOf(uint32_t(m_style.colour)), i, m_style.size,
+                                 m_style.pen);
+        setItemIcon(i, QIcon(icon));
+    }
+}
+
 // ---- CMarkerEditorDlg ----
 
 CMarkerEditorDlg::CMarkerEditorDlg(QWidget* parent) : QDialog(parent)
@@ -50,16 +83,10 @@ CMarkerEditorDlg::CMarkerEditorDlg(QWidget* parent) : QDialog(parent)
     setModal(false);
     chooseColour = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
     auto* grid = new QGridLayout(this);
-    m_shape = new QComboBox(this);
+    m_shape = new CMarkerComboBox(this);
     m_shape->setObjectName(fw::ctrlName(IDC_SHAPE));
     // The combo offers four shapes; a circle still comes in through SetStyle.
-    for (int i = 0; i < 4; ++i) {
-        QPixmap icon(20, 20);
-        icon.fill(Qt::white);
-        QPainter painter(&icon);
-        markers::DrawMarkerShape(painter, QPoint(10, 10), Qt::red, i, 6, 2);
-        m_shape->addItem(QIcon(icon), QString::number(i), i);
-    }
+    m_shape->FillShapes(4);
     const auto spin = [this](int id) {
         auto* s = new QSpinBox(this);
         s->setObjectName(fw::ctrlName(id));
@@ -139,6 +166,7 @@ CMarkerEditorDlg::CMarkerEditorDlg(QWidget* parent) : QDialog(parent)
 void CMarkerEditorDlg::SetStyle(const Style& style)
 {
     m_style = style;
+    m_shape->SetStyle(style.shape, -1, -1, int(style.colour & 0xFFFFFF));
     showStyle();
 }
 

@@ -6,15 +6,38 @@
 // and "Clear" post kFeatureListUpdate.
 #include "analysis/FeatureEditorLink.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QPointer>
 
 class CColorListCtrl;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+
+// The shape list of the Marker Editor: items "0", "1", ... each drawn as its shape in the combo's
+// colour, half-size and pen width.
+class CMarkerComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    struct Style {
+        int shape = 0, size = 3, pen = 3;
+        int colour = 255;  // 0x00BBGGRR
+    };
+
+    explicit CMarkerComboBox(QWidget* parent = nullptr);
+    // Empties the list and adds n shapes.
+    void FillShapes(int n);
+    // Takes each argument that is not negative and redraws the items.
+    void SetStyle(int shape, int size, int pen, int colour);
+    const Style& GetStyle() const { return m_style; }
+
+private:
+    void drawItems();
+
+    Style m_style;
+};
 
 // One marker style: shape, size and pen width 1..10, colour and the three flags. Each change is
 // announced with styleChanged(the changed fields), queued, so the receiver reads the style after
@@ -53,7 +76,7 @@ private:
 
     Style m_style;
     bool m_showing = false;
-    QComboBox* m_shape;
+    CMarkerComboBox* m_shape;
     QSpinBox *m_size, *m_pen;
     QCheckBox *m_visible, *m_active, *m_auto;
     QWidget *m_swatch, *m_sample;

@@ -8,9 +8,9 @@ FramePositionSets::FramePositionSets()
     m_pointing.SetHeaderWord(0);
 }
 
-QString FramePositionSets::locationText(int frame) const { return m_location.GetAt(frame, 0).text(); }
+QString FramePositionSets::GetLocationText(int frame) const { return m_location.GetAt(frame, 0).text(); }
 
-std::optional<QString> FramePositionSets::pointingText(int frame) const
+std::optional<QString> FramePositionSets::GetPointingText(int frame) const
 {
     if (m_pointing.GetMode() == -1)
         return std::nullopt;

@@ -27,8 +27,8 @@ public:
     const CFrameDataSet<CFramePointing>& pointing() const { return m_pointing; }
 
     // "Lat: %3.4f, Long: %3.4f, Alt: %3.4f" and "Azimuth: %3.4f, Elevation: %3.4f" of a frame.
-    QString locationText(int frame) const override;
-    std::optional<QString> pointingText(int frame) const override;
+    QString GetLocationText(int frame) const override;
+    std::optional<QString> GetPointingText(int frame) const override;
     // Mode 0, one zero location, header word 0.
     void initLocation() override;
     // Header word 2.

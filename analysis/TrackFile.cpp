@@ -2,7 +2,6 @@
 
 #include "platform/io/BinaryFile.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace trackfile {
@@ -30,10 +29,14 @@ bool Save(const QString& path, const CFrameDataSet<CFeaturePoint>& points,
     return out.commit();
 }
 
-ReadResult Read(QIODevice& device, Sets& out)
+namespace {
+
+// Track files are read through a file whose reads leave the position just past the bytes read,
+// which every BinaryFile read does.
+using CCheckedFile = BinaryFile;
+
+ReadResult ReadSets(BinaryFile& file, Sets& out)
 {
-    BinaryFile file;
-    file.attach(&device);
     out.points = CFrameDataSet<CFeaturePoint>{};
     out.definitions = CFrameDataSet<CFeatureDef>{};
     out.points.SetName(QStringLiteral("FC"));
@@ -49,12 +52,21 @@ ReadResult Read(QIODevice& device, Sets& out)
     return ReadResult::Read;
 }
 
+} // namespace
+
+ReadResult Read(QIODevice& device, Sets& out)
+{
+    BinaryFile file;
+    file.attach(&device);
+    return ReadSets(file, out);
+}
+
 ReadResult Load(const QString& path, Sets& out)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    CCheckedFile file;
+    if (!file.open(path, BinaryFile::ReadOnly))
         return ReadResult::NotOpened;
-    return Read(in, out);
+    return ReadSets(file, out);
 }
 
 } // namespace trackfile

@@ -9,7 +9,7 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 #include <QLayout>
 #include <QMdiArea>

@@ -29,7 +29,7 @@
 #include <vector>
 
 class CAVIView;
-class CColorAdjustDlg;
+class CCameraColorAdjustDlg;
 class CCameraColourOwner;
 class CCameraPlaybackLink;
 class CCameraRig;
@@ -311,7 +311,7 @@ public:
     void ResetZoomRegion(bool selecting);
     QRect selectionRect() const { return m_selection; }
     // The "Camera Color Adjustment" dialog of this window; none before it was first opened.
-    CColorAdjustDlg* colorAdjustDialog() const;
+    CCameraColorAdjustDlg* colorAdjustDialog() const;
     void HideColorAdjust();
 
 protected:
@@ -457,7 +457,7 @@ private:
     void OnBurstRecordOnTrigger();
     bool colourOperations() const;
     std::unique_ptr<CCameraColourOwner> m_colourOwner;
-    QPointer<CColorAdjustDlg> m_colorAdjust;
+    QPointer<CCameraColorAdjustDlg> m_colorAdjust;
     // Command "Camera Settings": the Record page's "Additional Settings" for this window.
     void OnCameraSettings();
     // Shows the first refusal that applies (automatic download, idle with a playback, recording);

@@ -4,7 +4,7 @@
 #include "camera/CameraView.h"
 #include "camera/veloxa/VeloxaCamera.h"
 
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ void CCameraView::ResetZoomRegion(bool selecting)
         m_camera->SetSelectionRect(0, 0, 0, 0);
 }
 
-CColorAdjustDlg* CCameraView::colorAdjustDialog() const { return m_colorAdjust.data(); }
+CCameraColorAdjustDlg* CCameraView::colorAdjustDialog() const { return m_colorAdjust.data(); }
 
 void CCameraView::HideColorAdjust()
 {
@@ -121,7 +121,7 @@ void CCameraView::OnColorAdjustDialog()
     if (!m_colorAdjust) {
         if (!m_colourOwner)
             m_colourOwner = std::make_unique<CCameraColourOwner>(*this);
-        m_colorAdjust = new CColorAdjustDlg(*m_colourOwner, this, [this] {
+        m_colorAdjust = new CCameraColorAdjustDlg(*m_colourOwner, this, [this] {
             return QStringLiteral("%1 [Camera] - Color Adjustment").arg(m_label);
         }, this);
         m_colorAdjust->colourInCamera = [this] { return IsColorProcessedInCamera(); };

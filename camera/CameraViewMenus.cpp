@@ -8,7 +8,7 @@
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "core/RecordPageLink.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -18,7 +18,7 @@
 
 namespace kandro {
 
-CColorLabel::CColorLabel(QWidget* parent) : QLabel(parent)
+CColorCtrl::CColorCtrl(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
     QFont f = font();
@@ -31,19 +31,19 @@ CColorLabel::CColorLabel(QWidget* parent) : QLabel(parent)
     apply();
 }
 
-void CColorLabel::SetTextColor(const QColor& colour)
+void CColorCtrl::SetTextColor(const QColor& colour)
 {
     m_steady = colour;
     apply();
 }
 
-void CColorLabel::SetTextBlinkColors(const QColor& phase0, const QColor& phase1)
+void CColorCtrl::SetTextBlinkColors(const QColor& phase0, const QColor& phase1)
 {
     m_phases[0] = phase0;
     m_phases[1] = phase1;
 }
 
-void CColorLabel::StartBlink(int periodMs)
+void CColorCtrl::StartBlink(int periodMs)
 {
     m_timer.stop();
     m_phase = 0;
@@ -53,16 +53,16 @@ void CColorLabel::StartBlink(int periodMs)
     apply();
 }
 
-void CColorLabel::StopBlink()
+void CColorCtrl::StopBlink()
 {
     m_timer.stop();
     m_phase = 0;
     apply();
 }
 
-QColor CColorLabel::currentColor() const { return m_timer.isActive() ? m_phases[m_phase] : m_steady; }
+QColor CColorCtrl::currentColor() const { return m_timer.isActive() ? m_phases[m_phase] : m_steady; }
 
-void CColorLabel::apply()
+void CColorCtrl::apply()
 {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, currentColor());
@@ -191,7 +191,7 @@ CControlPanel::CControlPanel(QWidget* parent) : QDockWidget(QStringLiteral("Cont
     auto* statusBox = new QGroupBox(QStringLiteral("Status"), body);
     auto* statusLayout = new QHBoxLayout(statusBox);
     statusLayout->addWidget(new QLabel(QStringLiteral("Camera Status :"), statusBox));
-    m_status = new CColorLabel(statusBox);
+    m_status = new CColorCtrl(statusBox);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setText(QStringLiteral("LIVE"));
     statusLayout->addWidget(m_status);

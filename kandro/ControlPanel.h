@@ -18,10 +18,10 @@ namespace kandro {
 class CKandroView;
 
 // A text whose colour can blink between two phases.
-class CColorLabel : public QLabel {
+class CColorCtrl : public QLabel {
     Q_OBJECT
 public:
-    explicit CColorLabel(QWidget* parent = nullptr);
+    explicit CColorCtrl(QWidget* parent = nullptr);
     void SetTextColor(const QColor& colour);
     void SetTextBlinkColors(const QColor& phase0, const QColor& phase1);
     void StartBlink(int periodMs);
@@ -62,7 +62,7 @@ public:
     void UpdateState(bool connected, bool engaged, bool triggered, bool saving);
     void SetCollapsedText(bool collapsed);
 
-    CColorLabel* status() const { return m_status; }
+    CColorCtrl* status() const { return m_status; }
     QComboBox* rateBox() const { return m_rate; }
     QComboBox* sizeBox() const { return m_size; }
     QComboBox* shutterBox() const { return m_shutter; }
@@ -106,7 +106,7 @@ private:
     QRadioButton* m_rangeRadio;
     QLineEdit* m_start;
     QLineEdit* m_end;
-    CColorLabel* m_status;
+    CColorCtrl* m_status;
     QMap<int, QPushButton*> m_buttons;
     int m_rangeMode = 0, m_rangeStart = -1, m_rangeEnd = -1;
 };

@@ -1,7 +1,7 @@
 #include "kandro/SaveRecording.h"
 
 #include "kandro/CameraAbstract.h"
-#include "platform/avi/AviFile.h"
+#include "platform/avi/AviRef.h"
 #include "platform/io/FileSync.h"
 #include "core/CameraMemoryLink.h"
 #include "video/CfgFile.h"
@@ -303,20 +303,20 @@ SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress)
             outcome = SaveOutcome::WriteFailed;
     } else {
         // The camera's stream knows no rate of its own: the file's header carries the recording's.
-        PAVISTREAM timed = nullptr;
-        if (CreateEditableStream(&timed, job.stream) != AVIERR_OK || !timed)
+        StreamRef timed;
+        if (CreateEditableStream(timed.put(), job.stream) != AVIERR_OK || !timed)
             return SaveOutcome::ReadFailed;
         AVISTREAMINFO info{};
         timed->Info(&info, int32_t(sizeof info));
         if (job.rate > 0) {
             info.dwRate = uint32_t(job.rate);
             info.dwScale = 1;
-            EditStreamSetInfo(timed, &info, int32_t(sizeof info));
+            EditStreamSetInfo(timed.get(), &info, int32_t(sizeof info));
         }
         const HRESULT hr = AVISave(
-            job.path, nullptr, [&](int percent) { return progress && !progress(percent) ? 1 : 0; }, 1, timed,
+            job.path, nullptr, [&](int percent) { return progress && !progress(percent) ? 1 : 0; }, 1, timed.get(),
             nullptr);
-        timed->Release();
+        timed.reset();
         outcome = hr == AVIERR_OK ? SaveOutcome::Saved
                   : hr == AVIERR_USERABORT ? SaveOutcome::Cancelled
                   : hr == AVIERR_FILEREAD || hr == AVIERR_BADFORMAT ? SaveOutcome::ReadFailed

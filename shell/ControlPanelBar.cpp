@@ -39,6 +39,9 @@ const PageInfo kPageInfo[CControlPanelBar::kPageCount] = {
     {"Audio", 160, 0},        {"Auto-Download", 161, 1551}, {"Time Sync", 1546, 1547}, {"STrack", 216, 0},
 };
 
+// The page without a caption: a plain panel, no class of its own.
+using CBlankPanel = CPanelDlg;
+
 // The order in which the pages' windows are made.
 constexpr int kCreateOrder[] = {0, 1, 2, 3, 5, 4, 6, 8, 9, 10, 11};
 // The pages that follow a layout change.
@@ -177,7 +180,7 @@ void CControlPanelBar::makePages()
         if (auto made = m_app->pageFactories.find(i); made != m_app->pageFactories.end() && made->second)
             page = made->second(m_frame);
         if (!page)
-            page = i == PageBlank ? new CPanelDlg : new CPendingPanel(pageCaption(i));
+            page = i == PageBlank ? new CBlankPanel : new CPendingPanel(pageCaption(i));
         page->setParent(m_pageArea);
         page->hide();
         m_pages[i] = page;

@@ -1,6 +1,6 @@
 #include "shell/MainFrm.h"
 #include "emulators/daq/Daq.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 
 #include "video/FormatSettingsDlg.h"

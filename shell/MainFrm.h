@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-class AcquisitionSettings;
+class CAcquisitionSettingsDlg;
 class CDaqControlDlg;
 class CBusyDlg;
 class CStandAloneDataDlg;
@@ -84,7 +84,7 @@ public:
     CMeldVideoDlg* meldVideoDialog() const;
     // The board's channel table, read and the board detected on first use; the channel flags
     // follow it.
-    AcquisitionSettings& acquisitionSettings();
+    CAcquisitionSettingsDlg& acquisitionSettings();
     daq::Driver& daqDriver();
     // The stand-alone acquisition window, made on first use.
     CStandAloneDataDlg* standAloneDataWindow();
@@ -243,7 +243,7 @@ private:
     QPointer<CMeldVideoDlg> m_meldDlg;
     // The data-acquisition board, its channel table and the stand-alone acquisition window.
     std::unique_ptr<daq::Driver> m_daqDriver;
-    std::unique_ptr<AcquisitionSettings> m_acquisition;
+    std::unique_ptr<CAcquisitionSettingsDlg> m_acquisition;
     QPointer<CStandAloneDataDlg> m_standAlone;
     QPointer<CDaqControlDlg> m_daqControl;
     QPointer<CXYPositionDlg> m_reticleDlg;

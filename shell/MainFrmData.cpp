@@ -12,7 +12,7 @@
 #include "camera/CameraChain.h"
 
 #include "emulators/daq/Daq.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/DaqControlDlg.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
@@ -71,10 +71,10 @@ daq::Driver& CMainFrame::daqDriver()
     return *m_daqDriver;
 }
 
-AcquisitionSettings& CMainFrame::acquisitionSettings()
+CAcquisitionSettingsDlg& CMainFrame::acquisitionSettings()
 {
     if (!m_acquisition) {
-        m_acquisition = std::make_unique<AcquisitionSettings>();
+        m_acquisition = std::make_unique<CAcquisitionSettingsDlg>();
         const fw::Settings stored = fw::Settings::tavro();
         // Without a board the table is still there to edit, at its defaults and what is stored.
         if (!DetectDaqHardware(*m_acquisition, daqDriver(), stored))
@@ -91,7 +91,7 @@ int CMainFrame::acquisitionMaxSampleRate()
 
 void CMainFrame::takeAcquisitionChannels()
 {
-    const AcquisitionSettings& a = *m_acquisition;
+    const CAcquisitionSettingsDlg& a = *m_acquisition;
     for (int c = 0; c < int(m_channelOn.size()); ++c)
         setAcquisitionChannelOn(c, c < a.tableSize() && a.channelOn[size_t(c)] == 1);
 }
@@ -113,7 +113,7 @@ void CMainFrame::OnAcquisitionSettings()
 CStandAloneDataDlg* CMainFrame::standAloneDataWindow()
 {
     if (!m_standAlone) {
-        AcquisitionSettings& a = acquisitionSettings();
+        CAcquisitionSettingsDlg& a = acquisitionSettings();
         daq::Board* board = nullptr;
         try {
             board = &daqDriver().board(a.deviceIndex + 1);

@@ -24,7 +24,7 @@
 #include "analysis/VideoTrackingLink.h"
 #include "emulators/daq/EmulatedBoard.h"
 #include "emulators/timecard/EmuCard.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/DataManagerPanel.h"
@@ -147,7 +147,7 @@ void RegisterSubsystems(CTavroApp& app)
     app.kindFactories[ids::IDR_ZOOM] = {[] { return new CZoomDoc; }, [] { return new CZoomFrame; },
                                         [] { return new CZoomView; }};
     // A video's spreadsheet analysis; an .xls or .xlsx opened from the File menu comes up in one.
-    app.kindFactories[ids::IDR_ANALYSIS] = {[] { return new CAnalysisDoc; }, [] { return new fw::ChildFrame; },
+    app.kindFactories[ids::IDR_ANALYSIS] = {[] { return new CAnalysisDoc; }, [] { return new CAnalysisChildFrame; },
                                             [&app] { return new CAnalysisView(app.mainFrame()); }};
     static_assert(CAnalysisView::kTemplateId == ids::IDR_ANALYSIS);
     app.openSpreadsheetWorkbook = [&app](const QString& path) { return OpenAnalysisWorkbook(*app.mainFrame(), path); };
@@ -209,7 +209,7 @@ void RegisterSubsystems(CTavroApp& app)
     // Analog data: its sheet ("<video>Data.xlsx" opens as one), graph windows, the Data page, and
     // .au2 files opened for a video.
     static_assert(CTavroDataDoc::kTemplateId == ids::IDR_DATA);
-    app.kindFactories[ids::IDR_DATA] = {[] { return new CTavroDataDoc; }, [] { return new fw::ChildFrame; },
+    app.kindFactories[ids::IDR_DATA] = {[] { return new CTavroDataDoc; }, [] { return new CTavroDataFrm; },
                                         [&app] { return new CTavroDataView(app.mainFrame()); }};
     app.openDataView = [&app](const QString& path) { return OpenDataSheetFile(*app.mainFrame(), path); };
     app.loadDataForVideo = [&app](const QString& path) { LoadDataForVideo(*app.mainFrame(), path); };

@@ -4,6 +4,7 @@
 // companions follow only then.
 #include "video/AVIDoc.h"
 
+#include "platform/avi/AviRef.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
@@ -43,33 +44,31 @@ AVICOMPRESSOPTIONS defaultCompression()
 }
 
 // An edit list of the saved frames of source, at the view's recorded rate when it has one.
-PAVISTREAM savedFramesStream(PAVISTREAM source, const FrameRange& range, int rate)
+StreamRef savedFramesStream(PAVISTREAM source, const FrameRange& range, int rate)
 {
-    PAVISTREAM edit = nullptr;
-    if (CreateEditableStream(&edit, nullptr) != AVIERR_OK || !edit)
-        return nullptr;
+    StreamRef edit;
+    if (CreateEditableStream(edit.put(), nullptr) != AVIERR_OK || !edit)
+        return {};
     HRESULT hr = AVIERR_OK;
     if (range.skip > 0) {
         for (int k = 0; hr == AVIERR_OK && k < range.count(); ++k) {
             int32_t pos = k, length = 1;
-            hr = EditStreamPaste(edit, &pos, &length, source, int32_t(range.sourceFrame(k)), 1);
+            hr = EditStreamPaste(edit.get(), &pos, &length, source, int32_t(range.sourceFrame(k)), 1);
         }
     } else {
         int32_t pos = 0, length = range.last - range.first + 1;
-        hr = EditStreamPaste(edit, &pos, &length, source, range.first, length);
+        hr = EditStreamPaste(edit.get(), &pos, &length, source, range.first, length);
     }
     if (hr == AVIERR_OK && rate > 0) {
         AVISTREAMINFO info;
-        if (AVIStreamInfo(edit, &info, int32_t(sizeof info)) == AVIERR_OK) {
+        if (AVIStreamInfo(edit.get(), &info, int32_t(sizeof info)) == AVIERR_OK) {
             info.dwScale = 1;
             info.dwRate = uint32_t(rate);
-            hr = EditStreamSetInfo(edit, &info, int32_t(sizeof info));
+            hr = EditStreamSetInfo(edit.get(), &info, int32_t(sizeof info));
         }
     }
-    if (hr != AVIERR_OK) {
-        AVIStreamRelease(edit);
-        return nullptr;
-    }
+    if (hr != AVIERR_OK)
+        return {};
     return edit;
 }
 
@@ -262,27 +261,24 @@ bool CAVIDoc::DoSave(const QString&, bool)
         setSaving(false);
         link->endProcessing();
     } else {
-        PAVISTREAM edit = savedFramesStream(source, range, view->recordedRate());
+        StreamRef edit = savedFramesStream(source, range, view->recordedRate());
         if (!edit) {
             show(QStringLiteral("Error saving video to file ") + names.path, kTavro, fw::Prompt::Icon::Warning);
             return false;
         }
-        const std::optional<AVICOMPRESSOPTIONS> options = asker->askCompression(edit, defaultCompression());
-        if (!options) {
-            AVIStreamRelease(edit);
+        const std::optional<AVICOMPRESSOPTIONS> options = asker->askCompression(edit.get(), defaultCompression());
+        if (!options)
             return false;
-        }
         if (!link->beginProcessing(QStringLiteral("Saving in Progress"), QStringLiteral("Please wait..."))) {
-            AVIStreamRelease(edit);
             fw::prompt().message(busy);
             return false;
         }
         view->setEnabled(false);
         setSaving(true);
         const AVISAVECALLBACK callback = [link](int percent) { return link->stepProcessing(percent) ? 0 : 1; };
-        hr = aviSaver ? aviSaver(names.path, callback, edit, &*options)
-                      : AVISave(names.path, nullptr, callback, 1, edit, &*options);
-        AVIStreamRelease(edit);
+        hr = aviSaver ? aviSaver(names.path, callback, edit.get(), &*options)
+                      : AVISave(names.path, nullptr, callback, 1, edit.get(), &*options);
+        edit.reset();
         link->endProcessing();
         view->setEnabled(true);
         setSaving(false);
@@ -363,14 +359,12 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         hr = ExportImageSequence(job, &videoPath);
     } else {
         videoPath = base + QStringLiteral(".avi");
-        PAVISTREAM edit = savedFramesStream(source, frames, view->recordedRate());
+        const StreamRef edit = savedFramesStream(source, frames, view->recordedRate());
         const AVICOMPRESSOPTIONS options = defaultCompression();
         const AVISAVECALLBACK callback = [link](int percent) { return link->stepProcessing(percent) ? 0 : 1; };
         hr = !edit ? AVIERR_MEMORY
-                   : aviSaver ? aviSaver(videoPath, callback, edit, &options)
-                              : AVISave(videoPath, nullptr, callback, 1, edit, &options);
-        if (edit)
-            AVIStreamRelease(edit);
+                   : aviSaver ? aviSaver(videoPath, callback, edit.get(), &options)
+                              : AVISave(videoPath, nullptr, callback, 1, edit.get(), &options);
     }
     setSaving(false);
     if (processing)

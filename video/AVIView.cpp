@@ -29,11 +29,22 @@ using namespace avi;
 
 CAVIView::CAVIView(FrameLink* frame, QWidget* parent) : CPanZoomView(parent), m_frameLink(frame)
 {
+    // The parts of the view register their commands here, in this order, once every member is
+    // built. The notes section goes into the binary data before the time section.
+    initMouse();
+    initMenuCommands();
+    initViewState();
     m_data.addSection(&m_timeSection);
     initPlayback();
 }
 
-CAVIView::~CAVIView() { releaseSource(); }
+CAVIView::~CAVIView()
+{
+    releaseSource();
+    // The window's size is kept and its notes window and magnifiers close while every member is
+    // still there.
+    OnDestroy();
+}
 
 void CAVIView::adoptDataSection(std::unique_ptr<BinaryDataSection> section)
 {
@@ -54,14 +65,8 @@ void CAVIView::releaseSource()
         AVIStreamGetFrameClose(m_getFrame);
         m_getFrame = nullptr;
     }
-    if (m_read) {
-        AVIStreamRelease(m_read);
-        m_read = nullptr;
-    }
-    if (m_file) {
-        AVIFileRelease(m_file);
-        m_file = nullptr;
-    }
+    m_read.reset();
+    m_file.reset();
 }
 
 CloseGuard::Refusal CAVIView::closeRefusal() const
@@ -89,27 +94,27 @@ bool CAVIView::openSource(const QString& path)
             statusFrame->setStatusText(QString());
     });
     const QString ext = QFileInfo(path).suffix().toLower();
-    IAVIStream* source = nullptr;
+    StreamRef source;
     if (ext == "avi") {
         AVIFileInit();
-        if (AVIFileOpen(&m_file, path, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK)
+        if (AVIFileOpen(m_file.put(), path, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK)
             return false;
-        if (AVIFileGetStream(m_file, &source, streamtypeVIDEO, 0) != AVIERR_OK)
+        if (AVIFileGetStream(m_file.get(), source.put(), streamtypeVIDEO, 0) != AVIERR_OK)
             return false;
         readPixelScaleFile(path);
     } else if (ext == "raw") {
-        source = OpenRawVideoStream(path);
+        source.reset(OpenRawVideoStream(path));
         if (source) {
-            m_state.zeroFrame = GetRawVideoZeroFrame(source);
-            m_state.frameRate = GetRawVideoFrameRate(source);
+            m_state.zeroFrame = GetRawVideoZeroFrame(source.get());
+            m_state.frameRate = GetRawVideoFrameRate(source.get());
         }
     } else if (options.loadSimilarSequences) {
-        source = CreateImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences);
-        m_groupedSequence = source;
+        source.reset(CreateImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences));
+        m_groupedSequence = source.get();
     } else {
-        source = CreatePaddedImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences);
-        if (auto* padded = dynamic_cast<PaddedImageSequenceStream*>(source)) {
-            m_paddedSequence = source;
+        source.reset(CreatePaddedImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences));
+        if (auto* padded = dynamic_cast<PaddedImageSequenceStream*>(source.get())) {
+            m_paddedSequence = source.get();
             // The file numbered 0 is the zero frame.
             m_state.zeroFrame = -padded->firstFrameNumber();
         }
@@ -119,21 +124,21 @@ bool CAVIView::openSource(const QString& path)
     if (!source)
         return false;
     if (ext != "raw")
-        source = convertColour(source, path);
-    return openReadStream(source);
+        source = convertColour(std::move(source), path);
+    return openReadStream(std::move(source));
 }
 
 bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
 {
     const std::shared_ptr<CameraMemoryLink>& camera = request.camera;
-    IAVIStream* source = nullptr;
+    StreamRef source;
     if (request.cameraType == 1 && request.bufferIndex == -1) {
         if (!camera || !camera->hasCamera())
             return false;
         const QSize size = camera->imageSize();
         m_state.frameRate = camera->recordRate();
-        source = CreateLiveCameraMemoryStream(camera, camera->recordedFrameCount(), m_state.frameRate, size.width(),
-                                              size.height(), camera->decodesColor());
+        source.reset(CreateLiveCameraMemoryStream(camera, camera->recordedFrameCount(), m_state.frameRate,
+                                                  size.width(), size.height(), camera->decodesColor()));
     } else if (request.cameraType == 2) {
         const std::optional<CameraRecording> rec =
             camera && camera->hasCamera() ? camera->recordingSettings(request.bufferIndex) : std::nullopt;
@@ -145,9 +150,9 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
             std::swap(width, height);
         const bool colour = camera->isColor();
         const ColorRows rows = colour ? camera->colorCoefficients(false) : ColorRows{};
-        source = CreateVeloxaMemoryStream(camera, request.bufferIndex, rec->frameCount, rec->rate, width, height,
-                                          colour, rec->depthMode, colour ? &rows : nullptr, rec->flipHorizontal,
-                                          rec->flipVertical, rec->rotation);
+        source.reset(CreateVeloxaMemoryStream(camera, request.bufferIndex, rec->frameCount, rec->rate, width, height,
+                                              colour, rec->depthMode, colour ? &rows : nullptr, rec->flipHorizontal,
+                                              rec->flipVertical, rec->rotation));
         m_state.frameRate = rec->rate;
         m_state.exposureNs = rec->shutterNs;
         m_state.triggerPosition = rec->triggerPosition;
@@ -162,7 +167,7 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
         return false;
     m_camera = camera;
     m_cameraType = request.cameraType;
-    m_cameraStream = source;
+    m_cameraStream = source.get();
     // Types 2, 7 and 9 decode a colour camera's mosaic with the view's settings.
     const bool colourCamera = (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) && camera->isColor();
     m_decode = {};
@@ -171,28 +176,28 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
         m_decode.coefficients = cameraRows(camera->colorCoefficients(false));
     if (CAVIDoc* doc = GetDocument())
         doc->setPlaysCameraMemory(true);
-    return openReadStream(source);
+    return openReadStream(std::move(source));
 }
 
-bool CAVIView::openReadStream(IAVIStream* source)
+bool CAVIView::openReadStream(StreamRef source)
 {
-    // Every frame read goes through the proxy that applies the view's cipher settings.
-    m_read = CreateFrameCallbackStream(source, 0, &m_cipher, nullptr, m_decipher.callback());
-    if (!m_read) {
-        AVIStreamRelease(source);
+    // Every frame read goes through the proxy that applies the view's cipher settings; the proxy
+    // takes the source's reference over.
+    m_read.reset(CreateFrameCallbackStream(source.get(), 0, &m_cipher, nullptr, m_decipher.callback()));
+    if (!m_read)
         return false;
-    }
+    (void)source.release();
     BitmapInfoHeader header;
     int32_t size = 0;
-    AVIStreamReadFormat(m_read, 0, nullptr, &size);
+    AVIStreamReadFormat(m_read.get(), 0, nullptr, &size);
     std::vector<uint8_t> format(size_t(std::max(size, 40)));
-    if (AVIStreamReadFormat(m_read, 0, format.data(), &size) != AVIERR_OK || size < 40)
+    if (AVIStreamReadFormat(m_read.get(), 0, format.data(), &size) != AVIERR_OK || size < 40)
         return false;
     header = BitmapInfoHeader::load(format.data());
     m_width = header.biWidth;
     m_height = std::abs(header.biHeight);
-    m_frameCount = AVIStreamLength(m_read);
-    m_getFrame = AVIStreamGetFrameOpen(m_read, nullptr);
+    m_frameCount = AVIStreamLength(m_read.get());
+    m_getFrame = AVIStreamGetFrameOpen(m_read.get(), nullptr);
     return m_width > 0 && m_height > 0 && m_frameCount > 0 && m_getFrame;
 }
 

@@ -2,7 +2,7 @@
 // The playback view of one video: opens the frame source when the window comes to life, reads every
 // frame through the frame-callback stream, and paints it through the display pipeline at the
 // current zoom and pan. Playback, overlays and the view's commands come with their own parts.
-#include "platform/avi/AviFile.h"
+#include "platform/avi/AviRef.h"
 #include "platform/framework/TimerSet.h"
 #include "core/CameraMemoryLink.h"
 #include "core/CloseGuard.h"
@@ -56,7 +56,7 @@ struct PixelScale {
 };
 
 class ColorConvertStream;
-class CColorAdjustDlg;
+class CCameraColorAdjustDlg;
 class CAVIView : public CPanZoomView,
                  public CloseGuard,
                  public ImageViewInfo,
@@ -73,10 +73,10 @@ public:
     CAVIDoc* GetDocument() const;
     void onInitialUpdate() override;
 
-    bool hasSource() const { return m_read != nullptr; }
+    bool hasSource() const { return bool(m_read); }
     // The stream the view reads its frames through (deciphered when the view deciphers); none
     // before a source is open. Owned by the view.
-    avi::PAVISTREAM readStream() const { return m_read; }
+    avi::PAVISTREAM readStream() const { return m_read.get(); }
     int frameCount() const { return m_frameCount; }
     int currentFrame() const { return m_currentFrame; }
     void SetCurrentFrame(int frame);
@@ -272,8 +272,8 @@ private:
     bool openSource(const QString& path);
     // A board camera's current recording (type 1) or a Veloxa camera's buffer (type 2).
     bool openCameraMemory(const CameraPlaybackRequest& request);
-    // The read stream over source, which it then owns (released here when it cannot be made).
-    bool openReadStream(avi::IAVIStream* source);
+    // The read stream over source, which takes the source's reference over.
+    bool openReadStream(avi::StreamRef source);
     void PaintFrame(QPainter& painter, int frame);
     void fitWindowToImage();
     void releaseSource();
@@ -282,8 +282,8 @@ private:
     void setSequenceTitle(const QString& path);
     void setDefaultFrameTimes(const QString& path);
 
-    avi::PAVIFILE m_file = nullptr;
-    avi::PAVISTREAM m_read = nullptr;
+    avi::FileRef m_file;
+    avi::StreamRef m_read;
     avi::PGETFRAME m_getFrame = nullptr;
     FrameCipherSettings m_cipher{};
     FrameDecipher m_decipher{m_cipher};
@@ -479,7 +479,7 @@ public:
     QString videoPath() const override;
     bool isCameraOwner() const override { return m_colorStream == nullptr; }
     // The view's "Color (Bayer) Adjustment" dialog, made on first use; none without a colour state.
-    CColorAdjustDlg* colorAdjustDialog() const;
+    CCameraColorAdjustDlg* colorAdjustDialog() const;
     void OnColorAdjust();
 
     // ---- Mouse, reticle, zoom region and magnifier windows (AVIViewMouse.cpp) ----
@@ -538,7 +538,7 @@ protected:
     void OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint point) override;
 
 private:
-    bool initMouse();
+    void initMouse();
     const void* fetchFrame(int frame);
     void readReticleValues(const void* packed, size_t bytes);
     void applyMouse(const VideoMouse::Outcome& outcome);
@@ -557,7 +557,6 @@ private:
     size_t m_heldBytes = 0;
     int m_heldIndex = -1;
     int m_framesFetched = 0;
-    bool m_mouseReady = initMouse();
 
 public:
 
@@ -591,7 +590,7 @@ public:
     TrackingLink* trackingLink() const { return m_tracking; }
 
 private:
-    bool initMenuCommands();
+    void initMenuCommands();
     void runMenuCommand(int id);
     void showPopup(QMenu* menu, QPoint global);
     void showTextInfoLines();
@@ -628,7 +627,6 @@ private:
     QPointer<QMenu> m_popup;
     bool m_grayChanged = true;
     int m_textInfoPosition = -1;
-    bool m_menuCommandsReady = initMenuCommands();
 
 public:
 
@@ -658,9 +656,9 @@ signals:
     void playbackFailed();
 
 private:
-    bool initViewState();
+    void initViewState();
     // The source, or the colour-converting stream over it when a ".clr" file goes with an 8-bit video.
-    avi::IAVIStream* convertColour(avi::IAVIStream* source, const QString& path);
+    avi::StreamRef convertColour(avi::StreamRef source, const QString& path);
     // The open sequence's last steps: auto reticle and text lines, stored window size, Color Map.
     void applyOpenDisplaySettings(const QString& path);
     // Right after the source opened: notes sized to its frames, colour display off for a grey source.
@@ -671,11 +669,6 @@ private:
     DisplaySettings displaySettings() const;
     void paintOverlays(QPainter& painter);
     void reportPlaybackError();
-
-    struct DestroyHook {
-        CAVIView* view;
-        ~DestroyHook() { view->OnDestroy(); }
-    };
 
     CBasicLutParams m_lutParams1, m_lutParams2;
     int m_displayColorFlag = 1;
@@ -702,7 +695,7 @@ private:
     ColorDecodeSettings m_decode;
     bool m_balanceRegionMode = false;
     QRect m_balanceRegion;
-    QPointer<CColorAdjustDlg> m_colorAdjust;
+    QPointer<CCameraColorAdjustDlg> m_colorAdjust;
     // The getter again after the source's frame format changed (mosaic or colour).
     void reopenFrameGetter();
     // The decoder's rows from or to a camera's coefficients (type 2 keeps them in reverse order).
@@ -723,6 +716,4 @@ private:
     int64_t m_lastImageBytes = -1;
     int m_lastTableEntries = 0;
     bool m_destroyed = false;
-    bool m_viewStateReady = initViewState();
-    DestroyHook m_destroyHook{this};
 };

@@ -4,7 +4,7 @@
 
 #include "platform/avi/BitmapInfo.h"
 #include "video/CameraMemoryStream.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 #include "video/ColorConvertStream.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ void CAVIView::reopenFrameGetter()
 {
     if (m_getFrame)
         AVIStreamGetFrameClose(m_getFrame);
-    m_getFrame = m_read ? AVIStreamGetFrameOpen(m_read, nullptr) : nullptr;
+    m_getFrame = m_read ? AVIStreamGetFrameOpen(m_read.get(), nullptr) : nullptr;
     m_heldFrame = nullptr;
     m_heldIndex = -1;
     m_heldBytes = 0;
@@ -235,13 +235,13 @@ QString CAVIView::videoPath() const
     return doc ? doc->pathName() : QString();
 }
 
-CColorAdjustDlg* CAVIView::colorAdjustDialog() const { return m_colorAdjust.data(); }
+CCameraColorAdjustDlg* CAVIView::colorAdjustDialog() const { return m_colorAdjust.data(); }
 
 void CAVIView::OnColorAdjust()
 {
     if (!hasColorState())
         return;
     if (!m_colorAdjust)
-        m_colorAdjust = new CColorAdjustDlg(this, this);
+        m_colorAdjust = new CCameraColorAdjustDlg(this, this);
     m_colorAdjust->open();
 }

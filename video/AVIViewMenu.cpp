@@ -6,7 +6,7 @@
 #include "platform/framework/MainFrame.h"
 #include "core/InfoTextBar.h"
 #include "video/ChildFrm.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 #include "video/ColorMapDlg.h"
 #include "video/EncryptDlg.h"
 #include "video/FramePositions.h"
@@ -68,7 +68,7 @@ int clampToInt(int64_t v)
 
 } // namespace
 
-bool CAVIView::initMenuCommands()
+void CAVIView::initMenuCommands()
 {
     auto* trigger = new ContextMenuTrigger(this);
     viewport()->installEventFilter(trigger);
@@ -231,7 +231,6 @@ bool CAVIView::initMenuCommands()
             OnAnalysisOn();
         t.loadTrackFile();
     });
-    return true;
 }
 
 ViewMenuState CAVIView::menuState() const
@@ -251,7 +250,7 @@ ViewMenuState CAVIView::menuState() const
     s.navigatorCorner = m_navigatorCorner;
     s.filter = m_filter;
     s.textInfo = m_textInfo;
-    s.pointingData = m_positions && m_positions->pointingText(0).has_value();
+    s.pointingData = m_positions && m_positions->GetPointingText(0).has_value();
     // The colour of the frame painted last; before the first paint, the source's.
     s.colourVideo = m_lastImageBytes >= 0 ? m_pipeline.FrameIsColor() : m_displayColorFlag != 0;
     s.shownAsGrey = m_lutParams1.grayDisplay != 0;
@@ -428,9 +427,9 @@ QStringList CAVIView::textInfoText() const
     source.frameTime = m_frameTimes.GetFrameTime(m_currentFrame);
     source.timeSource = m_frameTimes.GetTimeSource();
     // Without the sets, the location set's one default element: all zeros.
-    source.location = m_positions ? m_positions->locationText(m_currentFrame) : LocationText(0.0, 0.0, 0.0);
+    source.location = m_positions ? m_positions->GetLocationText(m_currentFrame) : LocationText(0.0, 0.0, 0.0);
     if (m_positions)
-        source.orientation = m_positions->pointingText(m_currentFrame);
+        source.orientation = m_positions->GetPointingText(m_currentFrame);
     return InfoTextLines(m_textInfo, source);
 }
 

@@ -12,10 +12,9 @@
 
 #include <algorithm>
 
-bool CAVIView::initMouse()
+void CAVIView::initMouse()
 {
     onCommand(ID_SELECT_ZOOM_REGION, [this] { OnSelectZoomRegion(); });
-    return true;
 }
 
 // ---- the frame the magnifiers draw ----

@@ -20,14 +20,13 @@
 
 using namespace avi;
 
-bool CAVIView::initViewState()
+void CAVIView::initViewState()
 {
     m_data.addSection(&m_notesSection);
     m_lutParams1.Reset();
     m_lutParams2.Reset();
     m_colorLut.Build(m_lutParams1, false);
     m_grayLut.Build(m_lutParams2, true);
-    return true;
 }
 
 QString CAVIView::ColorCoefficientFile(const QString& videoPath)
@@ -43,13 +42,13 @@ QString CAVIView::ColorCoefficientFile(const QString& videoPath)
     return FindCompanionFile(info.path() + QLatin1Char('/') + stem + QStringLiteral(".clr"));
 }
 
-IAVIStream* CAVIView::convertColour(IAVIStream* source, const QString& path)
+StreamRef CAVIView::convertColour(StreamRef source, const QString& path)
 {
     // Only an 8-bit stream holds a Bayer pattern; colour sources stay as they are.
     int32_t size = 0;
-    AVIStreamReadFormat(source, 0, nullptr, &size);
+    AVIStreamReadFormat(source.get(), 0, nullptr, &size);
     std::vector<uint8_t> format(static_cast<size_t>(std::max(size, 0)));
-    if (size < dibformat::kInfoHeaderBytes || AVIStreamReadFormat(source, 0, format.data(), &size) != AVIERR_OK)
+    if (size < dibformat::kInfoHeaderBytes || AVIStreamReadFormat(source.get(), 0, format.data(), &size) != AVIERR_OK)
         return source;
     const BitmapInfoHeader h = BitmapInfoHeader::load(format.data());
     if (h.biBitCount != 8)
@@ -59,14 +58,16 @@ IAVIStream* CAVIView::convertColour(IAVIStream* source, const QString& path)
         return source;
     // A .clr that cannot be used leaves the video showing its mosaic, and the user is told why.
     QString why;
-    IAVIStream* converted = CreateColorConvertStream(source, clr, h.biWidth, std::abs(h.biHeight), &why);
+    // The converting stream takes the source's reference over.
+    StreamRef converted(CreateColorConvertStream(source.get(), clr, h.biWidth, std::abs(h.biHeight), &why));
     if (!converted) {
         fw::prompt().message(QStringLiteral("Error loading color coefficients from file.  Bad format or unreadable.") +
                              QStringLiteral("\n") + clr + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return source;
     }
+    (void)source.release();
     m_colorConverted = true;
-    m_colorStream = static_cast<ColorConvertStream*>(converted);
+    m_colorStream = static_cast<ColorConvertStream*>(converted.get());
     return converted;
 }
 
@@ -75,11 +76,11 @@ void CAVIView::detectSourceColour()
     m_notes.Reset(m_frameCount, 0);
     // A grey 8-bit source opens with colour display off; any other with it on.
     int32_t size = 0;
-    AVIStreamReadFormat(m_read, 0, nullptr, &size);
+    AVIStreamReadFormat(m_read.get(), 0, nullptr, &size);
     bool grey = false;
     if (size >= dibformat::kInfoHeaderBytes) {
         std::vector<uint8_t> format(static_cast<size_t>(size));
-        if (AVIStreamReadFormat(m_read, 0, format.data(), &size) == AVIERR_OK) {
+        if (AVIStreamReadFormat(m_read.get(), 0, format.data(), &size) == AVIERR_OK) {
             const BitmapInfoHeader h = BitmapInfoHeader::load(format.data());
             if (h.biBitCount == 8 && h.biSize <= uint32_t(size)) {
                 const int64_t room = (int64_t(size) - h.biSize) / dibformat::kColorEntryBytes;

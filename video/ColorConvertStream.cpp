@@ -71,11 +71,7 @@ ColorConvertStream::ColorConvertStream(IAVIStream* source, int width, int height
     m_colourFrameBytes = paddedRow(3 * width) * height;
 }
 
-ColorConvertStream::~ColorConvertStream()
-{
-    if (m_source)
-        m_source->Release();
-}
+ColorConvertStream::~ColorConvertStream() = default;
 
 HRESULT ColorConvertStream::Info(AVISTREAMINFO* info, int32_t size)
 {

@@ -8,6 +8,7 @@
 // Orientation: the camera may have recorded the mosaic mirrored, flipped or turned; the frame is
 // presented to the library in the layout that restores the pattern's alignment and the colour
 // result is mapped back, so the stream's frames keep the source's size and orientation.
+#include "platform/avi/AviRef.h"
 #include "platform/avi/RefCountedStream.h"
 #include "core/CameraMemoryLink.h"
 #include "video/ColorLib.h"
@@ -65,14 +66,14 @@ public:
     void whiteBalanceMeans(int& red, int& green, int& blue) const;
 
     int32_t frameBytes() const { return m_colourFrameBytes; }
-    avi::IAVIStream* source() const { return m_source; }
+    avi::IAVIStream* source() const { return m_source.get(); }
     // Test switches for the library's kernels: threads (0 all, 1 one) and SSE2.
     void setKernel(int threads, bool simd) { m_threads = threads, m_simd = simd; }
 
 private:
     ~ColorConvertStream() override;
 
-    avi::IAVIStream* m_source = nullptr;
+    avi::StreamRef m_source;  // taken over from the creator
     int m_width = 0;
     int m_height = 0;
     bool m_enabled = false;

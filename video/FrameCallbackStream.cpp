@@ -13,11 +13,7 @@ FrameCallbackStream::FrameCallbackStream(IAVIStream* source, const FrameCipherSe
 {
 }
 
-FrameCallbackStream::~FrameCallbackStream()
-{
-    if (m_source)
-        m_source->Release();
-}
+FrameCallbackStream::~FrameCallbackStream() = default;
 
 HRESULT FrameCallbackStream::Create(intptr_t lParam1, intptr_t lParam2)
 {

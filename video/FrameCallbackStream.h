@@ -8,6 +8,7 @@
 // never leave the proxy pointing at freed memory. Releasing the proxy as often as it was referenced
 // (creation plus AddRef through it) frees the proxy and gives back its source reference, so a source
 // that was handed over with count 1 goes with it.
+#include "platform/avi/AviRef.h"
 #include "platform/avi/RefCountedStream.h"
 #include "video/FrameCipherSettings.h"
 
@@ -49,12 +50,12 @@ public:
     // Index the encipher step numbers a source frame with: its place in the decimated output.
     int32_t outputIndex(int32_t start) const;
 
-    avi::IAVIStream* source() const { return m_source; }
+    avi::IAVIStream* source() const { return m_source.get(); }
 
 private:
     ~FrameCallbackStream() override;
 
-    avi::IAVIStream* m_source = nullptr;
+    avi::StreamRef m_source;  // taken over from the creator
     const FrameCipherSettings* m_settings = nullptr;
     FrameCallback m_encipher;
     FrameCallback m_decipher;

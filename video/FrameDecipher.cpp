@@ -102,11 +102,11 @@ void FrameDecipher::clear()
 FrameCallback FrameDecipher::callback()
 {
     return [this](uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord, uint32_t) {
-        decipher(frame, bytes, index, keyRecord);
+        DecipherFrameCallback(frame, bytes, index, keyRecord);
     };
 }
 
-void FrameDecipher::decipher(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
+void FrameDecipher::DecipherFrameCallback(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
 {
     if (keyRecord != 0 && m_hasKey) {
         if (bytes > 0)

@@ -48,7 +48,7 @@ public:
     FrameCallback callback();
 
 private:
-    void decipher(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord);
+    void DecipherFrameCallback(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord);
 
     FrameCipherSettings& m_settings;
     PassPhraseKeyRecord m_record;

@@ -256,7 +256,7 @@ void FramePipeline::buildMaps(const Frame& frame, const QRect& dest, Span& span)
 
 const uint8_t* FramePipeline::filter(const Frame& frame, int mode, const Span& span)
 {
-    uint8_t* work = grown(m_work, size_t(frame.stride * frame.height));
+    uint8_t* work = m_work.Reserve(size_t(frame.stride * frame.height));
     // Only the part in view is filtered; OpenCV takes the neighbours outside it from the frame
     // itself, so the result equals filtering the whole frame.
     const QRect roi(QPoint(span.sxMin, span.rowMin), QPoint(span.sxMax, span.rowMax));

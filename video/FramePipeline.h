@@ -18,6 +18,7 @@
 // OpenCV's worker threads, whose bookkeeping is the library's). Keep no copies of Image() between
 // frames: a shared image would be detached (copied) by the next render.
 #include "video/BasicLut.h"
+#include "video/RawDecodeBuffer.h"
 
 #include <QImage>
 #include <QRect>
@@ -85,7 +86,7 @@ public:
     static size_t PackedBytes(const void* packed);
 
     // The filter's output buffer; tests check that it is reused.
-    const uint8_t* WorkBuffer() const { return m_work.empty() ? nullptr : m_work.data(); }
+    const uint8_t* WorkBuffer() const { return m_work.data(); }
 
 private:
     struct Frame;
@@ -111,7 +112,7 @@ private:
     QRect m_filteredRows;  // stored rows and columns the filter wrote into m_work; empty: unfiltered
     int m_filterMode = kUnfiltered;  // of the last render
 
-    std::vector<uint8_t> m_work;       // filtered frame, the source's stride
+    CRawDecodeBuffer m_work;           // filtered frame, the source's stride
     std::vector<uint8_t> m_unpacked;   // 5-5-5 fields spread to bytes while filtering
     std::vector<uint8_t> m_unpackedOut;
     std::vector<int32_t> m_xOffsets;   // source byte offset of each output column in view

@@ -13,10 +13,10 @@ class FramePositions {
 public:
     virtual ~FramePositions() = default;
     // "Lat: %3.4f, Long: %3.4f, Alt: %3.4f" of the frame's location.
-    virtual QString locationText(int frame) const = 0;
+    virtual QString GetLocationText(int frame) const = 0;
     // "Azimuth: %3.4f, Elevation: %3.4f" of the frame's pointing; none while the video has no
     // pointing data.
-    virtual std::optional<QString> pointingText(int frame) const = 0;
+    virtual std::optional<QString> GetPointingText(int frame) const = 0;
     // One zero location, as a new recording starts.
     virtual void initLocation() = 0;
     // The GPS receiver's position as the location of frame 0.

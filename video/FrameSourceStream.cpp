@@ -22,8 +22,7 @@ IAVIStream* CreateFrameSourceStream(IAVIStream* source, int32_t frameCount, int3
     auto* stream = new (std::nothrow) FrameSourceStream();
     if (!stream)
         return nullptr;
-    source->AddRef();
-    stream->m_source = source;
+    stream->m_source = StreamRef::share(source);
     stream->m_callback = std::move(callback);
     stream->m_rate = rate.rate > 0 && rate.scale > 0 ? rate : FrameSourceStream::Rate{};
     stream->m_firstFrame = firstFrame;
@@ -39,8 +38,6 @@ FrameSourceStream::~FrameSourceStream()
 {
     if (m_getter)
         AVIStreamGetFrameClose(m_getter);
-    if (m_source)
-        m_source->Release();
 }
 
 HRESULT FrameSourceStream::Info(AVISTREAMINFO* info, int32_t size)
@@ -76,7 +73,7 @@ HRESULT FrameSourceStream::Read(int32_t start, int32_t, void* buffer, int32_t bu
         // One reader for the stream's life: a compressed source then decodes each frame once.
         if (!m_getter) {
             BitmapInfoHeader wanted = frameHeader(width(), m_imageHeight, 8 * m_bytesPerPixel);
-            m_getter = AVIStreamGetFrameOpen(m_source, m_bytesPerPixel == 3 ? &wanted : nullptr);
+            m_getter = AVIStreamGetFrameOpen(m_source.get(), m_bytesPerPixel == 3 ? &wanted : nullptr);
             if (!m_getter)
                 return AVIERR_BADFORMAT;
         }

@@ -3,7 +3,7 @@
 // the source frame with `bands` bands of the glyph height cleared under it, handed to a callback
 // that draws into the bands before the reader gets it. Rows keep the 4-byte padding of their
 // width throughout, so widths that are no multiple of 4 come out unsheared.
-#include "platform/avi/AviFile.h"
+#include "platform/avi/AviRef.h"
 #include "video/StreamBase.h"
 
 #include <functional>
@@ -42,7 +42,7 @@ private:
     FrameSourceStream() = default;
     ~FrameSourceStream() override;
 
-    avi::IAVIStream* m_source = nullptr;  // one reference held
+    avi::StreamRef m_source;
     avi::PGETFRAME m_getter = nullptr;
     FrameSourceCallback m_callback;
     Rate m_rate;

@@ -1,5 +1,6 @@
 #include "video/ImageSequenceStream.h"
 
+#include "platform/avi/AviRef.h"
 #include "platform/framework/Prompt.h"
 #include "video/SequenceFrameReader.h"
 #include "video/SequenceNames.h"
@@ -46,6 +47,8 @@ ImageSequenceStream* ImageSequenceStream::create(const QString& path, bool dropM
     auto* stream = new (std::nothrow) ImageSequenceStream(dropMissing, labelFrames);
     if (!stream)
         return nullptr;
+    // The first reference, held here: a sequence that cannot be read goes with it.
+    StreamRef held = StreamRef::share(stream);
     // Groups without files take no room, so only the groups found are held.
     int64_t start = 0;
     for (auto& [number, g] : groups) {
@@ -64,11 +67,10 @@ ImageSequenceStream* ImageSequenceStream::create(const QString& path, bool dropM
     int32_t length = 0;
     SequenceFrameReader first;
     if (!stream->sequenceLength(length) || first.open(stream->m_names.front()) != AVIERR_OK
-        || first.header().biWidth > kMaxDimension || first.header().biHeight > kMaxDimension) {
-        delete stream;
+        || first.header().biWidth > kMaxDimension || first.header().biHeight > kMaxDimension)
         return nullptr;
-    }
     stream->Create(length, packSize(first.header().biWidth, first.header().biHeight));
+    (void)held.release();  // now the caller's
     return stream;
 }
 

@@ -50,7 +50,7 @@ QString shown(Q q, const CBasicLutParams& r, int c)
 }
 } // namespace
 
-CImageSettingsDlg::CImageSettingsDlg(QWidget* parent) : fw::PagedDialog(parent), m_ui(std::make_unique<Ui_dlg_1591>())
+CImageSettingsDlg::CImageSettingsDlg(QWidget* parent) : fw::CPagedDialog(parent), m_ui(std::make_unique<Ui_dlg_1591>())
 {
     m_ui->setupUi(this);
     setModal(false);

@@ -20,7 +20,7 @@ class MultiPointerSlider;
 }
 class Ui_dlg_1591;
 
-class CImageSettingsDlg : public fw::PagedDialog {
+class CImageSettingsDlg : public fw::CPagedDialog {
     Q_OBJECT
 public:
     static constexpr int kColourPage = 0, kBwPage = 1;

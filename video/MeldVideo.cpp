@@ -1,6 +1,6 @@
 #include "video/MeldVideo.h"
 
-#include "platform/avi/AviFile.h"
+#include "platform/avi/AviRef.h"
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "video/AVIDoc.h"
@@ -176,11 +176,11 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
         rate = {uint32_t(view.recordedRate()), 1};
 
     m_data = &data;
-    IAVIStream* stream = CreateFrameSourceStream(source, length - m_firstFrame, m_firstFrame, rate, width, height,
-                                                 bands, m_glyph.height, m_bytesPerPixel,
-                                                 [this](int32_t f, uint8_t* buffer, int32_t w) {
-                                                     return stampFrame(f, buffer, w);
-                                                 });
+    const StreamRef stream(CreateFrameSourceStream(source, length - m_firstFrame, m_firstFrame, rate, width, height,
+                                                   bands, m_glyph.height, m_bytesPerPixel,
+                                                   [this](int32_t f, uint8_t* buffer, int32_t w) {
+                                                       return stampFrame(f, buffer, w);
+                                                   }));
     if (!stream) {
         say(kUnreadableText);
         return false;
@@ -188,8 +188,7 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
     const AVICOMPRESSOPTIONS none;
     const HRESULT hr = AVISave(
         destinationPath, nullptr, [this](int percent) { return m_frame->stepProcessing(percent) ? 0 : 1; }, 1,
-        stream, &none);
-    AVIStreamRelease(stream);
+        stream.get(), &none);
     if (hr == AVIERR_USERABORT) {
         say(kAbortedText);
         return false;

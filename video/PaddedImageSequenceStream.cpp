@@ -1,5 +1,6 @@
 #include "video/PaddedImageSequenceStream.h"
 
+#include "platform/avi/AviRef.h"
 #include "video/SequenceNames.h"
 
 #include <QFile>
@@ -65,6 +66,8 @@ PaddedImageSequenceStream* PaddedImageSequenceStream::create(const QString& path
     auto* stream = new (std::nothrow) PaddedImageSequenceStream(dropMissing, labelFrames);
     if (!stream)
         return nullptr;
+    // The first reference, held here: a sequence that cannot be read goes with it.
+    StreamRef held = StreamRef::share(stream);
     stream->m_firstNumber = files.front().parts.number;
     for (const Candidate& c : files) {
         stream->m_map.add(int64_t(c.parts.number) - stream->m_firstNumber, int(stream->m_names.size()));
@@ -75,16 +78,15 @@ PaddedImageSequenceStream* PaddedImageSequenceStream::create(const QString& path
     int32_t length = 0;
     SequenceFrameReader first;
     if (!stream->sequenceLength(length) || first.open(stream->m_names.front()) != AVIERR_OK
-        || first.header().biWidth > kMaxDimension || first.header().biHeight > kMaxDimension) {
-        delete stream;
+        || first.header().biWidth > kMaxDimension || first.header().biHeight > kMaxDimension)
         return nullptr;
-    }
     if (SequenceFileKindOf(stream->m_names.front()) == SequenceFileKind::Tiff) {
         QFile file(stream->m_names.front());
         if (file.open(QIODevice::ReadOnly))
             ReadCameraHeader(file, stream->m_cameraHeader);
     }
     stream->Create(length, packSize(first.header().biWidth, first.header().biHeight));
+    (void)held.release();  // now the caller's
     return stream;
 }
 

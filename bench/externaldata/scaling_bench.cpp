@@ -1,7 +1,7 @@
 // Scaling raw board samples to units: 10^6 scans of 64 channels, each column with its own
 // channel's factor and offset, against std::transform of the same samples with one factor and
 // offset for all (the least any scaling could cost).
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/ChannelScaling.h"
 #include "video/StampingSettings.h"
 
@@ -17,7 +17,7 @@ constexpr long long kScans = 1000000;
 
 struct Samples {
     std::vector<float> raw, out;
-    AcquisitionSettings settings;
+    CAcquisitionSettingsDlg settings;
     StampingSettings format;
     Samples() : raw(size_t(kScans) * kChannels), out(raw.size())
     {

@@ -134,25 +134,10 @@ int CBoardLibrary::CAMInitialize(bool freeBuffers, bool showErrors, int* boardCo
     m_showErrors = showErrors;
     std::memset(m_config, 0xFF, sizeof m_config);
     std::strcpy(libraryVersion, kLibraryVersion);
-    int result = code::Ok;
-    m_device = m_system.open(DeviceName(0));
-    if (!m_device) {
-        result = code::DeviceDriver;
-    } else {
-        char info[ctl::kDriverInfoBytes] = {};
-        size_t got = 0;
-        // The version text is cut to what the caller's 16 bytes hold.
-        if (m_device->control(ctl::DriverInfo, nullptr, 0, info, sizeof info, &got))
-            for (int i = 0; i < 15 && info[i]; ++i)
-                driverVersion[i] = info[i];
-        if (!m_device->control(ctl::BoardConfig, nullptr, 0, m_config, sizeof m_config, &got)) {
-            result = code::BoardNotFound;
-        } else {
-            const uint32_t count = Get32(m_config);
-            m_boardCount = count > 16 ? 16 : int(count);
-            if (m_boardCount == 0)
-                result = code::BoardNotFound;
-        }
+    int result = CAMOpenDevice();
+    if (result == code::Ok) {
+        CAMGetDriverInfo(driverVersion);  // a failure leaves the version empty
+        result = CAMGetBoardConfig();
     }
     if (result == code::Ok) {
         *boardCount = m_boardCount;
@@ -164,6 +149,34 @@ int CBoardLibrary::CAMInitialize(bool freeBuffers, bool showErrors, int* boardCo
     }
     CAMShowError(result, 0);
     return result;
+}
+
+int CBoardLibrary::CAMOpenDevice()
+{
+    m_device = m_system.open(DeviceName(0));
+    return m_device ? code::Ok : code::DeviceDriver;
+}
+
+bool CBoardLibrary::CAMGetDriverInfo(char driverVersion[16])
+{
+    char info[ctl::kDriverInfoBytes] = {};
+    size_t got = 0;
+    if (!m_device->control(ctl::DriverInfo, nullptr, 0, info, sizeof info, &got))
+        return false;
+    // The version text is cut to what the caller's 16 bytes hold.
+    for (int i = 0; i < 15 && info[i]; ++i)
+        driverVersion[i] = info[i];
+    return true;
+}
+
+int CBoardLibrary::CAMGetBoardConfig()
+{
+    size_t got = 0;
+    if (!m_device->control(ctl::BoardConfig, nullptr, 0, m_config, sizeof m_config, &got))
+        return code::BoardNotFound;
+    const uint32_t count = Get32(m_config);
+    m_boardCount = count > 16 ? 16 : int(count);
+    return m_boardCount == 0 ? code::BoardNotFound : code::Ok;
 }
 
 int CBoardLibrary::check(int board, bool allowAll) const
@@ -198,7 +211,7 @@ int CBoardLibrary::eachBoard(int board, F&& one)
     return first;
 }
 
-int CBoardLibrary::selectBoard(int index)
+int CBoardLibrary::CAMSelectBoard(int index)
 {
     if (m_device) {
         uint8_t request[ctl::kMapBytes] = {};
@@ -233,10 +246,10 @@ int CBoardLibrary::selectBoard(int index)
     return code::Ok;
 }
 
-int CBoardLibrary::send(int index, uint8_t cmd, size_t payload, bool reply)
+int CBoardLibrary::CAMSendCommand(int index, uint8_t cmd, size_t payload, bool reply)
 {
     if (index != m_current) {
-        if (index < 0 || index >= m_boardCount || selectBoard(index) != code::Ok) {
+        if (index < 0 || index >= m_boardCount || CAMSelectBoard(index) != code::Ok) {
             m_current = -1;
             return code::BoardNotFound;
         }
@@ -256,7 +269,7 @@ int CBoardLibrary::send(int index, uint8_t cmd, size_t payload, bool reply)
         return code::Ok;
     if (cmd == 0x02)
         m_clock.sleepNs(2 * kSecond);
-    if (!waitReply(ReplyTimeout(cmd)))
+    if (!CAMWaitReply(ReplyTimeout(cmd)))
         return code::LostCommunication;
     if (m_reply[kReplyAck] == kAckBusy)
         return code::Busy;
@@ -265,7 +278,7 @@ int CBoardLibrary::send(int index, uint8_t cmd, size_t payload, bool reply)
     return code::Ok;
 }
 
-bool CBoardLibrary::waitReply(int seconds)
+bool CBoardLibrary::CAMWaitReply(int seconds)
 {
     const int64_t deadline = m_clock.nowNs() + seconds * kSecond;
     std::memset(m_reply, 0, sizeof m_reply);
@@ -311,7 +324,7 @@ bool CBoardLibrary::waitReply(int seconds)
 int CBoardLibrary::readStatus(int index, BoardStatus* status)
 {
     Put16(m_command + 8, 0);
-    const int c = send(index, 0x0E, 2, true);
+    const int c = CAMSendCommand(index, 0x0E, 2, true);
     *status = BoardStatus::From(m_reply + kReplyData);
     return c;
 }
@@ -319,7 +332,7 @@ int CBoardLibrary::readStatus(int index, BoardStatus* status)
 int CBoardLibrary::CAMIdle(int board)
 {
     return eachBoard(board, [this](int i) {
-        int c = send(i, 0x01, 0, true);
+        int c = CAMSendCommand(i, 0x01, 0, true);
         BoardStatus st;
         if (c == code::Ok && (c = readStatus(i, &st)) == code::Ok && st.state != 0)
             c = code::NotIdle;
@@ -330,7 +343,7 @@ int CBoardLibrary::CAMIdle(int board)
 int CBoardLibrary::CAMReset(int board)
 {
     return eachBoard(board, [this](int i) {
-        int c = send(i, 0x02, 0, true);
+        int c = CAMSendCommand(i, 0x02, 0, true);
         BoardStatus st;
         if (c == code::Ok && (c = readStatus(i, &st)) == code::Ok && st.state != 0)
             c = code::NotIdle;
@@ -340,7 +353,7 @@ int CBoardLibrary::CAMReset(int board)
 
 int CBoardLibrary::validate(int index, const BoardSetupBlock& s)
 {
-    if (send(index, 0x14, 0, true) != code::Ok)
+    if (CAMSendCommand(index, 0x14, 0, true) != code::Ok)
         return code::CommandError;
     const BoardConfig config = BoardConfig::From(m_reply + kReplyData);
     int sw = 1280, sh = 1024;
@@ -383,7 +396,7 @@ int CBoardLibrary::CAMSetup(int board, const BoardSetupBlock& s)
         if (v != code::Ok)
             return v;
         s.ToBytes(m_command + 8);
-        return send(i, 0x06, kSetupBytes, true);
+        return CAMSendCommand(i, 0x06, kSetupBytes, true);
     });
 }
 
@@ -396,7 +409,7 @@ int CBoardLibrary::CAMPreview(int board, uint16_t depthCode)
         if (!st.headPresent)
             return code::NoHead;
         Put16(m_command + 8, depthCode);
-        return send(i, 0x08, 2, true);
+        return CAMSendCommand(i, 0x08, 2, true);
     });
 }
 
@@ -421,7 +434,7 @@ int CBoardLibrary::CAMRecord(int board, uint32_t trigger, uint32_t mode)
             return code::MaxCaptures;
         Put32(m_command + 8, trigger);
         Put32(m_command + 12, mode);
-        return send(i, 0x0A, 8, true);
+        return CAMSendCommand(i, 0x0A, 8, true);
     });
 }
 
@@ -433,7 +446,7 @@ int CBoardLibrary::CAMStopRecord(int board)
             return c;
         if (st.state < 3)
             return code::NoRecord;
-        if (int c = send(i, 0x17, 0, true); c != code::Ok)
+        if (int c = CAMSendCommand(i, 0x17, 0, true); c != code::Ok)
             return c;
         if (int c = readStatus(i, &st); c != code::Ok)
             return c;
@@ -450,13 +463,13 @@ int CBoardLibrary::CAMFreeBuffer(int board, int8_t which)
         if (st.captures == 0)
             return code::NoCapture;
         Put16(m_command + 8, uint16_t(int16_t(which)));
-        return send(i, 0x10, 2, true);
+        return CAMSendCommand(i, 0x10, 2, true);
     });
 }
 
 int CBoardLibrary::CAMTrigger(int board)
 {
-    return eachBoard(board, [this](int i) { return send(i, 0x13, 0, true); });
+    return eachBoard(board, [this](int i) { return CAMSendCommand(i, 0x13, 0, true); });
 }
 
 int CBoardLibrary::CAMStatus(int board, uint8_t out[kStatusBytes])
@@ -464,7 +477,7 @@ int CBoardLibrary::CAMStatus(int board, uint8_t out[kStatusBytes])
     int c = check(board, false);
     if (c == code::Ok) {
         Put16(m_command + 8, 1);
-        c = send(board - 1, 0x0E, 2, true);
+        c = CAMSendCommand(board - 1, 0x0E, 2, true);
         std::memcpy(out, m_reply + kReplyData, kStatusBytes);
     }
     CAMShowError(c, board);
@@ -475,7 +488,7 @@ int CBoardLibrary::CAMSetupStatus(int board, uint8_t out[kSetupBytes])
 {
     int c = check(board, false);
     if (c == code::Ok) {
-        c = send(board - 1, 0x12, 0, true);
+        c = CAMSendCommand(board - 1, 0x12, 0, true);
         std::memcpy(out, m_reply + kReplyData, kSetupBytes);
     }
     CAMShowError(c, board);
@@ -486,7 +499,7 @@ int CBoardLibrary::CAMConfigStatus(int board, uint8_t out[kConfigBytes])
 {
     int c = check(board, false);
     if (c == code::Ok) {
-        c = send(board - 1, 0x14, 0, true);
+        c = CAMSendCommand(board - 1, 0x14, 0, true);
         std::memcpy(out, m_reply + kReplyData, kConfigBytes);
     }
     CAMShowError(c, board);
@@ -499,7 +512,7 @@ int CBoardLibrary::CAMHeadStatus(int board, uint8_t subCode, uint8_t out[kHeadSt
     if (c == code::Ok) {
         m_command[8] = subCode;
         m_command[9] = 0;
-        c = send(board - 1, 0x16, 2, true);
+        c = CAMSendCommand(board - 1, 0x16, 2, true);
         std::memcpy(out, m_reply + kReplyData, kHeadStatusBytes);
     }
     CAMShowError(c, board);
@@ -511,7 +524,7 @@ int CBoardLibrary::CAMHeadConfig(int board, const uint8_t in[kConfigBytes])
     int c = check(board, false);
     if (c == code::Ok) {
         std::memcpy(m_command + 8, in, kConfigBytes);
-        c = send(board - 1, 0x1F, kConfigBytes, true);
+        c = CAMSendCommand(board - 1, 0x1F, kConfigBytes, true);
     }
     CAMShowError(c, board);
     return c;
@@ -541,7 +554,7 @@ int CBoardLibrary::CAMDownload(int board, uint8_t capture, uint32_t frame, void*
     }
     if (c == code::Ok) {
         Put16(m_command + 8, geometryOf);
-        c = send(i, 0x0D, 2, true);
+        c = CAMSendCommand(i, 0x0D, 2, true);
     }
     if (c == code::Ok) {
         // Width and height at data offsets 8 and 10.
@@ -557,7 +570,7 @@ int CBoardLibrary::CAMDownload(int board, uint8_t capture, uint32_t frame, void*
             *bytes = size;
             Put16(m_command + 8, capture);
             Put32(m_command + 10, frame);
-            c = send(i, 0x0C, 6, false);
+            c = CAMSendCommand(i, 0x0C, 6, false);
             if (c == code::Ok)
                 c = readFrames(static_cast<uint8_t*>(dst), bytes, width, rows);
         }

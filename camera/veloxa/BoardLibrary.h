@@ -142,9 +142,14 @@ public:
     static int ReplyTimeout(uint8_t cmd);
 
 private:
-    int send(int index, uint8_t cmd, size_t payload, bool reply);
-    bool waitReply(int seconds);
-    int selectBoard(int index);
+    // The driver steps of CAMInitialize: open board 0's device, read the driver's version text
+    // (false leaves it empty), read the configuration block and its board count.
+    int CAMOpenDevice();
+    bool CAMGetDriverInfo(char driverVersion[16]);
+    int CAMGetBoardConfig();
+    int CAMSendCommand(int index, uint8_t cmd, size_t payload, bool reply);
+    bool CAMWaitReply(int seconds);
+    int CAMSelectBoard(int index);
     int readStatus(int index, BoardStatus* status);
     int check(int board, bool allowAll) const;
     template <class F>

@@ -1,13 +1,13 @@
 #include "externaldata/acquisition/ChannelScaling.h"
 
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/analog/ChannelData.h"
 #include "video/StampingSettings.h"
 
 #include <algorithm>
 
 void ScaleChannelSamples(const float* raw, float* dest, int channels, long long scans,
-                         const AcquisitionSettings& settings, const StampingSettings& format)
+                         const CAcquisitionSettingsDlg& settings, const StampingSettings& format)
 {
     if (channels < 1 || scans < 1)
         return;

@@ -1,6 +1,6 @@
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
 
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
@@ -29,7 +29,7 @@ uint32_t fromColor(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.gree
 
 using fw::named;
 
-CDataAcquisitionSettingsDlg::CDataAcquisitionSettingsDlg(AcquisitionSettings& acquisition, StampingSettings& format,
+CDataAcquisitionSettingsDlg::CDataAcquisitionSettingsDlg(CAcquisitionSettingsDlg& acquisition, StampingSettings& format,
                                                          QWidget* parent)
     : QDialog(parent), m_acq(acquisition), m_format(format), m_connector(acquisition.daqConnector)
 {
@@ -170,7 +170,7 @@ void CDataAcquisitionSettingsDlg::showChannel()
     // The partner of an upper-bank channel in DIFF uses it as its negative input.
     const int partner = m_current - 8;
     const bool inUse = upper && partner >= 0 && m_acq.channelOn[size_t(partner)] == 1 &&
-                       m_acq.inputMode[size_t(partner)] == AcquisitionSettings::Diff;
+                       m_acq.inputMode[size_t(partner)] == CAcquisitionSettingsDlg::Diff;
     if (inUse)
         m_acq.channelOn[c] = 0;
     m_mode->clear();
@@ -255,7 +255,7 @@ void CDataAcquisitionSettingsDlg::onOnOrMode()
         return;
     RefreshChannelList();
     const int partner = m_current + 8;
-    if (!isUpperBank(m_current) && m_acq.inputMode[size_t(m_current)] == AcquisitionSettings::Diff &&
+    if (!isUpperBank(m_current) && m_acq.inputMode[size_t(m_current)] == CAcquisitionSettingsDlg::Diff &&
         partner < m_acq.tableSize() && m_acq.channelOn[size_t(partner)] == 1) {
         fw::prompt().warn(QStringLiteral("Switching to differential mode has disabled channel %1.").arg(partner),
                           QStringLiteral("Warning"));

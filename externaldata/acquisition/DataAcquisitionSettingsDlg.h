@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class AcquisitionSettings;
+class CAcquisitionSettingsDlg;
 class StampingSettings;
 class QCheckBox;
 class QColor;
@@ -30,7 +30,7 @@ public:
     };
     static constexpr const char* kLimitText = "Please enter a number between -10.0 and 10.0.";
 
-    CDataAcquisitionSettingsDlg(AcquisitionSettings& acquisition, StampingSettings& format, QWidget* parent = nullptr);
+    CDataAcquisitionSettingsDlg(CAcquisitionSettingsDlg& acquisition, StampingSettings& format, QWidget* parent = nullptr);
 
     static bool isUpperBank(int channel) { return channel % 16 >= 8; }
     int currentChannel() const { return m_current; }
@@ -55,7 +55,7 @@ private:
     void onConnector(int index);
     void setDefault();
 
-    AcquisitionSettings& m_acq;
+    CAcquisitionSettingsDlg& m_acq;
     StampingSettings& m_format;
     int m_current = 0;
     int m_connector = 0;

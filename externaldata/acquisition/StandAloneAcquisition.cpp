@@ -1,7 +1,7 @@
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 
 #include "emulators/daq/Daq.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/Prompt.h"
 
 #include <algorithm>
@@ -139,7 +139,7 @@ Alignment AlignScans(long long acquired, long long ticks, long long postTrigger,
     return a;
 }
 
-void AddSettingsChannels(daq::AnalogInput& input, const AcquisitionSettings& settings, QStringList& trace)
+void AddSettingsChannels(daq::AnalogInput& input, const CAcquisitionSettingsDlg& settings, QStringList& trace)
 {
     const auto check = [&trace](const char* label, int result) {
         if (result < 0)
@@ -157,7 +157,7 @@ void AddSettingsChannels(daq::AnalogInput& input, const AcquisitionSettings& set
 
 const QString kShortReadText = QStringLiteral("The data board gave fewer scans than it counted.");
 
-bool FillChannelData(CChannelData& data, const AcquisitionSettings& settings, const StampingSettings* format,
+bool FillChannelData(CChannelData& data, const CAcquisitionSettingsDlg& settings, const StampingSettings* format,
                      const std::vector<float>& interleaved, long long scans)
 {
     std::array<int, CChannelData::kSlots> present{};
@@ -204,7 +204,7 @@ int toInt(long long v) { return int(std::clamp<long long>(v, 0, std::numeric_lim
 
 } // namespace
 
-StandAloneAcquisition::StandAloneAcquisition(daq::Board& board, const AcquisitionSettings& settings)
+StandAloneAcquisition::StandAloneAcquisition(daq::Board& board, const CAcquisitionSettingsDlg& settings)
     : m_board(board), m_settings(settings)
 {
 }

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-class AcquisitionSettings;
+class CAcquisitionSettingsDlg;
 class StampingSettings;
 namespace daq {
 class AnalogInput;
@@ -50,12 +50,12 @@ std::vector<int> SamplesPerFrameChoices(int frameRate, int maxRate, bool tenMega
 
 // The channels switched on in the settings, added to the board's input after the ones there are
 // removed; failed calls traced as "NIC CWAI Stop " and "NIC CWAI Config " with their code.
-void AddSettingsChannels(daq::AnalogInput& input, const AcquisitionSettings& settings, QStringList& trace);
+void AddSettingsChannels(daq::AnalogInput& input, const CAcquisitionSettingsDlg& settings, QStringList& trace);
 // scans scans read from the board, interleaved over the channels switched on in the settings, as
 // the data's sample arrays, with the channels' format. False, the data untouched, when the board
 // gave fewer samples than that: a short read is never kept as scans of zeros.
 extern const QString kShortReadText;
-bool FillChannelData(CChannelData& data, const AcquisitionSettings& settings, const StampingSettings* format,
+bool FillChannelData(CChannelData& data, const CAcquisitionSettingsDlg& settings, const StampingSettings* format,
                      const std::vector<float>& interleaved, long long scans);
 
 // A 24-bit count read now and then, unwrapped: a count below the previous one adds a turn.
@@ -91,7 +91,7 @@ public:
         bool use1xStyleBox = false;
     };
 
-    StandAloneAcquisition(daq::Board& board, const AcquisitionSettings& settings);
+    StandAloneAcquisition(daq::Board& board, const CAcquisitionSettingsDlg& settings);
 
     void SetRecordParameters(int frameRate, int samplesPerFrame, int frames, int triggerPercent, int triggerEdge);
     void SetDataTicks(int ticks);
@@ -132,7 +132,7 @@ public:
     int framesAcquired() const { return m_framesAcquired; }
     int triggerFrameIndex() const { return m_triggerFrame; }
     int samplesPerFrame() const { return m_samplesPerFrame; }
-    const AcquisitionSettings& settings() const { return m_settings; }
+    const CAcquisitionSettingsDlg& settings() const { return m_settings; }
     // K of the last read: whole frames recorded after the trigger's frame.
     long long framesAfterTrigger() const { return m_framesAfterTrigger; }
     const CChannelData& data() const { return m_data; }
@@ -155,7 +155,7 @@ private:
     void stopAll();
 
     daq::Board& m_board;
-    const AcquisitionSettings& m_settings;
+    const CAcquisitionSettingsDlg& m_settings;
     const StampingSettings* m_format = nullptr;
     Options m_options;
     CChannelData m_data;

@@ -1,7 +1,7 @@
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 
 #include "emulators/daq/Daq.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/ChannelScaling.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataDisplayDlg.h"
@@ -24,7 +24,7 @@
 
 using fw::named;
 
-CStandAloneDataDlg::CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const AcquisitionSettings& settings,
+CStandAloneDataDlg::CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const CAcquisitionSettingsDlg& settings,
                                        const StampingSettings* format, QWidget* parent)
     : QDialog(parent), m_frame(frame), m_board(board), m_format(format), m_acq(board, settings), m_sync(board, settings)
 {

@@ -28,7 +28,7 @@ public:
     };
     static constexpr int kReadPeriodMs = 300;
 
-    CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const AcquisitionSettings& settings,
+    CStandAloneDataDlg(FrameLink* frame, daq::Board& board, const CAcquisitionSettingsDlg& settings,
                        const StampingSettings* format, QWidget* parent = nullptr);
     ~CStandAloneDataDlg() override;
 

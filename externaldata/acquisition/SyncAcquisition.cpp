@@ -1,7 +1,7 @@
 #include "externaldata/acquisition/SyncAcquisition.h"
 
 #include "emulators/daq/Daq.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 #include "externaldata/analog/ChannelData.h"
 #include "platform/framework/Prompt.h"
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-SyncAcquisition::SyncAcquisition(daq::Board& board, const AcquisitionSettings& settings)
+SyncAcquisition::SyncAcquisition(daq::Board& board, const CAcquisitionSettingsDlg& settings)
     : m_board(board), m_settings(settings)
 {
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-class AcquisitionSettings;
+class CAcquisitionSettingsDlg;
 class CChannelData;
 class StampingSettings;
 namespace daq {
@@ -18,7 +18,7 @@ class Board;
 
 class SyncAcquisition {
 public:
-    SyncAcquisition(daq::Board& board, const AcquisitionSettings& settings);
+    SyncAcquisition(daq::Board& board, const CAcquisitionSettingsDlg& settings);
 
     // The channels switched on in the settings, the scan clock (record rate x samples per frame,
     // from the camera line), a buffer of recordLength frames and the train that makes samples per
@@ -53,7 +53,7 @@ private:
     void check(const QString& label, int result);
 
     daq::Board& m_board;
-    const AcquisitionSettings& m_settings;
+    const CAcquisitionSettingsDlg& m_settings;
     int m_scanRate = 0;
     int m_samplesPerFrame = 1;
     long long m_bufferScans = 0;

@@ -3,6 +3,7 @@
 // document is made empty and filled from a video's channel data, or opened from a saved workbook
 // ("<video>Data.xlsx"); its view keeps the video the sheet belongs to, so the sheet can be read back
 // into that video's data.
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "platform/workbook/WorkbookDocument.h"
@@ -13,6 +14,13 @@
 
 class CChannelData;
 class QTableView;
+
+// The frame of an analog data sheet window: the framework's child frame, nothing added.
+class CTavroDataFrm : public fw::ChildFrame {
+    Q_OBJECT
+public:
+    explicit CTavroDataFrm(QWidget* parent = nullptr) : fw::ChildFrame(parent) {}
+};
 
 class CTavroDataDoc : public wb::WorkbookDocument {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "platform/avi/AviFile.h"
 
 #include "platform/avi/AviFileObject.h"
+#include "platform/avi/AviRef.h"
 #include "platform/avi/ByteSource.h"
 #include "platform/avi/CompressedStream.h"
 #include "platform/avi/EditableStream.h"
@@ -78,13 +79,11 @@ HRESULT AVIStreamOpenFromFile(PAVISTREAM* ppavi, const QString& file, FOURCC fcc
     if (!ppavi)
         return AVIERR_BADPARAM;
     *ppavi = nullptr;
-    PAVIFILE pfile = nullptr;
-    HRESULT hr = AVIFileOpen(&pfile, file, mode, handler);
+    FileRef pfile;  // the stream keeps what it needs of the file
+    const HRESULT hr = AVIFileOpen(pfile.put(), file, mode, handler);
     if (hr != AVIERR_OK)
         return hr;
-    hr = pfile->GetStream(ppavi, fccType, lParam);
-    pfile->Release();  // the stream keeps what it needs of the file
-    return hr;
+    return pfile->GetStream(ppavi, fccType, lParam);
 }
 
 uint32_t AVIStreamAddRef(PAVISTREAM pavi) { return pavi ? pavi->AddRef() : 0; }
@@ -164,17 +163,16 @@ HRESULT CreateEditableStream(PAVISTREAM* ppsEditable, PAVISTREAM psSource)
 {
     if (!ppsEditable)
         return AVIERR_BADPARAM;
+    *ppsEditable = nullptr;
     auto* edit = new EditableStream;
+    StreamRef held(edit);
     if (psSource) {
         int32_t pos = 0, length = 0;
         const HRESULT hr = edit->paste(&pos, &length, psSource, 0, AVIStreamLength(psSource));
-        if (hr != AVIERR_OK) {
-            edit->Release();
-            *ppsEditable = nullptr;
+        if (hr != AVIERR_OK)
             return hr;
-        }
     }
-    *ppsEditable = edit;
+    *ppsEditable = held.release();
     return AVIERR_OK;
 }
 

@@ -3,17 +3,15 @@
 namespace avi {
 
 CompressedStream::CompressedStream(PAVISTREAM target, const AVICOMPRESSOPTIONS& options)
-    : m_target(target), m_options(options),
+    : m_target(StreamRef::share(target)), m_options(options),
       m_encode(options.fccHandler != 0 && options.fccHandler != comptypeDIB)
 {
-    m_target->AddRef();
 }
 
 CompressedStream::~CompressedStream()
 {
     if (m_encoder && m_encoder->flush(m_packets) == AVIERR_OK)
         writePackets();
-    m_target->Release();
 }
 
 HRESULT CompressedStream::Info(AVISTREAMINFO* info, int32_t size) { return m_target->Info(info, size); }

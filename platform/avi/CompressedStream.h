@@ -2,7 +2,7 @@
 // The stream AVIMakeCompressedStream makes over a stream being written: it takes the uncompressed
 // format and frames and hands the target the encoder's format and packets. Without a compressor
 // (all-zero options) everything passes through unchanged.
-#include "platform/avi/AviFile.h"
+#include "platform/avi/AviRef.h"
 #include "platform/avi/RefCountedStream.h"
 #include "platform/avi/VideoEncoder.h"
 
@@ -27,7 +27,7 @@ private:
     ~CompressedStream() override;
     HRESULT writePackets();
 
-    PAVISTREAM m_target;
+    StreamRef m_target;
     AVICOMPRESSOPTIONS m_options;
     bool m_encode = false;
     std::unique_ptr<VideoEncoder> m_encoder;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace avi {
 
@@ -12,11 +13,7 @@ namespace {
 constexpr int32_t kMaxFormatBytes = 1 << 20;
 }
 
-EditableStream::~EditableStream()
-{
-    for (Run& p : m_runs)
-        p.source->Release();
-}
+EditableStream::~EditableStream() = default;
 
 void EditableStream::rebuildStarts()
 {
@@ -66,11 +63,10 @@ HRESULT EditableStream::paste(int32_t* pos, int32_t* length, PAVISTREAM source, 
     int32_t at = pos ? std::clamp(*pos, 0, m_total) : m_total;
     if (at == m_total) {
         Run* last = m_runs.empty() ? nullptr : &m_runs.back();
-        if (last && last->source == source && last->start + last->count == start) {
+        if (last && last->source.get() == source && last->start + last->count == start) {
             last->count += count;
         } else {
-            source->AddRef();
-            m_runs.push_back({source, start, count});
+            m_runs.push_back({StreamRef::share(source), start, count});
             m_starts.push_back(m_total);
         }
         m_total += count;
@@ -81,16 +77,13 @@ HRESULT EditableStream::paste(int32_t* pos, int32_t* length, PAVISTREAM source, 
         const int32_t into = at - m_starts[i];
         size_t insertAt = i;
         if (into > 0) {
-            Run tail = m_runs[i];
-            tail.start += into;
-            tail.count -= into;
-            m_runs[i].count = into;
-            tail.source->AddRef();
-            m_runs.insert(m_runs.begin() + long(i) + 1, tail);
+            Run& head = m_runs[i];
+            Run tail{StreamRef::share(head.source.get()), head.start + into, head.count - into};
+            head.count = into;
+            m_runs.insert(m_runs.begin() + long(i) + 1, std::move(tail));
             insertAt = i + 1;
         }
-        source->AddRef();
-        m_runs.insert(m_runs.begin() + long(insertAt), Run{source, start, count});
+        m_runs.insert(m_runs.begin() + long(insertAt), Run{StreamRef::share(source), start, count});
         rebuildStarts();
     }
     if (pos)
@@ -117,7 +110,7 @@ bool EditableStream::resolve(int32_t k, PAVISTREAM& source, int32_t& frame) cons
         return false;
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), k);
     const size_t i = size_t(it - m_starts.begin()) - 1;
-    source = m_runs[i].source;
+    source = m_runs[i].source.get();
     frame = m_runs[i].start + (k - m_starts[i]);
     return true;
 }

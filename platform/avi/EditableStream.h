@@ -2,6 +2,7 @@
 // An editable stream is an edit list: output frame k is frame f of some source stream, with the
 // first source's information and format and an optional rate, scale and name of its own. Sources
 // are held by reference for as long as a range of theirs is in the list.
+#include "platform/avi/AviRef.h"
 #include "platform/avi/RefCountedStream.h"
 
 #include <vector>
@@ -29,7 +30,7 @@ private:
     ~EditableStream() override;
 
     struct Run {
-        PAVISTREAM source = nullptr;  // one reference per run
+        StreamRef source;  // one reference per run
         int32_t start = 0;
         int32_t count = 0;
     };

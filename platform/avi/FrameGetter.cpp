@@ -21,8 +21,7 @@ constexpr int32_t kMaxLookahead = 64;  // pictures a codec may hold back
 
 class StreamFrameGetter final : public FrameGetter {
 public:
-    explicit StreamFrameGetter(PAVISTREAM stream) : m_stream(stream) { m_stream->AddRef(); }
-    ~StreamFrameGetter() override { m_stream->Release(); }
+    explicit StreamFrameGetter(PAVISTREAM stream) : m_stream(StreamRef::share(stream)) {}
 
     bool init(const BitmapInfoHeader* wanted);
     void* get(int32_t n) override;
@@ -37,7 +36,7 @@ private:
     void* blackFrame();
     void convertRowTo24(const uint8_t* src, uint8_t* dst) const;
 
-    PAVISTREAM m_stream;
+    StreamRef m_stream;
     AviFileStream* m_file = nullptr;  // set when rows can be read from the file in another order
     int32_t m_length = 0;
     BitmapInfoHeader m_fmt;
@@ -85,7 +84,7 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
     if (m_width <= 0 || m_height <= 0 || m_width > (1 << 15) || m_height > (1 << 15))
         return false;
     m_want24 = wanted && wanted->biBitCount == 24;
-    m_file = dynamic_cast<AviFileStream*>(m_stream);
+    m_file = dynamic_cast<AviFileStream*>(m_stream.get());
     if (!isUncompressedFormat(m_fmt.biCompression)) {
         if (wanted && !m_want24)
             return false;
@@ -379,16 +378,10 @@ void* StreamFrameGetter::getCompressed(int32_t n)
 class EditFrameGetter final : public FrameGetter {
 public:
     EditFrameGetter(EditableStream* stream, const BitmapInfoHeader* wanted)
-        : m_stream(stream), m_haveWanted(wanted != nullptr)
+        : m_hold(StreamRef::share(stream)), m_stream(stream), m_haveWanted(wanted != nullptr)
     {
         if (wanted)
             m_wanted = *wanted;
-        m_stream->AddRef();
-    }
-    ~EditFrameGetter() override
-    {
-        m_getters.clear();
-        m_stream->Release();
     }
 
     void* get(int32_t n) override
@@ -408,6 +401,7 @@ public:
     }
 
 private:
+    StreamRef m_hold;  // outlives the getters of its sources
     EditableStream* m_stream;
     bool m_haveWanted;
     BitmapInfoHeader m_wanted;

@@ -2,11 +2,11 @@
 
 namespace fw {
 
-PagedDialog::PagedDialog(QWidget* parent) : QDialog(parent) {}
+CPagedDialog::CPagedDialog(QWidget* parent) : QDialog(parent) {}
 
-PagedDialog::~PagedDialog() { RemoveAllPages(); }
+CPagedDialog::~CPagedDialog() { RemoveAllPages(); }
 
-int PagedDialog::AddPage(QWidget* page)
+int CPagedDialog::AddPage(QWidget* page)
 {
     page->setParent(nullptr);
     page->hide();
@@ -14,9 +14,9 @@ int PagedDialog::AddPage(QWidget* page)
     return int(m_pages.size()) - 1;
 }
 
-QWidget* PagedDialog::GetCurrentPage() { return m_current.data(); }
+QWidget* CPagedDialog::GetCurrentPage() { return m_current.data(); }
 
-int PagedDialog::GetCurrentPageIndex()
+int CPagedDialog::GetCurrentPageIndex()
 {
     if (!m_current)
         return -1;
@@ -26,14 +26,14 @@ int PagedDialog::GetCurrentPageIndex()
     return -1;
 }
 
-bool PagedDialog::SetPageByIndex(int index)
+bool CPagedDialog::SetPageByIndex(int index)
 {
     if (index < 0 || index >= int(m_pages.size()))
         return false;
     return SetPage(m_pages[size_t(index)]);
 }
 
-bool PagedDialog::SetPage(QWidget* page)
+bool CPagedDialog::SetPage(QWidget* page)
 {
     m_current = page;
     if (!m_current)
@@ -42,7 +42,7 @@ bool PagedDialog::SetPage(QWidget* page)
     return ShowPage();
 }
 
-bool PagedDialog::ShowPage()
+bool CPagedDialog::ShowPage()
 {
     if (!m_current)
         return false;
@@ -71,7 +71,7 @@ bool PagedDialog::ShowPage()
     return true;
 }
 
-void PagedDialog::RemoveAllPages()
+void CPagedDialog::RemoveAllPages()
 {
     m_current = nullptr;
     for (auto& page : m_pages)

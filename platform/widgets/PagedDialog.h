@@ -11,11 +11,11 @@
 
 namespace fw {
 
-class PagedDialog : public QDialog {
+class CPagedDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PagedDialog(QWidget* parent = nullptr);
-    ~PagedDialog() override;
+    explicit CPagedDialog(QWidget* parent = nullptr);
+    ~CPagedDialog() override;
 
     // Takes the page (hidden, never shown); answers its index.
     int AddPage(QWidget* page);

@@ -60,8 +60,8 @@ TEST(FramePositionSets, WrittenAfterTheTimesAndReadBackByteEqual)
 
     Video reopened;
     reopened.read(bytes);
-    EXPECT_EQ(reopened.positions.locationText(0), QStringLiteral("Lat: 51.5000, Long: -0.5000, Alt: 12.0000"));
-    EXPECT_EQ(reopened.positions.pointingText(2), QStringLiteral("Azimuth: 11.0000, Elevation: 21.0000"));
+    EXPECT_EQ(reopened.positions.GetLocationText(0), QStringLiteral("Lat: 51.5000, Long: -0.5000, Alt: 12.0000"));
+    EXPECT_EQ(reopened.positions.GetPointingText(2), QStringLiteral("Azimuth: 11.0000, Elevation: 21.0000"));
     EXPECT_TRUE(reopened.data.carriedSections().empty()) << "the sets are known, not carried";
     EXPECT_EQ(reopened.write(FrameRange::whole(3)).toHex(), bytes.toHex());
 

@@ -3,7 +3,7 @@
 #include "camera/CameraMenuModel.h"
 #include "CameraViewFixture.h"
 #include "platform/framework/CmdUI.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,7 +156,7 @@ TEST_F(CameraViewColourTest, TheDialogOpensFromBothCommandsAndWorksTheCamera)
     EXPECT_FALSE(decodingChecked());
     view->SetColorProcessedInCamera(true);
     ASSERT_TRUE(view->executeCommand(ID_COLOR_ADJUSTMENT));
-    CColorAdjustDlg* dlg = view->colorAdjustDialog();
+    CCameraColorAdjustDlg* dlg = view->colorAdjustDialog();
     ASSERT_TRUE(dlg);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->windowTitle(), view->cameraLabel() + QStringLiteral(" [Camera] - Color Adjustment"));

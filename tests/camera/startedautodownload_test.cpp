@@ -13,7 +13,7 @@
 #include "StartedCameraProgram.h"
 #include "core/AutoDownloadOptions.h"
 #include "core/RecordPageLink.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -7,7 +7,7 @@
 #include "shell/ModalAnswerer.h"
 #include "shell/NumberInputDlg.h"
 #include "StartedCameraProgram.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -65,7 +65,7 @@ TEST_F(StartedCameraModesTest, ColourAdjustmentOpensForTheColourCameraOnly)
     CCameraView* colour = open(1);
     ASSERT_TRUE(colour && colour->camera());
     EXPECT_EQ(entry(colour, ID_COLOR_ADJUSTMENT, true), "e-");
-    CColorAdjustDlg* dlg = colour->colorAdjustDialog();
+    CCameraColorAdjustDlg* dlg = colour->colorAdjustDialog();
     ASSERT_TRUE(dlg);
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(dlg->windowTitle(), colour->cameraLabel() + " [Camera] - Color Adjustment");

@@ -12,7 +12,7 @@
 #include "emulators/camera/CameraHead.h"
 #include "platform/framework/ChildFrame.h"
 #include "StartedCameraProgram.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 #include <QMdiSubWindow>
 #include <QTest>
@@ -229,7 +229,7 @@ TEST_F(StartedCameraZoomTest, TheWhiteBalanceRegionIsTheSensorPixelsDraggedOver)
     ASSERT_TRUE(view->isColour());
     QMdiSubWindow* sub = view->parentFrame()->subWindow();
     run(view, ID_COLOR_ADJUSTMENT);
-    CColorAdjustDlg* dialog = view->colorAdjustDialog();
+    CCameraColorAdjustDlg* dialog = view->colorAdjustDialog();
     ASSERT_TRUE(dialog && dialog->isVisible());
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"View 400%, wheel",

@@ -9,7 +9,7 @@
 #include "camera/RecordPanel.h"
 #include "emulators/camera/CameraHead.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/PostedMessage.h"
@@ -80,7 +80,7 @@ protected:
     CCameraView* openWithData()
     {
         frame->recordOptions().useTavro = 1;
-        AcquisitionSettings& acquisition = frame->acquisitionSettings();
+        CAcquisitionSettingsDlg& acquisition = frame->acquisitionSettings();
         acquisition.maxAggregateRate = 100000;
         std::fill(acquisition.channelOn.begin(), acquisition.channelOn.end(), 0);
         acquisition.channelOn.at(0) = 1;

@@ -1,6 +1,6 @@
 // The acquisition dialogs against their tables: the samples-per-frame choices of DAQ Control and
 // the channel editor's connector and differential-pairing rules.
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/DaqControlDlg.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
 #include "platform/framework/ControlMap.h"
@@ -83,7 +83,7 @@ protected:
     ChannelEditor()
     {
         acq.differentialChannels = 8;
-        acq.inputMode.assign(16, AcquisitionSettings::Rse);
+        acq.inputMode.assign(16, CAcquisitionSettingsDlg::Rse);
         acq.channelOn.assign(16, 0);
         acq.rowToChannel.assign(16, -1);
         acq.lowerLimit.assign(16, 0.0);
@@ -114,7 +114,7 @@ protected:
         emit combo->activated(index);
     }
 
-    AcquisitionSettings acq;
+    CAcquisitionSettingsDlg acq;
     StampingSettings format;
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
@@ -150,7 +150,7 @@ TEST_F(ChannelEditor, DifferentialPairingBothWays)
     chooseMode(dlg, "DIFF");
     EXPECT_EQ(prompt.lastText(), "Switching to differential mode has disabled channel 11.");
     EXPECT_EQ(acq.channelOn[11], 0);
-    EXPECT_EQ(acq.inputMode[3], AcquisitionSettings::Diff);
+    EXPECT_EQ(acq.inputMode[3], CAcquisitionSettingsDlg::Diff);
 
     // The partner shown: in use, off, its controls shut; upper-bank modes only.
     acq.channelOn[11] = 1;

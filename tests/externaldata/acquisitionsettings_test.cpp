@@ -1,13 +1,13 @@
 // The channel table of the acquisition board and what the board's name tells of it.
 #include "common/TestFiles.h"
 #include "emulators/daq/EmulatedBoard.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/Settings.h"
 
 #include <gtest/gtest.h>
 
-TEST(AcquisitionSettings, BoardNameGivesChannelsAndRate)
+TEST(CAcquisitionSettingsDlg, BoardNameGivesChannelsAndRate)
 {
     struct Case {
         const char* name;
@@ -28,11 +28,11 @@ TEST(AcquisitionSettings, BoardNameGivesChannelsAndRate)
     }
 }
 
-TEST(AcquisitionSettings, LimitRangeAndChannelRate)
+TEST(CAcquisitionSettingsDlg, LimitRangeAndChannelRate)
 {
     TestDir dir;
     fw::Settings none(dir.file(QStringLiteral("none.ini")));
-    AcquisitionSettings s;
+    CAcquisitionSettingsDlg s;
     s.AllocateChannelTables(none);
     ASSERT_EQ(s.tableSize(), 16);
     int low = 0, high = 0;
@@ -54,16 +54,16 @@ TEST(AcquisitionSettings, LimitRangeAndChannelRate)
     EXPECT_EQ(s.UpdateMaxChannelRate(), 66666);
 }
 
-TEST(AcquisitionSettings, StoredTableRoundTrip)
+TEST(CAcquisitionSettingsDlg, StoredTableRoundTrip)
 {
     TestDir dir;
     const QString ini = dir.file(QStringLiteral("t.ini"));
     {
         fw::Settings st(ini);
-        AcquisitionSettings s;
+        CAcquisitionSettingsDlg s;
         s.AllocateChannelTables(st);
         s.channelOn[0] = 1;
-        s.inputMode[3] = AcquisitionSettings::Nrse;
+        s.inputMode[3] = CAcquisitionSettingsDlg::Nrse;
         s.lowerLimit[0] = -2.5;
         s.upperLimit[15] = 7.125;
         s.deviceIndex = 2;
@@ -78,11 +78,11 @@ TEST(AcquisitionSettings, StoredTableRoundTrip)
     EXPECT_EQ(st.readInt(QStringLiteral("Acquisition"), QStringLiteral("Device"), 0), 3);
     st.writeString(QStringLiteral("Acquisition/Upper Limit"), QStringLiteral("Channel 2"), QStringLiteral("2.5000"));
     st.writeInt(QStringLiteral("Acquisition/Input Mode"), QStringLiteral("Channel 3"), 9);  // no such mode
-    AcquisitionSettings back;
+    CAcquisitionSettingsDlg back;
     back.AllocateChannelTables(st);
     EXPECT_EQ(back.channelOn[0], 1);
-    EXPECT_EQ(back.inputMode[3], AcquisitionSettings::Nrse);
-    EXPECT_EQ(back.inputMode[2], AcquisitionSettings::Diff);
+    EXPECT_EQ(back.inputMode[3], CAcquisitionSettingsDlg::Nrse);
+    EXPECT_EQ(back.inputMode[2], CAcquisitionSettingsDlg::Diff);
     EXPECT_EQ(back.lowerLimit[0], -2.5);
     EXPECT_EQ(back.upperLimit[1], 2.5);
     EXPECT_EQ(back.upperLimit[15], 7.125);
@@ -90,7 +90,7 @@ TEST(AcquisitionSettings, StoredTableRoundTrip)
     EXPECT_EQ(back.daqConnector, 1);
 }
 
-TEST(AcquisitionSettings, DetectionReadsTheBoardOrReportsItMissing)
+TEST(CAcquisitionSettingsDlg, DetectionReadsTheBoardOrReportsItMissing)
 {
     TestDir dir;
     fw::Settings st(dir.file(QStringLiteral("d.ini")));
@@ -99,7 +99,7 @@ TEST(AcquisitionSettings, DetectionReadsTheBoardOrReportsItMissing)
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
 
-    AcquisitionSettings s;
+    CAcquisitionSettingsDlg s;
     ASSERT_TRUE(DetectDaqHardware(s, driver, st));
     EXPECT_EQ(s.differentialChannels, 32);
     EXPECT_EQ(s.tableSize(), 64);

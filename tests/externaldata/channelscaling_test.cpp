@@ -2,7 +2,7 @@
 // a plot by its slot.
 #include "externaldata/acquisition/ChannelScaling.h"
 
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/analog/ChannelData.h"
 #include "video/StampingSettings.h"
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-AcquisitionSettings channelsOn(std::initializer_list<int> on)
+CAcquisitionSettingsDlg channelsOn(std::initializer_list<int> on)
 {
-    AcquisitionSettings s;
+    CAcquisitionSettingsDlg s;
     s.channelOn.assign(16, 0);
     for (int c : on)
         s.channelOn[size_t(c)] = 1;
@@ -46,7 +46,7 @@ TEST(ScaleChannelSamples, EachColumnTakesTheFormatOfItsSwitchedOnSlot)
         std::vector<float> samples(c.expected.size());
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = float(i + 1);
-        const AcquisitionSettings settings = channelsOn(c.on);
+        const CAcquisitionSettingsDlg settings = channelsOn(c.on);
         std::vector<float> out(samples.size(), -1.0f);
         ScaleChannelSamples(samples.data(), out.data(), c.columns, long(samples.size()) / c.columns, settings, format);
         EXPECT_EQ(out, c.expected) << c.name;

@@ -4,7 +4,7 @@
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 
 #include "emulators/daq/EmulatedBoard.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/RecordingPrompt.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ struct Run : ::testing::Test {
     ManualClock clock;
     daq::EmulatedDriver driver{clock};
     daq::EmulatedBoard& board = *driver.emulated(1);
-    AcquisitionSettings settings;
+    CAcquisitionSettingsDlg settings;
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
     StandAloneAcquisition acq{board, settings};
@@ -106,7 +106,7 @@ struct Run : ::testing::Test {
     Run()
     {
         settings.differentialChannels = 8;
-        settings.inputMode.assign(16, AcquisitionSettings::Rse);
+        settings.inputMode.assign(16, CAcquisitionSettingsDlg::Rse);
         settings.channelOn.assign(16, 0);
         settings.rowToChannel.assign(16, -1);
         settings.lowerLimit.assign(16, -10.0);
@@ -140,7 +140,7 @@ struct Run : ::testing::Test {
 // leaves the data as they were instead of keeping scans of zeros.
 TEST(AcquisitionArithmetic, ChannelDataTakesWholeReadsOnly)
 {
-    AcquisitionSettings settings;
+    CAcquisitionSettingsDlg settings;
     settings.channelOn = {1, 0, 1, 0};
     CChannelData data;
     ASSERT_TRUE(FillChannelData(data, settings, nullptr, {1, 10, 2, 20, 3, 30}, 3));

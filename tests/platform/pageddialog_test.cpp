@@ -23,9 +23,9 @@ QWidget* page(QSize size, std::initializer_list<std::tuple<const char*, QRect, b
 
 } // namespace
 
-TEST(PagedDialog, ShowingAPageMovesAndHidesSameNamedControls)
+TEST(CPagedDialog, ShowingAPageMovesAndHidesSameNamedControls)
 {
-    fw::PagedDialog dlg;
+    fw::CPagedDialog dlg;
     auto* a = new QPushButton(&dlg);
     a->setObjectName("a");
     auto* b = new QPushButton(&dlg);

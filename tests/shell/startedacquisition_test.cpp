@@ -15,7 +15,7 @@
 #include "camera/RecordPanel.h"
 #include "emulators/daq/EmulatedBoard.h"
 #include "emulators/timecard/EmuCard.h"
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/DaqControlDlg.h"
 #include "externaldata/acquisition/DaqSettingsPage.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
@@ -98,7 +98,7 @@ TEST_F(StartedAcquisitionTest, TheSettingsPageShellLivesHiddenBesideThePages)
 
 TEST_F(StartedAcquisitionTest, TheAcquisitionWindowsRunEndsInAGraph)
 {
-    AcquisitionSettings& settings = frame->acquisitionSettings();
+    CAcquisitionSettingsDlg& settings = frame->acquisitionSettings();
     settings.channelOn[0] = settings.channelOn[3] = 1;
     frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
@@ -155,7 +155,7 @@ protected:
     // Only channels; all others off, in the table and in the frame's flags.
     void channelsOn(std::initializer_list<int> on)
     {
-        AcquisitionSettings& settings = frame->acquisitionSettings();
+        CAcquisitionSettingsDlg& settings = frame->acquisitionSettings();
         for (int c = 0; c < settings.tableSize(); ++c) {
             const bool chosen = std::find(on.begin(), on.end(), c) != on.end();
             settings.channelOn[size_t(c)] = chosen ? 1 : 0;

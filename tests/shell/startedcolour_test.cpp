@@ -4,7 +4,7 @@
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/ClrFile.h"
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 #include "video/ColorConvertStream.h"
 #include "video/ViewCommandIds.h"
 #include "video/ViewMenuModel.h"
@@ -126,7 +126,7 @@ TEST_F(StartedColourTest, DisplayAsBayerAndAGreyRegionBalance)
     EXPECT_GT(before[2], before[0] + 20);  // red (index 2 of blue, green, red) over blue
     view->executeCommand(vcmd::ID_DISPLAY_AS_BAYER);
     view->executeCommand(vcmd::ID_COLOR_DECODING);
-    CColorAdjustDlg* dlg = view->colorAdjustDialog();
+    CCameraColorAdjustDlg* dlg = view->colorAdjustDialog();
     ASSERT_TRUE(dlg && dlg->isVisible());
     EXPECT_EQ(dlg->windowTitle(), doc->title() + " - Color (Bayer) Adjustment");
     EXPECT_EQ(viewmenu::StateOf(vcmd::ID_COLOR_DECODING, view->menuState())->check, 1);

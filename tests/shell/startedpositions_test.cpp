@@ -155,7 +155,7 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
     }
     QStringList recorded;
     for (int i = 0; i < frames; ++i)
-        recorded << playback->framePositions()->pointingText(i).value_or(QStringLiteral("none"));
+        recorded << playback->framePositions()->GetPointingText(i).value_or(QStringLiteral("none"));
     EXPECT_EQ(recorded.join('\n').toStdString(), expected.join('\n').toStdString());
 
     ChoiceAsker asker;
@@ -169,7 +169,7 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
     ASSERT_TRUE(reopened);
     QStringList reread;
     for (int i = 0; i < frames; ++i)
-        reread << reopened->framePositions()->pointingText(i).value_or(QStringLiteral("none"));
+        reread << reopened->framePositions()->GetPointingText(i).value_or(QStringLiteral("none"));
     EXPECT_EQ(reread.join('\n').toStdString(), expected.join('\n').toStdString());
     showPositionLines(reopened);
     EXPECT_EQ(linesAt(reopened, frames - 1), expected.last().toStdString() + "|Lat: 0.0000, Long: 0.0000, Alt: 0.0000");

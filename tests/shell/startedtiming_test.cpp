@@ -284,7 +284,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_FALSE(page->isArmed());
     auto* playback = qobject_cast<CAVIView*>(camera->playbackView());
     ASSERT_TRUE(playback && playback->framePositions());
-    EXPECT_EQ(playback->framePositions()->locationText(0),
+    EXPECT_EQ(playback->framePositions()->GetLocationText(0),
               QString::asprintf("Lat: %3.4f, Long: %3.4f, Alt: %3.4f", latitude, longitude, altitude));
     EXPECT_EQ(latitude, 40.0f);
 

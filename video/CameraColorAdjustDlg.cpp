@@ -1,4 +1,4 @@
-#include "video/ColorAdjustDlg.h"
+#include "video/CameraColorAdjustDlg.h"
 
 #include "platform/widgets/OnScreen.h"
 #include "tavro/ui_dlg_1582_coloradjust.h"
@@ -33,8 +33,8 @@ void colourText(QLineEdit* e, int channel)
 } // namespace
 
 // The caption is asked for only while the view lives (it is the owner widget).
-CColorAdjustDlg::CColorAdjustDlg(CAVIView* view, QWidget* parent)
-    : CColorAdjustDlg(
+CCameraColorAdjustDlg::CCameraColorAdjustDlg(CAVIView* view, QWidget* parent)
+    : CCameraColorAdjustDlg(
           *view, view,
           [view] {
               const CAVIDoc* doc = view->GetDocument();
@@ -46,7 +46,7 @@ CColorAdjustDlg::CColorAdjustDlg(CAVIView* view, QWidget* parent)
 {
 }
 
-CColorAdjustDlg::CColorAdjustDlg(ColorAdjustOwner& owner, QWidget* ownerWidget, std::function<QString()> title,
+CCameraColorAdjustDlg::CCameraColorAdjustDlg(ColorAdjustOwner& owner, QWidget* ownerWidget, std::function<QString()> title,
                                  QWidget* parent)
     : QDialog(parent, Qt::Dialog), m_ownerWidget(ownerWidget), m_owner(owner), m_title(std::move(title)),
       m_controller(owner), m_ui(std::make_unique<Ui::ColorAdjustDlg>())
@@ -115,16 +115,16 @@ CColorAdjustDlg::CColorAdjustDlg(ColorAdjustOwner& owner, QWidget* ownerWidget, 
     fw::keepOnScreen(this);
 }
 
-CColorAdjustDlg::~CColorAdjustDlg() = default;
+CCameraColorAdjustDlg::~CCameraColorAdjustDlg() = default;
 
-QLineEdit* CColorAdjustDlg::edit(int id) const { return findChild<QLineEdit*>(QStringLiteral("c%1").arg(id)); }
+QLineEdit* CCameraColorAdjustDlg::edit(int id) const { return findChild<QLineEdit*>(QStringLiteral("c%1").arg(id)); }
 
-QString CColorAdjustDlg::titleFor() const
+QString CCameraColorAdjustDlg::titleFor() const
 {
     return ownerAlive() && m_title ? m_title() : windowTitle();
 }
 
-void CColorAdjustDlg::open()
+void CCameraColorAdjustDlg::open()
 {
     if (!ownerAlive())
         return;
@@ -144,7 +144,7 @@ void CColorAdjustDlg::open()
     raise();
 }
 
-void CColorAdjustDlg::refreshControls(bool coefficientsToo)
+void CCameraColorAdjustDlg::refreshControls(bool coefficientsToo)
 {
     if (!ownerAlive())
         return;
@@ -176,7 +176,7 @@ void CColorAdjustDlg::refreshControls(bool coefficientsToo)
     m_filling = false;
 }
 
-void CColorAdjustDlg::readBlock()
+void CCameraColorAdjustDlg::readBlock()
 {
     colorlib::Matrix m = m_controller.current();
     for (int p = 0; p < 3; ++p)
@@ -189,7 +189,7 @@ void CColorAdjustDlg::readBlock()
     m_controller.setCurrent(m);
 }
 
-void CColorAdjustDlg::setAdvanced(bool on)
+void CCameraColorAdjustDlg::setAdvanced(bool on)
 {
     m_advanced = on;
     m_ui->advancedArea->setVisible(on);
@@ -200,7 +200,7 @@ void CColorAdjustDlg::setAdvanced(bool on)
     }
 }
 
-void CColorAdjustDlg::press(int id)
+void CCameraColorAdjustDlg::press(int id)
 {
     if (!ownerAlive())
         return;
@@ -255,14 +255,14 @@ void CColorAdjustDlg::press(int id)
     refreshControls();
 }
 
-void CColorAdjustDlg::closeEvent(QCloseEvent* e)
+void CCameraColorAdjustDlg::closeEvent(QCloseEvent* e)
 {
     if (ownerAlive())
         m_controller.close();
     QDialog::closeEvent(e);
 }
 
-void CColorAdjustDlg::reject()
+void CCameraColorAdjustDlg::reject()
 {
     if (ownerAlive())
         m_controller.close();

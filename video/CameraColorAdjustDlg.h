@@ -17,14 +17,14 @@ namespace Ui {
 class ColorAdjustDlg;
 }
 
-class CColorAdjustDlg : public QDialog {
+class CCameraColorAdjustDlg : public QDialog {
     Q_OBJECT
 public:
-    CColorAdjustDlg(CAVIView* view, QWidget* parent);
+    CCameraColorAdjustDlg(CAVIView* view, QWidget* parent);
     // Any other owner: ownerWidget is what the owner lives as (the dialog does nothing once it is
     // gone), title gives the caption.
-    CColorAdjustDlg(ColorAdjustOwner& owner, QWidget* ownerWidget, std::function<QString()> title, QWidget* parent);
-    ~CColorAdjustDlg() override;
+    CCameraColorAdjustDlg(ColorAdjustOwner& owner, QWidget* ownerWidget, std::function<QString()> title, QWidget* parent);
+    ~CCameraColorAdjustDlg() override;
 
     // Fills the dialog from the view and shows it.
     void open() override;

@@ -14,7 +14,7 @@ namespace daq {
 class Driver;
 }
 
-class AcquisitionSettings {
+class CAcquisitionSettingsDlg {
 public:
     enum InputMode { Diff = 0, Rse = 1, Nrse = 2 };
 
@@ -62,4 +62,4 @@ inline constexpr const char* kNoDaqHardwareText =
 // Asks the driver for the board at the settings' device, sets the channel count and rate from its
 // name, allocates and loads the tables. A missing board shows kNoDaqHardwareText, leaves the table
 // as it was and answers false: the caller then switches data acquisition off.
-bool DetectDaqHardware(AcquisitionSettings& settings, daq::Driver& driver, const fw::Settings& stored);
+bool DetectDaqHardware(CAcquisitionSettingsDlg& settings, daq::Driver& driver, const fw::Settings& stored);

@@ -1,4 +1,4 @@
-#include "externaldata/acquisition/AcquisitionSettings.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 
 #include "emulators/daq/Daq.h"
 #include "platform/framework/Prompt.h"
@@ -17,7 +17,7 @@ QString group(const char* subkey) { return fw::Settings::groupPath(QString::from
 
 } // namespace
 
-void AcquisitionSettings::AllocateChannelTables(const fw::Settings& settings)
+void CAcquisitionSettingsDlg::AllocateChannelTables(const fw::Settings& settings)
 {
     const size_t n = size_t(2 * std::max(0, differentialChannels));
     inputMode.assign(n, Diff);
@@ -29,7 +29,7 @@ void AcquisitionSettings::AllocateChannelTables(const fw::Settings& settings)
     LoadSettings(settings);
 }
 
-void AcquisitionSettings::LoadSettings(const fw::Settings& s)
+void CAcquisitionSettingsDlg::LoadSettings(const fw::Settings& s)
 {
     deviceIndex = s.readInt(k::Group, k::Device, deviceIndex + 1) - 1;
     daqConnector = s.readInt(k::Group, k::DaqConnector, daqConnector);
@@ -51,7 +51,7 @@ void AcquisitionSettings::LoadSettings(const fw::Settings& s)
     }
 }
 
-void AcquisitionSettings::SaveSettings(fw::Settings& s) const
+void CAcquisitionSettingsDlg::SaveSettings(fw::Settings& s) const
 {
     for (int i = 0; i < tableSize(); ++i) {
         const QString key = channelKey(i);
@@ -65,12 +65,12 @@ void AcquisitionSettings::SaveSettings(fw::Settings& s) const
     s.writeInt(k::Group, k::AdapterFlag, adapterFlag);
 }
 
-int AcquisitionSettings::GetEnabledChannelCount() const
+int CAcquisitionSettingsDlg::GetEnabledChannelCount() const
 {
     return int(std::count(channelOn.begin(), channelOn.end(), 1));
 }
 
-void AcquisitionSettings::GetLimitRange(int& low, int& high) const
+void CAcquisitionSettingsDlg::GetLimitRange(int& low, int& high) const
 {
     int lowest = 10000;
     int highest = -10000;
@@ -84,7 +84,7 @@ void AcquisitionSettings::GetLimitRange(int& low, int& high) const
     high = std::max(lowest, highest);
 }
 
-int AcquisitionSettings::UpdateMaxChannelRate()
+int CAcquisitionSettingsDlg::UpdateMaxChannelRate()
 {
     const int on = GetEnabledChannelCount();
     maxChannelRate = on > 0 ? maxAggregateRate / on : maxAggregateRate;
@@ -117,7 +117,7 @@ BoardLimits BoardLimitsForName(const QString& name)
     return b;
 }
 
-bool DetectDaqHardware(AcquisitionSettings& settings, daq::Driver& driver, const fw::Settings& stored)
+bool DetectDaqHardware(CAcquisitionSettingsDlg& settings, daq::Driver& driver, const fw::Settings& stored)
 {
     QString name;
     try {
