@@ -43,40 +43,20 @@ template <class Table> struct Loaded {
 
 } // namespace
 
-const XlsxWriterLibrary* xlsxWriterLibrary(QString* error)
-{
-    static Loaded<XlsxWriterLibrary> loaded;
-    return loaded.get(
-        TAVRO_XLSXWRITER_SONAME,
-        [](XlsxWriterLibrary& t, auto find) -> const char* {
-            TAVRO_XLSXWRITER_FUNCTIONS(TAVRO_WB_FIND)
-            return nullptr;
-        },
-        error);
-}
+// The table's function: the functions of the list looked up in the library on the first call.
+#define TAVRO_WB_LIBRARY(function, Table, soname, FUNCTIONS)                                                           \
+    const Table* function(QString* error)                                                                              \
+    {                                                                                                                  \
+        static Loaded<Table> loaded;                                                                                   \
+        const auto fill = [](Table& t, auto find) -> const char* {                                                     \
+            FUNCTIONS(TAVRO_WB_FIND)                                                                                   \
+            return nullptr;                                                                                            \
+        };                                                                                                             \
+        return loaded.get(soname, fill, error);                                                                        \
+    }
 
-const MinizipLibrary* minizipLibrary(QString* error)
-{
-    static Loaded<MinizipLibrary> loaded;
-    return loaded.get(
-        TAVRO_MINIZIP_SONAME,
-        [](MinizipLibrary& t, auto find) -> const char* {
-            TAVRO_MINIZIP_FUNCTIONS(TAVRO_WB_FIND)
-            return nullptr;
-        },
-        error);
-}
-
-const FreeXlLibrary* freeXlLibrary(QString* error)
-{
-    static Loaded<FreeXlLibrary> loaded;
-    return loaded.get(
-        TAVRO_FREEXL_SONAME,
-        [](FreeXlLibrary& t, auto find) -> const char* {
-            TAVRO_FREEXL_FUNCTIONS(TAVRO_WB_FIND)
-            return nullptr;
-        },
-        error);
-}
+TAVRO_WB_LIBRARY(xlsxWriterLibrary, XlsxWriterLibrary, TAVRO_XLSXWRITER_SONAME, TAVRO_XLSXWRITER_FUNCTIONS)
+TAVRO_WB_LIBRARY(minizipLibrary, MinizipLibrary, TAVRO_MINIZIP_SONAME, TAVRO_MINIZIP_FUNCTIONS)
+TAVRO_WB_LIBRARY(freeXlLibrary, FreeXlLibrary, TAVRO_FREEXL_SONAME, TAVRO_FREEXL_FUNCTIONS)
 
 } // namespace wb

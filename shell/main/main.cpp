@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         return 0;
 
     const std::string module = programModulePath();
-    // Lazy: of the program's thousands of calls into other libraries, a start makes a few hundred.
+    // Lazy: a start resolves only the calls into other libraries that it makes.
     void* program = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!program) {
         std::fprintf(stderr, "tavro: cannot load %s: %s\n", module.c_str(), dlerror());
