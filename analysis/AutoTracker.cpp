@@ -4,14 +4,21 @@
 
 #include "platform/framework/Prompt.h"
 
-#include <opencv2/core.hpp>
-#include <opencv2/core/utility.hpp>
-
 #include <QMetaObject>
 
 #include <algorithm>
+#include <new>
 
 namespace {
+
+// Ends the run on an error of the image work, as the loop's handlers report it.
+void check(const TrackImaging::Status& status)
+{
+    if (status.kind == TrackImaging::Status::NoMemory)
+        throw std::bad_alloc();
+    if (status.kind == TrackImaging::Status::Failed)
+        throw ImageLayerError(status.code, "image work failed");
+}
 
 // Any image of the run that could not get its pixels: the frame, its grey copy, a template, a
 // correlation result.
@@ -80,7 +87,7 @@ int CAutoTracker::addFeature(const TrackRequest& request)
     s.end = request.endFrame != -1 ? request.endFrame : (m_backward ? 0 : m_frameCount - 1);
     s.active = true;
     s.stopResult = 0;
-    s.templ.release();  // cut from the start frame as the run prepares it
+    s.hasTemplate = false;
     s.xs.assign(size_t(m_frameCount), -1);
     s.ys.assign(size_t(m_frameCount), -1);
     return slot;
@@ -107,10 +114,13 @@ void CAutoTracker::run()
         m_worker.join();
     if (!m_reader && m_openReader)
         m_reader = m_openReader();
+    QString noImaging;
+    if (!m_imaging)
+        m_imaging = makeTrackImaging(&noImaging);
     m_running = true;
     m_cancel = false;
-    if (!m_reader) {
-        emit failed(tr("The frames of this video cannot be read for tracking."));
+    if (!m_reader || !m_imaging) {
+        emit failed(!m_reader ? tr("The frames of this video cannot be read for tracking.") : noImaging);
         QMetaObject::invokeMethod(this, &CAutoTracker::finishRun, Qt::QueuedConnection);
         return;
     }
@@ -135,6 +145,8 @@ void CAutoTracker::prepareFrame(int frame, const CBasicLutParams& colour, const 
         m_cachedFrame = frame;
     }
     const int w = m_frameDib.Width(), h = m_frameDib.Height();
+    m_width = w;
+    m_height = h;
     bool greyChanged = frameChanged;
     if (isColourFrame(m_frameDib)) {
         if (!m_lutsBuilt || colour != m_colourLut.Params()) {
@@ -147,14 +159,14 @@ void CAutoTracker::prepareFrame(int frame, const CBasicLutParams& colour, const 
             m_colourLut.ApplyToGray(m_frameDib.Bits(), grey.data(), m_frameDib.BitCount(), true, w, h, table,
                                     m_frameDib.ColorCount());
             const int64_t stride = CBasicLUT::RowBytes(8, w, true);
-            m_indices.create(h, w, CV_8UC1);
+            m_indices.resize(size_t(w) * h);
             for (int y = 0; y < h; ++y)
-                std::copy_n(grey.data() + stride * (h - 1 - y), w, m_indices.ptr<uint8_t>(y));
+                std::copy_n(grey.data() + stride * (h - 1 - y), w, m_indices.data() + size_t(y) * w);
         }
     } else if (frameChanged) {
-        m_indices.create(h, w, CV_8UC1);
+        m_indices.resize(size_t(w) * h);
         for (int y = 0; y < h; ++y)
-            std::copy_n(m_frameDib.Row(h - 1 - y), w, m_indices.ptr<uint8_t>(y));
+            std::copy_n(m_frameDib.Row(h - 1 - y), w, m_indices.data() + size_t(y) * w);
     }
     bool displayChanged = !m_lutsBuilt || display != m_displayLut.Params();
     if (displayChanged)
@@ -164,10 +176,10 @@ void CAutoTracker::prepareFrame(int frame, const CBasicLutParams& colour, const 
         m_lutsBuilt = true;
     }
     if (greyChanged || displayChanged) {
-        cv::Mat table(1, 256, CV_8UC1);
+        uint8_t table[256];
         for (int i = 0; i < 256; ++i)
-            table.at<uint8_t>(0, i) = m_displayLut.Palette()[i].red;
-        cv::LUT(m_indices, table, m_image);
+            table[i] = m_displayLut.Palette()[i].red;
+        check(m_imaging->setImage(m_indices.data(), m_width, m_height, table));
     }
 }
 
@@ -186,6 +198,8 @@ void CAutoTracker::loop()
         };
         std::vector<int> taking;
         std::vector<tracksearch::Outcome> found(m_slots.size());
+        std::vector<TrackImaging::Search> searches;
+        std::vector<tracksearch::Outcome> outcomes;
         while (anyActive() && inRange(frame) && !stop) {
             taking.clear();
             for (int i = 0; i < int(m_slots.size()); ++i) {
@@ -210,28 +224,26 @@ void CAutoTracker::loop()
                     Slot& s = m_slots[size_t(taking[b])];
                     if (s.request.lutFirst != lead.lutFirst || s.request.lutSecond != lead.lutSecond)
                         break;
-                    if (frame == s.start && s.templ.empty()) {
-                        const cv::Rect cut =
-                            cv::Rect(s.left, s.top, s.w + 1, s.h + 1) & cv::Rect(0, 0, m_image.cols, m_image.rows);
-                        if (cut.width > 0 && cut.height > 0)
-                            s.templ = m_image(cut).clone();
-                    }
+                    if (frame == s.start && !s.hasTemplate)
+                        check(m_imaging->cutTemplate(taking[b], s.left, s.top, s.w, s.h, s.hasTemplate));
                 }
-                cv::parallel_for_(cv::Range(int(a), int(b)), [&](const cv::Range& range) {
-                    thread_local tracksearch::Scratch scratch;
-                    for (int k = range.start; k < range.end; ++k) {
-                        const Slot& s = m_slots[size_t(taking[size_t(k)])];
-                        int left = s.left, top = s.top;
-                        if (frame != s.start) {
-                            const int previous = frame - step;
-                            left = previous >= 0 && previous < m_frameCount ? s.xs[size_t(previous)] : -1;
-                            top = previous >= 0 && previous < m_frameCount ? s.ys[size_t(previous)] : -1;
-                        }
-                        found[size_t(taking[size_t(k)])] =
-                            s.templ.empty() ? tracksearch::Outcome{}
-                                            : tracksearch::SearchFeature(m_image, s.templ, left, top, s.w, s.h, m_params, scratch);
+                searches.clear();
+                for (size_t k = a; k < b; ++k) {
+                    const Slot& s = m_slots[size_t(taking[k])];
+                    found[size_t(taking[k])] = tracksearch::Outcome{};
+                    if (!s.hasTemplate)
+                        continue;
+                    int left = s.left, top = s.top;
+                    if (frame != s.start) {
+                        const int previous = frame - step;
+                        left = previous >= 0 && previous < m_frameCount ? s.xs[size_t(previous)] : -1;
+                        top = previous >= 0 && previous < m_frameCount ? s.ys[size_t(previous)] : -1;
                     }
-                });
+                    searches.push_back({taking[k], left, top, s.w, s.h});
+                }
+                check(m_imaging->search(searches, m_params, outcomes));
+                for (size_t k = 0; k < searches.size(); ++k)
+                    found[size_t(searches[k].slot)] = outcomes[k];
                 a = b;
             }
             if (stop)
@@ -264,9 +276,6 @@ void CAutoTracker::loop()
         }
     } catch (const ImageLayerError& e) {
         emit failed(tr("\nTracking error %1 has occurred.").arg(e.code()));
-    } catch (const cv::Exception& e) {
-        emit failed(e.code == cv::Error::StsNoMem ? kNoImageMemory
-                                                  : tr("\nTracking error %1 has occurred.").arg(e.code));
     } catch (const std::bad_alloc&) {
         emit failed(kNoImageMemory);
     }

@@ -14,7 +14,7 @@
 // Only the worker touches the reader, the images and the per-slot tables while a run goes on; the
 // owner reads them (corner, stopResult) once done has arrived.
 #include "analysis/AutoTrackerLink.h"
-#include "analysis/TrackSearch.h"
+#include "analysis/TrackImaging.h"
 
 #include "video/BasicLut.h"
 #include "video/Dib.h"
@@ -76,7 +76,7 @@ private:
         int start = 0, end = 0;
         bool active = true;
         int stopResult = 0;
-        cv::Mat templ;
+        bool hasTemplate = false;  // cut from the start frame as the run prepares it
         std::vector<int> xs, ys;
     };
 
@@ -100,8 +100,10 @@ private:
     // The worker's frame cache.
     int m_cachedFrame = -1;
     CDib m_frameDib;
-    cv::Mat m_indices;  // grey levels before the display table, top-down
-    cv::Mat m_image;    // what the search sees
+    std::vector<uint8_t> m_indices;  // grey levels before the display table, top-down
+    int m_width = 0, m_height = 0;
+    // What the search sees, the templates and the searches: made by the first run.
+    std::unique_ptr<TrackImaging> m_imaging;
     CBasicLUT m_colourLut, m_displayLut;
     bool m_lutsBuilt = false;
 };

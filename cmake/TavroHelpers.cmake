@@ -87,3 +87,19 @@ function(tavro_shared_library name)
   target_link_libraries(${name} INTERFACE ${A_LIBS})
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 0)
 endfunction()
+
+# tavro_module(NAME SOURCES ... LIBS ...): code that alone needs a large library, built as
+# bin/libNAME.so and loaded on its first use (platform/util/Module.h), so a start does not load
+# that library. The module is self-contained: it links what it uses and exports one C function.
+# LOADED_BY names the static library that loads it, so everything linking that one has it built.
+function(tavro_module name)
+  cmake_parse_arguments(A "" "LOADED_BY" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(A_LOADED_BY)
+    add_dependencies(${A_LOADED_BY} ${name})
+  endif()
+endfunction()

@@ -103,6 +103,8 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    // Nothing is made any more while the frame goes.
+    m_imageSettingsMade = m_trackingMountMade = true;
     // The views report to this frame as they go: they must go while it is still whole. Windows
     // closed but not yet deleted are no longer listed by the area, so look at its children.
     if (QMdiArea* area = mdiArea()) {
@@ -137,11 +139,7 @@ bool CMainFrame::OnCreate()
     SetStatusText(QString());
     m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, *this, this);
     createOverheatNotice();
-    if (m_app && m_app->imageSettingsFactory)
-        m_imageSettings = m_app->imageSettingsFactory(this);
-    if (m_app && m_app->trackingMountFactory) {
-        m_trackingMount = m_app->trackingMountFactory(this);
-    }
+    // The Image Settings and Tracking Mount windows are made when first asked for.
     setAcceptDrops(true);
     UpdateTitle();
     return true;

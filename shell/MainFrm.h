@@ -128,7 +128,8 @@ public:
     // The record option "First Slave".
     bool firstSlaveOption() const { return m_recordOptions.firstSlave != 0; }
     // The tracking-mount dialog's window while it exists.
-    QWidget* trackingMountDialog() const { return m_trackingMount.data(); }
+    // Made by the first call.
+    QWidget* trackingMountDialog() const;
     // Where the lens calculator is looked for; empty means the program's directory.
     QString toolDirectory;
 
@@ -248,8 +249,11 @@ private:
     QPointer<CDaqControlDlg> m_daqControl;
     QPointer<CXYPositionDlg> m_reticleDlg;
     QPointer<CConsoleWindow> m_console;
-    QPointer<QWidget> m_imageSettings;
-    QPointer<QWidget> m_trackingMount;
+    // Hidden windows made once, when first asked for (not at start).
+    mutable QPointer<QWidget> m_imageSettings;
+    mutable QPointer<QWidget> m_trackingMount;
+    mutable bool m_imageSettingsMade = false;
+    mutable bool m_trackingMountMade = false;
     CRecordOptions m_recordOptions;
     double m_defaultViewZoom = 0.0;
     double m_currentZoom = 1.0;
@@ -364,7 +368,7 @@ public:
     bool cameraPlaybackOpen(int position) const { return m_session.cameraPlaybackOpen(position); }
     // Whether the camera entry's window is open.
     bool isCameraOpen(int index) const { return index >= 0 && index < 8 && m_cameraOpen[size_t(index)]; }
-    QWidget* imageSettingsWindow() const override { return m_imageSettings.data(); }
+    QWidget* imageSettingsWindow() const override;
     bool toggleImageSettings(QWidget* view) override;
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override;

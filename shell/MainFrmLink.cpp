@@ -220,9 +220,27 @@ void CMainFrame::addRecentFile(const QString& path)
         m_app->recentFiles().add(path);
 }
 
+QWidget* CMainFrame::imageSettingsWindow() const
+{
+    if (!m_imageSettingsMade && m_app && m_app->imageSettingsFactory) {
+        m_imageSettingsMade = true;
+        m_imageSettings = m_app->imageSettingsFactory(const_cast<CMainFrame*>(this));
+    }
+    return m_imageSettings.data();
+}
+
+QWidget* CMainFrame::trackingMountDialog() const
+{
+    if (!m_trackingMountMade && m_app && m_app->trackingMountFactory) {
+        m_trackingMountMade = true;
+        m_trackingMount = m_app->trackingMountFactory(const_cast<CMainFrame*>(this));
+    }
+    return m_trackingMount.data();
+}
+
 bool CMainFrame::toggleImageSettings(QWidget* view)
 {
-    if (!m_imageSettings)
+    if (!imageSettingsWindow())
         return false;
     if (m_imageSettings->isVisible()) {
         m_imageSettings->hide();

@@ -2,9 +2,7 @@
 
 #include "platform/avi/BitmapInfo.h"
 #include "video/Dib.h"
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
+#include "video/ImageProcessing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,12 +56,7 @@ struct FramePipeline::Span {
     bool isEmpty() const { return x0 >= x1 || y0 >= y1; }
 };
 
-struct FramePipeline::Kernels {
-    // Centre 2, each neighbour -1/8: unity gain, edges lifted.
-    cv::Mat sharpen = (cv::Mat_<float>(3, 3) << -1, -1, -1, -1, 16, -1, -1, -1, -1) / 8.0f;
-};
-
-FramePipeline::FramePipeline() : m_kernels(std::make_unique<Kernels>()) {}
+FramePipeline::FramePipeline() = default;
 
 FramePipeline::~FramePipeline() = default;
 
@@ -257,28 +250,24 @@ void FramePipeline::buildMaps(const Frame& frame, const QRect& dest, Span& span)
 const uint8_t* FramePipeline::filter(const Frame& frame, int mode, const Span& span)
 {
     uint8_t* work = m_work.Reserve(size_t(frame.stride * frame.height));
-    // Only the part in view is filtered; OpenCV takes the neighbours outside it from the frame
-    // itself, so the result equals filtering the whole frame.
-    const QRect roi(QPoint(span.sxMin, span.rowMin), QPoint(span.sxMax, span.rowMax));
-    if (frame.bitCount == 16) {
-        filter16(frame, mode, roi);
+    ImageProcessing* const library = imageProcessing();
+    if (!library) {
+        std::memcpy(work, frame.bits, size_t(frame.stride * frame.height));
         return work;
     }
-    const int type = frame.bitCount == 8 ? CV_8UC1 : frame.bitCount == 24 ? CV_8UC3 : CV_8UC4;
-    const cv::Mat src(frame.height, frame.width, type, const_cast<uint8_t*>(frame.bits),
-                      size_t(frame.stride));
-    cv::Mat dst(frame.height, frame.width, type, work, size_t(frame.stride));
-    const cv::Rect r(roi.x(), roi.y(), roi.width(), roi.height());
-    cv::Mat out = dst(r);
-    // The kernels are symmetric, so bottom-up rows need no turning over.
-    if (mode == kSmooth)
-        cv::GaussianBlur(src(r), out, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
-    else
-        cv::filter2D(src(r), out, -1, m_kernels->sharpen, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    // Only the part in view is filtered, its neighbours outside taken from the frame itself, so the
+    // result equals filtering the whole frame.
+    const QRect roi(QPoint(span.sxMin, span.rowMin), QPoint(span.sxMax, span.rowMax));
+    if (frame.bitCount == 16) {
+        filter16(*library, frame, mode, roi);
+        return work;
+    }
+    library->filter3x3(mode == kSmooth, frame.bits, work, frame.width, frame.height, frame.bitCount / 8,
+                       size_t(frame.stride), roi.x(), roi.y(), roi.width(), roi.height());
     return work;
 }
 
-void FramePipeline::filter16(const Frame& frame, int mode, const QRect& roi)
+void FramePipeline::filter16(ImageProcessing& library, const Frame& frame, int mode, const QRect& roi)
 {
     // 5-5-5 pixels are filtered field by field: spread to three bytes (with one pixel of real
     // neighbours around the part in view), filtered, packed back.
@@ -296,12 +285,8 @@ void FramePipeline::filter16(const Frame& frame, int mode, const QRect& roi)
             d[2] = uint8_t((v >> 10) & 31);
         }
     }
-    const cv::Mat src(area.height(), area.width(), CV_8UC3, in);
-    cv::Mat dst(area.height(), area.width(), CV_8UC3, out);
-    if (mode == kSmooth)
-        cv::GaussianBlur(src, dst, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
-    else
-        cv::filter2D(src, dst, -1, m_kernels->sharpen, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+    library.filter3x3(mode == kSmooth, in, out, area.width(), area.height(), 3, size_t(area.width()) * 3, 0, 0,
+                      area.width(), area.height());
     for (int y = roi.top(); y <= roi.bottom(); ++y) {
         const uint8_t* s = out + (size_t(y - area.y()) * area.width() + (roi.x() - area.x())) * 3;
         uint8_t* d = m_work.data() + frame.stride * y + 2 * roi.x();
@@ -390,11 +375,15 @@ void FramePipeline::convertRows(const Frame& frame, const uint8_t* bits, const S
     // Rows are independent: bands of them go to OpenCV's worker threads, which the display
     // shares with the filters. Everything the bands read is made above; each writes its own rows.
     const int bands = (rows + kBandRows - 1) / kBandRows;
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
-        const int y0 = span.y0 + r.start * kBandRows;
-        const int y1 = std::min(span.y1, span.y0 + r.end * kBandRows);
+    const auto work = [&](int begin, int end) {
+        const int y0 = span.y0 + begin * kBandRows;
+        const int y1 = std::min(span.y1, span.y0 + end * kBandRows);
         convertBand(frame, bits, span, base, bpl, y0, y1);
-    });
+    };
+    if (ImageProcessing* library = imageProcessing())
+        library->parallelFor(bands, work);
+    else
+        work(0, bands);
 }
 
 void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const Span& span,

@@ -31,6 +31,7 @@
 #include <vector>
 
 class CDib;
+class ImageProcessing;
 
 struct DisplaySettings {
     int filter = 0;                       // FramePipeline::Filter
@@ -98,7 +99,7 @@ private:
     bool prepareImage(const QSize& client);
     void buildMaps(const Frame& frame, const QRect& dest, Span& span);
     const uint8_t* filter(const Frame& frame, int mode, const Span& span);
-    void filter16(const Frame& frame, int mode, const QRect& roi);
+    void filter16(ImageProcessing& library, const Frame& frame, int mode, const QRect& roi);
     void buildTables(const Frame& frame, const DisplaySettings& settings);
     void convertRows(const Frame& frame, const uint8_t* bits, const Span& span);
     void convertBand(const Frame& frame, const uint8_t* bits, const Span& span, uchar* base,
@@ -126,6 +127,4 @@ private:
     int m_weightSum = 0;
 
     CBasicLUT m_identity;
-    struct Kernels;
-    std::unique_ptr<Kernels> m_kernels;
 };

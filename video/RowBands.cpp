@@ -1,6 +1,6 @@
 #include "video/RowBands.h"
 
-#include <opencv2/core/utility.hpp>
+#include "video/ImageProcessing.h"
 
 #include <algorithm>
 
@@ -14,7 +14,9 @@ void ForEachRowBand(int rows, int threads, const std::function<void(int y0, int 
         return;
     }
     const int bands = (rows + kBandRows - 1) / kBandRows;
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
-        work(r.start * kBandRows, std::min(rows, r.end * kBandRows));
-    });
+    const auto bandWork = [&](int begin, int end) { work(begin * kBandRows, std::min(rows, end * kBandRows)); };
+    if (ImageProcessing* library = imageProcessing())
+        library->parallelFor(bands, bandWork);
+    else
+        bandWork(0, bands);
 }

@@ -9,7 +9,7 @@
 #include "analysis/AutoTracker.h"
 #include "analysis/TrackFrameReader.h"
 #include "analysis/TrackExport.h"
-#include "analysis/TrackSearch.h"
+#include "analysis/imaging/TrackSearch.h"
 
 #include "../../tests/analysis/SyntheticTargets.h"
 

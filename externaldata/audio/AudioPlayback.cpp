@@ -1,9 +1,7 @@
 #include "externaldata/audio/AudioPlayback.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
+#include "platform/util/Module.h"
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -63,118 +61,35 @@ int RefillPeriodMs(int recordedRate, int frequency)
     return int(std::trunc(2.0 * recordedRate / frequency * 500.0));
 }
 
-// ---------------------------------------------------------------- stream
-
-void Stream::setSamples(std::vector<int16_t> samples)
-{
-    m_samples = std::move(samples);
-    rewind();
-}
-
-void Stream::rewind()
-{
-    m_position = 0;
-    m_rendered = 0;
-    m_endFrame.reset();
-}
-
-int Stream::render(int16_t* out, int frames, int deviceRate)
-{
-    const size_t n = m_samples.size();
-    const double step = deviceRate > 0 ? double(m_frequency) / deviceRate : 0.0;
-    for (int f = 0; f < frames; ++f) {
-        if (m_loop && n > 0 && m_position >= double(n))
-            m_position = std::fmod(m_position, double(n));
-        if (n == 0 || m_position >= double(n) || step <= 0) {
-            if (!m_endFrame && !m_loop)
-                m_endFrame = m_rendered;
-            out[f] = 0;
-        } else {
-            const size_t i = size_t(m_position);
-            const double frac = m_position - double(i);
-            const size_t next = i + 1 < n ? i + 1 : (m_loop ? 0 : i);
-            out[f] = int16_t(std::lround(m_samples[i] + (m_samples[next] - m_samples[i]) * frac));
-            m_position += step;
-        }
-        ++m_rendered;
-    }
-    return frames;
-}
-
 // ---------------------------------------------------------------- the system's device
 
+// Qt Multimedia (and the sound server's libraries under it) is loaded with the first sound played.
 namespace {
 
-class StreamDevice : public QIODevice {
+class MissingOutput : public Output {
 public:
-    StreamDevice(Stream& s, int rate) : m_stream(s), m_rate(rate) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return 4096 + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const int frames = int(std::min<qint64>(maxSize / 2, 1 << 16));
-        return 2 * qint64(m_stream.render(reinterpret_cast<int16_t*>(data), frames, m_rate));
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    Stream& m_stream;
-    int m_rate;
-};
-
-class SystemOutput : public Output {
-public:
-    bool open() override
-    {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) {
-            m_error = QStringLiteral("No sound output device was found.");
-            return false;
-        }
-        m_format.setChannelCount(1);
-        m_format.setSampleFormat(QAudioFormat::Int16);
-        m_format.setSampleRate(std::clamp(device.preferredFormat().sampleRate(), 8000, 192000));
-        if (!device.isFormatSupported(m_format)) {
-            m_error = QStringLiteral("The sound output device does not play 16-bit mono sound.");
-            return false;
-        }
-        m_device = device;
-        return true;
-    }
+    explicit MissingOutput(QString error) : m_error(std::move(error)) {}
+    bool open() override { return false; }
     QString error() const override { return m_error; }
-    int rate() const override { return m_format.sampleRate(); }
-    void start(Stream& stream) override
-    {
-        stop();
-        m_sink = std::make_unique<QAudioSink>(m_device, m_format);
-        m_source = std::make_unique<StreamDevice>(stream, rate());
-        m_sink->start(m_source.get());
-    }
-    void stop() override
-    {
-        if (m_sink)
-            m_sink->stop();
-        m_sink.reset();
-        m_source.reset();
-    }
-    long long playedFrames() const override
-    {
-        return m_sink ? m_sink->processedUSecs() * rate() / 1000000 : 0;
-    }
+    int rate() const override { return 0; }
+    void start(Stream&) override {}
+    void stop() override {}
+    long long playedFrames() const override { return 0; }
 
 private:
-    QAudioDevice m_device;
-    QAudioFormat m_format;
     QString m_error;
-    std::unique_ptr<QAudioSink> m_sink;
-    std::unique_ptr<StreamDevice> m_source;
 };
 
 } // namespace
 
-std::unique_ptr<Output> openSystemOutput() { return std::make_unique<SystemOutput>(); }
+std::unique_ptr<Output> openSystemOutput()
+{
+    QString error;
+    using Make = Output* (*)();
+    if (const auto make = reinterpret_cast<Make>(fw::moduleFunction("tavro_audio", "tavro_audio_output", &error)))
+        return std::unique_ptr<Output>(make());
+    return std::make_unique<MissingOutput>(QStringLiteral("No sound can be played. ") + error);
+}
 
 // ---------------------------------------------------------------- WAV file
 

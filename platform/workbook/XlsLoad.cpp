@@ -2,17 +2,19 @@
 
 #include "platform/workbook/LoadedBook.h"
 #include "platform/workbook/WorkbookLimits.h"
+#include "platform/workbook/WorkbookLibraries.h"
 #include "platform/workbook/XlsCheck.h"
 
 #include <QFile>
 #include <QObject>
 #include <QTemporaryFile>
 
-#include <freexl.h>
-
 namespace wb {
 
 namespace {
+
+// Only after readXls() has seen the library loaded.
+const FreeXlLibrary& fx() { return *freeXlLibrary(nullptr); }
 
 QString damaged(const char* what)
 {
@@ -30,7 +32,7 @@ struct FreeXlHandle {
     ~FreeXlHandle()
     {
         if (handle)
-            freexl_close(handle);
+            fx().freexl_close(handle);
     }
 };
 
@@ -43,6 +45,8 @@ bool readXls(const QString& path, LoadedBook& book, QString* error)
             *error = text;
         return false;
     };
+    if (QString missing; !freeXlLibrary(&missing))
+        return failWith(missing);
     XlsCheck scan;
     if (!scan.run(path))
         return failWith(scan.error);
@@ -59,14 +63,14 @@ bool readXls(const QString& path, LoadedBook& book, QString* error)
     }
 
     FreeXlHandle h;
-    int rc = freexl_open(QFile::encodeName(freexlPath).constData(), &h.handle);
+    int rc = fx().freexl_open(QFile::encodeName(freexlPath).constData(), &h.handle);
     if (rc != FREEXL_OK || !h.handle)
         return failWith(freexlError(rc));
     unsigned int info = 0;
-    if (freexl_get_info(h.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+    if (fx().freexl_get_info(h.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
         return failWith(QObject::tr("The .xls file is password protected."));
     unsigned int sheetCount = 0;
-    rc = freexl_get_info(h.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
+    rc = fx().freexl_get_info(h.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
     if (rc != FREEXL_OK)
         return failWith(freexlError(rc));
     if (sheetCount == 0)
@@ -78,12 +82,12 @@ bool readXls(const QString& path, LoadedBook& book, QString* error)
     int64_t cells = 0;
     for (unsigned short i = 0; i < sheetCount; ++i) {
         const char* name = nullptr;
-        if ((rc = freexl_get_worksheet_name(h.handle, i, &name)) != FREEXL_OK
-            || (rc = freexl_select_active_worksheet(h.handle, i)) != FREEXL_OK)
+        if ((rc = fx().freexl_get_worksheet_name(h.handle, i, &name)) != FREEXL_OK
+            || (rc = fx().freexl_select_active_worksheet(h.handle, i)) != FREEXL_OK)
             return failWith(freexlError(rc));
         unsigned int rows = 0;
         unsigned short columns = 0;
-        if ((rc = freexl_worksheet_dimensions(h.handle, &rows, &columns)) != FREEXL_OK)
+        if ((rc = fx().freexl_worksheet_dimensions(h.handle, &rows, &columns)) != FREEXL_OK)
             return failWith(freexlError(rc));
         if (rows > 65536 || columns > 256)
             return failWith(damaged("sheet dimension"));
@@ -95,7 +99,7 @@ bool readXls(const QString& path, LoadedBook& book, QString* error)
         for (unsigned int r = 0; r < rows; ++r) {
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue v{};
-                if ((rc = freexl_get_cell_value(h.handle, r, c, &v)) != FREEXL_OK)
+                if ((rc = fx().freexl_get_cell_value(h.handle, r, c, &v)) != FREEXL_OK)
                     return failWith(freexlError(rc));
                 switch (v.type) {
                 case FREEXL_CELL_INT:

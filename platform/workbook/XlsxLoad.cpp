@@ -2,6 +2,7 @@
 
 #include "platform/workbook/LoadedBook.h"
 #include "platform/workbook/WorkbookLimits.h"
+#include "platform/workbook/WorkbookLibraries.h"
 #include "platform/workbook/ZipArchive.h"
 
 #include <QDir>
@@ -523,6 +524,8 @@ bool XlsxReader::read(LoadedBook& book)
 
 bool readXlsx(QIODevice* device, LoadedBook& book, QString* error)
 {
+    if (!minizipLibrary(error))
+        return false;
     XlsxReader reader(device);
     LoadedBook result;
     if (!reader.read(result)) {

@@ -2,14 +2,13 @@
 
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/WorkbookLimits.h"
+#include "platform/workbook/WorkbookLibraries.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +18,9 @@
 namespace wb {
 
 namespace {
+
+// Only after writeXlsx() has seen the library loaded.
+const XlsxWriterLibrary& xl() { return *xlsxWriterLibrary(nullptr); }
 
 void setError(QString* error, const QString& text)
 {
@@ -94,17 +96,17 @@ public:
         for (const auto& [s, f] : m_formats)
             if (s == style)
                 return f;
-        lxw_format* f = workbook_add_format(m_book);
+        lxw_format* f = xl().workbook_add_format(m_book);
         if (!f)
             return nullptr;
         if (style.bold)
-            format_set_bold(f);
+            xl().format_set_bold(f);
         if (style.fontSize > 0)
-            format_set_font_size(f, style.fontSize);
+            xl().format_set_font_size(f, style.fontSize);
         if (!style.numberFormat.isEmpty())
-            format_set_num_format(f, style.numberFormat.toUtf8().constData());
+            xl().format_set_num_format(f, style.numberFormat.toUtf8().constData());
         if (style.bottomBorder != BorderKind::None)
-            format_set_bottom(f, borderCode(style.bottomBorder));
+            xl().format_set_bottom(f, borderCode(style.bottomBorder));
         m_formats.emplace_back(style, f);
         return f;
     }
@@ -116,7 +118,7 @@ private:
 
 QString libraryError(lxw_error e)
 {
-    return QString::fromUtf8(lxw_strerror(e));
+    return QString::fromUtf8(xl().lxw_strerror(e));
 }
 
 // Writes one sheet; the first failure is answered.
@@ -127,7 +129,7 @@ lxw_error writeSheet(const Sheet& sheet, lxw_worksheet* ws, FormatCache& formats
     for (const Sheet::ColumnSpan& span : sheet.columnSpans()) {
         if (err)
             break;
-        err = worksheet_set_column(ws, lxw_col_t(span.first), lxw_col_t(span.last), span.width, nullptr);
+        err = xl().worksheet_set_column(ws, lxw_col_t(span.first), lxw_col_t(span.last), span.width, nullptr);
     }
 
     // Merges first: the library fills a merged range with blanks, which the cells below then
@@ -135,7 +137,7 @@ lxw_error writeSheet(const Sheet& sheet, lxw_worksheet* ws, FormatCache& formats
     for (const CellRange& m : sheet.merges()) {
         if (err)
             break;
-        err = worksheet_merge_range(ws, lxw_row_t(m.firstRow), lxw_col_t(m.firstColumn), lxw_row_t(m.lastRow),
+        err = xl().worksheet_merge_range(ws, lxw_row_t(m.firstRow), lxw_col_t(m.firstColumn), lxw_row_t(m.lastRow),
                                     lxw_col_t(m.lastColumn), "", formats.get(sheet.style(m.firstRow, m.firstColumn)));
     }
 
@@ -147,13 +149,13 @@ lxw_error writeSheet(const Sheet& sheet, lxw_worksheet* ws, FormatCache& formats
         const auto c = lxw_col_t(column);
         if (!formula.isEmpty()) {
             // An empty shown value: the spreadsheet program computes the formula when it opens the file.
-            err = worksheet_write_formula_str(ws, r, c, formula.toUtf8().constData(), f, "");
+            err = xl().worksheet_write_formula_str(ws, r, c, formula.toUtf8().constData(), f, "");
         } else if (value.isNumber()) {
-            err = worksheet_write_number(ws, r, c, value.number(), f);
+            err = xl().worksheet_write_number(ws, r, c, value.number(), f);
         } else if (value.isText()) {
-            err = worksheet_write_string(ws, r, c, escapedText(value.text()).constData(), f);
+            err = xl().worksheet_write_string(ws, r, c, escapedText(value.text()).constData(), f);
         } else if (f) {
-            err = worksheet_write_blank(ws, r, c, f);
+            err = xl().worksheet_write_blank(ws, r, c, f);
         }
     });
     return err;
@@ -169,6 +171,11 @@ bool writeXlsx(const Workbook& book, const QString& path, QString* error)
         setError(error, QObject::tr("Cannot save the workbook: %1 is a folder.").arg(path));
         return false;
     }
+    QString libraryMissing;
+    if (!xlsxWriterLibrary(&libraryMissing)) {
+        setError(error, QObject::tr("Cannot save the workbook: %1").arg(libraryMissing));
+        return false;
+    }
 
     // The library writes by file name, so the temporary file gets a name of its own in the target's
     // folder (a rename never crosses file systems) and is renamed over the target when complete.
@@ -181,7 +188,7 @@ bool writeXlsx(const Workbook& book, const QString& path, QString* error)
     temp.close();
 
     lxw_workbook_options options{};
-    lxw_workbook* lb = workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
+    lxw_workbook* lb = xl().workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
     if (!lb) {
         setError(error, QObject::tr("Cannot save the workbook: out of memory."));
         return false;
@@ -192,25 +199,25 @@ bool writeXlsx(const Workbook& book, const QString& path, QString* error)
     for (int i = 0; i < book.sheetCount() && !err; ++i) {
         const Sheet& sheet = *book.sheet(i);
         const QByteArray name = sheet.name().toUtf8();
-        err = workbook_validate_sheet_name(lb, name.constData());
+        err = xl().workbook_validate_sheet_name(lb, name.constData());
         if (err)
             break;
-        lxw_worksheet* ws = workbook_add_worksheet(lb, name.constData());
+        lxw_worksheet* ws = xl().workbook_add_worksheet(lb, name.constData());
         if (!ws) {
             err = LXW_ERROR_MEMORY_MALLOC_FAILED;
             break;
         }
         if (i == book.activeSheetIndex())
-            worksheet_activate(ws);
+            xl().worksheet_activate(ws);
         err = writeSheet(sheet, ws, formats);
     }
 
     if (err) {
-        lxw_workbook_free(lb);
+        xl().lxw_workbook_free(lb);
         setError(error, QObject::tr("Cannot save the workbook: %1").arg(libraryError(err)));
         return false;
     }
-    err = workbook_close(lb); // writes the file and frees the workbook
+    err = xl().workbook_close(lb); // writes the file and frees the workbook
     if (err) {
         setError(error, QObject::tr("Cannot save the workbook to %1: %2").arg(path, libraryError(err)));
         return false;

@@ -1,14 +1,17 @@
 #include "platform/workbook/ZipArchive.h"
 
-#include <QIODevice>
+#include "platform/workbook/WorkbookLibraries.h"
 
-#include <unzip.h>
+#include <QIODevice>
 
 #include <algorithm>
 
 namespace wb {
 
 namespace {
+
+// Only once the constructor has seen the library loaded (m_zip is then set).
+const MinizipLibrary& mz() { return *minizipLibrary(nullptr); }
 
 // minizip's file functions over a QIODevice. The device is the "stream"; it stays open after
 // minizip closes it.
@@ -61,7 +64,7 @@ int errorDevice(voidpf, voidpf) { return 0; }
 
 ZipArchive::ZipArchive(QIODevice* device) : m_device(device)
 {
-    if (!device || !device->isOpen())
+    if (!device || !device->isOpen() || !minizipLibrary(nullptr))
         return;
     zlib_filefunc64_def io{};
     io.zopen64_file = openDevice;
@@ -72,18 +75,18 @@ ZipArchive::ZipArchive(QIODevice* device) : m_device(device)
     io.zclose_file = closeDevice;
     io.zerror_file = errorDevice;
     io.opaque = device;
-    m_zip = unzOpen2_64("", &io);
+    m_zip = mz().unzOpen2_64("", &io);
 }
 
 ZipArchive::~ZipArchive()
 {
     if (m_zip)
-        unzClose(m_zip);
+        mz().unzClose(m_zip);
 }
 
 bool ZipArchive::contains(const QString& name) const
 {
-    return m_zip && unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK;
+    return m_zip && mz().unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK;
 }
 
 ZipArchive::Status ZipArchive::read(const QString& name, int64_t maxBytes, QByteArray& out) const
@@ -91,16 +94,16 @@ ZipArchive::Status ZipArchive::read(const QString& name, int64_t maxBytes, QByte
     out.clear();
     if (!m_zip)
         return Status::Damaged;
-    if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+    if (mz().unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
         return Status::Missing;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (mz().unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return Status::Damaged;
     if ((info.flag & 1) != 0 || (info.compression_method != 0 && info.compression_method != Z_DEFLATED))
         return Status::Damaged;
     if (info.uncompressed_size > uint64_t(maxBytes))
         return Status::TooLarge;
-    if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+    if (mz().unzOpenCurrentFile(m_zip) != UNZ_OK)
         return Status::Damaged;
 
     // The declared size is only a hint, and a small one: the header may lie.
@@ -108,7 +111,7 @@ ZipArchive::Status ZipArchive::read(const QString& name, int64_t maxBytes, QByte
     char chunk[64 * 1024];
     Status status = Status::Ok;
     for (;;) {
-        const int n = unzReadCurrentFile(m_zip, chunk, sizeof chunk);
+        const int n = mz().unzReadCurrentFile(m_zip, chunk, sizeof chunk);
         if (n < 0) {
             status = Status::Damaged;
             break;
@@ -122,7 +125,7 @@ ZipArchive::Status ZipArchive::read(const QString& name, int64_t maxBytes, QByte
         out.append(chunk, n);
     }
     // Reports a CRC mismatch once the whole part was read.
-    const int closed = unzCloseCurrentFile(m_zip);
+    const int closed = mz().unzCloseCurrentFile(m_zip);
     if (status == Status::Ok && closed != UNZ_OK)
         status = Status::Damaged;
     if (status != Status::Ok)

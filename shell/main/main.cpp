@@ -40,7 +40,8 @@ int main(int argc, char** argv)
         return 0;
 
     const std::string module = programModulePath();
-    void* program = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy: a start resolves only the calls into other libraries that it makes.
+    void* program = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!program) {
         std::fprintf(stderr, "tavro: cannot load %s: %s\n", module.c_str(), dlerror());
         return 1;

@@ -4,7 +4,8 @@
 #include "SyntheticTargets.h"
 
 #include "analysis/AutoTracker.h"
-#include "analysis/TrackSearch.h"
+#include "analysis/imaging/OpenCvTrackImaging.h"
+#include "analysis/imaging/TrackSearch.h"
 
 #include "platform/framework/RecordingPrompt.h"
 
@@ -479,7 +480,30 @@ TEST(AutoTracker, TooManyBlobsAreToldOnceARunInABoxCaptionedWarning)
     EXPECT_EQ(prompt.calls()[0].caption, "Warning");
 }
 
-// A frame that cannot get its memory ends the run with the allocation text; other image-library
+// The image library's errors come out of the tracking module as a status: out of memory, or
+// failed with the library's code.
+TEST(AutoTracker, ImageLibraryErrorsBecomeAStatus)
+{
+    using Status = TrackImaging::Status;
+    const struct {
+        std::function<void()> fail;
+        Status::Kind kind;
+        int code;
+    } cases[] = {
+        {[] {}, Status::Ok, 0},
+        {[] { throw std::bad_alloc(); }, Status::NoMemory, 0},
+        {[] { throw cv::Exception(cv::Error::StsNoMem, "no memory", "read", __FILE__, __LINE__); }, Status::NoMemory, 0},
+        {[] { throw cv::Exception(cv::Error::StsAssert, "assertion", "read", __FILE__, __LINE__); }, Status::Failed, -215},
+        {[] { throw ImageLayerError(-2, "frame"); }, Status::Failed, -2},
+    };
+    for (const auto& c : cases) {
+        const Status s = RunGuarded(c.fail);
+        EXPECT_EQ(s.kind, c.kind);
+        EXPECT_EQ(s.code, c.code);
+    }
+}
+
+// A frame that cannot get its memory ends the run with the allocation text; other image-layer
 // errors keep their code.
 TEST(AutoTracker, ImageLibraryFailuresEndTheRunWithTheirText)
 {
@@ -502,10 +526,7 @@ TEST(AutoTracker, ImageLibraryFailuresEndTheRunWithTheirText)
         QString text;
     } cases[] = {
         {[] { throw std::bad_alloc(); }, "Failed to allocate image memory."},
-        {[] { throw cv::Exception(cv::Error::StsNoMem, "no memory", "read", __FILE__, __LINE__); },
-         "Failed to allocate image memory."},
-        {[] { throw cv::Exception(cv::Error::StsAssert, "assertion", "read", __FILE__, __LINE__); },
-         "\nTracking error -215 has occurred."},
+        {[] { throw ImageLayerError(cv::Error::StsAssert, "assertion"); }, "\nTracking error -215 has occurred."},
     };
     for (const auto& c : cases) {
         TrackerRun run(scene, 10);

@@ -1,7 +1,7 @@
 // The tracker's image layer: pixel access, regions, thresholds, the blob labeller and the sub-pixel
 // peak.
-#include "analysis/BlobFinder.h"
-#include "analysis/IplImage.h"
+#include "analysis/imaging/BlobFinder.h"
+#include "analysis/imaging/IplImage.h"
 
 #include "video/Dib.h"
 

@@ -134,3 +134,21 @@ TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
     }
 }
 
+
+// The libraries that only some files or windows need are not loaded by a start: the frame is shown
+// without OpenCV, Qt Multimedia or the workbook libraries in the process.
+TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
+{
+    auto p = start({});
+    QByteArray seen;
+    ASSERT_TRUE(waitForOutput(*p, "frame shown", seen)) << seen.toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString loaded = QString::fromLatin1(maps.readAll());
+    for (const char* lib : {"libopencv_", "libQt6Multimedia", "libxlsxwriter", "libfreexl", "libminizip",
+                            "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking"})
+        EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
+    EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
+    p->kill();
+    p->waitForFinished();
+}

@@ -7,23 +7,15 @@
 //
 // Errors of the image library arrive as ImageLayerError (a cv::Exception is turned into one at the
 // run's edge); nobody ends the program over them.
+#include "analysis/TrackImaging.h"
+
 #include <opencv2/core.hpp>
 
 #include <QRect>
 
 #include <optional>
-#include <stdexcept>
 
 class CDib;
-
-class ImageLayerError : public std::runtime_error {
-public:
-    ImageLayerError(int code, const std::string& what) : std::runtime_error(what), m_code(code) {}
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
 
 class CIplImage {
 public:
@@ -68,6 +60,9 @@ private:
     cv::Mat m_mat;
     std::optional<cv::Rect> m_roi;
 };
+
+// The rectangle of inclusive corners clamped to the image, as SetROI does.
+cv::Rect ClampedRect(const cv::Mat& m, int x0, int y0, int x1, int y1);
 
 // The destination becomes a deep copy of the source (its region included).
 void CopyIplImage(const CIplImage& source, CIplImage& destination);

@@ -6,7 +6,7 @@
 //
 // Going past the cap stops the scan and raises exceededCap(); the finder shows nothing itself,
 // so a caller inside a tracking run can report it once for the whole run.
-#include "analysis/IplImage.h"
+#include "analysis/imaging/IplImage.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "analysis/TrackSearch.h"
+#include "analysis/imaging/TrackSearch.h"
 
 #include <opencv2/imgproc.hpp>
 

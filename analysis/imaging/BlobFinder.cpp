@@ -1,4 +1,4 @@
-#include "analysis/BlobFinder.h"
+#include "analysis/imaging/BlobFinder.h"
 
 #include <algorithm>
 #include <cstring>

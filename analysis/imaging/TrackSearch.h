@@ -5,8 +5,9 @@
 // width w is right - left (one less than the pixels it covers), so left + w / 2 is the centre of
 // the region for odd and even sizes alike (an even number of pixels puts it half-way between two).
 // Found positions are whole tenths of a pixel, in the same coordinates.
-#include "analysis/BlobFinder.h"
-#include "analysis/IplImage.h"
+#include "analysis/TrackImaging.h"
+#include "analysis/imaging/BlobFinder.h"
+#include "analysis/imaging/IplImage.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -14,21 +15,7 @@
 
 namespace tracksearch {
 
-// Results of one search.
-enum Result { kFound = 1, kNothing = 3, kTooFar = 4, kAmbiguous = 5 };
-
-struct Params {
-    double thresholdRatio = 0.95;
-    double distanceLimit = 100.0;  // squared pixels
-    double windowFactor = 2.0;
-    int zoom = 7;
-    // A peak below this (0..255) is no match: without it a feature that left the picture would be
-    // "found" in whatever the window still shows.
-    int minimumPeak = 128;
-    // TM_CCOEFF_NORMED: subtracting the means keeps the peak narrow on bright or evenly lit
-    // ground, where plain normalised correlation is nearly flat (see the tracker's tests).
-    int method = cv::TM_CCOEFF_NORMED;
-};
+static_assert(kCorrelationCoefficientNormed == cv::TM_CCOEFF_NORMED);
 
 // The search window of a region whose top-left corner is (left, top): x0, y0 and the size, clamped
 // to the image; the expected centre in tenths of a pixel.
@@ -52,14 +39,6 @@ struct Decision {
 // strictly nearer the expected centre; nearest beyond the limit: kTooFar; nearest not the
 // strongest: kAmbiguous.
 Decision Decide(const std::vector<Peak>& peaks, int expectedX10, int expectedY10, double distanceLimit);
-
-struct Outcome {
-    Result result = kNothing;
-    int nearestX10 = 0, nearestY10 = 0;      // frame coordinates
-    int strongestX10 = 0, strongestY10 = 0;
-    int peak = 0;                            // highest correlation, 0..255
-    bool blobCapExceeded = false;
-};
 
 // Work images kept between searches so a run allocates little.
 struct Scratch {
