@@ -1,6 +1,6 @@
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 
-#include "emulators/daq/Daq.h"
+#include "platform/io/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettings.h"
 #include "externaldata/acquisition/ChannelScaling.h"
 #include "externaldata/analog/ChannelData.h"
