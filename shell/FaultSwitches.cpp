@@ -1,8 +1,6 @@
 #include "shell/FaultSwitches.h"
 
-#include "camera/CameraRig.h"
-#include "emulators/board/EmulatedBoard.h"
-#include "emulators/camera/CameraHead.h"
+#include "emulators/bench/EmulatedBench.h"
 #include "emulators/mount/EmuMount.h"
 #include "emulators/timecard/EmuCard.h"
 #include "platform/framework/Settings.h"
@@ -79,8 +77,8 @@ QString normalised(Kind kind, const QString& raw)
 
 } // namespace
 
-CFaultSwitches::CFaultSwitches(CTavroApp& app, std::shared_ptr<CCameraRig> rig)
-    : QObject(&app), m_app(app), m_rig(std::move(rig)), m_file(fw::Settings::tavro().fileName())
+CFaultSwitches::CFaultSwitches(CTavroApp& app, std::shared_ptr<emu::EmulatedBench> bench)
+    : QObject(&app), m_app(app), m_bench(std::move(bench)), m_file(fw::Settings::tavro().fileName())
 {
     // The folder too: a settings file written anew replaces the one watched.
     QDir().mkpath(QFileInfo(m_file).absolutePath());
@@ -144,7 +142,7 @@ void CFaultSwitches::change(const QString& key, const QString& from, const QStri
                 fault = w.fault;
         card.setReplyFault(fault);
     } else if (key == QLatin1String(k::MountSilent)) {
-        if (emu::EmuMount* mount = emu::EmuMount::shared()) {
+        if (emu::EmuMount* mount = m_bench->mount()) {
             emu::EmuMount::Script script;
             script.silent = on;
             mount->setScript(script);
@@ -161,10 +159,10 @@ void CFaultSwitches::change(const QString& key, const QString& from, const QStri
 
 void CFaultSwitches::setCamera(const QString& key, int index, bool on)
 {
-    if (index >= int(m_rig->cameraSlots().size()))
+    if (index >= int(m_bench->cameraSlots().size()))
         return;
-    const CameraSlot slot = m_rig->cameraSlots()[size_t(index)];
-    const std::shared_ptr<emu::CameraHead> head = m_rig->Head(slot.type, slot.number);
+    const CameraSlot slot = m_bench->cameraSlots()[size_t(index)];
+    const std::shared_ptr<emu::CameraHead> head = m_bench->Head(slot.type, slot.number);
     if (!head)
         return;
     if (key == QLatin1String(k::UnpluggedCameras)) {
@@ -180,9 +178,9 @@ void CFaultSwitches::setCamera(const QString& key, int index, bool on)
         emu::HeadFaults f = head->Faults();
         f.clockStopped = on;
         head->SetFaults(f);
-    } else if (slot.type == 2 && slot.number < m_rig->boardSystem().count()) {
+    } else if (slot.type == 2 && slot.number < m_bench->boardSystem().count()) {
         // Replies are the boards' own: a camera of the control kind has none to lose.
-        emu::EmulatedBoard& board = m_rig->boardSystem().Board(slot.number);
+        emu::EmulatedBoard& board = m_bench->boardSystem().Board(slot.number);
         emu::BoardFaults f = board.Faults();
         (key == QLatin1String(k::LostCameraReplies) ? f.lostReply : f.badSum) = on;
         board.SetFaults(f);

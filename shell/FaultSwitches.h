@@ -13,13 +13,15 @@
 #include <map>
 #include <memory>
 
-class CCameraRig;
 class CTavroApp;
+namespace emu {
+class EmulatedBench;
+}
 
 class CFaultSwitches : public QObject {
     Q_OBJECT
 public:
-    CFaultSwitches(CTavroApp& app, std::shared_ptr<CCameraRig> rig);
+    CFaultSwitches(CTavroApp& app, std::shared_ptr<emu::EmulatedBench> bench);
     ~CFaultSwitches() override;
 
     // Reads the switches again and throws those that changed.
@@ -34,7 +36,7 @@ private:
     void setCamera(const QString& key, int index, bool on);
 
     CTavroApp& m_app;
-    std::shared_ptr<CCameraRig> m_rig;
+    std::shared_ptr<emu::EmulatedBench> m_bench;
     QFileSystemWatcher m_watcher;
     QString m_file;
     std::map<QString, QString> m_thrown;

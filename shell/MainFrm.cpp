@@ -1,5 +1,5 @@
 #include "shell/MainFrm.h"
-#include "emulators/daq/Daq.h"
+#include "platform/io/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 

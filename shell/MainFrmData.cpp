@@ -11,7 +11,7 @@
 #include "externaldata/analog/DataGraphs.h"
 #include "camera/CameraChain.h"
 
-#include "emulators/daq/Daq.h"
+#include "platform/io/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/DaqControlDlg.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
@@ -66,7 +66,7 @@ daq::Driver& CMainFrame::daqDriver()
         const fw::Settings s = fw::Settings::tavro();
         namespace k = fw::keys::Acquisition;
         const QString backend = daq::chosenBackend(s.readString(k::Group, k::Backend, QString()));
-        m_daqDriver = m_app && m_app->openDaqDriver ? m_app->openDaqDriver(backend) : daq::openDriver(backend);
+        m_daqDriver = m_app && m_app->openDaqDriver ? m_app->openDaqDriver(backend) : daq::missingDriver();
     }
     return *m_daqDriver;
 }

@@ -9,6 +9,7 @@
 #include "camera/CameraView.h"
 #include "camera/RemoteCameraPanel.h"
 #include "camera/RecordPanel.h"
+#include "camera/scopira/ScopiraModels.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/FaultSwitches.h"
 #include "shell/MainFrm.h"
@@ -22,8 +23,8 @@
 #include "analysis/TrackPanel.h"
 #include "analysis/VideoSheet.h"
 #include "analysis/VideoTrackingLink.h"
-#include "emulators/daq/EmulatedBoard.h"
-#include "emulators/timecard/EmuCard.h"
+#include "emulators/bench/EmulatedBench.h"
+#include "emulators/mount/EmuMount.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
@@ -49,8 +50,6 @@
 
 #include <QCoreApplication>
 
-#include <mutex>
-
 static_assert(CNotesDoc::kTemplateId == ids::IDR_NOTES);
 static_assert(CAnalysisBasicView::kTemplateId == ids::IDR_ANALYSIS_BASIC);
 static_assert(CGraphView::kTemplateId == ids::IDR_GRAPH);
@@ -67,51 +66,33 @@ void RegisterWhileItLives(CMainFrame* main, Page* page, void (CMainFrame::*set)(
     QObject::connect(page, &QObject::destroyed, main->pageWatch(), [main, link] { main->forgetPage(link); });
 }
 
-// The emulated boards' frame-pulse line, cabled to the cameras' sync bus once the frame opens its
-// driver: cameras slaved to the data box take their frames from it while a run gives pulses.
-class BoardFrameCable {
-public:
-    void plug(std::shared_ptr<daq::FramePulseOutput> output)
-    {
-        std::lock_guard lock(m_lock);
-        m_output = std::move(output);
-    }
-    std::optional<int64_t> pulsesAt(int64_t ns)
-    {
-        std::shared_ptr<daq::FramePulseOutput> output;
-        {
-            std::lock_guard lock(m_lock);
-            output = m_output;
-        }
-        if (!output)
-            return std::nullopt;
-        const std::optional<long long> pulses = output->pulsesAt(ns);
-        return pulses ? std::optional<int64_t>(*pulses) : std::nullopt;
-    }
+// The emulated bench the program drives without hardware, from the [Emulation] settings: the
+// cameras offered, the demonstration model of the Scopira controls, the timing card's and the
+// mount's backend (the environment's choice comes first, as the devices read it).
+emu::BenchSettings StoredBenchSettings()
+{
+    namespace k = fw::keys::Emulation;
+    const fw::Settings stored = fw::Settings::tavro();
+    emu::BenchSettings settings;
+    settings.cameras = CCameraRig::ConfiguredList();
+    settings.controlModel = "SDEMO";
+    settings.controlCodes = scopira::ControlCodes(QString::fromStdString(settings.controlModel));
+    settings.cardBackend = stored.readString(k::Group, "Timing Card Backend", QString());
+    settings.mountBackend = stored.readString(k::Group, "Mount Backend", QString());
+    return settings;
+}
 
-private:
-    std::mutex m_lock;
-    std::shared_ptr<daq::FramePulseOutput> m_output;
-};
-
-// A camera's record start or trigger on the board's lines, when the board is the emulated one
-// and a run waits for them. Only the camera that owns the data is cabled to the board: a slave
-// armed before it must not start the board's run early.
-void PulseEmulatedBoard(CMainFrame* frame, emu::CameraHead::Event event, int cameraIndex)
+// A camera's record start or trigger on the data board's lines, when a run waits for them. Only
+// the camera that owns the data is cabled to the board: a slave armed before it must not start
+// the board's run early.
+void PulseDataBoard(CMainFrame* frame, emu::CameraHead::Event event, int cameraIndex)
 {
     if (!frame || !frame->hasAcquisitionWindow())
         return;
     const CameraViewLink* owner = frame->GetCameraViewByPosition(0);
     if (!owner || !owner->usesDataBox() || owner->cameraId() != cameraIndex)
         return;
-    auto* driver = dynamic_cast<daq::EmulatedDriver*>(&frame->daqDriver());
-    daq::EmulatedBoard* board = driver ? driver->emulated(frame->acquisitionSettings().deviceIndex + 1) : nullptr;
-    if (!board || !board->running())
-        return;
-    if (event == emu::CameraHead::Event::RecordStarted)
-        board->cameraStart();
-    else
-        board->trigger();
+    emu::EmulatedBench::PulseDataBoard(frame->daqDriver(), frame->acquisitionSettings().deviceIndex + 1, event);
 }
 
 } // namespace
@@ -154,50 +135,22 @@ void RegisterSubsystems(CTavroApp& app)
     app.pageFactories[CControlPanelBar::PageAnalysis] = [](FrameLink* frame) {
         return new CSpreadsheetAnalysisPanel(frame);
     };
-    // Cameras: the emulated heads stand in for camera hardware; the rig lives as long as the
-    // factories that make camera windows over it.
-    auto rig = std::make_shared<CCameraRig>();
-    rig->Configure(CCameraRig::ConfiguredList());
+    // Cameras: without camera hardware the emulated bench stands in for every device; the rig
+    // lives as long as the factories that make camera windows over it.
+    auto bench = std::make_shared<emu::EmulatedBench>(StoredBenchSettings());
+    auto rig = std::make_shared<CCameraRig>(bench);
     app.cameras.clear();
-    auto cable = std::make_shared<BoardFrameCable>();
-    for (const CameraSlot& slot : rig->cameraSlots()) {
+    for (const CameraSlot& slot : rig->cameraSlots())
         app.cameras.push_back({slot.type, slot.number, slot.label});
-        // The emulated timing card's event input is wired to every emulated camera: a pulse at
-        // each record start and each trigger. The emulated acquisition board's start and trigger
-        // lines follow the camera that owns the data, on the window thread that drives the board.
-        if (const auto head = rig->Head(slot.type, slot.number))
-            head->SetEventListener([&app, index = int(app.cameras.size()) - 1](emu::CameraHead::Event event) {
-                zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
-                card.injectEdge(true);
-                card.injectEdge(false);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [&app, event, index] {
-                    PulseEmulatedBoard(app.mainFrame(), event, index);
-                });
-            });
-    }
+    // Every head pulses the timing card's event input; the data board's start and trigger lines
+    // follow the camera that owns the data, on the window thread that drives the board.
+    bench->CableToCard([&app](int index, emu::CameraHead::Event event) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                  [&app, event, index] { PulseDataBoard(app.mainFrame(), event, index); });
+    });
     // The emulated devices' fault switches, thrown from the emulation settings while it runs.
-    new CFaultSwitches(app, rig);
-    // Its heartbeat output clocks cameras slaved to it; so do the board's frame pulses.
-    rig->syncBus()->SetOutsideTicks([](int64_t ns) { return zq::emu::EmuCard::instance().heartbeatTicksAtHost(ns / 1000); });
-    rig->syncBus()->SetOutsidePulses([cable](int64_t ns) { return cable->pulsesAt(ns); });
-    // The card's heartbeat is the boards' external scan clock and what their counters count; the
-    // boards ask on the steady clock the card's host time runs on.
-    // The same bus carries the recording camera's record output the other way, to the boards'
-    // camera line: a camera can clock the scans.
-    app.openDaqDriver = [cable, bus = rig->syncBus()](const QString& backend) {
-        std::unique_ptr<daq::Driver> driver = daq::openDriver(backend);
-        if (auto* emulated = dynamic_cast<daq::EmulatedDriver*>(driver.get())) {
-            cable->plug(emulated->frameOutput());
-            emulated->cableCameraPulses([bus](int64_t ns) -> std::optional<long long> {
-                const std::optional<int64_t> pulses = bus->RecordPulsesAt(ns);
-                return pulses ? std::optional<long long>(*pulses) : std::nullopt;
-            });
-            emulated->cableExternalClock(
-                [](int64_t ns) { return (long long)zq::emu::EmuCard::instance().heartbeatTicksAtHost(ns / 1000); },
-                [] { return zq::emu::EmuCard::instance().heartbeatHz(); });
-        }
-        return driver;
-    };
+    new CFaultSwitches(app, bench);
+    app.openDaqDriver = [bench](const QString& backend) { return bench->OpenDaqDriver(backend); };
     app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
                                           [&app, rig] {
                                               CMainFrame* frame = app.mainFrame();
@@ -236,14 +189,7 @@ void RegisterSubsystems(CTavroApp& app)
         RegisterWhileItLives<RecordPageLink>(app.mainFrame(), page, &CMainFrame::setRecordPage);
         return page;
     };
-    // The timing card's page; it starts the card. A stored backend choice stands where the
-    // environment makes none.
-    for (const auto& [variable, key] : {std::pair {"TAVRO_ZQ_BACKEND", "Timing Card Backend"},
-                                        std::pair {"TAVRO_MOUNT_BACKEND", "Mount Backend"}}) {
-        const QString stored = fw::Settings::tavro().readString(fw::keys::Emulation::Group, key, QString());
-        if (!stored.isEmpty() && qEnvironmentVariableIsEmpty(variable))
-            qputenv(variable, stored.toLocal8Bit());
-    }
+    // The timing card's page; it starts the card.
     // It is the frame's timing object while it exists.
     app.pageFactories[CControlPanelBar::PageTimeSync] = [&app](FrameLink* frame) {
         auto* page = new CTimeSyncPanel(frame);
@@ -251,8 +197,11 @@ void RegisterSubsystems(CTavroApp& app)
         return page;
     };
     // The tracking mount's window; the emulated mount's line comes first in its list.
-    app.trackingMountFactory = [](QWidget* frame) {
-        return new CTrackingMountDlg(CTrackingMountDlg::AvailablePorts(), frame);
+    app.trackingMountFactory = [bench](QWidget* frame) {
+        QStringList ports;
+        if (emu::EmuMount* mount = bench->mount())
+            ports << QString::fromStdString(mount->devicePath());
+        return new CTrackingMountDlg(ports + CTrackingMountDlg::AvailablePorts(), frame);
     };
     app.pageFactories[CControlPanelBar::PageDataManager] = [&app](FrameLink* frame) {
         auto* page = new CDataManagerPanel(frame);

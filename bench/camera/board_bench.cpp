@@ -4,7 +4,7 @@
 // turns on the link; the active-area dialog's preview refresh of the live picture.
 #include "camera/CameraRig.h"
 #include "camera/CameraThreads.h"
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "camera/dialogs/ActiveAreaDlg.h"
 #include "camera/dialogs/CameraDialogHost.h"
 #include "camera/veloxa/VeloxaCamera.h"
@@ -54,14 +54,15 @@ struct Receiver : QObject {
 };
 
 struct Bench {
-    Bench(int cameras, bool board) : rig(clock, dir.path()), board(board)
+    Bench(int cameras, bool board)
+        : bench(std::make_shared<emu::EmulatedBench>(emu::BenchSettings{}, clock)), rig(bench, clock, dir.path()), board(board)
     {
         QString list;
         for (int i = 0; i < cameras; ++i)
             list += QStringLiteral("board,");
-        rig.Configure(list);
+        bench->Configure(list);
         for (int i = 0; i < cameras; ++i) {
-            cams.push_back(board ? rig.CreateCamera(2, i) : rig.CreateEmulatedCamera(2, i));
+            cams.push_back(board ? rig.CreateCamera(2, i) : CreateEmulatedCamera(rig, *bench, 2, i));
             cams.back()->Connect(receiver.sink.sink());
             cams.back()->Initialize(i);
         }
@@ -70,19 +71,20 @@ struct Bench {
     {
         int64_t n = 0;
         if (board)
-            for (int i = 0; i < rig.boardSystem().count(); ++i)
-                n += int64_t(rig.boardSystem().Board(i).Commands().size());
+            for (int i = 0; i < bench->boardSystem().count(); ++i)
+                n += int64_t(bench->boardSystem().Board(i).Commands().size());
         return n;
     }
     void clearLogs()
     {
         if (board)
-            for (int i = 0; i < rig.boardSystem().count(); ++i)
-                rig.boardSystem().Board(i).ClearLogs();
+            for (int i = 0; i < bench->boardSystem().count(); ++i)
+                bench->boardSystem().Board(i).ClearLogs();
     }
 
     QTemporaryDir dir;
     TickClock clock;
+    std::shared_ptr<emu::EmulatedBench> bench;
     CCameraRig rig;
     bool board;
     Receiver receiver;
@@ -153,7 +155,7 @@ void Readout(benchmark::State& state)
     const int length = 200;
     Bench b(1, board);
     if (board)
-        b.rig.boardSystem().SetLogging(false);
+        b.bench->boardSystem().SetLogging(false);
     CCameraAbstract& c = *b.cams[0];
     c.SetRecordRate(rate);
     c.SetImageSize(1280, height);
@@ -226,7 +228,7 @@ void PreviewRefresh(benchmark::State& state)
     const bool board = state.range(0) != 0;
     Bench b(1, board);
     if (board)
-        b.rig.boardSystem().SetLogging(false);
+        b.bench->boardSystem().SetLogging(false);
     CCameraAbstract& c = *b.cams[0];
     c.SetImageSize(1280, 1024);
     c.SetMode(kModeLive, 0, 0, 0);

@@ -5,7 +5,7 @@
 // picture (the posted message's only), and the ticks that brought no picture.
 #include "camera/CameraRig.h"
 #include "camera/CameraThreads.h"
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "emulators/camera/CameraHead.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/PostedMessage.h"
@@ -51,15 +51,15 @@ struct LiveCamera {
 
 struct Rig {
     Rig(int cameras, bool colour, int rotation)
-        : rig(clock, dir.path())
+        : bench(std::make_shared<emu::EmulatedBench>(emu::BenchSettings{}, clock)), rig(bench, clock, dir.path())
     {
         QString list;
         for (int i = 0; i < cameras; ++i)
             list += colour ? QStringLiteral("board-colour,") : QStringLiteral("board,");
-        rig.Configure(list);
+        bench->Configure(list);
         for (int i = 0; i < cameras; ++i) {
             LiveCamera c;
-            c.camera = rig.CreateEmulatedCamera(2, i);
+            c.camera = CreateEmulatedCamera(rig, *bench, 2, i);
             c.camera->Connect(receiver.sink.sink());
             c.camera->Initialize(i);
             c.camera->SetOrientation(0, 0, rotation);
@@ -94,6 +94,7 @@ struct Rig {
     }
     QTemporaryDir dir;
     TickClock clock;
+    std::shared_ptr<emu::EmulatedBench> bench;
     CCameraRig rig;
     Receiver receiver;
     std::vector<LiveCamera> cams;
@@ -181,15 +182,17 @@ void LiveThreads(benchmark::State& state)
     const int cameras = int(state.range(0));
     for (auto _ : state) {
         QTemporaryDir dir;
-        CCameraRig rig(Clock::system(), dir.path());
-        Receiver receiver;
         QString list;
         for (int i = 0; i < cameras; ++i)
             list += QStringLiteral("board,");
-        rig.Configure(list);
+        emu::BenchSettings settings;
+        settings.cameras = list;
+        auto bench = std::make_shared<emu::EmulatedBench>(settings);
+        CCameraRig rig(bench, Clock::system(), dir.path());
+        Receiver receiver;
         std::vector<std::unique_ptr<CCameraAbstract>> live;
         for (int i = 0; i < cameras; ++i) {
-            live.push_back(rig.CreateEmulatedCamera(2, i));
+            live.push_back(CreateEmulatedCamera(rig, *bench, 2, i));
             live.back()->Connect(receiver.sink.sink());
             live.back()->Initialize(i);
             live.back()->SetDrawingArea(kAreaW, kAreaH);
@@ -228,10 +231,12 @@ struct TriggerReceiver : QObject {
 void TriggerToHandler(benchmark::State& state)
 {
     QTemporaryDir dir;
-    CCameraRig rig(Clock::system(), dir.path());
-    rig.Configure(QStringLiteral("board"));
+    emu::BenchSettings settings;
+    settings.cameras = QStringLiteral("board");
+    auto bench = std::make_shared<emu::EmulatedBench>(settings);
+    CCameraRig rig(bench, Clock::system(), dir.path());
     TriggerReceiver receiver;
-    auto camera = rig.CreateEmulatedCamera(2, 0);
+    auto camera = CreateEmulatedCamera(rig, *bench, 2, 0);
     camera->Connect(receiver.sink.sink());
     camera->Initialize(0);
     camera->SetImageSize(256, 48);

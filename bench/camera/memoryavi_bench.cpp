@@ -16,6 +16,7 @@
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRig.h"
 #include "camera/CameraView.h"
+#include "emulators/bench/EmulatedBench.h"
 #include "platform/avi/AviFile.h"
 #include "platform/avi/BitmapInfo.h"
 #include "tests/common/FakeFrameLink.h"
@@ -52,7 +53,8 @@ private:
 struct Recorded {
     QTemporaryDir dir;
     StepClock clock;
-    CCameraRig rig{clock, dir.path()};
+    std::shared_ptr<emu::EmulatedBench> bench = std::make_shared<emu::EmulatedBench>(emu::BenchSettings{}, clock);
+    CCameraRig rig{bench, clock, dir.path()};
     FakeFrameLink link;
     BenchSession session{link};
     CCameraDoc doc;
@@ -62,7 +64,7 @@ struct Recorded {
     Recorded()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
-        rig.Configure(QStringLiteral("board"));
+        bench->Configure(QStringLiteral("board"));
         link.opening = {0, 2, 0, QStringLiteral("Bench"), 0};
         view = std::make_unique<CCameraView>(&link, session.session, rig);
         doc.addView(view.get());

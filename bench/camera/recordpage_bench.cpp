@@ -12,7 +12,7 @@
 #include "camera/CameraRig.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
-#include "emulators/board/EmulatedBoard.h"
+#include "emulators/bench/EmulatedBench.h"
 #include "tests/common/FakeFrameLink.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +28,8 @@ namespace {
 struct Cameras {
     QTemporaryDir dir;
     ManualClock clock;  // stands still: the cameras record nothing
-    CCameraRig rig{clock, dir.path()};
+    std::shared_ptr<emu::EmulatedBench> bench = std::make_shared<emu::EmulatedBench>(emu::BenchSettings{}, clock);
+    CCameraRig rig{bench, clock, dir.path()};
     FakeFrameLink link;
     BenchSession session{link};
     std::vector<std::unique_ptr<CCameraDoc>> docs;
@@ -41,10 +42,10 @@ struct Cameras {
         QStringList list;
         for (int i = 0; i < count; ++i)
             list << QStringLiteral("board");
-        rig.Configure(list.join(QLatin1Char(',')));
+        bench->Configure(list.join(QLatin1Char(',')));
         // The heads made, and each lets its first frame be made: a board asked for a picture its
         // head never made waits out its reply deadline in real time while this clock stands still.
-        rig.boardSystem();
+        bench->boardSystem();
         clock.advanceMs(1000);
         link.cameraAt = [this](int p) -> CameraViewLink* { return p < int(views.size()) ? views[size_t(p)].get() : nullptr; };
         for (int i = 0; i < count; ++i) {
@@ -67,7 +68,7 @@ struct Cameras {
     // Board commands and driver calls so far, over every board.
     int64_t boardTraffic()
     {
-        emu::EmulatedBoardSystem& boards = rig.boardSystem();
+        emu::EmulatedBoardSystem& boards = bench->boardSystem();
         int64_t n = int64_t(boards.DriverLog().size());
         for (int b = 0; b < boards.count(); ++b)
             n += int64_t(boards.Board(b).Commands().size());

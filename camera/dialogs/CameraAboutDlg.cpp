@@ -1,6 +1,6 @@
 #include "camera/dialogs/CameraAboutDlg.h"
 
-#include "emulators/scopira/ScopiraControl.h"
+#include "platform/io/ScopiraControl.h"
 #include "platform/framework/Prompt.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "camera/scopira/ScopiraCamera.h"
 
-#include "camera/EmulatedCamera.h"
+#include "camera/CameraStateRules.h"
 #include "camera/scopira/ScopiraModels.h"
 #include "platform/framework/Prompt.h"
 
@@ -258,7 +258,7 @@ int CScopiraCamera::SetMode(int mode, int word2, int word3, int liveDuringRecord
         ResumeLiveThread();
     } else if (mode == kModeRecord) {
         // A watch for this recording, from "armed", so an early trigger is still reported.
-        SetUpEventThread(m_owner, m_number + 1, &PollState, &CEmulatedCamera::OnStateChange, &m_sync, 3);
+        SetUpEventThread(m_owner, m_number + 1, &PollState, &OnCameraStateChange, &m_sync, 3);
         eventThread()->Resume();
         if (liveDuringRecord) {
             configureLiveThread(1);

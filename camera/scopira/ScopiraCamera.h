@@ -7,7 +7,7 @@
 // The live and event threads read the control through the same lock as the caller's operations.
 #include "camera/CameraAbstract.h"
 #include "camera/CameraThreads.h"
-#include "emulators/scopira/ScopiraControl.h"
+#include "platform/io/ScopiraControl.h"
 
 #include <QString>
 

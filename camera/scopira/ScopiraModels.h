@@ -2,7 +2,7 @@
 // The Scopira camera models with their rate tables, and the control's rate codes. A table row is
 // (rate, width, height, 1, first flag, second flag, third flag); the flags pick the code of a rate.
 #include "camera/CameraTypes.h"
-#include "emulators/scopira/EmulatedScopira.h"
+#include "platform/io/ScopiraControl.h"
 
 #include <QString>
 
@@ -21,7 +21,7 @@ int RateCodeOfRow(const RateRecord& row);
 // The rate of a control code; 0 for an unknown code.
 int RateOfCode(int code);
 
-// What the emulated control of a model offers: the code and size of each row, first row first.
+// What a control of a model offers: the code and size of each row, first row first.
 std::vector<RateCodeSize> ControlCodes(const QString& model);
 
 } // namespace scopira

@@ -1,6 +1,6 @@
 #include "camera/veloxa/VeloxaCamera.h"
 
-#include "camera/EmulatedCamera.h"
+#include "camera/CameraStateRules.h"
 #include "camera/CameraShared.h"
 #include "camera/Orientation.h"
 #include "camera/RateTables.h"
@@ -1458,5 +1458,5 @@ int CVeloxaCamera::PollState(CameraSync* sync, int, CCameraAbstract* camera, int
 int CVeloxaCamera::OnStateChange(const std::shared_ptr<fw::MessageSink>& owner, int newState, int oldState)
 {
     // Every camera of this program reads the head's states the same way.
-    return CEmulatedCamera::OnStateChange(owner, newState, oldState);
+    return OnCameraStateChange(owner, newState, oldState);
 }

@@ -8,7 +8,7 @@
 // Tests switch faults per call ("ai.start", "ai.read", "pulse1.configure", "counter.readCount",
 // "name", "route", ...): refuse, time-out, overflow, gone (the whole board disappears), and can
 // stop the scan clock. Every call is logged.
-#include "emulators/daq/Daq.h"
+#include "platform/io/Daq.h"
 #include "platform/time/Clock.h"
 
 #include <QStringList>
@@ -190,5 +190,9 @@ private:
     std::shared_ptr<FramePulseOutput> m_frameOutput = std::make_shared<FramePulseOutput>();
     std::array<std::unique_ptr<EmulatedBoard>, 3> m_boards;
 };
+
+// The driver a backend names: "emulated" gives the emulated board, any other name a driver whose
+// every board is missing.
+std::unique_ptr<Driver> openDriver(const QString& backend);
 
 } // namespace daq

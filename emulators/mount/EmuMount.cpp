@@ -28,11 +28,11 @@ EmuMount::~EmuMount()
     close();
 }
 
-EmuMount* EmuMount::shared()
+EmuMount* EmuMount::shared(const std::string& setting)
 {
-    static EmuMount* mount = [] {
-        const char* backend = std::getenv("TAVRO_MOUNT_BACKEND");
-        if (backend && std::strcmp(backend, "none") == 0)
+    static EmuMount* mount = [&setting] {
+        const char* env = std::getenv("TAVRO_MOUNT_BACKEND");
+        if ((env && *env ? std::string(env) : setting) == "none")
             return static_cast<EmuMount*>(nullptr);
         // Lives as long as the process: the line must outlast every reader.
         auto* m = new EmuMount;

@@ -20,9 +20,9 @@ public:
     EmuMount(const EmuMount&) = delete;
     EmuMount& operator=(const EmuMount&) = delete;
 
-    // The mount of the program, on its own line, opened on first use (none when
-    // TAVRO_MOUNT_BACKEND is "none").
-    static EmuMount* shared();
+    // The mount of the program, on its own line, opened on first use: none when the environment's
+    // TAVRO_MOUNT_BACKEND, else the setting handed over, is "none". The first call's choice holds.
+    static EmuMount* shared(const std::string& setting);
 
     bool open();
     void close();

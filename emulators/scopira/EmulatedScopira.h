@@ -6,7 +6,7 @@
 //
 // Thread-safe: the driver's worker threads call it beside the user-interface thread.
 #include "emulators/camera/CameraHead.h"
-#include "emulators/scopira/ScopiraControl.h"
+#include "platform/io/ScopiraControl.h"
 
 #include <climits>
 #include <memory>
@@ -15,14 +15,6 @@
 #include <vector>
 
 namespace scopira {
-
-// One rate code of a model: its rate and image size.
-struct RateCodeSize {
-    int code = 0;
-    int rate = 0;
-    int width = 0;
-    int height = 0;
-};
 
 struct ControlConfig {
     std::string model = "SDEMO";

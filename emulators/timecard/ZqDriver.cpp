@@ -3,7 +3,6 @@
 #include "emulators/timecard/EmuCard.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace zq {
@@ -22,13 +21,25 @@ public:
     }
 };
 
+std::string& handedBackend()
+{
+    static std::string name;
+    return name;
+}
+
 } // namespace
+
+void chooseBackend(const std::string& name)
+{
+    handedBackend() = name;
+}
 
 Driver& driver()
 {
     static Driver* chosen = [] () -> Driver* {
-        const char* backend = std::getenv("TAVRO_ZQ_BACKEND");
-        if (backend && std::strcmp(backend, "none") == 0) {
+        const char* env = std::getenv("TAVRO_ZQ_BACKEND");
+        const std::string backend = env && *env ? std::string(env) : handedBackend();
+        if (backend == "none") {
             static NoCard none;
             return &none;
         }

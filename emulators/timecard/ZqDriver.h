@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace zq {
 
@@ -61,8 +62,11 @@ public:
     virtual int64_t hostNowUs() = 0;
 };
 
-// The backend of this process, chosen once by TAVRO_ZQ_BACKEND: "emulated" (the default, also
-// where no card exists) or "none" (no card at all). A real card's driver plugs in here.
+// The backend of this process, chosen once at the first call: TAVRO_ZQ_BACKEND, else the name
+// the program handed over, "emulated" (the default, also where no card exists) or "none" (no card
+// at all). A real card's driver plugs in here.
 Driver& driver();
+// The program's choice (its setting), handed over before the first driver() call.
+void chooseBackend(const std::string& name);
 
 } // namespace zq

@@ -1,6 +1,6 @@
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 
-#include "emulators/daq/Daq.h"
+#include "platform/io/Daq.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"

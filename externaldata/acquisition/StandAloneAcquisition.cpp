@@ -1,6 +1,6 @@
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 
-#include "emulators/daq/Daq.h"
+#include "platform/io/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/Prompt.h"
 

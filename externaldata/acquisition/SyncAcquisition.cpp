@@ -1,6 +1,6 @@
 #include "externaldata/acquisition/SyncAcquisition.h"
 
-#include "emulators/daq/Daq.h"
+#include "platform/io/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 #include "externaldata/analog/ChannelData.h"

@@ -1,6 +1,5 @@
 #include "externaldata/timing/TrackingMountDlg.h"
 
-#include "emulators/mount/EmuMount.h"
 #include "platform/framework/Prompt.h"
 
 #include <QCheckBox>
@@ -151,8 +150,6 @@ CTrackingMountDlg::~CTrackingMountDlg()
 QStringList CTrackingMountDlg::AvailablePorts()
 {
     QStringList ports;
-    if (emu::EmuMount* mount = emu::EmuMount::shared())
-        ports << QString::fromStdString(mount->devicePath());
     const QDir dev(QStringLiteral("/dev"));
     for (const QString& pattern : {QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*"), QStringLiteral("ttyS*")})
         for (const QString& name : dev.entryList({pattern}, QDir::System | QDir::Files, QDir::Name))

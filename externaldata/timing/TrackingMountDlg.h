@@ -25,7 +25,7 @@ public:
     explicit CTrackingMountDlg(QStringList ports, QWidget* parent = nullptr);
     ~CTrackingMountDlg() override;
 
-    // The serial lines of this machine, after the emulated mount's.
+    // The serial lines of this machine (the program puts the emulated mount's first).
     static QStringList AvailablePorts();
 
     // 1 started; 3 "No connection to Serial Device"; 5 "You must stop the previous data collection

@@ -10,6 +10,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -177,7 +178,7 @@ TEST_F(StartedCameraTrackTest, TheFrameStampTracksToItsPlaceOnTheSensorInAPlayba
     ASSERT_TRUE(camera);
     camera->SetImageSize(kW, kH);
     camera->camera()->SetMaxFrames(kLength);
-    emu::CameraHead& head = *camera->rig().Head(2, 0);
+    emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
     ASSERT_TRUE(camera->StartRecording());
     const int64_t armedAt = head.CurrentFrame();
     ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + kLength; }));

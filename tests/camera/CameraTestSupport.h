@@ -1,11 +1,13 @@
 #pragma once
 // What the camera tests share: a clock a test moves by hand that worker threads may read at the
-// same time, and a rig of emulated cameras over it with its locks in a test folder.
+// same time, and a rig over an emulated bench on it with its locks in a test folder.
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraRig.h"
 #include "camera/RecordingSession.h"
+#include "camera/scopira/ScopiraModels.h"
 #include "common/TestFiles.h"
 #include "platform/time/Clock.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "tests/camera/NoAcquisition.h"
 
 #include <atomic>
@@ -25,20 +27,33 @@ private:
 
 struct TestRig {
     explicit TestRig(const QString& list = QStringLiteral("board,board-colour,control"), Clock* clock = nullptr)
-        : rig(clock ? *clock : manual, dir.file("locks"))
+        : bench(std::make_shared<emu::EmulatedBench>(Settings(list), clock ? *clock : manual)),
+          rig(bench, clock ? *clock : manual, dir.file("locks"))
     {
-        rig.Configure(list);
+    }
+    // The bench's settings for a camera list, its controls of the demonstration model.
+    static emu::BenchSettings Settings(const QString& list)
+    {
+        emu::BenchSettings settings;
+        settings.cameras = list;
+        settings.controlCodes = scopira::ControlCodes(QString::fromStdString(settings.controlModel));
+        return settings;
     }
     // Makes the board cameras' heads and lets each make its first frame: this clock stands still
     // unless a test moves it, and a board asked for a live picture its head never made reports
     // a failed read.
     void StartBoardHeads()
     {
-        rig.boardSystem();
+        bench->boardSystem();
         manual.advanceMs(1000);
+    }
+    std::unique_ptr<CCameraAbstract> CreateEmulatedCamera(int type, int number)
+    {
+        return ::CreateEmulatedCamera(rig, *bench, type, number);
     }
     TestDir dir;
     SharedManualClock manual;
+    std::shared_ptr<emu::EmulatedBench> bench;
     CCameraRig rig;
 };
 

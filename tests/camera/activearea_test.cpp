@@ -1,7 +1,7 @@
 // The active area: the orientation mapping against the oriented frame copy, the family limits,
 // the checks, and regions sent to a board camera (its driver over an emulated board) under every
 // orientation; the dialog once with its widgets.
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "camera/dialogs/ActiveAreaDlg.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "CameraTestSupport.h"

@@ -1,6 +1,6 @@
 // The emulated head on a clock moved by hand: the recording kinds, memory, the sync bus and every
 // fault switch, seen through the emulated cameras where a caller sees them.
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "emulators/camera/CameraHead.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "CameraTestSupport.h"
@@ -274,8 +274,8 @@ TEST(CameraSwitches, EachFaultReachesTheCallerAsItsResult)
         fw::RecordingPrompt rec;
         fw::ScopedPrompt scoped(rec);
         MessageLog log;
-        rig.rig.Head(2, 0)->SetFaults(c.faults);
-        auto camera = rig.rig.CreateEmulatedCamera(2, 0);
+        rig.bench->Head(2, 0)->SetFaults(c.faults);
+        auto camera = rig.CreateEmulatedCamera(2, 0);
         EXPECT_EQ(camera->Connect(log.sink.sink()), c.connect) << c.name;
         if (c.initialize >= 0) {
             EXPECT_EQ(camera->Initialize(0), c.initialize) << c.name;
@@ -288,7 +288,7 @@ TEST(CameraSwitches, RefusedModeTimedOutPollDroppedFrame)
 {
     TestRig rig(QStringLiteral("board"));
     MessageLog log;
-    auto camera = rig.rig.CreateEmulatedCamera(2, 0);
+    auto camera = rig.CreateEmulatedCamera(2, 0);
     auto* emulated = static_cast<CEmulatedCamera*>(camera.get());
     ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
     ASSERT_EQ(camera->Initialize(0), 0);
@@ -326,7 +326,7 @@ TEST(CameraSwitches, ArmingThatCannotHappenIsRefused)
     // Every buffer held: arming answers a failure instead of pretending to record.
     TestRig rig(QStringLiteral("board"));
     MessageLog log;
-    auto camera = rig.rig.CreateEmulatedCamera(2, 0);
+    auto camera = rig.CreateEmulatedCamera(2, 0);
     ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
     ASSERT_EQ(camera->Initialize(0), 0);
     camera->SetImageSize(128, 4);

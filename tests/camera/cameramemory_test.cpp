@@ -72,7 +72,7 @@ struct CameraMemoryTest : ::testing::Test {
         return view.get();
     }
     // The head behind the open camera, whichever driver the rig put over it.
-    emu::CameraHead& head() { return *rig.rig.Head(2, number_); }
+    emu::CameraHead& head() { return *rig.bench->Head(2, number_); }
     template <class Pred>
     bool waitUntil(Pred pred)
     {
@@ -379,7 +379,7 @@ TEST_F(CameraMemoryTest, AChainThatRecordsAgainClosesThePlaybackItRecordsOver)
     ASSERT_TRUE(slave->StartRecording());
     emu::HeadFaults refuse;
     refuse.refuseMode = kModePlayback;
-    rig.rig.Head(2, 1)->SetFaults(refuse);
+    rig.bench->Head(2, 1)->SetFaults(refuse);
     rig.manual.advanceFrames(20, 1000);
     view->setManualStop(true);
     view->StopRecording();

@@ -3,7 +3,7 @@
 // chain stop with its recovery.
 #include "camera/CameraDoc.h"
 #include "camera/CameraView.h"
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "core/TrackingMountLink.h"
 #include "common/FakeFrameLink.h"
@@ -168,7 +168,7 @@ TEST_F(CameraRecordingTest, ARefusedArmingIsNoRecording)
     CCameraView* view = open(0);
     emu::HeadFaults refuse;
     refuse.refuseMode = kModeRecord;
-    rig.rig.Head(2, 0)->SetFaults(refuse);
+    rig.bench->Head(2, 0)->SetFaults(refuse);
     EXPECT_FALSE(view->StartRecording());
     EXPECT_FALSE(view->isRecording());
     EXPECT_FALSE(counts().armed);
@@ -203,7 +203,7 @@ TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
     rig.manual.advanceFrames(20, master->recordRate());
     emu::HeadFaults refuse;
     refuse.refuseMode = kModePlayback;
-    rig.rig.Head(2, 1)->SetFaults(refuse);
+    rig.bench->Head(2, 1)->SetFaults(refuse);
 
     master->StopRecording();
     EXPECT_TRUE(slave->inRecovery());
@@ -214,7 +214,7 @@ TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
     EXPECT_EQ(mode, kModeRecord);
     EXPECT_FALSE(counts().armed);
 
-    rig.rig.Head(2, 1)->SetFaults({});
+    rig.bench->Head(2, 1)->SetFaults({});
     master->StopRecording();
     EXPECT_FALSE(master->isRecording());
     EXPECT_FALSE(slave->isRecording());
@@ -257,7 +257,7 @@ TEST_F(CameraRecordingTest, TheMasterIsSlavedOnlyToWhatPacesIt)
             EXPECT_FALSE(view->multipleBuffers() || view->capabilities().triggerPosition || view->levelMode());
         }
         ASSERT_TRUE(view->StartRecording());
-        EXPECT_EQ(rig.rig.Head(2, 0)->Setup().slave, c.slaved);
+        EXPECT_EQ(rig.bench->Head(2, 0)->Setup().slave, c.slaved);
         view->ResetRecordState();
         chain.erase(view->chainPosition());
         view->OnDestroy();

@@ -30,5 +30,5 @@ TEST(CameraRig, SlotsNumberEachTypeFromZeroAndSkipWhatIsNotACamera)
     EXPECT_EQ(slots_[2].label, QStringLiteral("Emulated Board 2 Color"));
     EXPECT_FALSE(rig.rig.CreateCamera(3, 0)) << "no camera object for other types";
     EXPECT_FALSE(rig.rig.CreateCamera(2, 9)) << "nor for a camera not offered";
-    EXPECT_EQ(rig.rig.Head(2, 1), rig.rig.Head(2, 1)) << "a head outlives the camera objects over it";
+    EXPECT_EQ(rig.bench->Head(2, 1), rig.bench->Head(2, 1)) << "a head outlives the camera objects over it";
 }

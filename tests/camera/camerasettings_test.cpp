@@ -3,7 +3,7 @@
 // hardware): changes reach the camera or view at once, Cancel gives back what was there.
 #include "camera/dialogs/CameraSettingsDlgs.h"
 #include "camera/CameraAbstract.h"
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "emulators/camera/CameraHead.h"
 #include "shell/ModalAnswerer.h"
 #include "video/ColorSelectionDlg.h"

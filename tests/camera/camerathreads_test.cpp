@@ -1,7 +1,8 @@
 // The camera threads: their loops run inline on a counted ticker with scripted callbacks, the
 // live renderer as a pure function, and the real threads started, paused, resumed and ended.
+#include "camera/CameraStateRules.h"
 #include "camera/CameraThreads.h"
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "camera/LiveRenderer.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "CameraTestSupport.h"
@@ -43,7 +44,7 @@ EventRun runEvents(std::deque<int> script, int seed = -1)
     thread.SetOwnerWindow(log.sink.sink());
     thread.SetSyncObject(&sync);
     thread.SetPollCallback(&scriptedPoll);
-    thread.SetStateChangeCallback(&CEmulatedCamera::OnStateChange);
+    thread.SetStateChangeCallback(&OnCameraStateChange);
     thread.SetLastState(seed);
     CountedTicker ticker(int(g_script.size()));
     EventRun run;
@@ -123,7 +124,7 @@ struct LiveBench {
     }
     TestRig rig{QStringLiteral("board")};
     MessageLog log;
-    std::unique_ptr<CCameraAbstract> camera = rig.rig.CreateEmulatedCamera(2, 0);
+    std::unique_ptr<CCameraAbstract> camera = rig.CreateEmulatedCamera(2, 0);
     CCameraLiveThread live;
     bool ready = false;
 };
@@ -228,7 +229,7 @@ TEST(CameraThreads, ALiveThreadThatHasEndedIsReplacedAndTheLivePictureComesBack)
     MessageLog log;
     for (const bool driver : {true, false}) {
         SCOPED_TRACE(driver ? "board driver" : "emulated camera");
-        auto camera = driver ? rig.rig.CreateCamera(2, 0) : rig.rig.CreateEmulatedCamera(2, 0);
+        auto camera = driver ? rig.rig.CreateCamera(2, 0) : rig.CreateEmulatedCamera(2, 0);
         ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
         ASSERT_EQ(camera->Initialize(0), 0);
         camera->SetImageSize(256, 48);

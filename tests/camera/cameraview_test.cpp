@@ -133,7 +133,7 @@ TEST_F(CameraViewTest, ACameraThatIsNotThereIsSaidOnceAndItsWindowGoes)
 {
     emu::HeadFaults absent;
     absent.absent = true;
-    rig.rig.Head(2, 0)->SetFaults(absent);
+    rig.bench->Head(2, 0)->SetFaults(absent);
     auto view = open(2, 0);
     EXPECT_TRUE(view->creationFailed());
     EXPECT_TRUE(view->isClosing());
@@ -187,7 +187,7 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         view->camera()->SetMaxFrames(100);
         view->setTriggerPosition(30);
         ASSERT_TRUE(view->StartRecording());
-        const emu::HeadSetup armed = rig.rig.Head(2, 0)->Setup();
+        const emu::HeadSetup armed = rig.bench->Head(2, 0)->Setup();
         EXPECT_EQ(armed.delay, standAlone ? -30 : 2 - armed.length) << standAlone;
         view->StopRecording();
         view->OnDestroy();

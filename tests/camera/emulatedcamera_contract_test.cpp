@@ -2,7 +2,7 @@
 // emulated boards, the Scopira driver over its emulated control (what the rig opens for types 2 and
 // 1) and, beside them, the emulated cameras straight over their heads, board-like in monochrome and
 // colour and control-like.
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 #include "camera/CameraThreads.h"
 #include "emulators/camera/CameraHead.h"
 #include "platform/framework/RecordingPrompt.h"
@@ -42,7 +42,7 @@ protected:
     }
     std::unique_ptr<CCameraAbstract> create()
     {
-        return GetParam().direct ? rig.rig.CreateEmulatedCamera(GetParam().type, GetParam().number)
+        return GetParam().direct ? rig.CreateEmulatedCamera(GetParam().type, GetParam().number)
                                  : rig.rig.CreateCamera(GetParam().type, GetParam().number);
     }
     void initialize()
@@ -50,7 +50,7 @@ protected:
         ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
         ASSERT_EQ(camera->Initialize(GetParam().number), 0);
     }
-    emu::CameraHead& head() { return *rig.rig.Head(GetParam().type, GetParam().number); }
+    emu::CameraHead& head() { return *rig.bench->Head(GetParam().type, GetParam().number); }
     // The top image row of a bitmap body the head delivers bottom-up.
     std::optional<emu::FrameStamp> stampOf(const std::vector<uint8_t>& body, int width, int height)
     {
@@ -211,7 +211,7 @@ TEST_P(CameraContract, LiveArmTriggerAndReadBackEveryFrame)
     if (GetParam().board) {
         ASSERT_EQ(camera->Trigger(), 0);
     } else {
-        rig.rig.triggerLine()->Pulse();
+        rig.bench->triggerLine()->Pulse();
     }
     ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_TRIGGERED));
     rig.manual.advanceFrames(post, 500);
@@ -277,7 +277,7 @@ TEST_P(CameraContract, EveryRecordedBufferReadsItsOwnFramesAtItsOwnSize)
         if (GetParam().board) {
             ASSERT_EQ(camera->Trigger(), 0);
         } else {
-            rig.rig.triggerLine()->Pulse();
+            rig.bench->triggerLine()->Pulse();
         }
         ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_TRIGGERED));
         rig.manual.advanceFrames(length, 500);

@@ -2,6 +2,7 @@
 // divisor, and the calls each operation makes on the control.
 #include "camera/scopira/ScopiraCamera.h"
 #include "camera/scopira/ScopiraModels.h"
+#include "emulators/scopira/EmulatedScopira.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "CameraTestSupport.h"
 
@@ -21,7 +22,7 @@ struct ScopiraFixture : ::testing::Test {
         scopira::ControlConfig config;
         config.model = model.toStdString();
         config.codes = scopira::ControlCodes(model.isEmpty() || !scopira::ModelRateTable(model) ? "SDEMO" : model);
-        control = std::make_shared<scopira::EmulatedControl>(config, rig.rig.Head(1, 0));
+        control = std::make_shared<scopira::EmulatedControl>(config, rig.bench->Head(1, 0));
         camera = std::make_unique<CScopiraCamera>(control);
         ASSERT_EQ(camera->Connect(log.sink.sink()), 0);
         if (initialize) {
@@ -146,7 +147,7 @@ TEST_F(ScopiraFixture, AnUnknownModelOrAnUnopenedControlFailsInitialization)
         open(QString::fromLatin1(model), false);
         EXPECT_EQ(camera->Initialize(0), 2) << model;
     }
-    rig.rig.Head(1, 0)->SetFaults([] {
+    rig.bench->Head(1, 0)->SetFaults([] {
         emu::HeadFaults f;
         f.initializeFails = true;
         return f;
@@ -255,7 +256,7 @@ TEST_F(ScopiraFixture, ARateOfAnotherSizeLeavesFramesOfThatSize)
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(240, 210));
     ASSERT_EQ(camera->SetMode(kModeRecord, 0, 0, 0), 0);
     rig.manual.advanceFrames(2000, 1000);
-    rig.rig.triggerLine()->Pulse();
+    rig.bench->triggerLine()->Pulse();
     int length = 0;
     camera->GetMaxFrameCount(&length);
     rig.manual.advanceFrames(length, 1000);

@@ -31,6 +31,7 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "common/VideoSaveSupport.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,7 +137,7 @@ TEST_F(StartedCameraTest, ExitAnsweredNoKeepsTheProgramAndTheRecording)
     view->FitWindowToImage(true);
     view->camera()->SetMaxFrames(10);
     view->setTriggerPosition(50);
-    emu::CameraHead& head = *view->rig().Head(2, 0);
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
     ASSERT_TRUE(view->StartRecording());
     const int64_t armedAt = head.CurrentFrame();
     ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + 10; }));
@@ -199,7 +200,7 @@ TEST_F(StartedCameraTest, ACameraThatCannotBeSetUpLeavesNoWindow)
     // Another user holds the camera's lock.
     CCameraView* first = open(0);
     ASSERT_TRUE(first);
-    first->rig().Head(2, 0)->SetFaults([] {
+    BenchOf(first->rig()).Head(2, 0)->SetFaults([] {
         emu::HeadFaults f;
         f.initializeFails = true;
         return f;
@@ -262,7 +263,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     view->FitWindowToImage(true);
     view->camera()->SetMaxFrames(kLength);
     view->setTriggerPosition(50);
-    emu::CameraHead& head = *view->rig().Head(2, 0);
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
 
     ASSERT_TRUE(view->StartRecording());
     const int64_t armedAt = head.CurrentFrame();
@@ -571,7 +572,7 @@ TEST_F(StartedCameraTest, AColourRecordingPlaysBackTheCamerasStampsDecoded)
 
     // The head's mosaic of each recorded frame, decoded with the camera's own coefficients into a
     // bitmap's rows, bottom row first.
-    emu::CameraHead& head = *view->rig().Head(2, 1);
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 1);
     const int capture = head.CaptureCount() - 1;
     const emu::HeadCapture c = *head.Capture(capture);
     float r[3], g[3], b[3], m[9];
@@ -606,7 +607,7 @@ TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthR
     QDialog* notice = frame->overheatNotice();
     ASSERT_TRUE(notice);
     EXPECT_FALSE(notice->isVisible()) << "made hidden at start-up";
-    emu::CameraHead& head = *view->rig().Head(2, 0);
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
     // The camera's warning is heard at its next status read, here the Record page's refresh of
     // the camera settings.
     const auto heat = [&](bool on) {

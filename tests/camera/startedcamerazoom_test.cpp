@@ -13,6 +13,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "StartedCameraProgram.h"
 #include "video/CameraColorAdjustDlg.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QMdiSubWindow>
 #include <QTest>
@@ -114,7 +115,7 @@ TEST_F(StartedCameraZoomTest, ClicksPickTheSensorPixelUnderThemZoomedPannedAndMa
     QApplication::processEvents();
     CCameraView* view = openSmall(0);
     ASSERT_TRUE(view);
-    emu::CameraHead& head = *view->rig().Head(2, 0);
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
     // One frame from now on: what the sensor made is what every picture shows.
     emu::HeadFaults still;
     still.clockStopped = true;

@@ -17,6 +17,7 @@
 #include "video/ChildFrm.h"
 #include "video/ColorLib.h"
 #include "video/PlayDialogBar.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QAbstractButton>
 #include <QMdiArea>
@@ -84,7 +85,7 @@ protected:
     // coefficients.
     std::vector<uint8_t> sensorImage(CCameraView* view, int k)
     {
-        emu::CameraHead& head = *view->rig().Head(2, GetParam().index);
+        emu::CameraHead& head = *BenchOf(view->rig()).Head(2, GetParam().index);
         const int capture = head.CaptureCount() - 1;
         const emu::HeadCapture c = *head.Capture(capture);
         std::vector<uint8_t> raw(size_t(kWidth) * kHeight), bgr(raw.size() * 3);

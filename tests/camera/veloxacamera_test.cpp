@@ -28,7 +28,7 @@ protected:
         EXPECT_EQ(camera->Initialize(number), 0);
         return camera;
     }
-    emu::EmulatedBoard& board(int i = 0) { return rig.rig.boardSystem().Board(i); }
+    emu::EmulatedBoard& board(int i = 0) { return rig.bench->boardSystem().Board(i); }
     // A finished recording of `length` frames at 500 fps, 640 x 480, trigger at `percent`.
     void record(CCameraAbstract& c, int length, int percent)
     {
@@ -88,7 +88,7 @@ TEST_F(VeloxaTest, SettingsArithmetic)
         EXPECT_EQ(c.change(*camera), c.result);
         EXPECT_EQ(c.read(*camera), c.value);
         EXPECT_EQ(rec.texts(), QStringList{});
-        EXPECT_EQ(fresh.rig.boardSystem().Board(0).ProtocolErrors(), std::vector<std::string>{});
+        EXPECT_EQ(fresh.bench->boardSystem().Board(0).ProtocolErrors(), std::vector<std::string>{});
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(VeloxaTest, ADisconnectDuringReadoutKeepsTheCapturesAndReadsResume)
         const int row = (640 + 3) / 4 * 4;
         const auto stamp = emu::ReadFrameStamp(body.data() + int64_t(row) * 479, 640);
         ASSERT_TRUE(stamp);
-        EXPECT_EQ(stamp->frame, rig.rig.Head(2, 0)->Capture(0)->frameNumber(i));
+        EXPECT_EQ(stamp->frame, rig.bench->Head(2, 0)->Capture(0)->frameNumber(i));
     }
     EXPECT_EQ(board().ProtocolErrors(), std::vector<std::string>{});
 }
@@ -202,7 +202,7 @@ TEST_F(VeloxaTest, RecordedFramesAreByteExactInEveryOrientation)
     record(*camera, 6, 50);
     constexpr int w = 640, h = 480, index = 3;
     std::vector<uint8_t> raw(size_t(w) * h), rgb(size_t(w) * h * 3);
-    ASSERT_TRUE(rig.rig.Head(2, 1)->ReadFrame(0, index, raw.data()));
+    ASSERT_TRUE(rig.bench->Head(2, 1)->ReadFrame(0, index, raw.data()));
     const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     {
         colorlib::ColorLibGuard lib;
@@ -278,10 +278,10 @@ TEST_F(VeloxaTest, OpeningFreesTheRecordingsItFindsInMemory)
         auto camera = open();
         record(*camera, 10, 50);
     }
-    EXPECT_EQ(rig.rig.Head(2, 0)->CaptureCount(), 1);
+    EXPECT_EQ(rig.bench->Head(2, 0)->CaptureCount(), 1);
     auto reopened = open();
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
-    EXPECT_EQ(rig.rig.Head(2, 0)->CaptureCount(), 0);
+    EXPECT_EQ(rig.bench->Head(2, 0)->CaptureCount(), 0);
     int next = 0;
     reopened->GetRecordedBufferCount(&next);
     EXPECT_EQ(next, 1);

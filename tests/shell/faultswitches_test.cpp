@@ -18,6 +18,7 @@
 #include "shell/FaultSwitches.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QComboBox>
 #include <QMdiArea>
@@ -60,7 +61,7 @@ TEST_P(CameraFaultTest, ACameraThatStopsAnsweringKeepsTheRecording)
     ASSERT_TRUE(view);
     view->SetImageSize(256, 128);
     view->camera()->SetMaxFrames(kLength);
-    emu::CameraHead& head = *view->rig().Head(2, 0);
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
     ASSERT_TRUE(view->StartRecording());
     const int64_t armedAt = head.CurrentFrame();
     ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + kLength; }));

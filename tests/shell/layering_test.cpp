@@ -1,7 +1,8 @@
 // The libraries depend one way: platform, then the device libraries, the core, the
 // subsystems, the shell application and the programs. The check reads every source file's quoted
 // includes, maps both ends to their library by folder, and fails on an include that reaches a
-// higher layer and on any cycle between libraries.
+// higher layer and on any cycle between libraries. Above the device libraries, only the program's
+// wiring includes the emulators: product code reaches devices through the interfaces in platform/.
 #include "common/TestFiles.h"
 
 #include <QDir>
@@ -45,6 +46,15 @@ const Library kLibraries[] = {
     {"tools/", "tools", 5},
 };
 
+// The program's wiring: it alone makes the emulated devices (the bench) and throws their faults.
+const char* const kWiring[] = {"shell/ProgramWiring.cpp", "shell/FaultSwitches.cpp"};
+
+bool isWiring(const QString& relativePath)
+{
+    return std::any_of(std::begin(kWiring), std::end(kWiring),
+                       [&](const char* file) { return relativePath == QLatin1String(file); });
+}
+
 const Library* libraryOf(const QString& relativePath)
 {
     for (const Library& lib : kLibraries)
@@ -56,6 +66,7 @@ const Library* libraryOf(const QString& relativePath)
 struct Report {
     std::vector<std::string> upward;  // "file: include" reaching a higher layer
     std::vector<std::string> cycle;   // the libraries of one cycle, first repeated last
+    std::vector<std::string> emulator;  // "file: include" of an emulator outside the wiring
 };
 
 void findCycle(const std::map<std::string, std::set<std::string>>& graph, std::vector<std::string>& out)
@@ -109,6 +120,8 @@ Report checkLayers(const QString& root)
             const Library* to = libraryOf(target);
             if (!to || to == from)
                 continue;
+            if (QLatin1String(to->name) == QLatin1String("emulators") && from->layer > 1 && !isWiring(relative))
+                report.emulator.push_back((relative + QStringLiteral(": ") + target).toStdString());
             if (to->layer > from->layer)
                 report.upward.push_back((relative + QStringLiteral(": ") + target).toStdString());
             graph[from->name].insert(to->name);
@@ -143,6 +156,12 @@ TEST(Layering, TheSourceTreeDependsOneWay)
             all += s + " ";
         return all;
     }();
+    EXPECT_TRUE(report.emulator.empty()) << "emulators included outside the program's wiring:\n" << [&] {
+        std::string all;
+        for (const std::string& s : report.emulator)
+            all += "  " + s + "\n";
+        return all;
+    }();
 }
 
 TEST(Layering, TheCheckFindsWhatItLooksFor)
@@ -152,6 +171,7 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
         std::vector<std::pair<const char*, const char*>> files;  // path, text
         size_t upward;
         bool cycle;
+        size_t emulator = 0;
     };
     const Case cases[] = {
         {"clean", {{"video/A.cpp", "#include \"core/FrameLink.h\"\n#include \"platform/x.h\"\n"},
@@ -163,15 +183,25 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
         {"tests and includes of system headers are not checked",
          {{"tests/video/t.cpp", "#include \"shell/MainFrm.h\"\n"}, {"video/A.cpp", "#include <shell/MainFrm.h>\n"}},
          0, false},
+        {"product code includes an emulator; the wiring, device libraries and tests may",
+         {{"camera/A.cpp", "#include \"emulators/camera/CameraHead.h\"\n"},
+          {"shell/MainFrm.cpp", "#include \"video/AVIView.h\"\n#include \"emulators/daq/EmulatedBoard.h\"\n"},
+          {"shell/ProgramWiring.cpp", "#include \"emulators/bench/EmulatedBench.h\"\n"},
+          {"shell/FaultSwitches.cpp", "#include \"emulators/mount/EmuMount.h\"\n"},
+          {"timecard/zqcard/Z.cpp", "#include \"emulators/timecard/ZqDriver.h\"\n"},
+          {"tests/camera/t.cpp", "#include \"emulators/camera/CameraHead.h\"\n"}},
+         0, false, 2},
     };
     for (const Case& c : cases) {
         TestDir dir;
         for (const auto& [path, text] : c.files)
             write(dir.file(QString::fromLatin1(path)), text);
         // Every case's tree also has the main frame including the video, as ours does.
-        write(dir.file("shell/MainFrm.cpp"), "#include \"video/AVIView.h\"\n");
+        if (!QFileInfo::exists(dir.file("shell/MainFrm.cpp")))
+            write(dir.file("shell/MainFrm.cpp"), "#include \"video/AVIView.h\"\n");
         const Report report = checkLayers(dir.path());
         EXPECT_EQ(report.upward.size(), c.upward) << c.name;
         EXPECT_EQ(!report.cycle.empty(), c.cycle) << c.name;
+        EXPECT_EQ(report.emulator.size(), c.emulator) << c.name;
     }
 }

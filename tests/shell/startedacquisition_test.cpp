@@ -32,6 +32,7 @@
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/FileTime.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <qcustomplot.h>
 
@@ -395,7 +396,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     ASSERT_LE(rate, 1000);
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
-    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
 
     for (const int perFrame : {2, 5}) {
@@ -480,7 +481,7 @@ TEST_F(StartedDataRecordingTest, ABoardThatDoesNotStartOrACameraThatStopsClockin
     page->RefreshPage();
     const int perFrame = master->samplesPerFrame();
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
-    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(board && head);
 
     // A board whose input does not start refuses the recording, saying why.
@@ -530,7 +531,7 @@ protected:
         timing.ArmTrigger();
         if (!waitFor([&] { return timing.controller().acquisitionState() == 2; }))
             return false;
-        master.rig().triggerLine()->Pulse();
+        BenchOf(master.rig()).triggerLine()->Pulse();
         zq::emu::EmuCard::instance().injectEdge(true);
         zq::emu::EmuCard::instance().injectEdge(false);
         return true;
@@ -650,7 +651,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(heartbeat, double(rate * perFrame));
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
-    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }))
@@ -750,7 +751,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     EXPECT_EQ(heartbeat, double(rate)) << "the card paces the frames; the camera makes the scans";
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
-    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
@@ -839,7 +840,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     const double heartbeat = card.heartbeatHz();
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
-    const std::shared_ptr<emu::CameraHead> head = master->rig().Head(2, 0);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
 

@@ -19,6 +19,7 @@
 #include "video/ChildFrm.h"
 #include "video/FramePositions.h"
 #include "video/ViewCommandIds.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -126,7 +127,7 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
     EXPECT_TRUE(camera->usesTrackingMount());
     camera->camera()->SetMaxFrames(kLength);
     camera->setTriggerPosition(50);
-    emu::CameraHead& head = *camera->rig().Head(2, 0);
+    emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
 
     ASSERT_TRUE(camera->StartRecording());
     EXPECT_TRUE(mount->collecting());

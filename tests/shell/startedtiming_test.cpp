@@ -25,6 +25,7 @@
 #include "video/AVIView.h"
 #include "video/FileTime.h"
 #include "video/FramePositions.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -260,7 +261,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     const double heartbeat = zq::emu::EmuCard::instance().heartbeatHz();
     ASSERT_GT(heartbeat, 0.0);
     ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 1; }));
-    const std::shared_ptr<emu::CameraHead> head = camera->rig().Head(2, 0);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(camera->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     EXPECT_TRUE(head->Setup().slave);
     const int64_t armedAt = head->CurrentFrame();
@@ -272,7 +273,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_FALSE(camera->isTriggered()) << "no trigger of the page's own to the camera";
     EXPECT_TRUE(toFrame.empty());
     // The hand switch, wired to the camera's trigger input and the card's event input.
-    camera->rig().triggerLine()->Pulse();
+    BenchOf(camera->rig()).triggerLine()->Pulse();
     zq::emu::EmuCard::instance().injectEdge(true);
     zq::emu::EmuCard::instance().injectEdge(false);
     ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2 && !camera->isRecording(); }))
@@ -340,7 +341,7 @@ TEST_P(SynchronisedRecordingEnd, TheCardEndsItAndThePlaybackKeepsIt)
     EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Recording..."));
     EXPECT_TRUE(button(CRecordPanel::IDC_STOP)->isEnabled());
     ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 1; }));
-    const std::shared_ptr<emu::CameraHead> head = camera->rig().Head(2, 0);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(camera->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() > armedAt + 2; })) << "frames to keep";
     if (c.triggerStop) {
@@ -351,7 +352,7 @@ TEST_P(SynchronisedRecordingEnd, TheCardEndsItAndThePlaybackKeepsIt)
     switch (c.by) {
     case CardEnd::HandSwitch:
         // Wired to the camera's trigger input and the card's event input.
-        camera->rig().triggerLine()->Pulse();
+        BenchOf(camera->rig()).triggerLine()->Pulse();
         card.pulseEventInput();
         break;
     case CardEnd::CardInput:
@@ -413,7 +414,7 @@ TEST_F(StartedTimingTest, APlainRecordingIsTimedByTheHostClock)
     ASSERT_TRUE(camera);
     camera->camera()->SetMaxFrames(kLength);
     camera->setTriggerPosition(50);
-    emu::CameraHead& head = *camera->rig().Head(2, 0);
+    emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
     ASSERT_TRUE(camera->StartRecording());
     const int64_t armedAt = head.CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head.CurrentFrame() >= armedAt + kLength; }, 10000));

@@ -14,6 +14,14 @@ constexpr int kInfoModelBytes = 32;
 // byte first): driver, firmware, FPGA, hardware.
 constexpr int kInfoVersionOffset = 32;
 
+// One rate code of a model: its rate and image size.
+struct RateCodeSize {
+    int code = 0;
+    int rate = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // Frame index of id 24 that names the newest live frame rather than a recorded one.
 constexpr int kLiveFrame = -1;
 

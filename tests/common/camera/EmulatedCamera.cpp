@@ -1,6 +1,7 @@
-#include "camera/EmulatedCamera.h"
+#include "tests/common/camera/EmulatedCamera.h"
 
 #include "camera/CameraShared.h"
+#include "camera/CameraStateRules.h"
 #include "camera/RateTables.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/Prompt.h"
@@ -418,7 +419,7 @@ int CEmulatedCamera::SetMode(int mode, int, int, int liveDuringRecord)
         SuspendLiveThread();
         // A new watch for this recording; it starts from "armed", so a trigger or even a whole
         // recording before its first poll is still reported.
-        SetUpEventThread(m_owner, m_number + 1, &PollState, &OnStateChange, &m_sync, emu::kHeadArmed);
+        SetUpEventThread(m_owner, m_number + 1, &PollState, &OnCameraStateChange, &m_sync, emu::kHeadArmed);
         CCameraEventThread* e = eventThread();
         if (!m_head->Record()) {
             EndEventThread();
@@ -948,17 +949,14 @@ int CEmulatedCamera::PollState(CameraSync* sync, int, CCameraAbstract* camera, i
     return 1;
 }
 
-int CEmulatedCamera::OnStateChange(const std::shared_ptr<fw::MessageSink>& owner, int newState, int oldState)
+std::unique_ptr<CCameraAbstract> CreateEmulatedCamera(CCameraRig& rig, emu::EmulatedBench& bench, int type, int number)
 {
-    if (!owner)
-        return 0;
-    if (newState == 8 && oldState >= 3 && oldState <= 7)
-        owner->post(cammsg::WM_CAMERA_TRIGGERED);
-    if (newState == 4 && (oldState == 3 || oldState == 5))
-        owner->post(cammsg::WM_CAMERA_MODE_CHANGED);
-    if ((oldState == 8 && newState != 6) || (newState == 0 && oldState >= 3 && oldState <= 8)) {
-        owner->post(cammsg::WM_CAMERA_RECORDING_DONE);
-        return 0;
-    }
-    return 1;
+    if (type != 1 && type != 2)
+        return nullptr;
+    auto head = bench.Head(type, number);
+    if (!head)
+        return nullptr;
+    return std::make_unique<CEmulatedCamera>(type == 2 ? CEmulatedCamera::Profile::Board : CEmulatedCamera::Profile::Control,
+                                             std::move(head), rig.boardSync(),
+                                             rig.lockDirectory() + QStringLiteral("/camera-%1-%2.lock").arg(type).arg(number));
 }

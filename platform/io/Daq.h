@@ -2,7 +2,7 @@
 // The data-acquisition board as the acquisition code drives it: board services (name, route,
 // error text), analog input, pulse generators and a 24-bit counter. Every call answers 0 or a
 // negative code, as the board's controls did; only the board-name query throws, as its control
-// raised on a missing board. The emulated board (EmulatedBoard.h) is the one implementation here;
+// raised on a missing board. The emulated board (emulators/daq) is the one implementation here;
 // a real driver plugs in behind the same classes.
 #include <QString>
 
@@ -120,10 +120,10 @@ public:
     virtual Board& board(int device) = 0;
 };
 
-// The driver the backend name chooses: the environment's TAVRO_DAQ_BACKEND first, else the
-// setting, else "emulated". "emulated" gives the emulated board; any other name gives a driver
-// whose every board is missing.
+// The backend's name: the environment's TAVRO_DAQ_BACKEND first, else the setting, else
+// "emulated". The program's wiring opens the driver it names.
 QString chosenBackend(const QString& setting);
-std::unique_ptr<Driver> openDriver(const QString& backend);
+// A driver whose every board is missing: a backend nobody provides.
+std::unique_ptr<Driver> missingDriver();
 
 } // namespace daq

@@ -3,11 +3,13 @@
 // 16 recordings, colour operations on colour heads) and control-like (camera type 1: most settings
 // answer "not supported", no software trigger, its idle mode reads back as 0). Both feed the live
 // and event threads through the callbacks the threads expect, and post the trigger, end-of-recording
-// and mode messages to their view.
+// and mode messages to their view. The tests and benchmarks measure the drivers against it.
 #include "camera/CameraAbstract.h"
 #include "camera/CameraShared.h"
+#include "camera/CameraRig.h"
 #include "camera/CameraThreads.h"
 #include "emulators/camera/CameraHead.h"
+#include "emulators/bench/EmulatedBench.h"
 
 #include <QString>
 
@@ -103,8 +105,6 @@ public:
     static int CopyLiveFrame(CameraSync* sync, int board, int word, CCameraAbstract* camera, void* buffer,
                              int* byteSize);
     static int PollState(CameraSync* sync, int board, CCameraAbstract* camera, int* state);
-    // (owner, new state, old state): posts triggered, mode-changed and recording-done.
-    static int OnStateChange(const std::shared_ptr<fw::MessageSink>& owner, int newState, int oldState);
 
 private:
     bool board() const { return m_profile == Profile::Board; }
@@ -147,3 +147,7 @@ private:
     std::vector<uint8_t> m_liveRaw, m_liveRgb;  // the live thread's
     std::vector<uint8_t> m_readRaw, m_readRgb;  // the caller's
 };
+
+// A camera straight over a bench slot's head, without the board's driver and protocol, sharing
+// the rig's board lock and lock folder; null for a slot not on the bench or of another type.
+std::unique_ptr<CCameraAbstract> CreateEmulatedCamera(CCameraRig& rig, emu::EmulatedBench& bench, int type, int number);
