@@ -58,6 +58,12 @@ public:
     virtual void scriptAnswers(int camera, const std::vector<std::uint8_t>& bytes) = 0;
     virtual void unplug(int camera) = 0;  // the device drops off the link for good
     virtual void unplugAfterGrabs(int camera, int grabs) = 0;  // after that many good grabs
+    // A gate on memory readouts: the next afterGrabs readout grabs go through, the one after waits
+    // inside the grab until releaseReadouts (or a reset or unplug) and then answers as usual, so a
+    // reader is held part-way for as long as a test needs. Stream grabs pass and are not counted.
+    virtual void holdReadouts(int camera, int afterGrabs) = 0;
+    virtual void releaseReadouts(int camera) = 0;
+    virtual bool readoutHeld(int camera) const = 0;  // a grab is waiting at the gate
 
     // Every command, answer, extension write and grab, one line each.
     virtual std::vector<std::string> transcript(int camera) const = 0;

@@ -619,6 +619,16 @@ void EmulatedCamera::faultAnswers(AnswerFault fault, int skip, int count)
     m_answerCount = count;
 }
 
+bool EmulatedCamera::holdsThisGrab()
+{
+    if (gateOpen() || !m_pending || !m_pendingReadout)
+        return false;
+    if (m_holdAfter == 0)
+        return true;
+    --m_holdAfter;
+    return false;
+}
+
 ipx::Result EmulatedCamera::grab(std::uint8_t* buffer, std::size_t size)
 {
     if (m_unplugged)

@@ -74,6 +74,13 @@ public:
         m_scripted = true;
     }
     void unplugAfterGrabs(int grabs) { m_unplugAfterGrabs = grabs; }
+    void holdReadouts(int afterGrabs) { m_holdAfter = afterGrabs; }
+    void releaseReadouts() { m_holdAfter = -1; }
+    // True when the grab about to be made is a readout the gate holds; counts the ones let through.
+    bool holdsThisGrab();
+    bool gateOpen() const { return m_holdAfter < 0 || m_unplugged; }
+    bool readoutHeld() const { return m_readoutHeld; }
+    void setReadoutHeld(bool held) { m_readoutHeld = held; }
     std::vector<std::string>& transcript() { return m_transcript; }
     int readRegister(int reg) const;
     void storeRegister(int reg, int value);
@@ -155,6 +162,8 @@ private:
     bool m_scripted = false;
     std::deque<std::uint8_t> m_script;
     int m_unplugAfterGrabs = -1;
+    int m_holdAfter = -1;  // readout grabs still let through; -1: no gate
+    bool m_readoutHeld = false;
     std::uint32_t m_noise = 0x2545F491u;
 
     std::vector<std::string> m_transcript;

@@ -76,12 +76,14 @@ public:
     }
     ipx::Result grab(int channel, std::uint8_t* buffer, std::size_t size, int) override
     {
-        std::lock_guard lock(m_network.mutex());
+        std::unique_lock lock(m_network.mutex());
         if (!m_camera)
             return ipx::kNotConnected;
         if (channel < 0 || channel >= m_camera->channelCount())
             return ipx::kNotFound;
-        return m_camera->grab(buffer, size);
+        const std::shared_ptr<EmulatedCamera> camera = m_camera;  // the gate lets the lock go meanwhile
+        m_network.waitAtGate(*camera, lock);
+        return camera->grab(buffer, size);
     }
 
 private:
@@ -273,11 +275,16 @@ void EmulatedNetwork::sleepMs(int ms)
 
 void EmulatedNetwork::resetAll()
 {
-    std::lock_guard lock(m_mutex);
-    m_cameras.clear();
-    m_virtual = false;
-    m_stopped = false;
-    m_picked = -1;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& c : m_cameras)
+            c->releaseReadouts();  // a camera still linked outlives the reset: its reader goes on
+        m_cameras.clear();
+        m_virtual = false;
+        m_stopped = false;
+        m_picked = -1;
+    }
+    m_gateOpened.notify_all();
 }
 
 int EmulatedNetwork::addCamera(const CameraSpec& spec)
@@ -352,8 +359,36 @@ void EmulatedNetwork::refuseCommands(int camera, int skip, int count) { SORNCAM_
 void EmulatedNetwork::faultAnswers(int camera, AnswerFault fault, int skip, int count) { SORNCAM_LOCKED(at(camera).faultAnswers(fault, skip, count)); }
 void EmulatedNetwork::failGrabs(int camera, int count) { SORNCAM_LOCKED(at(camera).failGrabs(count)); }
 void EmulatedNetwork::scriptAnswers(int camera, const std::vector<std::uint8_t>& bytes) { SORNCAM_LOCKED(at(camera).scriptAnswers(bytes)); }
-void EmulatedNetwork::unplug(int camera) { SORNCAM_LOCKED(at(camera).unplug()); }
+void EmulatedNetwork::unplug(int camera)
+{
+    SORNCAM_LOCKED(at(camera).unplug());
+    m_gateOpened.notify_all();
+}
 void EmulatedNetwork::unplugAfterGrabs(int camera, int grabs) { SORNCAM_LOCKED(at(camera).unplugAfterGrabs(grabs)); }
+void EmulatedNetwork::holdReadouts(int camera, int afterGrabs) { SORNCAM_LOCKED(at(camera).holdReadouts(afterGrabs)); }
+
+void EmulatedNetwork::releaseReadouts(int camera)
+{
+    SORNCAM_LOCKED(at(camera).releaseReadouts());
+    m_gateOpened.notify_all();
+}
+
+bool EmulatedNetwork::readoutHeld(int camera) const
+{
+    std::lock_guard lock(m_mutex);
+    return at(camera).readoutHeld();
+}
+
+void EmulatedNetwork::waitAtGate(EmulatedCamera& camera, std::unique_lock<std::recursive_mutex>& lock)
+{
+    if (!camera.holdsThisGrab())
+        return;
+    camera.log("grab held");
+    camera.setReadoutHeld(true);
+    m_gateOpened.wait(lock, [&] { return camera.gateOpen(); });
+    camera.setReadoutHeld(false);
+}
+
 void EmulatedNetwork::clearTranscript(int camera) { SORNCAM_LOCKED(at(camera).transcript().clear()); }
 void EmulatedNetwork::setUserRegister(int camera, int reg, int value) { SORNCAM_LOCKED(at(camera).storeRegister(reg, value)); }
 

@@ -50,6 +50,9 @@ public:
     void scriptAnswers(int camera, const std::vector<std::uint8_t>& bytes) override;
     void unplug(int camera) override;
     void unplugAfterGrabs(int camera, int grabs) override;
+    void holdReadouts(int camera, int afterGrabs) override;
+    void releaseReadouts(int camera) override;
+    bool readoutHeld(int camera) const override;
     std::vector<std::string> transcript(int camera) const override;
     void clearTranscript(int camera) override;
     int userRegister(int camera, int reg) const override;
@@ -69,6 +72,8 @@ public:
     std::int64_t nowUs() const;
     void queueInterrupt(std::shared_ptr<std::function<void()>> callback);
     std::shared_ptr<EmulatedCamera> cameraByMac(const std::string& mac) const;
+    // Where a held readout waits (lock held once): it wakes on a release, reset or unplug.
+    void waitAtGate(EmulatedCamera& camera, std::unique_lock<std::recursive_mutex>& lock);
 
 private:
     void advanceAll();
@@ -76,6 +81,7 @@ private:
     EmulatedCamera& at(int camera) const;
 
     mutable std::recursive_mutex m_mutex;
+    std::condition_variable_any m_gateOpened;
     std::vector<std::shared_ptr<EmulatedCamera>> m_cameras;
     bool m_virtual = false;
     bool m_stopped = false;

@@ -278,15 +278,20 @@ TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
 {
     connectTo(0);
     setUpAutoDownload(0, 0);
-    frame->panel()->allRadio()->setChecked(true);  // every frame: long enough to cancel
+    frame->panel()->allRadio()->setChecked(true);
     click(1000);
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
-    waitRecorded(0, 600);  // a save still running when the dialog first shows progress
+    waitRecorded(0);
+    // The camera holds the save's readout part-way until Cancel is in, however fast the save runs.
+    SornEmulator().holdReadouts(0, 10);
     click(1016);
-    QTRY_VERIFY_WITH_TIMEOUT(frame->view()->progressDialog() && frame->view()->progressDialog()->position() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(SornEmulator().readoutHeld(0) && frame->view()->progressDialog() &&
+                                 frame->view()->progressDialog()->position() > 0,
+                             10000);
     EXPECT_TRUE(frame->view()->progressDialog()->text().startsWith("Please wait... "));
     EXPECT_FALSE(frame->panel()->button(1000)->isEnabled()) << "no Disengage while saving";
     frame->view()->progressDialog()->findChild<QPushButton*>("cancel")->click();
+    SornEmulator().releaseReadouts(0);
     ASSERT_TRUE(saved.wait(10000));
     EXPECT_EQ(prompt.texts(), QStringList{"File save operation cancelled."});
     EXPECT_EQ(QDir(dir.path()).entryList({"p_c*"}, QDir::Files), QStringList());

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace sorncam;
 
 namespace {
@@ -81,6 +85,35 @@ TEST(EmulatedCamera, LiveStreamOffersEachNewFrameOnce)
     bus.net.advanceMs(4);
     EXPECT_EQ(bus.grabber->grab(0, frame.data(), frame.size(), 50), ipx::kOk);
     EXPECT_EQ(frame[0], 10);
+}
+
+TEST(EmulatedCamera, ReadoutGateHoldsTheGrabAfterTheCountUntilReleased)
+{
+    Bus bus;
+    std::vector<std::uint8_t> frame(640 * 478);
+    ASSERT_EQ(bus.send({0xAC, 0x0F, 0x83}), ipx::kOk);
+    bus.net.advanceMs(4 * 10);
+    bus.net.holdReadouts(0, 1);
+    ASSERT_EQ(bus.grabber->grab(0, frame.data(), frame.size(), 50), ipx::kOk);  // the stream passes, uncounted
+    auto readSlot = [&](std::uint8_t slot) {
+        const std::uint32_t address = std::uint32_t(slot) * (640 * 478 / 10);
+        bus.send({0xAC, 0x10, std::uint8_t(address), std::uint8_t(address >> 8), std::uint8_t(address >> 16), 0});
+        bus.send({0xAC, 0x0F, 0x12});
+        return bus.grabber->grab(0, frame.data(), frame.size(), 50);
+    };
+    ASSERT_EQ(readSlot(2), ipx::kOk);
+    EXPECT_EQ(frame[0], 2);
+    auto held = std::async(std::launch::async, [&] { return readSlot(3); });
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!bus.net.readoutHeld(0) && std::chrono::steady_clock::now() < cap)
+        std::this_thread::yield();
+    ASSERT_TRUE(bus.net.readoutHeld(0));
+    EXPECT_FALSE(bus.net.recording(0)) << "the camera answers while a grab is held";
+    EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    bus.net.releaseReadouts(0);
+    EXPECT_EQ(held.get(), ipx::kOk);
+    EXPECT_EQ(frame[0], 3);
+    EXPECT_FALSE(bus.net.readoutHeld(0));
 }
 
 TEST(PlcProgram, ParsesTheLibraryLinesAndRejectsAnythingElse)
