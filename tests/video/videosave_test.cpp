@@ -218,14 +218,17 @@ TEST_F(VideoSaveTest, EncipheredSaveNumbersFramesByTheirPlaceInTheFile)
     asker.choice.skipCount = 2;
     EXPECT_FALSE(doc->DoSave());
     EXPECT_EQ(rec.calls().size(), 1u) << rec.lastText().toStdString();
-    const std::vector<avitest::FrameRead> saved = avitest::readAllFrames(out("ciphered.avi"));
-    ASSERT_EQ(saved.size(), 4u);
+    // The container stays plain: ffmpeg hands over the stored frame bytes as they are.
+    const QByteArray saved = avitest::run(avitest::tool("ffmpeg"), {"-v", "error", "-i", out("ciphered.avi"), "-c",
+                                                                   "copy", "-f", "rawvideo", "-"});
+    constexpr size_t kBytes = size_t(kWidth * kHeight);
+    ASSERT_EQ(size_t(saved.size()), 4 * kBytes);
     PassPhraseKeyRecord record;
     BuildPassPhraseKeyRecord("phrase", record);
-    for (size_t k = 0; k < saved.size(); ++k) {
+    for (size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        const std::vector<uint8_t> plain(size_t(kWidth * kHeight), frameValue(5 + 3 * int(k)));
-        std::vector<uint8_t> frame(saved[k].bits.begin(), saved[k].bits.end());
+        const std::vector<uint8_t> plain(kBytes, frameValue(5 + 3 * int(k)));
+        std::vector<uint8_t> frame(saved.begin() + k * kBytes, saved.begin() + (k + 1) * kBytes);
         EXPECT_EQ(frame, cipherfixtures::encipher(plain, uint32_t(k), "phrase"));
         DecipherFrame(frame.data(), frame.size(), uint32_t(k), record);
         EXPECT_EQ(frame, plain);
