@@ -134,10 +134,13 @@ void FrameKeyHolder::clear()
     m_settings.*m_keyWord = 0;
 }
 
-const PassPhraseKeyRecord* FrameKeyHolder::recordFor(uint32_t keyRecord)
+void FrameKeyHolder::apply(FrameStep step, uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
 {
-    if (keyRecord != 0 && m_hasKey)
-        return &m_record;
+    if (keyRecord != 0 && m_hasKey) {
+        if (bytes > 0)
+            step(frame, size_t(bytes), uint32_t(index), m_record);
+        return;
+    }
     // Cleared before the box: its modal loop may read the next frame.
     m_settings.flags &= ~m_flag;
     auto report = [] { fw::prompt().message(QStringLiteral("Key not initialized."), QStringLiteral("Error")); };
@@ -146,7 +149,6 @@ const PassPhraseKeyRecord* FrameKeyHolder::recordFor(uint32_t keyRecord)
         report();
     else
         QMetaObject::invokeMethod(app, report, Qt::QueuedConnection);
-    return nullptr;
 }
 
 FrameCallback FrameDecipher::callback()
@@ -158,8 +160,7 @@ FrameCallback FrameDecipher::callback()
 
 void FrameDecipher::DecipherFrameCallback(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
 {
-    if (const PassPhraseKeyRecord* record = recordFor(keyRecord); record && bytes > 0)
-        DecipherFrame(frame, size_t(bytes), uint32_t(index), *record);
+    apply(DecipherFrame, frame, bytes, index, keyRecord);
 }
 
 FrameCallback FrameEncipher::callback()
@@ -171,6 +172,5 @@ FrameCallback FrameEncipher::callback()
 
 void FrameEncipher::EncipherFrameCallback(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
 {
-    if (const PassPhraseKeyRecord* record = recordFor(keyRecord); record && bytes > 0)
-        EncipherFrame(frame, size_t(bytes), uint32_t(index), *record);
+    apply(EncipherFrame, frame, bytes, index, keyRecord);
 }

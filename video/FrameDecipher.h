@@ -55,8 +55,9 @@ protected:
     }
     ~FrameKeyHolder() { clear(); }
 
-    // The record for a frame whose stream passed `keyRecord`, or null after saying it is missing.
-    const PassPhraseKeyRecord* recordFor(uint32_t keyRecord);
+    using FrameStep = void (*)(uint8_t*, size_t, uint32_t, const PassPhraseKeyRecord&);
+    // Runs `step` on a frame whose stream passed `keyRecord`, or says the key is missing.
+    void apply(FrameStep step, uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord);
 
 private:
     FrameCipherSettings& m_settings;
