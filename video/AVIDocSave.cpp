@@ -121,6 +121,25 @@ private:
     bool m_on;
 };
 
+// The stream a save reads: the view's own, or, while the view's settings ask for enciphered frames,
+// a frame-callback stream of the save's own over it, so the frames the view shows stay plain. Null
+// after saying so when enciphering is asked for without a key: nothing plain is written for it.
+PAVISTREAM saveSource(CAVIView& view, StreamRef& own)
+{
+    PAVISTREAM read = view.readStream();
+    if (!(view.cipherSettings().flags & FrameCipherSettings::kEncipherWritten))
+        return read;
+    if (!view.saveEncipher().hasKey()) {
+        fw::prompt().message(QStringLiteral("Key not initialized."), QStringLiteral("Error"));
+        return nullptr;
+    }
+    AVIStreamAddRef(read);
+    own.reset(CreateFrameCallbackStream(read, 0, &view.cipherSettings(), view.saveEncipher().callback(), nullptr));
+    if (!own)
+        AVIStreamRelease(read);
+    return own.get();
+}
+
 // The document's own file would be written over or removed by this save.
 bool touchesDocument(const QString& documentPath, const videosave::SaveNames& names, const QStringList& old)
 {
@@ -230,7 +249,10 @@ bool CAVIDoc::DoSave(const QString&, bool)
     if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(names.path), true))
         return false;
 
-    PAVISTREAM source = view->readStream();
+    StreamRef enciphering;
+    PAVISTREAM source = saveSource(*view, enciphering);
+    if (!source)
+        return false;
     DecimationForSave decimation(source, range, c.rangeFrames);
     const auto progress = [link](int percent) { return link->stepProcessing(percent); };
     const QString busy = QStringLiteral("Please wait until previous task is finished.");
@@ -340,10 +362,14 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(base), false))
         return 2;
 
+    StreamRef enciphering;
+    PAVISTREAM source = saveSource(*view, enciphering);
+    if (!source)
+        return 3;
+    DecimationForSave decimation(source, frames, range);
     const bool processing =
         link->beginProcessing(QStringLiteral("Saving in Progress"), QStringLiteral("Please wait..."));
     const auto progress = [link](int percent) { return link->stepProcessing(percent); };
-    PAVISTREAM source = view->readStream();
     setSaving(true);
     HRESULT hr = AVIERR_OK;
     QString videoPath;

@@ -81,6 +81,9 @@ public:
     int currentFrame() const { return m_currentFrame; }
     void SetCurrentFrame(int frame);
     const FrameCipherSettings& cipherSettings() const { return m_cipher; }
+    FrameCipherSettings& cipherSettings() { return m_cipher; }
+    // The encipher step a save hands its own frame-callback stream; no command gives it a key.
+    FrameEncipher& saveEncipher() { return m_encipher; }
     int imageWidth() const { return m_width; }
     int imageHeight() const { return m_height; }
     const VideoPlaybackState& playbackState() const { return m_state; }
@@ -287,6 +290,7 @@ private:
     avi::PGETFRAME m_getFrame = nullptr;
     FrameCipherSettings m_cipher{};
     FrameDecipher m_decipher{m_cipher};
+    FrameEncipher m_encipher{m_cipher};
     FramePipeline m_pipeline;
     CBasicLUT m_colorLut, m_grayLut;
     VideoPlaybackState m_state;

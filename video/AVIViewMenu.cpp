@@ -593,9 +593,7 @@ void CAVIView::OnDecrypt()
 void CAVIView::OnViewRaw()
 {
     m_decipher.clear();
-    // Nothing here builds an encipher record; its words are cleared all the same.
-    m_cipher.encipherKeyRecord = 0;
-    m_cipher.encipherKey = 0;
+    m_encipher.clear();
     m_cipher.flags &= ~uint32_t(FrameCipherSettings::kEncipherWritten | FrameCipherSettings::kDecipherRead);
     RedrawFrame();
 }

@@ -90,11 +90,11 @@ HRESULT FrameCallbackStream::Read(int32_t start, int32_t samples, void* buffer, 
     if (flags == 0)
         return hr;
     auto* frame = static_cast<uint8_t*>(buffer);
-    // The decipher step also runs without a key record: it says so, where a skip would show
-    // enciphered frames as if they were the picture.
+    // Both steps also run without a key record: they say so, where a skip would show enciphered
+    // frames as the picture or write plain frames where enciphered ones were asked for unnoticed.
     if ((flags & FrameCipherSettings::kDecipherRead) && m_decipher)
         m_decipher(frame, bytes, start, m_settings->decipherKeyRecord, m_settings->decipherKey);
-    if ((flags & FrameCipherSettings::kEncipherWritten) && m_encipher && m_settings->encipherKeyRecord)
+    if ((flags & FrameCipherSettings::kEncipherWritten) && m_encipher)
         m_encipher(frame, bytes, outputIndex(start), m_settings->encipherKeyRecord, m_settings->encipherKey);
     return hr;
 }

@@ -72,31 +72,83 @@ void DecipherFrameWithKey(uint8_t* frame, size_t bytes, uint32_t frameIndex, con
     wipe(&cipher, sizeof cipher);
 }
 
-void DecipherFrame(uint8_t* frame, size_t bytes, uint32_t frameIndex, const PassPhraseKeyRecord& record)
+void EncipherFrameWithKey(uint8_t* frame, size_t bytes, uint32_t frameIndex, const uint8_t key[8])
+{
+    const size_t whole = bytes & ~size_t(7);
+    if (!frame || whole == 0)
+        return;
+    des_ctx cipher;
+    des_set_key(&cipher, key);
+    for (size_t start = 0; start < whole; start += kChunkBytes) {
+        const size_t length = std::min(kChunkBytes, whole - start);
+        uint8_t* chunk = frame + start;
+        for (size_t o = 0; o < length; o += 8) {
+            const uint32_t tweak = frameIndex + uint32_t(start + o);
+            writeLe32(chunk + o, readLe32(chunk + o) + tweak);
+        }
+        des_encrypt(&cipher, length, chunk, chunk);
+    }
+    wipe(&cipher, sizeof cipher);
+}
+
+namespace {
+
+// Runs `step` with the frame key unwrapped from `record`, wiping every copy of it afterwards.
+template <typename Step>
+void withFrameKey(const PassPhraseKeyRecord& record, Step step)
 {
     des_ctx unwrap;
     des_set_key(&unwrap, record.keyHalf);
     uint8_t key[8];
     des_decrypt(&unwrap, 8, key, record.wrappedKey);
     wipe(&unwrap, sizeof unwrap);
-    DecipherFrameWithKey(frame, bytes, frameIndex, key);
+    step(key);
     wipe(key, sizeof key);
 }
 
-void FrameDecipher::setPassPhrase(std::string_view passPhrase)
+} // namespace
+
+void DecipherFrame(uint8_t* frame, size_t bytes, uint32_t frameIndex, const PassPhraseKeyRecord& record)
+{
+    withFrameKey(record, [&](const uint8_t* key) { DecipherFrameWithKey(frame, bytes, frameIndex, key); });
+}
+
+void EncipherFrame(uint8_t* frame, size_t bytes, uint32_t frameIndex, const PassPhraseKeyRecord& record)
+{
+    withFrameKey(record, [&](const uint8_t* key) { EncipherFrameWithKey(frame, bytes, frameIndex, key); });
+}
+
+void FrameKeyHolder::setPassPhrase(std::string_view passPhrase)
 {
     BuildPassPhraseKeyRecord(passPhrase, m_record);
     m_hasKey = true;
-    m_settings.decipherKeyRecord = 1;
-    m_settings.decipherKey = 1;
+    m_settings.*m_keyRecordWord = 1;
+    m_settings.*m_keyWord = 1;
 }
 
-void FrameDecipher::clear()
+void FrameKeyHolder::clear()
 {
     WipePassPhraseKeyRecord(m_record);
     m_hasKey = false;
-    m_settings.decipherKeyRecord = 0;
-    m_settings.decipherKey = 0;
+    m_settings.*m_keyRecordWord = 0;
+    m_settings.*m_keyWord = 0;
+}
+
+void FrameKeyHolder::apply(FrameStep step, uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
+{
+    if (keyRecord != 0 && m_hasKey) {
+        if (bytes > 0)
+            step(frame, size_t(bytes), uint32_t(index), m_record);
+        return;
+    }
+    // Cleared before the box: its modal loop may read the next frame.
+    m_settings.flags &= ~m_flag;
+    auto report = [] { fw::prompt().message(QStringLiteral("Key not initialized."), QStringLiteral("Error")); };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        report();
+    else
+        QMetaObject::invokeMethod(app, report, Qt::QueuedConnection);
 }
 
 FrameCallback FrameDecipher::callback()
@@ -108,17 +160,17 @@ FrameCallback FrameDecipher::callback()
 
 void FrameDecipher::DecipherFrameCallback(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
 {
-    if (keyRecord != 0 && m_hasKey) {
-        if (bytes > 0)
-            DecipherFrame(frame, size_t(bytes), uint32_t(index), m_record);
-        return;
-    }
-    // Cleared before the box: its modal loop may read the next frame.
-    m_settings.flags &= ~uint32_t(FrameCipherSettings::kDecipherRead);
-    auto report = [] { fw::prompt().message(QStringLiteral("Key not initialized."), QStringLiteral("Error")); };
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
-        report();
-    else
-        QMetaObject::invokeMethod(app, report, Qt::QueuedConnection);
+    apply(DecipherFrame, frame, bytes, index, keyRecord);
+}
+
+FrameCallback FrameEncipher::callback()
+{
+    return [this](uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord, uint32_t) {
+        EncipherFrameCallback(frame, bytes, index, keyRecord);
+    };
+}
+
+void FrameEncipher::EncipherFrameCallback(uint8_t* frame, int32_t bytes, int32_t index, uint32_t keyRecord)
+{
+    apply(EncipherFrame, frame, bytes, index, keyRecord);
 }

@@ -118,17 +118,15 @@ TEST(FrameCallbackStream, CallbacksFollowTheSettingsOfEachFrame)
     EXPECT_EQ(rec.enciphered[0].firstByte, 9 ^ 0x40);  // it saw the deciphered frame
     EXPECT_EQ(frame[0], 9 ^ 0x40 ^ 0x80);
 
-    // No key record: the encipher step is skipped; the decipher step still runs so it can say the
-    // key is missing. A size query or a failed read calls nothing.
+    // No key record: both steps still run so they can say the key is missing. A size query or a
+    // failed read calls nothing.
     settings.decipherKeyRecord = 0;
     settings.encipherKeyRecord = 0;
     proxy->Read(10, 1, frame.data(), 8, nullptr, nullptr);
     EXPECT_EQ(rec.deciphered.size(), 2u);
     EXPECT_EQ(rec.deciphered.back().keyRecord, 0u);
-    EXPECT_EQ(rec.enciphered.size(), 1u);
-    settings.encipherKeyRecord = 21;
-    proxy->Read(10, 1, frame.data(), 8, nullptr, nullptr);
-    EXPECT_EQ(rec.enciphered.size(), 2u);
+    ASSERT_EQ(rec.enciphered.size(), 2u);
+    EXPECT_EQ(rec.enciphered.back().keyRecord, 0u);
     proxy->Read(10, 1, nullptr, 0, nullptr, nullptr);
     proxy->Read(10, 1, frame.data(), 4, nullptr, nullptr);
     EXPECT_EQ(rec.enciphered.size(), 2u);

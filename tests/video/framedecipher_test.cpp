@@ -141,6 +141,65 @@ TEST(FrameDecipher, PartialTailStaysPlain)
     EXPECT_EQ(std::vector<uint8_t>(frame.get(), frame.get() + 13), plain);
 }
 
+// The product's encipher step against the fixture's independent one, both ways: a full frame, a
+// 13-byte frame whose 5-byte tail stays plain (allocation of exactly 13 for the address sanitizer),
+// and a frame read back at the wrong index turning into noise.
+TEST(FrameEncipher, MatchesTheIndependentWriterBothWays)
+{
+    const struct {
+        size_t bytes;
+        uint32_t index;
+    } cases[] = {{640 * 480, 0}, {640 * 480, 0xFFFFFFF0u}, {13, 9}, {16, 5}};
+    PassPhraseKeyRecord record;
+    BuildPassPhraseKeyRecord("Pass Phrase", record);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bytes << " bytes at " << c.index);
+        const std::vector<uint8_t> plain = noise(c.bytes, c.index);
+        auto frame = std::make_unique<uint8_t[]>(c.bytes);
+        std::memcpy(frame.get(), plain.data(), c.bytes);
+        EncipherFrame(frame.get(), c.bytes, c.index, record);
+        const std::vector<uint8_t> stored(frame.get(), frame.get() + c.bytes);
+        EXPECT_EQ(stored, encipher(plain, c.index, "Pass Phrase"));
+        EXPECT_TRUE(std::equal(stored.begin() + (c.bytes & ~size_t(7)), stored.end(),
+                               plain.begin() + (c.bytes & ~size_t(7))));
+
+        DecipherFrame(frame.get(), c.bytes, c.index, record);
+        EXPECT_EQ(std::vector<uint8_t>(frame.get(), frame.get() + c.bytes), plain);
+        EncipherFrame(frame.get(), c.bytes, c.index + 1, record);
+        EXPECT_NE(std::vector<uint8_t>(frame.get(), frame.get() + c.bytes), stored);
+    }
+}
+
+// Through a save's stream: frames numbered by their place in the file; without a key the frame
+// stays as read and the box comes once.
+TEST(FrameEncipher, SaveStreamEnciphersByOutputIndexOrSaysTheKeyIsMissingOnce)
+{
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    FrameCipherSettings settings;
+    FrameEncipher step(settings);
+    IAVIStream* proxy = CreateFrameCallbackStream(FakeStream::make(20, 8, 2, nullptr), 0, &settings,
+                                                  step.callback(), {});
+    std::vector<uint8_t> frame(16);
+
+    settings.flags = FrameCipherSettings::kEncipherWritten;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(proxy->Read(4, 1, frame.data(), 16, nullptr, nullptr), AVIERR_OK);
+    EXPECT_EQ(frame, std::vector<uint8_t>(16, 4));
+    EXPECT_EQ(prompt.texts(), QStringList{"Key not initialized."});
+    EXPECT_EQ(settings.flags, 0u);
+
+    step.setPassPhrase("abc");
+    EXPECT_EQ(settings.encipherKeyRecord, 1u);
+    EXPECT_EQ(settings.decipherKeyRecord, 0u);
+    settings.flags = FrameCipherSettings::kEncipherWritten;
+    SetFrameCallbackDecimation(proxy, 1, 3, 1);
+    ASSERT_EQ(proxy->Read(7, 1, frame.data(), 16, nullptr, nullptr), AVIERR_OK);
+    EXPECT_EQ(frame, encipher(std::vector<uint8_t>(16, 7), 2, "abc"));
+    EXPECT_EQ(prompt.calls().size(), 1u);
+    proxy->Release();
+}
+
 // Through a view's stream: frames read deciphered at their own index; without a key the frame
 // stays as read, the box comes once and the decipher bit goes.
 TEST(FrameDecipher, ViewStreamDeciphersOrSaysTheKeyIsMissingOnce)

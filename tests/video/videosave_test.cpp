@@ -3,11 +3,13 @@
 // leaving the folder as it was.
 #include "platform/AviTestSupport.h"
 #include "VideoTestSupport.h"
+#include "CipherFixtures.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/io/BinaryFile.h"
 #include "video/CfgFile.h"
+#include "video/FrameDecipher.h"
 #include "video/Dib.h"
 #include "video/JpegIO.h"
 #include "video/SavePlan.h"
@@ -194,6 +196,43 @@ TEST_F(VideoSaveTest, AviHoldsTheChosenFramesAndTheCompanionsFollow)
     EXPECT_EQ(doc->pathName(), dir.file("clip.avi"));
     EXPECT_TRUE(doc->rangeSaved);
     EXPECT_EQ(doc->rangeStart, 5);
+}
+
+// No command asks for it, but a save whose settings ask for enciphered frames writes each frame
+// enciphered at its place in the file, readable by the decipher step and matching the independent
+// writer. Asked without a key, nothing is written.
+TEST_F(VideoSaveTest, EncipheredSaveNumbersFramesByTheirPlaceInTheFile)
+{
+    choose("plain.avi", SaveFormat::Avi);
+    view->cipherSettings().flags = FrameCipherSettings::kEncipherWritten;
+    EXPECT_FALSE(doc->DoSave());
+    EXPECT_EQ(rec.texts(), QStringList{"Key not initialized."});
+    EXPECT_FALSE(QFileInfo::exists(out("plain.avi")));
+
+    view->saveEncipher().setPassPhrase("phrase");
+    choose("ciphered.avi", SaveFormat::Avi);
+    asker.choice.rangeFrames = true;
+    asker.choice.rangeFrom = 5;
+    asker.choice.rangeTo = 14;
+    asker.choice.skipBox = true;
+    asker.choice.skipCount = 2;
+    EXPECT_FALSE(doc->DoSave());
+    EXPECT_EQ(rec.calls().size(), 1u) << rec.lastText().toStdString();
+    // The container stays plain: ffmpeg hands over the stored frame bytes as they are.
+    const QByteArray saved = avitest::run(avitest::tool("ffmpeg"), {"-v", "error", "-i", out("ciphered.avi"), "-c",
+                                                                   "copy", "-f", "rawvideo", "-"});
+    constexpr size_t kBytes = size_t(kWidth * kHeight);
+    ASSERT_EQ(size_t(saved.size()), 4 * kBytes);
+    PassPhraseKeyRecord record;
+    BuildPassPhraseKeyRecord("phrase", record);
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<uint8_t> plain(kBytes, frameValue(5 + 3 * int(k)));
+        std::vector<uint8_t> frame(saved.begin() + k * kBytes, saved.begin() + (k + 1) * kBytes);
+        EXPECT_EQ(frame, cipherfixtures::encipher(plain, uint32_t(k), "phrase"));
+        DecipherFrame(frame.data(), frame.size(), uint32_t(k), record);
+        EXPECT_EQ(frame, plain);
+    }
 }
 
 TEST_F(VideoSaveTest, SequencesOfEachTypeAreNumberedFromZeroWithTheirCompanions)
