@@ -8,6 +8,7 @@
 #include "camera/RecordOptionsDlg.h"
 #include "camera/RecordPanel.h"
 #include "emulators/camera/CameraHead.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ChildFrame.h"
@@ -628,7 +629,7 @@ TEST_P(StartedRecordLengthTest, TheRecordLengthHoldsForEveryRecording)
     } else {
         ASSERT_EQ(board->camera()->SetMaxFrames(kChosen), 0);
     }
-    std::shared_ptr<emu::CameraHead> head = board->rig().Head(2, 0);
+    std::shared_ptr<emu::CameraHead> head = BenchOf(board->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     auto shownLength = [&] {
         frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
