@@ -644,7 +644,8 @@ TEST_P(StartedRecordLengthTest, TheRecordLengthHoldsForEveryRecording)
     // Record, kRun frames, Stop; the frames the recording kept.
     auto recordAndStop = [&] {
         ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-        if (!waitUntil([&] { return board->isRecording(); }))
+        // The head records from the moment its board has armed it, which may come after the view says so.
+        if (!waitUntil([&] { return board->isRecording() && head->State() >= emu::kHeadArmed; }))
             return -1;
         const int64_t from = head->CurrentFrame();
         waitUntil([&] { return head->CurrentFrame() >= from + kRun; });
