@@ -218,6 +218,11 @@ void CCameraView::OnTriggerActivated()
 
 int CCameraView::OnTriggerBufFull()
 {
+    // The watch of a recording stopped by hand reports its end on its own time, which may come
+    // after the next recording armed: a camera that still records has not ended.
+    int mode = 0;
+    if (m_recording && m_camera && m_camera->GetMode(&mode) == kCameraOk && mode == kModeRecord)
+        return 1;
     if (m_recording)
         StopRecording();
     return 1;
