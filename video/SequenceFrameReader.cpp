@@ -1,5 +1,6 @@
 #include "video/SequenceFrameReader.h"
 
+#include "platform/avi/ByteSource.h"
 #include "video/JpegIO.h"
 #include "video/StreamBase.h"
 
@@ -7,11 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace avi;
 using namespace dibformat;
@@ -29,57 +26,33 @@ int64_t readFully(QIODevice& device, void* buffer, int64_t size)
 
 } // namespace
 
-// A frame file read with positioned reads: one status call for its size, no seek calls and none of
-// a buffered file's bookkeeping. A stream opens a file a frame, and each call counts against a
-// plain read of it.
+// A frame file read with positioned reads (the AVI reader's file source): one status call for its
+// size, no seek calls and none of a buffered file's bookkeeping. A stream opens a file a frame, and
+// each call counts against a plain read of it.
 class SequenceFrameReader::FrameFile final : public QIODevice {
 public:
     ~FrameFile() override { FrameFile::close(); }
     bool openPath(const QString& path)
     {
         close();
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            close();
-            return false;
-        }
-        m_size = st.st_size;
-        return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        m_source = ByteSource::openFile(path);
+        return m_source && QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return false; }
-    qint64 size() const override { return m_size; }
+    qint64 size() const override { return m_source ? m_source->size() : 0; }
     void close() override
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-        m_size = 0;
+        m_source.reset();
         if (isOpen())
             QIODevice::close();
     }
 
 protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        qint64 done = 0;
-        while (done < maxSize) {
-            const ssize_t n = ::pread(m_fd, data + done, size_t(maxSize - done), off_t(pos() + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return done > 0 ? done : -1;
-            if (n == 0)
-                break;
-            done += n;
-        }
-        return done;
-    }
+    qint64 readData(char* data, qint64 maxSize) override { return m_source->readAt(pos(), data, maxSize); }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    int m_fd = -1;
-    qint64 m_size = 0;
+    std::unique_ptr<ByteSource> m_source;
 };
 
 SequenceFrameReader::SequenceFrameReader() : m_file(std::make_unique<FrameFile>()) {}
