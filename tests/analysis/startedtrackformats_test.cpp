@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -161,66 +162,122 @@ protected:
     StartedCameraTrackTest() { cameras = "board"; }
 };
 
+// Whether every frame shows the region as the first does but for an even change of brightness
+// off the stamp and the stamp's count in its lowest byte: no stripe's edge (where the ramp starts
+// again) crosses the region, and the count carries into no higher byte.
+bool showsTheRegionSteadily(const std::vector<QByteArray>& frames, int width, QRect region)
+{
+    const auto at = [&](size_t k, int x, int y) { return int(uint8_t(frames[k][y * width + x])); };
+    const auto count = [&](size_t k) {
+        return emu::ReadFrameStamp(reinterpret_cast<const uint8_t*>(frames[k].constData()), width)->frame;
+    };
+    for (size_t k = 1; k < frames.size(); ++k) {
+        if (count(k) >> 8 != count(0) >> 8)
+            return false;
+        const int brighter = at(k, 0, 1) - at(0, 0, 1);
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = y == 0 ? std::max(8, region.left()) : region.left(); x <= region.right(); ++x)
+                if (at(k, x, y) - at(0, x, y) != brighter)
+                    return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // The emulated camera's picture is a ramp of diagonal stripes (the same along each stripe, so no
 // place on it can be told from its neighbours along the stripe) with the frame stamp in the first
 // 8 pixels of the sensor's top row: the stamp's corner is the one feature the picture holds at a
 // known place. It is tracked through a recording played back from the camera's memory and through
-// the same frames, as the emulator makes them, written as a BMP sequence: the same place in both,
-// the sensor's top-left corner.
+// the same frames, as the emulator makes them, written as a BMP sequence: to the same place in
+// both, the sensor's top-left corner.
+//
+// Which frames are recorded decides whether there is anything to follow: a stripe's edge crossing
+// the region, or the stamp's count carrying into its next byte, changes the picture under the
+// region as no motion does, and the tracker drifts or stops. So the head's frame clock is held at
+// a frame from which the recorded frames show the region steadily and the trigger comes there:
+// what is recorded does not depend on when the test got round to triggering.
 TEST_F(StartedCameraTrackTest, TheFrameStampTracksToItsPlaceOnTheSensorInAPlaybackOfCameraMemory)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
     constexpr int kLength = 12, kW = 128, kH = 64;
+    // The stamp and the 9 rows under it; its centre, as the tracker reports centres, is (3.5, 4.5)
+    // in every frame. No wider: more of the stripes, which match themselves all along a stripe,
+    // weigh against the stamp, and for some counts the stamp then matches itself 3 pixels on.
+    const QRect region(0, 0, 8, 10);
+    const QPointF centre(3.5, 4.5);
     CCameraView* camera = open(0);
     ASSERT_TRUE(camera);
     camera->SetImageSize(kW, kH);
     camera->camera()->SetMaxFrames(kLength);
     emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
+    // A recording's frames from first on, as the emulator makes them.
+    const auto sensorFrames = [&](int64_t first, int capture) {
+        const emu::HeadSetup setup = head.Setup();
+        std::vector<QByteArray> frames;
+        for (int k = 0; k < kLength; ++k) {
+            QByteArray f(kW * kH, '\0');
+            emu::SynthesizeFrame(head.config().id, capture, first + k, setup.x, setup.y, kW, kH,
+                                 reinterpret_cast<uint8_t*>(f.data()));
+            frames.push_back(f);
+        }
+        return frames;
+    };
+    const auto steadyFrom = [&](int64_t first) {
+        return showsTheRegionSteadily(sensorFrames(first, head.CaptureCount() + 1), kW, region);
+    };
     ASSERT_TRUE(camera->StartRecording());
     const int64_t armedAt = head.CurrentFrame();
     ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + kLength; }));
+    const emu::HeadFaults running = head.Faults();
+    emu::HeadFaults held = running;
+    held.clockStopped = true;
+    int64_t first = -1;
+    for (int attempt = 0; first < 0; ++attempt) {
+        ASSERT_LT(attempt, 10) << "the clock never stopped where the recording would be steady";
+        ASSERT_TRUE(waitUntil([&] { return steadyFrom(head.CurrentFrame()); }));
+        head.SetFaults(held);
+        if (steadyFrom(head.CurrentFrame()))
+            first = head.CurrentFrame();
+        else
+            head.SetFaults(running);
+    }
     ASSERT_EQ(camera->SendTrigger(), kCameraOk);
+    ASSERT_TRUE(waitUntil([&] { return head.State() == emu::kHeadTriggered; }));
+    head.SetFaults(running);
     ASSERT_TRUE(waitUntil([&] { return camera->playbackView() != nullptr; }));
     auto* playback = qobject_cast<CAVIView*>(camera->playbackView());
     ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
     ASSERT_EQ(playback->frameCount(), kLength);
-
     const emu::HeadCapture capture = *head.Capture(head.CaptureCount() - 1);
-    std::vector<QByteArray> sensor;
-    for (int k = 0; k < kLength; ++k) {
-        QByteArray f(kW * kH, '\0');
-        emu::SynthesizeFrame(head.config().id, head.CaptureCount(), capture.frameNumber(k), capture.setup.x,
-                             capture.setup.y, kW, kH, reinterpret_cast<uint8_t*>(f.data()));
-        sensor.push_back(f);
-    }
-    writeSequence(dir, QStringLiteral("sensor"), sensor, kW, kH);
+    ASSERT_EQ(capture.frameNumber(0), first);
+    ASSERT_EQ(capture.frameNumber(kLength - 1), first + kLength - 1);
+
+    writeSequence(dir, QStringLiteral("sensor"), sensorFrames(first, head.CaptureCount()), kW, kH);
     ASSERT_TRUE(ffmpeg({"-i", dir.file("sensor/f%03d.pgm"), "-pix_fmt", "gray", "-start_number", "0",
                         dir.file("sensor_%04d.bmp")}));
 
-    // A 16 x 10 region at the sensor's top-left corner: its centre, as the tracker reports centres,
-    // is (7.5, 4.5) in every frame. The playback shows the sensor's rows in their order, top row
-    // first, as the file does.
-    const QPoint pick(7, 4);
+    // The playback shows the sensor's rows in their order, top row first, as the file does.
+    const QPoint pick(3, 4);
     frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
-    const std::vector<QPoint> fromMemory = trackFromFrame0(*playback, pick, 0, QRect(0, 0, 16, 10));
+    const std::vector<QPoint> fromMemory = trackFromFrame0(*playback, pick, 0, region);
     fw::Document* file = app->OpenDocumentFile(dir.file("sensor_0000.bmp"));
     QApplication::processEvents();
     auto* sequence = file ? qobject_cast<CAVIView*>(file->views().value(0)) : nullptr;
     ASSERT_TRUE(sequence && sequence->hasSource());
-    const std::vector<QPoint> fromFiles = trackFromFrame0(*sequence, pick, 0, QRect(0, 0, 16, 10));
+    const std::vector<QPoint> fromFiles = trackFromFrame0(*sequence, pick, 0, region);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
-    // Where the stamp's pattern loses the tracker, it loses it at the same frame in both.
-    ASSERT_FALSE(fromFiles.empty());
-    EXPECT_EQ(fromMemory.size(), fromFiles.size()) << "the playback tracked otherwise than the files";
-    // The stamp's pattern changes with the frame numbers the head happened to record, and on some
-    // runs the tracker drifts along the stripes with it; whatever it finds, it finds the same in
-    // both videos, to 0.1 pixels.
-    for (int k = 1; k <= int(fromFiles.size()); ++k) {
+    ASSERT_EQ(int(fromFiles.size()), kLength - 1) << "the files lost the stamp";
+    ASSERT_EQ(int(fromMemory.size()), kLength - 1) << "the playback lost the stamp";
+    // The centre found is within half a pixel of the truth (at the picture's corner the correlation
+    // has nothing beyond it, which pulls the tenths inwards a little), and the same in both videos,
+    // to 0.1 pixels.
+    for (int k = 1; k < kLength; ++k) {
         const QPoint& f = fromFiles[size_t(k - 1)];
-        const QPoint m = size_t(k - 1) < fromMemory.size() ? fromMemory[size_t(k - 1)] : QPoint(-1, -1);
+        const QPoint& m = fromMemory[size_t(k - 1)];
+        EXPECT_NEAR(f.x() / 10.0, centre.x(), 0.5) << k;
+        EXPECT_NEAR(f.y() / 10.0, centre.y(), 0.5) << k;
         EXPECT_LE(std::abs(m.x() - f.x()), 1) << k;
         EXPECT_LE(std::abs(m.y() - f.y()), 1) << k << ": the playback's rows are not the sensor's";
     }
