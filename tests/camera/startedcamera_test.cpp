@@ -66,6 +66,15 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return view->liveFramesShown() >= start + frames;
     }
+    // Until the head is armed and has made `frames` frames since: a recording's frames before its
+    // trigger, however late the machine lets the test look.
+    bool waitForArmedFrames(emu::CameraHead& head, int frames)
+    {
+        if (!waitUntil([&] { return head.State() >= emu::kHeadArmed; }))
+            return false;
+        const int64_t armedAt = head.CurrentFrame();
+        return waitUntil([&] { return head.CurrentFrame() >= armedAt + frames; });
+    }
 };
 
 } // namespace
@@ -438,14 +447,9 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     view->FitWindowToImage(true);
     view->camera()->SetMaxFrames(kLength);
     ASSERT_TRUE(view->StartRecording());
-    // Long enough for the pre-trigger frames at the camera's rate.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 1000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(waitForArmedFrames(*BenchOf(view->rig()).Head(2, 0), kLength));
     ASSERT_EQ(view->SendTrigger(), kCameraOk);
-    while (t.elapsed() < 10000 && !view->playbackView())
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([&] { return view->playbackView() != nullptr; });
     fw::View* first = view->playbackView();
     ASSERT_TRUE(first) << rec.texts().join('|').toStdString();
 
@@ -557,22 +561,18 @@ TEST_F(StartedCameraTest, AColourRecordingPlaysBackTheCamerasStampsDecoded)
     activate(frame, view);
 
     // Record and Trigger Stop from the Record page.
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 1);
     fw::control<QPushButton>(page, CRecordPanel::IDC_RECORD)->click();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 1000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(waitForArmedFrames(head, kLength)) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(view->isRecording()) << rec.texts().join('|').toStdString();
     fw::control<QPushButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
-    while (t.elapsed() < 10000 && !view->playbackView())
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([&] { return view->playbackView() != nullptr; });
     auto* playback = qobject_cast<CAVIView*>(view->playbackView());
     ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
     ASSERT_EQ(playback->frameCount(), kLength);
 
     // The head's mosaic of each recorded frame, decoded with the camera's own coefficients into a
     // bitmap's rows, bottom row first.
-    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 1);
     const int capture = head.CaptureCount() - 1;
     const emu::HeadCapture c = *head.Capture(capture);
     float r[3], g[3], b[3], m[9];

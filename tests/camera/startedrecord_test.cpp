@@ -98,15 +98,35 @@ protected:
         o.engaged = true;
         o.autoTrigger = true;
     }
-    // Record and Trigger Stop on the page with the camera's window active; back once the
+    // Settles until pred holds, or a generous while went by; whether it holds.
+    template <class Pred>
+    bool settleUntil(Pred pred)
+    {
+        return waitUntil([&] {
+            settle();
+            return pred();
+        });
+    }
+    // Settles until the board camera's head has made frames frames from now.
+    bool framesGo(CCameraView* board, int frames)
+    {
+        emu::CameraHead& head = *BenchOf(board->rig()).Head(2, 0);
+        const int64_t from = head.CurrentFrame();
+        return settleUntil([&] { return head.CurrentFrame() >= from + frames; });
+    }
+    // Settles until the board camera records and its head has recorded a few frames.
+    bool recordingAWhile(CCameraView* board)
+    {
+        return settleUntil([&] { return board->isRecording(); }) && framesGo(board, 12);
+    }
+    // Record and Trigger Stop on the page with the board camera's window active; back once the
     // recording ended and its playback is open.
     void recordTriggered(CCameraView* camera)
     {
         frame->mdiArea()->setActiveSubWindow(camera->parentFrame()->subWindow());
         settle();
         ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-        settle(200);
-        EXPECT_TRUE(camera->isRecording()) << rec.texts().join('|').toStdString();
+        EXPECT_TRUE(recordingAWhile(camera)) << rec.texts().join('|').toStdString();
         ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
         QElapsedTimer t;
         t.start();
@@ -198,7 +218,7 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Recording..."));
     EXPECT_FALSE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
     EXPECT_TRUE(ctl(CRecordPanel::IDC_STOP)->isEnabled());
-    settle(300);
+    ASSERT_TRUE(recordingAWhile(board));
     ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
     QElapsedTimer t;
     t.start();
@@ -206,9 +226,9 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
         settle(20);
     EXPECT_TRUE(board->isTriggered());
     EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
-    settle(200);
+    ASSERT_TRUE(framesGo(board, 12));
     ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
-    settle(100);
+    settleUntil([&] { return !board->isRecording() && !control->isRecording() && frame->finishedCameras() == 2; });
     EXPECT_FALSE(board->isRecording());
     EXPECT_FALSE(control->isRecording());
     EXPECT_EQ(frame->finishedCameras(), 2);
@@ -310,8 +330,7 @@ TEST_F(StartedRecordTest, TheEndOfARecordingOpensItsPlaybackAndThePageGuardsIt)
     frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
     settle();
     ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-    settle(300);
-    ASSERT_TRUE(board->isRecording());
+    ASSERT_TRUE(recordingAWhile(board));
     ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
     QElapsedTimer t;
     t.start();
@@ -474,7 +493,7 @@ TEST_F(StartedRecordTest, RecordFreesTheBufferOfThePlaybackItDiscardsAndTheCamer
     frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
     rec.script(fw::Answer::Yes);
     board->parentFrame()->subWindow()->close();
-    settle(100);
+    settleUntil([&] { return frame->CountCameraViews() == 0; });
     EXPECT_EQ(rec.texts(), QStringList{"Closing the camera will result in loss of the last recording(s). Do you wish "
                                        "to continue?"});
     EXPECT_EQ(frame->CountCameraViews(), 0);
