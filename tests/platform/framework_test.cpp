@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace fw;
 
 namespace {
@@ -79,6 +81,14 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Spins until done answers true, or a generous while went by; answers done().
+bool spinUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i)
+        spin(10);
+    return done();
 }
 
 // Spins until a whole window of ms passes without an idle pass (the window system's own start-up
@@ -232,7 +242,7 @@ TEST_F(FrameworkTest, IdlePassUpdatesToolbarActionsAndStatusPanesOnlyAfterEvents
     enable = true;
     paneText = "25 fps";
     postMessage(main, 0x400, 0, 0);
-    spin(50);
+    EXPECT_TRUE(spinUntil([&] { return tool->isEnabled() && pane->text() == "25 fps"; }));
     EXPECT_TRUE(tool->isEnabled());
     EXPECT_EQ(pane->text(), "25 fps");
     EXPECT_GT(updates, before);

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -326,8 +327,11 @@ TEST_F(HandOver, DeliversFilesAndTheOpenMessage)
     // Nothing to hand over, or too much for one block: the caller opens the files itself.
     EXPECT_FALSE(sendFiles({}, endpoint));
     EXPECT_FALSE(sendFiles({u'/' + QString(int(kMaxDropBlockSize), u'a')}, endpoint));
-    QTest::qWait(50);
-    EXPECT_EQ(files.size(), 1);
+    // Nothing of theirs comes before the next hand-over.
+    ASSERT_TRUE(sendFiles({"/v/next.avi"}, endpoint));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.size() >= 2; }, 5000));
+    EXPECT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(1).at(0).toStringList(), QStringList{"/v/next.avi"});
 }
 
 TEST_F(HandOver, NoInstanceAnswersFalseAtOnce)
@@ -407,8 +411,11 @@ TEST_F(HandOver, BadAndSilentClientsAreDroppedWithoutBlocking)
         ASSERT_TRUE(QTest::qWaitFor([&] { return closedByPeer(fd); }, 5000));
         ::close(fd);
     }
-    QTest::qWait(50);
-    EXPECT_EQ(files.size(), 1);
+    // Nothing of theirs comes before the next hand-over.
+    ASSERT_TRUE(sendFiles({"/v/next.avi"}, endpoint));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.size() >= 2; }, 5000));
+    EXPECT_EQ(files.size(), 2);
+    EXPECT_EQ(files.at(1).at(0).toStringList(), QStringList{"/v/next.avi"});
     EXPECT_EQ(opens.size(), 0);
 }
 
@@ -471,7 +478,11 @@ TEST_F(HandOver, SecondInstanceTakesOverWhenTheFirstGoes)
 
     ASSERT_TRUE(sendFiles({"/v/1.avi"}, endpoint));
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstFiles.size() == 1; }, 5000));
-    QTest::qWait(100); // several retries: still not the owner
+    // Five retry intervals on, the timers due meanwhile served: still not the owner.
+    QTimer retries;
+    retries.setSingleShot(true);
+    retries.start(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !retries.isActive(); }, 10000));
     EXPECT_FALSE(second->isOwner());
     EXPECT_EQ(owner.size(), 0);
 

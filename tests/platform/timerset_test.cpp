@@ -15,6 +15,15 @@ struct Owner {
     fw::TimerSet timers{&object, [this](int id) { ticks.push_back(id); }};
 
     int count(int id) const { return int(std::count(ticks.begin(), ticks.end(), id)); }
+    // Until a one-shot timer of its own, id, set now with period ms, has ticked: ms went by with
+    // the loop serving the set's timers.
+    bool tickOnceAfter(int id, int ms)
+    {
+        timers.setTimer(id, ms);
+        const bool ticked = QTest::qWaitFor([&] { return count(id) > 0; }, ms + 10000);
+        timers.killTimer(id);
+        return ticked;
+    }
 };
 } // namespace
 
@@ -33,7 +42,8 @@ TEST(TimerSet, TicksCarryTheirIdsAndKillStops)
     EXPECT_FALSE(o.timers.isActive(1124));
     EXPECT_EQ(o.timers.period(1124), -1);
     const int before = o.count(1124);
-    QTest::qWait(60);
+    const int other = o.count(1125);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return o.count(1125) >= other + 4; }, 10000));
     EXPECT_EQ(o.count(1124), before);
     EXPECT_TRUE(o.timers.isActive(1125));
 
@@ -50,7 +60,7 @@ TEST(TimerSet, SettingAnExistingIdRearmsIt)
     Owner o;
     // A long period shortened while waiting: the new period counts from the re-arm.
     o.timers.setTimer(1, 5000);
-    QTest::qWait(20);
+    ASSERT_TRUE(o.tickOnceAfter(9, 20));
     QElapsedTimer clock;
     clock.start();
     o.timers.setTimer(1, 40);
@@ -60,9 +70,10 @@ TEST(TimerSet, SettingAnExistingIdRearmsIt)
     // Re-arming with the same period restarts it: no tick at the original deadline.
     o.ticks.clear();
     o.timers.setTimer(2, 200);
-    QTest::qWait(120);
+    ASSERT_TRUE(o.tickOnceAfter(9, 120));
     clock.restart();
     o.timers.setTimer(2, 200);
+    o.ticks.clear();  // a tick a slow loop let through before the re-arm
     ASSERT_TRUE(QTest::qWaitFor([&] { return o.count(2) > 0; }, 900));
     EXPECT_GE(clock.elapsed(), 185);  // coarse timers may come up to 5% early
 }
@@ -80,11 +91,14 @@ TEST(TimerSet, HandlerMayKillItsOwnTimerAndSetOthers)
     });
     timers->setTimer(1, 10);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 2; }, 800));
-    QTest::qWait(50);
-    EXPECT_EQ(ticks, (std::vector<int>{1, 2}));
+    // Another one-shot of 5 of their periods: neither came again meanwhile.
+    timers->setTimer(3, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 3; }, 10000));
+    EXPECT_EQ(ticks, (std::vector<int>{1, 2, 3}));
     // Re-arming a killed id reuses it.
     timers->setTimer(1, 10);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.size() == 3; }, 800));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 4; }, 800));
+    EXPECT_EQ(ticks[3], 1);
 }
 
 TEST(TimerSet, TimersDieWithTheSetOrWithTheOwner)
@@ -106,6 +120,7 @@ TEST(TimerSet, TimersDieWithTheSetOrWithTheOwner)
     EXPECT_FALSE(timers.isActive(1));
     EXPECT_FALSE(timers.killTimer(1));
     timers.setTimer(1, 10);  // nothing to attach to: ignored
-    QTest::qWait(40);
+    Owner other;
+    ASSERT_TRUE(other.tickOnceAfter(1, 40));
     EXPECT_EQ(ticks, 0);
 }
