@@ -238,7 +238,18 @@ TEST(LiveThread, PausedUntilResumedAndEndsWithinATick)
     thread.setSource(&source, &lock);
     thread.setPeriod(5);
     thread.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // A twin let run ticks meanwhile; the one created paused does not.
+    CountingSource twinSource;
+    CCameraLiveThread twin;
+    twin.setSource(&twinSource, &lock);
+    twin.setPeriod(5);
+    twin.start();
+    twin.resume();
+    for (int i = 0; i < 2000 && twin.ticks() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(twin.ticks(), 3);
+    twin.requestStop();
+    EXPECT_TRUE(twin.join(5000));
     EXPECT_EQ(source.ready, 0) << "created paused";
     thread.resume();
     for (int i = 0; i < 200 && source.ready < 3; ++i)

@@ -144,7 +144,10 @@ TEST_F(KandroCamera, ArmedTriggerReportsOnceAndFramesReadBack)
     QSignalSpy triggered(cam.events(), &KandroEvents::triggered);
     QSignalSpy done(cam.events(), &KandroEvents::recordingDone);
     ASSERT_EQ(ArmTriggerAndWaitDone(cam, emu), 1);
-    QTest::qWait(50);
+    // Whatever the camera's threads posted with the end is delivered: a second report would be
+    // among it (the reports go out together under one lock, and the live picture stands still
+    // once the recording is done).
+    QCoreApplication::processEvents();
     // Between two ticks of the live picture: the trigger still shows, once, before the end.
     EXPECT_EQ(triggered.count(), 1);
     EXPECT_EQ(done.count(), 1);

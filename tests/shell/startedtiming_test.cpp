@@ -269,7 +269,8 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
 
     record->OnTriggerStop();
     ASSERT_TRUE(waitFor([&] { return page->controller().acquisitionState() == 2; })) << "the page waits for the trigger";
-    QTest::qWait(100);
+    const int64_t waitingAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= waitingAt + 5; }));
     EXPECT_FALSE(camera->isTriggered()) << "no trigger of the page's own to the camera";
     EXPECT_TRUE(toFrame.empty());
     // The hand switch, wired to the camera's trigger input and the card's event input.
