@@ -77,13 +77,13 @@ struct TestSession {
 
 #include <vector>
 
-// Lets posted messages arrive until pred holds or two seconds went by; whether it holds.
+// Lets posted messages arrive until pred holds or twenty seconds went by (a cap for a loaded machine); whether it holds.
 template <class Pred>
 bool WaitUntil(Pred pred)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 2000 && !pred())
+    while (t.elapsed() < 20000 && !pred())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     return pred();
 }

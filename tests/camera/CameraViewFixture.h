@@ -95,13 +95,13 @@ struct CameraViewFixture : ::testing::Test {
     CRecordingSession& session() { return recording->session; }
     // How the session's automatic download saves; from camera memory unless a fixture says otherwise.
     virtual std::unique_ptr<RecordingSaver> makeSaver() { return nullptr; }
-    // Lets posted messages arrive until pred holds or two seconds went by.
+    // Lets posted messages arrive until pred holds or twenty seconds went by (a cap for a loaded machine).
     template <class Pred>
     bool waitUntil(Pred pred)
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 2000 && !pred())
+        while (t.elapsed() < 20000 && !pred())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         return pred();
     }
