@@ -412,7 +412,14 @@ TEST_F(CameraMemoryTest, ADisconnectDuringTheRecordingKeepsItAndFinishesItOnReco
     // The driver names the board call that failed, once; the window says what became of the recording, once.
     const QStringList said{QStringLiteral("Error calling Veloxa Status (0x5=5)"),
                            CCameraView::CameraLostText(QStringLiteral("Cam"))};
-    EXPECT_EQ(rec.texts(), said) << rec.texts().join('|').toStdString();
+    // On a slow machine the live picture's thread may meet the lost camera first: it names its own
+    // call, once, and nothing else changes.
+    const auto told = [&] {
+        QStringList texts = rec.texts();
+        texts.removeOne(QStringLiteral("Error calling Veloxa SetupStatus (0x5=5)"));
+        return texts;
+    };
+    EXPECT_EQ(told(), said) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(view->isRecording());
     EXPECT_TRUE(view->cameraLost());
     EXPECT_EQ(view->playbackView(), nullptr);
@@ -426,7 +433,7 @@ TEST_F(CameraMemoryTest, ADisconnectDuringTheRecordingKeepsItAndFinishesItOnReco
     EXPECT_EQ(playback->frameCount(), 30);
     for (const int k : {0, 14, 29})
         EXPECT_EQ(frameOf(playback, k), recorded(0, k)) << k;
-    EXPECT_EQ(rec.texts(), said);
+    EXPECT_EQ(told(), said);
 }
 
 TEST_F(CameraMemoryTest, ADisconnectDuringTheReadOutReadsAgainOnReconnect)
