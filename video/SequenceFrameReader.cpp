@@ -160,7 +160,8 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     // Read in place: a stream reading frame after frame keeps one table's room.
     m_table.resize(size_t(colours));
     auto* entries = reinterpret_cast<uint8_t*>(m_table.data());
-    if (tableOffset + 4 * int64_t(colours) <= headBytes)
+    // An empty table has no storage, and memcpy must not get its null pointer even for no bytes.
+    if (colours > 0 && tableOffset + 4 * int64_t(colours) <= headBytes)
         std::memcpy(entries, head + tableOffset, 4 * size_t(colours));
     else if (colours > 0
              && ((device.pos() != tableOffset && !device.seek(tableOffset))
