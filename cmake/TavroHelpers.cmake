@@ -103,3 +103,15 @@ function(tavro_module name)
     add_dependencies(${A_LOADED_BY} ${name})
   endif()
 endfunction()
+
+# tavro_soname(VAR PREFIX): the SONAME of the library pkg_check_modules(PREFIX ...) found, for code
+# that loads it by name on its first use (platform/util/LibraryTable.h).
+function(tavro_soname var prefix)
+  find_library(TAVRO_${prefix}_FILE NAMES ${${prefix}_LIBRARIES} HINTS ${${prefix}_LIBRARY_DIRS} REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${TAVRO_${prefix}_FILE} OUTPUT_VARIABLE dump)
+  string(REGEX MATCH "SONAME +([^\n ]+)" _ "${dump}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "no SONAME in ${TAVRO_${prefix}_FILE}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

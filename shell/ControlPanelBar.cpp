@@ -42,8 +42,8 @@ const PageInfo kPageInfo[CControlPanelBar::kPageCount] = {
 // The page without a caption: a plain panel, no class of its own.
 using CBlankPanel = CPanelDlg;
 
-// The order in which the pages' windows are made.
-constexpr int kCreateOrder[] = {0, 1, 2, 3, 5, 4, 6, 8, 9, 10, 11};
+// The pages built at the start, in this order.
+constexpr int kBuiltAtStart[] = {CControlPanelBar::PageRecord, CControlPanelBar::PageTimeSync};
 // The pages that follow a layout change.
 constexpr int kRecreated[] = {0, 1, 2, 3, 4, 9, 10, 11};
 // The idle refresh order; -1 is the VCR buttons.
@@ -142,12 +142,8 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidg
     layout->addWidget(m_logo);
     setWidget(body);
 
-    makePages();
     m_miniPlay = new CMiniPlayDlg(m_frame, this);
     m_miniPlay->hide();
-    // The acquisition settings' page shell lives hidden beside the pages.
-    m_daqSettingsPage = new CDaqSettingsPage(this);
-    m_daqSettingsPage->hide();
 
     onCommand(ID_MINIMIZE_ACTIVE, [this] {
         if (QMdiSubWindow* w = activeDocumentWindow())
@@ -171,25 +167,39 @@ CControlPanelBar::~CControlPanelBar()
         delete m_pages[i];
 }
 
-void CControlPanelBar::makePages()
+CPanelDlg* CControlPanelBar::page(int index)
 {
-    for (int i = 0; i < kPageCount; ++i) {
-        if (i == PageAudioUnused)
-            continue;
+    if (index < 0 || index >= kPageCount || index == PageAudioUnused)
+        return nullptr;
+    if (!m_pages[index]) {
         CPanelDlg* page = nullptr;
-        if (auto made = m_app->pageFactories.find(i); made != m_app->pageFactories.end() && made->second)
+        if (auto made = m_app->pageFactories.find(index); made != m_app->pageFactories.end() && made->second)
             page = made->second(m_frame);
         if (!page)
-            page = i == PageBlank ? new CBlankPanel : new CPendingPanel(pageCaption(i));
+            page = index == PageBlank ? new CBlankPanel : new CPendingPanel(pageCaption(index));
         page->setParent(m_pageArea);
         page->hide();
-        m_pages[i] = page;
+        m_pages[index] = page;
     }
+    if (m_buildOnAccess[index]) {
+        m_buildOnAccess[index] = false;
+        createPage(index);
+        // As current as if it had been refreshed with the others at the last idle pass.
+        if (m_pages[index]->windowExists())
+            m_pages[index]->RefreshPage();
+    }
+    return m_pages[index];
 }
 
-CPanelDlg* CControlPanelBar::page(int index) const
+QDialog* CControlPanelBar::daqSettingsPage()
 {
-    return index >= 0 && index < kPageCount ? m_pages[index] : nullptr;
+    // The acquisition settings' page shell lives hidden beside the pages.
+    if (!m_daqSettingsMade) {
+        m_daqSettingsMade = true;
+        m_daqSettingsPage = new CDaqSettingsPage(this);
+        m_daqSettingsPage->hide();
+    }
+    return m_daqSettingsPage;
 }
 
 void CControlPanelBar::StartUp()
@@ -273,7 +283,8 @@ void CControlPanelBar::RecreateChangedPages()
     for (int i : kRecreated) {
         CPanelDlg* p = m_pages[i];
         QWidget* parent = m_pageParents[i];
-        if (!p || !parent)
+        // A page not built yet takes the tables' layout when it is.
+        if (!p || !parent || m_buildOnAccess[i])
             continue;
         if (p->windowExists() && p->templateId() == m_app->tabTemplates[i] && p->GetParentWnd() == parent)
             continue;
@@ -290,14 +301,20 @@ void CControlPanelBar::RecreateChangedPages()
 
 void CControlPanelBar::CreatePages()
 {
-    for (int i : kCreateOrder) {
-        CPanelDlg* p = m_pages[i];
-        if (!p || !p->Create(m_app->tabTemplates[i], m_pageParents[i] ? m_pageParents[i].data() : m_pageArea))
-            continue;
-        p->setVisible(i == PageRecord);
-        m_naturalSizes[i] = QSize();
-        fitPage(i);
-    }
+    for (int i = 0; i < kPageCount; ++i)
+        m_buildOnAccess[i] = i != PageAudioUnused;
+    for (int i : kBuiltAtStart)
+        page(i);
+}
+
+void CControlPanelBar::createPage(int index)
+{
+    CPanelDlg* p = m_pages[index];
+    if (!p->Create(m_app->tabTemplates[index], m_pageParents[index] ? m_pageParents[index].data() : m_pageArea))
+        return;
+    p->hide();
+    m_naturalSizes[index] = QSize();
+    fitPage(index);
 }
 
 void CControlPanelBar::SelectTab(int index)

@@ -86,8 +86,9 @@ public:
     CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidget* parent = nullptr, FrameLink* frame = nullptr);
     ~CControlPanelBar() override;
 
-    // The whole start: every captioned page gets a tab, the tabs are built, the pages made from
-    // their first layouts, the status emptied, the logo linked and the first tab selected.
+    // The whole start: every captioned page gets a tab, the tabs are built, the pages that act
+    // while hidden made from their first layouts (the others when first shown or asked for), the
+    // status emptied, the logo linked and the first tab selected.
     void StartUp();
 
     void AttachTabStrip();
@@ -101,6 +102,9 @@ public:
     void ApplyPageLayouts(const std::array<int, kTableSize>& choices);
     // Rebuilds the pages whose layout or parent differ from the tables; the others keep their state.
     void RecreateChangedPages();
+    // Builds the Record and Time Sync pages now, as they act while hidden (the Record page answers
+    // the camera windows, the Time Sync page starts the timing card); every other page is built
+    // from the tables' layout when it is first shown or asked for.
     void CreatePages();
 
     // 1-based tab index as the strip counts, or -1 to keep the selection; then shows its page.
@@ -124,10 +128,12 @@ public:
     // Opens the logo's address when web links are allowed and the address is a web address.
     bool OpenLogoLink();
 
-    // The page object of index, or nullptr (index 7 never has one).
-    CPanelDlg* page(int index) const;
+    // The page object of index, or nullptr (index 7 never has one); made, and built once the
+    // pages are due, by the first call.
+    CPanelDlg* page(int index);
     CMiniPlayDlg* miniPlay() const { return m_miniPlay; }
-    QDialog* daqSettingsPage() const { return m_daqSettingsPage; }
+    // Made by the first call.
+    QDialog* daqSettingsPage();
     QTabBar* tabStrip() const { return m_tabs; }
     // The window the pages live in.
     QWidget* pageParentWindow() const { return m_pageArea; }
@@ -137,7 +143,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void makePages();
+    void createPage(int index);
     // Places page index inside the tab strip from its own size, with the pages' margins.
     void fitPage(int index);
     void placeMiniPlay();
@@ -154,10 +160,12 @@ private:
     QLabel* m_status = nullptr;
     QLabel* m_logo = nullptr;
     std::array<CPanelDlg*, kPageCount> m_pages{};
+    std::array<bool, kPageCount> m_buildOnAccess{};  // due, and not built yet
     std::array<QPointer<QWidget>, kPageCount> m_pageParents{};
     std::array<QSize, kPageCount> m_naturalSizes{};  // each page's size as its layout built it
     QPointer<CMiniPlayDlg> m_miniPlay;
     QPointer<QDialog> m_daqSettingsPage;
+    bool m_daqSettingsMade = false;
     CPanelDlg* m_currentPage = nullptr;
     int m_currentIndex = -1;
     bool m_buildingTabs = false;

@@ -137,12 +137,18 @@ bool CMainFrame::OnCreate()
                 Qt::Horizontal);
     m_controlPanel->StartUp();
     SetStatusText(QString());
-    m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, *this, this);
     createOverheatNotice();
-    // The Image Settings and Tracking Mount windows are made when first asked for.
+    // The Image Settings, Tracking Mount and Tab Manager windows are made when first asked for.
     setAcceptDrops(true);
     UpdateTitle();
     return true;
+}
+
+CTabManagerDlg* CMainFrame::tabManager()
+{
+    if (!m_tabManager)
+        m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, *this, this);
+    return m_tabManager;
 }
 
 void CMainFrame::registerCommands()

@@ -107,7 +107,8 @@ public:
     int timingModeIndex();
     bool autoDownloadMode() const { return m_autoDownloadMode; }
     // The modeless Tab Manager; its command reloads and shows it.
-    CTabManagerDlg* tabManager() const { return m_tabManager; }
+    // Made by the first call.
+    CTabManagerDlg* tabManager();
 
     // The master camera is recording.
     bool isMasterCameraRecording() const { return m_session.isMasterCameraRecording(); }

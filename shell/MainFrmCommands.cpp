@@ -279,8 +279,7 @@ void CMainFrame::OnTabManager()
         refuse(QStringLiteral("You must exit automated download before using the Tab Manager."), kNotice);
         return;
     }
-    if (m_tabManager)
-        m_tabManager->Show();
+    tabManager()->Show();
 }
 
 void CMainFrame::OnLensCalculator()

@@ -1,5 +1,7 @@
 #include "video/JpegIO.h"
 
+#include "video/ImageLibraries.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -9,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 
 using namespace dibformat;
 
 namespace {
+
+// libjpeg, as decode and encode found it.
+const imagelibs::JpegLibrary& lib() { return *imagelibs::jpegLibrary(); }
 
 // Files beyond this are not frames of ours; refusing them keeps a stray path from filling memory.
 constexpr qint64 kMaxJpegFileBytes = kMaxImageBytes;
@@ -34,7 +38,7 @@ void silent(j_common_ptr) {}
 
 void installErrors(ErrorManager& err, jpeg_common_struct* cinfo)
 {
-    cinfo->err = jpeg_std_error(&err.pub);
+    cinfo->err = lib().jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
     err.pub.output_message = silent;
 }
@@ -72,18 +76,18 @@ bool headerFrom(const jpeg_decompress_struct& cinfo, BitmapInfoHeader& header)
 
 bool decode(const uint8_t* data, size_t size, BitmapInfoHeader* header, uint8_t* pixels, int64_t pixelBytes)
 {
-    if (!data || size == 0)
+    if (!data || size == 0 || !imagelibs::jpegLibrary())
         return false;
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     installErrors(err, reinterpret_cast<jpeg_common_struct*>(&cinfo));
-    jpeg_create_decompress(&cinfo);
+    lib().jpeg_CreateDecompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
     if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
+        lib().jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&cinfo, TRUE);
+    lib().jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    lib().jpeg_read_header(&cinfo, TRUE);
     BitmapInfoHeader h;
     bool ok = headerFrom(cinfo, h);
     if (ok && header)
@@ -95,7 +99,7 @@ bool decode(const uint8_t* data, size_t size, BitmapInfoHeader* header, uint8_t*
         ok = stride * rows <= pixelBytes;
         if (ok) {
             cinfo.out_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
-            jpeg_start_decompress(&cinfo);
+            lib().jpeg_start_decompress(&cinfo);
             ok = cinfo.output_width == JDIMENSION(h.biWidth) && cinfo.output_height == JDIMENSION(rows)
                  && cinfo.output_components == channels;
             if (ok) {
@@ -112,16 +116,16 @@ bool decode(const uint8_t* data, size_t size, BitmapInfoHeader* header, uint8_t*
                     const int batch = int(std::min<int64_t>(kBatch, rows - top));
                     for (int i = 0; i < batch; ++i)
                         rowPointers[i] = pixels + (rows - 1 - top - i) * stride;
-                    if (jpeg_read_scanlines(&cinfo, rowPointers, JDIMENSION(batch)) == 0) {
+                    if (lib().jpeg_read_scanlines(&cinfo, rowPointers, JDIMENSION(batch)) == 0) {
                         ok = false;
                         break;
                     }
                 }
-                jpeg_finish_decompress(&cinfo);
+                lib().jpeg_finish_decompress(&cinfo);
             }
         }
     }
-    jpeg_destroy_decompress(&cinfo);
+    lib().jpeg_destroy_decompress(&cinfo);
     return ok;
 }
 
@@ -129,7 +133,7 @@ bool encode(const BitmapInfoHeader& header, const uint8_t* pixels, int quality, 
 {
     const int bits = header.biBitCount;
     if (!pixels || (bits != 8 && bits != 24 && bits != 32) || header.biWidth <= 0 || header.biHeight == 0
-        || header.biHeight == INT32_MIN || header.biWidth > JPEG_MAX_DIMENSION)
+        || header.biHeight == INT32_MIN || header.biWidth > JPEG_MAX_DIMENSION || !imagelibs::jpegLibrary())
         return false;
     const int64_t rows = header.biHeight < 0 ? -int64_t(header.biHeight) : int64_t(header.biHeight);
     if (rows > JPEG_MAX_DIMENSION)
@@ -142,34 +146,34 @@ bool encode(const BitmapInfoHeader& header, const uint8_t* pixels, int quality, 
     unsigned char* buffer = nullptr;
     unsigned long bytes = 0;
     installErrors(err, reinterpret_cast<jpeg_common_struct*>(&cinfo));
-    jpeg_create_compress(&cinfo);
+    lib().jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
     if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
+        lib().jpeg_destroy_compress(&cinfo);
         std::free(buffer);
         return false;
     }
-    jpeg_mem_dest(&cinfo, &buffer, &bytes);
+    lib().jpeg_mem_dest(&cinfo, &buffer, &bytes);
     cinfo.image_width = JDIMENSION(header.biWidth);
     cinfo.image_height = JDIMENSION(rows);
     cinfo.input_components = bits / 8;
     cinfo.in_color_space = bits == 8 ? JCS_GRAYSCALE : (bits == 24 ? JCS_EXT_BGR : JCS_EXT_BGRX);
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
+    lib().jpeg_set_defaults(&cinfo);
+    lib().jpeg_set_quality(&cinfo, quality, TRUE);
     for (int c = 0; c < cinfo.num_components; ++c) {
         cinfo.comp_info[c].h_samp_factor = 1;
         cinfo.comp_info[c].v_samp_factor = 1;
     }
-    jpeg_start_compress(&cinfo, TRUE);
-    jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(kJpegComment),
+    lib().jpeg_start_compress(&cinfo, TRUE);
+    lib().jpeg_write_marker(&cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(kJpegComment),
                       unsigned(std::strlen(kJpegComment)));
     while (cinfo.next_scanline < cinfo.image_height) {
         const int64_t y = cinfo.next_scanline;
         const uint8_t* row = pixels + (bottomUp ? rows - 1 - y : y) * stride;
         JSAMPROW rowPointer = const_cast<uint8_t*>(row);
-        jpeg_write_scanlines(&cinfo, &rowPointer, 1);
+        lib().jpeg_write_scanlines(&cinfo, &rowPointer, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    lib().jpeg_finish_compress(&cinfo);
+    lib().jpeg_destroy_compress(&cinfo);
     out = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(bytes));
     std::free(buffer);
     return true;

@@ -1,6 +1,7 @@
 #include "video/TiffFrame.h"
 
 #include "platform/io/RowRead.h"
+#include "video/ImageLibraries.h"
 
 #include <QFile>
 
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <new>
 
-#include <tiffio.h>
 
 using namespace avi;
 using namespace dibformat;
@@ -57,23 +57,26 @@ struct TiffMemoryIo {
 
 namespace {
 
+// libtiff, as the opens found it: every other call follows an open.
+const imagelibs::TiffLibrary& lib() { return *imagelibs::tiffLibrary(); }
+
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // Options for every open: no messages, and no single allocation beyond what a frame may need.
 class QuietOptions {
 public:
-    QuietOptions() : m_opts(TIFFOpenOptionsAlloc())
+    QuietOptions() : m_opts(lib().TIFFOpenOptionsAlloc())
     {
         if (!m_opts)
             return;
-        TIFFOpenOptionsSetErrorHandlerExtR(m_opts, quiet, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(m_opts, quiet, nullptr);
-        TIFFOpenOptionsSetMaxSingleMemAlloc(m_opts, tmsize_t(kMaxImageBytes));
+        lib().TIFFOpenOptionsSetErrorHandlerExtR(m_opts, quiet, nullptr);
+        lib().TIFFOpenOptionsSetWarningHandlerExtR(m_opts, quiet, nullptr);
+        lib().TIFFOpenOptionsSetMaxSingleMemAlloc(m_opts, tmsize_t(kMaxImageBytes));
     }
     ~QuietOptions()
     {
         if (m_opts)
-            TIFFOpenOptionsFree(m_opts);
+            lib().TIFFOpenOptionsFree(m_opts);
     }
     TIFFOpenOptions* get() const { return m_opts; }
 
@@ -88,7 +91,7 @@ TiffFrame::~TiffFrame() { close(); }
 void TiffFrame::close()
 {
     if (m_tif)
-        TIFFClose(m_tif);
+        lib().TIFFClose(m_tif);
     m_tif = nullptr;
     m_bytes.clear();
     m_position = 0;
@@ -99,12 +102,14 @@ void TiffFrame::close()
 bool TiffFrame::openFile(const QString& path)
 {
     close();
+    if (!imagelibs::tiffLibrary())
+        return false;
     QuietOptions opts;
     if (!opts.get())
         return false;
     // Not mapped: uncompressed strips are read straight into the frame (readStrips8), and a mapping
     // would only add a page fault per page to every other read.
-    m_tif = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", opts.get());
+    m_tif = lib().TIFFOpenExt(QFile::encodeName(path).constData(), "rm", opts.get());
     m_fromFile = m_tif != nullptr;
     return m_tif != nullptr;
 }
@@ -112,11 +117,13 @@ bool TiffFrame::openFile(const QString& path)
 bool TiffFrame::openMemory(const QByteArray& bytes)
 {
     close();
+    if (!imagelibs::tiffLibrary())
+        return false;
     QuietOptions opts;
     if (!opts.get())
         return false;
     m_bytes = bytes;
-    m_tif = TIFFClientOpenExt("memory", "r", this, TiffMemoryIo::read, TiffMemoryIo::write, TiffMemoryIo::seek,
+    m_tif = lib().TIFFClientOpenExt("memory", "r", this, TiffMemoryIo::read, TiffMemoryIo::write, TiffMemoryIo::seek,
                               TiffMemoryIo::close, TiffMemoryIo::size, TiffMemoryIo::map, TiffMemoryIo::unmap,
                               opts.get());
     return m_tif != nullptr;
@@ -129,12 +136,12 @@ HRESULT TiffFrame::readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& t
         return AVIERR_FILEOPEN;
     uint32_t width = 0, height = 0;
     uint16_t samples = 1, bits = 1;
-    if (!TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height))
+    if (!lib().TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width) || !lib().TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height))
         return AVIERR_BADFORMAT;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
     m_photometric = PHOTOMETRIC_MINISBLACK;
-    TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
+    lib().TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
 
     const int64_t bitCount = int64_t(bits) * samples;
     if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)
@@ -147,7 +154,7 @@ HRESULT TiffFrame::readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& t
     int colours = 0;
     if (m_photometric == PHOTOMETRIC_PALETTE) {
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-        if (bits > 8 || !TIFFGetField(m_tif, TIFFTAG_COLORMAP, &red, &green, &blue))
+        if (bits > 8 || !lib().TIFFGetField(m_tif, TIFFTAG_COLORMAP, &red, &green, &blue))
             return AVIERR_BADFORMAT;
         colours = 1 << bits;
         // The map holds 16-bit intensities. Some writers store 8-bit values there instead, which the
@@ -203,7 +210,7 @@ HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int6
 
 HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
 {
-    if (TIFFIsTiled(m_tif)) {
+    if (lib().TIFFIsTiled(m_tif)) {
         m_unhandled = true;  // only strips are read at this depth
         return AVIERR_FILEREAD;
     }
@@ -211,10 +218,10 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
     const int64_t height = header.biHeight;
     const int64_t stride = strideBytes(width, 8);
     uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     const int64_t stripRows = std::clamp<int64_t>(rowsPerStrip, 1, height);
     const int64_t strips = (height + stripRows - 1) / stripRows;
-    if (int64_t(TIFFNumberOfStrips(m_tif)) < strips)
+    if (int64_t(lib().TIFFNumberOfStrips(m_tif)) < strips)
         return AVIERR_FILEREAD;
 
     std::vector<uint8_t> strip;
@@ -237,7 +244,7 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
         const int64_t first = s * stripRows;
         const int64_t rows = std::min(stripRows, height - first);
         const tmsize_t want = tmsize_t(rows * width);
-        if (TIFFReadEncodedStrip(m_tif, uint32_t(s), strip.data(), want) < want)
+        if (lib().TIFFReadEncodedStrip(m_tif, uint32_t(s), strip.data(), want) < want)
             return AVIERR_FILEREAD;
         for (int64_t r = 0; r < rows; ++r) {
             const uint8_t* src = strip.data() + r * width;
@@ -257,26 +264,26 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
 bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips)
 {
     uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB, planar = PLANARCONFIG_CONTIG;
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_FILLORDER, &fillOrder);
-    TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+    lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
+    lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_FILLORDER, &fillOrder);
+    lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
     if (!m_fromFile || compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB
         || planar != PLANARCONFIG_CONTIG)
         return false;
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight;
     const int64_t stride = strideBytes(width, 8);
-    const int fd = TIFFFileno(m_tif);
+    const int fd = lib().TIFFFileno(m_tif);
     // Strips that follow each other in the file (as writers mostly put them) go in one read.
     for (int64_t s = 0; s < strips;) {
         const int64_t first = s * stripRows;
-        const uint64_t offset = TIFFGetStrileOffset(m_tif, uint32_t(s));
+        const uint64_t offset = lib().TIFFGetStrileOffset(m_tif, uint32_t(s));
         int64_t rows = 0;
         for (; s < strips; ++s) {
             const int64_t stripFirst = s * stripRows;
             const int64_t stripRowsHere = std::min(stripRows, height - stripFirst);
-            const uint64_t bytes = TIFFGetStrileByteCount(m_tif, uint32_t(s));
-            if (rows > 0 && (TIFFGetStrileOffset(m_tif, uint32_t(s)) != offset + uint64_t(rows * width)
+            const uint64_t bytes = lib().TIFFGetStrileByteCount(m_tif, uint32_t(s));
+            if (rows > 0 && (lib().TIFFGetStrileOffset(m_tif, uint32_t(s)) != offset + uint64_t(rows * width)
                              || bytes != uint64_t(stripRowsHere * width)))
                 break;
             if (offset == 0 || bytes < uint64_t(stripRowsHere * width))
@@ -297,7 +304,7 @@ HRESULT TiffFrame::readRgba(const BitmapInfoHeader& header, uint8_t* out)
     const bool four = header.biBitCount == 32;
     const int64_t stride = strideBytes(width, header.biBitCount);
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(m_tif, message)) {
+    if (!lib().TIFFRGBAImageOK(m_tif, message)) {
         m_unhandled = true;
         return AVIERR_FILEREAD;
     }
@@ -315,7 +322,7 @@ HRESULT TiffFrame::readRgba(const BitmapInfoHeader& header, uint8_t* out)
         pixels = raster.data();
     }
     // Bottom-left orientation gives the bottom row first, as frames are stored.
-    if (!TIFFReadRGBAImageOriented(m_tif, uint32_t(width), uint32_t(height), pixels, ORIENTATION_BOTLEFT, 0))
+    if (!lib().TIFFReadRGBAImageOriented(m_tif, uint32_t(width), uint32_t(height), pixels, ORIENTATION_BOTLEFT, 0))
         return AVIERR_FILEREAD;
     for (int64_t y = 0; y < height; ++y) {
         const uint32_t* src = pixels + y * width;

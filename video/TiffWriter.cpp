@@ -2,14 +2,18 @@
 
 #include "video/Dib.h"
 
+#include "video/ImageLibraries.h"
+
 #include <QFile>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// libtiff, as writeTiff found it.
+const imagelibs::TiffLibrary& lib() { return *imagelibs::tiffLibrary(); }
 
 // The file is assembled in memory and written with one call: a strip per row would otherwise
 // cost the disk a write call for every row.
@@ -54,7 +58,7 @@ struct TiffCloser {
     ~TiffCloser()
     {
         if (tif)
-            TIFFClose(tif);
+            lib().TIFFClose(tif);
     }
 };
 
@@ -70,12 +74,12 @@ bool isIdentityRamp(const QRgb* table, int entries)
 bool writeTiff(const CDib& dib, const QString& fileName)
 {
     const int bits = dib.BitCount();
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || !imagelibs::tiffLibrary())
         return false;
     MemoryFile memory;
     memory.bytes.reserve(size_t(dib.Width()) * size_t(dib.Height()) * size_t(bits == 8 ? 1 : bits == 32 ? 4 : 3) +
                          (size_t(16) << 10));
-    TiffCloser file{TIFFClientOpen(QFile::encodeName(fileName).constData(), "wm", &memory, MemoryFile::read,
+    TiffCloser file{lib().TIFFClientOpen(QFile::encodeName(fileName).constData(), "wm", &memory, MemoryFile::read,
                                    MemoryFile::write, MemoryFile::seek, MemoryFile::close, MemoryFile::size,
                                    MemoryFile::map, MemoryFile::unmap)};
     TIFF* tif = file.tif;
@@ -83,21 +87,21 @@ bool writeTiff(const CDib& dib, const QString& fileName)
         return false;
     const int width = dib.Width();
     const int height = dib.Height();
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    lib().TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    lib().TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    lib().TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+    lib().TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    lib().TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    lib().TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    lib().TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0);
+    lib().TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0);
+    lib().TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
 
     int samples = 3;
     if (bits == 8) {
         samples = 1;
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        lib().TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+        lib().TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
         const int entries = std::min(dib.ColorCount(), 256);
         if (entries > 0 && !isIdentityRamp(dib.ColorTable(), entries)) {
             // libtiff wants all 2^8 entries; the ones the table lacks stay black.
@@ -107,19 +111,19 @@ bool writeTiff(const CDib& dib, const QString& fileName)
                 green[size_t(i)] = uint16_t(qGreen(dib.ColorTable()[i]) * 257);
                 blue[size_t(i)] = uint16_t(qBlue(dib.ColorTable()[i]) * 257);
             }
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-            TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+            lib().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+            lib().TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
         } else {
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            lib().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         }
     } else {
         samples = bits == 32 ? 4 : 3;
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        lib().TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+        lib().TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        lib().TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
         if (bits == 32) {
             const uint16_t extra = EXTRASAMPLE_UNSPECIFIED;
-            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+            lib().TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
         }
     }
 
@@ -152,13 +156,13 @@ bool writeTiff(const CDib& dib, const QString& fileName)
             }
             break;
         }
-        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
+        if (lib().TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
             return false;
     }
-    if (!TIFFFlush(tif))
+    if (!lib().TIFFFlush(tif))
         return false;
     file.tif = nullptr;
-    TIFFClose(tif);
+    lib().TIFFClose(tif);
     QFile out(fileName);
     return out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
            && out.write(reinterpret_cast<const char*>(memory.bytes.data()), qint64(memory.bytes.size()))

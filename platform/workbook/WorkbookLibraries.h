@@ -2,6 +2,8 @@
 // libxlsxwriter (saving .xlsx), minizip (reading .xlsx) and FreeXL (reading .xls), each reached
 // through a table of its functions loaded with the first workbook saved or read: a start of the
 // program loads none of them.
+#include "platform/util/LibraryTable.h"
+
 #include <QString>
 
 #include <freexl.h>
@@ -48,17 +50,15 @@
 
 namespace wb {
 
-#define TAVRO_WB_MEMBER(name) decltype(&::name) name = nullptr;
 struct XlsxWriterLibrary {
-    TAVRO_XLSXWRITER_FUNCTIONS(TAVRO_WB_MEMBER)
+    TAVRO_XLSXWRITER_FUNCTIONS(TAVRO_LIBRARY_MEMBER)
 };
 struct MinizipLibrary {
-    TAVRO_MINIZIP_FUNCTIONS(TAVRO_WB_MEMBER)
+    TAVRO_MINIZIP_FUNCTIONS(TAVRO_LIBRARY_MEMBER)
 };
 struct FreeXlLibrary {
-    TAVRO_FREEXL_FUNCTIONS(TAVRO_WB_MEMBER)
+    TAVRO_FREEXL_FUNCTIONS(TAVRO_LIBRARY_MEMBER)
 };
-#undef TAVRO_WB_MEMBER
 
 // The table, loaded by the first call (thread-safe); null with the reason for the user in *error
 // when the library or one of its functions cannot be found.

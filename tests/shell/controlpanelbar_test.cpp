@@ -80,27 +80,60 @@ protected:
 
 } // namespace
 
-TEST_F(ControlPanelBarTest, StartUpGivesEveryCaptionedPageATabBuildsThePagesAndShowsTheFirst)
+TEST_F(ControlPanelBarTest, StartUpGivesEveryCaptionedPageATabBuildsTheLivePagesAndShowsTheFirst)
 {
     start();
     EXPECT_EQ(captions(), QStringList({"Record", "Play", "Data", "Analysis", "Data Manager", "RC", "Audio",
                                        "Auto-Download", "Time Sync", "STrack"}));
     EXPECT_EQ(app.tabOrder, (std::array<int, 13>{0, 1, 2, 4, 5, 6, 8, 9, 10, 11, -1, -1, -1}));
     EXPECT_EQ(bar->GetSelectedTabIndex(), 1);
-    EXPECT_EQ(bar->GetCurrentPage(), bar->page(0));
-    EXPECT_EQ(shown(), std::vector<int>{0});
     EXPECT_TRUE(bar->statusText().isEmpty());
 
+    // Only the Record page (shown) and the Time Sync page (it starts the card) exist yet.
     const int layouts[] = {1553, 1556, 279, 1560, 136, 140, 165, 1540, 160, 161, 1547, 216};
     for (int i = 0; i < CControlPanelBar::kPageCount; ++i) {
         EXPECT_EQ(app.tabTemplates[i], layouts[i]) << i;
+        const bool live = i == CControlPanelBar::PageRecord || i == CControlPanelBar::PageTimeSync;
+        EXPECT_EQ(spies->pages[i] ? spies->pages[i]->builds : std::vector<int>{},
+                  live ? std::vector<int>{layouts[i]} : std::vector<int>{}) << i;
+    }
+    EXPECT_EQ(spies->refreshes, (std::vector<int>{0, 10, 0, 10})) << "built, then the idle pass of the first tab";
+
+    // The others are built from their layouts, and refreshed, when first asked for.
+    spies->refreshes.clear();
+    EXPECT_EQ(bar->GetCurrentPage(), bar->page(0));
+    EXPECT_EQ(shown(), std::vector<int>{0});
+    for (int i = 0; i < CControlPanelBar::kPageCount; ++i) {
         if (i == CControlPanelBar::PageAudioUnused) {
             EXPECT_FALSE(bar->page(i));
+            EXPECT_FALSE(spies->pages[i]);
             continue;
         }
         EXPECT_EQ(spies->pages[i]->builds, std::vector<int>{layouts[i]}) << i;
         EXPECT_EQ(bar->page(i)->GetParentWnd(), bar->pageParentWindow()) << i;
+        EXPECT_TRUE(bar->page(i)->isHidden() == (i != 0)) << i;
     }
+    EXPECT_EQ(spies->refreshes, (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 11}));
+}
+
+// A page built on first access takes the layout chosen before it, and is not built by the rebuild
+// of changed pages.
+TEST_F(ControlPanelBarTest, APageNotBuiltYetTakesTheLayoutChosenBeforeItsFirstUse)
+{
+    start();
+    std::array<int, 13> choices;
+    choices.fill(-1);
+    choices[4] = 1;
+    choices[9] = 1;
+    bar->ApplyPageLayouts(choices);
+    bar->RecreateChangedPages();
+    for (int i : {4, 9})
+        EXPECT_FALSE(spies->pages[i] && !spies->pages[i]->builds.empty()) << i;
+    ASSERT_TRUE(bar->page(4));
+    EXPECT_EQ(spies->pages[4]->builds, std::vector<int>{1542});
+    bar->SelectTab(8);  // Auto-Download
+    EXPECT_EQ(spies->pages[9]->builds, std::vector<int>{1551});
+    EXPECT_EQ(shown(), std::vector<int>{9});
 }
 
 TEST_F(ControlPanelBarTest, StartUpLayoutFlagsChooseTheSecondLayouts)
@@ -113,6 +146,7 @@ TEST_F(ControlPanelBarTest, StartUpLayoutFlagsChooseTheSecondLayouts)
     bar->StartUp();
     for (const auto& [page, layout] : {std::pair{0, 1580}, {4, 1542}, {9, 1551}}) {
         EXPECT_EQ(app.tabTemplates[page], layout) << page;
+        ASSERT_TRUE(bar->page(page));
         EXPECT_EQ(spies->pages[page]->builds, std::vector<int>{layout}) << page;
     }
 }
@@ -244,6 +278,8 @@ TEST_F(ControlPanelBarTest, LayoutChoicesSetTheLayoutOfTheirPagesOnly)
 TEST_F(ControlPanelBarTest, OnlyPagesWhoseLayoutChangedAreRebuiltAndTheOthersKeepTheirState)
 {
     start();
+    for (int i = 0; i < CControlPanelBar::kPageCount; ++i)
+        bar->page(i);
     bar->SelectTab(1);
     spies->buildsSince();
     for (SpyPanel* p : spies->pages)
@@ -320,6 +356,13 @@ TEST_F(ControlPanelBarTest, IdleRefreshRunsEveryExistingPageInItsOrderThenTheFra
     bar->SelectTab(2);  // Play holds the VCR buttons
     ASSERT_TRUE(bar->miniPlay()->windowExists());
 
+    // Pages not built yet have nothing to refresh.
+    log.clear();
+    bar->RefreshPages();
+    EXPECT_EQ(log, (std::vector<int>{1, -1, 0, 10, 99}));
+
+    for (int i = 0; i < CControlPanelBar::kPageCount; ++i)
+        bar->page(i);
     log.clear();
     bar->RefreshPages();
     EXPECT_EQ(log, (std::vector<int>{1, 2, 3, -1, 4, 0, 5, 8, 9, 10, 11, 99}));

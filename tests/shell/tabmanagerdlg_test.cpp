@@ -22,6 +22,9 @@ protected:
     void SetUp() override
     {
         bar.StartUp();
+        // Every page built, as pages not built yet take their layout when they are.
+        for (int i = 0; i < CControlPanelBar::kPageCount; ++i)
+            bar.page(i);
         spies.buildsSince();
     }
 
