@@ -357,7 +357,11 @@ SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgres
         if (progress && !progress(int(int64_t(i + 1) * 100 / count)))
             return SaveOutcome::Cancelled;
     }
-    return !syncer || syncer->finish() ? SaveOutcome::Saved : SaveOutcome::WriteFailed;
+    if (!syncer)
+        return SaveOutcome::Saved;
+    // The last sync is made here as well: the one in QSaveFile's commit ignores a failure.
+    return file->flush() && syncer->finish() && filesync::syncData(file->handle()) ? SaveOutcome::Saved
+                                                                                   : SaveOutcome::WriteFailed;
 }
 
 SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress)
