@@ -168,7 +168,8 @@ public:
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
-        m_changed.notify_all();
+        for (auto& freed : m_slotFreed)
+            freed.notify_all();
         for (auto& reader : m_readers)
             reader.join();
     }
@@ -176,7 +177,7 @@ public:
     {
         const std::size_t slot = std::size_t(i) % kSlots;
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ready[slot] == i || m_failedAt <= i; });
+        m_frameReady.wait(lock, [&] { return m_ready[slot] == i || m_failedAt <= i; });
         return m_ready[slot] == i ? m_slots[slot].data() : nullptr;
     }
     void release(int i)
@@ -185,12 +186,13 @@ public:
             std::lock_guard lock(m_mutex);
             m_released = i + 1;
         }
-        m_changed.notify_all();
+        // The slot now takes frame i + kSlots, which is read by the reader of frame i.
+        m_slotFreed[std::size_t(i % kReaders)].notify_all();
     }
 
 private:
     static constexpr int kReaders = 3;
-    static constexpr int kSlots = 2 * kReaders;
+    static constexpr int kSlots = 2 * kReaders;  // a multiple of kReaders: a slot keeps its reader
 
     void run(int first)
     {
@@ -198,7 +200,8 @@ private:
         for (int i = first; i < m_count; i += kReaders) {
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || m_failedAt < i || i - m_released < kSlots; });
+                m_slotFreed[std::size_t(first)].wait(
+                    lock, [&] { return m_stop || m_failedAt < i || i - m_released < kSlots; });
                 if (m_stop || m_failedAt < i)
                     return;
             }
@@ -219,9 +222,12 @@ private:
                 else
                     m_failedAt = std::min(m_failedAt, i);
             }
-            m_changed.notify_all();
-            if (!ok)
+            m_frameReady.notify_all();
+            if (!ok) {
+                for (auto& freed : m_slotFreed)
+                    freed.notify_all();
                 return;
+            }
         }
     }
 
@@ -233,7 +239,10 @@ private:
     std::array<int, kSlots> m_ready;  // the frame each slot holds
     std::array<std::thread, kReaders> m_readers;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // The writer waits for frames, each reader for its own next slot: a frame read or a slot given
+    // back wakes only the one thread it concerns.
+    std::condition_variable m_frameReady;
+    std::array<std::condition_variable, kReaders> m_slotFreed;
     int m_released = 0;
     int m_failedAt = std::numeric_limits<int>::max();
     bool m_stop = false;
