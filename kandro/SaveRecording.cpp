@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kandro {
@@ -167,7 +168,8 @@ public:
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
-        m_changed.notify_all();
+        for (auto& freed : m_slotFreed)
+            freed.notify_all();
         for (auto& reader : m_readers)
             reader.join();
     }
@@ -175,7 +177,7 @@ public:
     {
         const std::size_t slot = std::size_t(i) % kSlots;
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ready[slot] == i || m_failedAt <= i; });
+        m_frameReady.wait(lock, [&] { return m_ready[slot] == i || m_failedAt <= i; });
         return m_ready[slot] == i ? m_slots[slot].data() : nullptr;
     }
     void release(int i)
@@ -184,12 +186,13 @@ public:
             std::lock_guard lock(m_mutex);
             m_released = i + 1;
         }
-        m_changed.notify_all();
+        // The slot now takes frame i + kSlots, which is read by the reader of frame i.
+        m_slotFreed[std::size_t(i % kReaders)].notify_all();
     }
 
 private:
     static constexpr int kReaders = 3;
-    static constexpr int kSlots = 2 * kReaders;
+    static constexpr int kSlots = 2 * kReaders;  // a multiple of kReaders: a slot keeps its reader
 
     void run(int first)
     {
@@ -197,7 +200,8 @@ private:
         for (int i = first; i < m_count; i += kReaders) {
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || m_failedAt < i || i - m_released < kSlots; });
+                m_slotFreed[std::size_t(first)].wait(
+                    lock, [&] { return m_stop || m_failedAt < i || i - m_released < kSlots; });
                 if (m_stop || m_failedAt < i)
                     return;
             }
@@ -218,9 +222,12 @@ private:
                 else
                     m_failedAt = std::min(m_failedAt, i);
             }
-            m_changed.notify_all();
-            if (!ok)
+            m_frameReady.notify_all();
+            if (!ok) {
+                for (auto& freed : m_slotFreed)
+                    freed.notify_all();
                 return;
+            }
         }
     }
 
@@ -232,10 +239,76 @@ private:
     std::array<int, kSlots> m_ready;  // the frame each slot holds
     std::array<std::thread, kReaders> m_readers;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // The writer waits for frames, each reader for its own next slot: a frame read or a slot given
+    // back wakes only the one thread it concerns.
+    std::condition_variable m_frameReady;
+    std::array<std::condition_variable, kReaders> m_slotFreed;
     int m_released = 0;
     int m_failedAt = std::numeric_limits<int>::max();
     bool m_stop = false;
+};
+
+// Makes the file's data durable while frames are still written, on a thread of its own. A disk
+// behind a cache (a virtual machine's above all) writes its cache out only at a sync, so a single
+// sync at the end would wait for the whole recording after its last frame; synced as it goes, the
+// commit's sync waits only for the last few megabytes. A sync that fails fails the save: a later
+// sync of the same file need not report the failure again.
+class SyncBehind {
+public:
+    explicit SyncBehind(int fd) : m_fd(fd), m_thread([this] { run(); }) {}
+    ~SyncBehind() { finish(); }
+    // Asks for all written so far to be synced; false once a sync has failed.
+    bool request()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_failed)
+                return false;
+            ++m_requested;
+        }
+        m_changed.notify_all();
+        return true;
+    }
+    // Waits for a sync under way (one asked for but not begun is left to the caller's own sync);
+    // false when a sync failed.
+    bool finish()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (int done = 0;;) {
+            m_changed.wait(lock, [&] { return m_stop || m_requested != done; });
+            if (m_stop)
+                return;
+            done = m_requested;
+            lock.unlock();
+            const bool ok = filesync::syncData(m_fd);
+            lock.lock();
+            if (!ok) {
+                m_failed = true;
+                return;
+            }
+        }
+    }
+
+    const int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_requested = 0;
+    bool m_stop = false;
+    bool m_failed = false;
+    std::thread m_thread;  // last: it starts once the rest is set
 };
 
 } // namespace
@@ -264,11 +337,16 @@ SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgres
     const std::size_t readBytes = std::size_t(std::max(frameBytes, stride * height));
     const qint64 frameOut = qint64(rowBytes) * height;
     ReadAhead ahead(job.stream, count, readBytes, rowBytes, stride, height);
-    // The disk starts on what is written every few megabytes, so the commit's sync waits only for
-    // the last of it instead of for the whole recording.
+    // The disk starts on what is written every few megabytes and syncs it every few steps, so the
+    // commit's sync waits only for the last of it instead of for the whole recording.
     constexpr int64_t kWritebackStep = int64_t(8) << 20;
+    constexpr int kStepsPerSync = 4;
     auto* file = qobject_cast<QFileDevice*>(&out);
+    std::optional<SyncBehind> syncer;
+    if (file && file->handle() >= 0)
+        syncer.emplace(file->handle());
     int64_t writtenBack = 0;
+    int steps = 0;
     for (int i = 0; i < count; ++i) {
         const uint8_t* frame = ahead.next(i);
         if (!frame)
@@ -282,11 +360,17 @@ SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgres
                 return SaveOutcome::WriteFailed;
             filesync::startWriteback(file->handle(), writtenBack, out.pos() - writtenBack);
             writtenBack = out.pos();
+            if (syncer && ++steps % kStepsPerSync == 0 && !syncer->request())
+                return SaveOutcome::WriteFailed;
         }
         if (progress && !progress(int(int64_t(i + 1) * 100 / count)))
             return SaveOutcome::Cancelled;
     }
-    return SaveOutcome::Saved;
+    if (!syncer)
+        return SaveOutcome::Saved;
+    // The last sync is made here as well: the one in QSaveFile's commit ignores a failure.
+    return file->flush() && syncer->finish() && filesync::syncData(file->handle()) ? SaveOutcome::Saved
+                                                                                   : SaveOutcome::WriteFailed;
 }
 
 SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress)

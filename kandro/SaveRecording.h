@@ -55,7 +55,8 @@ struct SaveJob {
 enum class SaveOutcome { Saved, Cancelled, ReadFailed, WriteFailed, ConfigFailed, FailedShown, CreateFailed };
 // progress(percent) answers false to cancel.
 using SaveProgress = std::function<bool(int percent)>;
-// RAW frames into an open device: the header, then each frame top-down, rows unpadded.
+// RAW frames into an open device: the header, then each frame top-down, rows unpadded. Into a
+// file, Saved means they are on disk.
 SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgress& progress);
 // The file and, once it is in place, its .cfg.
 SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress);

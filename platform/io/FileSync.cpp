@@ -56,6 +56,8 @@ void startWriteback(const QString& path)
     ::close(fd);
 }
 
+bool syncData(int fd) { return fd >= 0 && synced(fd, true); }
+
 // The size of a file is data for fdatasync, so a new file needs no full fsync.
 bool syncFile(const QString& path) { return syncPath(path, O_RDONLY, true); }
 

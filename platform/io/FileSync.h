@@ -13,6 +13,9 @@ namespace filesync {
 void startWriteback(int fd, int64_t offset, int64_t length);
 // The same for a whole file by name.
 void startWriteback(const QString& path);
+// Waits until the data of an open file is on disk; false when the disk reported a failure.
+// A file system that cannot sync counts as done.
+bool syncData(int fd);
 // Waits until the data of the file at path is on disk; false when the disk reported a failure.
 // A file system that cannot sync counts as done.
 bool syncFile(const QString& path);

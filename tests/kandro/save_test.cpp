@@ -168,20 +168,26 @@ TEST(SaveRecording, CancelReadFailureAndFullDiskLeaveNothing)
 
 TEST(SaveRaw, FramesLandInOrderWhateverThreadReadThem)
 {
-    TestDir dir;
-    const QString path = dir.file("order.raw");
-    constexpr int count = 50, w = 5, h = 3;
-    Fixture f(path, kSaveRaw, count, w, h);
-    ASSERT_EQ(WriteRecording(f.job, {}), SaveOutcome::Saved);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    ASSERT_EQ(bytes.size(), 72 + count * w * h);
-    int misplaced = 0;
-    for (int frame = 0; frame < count; ++frame)
-        for (int row = 0; row < h; ++row)
-            misplaced += static_cast<unsigned char>(bytes[72 + (frame * h + row) * w]) != FakeFrames::value(frame, row);
-    EXPECT_EQ(misplaced, 0);
+    // The large one is synced several times while it is written.
+    const struct {
+        int count, w, h;
+    } cases[] = {{50, 5, 3}, {150, 640, 480}};
+    for (const auto& c : cases) {
+        TestDir dir;
+        const QString path = dir.file("order.raw");
+        Fixture f(path, kSaveRaw, c.count, c.w, c.h);
+        ASSERT_EQ(WriteRecording(f.job, {}), SaveOutcome::Saved) << c.w;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_EQ(bytes.size(), 72 + qint64(c.count) * c.w * c.h) << c.w;
+        int misplaced = 0;
+        for (int frame = 0; frame < c.count; ++frame)
+            for (int row = 0; row < c.h; ++row)
+                misplaced += static_cast<unsigned char>(bytes[72 + qint64(frame * c.h + row) * c.w])
+                             != FakeFrames::value(frame, row);
+        EXPECT_EQ(misplaced, 0) << c.w;
+    }
 }
 
 TEST(SaveRaw, FullDeviceStopsTheSave)
