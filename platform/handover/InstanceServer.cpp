@@ -6,10 +6,13 @@
 #include "platform/handover/PeerCredentials.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,6 +22,11 @@ namespace {
 
 // Honest senders connect, write one frame and go; more than this many at once is a runaway.
 constexpr int kMaxWaitingConnections = 64;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 } // namespace
 
@@ -32,13 +40,14 @@ InstanceServer::InstanceServer(QObject* parent)
 InstanceServer::~InstanceServer()
 {
     m_retry.stop();
-    for (auto& [socket, connection] : m_connections)
-        socket->disconnect(this);
+    for (auto& [fd, connection] : m_connections) {
+        delete connection.notifier;
+        ::close(fd);
+    }
     m_connections.clear();
     // The socket file goes before the lock: a successor that takes the lock must never have its
     // fresh socket removed by our close.
-    delete m_server;
-    m_server = nullptr;
+    closeListener();
     if (m_lock)
         m_lock->unlock();
 }
@@ -99,21 +108,51 @@ bool InstanceServer::tryTakeOwnership()
 {
     if (!m_lock->tryLock(0))
         return false;
-    // Holding the lock, any socket file here was left by an owner that died.
-    QLocalServer::removeServer(m_endpoint.socketPath());
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_endpoint.socketPath())) {
-        m_error = server->errorString();
+    if (!openListener()) {
         qCWarning(lcHandover, "cannot listen on %s: %s", qPrintable(m_endpoint.socketPath()), qPrintable(m_error));
-        delete server;
         m_lock->unlock();
         return false;
     }
-    connect(server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
-    m_server = server;
     m_owner = true;
     return true;
+}
+
+bool InstanceServer::openListener()
+{
+    const QByteArray path = QFile::encodeName(m_endpoint.socketPath());
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    // Holding the lock, any socket file here was left by an owner that died.
+    ::unlink(path.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        m_error = systemError();
+        return false;
+    }
+    // The folder is private already; the socket itself is the user's alone as well.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::chmod(path.constData(), 0600) != 0
+        || ::listen(fd, SOMAXCONN) != 0) {
+        m_error = systemError();
+        ::close(fd);
+        ::unlink(path.constData());
+        return false;
+    }
+    m_listenFd = fd;
+    m_acceptNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &InstanceServer::acceptConnections);
+    return true;
+}
+
+void InstanceServer::closeListener()
+{
+    if (m_listenFd < 0)
+        return;
+    delete m_acceptNotifier;
+    m_acceptNotifier = nullptr;
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    ::unlink(QFile::encodeName(m_endpoint.socketPath()).constData());
 }
 
 void InstanceServer::retryOwnership()
@@ -128,50 +167,51 @@ void InstanceServer::retryOwnership()
 int InstanceServer::waitingConnections() const
 {
     int n = 0;
-    for (const auto& [socket, connection] : m_connections)
+    for (const auto& [fd, connection] : m_connections)
         n += connection.holding ? 0 : 1;
     return n;
 }
 
 void InstanceServer::acceptConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!peerIsUser(int(socket->socketDescriptor()), ::geteuid())) {
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                qCWarning(lcHandover, "cannot accept a hand-over connection: %s", qPrintable(systemError()));
+            return;
+        }
+        if (!peerIsUser(fd, ::geteuid())) {
             qCWarning(lcHandover, "hand-over connection of another user refused");
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             continue;
         }
         if (waitingConnections() >= kMaxWaitingConnections) {
             qCWarning(lcHandover, "too many hand-over connections at once; one refused");
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             continue;
         }
-        // Qt buffers no more than one whole frame for us.
-        socket->setReadBufferSize(kFrameHeaderSize + kMaxFramePayload);
-        auto* deadline = new QTimer(socket);
+        auto* notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+        auto* deadline = new QTimer(notifier);
         deadline->setSingleShot(true);
         deadline->setInterval(m_timeoutMs);
-        connect(deadline, &QTimer::timeout, this, [this, socket] {
-            drop(socket, QStringLiteral("no whole frame in time"));
-        });
-        m_connections.emplace(socket, Connection{{}, deadline, false});
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { onDisconnected(socket); });
+        connect(deadline, &QTimer::timeout, this, [this, fd] { drop(fd, QStringLiteral("no whole frame in time")); });
+        connect(notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        m_connections.emplace(fd, Connection{notifier, deadline, {}, false});
         deadline->start();
     }
 }
 
-void InstanceServer::readFrom(QLocalSocket* socket)
+void InstanceServer::readFrom(int fd)
 {
-    const auto it = m_connections.find(socket);
+    const auto it = m_connections.find(fd);
     if (it == m_connections.end())
         return;
     Connection& connection = it->second;
     if (connection.holding) {
-        // Nothing more is expected on a hold; whatever comes is dropped.
-        socket->readAll();
+        drain(fd);
         return;
     }
     for (;;) {
@@ -180,32 +220,52 @@ void InstanceServer::readFrom(QLocalSocket* socket)
         QString error;
         switch (decodeFrame(connection.buffer, frame, &wanted, nullptr, &error)) {
         case FrameStatus::Invalid:
-            drop(socket, error);
+            drop(fd, error);
             return;
         case FrameStatus::Complete:
-            handleFrame(socket, connection, frame);
+            handleFrame(fd, connection, frame);
             return;
         case FrameStatus::NeedMore:
             break;
         }
-        if (socket->bytesAvailable() <= 0)
-            return;
         // Only what the frame still needs: the buffer never outgrows one frame.
-        connection.buffer += socket->read(wanted);
+        const qsizetype had = connection.buffer.size();
+        connection.buffer.resize(had + wanted);
+        const ssize_t n = ::recv(fd, connection.buffer.data() + had, size_t(wanted), 0);
+        connection.buffer.resize(had + std::max<qsizetype>(n, 0));
+        if (n > 0)
+            continue;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        closed(fd);
+        return;
     }
 }
 
-void InstanceServer::onDisconnected(QLocalSocket* socket)
+void InstanceServer::drain(int fd)
 {
-    // Bytes that came with the close are still to be read.
-    readFrom(socket);
-    const auto it = m_connections.find(socket);
+    // Nothing more is expected on a hold; whatever comes is dropped, and its end ends the hold.
+    char scratch[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
+        if (n > 0 || (n < 0 && errno == EINTR))
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        closed(fd);
+        return;
+    }
+}
+
+void InstanceServer::closed(int fd)
+{
+    const auto it = m_connections.find(fd);
     if (it == m_connections.end())
         return;
     const bool wasHolding = it->second.holding;
-    m_connections.erase(it);
-    socket->disconnect(this);
-    socket->deleteLater();
+    forget(fd);
     if (!wasHolding) {
         qCWarning(lcHandover, "hand-over connection closed before a whole frame");
         return;
@@ -214,23 +274,20 @@ void InstanceServer::onDisconnected(QLocalSocket* socket)
     emit holdCountChanged(m_holdCount);
 }
 
-void InstanceServer::handleFrame(QLocalSocket* socket, Connection& connection, const Frame& frame)
+void InstanceServer::handleFrame(int fd, Connection& connection, const Frame& frame)
 {
     if (frame.msg == HOLD && frame.payload.isEmpty()) {
         connection.holding = true;
         connection.buffer.clear();
         connection.deadline->stop();
-        socket->readAll();
         ++m_holdCount;
         emit holdCountChanged(m_holdCount);
+        drain(fd);
         return;
     }
 
     // Every other message is one frame per connection: done with it before anything is emitted.
-    m_connections.erase(socket);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    forget(fd);
 
     if (frame.msg == WM_DROPFILES) {
         QStringList paths;
@@ -251,21 +308,31 @@ void InstanceServer::handleFrame(QLocalSocket* socket, Connection& connection, c
               static_cast<long long>(frame.payload.size()));
 }
 
-void InstanceServer::drop(QLocalSocket* socket, const QString& why)
+void InstanceServer::drop(int fd, const QString& why)
 {
-    const auto it = m_connections.find(socket);
+    const auto it = m_connections.find(fd);
     if (it == m_connections.end())
         return;
     const bool wasHolding = it->second.holding;
-    m_connections.erase(it);
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    forget(fd);
     qCWarning(lcHandover, "hand-over connection dropped: %s", qPrintable(why));
     if (wasHolding) {
         --m_holdCount;
         emit holdCountChanged(m_holdCount);
     }
+}
+
+void InstanceServer::forget(int fd)
+{
+    const auto it = m_connections.find(fd);
+    if (it == m_connections.end())
+        return;
+    // The notifier or its timer may be the sender of what got us here.
+    it->second.notifier->setEnabled(false);
+    it->second.deadline->stop();
+    it->second.notifier->deleteLater();
+    m_connections.erase(it);
+    ::close(fd);
 }
 
 } // namespace handover

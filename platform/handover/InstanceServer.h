@@ -17,9 +17,8 @@
 #include <memory>
 #include <unordered_map>
 
-class QLocalServer;
-class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace handover {
 
@@ -52,32 +51,40 @@ signals:
     void holdCountChanged(int count);
 
 private:
+    // One accepted socket; the notifier owns the deadline timer, and both go with deleteLater()
+    // since either may be the one whose signal is being handled.
     struct Connection {
-        QByteArray buffer;
+        QSocketNotifier* notifier = nullptr;
         QTimer* deadline = nullptr;
+        QByteArray buffer;
         bool holding = false;
     };
 
     bool tryTakeOwnership();
+    bool openListener();
+    void closeListener();
     void retryOwnership();
     void acceptConnections();
-    void readFrom(QLocalSocket* socket);
-    void onDisconnected(QLocalSocket* socket);
-    void handleFrame(QLocalSocket* socket, Connection& connection, const Frame& frame);
-    void drop(QLocalSocket* socket, const QString& why);
+    void readFrom(int fd);
+    void drain(int fd);
+    void closed(int fd);
+    void handleFrame(int fd, Connection& connection, const Frame& frame);
+    void drop(int fd, const QString& why);
+    void forget(int fd);
     int waitingConnections() const;
 
     QString m_directoryOverride;
     Endpoint m_endpoint;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier* m_acceptNotifier = nullptr;
     QTimer m_retry;
     int m_timeoutMs = 2000;
     bool m_started = false;
     bool m_owner = false;
     int m_holdCount = 0;
     QString m_error;
-    std::unordered_map<QLocalSocket*, Connection> m_connections;
+    std::unordered_map<int, Connection> m_connections;  // by descriptor
 };
 
 } // namespace handover

@@ -313,6 +313,11 @@ TEST_F(HandOver, DeliversFilesAndTheOpenMessage)
     auto server = makeServer();
     ASSERT_TRUE(server->listen("Quarvel")) << server->errorString().toStdString();
     ASSERT_TRUE(server->isOwner());
+    // The socket is the user's alone, inside the private folder too.
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(endpoint.socketPath()).constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     QSignalSpy files(server.get(), &InstanceServer::filesDropped);
     QSignalSpy opens(server.get(), &InstanceServer::openRegisteredAnalysis);
 
