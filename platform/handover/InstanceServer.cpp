@@ -28,6 +28,22 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// What is there without waiting: the bytes read, 0 when nothing is there now, -1 when the
+// connection is over (closed by the peer, or broken).
+ssize_t receiveSome(int fd, char* data, size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::recv(fd, data, size, 0);
+        if (n > 0)
+            return n;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        return -1;
+    }
+}
+
 } // namespace
 
 InstanceServer::InstanceServer(QObject* parent)
@@ -231,15 +247,12 @@ void InstanceServer::readFrom(int fd)
         // Only what the frame still needs: the buffer never outgrows one frame.
         const qsizetype had = connection.buffer.size();
         connection.buffer.resize(had + wanted);
-        const ssize_t n = ::recv(fd, connection.buffer.data() + had, size_t(wanted), 0);
+        const ssize_t n = receiveSome(fd, connection.buffer.data() + had, size_t(wanted));
         connection.buffer.resize(had + std::max<qsizetype>(n, 0));
         if (n > 0)
             continue;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        closed(fd);
+        if (n < 0)
+            closed(fd);
         return;
     }
 }
@@ -248,15 +261,11 @@ void InstanceServer::drain(int fd)
 {
     // Nothing more is expected on a hold; whatever comes is dropped, and its end ends the hold.
     char scratch[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
-        if (n > 0 || (n < 0 && errno == EINTR))
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        closed(fd);
-        return;
+    ssize_t n = 0;
+    while ((n = receiveSome(fd, scratch, sizeof scratch)) > 0) {
     }
+    if (n < 0)
+        closed(fd);
 }
 
 void InstanceServer::closed(int fd)
