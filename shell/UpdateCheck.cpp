@@ -1,16 +1,12 @@
 #include "shell/UpdateCheck.h"
 
-#include "tavro/Version.h"
+#include "platform/util/Module.h"
 
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QList>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QVersionNumber>
+
+#include <arpa/inet.h>
+
+#include <memory>
 
 namespace updates {
 
@@ -46,8 +42,14 @@ bool isLoopback(const QString& host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) == 1)
+        return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+    return false;
 }
 
 } // namespace
@@ -92,69 +94,13 @@ bool IsOpenableLink(const QUrl& url)
 
 FetchResult FetchVersionsFile(const QUrl& url, int timeoutMs, qint64 maxBytes)
 {
-    FetchResult result;
-    QNetworkAccessManager manager;
-    if (isLoopback(url.host()))
-        manager.setProxy(QNetworkProxy::NoProxy);
-    QNetworkRequest request(url);
-    // A redirect could lead anywhere, plain http included: it counts as no answer.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tavro/" TAVRO_VERSION));
-    QNetworkReply* reply = manager.get(request);
-
-    bool oversized = false;
-    bool timedOut = false;
-    const auto take = [&] {
-        if (oversized)
-            return;
-        result.body += reply->read(maxBytes + 1 - result.body.size());
-        if (result.body.size() > maxBytes) {
-            oversized = true;
-            reply->abort();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes) {
-            oversized = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, take);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    deadline.stop();
-    take();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (oversized || timedOut) {
-        result.failure = QString::fromLatin1(kNoInformation);
-    } else if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError
-               || error == QNetworkReply::SslHandshakeFailedError || error == QNetworkReply::UnknownNetworkError
-               || error == QNetworkReply::TemporaryNetworkFailureError || error == QNetworkReply::NetworkSessionFailedError
-               || (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)) {
-        result.failure = QString::fromLatin1(kNoConnection);
-    } else if (status != 0 && (status < 200 || status > 299)) {
-        result.failure = QString::fromLatin1(kNoUrl);
-    } else if (error != QNetworkReply::NoError || status == 0) {
-        result.failure = QString::fromLatin1(kNoInformation);
-    } else {
-        result.ok = true;
-    }
-    if (!result.ok)
-        result.body.clear();
-    delete reply;
-    return result;
+    QString error;
+    using Make = VersionsFetcher* (*)();
+    const auto make = reinterpret_cast<Make>(fw::moduleFunction("tavro_update", "tavro_versions_fetcher", &error));
+    if (!make)
+        return {false, {}, QString::fromLatin1(kNoConnection) + u' ' + error};
+    // The server on this computer is asked directly, never through a proxy.
+    return std::unique_ptr<VersionsFetcher>(make())->fetch(url, isLoopback(url.host()), timeoutMs, maxBytes);
 }
 
 } // namespace updates

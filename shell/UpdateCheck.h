@@ -42,8 +42,16 @@ struct FetchResult {
     QString failure;  // the message to show when !ok
 };
 
+// The fetch over the network, made by the module tavro_update: no start of the program loads Qt
+// Network. `direct` bypasses any proxy (the server on this computer).
+class VersionsFetcher {
+public:
+    virtual ~VersionsFetcher() = default;
+    virtual FetchResult fetch(const QUrl& url, bool direct, int timeoutMs, qint64 maxBytes) = 0;
+};
+
 // GET `url`, bounded by `maxBytes` and by `timeoutMs` overall; redirects are not followed.
-// Runs a local event loop until the answer is in.
+// Runs a local event loop until the answer is in. The module is loaded by the first call.
 FetchResult FetchVersionsFile(const QUrl& url, int timeoutMs = kDefaultTimeoutMs,
                               qint64 maxBytes = kMaxVersionsBytes);
 

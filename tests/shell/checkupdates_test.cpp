@@ -1,16 +1,21 @@
 // Check for Updates against a server the test starts on this computer: what each answer shows and
-// says, that only https links reach the browser, and the versions-file and version rules.
+// says, that only https links reach the browser, and the versions-file and version rules; and the
+// command of the started program, whose fetch is a module loaded by the first check.
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 #include "shell/CheckUpdatesDlg.h"
+#include "shell/ModalAnswerer.h"
+#include "shell/ResourceIds.h"
+#include "shell/StartedAppTest.h"
 #include "shell/UpdateCheck.h"
 #include "core/StaticLink.h"
 #include "common/TestFiles.h"
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -191,6 +196,31 @@ TEST(CheckUpdates, TheServerComesFromTheSettings)
     EXPECT_EQ(d.text(CCheckUpdatesDlg::IDC_MESSAGE), kSame);
 }
 
+using CheckUpdatesInTheProgram = StartedAppTest;
+
+TEST_F(CheckUpdatesInTheProgram, HelpCheckForUpdatesAsksTheServer)
+{
+    LocalServer server(httpAnswer(200, "Tavro 2.0 Player, 99.0, https://b.example/n, https://b.example/d\n"));
+    fw::Settings::tavro().writeString(fw::keys::Updates::Group, fw::keys::Updates::ServerUrl, server.url());
+    ModalAnswerer modal;
+    QString latest;
+    QString message;
+    modal.handle = [&](QDialog* dialog) {
+        if (qobject_cast<CCheckUpdatesDlg*>(dialog)) {
+            fw::control<QPushButton>(dialog, CCheckUpdatesDlg::IDC_CHECK)->click();
+            latest = fw::control<QLabel>(dialog, CCheckUpdatesDlg::IDC_LATEST_VERSION)->text();
+            message = fw::control<QLabel>(dialog, CCheckUpdatesDlg::IDC_MESSAGE)->text();
+        }
+        dialog->reject();
+    };
+    frame->commandAction(ids::ID_CHECK_FOR_UPDATES)->trigger();
+    EXPECT_EQ(modal.titles.size(), 1);
+    EXPECT_EQ(server.requestLine(), "GET /html/latest_versions.txt HTTP/1.1");
+    EXPECT_EQ(latest, "99.0");
+    EXPECT_EQ(message, kNewer);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
 TEST(CheckUpdates, OnlyHttpsLinksOpenAndTheDownloadTellsHowFirst)
 {
     LocalServer server(httpAnswer(200, "Tavro 2.0 Player, 9.0, http://b.example/notes, https://b.example/setup\n"));
@@ -272,7 +302,10 @@ TEST(CheckUpdates, ServerAddresses)
         {"http://localhost", "http://localhost/html/latest_versions.txt"},
         {"http://[::1]:81", "http://[::1]:81/html/latest_versions.txt"},
         {"http://brevan.example", ""},
+        {"http://127.2.3.4", "http://127.2.3.4/html/latest_versions.txt"},
         {"http://10.0.0.1", ""},
+        {"http://128.0.0.1", ""},
+        {"http://[::2]", ""},
         {"https://user:pw@brevan.example", ""},
         {"file:///etc/passwd", ""},
         {"https://", ""},

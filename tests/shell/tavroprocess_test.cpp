@@ -136,7 +136,7 @@ TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
 
 
 // The libraries that only some files or windows need are not loaded by a start: the frame is shown
-// without OpenCV, Qt Multimedia or the workbook libraries in the process.
+// without OpenCV, Qt Multimedia, Qt Network or the workbook libraries in the process.
 TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
 {
     auto p = start({});
@@ -146,7 +146,8 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString loaded = QString::fromLatin1(maps.readAll());
     for (const char* lib : {"libopencv_", "libQt6Multimedia", "libxlsxwriter", "libfreexl", "libminizip",
-                            "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking"})
+                            "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking", "libQt6Network",
+                            "libtavro_update"})
         EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
     EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
     p->kill();
