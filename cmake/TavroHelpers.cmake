@@ -1,10 +1,12 @@
 # Small helpers so a subsystem's CMakeLists stays a few lines long.
 
-# tavro_static_library(NAME DIR [QT_PCH] [LIBS ...]): a static library of every source below DIR;
+# tavro_static_library(NAME DIR [QT_PCH] [UNITY] [LIBS ...]): a static library of every source below DIR;
 # QT_PCH for a library whose sources are mostly Qt Widgets code: they share one precompiled header
-# (a source that includes little of Qt would spend more on loading it than it saves).
+# (a source that includes little of Qt would spend more on loading it than it saves). UNITY compiles
+# eight sources at a time as one (they share the parsing of Qt): only for a library whose sources
+# keep their file-local names apart, since compiled together they meet.
 function(tavro_static_library name)
-  cmake_parse_arguments(A "QT_PCH" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "QT_PCH;UNITY" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   foreach(ex IN LISTS A_EXCLUDE)
@@ -19,6 +21,9 @@ function(tavro_static_library name)
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources)
+  if(A_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if(A_QT_PCH AND TAVRO_USE_PCH)
     target_precompile_headers(${name} REUSE_FROM tavro_qt_pch)
   endif()
