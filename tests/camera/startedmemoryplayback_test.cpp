@@ -89,8 +89,8 @@ protected:
         const int capture = head.CaptureCount() - 1;
         const emu::HeadCapture c = *head.Capture(capture);
         std::vector<uint8_t> raw(size_t(kPlaybackWidth) * kPlaybackHeight), bgr(raw.size() * 3);
-        emu::SynthesizeFrame(head.config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y, kPlaybackWidth, kPlaybackHeight,
-                             raw.data());
+        emu::SynthesizeFrame(head.config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y,
+                             kPlaybackWidth, kPlaybackHeight, raw.data());
         if (!GetParam().colour) {
             for (size_t i = 0; i < raw.size(); ++i)
                 bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = raw[i];

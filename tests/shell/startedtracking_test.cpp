@@ -82,7 +82,8 @@ TEST_F(StartedTrackingTest, TrackForwardFollowsTheBallAndAbortStops)
         CFeaturePoint p;
         ASSERT_TRUE(doc->GetPoint(k, 0, p)) << k;
         EXPECT_EQ(p.state, CFeaturePoint::kByTracker);
-        sum += std::pow(p.x / 10.0 - trackedBallAt(k).x() - offset.x(), 2) + std::pow(p.y / 10.0 - trackedBallAt(k).y() - offset.y(), 2);
+        sum += std::pow(p.x / 10.0 - trackedBallAt(k).x() - offset.x(), 2)
+            + std::pow(p.y / 10.0 - trackedBallAt(k).y() - offset.y(), 2);
         ++n;
     }
     EXPECT_LT(std::sqrt(sum / n), 0.5);
