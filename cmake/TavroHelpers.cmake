@@ -1,10 +1,12 @@
 # Small helpers so a subsystem's CMakeLists stays a few lines long.
 
-# tavro_static_library(NAME DIR [QT_PCH] [LIBS ...]): a static library of every source below DIR;
+# tavro_static_library(NAME DIR [QT_PCH] [UNITY] [LIBS ...]): a static library of every source below DIR;
 # QT_PCH for a library whose sources are mostly Qt Widgets code: they share one precompiled header
-# (a source that includes little of Qt would spend more on loading it than it saves).
+# (a source that includes little of Qt would spend more on loading it than it saves). UNITY compiles
+# eight sources at a time as one (they share the parsing of Qt): only for a library whose sources
+# keep their file-local names apart, since compiled together they meet.
 function(tavro_static_library name)
-  cmake_parse_arguments(A "QT_PCH" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "QT_PCH;UNITY" "" "LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   foreach(ex IN LISTS A_EXCLUDE)
@@ -19,6 +21,9 @@ function(tavro_static_library name)
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   set_target_properties(${name} PROPERTIES AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/resources)
+  if(A_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if(A_QT_PCH AND TAVRO_USE_PCH)
     target_precompile_headers(${name} REUSE_FROM tavro_qt_pch)
   endif()
@@ -36,25 +41,32 @@ function(tavro_static_library name)
   endif()
 endfunction()
 
-# tavro_tests(LABEL LIBS ...): one GoogleTest executable per *_test.cpp in the current folder,
-# its cases registered with CTest under LABEL.
+# tavro_tests(LABEL LIBS ...): one GoogleTest program, LABEL_tests, of every *_test.cpp in the
+# current folder, its cases registered with CTest under LABEL (each case still runs in a process of
+# its own). The files are compiled a few at a time as one source (a unity build): they share the
+# parsing of Qt, GoogleTest and the subsystem's headers, which is most of a test file's compile
+# time, and a label has one moc step and one link instead of one per file. A file that cannot be
+# compiled together with others is marked SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.
 function(tavro_tests label)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  foreach(src IN LISTS tests)
-    get_filename_component(stem ${src} NAME_WE)
-    set(exe ${label}_${stem})
-    add_executable(${exe} ${src})
-    target_link_libraries(${exe} PRIVATE testsupport ${A_LIBS})
-    if(TAVRO_USE_PCH)
-      target_precompile_headers(${exe} REUSE_FROM tavro_test_pch)
-    endif()
-    gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${label}."
-      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      DISCOVERY_TIMEOUT 60)
-  endforeach()
+  set(exe ${label}_tests)
+  add_executable(${exe} ${tests})
+  target_link_libraries(${exe} PRIVATE testsupport ${A_LIBS})
+  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRO_TEST_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC warns of a test derived from a fixture in an anonymous namespace once the file is included
+    # in a unity source; nothing outside the program ever sees those types.
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(TAVRO_USE_PCH)
+    target_precompile_headers(${exe} REUSE_FROM tavro_test_pch)
+  endif()
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${label}."
+    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # tavro_benchmarks(LIBS ...): one Google Benchmark executable per *_bench.cpp in the current folder.
@@ -72,6 +84,10 @@ function(tavro_benchmarks prefix)
       target_link_libraries(bench_${prefix}_${stem} PRIVATE Qt6::Widgets)
     endif()
     target_link_libraries(bench_${prefix}_${stem} PRIVATE benchmark::benchmark ${A_LIBS})
+    if(NOT text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+      # Nothing of its own for moc: no moc step for the program.
+      set_target_properties(bench_${prefix}_${stem} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    endif()
   endforeach()
 endfunction()
 

@@ -13,11 +13,11 @@ namespace {
 // A 3 x 2 frame, pixels numbered 1 2 3 / 4 5 6, turned and mirrored. Each row lists where the
 // pixels land in the bitmap body (rows padded to 4 bytes, 0 = padding); a rotation of 1 or 3
 // makes a frame 2 wide and 3 high.
-struct Orientation {
+struct OrientationCase {
     int rotation, flipH, flipV;
     std::vector<uint8_t> bytes;
 };
-const Orientation kOrientations[] = {
+const OrientationCase kOrientations[] = {
     {0, 0, 0, {1, 2, 3, 0, 4, 5, 6, 0}},
     {0, 1, 0, {3, 2, 1, 0, 6, 5, 4, 0}},
     {0, 0, 1, {4, 5, 6, 0, 1, 2, 3, 0}},
@@ -44,7 +44,7 @@ uint8_t channel(int k, int byte) { return uint8_t(10 * k + byte); }
 TEST(OrientFrame, EightBitGoldenForEveryOrientation)
 {
     const uint8_t src[] = {1, 2, 3, 4, 5, 6};
-    for (const Orientation& o : kOrientations) {
+    for (const OrientationCase& o : kOrientations) {
         std::vector<uint8_t> dst(o.bytes.size(), 0xEE);
         // Padding is the caller's; start it at 0 like a fresh frame buffer.
         std::fill(dst.begin(), dst.end(), 0);
@@ -59,7 +59,7 @@ TEST(OrientFrame, TwentyFourBitAndEveryChannelPickFollowTheSameLayout)
     for (int k = 1; k <= 6; ++k)
         for (int b = 0; b < 3; ++b)
             src.push_back(channel(k, b));
-    for (const Orientation& o : kOrientations) {
+    for (const OrientationCase& o : kOrientations) {
         const bool turned = o.rotation == 1 || o.rotation == 3;
         const int outWidth = turned ? 2 : 3, outHeight = turned ? 3 : 2;
         const int row8 = (outWidth + 3) / 4 * 4;

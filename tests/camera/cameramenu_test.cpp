@@ -23,7 +23,7 @@ const CameraMenuEntry* popup(const std::vector<CameraMenuEntry>& menu, const QSt
     return nullptr;
 }
 
-CameraMenuState board()
+CameraMenuState boardMenu()
 {
     CameraMenuState s;
     s.cameraType = 2;
@@ -104,7 +104,7 @@ TEST(CameraMenuTest, EntriesFollowTheStateOfTheWindow)
         {"burst: custom greyed", [](CameraMenuState& s) { s.burstMode = true; }, ID_TRIGGER_CUSTOM, {true, false}},
     };
     for (const Case& c : cases) {
-        CameraMenuState s = board();
+        CameraMenuState s = boardMenu();
         c.change(s);
         const std::vector<CameraMenuEntry> menu = BuildCameraContextMenu(s);
         const CameraMenuEntry* e = find(menu, c.id);
@@ -118,7 +118,7 @@ TEST(CameraMenuTest, EntriesFollowTheStateOfTheWindow)
 
 TEST(CameraMenuTest, ListsShowTheirValues)
 {
-    CameraMenuState s = board();
+    CameraMenuState s = boardMenu();
     s.sixtyAsFifty = true;
     s.recordRate = 50;
     s.triggerPercent = 30;
@@ -160,7 +160,7 @@ TEST(CameraMenuTest, ShutterDenominators)
         EXPECT_EQ(ShutterDenominator(c.exposure, c.rate, c.type), c.want) << c.exposure << " at " << c.rate;
 
     // A current shutter of 0 checks nothing and the list leaves out what it cannot show.
-    CameraMenuState s = board();
+    CameraMenuState s = boardMenu();
     s.shutterNs = 0;
     s.shutters = {0, 1000000};
     const std::vector<CameraMenuEntry> menu = BuildCameraContextMenu(s);

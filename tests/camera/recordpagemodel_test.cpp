@@ -29,7 +29,8 @@ TEST(RecordPageShutterList, StepsMatchingAndTheCustomEntry)
         {"a stored shutter of 0 divides nothing", 1, 60, 0, false, {4000000}, false, {"1/250"}, 0, false, 4000000},
     };
     for (const Case& c : cases) {
-        const ShutterList list = FillShutterList(c.type, c.rate, c.shutter, c.custom, c.exposures, c.allowsCustom);
+        const recordpage::ShutterList list =
+            FillShutterList(c.type, c.rate, c.shutter, c.custom, c.exposures, c.allowsCustom);
         EXPECT_EQ(list.texts, c.texts) << c.what;
         EXPECT_EQ(list.selected, c.selected) << c.what;
         EXPECT_EQ(list.exposureEditable, c.editable) << c.what;

@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr int kWidth = 256, kHeight = 128, kLength = 30;
+constexpr int kPlaybackWidth = 256, kPlaybackHeight = 128, kLength = 30;
 
-struct Camera {
+struct PlaybackCamera {
     const char* name;
     int index;  // of the camera list, and of the board camera
     bool colour;
@@ -55,7 +55,7 @@ Way wayOf(const QImage& picture, QRect area)
     return down > 4 * up ? Way::Upright : up > 4 * down ? Way::UpsideDown : Way::Unclear;
 }
 
-class StartedMemoryPlaybackTest : public StartedCameraProgram, public ::testing::WithParamInterface<Camera> {
+class StartedMemoryPlaybackTest : public StartedCameraProgram, public ::testing::WithParamInterface<PlaybackCamera> {
 protected:
     StartedMemoryPlaybackTest() { cameras = "board,board-colour"; }
 
@@ -88,9 +88,9 @@ protected:
         emu::CameraHead& head = *BenchOf(view->rig()).Head(2, GetParam().index);
         const int capture = head.CaptureCount() - 1;
         const emu::HeadCapture c = *head.Capture(capture);
-        std::vector<uint8_t> raw(size_t(kWidth) * kHeight), bgr(raw.size() * 3);
-        emu::SynthesizeFrame(head.config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y, kWidth, kHeight,
-                             raw.data());
+        std::vector<uint8_t> raw(size_t(kPlaybackWidth) * kPlaybackHeight), bgr(raw.size() * 3);
+        emu::SynthesizeFrame(head.config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y,
+                             kPlaybackWidth, kPlaybackHeight, raw.data());
         if (!GetParam().colour) {
             for (size_t i = 0; i < raw.size(); ++i)
                 bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = raw[i];
@@ -101,7 +101,7 @@ protected:
         camshared::FromRows(r, g, b, m);
         colorlib::ColorLibGuard lib;
         lib->SetColorMatrix(camshared::MatrixOf(m));
-        lib->MonoToRgb(kWidth, kHeight, 0, 0, false, raw.data(), bgr.data());
+        lib->MonoToRgb(kPlaybackWidth, kPlaybackHeight, 0, 0, false, raw.data(), bgr.data());
         return bgr;
     }
     static QStringList infoLines(CAVIView* playback)
@@ -122,13 +122,13 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     CCameraView* view = open(GetParam().index);
     ASSERT_TRUE(view);
     ASSERT_EQ(view->isColour(), GetParam().colour);
-    view->SetImageSize(kWidth, kHeight);
+    view->SetImageSize(kPlaybackWidth, kPlaybackHeight);
     view->FitWindowToImage(true);
     view->camera()->SetMaxFrames(kLength);
     const int64_t liveFrames = view->liveFramesShown();
     ASSERT_TRUE(waitUntil([&] { return view->liveFramesShown() >= liveFrames + 2; }));
     const QImage live = view->livePicture().copy();
-    EXPECT_EQ(wayOf(live, QRect(0, 0, kWidth, kHeight)), Way::Upright) << "the live view";
+    EXPECT_EQ(wayOf(live, QRect(0, 0, kPlaybackWidth, kPlaybackHeight)), Way::Upright) << "the live view";
 
     CAVIView* playback = recordAndTrigger(view);
     ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
@@ -159,17 +159,17 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     // view's zoom puts it; the top row is in view.
     const QRect inView = playback->pipeline().SourceRect();
     ASSERT_EQ(inView.top(), 0);
-    ASSERT_GE(inView.height(), kHeight / 2);
+    ASSERT_GE(inView.height(), kPlaybackHeight / 2);
     QImage shown(inView.size(), QImage::Format_RGB32);
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
             shown.setPixel(x, y, painted.pixel(playback->ImageToClientF(inView.left() + x + 0.5, y + 0.5)));
-    EXPECT_EQ(wayOf(shown, shown.rect()), wayOf(live, QRect(0, 0, kWidth, kHeight)));
+    EXPECT_EQ(wayOf(shown, shown.rect()), wayOf(live, QRect(0, 0, kPlaybackWidth, kPlaybackHeight)));
     const std::vector<uint8_t> want = sensorImage(view, at);
     int wrong = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) {
-            const uint8_t* p = want.data() + (int64_t(y) * kWidth + inView.left() + x) * 3;
+            const uint8_t* p = want.data() + (int64_t(y) * kPlaybackWidth + inView.left() + x) * 3;
             wrong += shown.pixel(x, y) != qRgb(p[2], p[1], p[0]);
         }
     EXPECT_EQ(wrong, 0) << "pixels of frame " << at << " painted otherwise than the sensor saw them";
@@ -184,7 +184,7 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     QApplication::processEvents();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 
-    const size_t frameBytes = size_t(kWidth) * kHeight * 3;
+    const size_t frameBytes = size_t(kPlaybackWidth) * kPlaybackHeight * 3;
     const std::vector<avitest::FrameRead> ours = avitest::readAllFrames(asker.choice.path);
     ASSERT_EQ(ours.size(), size_t(kLength));
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
@@ -201,18 +201,18 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
         // Ours: a bitmap, bottom row first; grey through the colour table, colour as it is.
         const avitest::FrameRead& f = ours[size_t(k)];
         const int bytesPerPixel = f.header.biBitCount / 8;
-        const int64_t stride = avitest::stride(kWidth, f.header.biBitCount);
+        const int64_t stride = avitest::stride(kPlaybackWidth, f.header.biBitCount);
         int differ = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const uint8_t* pixel = f.bits.data() + stride * (kHeight - 1 - y) + x * bytesPerPixel;
+        for (int y = 0; y < kPlaybackHeight; ++y)
+            for (int x = 0; x < kPlaybackWidth; ++x) {
+                const uint8_t* pixel = f.bits.data() + stride * (kPlaybackHeight - 1 - y) + x * bytesPerPixel;
                 const uint8_t* bgr = bytesPerPixel == 1 ? f.palette.data() + 4 * pixel[0] : pixel;
-                differ += !std::equal(bgr, bgr + 3, sensor.data() + (int64_t(y) * kWidth + x) * 3);
+                differ += !std::equal(bgr, bgr + 3, sensor.data() + (int64_t(y) * kPlaybackWidth + x) * 3);
             }
         EXPECT_EQ(differ, 0) << "our reader's frame " << k;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(BoardCameras, StartedMemoryPlaybackTest,
-                         ::testing::Values(Camera{"Monochrome", 0, false}, Camera{"Colour", 1, true}),
-                         [](const ::testing::TestParamInfo<Camera>& info) { return std::string(info.param.name); });
+                         ::testing::Values(PlaybackCamera{"Monochrome", 0, false}, PlaybackCamera{"Colour", 1, true}),
+                         [](const ::testing::TestParamInfo<PlaybackCamera>& info) { return std::string(info.param.name); });

@@ -8,7 +8,17 @@
 
 #include <numeric>
 
-using namespace audio;
+// Named one by one: the whole namespace would bring audio::Run next to the acquisition tests' Run
+// when the test files are compiled together.
+using audio::ChannelPeak;
+using audio::ChooseRuns;
+using audio::Output;
+using audio::PlaybackFrequency;
+using audio::Player;
+using audio::RefillPeriodMs;
+using audio::Stream;
+using audio::ToPcm16;
+using audio::WavOutput;
 
 TEST(AudioPlayback, TheRunsChosen)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct DataVideo : FakeVideoView {
+struct PanelVideo : FakeVideoView {
     CChannelData data;
     ChannelDataLink* channelData() const override { return const_cast<CChannelData*>(&data); }
 };
@@ -51,7 +51,7 @@ protected:
     FakeFrameLink frame;
     QWidget host;
     CDataPanel page{&frame};
-    DataVideo first, second;
+    PanelVideo first, second;
 };
 
 } // namespace

@@ -47,9 +47,9 @@ private:
 };
 
 // Another class gives the same number another meaning.
-class StatusPane : public QObject, public fw::MessageTarget {
+class PaneTarget : public QObject, public fw::MessageTarget {
 public:
-    StatusPane()
+    PaneTarget()
     {
         onMessage(kFrameReady, [](int64_t w, int64_t, PostedMessage&) -> int64_t { return -w; });
     }
@@ -61,7 +61,7 @@ TEST(PostedMessage, SendAndPostReachTheClassTable)
 {
     Received r;
     LiveView view(r);
-    StatusPane pane;
+    PaneTarget pane;
     EXPECT_EQ(fw::sendMessage(&view, kFrameReady, 3, 4), 7);
     EXPECT_EQ(fw::sendMessage(&pane, kFrameReady, 3, 4), -3);
     EXPECT_EQ(fw::sendMessage(&view, 0x233, 3, 4), 0);  // no handler

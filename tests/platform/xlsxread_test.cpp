@@ -15,25 +15,25 @@ using fixtures::ZipPart;
 
 namespace {
 
-struct ReadResult {
+struct XlsxReadResult {
     bool ok = false;
     QString error;
     LoadedBook book;
 };
 
-ReadResult readBytes(const QByteArray& bytes)
+XlsxReadResult readBytes(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    ReadResult r;
+    XlsxReadResult r;
     r.ok = readXlsx(&buffer, r.book, &r.error);
     return r;
 }
 
-ReadResult readParts(const std::vector<ZipPart>& parts) { return readBytes(fixtures::zip(parts)); }
+XlsxReadResult readParts(const std::vector<ZipPart>& parts) { return readBytes(fixtures::zip(parts)); }
 
-ReadResult readSheet(const QString& sheetData, const QString& sstItems = {}, const QString& tail = {})
+XlsxReadResult readSheet(const QString& sheetData, const QString& sstItems = {}, const QString& tail = {})
 {
     return readParts(fixtures::xlsxParts({fixtures::sheetXml(sheetData, tail)},
                                          sstItems.isEmpty() ? QByteArray() : fixtures::sstXml(sstItems)));

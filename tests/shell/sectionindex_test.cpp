@@ -3,6 +3,7 @@
 #include "core/StoredString.h"
 
 #include "platform/io/BinaryFile.h"
+#include "StoredBytes.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -11,34 +12,6 @@
 #include <random>
 
 namespace {
-
-QByteArray le32(uint32_t v)
-{
-    QByteArray out;
-    for (int i = 0; i < 4; ++i)
-        out.append(char((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
-QByteArray stored(const QByteArray& chars) { return le32(uint32_t(chars.size() + 1)) + chars + '\0'; }
-
-struct MemFile {
-    explicit MemFile(const QByteArray& bytes)
-    {
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        file.attach(&buffer);
-    }
-    QBuffer buffer;
-    BinaryFile file;
-};
-
-struct TraceLog {
-    TraceLog() { previous = SetFileStringTraceHook([this](const QString& t) { texts.append(t); }); }
-    ~TraceLog() { SetFileStringTraceHook(previous); }
-    QStringList texts;
-    FileStringTraceHook previous;
-};
 
 // Every place of tag at or above each start, as the plain search and the index answer them.
 std::vector<int64_t> walk(SectionLocator& locator, BinaryFile& file, const QString& tag)

@@ -27,12 +27,12 @@
 
 namespace {
 
-constexpr int kFrames = 1000, kWidth = 64, kHeight = 48, kRate = 1000, kZero = 500;
+constexpr int kSaveFrames = 1000, kSaveWidth = 64, kSaveHeight = 48, kRate = 1000, kZero = 500;
 
 // Frame i: its number in the first two bytes, then a ramp that moves with it.
 avitest::Bytes clipFrame(int i)
 {
-    avitest::Bytes f(size_t(kWidth * kHeight));
+    avitest::Bytes f(size_t(kSaveWidth * kSaveHeight));
     for (size_t p = 0; p < f.size(); ++p)
         f[p] = uint8_t(i + p * 7);
     f[0] = uint8_t(i & 0xFF);
@@ -50,10 +50,10 @@ protected:
     CAVIView* openClip()
     {
         std::vector<avitest::Bytes> frames;
-        for (int i = 0; i < kFrames; ++i)
+        for (int i = 0; i < kSaveFrames; ++i)
             frames.push_back(clipFrame(i));
         const QString clip = dir.file("clip.avi");
-        if (avitest::writeAvi(clip, kWidth, kHeight, 8, frames, 30, avitest::greyPalette()) != avi::AVIERR_OK)
+        if (avitest::writeAvi(clip, kSaveWidth, kSaveHeight, 8, frames, 30, avitest::greyPalette()) != avi::AVIERR_OK)
             return nullptr;
         CCfgFileInfo cfg;
         cfg.FrameRate = kRate;
@@ -115,17 +115,17 @@ TEST_F(StartedSaveTest, ClipSavedFromTheFileMenuReopensFrameExact)
         int first, step, count;
     };
     const Case cases[] = {
-        {"whole.avi", SaveFormat::Avi, false, 0, 0, 1, kFrames},
+        {"whole.avi", SaveFormat::Avi, false, 0, 0, 1, kSaveFrames},
         {"range.avi", SaveFormat::Avi, true, 0, 400, 1, 300},
         {"skip.avi", SaveFormat::Avi, false, 2, 0, 3, 334},
-        {"bmp.bmp", SaveFormat::Bitmaps, false, 0, 0, 1, kFrames},
-        {"tif.tif", SaveFormat::Tiffs, false, 0, 0, 1, kFrames},
-        {"jpg.jpg", SaveFormat::Jpegs, false, 0, 0, 1, kFrames},
+        {"bmp.bmp", SaveFormat::Bitmaps, false, 0, 0, 1, kSaveFrames},
+        {"tif.tif", SaveFormat::Tiffs, false, 0, 0, 1, kSaveFrames},
+        {"jpg.jpg", SaveFormat::Jpegs, false, 0, 0, 1, kSaveFrames},
     };
     const bool ffmpeg = !QStandardPaths::findExecutable("ffprobe").isEmpty() &&
                         !QStandardPaths::findExecutable("ffmpeg").isEmpty();
     const QStringList sourceSums = ffmpeg ? FfmpegFrameChecksums(clip) : QStringList();
-    EXPECT_EQ(sourceSums.size(), ffmpeg ? kFrames : 0);
+    EXPECT_EQ(sourceSums.size(), ffmpeg ? kSaveFrames : 0);
     for (const Case& c : cases) {
         rec.clear();
         asker.choice = {};
@@ -153,7 +153,7 @@ TEST_F(StartedSaveTest, ClipSavedFromTheFileMenuReopensFrameExact)
             CAVIView* jpeg = openVideo(saved);
             ASSERT_TRUE(jpeg);
             EXPECT_EQ(jpeg->frameCount(), c.count);
-            EXPECT_EQ(std::make_pair(jpeg->imageWidth(), jpeg->imageHeight()), std::make_pair(kWidth, kHeight));
+            EXPECT_EQ(std::make_pair(jpeg->imageWidth(), jpeg->imageHeight()), std::make_pair(kSaveWidth, kSaveHeight));
         }
         if (!ffmpeg || c.type != SaveFormat::Avi)
             continue;
@@ -162,7 +162,7 @@ TEST_F(StartedSaveTest, ClipSavedFromTheFileMenuReopensFrameExact)
                                 "stream=nb_read_frames,width,height,r_frame_rate", "-of", "default=nw=1", saved});
         probe.waitForFinished(60000);
         const QString out = QString::fromLatin1(probe.readAllStandardOutput());
-        for (const QString& want : {QString("width=%1").arg(kWidth), QString("height=%1").arg(kHeight),
+        for (const QString& want : {QString("width=%1").arg(kSaveWidth), QString("height=%1").arg(kSaveHeight),
                                     QString("r_frame_rate=%1/1").arg(kRate), QString("nb_read_frames=%1").arg(c.count)})
             EXPECT_TRUE(out.contains(want)) << c.name << ": " << out.toStdString() << " lacks " << want.toStdString();
         QStringList wanted;

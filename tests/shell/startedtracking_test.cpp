@@ -20,7 +20,7 @@ namespace {
 
 // The sample's ball centre at frame k (1000 frames a second), in pixel-index coordinates: its
 // generator draws pixel x over [x, x + 1).
-QPointF ballAt(int k) { return {40 + 7.0 * k - 0.5, 390 - 10.0 * k + k * k / 6.0 - 0.5}; }
+QPointF trackedBallAt(int k) { return {40 + 7.0 * k - 0.5, 390 - 10.0 * k + k * k / 6.0 - 0.5}; }
 
 class StartedTrackingTest : public StartedAppTest {
 protected:
@@ -31,7 +31,7 @@ protected:
     static bool startOnBall(CAnalysisBasicDoc& doc, CAVIView& view)
     {
         view.SetCurrentFrame(0);
-        const QPoint c(int(std::lround(ballAt(0).x())), int(std::lround(ballAt(0).y())));
+        const QPoint c(int(std::lround(trackedBallAt(0).x())), int(std::lround(trackedBallAt(0).y())));
         CFeatureRegion region;
         region.left = c.x() - 15;
         region.top = c.y() - 15;
@@ -74,15 +74,16 @@ TEST_F(StartedTrackingTest, TrackForwardFollowsTheBallAndAbortStops)
     waitWhileTracking(*doc);
     ASSERT_FALSE(doc->IsTracking());
     // The template was cut centred on whole pixels; the ball was half a pixel off them.
-    const QPointF start(std::lround(ballAt(0).x()), std::lround(ballAt(0).y()));
-    const QPointF offset = start - ballAt(0);
+    const QPointF start(std::lround(trackedBallAt(0).x()), std::lround(trackedBallAt(0).y()));
+    const QPointF offset = start - trackedBallAt(0);
     double sum = 0;
     int n = 0;
     for (int k = 1; k <= 40; ++k) {
         CFeaturePoint p;
         ASSERT_TRUE(doc->GetPoint(k, 0, p)) << k;
         EXPECT_EQ(p.state, CFeaturePoint::kByTracker);
-        sum += std::pow(p.x / 10.0 - ballAt(k).x() - offset.x(), 2) + std::pow(p.y / 10.0 - ballAt(k).y() - offset.y(), 2);
+        sum += std::pow(p.x / 10.0 - trackedBallAt(k).x() - offset.x(), 2)
+            + std::pow(p.y / 10.0 - trackedBallAt(k).y() - offset.y(), 2);
         ++n;
     }
     EXPECT_LT(std::sqrt(sum / n), 0.5);
@@ -90,7 +91,7 @@ TEST_F(StartedTrackingTest, TrackForwardFollowsTheBallAndAbortStops)
     EXPECT_GT(view->currentFrame(), 40);
     CFeatureRegion r;
     ASSERT_TRUE(doc->GetRegion(20, 0, r));
-    EXPECT_NEAR((r.left + r.right) / 2.0, ballAt(20).x(), 1.0);
+    EXPECT_NEAR((r.left + r.right) / 2.0, trackedBallAt(20).x(), 1.0);
     EXPECT_TRUE(doc->isModified());
 
     // The measurements window's "Test" button lays its grid out anew at the video's frame.

@@ -4,6 +4,7 @@
 
 #include "platform/io/BinaryFile.h"
 #include "common/TestFiles.h"
+#include "StoredBytes.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -13,46 +14,6 @@
 #include <random>
 
 namespace {
-
-QByteArray le32(uint32_t v)
-{
-    QByteArray out;
-    for (int i = 0; i < 4; ++i)
-        out.append(char((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
-// The bytes of a stored string with the given characters.
-QByteArray stored(const QByteArray& chars)
-{
-    return le32(uint32_t(chars.size() + 1)) + chars + '\0';
-}
-
-// An in-memory file holding bytes.
-struct MemFile {
-    explicit MemFile(const QByteArray& bytes = {})
-    {
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadWrite);
-        file.attach(&buffer);
-    }
-    QByteArray bytes() const { return buffer.data(); }
-
-    QBuffer buffer;
-    BinaryFile file;
-};
-
-// Collects every trace text while alive.
-struct TraceLog {
-    TraceLog()
-    {
-        previous = SetFileStringTraceHook([this](const QString& t) { texts.append(t); });
-    }
-    ~TraceLog() { SetFileStringTraceHook(previous); }
-
-    QStringList texts;
-    FileStringTraceHook previous;
-};
 
 struct BlockSize {
     explicit BlockSize(int64_t bytes) : previous(SetFindBlockSize(bytes)) {}

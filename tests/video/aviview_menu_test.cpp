@@ -117,7 +117,7 @@ struct FakeTracking : TrackingLink {
     bool spreadsheetTracking() const override { return spreadsheetBusy; }
 };
 
-struct Fixture {
+struct MenuFixture {
     // Wide enough for the play bar, so the window keeps the image's proportions.
     static constexpr int kWidth = 480, kHeight = 240;
     FakeFrameLink link;  // first: the views report to it until they go
@@ -129,7 +129,7 @@ struct Fixture {
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
 
-    Fixture()
+    MenuFixture()
     {
         addVideoTemplate(docs, &link);
         frame.resize(1000, 800);
@@ -187,7 +187,7 @@ QStringList topTexts(QMenu* menu)
 
 TEST(AVIViewMenu, MarkersAndJumpsAskRelativeToTheZeroFrameAndKeepStartBeforeEnd)
 {
-    Fixture f;
+    MenuFixture f;
     ASSERT_TRUE(f.view);
     CAVIView& v = *f.view;
     v.SetZeroFrame(10);
@@ -243,7 +243,7 @@ TEST(AVIViewMenu, MarkersAndJumpsAskRelativeToTheZeroFrameAndKeepStartBeforeEnd)
 
 TEST(AVIViewMenu, GreyCurvesAskForTheirGrowthAndACancelRestoresTheCurve)
 {
-    Fixture f;
+    MenuFixture f;
     ASSERT_TRUE(f.view);
     CAVIView& v = *f.view;
     const auto shown = [&] { return qGray(v.pipeline().Image().pixel(2, 2)); };
@@ -285,7 +285,7 @@ TEST(AVIViewMenu, GreyCurvesAskForTheirGrowthAndACancelRestoresTheCurve)
 
 TEST(AVIViewMenu, RightClickOpensTheContextMenuOfTheViewsState)
 {
-    Fixture f;
+    MenuFixture f;
     ASSERT_TRUE(f.view);
     CAVIView& v = *f.view;
     QTest::mouseClick(v.viewport(), Qt::RightButton, {}, QPoint(5, 5));
@@ -334,7 +334,7 @@ TEST(AVIViewMenu, RightClickOpensTheContextMenuOfTheViewsState)
 
 TEST(AVIViewMenu, TimingAndTriggerGiveA32PixelBarWithTheirLines)
 {
-    Fixture f;
+    MenuFixture f;
     ASSERT_TRUE(f.view && f.child);
     CAVIView& v = *f.view;
     CInfoTextBar* bar = f.child->infoBar();
@@ -386,7 +386,7 @@ TEST(AVIViewMenu, TimingAndTriggerGiveA32PixelBarWithTheirLines)
 
 TEST(AVIViewMenu, AnalysisCommandsReachMotionAnalysis)
 {
-    Fixture f;
+    MenuFixture f;
     ASSERT_TRUE(f.view);
     CAVIView& v = *f.view;
     FakeTracking t;
@@ -481,7 +481,7 @@ TEST(AVIViewMenu, AnalysisCommandsReachMotionAnalysis)
 
 TEST(AVIViewMenu, EveryCommandOfTheViewRunsOnce)
 {
-    Fixture f;
+    MenuFixture f;
     ASSERT_TRUE(f.view);
     CAVIView& v = *f.view;
     FakeTracking t;

@@ -18,10 +18,10 @@
 
 namespace {
 
-struct Fixture {
+struct OpenFixture {
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
-    Fixture()
+    OpenFixture()
     {
         addVideoTemplate<fw::ChildFrame>(docs, nullptr, {"avi", "bmp", "tif"});
         frame.resize(1000, 800);
@@ -67,7 +67,7 @@ TEST(AVIViewOpen, NumberedSequencesAreTitledByTheirBaseAndStartAtTheFileNumbered
         TestDir dir;
         fixtures::writeGreyBmp(dir.file(c.first), 4, 2, 10);
         fixtures::writeGreyBmp(dir.file(c.second), 4, 2, 20);
-        Fixture f;
+        OpenFixture f;
         CAVIView* view = f.open(dir.file(c.first));
         ASSERT_TRUE(view && view->hasSource()) << c.first;
         EXPECT_EQ(view->GetDocument()->title(), QString::fromLatin1(c.title)) << c.first;
@@ -105,7 +105,7 @@ TEST(AVIViewOpen, AnAviFindsItsPixelScaleSidecarWhateverItsCase)
     writeGreyAvi(dir.file("CLIP.AVI"));
     writeAll(dir.file("clip.trbs"), "S:2.5\nB:0.25\nL: mV\n");
     writeGreyAvi(dir.file("plain.avi"));
-    Fixture f;
+    OpenFixture f;
     CAVIView* view = f.open(dir.file("CLIP.AVI"));
     ASSERT_TRUE(view && view->hasSource());
     EXPECT_DOUBLE_EQ(view->pixelScale(), 2.5);
@@ -134,7 +134,7 @@ TEST(AVIViewOpen, FrameTimesStartFromTheFileTimeUntilTheBinaryDataFileSaysOtherw
         data.setVideoCounts(2, 0);
         ASSERT_TRUE(data.WriteBinaryDataFile(dir.file("timed.avi"), FrameRange::whole(2)));
     }
-    Fixture f;
+    OpenFixture f;
     CAVIView* view = f.open(dir.file("clip.avi"));
     ASSERT_TRUE(view && view->hasSource());
     const CFrameTimeInfo& times = view->frameTimes();
@@ -169,7 +169,7 @@ TEST(AVIViewOpen, ATiffSequenceTakesRateShutterZeroFrameAndTimeFromItsCameraHead
     writeAll(dir.file("shot_0005.tif"), fixtures::makeTiff(spec));
     writeAll(dir.file("shot_0006.tif"), fixtures::makeTiff(spec));
 
-    Fixture f;
+    OpenFixture f;
     CAVIView* view = f.open(dir.file("shot_0005.tif"));
     ASSERT_TRUE(view && view->hasSource());
     EXPECT_EQ(view->GetDocument()->title(), "shot_*.tif");

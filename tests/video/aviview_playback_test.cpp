@@ -58,7 +58,7 @@ struct FakePlayPage : PlayPageSink {
     }
 };
 
-struct Fixture {
+struct PlaybackFixture {
     FakeFrameLink link;  // first: the views report to it until they go
     TestDir dir;
     fw::MainFrame frame;
@@ -71,7 +71,7 @@ struct Fixture {
     fw::ScopedPrompt scoped{prompt};
     std::vector<std::pair<PlaybackViewLink*, int>>& dispatched = link.dispatched;
 
-    explicit Fixture(int frames = 100)
+    explicit PlaybackFixture(int frames = 100)
     {
         link.page = &page;
         addVideoTemplate(docs, &link);
@@ -106,7 +106,7 @@ struct Fixture {
 
 TEST(AVIViewPlayback, TicksStepBySkipAndLoopOrStopAtTheRangeEnds)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view && f.child);
     CAVIView& v = *f.view;
 
@@ -154,7 +154,7 @@ TEST(AVIViewPlayback, TicksStepBySkipAndLoopOrStopAtTheRangeEnds)
 
 TEST(AVIViewPlayback, PlayStopAndTheControlsTheyEnable)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view && f.child);
     CAVIView& v = *f.view;
     auto enabled = [&](int id) {
@@ -209,7 +209,7 @@ TEST(AVIViewPlayback, PlayStopAndTheControlsTheyEnable)
 
 TEST(AVIViewPlayback, InvalidPlaybackRatiosAreCorrectedWithAMessage)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view);
     struct Case {
         int field, skip;
@@ -236,7 +236,7 @@ TEST(AVIViewPlayback, InvalidPlaybackRatiosAreCorrectedWithAMessage)
 
 TEST(AVIViewPlayback, RewindAndFastForwardFindBurstsAndTheZeroFrame)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view);
     CAVIView& v = *f.view;
     enum Kind { Plain, Burst, BurstOffset, Zero };
@@ -353,7 +353,7 @@ TEST(AVIViewPlayback, AFrameThatCannotBeReadEndsPlaybackForGood)
 
 TEST(AVIViewPlayback, PlayControlsScaleAndTimeTexts)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view);
     CAVIView& v = *f.view;
     v.setRecordedRate(25);
@@ -405,7 +405,7 @@ TEST(AVIViewPlayback, PlayControlsScaleAndTimeTexts)
 
 TEST(AVIViewPlayback, FewerThanSixteenFramesHideTheMiddleLabels)
 {
-    Fixture f(15);
+    PlaybackFixture f(15);
     ASSERT_TRUE(f.view);
     f.view->UpdatePlayControls();
     ASSERT_TRUE(f.page.controls);
@@ -415,7 +415,7 @@ TEST(AVIViewPlayback, FewerThanSixteenFramesHideTheMiddleLabels)
 
 TEST(AVIViewPlayback, TheDelayConvergesToTheWantedRateAndAPauseDoesNotDisturbIt)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view);
     CAVIView& v = *f.view;
     f.page.desired = 25.0;  // 40 ms a frame
@@ -470,7 +470,7 @@ TEST(AVIViewPlayback, TheDelayConvergesToTheWantedRateAndAPauseDoesNotDisturbIt)
 
 TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view && f.child);
     CAVIView& v = *f.view;
     // Another video already plays in step and loops.
@@ -539,7 +539,7 @@ TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
 
 TEST(AVIViewPlayback, RefreshingUnchangedStateDoesNotRepaint)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view && f.child);
     CAVIView& v = *f.view;
     v.SetCurrentFrame(12);
@@ -568,7 +568,7 @@ TEST(AVIViewPlayback, RefreshingUnchangedStateDoesNotRepaint)
 
 TEST(AVIViewPlayback, TheActiveVideoTrackerNoticesEveryChange)
 {
-    Fixture f;
+    PlaybackFixture f;
     ASSERT_TRUE(f.view);
     EXPECT_EQ(GetActiveAVIView(&f.link), f.view);
     EXPECT_EQ(GetActiveAVIView(nullptr), nullptr);

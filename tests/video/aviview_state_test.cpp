@@ -30,11 +30,11 @@
 
 namespace {
 
-struct Fixture {
+struct StateFixture {
     FakeFrameLink link;  // first: the views report to it until they go
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
-    explicit Fixture(VideoViewOptions options = {})
+    explicit StateFixture(VideoViewOptions options = {})
     {
         link.viewOptions = options;
         addVideoTemplate<fw::ChildFrame>(docs, &link, {"avi", "bmp", "tif"});
@@ -131,7 +131,7 @@ TEST(AVIViewState, TheReticleReadsTheStoredAndTheShownValueUnderIt)
     writeRampAvi(dir.file("ramp.avi"));
     VideoViewOptions options;
     options.autoEnableReticle = true;
-    Fixture f(options);
+    StateFixture f(options);
     CAVIView* view = f.open(dir.file("ramp.avi"));
     ASSERT_TRUE(view && view->hasSource());
     ASSERT_EQ(view->reticlePosition(), QPoint(4, 2));  // the image centre
@@ -188,7 +188,7 @@ TEST(AVIViewState, AColourFrameReadsThreeChannels)
     ASSERT_EQ(avitest::writeAvi(dir.file("rgb.avi"), 4, 2, 24, {frame}, 1000), avi::AVIERR_OK);
     VideoViewOptions options;
     options.autoEnableReticle = true;
-    Fixture f(options);
+    StateFixture f(options);
     CAVIView* view = f.open(dir.file("rgb.avi"));
     ASSERT_TRUE(view && view->hasSource());
     EXPECT_EQ(view->displayColorFlag(), 1);
@@ -217,7 +217,7 @@ TEST(AVIViewState, OverlaysAreDrawnOverThePaintedFrame)
     VideoViewOptions options;
     options.autoEnableReticle = true;
     options.playerWindowSize = QSize(160, 80);  // room for the note indicator
-    Fixture f(options);
+    StateFixture f(options);
     CAVIView* view = f.open(dir.file("ramp.avi"));
     ASSERT_TRUE(view && view->hasSource());
     settle();
@@ -248,7 +248,7 @@ TEST(AVIViewState, OpeningSetsTextLinesColorMapAndTheKeptWindowSize)
     VideoViewOptions options;
     options.autoDisplayTextTiming = true;
     options.playerWindowSize = QSize(300, 110);
-    Fixture f(options);
+    StateFixture f(options);
 
     CAVIView* view = f.open(dir.file("ramp.avi"));
     ASSERT_TRUE(view && view->hasSource());
@@ -299,7 +299,7 @@ TEST(AVIViewState, AWindowThatOpenedNothingKeepsNoSize)
     writeAll(dir.file("broken.avi"), "RIFF\x10\0\0\0AVI junk");
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
-    Fixture f;
+    StateFixture f;
     f.open(dir.file("broken.avi"));
     settle();
     EXPECT_EQ(rec.texts(), QStringList{"Failed to load video file(s).  Aborting."});
@@ -331,7 +331,7 @@ TEST(AVIViewState, SaveSizeEstimates)
 
     TestDir dir;
     writeRampAvi(dir.file("ramp.avi"), 3);
-    Fixture f;
+    StateFixture f;
     CAVIView* view = f.open(dir.file("ramp.avi"));
     ASSERT_TRUE(view && view->hasSource());
     EXPECT_EQ(view->EstimateSaveSize(0, -1), -1);
@@ -354,7 +354,7 @@ TEST(AVIViewState, AFrameTheStreamCannotDeliverEndsPaintingWithOneMessage)
     fw::ScopedPrompt scoped(rec);
     VideoViewOptions options;
     options.autoEnableReticle = true;
-    Fixture f(options);
+    StateFixture f(options);
     CAVIView* view = f.open(dir.file("a_0001.bmp"));
     ASSERT_TRUE(view && view->hasSource());
     QSignalSpy failed(view, &CAVIView::playbackFailed);
@@ -392,7 +392,7 @@ TEST(AVIViewState, ATiffFrameItsReaderCannotShowSaysWhyOnce)
         }
         fw::RecordingPrompt rec;
         fw::ScopedPrompt scoped(rec);
-        Fixture f;
+        StateFixture f;
         CAVIView* view = f.open(dir.file("t0001.tif"));
         ASSERT_TRUE(view && view->hasSource());
         paint(view);
@@ -418,7 +418,7 @@ TEST(AVIViewState, EachSequenceFrameIsShownThroughItsOwnFilesTable)
         fixtures::writeIndexedBmp(dir.file(QString("s%1.bmp").arg(k + 1, 4, 10, QChar('0'))), 6, 4, tables[size_t(k)], 3);
     VideoViewOptions options;
     options.autoEnableReticle = true;
-    Fixture f(options);
+    StateFixture f(options);
     CAVIView* view = f.open(dir.file("s0001.bmp"));
     ASSERT_TRUE(view && view->hasSource());
     ASSERT_EQ(view->frameCount(), 3);
@@ -438,7 +438,7 @@ TEST(AVIViewState, AVideoOpenedIntoAMaximisedWindowIsFittedToIt)
     TestDir dir;
     writeRampAvi(dir.file("one.avi"));
     writeRampAvi(dir.file("two.avi"));
-    Fixture f;
+    StateFixture f;
     CAVIView* first = f.open(dir.file("one.avi"));
     ASSERT_TRUE(first && first->hasSource());
     EXPECT_FALSE(first->IsWindowZoom());
@@ -470,7 +470,7 @@ TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
     EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("a_0001.bmp")), dir.file("A_.CLR"));
     EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file("plain.avi")), QString());
 
-    Fixture f;
+    StateFixture f;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
     struct Case {

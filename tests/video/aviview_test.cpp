@@ -20,10 +20,10 @@
 
 namespace {
 
-struct Fixture {
+struct ViewFixture {
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
-    Fixture()
+    ViewFixture()
     {
         addVideoTemplate<fw::ChildFrame>(docs, nullptr);
         frame.resize(1000, 800);
@@ -47,7 +47,7 @@ TEST(AVIView, OpensAnAviAndPaintsItsFrames)
         frames.push_back(avitest::Bytes(size_t(w * h), uint8_t(40 + 80 * k)));  // flat grey per frame
     ASSERT_EQ(avitest::writeAvi(dir.file("flat.avi"), w, h, 8, frames, 1000, avitest::greyPalette()), avi::AVIERR_OK);
 
-    Fixture f;
+    ViewFixture f;
     CAVIView* view = f.open(dir.file("flat.avi"));
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->hasSource());
@@ -80,7 +80,7 @@ TEST(AVIView, AFileThatDoesNotOpenIsReportedAndItsWindowCloses)
     writeAll(dir.file("broken.avi"), "RIFF\x10\0\0\0AVI junk");
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
-    Fixture f;
+    ViewFixture f;
     f.open(dir.file("broken.avi"));
     EXPECT_EQ(rec.lastText(), "Failed to load video file(s).  Aborting.");
     QApplication::processEvents();

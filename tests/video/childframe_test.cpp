@@ -27,14 +27,14 @@
 
 namespace {
 
-struct Fixture {
+struct ChildFrameFixture {
     TestDir dir;
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
     CAVIView* view = nullptr;
     CChildFrame* child = nullptr;
 
-    explicit Fixture(int frames = 5, int w = 16, int h = 8)
+    explicit ChildFrameFixture(int frames = 5, int w = 16, int h = 8)
     {
         addVideoTemplate(docs, nullptr);
         frame.resize(1000, 800);
@@ -63,7 +63,7 @@ struct Fixture {
 
 TEST(ChildFrame, SliderAndCurrentFrameFollowEachOther)
 {
-    Fixture f(5);
+    ChildFrameFixture f(5);
     ASSERT_TRUE(f.child);
     EXPECT_EQ(f.slider()->minimum(), 0);
     EXPECT_EQ(f.slider()->maximum(), 4);
@@ -81,7 +81,7 @@ TEST(ChildFrame, SliderAndCurrentFrameFollowEachOther)
 
 TEST(ChildFrame, PlayBarShowsPicturesAndWholeNumbers)
 {
-    Fixture f(5, 64, 32);
+    ChildFrameFixture f(5, 64, 32);
     ASSERT_TRUE(f.child);
     CPlayDialogBar* bar = f.child->playBar();
     // Play and reverse play both read "Play": only their pictures tell them apart.
@@ -127,7 +127,7 @@ TEST(ChildFrame, RefusesToCloseWhileItsVideoIsSaving)
 {
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
-    Fixture f;
+    ChildFrameFixture f;
     ASSERT_TRUE(f.child);
     QMdiSubWindow* sub = f.child->subWindow();
     ASSERT_TRUE(sub);
@@ -230,7 +230,7 @@ TEST(ChildFrame, DraggedEdgeFromGeometryChange)
 
 TEST(ChildFrame, ResizeByDragKeepsTheViewAtTheImageProportionsAndMaximiseSwitchesTheRegime)
 {
-    Fixture f(2, 64, 32);
+    ChildFrameFixture f(2, 64, 32);
     ASSERT_TRUE(f.child);
     QMdiSubWindow* sub = f.child->subWindow();
     ASSERT_TRUE(sub);
@@ -255,7 +255,7 @@ TEST(ChildFrame, ResizeByDragKeepsTheViewAtTheImageProportionsAndMaximiseSwitche
 
 TEST(ChildFrame, DraggingABorderKeepsTheImageProportions)
 {
-    Fixture f(2, 64, 32);
+    ChildFrameFixture f(2, 64, 32);
     ASSERT_TRUE(f.child);
     QMdiSubWindow* sub = f.child->subWindow();
     ASSERT_TRUE(sub);

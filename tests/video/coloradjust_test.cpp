@@ -61,7 +61,7 @@ public:
     bool isCameraOwner() const override { return camera; }
 };
 
-struct Fixture {
+struct ColourAdjustFixture {
     FakeOwner owner;
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
@@ -79,7 +79,7 @@ void expectNear(const Matrix& a, const Matrix& b, float tolerance = 1e-6f)
 
 TEST(ColorAdjust, AppliedCoefficientsShowTheFirstPresetWithinTolerance)
 {
-    Fixture f;
+    ColourAdjustFixture f;
     f.owner.fromClr = false;
     f.owner.presets = {{"Factory Preset", kUnit}, {"3200K", kWarm}, {"5600K", kWarm}};
     f.c.open();
@@ -111,7 +111,7 @@ TEST(ColorAdjust, AppliedCoefficientsShowTheFirstPresetWithinTolerance)
 
 TEST(ColorAdjust, ClrReferenceNamesItsButtonsAndPreset)
 {
-    Fixture f;
+    ColourAdjustFixture f;
     f.owner.given = kWarm;
     f.c.open();
     EXPECT_EQ(f.c.presetNames(), QStringList({"Manual Settings", "From CLR File"}));
@@ -139,7 +139,7 @@ TEST(ColorAdjust, RegionBalanceWarningsInOrder)
     };
     for (const Case& k : {Case{{255, 0, 90}, {saturated, zero}}, Case{{255, 255, 255}, {saturated, equal}},
                           Case{{0, 0, 0}, {zero, equal}}, Case{{80, 120, 100}, {}}}) {
-        Fixture f;
+        ColourAdjustFixture f;
         f.c.open();
         f.owner.measured = k.means;
         f.c.selectRegion();
@@ -157,7 +157,7 @@ TEST(ColorAdjust, RegionBalanceWarningsInOrder)
 TEST(ColorAdjust, RegionBalanceNeedsARegionOnThePicture)
 {
     for (const QRect& region : {QRect(), QRect(-40, 0, 10, 10)}) {
-        Fixture f;
+        ColourAdjustFixture f;
         f.c.open();
         f.owner.measured = {50, 100, 200};
         f.owner.region = region;
@@ -169,7 +169,7 @@ TEST(ColorAdjust, RegionBalanceNeedsARegionOnThePicture)
 
 TEST(ColorAdjust, BalanceTwiceCompoundsAndChannelsFollow)
 {
-    Fixture f;
+    ColourAdjustFixture f;
     f.c.open();
     f.owner.region = QRect(0, 0, 4, 4);
     f.owner.measured = {50, 100, 200};
@@ -198,7 +198,7 @@ TEST(ColorAdjust, BalanceTwiceCompoundsAndChannelsFollow)
 
 TEST(ColorAdjust, ManualBalanceAndChannelPercentages)
 {
-    Fixture f;
+    ColourAdjustFixture f;
     f.c.open();
     f.c.setManual(true);
     f.c.setGreyValues({-5, 100, 900});  // clamped to 0 and 255
@@ -221,7 +221,7 @@ TEST(ColorAdjust, ManualBalanceAndChannelPercentages)
 
 TEST(ColorAdjust, DisplayDepthAndFiltering)
 {
-    Fixture f;
+    ColourAdjustFixture f;
     f.c.open();
     EXPECT_EQ(f.c.displayButtonText(), "Display Bayer");
     f.c.toggleDisplay();
@@ -239,7 +239,7 @@ TEST(ColorAdjust, DisplayDepthAndFiltering)
 TEST(ColorAdjust, SaveAndLoadClr)
 {
     TestDir dir;
-    Fixture f;
+    ColourAdjustFixture f;
     f.owner.path = dir.file("clip.AVI");
     f.owner.working = kWarm;
     f.c.open();

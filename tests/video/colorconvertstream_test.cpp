@@ -73,7 +73,7 @@ std::vector<MosaicOrientation> allOrientations()
     return all;
 }
 
-const colorlib::Matrix kIdentity4 = {{{4, 0, 0}, {0, 4, 0}, {0, 0, 4}}};
+const colorlib::Matrix kStreamIdentity4 = {{{4, 0, 0}, {0, 4, 0}, {0, 0, 4}}};
 
 }  // namespace
 
@@ -133,10 +133,10 @@ TEST(ColorConvertStream, ConvertsInThePresentedLayoutAndMapsBack)
         Bytes expected(presented.size() * 3);
         {
             colorlib::ColorLibGuard lib;
-            lib->SetColorMatrix(kIdentity4);
+            lib->SetColorMatrix(kStreamIdentity4);
             ASSERT_EQ(lib->MonoToRgb(lw, lh, 2, 0, true, presented.data(), expected.data()), 0);
         }
-        auto* stream = new ColorConvertStream(new MosaicSource(w, h, frame, nullptr), w, h, kIdentity4);
+        auto* stream = new ColorConvertStream(new MosaicSource(w, h, frame, nullptr), w, h, kStreamIdentity4);
         stream->setDepthMode(3);  // the library's twice 8 bits
         EXPECT_EQ(stream->depthMode(), 3);
         stream->setOrientation(o);
@@ -189,12 +189,12 @@ TEST(ColorConvertStream, OwnsItsSourceAndRefusesABadClr)
     EXPECT_EQ(why, QStringLiteral("it is not a color coefficient file"));
     EXPECT_EQ(source->refCount(), 2u);
 
-    ASSERT_TRUE(WriteClrFile(dir.file("good.clr"), kIdentity4));
+    ASSERT_TRUE(WriteClrFile(dir.file("good.clr"), kStreamIdentity4));
     IAVIStream* stream = CreateColorConvertStream(source, dir.file("good.clr"), 4, 2);
     ASSERT_NE(stream, nullptr);
     auto* convert = static_cast<ColorConvertStream*>(stream);
     EXPECT_TRUE(convert->enabled());
-    EXPECT_EQ(convert->givenMatrix(), kIdentity4);
+    EXPECT_EQ(convert->givenMatrix(), kStreamIdentity4);
     source->Release();  // the caller lets go of its own reference first
     EXPECT_FALSE(freed);
     Bytes colour(size_t(convert->frameBytes()));
@@ -214,7 +214,7 @@ TEST(ColorConvertStream, GreyRegionBalanceEqualisesTheMeans)
             const bool red = ly % 2 == 0 && x % 2 == 1;
             frame[size_t(row) * w + x] = red ? 100 : 60;
         }
-    auto* stream = new ColorConvertStream(new MosaicSource(w, h, frame, nullptr), w, h, kIdentity4);
+    auto* stream = new ColorConvertStream(new MosaicSource(w, h, frame, nullptr), w, h, kStreamIdentity4);
     stream->setDepthMode(3);  // values doubled
     stream->setEnabled(true);
     EXPECT_EQ(stream->whiteBalanceRegion(0, 0, w, h), colorlib::kRegionOutside);  // no frame yet

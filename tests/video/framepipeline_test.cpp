@@ -99,7 +99,7 @@ QImage expected(QSize client, QRect dest, int w, int h, const std::function<QRgb
 }
 
 // First differing pixel, or empty.
-std::string diff(const QImage& got, const QImage& want)
+std::string firstDifference(const QImage& got, const QImage& want)
 {
     if (got.size() != want.size())
         return "size differs";
@@ -114,7 +114,7 @@ std::string diff(const QImage& got, const QImage& want)
     return {};
 }
 
-QRgb grey(int v) { return qRgb(v, v, v); }
+QRgb greyRgb(int v) { return qRgb(v, v, v); }
 
 CBasicLUT lut(const std::function<void(CBasicLutParams&)>& set, bool monochrome)
 {
@@ -145,8 +145,8 @@ TEST(FramePipeline, EightBitGreyAtSeveralZoomsAndPans)
         for (const Placement& p : kPlacements) {
             ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), {}, p.client, p.dest));
             const QImage want = expected(p.client, p.dest, 4, 3,
-                                         [&](int x, int y) { return grey(int(value(x, y))); });
-            EXPECT_EQ(diff(pipe.Image(), want), "")
+                                         [&](int x, int y) { return greyRgb(int(value(x, y))); });
+            EXPECT_EQ(firstDifference(pipe.Image(), want), "")
                 << p.dest.x() << "," << p.dest.y() << " " << p.dest.width();
             EXPECT_FALSE(pipe.FrameIsColor());
         }
@@ -166,8 +166,8 @@ TEST(FramePipeline, GreyFramesKeepTheirTableUnlessLutTwoChangesSomething)
     DisplaySettings s;
     s.grayLut = &identity;
     ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {3, 2}, {0, 0, 3, 2}));
-    EXPECT_EQ(diff(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2, [&](int x, int y) {
-                  return grey(255 - int(value(x, y)));
+    EXPECT_EQ(firstDifference(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2, [&](int x, int y) {
+                  return greyRgb(255 - int(value(x, y)));
               })),
               "");
 
@@ -178,8 +178,8 @@ TEST(FramePipeline, GreyFramesKeepTheirTableUnlessLutTwoChangesSomething)
     s.colorLut = &colour;
     s.showColorAsGray = true;
     ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {3, 2}, {0, 0, 3, 2}));
-    EXPECT_EQ(diff(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2, [&](int x, int y) {
-                  return grey(std::min(255, int(value(x, y)) + 21));
+    EXPECT_EQ(firstDifference(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2, [&](int x, int y) {
+                  return greyRgb(std::min(255, int(value(x, y)) + 21));
               })),
               "");
 }
@@ -203,8 +203,8 @@ TEST(FramePipeline, OneColouredTableEntryMakesAColourFrame)
     // Shown as grey: weighted through LUT 1, then LUT 2's palette. (200 + 21) x 255 / 765 = 73.
     s.showColorAsGray = true;
     ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {2, 1}, {0, 0, 2, 1}));
-    EXPECT_EQ(pipe.Image().pixel(1, 0), grey(255 - 73));
-    EXPECT_EQ(pipe.Image().pixel(0, 0), grey(255 - (27 + 6 + 6) / 3));
+    EXPECT_EQ(pipe.Image().pixel(1, 0), greyRgb(255 - 73));
+    EXPECT_EQ(pipe.Image().pixel(0, 0), greyRgb(255 - (27 + 6 + 6) / 3));
 }
 
 TEST(FramePipeline, ColourDepthsThroughLutOne)
@@ -230,7 +230,7 @@ TEST(FramePipeline, ColourDepthsThroughLutOne)
         FramePipeline pipe;
         for (const Placement& p : kPlacements) {
             ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, p.client, p.dest));
-            EXPECT_EQ(diff(pipe.Image(), expected(p.client, p.dest, 5, 3, mapped)), "") << bits << " bits";
+            EXPECT_EQ(firstDifference(pipe.Image(), expected(p.client, p.dest, 5, 3, mapped)), "") << bits << " bits";
         }
         EXPECT_TRUE(pipe.FrameIsColor());
     }
@@ -247,7 +247,7 @@ TEST(FramePipeline, ColourDepthsThroughLutOne)
     FramePipeline pipe;
     for (const Placement& p : kPlacements) {
         ASSERT_TRUE(pipe.Render(frame16.data(), frame16.size(), s, p.client, p.dest));
-        EXPECT_EQ(diff(pipe.Image(), expected(p.client, p.dest, 4, 3, mapped16)), "");
+        EXPECT_EQ(firstDifference(pipe.Image(), expected(p.client, p.dest, 4, 3, mapped16)), "");
     }
 }
 
@@ -267,7 +267,7 @@ TEST(FramePipeline, LargeWindowsConvertInBandsWithTheSameResult)
         const uint32_t v = rgb(x, y);
         return qRgb(int(v >> 16), int((v >> 8) & 255), colour.Palette()[v & 255].blue);
     });
-    EXPECT_EQ(diff(pipe.Image(), want), "");
+    EXPECT_EQ(firstDifference(pipe.Image(), want), "");
 }
 
 TEST(FramePipeline, ColourShownAsGreyThroughTheChannelWeights)
@@ -289,13 +289,13 @@ TEST(FramePipeline, ColourShownAsGreyThroughTheChannelWeights)
     const auto shown = [&](int x, int y) {
         const uint32_t v = rgb(x, y);
         const int g = ((255 - int(v >> 16)) * 200 + int((v >> 8) & 255) * 100) / 300;
-        return grey(std::min(255, g + 11));
+        return greyRgb(std::min(255, g + 11));
     };
     for (const int bits : {24, 32}) {
         const std::vector<uint8_t> frame = packed(4, 3, bits, {}, rgb);
         FramePipeline pipe;
         ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {8, 6}, {0, 0, 8, 6}));
-        EXPECT_EQ(diff(pipe.Image(), expected({8, 6}, {0, 0, 8, 6}, 4, 3, shown)), "") << bits;
+        EXPECT_EQ(firstDifference(pipe.Image(), expected({8, 6}, {0, 0, 8, 6}, 4, 3, shown)), "") << bits;
     }
 
     // All weights 0: every pixel is grey level 0 through LUT 2.
@@ -304,8 +304,8 @@ TEST(FramePipeline, ColourShownAsGreyThroughTheChannelWeights)
     const std::vector<uint8_t> frame = packed(4, 3, 24, {}, rgb);
     FramePipeline pipe;
     ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {4, 3}, {0, 0, 4, 3}));
-    const QImage allEleven = expected({4, 3}, {0, 0, 4, 3}, 4, 3, [](int, int) { return grey(11); });
-    EXPECT_EQ(diff(pipe.Image(), allEleven), "");
+    const QImage allEleven = expected({4, 3}, {0, 0, 4, 3}, 4, 3, [](int, int) { return greyRgb(11); });
+    EXPECT_EQ(firstDifference(pipe.Image(), allEleven), "");
 }
 
 // A 5x5 frame of 80 with one pixel of 160 in the middle.
@@ -326,8 +326,8 @@ TEST(FramePipeline, SmoothAndSharpenFilters)
                               {80, 85, 90, 85, 80},
                               {80, 80, 80, 80, 80}};
     const QImage smoothed =
-        expected({5, 5}, {0, 0, 5, 5}, 5, 5, [&](int x, int y) { return grey(smooth[y][x]); });
-    EXPECT_EQ(diff(pipe.Image(), smoothed), "");
+        expected({5, 5}, {0, 0, 5, 5}, 5, 5, [&](int x, int y) { return greyRgb(smooth[y][x]); });
+    EXPECT_EQ(firstDifference(pipe.Image(), smoothed), "");
     // The source frame is only read.
     EXPECT_EQ(frame[40 + 1024 + 8 * 2 + 2], 160);
 
@@ -336,16 +336,16 @@ TEST(FramePipeline, SmoothAndSharpenFilters)
     ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {5, 5}, {0, 0, 5, 5}));
     const auto sharp = [](int x, int y) {
         if (x == 2 && y == 2)
-            return grey(240);
-        return grey(std::abs(x - 2) <= 1 && std::abs(y - 2) <= 1 ? 70 : 80);
+            return greyRgb(240);
+        return greyRgb(std::abs(x - 2) <= 1 && std::abs(y - 2) <= 1 ? 70 : 80);
     };
-    EXPECT_EQ(diff(pipe.Image(), expected({5, 5}, {0, 0, 5, 5}, 5, 5, sharp)), "");
+    EXPECT_EQ(firstDifference(pipe.Image(), expected({5, 5}, {0, 0, 5, 5}, 5, 5, sharp)), "");
 
     // Enlarged so that only the lower-right part is in view: only that part is filtered, with the
     // same result as filtering the whole frame.
     ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, {4, 4}, {-6, -6, 10, 10}));
     EXPECT_EQ(pipe.SourceRect(), QRect(3, 3, 2, 2));
-    EXPECT_EQ(diff(pipe.Image(), expected({4, 4}, {-6, -6, 10, 10}, 5, 5, sharp)), "");
+    EXPECT_EQ(firstDifference(pipe.Image(), expected({4, 4}, {-6, -6, 10, 10}, 5, 5, sharp)), "");
 }
 
 TEST(FramePipeline, FiltersOnColourFramesWorkPerChannelAndPerField)
@@ -411,14 +411,14 @@ TEST(FramePipeline, FramesThatCannotBeShownAreRefused)
     for (const auto& b : bad)
         EXPECT_FALSE(pipe.Render(b.bytes.data(), b.bytes.size(), {}, {4, 2}, {0, 0, 4, 2})) << b.what;
     EXPECT_FALSE(pipe.Render(nullptr, 100, {}, {4, 2}, {0, 0, 4, 2}));
-    EXPECT_EQ(diff(pipe.Image(), before), "") << "a refused frame leaves the image";
+    EXPECT_EQ(firstDifference(pipe.Image(), before), "") << "a refused frame leaves the image";
 
     // A short 8-bit table: values past it are black, and the frame still decides grey.
     const std::vector<uint8_t> shortTable =
         packed(2, 1, 8, {0x101010, 0x202020}, [](int x, int) { return x ? 7u : 1u; });
     ASSERT_TRUE(pipe.Render(shortTable.data(), shortTable.size(), {}, {2, 1}, {0, 0, 2, 1}));
-    EXPECT_EQ(pipe.Image().pixel(0, 0), grey(0x20));
-    EXPECT_EQ(pipe.Image().pixel(1, 0), grey(0));
+    EXPECT_EQ(pipe.Image().pixel(0, 0), greyRgb(0x20));
+    EXPECT_EQ(pipe.Image().pixel(1, 0), greyRgb(0));
 
     EXPECT_EQ(FramePipeline::PackedBytes(good.data()), good.size());
     EXPECT_EQ(FramePipeline::PackedBytes(overflowing.data()), 0u);
@@ -430,7 +430,7 @@ TEST(FramePipeline, NothingInViewGivesABlackWindow)
     FramePipeline pipe;
     for (const QRect dest : {QRect(10, 0, 4, 2), QRect(0, -5, 4, 2), QRect(0, 0, 0, 2)}) {
         ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), {}, {4, 2}, dest));
-        EXPECT_EQ(diff(pipe.Image(), expected({4, 2}, {}, 1, 1, [](int, int) { return 0u; })), "");
+        EXPECT_EQ(firstDifference(pipe.Image(), expected({4, 2}, {}, 1, 1, [](int, int) { return 0u; })), "");
         EXPECT_TRUE(pipe.SourceRect().isEmpty());
     }
     ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), {}, {0, 0}, {0, 0, 4, 2}));
@@ -446,7 +446,7 @@ TEST(FramePipeline, DibsRenderLikePackedFrames)
     FramePipeline a, b;
     ASSERT_TRUE(a.Render(frame.data(), frame.size(), {}, {7, 7}, {1, 0, 6, 7}));
     ASSERT_TRUE(b.Render(dib, {}, {7, 7}, {1, 0, 6, 7}));
-    EXPECT_EQ(diff(b.Image(), a.Image()), "");
+    EXPECT_EQ(firstDifference(b.Image(), a.Image()), "");
 }
 
 TEST(FramePipeline, ASecondFrameOfTheSameSizeAllocatesNothing)
@@ -559,17 +559,17 @@ TEST(FramePipeline, GreyLevelCurveFollowsLutTwoOnWhateverShowsAsGrey)
 
     // The frame's own grey table, then the curve.
     ASSERT_TRUE(pipe.Render(greyFrame.data(), greyFrame.size(), s, {3, 2}, {0, 0, 3, 2}));
-    EXPECT_EQ(diff(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2,
-                                          [&](int x, int y) { return grey(255 - int(value(x, y))); })),
+    EXPECT_EQ(firstDifference(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2,
+                                          [&](int x, int y) { return greyRgb(255 - int(value(x, y))); })),
               "");
     // LUT 2 first, then the curve.
     s.grayLut = &brighter;
     ASSERT_TRUE(pipe.Render(greyFrame.data(), greyFrame.size(), s, {3, 2}, {0, 0, 3, 2}));
-    EXPECT_EQ(diff(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2, [&](int x, int y) {
-                  return grey(255 - std::min(255, int(value(x, y)) + 21));
+    EXPECT_EQ(firstDifference(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2, [&](int x, int y) {
+                  return greyRgb(255 - std::min(255, int(value(x, y)) + 21));
               })),
               "");
-    EXPECT_EQ(pipe.DisplayedPixel(greyFrame.data(), greyFrame.size(), 1, 1), grey(255 - (140 + 21)));
+    EXPECT_EQ(pipe.DisplayedPixel(greyFrame.data(), greyFrame.size(), 1, 1), greyRgb(255 - (140 + 21)));
 
     // The logarithmic curve is the one grey tables are made with.
     s.grayLut = nullptr;
@@ -579,16 +579,16 @@ TEST(FramePipeline, GreyLevelCurveFollowsLutTwoOnWhateverShowsAsGrey)
     CDib::GrayCurveLevels(CDib::kGrayLog, 100, levels);
     EXPECT_GT(levels[40], 40);  // a log curve lifts the dark levels
     ASSERT_TRUE(pipe.Render(greyFrame.data(), greyFrame.size(), s, {3, 2}, {0, 0, 3, 2}));
-    EXPECT_EQ(diff(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2,
-                                          [&](int x, int y) { return grey(levels[value(x, y)]); })),
+    EXPECT_EQ(firstDifference(pipe.Image(), expected({3, 2}, {0, 0, 3, 2}, 3, 2,
+                                          [&](int x, int y) { return greyRgb(levels[value(x, y)]); })),
               "");
 
     // Colour shown in colour is left alone; shown as grey, it gets the curve too.
     const std::vector<uint8_t> colourFrame = packed(1, 1, 24, {}, [](int, int) { return 0x3C3C3Cu; });
     s.grayCurve = CDib::kGrayReversed;
     ASSERT_TRUE(pipe.Render(colourFrame.data(), colourFrame.size(), s, {1, 1}, {0, 0, 1, 1}));
-    EXPECT_EQ(pipe.Image().pixel(0, 0), grey(0x3C));
+    EXPECT_EQ(pipe.Image().pixel(0, 0), greyRgb(0x3C));
     s.showColorAsGray = true;
     ASSERT_TRUE(pipe.Render(colourFrame.data(), colourFrame.size(), s, {1, 1}, {0, 0, 1, 1}));
-    EXPECT_EQ(pipe.Image().pixel(0, 0), grey(255 - 0x3C));
+    EXPECT_EQ(pipe.Image().pixel(0, 0), greyRgb(255 - 0x3C));
 }

@@ -22,7 +22,7 @@ using namespace avi;
 
 namespace {
 
-struct Fixture {
+struct MeldFixture {
     FakeFrameLink link;  // first: the views report to it until they go
     TestDir dir;
     fw::MainFrame frame;
@@ -34,7 +34,7 @@ struct Fixture {
     FakeChannelData data;
     CAVIView* view = nullptr;
 
-    Fixture() { addVideoTemplate(docs, &link); }
+    MeldFixture() { addVideoTemplate(docs, &link); }
 
     // A video of `frames` frames (frame k: the pattern of k) opened and active, data attached.
     CAVIView* open(const QString& name, int width, int height, int bits = 8, int frames = 3, uint32_t rate = 250)
@@ -105,7 +105,7 @@ avitest::Bytes rowsOf(const avitest::Bytes& bits, int width, int bits_, int firs
 
 TEST(MeldVideo, OneChannelBandGoldenUnderAnUnchangedImageAtTheSourceRate)
 {
-    Fixture f;
+    MeldFixture f;
     constexpr int kWidth = 130, kHeight = 4;  // rows padded to 132; the text runs past the edge
     ASSERT_TRUE(f.open(QStringLiteral("clip.avi"), kWidth, kHeight));
     f.data = FakeChannelData::ramp(1, 3, 4);
@@ -152,7 +152,7 @@ TEST(MeldVideo, OneChannelBandGoldenUnderAnUnchangedImageAtTheSourceRate)
 
 TEST(MeldVideo, OnlySwitchedOnChannelsGetBandsTheFirstDirectlyUnderTheImage)
 {
-    Fixture f;
+    MeldFixture f;
     constexpr int kWidth = 200, kHeight = 6;
     ASSERT_TRUE(f.open(QStringLiteral("three.avi"), kWidth, kHeight));
     f.data = FakeChannelData::ramp(3, 3, 2);
@@ -181,7 +181,7 @@ TEST(MeldVideo, EveryDepthAndAPaddedWidthGetTheSameStampExpandedAndUnsheared)
     avitest::Bytes greyBand;
     for (int bits : {8, 16, 24, 32}) {
         SCOPED_TRACE(bits);
-        Fixture f;
+        MeldFixture f;
         ASSERT_TRUE(f.open(QStringLiteral("d%1.avi").arg(bits), kWidth, kHeight, bits, 2));
         f.data = FakeChannelData::ramp(1, 2, 1);
         f.settings.channel(0).label = QStringLiteral("Pressure");
@@ -223,7 +223,7 @@ TEST(MeldVideo, AutoSelectTakesTheLargeGlyphsAbove320Pixels)
     for (const Case& c : {Case{StampingSettings::AutoFont, 640, 32}, Case{StampingSettings::AutoFont, 320, 16},
                           Case{StampingSettings::SmallFont, 640, 16}, Case{StampingSettings::LargeFont, 320, 32}}) {
         SCOPED_TRACE(c.width);
-        Fixture f;
+        MeldFixture f;
         ASSERT_TRUE(f.open(QStringLiteral("w.avi"), c.width, 2, 8, 1));
         f.data = FakeChannelData::ramp(2, 1, 1);
         f.settings.font = c.font;
@@ -240,25 +240,25 @@ TEST(MeldVideo, RefusalsSayWhyAndWriteNothing)
     const QString aborted = QString::fromLatin1(CMeldVideo::kAbortCaption);
     struct Case {
         const char* name;
-        std::function<void(Fixture&)> setUp;
+        std::function<void(MeldFixture&)> setUp;
         const char* text;
         QString caption;
     };
     const std::vector<Case> cases = {
-        {"no video", [](Fixture& f) { f.link.active = nullptr; }, CMeldVideo::kNoSourceText, aborted},
-        {"no data", [](Fixture& f) { f.view->attachChannelData(nullptr); }, CMeldVideo::kNoDataText, aborted},
-        {"no data frames", [](Fixture& f) { f.data.frames = 0; }, CMeldVideo::kNoDataText, aborted},
-        {"too few scans", [](Fixture& f) { f.data.scans = 11; }, CMeldVideo::kTooFewScansText, plain},
-        {"no scans", [](Fixture& f) { f.data.scans = 0; }, CMeldVideo::kNoScansText, plain},
-        {"cancelled", [](Fixture& f) { f.link.cancelAtStep = 1; }, CMeldVideo::kAbortedText, plain},
+        {"no video", [](MeldFixture& f) { f.link.active = nullptr; }, CMeldVideo::kNoSourceText, aborted},
+        {"no data", [](MeldFixture& f) { f.view->attachChannelData(nullptr); }, CMeldVideo::kNoDataText, aborted},
+        {"no data frames", [](MeldFixture& f) { f.data.frames = 0; }, CMeldVideo::kNoDataText, aborted},
+        {"too few scans", [](MeldFixture& f) { f.data.scans = 11; }, CMeldVideo::kTooFewScansText, plain},
+        {"no scans", [](MeldFixture& f) { f.data.scans = 0; }, CMeldVideo::kNoScansText, plain},
+        {"cancelled", [](MeldFixture& f) { f.link.cancelAtStep = 1; }, CMeldVideo::kAbortedText, plain},
         {"unwritable",
-         [](Fixture& f) { f.meld.destinationPath = f.dir.file(QStringLiteral("missing/clip_srb.avi")); },
+         [](MeldFixture& f) { f.meld.destinationPath = f.dir.file(QStringLiteral("missing/clip_srb.avi")); },
          CMeldVideo::kSaveFailedText, plain},
-        {"no room", [](Fixture& f) { f.link.freeKB = 1; }, nullptr, plain},
+        {"no room", [](MeldFixture& f) { f.link.freeKB = 1; }, nullptr, plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        MeldFixture f;
         ASSERT_TRUE(f.open(QStringLiteral("clip.avi"), 64, 8, 8, 3));
         f.data = FakeChannelData::ramp(1, 3, 4);
         // An older integrated video stays as it was.
@@ -280,7 +280,7 @@ TEST(MeldVideo, RefusalsSayWhyAndWriteNothing)
 
 TEST(MeldVideo, TheDiskCheckAsksForTheWholeIntegratedVideoWhereItGoes)
 {
-    Fixture f;
+    MeldFixture f;
     ASSERT_TRUE(f.open(QStringLiteral("clip.avi"), 642, 100, 24, 3));
     f.data = FakeChannelData::ramp(2, 3, 1);
     QDir(f.dir.path()).mkdir(QStringLiteral("out"));
@@ -294,7 +294,7 @@ TEST(MeldVideo, TheDiskCheckAsksForTheWholeIntegratedVideoWhereItGoes)
 
 TEST(MeldVideoDlg, ProposesTheSrbNameAndMeldsWithTheFramesProgressWindow)
 {
-    Fixture f;
+    MeldFixture f;
     ASSERT_TRUE(f.open(QStringLiteral("shot1.avi"), 64, 8, 8, 3));
     f.link.statusTexts.clear();  // the open's own
     f.data = FakeChannelData::ramp(1, 3, 1);

@@ -126,7 +126,7 @@ TEST(NoteStep, FrameNotesAndDataNotesTakeTurnsByWhereTheyLie)
 }
 
 // A main window with the video and notes templates; the fake frame opens notes documents there.
-struct Fixture {
+struct NotesFixture {
     FakeFrameLink link;  // first: the views report to it until they go
     TestDir dir;
     fw::MainFrame frame;
@@ -136,7 +136,7 @@ struct Fixture {
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
 
-    Fixture()
+    NotesFixture()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
         addVideoTemplate(docs, &link);
@@ -182,7 +182,7 @@ struct Fixture {
 
 TEST(NotesWindow, OpensBesideTheVideoWithItsNotesAndStandsForIt)
 {
-    Fixture f;
+    NotesFixture f;
     ASSERT_TRUE(f.view);
     f.view->notes().SetFrameNote(0, "first frame");
     f.view->notes().SetGlobalNote("whole run");
@@ -190,7 +190,7 @@ TEST(NotesWindow, OpensBesideTheVideoWithItsNotesAndStandsForIt)
     ASSERT_TRUE(form);
     EXPECT_EQ(f.link.newDocuments, std::vector<int>{CNotesDoc::kTemplateId});
     EXPECT_EQ(form->document()->title(), "clip.avi - Notes");
-    EXPECT_EQ(Fixture::windowOf(form)->geometry(), QRect(200, 0, 300, 400));
+    EXPECT_EQ(NotesFixture::windowOf(form)->geometry(), QRect(200, 0, 300, 400));
     EXPECT_EQ(form->edit(kVideoPane)->toPlainText(), "first frame");
     EXPECT_EQ(form->edit(kGlobalPane)->toPlainText(), "whole run");
 
@@ -220,7 +220,7 @@ TEST(NotesWindow, OpensBesideTheVideoWithItsNotesAndStandsForIt)
 
 TEST(NotesWindow, LaysOutThe320By410ClientWithoutTheDataPane)
 {
-    Fixture f;
+    NotesFixture f;
     ASSERT_TRUE(f.view);
     CNotesFormView* form = f.showNotes();
     ASSERT_TRUE(form);
@@ -234,7 +234,7 @@ TEST(NotesWindow, LaysOutThe320By410ClientWithoutTheDataPane)
 
 TEST(NotesWindow, TypedNotesStayWithTheFrameTheyWereTypedAt)
 {
-    Fixture f;
+    NotesFixture f;
     ASSERT_TRUE(f.view);
     f.view->notes().SetFrameNote(20, "old");
     CNotesFormView* form = f.showNotes();
@@ -243,7 +243,7 @@ TEST(NotesWindow, TypedNotesStayWithTheFrameTheyWereTypedAt)
 
     // Typed at frame 5, then the video moves on (playback) before the edit loses the focus.
     f.view->showFrame(5);
-    Fixture::type(edit, "impact");
+    NotesFixture::type(edit, "impact");
     f.view->showFrame(20);
     EXPECT_EQ(f.view->notes().GetFrameNote(5), "impact");
     EXPECT_EQ(f.view->notes().GetFrameNote(20), "old");
@@ -258,7 +258,7 @@ TEST(NotesWindow, TypedNotesStayWithTheFrameTheyWereTypedAt)
     EXPECT_FALSE(f.view->notes().HasFrameNote(20));
 
     // Before a save the pending global text goes in.
-    Fixture::type(form->edit(kGlobalPane), "run 12");
+    NotesFixture::type(form->edit(kGlobalPane), "run 12");
     f.view->StoreNotesEdits();
     EXPECT_EQ(f.view->notes().GetGlobalNote(), "run 12");
 
@@ -284,7 +284,7 @@ TEST(NotesWindow, NothingIsStoredBeforeTheNotesAreShown)
 
 TEST(NotesWindow, StepButtonsMoveTheVideoToTheNextNote)
 {
-    Fixture f;
+    NotesFixture f;
     ASSERT_TRUE(f.view);
     f.view->notes().SetFrameNote(10, "a");
     f.view->notes().SetFrameNote(40, "b");
@@ -304,14 +304,14 @@ TEST(NotesWindow, StepButtonsMoveTheVideoToTheNextNote)
 
 TEST(NotesWindow, ClosingKeepsWhatWasTypedAndWritesWhereTheWindowWas)
 {
-    Fixture f;
+    NotesFixture f;
     ASSERT_TRUE(f.view);
     CNotesFormView* form = f.showNotes();
     ASSERT_TRUE(form);
-    QMdiSubWindow* sub = Fixture::windowOf(form);
+    QMdiSubWindow* sub = NotesFixture::windowOf(form);
     sub->move(230, 40);
     f.view->showFrame(7);
-    Fixture::type(form->edit(kVideoPane), "typed then closed");
+    NotesFixture::type(form->edit(kVideoPane), "typed then closed");
     sub->close();
     QApplication::processEvents();
     EXPECT_FALSE(f.view->notesWindow());
@@ -327,7 +327,7 @@ TEST(NotesWindow, ClosingKeepsWhatWasTypedAndWritesWhereTheWindowWas)
     // Not read back: the next window opens at the same place as ever.
     CNotesFormView* again = f.showNotes();
     ASSERT_TRUE(again);
-    EXPECT_EQ(Fixture::windowOf(again)->geometry(), QRect(200, 0, 300, 400));
+    EXPECT_EQ(NotesFixture::windowOf(again)->geometry(), QRect(200, 0, 300, 400));
 }
 
 TEST(NotesWindow, ClosingTheVideoClosesItsNotesWindowOnce)
@@ -337,20 +337,20 @@ TEST(NotesWindow, ClosingTheVideoClosesItsNotesWindowOnce)
         bool notesFirst;  // the user closes the notes window before the video
     } cases[] = {{"video closed", false}, {"notes closed, then the video", true}};
     for (const auto& c : cases) {
-        Fixture f;
+        NotesFixture f;
         ASSERT_TRUE(f.view);
         CNotesFormView* form = f.showNotes();
         ASSERT_TRUE(form);
-        QPointer<QMdiSubWindow> notes = Fixture::windowOf(form);
+        QPointer<QMdiSubWindow> notes = NotesFixture::windowOf(form);
         QPointer<fw::Document> notesDoc = form->document();
         EventCounter counter{QEvent::Close};
         notes->installEventFilter(&counter);
-        Fixture::type(form->edit(kVideoPane), "last words");
+        NotesFixture::type(form->edit(kVideoPane), "last words");
         if (c.notesFirst) {
             notes->close();
             QApplication::processEvents();
         }
-        Fixture::windowOf(f.view)->close();
+        NotesFixture::windowOf(f.view)->close();
         // Windows and documents go by deferred deletes, each posting the next.
         for (int i = 0; i < 3; ++i) {
             QApplication::processEvents();
@@ -365,7 +365,7 @@ TEST(NotesWindow, ClosingTheVideoClosesItsNotesWindowOnce)
 
 TEST(NotesWindow, TheMainWindowGoingWithBothOpenTakesEachOnce)
 {
-    Fixture f;
+    NotesFixture f;
     ASSERT_TRUE(f.view);
     ASSERT_TRUE(f.showNotes());
     // The main frame deletes its children in list order: the video first, its notes window after.
@@ -406,7 +406,7 @@ TEST_F(NotesStartedProgramTest, ANoteTypedAndItsWindowClosedAtOnceReachesTheSave
     ASSERT_TRUE(form);
     EXPECT_EQ(form->document()->title(), "sample.avi - Notes");
     QTest::keyClicks(form->edit(kVideoPane), "bird enters left");
-    Fixture::windowOf(form)->close();
+    NotesFixture::windowOf(form)->close();
     QApplication::processEvents();
 
     frame->commandAction(ids::ID_SAVE_BINARY_FILE)->trigger();

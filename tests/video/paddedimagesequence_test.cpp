@@ -17,11 +17,11 @@ using fixtures::writeGreyBmp;
 
 namespace {
 
-constexpr int W = 64, H = 32;
+constexpr int kPaddedW = 64, kPaddedH = 32;
 
 // Bytes of the rows below the label line: equal for a frame and the file it shows.
-std::vector<uint8_t> lowerRows(const std::vector<uint8_t>& frame) { return {frame.begin(), frame.begin() + W * 8}; }
-std::vector<uint8_t> topRow(const std::vector<uint8_t>& frame) { return {frame.end() - W, frame.end()}; }
+std::vector<uint8_t> lowerRows(const std::vector<uint8_t>& frame) { return {frame.begin(), frame.begin() + kPaddedW * 8}; }
+std::vector<uint8_t> topRow(const std::vector<uint8_t>& frame) { return {frame.end() - kPaddedW, frame.end()}; }
 
 // A frame file's own pixels, read without any stream.
 std::vector<uint8_t> fileFrame(const QString& path)
@@ -54,7 +54,7 @@ TEST(PaddedImageSequence, MissingFramesRepeatedOrDropped)
 {
     TestDir dir;
     for (int n : {7, 8, 10, 11, 12})
-        writeGreyBmp(dir.file(QString("run%1.bmp").arg(n, 4, 10, QChar('0'))), W, H, n);
+        writeGreyBmp(dir.file(QString("run%1.bmp").arg(n, 4, 10, QChar('0'))), kPaddedW, kPaddedH, n);
     const auto file8 = fileFrame(dir.file("run0008.bmp"));
     ASSERT_EQ(firstPixel(file8), 8);
 
@@ -65,7 +65,7 @@ TEST(PaddedImageSequence, MissingFramesRepeatedOrDropped)
     ASSERT_EQ(repeat->Info(&info, sizeof info), AVIERR_OK);
     EXPECT_EQ(std::u16string(info.szName), u"Image sequence");
     EXPECT_EQ(info.dwRate, 25u);
-    EXPECT_EQ(info.rcFrame.right, W);
+    EXPECT_EQ(info.rcFrame.right, kPaddedW);
     int32_t size = 0;
     EXPECT_EQ(repeat->ReadFormat(5, nullptr, &size), AVIERR_OK);
     EXPECT_EQ(size, 1064);
@@ -142,8 +142,8 @@ TEST(PaddedImageSequence, FolderIsListedOnceAndMatchedExactly)
     EXPECT_EQ(firstPixel(readFrame(wild.s, 2)), 4);
 
     // Numbers a billion apart open at once, and a gap reads the frame before it.
-    writeGreyBmp(dir.file("b1.bmp"), W, H, 1);
-    writeGreyBmp(dir.file("b999999999.bmp"), W, H, 9);
+    writeGreyBmp(dir.file("b1.bmp"), kPaddedW, kPaddedH, 1);
+    writeGreyBmp(dir.file("b999999999.bmp"), kPaddedW, kPaddedH, 9);
     QElapsedTimer timer;
     timer.start();
     Stream sparse(CreatePaddedImageSequenceStream(dir.file("b1.bmp"), false, false));

@@ -9,7 +9,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-BitmapInfoHeader header(int w, int h, int bpp)
+BitmapInfoHeader infoHeader(int w, int h, int bpp)
 {
     BitmapInfoHeader hd;
     hd.biWidth = w;
@@ -64,12 +64,12 @@ TEST(PixelValues, EachDepthReadsItsComponents)
     for (const Case& c : cases) {
         const int w = 5, h = 3, x = 3, y = 1;
         const Bytes bits = bitsWith(w, h, c.bpp, x, y, c.pixel);
-        EXPECT_EQ(pixelvalues::ReadPixel(header(w, h, c.bpp), table, 3, bits.data(), bits.size(), x, y, c.useTable),
+        EXPECT_EQ(pixelvalues::ReadPixel(infoHeader(w, h, c.bpp), table, 3, bits.data(), bits.size(), x, y, c.useTable),
                   c.expected)
             << c.name;
         // The table only matters at 8 bits.
         if (c.bpp > 8) {
-            EXPECT_EQ(pixelvalues::ReadPixel(header(w, h, c.bpp), nullptr, 0, bits.data(), bits.size(), x, y, true),
+            EXPECT_EQ(pixelvalues::ReadPixel(infoHeader(w, h, c.bpp), nullptr, 0, bits.data(), bits.size(), x, y, true),
                       c.expected)
                 << c.name;
         }
@@ -83,7 +83,7 @@ TEST(PixelValues, LastColumnAndRowReadAndOnePastReadsZero)
         const Bytes pixel(size_t(bpp / 8), 0x21);
         // Bottom-up and top-down bitmaps hold the picture's last pixel in different places.
         for (int sign : {1, -1}) {
-            const BitmapInfoHeader hd = header(w, sign * h, bpp);
+            const BitmapInfoHeader hd = infoHeader(w, sign * h, bpp);
             const Bytes bits = bitsWith(w, sign * h, bpp, w - 1, h - 1, pixel);
             const PixelValue last = pixelvalues::ReadPixel(hd, nullptr, 0, bits.data(), bits.size(), w - 1, h - 1, false);
             EXPECT_NE(last.channels, 0) << bpp << " " << sign;
@@ -99,12 +99,12 @@ TEST(PixelValues, LastColumnAndRowReadAndOnePastReadsZero)
 
 TEST(PixelValues, BitsShorterThanTheHeaderSaysReadAsZero)
 {
-    const BitmapInfoHeader hd = header(4, 4, 24);
+    const BitmapInfoHeader hd = infoHeader(4, 4, 24);
     const Bytes bits = bitsWith(4, 4, 24, 0, 0, {1, 2, 3});  // the point is in the last stored row
     EXPECT_EQ(pixelvalues::ReadPixel(hd, nullptr, 0, bits.data(), bits.size(), 0, 0, false), pv(1, 2, 3, 3));
     EXPECT_EQ(pixelvalues::ReadPixel(hd, nullptr, 0, bits.data(), bits.size() - 1, 0, 0, false), PixelValue());
     EXPECT_EQ(pixelvalues::ReadPixel(hd, nullptr, 0, nullptr, 0, 0, 0, false), PixelValue());
-    EXPECT_EQ(pixelvalues::ReadPixel(header(4, 4, 4), nullptr, 0, bits.data(), bits.size(), 0, 0, false), PixelValue());
+    EXPECT_EQ(pixelvalues::ReadPixel(infoHeader(4, 4, 4), nullptr, 0, bits.data(), bits.size(), 0, 0, false), PixelValue());
 }
 
 TEST(PixelValues, HeaderLargerThanAnyImageReadsZero)
@@ -119,12 +119,12 @@ TEST(PixelValues, HeaderLargerThanAnyImageReadsZero)
         {0x7FFFFFFF, 1, 8},  // one row larger than the largest image
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pixelvalues::ReadPixel(header(c.w, c.h, c.bpp), nullptr, 0, bits.data(), bits.size(), 0, 0, false),
+        EXPECT_EQ(pixelvalues::ReadPixel(infoHeader(c.w, c.h, c.bpp), nullptr, 0, bits.data(), bits.size(), 0, 0, false),
                   PixelValue())
             << c.w << "x" << c.h;
         // The same header in a packed block.
         Bytes packed(dibformat::kInfoHeaderBytes);
-        header(c.w, c.h, c.bpp).store(packed.data());
+        infoHeader(c.w, c.h, c.bpp).store(packed.data());
         packed.insert(packed.end(), bits.begin(), bits.end());
         EXPECT_EQ(pixelvalues::ReadPackedPixel(packed.data(), packed.size(), 1, 1, false), PixelValue())
             << c.w << "x" << c.h;
@@ -134,7 +134,7 @@ TEST(PixelValues, HeaderLargerThanAnyImageReadsZero)
 TEST(PixelValues, PackedBitmapFindsTableAndBitsBehindTheHeader)
 {
     const int w = 2, h = 2;
-    BitmapInfoHeader hd = header(w, h, 8);
+    BitmapInfoHeader hd = infoHeader(w, h, 8);
     hd.biClrUsed = 2;
     Bytes packed(dibformat::kInfoHeaderBytes);
     hd.store(packed.data());

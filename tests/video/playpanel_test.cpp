@@ -46,7 +46,7 @@ namespace {
 using fw::MultiPointerSlider;
 using fw::SelectionSlider;
 
-struct Fixture {
+struct PlayPanelFixture {
     FakeFrameLink link;  // first: views and page report to it until they go
     TestDir dir;
     fw::MainFrame frame;
@@ -57,7 +57,7 @@ struct Fixture {
     fw::ScopedPrompt scoped{prompt};
     std::vector<std::pair<PlaybackViewLink*, int>>& dispatched = link.dispatched;
 
-    Fixture()
+    PlayPanelFixture()
     {
         link.mdi = &frame;
         link.page = &page;
@@ -132,7 +132,7 @@ const int kControls[] = {2001, 2009, 2003, 2002, 2004, 2005, 2010, 1127, 1128, 1
 
 TEST(PlayPanel, WithoutAVideoEveryControlIsOffAndNothingHappens)
 {
-    Fixture f;
+    PlayPanelFixture f;
     ASSERT_EQ(GetActiveAVIView(&f.link), nullptr);
     for (int id : kControls) {
         ASSERT_TRUE(f.c(id)) << id;
@@ -176,7 +176,7 @@ TEST(PlayPanel, WithoutAVideoEveryControlIsOffAndNothingHappens)
 
 TEST(PlayPanel, FollowsWhicheverVideoIsActive)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* first = f.open(100, "first.avi");
     CAVIView* second = f.open(20, "second.avi");
     ASSERT_TRUE(first && second);
@@ -224,7 +224,7 @@ TEST(PlayPanel, FollowsWhicheverVideoIsActive)
 
 TEST(PlayPanel, APageBuiltAgainStillDrivesTheVideo)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     f.page.DestroyWindow();
@@ -245,7 +245,7 @@ TEST(PlayPanel, APageBuiltAgainStillDrivesTheVideo)
 
 TEST(PlayPanel, TransportLoopAndSyncButtonsAreTheVideosOwnCommands)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     f.c<QAbstractButton>(CPlayPanel::IDC_STEP)->click();
@@ -289,7 +289,7 @@ TEST(PlayPanel, TransportLoopAndSyncButtonsAreTheVideosOwnCommands)
 
 TEST(PlayPanel, ZoomWindowToggleDisplayValueAndTheZoomButtonsRule)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(10);
     ASSERT_TRUE(view);
     auto* toggle = f.c<QAbstractButton>(CPlayPanel::IDC_ZOOM_WINDOW);
@@ -336,7 +336,7 @@ TEST(PlayPanel, ZoomWindowToggleDisplayValueAndTheZoomButtonsRule)
 
 TEST(PlayPanel, RateSliderSetsTheWantedRateAndSuggestsSkippingAtItsTop)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     auto* rate = f.c<QSlider>(CPlayPanel::IDC_RATE_SLIDER);
@@ -369,7 +369,7 @@ TEST(PlayPanel, RateSliderSetsTheWantedRateAndSuggestsSkippingAtItsTop)
 
 TEST(PlayPanel, RatioAndReplaySpeedSpinsStepTheVideo)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     auto* ratio = f.c<QSpinBox>(CPlayPanel::IDC_RATIO_SPIN);
@@ -398,7 +398,7 @@ TEST(PlayPanel, RatioAndReplaySpeedSpinsStepTheVideo)
 
 TEST(PlayPanel, SlidePointersKeepTheFrameInsideTheMarkersAndTheMarkersInOrder)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     view->SetZeroFrame(10);
@@ -445,7 +445,7 @@ TEST(PlayPanel, SlidePointersKeepTheFrameInsideTheMarkersAndTheMarkersInOrder)
 
 TEST(PlayPanel, SetStartAndSetEndToggleAtTheCurrentFrame)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     view->showFrame(30);
@@ -465,7 +465,7 @@ TEST(PlayPanel, SetStartAndSetEndToggleAtTheCurrentFrame)
 
 TEST(PlayPanel, TypedMarkersAreRelativeToTheZeroFrameAndClampedAroundTheCurrentFrame)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     view->SetZeroFrame(10);
@@ -506,7 +506,7 @@ TEST(PlayPanel, TypedMarkersAreRelativeToTheZeroFrameAndClampedAroundTheCurrentF
 
 TEST(PlayPanel, JumpGoesToAFrameRelativeToZeroAndRefusesOthers)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     view->SetZeroFrame(10);
@@ -539,7 +539,7 @@ TEST(PlayPanel, JumpGoesToAFrameRelativeToZeroAndRefusesOthers)
 
 TEST(PlayPanel, FrameAndTimeShowThePlainBurstAndLevelTriggeredForms)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     struct Case {
@@ -577,7 +577,7 @@ TEST(PlayPanel, FrameAndTimeShowThePlainBurstAndLevelTriggeredForms)
 
 TEST(PlayPanel, AZeroFrameAtTheEndsOfTheNumbersStillCountsFramesFromIt)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     // Any whole number may be typed as the zero frame, these two included.
@@ -598,7 +598,7 @@ TEST(PlayPanel, AZeroFrameAtTheEndsOfTheNumbersStillCountsFramesFromIt)
 
 TEST(PlayPanel, InformationFieldsShowRatesOrNotAvailable)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(10);
     ASSERT_TRUE(view);
     f.page.SetAvgPlaybackRate(12.34, 1);
@@ -629,7 +629,7 @@ TEST(PlayPanel, InformationFieldsShowRatesOrNotAvailable)
 
 TEST(PlayPanel, DraggingTheFrameSliderSeeksAndSelectsTheDraggedRange)
 {
-    Fixture f;
+    PlayPanelFixture f;
     CAVIView* view = f.open(100);
     ASSERT_TRUE(view);
     view->showFrame(10);

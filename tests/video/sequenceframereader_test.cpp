@@ -34,13 +34,13 @@ QByteArray smallBmp()
     return bytes;
 }
 
-void put32(QByteArray& b, int at, uint32_t v)
+void putLe32(QByteArray& b, int at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = char(v >> (8 * i));
 }
 
-void put16(QByteArray& b, int at, uint16_t v)
+void putLe16(QByteArray& b, int at, uint16_t v)
 {
     b[at] = char(v);
     b[at + 1] = char(v >> 8);
@@ -130,19 +130,19 @@ TEST(SequenceFrameReader, DamagedBmpHeadersAreRefused)
     } cases[] = {
         {"signature", [](QByteArray& b) { b[0] = 'X'; }, AVIERR_FILEREAD, 0},
         {"ten bytes", [](QByteArray& b) { b.truncate(10); }, AVIERR_FILEREAD, 0},
-        {"pixel offset inside the header", [](QByteArray& b) { put32(b, 10, 20); }, AVIERR_BADFORMAT, 0},
-        {"pixel offset beyond the file", [](QByteArray& b) { put32(b, 10, 5000); }, AVIERR_FILEREAD, 0},
-        {"table beyond the pixel offset", [](QByteArray& b) { put32(b, 10, 54 + 16 * 4); }, AVIERR_BADFORMAT, 0},
-        {"core header", [](QByteArray& b) { put32(b, 14, 12); }, AVIERR_BADFORMAT, 0},
-        {"colours used 300", [](QByteArray& b) { put32(b, 46, 300); }, AVIERR_BADFORMAT, 0},
-        {"width 0", [](QByteArray& b) { put32(b, 18, 0); }, AVIERR_BADFORMAT, 0},
-        {"height 0", [](QByteArray& b) { put32(b, 22, 0); }, AVIERR_BADFORMAT, 0},
-        {"planes 2", [](QByteArray& b) { put16(b, 26, 2); }, AVIERR_BADFORMAT, 0},
-        {"bit count 7", [](QByteArray& b) { put16(b, 28, 7); }, AVIERR_BADFORMAT, 0},
-        {"run-length coded", [](QByteArray& b) { put32(b, 30, 1); }, AVIERR_BADFORMAT, 0},
-        {"absurd size", [](QByteArray& b) { put32(b, 18, 0x7FFFFFFF); put32(b, 22, 0x7FFFFFFF); }, AVIERR_BADFORMAT, 0},
+        {"pixel offset inside the header", [](QByteArray& b) { putLe32(b, 10, 20); }, AVIERR_BADFORMAT, 0},
+        {"pixel offset beyond the file", [](QByteArray& b) { putLe32(b, 10, 5000); }, AVIERR_FILEREAD, 0},
+        {"table beyond the pixel offset", [](QByteArray& b) { putLe32(b, 10, 54 + 16 * 4); }, AVIERR_BADFORMAT, 0},
+        {"core header", [](QByteArray& b) { putLe32(b, 14, 12); }, AVIERR_BADFORMAT, 0},
+        {"colours used 300", [](QByteArray& b) { putLe32(b, 46, 300); }, AVIERR_BADFORMAT, 0},
+        {"width 0", [](QByteArray& b) { putLe32(b, 18, 0); }, AVIERR_BADFORMAT, 0},
+        {"height 0", [](QByteArray& b) { putLe32(b, 22, 0); }, AVIERR_BADFORMAT, 0},
+        {"planes 2", [](QByteArray& b) { putLe16(b, 26, 2); }, AVIERR_BADFORMAT, 0},
+        {"bit count 7", [](QByteArray& b) { putLe16(b, 28, 7); }, AVIERR_BADFORMAT, 0},
+        {"run-length coded", [](QByteArray& b) { putLe32(b, 30, 1); }, AVIERR_BADFORMAT, 0},
+        {"absurd size", [](QByteArray& b) { putLe32(b, 18, 0x7FFFFFFF); putLe32(b, 22, 0x7FFFFFFF); }, AVIERR_BADFORMAT, 0},
         {"pixels cut short", [](QByteArray& b) { b.chop(3); }, AVIERR_OK, AVIERR_FILEREAD},
-        {"claimed image size ignored", [](QByteArray& b) { put32(b, 34, 0x40000000); }, AVIERR_OK, AVIERR_OK},
+        {"claimed image size ignored", [](QByteArray& b) { putLe32(b, 34, 0x40000000); }, AVIERR_OK, AVIERR_OK},
     };
     for (const Case& c : cases) {
         QByteArray bytes = good;
@@ -160,7 +160,7 @@ TEST(SequenceFrameReader, TopDownAndLargeHeaderBmps)
 {
     // Top-down rows come out bottom-up with a positive height.
     QByteArray bytes = smallBmp();
-    put32(bytes, 22, uint32_t(-2));
+    putLe32(bytes, 22, uint32_t(-2));
     Frame f = readBytes(SequenceFileKind::Bmp, bytes);
     ASSERT_EQ(f.pixels, AVIERR_OK);
     EXPECT_EQ(f.header.biHeight, 2);
@@ -169,11 +169,11 @@ TEST(SequenceFrameReader, TopDownAndLargeHeaderBmps)
     // A 124-byte header: the colour table follows the whole header, and the format is a plain
     // 40-byte header with it.
     QByteArray v5 = smallBmp().left(54);
-    put32(v5, 14, 124);
-    put32(v5, 46, 2);
+    putLe32(v5, 14, 124);
+    putLe32(v5, 46, 2);
     v5.append(QByteArray(124 - 40, '\0'));
     v5.append(QByteArray::fromHex("0000ff00 00ff0000"));
-    put32(v5, 10, uint32_t(v5.size()));
+    putLe32(v5, 10, uint32_t(v5.size()));
     v5.append(QByteArray::fromHex("00010000 01000100"));
     f = readBytes(SequenceFileKind::Bmp, v5);
     ASSERT_EQ(f.pixels, AVIERR_OK);

@@ -13,14 +13,14 @@
 namespace {
 
 // The base and the mouse as the view chains them, on a 100 x 80 image shown one to one.
-struct Video {
+struct MouseVideo {
     PanZoomGeometry base;
     VideoMouse mouse;
     bool reticleOn = false;
     std::optional<QPoint> reticle, regionCentre;
     std::optional<QRect> chosen;
 
-    Video()
+    MouseVideo()
     {
         base.SetImageSize(100, 80);
         base.GetDrawRects(100, 80, QRect(0, 0, 100, 80));
@@ -65,33 +65,33 @@ TEST(VideoMouse, PrecedenceOfThePress)
 {
     const struct Case {
         const char* name;
-        std::function<void(Video&)> script;
+        std::function<void(MouseVideo&)> script;
         std::optional<QPoint> reticle;
         std::optional<QRect> chosen;
         QRect selection;
     } cases[] = {
         {"a drag moves the reticle along while it is on",
-         [](Video& v) {
+         [](MouseVideo& v) {
              v.reticleOn = true;
              v.drag({5, 5}, {30, 40});
          },
          QPoint(30, 40), std::nullopt, {}},
         {"with the reticle off a click places it, a drag does not take it along",
-         [](Video& v) { v.drag({5, 5}, {30, 40}); }, QPoint(5, 5), std::nullopt, {}},
+         [](MouseVideo& v) { v.drag({5, 5}, {30, 40}); }, QPoint(5, 5), std::nullopt, {}},
         {"Shift-click zooms: it moves nothing",
-         [](Video& v) {
+         [](MouseVideo& v) {
              v.reticleOn = true;
              v.drag({5, 5}, {30, 40}, true);
          },
          std::nullopt, std::nullopt, {}},
         {"Ctrl+Shift-click pans: it moves nothing",
-         [](Video& v) {
+         [](MouseVideo& v) {
              v.reticleOn = true;
              v.drag({5, 5}, {30, 40}, true, true);
          },
          std::nullopt, std::nullopt, {}},
         {"Shift-click while choosing a region: no region, the selection waits",
-         [](Video& v) {
+         [](MouseVideo& v) {
              v.mouse.BeginRegionSelection();
              v.drag({10, 10}, {20, 20}, true);
              EXPECT_EQ(v.mouse.stage(), VideoMouse::kFirstCorner);
@@ -99,13 +99,13 @@ TEST(VideoMouse, PrecedenceOfThePress)
          },
          std::nullopt, std::nullopt, {}},
         {"a zoom mode chosen from the menu takes plain clicks",
-         [](Video& v) {
+         [](MouseVideo& v) {
              v.base.SetZoomDragMode();
              v.drag({5, 5}, {30, 40});
          },
          std::nullopt, std::nullopt, {}},
         {"selection mode draws a rectangle and leaves the reticle",
-         [](Video& v) {
+         [](MouseVideo& v) {
              v.reticleOn = true;
              v.mouse.SetSelectionMode(true);
              v.drag({30, 40}, {20, 25});
@@ -113,7 +113,7 @@ TEST(VideoMouse, PrecedenceOfThePress)
          },
          std::nullopt, std::nullopt, QRect(30, 40, -10, -15)},
         {"choosing a region: the odd-size rule and the reticle at the press",
-         [](Video& v) {
+         [](MouseVideo& v) {
              v.mouse.BeginRegionSelection();
              v.drag({10, 10}, {20, 20});
              EXPECT_EQ(v.mouse.stage(), VideoMouse::kMove);
@@ -121,7 +121,7 @@ TEST(VideoMouse, PrecedenceOfThePress)
          },
          QPoint(10, 10), QRect(10, 10, 9, 9), {}},
         {"a press while the second corner was pending starts over and chooses nothing",
-         [](Video& v) {
+         [](MouseVideo& v) {
              v.mouse.BeginRegionSelection();
              v.press({10, 10});
              v.press({12, 12});
@@ -132,7 +132,7 @@ TEST(VideoMouse, PrecedenceOfThePress)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Video v;
+        MouseVideo v;
         c.script(v);
         EXPECT_EQ(v.reticle, c.reticle);
         EXPECT_EQ(v.chosen, c.chosen);
@@ -145,7 +145,7 @@ TEST(VideoMouse, PrecedenceOfThePress)
 
 TEST(VideoMouse, TheRegionShowsWhileItIsDragged)
 {
-    Video v;
+    MouseVideo v;
     v.mouse.BeginRegionSelection();
     v.press({40, 30});
     EXPECT_EQ(v.mouse.draggedRegion(), QRect(40, 30, 1, 1));

@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kZoomWidth = 160;
+constexpr int kZoomHeight = 120;
 
 // Grey level of pixel (x, y) of frame k, top row 0: neighbours always differ.
 uint8_t level(int x, int y, int k) { return uint8_t((x * 5 + y * 3 + k * 40) & 255); }
@@ -46,7 +46,7 @@ struct Track : FeatureTrack {
     std::optional<QPointF> featurePoint(int, int) const override { return std::nullopt; }
 };
 
-struct Fixture {
+struct ZoomFixture {
     FakeFrameLink link;  // first: the views report to it until they go
     TestDir dir;
     fw::MainFrame frame;
@@ -55,7 +55,7 @@ struct Fixture {
     fw::ScopedPrompt scoped{prompt};
     CAVIView* view = nullptr;
 
-    Fixture()
+    ZoomFixture()
     {
         link.mdi = &frame;
         addVideoTemplate(docs, &link);
@@ -64,14 +64,14 @@ struct Fixture {
         frame.show();
         std::vector<avitest::Bytes> data;
         for (int k = 0; k < 4; ++k) {
-            avitest::Bytes bits(size_t(kWidth) * kHeight);
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    bits[size_t(kHeight - 1 - y) * kWidth + x] = level(x, y, k);
+            avitest::Bytes bits(size_t(kZoomWidth) * kZoomHeight);
+            for (int y = 0; y < kZoomHeight; ++y)
+                for (int x = 0; x < kZoomWidth; ++x)
+                    bits[size_t(kZoomHeight - 1 - y) * kZoomWidth + x] = level(x, y, k);
             data.push_back(bits);
         }
         const QString path = dir.file("clip.avi");
-        if (avitest::writeAvi(path, kWidth, kHeight, 8, data, 30, avitest::greyPalette()) != avi::AVIERR_OK)
+        if (avitest::writeAvi(path, kZoomWidth, kZoomHeight, 8, data, 30, avitest::greyPalette()) != avi::AVIERR_OK)
             return;
         if (fw::Document* doc = docs.openDocumentFile(path))
             view = qobject_cast<CAVIView*>(doc->views().value(0));
@@ -109,7 +109,7 @@ struct Fixture {
 
 TEST(ZoomView, ChoosingARegionOpensItsMagnifierBesideTheVideoShowingThePixels)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     f.link.statusTexts.clear();  // the open's own
     f.view->EnableReticle(true);
@@ -153,7 +153,7 @@ TEST(ZoomView, ChoosingARegionOpensItsMagnifierBesideTheVideoShowingThePixels)
 
 TEST(ZoomView, FlatAndNarrowRegionsGiveMagnifiersOfAtLeast100Pixels)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     const struct {
         QPoint from, to;
@@ -178,13 +178,13 @@ TEST(ZoomView, FlatAndNarrowRegionsGiveMagnifiersOfAtLeast100Pixels)
 
 TEST(ZoomView, DraggedBordersKeepTheRegionsProportionsTopCornersToo)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     CZoomView* zoom = f.chooseRegion({20, 20}, {60, 40});  // 39 x 19
     ASSERT_TRUE(zoom);
     QMdiSubWindow* sub = f.subOf(zoom);
     sub->setGeometry(200, 150, 400, 250);
-    Fixture::settle();
+    ZoomFixture::settle();
     const double aspect = 39.0 / 19.0;
     EXPECT_DOUBLE_EQ(zoom->aspect(), aspect);
     QTest::mousePress(sub, Qt::LeftButton, {}, QPoint(5, 5));
@@ -201,7 +201,7 @@ TEST(ZoomView, DraggedBordersKeepTheRegionsProportionsTopCornersToo)
     for (const auto& d : drags) {
         const QRect before = sub->geometry();
         sub->setGeometry(before.adjusted(-d.move.left(), -d.move.top(), d.move.right(), d.move.bottom()));
-        Fixture::settle();
+        ZoomFixture::settle();
         const QSize client = zoom->size();
         EXPECT_NEAR(client.width() / aspect, client.height(), 1.0) << d.name << " " << client.width() << "x"
                                                                     << client.height();
@@ -214,7 +214,7 @@ TEST(ZoomView, DraggedBordersKeepTheRegionsProportionsTopCornersToo)
 
 TEST(ZoomView, ClicksMoveTheReticleInRegionModeOnly)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     f.view->EnableReticle(true);
     CZoomView* zoom = f.chooseRegion({40, 30}, {60, 50});  // 19 x 19 from (40, 30)
@@ -235,7 +235,7 @@ TEST(ZoomView, ClicksMoveTheReticleInRegionModeOnly)
     track.regions[0] = QRect(0, 0, 21, 21);
     f.view->SetFeatureTrack(&track);
     f.view->ToggleFeatureMagnifier(0);
-    Fixture::settle();
+    ZoomFixture::settle();
     CZoomView* feature = f.view->FindFeatureMagnifier(0);
     ASSERT_TRUE(feature);
     QTest::mouseClick(feature, Qt::LeftButton, {}, QPoint(10, 10));
@@ -244,7 +244,7 @@ TEST(ZoomView, ClicksMoveTheReticleInRegionModeOnly)
 
 TEST(ZoomView, AFeatureWithoutARegionAtTheFrameShowsNoFeatureRegion)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     Track track;
     track.regions[1] = QRect(30, 20, 15, 15);
@@ -252,7 +252,7 @@ TEST(ZoomView, AFeatureWithoutARegionAtTheFrameShowsNoFeatureRegion)
     EXPECT_TRUE(f.view->magnifiers().empty());
     f.view->SetFeatureTrack(&track);
     f.view->ToggleFeatureMagnifier(2);
-    Fixture::settle();
+    ZoomFixture::settle();
     CZoomView* zoom = f.view->FindFeatureMagnifier(2);
     ASSERT_TRUE(zoom);
     EXPECT_TRUE(zoom->featureMode());
@@ -274,7 +274,7 @@ TEST(ZoomView, AFeatureWithoutARegionAtTheFrameShowsNoFeatureRegion)
 
     // Frame 1 has the region: the frame is drawn, under the centre cross.
     f.view->SetCurrentFrame(1);
-    Fixture::settle();
+    ZoomFixture::settle();
     const QImage shown = zoom->grab().toImage();
     const QSize c = shown.size();
     const int v = level(30 + (2 * 3 + 1) * 15 / (2 * c.width()), 20 + (2 * 3 + 1) * 15 / (2 * c.height()), 1);
@@ -288,29 +288,29 @@ TEST(ZoomView, AFeatureWithoutARegionAtTheFrameShowsNoFeatureRegion)
     track.regions[2] = QRect(30, 20, 31, 15);
     const int height = zoom->height();
     f.view->SetCurrentFrame(2);
-    Fixture::settle();
-    Fixture::settle();  // after the paint that saw the region
+    ZoomFixture::settle();
+    ZoomFixture::settle();  // after the paint that saw the region
     EXPECT_DOUBLE_EQ(zoom->aspect(), 31.0 / 15.0);
     EXPECT_EQ(zoom->height(), height);
     EXPECT_NEAR(zoom->width(), height * 31.0 / 15.0, 1.0);
     // A sliver of a region keeps the least width a magnifier has, and makes it taller instead.
     track.regions[3] = QRect(30, 20, 5, 30);
     f.view->SetCurrentFrame(3);
-    Fixture::settle();
-    Fixture::settle();
+    ZoomFixture::settle();
+    ZoomFixture::settle();
     EXPECT_EQ(zoom->width(), zoomregion::kMinSide);
     EXPECT_EQ(zoom->height(), zoomregion::kMinSide * 30 / 5);
 
     // The same command closes it.
     f.view->ToggleFeatureMagnifier(2);
-    Fixture::settle();
+    ZoomFixture::settle();
     EXPECT_FALSE(f.view->FindFeatureMagnifier(2));
     EXPECT_TRUE(f.view->magnifiers().empty());
 }
 
 TEST(ZoomView, OneFrameReadPerPlaybackTickWhateverTheMagnifierCount)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     Track track;
     for (int k = 0; k < 4; ++k)
@@ -326,12 +326,12 @@ TEST(ZoomView, OneFrameReadPerPlaybackTickWhateverTheMagnifierCount)
             f.view->ToggleFeatureMagnifier(0);
             f.view->ToggleFeatureMagnifier(1);
         }
-        Fixture::settle();
+        ZoomFixture::settle();
         ASSERT_EQ(int(f.view->magnifiers().size()), magnifiers);
         const int before = f.view->framesFetched();
         const int frame = f.view->currentFrame();
         f.view->OnPlaybackTimer();
-        Fixture::settle();
+        ZoomFixture::settle();
         EXPECT_EQ(f.view->currentFrame(), (frame + 1) % 4);
         // Every magnifier shows the new frame, all from the one read.
         for (CZoomView* zoom : f.view->magnifiers()) {
@@ -345,7 +345,7 @@ TEST(ZoomView, OneFrameReadPerPlaybackTickWhateverTheMagnifierCount)
 
 TEST(ZoomView, ClosingAVideoClosesEachOfItsMagnifiersOnce)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     Track track;
     track.regions[0] = QRect(5, 5, 11, 11);
@@ -353,7 +353,7 @@ TEST(ZoomView, ClosingAVideoClosesEachOfItsMagnifiersOnce)
     f.chooseRegion({10, 10}, {30, 30});
     f.view->ToggleFeatureMagnifier(0);
     f.view->ToggleFeatureMagnifier(5);
-    Fixture::settle();
+    ZoomFixture::settle();
     std::vector<QPointer<QMdiSubWindow>> subs;
     std::vector<std::unique_ptr<EventCounter>> counters;
     for (CZoomView* zoom : f.view->magnifiers()) {
@@ -365,7 +365,7 @@ TEST(ZoomView, ClosingAVideoClosesEachOfItsMagnifiersOnce)
 
     f.subOf(f.view)->close();
     for (int i = 0; i < 3; ++i)
-        Fixture::settle();
+        ZoomFixture::settle();
     for (size_t i = 0; i < subs.size(); ++i) {
         EXPECT_FALSE(subs[i]) << i;
         EXPECT_EQ(counters[i]->count, 1) << i;
@@ -376,12 +376,12 @@ TEST(ZoomView, ClosingAVideoClosesEachOfItsMagnifiersOnce)
 
 TEST(ZoomView, ClosingTheMagnifierOrTheToggleEndsTheWish)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     CZoomView* zoom = f.chooseRegion({10, 10}, {30, 30});
     ASSERT_TRUE(zoom);
     f.subOf(zoom)->close();
-    Fixture::settle();
+    ZoomFixture::settle();
     EXPECT_FALSE(f.view->magnifier());
     EXPECT_FALSE(f.view->zoomWindowWanted());
     QRect region;
@@ -390,11 +390,11 @@ TEST(ZoomView, ClosingTheMagnifierOrTheToggleEndsTheWish)
 
     // The Play page's toggle opens it again on the region kept, and closes it.
     f.view->OnToggleZoomWindow();
-    Fixture::settle();
+    ZoomFixture::settle();
     ASSERT_TRUE(f.view->magnifier());
     EXPECT_EQ(f.view->magnifier()->sourceRect(), QRect(10, 10, 19, 19));
     f.view->OnToggleZoomWindow();
-    Fixture::settle();
+    ZoomFixture::settle();
     EXPECT_FALSE(f.view->magnifier());
     EXPECT_TRUE(f.view->magnifiers().empty());
     EXPECT_EQ(f.link.newDocuments.size(), 2u);
@@ -402,7 +402,7 @@ TEST(ZoomView, ClosingTheMagnifierOrTheToggleEndsTheWish)
 
 TEST(ZoomView, ARightClickOnTheNoteIndicatorAsksForTheNotes)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     f.view->notes().SetFrameNote(1, QStringLiteral("look"));
     const QSize client = f.view->clientRect().size();
@@ -431,7 +431,7 @@ TEST(ZoomView, ARightClickOnTheNoteIndicatorAsksForTheNotes)
 
 TEST(ZoomView, ShiftClickOnTheVideoMovesNeitherReticleNorRegion)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     f.view->EnableReticle(true);
     f.chooseRegion({10, 10}, {30, 30});
@@ -452,11 +452,11 @@ TEST(ZoomView, ShiftClickOnTheVideoMovesNeitherReticleNorRegion)
 
 TEST(ZoomView, AMaximisedVideoStaysMaximisedAndItsMagnifierDoesNot)
 {
-    Fixture f;
+    ZoomFixture f;
     ASSERT_TRUE(f.view);
     QMdiSubWindow* video = f.subOf(f.view);
     video->showMaximized();
-    Fixture::settle();
+    ZoomFixture::settle();
     ASSERT_TRUE(f.view->IsWindowZoom());
     CZoomView* zoom = f.chooseRegion({10, 10}, {30, 30});
     ASSERT_TRUE(zoom);
