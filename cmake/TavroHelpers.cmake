@@ -47,26 +47,37 @@ endfunction()
 # parsing of Qt, GoogleTest and the subsystem's headers, which is most of a test file's compile
 # time, and a label has one moc step and one link instead of one per file. A file that cannot be
 # compiled together with others is marked SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.
+# A file that replaces something program-wide (such as the global operator new) is named under
+# OWN_PROGRAM and becomes a program of its own, LABEL_<file>, so the rest of the label never runs
+# with its replacement.
 function(tavro_tests label)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;OWN_PROGRAM" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  set(exe ${label}_tests)
-  add_executable(${exe} ${tests})
-  target_link_libraries(${exe} PRIVATE testsupport ${A_LIBS})
-  set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRO_TEST_BATCH})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC warns of a test derived from a fixture in an anonymous namespace once the file is included
-    # in a unity source; nothing outside the program ever sees those types.
-    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
-  endif()
-  if(TAVRO_USE_PCH)
-    target_precompile_headers(${exe} REUSE_FROM tavro_test_pch)
-  endif()
-  gtest_discover_tests(${exe}
-    DISCOVERY_MODE PRE_TEST
-    TEST_PREFIX "${label}."
-    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  set(programs ${label}_tests)
+  foreach(own IN LISTS A_OWN_PROGRAM)
+    list(REMOVE_ITEM tests ${CMAKE_CURRENT_SOURCE_DIR}/${own})
+    get_filename_component(stem ${own} NAME_WE)
+    add_executable(${label}_${stem} ${own})
+    list(APPEND programs ${label}_${stem})
+  endforeach()
+  add_executable(${label}_tests ${tests})
+  set_target_properties(${label}_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TAVRO_TEST_BATCH})
+  foreach(exe IN LISTS programs)
+    target_link_libraries(${exe} PRIVATE testsupport ${A_LIBS})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC warns of a test derived from a fixture in an anonymous namespace once the file is
+      # included in a unity source; nothing outside the program ever sees those types.
+      target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+    endif()
+    if(TAVRO_USE_PCH)
+      target_precompile_headers(${exe} REUSE_FROM tavro_test_pch)
+    endif()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${label}."
+      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
 endfunction()
 
 # tavro_benchmarks(LIBS ...): one Google Benchmark executable per *_bench.cpp in the current folder.
