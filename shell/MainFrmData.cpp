@@ -221,10 +221,8 @@ void CMainFrame::registerDataCommands()
     onCommand(ids::ID_FORMAT_SETTINGS, [this] { formatSettings().DoModal(); });
     onCommand(ids::ID_ACQUISITION_SETTINGS, [this] { OnAcquisitionSettings(); });
     onCommand(ids::ID_SHOW_ACQUISITION_WINDOWS, [this] {
-        if (CStandAloneDataDlg* w = standAloneDataWindow()) {
-            w->show();
-            w->raise();
-        }
+        if (CStandAloneDataDlg* w = standAloneDataWindow())
+            w->ShowWindows();
     });
     onCommand(ids::ID_STAMP_DATA, [this] {
         if (!m_meldDlg) {

@@ -63,6 +63,8 @@ public:
     CDataDisplayDlg* liveGraph() const { return m_live; }
     // The live display made ahead of a recording with data: hidden, its plots cleared.
     void PrepareLiveDisplay();
+    // Shows the window and, when there is one, its live data display.
+    void ShowWindows();
 
 signals:
     // A run ended and its data were read (or found missing): the recording may finish.

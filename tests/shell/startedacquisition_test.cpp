@@ -176,6 +176,22 @@ protected:
 
 } // namespace
 
+// Data Acquisition Window shows the acquisition window and, once Record with Data has made it,
+// the Record page's live data display beside it.
+TEST_F(StartedDataRecordingTest, TheAcquisitionWindowCommandShowsTheLiveDisplayToo)
+{
+    frame->SetDataRecording(true);
+    ASSERT_TRUE(frame->hasAcquisitionWindow());
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    CDataDisplayDlg* live = window->liveGraph();
+    ASSERT_TRUE(live);
+    ASSERT_FALSE(window->isVisible() || live->isVisible());
+    frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(live->isVisible());
+    EXPECT_TRUE(live->isWindow());
+}
+
 // Record with data: the board starts with the cameras, Trigger Stop ends the run, the cameras are
 // stopped once its data are read, and the master's playback gets them with a graph.
 TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
