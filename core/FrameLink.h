@@ -29,8 +29,9 @@ public:
 
     // The main window, as parent of the dialogs a subsystem shows.
     virtual QWidget* frameWindow() const = 0;
-    // Writes the control panel's status line.
-    virtual void setStatusText(const QString& text) = 0;
+    // Writes the control panel's status line; busy also shows the text in the busy notice, which
+    // a status without it hides again.
+    virtual void setStatusText(const QString& text, bool busy = false) = 0;
     // A new, empty document of the template with this resource id (magnifier, notes, graph ...)
     // in a window of its own, which becomes active; none when that kind cannot be made.
     virtual fw::Document* openNewDocument(int templateId) = 0;

@@ -282,7 +282,7 @@ public:
 
     // ---- FrameLink: what the subsystems ask of the frame (MainFrmLink.cpp) ----
     QWidget* frameWindow() const override { return const_cast<CMainFrame*>(this); }
-    void setStatusText(const QString& text) override { SetStatusText(text); }
+    void setStatusText(const QString& text, bool busy = false) override { SetStatusText(text, busy); }
     fw::Document* openNewDocument(int templateId) override;
     PlaybackViewLink* activePlaybackView() const override;
     VideoOpenOptions takeVideoOpenOptions() override;

@@ -76,9 +76,13 @@ CAcquisitionSettingsDlg& CMainFrame::acquisitionSettings()
     if (!m_acquisition) {
         m_acquisition = std::make_unique<CAcquisitionSettingsDlg>();
         const fw::Settings stored = fw::Settings::tavro();
-        // Without a board the table is still there to edit, at its defaults and what is stored.
-        if (!DetectDaqHardware(*m_acquisition, daqDriver(), stored))
+        // Without a board the table is still there to edit, at its defaults and what is stored,
+        // and data acquisition is switched off until the user switches it on again.
+        if (!DetectDaqHardware(*m_acquisition, daqDriver(), stored)) {
             m_acquisition->AllocateChannelTables(stored);
+            if (m_recordOptions.useTavro)
+                SetDataRecording(false);
+        }
         takeAcquisitionChannels();
     }
     return *m_acquisition;
@@ -134,6 +138,10 @@ AcquisitionLink* CMainFrame::standAloneAcquisition() { return standAloneDataWind
 AcquisitionLink* CMainFrame::prepareDataAcquisition()
 {
     daqControlWindow();
+    // A board that detection did not find has switched data acquisition off, after its message.
+    acquisitionSettings();
+    if (!m_recordOptions.useTavro)
+        return nullptr;
     // Finds the board (or says there is none) and makes the window with its live display.
     CStandAloneDataDlg* window = standAloneDataWindow();
     if (window)

@@ -50,6 +50,7 @@ struct FakeFrameLink : FrameLink {
     std::vector<std::pair<SystemOption, int>> optionsSet;
 
     QStringList statusTexts;
+    QList<bool> statusBusy;  // the busy flag of each status text
     std::vector<int> newDocuments;  // template ids asked for
     std::function<fw::Document*(int)> makeDocument;  // answers openNewDocument; none by default
 
@@ -123,7 +124,11 @@ struct FakeFrameLink : FrameLink {
         imageSettings->setVisible(!imageSettings->isVisible());
         return imageSettings->isVisible();
     }
-    void setStatusText(const QString& text) override { statusTexts << text; }
+    void setStatusText(const QString& text, bool busy = false) override
+    {
+        statusTexts << text;
+        statusBusy << busy;
+    }
     fw::Document* openNewDocument(int templateId) override
     {
         newDocuments.push_back(templateId);
