@@ -82,6 +82,17 @@ protected:
         return qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
     }
 
+    // The scene's two scale points on the sample's bar markers, 1 unit apart.
+    static void pickBarMarkers(CAVIView* video, CCalibrateSceneDlg* scene)
+    {
+        video->EnableReticle(true);
+        video->SetReticlePosition({100, 400});
+        scene->OnSetPoint(1);
+        video->SetReticlePosition({300, 400});
+        scene->OnSetPoint(2);
+        scene->distanceEdit()->setText(QStringLiteral("1"));
+    }
+
     CAVIView* openVideo(const QString& path)
     {
         fw::Document* doc = app->OpenDocumentFile(path);
@@ -126,12 +137,7 @@ TEST_F(StartedSheetTest, PicksFillTheSheetTravelWithTheVideoAndTheWorkbookReopen
     panel->OnCalibrate();
     CCalibrateSceneDlg* scene = view->sceneDialog();
     ASSERT_TRUE(scene->isVisible());
-    video->EnableReticle(true);
-    video->SetReticlePosition({100, 400});
-    scene->OnSetPoint(1);
-    video->SetReticlePosition({300, 400});
-    scene->OnSetPoint(2);
-    scene->distanceEdit()->setText(QStringLiteral("1"));
+    pickBarMarkers(video, scene);
     scene->unitsCombo()->setCurrentIndex(2);
     scene->OnCalibrateScale();
     EXPECT_EQ(scene->scaleText().trimmed(), QStringLiteral("200.00"));
@@ -313,12 +319,7 @@ TEST_F(StartedSheetTest, WindowPlacesPlayerSizeAndCloseQuestionFollowTheSettings
     panel->OnCalibrate();
     CCalibrateSceneDlg* scene = view->sceneDialog();
     EXPECT_EQ(scene->pos(), panel->mapToGlobal(QPoint(0, 0)));
-    video->EnableReticle(true);
-    video->SetReticlePosition({100, 400});
-    scene->OnSetPoint(1);
-    video->SetReticlePosition({300, 400});
-    scene->OnSetPoint(2);
-    scene->distanceEdit()->setText(QStringLiteral("1"));
+    pickBarMarkers(video, scene);
     scene->OnCalibrateScale();
     namespace k = fw::keys::Player;
     const fw::Settings settings = fw::Settings::tavro();
