@@ -18,6 +18,9 @@ public:
                                      int triggerEdge) = 0;
     // Frame ticks the camera runs before its first recorded frame.
     virtual void SetDataTicks(int ticks) = 0;
+    // The edge of the camera's frame pulses the scans start on (0 rising, 1 falling), unless the
+    // window's own choice is set.
+    virtual void SetCameraEdge(int edge) = 0;
     // The scan clock from outside (counter mode) or the board's own (pulse mode).
     virtual void SetTimingMode(bool counter) = 0;
     // Programs and starts the board; warn asks before very large buffers. False with the reason
@@ -47,6 +50,8 @@ public:
     // The recording's scans into the playback's data, the trigger frame's first scan its zero scan;
     // the scans taken (0: nothing transferred).
     virtual long long TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame) = 0;
+    // The camera saw its trigger: the post-trigger pulse generator gives its pulse.
+    virtual void SyncTriggerActivated() = 0;
     // Stops the scans and hides the live graph.
     virtual void StopSyncAcquisition() = 0;
 };

@@ -163,6 +163,7 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         bool standAlone = true;
         void SetRecordParameters(int, int, int, int, int) override {}
         void SetDataTicks(int) override {}
+        void SetCameraEdge(int) override {}
         void SetTimingMode(bool) override {}
         bool StartAcquisition(bool) override { return true; }
         void OnStop() override {}
@@ -174,6 +175,7 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         bool StartSyncAcquisition(const QString&) override { return true; }
         std::optional<long long> SyncScanCount() override { return 0; }
         long long TransferSyncData(PlaybackViewLink&, int, int) override { return 0; }
+        void SyncTriggerActivated() override {}
         void StopSyncAcquisition() override {}
     };
     // Outlives the fixture's link, which keeps its address.

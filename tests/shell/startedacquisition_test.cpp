@@ -19,6 +19,7 @@
 #include "externaldata/acquisition/DaqControlDlg.h"
 #include "externaldata/acquisition/DaqSettingsPage.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
+#include "externaldata/acquisition/StandAloneAcquisition.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataManagerPanel.h"
@@ -229,10 +230,21 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     EXPECT_FALSE(master->isRecording());
     rec.clear();
 
+    // The window's own camera edge, set by hand, is the one the next recording's scans start on.
+    CStandAloneDataDlg* edgeWindow = frame->standAloneDataWindow();
+    ASSERT_TRUE(edgeWindow);
+    fw::control<QCheckBox>(edgeWindow, CStandAloneDataDlg::IDC_EDGE_OVERRIDE)->setChecked(true);
+    fw::control<QAbstractButton>(edgeWindow, CStandAloneDataDlg::IDC_FALLING)->click();
+    fw::control<QPushButton>(edgeWindow, CStandAloneDataDlg::IDC_SET_EDGE)->click();
+    auto* edgeBoard = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(edgeBoard);
+    edgeBoard->clearLog();
+
     channelsOn({0, 3});
     page->OnRecord();
     ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(master->isRecording() && slave->isRecording());
+    EXPECT_TRUE(edgeBoard->callLog().contains(QStringLiteral("pulse0.gateMode 2"))) << "the falling edge";
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
     EXPECT_EQ(window->samplesPerFrame(), master->samplesPerFrame());
@@ -404,6 +416,17 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
         master->ClosePlaybackViews();
         ASSERT_TRUE(chooseSamples(*page, perFrame)) << rate << " frames/s";
         ASSERT_EQ(master->samplesPerFrame(), perFrame);
+        // DAQ Control follows the page: the choices of the rate and the master's data rate.
+        CDaqControlDlg* daq = frame->daqControlWindow();
+        ASSERT_TRUE(daq);
+        EXPECT_EQ(daq->rateEdit()->text(), QString::number(rate * perFrame));
+        QStringList choices;
+        for (const int spf : acquisition::SamplesPerFrameChoices(rate, frame->acquisitionMaxSampleRate(), false))
+            choices << QString::number(spf);
+        QStringList items;
+        for (int i = 0; i < daq->combo()->count(); ++i)
+            items << daq->combo()->itemText(i);
+        EXPECT_EQ(items, choices);
         board->clearLog();
         rec.clear();
 
@@ -427,6 +450,10 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
         ASSERT_TRUE(waitFor([&] {
             return playback() && frame->finishedCameras() == 1 && frame->recordingEnd().counts().agree(false, false);
         })) << rec.texts().join('|').toStdString();
+        // The camera's trigger started the post-trigger pulse generator with its one pulse.
+        const QStringList afterTrigger = board->callLog().mid(log.size());
+        EXPECT_TRUE(afterTrigger.contains(QStringLiteral("pulse1.gateMode 1")));
+        EXPECT_TRUE(afterTrigger.contains(QStringLiteral("pulse1.start")));
         EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
         EXPECT_FALSE(master->isRecording() || frame->recordingSession().recordDataTimerActive());
         EXPECT_FALSE(live->isVisible());
