@@ -213,8 +213,6 @@ int CCameraView::OnCameraTriggered()
 
 void CCameraView::OnTriggerActivated()
 {
-    if (AcquisitionLink* sync = m_syncData ? cameraClockedAcquisition() : nullptr)
-        sync->SyncTriggerActivated();
     m_triggered = true;
     m_frame->setStatusText(QStringLiteral("Trigger Activated"));
 }

@@ -50,8 +50,6 @@ public:
     // The recording's scans into the playback's data, the trigger frame's first scan its zero scan;
     // the scans taken (0: nothing transferred).
     virtual long long TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame) = 0;
-    // The camera saw its trigger: the post-trigger pulse generator gives its pulse.
-    virtual void SyncTriggerActivated() = 0;
     // Stops the scans and hides the live graph.
     virtual void StopSyncAcquisition() = 0;
 };

@@ -51,7 +51,6 @@ public:
     bool StartSyncAcquisition(const QString& liveTitle) override;
     std::optional<long long> SyncScanCount() override;
     long long TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame) override;
-    void SyncTriggerActivated() override { m_sync.TriggerActivated(); }
     void StopSyncAcquisition() override;
     SyncAcquisition& syncAcquisition() { return m_sync; }
 

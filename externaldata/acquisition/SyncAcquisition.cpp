@@ -121,16 +121,6 @@ int SyncAcquisition::ReadNewest(long long scans, std::vector<float>& interleaved
     return m_board.analogInput().read(int(scans), interleaved, newest);
 }
 
-void SyncAcquisition::TriggerActivated()
-{
-    if (!m_running)
-        return;
-    daq::PulseGenerator& post = m_board.pulseGenerator(1);
-    post.setGateMode(1);
-    check(QStringLiteral("TA CWP Config "), post.configure());
-    check(QStringLiteral("TA CWP Start "), post.start());
-}
-
 void SyncAcquisition::Stop()
 {
     check(QStringLiteral("EA CWAI Stop"), m_board.analogInput().stop());

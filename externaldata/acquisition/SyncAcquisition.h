@@ -38,9 +38,6 @@ public:
     // newest buffer's worth, which end with the camera's last frame. The scans taken (0: none,
     // nothing transferred).
     long long Transfer(CChannelData& data, const Recording& recording, const StampingSettings* format);
-    // The camera's trigger: the post-trigger pulse generator is set to give one pulse, configured
-    // and started.
-    void TriggerActivated();
     // Stops the scans and the train.
     void Stop();
     // The newest scans, interleaved over the channels; the board's result.

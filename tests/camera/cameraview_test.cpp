@@ -175,7 +175,6 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         bool StartSyncAcquisition(const QString&) override { return true; }
         std::optional<long long> SyncScanCount() override { return 0; }
         long long TransferSyncData(PlaybackViewLink&, int, int) override { return 0; }
-        void SyncTriggerActivated() override {}
         void StopSyncAcquisition() override {}
     };
     // Outlives the fixture's link, which keeps its address.

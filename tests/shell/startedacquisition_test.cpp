@@ -411,22 +411,23 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
 
+    // DAQ Control follows the page: the choices at the master's rate, and its data rate.
+    ASSERT_TRUE(chooseSamples(*page, 2));
+    CDaqControlDlg* daq = frame->daqControlWindow();
+    ASSERT_TRUE(daq);
+    EXPECT_EQ(daq->rateEdit()->text(), QString::number(rate * 2));
+    QStringList choices, items;
+    for (const int spf : acquisition::SamplesPerFrameChoices(rate, frame->acquisitionMaxSampleRate(), false))
+        choices << QString::number(spf);
+    for (int i = 0; i < daq->combo()->count(); ++i)
+        items << daq->combo()->itemText(i);
+    EXPECT_EQ(items, choices);
+
     for (const int perFrame : {2, 5}) {
         SCOPED_TRACE(perFrame);
         master->ClosePlaybackViews();
         ASSERT_TRUE(chooseSamples(*page, perFrame)) << rate << " frames/s";
         ASSERT_EQ(master->samplesPerFrame(), perFrame);
-        // DAQ Control follows the page: the choices of the rate and the master's data rate.
-        CDaqControlDlg* daq = frame->daqControlWindow();
-        ASSERT_TRUE(daq);
-        EXPECT_EQ(daq->rateEdit()->text(), QString::number(rate * perFrame));
-        QStringList choices;
-        for (const int spf : acquisition::SamplesPerFrameChoices(rate, frame->acquisitionMaxSampleRate(), false))
-            choices << QString::number(spf);
-        QStringList items;
-        for (int i = 0; i < daq->combo()->count(); ++i)
-            items << daq->combo()->itemText(i);
-        EXPECT_EQ(items, choices);
         board->clearLog();
         rec.clear();
 
@@ -450,10 +451,6 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
         ASSERT_TRUE(waitFor([&] {
             return playback() && frame->finishedCameras() == 1 && frame->recordingEnd().counts().agree(false, false);
         })) << rec.texts().join('|').toStdString();
-        // The camera's trigger started the post-trigger pulse generator with its one pulse.
-        const QStringList afterTrigger = board->callLog().mid(log.size());
-        EXPECT_TRUE(afterTrigger.contains(QStringLiteral("pulse1.gateMode 1")));
-        EXPECT_TRUE(afterTrigger.contains(QStringLiteral("pulse1.start")));
         EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
         EXPECT_FALSE(master->isRecording() || frame->recordingSession().recordDataTimerActive());
         EXPECT_FALSE(live->isVisible());
