@@ -316,6 +316,7 @@ public:
     void setRecordPage(RecordPageLink* page) { m_recordPage = page; }
     bool autoDownloadActive() const override { return m_autoDownloadMode; }
     AutoDownloadOptions& autoDownloadOptions() override { return m_autoDownloadOptions; }
+    bool autoDownloadPageCurrent() const override;
     void setAutoDownloadMode(bool on) override;
     // The panel shown in automatic-download mode while it is.
     QWidget* autoDownloadPanel() const { return m_startPanel; }
@@ -397,6 +398,8 @@ public:
     AcquisitionLink* standAloneAcquisition() override;
     AcquisitionLink* prepareDataAcquisition() override;
     void runAcquisitionSettings() override { OnAcquisitionSettings(); }
+    void updateDaqControlSamples(int samplesPerFrame, int frameRate, int maxRate, bool cardClock) override;
+    void setDaqControlDataRate(int samplesPerFrame, int frameRate) override;
     void setAcquisitionChannelOn(int channel, bool on)
     {
         if (channel >= 0 && channel < int(m_channelOn.size()))

@@ -164,6 +164,18 @@ CDaqControlDlg* CMainFrame::daqControlWindow()
     return m_daqControl;
 }
 
+void CMainFrame::updateDaqControlSamples(int samplesPerFrame, int frameRate, int maxRate, bool cardClock)
+{
+    if (m_daqControl)
+        m_daqControl->UpdateSamplesPerFrame(samplesPerFrame, frameRate, maxRate, cardClock);
+}
+
+void CMainFrame::setDaqControlDataRate(int samplesPerFrame, int frameRate)
+{
+    if (m_daqControl)
+        m_daqControl->SetDataRate(samplesPerFrame, frameRate);
+}
+
 void CMainFrame::OnSensorsFinished() { m_session.OnSensorsFinished(); }
 
 bool CMainFrame::acquisitionRunning() const { return m_standAlone && m_standAlone->acquisition().IsAcquiring(); }

@@ -38,6 +38,7 @@ public:
     void SetRecordParameters(int frameRate, int samplesPerFrame, int frames, int triggerPercent,
                              int triggerEdge) override;
     void SetDataTicks(int ticks) override { m_acq.SetDataTicks(ticks); }
+    void SetCameraEdge(int edge) override { m_acq.SetCameraEdge(edge); }
     void SetTimingMode(bool counter) override { m_acq.SetTimingMode(counter); }
     bool StartAcquisition(bool warn) override;
     void OnStop() override { m_acq.OnStop(); }

@@ -113,6 +113,8 @@ struct FakeFrameLink : FrameLink {
     }
     int acquisitionSettingsRuns = 0;
     void runAcquisitionSettings() override { ++acquisitionSettingsRuns; }
+    void updateDaqControlSamples(int, int, int, bool) override {}
+    void setDaqControlDataRate(int, int) override {}
 
     QWidget* frameWindow() const override { return nullptr; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }
@@ -189,6 +191,8 @@ struct FakeFrameLink : FrameLink {
     AutoDownloadOptions autoDownloadValues;
     bool autoDownloadActive() const override { return autoDownloadMode; }
     AutoDownloadOptions& autoDownloadOptions() override { return autoDownloadValues; }
+    bool autoDownloadPageShown = true;
+    bool autoDownloadPageCurrent() const override { return autoDownloadPageShown; }
     void setAutoDownloadMode(bool on) override { autoDownloadMode = on; }
     std::vector<int> timeSyncPageRequests;
     void askTimeSyncPage(int message) override { timeSyncPageRequests.push_back(message); }
