@@ -311,6 +311,9 @@ void CFeatureEditorDlg::refillList(bool keepSelection)
         const CFeatureDef d = m_definitions.GetAt(0, i);
         m_list->InsertItem(i, QString::number(i + 1));
         m_list->SetItemText(i, 1, QStringLiteral(" %1").arg(i + 1));
+        // The two narrow "Line" columns are rules of colour 0 either side of the marker.
+        for (int rule : {2, 4})
+            m_list->SetItemSwatch(i, rule, QColor(Qt::black));
         m_list->SetItemMarker(i, 3, colorlist::Marker{d.halfSize, d.penWidth, d.shape, colourOf(d.colour)});
         m_list->SetItemBitmap(i, kColumnVisible, colorlist::Bitmap{flagPicture(d.visible == 1, Qt::darkGreen), true});
         m_list->SetItemBitmap(i, kColumnAuto, colorlist::Bitmap{flagPicture(d.autoTrack == 1, Qt::blue), true});

@@ -440,12 +440,6 @@ void CSpreadsheetAnalysisPanel::OnShowChanged(int index)
         view->analysis()->data().showSelection = index;
 }
 
-void CSpreadsheetAnalysisPanel::OnGolfBall()
-{
-    if (CAnalysisView* view = GetActiveAnalysisView())
-        view->analysis()->AnalyzeGolfBall();
-}
-
 void CSpreadsheetAnalysisPanel::OnCreateTemplate()
 {
     if (CAVIView* video = GetActiveAnalysisView() ? activeVideo() : nullptr)

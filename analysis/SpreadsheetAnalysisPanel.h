@@ -47,7 +47,6 @@ public:
     void OnClearAll();
     void OnClearForward();
     void OnShowChanged(int index);
-    void OnGolfBall();
     // "Open Excel Analysis File": the chosen workbook as an analysis, put on the recent list.
     void OpenAnalysisFile();
     // Template tracking: Create starts a region selection on the video, Accept picks it as the

@@ -279,18 +279,16 @@ QString CAnalysisBasicDoc::FormatSeriesCell(int kind, int feature) const
     if (kind < CGridSeries::kCoordinates || kind > CGridSeries::kVelocity || !m_video
         || !GetPoint(m_video->currentFrame(), feature, now))
         return {};
-    const CalibrationMap calibration(m_calibration);
-    const int u = calibration.calibrated() ? m_measurementMode : units::kPixels;
+    const int u = CalibrationMap(m_calibration).calibrated() ? m_measurementMode : units::kPixels;
     const auto converted = [&](float v) {
         float out = v;
-        calibration.toUnits(v, out, u);
+        ToCalibratedUnits(v, out, u);
         return double(out);
     };
     if (kind == CGridSeries::kCoordinates || kind == CGridSeries::kDistance) {
-        if (!calibration.present())
-            return {};
         float x = 0.0f, y = 0.0f;
-        calibration.map(now.x, now.y, x, y);
+        if (!GetCalibratedPointAtCurrentFrame(feature, x, y))
+            return {};
         if (kind == CGridSeries::kCoordinates)
             return QString::asprintf("%1.1f, %1.1f", converted(x), converted(y));
         return QString::asprintf("%6.3f", converted(std::sqrt(x * x + y * y)));

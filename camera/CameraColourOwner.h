@@ -18,6 +18,7 @@ public:
     void SetFiltering(bool) override {}
     colorlib::Matrix GetMatrix(int which) const override;
     void SetMatrix(const colorlib::Matrix& m) override;
+    void ScaleMatrix(float p0, float p1, float p2, colorlib::Matrix& rows) override;
     void SetWhiteBalance(int red, int green, int blue) override;
     int WhiteBalanceRegion(const QRect& region, int means[3]) override;
     void SetRegionSelectMode(bool on) override;

@@ -86,12 +86,6 @@ std::shared_ptr<fw::MessageSink> CCameraWorker::owner() const
     return m_owner;
 }
 
-bool CCameraWorker::IsPaused() const
-{
-    std::lock_guard lock(m_pauseLock);
-    return m_paused;
-}
-
 bool CCameraWorker::Resume()
 {
     if (m_thread.joinable() && m_finished.load()) {

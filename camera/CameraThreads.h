@@ -112,7 +112,6 @@ public:
     bool IsRunning() const { return m_thread.joinable() && !m_finished.load(); }
     // Its thread ran and has left its loop (stopped, or ended on its own): it cannot run again.
     bool HasEnded() const { return m_thread.joinable() && m_finished.load(); }
-    bool IsPaused() const;
     // -1 when the loop ended on a failure, else 0.
     int ExitCode() const { return m_exitCode.load(); }
 

@@ -155,6 +155,11 @@ void CCameraColourOwner::SetMatrix(const colorlib::Matrix& m)
     m_view.SetColorCoefficients(m[0].data(), m[1].data(), m[2].data());
 }
 
+void CCameraColourOwner::ScaleMatrix(float p0, float p1, float p2, colorlib::Matrix& rows)
+{
+    m_view.ScaleColorChannels(p0, p1, p2, rows[0].data(), rows[1].data(), rows[2].data());
+}
+
 void CCameraColourOwner::SetWhiteBalance(int red, int green, int blue) { m_view.ApplyManualGrayBalance(red, green, blue); }
 
 int CCameraColourOwner::WhiteBalanceRegion(const QRect& region, int means[3])

@@ -73,6 +73,8 @@ public:
     virtual int systemOption(SystemOption option) const = 0;
     // The system option "Prompt Before Overwrite".
     virtual bool promptBeforeOverwrite() const = 0;
+    // True when spreadsheet exports can run; otherwise tells the user so and answers false.
+    virtual bool ShowExcelRequiredMessage() = 0;
     // Whether data written out is scaled with each channel's factor, offset and units.
     virtual bool scaleDataUsingUnits() const = 0;
     virtual void setScaleDataUsingUnits(bool on) = 0;

@@ -28,6 +28,8 @@ public:
     virtual bool isSynced() const = 0;
     // The current frame at the moment sync was switched on.
     virtual int syncReference() const = 0;
+    // Shows the sync reference plus offset, limited to the video (the frame's synchronised seek).
+    virtual void GoToSyncOffset(int offset) = 0;
     // Toggles sync as the view's own Sync command does (switching on takes the current frame as
     // the reference).
     virtual void OnSyncPlayback() = 0;

@@ -380,6 +380,7 @@ public:
     void setSystemOption(SystemOption option, int value) override;
     int systemOption(SystemOption option) const override;
     bool promptBeforeOverwrite() const override;
+    bool ShowExcelRequiredMessage() override;
     // The stamping settings' "Scale Data when Exporting".
     bool scaleDataUsingUnits() const override;
     void setScaleDataUsingUnits(bool on) override;

@@ -164,6 +164,8 @@ int CMainFrame::systemOption(SystemOption option) const
 
 bool CMainFrame::promptBeforeOverwrite() const { return m_sysConfig->PromptBeforeOverwrite(); }
 
+bool CMainFrame::ShowExcelRequiredMessage() { return m_sysConfig->ShowExcelRequiredMessage(); }
+
 QStringList CMainFrame::openWindowPaths() const
 {
     QStringList paths;

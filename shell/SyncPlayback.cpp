@@ -14,13 +14,6 @@
 
 namespace {
 
-int clampToVideo(const PlaybackViewLink& v, int frame)
-{
-    if (frame <= 0)
-        return 0;
-    return frame >= v.frameCount() ? std::max(0, v.frameCount() - 1) : frame;
-}
-
 int firstPlayable(const PlaybackViewLink& v)
 {
     return v.rangeStart().value_or(0);
@@ -107,8 +100,7 @@ void CSyncPlayback::DispatchPlayCommand(PlaybackViewLink* view, int command)
             other->SetPlaybackRatio(skip);
             break;
         case kSeek:
-            other->showFrame(
-                clampToVideo(*other, other->syncReference() + view->currentFrame() - view->syncReference()));
+            other->GoToSyncOffset(view->currentFrame() - view->syncReference());
             break;
         default:
             break;
@@ -125,7 +117,7 @@ void CSyncPlayback::DispatchPlayCommand(PlaybackViewLink* view, int command)
 void CSyncPlayback::SeekSyncedViews(int offset)
 {
     for (PlaybackViewLink* v : m_walk.videoViews(true))
-        v->showFrame(clampToVideo(*v, v->syncReference() + offset));
+        v->GoToSyncOffset(offset);
 }
 
 int CSyncPlayback::GetSyncOffset() const

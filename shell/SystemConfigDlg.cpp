@@ -76,10 +76,9 @@ void forEachFlag(F f)
 
 QString clampAppName(const QString& name)
 {
-    if (name.size() <= CSystemConfigDlg::MaxAppNameLength)
-        return name;
     QString cut = name.left(CSystemConfigDlg::MaxAppNameLength);
-    if (cut.back().isHighSurrogate())  // never keep half a character
+    // Never keep half a character, whether this cut or the title box's length limit made it.
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
         cut.chop(1);
     return cut;
 }
@@ -228,11 +227,6 @@ void CSystemConfigDlg::ChangeAppTitle(QWidget* parent)
     TitleChanged();
 }
 
-QString CSystemConfigDlg::MakeTitlePasswordHash(const QString& password, int iterations)
-{
-    return titlepassword::makeHash(password, iterations);
-}
-
 void CSystemConfigDlg::TitleChanged()
 {
     if (onTitleChanged)
@@ -242,12 +236,6 @@ void CSystemConfigDlg::TitleChanged()
 void CSystemConfigDlg::SetAndSave(bool& field, bool on)
 {
     field = on;
-    SaveToRegistry();
-}
-
-void CSystemConfigDlg::SetAppName(const QString& name)
-{
-    m_options.appName = clampAppName(name);
     SaveToRegistry();
 }
 
@@ -276,10 +264,6 @@ void CSystemConfigDlg::SetPromptBeforeOverwrite(bool on)
     SetAndSave(m_options.promptBeforeOverwrite, on);
 }
 void CSystemConfigDlg::SetAutoLoadData(bool on) { SetAndSave(m_options.autoLoadData, on); }
-void CSystemConfigDlg::SetPromptToSaveAttached(bool on)
-{
-    SetAndSave(m_options.promptToSaveAttached, on);
-}
 void CSystemConfigDlg::SetPromptBeforeOverwritingMemory(bool on)
 {
     SetAndSave(m_options.promptBeforeOverwritingMemory, on);
@@ -294,14 +278,6 @@ void CSystemConfigDlg::SetReduceLiveFlicker(bool on)
     SetAndSave(m_options.reduceLiveFlicker, on);
 }
 void CSystemConfigDlg::SetDisableWebLinks(bool on) { SetAndSave(m_options.disableWebLinks, on); }
-void CSystemConfigDlg::SetAutoDisplayTextTiming(bool on)
-{
-    SetAndSave(m_options.autoDisplayTextTiming, on);
-}
-void CSystemConfigDlg::SetAutoDisplayTextTrigger(bool on)
-{
-    SetAndSave(m_options.autoDisplayTextTrigger, on);
-}
 void CSystemConfigDlg::SetLabelImageSequences(bool on)
 {
     SetAndSave(m_options.labelImageSequences, on);
@@ -309,10 +285,6 @@ void CSystemConfigDlg::SetLabelImageSequences(bool on)
 void CSystemConfigDlg::SetAutoShowConnectAsst(bool on)
 {
     SetAndSave(m_options.autoShowConnectAsst, on);
-}
-void CSystemConfigDlg::SetShowColorFileAsBayer(bool on)
-{
-    SetAndSave(m_options.showColorFileAsBayer, on);
 }
 void CSystemConfigDlg::SetShowColorCameraAsBayer(bool on)
 {
@@ -324,8 +296,4 @@ void CSystemConfigDlg::SetAutoEnableReticle(bool on)
 }
 void CSystemConfigDlg::SetEnableOverheat(bool on) { SetAndSave(m_options.enableOverheat, on); }
 void CSystemConfigDlg::SetShowPlaybar(bool on) { SetAndSave(m_options.showPlaybar, on); }
-void CSystemConfigDlg::SetShowAnalysisClick(bool on)
-{
-    SetAndSave(m_options.showAnalysisClick, on);
-}
 void CSystemConfigDlg::SetAdvancedAnalysis(bool on) { SetAndSave(m_options.advancedAnalysis, on); }

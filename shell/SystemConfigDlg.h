@@ -79,16 +79,12 @@ public:
     // Asks for the password (again after a refusal, until it is right or the prompt is cancelled),
     // then runs "Change Application Title"; on OK stores the new name and rebuilds the title.
     void ChangeAppTitle(QWidget* parent = nullptr);
-    // A hash string to provision for password (administrator tool, tests).
-    static QString MakeTitlePasswordHash(const QString& password,
-                                         int iterations = titlepassword::kDefaultIterations);
 
     // The whole model; references stay valid as long as this object (readers may keep them).
     const Options& GetOptions() const { return m_options; }
 
     // Accessors. Setters of stored options save the whole group at once.
     QString AppName() const { return m_options.appName; }
-    void SetAppName(const QString& name);
     bool PromptBeforeClose() const { return m_options.promptBeforeClose; }
     void SetPromptBeforeClose(bool on);
     bool PromptBeforeOverwrite() const { return m_options.promptBeforeOverwrite; }
@@ -96,7 +92,6 @@ public:
     bool AutoLoadData() const { return m_options.autoLoadData; }
     void SetAutoLoadData(bool on);
     bool PromptToSaveAttached() const { return m_options.promptToSaveAttached; }
-    void SetPromptToSaveAttached(bool on);
     int UnfilteredImages() const { return m_options.unfilteredImages; }
     void SetUnfilteredImages(int index);  // 0 or 1; anything else is ignored
     bool PromptBeforeOverwritingMemory() const
@@ -115,16 +110,13 @@ public:
     // Asked by every link widget (logos, About) before it opens a web address.
     bool WebLinksDisabled() const { return m_options.disableWebLinks; }
     bool AutoDisplayTextTiming() const { return m_options.autoDisplayTextTiming; }
-    void SetAutoDisplayTextTiming(bool on);
     bool AutoDisplayTextTrigger() const { return m_options.autoDisplayTextTrigger; }
-    void SetAutoDisplayTextTrigger(bool on);
     bool LabelImageSequences() const { return m_options.labelImageSequences; }
     void SetLabelImageSequences(bool on);
     bool AutoShowConnectAsst() const { return m_options.autoShowConnectAsst; }
     void SetAutoShowConnectAsst(bool on);
     // True: colour files open showing their raw Bayer pattern.
     bool ShowColorFileAsBayer() const { return m_options.showColorFileAsBayer; }
-    void SetShowColorFileAsBayer(bool on);
     bool ShowColorCameraAsBayer() const { return m_options.showColorCameraAsBayer; }
     void SetShowColorCameraAsBayer(bool on);
     bool AutoEnableReticle() const { return m_options.autoEnableReticle; }
@@ -136,7 +128,6 @@ public:
     int ExportToExcel() const { return m_options.exportToExcel; }
     void SetExportToExcel(int format);  // 0, 1 or 2; anything else is ignored
     bool ShowAnalysisClick() const { return m_options.showAnalysisClick; }
-    void SetShowAnalysisClick(bool on);
     // Held in memory only; the setter saves the other options, as the menu toggle did.
     bool AdvancedAnalysis() const { return m_options.advancedAnalysis; }
     void SetAdvancedAnalysis(bool on);

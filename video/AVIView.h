@@ -160,7 +160,7 @@ public:
 
     void StopPlayback() override;
     void ShowCurrentFrame(bool redraw);
-    void GoToSyncOffset(int offset);
+    void GoToSyncOffset(int offset) override;
     void SetPlaybackRatio(int skip) override;
     void ApplyPlaybackRate();
     void SetZeroFrame(int frame) override;
@@ -382,10 +382,6 @@ public:
     void SetReticlePosition(QPoint image);
     // TRUE-style accessors: false (and zeros) while the reticle is off.
     bool GetReticlePosition(QPoint& out) const;
-    // Blue, green, red in the low three bytes, as the frame stores a pixel; the fourth byte is the
-    // channel count (1 grey, 3 colour).
-    bool GetReticleDisplayedColor(uint32_t& out) const;
-    bool GetReticleRawValue(uint32_t& out) const;
     // Reads the displayed and raw values under the reticle from frame, as a paint would; with paint
     // the frame becomes current and is shown now, else the current frame stays. False while the
     // reticle is off or the frame cannot be read. Filtered views always paint: their values need
@@ -396,13 +392,9 @@ public:
 
     // The magnifier's region (image pixels); false and empty while no magnifier is attached.
     bool GetZoomRegion(QRect& out) const;
-    void SetZoomRegion(const std::optional<QRect>& region);
     QPoint zoomRegionCentre() const { return m_zoomCentre; }
     // The selection rectangle, image pixels; drawn when not empty once normalised.
     void SetSelectionRect(const QRect& image);
-    // Regions of the analysis data at the current frame (red) and tracked features' regions.
-    void SetAnalysisRegions(std::vector<QRect> regions);
-    void SetFeatureRegions(std::vector<overlays::FeatureRegion> regions);
     // Everything drawn over the frame now.
     overlays::VideoOverlayState overlayState() const;
 
@@ -470,8 +462,7 @@ public:
     void SetFiltering(bool on) override;
     colorlib::Matrix GetMatrix(int which) const override;
     void SetMatrix(const colorlib::Matrix& m) override;
-    // Each row scaled by its percentage, then set.
-    void ScaleMatrix(float p0, float p1, float p2);
+    void ScaleMatrix(float p0, float p1, float p2, colorlib::Matrix& rows) override;
     void SetWhiteBalance(int red, int green, int blue) override;
     int WhiteBalanceRegion(const QRect& region, int means[3]) override;
     void SetRegionSelectMode(bool on) override;
@@ -491,8 +482,9 @@ public:
     static constexpr const char* kSelectZoomRegionText = "Select Zoom Region...";
     // Command 1104: the next drag on the video defines the magnifier's region.
     void OnSelectZoomRegion();
-    // Centres the region on the image point under client, kept inside the image.
-    void MoveZoomRegion(QPoint client);
+    // Centres the region on an image point (the mouse model has already turned the client point
+    // into one), kept inside the image; the magnifiers follow.
+    void MoveZoomRegion(QPoint image);
     // Repaints the magnifier windows of this video.
     void RedrawMagnifiers();
     // The region magnifier after the zoom-window-wanted flag: opened (beside the video, titled
@@ -546,7 +538,6 @@ private:
     const void* fetchFrame(int frame);
     void readReticleValues(const void* packed, size_t bytes);
     void applyMouse(const VideoMouse::Outcome& outcome);
-    void moveZoomRegionTo(QPoint image);
     void regionChosen(const QRect& region);
     CZoomView* newMagnifier();
     void closeMagnifier(CZoomView* zoom);
@@ -711,8 +702,6 @@ private:
     QRect m_zoomRegion;
     QPoint m_zoomCentre;
     QRect m_selection;
-    std::vector<QRect> m_analysisRegions;
-    std::vector<overlays::FeatureRegion> m_featureRegions;
     int m_grayMode = 0;
     int m_grayGrowth = 0;
     int m_filter = 0;

@@ -121,14 +121,13 @@ void CAVIView::SetMatrix(const colorlib::Matrix& m)
     RedrawFrame();
 }
 
-void CAVIView::ScaleMatrix(float p0, float p1, float p2)
+void CAVIView::ScaleMatrix(float p0, float p1, float p2, colorlib::Matrix& rows)
 {
-    colorlib::Matrix m = GetMatrix(0);
     const float p[3] = {p0, p1, p2};
     for (size_t k = 0; k < 3; ++k)
-        for (float& v : m[k])
+        for (float& v : rows[k])
             v *= p[k] * 0.01f;
-    SetMatrix(m);
+    SetMatrix(rows);
 }
 
 void CAVIView::SetWhiteBalance(int red, int green, int blue)

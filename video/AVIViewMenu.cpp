@@ -225,6 +225,8 @@ void CAVIView::initMenuCommands()
     panel(ID_UNIT_DEFAULT, [](TrackingLink& t) { t.setUnits(0); });
     for (int id = ID_UNIT_FIRST; id <= ID_UNIT_LAST; ++id)
         panel(id, [id](TrackingLink& t) { t.setUnits(id - ID_UNIT_FIRST); });
+    for (int id = ID_FEATURE_MAGNIFIER_FIRST; id <= ID_FEATURE_MAGNIFIER_LAST; ++id)
+        tracked(id, [this, id](TrackingLink&) { ToggleFeatureMagnifier(id - ID_FEATURE_MAGNIFIER_FIRST); });
     panel(ID_SAVE_ANALYSIS, [](TrackingLink& t) { t.saveTrackFile(); });
     panel(ID_LOAD_ANALYSIS, [this](TrackingLink& t) {
         if (!t.hasTrackingDocument())

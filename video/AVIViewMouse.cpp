@@ -109,7 +109,7 @@ void CAVIView::applyMouse(const VideoMouse::Outcome& outcome)
     if (outcome.reticle)
         SetReticlePosition(*outcome.reticle);
     if (outcome.regionCentre)
-        moveZoomRegionTo(*outcome.regionCentre);
+        MoveZoomRegion(*outcome.regionCentre);
     if (outcome.redraw) {
         m_selection = m_mouse.selection();
         // The region shows while it is dragged, and while a magnifier shows it.
@@ -146,9 +146,7 @@ void CAVIView::OnSelectZoomRegion()
 
 QRect CAVIView::GetZoomRegionRect() const { return zoomregion::RectAround(m_zoomCentre, m_zoomRegion.size()); }
 
-void CAVIView::MoveZoomRegion(QPoint client) { moveZoomRegionTo(ClientToImage(client)); }
-
-void CAVIView::moveZoomRegionTo(QPoint image)
+void CAVIView::MoveZoomRegion(QPoint image)
 {
     QPoint centre = image;
     m_zoomRegion = zoomregion::PushInside(centre, m_zoomRegion.size(), QSize(m_width, m_height));

@@ -20,11 +20,11 @@ overlays::VideoOverlayState CAVIView::overlayState() const
     s.selection = m_selection;
     s.hasZoomRegion = m_hasZoomRegion;
     s.zoomRegion = m_zoomRegion;
-    s.analysisRegions = m_analysisRegions;
     // The tracking document's regions of this frame, while it shows the current frame's features.
     const bool tracked = m_tracking && m_tracking->hasTrackingDocument()
                          && m_tracking->option(TrackingLink::Option::ShowCurrentFrameFeatures);
-    s.featureRegions = tracked ? m_tracking->featureRegions(m_currentFrame) : m_featureRegions;
+    if (tracked)
+        s.featureRegions = m_tracking->featureRegions(m_currentFrame);
     s.noteIndicator = m_currentFrame < m_notes.GetFrameCount() && m_notes.HasFrameNote(m_currentFrame);
     return s;
 }

@@ -339,7 +339,7 @@ void CAVIView::GoToSyncOffset(int offset)
     if (m_frameCount <= 0)
         return;
     const int64_t target = int64_t(m_syncReference) + offset;
-    SetCurrentFrame(target <= 0 ? 0 : target >= m_frameCount ? m_frameCount - 1 : int(target));
+    showFrame(target <= 0 ? 0 : target >= m_frameCount ? m_frameCount - 1 : int(target));
 }
 
 void CAVIView::showFrame(int frame)
@@ -500,6 +500,8 @@ void CAVIView::ShowCurrentFrame(bool redraw)
     if (redraw)
         viewport()->repaint();
     showTextInfoLines();
+    // After the graph cursors moved, so the data note is the one at the new cursor.
+    RefreshNotesWindow();
 }
 
 void CAVIView::showBarFrame()

@@ -192,31 +192,6 @@ bool CAVIView::GetReticlePosition(QPoint& out) const
     return m_reticleOn;
 }
 
-namespace {
-
-uint32_t packedValue(const ImageViewInfo::Pixel& p)
-{
-    if (p.channels == 1)
-        return uint32_t(p.grey) | uint32_t(p.grey) << 8 | uint32_t(p.grey) << 16 | 1u << 24;
-    if (p.channels == 3)
-        return uint32_t(p.blue) | uint32_t(p.green) << 8 | uint32_t(p.red) << 16 | 3u << 24;
-    return 0;
-}
-
-} // namespace
-
-bool CAVIView::GetReticleDisplayedColor(uint32_t& out) const
-{
-    out = m_reticleOn ? packedValue(m_reticleShown) : 0;
-    return m_reticleOn;
-}
-
-bool CAVIView::GetReticleRawValue(uint32_t& out) const
-{
-    out = m_reticleOn ? packedValue(m_reticleRaw) : 0;
-    return m_reticleOn;
-}
-
 ImageViewInfo::Pixel CAVIView::displayedPixel(QPoint image) const
 {
     return m_reticleOn && image == m_reticle ? m_reticleShown : Pixel{};
@@ -234,28 +209,9 @@ bool CAVIView::GetZoomRegion(QRect& out) const
     return attached;
 }
 
-void CAVIView::SetZoomRegion(const std::optional<QRect>& region)
-{
-    m_hasZoomRegion = region.has_value();
-    m_zoomRegion = region.value_or(QRect());
-    viewport()->update();
-}
-
 void CAVIView::SetSelectionRect(const QRect& image)
 {
     m_selection = image;
-    viewport()->update();
-}
-
-void CAVIView::SetAnalysisRegions(std::vector<QRect> regions)
-{
-    m_analysisRegions = std::move(regions);
-    viewport()->update();
-}
-
-void CAVIView::SetFeatureRegions(std::vector<overlays::FeatureRegion> regions)
-{
-    m_featureRegions = std::move(regions);
     viewport()->update();
 }
 

@@ -199,12 +199,9 @@ void ColorAdjustController::applyChannels()
 {
     m_undo = m_owner.GetMatrix(0);
     colorlib::Matrix rows = m_applied;
-    for (size_t k = 0; k < 3; ++k) {
-        m_channels[k] = clampPercent(m_channels[k]);
-        for (float& v : rows[k])
-            v *= m_channels[k] * 0.01f;
-    }
-    m_owner.SetMatrix(rows);
+    for (float& p : m_channels)
+        p = clampPercent(p);
+    m_owner.ScaleMatrix(m_channels[0], m_channels[1], m_channels[2], rows);
     refresh();
 }
 

@@ -26,6 +26,9 @@ public:
     // which 0: the working matrix; otherwise the reference (the matrix as given).
     virtual colorlib::Matrix GetMatrix(int which) const = 0;
     virtual void SetMatrix(const colorlib::Matrix& m) = 0;
+    // "Apply Now" of the channel percentages: each row of rows multiplied by its percentage x 0.01
+    // in place, then applied as the working matrix.
+    virtual void ScaleMatrix(float p0, float p1, float p2, colorlib::Matrix& rows) = 0;
     // Grey balance with the three channel means given.
     virtual void SetWhiteBalance(int red, int green, int blue) = 0;
     // Measures and applies grey balance over a rectangle of the current frame (image pixels);

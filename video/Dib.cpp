@@ -117,17 +117,6 @@ uint8_t* CDib::Row(int y)
 
 const uint8_t* CDib::Row(int y) const { return const_cast<CDib*>(this)->Row(y); }
 
-bool CDib::SetBits(const void* data, size_t bytes)
-{
-    if (!m_hasHeader || bytes == 0 || bytes > size_t(kMaxImageBytes))
-        return false;
-    m_pixels.assign(std::max<size_t>(bytes, size_t(rowDataBytes())), 0);
-    if (data)
-        std::memcpy(m_pixels.data(), data, bytes);
-    m_imageSize = uint32_t(bytes);
-    return true;
-}
-
 bool CDib::CreateSection()
 {
     if (!m_hasHeader || m_section)

@@ -76,8 +76,6 @@ public:
     // Stored row y (0 = bottom row of the picture); null without pixels or out of range.
     uint8_t* Row(int y);
     const uint8_t* Row(int y) const;
-    // Copies bytes as the pixels (the header stays); the image size becomes the byte count.
-    bool SetBits(const void* data, size_t bytes);
 
     // Zeroed pixel memory for the header, once; false without a header or when already made.
     bool CreateSection();

@@ -62,12 +62,6 @@ void CFrameTimeInfo::SetPerFrameTimes(bool on, int count)
         std::vector<int64_t>().swap(m_perFrameTimes);
 }
 
-void CFrameTimeInfo::SetFrameTicksAt(int n, int64_t ticks)
-{
-    if (n >= 0 && size_t(n) < m_perFrameTimes.size())
-        m_perFrameTimes[size_t(n)] = ticks;
-}
-
 int64_t CFrameTimeInfo::GetFrameTicks(int n) const
 {
     if (m_perFrameOn && !m_perFrameTimes.empty())

@@ -52,7 +52,6 @@ public:
     void SetPerFrameTimes(bool on, int count);
     bool HasPerFrameTimes() const { return m_perFrameOn; }
     int GetPerFrameTimeCount() const { return int(m_perFrameTimes.size()); }
-    void SetFrameTicksAt(int n, int64_t ticks);
 
     // Offset of frame n from the first frame: its per-frame time (a frame beyond the last taking
     // the last one's), else n / rate seconds truncated to ticks, else n seconds at a rate of 0.

@@ -52,7 +52,6 @@ void CNotesFormView::LinkVideo(CAVIView* video)
     m_video = video;
     if (!video)
         return;
-    connect(video, &CAVIView::currentFrameChanged, this, [this] { UpdateNoteTexts(); });
     // WM_SHOW_NOTES to the video refreshes this window.
     video->installEventFilter(this);
 }

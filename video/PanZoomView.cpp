@@ -94,8 +94,6 @@ void CPanZoomView::SetImageSize(int width, int height)
     syncScrollBars();
 }
 
-void CPanZoomView::SetFrameOverhead(int width, int height) { m_overhead = QSize(width, height); }
-
 void CPanZoomView::MeasureFrameOverhead()
 {
     if (QMdiSubWindow* sub = subWindow())

@@ -32,7 +32,6 @@ public:
 
     // Set by the derived view when it opens its source and after its frame exists.
     void SetImageSize(int width, int height);
-    void SetFrameOverhead(int width, int height);
     // Measures the frame overhead: frame window size less client size.
     void MeasureFrameOverhead();
     // Window-zoom (the frame is maximised) or frame-sized.

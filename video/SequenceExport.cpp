@@ -38,22 +38,12 @@ size_t packedBytes(const void* packed)
            size_t(dibformat::strideBytes(h.biWidth, h.biBitCount)) * size_t(std::abs(h.biHeight));
 }
 
-// 5-5-5 pixels as blue-green-red bytes, the way the TIFF writer expands them.
+// 5-5-5 pixels as blue-green-red bytes (the encoder takes 8, 24 or 32 bits), rows padded as a
+// 24-bit bitmap's are.
 bool expand555(const CDib& in, CDib& out)
 {
-    if (!out.Create(in.Width(), in.Height(), 24) || !out.CreateSection())
-        return false;
-    for (int y = 0; y < in.Height(); ++y) {
-        const uint8_t* s = in.Row(y);
-        uint8_t* d = out.Row(y);
-        for (int x = 0; x < in.Width(); ++x) {
-            const unsigned v = unsigned(s[2 * x]) | unsigned(s[2 * x + 1]) << 8;
-            d[3 * x] = uint8_t((v << 3) & 0xF8);
-            d[3 * x + 1] = uint8_t((v >> 2) & 0xF8);
-            d[3 * x + 2] = uint8_t((v >> 7) & 0xF8);
-        }
-    }
-    return true;
+    return out.Create(in.Width(), in.Height(), 24) && out.CreateSection()
+           && in.ConvertToRgb24(out.Bits(), out.ImageSize(), true);
 }
 
 // A staged frame needs no safe-save of its own: the whole sequence is synced before it is renamed in.

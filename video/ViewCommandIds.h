@@ -101,6 +101,8 @@ constexpr int ID_LINES_CURRENT_FRAME = 33013;
 constexpr int ID_LINES_ALL_FRAMES = 33014;
 constexpr int ID_UNIT_FIRST = 33023;  // .. 33026: units 0 .. 3
 constexpr int ID_UNIT_LAST = 33026;
+constexpr int ID_FEATURE_MAGNIFIER_FIRST = 33027;  // .. 33058: the magnifier of feature 0 .. 31
+constexpr int ID_FEATURE_MAGNIFIER_LAST = 33058;
 
 // The transport commands of the play bar, as the context menu offers them.
 constexpr int ID_PLAY = 2001;

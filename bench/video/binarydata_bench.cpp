@@ -85,9 +85,8 @@ struct BenchFile {
         for (int i = 0; i < kNotes; ++i)
             v.notes.SetFrameNote(i * (kFrames / kNotes) + 7, QStringLiteral("note %1").arg(i));
         v.times.SetTimeSource(2);
+        // Per-frame times (all 0 here) are written whatever their values.
         v.times.SetPerFrameTimes(true, kFrames);
-        for (int i = 0; i < kFrames; ++i)
-            v.times.SetFrameTicksAt(i, int64_t(i) * 1000);
         v.file.setComment("bench");
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);

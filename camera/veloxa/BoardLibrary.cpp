@@ -392,7 +392,7 @@ int CBoardLibrary::CAMSetup(int board, const BoardSetupBlock& s)
         return c;
     }
     return eachBoard(board, [&](int i) {
-        const int v = validate(i, s);
+        const int v = CAMSetupWrite(i + 1, s);
         if (v != code::Ok)
             return v;
         s.ToBytes(m_command + 8);

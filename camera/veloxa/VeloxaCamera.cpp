@@ -272,7 +272,9 @@ bool CVeloxaCamera::vInitialize(int cameraNumber)
     m_info[info::Boards] = uint8_t(m_link.boardCount());
     std::memset(m_info + info::Versions, 0, 20);
     std::memset(m_info + info::DriverVersion, 0, 16);
-    const QByteArray versions = QByteArray(m_link.libraryVersion()) + '/' + board::CBoardLibrary::kSecondVersion;
+    char second[8] = {};
+    board::CBoardLibrary::CAMGetVersion(second);
+    const QByteArray versions = QByteArray(m_link.libraryVersion()) + '/' + second;
     std::memcpy(m_info + info::Versions, versions.constData(), size_t(std::min<qsizetype>(versions.size(), 19)));
     std::memcpy(m_info + info::DriverVersion, m_link.driverVersion(), std::min<size_t>(std::strlen(m_link.driverVersion()), 15));
     m_connected = true;

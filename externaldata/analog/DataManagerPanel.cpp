@@ -146,7 +146,7 @@ void CDataManagerPanel::OnExportSpreadsheet()
 {
     PlaybackViewLink* video = nullptr;
     CChannelData* data = activeData(&video);
-    if (!video)
+    if (!video || !m_frame->ShowExcelRequiredMessage())
         return;
     if (!data || data->m_totalScans <= 0) {
         fw::prompt().message(kNoDataText, QStringLiteral("Cannot Export"));

@@ -209,7 +209,6 @@ TEST(CameraThreads, RealThreadsStartPauseResumeAndEndCleanly)
         for (int i = 0; i < 5; ++i) {
             a->SetZoom(1.0 + i);
             EXPECT_EQ(a->SuspendLiveThread(), 0);
-            EXPECT_TRUE(a->liveThread()->IsPaused());
             EXPECT_EQ(a->ResumeLiveThread(), 0);
             b->SetMode(kModeRecord, 0, 0, 0);
             b->SetMode(kModeLive, 0, 0, 0);

@@ -213,6 +213,17 @@ TEST_F(CameraViewColourTest, TheDialogOpensFromBothCommandsAndWorksTheCamera)
     ASSERT_TRUE(view->executeCommand(ID_DECODING_SETTINGS));
     EXPECT_EQ(view->colorAdjustDialog(), dlg);
     EXPECT_TRUE(dlg->isVisible());
+
+    // "Apply Now" of the channel percentages scales the rows the camera had when the dialog
+    // opened and writes them to the camera.
+    const auto opened = coefficients(view);
+    const char* percents[] = {"200", "100", "50"};
+    for (int k = 0; k < 3; ++k)
+        dlg->findChild<QLineEdit*>(QStringLiteral("c%1").arg(1024 + k))->setText(QLatin1String(percents[k]));
+    dlg->press(1486);
+    const auto scaled = coefficients(view);
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_FLOAT_EQ(scaled[i], opened[i] * (i < 3 ? 2.0f : i < 6 ? 1.0f : 0.5f)) << i;
     view->HideColorAdjust();
     EXPECT_FALSE(dlg->isVisible());
 }

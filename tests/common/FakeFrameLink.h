@@ -237,6 +237,7 @@ struct FakeFrameLink : FrameLink {
     bool scaleData = true;
     QStringList windowPaths;  // what openWindowPaths answers
     bool promptBeforeOverwrite() const override { return promptOverwrite; }
+    bool ShowExcelRequiredMessage() override { return true; }
     bool scaleDataUsingUnits() const override { return scaleData; }
     void setScaleDataUsingUnits(bool on) override { scaleData = on; }
     QStringList openWindowPaths() const override { return windowPaths; }

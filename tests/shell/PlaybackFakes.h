@@ -56,6 +56,7 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     void showFrame(int frame) override { current = std::clamp(frame, 0, std::max(0, count - 1)); }
     bool isSynced() const override { return synced; }
     int syncReference() const override { return reference; }
+    void GoToSyncOffset(int offset) override { showFrame(reference + offset); }
     void OnSyncPlayback() override
     {
         synced = !synced;

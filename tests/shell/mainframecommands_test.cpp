@@ -113,6 +113,7 @@ struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
     void showFrame(int frame) override { current = frame; shown.push_back(frame); }
     bool isSynced() const override { return false; }
     int syncReference() const override { return 0; }
+    void GoToSyncOffset(int offset) override { showFrame(offset); }
     void OnSyncPlayback() override {}
     bool isLooping() const override { return false; }
     void setLoopChecked(bool) override {}

@@ -8,9 +8,11 @@
 #include "video/ColorConvertStream.h"
 #include "video/ViewCommandIds.h"
 #include "video/ViewMenuModel.h"
+#include "platform/framework/ControlMap.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <array>
 
@@ -143,4 +145,16 @@ TEST_F(StartedColourTest, DisplayAsBayerAndAGreyRegionBalance)
     const auto after = regionMeans(view->colorStream(), w, h, patch);
     EXPECT_NEAR(after[0], after[1], 1.0);
     EXPECT_NEAR(after[2], after[1], 1.0);
+
+    // "Apply Now" of the channel percentages scales the rows the dialog opened with (the .clr's),
+    // not the balanced ones, and the view decodes with the result.
+    const char* percents[] = {"50", "100", "200"};
+    for (int k = 0; k < 3; ++k)
+        dlg->findChild<QLineEdit*>(fw::ctrlName(1024 + k))->setText(QLatin1String(percents[k]));
+    dlg->press(1486);
+    const colorlib::Matrix scaled = view->GetMatrix(0);
+    const colorlib::Matrix want{{{0.6f, 0, 0}, {0, 1, 0}, {0, 0, 1.6f}}};
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(scaled[r][c], want[r][c], 1e-6f) << r << "," << c;
 }

@@ -11,6 +11,7 @@
 #include "externaldata/analog/DataManagerPanel.h"
 #include "externaldata/analog/DataSheet.h"
 #include "shell/ResourceIds.h"
+#include "shell/SystemConfigDlg.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
@@ -68,6 +69,12 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
         click(manager, id);
         EXPECT_EQ(rec.lastText(), "No data associated with this video.") << id;
     }
+    // Without a spreadsheet program the sheet export says so, before it looks at the data.
+    frame->systemConfig().SetExcelInstalled(false);
+    rec.clear();
+    click(manager, CDataManagerPanel::IDC_EXPORT_SHEET);
+    EXPECT_EQ(rec.texts(), QStringList{"Feature requires installation of MS Excel"});
+    frame->systemConfig().SetExcelInstalled(true);
 
     // The sample's data file imported.
     ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")));

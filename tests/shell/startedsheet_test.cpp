@@ -163,7 +163,7 @@ TEST_F(StartedSheetTest, PicksFillTheSheetTravelWithTheVideoAndTheWorkbookReopen
     EXPECT_EQ(sheet.cell(QStringLiteral("A16")).toText(), "0");
     EXPECT_EQ(sheet.cell(QStringLiteral("A18")).toText(), "2");
     EXPECT_EQ(sheet.cell(QStringLiteral("C16")).toText(), "100");
-    panel->OnGolfBall();
+    ASSERT_TRUE(view->executeCommand(CAnalysisView::ID_ANALYZE_GOLF_BALL));
     // The sample has no recorded rate: its times count frames.
     EXPECT_EQ(sheet.cell(QStringLiteral("B7")).toText(), "10");
     EXPECT_EQ(sheet.cell(QStringLiteral("B8")).toText(), "5");

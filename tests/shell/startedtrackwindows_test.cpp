@@ -16,6 +16,7 @@
 #include "shell/SystemConfigDlg.h"
 #include "video/AVIView.h"
 #include "video/ViewCommandIds.h"
+#include "video/ZoomView.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimer>
 
 namespace {
@@ -119,6 +121,17 @@ TEST_F(StartedTrackWindowsTest, PageCalibrationEditorTrackFileExportAndClose)
     ASSERT_TRUE(doc->ToCalibratedUnits(x, metres, units::kMeters));
     EXPECT_NEAR(metres, 3.0, 1e-5) << "150 pixels right of the origin";
 
+    // A feature magnifier command opens the magnifier of its feature; the same command closes it.
+    ASSERT_TRUE(view->executeCommand(vcmd::ID_FEATURE_MAGNIFIER_FIRST));
+    settle();
+    CZoomView* magnifier = view->FindFeatureMagnifier(0);
+    ASSERT_TRUE(magnifier);
+    EXPECT_TRUE(magnifier->featureMode());
+    EXPECT_EQ(magnifier->document()->title(), view->GetDocument()->title() + QStringLiteral(" Analysis Feature 1"));
+    view->executeCommand(vcmd::ID_FEATURE_MAGNIFIER_FIRST);
+    settle();
+    EXPECT_FALSE(view->FindFeatureMagnifier(0));
+
     // The feature editor: Add gives a second feature, a style change restyles the selected row.
     view->executeCommand(vcmd::ID_FEATURES_EDITED);
     CFeatureEditorDlg* editor = link->featureEditorDialog();
@@ -127,6 +140,10 @@ TEST_F(StartedTrackWindowsTest, PageCalibrationEditorTrackFileExportAndClose)
     settle();
     EXPECT_EQ(doc->GetFeatureCount(), 2);
     ASSERT_EQ(editor->list()->GetItemCount(), 2);
+    for (int rule : {2, 4})
+        EXPECT_EQ(editor->list()->listModel()->item(1, rule)->data(colorlist::SwatchRole).value<QColor>(),
+                  QColor(Qt::black))
+            << rule;
     editor->selectRow(1);
     fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_STYLE)->click();
     EXPECT_TRUE(editor->markerEditor()->isVisible());

@@ -52,7 +52,7 @@ protected:
     {
         fw::Settings s(file);
         s.writeString(sc::Group, sc::TitlePasswordHash,
-                      CSystemConfigDlg::MakeTitlePasswordHash(password, kFastRounds));
+                      titlepassword::makeHash(password, kFastRounds));
         ASSERT_TRUE(s.sync());
     }
 
@@ -144,47 +144,40 @@ TEST_F(SystemConfig, EverySetterSavesAndTheValuesSurviveARestart)
         CSystemConfigDlg cfg;
         int saves = 0;
         cfg.onTitleChanged = [&] { ++saves; };
-        cfg.SetAppName("Lab 4, \"north\" @home");
         cfg.SetPromptBeforeClose(false);
         cfg.SetPromptBeforeOverwrite(false);
         cfg.SetAutoLoadData(false);
-        cfg.SetPromptToSaveAttached(true);
         cfg.SetUnfilteredImages(0);
         cfg.SetPromptBeforeOverwritingMemory(true);
         cfg.SetMissingAsRepeat(true);
         cfg.SetAutoUpdateGpsInfo(true);
         cfg.SetReduceLiveFlicker(false);
         cfg.SetDisableWebLinks(true);
-        cfg.SetAutoDisplayTextTiming(false);
-        cfg.SetAutoDisplayTextTrigger(false);
         cfg.SetLabelImageSequences(true);
         cfg.SetAutoShowConnectAsst(false);
-        cfg.SetShowColorFileAsBayer(true);
         cfg.SetShowColorCameraAsBayer(true);
         cfg.SetAutoEnableReticle(false);
         cfg.SetEnableOverheat(true);
         cfg.SetShowPlaybar(true);
         cfg.SetExportToExcel(2);
-        cfg.SetShowAnalysisClick(false);
-        EXPECT_EQ(saves, 22);
+        EXPECT_EQ(saves, 16);
         cfg.SetExportToExcel(3);    // not a format
         cfg.SetUnfilteredImages(-1);
-        EXPECT_EQ(saves, 22);
+        EXPECT_EQ(saves, 16);
         EXPECT_TRUE(cfg.WebLinksDisabled());
         cfg.SetAdvancedAnalysis(true);  // memory only
         cfg.SetVideoViewValue(4);
-        EXPECT_EQ(saves, 23);
+        EXPECT_EQ(saves, 17);
         expected = cfg.GetOptions();
     }
     EXPECT_EQ(store().readInt(sc::Group, sc::ExportToExcel, -1), 2);
-    EXPECT_EQ(store().readInt(sc::Group, sc::ShowColorFileAsBayer, -1), 1);
+    EXPECT_EQ(store().readInt(sc::Group, sc::ShowColorCameraAsBayer, -1), 1);
     EXPECT_EQ(store().readInt(sc::Group, sc::UnfilteredImages, -1), 0);
 
     CSystemConfigDlg restarted;
     expected.advancedAnalysis = false;
     expected.videoViewValue = -1;
     EXPECT_EQ(restarted.GetOptions(), expected);
-    EXPECT_EQ(restarted.AppName(), "Lab 4, \"north\" @home");
 }
 
 TEST_F(SystemConfig, IllTypedOrOutOfRangeValuesKeepTheirDefaults)
@@ -233,13 +226,24 @@ TEST_F(SystemConfig, AppNamesLongerThan99CharactersAreNeitherLoadedNorKept)
     CSystemConfigDlg cfg;
     EXPECT_EQ(cfg.AppName(), "Tavro");
 
-    // What is kept is what loads back.
-    cfg.SetAppName(QString(150, u'z'));
-    EXPECT_EQ(cfg.AppName(), QString(99, u'z'));
-    EXPECT_EQ(CSystemConfigDlg().AppName(), QString(99, u'z'));
-    // A cut never leaves half of a character outside the basic plane.
-    cfg.SetAppName(QString(98, u'a') + QString::fromUcs4(U"\U0001F600"));
-    EXPECT_EQ(cfg.AppName(), QString(98, u'a'));
+    // What "Change Application Title" keeps is what loads back; a cut never leaves half of a
+    // character outside the basic plane.
+    provision("pw", userFile());
+    cfg.Load();
+    cfg.passwordPrompt = [](QWidget*) -> std::optional<QString> { return QString("pw"); };
+    const struct {
+        QString typed, kept;
+    } names[] = {{QString(150, u'z'), QString(99, u'z')},
+                 {QString(98, u'a') + QString::fromUcs4(U"\U0001F600"), QString(98, u'a')}};
+    for (const auto& n : names) {
+        onModal([&](QDialog* dlg) {
+            ctl<QLineEdit>(dlg, 1064)->setText(n.typed);
+            dlg->accept();
+        });
+        cfg.ChangeAppTitle();
+        EXPECT_EQ(cfg.AppName(), n.kept);
+        EXPECT_EQ(CSystemConfigDlg().AppName(), n.kept);
+    }
 }
 
 TEST_F(SystemConfig, DialogShowsTheOptionsAndOkSavesWhatWasTicked)
@@ -418,27 +422,28 @@ TEST_F(SystemConfig, RightPasswordAndOkRenameAndSurviveARestart)
     CSystemConfigDlg cfg;
     ASSERT_TRUE(cfg.ChangeAppTitleAvailable());
     QStringList answers{"wrong", "open sesame"};
+    const QString name = QStringLiteral("Lab 4, \"north\" @home");
     cfg.passwordPrompt = [&](QWidget*) -> std::optional<QString> { return answers.takeFirst(); };
     QStringList titles;
     cfg.onTitleChanged = [&] { titles << cfg.AppName(); };
-    onModal([](QDialog* dlg) {
+    onModal([&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "Change Application Title");
         auto* edit = ctl<QLineEdit>(dlg, 1064);
         EXPECT_TRUE(edit->text().isEmpty());  // the current name is not shown
         EXPECT_EQ(edit->maxLength(), CSystemConfigDlg::MaxAppNameLength);
-        edit->setText("Range Control");
+        edit->setText(name);
         dlg->accept();
     });
     cfg.ChangeAppTitle();
     EXPECT_EQ(prompt.texts(), QStringList{"Incorrect password."});
-    EXPECT_EQ(cfg.AppName(), "Range Control");
-    EXPECT_EQ(titles, QStringList{"Range Control"});
+    EXPECT_EQ(cfg.AppName(), name);
+    EXPECT_EQ(titles, QStringList{name});
     // Only the name is written here; the next save of the options writes it again.
     EXPECT_EQ(store().childKeys(sc::Group), QStringList{sc::AppName});
     CSystemConfigDlg restarted;
-    EXPECT_EQ(restarted.AppName(), "Range Control");
+    EXPECT_EQ(restarted.AppName(), name);
     restarted.SetShowPlaybar(true);
-    EXPECT_EQ(store().readString(sc::Group, sc::AppName, {}), "Range Control");
+    EXPECT_EQ(store().readString(sc::Group, sc::AppName, {}), name);
 }
 
 TEST_F(SystemConfig, CancelInTheTitleDialogKeepsTheNameAndWritesNothing)

@@ -115,7 +115,11 @@ TEST_F(TavroAppTest, FilesOpenByExtensionWithoutRegardToCase)
 TEST_F(TavroAppTest, TitleFollowsAppNameAndActiveDocument)
 {
     CMainFrame* frame = app->mainFrame();
-    frame->systemConfig().SetAppName("Range 7");
+    {
+        fw::Settings s = fw::Settings::tavro();
+        s.writeString(fw::keys::SystemConfiguration::Group, fw::keys::SystemConfiguration::AppName, "Range 7");
+    }
+    frame->systemConfig().Load();
     frame->UpdateTitle();
     EXPECT_EQ(frame->windowTitle(), "Range 7 Player");
     EXPECT_EQ(frame->titleName(), "Range 7");

@@ -158,11 +158,6 @@ TEST(AVIViewState, TheReticleReadsTheStoredAndTheShownValueUnderIt)
     paint(view);
     EXPECT_TRUE(same(view->rawPixel({1, 3}), grey(160)));
     EXPECT_TRUE(same(view->displayedPixel({1, 3}), grey(255 - 160)));
-    uint32_t raw = 0, shown = 0;
-    EXPECT_TRUE(view->GetReticleRawValue(raw));
-    EXPECT_EQ(raw, 160u | 160u << 8 | 160u << 16 | 1u << 24);
-    EXPECT_TRUE(view->GetReticleDisplayedColor(shown));
-    EXPECT_EQ(shown & 0xFF, 95u);
 
     // Positions are kept inside the image.
     view->SetReticlePosition({100, -5});
@@ -173,8 +168,6 @@ TEST(AVIViewState, TheReticleReadsTheStoredAndTheShownValueUnderIt)
     EXPECT_FALSE(view->reticlePosition());
     EXPECT_FALSE(view->GetReticlePosition(where));
     EXPECT_EQ(where, QPoint(0, 0));
-    EXPECT_FALSE(view->GetReticleRawValue(raw));
-    EXPECT_EQ(raw, 0u);
     EXPECT_EQ(view->rawPixel({7, 0}).channels, 0);
 }
 

@@ -37,6 +37,14 @@ public:
     void SetFiltering(bool on) override { filter = on; }
     Matrix GetMatrix(int which) const override { return which == 0 ? working : given; }
     void SetMatrix(const Matrix& m) override { working = m; }
+    // What the channel percentages were handed with; the scaling itself is the owner's.
+    std::array<float, 3> scaledBy{};
+    Matrix scaledRows{};
+    void ScaleMatrix(float p0, float p1, float p2, Matrix& rows) override
+    {
+        scaledBy = {p0, p1, p2};
+        scaledRows = rows;
+    }
     void SetWhiteBalance(int r, int g, int b) override
     {
         colorlib::ColorLibGuard lib;
@@ -211,9 +219,10 @@ TEST(ColorAdjust, ManualBalanceAndChannelPercentages)
     // Percentages scale the rows last applied; 100 leaves a row as it is.
     f.c.setCurrent(kWarm);
     f.c.applyCoefficients();
-    f.c.setChannels({50, 100, 400});
+    f.c.setChannels({50, 100, 900});
     f.c.applyChannels();
-    expectNear(f.owner.working, Matrix{{{0.75f, -0.125f, 0}, {0, 1, 0}, {0, -2, 8}}});
+    expectNear(f.owner.scaledRows, kWarm);
+    EXPECT_EQ(f.owner.scaledBy, (std::array<float, 3>{50, 100, 400}));
     EXPECT_EQ(ColorAdjustController::clampPercent(300), 300);
     EXPECT_EQ(ColorAdjustController::clampPercent(900), 400);
     EXPECT_EQ(ColorAdjustController::clampPercent(-3), 0);

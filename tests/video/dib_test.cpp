@@ -10,6 +10,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -64,13 +65,22 @@ std::vector<uint8_t> bytesOf(const char* hex)
     return std::vector<uint8_t>(b.begin(), b.end());
 }
 
+// The picture's pixels from bytes (stored rows, padded), in a section of its own size.
+bool setPixels(CDib& dib, const uint8_t* bytes, size_t count)
+{
+    if ((!dib.HasBits() && !dib.CreateSection()) || count > dib.ImageSize())
+        return false;
+    std::copy_n(bytes, count, dib.Bits());
+    return true;
+}
+
 // A 3 x 2 8-bit image with a linear grey table: stored rows (bottom first) 01 02 03 and FD FE FF.
 CDib& small8(CDib& dib)
 {
     dib.Create(3, 2, 8);
     dib.SetGrayColorTable(CDib::kGrayLinear);
     const auto px = bytesOf("010203 00 FDFEFF 00");
-    dib.SetBits(px.data(), px.size());
+    setPixels(dib, px.data(), px.size());
     return dib;
 }
 
@@ -128,7 +138,7 @@ TEST(Dib, WritesGoldenBmpPerDepthAndReadsItBackExactly)
         for (int i = 0; i < dib.ColorCount(); ++i)
             dib.ColorTable()[i] = qFromLittleEndian<quint32>(c.table.constData() + 4 * i);
         const auto px = bytesOf(c.pixels);
-        ASSERT_TRUE(dib.SetBits(px.data(), px.size()));
+        ASSERT_TRUE(setPixels(dib, px.data(), px.size()));
 
         QByteArray golden = hexBytes(c.headers) + c.table + hexBytes(c.pixels);
         put32(golden, 2, uint32_t(golden.size()));  // other readers check the declared file size
@@ -388,11 +398,11 @@ TEST(Dib, CopyRectToBufferFlagTable)
     // 24-bit, 2 x 1: (b, g, r) = (30, 61, 200) and (3, 6, 9).
     CDib rgb(2, 1, 24);
     const auto rgbPx = bytesOf("1E3DC8 030609 0000");
-    rgb.SetBits(rgbPx.data(), rgbPx.size());
+    setPixels(rgb, rgbPx.data(), rgbPx.size());
     // 16-bit 5-5-5, 2 x 1: (r, g, b) = (31, 1, 16) and (0, 31, 0).
     CDib hi(2, 1, 16);
     const auto hiPx = bytesOf("307C E003");
-    hi.SetBits(hiPx.data(), hiPx.size());
+    setPixels(hi, hiPx.data(), hiPx.size());
 
     struct Case {
         const CDib* dib;
@@ -431,7 +441,7 @@ TEST(Dib, CopyRectToBufferFlagTable)
     eight.ColorTable()[1] = qRgb(10, 20, 40);
     eight.ColorTable()[2] = qRgb(255, 0, 0);
     const auto eightPx = bytesOf("0102 0000 0201 0000");
-    eight.SetBits(eightPx.data(), eightPx.size());
+    setPixels(eight, eightPx.data(), eightPx.size());
     uint8_t grey[4] = {};
     ASSERT_TRUE(eight.CopyRectToBuffer(grey, 4, 0, 0, 0, 0, 0));
     EXPECT_EQ(std::vector<uint8_t>(grey, grey + 4), (std::vector<uint8_t>{23, 85, 85, 23}));
@@ -480,7 +490,7 @@ TEST(Dib, DrawStretchesNearestNeighbour)
     // 24-bit 3 x 2, stored bottom-up: top row red, green, blue; bottom row white, black, grey.
     CDib dib(3, 2, 24);
     const auto px = bytesOf("FFFFFF 000000 808080 000000  0000FF 00FF00 FF0000 000000");
-    dib.SetBits(px.data(), px.size());
+    setPixels(dib, px.data(), px.size());
     const QRgb top[3] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
     const QRgb bottom[3] = {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(128, 128, 128)};
 
@@ -541,7 +551,7 @@ TEST(Dib, QImageViewsPerDepth)
 
     CDib x32(1, 1, 32);
     const auto px = bytesOf("10203000");  // fourth byte 0 must not make the pixel transparent
-    x32.SetBits(px.data(), px.size());
+    setPixels(x32, px.data(), px.size());
     EXPECT_EQ(x32.toQImage().pixel(0, 0), qRgb(0x30, 0x20, 0x10));
     EXPECT_TRUE(CDib().toQImage().isNull());
 }
@@ -576,7 +586,7 @@ TEST(Dib, GreyFromBufferCopyAndRgb24)
 
     CDib hi(2, 1, 16);
     const auto hiPx = bytesOf("1F7C E003");
-    hi.SetBits(hiPx.data(), hiPx.size());
+    setPixels(hi, hiPx.data(), hiPx.size());
     std::vector<uint8_t> packed(hi.Rgb24Bytes(false));
     ASSERT_TRUE(hi.ConvertToRgb24(packed.data(), packed.size(), false));
     EXPECT_EQ(packed, bytesOf("F800F8 00F800"));
@@ -590,7 +600,7 @@ TEST(Dib, SerializeRoundTripsABmpThroughAnArchive)
     std::vector<uint8_t> px(size_t(rgb.ImageSize()));
     for (size_t i = 0; i < px.size(); ++i)
         px[i] = uint8_t(i * 7 + 1);
-    ASSERT_TRUE(rgb.SetBits(px.data(), px.size()));
+    ASSERT_TRUE(setPixels(rgb, px.data(), px.size()));
     TestDir dir;
     for (const QByteArray& bmp : {small8Bmp(), writeBmp(rgb)}) {
         CDib source;

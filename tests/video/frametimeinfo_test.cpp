@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace sectionbytes;
 
 namespace {
@@ -16,6 +18,15 @@ namespace {
 constexpr FileTime k20110307 = 129'439'623'030'000'000ULL;
 // 1972-07-13 12:00:00: 134,774 + 924 days and half a day.
 constexpr FileTime k19720713Noon = 117'243'504'000'000'000ULL;
+
+// A TIME section of a source with these per-frame times.
+QByteArray sectionWithTimes(int source, FileTime first, FileTime trigger, const std::vector<int64_t>& ticks)
+{
+    QByteArray times = open("TIME_TIMES") + le32(int64_t(ticks.size()));
+    for (int64_t t : ticks)
+        times += le64(uint64_t(t));
+    return timeSection(source, 1, first, trigger, times + close("TIME_TIMES"));
+}
 
 QByteArray written(const CFrameTimeInfo& t, int first, int last, int skip)
 {
@@ -88,8 +99,11 @@ TEST(FrameTimeInfo, DefaultsSourcesAndFrameTicks)
     EXPECT_FALSE(t.HasPerFrameTimes());
     t.SetPerFrameTimes(true, 10);
     EXPECT_EQ(t.GetPerFrameTimeCount(), 10);
+    std::vector<int64_t> ticks;
     for (int i = 0; i < 10; ++i)
-        t.SetFrameTicksAt(i, i * 1000 + 7);
+        ticks.push_back(i * 1000 + 7);
+    MemFile m(sectionWithTimes(2, 0, 0, ticks));
+    ASSERT_EQ(t.LoadTimeSection(&m.file), CFrameTimeInfo::kReadWithTimes);
     EXPECT_EQ(t.GetFrameTicks(15), 9007);  // beyond the last: the last
     EXPECT_EQ(t.GetFrameTicks(-2), 7);
 
@@ -136,15 +150,8 @@ TEST(FrameTimeInfo, WritesTheTimeSectionOfEachSource)
 
 TEST(FrameTimeInfo, RoundTrips)
 {
-    CFrameTimeInfo t;
-    t.SetTimeSource(5);
-    t.SetFirstFrameTime(k20110307);
-    t.SetTriggerTime(k19720713Noon + 1);
-    t.SetPerFrameTimes(true, 4);
-    for (int i = 0; i < 4; ++i)
-        t.SetFrameTicksAt(i, int64_t(i) * i * 1000);
-    const QByteArray bytes = written(t, 0, 3, 0);
-
+    // Per-frame times read back are written out byte for byte as the layout has them.
+    const QByteArray bytes = sectionWithTimes(5, k20110307, k19720713Noon + 1, {0, 1000, 4000, 9000});
     MemFile m(QByteArray("prefix") + bytes);
     CFrameTimeInfo back;
     EXPECT_EQ(back.LoadTimeSection(&m.file), CFrameTimeInfo::kReadWithTimes);
@@ -155,7 +162,8 @@ TEST(FrameTimeInfo, RoundTrips)
     EXPECT_EQ(back.GetFrameTicks(3), 9000);
     EXPECT_EQ(written(back, 0, 3, 0), bytes);
 
-    t.SetPerFrameTimes(false, 0);
+    CFrameTimeInfo t;
+    t.SetTimeSource(5);
     MemFile plain(written(t, 0, 3, 0));
     EXPECT_EQ(back.LoadTimeSection(&plain.file), CFrameTimeInfo::kReadWithoutTimes);
     EXPECT_FALSE(back.HasPerFrameTimes());
@@ -201,12 +209,7 @@ TEST(FrameTimeInfo, DamagedSections)
 
 TEST(FrameTimeInfo, EveryTruncationReadsCleanly)
 {
-    CFrameTimeInfo t;
-    t.SetTimeSource(2);
-    t.SetFirstFrameTime(k20110307);
-    t.SetPerFrameTimes(true, 3);
-    t.SetFrameTicksAt(2, 99);
-    const QByteArray bytes = written(t, 0, 2, 0);
+    const QByteArray bytes = sectionWithTimes(2, k20110307, k19720713Noon, {0, 0, 99});
     for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         MemFile m(bytes.left(cut));

@@ -24,7 +24,8 @@ QByteArray smallBmp()
     CDib dib(3, 2, 8);
     dib.SetGrayColorTable(CDib::kGrayLinear);
     const uint8_t px[] = {1, 2, 3, 0, 4, 5, 6, 0};
-    dib.SetBits(px, sizeof px);
+    if (dib.CreateSection())
+        std::copy_n(px, sizeof px, dib.Bits());
     QByteArray bytes;
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);

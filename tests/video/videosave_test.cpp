@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <gtest/gtest.h>
@@ -282,6 +284,33 @@ TEST_F(VideoSaveTest, SequencesOfEachTypeAreNumberedFromZeroWithTheirCompanions)
     EXPECT_EQ(std::make_tuple(link.numberQuestions[0].minimum, link.numberQuestions[0].maximum,
                               link.numberQuestions[0].value),
               std::make_tuple(1, 100, 75));
+}
+
+// A 5-5-5 frame goes to JPEG in the colours its words hold, its top half at the top; read back by
+// Qt's own decoder.
+TEST(SequenceFrame, FiveFiveFiveFramesGoToJpegInTheirColours)
+{
+    QTemporaryDir dir;
+    CDib dib;
+    ASSERT_TRUE(dib.Create(16, 32, 16) && dib.CreateSection());
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x) {
+            // Stored rows count from the bottom: rows 16..31 are the top half, red 31 and blue 16.
+            const uint16_t word = y >= 16 ? uint16_t(31 << 10 | 16) : uint16_t(31 << 5);
+            dib.Row(y)[2 * x] = uint8_t(word);
+            dib.Row(y)[2 * x + 1] = uint8_t(word >> 8);
+        }
+    const QString path = dir.filePath("f.jpg");
+    ASSERT_EQ(WriteSequenceFrame(SaveFormat::Jpegs, dib, path, 95), avi::AVIERR_OK);
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull());
+    ASSERT_EQ(image.size(), QSize(16, 32));
+    const auto near = [](QRgb got, int r, int g, int b) {
+        return std::abs(qRed(got) - r) <= 8 && std::abs(qGreen(got) - g) <= 8 && std::abs(qBlue(got) - b) <= 8;
+    };
+    const QRgb top = image.pixel(8, 8), bottom = image.pixel(8, 24);
+    EXPECT_TRUE(near(top, 248, 0, 128)) << std::hex << top;
+    EXPECT_TRUE(near(bottom, 0, 248, 0)) << std::hex << bottom;
 }
 
 TEST_F(VideoSaveTest, CancelOrFailureHalfWayLeavesTheOldFilesAndNothingElse)
