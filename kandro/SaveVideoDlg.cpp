@@ -82,7 +82,8 @@ CSaveVideoDlg::CSaveVideoDlg(CKandroView* view, int frameCount, int first, QWidg
     connect(m_to, &QSpinBox::editingFinished, this, &CSaveVideoDlg::OnToChanged);
     connect(m_skip, &QSpinBox::editingFinished, this, &CSaveVideoDlg::OnSkipChanged);
     connect(m_perFile, &QSpinBox::editingFinished, this, &CSaveVideoDlg::OnFramesPerFileChanged);
-    connect(m_slider, &QSlider::sliderReleased, this, &CSaveVideoDlg::OnSliderMoved);
+    // Keys, page clicks and the thumb move the slider as well as a release does.
+    connect(m_slider, &QSlider::valueChanged, this, &CSaveVideoDlg::OnSliderMoved);
     connect(m_estimate, &QLineEdit::editingFinished, this, &CSaveVideoDlg::OnEstimateTyped);
     connect(m_skipEvery, &QCheckBox::clicked, this, [this] { updateControls(); showEstimate(); });
     connect(m_span, &QCheckBox::clicked, this, [this] { updateControls(); showEstimate(); });
@@ -161,6 +162,8 @@ void CSaveVideoDlg::OnFramesPerFileChanged()
 
 void CSaveVideoDlg::OnSliderMoved()
 {
+    if (m_perFile->value() == m_slider->value())
+        return;
     m_perFile->setValue(m_slider->value());
     showEstimate();
 }

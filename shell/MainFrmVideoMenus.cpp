@@ -1,7 +1,7 @@
 // The menus shown while a video window is active: the frame's own, with the video view's commands
 // (zoom, display, text lines, frames and markers, analysis). The view carries the commands out
 // and decides their states; the frame only lists them. A data sheet window's File menu likewise
-// lists the sheet's saves.
+// lists the sheet's saves and prints.
 #include "shell/MainFrm.h"
 
 #include "externaldata/analog/DataSheet.h"
@@ -90,6 +90,12 @@ QList<QMenu*> CMainFrame::createDataSheetMenus(const QList<QMenu*>& frameMenus)
             sheetFile->addSeparator();
             sheetFile->addAction(commandItem(CTavroDataView::ID_SAVE_DATA, QStringLiteral("Save Data")));
             sheetFile->addAction(commandItem(CTavroDataView::ID_SAVE_DATA_AS, QStringLiteral("Save &Spreadsheet as...")));
+            sheetFile->addSeparator();
+            QAction* print = commandItem(fw::ViewPrinting::ID_FILE_PRINT, QStringLiteral("&Print..."));
+            print->setShortcut(QKeySequence::Print);
+            sheetFile->addAction(print);
+            sheetFile->addAction(commandItem(fw::ViewPrinting::ID_FILE_PRINT_DIRECT, QStringLiteral("Print &Direct")));
+            sheetFile->addAction(commandItem(fw::ViewPrinting::ID_FILE_PRINT_PREVIEW, QStringLiteral("Print Pre&view")));
         }
     }
     menus[0] = sheetFile;

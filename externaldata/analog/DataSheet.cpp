@@ -6,6 +6,7 @@
 #include "externaldata/analog/SheetLayout.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
+#include "platform/workbook/SheetPrint.h"
 #include "platform/workbook/WorkbookTableModel.h"
 #include "video/AVIDoc.h"
 
@@ -57,6 +58,9 @@ CTavroDataView::CTavroDataView(FrameLink* frame, QWidget* parent)
     };
     onCommand(ID_SAVE_DATA, [this] { OnSaveDataSheet(); });
     onCommand(ID_SAVE_DATA_AS, [this] { OnSaveDataSheetAs(); });
+    onCommand(fw::ViewPrinting::ID_FILE_PRINT, [this] { m_printing.print(); });
+    onCommand(fw::ViewPrinting::ID_FILE_PRINT_DIRECT, [this] { m_printing.printDirect(); });
+    onCommand(fw::ViewPrinting::ID_FILE_PRINT_PREVIEW, [this] { m_printing.printPreview(); });
 }
 
 CTavroDataView::~CTavroDataView() = default;
@@ -192,6 +196,19 @@ bool CTavroDataView::OnSaveDataSheet()
     if (!doc)
         return false;
     return doc->pathName().isEmpty() ? OnSaveDataSheetAs() : saveTo(doc->pathName());
+}
+
+fw::PageSource::Result CTavroDataView::printPages(QPrinter& printer)
+{
+    CTavroDataDoc* doc = GetDocument();
+    if (!doc)
+        return Result::Failed;
+    const wb::Sheet& sheet = *doc->workbook().activeSheet();
+    bool cancelled = false;
+    const bool printed = RunWithProgress(m_frame, QStringLiteral("Printing"), doc->title(), [&](const WorkStep& step) {
+        return wb::PrintSheet(sheet, printer, step, &cancelled);
+    });
+    return printed ? Result::Printed : cancelled ? Result::Cancelled : Result::Failed;
 }
 
 CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video)

@@ -6,6 +6,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
+#include "platform/framework/ViewPrinting.h"
 #include "platform/workbook/WorkbookDocument.h"
 #include "core/FrameLink.h"
 
@@ -39,7 +40,7 @@ private:
     FrameLink* m_frame = nullptr;
 };
 
-class CTavroDataView : public fw::View, public VideoFollower {
+class CTavroDataView : public fw::View, public VideoFollower, private fw::PageSource {
     Q_OBJECT
 public:
     static constexpr int ID_SAVE_DATA = 32772;
@@ -72,17 +73,22 @@ public:
     // Save As while the workbook has no file.
     bool OnSaveDataSheet();
 
+    // Print, Print Direct and Print Preview put the active sheet on paper.
+    fw::ViewPrinting& printing() { return m_printing; }
+
     // ---- VideoFollower ----
     PlaybackViewLink* followedVideo() const override { return video(); }
 
 private:
     bool saveTo(const QString& path);
+    Result printPages(QPrinter& printer) override;
     void activateVideoWindow();
 
     FrameLink* m_frame;
     QTableView* m_table;
     PlaybackViewLink* m_video = nullptr;
     QPointer<QObject> m_videoAlive;  // the same video, to see it go
+    fw::ViewPrinting m_printing{*this, *this};
 };
 
 // A new data sheet titled "<video>Data" holding the video's data; none when the video has no data

@@ -62,6 +62,15 @@ bool Sheet::hasFormula(int row, int column) const
     return inGrid(row, column) && m_formulas.count(key(row, column)) != 0;
 }
 
+QString Sheet::shownText(int row, int column) const
+{
+    const CellValue v = cell(row, column);
+    // A formula nobody computed yet shows as its text.
+    if (v.isEmpty() && hasFormula(row, column))
+        return QString(u'=' + formula(row, column));
+    return v.toText();
+}
+
 void Sheet::put(int row, int column, CellValue value, bool hasFormula)
 {
     const uint64_t k = key(row, column);

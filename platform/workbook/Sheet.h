@@ -36,6 +36,8 @@ public:
     // The formula without its leading '='; empty when the cell has none.
     QString formula(int row, int column) const;
     bool hasFormula(int row, int column) const;
+    // What the cell shows: its value as text, or "=formula" while no value was computed for it.
+    QString shownText(int row, int column) const;
 
     // Every value writer replaces a formula the cell had; the cell's style stays.
     bool setValue(int row, int column, const CellValue& value);

@@ -92,13 +92,8 @@ QVariant WorkbookTableModel::data(const QModelIndex& index, int role) const
     const int row = index.row();
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole: {
-        const CellValue v = m_sheet->cell(row, column);
-        // A formula nobody computed yet shows as its text.
-        if (v.isEmpty() && m_sheet->hasFormula(row, column))
-            return QString(u'=' + m_sheet->formula(row, column));
-        return v.toText();
-    }
+    case Qt::DisplayRole:
+        return m_sheet->shownText(row, column);
     case Qt::EditRole: {
         if (m_sheet->hasFormula(row, column))
             return QString(u'=' + m_sheet->formula(row, column));

@@ -51,6 +51,14 @@ TEST_F(Dialog, SkipAndRangeSetTheFramesPerFile)
     dlg.OnToChanged();
     EXPECT_EQ(dlg.fromBox()->value(), 5);
     EXPECT_EQ(dlg.framesPerFile()->value(), 1);
+
+    // The slider moved by keys or page clicks sets the frames per file, not only a released drag.
+    dlg.OnSaveEntireRange();
+    dlg.spanFiles()->setChecked(true);
+    dlg.slider()->setFocus();
+    dlg.slider()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(dlg.framesPerFile()->value(), dlg.slider()->value());
+    EXPECT_LT(dlg.framesPerFile()->value(), 50);
 }
 
 TEST_F(Dialog, EstimatesByTypeAndAJpegHasNone)

@@ -1,7 +1,7 @@
 // The analog data of the bundled sample in the program as it ships: its .au2 opened from File Open
 // loads into the video and opens a graph; the Data page shows it; a click on the graph moves the
 // video and playback moves the cursor; Configure and New Graph; the data sheet exported, saved,
-// closed and opened again reads back into the video.
+// closed and opened again reads back into the video; the sheet printed, printed direct and previewed.
 #include "analysis/GraphWindow.h"
 #include "analysis/PixelDialogs.h"
 #include "externaldata/analog/ChannelData.h"
@@ -18,6 +18,7 @@
 #include "shell/ResourceIds.h"
 #include "shell/ModalAnswerer.h"
 #include "shell/StartedAppTest.h"
+#include "common/PdfCheck.h"
 #include "core/ColorListCtrl.h"
 #include "video/AVIView.h"
 #include "video/FormatSettingsDlg.h"
@@ -29,6 +30,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <qcustomplot.h>
@@ -43,6 +46,13 @@ protected:
     {
         fw::IdleDispatcher::instance()->markDirty();
         fw::IdleDispatcher::instance()->runIfDirty();
+    }
+    static QAction* menuItem(QMenu* menu, const QString& text)
+    {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
     }
     CDataDisplayDlg* activeGraph() const
     {
@@ -156,12 +166,7 @@ TEST_F(StartedDataTest, TheDataSheetSavesAndReadsBackIntoItsVideo)
     // The sheet's window brings its File menu with its two saves, which the sheet carries out.
     QMenu* fileMenu = frame->menuBar()->actions().value(0)->menu();
     ASSERT_TRUE(fileMenu);
-    const auto fileItem = [&](const QString& text) -> QAction* {
-        for (QAction* a : fileMenu->actions())
-            if (a->text() == text)
-                return a;
-        return nullptr;
-    };
+    const auto fileItem = [&](const QString& text) { return menuItem(fileMenu, text); };
     QAction* saveData = fileItem(QStringLiteral("Save Data"));
     QAction* saveAs = fileItem(QStringLiteral("Save &Spreadsheet as..."));
     ASSERT_TRUE(saveData && saveAs);
@@ -253,6 +258,76 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
         ASSERT_TRUE(view);
         EXPECT_EQ(view->video() != nullptr, answer == fw::Answer::Yes);
     }
+}
+
+TEST_F(StartedDataTest, TheDataSheetPrintsPrintsDirectAndPreviewsItsPages)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    CTavroDataView* sheet = OpenDataSheetForVideo(*frame, *video);
+    ASSERT_TRUE(sheet);
+    QApplication::processEvents();
+    QMenu* fileMenu = frame->menuBar()->actions().value(0)->menu();
+    ASSERT_TRUE(fileMenu);
+    const auto fileItem = [&](const QString& text) { return menuItem(fileMenu, text); };
+    QAction* print = fileItem(QStringLiteral("&Print..."));
+    QAction* direct = fileItem(QStringLiteral("Print &Direct"));
+    QAction* preview = fileItem(QStringLiteral("Print Pre&view"));
+    ASSERT_TRUE(print && direct && preview);
+    frame->updateMenu(fileMenu);
+    EXPECT_TRUE(print->isEnabled() && direct->isEnabled() && preview->isEnabled());
+
+    // The printer prints into a file here, so the pages can be read back.
+    QPrinter& printer = sheet->printing().printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const auto printInto = [&](const QString& name) {
+        printer.setOutputFileName(dir.file(name));
+        return dir.file(name);
+    };
+    ModalAnswerer dialogs;
+
+    // Print Direct asks nothing.
+    const QString directPdf = printInto("direct.pdf");
+    direct->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.titles.isEmpty()) << dialogs.titles.join("; ").toStdString();
+    const int pages = PdfPageCount(directPdf);
+    ASSERT_GE(pages, 1);
+    if (PdfToolsInstalled()) {
+        const QString first = PdfText(directPdf, 1, 1);
+        for (const char* label : {"sampleData", "Scan Rate:", "Scans/Frame:", "Total Scans:", "Scan:", "Time:"})
+            EXPECT_TRUE(first.contains(QLatin1String(label))) << label;
+        const int totalScans = video->channelData()->totalScans();
+        EXPECT_TRUE(first.contains(QString::number(totalScans)));
+        // The last scan's row is printed too.
+        const int lastScan = totalScans - 1 - dynamic_cast<CChannelData*>(video->channelData())->m_zeroScan;
+        EXPECT_TRUE(PdfText(directPdf).contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(lastScan))));
+    }
+
+    // Print asks with the print dialog first: cancelled, nothing is printed; accepted, the pages.
+    const QString cancelledPdf = printInto("cancelled.pdf");
+    print->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(cancelledPdf));
+    dialogs.handle = [](QDialog* d) { d->accept(); };
+    const QString askedPdf = printInto("asked.pdf");
+    print->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.titles.size(), 2);
+    EXPECT_EQ(PdfPageCount(askedPdf), pages);
+
+    // Print Preview shows the same pages.
+    int previewPages = -1;
+    dialogs.handle = [&](QDialog* d) {
+        if (auto* pagesShown = d->findChild<QPrintPreviewWidget*>())
+            previewPages = pagesShown->pageCount();
+        d->reject();
+    };
+    preview->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.titles.size(), 3);
+    EXPECT_EQ(previewPages, pages);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
 }
 
 TEST_F(StartedDataTest, AClickOnTheGraphOfASyncedVideoMovesEverySyncedVideoWithinItsFrames)

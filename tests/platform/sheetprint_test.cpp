@@ -1,0 +1,123 @@
+// A sheet printed to PDF and read back with poppler: every cell once, pages down then across,
+// the page range honoured, a cancelled job leaves no file.
+#include "platform/workbook/SheetPrint.h"
+#include "platform/workbook/Sheet.h"
+#include "platform/workbook/Workbook.h"
+#include "common/PdfCheck.h"
+#include "common/TestFiles.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SheetPrintTest : public ::testing::Test {
+protected:
+    // Cells "R<row>C<column>" in rows x columns, each column width characters wide.
+    wb::Sheet& fill(int rows, int columns, double width)
+    {
+        wb::Sheet& sheet = *book.activeSheet();
+        sheet.setColumnWidths(0, columns - 1, width);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                sheet.setText(r, c, QStringLiteral("R%1C%2").arg(r).arg(c));
+        return sheet;
+    }
+    QPrinter& pdf(const QString& name)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.file(name));
+        return printer;
+    }
+    static int count(const QString& text, const QString& word)
+    {
+        return int(text.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word))));
+    }
+
+    TestDir dir;
+    wb::Workbook book;
+    QPrinter printer{QPrinter::HighResolution};
+};
+
+TEST_F(SheetPrintTest, EveryCellIsPrintedOnceOnPagesTakenDownThenAcross)
+{
+    // Long enough for several pages down, wide enough for two or more across.
+    const int rows = 150, columns = 12;
+    wb::Sheet& sheet = fill(rows, columns, 20);
+    const QString path = pdf("sheet.pdf").outputFileName();
+    ASSERT_TRUE(wb::PrintSheet(sheet, printer, {}));
+    const int pages = PdfPageCount(path);
+    EXPECT_EQ(pages, wb::SheetPrint(sheet, printer, printer.pageLayout().paintRectPixels(printer.resolution())).pageCount());
+    EXPECT_GE(pages, 4);
+    if (!PdfToolsInstalled())
+        GTEST_SKIP() << "poppler-utils not installed: the text is not read back";
+
+    const QString all = PdfText(path);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            ASSERT_EQ(count(all, QStringLiteral("R%1C%2").arg(r).arg(c)), 1) << r << "," << c;
+    for (int p = 1; p <= pages; ++p) {
+        const QString page = PdfText(path, p, p);
+        EXPECT_TRUE(page.contains(QStringLiteral("Page %1").arg(p))) << p;
+        EXPECT_TRUE(page.contains(sheet.name())) << p;
+    }
+    // Page 2 goes on down the first columns; the columns further right come after the last row.
+    const QString first = PdfText(path, 1, 1);
+    int lastRow = 0;
+    while (count(first, QStringLiteral("R%1C0").arg(lastRow + 1)) == 1)
+        ++lastRow;
+    ASSERT_LT(lastRow, rows - 1);
+    const QString second = PdfText(path, 2, 2);
+    EXPECT_EQ(count(second, QStringLiteral("R%1C0").arg(lastRow + 1)), 1);
+    EXPECT_FALSE(second.contains(QStringLiteral("C%1").arg(columns - 1)));
+}
+
+TEST_F(SheetPrintTest, ThePrintersPageRangeIsPrintedAndACancelledJobIsAborted)
+{
+    wb::Sheet& sheet = fill(200, 2, 10);
+    const QString path = pdf("range.pdf").outputFileName();
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    std::vector<int> steps;
+    ASSERT_TRUE(wb::PrintSheet(sheet, printer, [&](int percent) {
+        steps.push_back(percent);
+        return true;
+    }));
+    EXPECT_EQ(PdfPageCount(path), 2);
+    EXPECT_EQ(steps, (std::vector<int>{50, 100}));
+    if (PdfToolsInstalled()) {
+        EXPECT_TRUE(PdfText(path, 1, 1).contains(QStringLiteral("Page 2")));
+        EXPECT_TRUE(PdfText(path, 2, 2).contains(QStringLiteral("Page 3")));
+    }
+
+    // Cancelled: no half-printed file is left to pass for the whole sheet.
+    printer.setPrintRange(QPrinter::AllPages);
+    const QString cancelledPdf = pdf("cancelled.pdf").outputFileName();
+    bool cancelled = false;
+    EXPECT_FALSE(wb::PrintSheet(sheet, printer, [](int) { return false; }, &cancelled));
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(QFile::exists(cancelledPdf));
+}
+
+TEST_F(SheetPrintTest, HiddenColumnsAreLeftOutAndAnEmptySheetIsOneEmptyPage)
+{
+    wb::Sheet& sheet = fill(3, 3, 10);
+    sheet.setColumnWidth(1, 0);
+    const QString path = pdf("hidden.pdf").outputFileName();
+    ASSERT_TRUE(wb::PrintSheet(sheet, printer, {}));
+    EXPECT_EQ(PdfPageCount(path), 1);
+    if (PdfToolsInstalled()) {
+        const QString text = PdfText(path);
+        EXPECT_TRUE(text.contains(QStringLiteral("R2C2")));
+        EXPECT_FALSE(text.contains(QStringLiteral("C1")));
+    }
+
+    wb::Sheet& empty = *book.addSheet();
+    pdf("empty.pdf");
+    ASSERT_TRUE(wb::PrintSheet(empty, printer, {}));
+    EXPECT_EQ(PdfPageCount(dir.file("empty.pdf")), 1);
+}
+
+} // namespace
