@@ -22,6 +22,8 @@ packages=(
   xvfb xauth fonts-dejavu-core
   # localedef and the locale sources: the decimal-comma locale tests make one on the spot
   locales
+  # PDF checks of printed pages
+  poppler-utils
 )
 
 missing=()
