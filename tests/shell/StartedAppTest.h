@@ -3,6 +3,9 @@
 // endpoint in a test folder, message boxes recorded.
 #include "platform/framework/Prompt.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "shell/FaultSwitches.h"
 #include "shell/MainFrm.h"
 #include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
@@ -70,6 +73,19 @@ protected:
         return done();
     }
 
+    // The emulated bench's push button on the timing card's event input, pressed as a user presses
+    // it: the next value of its [Emulation] setting written; whether the program has given the pulse.
+    bool pulseCardEventInput()
+    {
+        auto* switches = app->findChild<CFaultSwitches*>();
+        if (!switches)
+            return false;
+        namespace k = fw::keys::Emulation;
+        const QString next = QString::number(++cardEventPulses);
+        fw::Settings::tavro().writeString(k::Group, k::TimingCardEventPulse, next);
+        return waitFor([&] { return switches->thrown(QString::fromLatin1(k::TimingCardEventPulse)) == next; }, 20000);
+    }
+
 #ifdef TAVRO_SAMPLE_DIR
     // The bundled sample video copied into the test folder and opened as File Open opens it.
     CAVIView* openSample()
@@ -85,6 +101,7 @@ protected:
 
     // Set in a derived constructor: the program as main wires it, with its subsystems.
     bool withSubsystems = false;
+    int cardEventPulses = 0;
     TestDir dir;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};

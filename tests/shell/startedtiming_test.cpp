@@ -275,8 +275,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_TRUE(toFrame.empty());
     // The hand switch, wired to the camera's trigger input and the card's event input.
     BenchOf(camera->rig()).triggerLine()->Pulse();
-    zq::emu::EmuCard::instance().injectEdge(true);
-    zq::emu::EmuCard::instance().injectEdge(false);
+    ASSERT_TRUE(pulseCardEventInput());
     ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2 && !camera->isRecording(); }))
         << toFrame.size() << " " << camera->isRecording();
     EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
@@ -354,10 +353,11 @@ TEST_P(SynchronisedRecordingEnd, TheCardEndsItAndThePlaybackKeepsIt)
     case CardEnd::HandSwitch:
         // Wired to the camera's trigger input and the card's event input.
         BenchOf(camera->rig()).triggerLine()->Pulse();
-        card.pulseEventInput();
+        ASSERT_TRUE(pulseCardEventInput());
         break;
     case CardEnd::CardInput:
-        card.pulseEventInput();
+        // The bench's push button on the card's event input, from the [Emulation] settings.
+        ASSERT_TRUE(pulseCardEventInput());
         break;
     case CardEnd::UserStop:
         ASSERT_TRUE(button(CRecordPanel::IDC_STOP)->isEnabled());
