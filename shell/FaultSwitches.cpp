@@ -29,6 +29,7 @@ constexpr Switch kSwitches[] = {
     {k::TimingCardTimeOut, Kind::Flag},    {k::TimingCardClockStopped, Kind::Flag},
     {k::MountSilent, Kind::Flag},          {k::FullDisk, Kind::Flag},
     {k::GpsReplyFault, Kind::Word},        {k::TimingCardEventPulse, Kind::Pulse},
+    {k::HandSwitchPulse, Kind::Pulse},
 };
 
 // The GPS receiver's reply faults by the word the setting gives.
@@ -99,7 +100,7 @@ CFaultSwitches::~CFaultSwitches()
 {
     for (const auto& [key, value] : m_thrown)
         if (!value.isEmpty() && key != QLatin1String(k::FullDisk) &&  // the program is going
-            key != QLatin1String(k::TimingCardEventPulse))            // a pulse is over at once
+            key != QLatin1String(k::TimingCardEventPulse) && key != QLatin1String(k::HandSwitchPulse))  // over at once
             change(key, value, QString());
 }
 
@@ -157,7 +158,9 @@ void CFaultSwitches::change(const QString& key, const QString& from, const QStri
             if (to == QLatin1String(w.word))
                 fault = w.fault;
         card.setReplyFault(fault);
-    } else if (key == QLatin1String(k::TimingCardEventPulse)) {
+    } else if (key == QLatin1String(k::TimingCardEventPulse) || key == QLatin1String(k::HandSwitchPulse)) {
+        if (on && key == QLatin1String(k::HandSwitchPulse))
+            m_bench->triggerLine()->Pulse();
         if (on)
             card.pulseEventInput();
     } else if (key == QLatin1String(k::MountSilent)) {

@@ -73,17 +73,19 @@ protected:
         return done();
     }
 
-    // The emulated bench's push button on the timing card's event input, pressed as a user presses
-    // it: the next value of its [Emulation] setting written; whether the program has given the pulse.
-    bool pulseCardEventInput()
+    // The emulated bench's push buttons, pressed as a user presses them: the next value of the
+    // [Emulation] setting written; whether the program has given the pulse. The card's event input
+    // alone, or a hand switch wired to it and to the cameras' trigger inputs.
+    bool pulseCardEventInput() { return pressBenchButton(fw::keys::Emulation::TimingCardEventPulse); }
+    bool pressHandSwitch() { return pressBenchButton(fw::keys::Emulation::HandSwitchPulse); }
+    bool pressBenchButton(const char* key)
     {
         auto* switches = app->findChild<CFaultSwitches*>();
         if (!switches)
             return false;
-        namespace k = fw::keys::Emulation;
-        const QString next = QString::number(++cardEventPulses);
-        fw::Settings::tavro().writeString(k::Group, k::TimingCardEventPulse, next);
-        return waitFor([&] { return switches->thrown(QString::fromLatin1(k::TimingCardEventPulse)) == next; }, 20000);
+        const QString next = QString::number(++benchPresses);
+        fw::Settings::tavro().writeString(fw::keys::Emulation::Group, key, next);
+        return waitFor([&] { return switches->thrown(QString::fromLatin1(key)) == next; }, 20000);
     }
 
 #ifdef TAVRO_SAMPLE_DIR
@@ -101,7 +103,7 @@ protected:
 
     // Set in a derived constructor: the program as main wires it, with its subsystems.
     bool withSubsystems = false;
-    int cardEventPulses = 0;
+    int benchPresses = 0;
     TestDir dir;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};

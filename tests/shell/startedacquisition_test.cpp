@@ -523,16 +523,15 @@ protected:
         zq::emu::EmuCard::instance().reset();
         StartedDataRecordingTest::beforeStart(program);
     }
-    // The card armed for a trigger it ends the recording 100 ms after; then a hand switch wired to
-    // the camera's trigger line and the card's event input.
-    bool triggerAfterArming(CTimeSyncPanel& timing, CCameraView& master)
+    // The card armed for a trigger it ends the recording 100 ms after; then the bench's hand switch,
+    // wired to the camera's trigger line and the card's event input.
+    bool triggerAfterArming(CTimeSyncPanel& timing)
     {
         timing.SetPostTriggerTime(100);
         timing.ArmTrigger();
         if (!waitFor([&] { return timing.controller().acquisitionState() == 2; }))
             return false;
-        BenchOf(master.rig()).triggerLine()->Pulse();
-        return pulseCardEventInput();
+        return pressHandSwitch();
     }
     // Each camera's length in frames and trigger percentage, set from the Record page.
     void lengthAndTrigger(std::initializer_list<CCameraView*> views, int frames, int percent)
@@ -673,7 +672,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
         << "the board's frame pulses clock the cameras: " << board->scansAcquired() << " scans";
 
     // Armed for a trigger that the card ends 100 ms after; the hand switch then reaches both.
-    ASSERT_TRUE(triggerAfterArming(*timing, *master));
+    ASSERT_TRUE(triggerAfterArming(*timing));
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
     ASSERT_TRUE(waitFor([&] {
         return playback() && frame->recordingEnd().counts().agree(true, true) && frame->finishedCameras() == 2;
@@ -772,7 +771,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
     EXPECT_GT(board->scansAcquired(), 0) << "the recorded frames clock the board";
 
-    ASSERT_TRUE(triggerAfterArming(*timing, *master));
+    ASSERT_TRUE(triggerAfterArming(*timing));
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
     ASSERT_TRUE(waitFor([&] {
         return playback() && frame->recordingEnd().counts().agree(false, true) && frame->finishedCameras() == 2;
@@ -850,7 +849,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
 
     // Armed for a trigger that the card ends 100 ms after; then the cycle saves by itself and ends.
-    ASSERT_TRUE(triggerAfterArming(*timing, *master));
+    ASSERT_TRUE(triggerAfterArming(*timing));
     const QString base = folder + QStringLiteral("run_cam0-1");
     ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();

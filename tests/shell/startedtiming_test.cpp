@@ -274,8 +274,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_FALSE(camera->isTriggered()) << "no trigger of the page's own to the camera";
     EXPECT_TRUE(toFrame.empty());
     // The hand switch, wired to the camera's trigger input and the card's event input.
-    BenchOf(camera->rig()).triggerLine()->Pulse();
-    ASSERT_TRUE(pulseCardEventInput());
+    ASSERT_TRUE(pressHandSwitch());
     ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2 && !camera->isRecording(); }))
         << toFrame.size() << " " << camera->isRecording();
     EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
@@ -351,9 +350,8 @@ TEST_P(SynchronisedRecordingEnd, TheCardEndsItAndThePlaybackKeepsIt)
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
     switch (c.by) {
     case CardEnd::HandSwitch:
-        // Wired to the camera's trigger input and the card's event input.
-        BenchOf(camera->rig()).triggerLine()->Pulse();
-        ASSERT_TRUE(pulseCardEventInput());
+        // The bench's, wired to the camera's trigger input and the card's event input.
+        ASSERT_TRUE(pressHandSwitch());
         break;
     case CardEnd::CardInput:
         // The bench's push button on the card's event input, from the [Emulation] settings.
