@@ -163,6 +163,7 @@ public:
     void sendTriggerPosition(int edge, int percent, int frames) override;
     bool isRecording() const override { return m_recording; }
     bool isSaving() const override { return false; }
+    bool holdsUnsavedRecording() const override;
     bool usesTimeSyncCard() const override { return m_timeSync; }
     bool usesDataBox() const override { return m_dataOwner; }
     // The tracking mount's pointing is collected with this camera's recordings.

@@ -412,6 +412,16 @@ fw::View* CCameraView::playbackView() const
     return nullptr;
 }
 
+bool CCameraView::holdsUnsavedRecording() const
+{
+    for (const MemoryPlayback& p : m_playbacks) {
+        const auto* view = qobject_cast<const CAVIView*>(p.view.data());
+        if (view && p.link->cameraView() && view->GetDocument() && !view->GetDocument()->wasSaved())
+            return true;
+    }
+    return false;
+}
+
 fw::View* CCameraView::FindPlaybackViewForBuffer(int buffer) const
 {
     for (const MemoryPlayback& p : m_playbacks)
@@ -530,9 +540,8 @@ bool CCameraView::MayCloseCamera()
     auto lossAccepted = [this] {
         if (m_chainPosition != 0 || !m_frame || !m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory))
             return true;
-        return fw::prompt().show(QStringLiteral("Closing the camera will result in loss of the last recording(s). Do "
-                                                "you wish to continue?"),
-                                 QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
+        return fw::prompt().show(QString::fromLatin1(kRecordingLossQuestion), QStringLiteral("Warning"),
+                                 fw::Prompt::Buttons::YesNo,
                                  fw::Prompt::Icon::Warning) == fw::Answer::Yes;
     };
     auto refuseWhileSaving = [](const QString& text) {

@@ -146,4 +146,11 @@ public:
     virtual bool isSaving() const = 0;
     virtual bool usesTimeSyncCard() const = 0;
     virtual bool usesDataBox() const = 0;
+    // Whether a recording in its memory has never been saved: a playback of it that no save
+    // wrote out. Closing the program asks about it whatever the memory option says.
+    virtual bool holdsUnsavedRecording() const = 0;
 };
+
+// Asked before a camera's unsaved recordings go with its window or with the program.
+inline constexpr const char* kRecordingLossQuestion =
+    "Closing the camera will result in loss of the last recording(s). Do you wish to continue?";

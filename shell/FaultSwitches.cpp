@@ -18,7 +18,7 @@ namespace {
 
 namespace k = fw::keys::Emulation;
 
-enum class Kind { Cameras, Flag, Word };
+enum class Kind { Cameras, Flag, Word, Pulse };
 struct Switch {
     const char* key;
     Kind kind;
@@ -28,7 +28,8 @@ constexpr Switch kSwitches[] = {
     {k::LostCameraReplies, Kind::Cameras}, {k::GarbledCameraReplies, Kind::Cameras},
     {k::TimingCardTimeOut, Kind::Flag},    {k::TimingCardClockStopped, Kind::Flag},
     {k::MountSilent, Kind::Flag},          {k::FullDisk, Kind::Flag},
-    {k::GpsReplyFault, Kind::Word},
+    {k::GpsReplyFault, Kind::Word},        {k::TimingCardEventPulse, Kind::Pulse},
+    {k::HandSwitchPulse, Kind::Pulse},
 };
 
 // The GPS receiver's reply faults by the word the setting gives.
@@ -66,6 +67,8 @@ QString normalised(Kind kind, const QString& raw)
             if (text == QLatin1String(w.word))
                 return text;
         return {};
+    case Kind::Pulse:
+        return text;
     case Kind::Cameras:
         break;
     }
@@ -85,13 +88,19 @@ CFaultSwitches::CFaultSwitches(CTavroApp& app, std::shared_ptr<emu::EmulatedBenc
     m_watcher.addPath(QFileInfo(m_file).absolutePath());
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { rewatch(); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { rewatch(); });
+    // A pulse value left from an earlier run is where the count stands, not a pulse now.
+    const std::map<QString, QString> now = read();
+    for (const Switch& s : kSwitches)
+        if (s.kind == Kind::Pulse)
+            m_thrown[QString::fromLatin1(s.key)] = now.at(QString::fromLatin1(s.key));
     rewatch();
 }
 
 CFaultSwitches::~CFaultSwitches()
 {
     for (const auto& [key, value] : m_thrown)
-        if (!value.isEmpty() && key != QLatin1String(k::FullDisk))  // the program is going
+        if (!value.isEmpty() && key != QLatin1String(k::FullDisk) &&  // the program is going
+            key != QLatin1String(k::TimingCardEventPulse) && key != QLatin1String(k::HandSwitchPulse))  // over at once
             change(key, value, QString());
 }
 
@@ -102,17 +111,25 @@ void CFaultSwitches::rewatch()
     apply();
 }
 
-void CFaultSwitches::apply()
+std::map<QString, QString> CFaultSwitches::read() const
 {
     // Read as text: a list written by hand without quotes comes back as a list.
     QSettings ini(m_file, QSettings::IniFormat);
     ini.beginGroup(QString::fromLatin1(k::Group));
+    std::map<QString, QString> values;
     for (const Switch& s : kSwitches) {
         const QString key = QString::fromLatin1(s.key);
         const QVariant value = ini.value(key);
         const QString raw = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
                                                                       : value.toString();
-        const QString now = normalised(s.kind, raw);
+        values[key] = normalised(s.kind, raw);
+    }
+    return values;
+}
+
+void CFaultSwitches::apply()
+{
+    for (const auto& [key, now] : read()) {
         QString& was = m_thrown[key];
         if (now == was)
             continue;
@@ -141,6 +158,11 @@ void CFaultSwitches::change(const QString& key, const QString& from, const QStri
             if (to == QLatin1String(w.word))
                 fault = w.fault;
         card.setReplyFault(fault);
+    } else if (key == QLatin1String(k::TimingCardEventPulse) || key == QLatin1String(k::HandSwitchPulse)) {
+        if (on && key == QLatin1String(k::HandSwitchPulse))
+            m_bench->triggerLine()->Pulse();
+        if (on)
+            card.pulseEventInput();
     } else if (key == QLatin1String(k::MountSilent)) {
         if (emu::EmuMount* mount = m_bench->mount()) {
             emu::EmuMount::Script script;

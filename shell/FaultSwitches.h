@@ -1,7 +1,8 @@
 #pragma once
 // The emulated devices' fault switches, thrown from the [Emulation] settings while the program
 // runs, so a user can rehearse a failure (a camera unplugged in the middle of a recording, a card
-// that stops answering, a full disk) and see what the program does with it. Part of the program's
+// that stops answering, a full disk) and see what the program does with it, or give the timing
+// card's event input the pulse a hand switch would. Part of the program's
 // wiring: it alone reaches into the emulators.
 //
 // The settings file is watched; a switch acts on its device only when its value changes, and the
@@ -26,11 +27,13 @@ public:
 
     // Reads the switches again and throws those that changed.
     void apply();
-    // A switch's value as last thrown: "" while off, else "1", a camera list such as "1,3" or the
-    // GPS reply fault's word.
+    // A switch's value as last thrown: "" while off, else "1", a camera list such as "1,3", the
+    // GPS reply fault's word, or the last value of the event-input pulse.
     QString thrown(const QString& key) const;
 
 private:
+    // Every switch's value as the settings file has it now, in a single spelling.
+    std::map<QString, QString> read() const;
     void rewatch();
     void change(const QString& key, const QString& from, const QString& to);
     void setCamera(const QString& key, int index, bool on);

@@ -114,6 +114,8 @@ public:
     bool isMasterCameraRecording() const { return m_session.isMasterCameraRecording(); }
     // Closes the chain master's window now; false when it stays (its memory question answered No).
     bool closeMasterCameraWindow();
+    // Whether a camera window holds a recording no save wrote out.
+    bool holdsUnsavedCameraRecording() const;
     // The pixel read-out window, while it exists: fed with the values under the reticle at idle.
     std::function<void(const statuspanes::ReticleReadout&)> reticleReadout;
 

@@ -249,6 +249,14 @@ void CMainFrame::showOverheatNotice()
     m_overheatNotice->raise();
 }
 
+bool CMainFrame::holdsUnsavedCameraRecording() const
+{
+    for (fw::ChildFrame* f : m_childWalk->frames())
+        if (CameraViewLink* camera = CChildWalk::cameraView(f); camera && camera->holdsUnsavedRecording())
+            return true;
+    return false;
+}
+
 bool CMainFrame::closeMasterCameraWindow()
 {
     // At once, not from the event loop: the program may end only once this window has gone.

@@ -155,7 +155,9 @@ int CMainFrame::systemOption(SystemOption option) const
     case SystemOption::VideoViewValue: return m_sysConfig->VideoViewValue();
     case SystemOption::AutoLoadData: return m_sysConfig->AutoLoadData();
     case SystemOption::PromptBeforeClose: return m_sysConfig->PromptBeforeClose();
-    case SystemOption::PromptBeforeOverwritingMemory: return m_sysConfig->PromptBeforeOverwritingMemory();
+    case SystemOption::PromptBeforeOverwritingMemory:
+        // Closing the program asked about the recordings already.
+        return !m_shuttingDown && m_sysConfig->PromptBeforeOverwritingMemory();
     case SystemOption::ReduceLiveFlicker: return m_sysConfig->ReduceLiveFlicker();
     case SystemOption::ShowColorCameraAsBayer: return m_sysConfig->ShowColorCameraAsBayer();
     }

@@ -65,6 +65,8 @@ public:
     // Set while a save of this document runs: the close checks refuse then.
     bool isSaving() const { return m_saving; }
     void setSaving(bool on) { m_saving = on; }
+    // Whether a save of this document has written it out (a camera's memory is then kept on disk).
+    bool wasSaved() const { return m_saved; }
     bool rangeSaved = false;
     int rangeStart = 0;
 
@@ -110,5 +112,6 @@ private:
     CAVIView* saveView() const;
     SaveVideoAsker* m_asker = nullptr;
     bool m_saving = false;
+    bool m_saved = false;
     bool m_cameraMemory = false;
 };

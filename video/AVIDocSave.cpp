@@ -343,6 +343,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
             sheet->save(xlsx);
         }
     }
+    m_saved = true;
     return false;
 }
 
@@ -413,6 +414,7 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     const bool hasData = data && data->dataFrames() > 0;
     if (hasData && !data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first, frames.last, zero))
         show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
+    m_saved = true;
     if (!asSequence) {
         link->addRecentFile(videoPath);
         // This video's own window closes, whichever window is active by now.

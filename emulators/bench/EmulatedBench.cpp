@@ -130,7 +130,8 @@ void EmulatedBench::CableToCard(std::function<void(int slot, CameraHead::Event)>
                 relay(index, event);
             });
     // Its heartbeat output clocks heads slaved to it; so do the boards' frame pulses.
-    m_bus->SetOutsideTicks([](int64_t ns) { return zq::emu::EmuCard::instance().heartbeatTicksAtHost(ns / 1000); });
+    m_bus->SetOutsideTicks([](int64_t ns) { return zq::emu::EmuCard::instance().heartbeatTicksAtHost(ns / 1000); },
+                           [] { return zq::emu::EmuCard::instance().heartbeatEnabled(); });
     m_bus->SetOutsidePulses([cable = m_frameCable](int64_t ns) { return cable->pulsesAt(ns); });
 }
 

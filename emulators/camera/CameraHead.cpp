@@ -176,10 +176,11 @@ void SyncBus::Publish(const CameraHead* head, const HeadClock& clock)
             entry.second = clock;
 }
 
-void SyncBus::SetOutsideTicks(std::function<int64_t(int64_t)> ticksAt)
+void SyncBus::SetOutsideTicks(std::function<int64_t(int64_t)> ticksAt, std::function<bool()> driving)
 {
     std::lock_guard lock(m_lock);
     m_outsideTicks = std::move(ticksAt);
+    m_outsideDriving = std::move(driving);
 }
 
 void SyncBus::SetOutsidePulses(std::function<std::optional<int64_t>(int64_t)> pulsesAt)
@@ -224,7 +225,14 @@ std::function<int64_t(int64_t)> SyncBus::ticksSource() const
     return m_outsideTicks;
 }
 
-std::optional<SyncBus::Source> SyncBus::SlaveSourceAt(const CameraHead* asker, int64_t ns, int64_t sinceNs)
+std::function<bool()> SyncBus::drivingSource() const
+{
+    std::lock_guard lock(m_lock);
+    return m_outsideDriving;
+}
+
+std::optional<SyncBus::Source> SyncBus::SlaveSourceAt(const CameraHead* asker, int64_t ns, int64_t sinceNs,
+                                                      bool keepTicks)
 {
     if (const std::optional<int64_t> pulses = countedAt(ns)) {
         std::lock_guard lock(m_lock);
@@ -233,6 +241,14 @@ std::optional<SyncBus::Source> SyncBus::SlaveSourceAt(const CameraHead* asker, i
             since = m_liveCount;
         return Source{SourceKind::Board, nullptr, *pulses, since};
     }
+    // Asked outside the bus's lock: the sources have their own.
+    const std::function<int64_t(int64_t)> ticks = ticksSource();
+    const auto outside = [&] {
+        return Source{SourceKind::Ticks, nullptr, ticks(ns), sinceNs >= 0 ? std::optional(ticks(sinceNs)) : std::nullopt};
+    };
+    const std::function<bool()> driving = drivingSource();
+    if (ticks && (keepTicks || (driving && driving())))
+        return outside();
     {
         std::lock_guard lock(m_lock);
         for (const auto& [head, clock] : m_heads)
@@ -240,9 +256,8 @@ std::optional<SyncBus::Source> SyncBus::SlaveSourceAt(const CameraHead* asker, i
                 return Source{SourceKind::Head, head, clock.FrameAt(ns),
                               sinceNs >= 0 ? std::optional(clock.FrameAt(sinceNs)) : std::nullopt};
     }
-    // Asked outside the bus's lock: the source has its own.
-    if (const std::function<int64_t(int64_t)> ticks = ticksSource())
-        return Source{SourceKind::Ticks, nullptr, ticks(ns), sinceNs >= 0 ? std::optional(ticks(sinceNs)) : std::nullopt};
+    if (ticks)
+        return outside();
     return std::nullopt;
 }
 
@@ -295,7 +310,10 @@ int64_t CameraHead::frameAtLocked(int64_t ns) const
 {
     if (m_setup.slave && m_bus) {
         // A slave has no clock of its own: it counts its source's pulses, and stands still with none.
-        const std::optional<SyncBus::Source> source = m_bus->SlaveSourceAt(this, ns, m_lastNs);
+        // A recording on the card's heartbeat is not handed to another head's clock when the
+        // heartbeat is switched off at its end: it stands still until it is stopped.
+        const bool keepTicks = m_state >= kHeadArmed && m_slaveSource && m_slaveSource->first == SyncBus::SourceKind::Ticks;
+        const std::optional<SyncBus::Source> source = m_bus->SlaveSourceAt(this, ns, m_lastNs, keepTicks);
         if (!source)
             return m_lastFrame;
         const std::pair key{source->kind, source->id};

@@ -153,8 +153,10 @@ public:
     };
     void Publish(const CameraHead* head, const HeadClock& clock);
     // An outside source that counts its pulses over all its runs (a timing card's heartbeat):
-    // ticksAt answers those given by ns; it stands still while the source is off.
-    void SetOutsideTicks(std::function<int64_t(int64_t ns)> ticksAt);
+    // ticksAt answers those given by ns; it stands still while the source is off. While driving
+    // answers true (the card's heartbeat is switched on) it clocks the slaves ahead of any head:
+    // a head that no recording uses is not cabled to them.
+    void SetOutsideTicks(std::function<int64_t(int64_t ns)> ticksAt, std::function<bool()> driving);
     // An outside source that counts its own pulses (a data board's frame-pulse line): pulsesAt
     // answers those given by ns in its current run, nothing while the line is idle; a count below
     // the last one seen is a new run.
@@ -171,7 +173,10 @@ public:
         int64_t pulses;
         std::optional<int64_t> pulsesAtSince;
     };
-    std::optional<Source> SlaveSourceAt(const CameraHead* asker, int64_t ns, int64_t sinceNs = -1);
+    // keepTicks: the asker records on the outside ticks and keeps them to its end, when the source
+    // has stopped driving already.
+    std::optional<Source> SlaveSourceAt(const CameraHead* asker, int64_t ns, int64_t sinceNs = -1,
+                                        bool keepTicks = false);
 
     // The record output on the bus (a data board's scan clock when the camera clocks the data):
     // the head that arms a recording while no other head's recording runs drives it. Its pulses by
@@ -183,11 +188,13 @@ public:
 private:
     std::optional<int64_t> countedAt(int64_t ns);
     std::function<int64_t(int64_t)> ticksSource() const;
+    std::function<bool()> drivingSource() const;
 
     mutable std::mutex m_lock;
     std::vector<std::pair<const CameraHead*, HeadClock>> m_heads;
     const CameraHead* m_recordOutput = nullptr;
     std::function<int64_t(int64_t)> m_outsideTicks;
+    std::function<bool()> m_outsideDriving;
     std::function<std::optional<int64_t>(int64_t)> m_countedSource;
     int64_t m_countedNs = -1;
     int64_t m_countedSeen = 0;  // the source's count when last asked

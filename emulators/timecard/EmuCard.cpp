@@ -926,6 +926,13 @@ double EmuCard::heartbeatHz()
     return 1e7 / (double(be16(&h[1]) + 1) * double(be16(&h[3]) + 1));
 }
 
+bool EmuCard::heartbeatEnabled()
+{
+    std::lock_guard l(m_mutex);
+    const auto& h = m_settings[0x14];
+    return h.size() >= 5 && h[0] == 1;
+}
+
 int64_t EmuCard::heartbeatPulses(int64_t fromUs, int64_t toUs)
 {
     std::lock_guard l(m_mutex);

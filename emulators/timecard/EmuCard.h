@@ -115,6 +115,8 @@ public:
 
     // The heartbeat's rate while it runs; 0 while it is off or once the strobe has ended it.
     double heartbeatHz();
+    // Whether the heartbeat is switched on (its output may have been ended by the strobe since).
+    bool heartbeatEnabled();
     // Heartbeat pulses at card times within [fromUs, toUs], at the rate set now.
     int64_t heartbeatPulses(int64_t fromUs, int64_t toUs);
     // The heartbeat pulses the card has given out by a host time (the card's host clock: the

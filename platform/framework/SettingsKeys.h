@@ -125,6 +125,11 @@ inline constexpr const char* TimingCardClockStopped = "Timing Card Clock Stopped
 inline constexpr const char* GpsReplyFault = "GPS Reply Fault";
 inline constexpr const char* MountSilent = "Mount Silent";
 inline constexpr const char* FullDisk = "Full Disk";
+// Not a switch but a push button: every new value (1, 2, 3 ...) is one pulse on the timing card's
+// trigger/event input, as a hand switch wired to it gives.
+inline constexpr const char* TimingCardEventPulse = "Timing Card Event Pulse";
+// The same for a hand switch wired to the cameras' trigger inputs and the card's event input.
+inline constexpr const char* HandSwitchPulse = "Hand Switch Pulse";
 } // namespace Emulation
 
 namespace RecentFiles {

@@ -197,7 +197,7 @@ TEST_F(HeadFixture, SlavesCountTheBoardsPulsesWhileItGivesThemAndNeverJump)
 TEST_F(HeadFixture, SlavesWithoutAMasterCountTheCardsHeartbeat)
 {
     std::atomic<int64_t> ticks{500};
-    bus->SetOutsideTicks([&](int64_t) { return ticks.load(); });
+    bus->SetOutsideTicks([&](int64_t) { return ticks.load(); }, [] { return false; });
     CameraHead head(config(1), clock, line, bus);
     HeadSetup s = head.Setup();
     s.slave = true;

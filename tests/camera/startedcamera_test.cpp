@@ -135,11 +135,12 @@ TEST_F(StartedCameraTest, TheChainGrowsByPositionAndClosesFromTheMaster)
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
-// File > Exit with a recording in camera memory asks before the memory goes; No keeps the program,
-// its camera window and the recording with its playback.
-TEST_F(StartedCameraTest, ExitAnsweredNoKeepsTheProgramAndTheRecording)
+// File > Exit with a recording no save wrote out asks once before the memory goes, whatever
+// "Prompt before closing camera playback views" says; No keeps the program, its camera window and
+// the recording with its playback. Saved, the recording goes without a question; Yes ends the
+// program without a second one.
+TEST_F(StartedCameraTest, ExitAsksOnceAboutAnUnsavedRecordingWhateverTheMemoryOption)
 {
-    frame->systemConfig().SetPromptBeforeOverwritingMemory(true);
     CCameraView* view = open(0);
     ASSERT_TRUE(view);
     view->SetImageSize(256, 128);
@@ -147,38 +148,66 @@ TEST_F(StartedCameraTest, ExitAnsweredNoKeepsTheProgramAndTheRecording)
     view->camera()->SetMaxFrames(10);
     view->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
-    ASSERT_TRUE(view->StartRecording());
-    const int64_t armedAt = head.CurrentFrame();
-    ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + 10; }));
-    ASSERT_EQ(view->SendTrigger(), kCameraOk);
-    ASSERT_TRUE(waitUntil([&] { return view->playbackView() != nullptr; })) << rec.texts().join('|').toStdString();
-    QPointer<fw::View> playback = view->playbackView();
-    rec.clear();
+    const auto record = [&]() -> CAVIView* {
+        if (!view->StartRecording())
+            return nullptr;
+        const int64_t armedAt = head.CurrentFrame();
+        if (!waitUntil([&] { return head.CurrentFrame() >= armedAt + 10; }) || view->SendTrigger() != kCameraOk ||
+            !waitUntil([&] { return view->playbackView() != nullptr; }))
+            return nullptr;
+        return qobject_cast<CAVIView*>(view->playbackView());
+    };
+    const auto exitProgram = [&] {
+        frame->commandAction(ids::ID_APP_EXIT)->trigger();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    const QStringList asked{QString::fromLatin1(kRecordingLossQuestion)};
 
-    rec.script(fw::Answer::No);
-    frame->commandAction(ids::ID_APP_EXIT)->trigger();
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        frame->systemConfig().SetPromptBeforeOverwritingMemory(option);
+        const QPointer<CAVIView> playback = record();
+        ASSERT_TRUE(playback) << rec.texts().join('|').toStdString();
+        rec.clear();
+        rec.script(fw::Answer::No);
+        exitProgram();
+        EXPECT_EQ(rec.texts(), asked);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->GetCameraViewByPosition(0), view);
+        EXPECT_TRUE(playback) << "the recording's playback stays open";
+        EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
+        EXPECT_EQ(frame->systemConfig().PromptBeforeOverwritingMemory(), option) << "the option is the user's";
+
+        // The camera asks for the playback window to be closed only while there is one.
+        EXPECT_EQ(view->stillText(),
+                  QStringLiteral("Camera Idle / Recording Complete\nClose Playback Window for Live Image"));
+        rec.script(fw::Answer::Yes);
+        playback->parentFrame()->subWindow()->close();
+        ASSERT_TRUE(waitUntil([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !playback;
+        }));
+        EXPECT_EQ(view->stillText(), QStringLiteral("Camera Idle / Recording Complete"));
     }
-    EXPECT_EQ(rec.texts(), QStringList{"Closing the camera will result in loss of the last recording(s). Do you "
-                                       "wish to continue?"});
-    EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->GetCameraViewByPosition(0), view);
-    EXPECT_TRUE(playback) << "the recording's playback stays open";
-    EXPECT_EQ(head.CaptureCount(), 1);
-    EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
 
-    // The camera asks for the playback window to be closed only while there is one.
-    EXPECT_EQ(view->stillText(),
-              QStringLiteral("Camera Idle / Recording Complete\nClose Playback Window for Live Image"));
-    rec.script(fw::Answer::Yes);
-    playback->parentFrame()->subWindow()->close();
-    ASSERT_TRUE(waitUntil([&] {
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !playback;
-    }));
-    EXPECT_EQ(view->stillText(), QStringLiteral("Camera Idle / Recording Complete"));
+    // Saved with File Save As, the recording is on disk: Exit asks nothing, even with the option on.
+    CAVIView* playback = record();
+    ASSERT_TRUE(playback);
+    ChoiceAsker asker;
+    asker.choice.path = dir.file("kept.avi");
+    asker.choice.type = SaveFormat::Avi;
+    playback->GetDocument()->setSaveAsker(&asker);
+    frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
+    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(FfprobeFrameCount(asker.choice.path), playback->frameCount());
+    rec.clear();
+    exitProgram();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(frame->isVisible());
 }
 
 // "Show Color Camera As Bayer" decides how a colour camera opens: its raw mosaic when on, colour

@@ -182,6 +182,8 @@ struct FakeCameraView : fw::View, RecordingCamera {
     bool isSaving() const override { return false; }
     bool usesTimeSyncCard() const override { return false; }
     bool usesDataBox() const override { return false; }
+    bool unsavedRecording = false;
+    bool holdsUnsavedRecording() const override { return unsavedRecording; }
     // RecordingCamera: a camera without a device; a reset ends its recording.
     CCameraAbstract* camera() const override { return nullptr; }
     bool StartRecording() override { return false; }

@@ -3,6 +3,9 @@
 // endpoint in a test folder, message boxes recorded.
 #include "platform/framework/Prompt.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
+#include "shell/FaultSwitches.h"
 #include "shell/MainFrm.h"
 #include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
@@ -70,6 +73,21 @@ protected:
         return done();
     }
 
+    // The emulated bench's push buttons, pressed as a user presses them: the next value of the
+    // [Emulation] setting written; whether the program has given the pulse. The card's event input
+    // alone, or a hand switch wired to it and to the cameras' trigger inputs.
+    bool pulseCardEventInput() { return pressBenchButton(fw::keys::Emulation::TimingCardEventPulse); }
+    bool pressHandSwitch() { return pressBenchButton(fw::keys::Emulation::HandSwitchPulse); }
+    bool pressBenchButton(const char* key)
+    {
+        auto* switches = app->findChild<CFaultSwitches*>();
+        if (!switches)
+            return false;
+        const QString next = QString::number(++benchPresses);
+        fw::Settings::tavro().writeString(fw::keys::Emulation::Group, key, next);
+        return waitFor([&] { return switches->thrown(QString::fromLatin1(key)) == next; }, 20000);
+    }
+
 #ifdef TAVRO_SAMPLE_DIR
     // The bundled sample video copied into the test folder and opened as File Open opens it.
     CAVIView* openSample()
@@ -85,6 +103,7 @@ protected:
 
     // Set in a derived constructor: the program as main wires it, with its subsystems.
     bool withSubsystems = false;
+    int benchPresses = 0;
     TestDir dir;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};

@@ -92,6 +92,7 @@ struct FakeCamera : fw::View, CameraViewLink, ImageFake {
     bool isSaving() const override { return saving; }
     bool usesTimeSyncCard() const override { return timeSync; }
     bool usesDataBox() const override { return dataBox; }
+    bool holdsUnsavedRecording() const override { return false; }
     bool isClosing() const override { return false; }
     bool is50Hz() const override { return false; }
     bool chainDelay() const override { return false; }

@@ -563,18 +563,15 @@ protected:
         zq::emu::EmuCard::instance().reset();
         StartedDataRecordingTest::beforeStart(program);
     }
-    // The card armed for a trigger it ends the recording 100 ms after; then a hand switch wired to
-    // the camera's trigger line and the card's event input.
-    bool triggerAfterArming(CTimeSyncPanel& timing, CCameraView& master)
+    // The card armed for a trigger it ends the recording 100 ms after; then the bench's hand switch,
+    // wired to the camera's trigger line and the card's event input.
+    bool triggerAfterArming(CTimeSyncPanel& timing)
     {
         timing.SetPostTriggerTime(100);
         timing.ArmTrigger();
         if (!waitFor([&] { return timing.controller().acquisitionState() == 2; }))
             return false;
-        BenchOf(master.rig()).triggerLine()->Pulse();
-        zq::emu::EmuCard::instance().injectEdge(true);
-        zq::emu::EmuCard::instance().injectEdge(false);
-        return true;
+        return pressHandSwitch();
     }
     // Each camera's length in frames and trigger percentage, set from the Record page.
     void lengthAndTrigger(std::initializer_list<CCameraView*> views, int frames, int percent)
@@ -598,6 +595,23 @@ protected:
             events[events.size() - 2].source != zq::emu::EmuCard::LatchedEvent::Edge)
             return std::nullopt;
         return CardEvents{events[events.size() - 2], events.back()};
+    }
+    // The Auto-Download page as a user fills it: one destination, base name "run", the mode on;
+    // the control dialog that replaces the pages.
+    CAutoDownloadDlg* activateAutoDownload(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        auto* download =
+            qobject_cast<CAutoDownloadPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAutoDownload));
+        if (!download || !download->windowExists())
+            return nullptr;
+        download->chooseDestination = [folder](const QString&) { return folder + QStringLiteral("run.tql"); };
+        fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->setText(QStringLiteral("run"));
+        emit fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->editingFinished();
+        fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ADD)->click();
+        fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ACTIVATE)->click();
+        QApplication::processEvents();
+        return frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
     }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
@@ -698,7 +712,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
         << "the board's frame pulses clock the cameras: " << board->scansAcquired() << " scans";
 
     // Armed for a trigger that the card ends 100 ms after; the hand switch then reaches both.
-    ASSERT_TRUE(triggerAfterArming(*timing, *master));
+    ASSERT_TRUE(triggerAfterArming(*timing));
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
     ASSERT_TRUE(waitFor([&] {
         return playback() && frame->recordingEnd().counts().agree(true, true) && frame->finishedCameras() == 2;
@@ -797,7 +811,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
     EXPECT_GT(board->scansAcquired(), 0) << "the recorded frames clock the board";
 
-    ASSERT_TRUE(triggerAfterArming(*timing, *master));
+    ASSERT_TRUE(triggerAfterArming(*timing));
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
     ASSERT_TRUE(waitFor([&] {
         return playback() && frame->recordingEnd().counts().agree(false, true) && frame->finishedCameras() == 2;
@@ -857,18 +871,8 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
 
     // The Auto-Download page: one destination, base name "run", the mode on; one recording.
     const QString folder = dir.file("out") + QLatin1Char('/');
-    QDir().mkpath(folder);
-    auto* download = qobject_cast<CAutoDownloadPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAutoDownload));
-    ASSERT_TRUE(download && download->windowExists());
-    download->chooseDestination = [folder](const QString&) { return folder + QStringLiteral("run.tql"); };
-    fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->setText(QStringLiteral("run"));
-    emit fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->editingFinished();
-    fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ADD)->click();
-    fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ACTIVATE)->click();
-    QApplication::processEvents();
-    ASSERT_TRUE(frame->autoDownloadMode()) << rec.texts().join('|').toStdString();
-    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
-    ASSERT_TRUE(dialog);
+    CAutoDownloadDlg* dialog = activateAutoDownload(folder);
+    ASSERT_TRUE(dialog) << rec.texts().join('|').toStdString();
     AutoDownloadOptions& o = frame->autoDownloadOptions();
     o.resetTimes = 1;
     o.autoTrigger = false;
@@ -885,7 +889,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
 
     // Armed for a trigger that the card ends 100 ms after; then the cycle saves by itself and ends.
-    ASSERT_TRUE(triggerAfterArming(*timing, *master));
+    ASSERT_TRUE(triggerAfterArming(*timing));
     const QString base = folder + QStringLiteral("run_cam0-1");
     ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
@@ -933,4 +937,93 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     EXPECT_EQ(data->m_zeroScan, zeroScan - firstScan);
     ASSERT_GT(data->m_totalScans, data->m_zeroScan);
     EXPECT_EQ(data->m_channelArrays[0][size_t(data->m_zeroScan)], float(scans - kept + zeroScan));
+}
+
+// The automatic download of data the camera clocks, with the timing card, as a user runs it:
+// camera 1 at 100 frames/s, channel 0, 4 samples per frame, "Use Standalone Data" cleared;
+// Engage records until Trigger Stop and the card's trigger input; the card ends the recording its
+// post-trigger time later and the cycle saves the range around the zero frame. The saved set holds
+// frames x samples per frame scans, and reopened, its times agree with the card's events. Only
+// camera 1 is open: the bench's other cameras, idle, clock nothing.
+TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSavesTheRangeWithItsScans)
+{
+    ASSERT_TRUE(page);
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    CTimeSyncPanel* timing = gpsAndData();
+    ASSERT_TRUE(timing);
+    clearStandAlone(*frame);
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
+    constexpr int kFrames = 300;
+    master->camera()->SetMaxFrames(kFrames);
+    page->RefreshPage();
+    page->setTriggerPercent(20);
+    page->selectRate(100);
+    ASSERT_EQ(master->recordRate(), 100);
+    channelsOn({0});
+    page->RefreshCameraSettings();
+    constexpr int kPerFrame = 4;
+    ASSERT_TRUE(chooseSamples(*page, kPerFrame));
+    const CameraDefaults range = master->downloadSettings();
+    ASSERT_TRUE(range.rangeFlag);
+
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    CAutoDownloadDlg* dialog = activateAutoDownload(folder);
+    ASSERT_TRUE(dialog) << rec.texts().join('|').toStdString();
+    AutoDownloadOptions& o = frame->autoDownloadOptions();
+    o.resetTimes = 1;
+    o.autoTrigger = false;
+    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+    ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(master->isRecording() && timing->isArmed());
+    EXPECT_EQ(card.heartbeatHz(), 100.0) << "the card paces the frames";
+    EXPECT_GT(board->scansAcquired(), 0) << "the recorded frames clock the board";
+    EXPECT_TRUE(fw::control<QAbstractButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->isEnabled());
+
+    // Trigger Stop arms the card for its trigger; the bench's push button gives it.
+    fw::control<QAbstractButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    ASSERT_TRUE(pulseCardEventInput());
+    ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    const QString base = folder + QStringLiteral("run_cam0-1");
+    for (const char* companion : {".avi", ".au2", ".au3", ".cfg"})
+        EXPECT_TRUE(QFileInfo::exists(base + QLatin1String(companion))) << companion;
+
+    const std::optional<CardEvents> cardEvents = triggerAndEnd();
+    ASSERT_TRUE(cardEvents);
+    const auto& [trigger, end] = *cardEvents;
+    const int n = master->framesRecorded();
+    const long long heartbeats = (cardUs(end) - cardUs(trigger)) * 100 / 1000000 + 1;
+    const int zero = int(n - heartbeats - 1);
+    const int first = std::max(0, zero + range.rangeFrom), last = std::min(n - 1, zero + range.rangeTo);
+    const int saved = last - first + 1;
+    // The camera's memory holds its newest frames; the board clocked every frame it recorded.
+    const long long overwritten = board->scansAcquired() - (long long)n * kPerFrame;
+    EXPECT_GE(overwritten, 0);
+    EXPECT_EQ(overwritten % kPerFrame, 0);
+
+    EXPECT_EQ(FfprobeFrameCount(base + QStringLiteral(".avi")), saved);
+    fw::Document* doc = app->OpenDocumentFile(base + QStringLiteral(".avi"));
+    QApplication::processEvents();
+    auto* video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(video && video->hasSource());
+    EXPECT_EQ(video->frameCount(), saved);
+    EXPECT_EQ(video->zeroFrame(), zero - first);
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTimeSource(), 4);
+    EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
+    // The saved first frame: the card's end, back over the frames after it.
+    EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) - int64_t((n - 1 - first) * 1e7 / 100));
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->m_totalScans, saved * kPerFrame) << "frames x samples per frame";
+    EXPECT_EQ(data->m_zeroScan, (zero - first) * kPerFrame);
+    EXPECT_EQ(data->m_channelArrays[0][size_t(data->m_zeroScan)], ramp(overwritten + (long long)zero * kPerFrame, 0));
 }

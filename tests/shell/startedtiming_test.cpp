@@ -274,9 +274,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_FALSE(camera->isTriggered()) << "no trigger of the page's own to the camera";
     EXPECT_TRUE(toFrame.empty());
     // The hand switch, wired to the camera's trigger input and the card's event input.
-    BenchOf(camera->rig()).triggerLine()->Pulse();
-    zq::emu::EmuCard::instance().injectEdge(true);
-    zq::emu::EmuCard::instance().injectEdge(false);
+    ASSERT_TRUE(pressHandSwitch());
     ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2 && !camera->isRecording(); }))
         << toFrame.size() << " " << camera->isRecording();
     EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
@@ -352,12 +350,12 @@ TEST_P(SynchronisedRecordingEnd, TheCardEndsItAndThePlaybackKeepsIt)
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
     switch (c.by) {
     case CardEnd::HandSwitch:
-        // Wired to the camera's trigger input and the card's event input.
-        BenchOf(camera->rig()).triggerLine()->Pulse();
-        card.pulseEventInput();
+        // The bench's, wired to the camera's trigger input and the card's event input.
+        ASSERT_TRUE(pressHandSwitch());
         break;
     case CardEnd::CardInput:
-        card.pulseEventInput();
+        // The bench's push button on the card's event input, from the [Emulation] settings.
+        ASSERT_TRUE(pulseCardEventInput());
         break;
     case CardEnd::UserStop:
         ASSERT_TRUE(button(CRecordPanel::IDC_STOP)->isEnabled());
