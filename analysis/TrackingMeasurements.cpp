@@ -45,6 +45,18 @@ double roundedTo7(double value)
     return back;
 }
 
+// A value worked out in float arithmetic as the text export prints it ("%.6e"): its seven
+// significant digits, without the float's error past them (0.31449997 -> 0.3145), so a workbook
+// holds what the program shows.
+double floatShown(float value)
+{
+    char text[64];
+    const auto printed = std::to_chars(text, text + sizeof text, double(value), std::chars_format::scientific, 6);
+    double back = value;
+    std::from_chars(text, printed.ptr, back);
+    return back;
+}
+
 // The calibration as the measurements use it, read once: a table or a grid works out thousands
 // of points against the same record.
 class CalibrationMap {
@@ -260,6 +272,10 @@ bool CAnalysisBasicDoc::FillPositionTable(int zeroFrame, double rate, bool calib
                     calibration.toUnits(float(Y), cy, targetUnits);
                     X = cx;
                     Y = cy;
+                }
+                if (calibrated || convert) {
+                    X = floatShown(float(X));
+                    Y = floatShown(float(Y));
                 }
             }
             row[2 + 2 * j] = X;

@@ -249,7 +249,7 @@ public:
     // Closes every playback of this camera, each asked up to `attempts` times; false when one
     // stayed open. What the closed ones free is freed before this returns.
     bool ClosePlaybackViews(int attempts = 3);
-    bool ClosePlaybacks() override { return ClosePlaybackViews(); }
+    bool ClosePlaybacks() override;
     bool recordsOverPlayback() const override { return !m_caps.multiBuffer || m_replaceMode; }
     // A chained recording plays at this camera's playback rate in every later camera's playback.
     void PropagateChainCorrection() override;
@@ -515,6 +515,8 @@ private:
     bool m_stopWhenBack = false;
     // The camera window is closing: its playbacks close without asking and free nothing.
     bool m_cameraClosing = false;
+    // The user has agreed to lose the playbacks being closed: they close without asking again.
+    bool m_playbackLossAgreed = false;
     // Buffers whose playback closed and whose clear request is still queued.
     std::vector<int> m_pendingClears;
     void RunPendingClears();

@@ -15,6 +15,7 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 
+#include <QScopedValueRollback>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -104,7 +105,7 @@ int CCameraPlaybackLink::cameraChainPosition() const
 
 bool CCameraPlaybackLink::closeErasesMemory() const
 {
-    return hasCamera() && !m_view->m_recording && !m_view->m_cameraClosing;
+    return hasCamera() && !m_view->m_recording && !m_view->m_cameraClosing && !m_view->m_playbackLossAgreed;
 }
 
 void CCameraPlaybackLink::playbackClosed()
@@ -465,6 +466,13 @@ bool CCameraView::ClosePlaybackViews(int attempts)
     return m_playbacks.empty();
 }
 
+bool CCameraView::ClosePlaybacks()
+{
+    // One action, one question: the one that asked for the change has asked it.
+    const QScopedValueRollback agreed(m_playbackLossAgreed, true);
+    return ClosePlaybackViews();
+}
+
 void CCameraView::RunPendingClears()
 {
     const std::vector<int> pending = std::exchange(m_pendingClears, {});
@@ -665,8 +673,10 @@ QString CCameraView::CameraLostText(const QString& label)
 bool CCameraView::cameraAnswers()
 {
     int mode = 0;
-    if (m_camera && m_camera->GetMode(&mode) != kCameraFailed)
+    if (m_camera && m_camera->GetMode(&mode) != kCameraFailed) {
+        m_lostSaid = false;  // a camera that goes again is told of again
         return true;
+    }
     if (!m_lostSaid) {
         m_lostSaid = true;
         fw::prompt().show(CameraLostText(m_label), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,

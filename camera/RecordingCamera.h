@@ -58,7 +58,8 @@ public:
     virtual fw::View* playbackView() const = 0;
     // A recording goes over what its playbacks show: it has one buffer, or overwrites them.
     virtual bool recordsOverPlayback() const = 0;
-    // Closes the playbacks of its memory; false when one stays open.
+    // Closes the playbacks of its memory for a change the user has been asked about already (or
+    // that the options let go unasked): they do not ask again. False when one stays open.
     virtual bool ClosePlaybacks() = 0;
     // What the chain allows the master, asked again once the chain changed.
     virtual void RecomputeChainCapabilities() = 0;

@@ -5,6 +5,7 @@
 #include "platform/io/FileSync.h"
 #include "core/CameraMemoryLink.h"
 #include "video/CfgFile.h"
+#include "video/CompanionFiles.h"
 #include "video/SequenceExport.h"
 
 #include <QDir>
@@ -121,10 +122,11 @@ std::shared_ptr<CameraMemoryLink> MakeCameraMemoryLink(CCameraAbstract* camera, 
 
 namespace {
 
-SaveOutcome writeConfigBeside(const SaveJob& job, const QString& path)
+// name: the file the record names, its .cfg beside it with the same base.
+SaveOutcome writeConfigBeside(const SaveJob& job, const QString& name)
 {
     CCfgFileInfo cfg;
-    cfg.FileName = QFileInfo(path).fileName();
+    cfg.FileName = QFileInfo(name).fileName();
     cfg.FrameRate = job.rate;
     cfg.TriggerPosition = job.triggerPercent;
     cfg.ZeroFrame = job.zeroFrame;
@@ -134,7 +136,7 @@ SaveOutcome writeConfigBeside(const SaveJob& job, const QString& path)
     cfg.BurstOffset = -1;
     cfg.LevelRecording = 0;
     cfg.Decimation = 1;
-    if (!WriteSequenceConfigFile(SaveConfigPath(path, {}), cfg, false))
+    if (!WriteSequenceConfigFile(SaveConfigPath(name, {}), cfg, false))
         return SaveOutcome::ConfigFailed;
     return SaveOutcome::Saved;
 }
@@ -430,7 +432,11 @@ SaveOutcome WritePictureSequence(const SaveJob& job, const QString& prefix, cons
         return SaveOutcome::FailedShown;
     if (firstName)
         *firstName = first;
-    return writeConfigBeside(job, first);
+    // Named as the main program names a sequence it saves, so that it finds the record: the
+    // sequence's base without frame digits (k1_c000001_000.bmp -> k1_c000001.cfg, naming
+    // k1_c000001.bmp).
+    const QString extension = first.mid(first.lastIndexOf(QLatin1Char('.')));
+    return writeConfigBeside(job, GetSequenceBaseName(first) + extension);
 }
 
 QString SaveOutcomeMessage(SaveOutcome outcome, const QString& path)

@@ -60,8 +60,10 @@ using SaveProgress = std::function<bool(int percent)>;
 SaveOutcome WriteRawFrames(QIODevice& out, const SaveJob& job, const SaveProgress& progress);
 // The file and, once it is in place, its .cfg.
 SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress);
-// Numbered picture files "<prefix><n><extension>" (BMP or TIFF by job.type) and a .cfg named after
-// the first of them, which firstName receives. GUI thread only: it reports its own failures.
+// Numbered picture files "<prefix><n><extension>" (BMP or TIFF by job.type), the first of which
+// firstName receives, and the sequence's .cfg where the main program looks for it (its base without
+// the frame digits, as for a sequence that program saves). GUI thread only: it reports its own
+// failures.
 SaveOutcome WritePictureSequence(const SaveJob& job, const QString& prefix, const SaveProgress& progress,
                                  QString* firstName);
 // The one message an outcome shows; empty for a saved recording.

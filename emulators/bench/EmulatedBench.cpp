@@ -139,6 +139,11 @@ std::unique_ptr<daq::Driver> EmulatedBench::OpenDaqDriver(const QString& backend
 {
     std::unique_ptr<daq::Driver> driver = daq::openDriver(backend);
     if (auto* emulated = dynamic_cast<daq::EmulatedDriver*>(driver.get())) {
+        // What a user sees on the bench lies inside each channel's range; the ramp of raw scan
+        // numbers is for the tests that pick it.
+        for (int device = 1; device <= 3; ++device)
+            if (daq::EmulatedBoard* board = emulated->emulated(device))
+                board->setSignal(daq::Signal::Sine);
         m_frameCable->plug(emulated->frameOutput());
         // The same bus carries the recording camera's record output the other way, to the boards'
         // camera line: a camera can clock the scans.

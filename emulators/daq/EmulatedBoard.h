@@ -64,7 +64,11 @@ public:
     void setName(const QString& name) { m_name = name; }
     int channels() const { return m_channels; }
     int maxAggregateRate() const { return m_maxRate; }
-    void setSignal(Signal s) { m_signal = s; }
+    void setSignal(Signal s)
+    {
+        const auto boardLock = hold();
+        m_signal = s;
+    }
     Signal signal() const { return m_signal; }
     void setFault(const QString& call, Fault fault) { m_faults[call] = fault; }
     void clearFaults() { m_faults.clear(); }

@@ -1,5 +1,6 @@
 #include "platform/handover/Endpoint.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <cerrno>
@@ -30,8 +31,8 @@ void setError(QString* error, const QString& text)
 
 } // namespace
 
-Endpoint::Endpoint(QString directory)
-    : m_dir(std::move(directory))
+Endpoint::Endpoint(QString directory, QString display)
+    : m_dir(std::move(directory)), m_display(std::move(display))
 {
     while (m_dir.size() > 1 && m_dir.endsWith(u'/'))
         m_dir.chop(1);
@@ -39,11 +40,40 @@ Endpoint::Endpoint(QString directory)
 
 Endpoint Endpoint::forApp(const QString& appKey)
 {
-    return resolve(appKey, qgetenv("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"), geteuid());
+    return resolve(appKey, qgetenv("XDG_RUNTIME_DIR"), QStringLiteral("/tmp"), geteuid(),
+                   displayTag(qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")));
+}
+
+QString Endpoint::displayTag(const QByteArray& waylandDisplay, const QByteArray& x11Display)
+{
+    if (waylandDisplay.isEmpty() && x11Display.isEmpty())
+        return {};
+    // Letters, digits and '.' stand as they are, every other byte as '_' and two hex digits, so
+    // the pair reads back unambiguously ('+' parts them) and makes a plain file name.
+    auto escaped = [](const QByteArray& value) {
+        QString out;
+        for (const char c : value) {
+            const auto u = uchar(c);
+            if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.')
+                out += QLatin1Char(c);
+            else
+                out += QStringLiteral("_%1").arg(u, 2, 16, QLatin1Char('0'));
+        }
+        return out;
+    };
+    const QString tag = escaped(waylandDisplay) + u'+' + escaped(x11Display);
+    // A long one (a remote display's full name) is shortened to a digest: the socket's path has
+    // to fit the 108 bytes of a socket address.
+    constexpr qsizetype kLongest = 40;
+    if (tag.size() <= kLongest)
+        return tag;
+    const QByteArray digest =
+        QCryptographicHash::hash(waylandDisplay + '\0' + x11Display, QCryptographicHash::Sha256).toHex();
+    return QString::fromLatin1(digest.left(kLongest));
 }
 
 Endpoint Endpoint::resolve(const QString& appKey, const QByteArray& runtimeDir, const QString& tmpBase,
-                           uid_t uid)
+                           uid_t uid, const QString& display)
 {
     if (!validKey(appKey))
         return {};
@@ -55,20 +85,22 @@ Endpoint Endpoint::resolve(const QString& appKey, const QByteArray& runtimeDir, 
         struct stat st {};
         if (::lstat(runtimeDir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid
             && (st.st_mode & 0777) == 0700)
-            return Endpoint(runtime + u'/' + leaf);
+            return Endpoint(runtime + u'/' + leaf, display);
     }
-    return Endpoint(tmpBase + u'/' + leaf + u'-' + QString::number(uid));
+    return Endpoint(tmpBase + u'/' + leaf + u'-' + QString::number(uid), display);
 }
 
 QString Endpoint::socketPath() const
 {
-    return isValid() ? m_dir + QStringLiteral("/instance.sock") : QString();
+    return isValid() ? m_dir + QStringLiteral("/instance") + instanceSuffix() + QStringLiteral(".sock") : QString();
 }
 
 QString Endpoint::lockPath() const
 {
-    return isValid() ? m_dir + QStringLiteral("/instance.lock") : QString();
+    return isValid() ? m_dir + QStringLiteral("/instance") + instanceSuffix() + QStringLiteral(".lock") : QString();
 }
+
+QString Endpoint::instanceSuffix() const { return m_display.isEmpty() ? QString() : u'-' + m_display; }
 
 bool Endpoint::prepare(QString* error) const
 {

@@ -3,11 +3,16 @@
 // choice of file.
 #include "analysis/TrackingExport.h"
 
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/TrackExport.h"
+#include "FakeTrackedVideo.h"
+
 #include "common/TestFiles.h"
 
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/workbook/Workbook.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -29,6 +34,15 @@ TrackingExportRequest thirteenPoints()
     r.values[4] = double(-0.3f);
     r.values[5] = double(1234.56f);
     return r;
+}
+
+// The interpreter that has openpyxl (the Debian package installs for the system's); empty when
+// none has.
+QString openpyxlPython()
+{
+    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                               : QStandardPaths::findExecutable("python3");
+    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
 }
 
 QString exported(const TestDir& dir)
@@ -65,10 +79,8 @@ TEST(TrackingExport, WorkbookReadsBackWithHeaderHeadingsAndTable)
 
 TEST(TrackingExport, AnIndependentReaderSeesTheFormats)
 {
-    // The Debian package installs for the system's interpreter.
-    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                               : QStandardPaths::findExecutable("python3");
-    if (python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0)
+    const QString python = openpyxlPython();
+    if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     TestDir dir;
     const QString path = exported(dir);
@@ -93,6 +105,64 @@ print("ok")
     ASSERT_TRUE(py.waitForFinished(30000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
+}
+
+// Positions worked out in float arithmetic (calibrated, turned, converted) reach the workbook as
+// the program shows them in its text export, seven significant digits, not as 0.31449997 for
+// 0.3145: openpyxl reads back every value of the table, in units and in pixels.
+TEST(TrackingExport, CalibratedPositionsReachTheWorkbookAsTheTextExportShowsThem)
+{
+    const QString python = openpyxlPython();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    FakeTrackedVideo video;
+    video.frames = 40;
+    CAnalysisBasicDoc doc;
+    doc.AttachVideo(&video);
+    doc.RebuildFeatureSets(3);
+    for (int f = 0; f < 40; ++f)
+        for (int j = 0; j < 3; ++j) {
+            CFeaturePoint p;
+            p.x = 3145 + 37 * f - 501 * j, p.y = 2210 - 13 * f + 77 * j, p.state = 1;
+            doc.SetPointAndRegion(f, j, true, p, false, CFeatureRegion{});
+        }
+    CCalibrationRecord calibration;
+    calibration.origin.x = 17, calibration.origin.y = 9, calibration.alpha = 0.05, calibration.coordNature = 1;
+    calibration.scale = 1000.0, calibration.units = units::kMeters, calibration.type = 1;
+    doc.SetCalibrationRecord(calibration);
+
+    for (const int units : {int(units::kMillimeters), -1}) {
+        SCOPED_TRACE(units);
+        TrackingExportRequest r;
+        r.trackPoints = 3;
+        ASSERT_TRUE(doc.FillPositionTable(5, 250.0, true, units != -1, units, r.values, r.rows, r.columns));
+        TestDir dir;
+        QBuffer text;
+        text.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(trackexport::Write(text, trackexport::Header{}, r.values, r.rows, r.columns));
+        writeAll(dir.file("track.txt"), text.data());
+        WorkbookTrackingExport exporter([&](const QString&) { return dir.file("track.xlsx"); }, [](const QString&) {});
+        ASSERT_TRUE(exporter.exportTracking(r));
+        const char* script = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+rows = [[float(v) for v in l.split(",")] for l in open(sys.argv[2]) if not l.startswith("#")]
+noisy = 0
+for i, shown in enumerate(rows):
+    for c, value in enumerate(shown):
+        cell = ws.cell(row=25 + i, column=1 + c).value
+        assert cell == value, (i, c, cell, value)
+        noisy += c >= 2 and float("%.6e" % cell) != cell
+assert noisy == 0, noisy
+assert ws.cell(row=25 + len(rows), column=1).value is None
+print(len(rows) * len(rows[0]))
+)";
+        QProcess py;
+        py.start(python, {"-c", script, dir.file("track.xlsx"), dir.file("track.txt")});
+        ASSERT_TRUE(py.waitForFinished(30000));
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        EXPECT_EQ(py.readAllStandardOutput().trimmed().toInt(), 40 * 8);
+    }
 }
 
 TEST(TrackingExport, CancelOrAMissingTemplateExportsNothing)

@@ -227,8 +227,14 @@ TEST_F(Measure, PositionTableAgreesWithPointByPointReading)
                             X = cx, Y = cy;
                         }
                     }
-                    row.push_back(X);
-                    row.push_back(Y);
+                    // What went through float arithmetic goes out as the text export prints it.
+                    const auto shown = [&](double v) {
+                        char printed[64];
+                        std::snprintf(printed, sizeof printed, "%.6e", v);
+                        return s.calibrated || s.convert ? std::strtod(printed, nullptr) : v;
+                    };
+                    row.push_back(shown(X));
+                    row.push_back(shown(Y));
                 }
                 if (!any)
                     continue;

@@ -362,12 +362,13 @@ TEST_F(StartedRecordTest, TheEndOfARecordingOpensItsPlaybackAndThePageGuardsIt)
     EXPECT_FALSE(board->isRecording()) << "kept: nothing is recorded over it";
     EXPECT_TRUE(board->playbackView());
 
-    // Given up: the playback (which asks on its own) closes and the recording starts.
+    // Given up: one question for the one action; the playback closes without asking again and the
+    // recording starts.
     rec.clear();
-    rec.script({fw::Answer::Yes, fw::Answer::Yes});
+    rec.script(fw::Answer::Yes);
     ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
     settle();
-    EXPECT_EQ(rec.texts().value(0), ask);
+    EXPECT_EQ(rec.texts(), QStringList{ask});
     EXPECT_FALSE(board->playbackView());
     EXPECT_FALSE(frame->cameraPlaybackOpen(0));
     EXPECT_TRUE(board->isRecording());

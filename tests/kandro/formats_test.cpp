@@ -6,8 +6,10 @@
 #include "platform/framework/RecordingPrompt.h"
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
+#include "video/CfgFile.h"
 #include "video/CameraMemoryStream.h"
 
+#include "FfmpegFrames.h"
 #include "KandroTestSupport.h"
 #include "common/TestFiles.h"
 
@@ -23,34 +25,9 @@ using namespace kandro;
 
 namespace {
 
-QByteArray run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-}
-
-// FFmpeg's frames of a file (or of a numbered pattern), one grey byte a pixel, rows top-down. They
-// are taken as RGB, which a palette maps exactly; a pixel whose channels disagree is not grey and
-// is given a value that cannot match.
-QByteArray ffmpegGrey(const QStringList& input)
-{
-    const QByteArray rgb =
-        run("ffmpeg", QStringList{"-v", "error"} + input + QStringList{"-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-    QByteArray grey;
-    grey.reserve(rgb.size() / 3);
-    for (qsizetype i = 0; i + 2 < rgb.size(); i += 3) {
-        const bool same = rgb[i] == rgb[i + 1] && rgb[i] == rgb[i + 2];
-        grey.append(same ? rgb[i] : char(~rgb[i]));
-    }
-    return grey;
-}
-
 QString ffprobe(const QString& path, const QString& entry)
 {
-    return QString::fromLatin1(run("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+    return QString::fromLatin1(runTool("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
                                                "-show_entries", "stream=" + entry, "-of", "csv=p=0", path}))
         .trimmed();
 }
@@ -155,7 +132,13 @@ TEST_F(SavedFormats, OneRecordingInFourFormatsReadsBackAsTheCamerasFrames)
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("k1_c000000_*.") + ext}, QDir::Files).size(), frames);
         EXPECT_TRUE(ffmpegGrey({"-start_number", "0", "-i", pattern}) == expected) << ext;
     }
-    EXPECT_TRUE(QFile::exists(dir.file("k1_c000000_0.cfg")));
+    // One record for the sequence, where the main program looks: named without the frame digits.
+    CCfgFileInfo cfg;
+    ASSERT_TRUE(ReadSequenceConfigFile(dir.file("k1_c000000.cfg"), cfg));
+    EXPECT_EQ(cfg.FileName, "k1_c000000.tif");
+    EXPECT_EQ(cfg.FrameRate, 250);
+    EXPECT_EQ(cfg.ZeroFrame, frames - 1);
+    EXPECT_FALSE(QFile::exists(dir.file("k1_c000000_0.cfg")));
 
     // Bitmaps: the declared file size is the file's, and OpenCV reads the same pictures.
     QByteArray opencvFrames;

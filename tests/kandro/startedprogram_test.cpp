@@ -8,13 +8,17 @@
 #include "kandro/MainFrame.h"
 #include "kandro/SaveVideoDlg.h"
 #include "platform/avi/AviFile.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/MainFrame.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/handover/InstanceServer.h"
 #include "core/StaticLink.h"
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 #include "video/CfgFile.h"
+#include "video/VideoTestSupport.h"
 
+#include "FfmpegFrames.h"
 #include "common/TestFiles.h"
 #include "common/WidgetFit.h"
 
@@ -34,6 +38,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -300,22 +305,70 @@ TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
     EXPECT_EQ(frame->view()->fileCounter(), 1) << "the next recording takes the next number";
 }
 
-TEST_F(StartedKandro, PictureTypesSaveNumberedFiles)
+// BMP and TIFF saves are numbered files with the sequence's record beside them where the main
+// program looks for it: opened there, they keep the recording's rate and trigger, and show the
+// pictures FFmpeg reads from the files.
+TEST_F(StartedKandro, PictureTypesSaveNumberedFilesThePlayerOpensWithTheirRateAndTrigger)
 {
+    fw::MainFrame player;
+    fw::DocManager docs{&player};
+    addVideoTemplate<fw::ChildFrame>(docs, nullptr, {"bmp", "tif"});
+    player.resize(1000, 800);
+    player.show();
+
     connectTo(1);
     struct Case {
         int type;
-        const char* first;
-        const char* cfg;
+        const char* base;
     };
-    for (Case c : {Case{1, "p_c000000_0.bmp", "p_c000000_0.cfg"}, Case{2, "p_c000001_0.tif", "p_c000001_0.cfg"}}) {
+    for (Case c : {Case{1, "p_c000000"}, Case{2, "p_c000001"}}) {
+        const QString ext = c.type == 1 ? QStringLiteral("bmp") : QStringLiteral("tif");
+        SCOPED_TRACE(ext.toStdString());
+        // The trigger frame and the one before it.
         setUpAutoDownload(-1, 0);
         frame->panel()->typeBox()->setCurrentIndex(c.type);
         frame->OnSelectionChanged(1014);
         engageTriggerAndSave(1);
-        EXPECT_EQ(frame->view()->lastSavedFile(), dir.file(c.first));
-        EXPECT_TRUE(QFile::exists(dir.file(c.cfg))) << c.cfg;
-        EXPECT_EQ(QDir(dir.path()).entryList({"p_c*_?." + QString(c.first).right(3)}, QDir::Files).size(), 2);
+        const QString base = QString::fromLatin1(c.base);
+        const QString first = dir.file(base + "_0." + ext);
+        EXPECT_EQ(frame->view()->lastSavedFile(), first);
+        EXPECT_EQ(QDir(dir.path()).entryList({base + "_?." + ext}, QDir::Files).size(), 2);
+        CCfgFileInfo cfg;
+        ASSERT_TRUE(ReadSequenceConfigFile(dir.file(base + ".cfg"), cfg));
+        EXPECT_EQ(cfg.FileName, base + "." + ext);
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.cfg"}, QDir::Files).filter(base).size(), 1);
+
+        CAVIView* view = nullptr;
+        if (fw::Document* doc = docs.openDocumentFile(first))
+            view = qobject_cast<CAVIView*>(doc->views().value(0));
+        ASSERT_TRUE(view && view->hasSource());
+        EXPECT_EQ(view->frameCount(), 2);
+        EXPECT_EQ(view->recordedRate(), 250);
+        EXPECT_EQ(view->zeroFrame(), 1);
+        EXPECT_EQ(view->GetFrameTimeText(0), "-0.00400000");
+        EXPECT_EQ(view->frameTimes().GetFrameTicks(1) - view->frameTimes().GetFrameTicks(0), 40000)
+            << "the time line moves 4 ms a frame";
+        // The colour camera's 24-bit pictures, bottom-up in the player, top-down from FFmpeg.
+        const QByteArray pictures = ffmpegRgb({"-start_number", "0", "-i", dir.file(base + "_%d." + ext)});
+        const int w = view->imageWidth(), h = view->imageHeight(), stride = (3 * w + 3) / 4 * 4;
+        ASSERT_EQ(pictures.size(), qsizetype(2) * h * w * 3);
+        for (int f = 0; f < 2; ++f) {
+            view->SetCurrentFrame(f);
+            size_t bytes = 0;
+            const auto* dib = static_cast<const char*>(view->shownFrame(bytes));
+            ASSERT_TRUE(dib);
+            ASSERT_EQ(qFromLittleEndian<quint16>(dib + 14), 24);
+            ASSERT_GE(bytes, size_t(40 + stride * h));
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const char* bgr = dib + 40 + std::size_t(h - 1 - y) * stride + 3 * x;
+                    const char* rgb = pictures.constData() + ((qsizetype(f) * h + y) * w + x) * 3;
+                    differing += bgr[0] != rgb[2] || bgr[1] != rgb[1] || bgr[2] != rgb[0];
+                }
+            EXPECT_EQ(differing, 0) << "frame " << f;
+        }
+        docs.closeAllDocuments();
         disengage();
     }
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();

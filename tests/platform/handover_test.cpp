@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -190,9 +191,44 @@ TEST(Endpoint, ChoosesRuntimeFolderOnlyWhenPrivate)
         EXPECT_EQ(e.directory(), c.expected);
         EXPECT_EQ(e.socketPath(), c.expected + "/instance.sock");
     }
+    // One socket and lock per display inside the same folder.
+    const Endpoint onDisplay = Endpoint::resolve("Quarvel", QFile::encodeName(priv), "/tmpbase", uid, "+_3a1");
+    EXPECT_EQ(onDisplay.socketPath(), priv + "/quarvel/instance-+_3a1.sock");
+    EXPECT_EQ(onDisplay.lockPath(), priv + "/quarvel/instance-+_3a1.lock");
     EXPECT_FALSE(Endpoint::resolve("", {}, "/tmp", uid).isValid());
     EXPECT_FALSE(Endpoint::resolve("../etc", {}, "/tmp", uid).isValid());
     EXPECT_FALSE(Endpoint::forApp("a/b").isValid());
+}
+
+TEST(Endpoint, EachDisplayHasATagOfItsOwnThatMakesAPlainFileName)
+{
+    struct Case {
+        QByteArray wayland, x11;
+        QString tag;
+    };
+    const QByteArray remote = "a-very-long-host-name.example.org:10.0";
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{}, ":0", "+_3a0"},
+        {{}, ":0.0", "+_3a0.0"},
+        {{}, ":1", "+_3a1"},
+        {"wayland-0", ":0", "wayland_2d0+_3a0"},
+        {"wayland-0", {}, "wayland_2d0+"},
+        {"a+b", {}, "a_2bb+"},  // never read as the pair ("a", "b")
+        {"a_2b", {}, "a_5f2b+"},
+    };
+    QSet<QString> seen;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Endpoint::displayTag(c.wayland, c.x11), c.tag) << c.wayland.constData() << " " << c.x11.constData();
+        seen.insert(c.tag);
+    }
+    EXPECT_EQ(seen.size(), int(std::size(cases)));
+    // A remote display's long name: a digest of the same length whatever the name, its own per name.
+    const QString long1 = Endpoint::displayTag({}, remote), long2 = Endpoint::displayTag({}, remote + "1");
+    EXPECT_EQ(long1.size(), 40);
+    EXPECT_NE(long1, long2);
+    EXPECT_EQ(long1, Endpoint::displayTag({}, remote));
+    EXPECT_FALSE(long1.contains('/'));
 }
 
 TEST(Endpoint, PrepareCreatesPrivateFolderAndRefusesOthers)

@@ -257,6 +257,14 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     edgeBoard->clearLog();
 
     channelsOn({0, 3});
+    // Channel 0 at 0-1 V: the board's signal lies inside each channel's range, live and recorded.
+    CAcquisitionSettingsDlg& settings = frame->acquisitionSettings();
+    settings.lowerLimit[0] = 0.0;
+    settings.upperLimit[0] = 1.0;
+    const auto inRange = [&](int series, double value) {
+        const size_t channel = series == 0 ? 0 : 3;
+        return value >= settings.lowerLimit[channel] && value <= settings.upperLimit[channel];
+    };
     page->OnRecord();
     ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(master->isRecording() && slave->isRecording());
@@ -273,6 +281,10 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     ASSERT_TRUE(waitFor([&] { return window->liveGraph() && window->liveGraph()->valueList()->count() == 2; }));
     EXPECT_TRUE(window->liveGraph()->isVisible());
     EXPECT_EQ(window->liveGraph()->title(), QStringLiteral("Live Data"));
+    for (int series = 0; series < 2; ++series) {
+        const QString shown = window->liveGraph()->valueList()->item(series)->text();
+        EXPECT_TRUE(inRange(series, shown.section(QLatin1Char(' '), -1).toDouble())) << shown.toStdString();
+    }
     // A window of its own over the workspace, not over the menu bar or the Record page.
     EXPECT_TRUE(window->liveGraph()->isWindow());
     const QWidget* work = frame->centralWidget();
@@ -299,6 +311,12 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     EXPECT_EQ(data->m_totalScans, run.m_totalScans);
     EXPECT_EQ(data->GetChannelCount(), 2);
     EXPECT_EQ(data->m_channelArrays, run.m_channelArrays);
+    for (int series = 0; series < 2; ++series) {
+        const auto [low, high] = std::minmax_element(data->m_channelArrays[size_t(series)].begin(),
+                                                     data->m_channelArrays[size_t(series)].end());
+        EXPECT_TRUE(inRange(series, *low) && inRange(series, *high)) << series << ": " << *low << ".." << *high;
+        EXPECT_LT(*low, *high) << "a signal, not a constant";
+    }
     // The master counted the board's frame pulses from its arm: one at the first scan of every
     // samples per frame the board scanned.
     const int64_t perFrame = window->samplesPerFrame();
@@ -424,6 +442,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     ASSERT_LE(rate, 1000);
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
+    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
 
@@ -705,6 +724,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(heartbeat, double(rate * perFrame));
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
+    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
@@ -805,6 +825,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     EXPECT_EQ(heartbeat, double(rate)) << "the card paces the frames; the camera makes the scans";
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
+    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
@@ -884,6 +905,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     const double heartbeat = card.heartbeatHz();
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
+    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));

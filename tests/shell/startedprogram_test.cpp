@@ -2,6 +2,7 @@
 // against the real windows, and the commands that write files or change the view do so.
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/QMessageBoxPrompt.h"
 #include "platform/widgets/MultiPointerSlider.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/CheckUpdatesDlg.h"
@@ -24,6 +25,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -391,4 +393,54 @@ TEST_F(StartedProgramTest, ARightClickOnTheNoteIndicatorOpensTheNotesWindowElsew
     EXPECT_EQ(notes->followedVideo(), view);
     EXPECT_FALSE(view->notesRequested());
     EXPECT_TRUE(rec.texts().isEmpty());
+}
+
+// A file handed over from a second start that fails to open: the user answers the message box and
+// finds the video they were looking at still the active one, in the title too, though the program
+// was in the background and the newer video was never clicked. Off until the main window's return
+// to the front stops activating the older video ("Tavro Player - disc.avi").
+TEST_F(StartedProgramTest, DISABLED_AFileThatFailsToOpenWhenHandedOverLeavesTheActiveVideoActive)
+{
+    showMainWindow(QSize(1200, 900));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const QString disc = dir.file("disc.avi");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi"), disc));
+    fw::Document* discDoc = app->OpenDocumentFile(disc);
+    auto* discView = discDoc ? qobject_cast<CAVIView*>(discDoc->views().value(0)) : nullptr;
+    ASSERT_TRUE(discView);
+    // The older video had the keyboard; the newer sequence came from a hand-over.
+    discView->setFocus();
+    QApplication::processEvents();
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(16, 8, QImage::Format_Grayscale8);
+        picture.fill(40 * i);
+        ASSERT_TRUE(picture.save(dir.file(QStringLiteral("run_%1.bmp").arg(i)), "BMP"));
+    }
+    frame->OpenDroppedFiles({dir.file("run_0.bmp")});
+    QApplication::processEvents();
+    QMdiSubWindow* sequence = frame->mdiArea()->activeSubWindow();
+    ASSERT_TRUE(sequence);
+    ASSERT_NE(sequence, discView->parentFrame()->subWindow());
+    const QString title = frame->windowTitle();
+    ASSERT_TRUE(title.contains("run_")) << title.toStdString();
+
+    // The user works in another window when the hand-over comes; the message box is the real one.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    fw::QMessageBoxPrompt boxes;
+    fw::ScopedPrompt real(boxes);
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* box) { box->accept(); };
+    frame->OpenDroppedFiles({dir.file("missing.avi")});
+    ASSERT_TRUE(waitFor([&] { return !modal.titles.isEmpty() && !QApplication::activeModalWidget(); }));
+    // The front goes back to the main window the hand-over raised, with the focus it keeps.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), sequence);
+    EXPECT_EQ(frame->windowTitle(), title);
 }

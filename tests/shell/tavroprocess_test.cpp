@@ -24,6 +24,9 @@ protected:
         env.insert("XDG_CONFIG_HOME", dir.file("config"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_LOGGING_RULES", "tavro.open.info=true");
+        // Offscreen, but started from a session on this display: the hand-over is the display's.
+        env.insert("DISPLAY", ":5");
+        env.remove("WAYLAND_DISPLAY");
     }
 
     std::unique_ptr<QProcess> start(const QStringList& args, const QString& cwd = {})
@@ -56,7 +59,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
-            if (QFile::exists(runtime + "/quarvel/instance.sock"))
+            if (QFile::exists(runtime + "/quarvel/instance-+_3a5.sock"))
                 return true;
             QThread::msleep(20);
         }
@@ -101,6 +104,37 @@ TEST_F(TavroProcessTest, SecondStartHandsOverAndAWaitingCopyTakesOver)
     EXPECT_TRUE(waitForOutput(*waiting, "open " + dir.file("later.avi"), seen)) << seen.toStdString();
     waiting->kill();
     waiting->waitForFinished();
+}
+
+// A copy started on another display opens its file itself, where its user sees it; a start on the
+// first copy's display still hands over to that copy.
+TEST_F(TavroProcessTest, AStartOnAnotherDisplayKeepsItsFile)
+{
+    auto first = start({});
+    ASSERT_TRUE(first->waitForStarted());
+    ASSERT_TRUE(waitForSocket());
+
+    env.insert("DISPLAY", "otherhost:10.0");
+    auto elsewhere = start({dir.file("remote.avi")});
+    ASSERT_TRUE(elsewhere->waitForStarted());
+    QByteArray seen;
+    EXPECT_TRUE(waitForOutput(*elsewhere, "open " + dir.file("remote.avi"), seen)) << seen.toStdString();
+    EXPECT_TRUE(waitForOutput(*elsewhere, "endpoint owned", seen)) << seen.toStdString();
+    EXPECT_TRUE(QFile::exists(runtime + "/quarvel/instance-+otherhost_3a10.0.sock"));
+
+    env.insert("DISPLAY", ":5");
+    auto here = start({dir.file("local.avi")});
+    ASSERT_TRUE(here->waitForFinished(5000));
+    EXPECT_EQ(here->exitCode(), 0);
+    QByteArray out;
+    EXPECT_TRUE(waitForOutput(*first, "open " + dir.file("local.avi"), out)) << out.toStdString();
+    EXPECT_FALSE(out.contains("remote.avi")) << out.toStdString();
+    seen += elsewhere->readAll();
+    EXPECT_FALSE(seen.contains("local.avi")) << seen.toStdString();
+    for (QProcess* p : {first.get(), elsewhere.get()}) {
+        p->kill();
+        p->waitForFinished();
+    }
 }
 
 TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
