@@ -3,11 +3,14 @@
 #include "kandro/CameraAbstract.h"
 #include "kandro/Kandro.h"
 #include "kandro/LiveThread.h"
+#include "platform/framework/RecordingPrompt.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -293,4 +296,87 @@ TEST(LiveThread, FramesGoThroughTheDisplayTable)
     EXPECT_EQ(qRed(shownGrey.pixel(0, 0)), qGreen(shownGrey.pixel(0, 0)));
     EXPECT_EQ(qRed(shownGrey.pixel(0, 0)), 85) << "the weighted mean of 255, 0 and 0";
     EXPECT_EQ(LiveDisplayImage(colour, 2, 1, 24, identity, CBasicLutParams()).pixel(1, 0), qRgb(0, 0, 255));
+}
+
+namespace {
+
+// A tick that stays inside the camera until let go.
+class StuckSource : public LiveSource {
+public:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false, released = false;
+    bool frameReady(int, int* r) override
+    {
+        std::unique_lock lock(mutex);
+        inside = true;
+        changed.notify_all();
+        // Capped, so a box that never comes fails the test instead of hanging it.
+        changed.wait_for(lock, std::chrono::seconds(60), [this] { return released; });
+        *r = 0;
+        return true;
+    }
+    bool frameFormat(int, int*, int*, int*, int*) override { return false; }
+    bool copyFrame(int, void*, int*) override { return false; }
+    void release()
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// Lets the stuck tick go once the box is up, as a user's OK would be too late to matter.
+class ReleasingPrompt : public fw::RecordingPrompt {
+public:
+    explicit ReleasingPrompt(StuckSource& source) : m_source(source) {}
+    fw::Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon, int def) override
+    {
+        m_source.release();
+        return fw::RecordingPrompt::show(text, caption, buttons, icon, def);
+    }
+
+private:
+    StuckSource& m_source;
+};
+
+} // namespace
+
+TEST(LiveThread, EndingSaysSoOnlyWhenTheThreadDoesNotEndInTime)
+{
+    std::recursive_mutex lock;
+    {
+        // Ends within its wait: no box, the thread is gone.
+        BaseCamera camera;
+        CountingSource idle;
+        StuckSource unused;
+        ReleasingPrompt prompt(unused);
+        fw::ScopedPrompt scoped(prompt);
+        EXPECT_EQ(camera.EndLiveThread(), 0) << "no thread: nothing to do";
+        camera.StartLiveThread();
+        camera.liveThread()->setSource(&idle, &lock);
+        camera.liveThread()->setPeriod(1);
+        camera.ResumeLiveThread();
+        EXPECT_EQ(camera.EndLiveThread(), 0);
+        EXPECT_EQ(camera.liveThread(), nullptr);
+        EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+        EXPECT_EQ(camera.SetLiveReticle(true), 4) << "the forwarders answer 4 without a thread";
+    }
+    BaseCamera camera;
+    StuckSource stuck;
+    ReleasingPrompt prompt(stuck);
+    fw::ScopedPrompt scoped(prompt);
+    camera.StartLiveThread();
+    camera.liveThread()->setSource(&stuck, &lock);
+    camera.liveThread()->setPeriod(1);
+    camera.ResumeLiveThread();
+    {
+        std::unique_lock wait(stuck.mutex);
+        ASSERT_TRUE(stuck.changed.wait_for(wait, std::chrono::seconds(30), [&] { return stuck.inside; }));
+    }
+    EXPECT_EQ(camera.EndLiveThread(), 0);
+    ASSERT_EQ(prompt.calls().size(), 1u);
+    EXPECT_EQ(prompt.calls()[0].text, "Error: Unable to end drawing thread");
+    EXPECT_EQ(prompt.calls()[0].caption, "Sorn 3.0 (powered by Tavro)");
+    EXPECT_EQ(camera.liveThread(), nullptr);
 }
