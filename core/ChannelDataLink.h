@@ -3,6 +3,8 @@
 // subsystem's channel data implements it; a video without data has none.
 #include <QString>
 
+class PlaybackViewLink;
+
 class ChannelDataLink {
 public:
     virtual ~ChannelDataLink() = default;
@@ -37,4 +39,7 @@ public:
     virtual int graphCursor() const = 0;
     // Puts the first graph's cursor on index; -1 without a graph.
     virtual int setGraphCursor(int index) = 0;
+    // Opens a graph window over the data of video, titled title + " - Graph" (the video's base
+    // title alone when title is empty).
+    virtual void openGraphWindow(PlaybackViewLink& video, const QString& title) = 0;
 };

@@ -79,6 +79,7 @@ public:
     void syncGraphCursors(int frame, int zeroFrame) override;
     int graphCursor() const override;
     int setGraphCursor(int index) override;
+    void openGraphWindow(PlaybackViewLink& video, const QString& title) override;
 
     // The graph windows over this data, in opening order; a copy of the data has none.
     void addGraph(DataGraph* graph);

@@ -41,4 +41,5 @@ struct FakeChannelData : ChannelDataLink {
     void syncGraphCursors(int, int) override {}
     int graphCursor() const override { return -1; }
     int setGraphCursor(int) override { return -1; }
+    void openGraphWindow(PlaybackViewLink&, const QString&) override {}
 };

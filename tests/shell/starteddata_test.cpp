@@ -45,13 +45,12 @@ protected:
         auto* view = qobject_cast<CGraphView*>(frame->activeView());
         return view ? qobject_cast<CDataDisplayDlg*>(view->hostedDialog()) : nullptr;
     }
-    // The sample and its data file in the test folder; the video opened, then the data file.
+    // The sample, then its data file in the test folder; the video opened (before the data file
+    // lies beside it, so it reads none itself), then the data file.
     CAVIView* openSampleWithData()
     {
-        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")))
-            return nullptr;
         CAVIView* video = openSample();
-        if (!video)
+        if (!video || !QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")))
             return nullptr;
         app->OpenDocumentFile(dir.file("sample.au2"));
         QApplication::processEvents();

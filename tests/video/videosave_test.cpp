@@ -75,6 +75,7 @@ struct FakeData : ChannelDataLink {
     void syncGraphCursors(int, int) override {}
     int graphCursor() const override { return -1; }
     int setGraphCursor(int) override { return -1; }
+    void openGraphWindow(PlaybackViewLink&, const QString&) override {}
 };
 
 struct FakeSheet : SpreadsheetLink {
