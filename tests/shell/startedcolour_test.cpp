@@ -2,6 +2,7 @@
 // colour, and its frames are the colour bars the mosaic was made from.
 #include "platform/AviTestSupport.h"
 #include "shell/StartedAppTest.h"
+#include "shell/SystemConfigDlg.h"
 #include "video/AVIView.h"
 #include "video/ClrFile.h"
 #include "video/CameraColorAdjustDlg.h"
@@ -143,4 +144,23 @@ TEST_F(StartedColourTest, DisplayAsBayerAndAGreyRegionBalance)
     const auto after = regionMeans(view->colorStream(), w, h, patch);
     EXPECT_NEAR(after[0], after[1], 1.0);
     EXPECT_NEAR(after[2], after[1], 1.0);
+}
+
+// "Show Color File As Bayer" in the System Configuration: the same kind of file opens on its
+// mosaic, grey, until Display as Bayer turns the colour on.
+TEST_F(StartedColourTest, ShowColorFileAsBayerOpensOnTheMosaic)
+{
+    frame->systemConfig().SetShowColorFileAsBayer(true);
+    fw::Document* doc = nullptr;
+    const avitest::Bytes mosaic(size_t(16) * 8, 100);
+    CAVIView* view = open(dir.file("raw.avi"), 16, 8, mosaic, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, doc);
+    frame->systemConfig().SetShowColorFileAsBayer(false);
+    ASSERT_TRUE(view && view->hasSource() && view->colorConverted());
+    EXPECT_FALSE(view->GetColorDisplay());
+    EXPECT_FALSE(view->pipeline().FrameIsColor());
+    EXPECT_EQ(viewmenu::StateOf(vcmd::ID_DISPLAY_AS_BAYER, view->menuState())->check, 1);
+    view->executeCommand(vcmd::ID_DISPLAY_AS_BAYER);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->GetColorDisplay());
+    EXPECT_TRUE(view->pipeline().FrameIsColor());
 }
