@@ -12,6 +12,8 @@ public:
     // Video frames the data covers; above 0 means there is data to save with the video.
     virtual int dataFrames() const = 0;
     virtual int scansPerFrame() const = 0;
+    // Scans per second of each channel, as recorded.
+    virtual int scanRate() const = 0;
     // Scans held per channel.
     virtual int totalScans() const = 0;
     // Channels holding data; their samples are read by position 0 .. channelCount() - 1.

@@ -68,6 +68,7 @@ public:
 
     // ---- ChannelDataLink ----
     int dataFrames() const override { return m_frameCount; }
+    int scanRate() const override { return m_scanRate; }
     int scansPerFrame() const override { return m_scansPerFrame; }
     int totalScans() const override { return m_totalScans; }
     int channelCount() const override { return int(m_channelArrays.size()); }

@@ -114,6 +114,11 @@ TEST_F(StartedDataTest, TheDataFileLoadsIntoTheVideoAndItsGraphFollowsTheVideo)
     idle();
     auto* play = qobject_cast<CPlayPanel*>(frame->controlPanel()->page(CControlPanelBar::PagePlay));
     ASSERT_TRUE(play);
+    // The page shows the data's scan rate as its recorded data rate.
+    video->UpdatePlayControls();
+    EXPECT_EQ(play->findChild<QLineEdit*>(fw::ctrlName(CPlayPanel::IDC_DATA_RATE))->text(),
+              QString::number(data->m_scanRate));
+    EXPECT_GT(data->m_scanRate, 0);
     play->findChild<QPushButton*>(fw::ctrlName(CPlayPanel::IDC_GRAPH_BUTTON))->click();
     QApplication::processEvents();
     EXPECT_EQ(accept.titles, QStringList({"Graph Configuration", "Create New Graph"}));

@@ -57,6 +57,7 @@ struct FakeData : ChannelDataLink {
     QStringList wholes;
     int dataFrames() const override { return kFrames; }
     int scansPerFrame() const override { return 1; }
+    int scanRate() const override { return 0; }
     int totalScans() const override { return kFrames; }
     int channelCount() const override { return 1; }
     float sample(int, int) const override { return 0; }
