@@ -3,6 +3,8 @@
 // subsystem's channel data implements it; a video without data has none.
 #include <QString>
 
+class PlaybackViewLink;
+
 class ChannelDataLink {
 public:
     virtual ~ChannelDataLink() = default;
@@ -10,6 +12,8 @@ public:
     // Video frames the data covers; above 0 means there is data to save with the video.
     virtual int dataFrames() const = 0;
     virtual int scansPerFrame() const = 0;
+    // Scans per second of each channel, as recorded.
+    virtual int scanRate() const = 0;
     // Scans held per channel.
     virtual int totalScans() const = 0;
     // Channels holding data; their samples are read by position 0 .. channelCount() - 1.
@@ -37,4 +41,7 @@ public:
     virtual int graphCursor() const = 0;
     // Puts the first graph's cursor on index; -1 without a graph.
     virtual int setGraphCursor(int index) = 0;
+    // Opens a graph window over the data of video, titled title + " - Graph" (the video's base
+    // title alone when title is empty).
+    virtual void openGraphWindow(PlaybackViewLink& video, const QString& title) = 0;
 };

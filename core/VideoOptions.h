@@ -21,6 +21,7 @@ struct VideoOpenOptions {
     bool labelImageSequences = false;
     bool loadSimilarSequences = false;  // the one-shot open-dialog choice
     bool autoLoadData = false;          // read the analog-data text file beside the video
+    bool showColorFileAsBayer = false;  // a colour-converted file opens showing its raw mosaic
     CameraPlaybackRequest cameraPlayback;
 };
 

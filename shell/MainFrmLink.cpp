@@ -43,6 +43,7 @@ VideoOpenOptions CMainFrame::takeVideoOpenOptions()
     o.missingAsRepeat = m_sysConfig->MissingAsRepeat();
     o.labelImageSequences = m_sysConfig->LabelImageSequences();
     o.autoLoadData = m_sysConfig->AutoLoadData();
+    o.showColorFileAsBayer = m_sysConfig->ShowColorFileAsBayer();
     o.loadSimilarSequences = loadSimilarSequences;
     loadSimilarSequences = false;  // a one-shot choice of the open dialog
     o.cameraPlayback = std::exchange(m_pendingCameraPlayback, CameraPlaybackRequest{});

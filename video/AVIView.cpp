@@ -5,6 +5,7 @@
 #include "platform/text/Cp1252.h"
 #include "video/AVIDoc.h"
 #include "video/CameraMemoryStream.h"
+#include "video/ColorConvertStream.h"
 #include "video/CompanionFiles.h"
 #include "video/FrameCallbackStream.h"
 #include "video/ImageSequenceStream.h"
@@ -125,6 +126,9 @@ bool CAVIView::openSource(const QString& path)
         return false;
     if (ext != "raw")
         source = convertColour(std::move(source), path);
+    // "Show Color File As Bayer": the file opens on its mosaic; Display as Bayer turns colour on.
+    if (m_colorStream && options.showColorFileAsBayer)
+        m_colorStream->setEnabled(false);
     return openReadStream(std::move(source));
 }
 
@@ -237,7 +241,9 @@ void CAVIView::onInitialUpdate()
         setDefaultFrameTimes(doc->pathName());
     int dataFrames = 0;
     if (!m_camera && m_autoLoadData && m_channelData) {
-        doc->LoadTextDataFile([this](const QString& path, bool append) { return m_channelData->readText(path, append); });
+        // Data that was read comes up in a graph of its own.
+        if (doc->LoadTextDataFile([this](const QString& path, bool append) { return m_channelData->readText(path, append); }))
+            m_channelData->openGraphWindow(*this, doc->GetBaseTitle());
         dataFrames = m_channelData->dataFrames();
     }
     m_data.setVideoCounts(m_frameCount, dataFrames);

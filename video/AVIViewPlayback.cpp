@@ -540,6 +540,8 @@ PlayControlsState CAVIView::playControlsState() const
     s.percentRecorded = rate > 0 ? percentOfRecordedRate() : -1.0;
     s.rateSlider = m_synced && m_frameLink ? m_frameLink->syncedPlaybackRate() : m_playbackRate;
     s.recordedRate = rate;
+    if (m_channelData && m_channelData->totalScans() > 0)
+        s.dataRate = m_channelData->scanRate();
     if (m_shutter > 0) {
         s.exposureUs = m_shutter / 1000;
         if (rate > 0)

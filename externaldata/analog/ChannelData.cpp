@@ -1,5 +1,6 @@
 #include "externaldata/analog/ChannelData.h"
 
+#include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/TextDataFile.h"
 #include "video/StampingSettings.h"
 
@@ -211,6 +212,12 @@ int CChannelData::setGraphCursor(int index)
         return -1;
     m_graphs.list.front()->setCursorIndex(index);
     return m_graphs.list.front()->cursorIndex();
+}
+
+void CChannelData::openGraphWindow(PlaybackViewLink& video, const QString& title)
+{
+    if (m_frame)
+        OpenGraphWindow(*m_frame, video, title);
 }
 
 void CChannelData::addGraph(DataGraph* graph)

@@ -68,6 +68,7 @@ public:
 
     // ---- ChannelDataLink ----
     int dataFrames() const override { return m_frameCount; }
+    int scanRate() const override { return m_scanRate; }
     int scansPerFrame() const override { return m_scansPerFrame; }
     int totalScans() const override { return m_totalScans; }
     int channelCount() const override { return int(m_channelArrays.size()); }
@@ -79,6 +80,7 @@ public:
     void syncGraphCursors(int frame, int zeroFrame) override;
     int graphCursor() const override;
     int setGraphCursor(int index) override;
+    void openGraphWindow(PlaybackViewLink& video, const QString& title) override;
 
     // The graph windows over this data, in opening order; a copy of the data has none.
     void addGraph(DataGraph* graph);

@@ -8,6 +8,7 @@
 struct FakeChannelData : ChannelDataLink {
     int frames = 0;
     int perFrame = 1;
+    int rate = 0;  // scans per second
     int scans = -1;  // -1: as many as the first channel holds
     std::vector<std::vector<float>> samples;  // [channel][scan]
 
@@ -26,6 +27,7 @@ struct FakeChannelData : ChannelDataLink {
 
     int dataFrames() const override { return frames; }
     int scansPerFrame() const override { return perFrame; }
+    int scanRate() const override { return rate; }
     int totalScans() const override { return scans >= 0 ? scans : samples.empty() ? 0 : int(samples[0].size()); }
     int channelCount() const override { return int(samples.size()); }
     float sample(int channel, int scan) const override
@@ -41,4 +43,5 @@ struct FakeChannelData : ChannelDataLink {
     void syncGraphCursors(int, int) override {}
     int graphCursor() const override { return -1; }
     int setGraphCursor(int) override { return -1; }
+    void openGraphWindow(PlaybackViewLink&, const QString&) override {}
 };

@@ -48,9 +48,10 @@ protected:
     }
     CAVIView* openSampleWithData()
     {
+        // The data file comes once the video is open, so that the video reads none itself.
+        CAVIView* video = openSample();
         if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")))
             return nullptr;
-        CAVIView* video = openSample();
         if (video) {
             app->OpenDocumentFile(dir.file("sample.au2"));
             QApplication::processEvents();

@@ -2,6 +2,7 @@
 // colour, and its frames are the colour bars the mosaic was made from.
 #include "platform/AviTestSupport.h"
 #include "shell/StartedAppTest.h"
+#include "shell/SystemConfigDlg.h"
 #include "video/AVIView.h"
 #include "video/ClrFile.h"
 #include "video/CameraColorAdjustDlg.h"
@@ -157,4 +158,23 @@ TEST_F(StartedColourTest, DisplayAsBayerAndAGreyRegionBalance)
     for (size_t r = 0; r < 3; ++r)
         for (size_t c = 0; c < 3; ++c)
             EXPECT_NEAR(scaled[r][c], want[r][c], 1e-6f) << r << "," << c;
+}
+
+// "Show Color File As Bayer" in the System Configuration: the same kind of file opens on its
+// mosaic, grey, until Display as Bayer turns the colour on.
+TEST_F(StartedColourTest, ShowColorFileAsBayerOpensOnTheMosaic)
+{
+    frame->systemConfig().SetShowColorFileAsBayer(true);
+    fw::Document* doc = nullptr;
+    const avitest::Bytes mosaic(size_t(16) * 8, 100);
+    CAVIView* view = open(dir.file("raw.avi"), 16, 8, mosaic, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, doc);
+    frame->systemConfig().SetShowColorFileAsBayer(false);
+    ASSERT_TRUE(view && view->hasSource() && view->colorConverted());
+    EXPECT_FALSE(view->GetColorDisplay());
+    EXPECT_FALSE(view->pipeline().FrameIsColor());
+    EXPECT_EQ(viewmenu::StateOf(vcmd::ID_DISPLAY_AS_BAYER, view->menuState())->check, 1);
+    view->executeCommand(vcmd::ID_DISPLAY_AS_BAYER);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->GetColorDisplay());
+    EXPECT_TRUE(view->pipeline().FrameIsColor());
 }

@@ -59,13 +59,12 @@ protected:
         auto* view = qobject_cast<CGraphView*>(frame->activeView());
         return view ? qobject_cast<CDataDisplayDlg*>(view->hostedDialog()) : nullptr;
     }
-    // The sample and its data file in the test folder; the video opened, then the data file.
+    // The sample, then its data file in the test folder; the video opened (before the data file
+    // lies beside it, so it reads none itself), then the data file.
     CAVIView* openSampleWithData()
     {
-        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")))
-            return nullptr;
         CAVIView* video = openSample();
-        if (!video)
+        if (!video || !QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")))
             return nullptr;
         app->OpenDocumentFile(dir.file("sample.au2"));
         QApplication::processEvents();
@@ -129,6 +128,11 @@ TEST_F(StartedDataTest, TheDataFileLoadsIntoTheVideoAndItsGraphFollowsTheVideo)
     idle();
     auto* play = qobject_cast<CPlayPanel*>(frame->controlPanel()->page(CControlPanelBar::PagePlay));
     ASSERT_TRUE(play);
+    // The page shows the data's scan rate as its recorded data rate.
+    video->UpdatePlayControls();
+    EXPECT_EQ(play->findChild<QLineEdit*>(fw::ctrlName(CPlayPanel::IDC_DATA_RATE))->text(),
+              QString::number(data->m_scanRate));
+    EXPECT_GT(data->m_scanRate, 0);
     play->findChild<QPushButton*>(fw::ctrlName(CPlayPanel::IDC_GRAPH_BUTTON))->click();
     QApplication::processEvents();
     EXPECT_EQ(accept.titles, QStringList({"Graph Configuration", "Create New Graph"}));

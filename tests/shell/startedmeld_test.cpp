@@ -3,6 +3,8 @@
 // window, "Format Settings", the data read beside the sample as it opens, and the Data Manager
 // page's Select and Meld.
 #include "common/TestFiles.h"
+#include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataManagerPanel.h"
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
@@ -117,6 +119,15 @@ TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
     EXPECT_EQ(data->scansPerFrame(), 10);
     EXPECT_EQ(data->totalScans(), 10 * view->frameCount());
     EXPECT_NEAR(data->sample(1, 300), 2.0f, 1e-6);
+    // The data read came up in a graph of its own, titled after the video.
+    auto* channels = dynamic_cast<const CChannelData*>(data);
+    ASSERT_TRUE(channels);
+    ASSERT_EQ(channels->graphs().size(), 1u);
+    auto* graph = dynamic_cast<CDataDisplayDlg*>(channels->graphs().front());
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->title(), "sample.avi - Graph");
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_EQ(frame->activeView(), view);  // the video comes up in front of it
     ASSERT_TRUE(enabled(ids::ID_STAMP_DATA));
 
     frame->commandAction(ids::ID_STAMP_DATA)->trigger();

@@ -2,6 +2,7 @@
 // opens (reticle, text lines, Color Map, the window size the last video left), the overlays in the
 // painted window, the save-size estimate and a stream that fails while painting.
 #include "platform/AviTestSupport.h"
+#include "platform/avi/BitmapInfo.h"
 #include "VideoTestSupport.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocManager.h"
@@ -444,6 +445,16 @@ TEST(AVIViewState, AVideoOpenedIntoAMaximisedWindowIsFittedToIt)
     EXPECT_TRUE(second->IsWindowZoom());
 }
 
+// Bits per pixel of the frames the view reads.
+int readBitCount(CAVIView* view)
+{
+    uint8_t format[40 + 1024] = {};
+    int32_t size = int32_t(sizeof format);
+    if (avi::AVIStreamReadFormat(view->readStream(), 0, format, &size) != avi::AVIERR_OK || size < 40)
+        return -1;
+    return BitmapInfoHeader::load(format).biBitCount;
+}
+
 TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
 {
     TestDir dir;
@@ -491,4 +502,17 @@ TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
             "Error loading color coefficients from file.  Bad format or unreadable.\n" + dir.file(c.said)))
             << rec.lastText().toStdString();
     }
+
+    // "Show Color File As Bayer": a converted file opens on its mosaic, and Display as Bayer turns
+    // the colour on.
+    writeRampAvi(dir.file("bayer.avi"));
+    ASSERT_TRUE(WriteClrFile(dir.file("bayer.clr"), rows));
+    f.link.openOptions.showColorFileAsBayer = true;
+    CAVIView* mosaic = f.open(dir.file("bayer.avi"));
+    ASSERT_TRUE(mosaic && mosaic->hasSource() && mosaic->colorConverted());
+    EXPECT_FALSE(mosaic->GetColorDisplay());
+    EXPECT_EQ(readBitCount(mosaic), 8);
+    mosaic->SetColorDisplay(true);
+    EXPECT_TRUE(mosaic->GetColorDisplay());
+    EXPECT_EQ(readBitCount(mosaic), 24);
 }

@@ -21,6 +21,7 @@
 #include "video/ChildFrm.h"
 #include "video/PlayIcons.h"
 #include "video/PlayPanel.h"
+#include "common/FakeChannelData.h"
 #include "common/TestFiles.h"
 #include "MagnifierTemplate.h"
 
@@ -35,6 +36,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "common/FakeChannelData.h"
 
 #include "common/FakeFrameLink.h"
 #include "shell/ProgramWiring.h"
@@ -620,6 +623,15 @@ TEST(PlayPanel, InformationFieldsShowRatesOrNotAvailable)
     view->UpdatePlayControls();
     EXPECT_EQ(f.text(CPlayPanel::IDC_RECORDED_RATE), "250");
     EXPECT_EQ(f.text(CPlayPanel::IDC_EXPOSURE), "4000");
+    EXPECT_EQ(f.text(CPlayPanel::IDC_DATA_RATE), "N/A");
+    // With analog data, its scan rate.
+    FakeChannelData data = FakeChannelData::ramp(1, 10, 4);
+    data.rate = 1000;
+    view->attachChannelData(&data);
+    view->UpdatePlayControls();
+    EXPECT_EQ(f.text(CPlayPanel::IDC_DATA_RATE), "1000");
+    view->attachChannelData(nullptr);
+    view->UpdatePlayControls();
     EXPECT_EQ(f.text(CPlayPanel::IDC_DATA_RATE), "N/A");
     EXPECT_EQ(f.text(1135), "0");
     EXPECT_EQ(f.text(1015), "9");

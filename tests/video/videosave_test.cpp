@@ -59,6 +59,7 @@ struct FakeData : ChannelDataLink {
     QStringList wholes;
     int dataFrames() const override { return kFrames; }
     int scansPerFrame() const override { return 1; }
+    int scanRate() const override { return 0; }
     int totalScans() const override { return kFrames; }
     int channelCount() const override { return 1; }
     float sample(int, int) const override { return 0; }
@@ -77,6 +78,7 @@ struct FakeData : ChannelDataLink {
     void syncGraphCursors(int, int) override {}
     int graphCursor() const override { return -1; }
     int setGraphCursor(int) override { return -1; }
+    void openGraphWindow(PlaybackViewLink&, const QString&) override {}
 };
 
 struct FakeSheet : SpreadsheetLink {
