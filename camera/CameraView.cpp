@@ -4,7 +4,6 @@
 #include "camera/CameraColourOwner.h"
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRig.h"
-#include "camera/RecordPageModel.h"
 #include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/MainFrame.h"
@@ -13,6 +12,7 @@
 #include "video/CameraColorAdjustDlg.h"
 #include "video/ImageSettingsDlg.h"
 #include "core/AcquisitionLink.h"
+#include "core/SampleClock.h"
 
 #include <QLayout>
 #include <QMdiArea>
@@ -146,7 +146,7 @@ void CCameraView::onInitialUpdate()
     m_overviewCorner = m_defaults.zoomMap;
     m_infoCorner = m_defaults.infoPosition;
     // A recording with data needs whole samples per frame from the acquisition's clock.
-    if ((options.useTavro || options.useGpsIrig) && !recordpage::ClockTakesRate(m_recordRate, 20000, false))
+    if ((options.useTavro || options.useGpsIrig) && !sampleclock::TakesRate(m_recordRate, 20000, false))
         m_recordRate = 50;
 
     if (m_cameraType < 1 || m_cameraType > 9) {

@@ -1,6 +1,5 @@
 // The camera window's context menu and the commands that change display and camera settings.
 #include "camera/CameraMenuModel.h"
-#include "camera/RecordPageModel.h"
 #include "camera/CameraView.h"
 #include "camera/RecordingSession.h"
 
@@ -9,6 +8,7 @@
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "core/RecordPageLink.h"
+#include "core/SampleClock.h"
 #include "video/CameraColorAdjustDlg.h"
 
 #include <QContextMenuEvent>
@@ -123,7 +123,7 @@ CameraMenuState CCameraView::menuState() const
     if (const auto rates = cameraRates())
         for (int r : *rates)
             if (m_session.chain().AllCamerasSupportRate(r) &&
-                (!data || recordpage::ClockTakesRate(m_sixtyAsFifty && r == 60 ? 50 : r, limit, m_timeSync)))
+                (!data || sampleclock::TakesRate(m_sixtyAsFifty && r == 60 ? 50 : r, limit, m_timeSync)))
                 s.rates.push_back(r);
     // The lists of the rate in force, 50 asked as 60.
     const int asked = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;

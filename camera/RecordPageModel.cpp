@@ -1,6 +1,7 @@
 #include "camera/RecordPageModel.h"
 
 #include "camera/CameraTypes.h"
+#include "core/SampleClock.h"
 
 #include <QRegularExpression>
 
@@ -83,32 +84,12 @@ ShutterList FillShutterList(int cameraType, int rate, int shutter_ns, bool custo
     return list;
 }
 
-namespace {
-
-// The sample rates a clock makes, ascending: the divisors of the board's 20 MHz from 2 to
-// 1,250,000, or of the timing card's 10 MHz from 32 to 625,000.
-const std::vector<int>& SampleClockRates(bool timingCard)
-{
-    static const auto divisors = [](int base, int lowest, int highest) {
-        std::vector<int> out;
-        for (int c = lowest; c <= highest; ++c)
-            if (base % c == 0)
-                out.push_back(c);
-        return out;
-    };
-    static const std::vector<int> board = divisors(20000000, 2, 1250000);
-    static const std::vector<int> card = divisors(10000000, 32, 625000);
-    return timingCard ? card : board;
-}
-
-} // namespace
-
 std::vector<int> SamplesPerFrameList(double rate, int maxSampleRate, bool timingCard)
 {
     std::vector<int> list;
     if (rate <= 0)
         return list;
-    for (const int c : SampleClockRates(timingCard)) {
+    for (const int c : sampleclock::Rates(timingCard)) {
         if (c > maxSampleRate)
             break;
         const double perFrame = float(c) / rate;
@@ -116,19 +97,6 @@ std::vector<int> SamplesPerFrameList(double rate, int maxSampleRate, bool timing
             list.push_back(int(perFrame));
     }
     return list;
-}
-
-bool ClockTakesRate(int rate, int limit, bool timingCard)
-{
-    if (rate <= 0)
-        return false;
-    for (const int c : SampleClockRates(timingCard)) {
-        if (c > limit)
-            return false;
-        if (c % rate == 0)
-            return true;
-    }
-    return false;
 }
 
 int SelectSamplesEntry(const std::vector<int>& list, int n)

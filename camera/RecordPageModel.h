@@ -33,9 +33,6 @@ ShutterList FillShutterList(int cameraType, int rate, int shutter_ns, bool custo
 std::vector<int> SamplesPerFrameList(double rate, int maxSampleRate, bool timingCard);
 // The entry to select for n: the one before the first greater than n, the last when none is.
 int SelectSamplesEntry(const std::vector<int>& list, int n);
-// Whether a sample rate of the acquisition (of the timing card with timingCard) up to limit is a
-// whole multiple of rate, so that every frame gets whole samples.
-bool ClockTakesRate(int rate, int limit, bool timingCard);
 
 // ---- Rates and sizes ----
 struct ComboFill {

@@ -10,6 +10,7 @@
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
+#include "core/SampleClock.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -611,7 +612,7 @@ void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
     for (int q : rates) {
         const int rate = view->is50Hz() && q == 60 ? 50 : q;
         taken.push_back(m_session.chain().AllCamerasSupportRate(rate) &&
-                        (!data || recordpage::ClockTakesRate(rate, limit, card)));
+                        (!data || sampleclock::TakesRate(rate, limit, card)));
     }
     const ComboFill& rateFill = m_fills->rates.get({rates, view->recordRate(), view->is50Hz(), taken}, [&] {
         size_t i = 0;

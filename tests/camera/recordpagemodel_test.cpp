@@ -1,5 +1,6 @@
 // What the Record page shows, from the values of a camera window: lists, fields and enabling.
 #include "camera/RecordPageModel.h"
+#include "core/SampleClock.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(RecordPageSamples, ARateNeedsAClockRateThatIsAWholeMultipleOfIt)
         {0, 62500, true, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ClockTakesRate(c.rate, c.limit, c.timingCard), c.taken) << c.rate << " " << c.limit;
+        EXPECT_EQ(sampleclock::TakesRate(c.rate, c.limit, c.timingCard), c.taken) << c.rate << " " << c.limit;
 }
 
 TEST(RecordPageLists, RatesSizesAndTheirText)
