@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -24,13 +25,19 @@ CAnalysisDoc::CAnalysisDoc(QObject* parent) : wb::WorkbookDocument(QStringLitera
 bool CAnalysisDoc::canCloseFrame(fw::ChildFrame* frame)
 {
     if (isModified() && !views().isEmpty()) {
-        switch (fw::prompt().askYesNoCancel(QStringLiteral("Save analysis before closing?"))) {
-        case fw::Answer::Cancel: return false;
-        case fw::Answer::Yes:
-            if (auto* v = qobject_cast<CAnalysisView*>(views().first()); v && !v->SaveSpreadsheetAs())
-                return false;
-            break;
-        default: break;
+        auto* v = qobject_cast<CAnalysisView*>(views().first());
+        // With "Prompt Before Close" off the user has chosen to close without a question.
+        const FrameLink* link = v ? v->frameLink() : nullptr;
+        const bool ask = !link || link->systemOption(SystemOption::PromptBeforeClose) != 0;
+        if (ask) {
+            switch (fw::prompt().askYesNoCancel(QStringLiteral("Save analysis before closing?"), QStringLiteral("Tavro"))) {
+            case fw::Answer::Cancel: return false;
+            case fw::Answer::Yes:
+                if (v && !v->SaveSpreadsheetAs())
+                    return false;
+                break;
+            default: break;
+            }
         }
         setModifiedFlag(false);
     }
@@ -146,7 +153,22 @@ bool CAnalysisView::PopulateSheet()
     const bool done = m_analysis->PopulateSheet([&](int percent) { return !shown || m_frame->stepProcessing(percent); });
     if (shown)
         m_frame->endProcessing();
+    // While features are picked the sheet keeps out of the video's way.
+    if (m_analysis->trackingEnabled)
+        ShowFrameMinimized(true);
     return done;
+}
+
+void CAnalysisView::ShowFrameMinimized(bool minimized)
+{
+    fw::ChildFrame* frame = parentFrame();
+    QWidget* window = frame && frame->subWindow() ? static_cast<QWidget*>(frame->subWindow()) : frame;
+    if (!window)
+        return;
+    if (minimized)
+        window->showMinimized();
+    else
+        window->showNormal();
 }
 
 // ---- template tracking

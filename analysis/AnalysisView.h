@@ -83,8 +83,13 @@ public:
     // ---- VideoFollower ----
     PlaybackViewLink* followedVideo() const override;
 
-    // Rebuilds the sheet with the frame's processing window (cancel stops it).
+    // Rebuilds the sheet with the frame's processing window (cancel stops it); while feature
+    // tracking is on the window is minimised afterwards.
     bool PopulateSheet();
+    // Minimises the analysis window, or shows it normally again.
+    void ShowFrameMinimized(bool minimized);
+    // Whether the Calibrate Scene dialog was made yet.
+    bool hasSceneDialog() const { return !m_scene.isNull(); }
 
     // Template tracking: every feature with a template (or only the current one) is followed from
     // its template's frame on; each found point moves the feature's region and shows its frame.

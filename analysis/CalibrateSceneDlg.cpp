@@ -140,6 +140,9 @@ void CCalibrateSceneDlg::OnCalibrateScale()
         return;
     m_scale->setText(QString::asprintf("%6.2f", a->data().calibration().scale));
     m_unitName->setText(SheetAnalysis::UnitName(a->data().calibration().units));
+    // The video window the scale was measured in is the size the next video opens at.
+    if (CAVIView* video = m_view->video(); video && m_view->frameLink())
+        m_view->frameLink()->storePlayerWindowSize(video->viewClientSize());
     fw::Settings s = fw::Settings::tavro();
     m_view->retained().saveScale(s);
 }

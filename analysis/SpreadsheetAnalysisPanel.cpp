@@ -205,6 +205,8 @@ CAnalysisView* CSpreadsheetAnalysisPanel::openWorkbook(CAVIView* video)
         return nullptr;
     if (CAVIDoc* vdoc = video->GetDocument())
         doc->setTitle(ChangeFileExtension(vdoc->GetBaseTitle().trimmed(), QStringLiteral("xlsx")));
+    // The options' rate unless the video knows its own.
+    view->analysis()->frameRate = m_options.values.frameRate;
     if (video->recordedRate() > 0)
         view->analysis()->frameRate = video->recordedRate();
     SheetAnalysis& a = *view->analysis();
@@ -277,7 +279,11 @@ void CSpreadsheetAnalysisPanel::OnCalibrate()
     if (!view)
         return;
     view->analysis()->calibrationMode = true;
+    const bool first = !view->hasSceneDialog();
     CCalibrateSceneDlg* dlg = view->sceneDialog();
+    // A new dialog starts at the page's top-left corner.
+    if (first)
+        dlg->move(mapToGlobal(QPoint(0, 0)));
     dlg->RefreshFromAnalysis();
     dlg->show();
 }
@@ -314,15 +320,18 @@ void CSpreadsheetAnalysisPanel::OnEnable()
             a.WriteSheetHeader();
             a.ResetAnalysis();
         }
+        view->ShowFrameMinimized(true);
+        activateVideo(view->video());
         m_options.values.frameRate = a.frameRate;
         m_options.values.autoAdvance = a.options.autoAdvance;
         m_options.values.autoAdvanceFrame = a.options.autoAdvanceFrame;
         fw::Settings s = fw::Settings::tavro();
         m_options.values.save(s);
     } else {
+        view->ShowFrameMinimized(false);
+        activateVideo(view->video());
         view->PopulateSheet();
     }
-    activateVideo(view->video());
     updatePanelControls(view);
 }
 
@@ -351,6 +360,7 @@ void CSpreadsheetAnalysisPanel::OnSelect()
 void CSpreadsheetAnalysisPanel::OnSort()
 {
     if (CAnalysisView* view = GetActiveAnalysisView()) {
+        view->ShowFrameMinimized(true);
         activateVideo(view->video());
         view->PopulateSheet();
     }
@@ -394,6 +404,7 @@ void CSpreadsheetAnalysisPanel::OnClearAll()
     } else {
         a.ResetAnalysis();
         view->videoSheet()->setCurrentFrame(a.referenceFrame);
+        view->ShowFrameMinimized(true);
     }
     CAnalysisData& d = a.data();
     d.PrepareFrames();

@@ -282,7 +282,12 @@ void VideoTrackingLink::switchAnalysisOn()
     m_view->SetFeatureTrack(doc);
     doc->saveTrackFile = [this] { return trackcommands::SaveTrackFile(commandContext()); };
     m_calibration = new CCalibrationDlg(MeasurementsView(*doc), m_frame->frameWindow());
-    m_calibration->chooseFile = [this](const FileRequest& r) { return chooseFile ? chooseFile(r) : QString(); };
+    m_calibration->chooseFile = [this](const FileRequest& r) {
+        // A calibration file is overwritten without a question when "Prompt Before Overwrite" is off.
+        FileRequest request = r;
+        request.overwritePrompt = r.save && (!m_frame || m_frame->promptBeforeOverwrite());
+        return chooseFile ? chooseFile(request) : QString();
+    };
     doc->SetCalibrationDialog(m_calibration);
     connect(m_calibration, &QObject::destroyed, this, [this] {
         if (m_doc)

@@ -358,7 +358,7 @@ void CAutoDownloadCycle::OnTimer(int id)
 void CAutoDownloadCycle::RestartAutoDownloadTimer()
 {
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
-    if (o.delayedReset && o.engaged)
+    if (o.delayedReset && o.engaged && m_frame->autoDownloadPageCurrent())
         setTimer(kNextTimer, int64_t(o.delayedResetSeconds) * 1000);
     else
         AutoRecordStart();
@@ -377,7 +377,7 @@ void CAutoDownloadCycle::AutoRecordStart()
         return;
     }
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
-    if (!o.autoTrigger || !o.engaged)
+    if (!o.autoTrigger || !o.engaged || !m_frame->autoDownloadPageCurrent())
         return;
     // Time enough to record the frames before the trigger that every camera saves.
     int lowest = 0, rate = 1;
@@ -395,12 +395,13 @@ void CAutoDownloadCycle::AutoRecordTrigger()
     RecordingCamera* first = master();
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     RecordPageLink* page = m_frame->recordPage();
-    if (!first || !page || !o.autoTrigger || !o.engaged)
+    if (!first || !page || !o.autoTrigger || !o.engaged || !m_frame->autoDownloadPageCurrent())
         return;
     if (!first->usesDataBox() && !first->usesTimeSyncCard() && !IsBoardType(first->cameraType())) {
-        // Cameras without a software trigger are stopped after their record length.
-        const int rate = std::max(first->recordRate(), 1);
-        setTimer(kStopTimer, int64_t(first->recordLength()) * 1000 / rate);
+        // Cameras without a software trigger are stopped after their record length, in whole
+        // seconds.
+        const double rate = first->recordRate() > 1 ? first->recordRate() : 1.0;
+        setTimer(kStopTimer, int64_t(std::trunc(first->recordLength() / rate)) * 1000);
     } else {
         page->TriggerStop();
     }
@@ -416,13 +417,14 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
     if (armed)
         ++a.triggerCount;
     bool kept = true;
+    emit savingChanged(true);
     for (int p = 0; p < kMaxCameras; ++p) {
+        // What is saved is each camera's playback of its recording: a camera without one (nothing
+        // recorded, or its playback closed or let go) is passed over.
         RecordingCamera* v = m_session.camera(p);
-        if (!v || v->framesRecorded() <= 0)
-            continue;
-        if (const auto* playback = dynamic_cast<const PlaybackViewLink*>(v->playbackView());
-            playback && !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), v->cameraType(),
-                                                             m_frame->recordOptions().useGpsIrig != 0))
+        const auto* playback = v ? dynamic_cast<const PlaybackViewLink*>(v->playbackView()) : nullptr;
+        if (!playback || !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), v->cameraType(),
+                                                              m_frame->recordOptions().useGpsIrig != 0))
             continue;
         const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(a.triggerCount);
         const CameraDefaults& d = v->downloadSettings();
@@ -445,6 +447,7 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         }
         kept = kept && answer == 1;
     }
+    emit savingChanged(false);
     if (!kept) {
         // Arming again would record over what is not saved.
         fw::prompt().show(QStringLiteral("Auto-Download has stopped; the recordings not saved are kept in camera "
@@ -453,7 +456,9 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         end();
         return;
     }
-    if (!a.continuous && a.triggerCount >= a.resetTimes) {
+    // Cleared while it ran (its data could not be acquired): armed again, the next recording would
+    // wait for a trigger and a stop that no longer come.
+    if (!o.engaged || (!a.continuous && a.triggerCount >= a.resetTimes)) {
         end();
         return;
     }

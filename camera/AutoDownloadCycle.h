@@ -93,6 +93,11 @@ public:
 
     // Told when the cycle ends by itself (its count is reached, or a save or arming failed).
     std::function<void()> ended;
+signals:
+    // The recordings are being saved (true), or that is done (false).
+    void savingChanged(bool saving);
+
+public:
     // Told the path (with ".avi") of each recording saved.
     std::function<void(const QString&)> saved;
 

@@ -33,6 +33,11 @@ CAutoDownloadDlg::CAutoDownloadDlg(FrameLink* frame, CRecordingSession& session,
     connect(refresh, &QTimer::timeout, this, [this] { UpdateStatus(); });
     refresh->start(250);
     m_cycle.ended = [this] { UpdateStatus(); };
+    // Nothing is started or stopped while the recordings are written.
+    connect(&m_cycle, &CAutoDownloadCycle::savingChanged, this, [this](bool saving) {
+        EnableEngage(!saving);
+        EnableStopButtons(!saving);
+    });
 }
 
 CAutoDownloadDlg::~CAutoDownloadDlg()

@@ -323,7 +323,7 @@ public:
     QRect selectionRect() const { return m_selection; }
     // The "Camera Color Adjustment" dialog of this window; none before it was first opened.
     CCameraColorAdjustDlg* colorAdjustDialog() const;
-    void HideColorAdjust();
+    void HideColorAdjust() override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -521,6 +521,7 @@ private:
         std::shared_ptr<CCameraPlaybackLink> link;
         QPointer<fw::View> view;
         const QObject* window = nullptr;  // the same window, compared once it is on its way out
+        bool forgotten = false;           // still open, but no longer this camera's playback view
     };
     std::vector<MemoryPlayback> m_playbacks;
     std::vector<uint8_t> m_memoryFrame;

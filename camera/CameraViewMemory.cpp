@@ -407,7 +407,7 @@ bool CCameraView::DumpLastFrame()
 fw::View* CCameraView::playbackView() const
 {
     for (auto it = m_playbacks.rbegin(); it != m_playbacks.rend(); ++it)
-        if (it->view)
+        if (it->view && !it->forgotten)
             return it->view;
     return nullptr;
 }

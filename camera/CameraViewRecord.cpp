@@ -7,6 +7,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
 #include "core/AcquisitionLink.h"
+#include "core/AutoDownloadOptions.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
 #include "core/TrackingMountLink.h"
@@ -223,8 +224,14 @@ int CCameraView::OnTriggerBufFull()
     int mode = 0;
     if (m_recording && m_camera && m_camera->GetMode(&mode) == kCameraOk && mode == kModeRecord)
         return 1;
-    if (m_recording)
-        StopRecording();
+    if (!m_recording)
+        return 1;
+    // Beside the analog data the playback shown is no longer this recording's: only the one the
+    // stop makes is (a recording without frames leaves the camera without one).
+    if (m_dataOwner || m_frame->recordOptions().useTavro)
+        for (MemoryPlayback& p : m_playbacks)
+            p.forgotten = true;
+    StopRecording();
     return 1;
 }
 
@@ -296,6 +303,9 @@ void CCameraView::TransferSyncData()
         fw::prompt().warn(QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
                                          "Live Data Graphing."),
                           QStringLiteral("Warning: Data can not be acquired."));
+        // An unattended cycle would go on recording without data.
+        if (m_frame->autoDownloadActive())
+            m_frame->autoDownloadOptions().engaged = false;
         return;
     }
     m_lastScanCount = scans;

@@ -479,6 +479,8 @@ void CRecordPanel::RefreshCameraSettings()
         m_session.chain().CopyTriggerEdgeToAllCameras();
     }
     showRecordTimes(view);
+    if (const CCameraView* first = master())
+        m_frame->setDaqControlDataRate(first->samplesPerFrame(), first->recordRate());
     BufferState buffers;
     buffers.capable = view->capabilities().multiBuffer;
     buffers.on = view->multipleBuffers();
@@ -552,6 +554,7 @@ void CRecordPanel::fillSamplesList(CCameraView* view)
     const int n = std::clamp(view->samplesPerFrame(), 1, std::max(1, SamplesPerFrameLimit(most, rate)));
     combo->setCurrentIndex(SelectSamplesEntry(entries, n));
     OnSelchangeSamplesPerFrame();
+    m_frame->updateDaqControlSamples(view->samplesPerFrame(), rate, most, card);
 }
 
 void CRecordPanel::OnSelchangeSamplesPerFrame()

@@ -48,6 +48,8 @@ public:
     virtual bool recordsSyncData() const = 0;
     // Its settings as its type's defaults, kept for the next start.
     virtual void SaveCameraDefaults() = 0;
+    // Hides its "Camera Color Adjustment" dialog, when it has one.
+    virtual void HideColorAdjust() = 0;
     // Makes its window the workspace's active one.
     virtual void MakeActiveWindow() = 0;
 

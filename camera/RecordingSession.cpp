@@ -114,8 +114,10 @@ CRecordingSession::RecordStart CRecordingSession::Record()
     }
     first->MakeActiveWindow();
     m_frame.recordOptions().SaveRecordingSettings(m_frame.defaultViewZoom());
-    for (RecordingCamera* c : cameras)
+    for (RecordingCamera* c : cameras) {
         c->SaveCameraDefaults();
+        c->HideColorAdjust();
+    }
     if (ConfirmDiscardPlayback() == 0)
         return {};
     BeginRecordingCount(int(cameras.size()));
@@ -197,6 +199,8 @@ void CRecordingSession::SetupStandAloneData(RecordingCamera& camera)
                                      camera.triggerEdge());
     // Cameras that start late run frame ticks before their first frame: the start delay's worth.
     acquisition->SetDataTicks(IsTtlType(camera.cameraType()) ? recordpage::StartDelayFrames(camera.recordRate()) : 0);
+    // The scans start on the frame pulses' rising edge unless the window's "Set" chose another.
+    acquisition->SetCameraEdge(0);
     acquisition->SetTimingMode(m_frame.recordOptions().useGpsIrig != 0);
 }
 

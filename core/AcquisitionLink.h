@@ -18,6 +18,9 @@ public:
                                      int triggerEdge) = 0;
     // Frame ticks the camera runs before its first recorded frame.
     virtual void SetDataTicks(int ticks) = 0;
+    // The edge of the camera's frame pulses the scans start on (0 rising, 1 falling), unless the
+    // window's own choice is set.
+    virtual void SetCameraEdge(int edge) = 0;
     // The scan clock from outside (counter mode) or the board's own (pulse mode).
     virtual void SetTimingMode(bool counter) = 0;
     // Programs and starts the board; warn asks before very large buffers. False with the reason

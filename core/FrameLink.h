@@ -29,8 +29,9 @@ public:
 
     // The main window, as parent of the dialogs a subsystem shows.
     virtual QWidget* frameWindow() const = 0;
-    // Writes the control panel's status line.
-    virtual void setStatusText(const QString& text) = 0;
+    // Writes the control panel's status line; busy also shows the text in the busy notice, which
+    // a status without it hides again.
+    virtual void setStatusText(const QString& text, bool busy = false) = 0;
     // A new, empty document of the template with this resource id (magnifier, notes, graph ...)
     // in a window of its own, which becomes active; none when that kind cannot be made.
     virtual fw::Document* openNewDocument(int templateId) = 0;
@@ -116,6 +117,11 @@ public:
     virtual AcquisitionLink* prepareDataAcquisition() = 0;
     // The frame's Acquisition Settings command.
     virtual void runAcquisitionSettings() = 0;
+    // The DAQ Control window, when it exists: its samples-per-frame choices for a camera's rate and
+    // the most samples a second (the timing card's clock or the board's), the camera's choice
+    // selected; and the data rate it shows.
+    virtual void updateDaqControlSamples(int samplesPerFrame, int frameRate, int maxRate, bool cardClock) = 0;
+    virtual void setDaqControlDataRate(int samplesPerFrame, int frameRate) = 0;
 
     // ---- Cameras ----
     // The camera the camera menu is opening: its entry (0-7; -1 when none), the entry's camera type,
@@ -154,6 +160,9 @@ public:
     // The automatic-download mode is on (its control dialog is up).
     virtual bool autoDownloadActive() const = 0;
     virtual AutoDownloadOptions& autoDownloadOptions() = 0;
+    // The Auto-Download page is the control panel's current page (it stays so while the mode's
+    // dialog stands in for the pages).
+    virtual bool autoDownloadPageCurrent() const = 0;
     // Switches the mode: on holds "Prompt Before Overwriting Memory" and "Live Data Option" off and
     // shows the control dialog in place of the control panel's pages; off restores all three.
     virtual void setAutoDownloadMode(bool on) = 0;

@@ -1,5 +1,6 @@
 #include "shell/AboutDlg.h"
 
+#include "core/StaticLink.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/widgets/OnScreen.h"
 #include "shell/ResourceIds.h"
@@ -34,14 +35,21 @@ CMainAboutDlg::CMainAboutDlg(QWidget* parent, const CSystemConfigDlg* options) :
                                 this));
     const QString mail = QStringLiteral("support@brevan.example");
     const QString web = QStringLiteral("https://www.brevan.example/");
-    const bool links = !(options && options->WebLinksDisabled());
-    QLabel* mailLabel = makeLabel(ids::IDC_ABOUT_MAIL, mail, this);
-    QLabel* webLabel = makeLabel(ids::IDC_ABOUT_WEB, web, this);
-    if (links) {
-        mailLabel->setText(QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(mail));
-        webLabel->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(web));
-        mailLabel->setOpenExternalLinks(true);
-        webLabel->setOpenExternalLinks(true);
+    // Both addresses are hyperlinks: the mail address opens a message to itself, the web address
+    // opens itself. With web links switched off they are plain text.
+    QLabel* mailLabel = nullptr;
+    QLabel* webLabel = nullptr;
+    if (options && options->WebLinksDisabled()) {
+        mailLabel = makeLabel(ids::IDC_ABOUT_MAIL, mail, this);
+        webLabel = makeLabel(ids::IDC_ABOUT_WEB, web, this);
+    } else {
+        auto* mailLink = new CStaticLink(mail, this);
+        mailLink->setObjectName(fw::ctrlName(ids::IDC_ABOUT_MAIL));
+        mailLink->setLink(QStringLiteral("mailto:") + mail);
+        auto* webLink = new CStaticLink(web, this);
+        webLink->setObjectName(fw::ctrlName(ids::IDC_ABOUT_WEB));
+        mailLabel = mailLink;
+        webLabel = webLink;
     }
     layout->addWidget(mailLabel);
     layout->addWidget(webLabel);

@@ -98,6 +98,11 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
 {
     setObjectName(QStringLiteral("Quarvel"));
     m_sysConfig->onTitleChanged = [this] { UpdateTitle(); };
+    // However the dialog closed, the GPS/IRIG page polls the receiver as the option now says.
+    m_sysConfig->onDialogClosed = [this] {
+        if (m_timeSyncPage)
+            m_timeSyncPage->EnableSignalPolling(m_sysConfig->AutoUpdateGpsInfo());
+    };
     m_recordOptions.LoadRecordingSettings();
 }
 

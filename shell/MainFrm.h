@@ -282,7 +282,7 @@ public:
 
     // ---- FrameLink: what the subsystems ask of the frame (MainFrmLink.cpp) ----
     QWidget* frameWindow() const override { return const_cast<CMainFrame*>(this); }
-    void setStatusText(const QString& text) override { SetStatusText(text); }
+    void setStatusText(const QString& text, bool busy = false) override { SetStatusText(text, busy); }
     fw::Document* openNewDocument(int templateId) override;
     PlaybackViewLink* activePlaybackView() const override;
     VideoOpenOptions takeVideoOpenOptions() override;
@@ -316,6 +316,7 @@ public:
     void setRecordPage(RecordPageLink* page) { m_recordPage = page; }
     bool autoDownloadActive() const override { return m_autoDownloadMode; }
     AutoDownloadOptions& autoDownloadOptions() override { return m_autoDownloadOptions; }
+    bool autoDownloadPageCurrent() const override;
     void setAutoDownloadMode(bool on) override;
     // The panel shown in automatic-download mode while it is.
     QWidget* autoDownloadPanel() const { return m_startPanel; }
@@ -397,6 +398,8 @@ public:
     AcquisitionLink* standAloneAcquisition() override;
     AcquisitionLink* prepareDataAcquisition() override;
     void runAcquisitionSettings() override { OnAcquisitionSettings(); }
+    void updateDaqControlSamples(int samplesPerFrame, int frameRate, int maxRate, bool cardClock) override;
+    void setDaqControlDataRate(int samplesPerFrame, int frameRate) override;
     void setAcquisitionChannelOn(int channel, bool on)
     {
         if (channel >= 0 && channel < int(m_channelOn.size()))

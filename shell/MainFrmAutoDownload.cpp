@@ -54,3 +54,8 @@ void CMainFrame::setAutoDownloadMode(bool on)
             m_controlPanel->SelectTab(1);
     }
 }
+
+bool CMainFrame::autoDownloadPageCurrent() const
+{
+    return m_controlPanel && m_controlPanel->currentPageIndex() == CControlPanelBar::PageAutoDownload;
+}

@@ -76,9 +76,13 @@ CAcquisitionSettingsDlg& CMainFrame::acquisitionSettings()
     if (!m_acquisition) {
         m_acquisition = std::make_unique<CAcquisitionSettingsDlg>();
         const fw::Settings stored = fw::Settings::tavro();
-        // Without a board the table is still there to edit, at its defaults and what is stored.
-        if (!DetectDaqHardware(*m_acquisition, daqDriver(), stored))
+        // Without a board the table is still there to edit, at its defaults and what is stored,
+        // and data acquisition is switched off until the user switches it on again.
+        if (!DetectDaqHardware(*m_acquisition, daqDriver(), stored)) {
             m_acquisition->AllocateChannelTables(stored);
+            if (m_recordOptions.useTavro)
+                SetDataRecording(false);
+        }
         takeAcquisitionChannels();
     }
     return *m_acquisition;
@@ -134,6 +138,10 @@ AcquisitionLink* CMainFrame::standAloneAcquisition() { return standAloneDataWind
 AcquisitionLink* CMainFrame::prepareDataAcquisition()
 {
     daqControlWindow();
+    // A board that detection did not find has switched data acquisition off, after its message.
+    acquisitionSettings();
+    if (!m_recordOptions.useTavro)
+        return nullptr;
     // Finds the board (or says there is none) and makes the window with its live display.
     CStandAloneDataDlg* window = standAloneDataWindow();
     if (window)
@@ -154,6 +162,18 @@ CDaqControlDlg* CMainFrame::daqControlWindow()
         m_daqControl->camerasOpen = [this] { return CountCameraViews() > 0; };
     }
     return m_daqControl;
+}
+
+void CMainFrame::updateDaqControlSamples(int samplesPerFrame, int frameRate, int maxRate, bool cardClock)
+{
+    if (m_daqControl)
+        m_daqControl->UpdateSamplesPerFrame(samplesPerFrame, frameRate, maxRate, cardClock);
+}
+
+void CMainFrame::setDaqControlDataRate(int samplesPerFrame, int frameRate)
+{
+    if (m_daqControl)
+        m_daqControl->SetDataRate(samplesPerFrame, frameRate);
 }
 
 void CMainFrame::OnSensorsFinished() { m_session.OnSensorsFinished(); }
@@ -221,10 +241,8 @@ void CMainFrame::registerDataCommands()
     onCommand(ids::ID_FORMAT_SETTINGS, [this] { formatSettings().DoModal(); });
     onCommand(ids::ID_ACQUISITION_SETTINGS, [this] { OnAcquisitionSettings(); });
     onCommand(ids::ID_SHOW_ACQUISITION_WINDOWS, [this] {
-        if (CStandAloneDataDlg* w = standAloneDataWindow()) {
-            w->show();
-            w->raise();
-        }
+        if (CStandAloneDataDlg* w = standAloneDataWindow())
+            w->ShowWindows();
     });
     onCommand(ids::ID_STAMP_DATA, [this] {
         if (!m_meldDlg) {

@@ -346,7 +346,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
     return false;
 }
 
-int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int to, bool asSequence, bool)
+int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int to, bool asSequence, bool cameraDigits)
 {
     CAVIView* view = saveView();
     FrameLink* link = view ? view->frameLink() : nullptr;
@@ -382,6 +382,10 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         job.last = frames.last;
         job.progress = progress;
         job.writeFrame = frameWriter;
+        // Numbered as wide as the camera's frame count, so the files of every recording of a camera
+        // sort alike; a video without a camera numbers as wide as the range.
+        if (const CameraMemoryLink* camera = view->cameraMemory(); cameraDigits && camera && camera->hasCamera())
+            job.digits = int(QString::number(camera->recordedFrameCount()).size());
         hr = ExportImageSequence(job, &videoPath);
     } else {
         videoPath = base + QStringLiteral(".avi");

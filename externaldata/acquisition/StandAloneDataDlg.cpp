@@ -203,6 +203,16 @@ void CStandAloneDataDlg::PrepareLiveDisplay()
     m_live->ClearPlots();
 }
 
+void CStandAloneDataDlg::ShowWindows()
+{
+    show();
+    raise();
+    if (m_live) {
+        showGraphWindow(m_live, m_frame);
+        m_live->raise();
+    }
+}
+
 void CStandAloneDataDlg::OnTriggerStop()
 {
     m_acq.OnTriggerStop();

@@ -38,6 +38,7 @@ public:
     void SetRecordParameters(int frameRate, int samplesPerFrame, int frames, int triggerPercent,
                              int triggerEdge) override;
     void SetDataTicks(int ticks) override { m_acq.SetDataTicks(ticks); }
+    void SetCameraEdge(int edge) override { m_acq.SetCameraEdge(edge); }
     void SetTimingMode(bool counter) override { m_acq.SetTimingMode(counter); }
     bool StartAcquisition(bool warn) override;
     void OnStop() override { m_acq.OnStop(); }
@@ -64,6 +65,8 @@ public:
     CDataDisplayDlg* liveGraph() const { return m_live; }
     // The live display made ahead of a recording with data: hidden, its plots cleared.
     void PrepareLiveDisplay();
+    // Shows the window and, when there is one, its live data display.
+    void ShowWindows();
 
 signals:
     // A run ended and its data were read (or found missing): the recording may finish.

@@ -23,9 +23,8 @@ QString baseTitleOf(PlaybackViewLink& video)
     return doc ? doc->title() : QString();
 }
 
-} // namespace
-
-CDataDisplayDlg* OpenGraphWindow(FrameLink& frame, PlaybackViewLink& video, const QString& title)
+// A graph window titled text over the video's data.
+CDataDisplayDlg* openTitledGraph(FrameLink& frame, PlaybackViewLink& video, const QString& text)
 {
     auto* data = dynamic_cast<CChannelData*>(video.channelData());
     if (!data)
@@ -34,7 +33,6 @@ CDataDisplayDlg* OpenGraphWindow(FrameLink& frame, PlaybackViewLink& video, cons
     auto* view = doc ? qobject_cast<CGraphView*>(doc->views().value(0)) : nullptr;
     if (!view)
         return nullptr;
-    const QString text = title.isEmpty() ? baseTitleOf(video) : title + QStringLiteral(" - Graph");
     auto* dlg = new CDataDisplayDlg(data, &video, &frame);
     view->setHostedDialog(dlg);
     view->setFollowedVideo(&video);
@@ -42,6 +40,25 @@ CDataDisplayDlg* OpenGraphWindow(FrameLink& frame, PlaybackViewLink& video, cons
     dlg->setTitle(text);
     view->RestorePlacement();
     return dlg;
+}
+
+} // namespace
+
+CDataDisplayDlg* OpenGraphWindow(FrameLink& frame, PlaybackViewLink& video, const QString& title)
+{
+    return openTitledGraph(frame, video, title.isEmpty() ? baseTitleOf(video) : title + QStringLiteral(" - Graph"));
+}
+
+CDataDisplayDlg* ShowGraphWindow(FrameLink& frame, PlaybackViewLink& video, CDataDisplayDlg* graph,
+                                 const QString& text)
+{
+    if (!graph)
+        return openTitledGraph(frame, video, text);
+    QWidget* top = graph->window();
+    top->show();
+    top->raise();
+    top->activateWindow();
+    return graph;
 }
 
 CDataDisplayDlg* OpenDataGraph(FrameLink& frame, PlaybackViewLink& video)

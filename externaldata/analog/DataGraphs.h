@@ -10,6 +10,10 @@ class PlaybackViewLink;
 // "<title> - Graph" (the video's base title alone when title is empty), placed where the last
 // graph window was. None when the video has no channel data or the window cannot be made.
 CDataDisplayDlg* OpenGraphWindow(FrameLink& frame, PlaybackViewLink& video, const QString& title);
+// Brings a graph window of the video forward; when it has been closed meanwhile, a graph window
+// titled text opens over the video's data in its place, where the last one was. The graph shown.
+CDataDisplayDlg* ShowGraphWindow(FrameLink& frame, PlaybackViewLink& video, CDataDisplayDlg* graph,
+                                 const QString& text);
 // The video's base title followed by " Data View" (and " [From Memory]" for camera playback).
 CDataDisplayDlg* OpenDataGraph(FrameLink& frame, PlaybackViewLink& video);
 

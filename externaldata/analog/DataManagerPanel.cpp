@@ -98,10 +98,13 @@ void CDataManagerPanel::RemoveClosedGraphs()
     m_listed = data;
     m_listedCount = count;
     m_graphs->clear();
+    m_entries.clear();
     if (data)
         for (DataGraph* graph : data->graphs())
-            if (auto* dlg = dynamic_cast<CDataDisplayDlg*>(graph))
+            if (auto* dlg = dynamic_cast<CDataDisplayDlg*>(graph)) {
                 m_graphs->addItem(dlg->title());
+                m_entries.emplace_back(dlg);
+            }
     m_graphs->setCurrentIndex(m_graphs->count() ? 0 : -1);
 }
 
@@ -117,16 +120,12 @@ void CDataManagerPanel::OnNewGraph()
 
 void CDataManagerPanel::OnActivate()
 {
-    CChannelData* data = activeData();
+    // The entry's own graph: one closed since the list was filled opens again under its title.
+    PlaybackViewLink* video = nullptr;
     const int i = m_graphs->currentIndex();
-    if (!data || i < 0 || size_t(i) >= data->graphs().size())
+    if (!activeData(&video) || !m_frame || i < 0 || size_t(i) >= m_entries.size())
         return;
-    if (auto* dlg = dynamic_cast<CDataDisplayDlg*>(data->graphs()[size_t(i)])) {
-        QWidget* top = dlg->window();
-        top->show();
-        top->raise();
-        top->activateWindow();
-    }
+    ::ShowGraphWindow(*m_frame, *video, m_entries[size_t(i)], m_graphs->itemText(i));
 }
 
 void CDataManagerPanel::OnRemove()

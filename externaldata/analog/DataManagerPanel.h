@@ -3,9 +3,13 @@
 // analog data, and the data exported and imported as a sheet or as an analog-data file.
 #include "core/PanelDlg.h"
 
+#include <QPointer>
+
 #include <functional>
+#include <vector>
 
 class CChannelData;
+class CDataDisplayDlg;
 class CMeldVideo;
 class FrameLink;
 class PlaybackViewLink;
@@ -55,6 +59,8 @@ private:
 
     FrameLink* m_frame;
     QComboBox* m_graphs = nullptr;
+    // The graph of each entry of the list; gone once its window closed.
+    std::vector<QPointer<CDataDisplayDlg>> m_entries;
     QLineEdit* m_meldFile = nullptr;
     CMeldVideo* m_meld = nullptr;
     const CChannelData* m_listed = nullptr;

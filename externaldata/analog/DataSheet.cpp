@@ -1,6 +1,7 @@
 #include "externaldata/analog/DataSheet.h"
 
 #include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/LongWork.h"
 #include "externaldata/analog/SheetLayout.h"
 #include "platform/framework/ChildFrame.h"
@@ -203,8 +204,14 @@ CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video)
     auto* view = doc ? qobject_cast<CTavroDataView*>(doc->views().value(0)) : nullptr;
     if (!view)
         return nullptr;
-    // "Run.avi" gives "RunData", the name the sheet is found back by.
-    doc->setTitle(QFileInfo(avi ? avi->GetBaseTitle() : QString()).completeBaseName() + QStringLiteral("Data"));
+    // "Run.avi" gives "RunData", the name the sheet is found back by; beside a video file the
+    // sheet's file is named for it, so Save Data saves there without asking.
+    const QString title = QFileInfo(avi ? avi->GetBaseTitle() : QString()).completeBaseName() + QStringLiteral("Data");
+    if (avi && !avi->pathName().isEmpty()) {
+        const QFileInfo video(avi->pathName());
+        doc->setPathName(video.dir().filePath(video.completeBaseName() + QStringLiteral("Data.xlsx")), false);
+    }
+    doc->setTitle(title);
     view->setVideo(&video);
     view->ExportSheet();
     return view;
@@ -216,6 +223,9 @@ fw::Document* OpenDataSheetFile(FrameLink& frame, const QString& path)
     auto* view = doc ? qobject_cast<CTavroDataView*>(doc->views().value(0)) : nullptr;
     if (!view || !doc->openOrClose(path))
         return nullptr;
-    view->AssociateVideo();
+    // The sheet read into its video opens a graph of that data.
+    if (view->AssociateVideo())
+        if (PlaybackViewLink* video = view->video())
+            OpenGraphWindow(frame, *video, QFileInfo(path).fileName() + QStringLiteral(" Data View"));
     return doc;
 }

@@ -381,10 +381,11 @@ std::vector<int> presentSlots(const std::array<int, 64>& present)
     return slotList;
 }
 
+// A text is shown with the busy notice; the empty status that ends the work hides it.
 void status(const CChannelData& data, const QString& text)
 {
     if (FrameLink* frame = data.frameLink())
-        frame->setStatusText(text);
+        frame->setStatusText(text, !text.isEmpty());
 }
 
 void rowError(const CChannelData& data, int row)

@@ -5,11 +5,18 @@
 #include "camera/AutoDownloadCycle.h"
 #include "camera/AutoDownloadDlg.h"
 #include "camera/AutoDownloadPanel.h"
+#include "camera/CameraPlaybackLink.h"
 #include "camera/RecordingSession.h"
 #include "platform/avi/AviFile.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/MainFrame.h"
 #include "platform/framework/Settings.h"
 #include "core/AutoDownloadOptions.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/ChildFrm.h"
 #include "CameraViewFixture.h"
 
 #include <QCheckBox>
@@ -42,8 +49,7 @@ std::vector<QByteArray> readAvi(const QString& path)
     return frames;
 }
 
-// A saver that answers as told and otherwise writes the camera's memory (these cameras have no
-// playback documents to save through).
+// A saver that answers as told and otherwise writes the camera's memory.
 struct ScriptedSaver : RecordingSaver {
     explicit ScriptedSaver(FrameLink* frame) : real(frame) {}
     CCameraMemorySaver real;
@@ -78,6 +84,23 @@ protected:
         o.resetTimes = 3;
         o.autoTrigger = true;
         link.autoDownloadMode = true;
+        // Each camera's recording opens its playback, as in the program; a camera can be refused
+        // one.
+        videos.addTemplate(new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
+                                               {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                                [this] { return new CAVIView(&link); }}));
+        link.makeDocument = [this](int) -> fw::Document* {
+            const auto* asked = dynamic_cast<CCameraPlaybackLink*>(link.openOptions.cameraPlayback.camera.get());
+            if (asked && std::count(noPlaybackFor.begin(), noPlaybackFor.end(), asked->cameraView()))
+                return nullptr;
+            return videos.openDocumentFile(QString());
+        };
+        mainWindow.resize(1400, 1100);
+    }
+    void TearDown() override
+    {
+        CameraViewFixture::TearDown();
+        videos.closeAllDocuments();
     }
     std::unique_ptr<RecordingSaver> makeSaver() override
     {
@@ -106,6 +129,9 @@ protected:
 
     QString folder;
     ScriptedSaver* saver = nullptr;
+    fw::MainFrame mainWindow;
+    fw::DocManager videos{&mainWindow};
+    std::vector<const CCameraView*> noPlaybackFor;
 };
 
 } // namespace
@@ -330,6 +356,50 @@ TEST_F(AutoDownloadTest, ThreeRecordingsAreSavedUnderTheirNamesAndTheCycleEnds)
         }
     }
     EXPECT_EQ(readAvi(folder + QStringLiteral("run_cam0-3.avi")).size(), 41u);
+}
+
+// A camera that has no playback of its recording has nothing to save: it is passed over without a
+// word, and the cycle goes on.
+TEST_F(AutoDownloadTest, ACameraWithoutPlaybackIsPassedOverAndTheCycleGoesOn)
+{
+    CCameraView* first = open(0, 100, 50);
+    CCameraView* second = open(1, 100, 50);
+    noPlaybackFor = {second};
+    ASSERT_TRUE(cycle().Engage());
+    for (int round = 0; round < 3 && link.autoDownloadValues.engaged; ++round)
+        runRecording(first->recordRate());
+    EXPECT_GT(second->framesRecorded(), 0);
+    EXPECT_FALSE(second->playbackView());
+    EXPECT_EQ(first->autoDownload().triggerCount, 3);
+    EXPECT_EQ(page.calls.count(QStringLiteral("Record")), 3);
+    EXPECT_EQ(saver->paths, QStringList({folder + "run_cam0-1", folder + "run_cam0-2", folder + "run_cam0-3"}));
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// The automatic trigger and the delayed reset run only while the Auto-Download page is the control
+// panel's page; away from it the next recording is armed at once and waits for its trigger.
+TEST_F(AutoDownloadTest, AutomaticStepsNeedTheAutoDownloadPage)
+{
+    CCameraView* first = open(0, 100, 50);
+    link.autoDownloadValues.delayedReset = true;
+    link.autoDownloadValues.delayedResetSeconds = 5;
+    for (const bool current : {true, false}) {
+        SCOPED_TRACE(current);
+        link.autoDownloadPageShown = current;
+        page.calls.clear();
+        ASSERT_TRUE(cycle().Engage());
+        EXPECT_EQ(cycle().timerPending(CAutoDownloadCycle::kTriggerTimer), current);
+        // Stopped by hand: saved, then the next recording after the delay, or at once.
+        page.Stop();
+        ASSERT_TRUE(waitUntil([&] {
+            return cycle().timerPending(CAutoDownloadCycle::kNextTimer) || page.calls.count(QStringLiteral("Record")) > 1;
+        }));
+        EXPECT_EQ(cycle().timerRemainingMs(CAutoDownloadCycle::kNextTimer), current ? 5000 : -1);
+        EXPECT_EQ(page.calls.count(QStringLiteral("Record")), current ? 1 : 2);
+        cycle().Abort();
+        ASSERT_TRUE(waitUntil([&] { return !first->isRecording(); }));
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory)

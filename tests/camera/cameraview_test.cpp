@@ -163,6 +163,7 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         bool standAlone = true;
         void SetRecordParameters(int, int, int, int, int) override {}
         void SetDataTicks(int) override {}
+        void SetCameraEdge(int) override {}
         void SetTimingMode(bool) override {}
         bool StartAcquisition(bool) override { return true; }
         void OnStop() override {}

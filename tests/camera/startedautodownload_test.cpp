@@ -40,6 +40,8 @@ protected:
     // Fills the page and switches the mode on.
     void activate(const QString& folder)
     {
+        // Activated from its page, which stays the current one while the mode's dialog is up.
+        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageAutoDownload);
         CAutoDownloadPanel* page = autoDownloadPage();
         ASSERT_TRUE(page);
         ASSERT_TRUE(page->windowExists());
@@ -156,14 +158,24 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_FALSE(second->colorAdjustDialog());
     rec.clear();
 
-    // Reset 3 times: the button reads Abort until the third recording is saved.
+    // Reset 3 times: the button reads Abort until the third recording is saved. While a recording
+    // is saved nothing can be engaged or stopped.
     o.resetTimes = 3;
     auto* engage = fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE);
+    QList<bool> enabledWhileSaving;
+    frame->recordingSession().autoDownloadCycle().saved = [&](const QString&) {
+        for (int id : {int(CAutoDownloadDlg::IDC_ENGAGE), int(CAutoDownloadDlg::IDC_PANIC_STOP),
+                       int(CAutoDownloadDlg::IDC_TRIGGER_STOP)})
+            enabledWhileSaving << fw::control<QAbstractButton>(dialog, id)->isEnabled();
+    };
     engage->click();
     EXPECT_EQ(engage->text(), QStringLiteral("Abort"));
     ASSERT_TRUE(waitUntil([&] { return !o.engaged; })) << rec.texts().join('|').toStdString();
     dialog->UpdateStatus();
     EXPECT_EQ(engage->text(), QStringLiteral("Engage"));
+    EXPECT_TRUE(engage->isEnabled());
+    EXPECT_EQ(enabledWhileSaving, QList<bool>(3 * 2 * 3, false));
+    frame->recordingSession().autoDownloadCycle().saved = nullptr;
     for (int n = 1; n <= 3; ++n)
         for (int cam = 0; cam < 2; ++cam)
             EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("run_cam%1-%2.avi").arg(cam).arg(n))) << cam << "-" << n;
@@ -176,6 +188,54 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_FALSE(frame->autoDownloadMode());
     EXPECT_FALSE(frame->autoDownloadPanel());
     EXPECT_EQ(frame->recordOptions().liveDataOption, 1);
+}
+
+// Single frames to files: each recording a bitmap sequence of its range, numbered as wide as the
+// camera's frame count rather than the range's.
+TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->camera()->SetMaxFrames(300);
+    view->setTriggerPosition(50);
+    CameraDefaults& d = view->downloadSettings();
+    d.singleFramesToFiles = true;
+    d.rangeFlag = true;
+    d.rangeFrom = -5;
+    d.rangeTo = 4;
+    const QString folder = dir.file("seq") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    AutoDownloadOptions& o = frame->autoDownloadOptions();
+    o.autoTrigger = true;
+    activate(folder);
+    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(dialog);
+    o.resetTimes = 1;
+    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+    ASSERT_TRUE(waitUntil([&] { return !o.engaged; })) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    const int frames = view->framesRecorded();
+    ASSERT_GE(frames, 100) << "wider than the range's 10";
+    const int digits = int(QString::number(frames).size());
+    QStringList expected;
+    for (int k = 0; k < 10; ++k)
+        expected << QStringLiteral("run_cam0-1_%1.bmp").arg(k, digits, 10, QLatin1Char('0'));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name), expected);
+}
+
+// Record hides every camera's colour adjustment dialog before the cameras arm.
+TEST_F(StartedAutoDownloadTest, RecordHidesTheColourAdjustment)
+{
+    CCameraView* view = open(1);  // the colour board camera
+    ASSERT_TRUE(view && view->camera());
+    view->executeCommand(ID_COLOR_ADJUSTMENT);
+    ASSERT_TRUE(view->colorAdjustDialog());
+    ASSERT_TRUE(view->colorAdjustDialog()->isVisible());
+    frame->recordPage()->Record();
+    EXPECT_TRUE(view->isRecording()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(view->colorAdjustDialog()->isVisible());
+    frame->recordPage()->Stop();
+    ASSERT_TRUE(waitUntil([&] { return !view->isRecording(); }));
 }
 
 TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)

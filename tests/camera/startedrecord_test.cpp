@@ -95,6 +95,8 @@ protected:
     void timedCycle()
     {
         frame->recordingSession().autoDownloadCycle().setClock(clock);
+        // The automatic steps run while the Auto-Download page is the current one.
+        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageAutoDownload);
         AutoDownloadOptions& o = frame->autoDownloadOptions();
         o.engaged = true;
         o.autoTrigger = true;
@@ -349,17 +351,17 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
 
 TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterItsLength)
 {
-    // A control camera as master records its whole length; the stop comes that many milliseconds on.
+    // A control camera as master records its length, in whole seconds; then the stop comes.
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
     ASSERT_EQ(control->cameraType(), 1);
     timedCycle();
     CAutoDownloadCycle& timed = frame->recordingSession().autoDownloadCycle();
-    control->setRecordLength(600);
+    control->setRecordLength(630);
     control->SetRecordRate(60);
     ASSERT_EQ(control->recordRate(), 60);
     timed.AutoRecordTrigger();
-    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kStopTimer), 10000) << "600 frames at 60 fps";
+    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kStopTimer), 10000) << "630 frames at 60 fps";
 }
 
 // Record, Trigger Stop, and the end of the recording opens the camera's memory playback; while it

@@ -50,6 +50,7 @@ struct FakeFrameLink : FrameLink {
     std::vector<std::pair<SystemOption, int>> optionsSet;
 
     QStringList statusTexts;
+    QList<bool> statusBusy;  // the busy flag of each status text
     std::vector<int> newDocuments;  // template ids asked for
     std::function<fw::Document*(int)> makeDocument;  // answers openNewDocument; none by default
 
@@ -112,6 +113,8 @@ struct FakeFrameLink : FrameLink {
     }
     int acquisitionSettingsRuns = 0;
     void runAcquisitionSettings() override { ++acquisitionSettingsRuns; }
+    void updateDaqControlSamples(int, int, int, bool) override {}
+    void setDaqControlDataRate(int, int) override {}
 
     QWidget* frameWindow() const override { return nullptr; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }
@@ -123,7 +126,11 @@ struct FakeFrameLink : FrameLink {
         imageSettings->setVisible(!imageSettings->isVisible());
         return imageSettings->isVisible();
     }
-    void setStatusText(const QString& text) override { statusTexts << text; }
+    void setStatusText(const QString& text, bool busy = false) override
+    {
+        statusTexts << text;
+        statusBusy << busy;
+    }
     fw::Document* openNewDocument(int templateId) override
     {
         newDocuments.push_back(templateId);
@@ -184,6 +191,8 @@ struct FakeFrameLink : FrameLink {
     AutoDownloadOptions autoDownloadValues;
     bool autoDownloadActive() const override { return autoDownloadMode; }
     AutoDownloadOptions& autoDownloadOptions() override { return autoDownloadValues; }
+    bool autoDownloadPageShown = true;
+    bool autoDownloadPageCurrent() const override { return autoDownloadPageShown; }
     void setAutoDownloadMode(bool on) override { autoDownloadMode = on; }
     std::vector<int> timeSyncPageRequests;
     void askTimeSyncPage(int message) override { timeSyncPageRequests.push_back(message); }

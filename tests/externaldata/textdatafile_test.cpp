@@ -203,7 +203,11 @@ TEST(TextDataFile, AppendAddsScansAndABadAppendChangesNothing)
     const std::string second = written(twoChannels(), false);
     CChannelData d = twoChannels();
     d.m_frameCount = 0;
+    FakeFrameLink frame;
+    d.setFrameLink(&frame);
     ASSERT_TRUE(AppendChannelDataText(second, d));
+    EXPECT_EQ(frame.statusTexts, (QStringList{"Appending Data.", QString()}));
+    EXPECT_EQ(frame.statusBusy, (QList<bool>{true, false})) << "the busy notice shows while it appends";
     EXPECT_EQ(d.m_totalScans, 4);
     EXPECT_EQ(d.m_channelArrays[1], (std::vector<float>{1000.0f, 0.0f, 1000.0f, 0.0f}));
     EXPECT_EQ(d.m_zeroScan, 100);
@@ -340,8 +344,11 @@ TEST(TextDataFile, ACancelledWriteOrReadChangesNothingAndSaysNothing)
     EXPECT_EQ(held.m_totalScans, 2);
     EXPECT_EQ(held.m_channelArrays, twoChannels().m_channelArrays);
     EXPECT_TRUE(rec.calls().empty()) << "a cancel is no read error";
-    ASSERT_FALSE(frame.statusTexts.isEmpty());
-    EXPECT_EQ(frame.statusTexts.last(), QString()) << "the status line is cleared";
+    ASSERT_GE(frame.statusTexts.size(), 2);
+    EXPECT_EQ(frame.statusTexts.mid(frame.statusTexts.size() - 2), (QStringList{"Importing Data.", QString()}))
+        << "the status line is cleared";
+    EXPECT_EQ(frame.statusBusy.mid(frame.statusBusy.size() - 2), (QList<bool>{true, false}))
+        << "the busy notice shows while it reads";
 
     ASSERT_TRUE(ReadChannelDataTextFile(path, held, [](int) { return true; }));
     EXPECT_EQ(held.m_totalScans, 20000);

@@ -195,6 +195,7 @@ struct FakeCameraView : fw::View, RecordingCamera {
     int samplesPerFrame() const override { return 1; }
     bool recordsSyncData() const override { return false; }
     void SaveCameraDefaults() override {}
+    void HideColorAdjust() override {}
     void MakeActiveWindow() override {}
     fw::View* playbackView() const override { return nullptr; }
     bool recordsOverPlayback() const override { return true; }

@@ -19,6 +19,7 @@
 #include "externaldata/acquisition/DaqControlDlg.h"
 #include "externaldata/acquisition/DaqSettingsPage.h"
 #include "externaldata/acquisition/DataAcquisitionSettingsDlg.h"
+#include "externaldata/acquisition/StandAloneAcquisition.h"
 #include "externaldata/acquisition/StandAloneDataDlg.h"
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataManagerPanel.h"
@@ -176,6 +177,22 @@ protected:
 
 } // namespace
 
+// Data Acquisition Window shows the acquisition window and, once Record with Data has made it,
+// the Record page's live data display beside it.
+TEST_F(StartedDataRecordingTest, TheAcquisitionWindowCommandShowsTheLiveDisplayToo)
+{
+    frame->SetDataRecording(true);
+    ASSERT_TRUE(frame->hasAcquisitionWindow());
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    CDataDisplayDlg* live = window->liveGraph();
+    ASSERT_TRUE(live);
+    ASSERT_FALSE(window->isVisible() || live->isVisible());
+    frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(live->isVisible());
+    EXPECT_TRUE(live->isWindow());
+}
+
 // Record with data: the board starts with the cameras, Trigger Stop ends the run, the cameras are
 // stopped once its data are read, and the master's playback gets them with a graph.
 TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
@@ -229,10 +246,21 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     EXPECT_FALSE(master->isRecording());
     rec.clear();
 
+    // The window's own camera edge, set by hand, is the one the next recording's scans start on.
+    CStandAloneDataDlg* edgeWindow = frame->standAloneDataWindow();
+    ASSERT_TRUE(edgeWindow);
+    fw::control<QCheckBox>(edgeWindow, CStandAloneDataDlg::IDC_EDGE_OVERRIDE)->setChecked(true);
+    fw::control<QAbstractButton>(edgeWindow, CStandAloneDataDlg::IDC_FALLING)->click();
+    fw::control<QPushButton>(edgeWindow, CStandAloneDataDlg::IDC_SET_EDGE)->click();
+    auto* edgeBoard = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(edgeBoard);
+    edgeBoard->clearLog();
+
     channelsOn({0, 3});
     page->OnRecord();
     ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(master->isRecording() && slave->isRecording());
+    EXPECT_TRUE(edgeBoard->callLog().contains(QStringLiteral("pulse0.gateMode 2"))) << "the falling edge";
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
     EXPECT_EQ(window->samplesPerFrame(), master->samplesPerFrame());
@@ -406,6 +434,18 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     ASSERT_TRUE(board);
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
+
+    // DAQ Control follows the page: the choices at the master's rate, and its data rate.
+    ASSERT_TRUE(chooseSamples(*page, 2));
+    CDaqControlDlg* daq = frame->daqControlWindow();
+    ASSERT_TRUE(daq);
+    EXPECT_EQ(daq->rateEdit()->text(), QString::number(rate * 2));
+    QStringList choices, items;
+    for (const int spf : acquisition::SamplesPerFrameChoices(rate, frame->acquisitionMaxSampleRate(), false))
+        choices << QString::number(spf);
+    for (int i = 0; i < daq->combo()->count(); ++i)
+        items << daq->combo()->itemText(i);
+    EXPECT_EQ(items, choices);
 
     for (const int perFrame : {2, 5}) {
         SCOPED_TRACE(perFrame);

@@ -8,10 +8,14 @@
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataPanel.h"
 #include "externaldata/analog/DataSheet.h"
+#include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 #include "platform/workbook/Workbook.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/ResourceIds.h"
 #include "shell/ModalAnswerer.h"
 #include "shell/StartedAppTest.h"
 #include "core/ColorListCtrl.h"
@@ -163,9 +167,17 @@ TEST_F(StartedDataTest, TheDataSheetSavesAndReadsBackIntoItsVideo)
     ASSERT_TRUE(saveData && saveAs);
     frame->updateMenu(fileMenu);
     EXPECT_TRUE(saveData->isEnabled() && saveAs->isEnabled());
-    sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
-    saveData->trigger();  // never saved: asks for a name
+    // Made from the video's data, the sheet is named beside the video: Save Data writes there
+    // without asking.
+    EXPECT_EQ(QFileInfo(sheet->GetDocument()->pathName()), QFileInfo(dir.file("sampleData.xlsx")));
+    bool asked = false;
+    sheet->chooseSavePath = [&](const QString&) {
+        asked = true;
+        return QString();
+    };
+    saveData->trigger();
     QApplication::processEvents();
+    EXPECT_FALSE(asked);
     ASSERT_TRUE(QFile::exists(dir.file("sampleData.xlsx")));
     sheet->chooseSavePath = [&](const QString&) { return dir.file("copyData.xlsx"); };
     saveAs->trigger();
@@ -204,6 +216,13 @@ TEST_F(StartedDataTest, TheDataSheetSavesAndReadsBackIntoItsVideo)
         for (size_t i = 0; i < before.m_channelArrays[j].size(); i += 37)
             EXPECT_NEAR(back->m_channelArrays[j][i], before.m_channelArrays[j][i], 1e-4);
     EXPECT_EQ(back->m_zeroScan, before.m_zeroScan);
+    // The data read in opens a graph of its own.
+    CDataDisplayDlg* graph = activeGraph();
+    ASSERT_TRUE(graph);
+    EXPECT_EQ(graph->title(), "sampleData.xlsx Data View - Graph");
+    auto* graphView = qobject_cast<CGraphView*>(frame->activeView());
+    ASSERT_TRUE(graphView);
+    EXPECT_EQ(graphView->followedVideo(), reopened->video());
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
 }
 
@@ -287,4 +306,33 @@ TEST_F(StartedDataTest, AClickOnTheGraphOfASyncedVideoMovesEverySyncedVideoWithi
     clickFrame(4);
     EXPECT_EQ(other->currentFrame(), 0);
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+}
+
+namespace {
+
+// The program started where no data-acquisition board answers.
+class StartedWithoutDataBoardTest : public StartedDataTest {
+protected:
+    void beforeStart(CTavroApp& program) override
+    {
+        namespace k = fw::keys::Acquisition;
+        fw::Settings::tavro().writeString(k::Group, k::Backend, QStringLiteral("none"));
+        StartedDataTest::beforeStart(program);
+    }
+};
+
+} // namespace
+
+TEST_F(StartedWithoutDataBoardTest, RecordingWithDataSwitchesItselfOffWhenNoBoardIsFound)
+{
+    CRecordOptions& options = frame->recordOptions();
+    ASSERT_EQ(options.useTavro, 0);
+    frame->commandAction(ids::ID_TOGGLE_DATA_RECORDING)->trigger();
+    QApplication::processEvents();
+    // Said once, and data acquisition stays off, stored so, until switched on again.
+    EXPECT_EQ(rec.texts(), QStringList{QString::fromLatin1(kNoDaqHardwareText)});
+    EXPECT_EQ(options.useTavro, 0);
+    CRecordOptions stored;
+    stored.LoadRecordingSettings();
+    EXPECT_EQ(stored.useTavro, 0);
 }

@@ -2,10 +2,12 @@
 // brought up and removed; the data exported and read back as an analog-data file and as a sheet;
 // refusals without data.
 #include "analysis/AnalysisView.h"
+#include "analysis/GraphWindow.h"
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/VideoSheet.h"
 #include "core/RecordOptions.h"
 #include "externaldata/analog/ChannelData.h"
+#include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataManagerPanel.h"
 #include "externaldata/analog/DataSheet.h"
 #include "shell/ResourceIds.h"
@@ -89,6 +91,20 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
     page();
     EXPECT_EQ(graphs->count(), 2);
     click(manager, CDataManagerPanel::IDC_ACTIVATE);
+    // A graph whose window closed since the list was filled opens again under its title.
+    auto* second = dynamic_cast<CDataDisplayDlg*>(data->graphs().back());
+    ASSERT_TRUE(second);
+    const QString title = second->title();
+    graphs->setCurrentIndex(1);
+    ASSERT_EQ(graphs->currentText(), title);
+    auto* host = qobject_cast<CGraphView*>(second->parentWidget());
+    ASSERT_TRUE(host && host->parentFrame() && host->parentFrame()->subWindow());
+    host->parentFrame()->subWindow()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(data->graphs().size(), 1u);
+    click(manager, CDataManagerPanel::IDC_ACTIVATE);
+    ASSERT_EQ(data->graphs().size(), 2u);
+    EXPECT_EQ(dynamic_cast<CDataDisplayDlg*>(data->graphs().back())->title(), title);
     click(manager, CDataManagerPanel::IDC_REMOVE);
     QApplication::processEvents();
     activateVideo();

@@ -11,6 +11,8 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/SettingsKeys.h"
+#include "platform/framework/Settings.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -80,6 +82,17 @@ protected:
         return qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
     }
 
+    // The scene's two scale points on the sample's bar markers, 1 unit apart.
+    static void pickBarMarkers(CAVIView* video, CCalibrateSceneDlg* scene)
+    {
+        video->EnableReticle(true);
+        video->SetReticlePosition({100, 400});
+        scene->OnSetPoint(1);
+        video->SetReticlePosition({300, 400});
+        scene->OnSetPoint(2);
+        scene->distanceEdit()->setText(QStringLiteral("1"));
+    }
+
     CAVIView* openVideo(const QString& path)
     {
         fw::Document* doc = app->OpenDocumentFile(path);
@@ -124,12 +137,7 @@ TEST_F(StartedSheetTest, PicksFillTheSheetTravelWithTheVideoAndTheWorkbookReopen
     panel->OnCalibrate();
     CCalibrateSceneDlg* scene = view->sceneDialog();
     ASSERT_TRUE(scene->isVisible());
-    video->EnableReticle(true);
-    video->SetReticlePosition({100, 400});
-    scene->OnSetPoint(1);
-    video->SetReticlePosition({300, 400});
-    scene->OnSetPoint(2);
-    scene->distanceEdit()->setText(QStringLiteral("1"));
+    pickBarMarkers(video, scene);
     scene->unitsCombo()->setCurrentIndex(2);
     scene->OnCalibrateScale();
     EXPECT_EQ(scene->scaleText().trimmed(), QStringLiteral("200.00"));
@@ -286,6 +294,70 @@ TEST_F(StartedSheetTest, PageCommandsAndOptionsOnTheSample)
     EXPECT_EQ(a.data().featureCount(), 1);
     EXPECT_FALSE(a.data().hasPoints());
     EXPECT_TRUE(sheet.cell(QStringLiteral("C17")).isEmpty());
+}
+
+TEST_F(StartedSheetTest, WindowPlacesPlayerSizeAndCloseQuestionFollowTheSettings)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(panel);
+    // The sample has no recorded rate: a new analysis takes the options' "Frame Rate".
+    panel->options().frameRate = 250;
+    panel->OnNew();
+    QApplication::processEvents();
+    CAnalysisView* view = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(view && view->analysis());
+    EXPECT_EQ(view->analysis()->frameRate, 250);
+    QMdiSubWindow* sheetWindow = view->parentFrame()->subWindow();
+    QMdiSubWindow* videoWindow = video->parentFrame()->subWindow();
+    ASSERT_TRUE(sheetWindow && videoWindow);
+
+    // Calibrate: the dialog starts at the page's corner; the scale keeps the video window's size
+    // for the next video.
+    panel->OnCalibrate();
+    CCalibrateSceneDlg* scene = view->sceneDialog();
+    EXPECT_EQ(scene->pos(), panel->mapToGlobal(QPoint(0, 0)));
+    pickBarMarkers(video, scene);
+    scene->OnCalibrateScale();
+    namespace k = fw::keys::Player;
+    const fw::Settings settings = fw::Settings::tavro();
+    EXPECT_EQ(settings.readInt(QString::fromLatin1(k::Group), QString::fromLatin1(k::AviWidth), 0),
+              video->viewClientSize().width());
+    EXPECT_EQ(settings.readInt(QString::fromLatin1(k::Group), QString::fromLatin1(k::AviHeight), 0),
+              video->viewClientSize().height());
+    scene->OnOK();
+
+    // Feature tracking on: the sheet is minimised and the video comes forward; off: the sheet is
+    // shown normally again; Sort minimises it.
+    panel->OnEnable();
+    ASSERT_TRUE(view->analysis()->trackingEnabled);
+    EXPECT_TRUE(sheetWindow->isMinimized());
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), videoWindow);
+    panel->OnEnable();
+    ASSERT_FALSE(view->analysis()->trackingEnabled);
+    EXPECT_FALSE(sheetWindow->isMinimized());
+    panel->UpdateControls();
+    auto* sort = fw::control<QPushButton>(panel, 1002);
+    ASSERT_TRUE(sort && sort->isEnabled());
+    sort->click();
+    EXPECT_TRUE(sheetWindow->isMinimized());
+
+    // A changed analysis asks before it closes while "Prompt Before Close" is on, and not after
+    // the user switched that off.
+    CAnalysisDoc* doc = view->GetDocument();
+    doc->setModifiedFlag(true);
+    rec.script(fw::Answer::Cancel);
+    EXPECT_FALSE(doc->canCloseFrame(view->parentFrame()));
+    EXPECT_EQ(rec.lastText(), QStringLiteral("Save analysis before closing?"));
+    EXPECT_EQ(rec.calls().back().caption, QStringLiteral("Tavro"));
+    frame->setSystemOption(SystemOption::PromptBeforeClose, 0);
+    const size_t asked = rec.calls().size();
+    QPointer<QMdiSubWindow> closing = sheetWindow;
+    closing->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!VideoSheet::of(video)->analysisView(), 10000);
+    EXPECT_EQ(rec.calls().size(), asked);
 }
 
 TEST_F(StartedSheetTest, PixelReadoutOpensScaledSettingsAndTimeHistoryOnTheSample)

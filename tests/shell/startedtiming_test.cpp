@@ -490,6 +490,43 @@ TEST_F(StartedTimingTest, TheFrameRelaysBetweenTheRecordPageAndTheTimingPage)
 
 // The Tab Manager's Time Sync list follows the card's mode as the GPS/IRIG page reads it: "TS02
 // (GPS)" in the GPS mode, else, and without the page, the first entry.
+// System Configuration, closed with OK or Cancel, leaves the GPS/IRIG page polling the receiver as
+// "Automatically update GPS information" says; the menu toggle alone only stores the option.
+TEST_F(StartedTimingTest, SystemConfigurationSetsTheTimingPagesPollingHoweverItCloses)
+{
+    CTimeSyncPanel* page = timingPage();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(frame->timeSyncPage(), page);
+    page->EnableSignalPolling(false);
+    frame->routeCommand(ids::ID_OPT_UPDATE_GPS);
+    ASSERT_TRUE(frame->systemConfig().AutoUpdateGpsInfo());
+    EXPECT_FALSE(page->EnableSignalPolling(false)) << "the toggle only stores the option";
+
+    struct Case {
+        const char* what;
+        bool boxChecked;
+        bool ok;
+        bool polling;
+    };
+    const Case cases[] = {
+        {"Cancel keeps the option on", false, false, true},
+        {"OK with the box cleared", false, true, false},
+        {"OK with the box checked", true, true, true},
+    };
+    for (const Case& c : cases) {
+        page->EnableSignalPolling(!c.polling);
+        OnModal close([c](QDialog* dialog) {
+            if (auto* box = fw::control<QCheckBox>(dialog, 1259))
+                box->setChecked(c.boxChecked);
+            c.ok ? dialog->accept() : dialog->reject();
+        });
+        frame->routeCommand(ids::ID_SYSTEM_CONFIGURATION);
+        ASSERT_TRUE(close.done()) << c.what;
+        EXPECT_EQ(frame->systemConfig().AutoUpdateGpsInfo(), c.polling) << c.what;
+        EXPECT_EQ(page->EnableSignalPolling(false), c.polling) << c.what;
+    }
+}
+
 TEST_F(StartedTimingTest, TheTabManagerShowsTheCardsGpsModeThroughThePage)
 {
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();

@@ -11,12 +11,15 @@
 #include "platform/framework/ControlMap.h"
 #include "core/ColorListCtrl.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/MainFrm.h"
 #include "shell/StartedAppTest.h"
+#include "shell/SystemConfigDlg.h"
 #include "video/AVIView.h"
 #include "video/ViewCommandIds.h"
 
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -47,8 +50,11 @@ TEST_F(StartedTrackWindowsTest, PageCalibrationEditorTrackFileExportAndClose)
     ASSERT_TRUE(link);
     QStringList asked;
     QString answer;
+    std::vector<bool> overwriteAsked;
     link->chooseFile = [&](const FileRequest& r) {
         asked << r.title;
+        if (r.save)
+            overwriteAsked.push_back(r.overwritePrompt);
         return answer;
     };
     QStringList opened;
@@ -80,6 +86,17 @@ TEST_F(StartedTrackWindowsTest, PageCalibrationEditorTrackFileExportAndClose)
     fw::control<QLineEdit>(cal, CCalibrationDlg::IDC_DIMENSION)->setText(QStringLiteral("2"));
     fw::control<QComboBox>(cal, CCalibrationDlg::IDC_UNITS)->setCurrentIndex(2);
     fw::control<QPushButton>(cal, CCalibrationDlg::IDC_APPLY)->click();
+    // The calibration file's Save asks before overwriting only while "Prompt Before Overwrite" is on.
+    answer = dir.file("scene.ccc");
+    for (const bool prompt : {true, false}) {
+        frame->systemConfig().SetPromptBeforeOverwrite(prompt);
+        fw::control<QPushButton>(cal, CCalibrationDlg::IDC_SAVE)->click();
+    }
+    EXPECT_EQ(overwriteAsked, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("scene.ccc")));
+    frame->systemConfig().SetPromptBeforeOverwrite(true);
+    answer.clear();
+    overwriteAsked.clear();
     fw::control<QPushButton>(cal, CCalibrationDlg::IDC_CLOSE)->click();
     settle();
     EXPECT_FALSE(cal->isVisible());

@@ -11,6 +11,7 @@
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
 #include "shell/AboutDlg.h"
+#include "core/StaticLink.h"
 #include "shell/CheckUpdatesDlg.h"
 #include "core/CloseGuard.h"
 #include "shell/ControlPanelBar.h"
@@ -150,6 +151,32 @@ TEST_F(TavroAppTest, AboutAndCheckForUpdatesShowTheProjectVersion)
     auto* current = fw::control<QLabel>(&updates, CCheckUpdatesDlg::IDC_CURRENT_VERSION);
     ASSERT_TRUE(current);
     EXPECT_EQ(current->text(), version);
+}
+
+// The About box's mail and web addresses are hyperlinks to themselves, the mail one as "mailto:";
+// with web links switched off both are plain text.
+TEST_F(TavroAppTest, AboutBoxAddressesAreLinksUnlessWebLinksAreOff)
+{
+    CSystemConfigDlg& options = app->mainFrame()->systemConfig();
+    options.SetDisableWebLinks(false);
+    {
+        CMainAboutDlg about(app->mainFrame(), &options);
+        auto* mail = fw::control<CStaticLink>(&about, ids::IDC_ABOUT_MAIL);
+        auto* web = fw::control<CStaticLink>(&about, ids::IDC_ABOUT_WEB);
+        ASSERT_TRUE(mail && web);
+        EXPECT_EQ(mail->link(), "mailto:" + mail->text());
+        EXPECT_TRUE(web->link().isEmpty()) << "the text itself is the link";
+        QUrl opened;
+        web->opener = [&](const QUrl& url) { opened = url; return true; };
+        web->OpenLink();
+        EXPECT_EQ(opened, QUrl(web->text()));
+        EXPECT_TRUE(web->visited());
+    }
+    options.SetDisableWebLinks(true);
+    CMainAboutDlg plain(app->mainFrame(), &options);
+    EXPECT_FALSE(fw::control<CStaticLink>(&plain, ids::IDC_ABOUT_MAIL));
+    EXPECT_FALSE(fw::control<CStaticLink>(&plain, ids::IDC_ABOUT_WEB));
+    ASSERT_TRUE(fw::control<QLabel>(&plain, ids::IDC_ABOUT_WEB));
 }
 
 TEST_F(TavroAppTest, CloseChecksRefuseWhileSavingOrTrackingAndAskBeforeStoppingARecording)
