@@ -416,6 +416,8 @@ void CCameraView::FitWindowToImage(bool goLive)
             QTimer::singleShot(0, this, [this] { sizeFrameToImage(); });
     }
     m_frame->cameraSettingsChanged();
+    if (m_colorAdjust && m_colorAdjust->isVisible() && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9))
+        m_colorAdjust->RefreshDisplayButton();
     if (sub && !sub->isMinimized())
         m_frameRect = sub->geometry();
 }
