@@ -7,6 +7,7 @@
 #include "camera/RecordingSession.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
+#include "core/AcquisitionLink.h"
 #include "core/AutoDownloadOptions.h"
 #include "core/FrameLink.h"
 #include "core/RecordOptions.h"
@@ -167,7 +168,10 @@ void CAutoDownloadDlg::UpdateStatus()
         setText(IDC_SHUTTER, QString::number(long(first->shutterNs() * 0.001)));
         setText(IDC_TRIGGER_COUNT, QString::number(first->autoDownload().triggerCount));
         const bool running = first->isRecording() && !first->GetChainMasterSetting();
-        panic = running;
+        // The stand-alone acquisition, once it runs, ends the recording itself.
+        const AcquisitionLink* standAlone =
+            m_frame->recordOptions().useTavro ? m_frame->standAloneAcquisition() : nullptr;
+        panic = running && !(standAlone && standAlone->useStandAloneData() && standAlone->IsAcquiring());
         const bool acquisition = first->usesDataBox();
         trigger = running && (acquisition || first->capabilities().general[1]) &&
                   !(acquisition && IsSwitchType(first->cameraType()));

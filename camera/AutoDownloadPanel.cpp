@@ -350,13 +350,17 @@ bool CAutoDownloadPanel::checksPass()
         const autodl::CameraCheck check = autodl::CheckCamera(c);
         if (check.kind == autodl::CameraCheck::Warning) {
             say(check.text, QStringLiteral("Warning"));
-            break;
+            return true;  // on, but unprepared: the user looks at the range first
         }
         if (check.kind == autodl::CameraCheck::Refused) {
             say(check.text, QStringLiteral("Tavro"));
             return false;
         }
     }
+    // A camera saved as one video keeps its colour settings while the mode is on.
+    for (CCameraView* v : views)
+        if (!v->downloadSettings().singleFramesToFiles)
+            v->HideColorAdjust();
     return true;
 }
 

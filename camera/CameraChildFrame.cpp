@@ -39,8 +39,9 @@ void CCameraChildFrame::onAttached(QMdiSubWindow* sub)
     QAction* about = menu->addAction(QString());
     about->setObjectName(QStringLiteral("cameraAbout"));
     connect(menu, &QMenu::aboutToShow, about, [this, about] {
+        // A "&" of the label is shown, not taken for a shortcut.
         if (CCameraView* view = cameraView())
-            about->setText(QStringLiteral("About %1").arg(view->cameraLabel()));
+            about->setText(QStringLiteral("About %1").arg(QString(view->cameraLabel()).replace(u'&', QStringLiteral("&&"))));
     });
     connect(about, &QAction::triggered, this, [this] {
         if (CCameraView* view = cameraView())

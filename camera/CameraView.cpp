@@ -10,12 +10,16 @@
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "video/CameraColorAdjustDlg.h"
+#include "video/ImageSettingsDlg.h"
+#include "core/AcquisitionLink.h"
+#include "core/SampleClock.h"
 
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <climits>
@@ -119,6 +123,12 @@ void CCameraView::onInitialUpdate()
     m_cameraNumber = opening.number;
     m_chainPosition = opening.chainPosition;
     m_session.JoinChain(*this);
+    // Its window coming to the front activates this view, as a view chosen inside it does.
+    if (auto* main = qobject_cast<fw::MainFrame*>(m_frame->frameWindow()))
+        connect(main, &fw::MainFrame::childFrameActivated, this, [this](fw::ChildFrame* activated) {
+            if (activated && activated == parentFrame())
+                onActivateView(true, this, nullptr);
+        });
 
     CRecordOptions& options = m_frame->recordOptions();
     options.LoadCameraTypeSettings(m_cameraType, m_cameraNumber);
@@ -139,6 +149,9 @@ void CCameraView::onInitialUpdate()
     m_rotation = m_defaults.rotation;
     m_overviewCorner = m_defaults.zoomMap;
     m_infoCorner = m_defaults.infoPosition;
+    // A recording with data needs whole samples per frame from the acquisition's clock.
+    if ((options.useTavro || options.useGpsIrig) && !sampleclock::TakesRate(m_recordRate, 20000, false))
+        m_recordRate = 50;
 
     if (m_cameraType < 1 || m_cameraType > 9) {
         fail(QStringLiteral("Error: Unknown camera type requested."));
@@ -173,6 +186,11 @@ void CCameraView::onInitialUpdate()
     m_isColor = color != 0;
     // Monochrome cameras show their colour-depth frames in grey.
     m_colourLut.grayDisplay = m_isColor ? 0 : 1;
+    m_displayOptions.colorSource = m_isColor ? 1 : 0;
+    LinkImageSettings();
+    // The Scopira control is armed once before it first goes live.
+    if (m_cameraType == 1)
+        m_camera->SetMode(kModeRecord, 0, 0, 0);
 
     m_initialised = true;
     m_live = true;
@@ -256,6 +274,13 @@ void CCameraView::onInitialUpdate()
         chain.SetRateOnAllCameras(m_recordRate);
     else
         chain.SetRateOnAllCameras(125);
+    if (options.useTavro && master) {
+        const AcquisitionLink* acquisition = m_frame->standAloneAcquisition();
+        if (acquisition && acquisition->useStandAloneData())
+            m_session.SetupStandAloneData(*m_session.master());
+    }
+    chain.UpdateChainTriggerDelays();
+    chain.CopyTriggerEdgeToAllCameras();
 
     FitWindowToImage(true);
 
@@ -282,6 +307,38 @@ void CCameraView::applyDisplaySettings()
     m_camera->SetOverviewCorner(m_overviewCorner);
     m_camera->SetInfoCorner(m_infoCorner);
     m_camera->SetDrawingArea(width(), height());
+}
+
+CImageSettingsDlg* CCameraView::imageSettingsDialog() const
+{
+    return qobject_cast<CImageSettingsDlg*>(m_frame ? m_frame->imageSettingsWindow() : nullptr);
+}
+
+void CCameraView::LinkImageSettings()
+{
+    CImageSettingsDlg* dlg = imageSettingsDialog();
+    if (!dlg)
+        return;
+    dlg->SetSettings(&m_colourLut, &m_monoLut, &m_displayOptions);
+    dlg->SetOwner(this, [this] { OnImageSettingsChanged(); });
+}
+
+void CCameraView::OnImageSettingsChanged()
+{
+    if (CImageSettingsDlg* dlg = imageSettingsDialog())
+        dlg->GetSettings(&m_colourLut, &m_monoLut, &m_displayOptions);
+    if (m_camera)
+        m_camera->SetLutParams(m_colourLut, m_monoLut);
+}
+
+void CCameraView::onActivateView(bool activate, fw::View* activated, fw::View* deactivated)
+{
+    fw::View::onActivateView(activate, activated, deactivated);
+    if (!activate || activated != this || m_creationFailed)
+        return;
+    if (m_frame)
+        m_frame->cameraSettingsChanged();
+    LinkImageSettings();
 }
 
 bool CCameraView::HasFreeMemory(const QString& purpose)
@@ -353,6 +410,8 @@ void CCameraView::FitWindowToImage(bool goLive)
             m_viewZoom = 1.0;
     }
     QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr;
+    if (sub)
+        applyFrameLimits(sub);
     if (goLive && !m_fitToWindow && sub && !sub->isMaximized()) {
         // The borders are known once the window is laid out on screen.
         if (sub->isVisible())
@@ -361,6 +420,8 @@ void CCameraView::FitWindowToImage(bool goLive)
             QTimer::singleShot(0, this, [this] { sizeFrameToImage(); });
     }
     m_frame->cameraSettingsChanged();
+    if (m_colorAdjust && m_colorAdjust->isVisible() && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9))
+        m_colorAdjust->RefreshDisplayButton();
     if (sub && !sub->isMinimized())
         m_frameRect = sub->geometry();
 }
@@ -379,9 +440,41 @@ void CCameraView::sizeFrameToImage()
     if (QLayout* l = sub->layout())
         l->activate();
     const QSize border = sub->size() - size();
-    const double zoom = m_viewZoom > 0 ? m_viewZoom : 1.0;
+    double zoom = m_viewZoom > 0 ? m_viewZoom : 1.0;
+    // The Scopira window is never wider than the screen: a zoom that would make it so drops to a
+    // whole zoom that fits, 1 at least.
+    if (const int widest = maximumFrameWidth(); widest > 0 && int(m_imageWidth * zoom) + border.width() > widest) {
+        zoom = std::max(1, widest / m_imageWidth);
+        m_viewZoom = zoom;
+    }
     sub->resize(int(m_imageWidth * zoom) + border.width(), int(m_imageHeight * zoom) + border.height());
     m_frameRect = sub->geometry();
+}
+
+int CCameraView::maximumFrameWidth() const
+{
+    if (m_cameraType != 1)
+        return 0;
+    const QScreen* shown = screen();
+    return shown ? shown->geometry().width() : 0;
+}
+
+void CCameraView::applyFrameLimits(QMdiSubWindow* sub)
+{
+    // The Scopira window keeps within the screen's width and the picture's shape.
+    const int widest = maximumFrameWidth();
+    if (widest > 0 && m_aspect > 0)
+        sub->setMaximumSize(widest, int(widest / m_aspect));
+}
+
+int CCameraView::DataSampleRateLimit(FrameLink& frame, bool timingCard)
+{
+    if (!timingCard)
+        return frame.acquisitionMaxSampleRate();
+    int on = 0;
+    for (int channel = 0; channel < 64; ++channel)
+        on += frame.acquisitionChannelOn(channel) ? 1 : 0;
+    return 62500 / std::max(1, on);
 }
 
 int CCameraView::SetRecordRate(int fps)

@@ -15,6 +15,7 @@
 #include "core/ImageViewInfo.h"
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
+#include "video/ImageSettings.h"
 #include "video/PanZoomGeometry.h"
 
 #include <QImage>
@@ -33,6 +34,7 @@ class CCameraColorAdjustDlg;
 class CCameraColourOwner;
 class CCameraPlaybackLink;
 class CCameraRig;
+class CImageSettingsDlg;
 class QMdiSubWindow;
 class QMenu;
 struct CameraMenuEntry;
@@ -54,9 +56,18 @@ public:
     ~CCameraView() override;
 
     void onInitialUpdate() override;
+    // The active camera window's display settings are the ones the Image Settings dialog edits.
+    void onActivateView(bool activate, fw::View* activated, fw::View* deactivated) override;
+    // Loads the display settings into the Image Settings dialog and takes its changes from now on.
+    void LinkImageSettings();
+    // The dialog changed: its settings go to the live picture.
+    void OnImageSettingsChanged();
 
     // Sends every setting, optionally goes live, and sizes the frame to the image.
     void FitWindowToImage(bool goLive);
+    // The highest sample rate of a recording with data: the acquisition's own limit, or the timing
+    // card's 62,500 samples a second shared among the channels switched on.
+    static int DataSampleRateLimit(FrameLink& frame, bool timingCard);
     // Answers the rate in force (60 when the camera refuses the one asked).
     int SetRecordRate(int fps) override;
     bool SetImageSize(int width, int height);
@@ -356,8 +367,12 @@ private:
     }
     // The frame's size for the image at the view zoom, borders kept.
     void sizeFrameToImage();
+    // The widest frame of this camera's window (the screen's width for the Scopira camera); 0: any.
+    int maximumFrameWidth() const;
+    void applyFrameLimits(QMdiSubWindow* sub);
     void closeFrameLater();
     void applyDisplaySettings();
+    CImageSettingsDlg* imageSettingsDialog() const;
     CameraDefaults currentDefaults() const;
 
     FrameLink* m_frame;
@@ -416,6 +431,7 @@ private:
     QImage m_snapshot;
     int64_t m_liveFramesShown = 0;
     CBasicLutParams m_colourLut, m_monoLut;
+    ImageSettingsOptions m_displayOptions;
 
     // Recording state.
     bool m_triggered = false;

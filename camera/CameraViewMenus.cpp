@@ -8,6 +8,7 @@
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "core/RecordPageLink.h"
+#include "core/SampleClock.h"
 #include "video/CameraColorAdjustDlg.h"
 
 #include <QContextMenuEvent>
@@ -116,9 +117,13 @@ CameraMenuState CCameraView::menuState() const
     CameraMenuState s = modeMenuState();
     if (!m_camera)
         return s;
+    // With data recorded beside it, only rates whose frames get whole samples from the data's clock.
+    const bool data = (m_dataOwner || m_timeSync) && m_frame;
+    const int limit = data ? DataSampleRateLimit(*m_frame, m_timeSync) : 0;
     if (const auto rates = cameraRates())
         for (int r : *rates)
-            if (m_session.chain().AllCamerasSupportRate(r))
+            if (m_session.chain().AllCamerasSupportRate(r) &&
+                (!data || sampleclock::TakesRate(m_sixtyAsFifty && r == 60 ? 50 : r, limit, m_timeSync)))
                 s.rates.push_back(r);
     // The lists of the rate in force, 50 asked as 60.
     const int asked = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;
@@ -357,8 +362,11 @@ void CCameraView::registerMenuCommands()
     registerDialogCommands();
     registerModeCommands();
     onCommand(ID_IMAGE_SETTINGS, [this] {
-        if (m_frame)
-            m_frame->toggleImageSettings(this);
+        if (!m_frame)
+            return;
+        if (QWidget* dlg = m_frame->imageSettingsWindow(); dlg && !dlg->isVisible())
+            LinkImageSettings();
+        m_frame->toggleImageSettings(this);
     });
     onCommand(ID_AUX_COMMAND_1, [this] {
         if (m_camera) {

@@ -1,6 +1,7 @@
 #include "camera/RecordPageModel.h"
 
 #include "camera/CameraTypes.h"
+#include "core/SampleClock.h"
 
 #include <QRegularExpression>
 
@@ -88,12 +89,7 @@ std::vector<int> SamplesPerFrameList(double rate, int maxSampleRate, bool timing
     std::vector<int> list;
     if (rate <= 0)
         return list;
-    const int base = timingCard ? 10000000 : 20000000;
-    const int lowest = timingCard ? 32 : 2;
-    const int highest = timingCard ? 625000 : 1250000;
-    for (int c = lowest; c <= highest; ++c) {
-        if (base % c != 0)
-            continue;
+    for (const int c : sampleclock::Rates(timingCard)) {
         if (c > maxSampleRate)
             break;
         const double perFrame = float(c) / rate;

@@ -10,6 +10,7 @@
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
+#include "core/SampleClock.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -470,6 +471,13 @@ void CRecordPanel::RefreshCameraSettings()
             if (other->camera()->GetMaxFrameCount(&otherFrames) == kCameraOk)
                 other->setRecordLength(otherFrames);
         }
+    // Settled settings reach the stand-alone acquisition and the rest of the chain.
+    if (!view->isRecording()) {
+        if (RecordingCamera* first = m_session.master(); first && m_frame->recordOptions().useTavro)
+            m_session.SetupStandAloneData(*first);
+        m_session.chain().UpdateChainTriggerDelays();
+        m_session.chain().CopyTriggerEdgeToAllCameras();
+    }
     showRecordTimes(view);
     if (const CCameraView* first = master())
         m_frame->setDaqControlDataRate(first->samplesPerFrame(), first->recordRate());
@@ -515,13 +523,7 @@ void CRecordPanel::fillShutterList(CCameraView* view, int rate)
 
 int CRecordPanel::maxSampleRate() const
 {
-    if (!m_frame->recordOptions().useGpsIrig)
-        return m_frame->acquisitionMaxSampleRate();
-    // The card's clock shares its samples among the channels switched on.
-    int on = 0;
-    for (int channel = 0; channel < 64; ++channel)
-        on += m_frame->acquisitionChannelOn(channel) ? 1 : 0;
-    return 62500 / std::max(1, on);
+    return CCameraView::DataSampleRateLimit(*m_frame, m_frame->recordOptions().useGpsIrig != 0);
 }
 
 int CRecordPanel::maxSamplesPerFrame(const CCameraView& view) const
@@ -605,8 +607,16 @@ void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
     rates.resize(size_t(std::clamp(count, 0, kMaxListEntries)));
     // Whether every camera takes each rate, asked once per rate as the list is built.
     std::vector<bool> taken;
-    for (int q : rates)
-        taken.push_back(m_session.chain().AllCamerasSupportRate(view->is50Hz() && q == 60 ? 50 : q));
+    // With data recorded, a rate whose frames get no whole number of samples is not offered.
+    const CRecordOptions& options = m_frame->recordOptions();
+    const bool card = options.useGpsIrig != 0;
+    const bool data = options.useTavro != 0 || card;
+    const int limit = data ? maxSampleRate() : 0;
+    for (int q : rates) {
+        const int rate = view->is50Hz() && q == 60 ? 50 : q;
+        taken.push_back(m_session.chain().AllCamerasSupportRate(rate) &&
+                        (!data || sampleclock::TakesRate(rate, limit, card)));
+    }
     const ComboFill& rateFill = m_fills->rates.get({rates, view->recordRate(), view->is50Hz(), taken}, [&] {
         size_t i = 0;
         return FillRateList(rates, view->recordRate(), view->is50Hz(), [&](int) { return bool(taken[i++]); });
@@ -888,6 +898,7 @@ void CRecordPanel::OnTriggerSlideChanged(int value)
     if (!view || view->burstMode())
         return;
     view->setTriggerPosition(p);
+    m_session.chain().UpdateChainTriggerDelays();
     view->sendTriggerPosition(view->triggerEdge(), p, -1);
     showTriggerPosition(view);
 }

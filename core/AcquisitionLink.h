@@ -33,6 +33,8 @@ public:
     virtual int samplesPerFrame() const = 0;
     // Whether a recording with data runs this acquisition; else the camera clocks the scans.
     virtual bool useStandAloneData() const = 0;
+    // Whether its scans are being taken now.
+    virtual bool IsAcquiring() const = 0;
     // The board's parts as the Record page takes them over, each stopped or reset in this order:
     // the board itself, the analog input, the frame pulse generator, the post-trigger pulse
     // generator and the counter. The name of the first that failed (empty for the board, else

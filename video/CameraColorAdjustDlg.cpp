@@ -144,6 +144,12 @@ void CCameraColorAdjustDlg::open()
     raise();
 }
 
+void CCameraColorAdjustDlg::RefreshDisplayButton()
+{
+    if (ownerAlive())
+        m_ui->c1412->setText(m_controller.displayButtonText());
+}
+
 void CCameraColorAdjustDlg::refreshControls(bool coefficientsToo)
 {
     if (!ownerAlive())

@@ -41,6 +41,8 @@ public:
 
     // Presses a button by its control number (what a click does).
     void press(int id);
+    // The display button shows what the owner displays now (its depth may have changed elsewhere).
+    void RefreshDisplayButton();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

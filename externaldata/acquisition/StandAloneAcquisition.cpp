@@ -1,6 +1,7 @@
 #include "externaldata/acquisition/StandAloneAcquisition.h"
 
 #include "platform/io/Daq.h"
+#include "core/SampleClock.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/Prompt.h"
 
@@ -11,15 +12,6 @@
 namespace acquisition {
 
 namespace {
-
-std::vector<int> divisors(int of, int from, int to)
-{
-    std::vector<int> out;
-    for (int d = from; d <= to; ++d)
-        if (of % d == 0)
-            out.push_back(d);
-    return out;
-}
 
 long long floorDiv(long long a, long long b)
 {
@@ -33,22 +25,12 @@ long long ceilDiv(long long a, long long b) { return -floorDiv(-a, b); }
 
 const std::vector<int>& SampleClockTable(bool tenMegahertz)
 {
-    static const std::vector<int> twenty = divisors(20000000, 2, 1250000);
-    static const std::vector<int> ten = divisors(10000000, 32, 625000);
-    return tenMegahertz ? ten : twenty;
+    return sampleclock::Rates(tenMegahertz);
 }
 
 bool IsRateSupported(int rate, int limit)
 {
-    if (rate <= 0)
-        return false;
-    for (const int entry : SampleClockTable(false)) {
-        if (entry > limit)
-            return false;
-        if (entry % rate == 0)
-            return true;
-    }
-    return false;
+    return sampleclock::TakesRate(rate, limit, false);
 }
 
 int ReadChunk(int scanRate) { return std::clamp(scanRate / 10, 1, 500); }

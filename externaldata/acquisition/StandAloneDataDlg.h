@@ -46,6 +46,7 @@ public:
     void OnTriggerStop() override;
     int samplesPerFrame() const override { return m_acq.samplesPerFrame(); }
     bool useStandAloneData() const override { return m_useStandAlone; }
+    bool IsAcquiring() const override { return m_acq.IsAcquiring(); }
     std::optional<QString> ResetDaqControls() override;
     bool ConfigureSyncAcquisition(int recordRate, int samplesPerFrame, int recordLength, bool liveData) override;
     bool StartSyncAcquisition(const QString& liveTitle) override;

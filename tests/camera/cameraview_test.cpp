@@ -170,6 +170,7 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         void OnTriggerStop() override {}
         int samplesPerFrame() const override { return 1; }
         bool useStandAloneData() const override { return standAlone; }
+        bool IsAcquiring() const override { return false; }
         std::optional<QString> ResetDaqControls() override { return std::nullopt; }
         bool ConfigureSyncAcquisition(int, int, int, bool) override { return true; }
         bool StartSyncAcquisition(const QString&) override { return true; }

@@ -1,5 +1,6 @@
 // What the Record page shows, from the values of a camera window: lists, fields and enabling.
 #include "camera/RecordPageModel.h"
+#include "core/SampleClock.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,27 @@ TEST(RecordPageSamples, WholeSamplesPerFrameOfTheCandidateRates)
     EXPECT_EQ(SelectSamplesEntry(list, 3), 1);
     EXPECT_EQ(SelectSamplesEntry(list, 0), -1);
     EXPECT_EQ(SelectSamplesEntry(list, 9), 3);
+}
+
+// A frame rate takes data only when a clock rate up to the limit is a whole multiple of it.
+TEST(RecordPageSamples, ARateNeedsAClockRateThatIsAWholeMultipleOfIt)
+{
+    struct Case {
+        int rate, limit;
+        bool timingCard, taken;
+    } cases[] = {
+        {1000, 1250000, false, true},   // 1000 is a sample rate of the board itself
+        {3000, 1250000, false, false},  // no divisor of 20 MHz is a multiple of 3
+        {60, 20000, false, false},      // hence 60 fps is driven as 50 with data
+        {50, 20000, false, true},
+        {400000, 250000, false, false},  // the walk ends at the first rate above the limit
+        {1000, 62500, true, true},      // 10,000 of the card's 10 MHz
+        {16, 62500, true, true},        // 32 is the card's lowest
+        {60, 62500, true, false},
+        {0, 62500, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sampleclock::TakesRate(c.rate, c.limit, c.timingCard), c.taken) << c.rate << " " << c.limit;
 }
 
 TEST(RecordPageLists, RatesSizesAndTheirText)

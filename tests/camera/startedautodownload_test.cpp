@@ -141,8 +141,11 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     frame->controlPanel()->SelectTab(1);
     AutoDownloadOptions& o = frame->autoDownloadOptions();
     o.autoTrigger = true;
+    second->executeCommand(ID_COLOR_ADJUSTMENT);
+    ASSERT_TRUE(second->colorAdjustDialog() && second->colorAdjustDialog()->isVisible());
     activate(folder);
     ASSERT_TRUE(frame->autoDownloadMode()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(second->colorAdjustDialog()->isVisible()) << "hidden: its recordings are saved as one video";
     auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
@@ -155,7 +158,7 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_EQ(rec.texts(), QStringList({"Color adjustment settings cannot be changed while auto-download is activated.",
                                         "White/color balance settings cannot be changed while auto-download is activated.",
                                         "Memory options cannot be changed while auto-download is activated."}));
-    EXPECT_FALSE(second->colorAdjustDialog());
+    EXPECT_FALSE(second->colorAdjustDialog()->isVisible());
     rec.clear();
 
     // Reset 3 times: the button reads Abort until the third recording is saved. While a recording

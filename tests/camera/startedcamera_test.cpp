@@ -14,6 +14,11 @@
 #include "camera/CameraView.h"
 #include "camera/CameraRig.h"
 #include "camera/CameraShared.h"
+#include "camera/CameraThreads.h"
+#include "camera/scopira/ScopiraCamera.h"
+#include "emulators/scopira/EmulatedScopira.h"
+#include "platform/widgets/MultiPointerSlider.h"
+#include "video/ImageSettingsDlg.h"
 #include "video/ColorLib.h"
 #include "platform/avi/AviFile.h"
 #include "emulators/camera/CameraHead.h"
@@ -45,6 +50,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace {
@@ -521,6 +527,65 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     about->trigger();
     EXPECT_FALSE(resetEnabled);
     EXPECT_EQ(modal.titles, QStringList({"Buffer Information", "Advanced Buffer Configuration", "About Emulated Board 1"}));
+    // A label's "&" shows as itself in the menu.
+    view->setCameraLabel(QStringLiteral("Bay 1 & 2"));
+    emit system->aboutToShow();
+    EXPECT_EQ(about->text(), QStringLiteral("About Bay 1 && 2"));
+}
+
+// The Image Settings dialog works on the active camera window: what it shows is that camera's,
+// and what is changed in it reaches that camera's live picture only.
+TEST_F(StartedCameraTest, TheImageSettingsDialogEditsTheActiveCamerasLivePicture)
+{
+    CCameraView* grey = open(0);
+    ASSERT_TRUE(grey);
+    auto* dlg = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->owner(), grey);
+    EXPECT_EQ(dlg->model().options.colorSource, 0);
+    CCameraView* colour = open(1);
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(dlg->owner(), colour);
+    EXPECT_EQ(dlg->model().options.colorSource, 1);
+
+    frame->mdiArea()->setActiveSubWindow(grey->parentFrame()->subWindow());
+    QApplication::processEvents();
+    EXPECT_EQ(dlg->owner(), grey);
+    ASSERT_TRUE(grey->executeCommand(cameracmd::ID_IMAGE_SETTINGS));
+    EXPECT_TRUE(dlg->isVisible());
+    emit dlg->bwSlide(ImageSettingsModel::Gamma)->pointerValueChanged(0, 30);
+    EXPECT_EQ(grey->displayLut(false).gamma[0], 3.0);
+    EXPECT_EQ(grey->camera()->liveThread()->Display().monoLut.gamma[0], 3.0);
+    EXPECT_NE(colour->displayLut(false).gamma[0], 3.0);
+    EXPECT_NE(colour->camera()->liveThread()->Display().monoLut.gamma[0], 3.0);
+}
+
+// A Scopira camera is armed once before it first goes live. Its window stays within the screen's
+// width: a zoom that would make it wider opens it at the whole zoom that fits, and it is never
+// made wider afterwards.
+TEST_F(StartedCameraTest, AScopiraCameraOpensArmedThenLiveWithinTheScreensWidth)
+{
+    frame->setDefaultViewZoom(5.0);
+    CCameraView* control = open(2);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->cameraType(), 1);
+    auto* driver = dynamic_cast<CScopiraCamera*>(control->camera());
+    auto* emulated = driver ? dynamic_cast<scopira::EmulatedControl*>(&driver->control()) : nullptr;
+    ASSERT_TRUE(emulated);
+    std::vector<int> modes;
+    for (const scopira::ControlCall& call : emulated->Calls())
+        if (call.id == 37 && !call.args.empty())
+            modes.push_back(call.args[0]);
+    ASSERT_GE(modes.size(), 2u);
+    EXPECT_EQ(std::vector<int>(modes.begin(), modes.begin() + 2), (std::vector<int>{3, 1}));
+    QMdiSubWindow* sub = control->parentFrame()->subWindow();
+    ASSERT_TRUE(waitUntil([&] { return sub->isVisible() && control->viewZoom() < 5.0; }));
+    const int screenWidth = control->screen()->geometry().width();
+    const int imageWidth = control->orientedImageSize().width();
+    ASSERT_GT(5 * imageWidth, screenWidth) << "the test needs a zoom wider than the screen";
+    EXPECT_EQ(control->viewZoom(), std::max(1, screenWidth / imageWidth));
+    EXPECT_LE(sub->width(), screenWidth);
+    EXPECT_EQ(sub->maximumWidth(), screenWidth);
 }
 
 TEST_F(StartedCameraTest, TheConnectionAssistantFollowsAnOpenedCameraUntilTheUserDeclinesIt)

@@ -10,6 +10,7 @@
 #include "video/CameraColorAdjustDlg.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -86,6 +87,15 @@ TEST_F(StartedCameraModesTest, ColourAdjustmentOpensForTheColourCameraOnly)
     dlg->press(1483);
     colour->camera()->GetColorCoefficients(after, after + 3, after + 6, false);
     EXPECT_NE(std::vector<float>(before, before + 9), std::vector<float>(after, after + 9));
+    // A depth changed elsewhere shows on its display button once the window takes the settings.
+    auto* display = dlg->findChild<QPushButton*>(QStringLiteral("c1412"));
+    ASSERT_TRUE(display);
+    EXPECT_EQ(display->text(), QStringLiteral("Display Bayer"));
+    colour->SetDepthMode(false);
+    colour->FitWindowToImage(false);
+    EXPECT_EQ(display->text(), QStringLiteral("Display Color"));
+    colour->SetDepthMode(true);
+    colour->FitWindowToImage(false);
     static_cast<QDialog*>(dlg)->reject();  // Close
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 

@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -246,6 +247,47 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     // The playback of the recording is the active window now: the page works on its camera.
     EXPECT_FALSE(qobject_cast<CCameraView*>(frame->activeView()));
     EXPECT_TRUE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
+}
+
+// A camera that joins the chain takes the master's trigger edge, and so does every camera of the
+// chain each time the page settles the settings.
+TEST_F(StartedRecordTest, TheChainTakesTheMastersTriggerEdge)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    board->setTriggerEdge(1);
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->triggerEdge(), 1) << "on joining";
+    board->setTriggerEdge(2);
+    frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
+    page->RefreshCameraSettings();
+    EXPECT_EQ(control->triggerEdge(), 2) << "on refreshing";
+}
+
+// With data recorded beside the video, the page and the window's menu offer only the rates the
+// data's clock divides into whole samples per frame, and a camera opens at 50 fps rather than at
+// a rate without them.
+TEST_F(StartedRecordTest, WithDataOnlyRatesWithWholeSamplesPerFrameAreOffered)
+{
+    CCameraView* board = openWithData();
+    ASSERT_TRUE(board && board->usesDataBox());
+    const std::vector<int> all = board->cameraRates().value_or(std::vector<int>{});
+    ASSERT_TRUE(std::count(all.begin(), all.end(), 60) && std::count(all.begin(), all.end(), 1000));
+    const QStringList offered = entries(CRecordPanel::IDC_RATE);
+    EXPECT_FALSE(offered.contains(QStringLiteral("60"))) << "no sample rate of 20 MHz is a multiple of 3";
+    EXPECT_TRUE(offered.contains(QStringLiteral("1000")));
+    EXPECT_EQ(board->recordRate(), 50) << "stored at 60, it opens at 50";
+    EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), QStringLiteral("50"));
+    std::unique_ptr<QMenu> menu(board->createContextMenu(nullptr));
+    QStringList inMenu;
+    for (QAction* a : menu->actions())
+        if (QMenu* record = a->menu())
+            for (QAction* b : record->actions())
+                if (b->menu() && b->text() == QStringLiteral("Frame Rate"))
+                    for (QAction* rate : b->menu()->actions())
+                        inMenu << rate->text();
+    EXPECT_EQ(inMenu, offered);
 }
 
 TEST_F(StartedRecordTest, AFurtherCameraWaitsWhileTheMasterRecords)

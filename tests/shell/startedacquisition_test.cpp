@@ -272,6 +272,14 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
     EXPECT_EQ(window->samplesPerFrame(), master->samplesPerFrame());
+    {
+        // The automatic download's control offers no Panic Stop while the acquisition runs (its
+        // end stops the recording), but Trigger Stop.
+        CAutoDownloadDlg control(frame, frame->recordingSession(), frame);
+        control.UpdateStatus();
+        EXPECT_FALSE(fw::control(&control, CAutoDownloadDlg::IDC_PANIC_STOP)->isEnabled());
+        EXPECT_TRUE(fw::control(&control, CAutoDownloadDlg::IDC_TRIGGER_STOP)->isEnabled());
+    }
     EXPECT_FALSE(window->isVisible()) << "the window stays hidden during recordings";
 
     // The cameras' start let the board run; the live graph shows both channels.
