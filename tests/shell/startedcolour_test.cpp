@@ -10,6 +10,8 @@
 #include "video/ViewCommandIds.h"
 #include "video/ViewMenuModel.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -164,11 +166,21 @@ TEST_F(StartedColourTest, DisplayAsBayerAndAGreyRegionBalance)
 // mosaic, grey, until Display as Bayer turns the colour on.
 TEST_F(StartedColourTest, ShowColorFileAsBayerOpensOnTheMosaic)
 {
-    frame->systemConfig().SetShowColorFileAsBayer(true);
+    // The option is stored as the dialog stores it, then read back.
+    const auto storeOption = [this](bool on) {
+        {
+            fw::Settings s = fw::Settings::tavro();
+            s.writeInt(fw::keys::SystemConfiguration::Group, fw::keys::SystemConfiguration::ShowColorFileAsBayer,
+                       on ? 1 : 0);
+        }
+        frame->systemConfig().Load();
+    };
+    storeOption(true);
+    ASSERT_TRUE(frame->systemConfig().ShowColorFileAsBayer());
     fw::Document* doc = nullptr;
     const avitest::Bytes mosaic(size_t(16) * 8, 100);
     CAVIView* view = open(dir.file("raw.avi"), 16, 8, mosaic, {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, doc);
-    frame->systemConfig().SetShowColorFileAsBayer(false);
+    storeOption(false);
     ASSERT_TRUE(view && view->hasSource() && view->colorConverted());
     EXPECT_FALSE(view->GetColorDisplay());
     EXPECT_FALSE(view->pipeline().FrameIsColor());
