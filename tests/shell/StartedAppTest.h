@@ -69,6 +69,27 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
+    // As waitFor, for long work whose length depends on the machine's load: gives up only when
+    // progress() (anything comparable that moves while the work goes on: frames, files, states)
+    // has stood still for stillMs, or after maxMs in all.
+    template <class Progress>
+    static bool waitWhileMoving(const std::function<bool()>& done, Progress progress, int stillMs = 60000,
+                                int maxMs = 600000)
+    {
+        QElapsedTimer all, still;
+        all.start();
+        still.start();
+        auto last = progress();
+        while (!done() && still.elapsed() < stillMs && all.elapsed() < maxMs) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            auto now = progress();
+            if (now != last) {
+                last = std::move(now);
+                still.restart();
+            }
+        }
+        return done();
+    }
 
 #ifdef TAVRO_SAMPLE_DIR
     // The bundled sample video copied into the test folder and opened as File Open opens it.
