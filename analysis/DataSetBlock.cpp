@@ -8,6 +8,8 @@
 #include "platform/io/BinaryFile.h"
 #include "platform/text/Cp1252.h"
 
+#include <algorithm>
+
 namespace datasetblock {
 
 QString openMarker(const QString& name, const char* suffix)
@@ -20,7 +22,7 @@ QString closeMarker(const QString& name, const char* suffix)
     return SectionMarker::close(name + QLatin1String(suffix));
 }
 
-Writer::Writer(BinaryFile* file) : m_file(file), m_buffer(kPieceBytes) {}
+Writer::Writer(BinaryFile* file) : m_file(file), m_buffer(kFirstBytes) {}
 
 void Writer::int32(int32_t value)
 {
@@ -37,6 +39,12 @@ void Writer::string(const QString& text)
 
 void Writer::makeRoom(size_t bytes)
 {
+    // The buffer grows to a piece before anything goes to the file: a small block is written at
+    // once without clearing a whole piece first.
+    if (m_buffer.size() < kPieceBytes && m_used + bytes <= kPieceBytes) {
+        m_buffer.resize(std::min(kPieceBytes, std::max(2 * m_buffer.size(), m_used + bytes)));
+        return;
+    }
     finish();
     if (bytes > m_buffer.size())
         m_buffer.resize(bytes);

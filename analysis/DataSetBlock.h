@@ -26,6 +26,8 @@ class Writer {
 public:
     // Bytes gathered before they go to the file.
     static constexpr size_t kPieceBytes = size_t(1) << 20;
+    // What the buffer starts at; it grows up to a piece.
+    static constexpr size_t kFirstBytes = size_t(4) << 10;
 
     explicit Writer(BinaryFile* file);
 

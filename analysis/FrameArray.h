@@ -3,8 +3,10 @@
 // 64 features x every frame, nearly all of them empty, so the array is kept in chunks of
 // kChunkFrames: a chunk nobody wrote to is not allocated and reads as the fill element. Each chunk
 // keeps a bit per frame saying whether its element differs from the fill (by the record's equality
-// rule), so writers and searches skip untouched stretches without looking at elements. A loader
-// that knows how many chunks it may create hands the arrays a ChunkArena to take them from.
+// rule), so writers and searches skip untouched stretches without looking at elements. The list of
+// chunks reaches only as far as the last one written: a length read from a file costs nothing
+// until its frames are written, however large it is. A loader that knows how many chunks it may
+// create hands the arrays a ChunkArena to take them from.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -118,7 +120,7 @@ public:
         m_arena.reset();
         m_length = std::max(length, 0);
         m_fill = fill;
-        m_chunks.assign(chunksFor(m_length), nullptr);
+        m_chunks.clear();
     }
 
     // Chunks created from here on come from arena while it has room.
@@ -134,13 +136,13 @@ public:
     // Callers keep frame inside 0 .. size() - 1.
     const T& at(int frame) const
     {
-        const Chunk* c = m_chunks[size_t(frame) >> kChunkShift];
+        const Chunk* c = chunkAt(size_t(frame) >> kChunkShift);
         return c ? c->elements[frame & (kChunkFrames - 1)] : m_fill;
     }
 
     void set(int frame, const T& value)
     {
-        Chunk* chunk = m_chunks[size_t(frame) >> kChunkShift];
+        Chunk* chunk = chunkAt(size_t(frame) >> kChunkShift);
         if (!chunk) {
             if (framearray::SameBytes(value, m_fill))
                 return;
@@ -157,21 +159,22 @@ public:
     template <class Write>
     [[gnu::always_inline]] void update(int frame, Write write)
     {
-        Chunk* chunk = m_chunks[size_t(frame) >> kChunkShift];
-        const bool fresh = !chunk;
-        if (fresh)
-            chunk = allocate(frame);
+        Chunk* chunk = chunkAt(size_t(frame) >> kChunkShift);
+        if (!chunk) {
+            // Decoded aside: as set(), a chunk (and room in the list) is only made for an element
+            // whose bytes differ from the fill.
+            T element = m_fill;
+            write(element);
+            set(frame, element);
+            return;
+        }
         const int i = frame & (kChunkFrames - 1);
         T& element = chunk->elements[i];
         // A loader writes the frames of one item in order, between those of every other item; the
         // memory a load fills is fresh, so the line the item's next frames go to is asked for now.
         __builtin_prefetch(&chunk->elements[aheadOf(i)], 1);
         write(element);
-        const bool differs = !(element == m_fill);
-        chunk->mark(i, differs);
-        // As set(): a chunk is only kept for an element whose bytes differ from the fill.
-        if (fresh && !differs && framearray::SameBytes(element, m_fill))
-            release(m_chunks[size_t(frame) >> kChunkShift]);
+        chunk->mark(i, !(element == m_fill));
     }
 
     // The elements and data bits of frames c * kChunkFrames ..: both null for a chunk never written
@@ -185,17 +188,18 @@ public:
         // for the processor to guess.
         void prefetchAfter(int i) const { __builtin_prefetch(&elements[aheadOf(i)]); }
     };
+    // Chunks from here on are all unwritten.
     int chunkCount() const { return int(m_chunks.size()); }
     ChunkView chunk(int c) const
     {
-        const Chunk* p = m_chunks[size_t(c)];
+        const Chunk* p = chunkAt(size_t(c));
         return p ? ChunkView{p->elements, p->mask.data()} : ChunkView{};
     }
 
     // Whether the element at frame differs from the fill by the record's equality rule.
     bool holdsData(int frame) const
     {
-        const Chunk* c = m_chunks[size_t(frame) >> kChunkShift];
+        const Chunk* c = chunkAt(size_t(frame) >> kChunkShift);
         return c && c->marked(frame & (kChunkFrames - 1));
     }
 
@@ -209,7 +213,8 @@ public:
                 const int chunkStart = c << kChunkShift;
                 const int chunkEnd = std::min(chunkStart + kChunkFrames, m_length);
                 if (f == chunkStart && end >= chunkEnd) {
-                    release(m_chunks[size_t(c)]);
+                    if (size_t(c) < m_chunks.size())
+                        release(m_chunks[size_t(c)]);
                     f = chunkEnd;
                 } else {
                     set(f, value);
@@ -230,9 +235,9 @@ public:
         int f = std::min(before, m_length) - 1;
         while (f >= 0) {
             const int c = f >> kChunkShift;
-            const Chunk* chunk = m_chunks[size_t(c)];
+            const Chunk* chunk = chunkAt(size_t(c));
             if (!chunk) {
-                f = (c << kChunkShift) - 1;
+                f = (std::min(c, chunkCount()) << kChunkShift) - 1;
                 continue;
             }
             int i = f & (kChunkFrames - 1);
@@ -288,7 +293,8 @@ public:
         }
         m_length = length;
         releaseFrom(chunksFor(length));
-        m_chunks.resize(chunksFor(length), nullptr);
+        if (m_chunks.size() > chunksFor(length))
+            m_chunks.resize(chunksFor(length));
     }
 
     // A fill element inserted before `pos` (0 .. size()); later frames move up one place.
@@ -351,7 +357,10 @@ private:
     // Kept out of line so that set() and update() inline into a loader's loop.
     [[gnu::noinline]] Chunk* allocate(int frame)
     {
-        Chunk*& slot = m_chunks[size_t(frame) >> kChunkShift];
+        const size_t c = size_t(frame) >> kChunkShift;
+        if (c >= m_chunks.size())
+            m_chunks.resize(c + 1, nullptr);
+        Chunk*& slot = m_chunks[c];
         void* room = m_arena ? m_arena->take() : nullptr;
         slot = room ? new (room) Chunk(m_fill, true) : new Chunk(m_fill, false);
         return slot;
@@ -375,6 +384,8 @@ private:
         for (size_t c = first; c < m_chunks.size(); ++c)
             release(m_chunks[c]);
     }
+
+    Chunk* chunkAt(size_t c) const { return c < m_chunks.size() ? m_chunks[c] : nullptr; }
 
     // An element some 512 bytes past i (far enough to arrive in time), inside the chunk.
     static constexpr int aheadOf(int i) { return std::min(i + int((512 + sizeof(T) - 1) / sizeof(T)), kChunkFrames - 1); }

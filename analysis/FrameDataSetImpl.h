@@ -236,13 +236,18 @@ void CFrameDataSet<T>::Save(BinaryFile* file, int first, int last, int skip) con
         constexpr int kChunk = Array::kChunkFrames;
         const int items = std::min<int>(m_nItems, int(m_aFrames.size()));
         std::vector<typename Array::ChunkView> views{size_t(items)};
+        // Past the last chunk any item wrote there is nothing to look at, however many frames.
+        int reach = 0;
+        for (int i = 0; i < items; ++i)
+            reach = std::max(reach, m_aFrames[size_t(i)].chunkCount());
         // fn(c, withData) for each chunk c holding a saved frame with data; withData has a bit for
         // each such frame, views the items' chunks (null where an item has none).
         const auto forEachChunk = [&](auto fn) {
             if (saved == 0)
                 return;
             const int64_t lastSaved = first + int64_t(saved - 1) * step;
-            for (int c = first / kChunk; c <= int(lastSaved / kChunk); ++c) {
+            const int lastChunk = int(std::min<int64_t>(lastSaved / kChunk, int64_t(reach) - 1));
+            for (int c = first / kChunk; c <= lastChunk; ++c) {
                 bool any = false;
                 for (int i = 0; i < items; ++i) {
                     const Array& a = m_aFrames[size_t(i)];

@@ -501,7 +501,10 @@ void EmulatedBoard::handleFrame()
         // as the board's image-ready bit does; the host's own deadline still applies.
         m_livePending = !m_imageReady && board::Get32(p + 2) == 0 && m_head->State() != kHeadIdle;
         if (m_livePending) {
-            m_pendingCapture = int(board::Get16(p));
+            // The picture is the one the board latches as the frame is made, not when the host
+            // next polls: a recording that ends before a slow host looks again still gives its
+            // last frame. A request naming no capture waits on the recording under way.
+            m_pendingCapture = board::Get16(p) != 0 ? int(board::Get16(p)) : m_head->CaptureCount() + 1;
             return;
         }
         if (!m_imageReady)

@@ -547,3 +547,40 @@ TEST(FrameDataSet, RecordsOfTheDefaultLoadAsEmpty)
         }
     }
 }
+
+TEST(FrameDataSet, AFrameCountFromTheFileCostsNothingUntilFramesHoldData)
+{
+    // A block may name a long video's frame count with nothing in it: loading, reading and saving
+    // it costs what it holds, not its frame count (the damaged file's count stays refused).
+    CFrameDataSet<CFeaturePoint> empty;
+    empty.SetName("FC");
+    empty.Init(1, 2, 3, CFeaturePoint{});
+    QByteArray bytes = savedWhole(empty);
+    const int list = bytes.indexOf("!SECTION=FC_LIST") + 17;
+    ASSERT_GT(list, 17);
+    constexpr int kFrames = 1 << 28;  // 3 items x 2^28 frames: under the element limit
+    bytes.replace(list + 4, 4, le32(kFrames));
+
+    CFrameDataSet<CFeaturePoint> back;
+    back.SetName("FC");
+    MemFile f(bytes);
+    ASSERT_TRUE(back.Load(&f.file));
+    ASSERT_EQ(back.GetFrameCount(), kFrames);
+    EXPECT_LT(back.AllocatedBytes(), size_t(4096));
+    EXPECT_EQ(back.GetAt(kFrames - 1, 2), CFeaturePoint{});
+    EXPECT_FALSE(back.HoldsData(kFrames - 1, 2));
+    EXPECT_EQ(back.FindLastBefore(1, kFrames, [](const CFeaturePoint&) { return true; }), -1);
+    EXPECT_EQ(savedWhole(back), bytes);
+
+    // A point near the end: the arrays reach that far and no further, and it saves and loads back.
+    back.SetAt(kFrames - 2, 1, pt(5, 6));
+    EXPECT_EQ(back.FindLastBefore(1, kFrames, [](const CFeaturePoint&) { return true; }), kFrames - 2);
+    EXPECT_EQ(back.FindLastBefore(1, kFrames - 2, [](const CFeaturePoint&) { return true; }), -1);
+    CFrameDataSet<CFeaturePoint> again;
+    again.SetName("FC");
+    MemFile g(savedWhole(back));
+    ASSERT_TRUE(again.Load(&g.file));
+    EXPECT_EQ(again.GetAt(kFrames - 2, 1), pt(5, 6));
+    EXPECT_EQ(again.GetAt(kFrames - 1, 1), CFeaturePoint{});
+    EXPECT_EQ(savedWhole(again), savedWhole(back));
+}

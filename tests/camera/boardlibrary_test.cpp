@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -185,6 +186,57 @@ TEST(BoardLibrary, InitializeAndBoardSelectionCallTheDriverInOrder)
                                         // the first selection releases what was never mapped
                                         "control 86002188", "open $RIVOZ0", "close $RIVOZ0", "control 86002184",
                                         "control 86002188", "open $RIVOZ1", "close $RIVOZ0", "control 86002184"}));
+}
+
+// A host whose poll thread is not run for a while (a loaded machine): its first sleep between
+// polls lasts the whole recording.
+class StarvedHostClock : public board::IClock {
+public:
+    explicit StarvedHostClock(std::function<void()> meanwhile) : m_meanwhile(std::move(meanwhile)) {}
+    int64_t nowNs() const override { return m_ns; }
+    void sleepNs(int64_t ns) override
+    {
+        m_ns += ns;
+        if (m_meanwhile)
+            std::exchange(m_meanwhile, {})();
+    }
+
+private:
+    int64_t m_ns = 0;
+    std::function<void()> m_meanwhile;
+};
+
+TEST(BoardLibrary, ALivePictureAskedForAsARecordingStartsComesHoweverLateTheHostLooks)
+{
+    // Asked for before the recording's first frame, the picture is latched as the board makes it:
+    // a host that looks again only after the recording ended gets it (the recording's last frame)
+    // instead of running out of its deadline, naming the capture or not.
+    for (int named : {0, 1}) {
+        SCOPED_TRACE(named);
+        Bench b;
+        emu::HeadSetup s = b.head().Setup();
+        s.rate = 500;
+        s.length = 20;
+        s.delay = 0;
+        ASSERT_TRUE(b.head().ApplySetup(s) && b.head().Record());
+        StarvedHostClock host([&] {
+            b.frames.advanceFrames(20, 500);
+            ASSERT_TRUE(b.head().Trigger());
+            b.frames.advanceFrames(20, 500);
+        });
+        board::CBoardLibrary lib(*b.system, host, &b.messages);
+        int count = 0;
+        char driver[16], version[8];
+        ASSERT_EQ(lib.CAMInitialize(false, true, &count, driver, version), 0);
+        std::vector<uint8_t> frame(size_t(s.width) * size_t(s.height));
+        uint32_t bytes = uint32_t(frame.size());
+        ASSERT_EQ(lib.CAMDownload(1, uint8_t(named), 0, frame.data(), &bytes), 0) << b.messages.texts.join('|').toStdString();
+        EXPECT_EQ(b.head().State(), emu::kHeadIdle) << "the recording ended while the host slept";
+        const auto stamp = emu::ReadFrameStamp(frame.data(), s.width);
+        ASSERT_TRUE(stamp);
+        EXPECT_EQ(stamp->capture, 1);
+        EXPECT_EQ(b.board().ProtocolErrors(), std::vector<std::string>{});
+    }
 }
 
 TEST(BoardLibrary, DownloadReadsAStampedFrameAndRefusesWhatDoesNotFit)

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 
 using namespace cameracmd;
 
@@ -51,6 +53,17 @@ protected:
         fw::control<QAbstractButton>(page, CAutoDownloadPanel::IDC_ADD)->click();
         fw::control<QAbstractButton>(page, CAutoDownloadPanel::IDC_ACTIVATE)->click();
         QApplication::processEvents();
+    }
+    // What moves while the mode records and saves: the cameras' states and frames, the files and
+    // their sizes.
+    static QString progressOf(const QString& folder, std::initializer_list<CCameraView*> views)
+    {
+        QString state;
+        for (const CCameraView* v : views)
+            state += QStringLiteral("%1/%2;").arg(v->isRecording()).arg(v->framesRecorded());
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+            state += QStringLiteral("%1:%2;").arg(f.fileName()).arg(f.size());
+        return state;
     }
 };
 
@@ -173,7 +186,10 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     };
     engage->click();
     EXPECT_EQ(engage->text(), QStringLiteral("Abort"));
-    ASSERT_TRUE(waitUntil([&] { return !o.engaged; })) << rec.texts().join('|').toStdString();
+    // Six recordings and their saves take as long as the machine's load makes them: waited on
+    // while the recordings and files move.
+    ASSERT_TRUE(waitWhileMoving([&] { return !o.engaged; }, [&] { return progressOf(folder, {first, second}); }))
+        << rec.texts().join('|').toStdString();
     dialog->UpdateStatus();
     EXPECT_EQ(engage->text(), QStringLiteral("Engage"));
     EXPECT_TRUE(engage->isEnabled());
@@ -215,7 +231,8 @@ TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)
     ASSERT_TRUE(dialog);
     o.resetTimes = 1;
     fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-    ASSERT_TRUE(waitUntil([&] { return !o.engaged; })) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitWhileMoving([&] { return !o.engaged; }, [&] { return progressOf(folder, {view}); }))
+        << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     const int frames = view->framesRecorded();
     ASSERT_GE(frames, 100) << "wider than the range's 10";

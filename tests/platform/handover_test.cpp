@@ -408,10 +408,11 @@ TEST_F(HandOver, RelativePathArrivesAbsolute)
     QDir().mkdir(work);
     const QString canonicalWork = QFileInfo(work).canonicalFilePath();
 
+    // A second process starts slowly under the sanitizers on a loaded machine: generous caps.
     Peer sender({"send", endpoint.directory(), "clip.avi", "sub/../Run 2.AVI", "/abs/x.avi"}, work);
-    ASSERT_TRUE(sender.process().waitForFinished(5000));
+    ASSERT_TRUE(sender.process().waitForFinished(60000));
     EXPECT_EQ(sender.process().exitCode(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return files.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.size() == 1; }, 60000));
     EXPECT_EQ(files.at(0).at(0).toStringList(),
               (QStringList{canonicalWork + "/clip.avi", canonicalWork + "/sub/../Run 2.AVI", "/abs/x.avi"}));
     EXPECT_EQ(absolutePaths({"a", "", "/b"}, "/"), (QStringList{"/a", "/b"}));

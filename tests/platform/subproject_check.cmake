@@ -1,4 +1,4 @@
-# cmake -DTAVRO_DIR=<repository> -DWORK=<scratch folder> -DGENERATOR=<generator> -P subproject_check.cmake
+# cmake -DTAVRO_DIR=<repository> -DWORK=<folder for scratch folders> -DGENERATOR=<generator> -P subproject_check.cmake
 #
 # Configures a throw-away project that takes tavro in with add_subdirectory, twice. The first pass
 # checks that tavro finds its own files (not the outer project's): every .ui search path of its
@@ -10,7 +10,11 @@ foreach(var TAVRO_DIR WORK GENERATOR)
   endif()
 endforeach()
 
-file(REMOVE_RECURSE ${WORK})
+# A folder of this run's own below the one given: another run in the same build folder (a
+# second ctest at once) must not wipe it while this one configures.
+string(TIMESTAMP stamp "%Y%m%d%H%M%S")
+string(RANDOM LENGTH 12 salt)
+set(WORK ${WORK}/run-${stamp}-${salt})
 file(MAKE_DIRECTORY ${WORK}/outer)
 file(WRITE ${WORK}/outer/CMakeLists.txt [=[
 cmake_minimum_required(VERSION 3.25)

@@ -72,6 +72,27 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
+    // As waitFor, for long work whose length depends on the machine's load: gives up only when
+    // progress() (anything comparable that moves while the work goes on: frames, files, states)
+    // has stood still for stillMs, or after maxMs in all.
+    template <class Progress>
+    static bool waitWhileMoving(const std::function<bool()>& done, Progress progress, int stillMs = 60000,
+                                int maxMs = 600000)
+    {
+        QElapsedTimer all, still;
+        all.start();
+        still.start();
+        auto last = progress();
+        while (!done() && still.elapsed() < stillMs && all.elapsed() < maxMs) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            auto now = progress();
+            if (now != last) {
+                last = std::move(now);
+                still.restart();
+            }
+        }
+        return done();
+    }
 
     // The emulated bench's push buttons, pressed as a user presses them: the next value of the
     // [Emulation] setting written; whether the program has given the pulse. The card's event input

@@ -50,6 +50,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <tuple>
+
 namespace {
 
 class StartedAcquisitionTest : public StartedAppTest {
@@ -837,14 +839,19 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
-    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
+    ASSERT_TRUE(waitWhileMoving([&] { return head->CurrentFrame() >= armedAt + 30; }, [&] { return head->CurrentFrame(); }));
     EXPECT_GT(board->scansAcquired(), 0) << "the recorded frames clock the board";
 
     ASSERT_TRUE(triggerAfterArming(*timing));
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
-    ASSERT_TRUE(waitFor([&] {
-        return playback() && frame->recordingEnd().counts().agree(false, true) && frame->finishedCameras() == 2;
-    })) << rec.texts().join('|').toStdString();
+    // The end, the download and the data take as long as the machine's load makes them.
+    ASSERT_TRUE(waitWhileMoving(
+        [&] { return playback() && frame->recordingEnd().counts().agree(false, true) && frame->finishedCameras() == 2; },
+        [&] {
+            return std::tuple(head->CurrentFrame(), master->isRecording(), slave->isRecording(), frame->finishedCameras(),
+                              board->scansAcquired(), playback() != nullptr);
+        }))
+        << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
 

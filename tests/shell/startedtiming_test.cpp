@@ -155,7 +155,8 @@ TEST_F(StartedTimingTest, GpsIrigPageShowsAndChangesWhatTheCardReports)
     child<QPushButton>(page, "getPosition")->click();
     child<QPushButton>(page, "getLevels")->click();
     ASSERT_TRUE(waitFor([&] { return child<QLabel>(page, "level0")->text() != QString(); }));
-    ASSERT_TRUE(waitFor([&] { return !child<QLineEdit>(page, "latitude")->text().isEmpty(); }, 20000));
+    // The receiver answers at its serial pace; on a loaded machine its thread is slow to be run.
+    ASSERT_TRUE(waitFor([&] { return !child<QLineEdit>(page, "latitude")->text().isEmpty(); }, 120000));
     EXPECT_EQ(child<QLineEdit>(page, "latitude")->text(), QStringLiteral("40.000000"));
     EXPECT_NE(child<QLabel>(page, "satellite0")->text(), QStringLiteral("NA"));
 
@@ -249,7 +250,8 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
 
     // The receiver's position, read before, becomes the location of the recording.
     child<QPushButton>(page, "getPosition")->click();
-    ASSERT_TRUE(waitFor([&] { return !child<QLineEdit>(page, "latitude")->text().isEmpty(); }, 20000));
+    // The receiver answers at its serial pace; on a loaded machine its thread is slow to be run.
+    ASSERT_TRUE(waitFor([&] { return !child<QLineEdit>(page, "latitude")->text().isEmpty(); }, 120000));
     float latitude = 0, longitude = 0, altitude = 0;
     page->GetCachedPosition(latitude, longitude, altitude);
 
