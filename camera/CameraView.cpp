@@ -50,10 +50,6 @@ CCameraView::CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRi
     });
     setUpRecordingMessages();
     registerMenuCommands();
-    onMessage(cammsg::WM_CAMERA_NOT_ANSWERING, [this](int64_t, int64_t, fw::PostedMessage&) {
-        cameraAnswers();
-        return int64_t(0);
-    });
     onMessage(cammsg::WM_CAMERA_OVERHEATED, [this](int64_t, int64_t, fw::PostedMessage&) {
         if (m_frame)
             m_frame->showOverheatNotice();

@@ -242,17 +242,6 @@ bool CVeloxaCamera::report(const char* name, int code)
         return false;
     reported = text;
     lock.unlock();
-    // A camera that no longer answers is told of by its window, in words, once: not as a call's
-    // code first.
-    if (code == board::code::LostCommunication) {
-        std::shared_ptr<fw::MessageSink> owner;
-        {
-            std::lock_guard boardLock(m_link.boardLock());
-            owner = m_owner;
-        }
-        if (owner && owner->post(cammsg::WM_CAMERA_NOT_ANSWERING))
-            return false;
-    }
     m_link.messages().show(text);
     return false;
 }

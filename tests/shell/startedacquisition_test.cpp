@@ -1014,6 +1014,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
+    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
