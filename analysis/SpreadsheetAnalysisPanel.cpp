@@ -115,7 +115,6 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
     auto* spin = new QSpinBox(this);
     spin->setObjectName(fw::ctrlName(IDC_SPIN));
     spin->setRange(-1, 1);
-    spin->setFixedWidth(24);
     connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this, spin](int v) {
         if (v == 0)
             return;
