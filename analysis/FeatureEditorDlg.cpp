@@ -213,6 +213,8 @@ CFeatureEditorDlg::CFeatureEditorDlg(QObject* owner, QWidget* parent) : QDialog(
     m_list = new CColorListCtrl(this);
     m_list->setObjectName(fw::ctrlName(IDC_LIST));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The two Line columns are drawn lines two pixels wide, not headed columns.
+    m_list->horizontalHeader()->setMinimumSectionSize(0);
     const auto button = [this](int id, const char* text, auto action) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(fw::ctrlName(id));
