@@ -162,7 +162,7 @@ void CKandroFrame::BuildMenus()
     addCommand(help, kCmdAbout, QStringLiteral("&About Kandro..."));
 }
 
-void CKandroFrame::UpdateCommands()
+FrameState CKandroFrame::state() const
 {
     FrameState s;
     s.hasCamera = m_view->camera() != nullptr;
@@ -170,6 +170,12 @@ void CKandroFrame::UpdateCommands()
     s.triggered = m_view->triggered();
     s.saving = m_view->saving();
     s.saved = !m_view->lastSavedFile().isEmpty();
+    return s;
+}
+
+void CKandroFrame::UpdateCommands()
+{
+    const FrameState s = state();
     for (auto it = m_actions.begin(); it != m_actions.end(); ++it)
         it.value()->setEnabled(CommandEnabled(it.key(), s));
     for (int id : {kCmdConnect, kCmdProperties, kCmdBrowse, kCmdEngage, kCmdTrigger, kCmdLaunchPlayer, kCmdCollapse})
@@ -221,8 +227,7 @@ void CKandroFrame::OnSelectionChanged(int id)
 
 void CKandroFrame::OnCommand(int id)
 {
-    FrameState s{m_view->camera() != nullptr, m_view->engaged(), m_view->triggered(), m_view->saving()};
-    if (!CommandEnabled(id, s))
+    if (!CommandEnabled(id, state()))
         return;
     switch (id) {
     case kCmdConnect:

@@ -267,6 +267,7 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     server.setEndpointDirectory(dir.file("endpoint"));
     ASSERT_TRUE(server.listen("quarvel"));
     QSignalSpy dropped(&server, &handover::InstanceServer::filesDropped);
+    ASSERT_TRUE(frame->panel()->button(kCmdLaunchPlayer)->isEnabled());
     click(1020);
     ASSERT_TRUE(dropped.wait(3000));
     EXPECT_EQ(dropped.first().first().toStringList(), QStringList{path});
