@@ -100,8 +100,11 @@ void CGraphView::RestorePlacement()
         return wanted.expandedTo(m_dialogSize.boundedTo(QSize(400, 250)) + border).boundedTo(room);
     };
     if (left == right && top == bottom) {
-        if (m_dialog)
+        if (m_dialog) {
             window->resize(fitted(m_dialogSize + border));
+            window->move(std::min(window->x(), std::max(0, room.width() - window->width())),
+                         std::min(window->y(), std::max(0, room.height() - window->height())));
+        }
         return;
     }
     if (left < 0) {

@@ -319,8 +319,10 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
     const QRect area = bar->screen()->availableGeometry();
     QTabBar* tabs = bar->tabStrip();
     ASSERT_GT(tabs->count(), 3);
-    // Every page fits the panel as it opens: choosing one pushes the workspace aside no further.
+    // On a laptop's screen or larger, every page fits the panel as it opens: choosing one pushes
+    // the workspace aside no further. (A smaller screen scrolls pages, whose scroll bar needs room.)
     const int panelWidth = bar->width();
+    const bool roomy = area.width() >= 1280 && area.height() >= 800;
     for (int i = 0; i < tabs->count(); ++i) {
         SCOPED_TRACE(tabs->tabText(i).toStdString());
         tabs->setCurrentIndex(i);
@@ -348,11 +350,11 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
         }
         EXPECT_EQ(seen, 1);
         // The Analysis page among them, which once widened it for good.
-        if (tabs->tabText(i) != QStringLiteral("STrack")) {
+        if (roomy && tabs->tabText(i) != QStringLiteral("STrack")) {
             EXPECT_EQ(bar->width(), panelWidth);
         }
         // The buttons a recording runs on lie in view, without scrolling the page.
-        if (tabs->tabText(i) == QStringLiteral("Record")) {
+        if (roomy && tabs->tabText(i) == QStringLiteral("Record")) {
             QWidget* view = pages->parentWidget();
             for (int id : {CRecordPanel::IDC_LIVE, CRecordPanel::IDC_RECORD, CRecordPanel::IDC_TRIGGER_STOP,
                            CRecordPanel::IDC_STOP}) {
