@@ -6,11 +6,13 @@
 #include "platform/framework/ControlMap.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,7 +44,13 @@ CAnalysisBasicView::CAnalysisBasicView(QWidget* parent) : fw::View(parent), m_gr
     connect(test, &QPushButton::clicked, this, [this] { executeCommand(IDC_TEST); });
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->verticalHeader()->setFixedWidth(kHeadingTwips * logicalDpiX() / 1440);
+    // The row headings name the measurement of each row: wide enough for the longest of them.
+    int headings = kHeadingTwips * logicalDpiX() / 1440;
+    const QHeaderView* rows = m_grid->verticalHeader();
+    for (const char* label : kKindLabels)
+        headings = std::max(headings, rows->fontMetrics().horizontalAdvance(QLatin1String(label)) +
+                                          2 * rows->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, rows) + 6);
+    m_grid->verticalHeader()->setFixedWidth(headings);
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
 
     onCommand(IDC_TEST, [this] { Refresh(); });

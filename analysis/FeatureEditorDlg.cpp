@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -207,14 +208,13 @@ CFeatureEditorDlg::CFeatureEditorDlg(QObject* owner, QWidget* parent) : QDialog(
 {
     setWindowTitle(QStringLiteral("Feature Editor"));
     setModal(false);
-    setMinimumSize(kWidth, 185);
-    setMaximumWidth(kWidth);
-    resize(kWidth, 300);
     m_status = new QLabel(this);
     m_status->setObjectName(fw::ctrlName(IDC_STATUS));
     m_list = new CColorListCtrl(this);
     m_list->setObjectName(fw::ctrlName(IDC_LIST));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The two Line columns are drawn lines two pixels wide, not headed columns.
+    m_list->horizontalHeader()->setMinimumSectionSize(0);
     const auto button = [this](int id, const char* text, auto action) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(fw::ctrlName(id));
@@ -233,6 +233,13 @@ CFeatureEditorDlg::CFeatureEditorDlg(QObject* owner, QWidget* parent) : QDialog(
     button(IDC_APPLY, "Apply", [this] { apply(); });
     button(IDC_RESET, "Reset", [this] { post(trackmsg::kFeaturesChanged, CAnalysisBasicDoc::kFeaturesReset); });
     button(IDC_STYLE, "Style...", [this] { showMarkerEditor(); });
+    // One width only: the list's columns share it by their proportions. It is the narrowest that
+    // shows every heading whole beside the list's frame and a vertical scroll bar.
+    const int width = std::max(kWidth, listWidthForHeadings() + 2 * m_list->frameWidth() +
+                                           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) + 10);
+    setMinimumSize(width, 185);
+    setMaximumWidth(width);
+    resize(width, 300);
     rebuildColumns();
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
@@ -257,11 +264,33 @@ void CFeatureEditorDlg::post(uint32_t msg, int64_t wParam)
         fw::postMessage(m_owner, msg, wParam, 0);
 }
 
+namespace {
+
+// The heading and share in percent of each proportional column; Active takes what is left.
+constexpr std::pair<const char*, int> kShares[] = {{"Number", 19}, {"Feature", 28}, {"Visible", 19}, {"Auto", 16}};
+constexpr int kActiveShare = 100 - 19 - 28 - 19 - 16;
+
+} // namespace
+
+int CFeatureEditorDlg::listWidthForHeadings() const
+{
+    const QHeaderView* header = m_list->horizontalHeader();
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    const auto room = [&](const char* text) { return header->fontMetrics().horizontalAdvance(QLatin1String(text)) + margins; };
+    // A column of share p gets (w - 2) x p / 100, truncated; the two Line columns take 4 of what
+    // is left to Active.
+    int width = 0;
+    for (const auto& [text, share] : kShares)
+        width = std::max(width, (room(text) * 100 + share - 1) / share + 3);
+    width = std::max(width, ((room("Active") + 4 + 4) * 100 + kActiveShare - 1) / kActiveShare + 2);
+    return width;
+}
+
 void CFeatureEditorDlg::rebuildColumns()
 {
     auto* model = m_list->listModel();
     model->setColumnCount(0);
-    const int w = std::max(m_list->viewport()->width(), kWidth - 10);
+    const int w = std::max(m_list->viewport()->width(), listWidthForHeadings());
     const int number = (w - 2) * 19 / 100, feature = (w - 2) * 28 / 100, visible = (w - 2) * 19 / 100,
               autoWidth = (w - 2) * 16 / 100;
     const int active = std::max(w - number - 2 - feature - 2 - visible - autoWidth, 0);

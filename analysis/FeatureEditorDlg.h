@@ -88,6 +88,7 @@ public:
     enum { IDC_LIST = 1383, IDC_STATUS = 1514, IDC_APPLY = 1307, IDC_RESET = 1524, IDC_ADD = 1206,
            IDC_DELETE = 1207, IDC_CLEAR = 1525, IDC_STYLE = 1530, IDC_CLOSE = 1 };
     enum { kColumnVisible = 5, kColumnAuto = 6, kColumnActive = 7 };
+    // The narrowest the editor is; it is as wide as its column headings need in the font in use.
     static constexpr int kWidth = 155;
 
     // owner: where the changes go (the measurements view).
@@ -96,6 +97,8 @@ public:
     void SetStatusText(const QString& text);
     CColorListCtrl* list() const { return m_list; }
     CMarkerEditorDlg* markerEditor() const { return m_marker; }
+    // The list's width that shows every column heading whole at the columns' proportions.
+    int listWidthForHeadings() const;
     // A click on a cell; with Shift or Ctrl down only the selection changes.
     void OnCellClicked(int row, int column, bool extendSelection);
 

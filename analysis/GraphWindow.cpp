@@ -5,8 +5,11 @@
 #include "core/PlaybackLinks.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +33,8 @@ void CGraphView::setHostedDialog(QWidget* dialog)
 {
     m_dialog = dialog;
     if (dialog) {
+        // Its own size is what the window is made for, before the view's takes its place.
+        m_dialogSize = dialog->size().expandedTo(dialog->minimumSizeHint());
         dialog->setParent(this);
         dialog->setGeometry(rect());
         dialog->show();
@@ -82,9 +87,24 @@ void CGraphView::RestorePlacement()
     // Kept as left, top, right, bottom: QRect's own right and bottom are one less.
     const QRect saved = SavedRect();
     int left = saved.left(), top = saved.top(), right = saved.right(), bottom = saved.bottom();
+    // The window's border and caption: its layout places the view first.
+    if (QLayout* l = frame->layout())
+        l->activate();
+    if (QLayout* l = window->layout())
+        l->activate();
+    const QSize border = window->size() - size();
+    // Never smaller than the graph can be drawn in, never past the workspace.
+    const QWidget* workspace = window->parentWidget();
+    const QSize room = workspace ? workspace->size() : QSize(1 << 20, 1 << 20);
+    const auto fitted = [&](QSize wanted) {
+        return wanted.expandedTo(m_dialogSize.boundedTo(QSize(400, 250)) + border).boundedTo(room);
+    };
     if (left == right && top == bottom) {
-        if (m_dialog)
-            window->resize(m_dialog->size() + (window->size() - size()));
+        if (m_dialog) {
+            window->resize(fitted(m_dialogSize + border));
+            window->move(std::min(window->x(), std::max(0, room.width() - window->width())),
+                         std::min(window->y(), std::max(0, room.height() - window->height())));
+        }
         return;
     }
     if (left < 0) {
@@ -95,7 +115,9 @@ void CGraphView::RestorePlacement()
         bottom -= top;
         top = 0;
     }
-    window->setGeometry(left, top, right - left, bottom - top);
+    const QSize size = fitted(QSize(right - left, bottom - top));
+    window->setGeometry(std::min(left, std::max(0, room.width() - size.width())),
+                        std::min(top, std::max(0, room.height() - size.height())), size.width(), size.height());
 }
 
 void CGraphView::OnDestroy()

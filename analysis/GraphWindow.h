@@ -58,5 +58,6 @@ protected:
 
 private:
     QPointer<QWidget> m_dialog;
+    QSize m_dialogSize;
     PlaybackViewLink* m_video = nullptr;
 };

@@ -80,7 +80,8 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
     features->setObjectName(fw::ctrlName(IDC_FEATURES));
     for (int i = 1; i <= CAnalysisData::kMaxFeatures; ++i)
         features->addItem(QString::number(i));
-    grid->addWidget(features, row++, 2);
+    // The combo boxes take the last two columns: their longest item widens no column of buttons.
+    grid->addWidget(features, row++, 2, 1, 2);
     connect(features, qOverload<int>(&QComboBox::activated), this, &CSpreadsheetAnalysisPanel::OnFeatureCountChanged);
     connect(addButton(this, grid, IDC_CALIBRATE, "Calibrate", row, 0), &QPushButton::clicked, this,
             &CSpreadsheetAnalysisPanel::OnCalibrate);
@@ -89,12 +90,14 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
     auto* show = new QComboBox(this);
     show->setObjectName(fw::ctrlName(IDC_SHOW));
     show->addItems({"All", "Current Feature", "None"});
-    grid->addWidget(show, row++, 2);
+    grid->addWidget(show, row++, 2, 1, 2);
     connect(show, qOverload<int>(&QComboBox::activated), this, &CSpreadsheetAnalysisPanel::OnShowChanged);
     grid->addWidget(new QLabel(QStringLiteral("Feature Tracking Mode:"), this), row, 0, 1, 2);
     connect(addButton(this, grid, IDC_ENABLE, "Enable", row++, 2), &QPushButton::clicked, this,
             &CSpreadsheetAnalysisPanel::OnEnable);
-    grid->addWidget(new QLabel(QStringLiteral("Template"), this), row, 0);
+    // The template's four buttons under their caption, across the page as Sort ... Abort are: in
+    // the three columns beside it they would widen the page past the panel.
+    grid->addWidget(new QLabel(QStringLiteral("Template"), this), row++, 0);
     auto* templates = new QHBoxLayout;
     for (const auto& [id, text, slot] :
          {std::tuple{int(IDC_CREATE), "Create", &CSpreadsheetAnalysisPanel::OnCreateTemplate},
@@ -106,7 +109,7 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
         templates->addWidget(b);
         connect(b, &QPushButton::clicked, this, slot);
     }
-    grid->addLayout(templates, row++, 1, 1, 3);
+    grid->addLayout(templates, row++, 0, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("Select Feature:"), this), row, 0);
     auto* feature = new QLineEdit(QStringLiteral("1"), this);
     feature->setObjectName(fw::ctrlName(IDC_FEATURE));
@@ -115,7 +118,6 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
     auto* spin = new QSpinBox(this);
     spin->setObjectName(fw::ctrlName(IDC_SPIN));
     spin->setRange(-1, 1);
-    spin->setFixedWidth(24);
     connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, [this, spin](int v) {
         if (v == 0)
             return;
@@ -162,6 +164,9 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
     auto* status = new QLabel(this);
     status->setObjectName(fw::ctrlName(IDC_STATUS));
     grid->addWidget(status, row++, 0, 1, 4);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(4);
+    templates->setSpacing(4);
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -291,6 +292,8 @@ void CCameraView::onInitialUpdate()
                 sub->setGeometry(stored);
             else
                 sub->move(stored.topLeft());
+            // A place kept on a larger screen, or a workspace grown smaller since.
+            keepInsideWorkspace(*sub);
         }
     }
 }
@@ -444,6 +447,7 @@ void CCameraView::sizeFrameToImage()
         m_viewZoom = zoom;
     }
     sub->resize(int(m_imageWidth * zoom) + border.width(), int(m_imageHeight * zoom) + border.height());
+    keepInsideWorkspace(*sub);
     m_frameRect = sub->geometry();
 }
 
@@ -471,6 +475,31 @@ int CCameraView::DataSampleRateLimit(FrameLink& frame, bool timingCard)
     for (int channel = 0; channel < 64; ++channel)
         on += frame.acquisitionChannelOn(channel) ? 1 : 0;
     return 62500 / std::max(1, on);
+}
+
+void CCameraView::keepInsideWorkspace(QMdiSubWindow& sub)
+{
+    const QWidget* workspace = sub.parentWidget();
+    if (!workspace || sub.isMaximized() || sub.isMinimized() || m_imageWidth <= 0 || m_imageHeight <= 0)
+        return;
+    const QSize room = workspace->size();
+    if (QLayout* l = parentFrame() ? parentFrame()->layout() : nullptr)
+        l->activate();
+    if (QLayout* l = sub.layout())
+        l->activate();
+    const QSize border = sub.size() - size();
+    // A sensor larger than the workspace shows whole, smaller and in its proportions: the window's
+    // picture follows its size.
+    const QSize picture = size();
+    const double scale = std::min({1.0, double(room.width() - border.width()) / std::max(1, picture.width()),
+                                   double(room.height() - border.height()) / std::max(1, picture.height())});
+    if (scale < 1.0)
+        sub.resize(std::max(1, int(picture.width() * scale)) + border.width(),
+                   std::max(1, int(picture.height() * scale)) + border.height());
+    const QPoint at(std::clamp(sub.x(), 0, std::max(0, room.width() - sub.width())),
+                    std::clamp(sub.y(), 0, std::max(0, room.height() - sub.height())));
+    if (at != sub.pos())
+        sub.move(at);
 }
 
 int CCameraView::SetRecordRate(int fps)
@@ -686,8 +715,7 @@ void CCameraView::MakeActiveWindow()
 void CCameraView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const bool livePicture = (m_live && !m_recording) || (m_recording && m_liveWhileRecording);
-    if (livePicture) {
+    if (showsLivePicture()) {
         if (m_livePicture.isNull())
             p.fillRect(rect(), Qt::black);
         else
@@ -695,8 +723,17 @@ void CCameraView::paintEvent(QPaintEvent*)
         return;
     }
     p.fillRect(rect(), Qt::black);
-    if (!m_snapshot.isNull())
-        p.drawImage(QPoint(0, 0), m_snapshot);
+    if (!m_snapshot.isNull()) {
+        // The picture the snapshot held, where the view's zoom and pan put it now: its image
+        // rectangle then is mapped onto the one now.
+        const QRectF then = m_snapshotGeometry.picture(), now = liveGeometry().picture();
+        if (then.width() > 0 && then.height() > 0) {
+            const double sx = now.width() / then.width(), sy = now.height() / then.height();
+            p.drawImage(QRectF(now.left() - then.left() * sx, now.top() - then.top() * sy, m_snapshot.width() * sx,
+                               m_snapshot.height() * sy),
+                        m_snapshot);
+        }
+    }
     p.setPen(Qt::white);
     p.drawText(rect(), Qt::AlignCenter, stillText());
 }

@@ -190,6 +190,8 @@ public:
     bool panImageMode() const { return m_panZoom.PanMode(); }
     // Where the live picture lies in the window now and which image pixel a point of it shows.
     LiveGeometry liveGeometry() const;
+    // Whether the window shows the camera's live pictures, or the still one with its text.
+    bool showsLivePicture() const { return (m_live && !m_recording) || (m_recording && m_liveWhileRecording); }
     QPoint panOffset() const;
     bool reticleShown() const { return m_reticleShown; }
     std::optional<QPoint> reticlePosition() const override
@@ -370,6 +372,8 @@ private:
     // The widest frame of this camera's window (the screen's width for the Scopira camera); 0: any.
     int maximumFrameWidth() const;
     void applyFrameLimits(QMdiSubWindow* sub);
+    // Shrinks the window in its proportions and moves it until it lies inside the workspace.
+    void keepInsideWorkspace(QMdiSubWindow& sub);
     void closeFrameLater();
     void applyDisplaySettings();
     CImageSettingsDlg* imageSettingsDialog() const;
@@ -429,6 +433,9 @@ private:
     QRect m_frameRect;
     QImage m_livePicture;
     QImage m_snapshot;
+    // Where the snapshot's picture lay when it was taken: it is drawn again at the view's zoom
+    // and pan of the moment.
+    LiveGeometry m_snapshotGeometry{QSize(1, 1), QSize(1, 1), false, 1.0, QPoint()};
     int64_t m_liveFramesShown = 0;
     CBasicLutParams m_colourLut, m_monoLut;
     ImageSettingsOptions m_displayOptions;

@@ -382,6 +382,8 @@ bool CCameraView::DumpLastFrame()
             out[x] = colour ? uint8_t(qGray(row[3 * x + 2], row[3 * x + 1], row[3 * x])) : row[x];
     }
     m_snapshot = image;
+    // One image pixel a snapshot pixel.
+    m_snapshotGeometry = LiveGeometry(size, size, false, 1.0, QPoint());
     update();
 
     const QString path = FrameDumpPath();

@@ -65,6 +65,7 @@ CCameraView* CCameraView::viewAtPosition(int position) const
 void CCameraView::SnapshotLiveImage()
 {
     m_snapshot = grab().toImage();
+    m_snapshotGeometry = liveGeometry();
 }
 
 bool CCameraView::StartRecording()

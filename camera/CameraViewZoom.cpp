@@ -67,6 +67,9 @@ void CCameraView::giveLiveView()
         m_camera->SetZoom(m_imageZoom);
         m_camera->SetPanOffset(m_pan.x(), m_pan.y());
     }
+    // No live picture comes to show the change: the still one is drawn again.
+    if (!showsLivePicture())
+        update();
 }
 
 void CCameraView::showPanZoomCursor()

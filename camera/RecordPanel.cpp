@@ -228,6 +228,15 @@ bool CRecordPanel::buildPage(int templateId)
     buttons->addWidget(reset);
     page->addLayout(buttons);
     page->addStretch();
+    // Tight rows: on a laptop's screen the whole page, down to the buttons a recording runs on,
+    // fits the panel without scrolling.
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(3);
+    for (QGroupBox* group : {video, data, trigger}) {
+        auto* grid = static_cast<QGridLayout*>(group->layout());
+        grid->setContentsMargins(6, 2, 6, 4);
+        grid->setVerticalSpacing(2);
+    }
     return true;
 }
 

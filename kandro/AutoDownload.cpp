@@ -119,6 +119,7 @@ bool CommandEnabled(int command, const FrameState& s)
     case kCmdSunlight:
     case kCmdTungsten:
     case kCmdFluorescent: return s.hasCamera;
+    case kCmdLaunchPlayer: return s.saved;
     default: return true;
     }
 }

@@ -44,6 +44,8 @@ struct FrameState {
     bool engaged = false;
     bool triggered = false;
     bool saving = false;
+    // A recording has been saved: the player has a file to open.
+    bool saved = false;
 };
 bool CommandEnabled(int command, const FrameState& state);
 

@@ -26,6 +26,22 @@
 
 namespace kandro {
 
+void PlaceBeside(const QWidget& fixed, QWidget& moved)
+{
+    const QRect other = fixed.frameGeometry();
+    QRect frame = moved.frameGeometry();
+    const QRect area = fixed.screen() ? fixed.screen()->availableGeometry() : other.united(frame);
+    constexpr int kGap = 4;
+    frame.moveLeft(other.center().x() - frame.width() / 2);
+    frame.moveTop(other.bottom() + 1 + kGap);
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(other.top() - 1 - kGap);
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    // A window's position is that of its frame.
+    moved.move(frame.topLeft());
+}
+
 CDlgMessage::CDlgMessage(QWidget* parent) : QDialog(parent)
 {
     setModal(false);

@@ -15,6 +15,10 @@ namespace kandro {
 
 class CKandro;
 
+// Moves a shown window under another one, or above it where the screen has no room below, so
+// that neither hides the other.
+void PlaceBeside(const QWidget& fixed, QWidget& moved);
+
 class CDlgMessage : public QDialog {
     Q_OBJECT
 public:

@@ -273,6 +273,8 @@ void CKandroView::SaveCompletedRecording()
         connect(m_progress, &CProgressDlg::cancelRequested, this, [this] { m_doc.cancel(); });
     }
     m_progress->Open(QStringLiteral("Saving in Progress"));
+    // Under the "Saving:" line rather than over it.
+    PlaceBeside(*m_message, *m_progress);
     m_frame->UpdateState(true, true, true, true);  // every command waits for the save
     update();
     if (pictures) {

@@ -162,13 +162,20 @@ void CKandroFrame::BuildMenus()
     addCommand(help, kCmdAbout, QStringLiteral("&About Kandro..."));
 }
 
-void CKandroFrame::UpdateCommands()
+FrameState CKandroFrame::state() const
 {
     FrameState s;
     s.hasCamera = m_view->camera() != nullptr;
     s.engaged = m_view->engaged();
     s.triggered = m_view->triggered();
     s.saving = m_view->saving();
+    s.saved = !m_view->lastSavedFile().isEmpty();
+    return s;
+}
+
+void CKandroFrame::UpdateCommands()
+{
+    const FrameState s = state();
     for (auto it = m_actions.begin(); it != m_actions.end(); ++it)
         it.value()->setEnabled(CommandEnabled(it.key(), s));
     for (int id : {kCmdConnect, kCmdProperties, kCmdBrowse, kCmdEngage, kCmdTrigger, kCmdLaunchPlayer, kCmdCollapse})
@@ -182,8 +189,9 @@ void CKandroFrame::UpdateCommands()
     m_actions[kCmdZoomMode]->setChecked(m_view->zoomMode());
     m_actions[kCmdPanMode]->setChecked(m_view->panMode());
     m_actions[kCmdReticle]->setChecked(m_view->reticle());
-    m_actions[kCmdControlPanel]->setChecked(m_panel->isVisible());
-    m_actions[kCmdStatusBar]->setChecked(statusBar()->isVisible());
+    // Shown or not by their own state: before the window itself shows, neither is visible yet.
+    m_actions[kCmdControlPanel]->setChecked(!m_panel->isHidden());
+    m_actions[kCmdStatusBar]->setChecked(!statusBar()->isHidden());
     m_actions[kCmdTestPanel]->setChecked(m_testPanel->isVisible());
 }
 
@@ -219,8 +227,7 @@ void CKandroFrame::OnSelectionChanged(int id)
 
 void CKandroFrame::OnCommand(int id)
 {
-    FrameState s{m_view->camera() != nullptr, m_view->engaged(), m_view->triggered(), m_view->saving()};
-    if (!CommandEnabled(id, s))
+    if (!CommandEnabled(id, state()))
         return;
     switch (id) {
     case kCmdConnect:
@@ -265,10 +272,10 @@ void CKandroFrame::OnCommand(int id)
         ToggleCollapse();
         break;
     case kCmdControlPanel:
-        m_panel->setVisible(!m_panel->isVisible());
+        m_panel->setVisible(m_panel->isHidden());
         break;
     case kCmdStatusBar:
-        statusBar()->setVisible(!statusBar()->isVisible());
+        statusBar()->setVisible(statusBar()->isHidden());
         break;
     case kCmdUpgrades:
         OpenHelp(QStringLiteral("html/Sorn30_1.htm"), QString(),

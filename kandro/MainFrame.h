@@ -1,6 +1,7 @@
 #pragma once
 // The camera program's main window: the view, the control panel docked on the left, the menus,
 // the test panel, and the hand-over of a saved recording to the main program.
+#include "kandro/AutoDownload.h"
 #include "kandro/KandroView.h"
 #include "platform/handover/Endpoint.h"
 
@@ -45,6 +46,8 @@ public:
     void SetPanelAddress(const QString& ip) override;
 
     void UpdateCommands();
+    // What the commands depend on, as the view has it now.
+    FrameState state() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -351,7 +351,13 @@ void CControlPanelBar::ShowPage(int showCommand, int page)
     m_currentPage = shown;
     const QSize margins(2 * kPageLeft, kPageTop + kPageBottom);
     fitPage(page);
-    static_cast<PageArea*>(m_pageArea)->setWanted(m_naturalSizes[page] + margins, shown->minimumSizeHint() + margins);
+    // A page whose layout fits the panel as it stands takes that width: only one that cannot be
+    // laid out in it widens the panel, so choosing a page does not push the workspace aside.
+    const QSize least = shown->minimumSizeHint() + margins;
+    QSize wanted = m_naturalSizes[page] + margins;
+    if (m_pageArea->isVisible() && least.width() <= m_pageArea->width())
+        wanted.setWidth(m_pageArea->width());
+    static_cast<PageArea*>(m_pageArea)->setWanted(wanted, least);
     m_pageScroll->updateGeometry();
 }
 

@@ -41,6 +41,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QStatusBar>
@@ -291,10 +292,18 @@ void CMainFrame::UpdateTitle()
 {
     const QString name = m_sysConfig->AppName() + QStringLiteral(" Player");
     fw::Document* doc = activeDocument();
-    const QString title = doc ? name + QStringLiteral(" - ") + doc->title() : name;
+    // A maximised child shows its own title in the frame's, as " - [title]" after it: naming the
+    // document here as well would show it twice.
+    const QMdiSubWindow* active = mdiArea() ? mdiArea()->activeSubWindow() : nullptr;
+    const bool childNamesItself =
+        active && active->isMaximized() && menuBar()->cornerWidget(Qt::TopRightCorner) != nullptr;
+    const QString title = doc && !childNamesItself ? name + QStringLiteral(" - ") + doc->title() : name;
     m_titleName = m_sysConfig->AppName();
-    if (windowTitle() != title)
+    // Compared with what was set last, not with the shown title, which the maximised child extends.
+    if (m_setTitle != title || !windowTitle().startsWith(title)) {
+        m_setTitle = title;
         setWindowTitle(title);
+    }
 }
 
 void CMainFrame::SetStatusText(const QString& text, bool busy)

@@ -145,6 +145,8 @@ public:
     void SaveBinaryFile();
     void OnEditRecordedParameters();
     void OnShowReticlePosition();
+    // Where the XY Position window opens: clear of the child windows' title bars.
+    void placeReticleWindow();
     void OnCloseAll();
     void OnToggleConsole();
     void OnTabManager();
@@ -232,6 +234,7 @@ private:
     }();
     QToolBar* m_toolBar = nullptr;
     QString m_titleName;
+    QString m_setTitle;
     bool m_shuttingDown = false;
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;

@@ -26,9 +26,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -399,8 +402,6 @@ void CMainFrame::OnShowReticlePosition()
             return child ? child->activeView() : nullptr;
         };
         m_reticleDlg->adjustSize();
-        const QRect client = GetMDIClientRect();
-        m_reticleDlg->move(client.left() + client.width() - m_reticleDlg->width() - 9, client.top() + 2);
         reticleReadout = [dlg = m_reticleDlg](const statuspanes::ReticleReadout& r) {
             if (dlg)
                 dlg->Show(r);
@@ -411,8 +412,43 @@ void CMainFrame::OnShowReticlePosition()
         return;
     }
     m_reticleDlg->show();
+    placeReticleWindow();
     if (PlaybackViewLink* video = activePlaybackView(); video && !video->isReticleOn())
         video->showReticle();
+}
+
+void CMainFrame::placeReticleWindow()
+{
+    // At the workspace's top right, as far as that covers no child window; otherwise in the
+    // workspace's other corners; failing those, at the top right below the title bars there, so
+    // every window stays in reach by its title bar.
+    const QRect client = GetMDIClientRect();
+    const QSize size = m_reticleDlg->frameGeometry().size();
+    std::vector<QRect> windows;
+    int belowTitles = client.top() + 2;
+    for (QMdiSubWindow* sub : mdiArea()->subWindowList()) {
+        if (!sub->isVisible())
+            continue;
+        const QRect g(sub->mapToGlobal(QPoint(0, 0)), sub->size());
+        windows.push_back(g);
+        const int titleBar = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        if (g.right() + 1 >= client.right() - size.width() - 9)
+            belowTitles = std::max(belowTitles, g.top() + titleBar + 4);
+    }
+    const int right = client.left() + client.width() - size.width() - 9, bottom = client.bottom() - size.height() - 2;
+    const QPoint corners[] = {{right, client.top() + 2}, {right, bottom}, {client.left() + 2, bottom}};
+    QPoint at(right, belowTitles);
+    for (const QPoint& corner : corners) {
+        const QRect spot(corner, size);
+        if (std::none_of(windows.begin(), windows.end(), [&](const QRect& w) { return w.intersects(spot); })) {
+            at = corner;
+            break;
+        }
+    }
+    const QRect area = m_reticleDlg->screen()->availableGeometry();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    m_reticleDlg->move(at);
 }
 
 void CMainFrame::ArrangeViews(int kind, bool horizontal)

@@ -241,8 +241,12 @@ void CMainFrame::registerDataCommands()
     onCommand(ids::ID_FORMAT_SETTINGS, [this] { formatSettings().DoModal(); });
     onCommand(ids::ID_ACQUISITION_SETTINGS, [this] { OnAcquisitionSettings(); });
     onCommand(ids::ID_SHOW_ACQUISITION_WINDOWS, [this] {
-        if (CStandAloneDataDlg* w = standAloneDataWindow())
+        if (CStandAloneDataDlg* w = standAloneDataWindow()) {
+            // It shows the parameters the next recording hands it, not its own defaults.
+            if (RecordingCamera* first = m_session.master(); first && !w->acquisition().IsAcquiring())
+                m_session.SetupStandAloneData(*first);
             w->ShowWindows();
+        }
     });
     onCommand(ids::ID_STAMP_DATA, [this] {
         if (!m_meldDlg) {

@@ -130,6 +130,11 @@ void CStandAloneDataDlg::SetRecordParameters(int frameRate, int samplesPerFrame,
                                              int triggerEdge)
 {
     m_acq.SetRecordParameters(frameRate, samplesPerFrame, frames, triggerPercent, triggerEdge);
+    // The window shows what the recording uses, and "start" runs with it again.
+    const std::pair<int, int> shown[] = {{IDC_FRAME_RATE, frameRate}, {IDC_SPF, samplesPerFrame}, {IDC_FRAMES, frames},
+                                         {IDC_TRIGGER_POSITION, triggerPercent}, {IDC_TRIGGER_EDGE, triggerEdge}};
+    for (const auto& [id, value] : shown)
+        edit(id)->setText(QString::number(value));
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -498,6 +499,20 @@ void CDataDisplayDlg::resizeEvent(QResizeEvent* event)
     layoutControls();
 }
 
+int CDataDisplayDlg::readoutWidth() const
+{
+    const QFontMetrics metrics = m_list->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < m_list->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(m_list->item(i)->text()));
+    // The labels of every channel, shown or not yet read out, so the width stays as values change.
+    for (int s = 0; m_data && s < kSlots; ++s)
+        if (m_data->m_channelPresent[size_t(s)])
+            widest = std::max(widest, metrics.horizontalAdvance(QStringLiteral("Ch%1 (%2):").arg(s).arg(m_data->m_labels[size_t(s)])));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    return widest + 2 * m_list->frameWidth() + scrollBar + 8;
+}
+
 void CDataDisplayDlg::layoutControls()
 {
     if (!m_initialised)
@@ -513,17 +528,20 @@ void CDataDisplayDlg::layoutControls()
         x += b->sizeHint().width() + 2;
     }
     const bool readout = m_showValues || m_liveMode;
-    m_plot->setGeometry(0, top + kButtonRow, readout ? w - 100 : w - 10, h - kButtonRow);
+    // The read-out is as wide as its longest line (a channel's label), up to half the window.
+    const int list = std::clamp(readoutWidth(), 80, std::max(80, w / 2));
+    m_plot->setGeometry(0, top + kButtonRow, readout ? w - list - 20 : w - 10, h - kButtonRow);
     m_list->setVisible(readout);
-    m_list->setGeometry(w - 90, top + 28, 80, std::max(10, h - 105));
+    m_list->setGeometry(w - list - 10, top + 28, list, std::max(10, h - 105));
     const bool fields = m_showValues && !m_liveMode;
     for (QWidget* f : {static_cast<QWidget*>(m_indexLabel), static_cast<QWidget*>(m_indexField),
                        static_cast<QWidget*>(m_timeLabel), static_cast<QWidget*>(m_timeField)})
         f->setVisible(fields);
-    m_indexLabel->setGeometry(w - 90, top + h - 73, 80, 14);
-    m_indexField->setGeometry(w - 90, top + h - 58, 65, 18);
-    m_timeLabel->setGeometry(w - 90, top + h - 37, 80, 14);
-    m_timeField->setGeometry(w - 90, top + h - 22, 65, 18);
+    const int label = std::max(list, m_indexLabel->sizeHint().width());
+    m_indexLabel->setGeometry(w - list - 10, top + h - 73, label, 14);
+    m_indexField->setGeometry(w - list - 10, top + h - 58, std::max(65, list - 15), 18);
+    m_timeLabel->setGeometry(w - list - 10, top + h - 37, label, 14);
+    m_timeField->setGeometry(w - list - 10, top + h - 22, std::max(65, list - 15), 18);
     feedPlots();
 }
 

@@ -107,6 +107,7 @@ protected:
 private:
     void build();
     void layoutControls();
+    int readoutWidth() const;
     QColor plotColour(int slot) const;
     void feedPlots();
     const std::vector<float>& axis() const { return m_timeAxis ? m_timeX : m_indexX; }

@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <initializer_list>
+
 using fw::named;
 
 CDataPanel::CDataPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame) {}
@@ -38,21 +41,26 @@ bool CDataPanel::buildPage(int templateId)
     }
     m_list = named(new CColorListCtrl(this), IDC_LIST);
     grid->addWidget(m_list, row++, 0, 1, 3);
-    const std::pair<int, const char*> details[] = {{IDC_CHANNEL, ""}, {IDC_LABEL, "Label"}, {IDC_SCALE, "Scale"}, {IDC_UNITS, "Units"}};
+    // The channel number's field has no caption of its own on the form: it gets one here.
+    const std::pair<int, const char*> details[] = {
+        {IDC_CHANNEL, "Channel"}, {IDC_LABEL, "Label"}, {IDC_SCALE, "Scale"}, {IDC_UNITS, "Units"}};
     for (const auto& [id, caption] : details) {
         grid->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
         auto* edit = named(new QLineEdit(this), id);
         edit->setReadOnly(true);
         grid->addWidget(edit, row++, 1, 1, 2);
     }
-    // These have no behaviour of their own.
-    grid->addWidget(named(new QCheckBox(this), IDC_CHECK), row++, 0);
+    // These have no behaviour of their own and nothing to show: they are kept, hidden, so a user
+    // meets no unlabelled box and no two buttons of one name that do nothing.
+    auto* check = named(new QCheckBox(this), IDC_CHECK);
     auto* display = new QGroupBox(QStringLiteral("Display"), this);
     auto* displayLay = new QHBoxLayout(display);
     displayLay->addWidget(named(new QComboBox(display), IDC_DISPLAY));
-    grid->addWidget(display, row++, 0, 1, 3);
-    grid->addWidget(named(new QPushButton(QStringLiteral("Data"), this), IDC_BUTTON_A), row, 0);
-    grid->addWidget(named(new QPushButton(QStringLiteral("Data"), this), IDC_BUTTON_B), row++, 1);
+    auto* a = named(new QPushButton(QStringLiteral("Data"), this), IDC_BUTTON_A);
+    auto* b = named(new QPushButton(QStringLiteral("Data"), this), IDC_BUTTON_B);
+    for (QWidget* idle : std::initializer_list<QWidget*>{check, display, a, b})
+        idle->hide();
+    grid->setRowStretch(row, 1);
     return true;
 }
 
@@ -61,11 +69,29 @@ void CDataPanel::OnInitDialog()
     const int quarter = m_list->viewport()->width() / 4;
     for (const char* heading : {"Chan", "Label", "Factor", "Units"})
         m_list->InsertColumn(m_list->columnsInserted(), QString::fromLatin1(heading), quarter);
+    fitColumns();
     if (auto* display = findChild<QComboBox*>(fw::ctrlName(IDC_DISPLAY)))
         display->setCurrentIndex(0);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CDataPanel::OnChannelSelected);
     m_seenOnce = false;
     m_shownChannel = m_shownLabel = m_shownScale = m_shownUnits = QString();
+}
+
+void CDataPanel::resizeEvent(QResizeEvent* event)
+{
+    CPanelDlg::resizeEvent(event);
+    fitColumns();
+}
+
+void CDataPanel::fitColumns()
+{
+    if (!m_list)
+        return;
+    const int quarter = m_list->viewport()->width() / 4;
+    for (int c = 0; c < m_list->columnsInserted(); ++c) {
+        m_list->resizeColumnToContents(c);
+        m_list->setColumnWidth(c, std::max(quarter, m_list->columnWidth(c)));
+    }
 }
 
 CChannelData* CDataPanel::activeData(PlaybackViewLink** video) const
@@ -104,9 +130,11 @@ void CDataPanel::UpdateControls()
         m_seenVideo = video;
         FillChannelList();
     }
-    setIfChanged(IDC_CHANNEL, m_shownChannel, QString::asprintf("%d", m_selectedChannel));
+    // No channel selected shows empty fields, not the -1 that stands for none.
+    const bool selected = m_selectedChannel >= 0;
+    setIfChanged(IDC_CHANNEL, m_shownChannel, selected ? QString::asprintf("%d", m_selectedChannel) : QString());
     setIfChanged(IDC_LABEL, m_shownLabel, m_selectedLabel);
-    setIfChanged(IDC_SCALE, m_shownScale, QString::asprintf("%f", double(m_selectedScale)));
+    setIfChanged(IDC_SCALE, m_shownScale, selected ? QString::asprintf("%f", double(m_selectedScale)) : QString());
     setIfChanged(IDC_UNITS, m_shownUnits, m_selectedUnits);
     m_seenOnce = true;
 }
@@ -125,6 +153,7 @@ void CDataPanel::FillChannelList()
         m_list->SetItemText(row, 2, QString::asprintf("%8.4f", double(data->m_scale[size_t(s)])));
         m_list->SetItemText(row, 3, data->m_units[size_t(s)]);
     }
+    fitColumns();
 }
 
 void CDataPanel::OnChannelSelected()

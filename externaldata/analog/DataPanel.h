@@ -39,8 +39,11 @@ public:
 protected:
     bool buildPage(int templateId) override;
     void OnInitDialog() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Each column a quarter of the list, or wider where its heading or a cell needs it.
+    void fitColumns();
     CChannelData* activeData(PlaybackViewLink** video = nullptr) const;
     void setIfChanged(int id, QString& previous, const QString& text);
 

@@ -100,8 +100,16 @@ TEST_F(StartedCameraTest, CameraOneOpensLiveWithTheMovingPicture)
     EXPECT_EQ(view->chainPosition(), 0);
     EXPECT_FALSE(enabled(ids::ID_CAMERA_1)) << "an open camera is not offered again";
 
-    // The window shows the whole 1280 x 1024 image at the default zoom, and the picture moves.
-    EXPECT_EQ(view->size(), QSize(1280, 1024));
+    // The window shows the whole 1280 x 1024 image at the default zoom where the workspace has the
+    // room, else smaller in its proportions, inside the workspace; and the picture moves.
+    QMdiSubWindow* sub = view->parentFrame()->subWindow();
+    const QSize room = frame->mdiArea()->viewport()->size();
+    EXPECT_TRUE(QRect(QPoint(), room).contains(sub->geometry()));
+    if (QRect(QPoint(), room).contains(QRect(sub->pos(), sub->size() - view->size() + QSize(1280, 1024)))) {
+        EXPECT_EQ(view->size(), QSize(1280, 1024));
+    } else {
+        EXPECT_NEAR(double(view->width()) / view->height(), 1280.0 / 1024, 0.01);
+    }
     ASSERT_TRUE(waitForFrames(view, 3));
     const QImage first = view->livePicture().copy();
     ASSERT_TRUE(waitForFrames(view, 2));

@@ -296,3 +296,42 @@ TEST_F(StartedCameraZoomTest, FourHundredPercentOfTheWholeSensorPansToItsFarCorn
     EXPECT_EQ(view->reticlePosition(), QPoint(0, 0));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
+
+// A camera that is not live shows its last picture still: View 400% draws that picture at 400%
+// at once, each sensor pixel where a live picture would put it, not 1:1 until Live is pressed.
+TEST_F(StartedCameraZoomTest, AZoomOnACameraNotLiveDrawsItsStillPictureAtThatZoom)
+{
+    frame->showNormal();
+    frame->resize(1700, 1000);
+    QApplication::processEvents();
+    CCameraView* view = openSmall(0);
+    ASSERT_TRUE(view);
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
+    emu::HeadFaults still;
+    still.clockStopped = true;
+    head.SetFaults(still);
+    ASSERT_TRUE(newPictures(view));
+    std::vector<uint8_t> sensor(size_t(kWidth) * kHeight);
+    ASSERT_TRUE(head.ReadLive(sensor.data()));
+    const auto sensorValue = [&](QPoint p) { return int(sensor[size_t(p.y()) * kWidth + size_t(p.x())]); };
+    // A recording ends live pictures: the window keeps the last one with its text over it. The
+    // sensor runs again once that picture is kept.
+    ASSERT_TRUE(view->StartRecording());
+    head.SetFaults({});
+    view->SendTrigger();
+    ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }));
+    ASSERT_FALSE(view->showsLivePicture());
+    const int64_t shown = view->liveFramesShown();
+
+    ASSERT_TRUE(view->executeCommand(ID_VIEW_400));
+    QApplication::processEvents();
+    EXPECT_EQ(view->size(), QSize(4 * kWidth, 4 * kHeight));
+    EXPECT_EQ(view->liveFramesShown(), shown) << "no live picture came";
+    const QImage drawn = view->grab().toImage();
+    // Pixels in the upper left quarter, clear of the text in the middle.
+    for (const QPoint p : {QPoint(1, 1), QPoint(kWidth / 8, kHeight / 8), QPoint(kWidth / 4, kHeight / 5)}) {
+        const QPoint at = middleOf(view, p);
+        EXPECT_EQ(at, QPoint(4 * p.x() + 2, 4 * p.y() + 2));
+        EXPECT_EQ(qGray(drawn.pixel(at)), sensorValue(p)) << "drawn at " << at.x() << "," << at.y();
+    }
+}

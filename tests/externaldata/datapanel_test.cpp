@@ -95,11 +95,11 @@ TEST_F(DataPage, TheSelectedChannelsDetailsAndTheirReset)
 {
     frame.active = &first;
     page.UpdateControls();
-    EXPECT_EQ(details(), QStringList({"-1", "", "-1.000000", ""}));
+    EXPECT_EQ(details(), QStringList({"", "", "", ""}));
     page.channelList()->SelectSingleItem(1);
     page.UpdateControls();
     EXPECT_EQ(details(), QStringList({"4", "L4", "1.000000", "g"}));
     page.channelList()->clearSelection();
     page.UpdateControls();
-    EXPECT_EQ(details(), QStringList({"-1", "", "-1.000000", ""}));
+    EXPECT_EQ(details(), QStringList({"", "", "", ""}));
 }

@@ -146,7 +146,8 @@ TEST(AutoDownload, CommandStates)
         {kCmdTrigger, false, false, true, false},
         {kCmdMenuTrigger, false, false, true, false},
         {kCmdDarkFrame, false, true, true, true},
-        {kCmdLaunchPlayer, true, true, true, true},
+        // Nothing saved yet: the player would have nothing to open.
+        {kCmdLaunchPlayer, false, false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CommandEnabled(c.command, none), c.none) << c.command;
@@ -155,4 +156,12 @@ TEST(AutoDownload, CommandStates)
         EXPECT_EQ(CommandEnabled(c.command, triggered), c.triggered) << c.command;
         EXPECT_FALSE(CommandEnabled(c.command, saving)) << c.command;
     }
+    // Once a recording is saved, with or without a camera, until the next save starts.
+    for (FrameState s : {none, live, armed, triggered}) {
+        s.saved = true;
+        EXPECT_TRUE(CommandEnabled(kCmdLaunchPlayer, s));
+    }
+    FrameState savingAgain = saving;
+    savingAgain.saved = true;
+    EXPECT_FALSE(CommandEnabled(kCmdLaunchPlayer, savingAgain));
 }

@@ -36,9 +36,12 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -176,7 +179,12 @@ std::vector<unsigned char> expectedMonoFrame(std::uint32_t stamp, int left, int 
 TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
 {
     EXPECT_EQ(status(), "IDLE");
+    // The View menu says what is shown; nothing saved yet, the player has nothing to open.
+    EXPECT_TRUE(frame->panel()->isVisible() && frame->statusBar()->isVisible());
+    EXPECT_TRUE(frame->action(kCmdControlPanel)->isChecked());
+    EXPECT_TRUE(frame->action(kCmdStatusBar)->isChecked());
     connectTo(0);
+    EXPECT_FALSE(frame->panel()->button(kCmdLaunchPlayer)->isEnabled());
     EXPECT_EQ(status(), "LIVE");
     EXPECT_EQ(frame->panel()->status()->currentColor(), QColor(0, 192, 0));
     EXPECT_FALSE(frame->panel()->status()->blinking());
@@ -201,9 +209,21 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_FALSE(frame->panel()->rateBox()->isEnabled());
 
     std::int64_t triggerStamp = -1;
+    bool bothShown = false;
     QObject::connect(frame->panel(), &CControlPanel::statusShown, [&](const QString& s) {
-        if (s == "SAVING")
-            triggerStamp = SornEmulator().triggerFrameStamp(0);
+        if (s != "SAVING")
+            return;
+        triggerStamp = SornEmulator().triggerFrameStamp(0);
+        // While it saves, the progress leaves the "Saving:" line in view.
+        QTimer::singleShot(0, frame.get(), [&] {
+            auto* message = frame->view()->findChild<CDlgMessage*>();
+            CProgressDlg* progress = frame->view()->progressDialog();
+            if (!message || !progress || !message->isVisible() || !progress->isVisible())
+                return;
+            bothShown = true;
+            EXPECT_FALSE(message->frameGeometry().intersects(progress->frameGeometry()));
+            EXPECT_TRUE(message->screen()->availableGeometry().contains(progress->frameGeometry()));
+        });
     });
     unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     VANTGetWindow(&x0, &y0, &x1, &y1);
@@ -218,6 +238,8 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_EQ(frame->view()->lastSavedFile(), path);
     EXPECT_EQ(frame->view()->progressDialog()->position(), 100);
     EXPECT_FALSE(frame->view()->progressDialog()->isVisible());
+    EXPECT_TRUE(bothShown);
+    EXPECT_TRUE(frame->panel()->button(kCmdLaunchPlayer)->isEnabled());
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 
     CCfgFileInfo cfg;
@@ -250,6 +272,7 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     server.setEndpointDirectory(dir.file("endpoint"));
     ASSERT_TRUE(server.listen("quarvel"));
     QSignalSpy dropped(&server, &handover::InstanceServer::filesDropped);
+    ASSERT_TRUE(frame->panel()->button(kCmdLaunchPlayer)->isEnabled());
     click(1020);
     ASSERT_TRUE(dropped.wait(3000));
     EXPECT_EQ(dropped.first().first().toStringList(), QStringList{path});

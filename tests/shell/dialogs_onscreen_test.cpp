@@ -24,11 +24,22 @@
 #include "video/MeldVideoDlg.h"
 #include "video/SaveVideoDlg.h"
 #include "camera/CameraView.h"
+#include "camera/RecordPanel.h"
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
 #include "video/ViewCommandIds.h"
 #include "video/ZoomView.h"
 
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/AnalysisBasicView.h"
+#include "analysis/FeatureEditorDlg.h"
+#include "analysis/GraphWindow.h"
+#include "analysis/VideoTrackingLink.h"
+#include "core/ColorListCtrl.h"
+#include "externaldata/analog/DataDisplayDlg.h"
+#include "externaldata/analog/DataPanel.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
 #include "shell/ControlPanelBar.h"
 #include "core/PanelDlg.h"
 #include "common/WidgetFit.h"
@@ -39,6 +50,9 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -55,12 +69,14 @@
 #include <QTreeView>
 #include <QToolButton>
 #include <gtest/gtest-spi.h>
+#include <qcustomplot.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
 using widgetfit::expectTextsFit;
+using widgetfit::nameOf;
 using widgetfit::placeOf;
 
 namespace {
@@ -303,6 +319,10 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
     const QRect area = bar->screen()->availableGeometry();
     QTabBar* tabs = bar->tabStrip();
     ASSERT_GT(tabs->count(), 3);
+    // On a laptop's screen or larger, every page fits the panel as it opens: choosing one pushes
+    // the workspace aside no further. (A smaller screen scrolls pages, whose scroll bar needs room.)
+    const int panelWidth = bar->width();
+    const bool roomy = area.width() >= 1280 && area.height() >= 800;
     for (int i = 0; i < tabs->count(); ++i) {
         SCOPED_TRACE(tabs->tabText(i).toStdString());
         tabs->setCurrentIndex(i);
@@ -329,6 +349,21 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
             expectTextsFit(page);
         }
         EXPECT_EQ(seen, 1);
+        // The Analysis page among them, which once widened it for good.
+        if (roomy && tabs->tabText(i) != QStringLiteral("STrack")) {
+            EXPECT_EQ(bar->width(), panelWidth);
+        }
+        // The buttons a recording runs on lie in view, without scrolling the page.
+        if (roomy && tabs->tabText(i) == QStringLiteral("Record")) {
+            QWidget* view = pages->parentWidget();
+            for (int id : {CRecordPanel::IDC_LIVE, CRecordPanel::IDC_RECORD, CRecordPanel::IDC_TRIGGER_STOP,
+                           CRecordPanel::IDC_STOP}) {
+                auto* button = fw::control<QPushButton>(pages, id);
+                ASSERT_TRUE(button && button->isVisible()) << id;
+                const QRect at(button->mapTo(view, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(view->rect().contains(at)) << nameOf(button) << " at " << placeOf(at) << " in " << placeOf(view->rect());
+            }
+        }
         shoot(QStringLiteral("panel-%1").arg(i), frame);
         const QRect panel(bar->mapToGlobal(QPoint(0, 0)), bar->size());
         EXPECT_TRUE(area.contains(panel)) << placeOf(panel) << " on " << placeOf(area);
@@ -435,13 +470,8 @@ TEST_F(StartedPagesTest, AVideoItsMagnifierNotesAndCameraOpenWholeInsideTheWorks
         SCOPED_TRACE(w->windowTitle().toStdString());
         EXPECT_FALSE(w->isMinimized());
         const QRect room = mdi->viewport()->rect();
-        // The camera window shows its whole sensor at the default zoom, larger than the workspace
-        // may be; its title bar stays in reach.
-        if (w->widget() && w->findChild<CCameraView*>()) {
-            EXPECT_TRUE(room.contains(w->geometry().topLeft())) << placeOf(w->geometry()) << " in " << placeOf(room);
-        } else {
-            EXPECT_TRUE(room.contains(w->geometry())) << placeOf(w->geometry()) << " in " << placeOf(room);
-        }
+        // The camera window too, a sensor larger than the workspace shown smaller, whole.
+        EXPECT_TRUE(room.contains(w->geometry())) << placeOf(w->geometry()) << " in " << placeOf(room);
         expectTextsFit(w);
     }
 }
@@ -462,4 +492,166 @@ TEST_F(StartedPagesTest, AWidenedControlPanelIsAsWideAtTheNextStart)
     ASSERT_TRUE(frame);
     showMainWindow(QSize(1280, 800));
     EXPECT_EQ(frame->controlPanel()->width(), wider);
+}
+
+namespace {
+
+// Every column heading of a header shows whole in its section.
+void expectHeadingsWhole(const QHeaderView* header, const QAbstractItemModel* model)
+{
+    const Qt::Orientation along = header->orientation();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int count = along == Qt::Horizontal ? model->columnCount() : model->rowCount();
+    for (int i = 0; i < count; ++i) {
+        const QString text = model->headerData(i, along).toString();
+        // The two-pixel "Line" columns of the feature list are drawn lines, not headings.
+        if (text.isEmpty() || (along == Qt::Horizontal && header->sectionSize(i) <= 2))
+            continue;
+        const int room = along == Qt::Horizontal ? header->sectionSize(i) : header->width();
+        EXPECT_GE(room, header->fontMetrics().horizontalAdvance(text) + margins) << text.toStdString();
+    }
+}
+
+} // namespace
+
+// The windows a user opens beside a video: the data graphs, the Feature Editor, the measurements
+// and the XY Position read-out show their texts whole and open inside the workspace, clear of the
+// video's title bar; a maximised video names itself once in the main window's title.
+TEST_F(StartedPagesTest, WindowsBesideAVideoShowTheirTextsWholeInsideTheWorkspace)
+{
+    frame->show();
+    QApplication::processEvents();
+    const auto idle = [] {
+        fw::IdleDispatcher::instance()->markDirty();
+        fw::IdleDispatcher::instance()->runIfDirty();
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    QMdiArea* mdi = frame->mdiArea();
+    QMdiSubWindow* videoWindow = video->parentFrame()->subWindow();
+    const QString name = video->document()->title();
+
+    // Maximised, the video names itself once: as the child's own part of the title.
+    videoWindow->showMaximized();
+    idle();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tavro Player - [%1]").arg(name));
+    videoWindow->showNormal();
+    idle();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Tavro Player - %1").arg(name));
+
+    // The data file opens a graph; Create New Graph a second, as large as a graph is made, inside
+    // the workspace, its channel read-out whole; maximised, the same.
+    app->OpenDocumentFile(dir.file("sample.au2"));
+    QApplication::processEvents();
+    mdi->setActiveSubWindow(videoWindow);
+    idle();
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        asked = ask && ask->windowTitle() == QStringLiteral("Create New Graph");
+        if (ask)
+            ask->accept();
+    });
+    frame->commandAction(ids::ID_NEW_DATA_GRAPH)->trigger();
+    EXPECT_TRUE(asked);
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> made = mdi->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_GE(made.size(), 3) << made.last()->windowTitle().toStdString() << " " << rec.texts().join('|').toStdString();
+    auto* graphView = made.last()->findChild<CGraphView*>();
+    ASSERT_TRUE(graphView) << made.last()->windowTitle().toStdString();
+    auto* graph = qobject_cast<CDataDisplayDlg*>(graphView->hostedDialog());
+    ASSERT_TRUE(graph);
+    QMdiSubWindow* graphWindow = graphView->parentFrame()->subWindow();
+    const QRect room = mdi->viewport()->rect();
+    const auto expectReadoutWhole = [&] {
+        auto* values = graph->findChild<QListWidget*>(fw::ctrlName(1022));
+        ASSERT_TRUE(values && values->isVisible());
+        ASSERT_GT(values->count(), 0);
+        for (int i = 0; i < values->count(); ++i)
+            EXPECT_LE(values->fontMetrics().horizontalAdvance(values->item(i)->text()), values->viewport()->width())
+                << values->item(i)->text().toStdString();
+        EXPECT_GT(graph->plot()->width(), graph->width() / 2);
+    };
+    EXPECT_GE(graphWindow->width(), std::min(400, room.width()));
+    EXPECT_GE(graphWindow->height(), std::min(250, room.height()));
+    EXPECT_TRUE(room.contains(graphWindow->geometry())) << placeOf(graphWindow->geometry()) << " in " << placeOf(room);
+    expectReadoutWhole();
+    shoot(QStringLiteral("new-graph"), frame);
+    graphWindow->showMaximized();
+    QApplication::processEvents();
+    expectReadoutWhole();
+    graphWindow->showNormal();
+
+    // The Data page of the video with data: its channel list's headings and cells whole, every
+    // control it shows labelled, no two buttons of one name, nothing shown for no channel.
+    mdi->setActiveSubWindow(videoWindow);
+    idle();
+    CControlPanelBar* bar = frame->controlPanel();
+    for (int i = 0; i < bar->tabStrip()->count(); ++i)
+        if (bar->tabStrip()->tabText(i) == QStringLiteral("Data"))
+            bar->tabStrip()->setCurrentIndex(i);
+    idle();
+    auto* page = qobject_cast<CDataPanel*>(bar->page(CControlPanelBar::PageData));
+    ASSERT_TRUE(page && page->isVisible());
+    CColorListCtrl* channels = page->channelList();
+    ASSERT_GT(channels->GetItemCount(), 0);
+    expectHeadingsWhole(channels->horizontalHeader(), channels->model());
+    for (int r = 0; r < channels->GetItemCount(); ++r)
+        for (int c = 0; c < channels->columnsInserted(); ++c)
+            EXPECT_GE(channels->columnWidth(c), channels->fontMetrics().horizontalAdvance(channels->GetItemText(r, c)))
+                << channels->GetItemText(r, c).toStdString();
+    QStringList buttons;
+    for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+        if (b->isVisible()) {
+            EXPECT_FALSE(b->text().isEmpty()) << nameOf(b);
+            EXPECT_FALSE(buttons.contains(b->text())) << nameOf(b);
+            buttons << b->text();
+        }
+    for (int id : {int(CDataPanel::IDC_CHANNEL), int(CDataPanel::IDC_SCALE)})
+        EXPECT_EQ(page->field(id)->text(), QString());
+    expectTextsFit(page);
+    shoot(QStringLiteral("data-page"), frame);
+
+    // The Feature Editor and the measurements, from the video's Analysis menu.
+    mdi->setActiveSubWindow(videoWindow);
+    idle();
+    frame->commandAction(vcmd::ID_ANALYSIS_ON)->trigger();
+    idle();
+    auto* tracking = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
+    ASSERT_TRUE(tracking && tracking->document());
+    video->executeCommand(vcmd::ID_MEASUREMENTS);
+    idle();
+    CAnalysisBasicView* measurements = MeasurementsView(*tracking->document());
+    ASSERT_TRUE(measurements && measurements->grid()->rowCount() > 0);
+    expectHeadingsWhole(measurements->grid()->verticalHeader(), measurements->grid()->model());
+    mdi->setActiveSubWindow(videoWindow);
+    idle();
+    frame->commandAction(vcmd::ID_FEATURES_EDITED)->trigger();
+    idle();
+    CFeatureEditorDlg* editor = tracking->featureEditorDialog();
+    ASSERT_TRUE(editor && editor->isVisible());
+    expectOnScreen(editor);
+    expectHeadingsWhole(editor->list()->horizontalHeader(), editor->list()->model());
+    // Every column in reach without scrolling sideways.
+    EXPECT_EQ(editor->list()->horizontalScrollBar()->maximum(), 0);
+    editor->hide();
+
+    // XY Position opens clear of every child window's title bar.
+    mdi->setActiveSubWindow(videoWindow);
+    idle();
+    frame->OnShowReticlePosition();
+    CXYPositionDlg* xy = frame->reticleWindow();
+    ASSERT_TRUE(xy && xy->isVisible());
+    expectOnScreen(xy);
+    for (QMdiSubWindow* w : mdi->subWindowList()) {
+        if (!w->isVisible())
+            continue;
+        const int titleBar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+        const QRect title(w->mapToGlobal(QPoint(0, 0)), QSize(w->width(), titleBar));
+        EXPECT_FALSE(xy->frameGeometry().intersects(title)) << w->windowTitle().toStdString();
+    }
+    shoot(QStringLiteral("xy-position"), frame);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 }

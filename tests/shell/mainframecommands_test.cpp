@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -631,8 +632,11 @@ TEST_F(MainFrameCommandsTest, ReticleWindowOpensBesideTheClientAreaAndToggles)
     EXPECT_EQ(dlg->objectName(), "Reticle");
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_TRUE(video->reticle);
-    const QRect client = frame->GetMDIClientRect();
-    EXPECT_EQ(dlg->pos(), QPoint(client.left() + client.width() - dlg->width() - 9, client.top() + 2));
+    // Clear of the title bar of the video.
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList()) {
+        const int titleBar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+        EXPECT_FALSE(dlg->frameGeometry().intersects(QRect(w->mapToGlobal(QPoint(0, 0)), QSize(w->width(), titleBar))));
+    }
     EXPECT_EQ(state(ids::ID_SHOW_RETICLE_POSITION).check, 1);
 
     // While it exists, the idle update of the reticle pane feeds it.

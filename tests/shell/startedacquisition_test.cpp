@@ -189,10 +189,24 @@ TEST_F(StartedDataRecordingTest, TheAcquisitionWindowCommandShowsTheLiveDisplayT
     CDataDisplayDlg* live = window->liveGraph();
     ASSERT_TRUE(live);
     ASSERT_FALSE(window->isVisible() || live->isVisible());
+    // With a camera open, the window shows what its next recording hands the acquisition.
+    CCameraView* camera = open(1);
+    ASSERT_TRUE(camera);
+    page->RefreshPage();
+    page->setTriggerPercent(90);
+    camera->setSamplesPerFrame(4);
+    int frames = 0;
+    ASSERT_EQ(camera->camera()->GetMaxFrameCount(&frames), kCameraOk);
     frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(live->isVisible());
     EXPECT_TRUE(live->isWindow());
+    const std::pair<int, int> shown[] = {{CStandAloneDataDlg::IDC_FRAME_RATE, camera->recordRate()},
+                                         {CStandAloneDataDlg::IDC_SPF, 4},
+                                         {CStandAloneDataDlg::IDC_FRAMES, frames},
+                                         {CStandAloneDataDlg::IDC_TRIGGER_POSITION, 90}};
+    for (const auto& [id, value] : shown)
+        EXPECT_EQ(fw::control<QLineEdit>(window, id)->text(), QString::number(value)) << id;
 }
 
 // Record with data: the board starts with the cameras, Trigger Stop ends the run, the cameras are
