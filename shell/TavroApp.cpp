@@ -155,7 +155,6 @@ bool CTavroApp::InitInstance(const StartOptions& options)
     m_frame->showMaximized();
     m_frame->UpdateTitle();
     m_frame->UpdateAutoDownloadPanel();
-    qCInfo(lcOpen) << "frame shown";
 
     // The file on the command line takes the same road as every other file.
     if (!options.file.isEmpty())

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScopeGuard>
@@ -289,6 +290,17 @@ void CAVIView::SetCurrentFrame(int frame)
     }
 }
 
+// The moment a started program first shows a video's picture, for whoever measures the start.
+Q_LOGGING_CATEGORY(lcPaint, "tavro.paint", QtWarningMsg)
+
+void CAVIView::OnDrawn()
+{
+    if (m_framePainted && !m_firstPaintTold) {
+        m_firstPaintTold = true;
+        qCInfo(lcPaint) << "first frame painted";
+    }
+}
+
 void CAVIView::OnDraw(QPainter& painter)
 {
     notePaint();
@@ -322,6 +334,7 @@ void CAVIView::PaintFrame(QPainter& painter, int frame)
     if (m_pipeline.Render(packed, bytes, settings, client.size(), dest)) {
         notePaintedFrame(packed, bytes);
         painter.drawImage(0, 0, m_pipeline.Image());
+        m_framePainted = true;
     }
 }
 

@@ -270,6 +270,7 @@ signals:
 
 protected:
     void OnDraw(QPainter& painter) override;
+    void OnDrawn() override;
 
 private:
     bool openSource(const QString& path);
@@ -308,6 +309,8 @@ private:
     int m_frameCount = 0;
     int m_currentFrame = 0;
     bool m_playbackError = false;
+    bool m_framePainted = false;     // a frame of the video has been drawn
+    bool m_firstPaintTold = false;   // and said so on the log, once
     std::shared_ptr<CameraMemoryLink> m_camera;
     const char* m_openFailText = kLoadFailedText;
 

@@ -29,8 +29,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter painter(viewport());
-        m_owner->OnDraw(painter);
+        {
+            QPainter painter(viewport());
+            m_owner->OnDraw(painter);
+        }
+        m_owner->OnDrawn();
     }
     void mousePressEvent(QMouseEvent* e) override
     {

@@ -1,14 +1,6 @@
-// How long a hand-over takes until the running instance has the files.
-//
-//   SecondStart      a second process is started (QProcess::start of the sender) until this
-//                    process, the running instance, emits filesDropped: process start-up, the
-//                    sender's checks, connect, write, and our accept, read, parse and signal.
-//   ProcessBaseline  the same program started with nothing to do until it has exited: what any
-//                    second start costs before it does anything, the floor of SecondStart.
-//   InProcess        sendFiles to filesDropped within one process: the socket round of the
-//                    hand-over alone.
-//
-// The target for SecondStart is well under 300 ms. Times are wall-clock per hand-over.
+// How long the socket round of a hand-over takes within one process: sendFiles to filesDropped,
+// wall-clock per hand-over. A second start of the program handing a file to a running copy is
+// measured in the start-up benchmark (bench/shell), against a sender linking what the launcher links.
 #include "platform/handover/Endpoint.h"
 #include "platform/handover/InstanceServer.h"
 #include "platform/handover/Sender.h"
@@ -18,7 +10,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -68,47 +59,6 @@ Instance& instance()
 
 const QString kFile = QStringLiteral("/data/Run 01/clip.avi");
 
-#ifdef HANDOVER_PEER
-void SecondStart(benchmark::State& state)
-{
-    Instance& in = instance();
-    for (auto _ : state) {
-        const int before = in.received;
-        QProcess sender;
-        QElapsedTimer t;
-        t.start();
-        sender.start(QStringLiteral(HANDOVER_PEER), {"send", in.endpoint().directory(), kFile});
-        if (!in.waitForNext(before)) {
-            state.SkipWithError("no hand-over arrived");
-            return;
-        }
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        sender.waitForFinished(5000);
-        if (sender.exitCode() != 0 || in.last != QStringList{kFile}) {
-            state.SkipWithError("wrong hand-over");
-            return;
-        }
-    }
-}
-
-void ProcessBaseline(benchmark::State& state)
-{
-    for (auto _ : state) {
-        QProcess p;
-        QElapsedTimer t;
-        t.start();
-        p.start(QStringLiteral(HANDOVER_PEER), {"noop"});
-        if (!p.waitForFinished(5000)) {
-            state.SkipWithError("baseline process did not finish");
-            return;
-        }
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-    }
-}
-
-BENCHMARK(SecondStart)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(ProcessBaseline)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
-#endif
 
 void InProcess(benchmark::State& state)
 {

@@ -169,13 +169,13 @@ TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
 }
 
 
-// The libraries that only some files or windows need are not loaded by a start: the frame is shown
+// The libraries that only some files or windows need are not loaded by a start: the frame is made
 // without OpenCV, Qt Multimedia, Qt Network or the workbook libraries in the process.
 TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
 {
     auto p = start({});
     QByteArray seen;
-    ASSERT_TRUE(waitForOutput(*p, "frame shown", seen)) << seen.toStdString();
+    ASSERT_TRUE(waitForOutput(*p, "endpoint owned", seen)) << seen.toStdString();
     QFile maps(QStringLiteral("/proc/%1/maps").arg(p->processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString loaded = QString::fromLatin1(maps.readAll());
