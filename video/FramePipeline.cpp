@@ -373,14 +373,16 @@ void FramePipeline::convertRows(const Frame& frame, const uint8_t* bits, const S
         return;
     }
     // Rows are independent: bands of them go to OpenCV's worker threads, which the display
-    // shares with the filters. Everything the bands read is made above; each writes its own rows.
+    // shares with the filters, once the library is loaded (until then one after the other, so the
+    // first frame does not wait for it). Everything the bands read is made above; each writes its
+    // own rows.
     const int bands = (rows + kBandRows - 1) / kBandRows;
     const auto work = [&](int begin, int end) {
         const int y0 = span.y0 + begin * kBandRows;
         const int y1 = std::min(span.y1, span.y0 + end * kBandRows);
         convertBand(frame, bits, span, base, bpl, y0, y1);
     };
-    if (ImageProcessing* library = imageProcessing())
+    if (ImageProcessing* library = loadedImageProcessing())
         library->parallelFor(bands, work);
     else
         work(0, bands);

@@ -3,6 +3,14 @@
 #include "platform/util/Module.h"
 
 #include <QDebug>
+#include <QThreadPool>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+std::atomic<bool> g_loadDone{false};
+} // namespace
 
 ImageProcessing* imageProcessing()
 {
@@ -16,5 +24,15 @@ ImageProcessing* imageProcessing()
         }
         return make();
     }();
+    g_loadDone.store(true, std::memory_order_release);
     return loaded;
+}
+
+ImageProcessing* loadedImageProcessing()
+{
+    if (g_loadDone.load(std::memory_order_acquire))
+        return imageProcessing();
+    static std::once_flag started;
+    std::call_once(started, [] { QThreadPool::globalInstance()->start([] { imageProcessing(); }); });
+    return nullptr;
 }
