@@ -15,7 +15,6 @@
     X(TIFFClientOpen)                                                                                                  \
     X(TIFFClientOpenExt)                                                                                               \
     X(TIFFClose)                                                                                                       \
-    X(TIFFFileno)                                                                                                      \
     X(TIFFFlush)                                                                                                       \
     X(TIFFGetField)                                                                                                    \
     X(TIFFGetFieldDefaulted)                                                                                           \
@@ -23,7 +22,6 @@
     X(TIFFGetStrileOffset)                                                                                             \
     X(TIFFIsTiled)                                                                                                     \
     X(TIFFNumberOfStrips)                                                                                              \
-    X(TIFFOpenExt)                                                                                                     \
     X(TIFFOpenOptionsAlloc)                                                                                            \
     X(TIFFOpenOptionsFree)                                                                                             \
     X(TIFFOpenOptionsSetErrorHandlerExtR)                                                                              \

@@ -7,11 +7,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 using namespace avi;
 using namespace dibformat;
+
+namespace {
+
+// libtiff's seek on a position of our own; end is the size, asked only for SEEK_END.
+toff_t seekFrom(int64_t& position, toff_t offset, int whence, int64_t end)
+{
+    const int64_t base = whence == SEEK_CUR ? position : whence == SEEK_END ? end : 0;
+    const int64_t target = base + int64_t(offset);
+    if (target < 0)
+        return toff_t(-1);
+    position = target;
+    return toff_t(target);
+}
+
+} // namespace
 
 // libtiff's client procedures over a byte array; the whole array is "mapped", so strips are read
 // without copies.
@@ -32,16 +50,7 @@ struct TiffMemoryIo {
     static toff_t seek(thandle_t h, toff_t offset, int whence)
     {
         TiffFrame& f = frame(h);
-        int64_t base = 0;
-        if (whence == SEEK_CUR)
-            base = f.m_position;
-        else if (whence == SEEK_END)
-            base = f.m_bytes.size();
-        const int64_t target = base + int64_t(offset);
-        if (target < 0)
-            return toff_t(-1);
-        f.m_position = target;
-        return toff_t(target);
+        return seekFrom(f.m_position, offset, whence, f.m_bytes.size());
     }
     static int close(thandle_t) { return 0; }
     static toff_t size(thandle_t h) { return toff_t(frame(h).m_bytes.size()); }
@@ -52,6 +61,73 @@ struct TiffMemoryIo {
         *size = toff_t(f.m_bytes.size());
         return 1;
     }
+    static void unmap(thandle_t, void*, toff_t) {}
+};
+
+// libtiff's client procedures over a file. libtiff asks for the header, the directory and its
+// arrays a few bytes at a time; those come from one block read ahead, so a frame's file is opened
+// with two reads instead of a call per field. Strips go straight into the frame (readRawStrips8).
+struct TiffFileIo {
+    static constexpr int64_t kAheadBytes = 4096;
+
+    static TiffFrame& frame(thandle_t h) { return *static_cast<TiffFrame*>(h); }
+
+    static tmsize_t read(thandle_t h, void* buffer, tmsize_t size)
+    {
+        TiffFrame& f = frame(h);
+        const int64_t wanted = int64_t(size);
+        if (wanted < 0 || f.m_position < 0)
+            return -1;
+        auto* out = static_cast<uint8_t*>(buffer);
+        const int64_t within = f.m_position - f.m_aheadAt;
+        if (within >= 0 && within + wanted <= int64_t(f.m_ahead.size())) {
+            if (wanted > 0)
+                std::memcpy(out, f.m_ahead.data() + within, size_t(wanted));
+            f.m_position += wanted;
+            return size;
+        }
+        if (wanted >= kAheadBytes) {
+            const int64_t got = rowread::readRows(f.m_fd, f.m_position, wanted, 1, out, 0);
+            if (got < 0)
+                return -1;
+            f.m_position += got;
+            return tmsize_t(got);
+        }
+        f.m_ahead.resize(size_t(kAheadBytes));
+        const int64_t got = rowread::readRows(f.m_fd, f.m_position, kAheadBytes, 1, f.m_ahead.data(), 0);
+        f.m_ahead.resize(size_t(std::max<int64_t>(got, 0)));
+        f.m_aheadAt = f.m_position;
+        if (got < 0)
+            return -1;
+        const int64_t n = std::min(wanted, got);
+        if (n > 0)
+            std::memcpy(out, f.m_ahead.data(), size_t(n));
+        f.m_position += n;
+        return tmsize_t(n);
+    }
+    static tmsize_t write(thandle_t, void*, tmsize_t) { return -1; }
+    static toff_t seek(thandle_t h, toff_t offset, int whence)
+    {
+        TiffFrame& f = frame(h);
+        return seekFrom(f.m_position, offset, whence, whence == SEEK_END ? int64_t(size(h)) : 0);
+    }
+    static int close(thandle_t h)
+    {
+        TiffFrame& f = frame(h);
+        const int rc = f.m_fd >= 0 ? ::close(f.m_fd) : 0;
+        f.m_fd = -1;
+        return rc;
+    }
+    static toff_t size(thandle_t h)
+    {
+        TiffFrame& f = frame(h);
+        if (f.m_fileBytes < 0) {
+            struct stat st {};
+            f.m_fileBytes = ::fstat(f.m_fd, &st) == 0 ? int64_t(st.st_size) : 0;
+        }
+        return toff_t(f.m_fileBytes);
+    }
+    static int map(thandle_t, void**, toff_t*) { return 0; }
     static void unmap(thandle_t, void*, toff_t) {}
 };
 
@@ -93,6 +169,12 @@ void TiffFrame::close()
     if (m_tif)
         lib().TIFFClose(m_tif);
     m_tif = nullptr;
+    if (m_fd >= 0)  // an open libtiff refused
+        ::close(m_fd);
+    m_fd = -1;
+    m_fileBytes = -1;
+    m_ahead.clear();
+    m_aheadAt = 0;
     m_bytes.clear();
     m_position = 0;
     m_unhandled = false;
@@ -107,10 +189,17 @@ bool TiffFrame::openFile(const QString& path)
     QuietOptions opts;
     if (!opts.get())
         return false;
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return false;
     // Not mapped: uncompressed strips are read straight into the frame (readStrips8), and a mapping
     // would only add a page fault per page to every other read.
-    m_tif = lib().TIFFOpenExt(QFile::encodeName(path).constData(), "rm", opts.get());
+    m_tif = lib().TIFFClientOpenExt(QFile::encodeName(path).constData(), "rm", this, TiffFileIo::read,
+                                    TiffFileIo::write, TiffFileIo::seek, TiffFileIo::close, TiffFileIo::size,
+                                    TiffFileIo::map, TiffFileIo::unmap, opts.get());
     m_fromFile = m_tif != nullptr;
+    if (!m_tif)
+        close();
     return m_tif != nullptr;
 }
 
@@ -273,7 +362,7 @@ bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight;
     const int64_t stride = strideBytes(width, 8);
-    const int fd = lib().TIFFFileno(m_tif);
+    const int fd = m_fd;
     // Strips that follow each other in the file (as writers mostly put them) go in one read.
     for (int64_t s = 0; s < strips;) {
         const int64_t first = s * stripRows;

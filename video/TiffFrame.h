@@ -43,9 +43,14 @@ private:
     tiff* m_tif = nullptr;
     QByteArray m_bytes;
     int64_t m_position = 0;
+    int m_fd = -1;                  // of a file opened here
+    int64_t m_fileBytes = -1;       // its size, once asked
+    std::vector<uint8_t> m_ahead;   // a block of it read ahead, at m_aheadAt
+    int64_t m_aheadAt = 0;
     uint16_t m_photometric = 1;
     bool m_unhandled = false;
     bool m_fromFile = false;
 
     friend struct TiffMemoryIo;
+    friend struct TiffFileIo;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <tiffio.h>
+#include <string>
 #include <vector>
 
 using namespace avi;
@@ -346,45 +347,52 @@ TEST(SequenceFrameReader, TiffFilesReadStraightFromDiskGiveWhatLibtiffDecodes)
                           {"strips stored last first", COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, true},
                           {"min-is-white", COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, false},
                           {"packbits", COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, false}};
-    const int w = 7, h = 10, rowsPerStrip = 3;
+    // A small file is read whole with its header; in a larger one the directory lies further on.
+    const struct {
+        int w, h;
+    } sizes[] = {{7, 10}, {700, 61}};
+    const int rowsPerStrip = 3;
     TestDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = dir.file(QStringLiteral("frame.tif"));
-        TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-        ASSERT_TRUE(t);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-        const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
-        for (int i = 0; i < strips; ++i) {
-            const int s = c.reversedStrips ? strips - 1 - i : i;
-            std::vector<uint8_t> rows;
-            for (int y = s * rowsPerStrip; y < std::min(h, (s + 1) * rowsPerStrip); ++y)
-                for (int x = 0; x < w; ++x)
-                    rows.push_back(uint8_t(31 * x + 17 * y + 1));
-            ASSERT_GE(TIFFWriteEncodedStrip(t, uint32_t(s), rows.data(), tmsize_t(rows.size())), 0);
+    for (const auto [w, h] : sizes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + std::string(" ") + std::to_string(w));
+            const QString path = dir.file(QStringLiteral("frame.tif"));
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            ASSERT_TRUE(t);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
+            TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+            const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+            for (int i = 0; i < strips; ++i) {
+                const int s = c.reversedStrips ? strips - 1 - i : i;
+                std::vector<uint8_t> rows;
+                for (int y = s * rowsPerStrip; y < std::min(h, (s + 1) * rowsPerStrip); ++y)
+                    for (int x = 0; x < w; ++x)
+                        rows.push_back(uint8_t(31 * x + 17 * y + 1));
+                ASSERT_GE(TIFFWriteEncodedStrip(t, uint32_t(s), rows.data(), tmsize_t(rows.size())), 0);
+            }
+            TIFFClose(t);
+
+            const QByteArray bytes = readAll(path);
+            const Frame decoded = readBytes(SequenceFileKind::Tiff, bytes);
+            ASSERT_EQ(decoded.pixels, AVIERR_OK);
+            const uint8_t top = c.photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(255 - 1) : uint8_t(1);
+            EXPECT_EQ(decoded.data[size_t(strideBytes(w, 8) * (h - 1))], top);  // the top row is stored last
+
+            SequenceFrameReader reader;
+            ASSERT_EQ(reader.open(path), AVIERR_OK);
+            std::vector<uint8_t> data(size_t(reader.imageBytes()), 0xEE);
+            ASSERT_EQ(reader.readPixels(data.data(), int64_t(data.size())), AVIERR_OK);
+            EXPECT_EQ(data, decoded.data);
         }
-        TIFFClose(t);
-
-        const QByteArray bytes = readAll(path);
-        const Frame decoded = readBytes(SequenceFileKind::Tiff, bytes);
-        ASSERT_EQ(decoded.pixels, AVIERR_OK);
-        const uint8_t top = c.photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(255 - 1) : uint8_t(1);
-        EXPECT_EQ(decoded.data[size_t(8 * (h - 1))], top);  // the top row is stored last
-
-        SequenceFrameReader reader;
-        ASSERT_EQ(reader.open(path), AVIERR_OK);
-        std::vector<uint8_t> data(size_t(reader.imageBytes()), 0xEE);
-        ASSERT_EQ(reader.readPixels(data.data(), int64_t(data.size())), AVIERR_OK);
-        EXPECT_EQ(data, decoded.data);
     }
 
     // The header first, the strip last (as fixtures make them), cut short: the strip is incomplete.
+    const int w = 7, h = 10;
     const QString path = dir.file(QStringLiteral("cut.tif"));
     const QByteArray whole = fixtures::makeTiff(fixtures::tiffSpec(w, h, 8, 1, 1, QByteArray(w * h, '\x40')));
     writeAll(path, whole.left(whole.size() - 2 * w));
