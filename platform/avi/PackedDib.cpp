@@ -10,6 +10,7 @@ namespace avi {
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeFrom = size_t(1) << 20;
+constexpr int64_t kLine = 64;
 } // namespace
 
 void PackedDib::Free::operator()(uint8_t* p) const { std::free(p); }
@@ -26,27 +27,30 @@ void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntrie
     m_stride = dibformat::strideBytes(width, bitCount);
     m_bitsOffset = dibformat::kInfoHeaderBytes + int64_t(paletteEntries) * dibformat::kColorEntryBytes;
     const size_t bytes = size_t(m_bitsOffset + m_stride * height);
-    if (bytes > m_capacity) {
-        // Big frames live in huge pages: copying a megabyte or more into them, and reading it
-        // back for display, takes far fewer page-table walks.
-        const bool huge = bytes >= kHugeFrom;
-        const size_t capacity = huge ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
+    // Big frames live in huge pages: copying a megabyte or more into them, and reading it back for
+    // display, takes far fewer page-table walks. Their rows start on a cache line, so reads that
+    // land row by row (a picture turned over) write whole lines.
+    const bool huge = bytes >= kHugeFrom;
+    const size_t lead = huge ? size_t((kLine - m_bitsOffset % kLine) % kLine) : 0;
+    if (lead + bytes > m_capacity) {
+        const size_t capacity = huge ? (lead + bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
         void* p = huge ? std::aligned_alloc(kHugePage, capacity) : std::malloc(capacity);
         if (!p)
             throw std::bad_alloc();
         if (huge)
             ::madvise(p, capacity, MADV_HUGEPAGE);
-        m_bytes.reset(static_cast<uint8_t*>(p));
+        m_block.reset(static_cast<uint8_t*>(p));
         m_capacity = capacity;
     }
-    std::memset(m_bytes.get(), 0, bytes);
+    m_bytes = m_block.get() + lead;
+    std::memset(m_bytes, 0, bytes);
     BitmapInfoHeader h;
     h.biWidth = width;
     h.biHeight = height;
     h.biBitCount = uint16_t(bitCount);
     h.biSizeImage = uint32_t(m_stride * height);
     h.biClrUsed = uint32_t(paletteEntries);
-    h.store(m_bytes.get());
+    h.store(m_bytes);
 }
 
 void PackedDib::setPalette(const uint8_t* bgrx, int entries)

@@ -26,19 +26,20 @@ public:
     int bitCount() const { return m_bitCount; }
     int64_t stride() const { return m_stride; }
     int paletteEntries() const { return m_entries; }
-    uint8_t* palette() { return m_bytes.get() + dibformat::kInfoHeaderBytes; }
-    uint8_t* bits() { return m_bytes.get() + m_bitsOffset; }
+    uint8_t* palette() { return m_bytes + dibformat::kInfoHeaderBytes; }
+    uint8_t* bits() { return m_bytes + m_bitsOffset; }
     uint8_t* row(int y) { return bits() + m_stride * y; }  // y counts from the bottom
     int64_t imageBytes() const { return m_stride * m_height; }
-    void* data() { return m_bytes.get(); }
+    void* data() { return m_bytes; }
     bool empty() const { return !m_bytes; }
 
 private:
     struct Free {
         void operator()(uint8_t* p) const;
     };
-    std::unique_ptr<uint8_t[], Free> m_bytes;
-    size_t m_capacity = 0;
+    std::unique_ptr<uint8_t[], Free> m_block;
+    uint8_t* m_bytes = nullptr;  // in m_block, placed so that big frames' rows start on a cache line
+    size_t m_capacity = 0;       // of m_block
     int m_width = 0, m_height = 0, m_bitCount = 0, m_entries = 0;
     int64_t m_stride = 0;
     int64_t m_bitsOffset = 0;
