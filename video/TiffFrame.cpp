@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -93,17 +94,27 @@ struct TiffFileIo {
             f.m_position += got;
             return tmsize_t(got);
         }
+        // One call: a block cut short by the end of the file is all there is to read ahead.
         f.m_ahead.resize(size_t(kAheadBytes));
-        const int64_t got = rowread::readRows(f.m_fd, f.m_position, kAheadBytes, 1, f.m_ahead.data(), 0);
-        f.m_ahead.resize(size_t(std::max<int64_t>(got, 0)));
+        ssize_t got;
+        do
+            got = ::pread(f.m_fd, f.m_ahead.data(), size_t(kAheadBytes), off_t(f.m_position));
+        while (got < 0 && errno == EINTR);
+        f.m_ahead.resize(size_t(std::max<ssize_t>(got, 0)));
         f.m_aheadAt = f.m_position;
         if (got < 0)
             return -1;
-        const int64_t n = std::min(wanted, got);
-        if (n > 0)
-            std::memcpy(out, f.m_ahead.data(), size_t(n));
-        f.m_position += n;
-        return tmsize_t(n);
+        if (got < wanted) {  // cut short before what was asked: read just that, to its end
+            const int64_t n = rowread::readRows(f.m_fd, f.m_position, wanted, 1, out, 0);
+            if (n < 0)
+                return -1;
+            f.m_position += n;
+            return tmsize_t(n);
+        }
+        if (wanted > 0)
+            std::memcpy(out, f.m_ahead.data(), size_t(wanted));
+        f.m_position += wanted;
+        return size;
     }
     static tmsize_t write(thandle_t, void*, tmsize_t) { return -1; }
     static toff_t seek(thandle_t h, toff_t offset, int whence)
