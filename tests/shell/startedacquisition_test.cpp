@@ -661,6 +661,31 @@ protected:
         QApplication::processEvents();
         return frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
     }
+    // Camera 1 at 100 frames/s, 300 frames with the trigger at `percent`, channel 0 at 4 samples per
+    // frame; the Auto-Download page activated into `folder` and engaged for one recording that waits
+    // for the card's trigger. Camera 1's window, or null where a step did not take.
+    CCameraView* engageCameraOne(int percent, const QString& folder)
+    {
+        CCameraView* master = open(0);
+        if (!master || !master->usesDataBox() || !master->usesTimeSyncCard())
+            return nullptr;
+        master->camera()->SetMaxFrames(300);
+        page->RefreshPage();
+        page->setTriggerPercent(percent);
+        page->selectRate(100);
+        channelsOn({0});
+        page->RefreshCameraSettings();
+        if (master->recordRate() != 100 || !chooseSamples(*page, 4) || !master->downloadSettings().rangeFlag)
+            return nullptr;
+        CAutoDownloadDlg* dialog = activateAutoDownload(folder);
+        if (!dialog)
+            return nullptr;
+        AutoDownloadOptions& o = frame->autoDownloadOptions();
+        o.resetTimes = 1;
+        o.autoTrigger = false;
+        fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+        return o.engaged ? master : nullptr;
+    }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
     {
@@ -1008,29 +1033,12 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     CTimeSyncPanel* timing = gpsAndData();
     ASSERT_TRUE(timing);
     clearStandAlone(*frame);
-    CCameraView* master = open(0);
-    ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
-    constexpr int kFrames = 300;
-    master->camera()->SetMaxFrames(kFrames);
-    page->RefreshPage();
-    page->setTriggerPercent(20);
-    page->selectRate(100);
-    ASSERT_EQ(master->recordRate(), 100);
-    channelsOn({0});
-    page->RefreshCameraSettings();
-    constexpr int kPerFrame = 4;
-    ASSERT_TRUE(chooseSamples(*page, kPerFrame));
-    const CameraDefaults range = master->downloadSettings();
-    ASSERT_TRUE(range.rangeFlag);
-
     const QString folder = dir.file("out") + QLatin1Char('/');
-    CAutoDownloadDlg* dialog = activateAutoDownload(folder);
-    ASSERT_TRUE(dialog) << rec.texts().join('|').toStdString();
-    AutoDownloadOptions& o = frame->autoDownloadOptions();
-    o.resetTimes = 1;
-    o.autoTrigger = false;
-    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-    ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
+    CCameraView* master = engageCameraOne(20, folder);
+    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
+    constexpr int kPerFrame = 4;
+    const CameraDefaults range = master->downloadSettings();
+    const AutoDownloadOptions& o = frame->autoDownloadOptions();
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
     board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
@@ -1100,28 +1108,12 @@ TEST_P(CardDataRangeTest, AnAutomaticDownloadOfDataOnTheHeartbeatSavesARangeThat
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
     CTimeSyncPanel* timing = gpsAndData();
     ASSERT_TRUE(timing);
-    CCameraView* master = open(0);
-    ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
-    master->camera()->SetMaxFrames(300);
-    page->RefreshPage();
-    page->setTriggerPercent(GetParam());
-    page->selectRate(100);
-    ASSERT_EQ(master->recordRate(), 100);
-    channelsOn({0});
-    page->RefreshCameraSettings();
-    constexpr int kPerFrame = 4;
-    ASSERT_TRUE(chooseSamples(*page, kPerFrame));
-    const CameraDefaults range = master->downloadSettings();
-    ASSERT_TRUE(range.rangeFlag);
-
     const QString folder = dir.file("out") + QLatin1Char('/');
-    CAutoDownloadDlg* dialog = activateAutoDownload(folder);
-    ASSERT_TRUE(dialog) << rec.texts().join('|').toStdString();
-    AutoDownloadOptions& o = frame->autoDownloadOptions();
-    o.resetTimes = 1;
-    o.autoTrigger = false;
-    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-    ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
+    CCameraView* master = engageCameraOne(GetParam(), folder);
+    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
+    constexpr int kPerFrame = 4;
+    const CameraDefaults range = master->downloadSettings();
+    const AutoDownloadOptions& o = frame->autoDownloadOptions();
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
     EXPECT_EQ(card.heartbeatHz(), 400.0) << "the heartbeat clocks the scans";
