@@ -18,12 +18,14 @@ CCameraAbstract::~CCameraAbstract()
     EndLiveThread();
 }
 
-// ---- Rate table ----
+void CCameraAbstract::SetOwnerTellsOfLostCamera(bool) {}
 
 int CCameraAbstract::GetBufferFrame(int buffer, int index, int* size, void* out)
 {
     return buffer < 0 ? GetFrame(index, size, out) : kCameraUnsupported;
 }
+
+// ---- Rate table ----
 
 int CCameraAbstract::FindRate(int fps) const
 {

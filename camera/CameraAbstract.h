@@ -114,6 +114,10 @@ public:
     // GetFrame reads the last one but with that recording's own size. A camera that holds one
     // recording only answers for -1.
     virtual int GetBufferFrame(int buffer, int index, int* size, void* out);
+    // Outside the slots: the owner tells the user in words when the camera stops answering, so a
+    // lost camera reaches it as WM_CAMERA_NOT_ANSWERING instead of as the failed call's code. A
+    // camera that never loses its connection this way ignores it.
+    virtual void SetOwnerTellsOfLostCamera(bool on);
 
     // ---- Rate table ----
     int FindRate(int fps) const;

@@ -79,6 +79,8 @@ constexpr uint32_t WM_CAMERA_LIVE_IMAGE = 0x562;
 constexpr uint32_t WM_CAMERA_FINISHED = 0x60C;
 // The camera began to warn that it runs too hot.
 constexpr uint32_t WM_CAMERA_OVERHEATED = 0x60D;
+// The camera stopped answering the board (a cable pulled), for an owner that says so in words.
+constexpr uint32_t WM_CAMERA_NOT_ANSWERING = 0x60E;
 } // namespace cammsg
 
 // Frames after the trigger of a recording of `length` frames with the trigger at `percent`: one

@@ -51,6 +51,10 @@ CCameraView::CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRi
     });
     setUpRecordingMessages();
     registerMenuCommands();
+    onMessage(cammsg::WM_CAMERA_NOT_ANSWERING, [this](int64_t, int64_t, fw::PostedMessage&) {
+        cameraAnswers();
+        return int64_t(0);
+    });
     onMessage(cammsg::WM_CAMERA_OVERHEATED, [this](int64_t, int64_t, fw::PostedMessage&) {
         if (m_frame)
             m_frame->showOverheatNotice();
@@ -166,6 +170,8 @@ void CCameraView::onInitialUpdate()
         fail(QString());
         return;
     }
+    // Open, the camera that stops answering is this window's to tell of, in words, once.
+    m_camera->SetOwnerTellsOfLostCamera(true);
 
     m_camera->SetImageSize(m_imageWidth, m_imageHeight);
     if (m_camera->IsRateSupported(m_recordRate) == kCameraFailed) {

@@ -372,7 +372,9 @@ void CRecordingSession::correctFrameTimes(int endKind)
     CFrameTimeInfo& times = playback->frameTimes();
     const float heartbeat = card->GetHeartbeatRate();
     times.SetTimeSource(4);
-    times.SetFrameRate(heartbeat);
+    // Frames follow each other at the frame rate: with analog data the heartbeat beats samples
+    // per frame times in each.
+    times.SetFrameRate(analog && analog->step >= 1 ? heartbeat / float(analog->step) : heartbeat);
     uint32_t seconds = 0, microseconds = 0;
     FileTime trigger = 0, end = 0, firstFrame = 0;
     card->GetTriggerEventTime(seconds, microseconds);

@@ -242,6 +242,16 @@ bool CVeloxaCamera::report(const char* name, int code)
         return false;
     reported = text;
     lock.unlock();
+    // A camera whose owner says in words that it no longer answers is not told of by a code first.
+    if (code == board::code::LostCommunication && m_ownerTellsOfLoss) {
+        std::shared_ptr<fw::MessageSink> owner;
+        {
+            std::lock_guard boardLock(m_link.boardLock());
+            owner = m_owner;
+        }
+        if (owner && owner->post(cammsg::WM_CAMERA_NOT_ANSWERING))
+            return false;
+    }
     m_link.messages().show(text);
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -184,6 +185,7 @@ public:
     int GetColorAdjustment(int* red, int* green, int* blue) override;
     int AdjustColorChannels(int red, int green, int blue, float r[3], float g[3], float b[3]) override;
     int GetBufferFrame(int buffer, int index, int* size, void* out) override;
+    void SetOwnerTellsOfLostCamera(bool on) override { m_ownerTellsOfLoss = on; }
 
     // Outside the slots: the view's colour processing switch and the information dialog's reset.
     int SetProcessColorInCamera(bool on);
@@ -239,6 +241,8 @@ private:
     QString m_lockPath;
     camshared::CameraLockFile m_lock;
     std::shared_ptr<fw::MessageSink> m_owner;
+    // Set and read on any thread: a worker's failed call may be the one that finds the camera gone.
+    std::atomic<bool> m_ownerTellsOfLoss{false};
     bool m_connected = false;
     int m_board = 0;
     uint8_t m_info[kInfoBytes] = {};

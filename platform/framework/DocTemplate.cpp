@@ -6,7 +6,9 @@
 #include "platform/framework/View.h"
 
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace fw {
 
@@ -84,12 +86,22 @@ void DocTemplate::initialUpdateFrame(ChildFrame* frame, Document* document, bool
 
 Document* DocTemplate::openDocumentFile(const QString& path, bool makeVisible)
 {
+    // What the user was looking at, kept through an open that fails.
+    QMdiArea* mdi = m_mainFrame ? m_mainFrame->mdiArea() : nullptr;
+    const QPointer<QMdiSubWindow> wasActive = mdi ? mdi->activeSubWindow() : nullptr;
     Document* document = m_factories.document();
     addDocument(document);
     // The document stays open while its frame is built even though it has no view yet.
     ChildFrame* frame = createNewFrame(document);
     const bool ok = path.isEmpty() ? document->onNewDocument() : document->onOpenDocument(path);
     if (!ok) {
+        // The frame leaves the workspace now, not when it is deleted later: going then, it would
+        // hand the window's focus to another video, which the window's next activation raises.
+        if (QMdiSubWindow* sub = mdi ? frame->subWindow() : nullptr) {
+            mdi->removeSubWindow(sub);
+            if (wasActive && mdi->activeSubWindow() != wasActive)
+                mdi->setActiveSubWindow(wasActive);
+        }
         document->setModifiedFlag(false);
         document->onCloseDocument();
         return nullptr;

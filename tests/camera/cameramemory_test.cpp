@@ -409,17 +409,11 @@ TEST_F(CameraMemoryTest, ADisconnectDuringTheRecordingKeepsItAndFinishesItOnReco
     for (int tick = 0; tick < 3; ++tick)
         view->OnTimer(CCameraView::kRecordStatusTimer);
     view->StopRecording();  // the user's Stop cannot reach it either
-    // The driver names the board call that failed, once; the window says what became of the recording, once.
-    const QStringList said{QStringLiteral("Error calling Veloxa Status (0x5=5)"),
-                           CCameraView::CameraLostText(QStringLiteral("Cam"))};
-    // On a slow machine the live picture's thread may meet the lost camera first: it names its own
-    // call, once, and nothing else changes.
-    const auto told = [&] {
-        QStringList texts = rec.texts();
-        texts.removeOne(QStringLiteral("Error calling Veloxa SetupStatus (0x5=5)"));
-        return texts;
-    };
-    EXPECT_EQ(told(), said) << rec.texts().join('|').toStdString();
+    QApplication::processEvents();
+    // The window says what became of the recording, once, in words: no board call's code before it,
+    // whichever call (the live picture's thread's included) met the lost camera first.
+    const QStringList said{CCameraView::CameraLostText(QStringLiteral("Cam"))};
+    EXPECT_EQ(rec.texts(), said) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(view->isRecording());
     EXPECT_TRUE(view->cameraLost());
     EXPECT_EQ(view->playbackView(), nullptr);
@@ -433,7 +427,7 @@ TEST_F(CameraMemoryTest, ADisconnectDuringTheRecordingKeepsItAndFinishesItOnReco
     EXPECT_EQ(playback->frameCount(), 30);
     for (const int k : {0, 14, 29})
         EXPECT_EQ(frameOf(playback, k), recorded(0, k)) << k;
-    EXPECT_EQ(told(), said);
+    EXPECT_EQ(rec.texts(), said);
 }
 
 TEST_F(CameraMemoryTest, ADisconnectDuringTheReadOutReadsAgainOnReconnect)
@@ -446,9 +440,8 @@ TEST_F(CameraMemoryTest, ADisconnectDuringTheReadOutReadsAgainOnReconnect)
     head().SetFaults(f);
     for (const int k : {3, 4, 5})
         EXPECT_TRUE(frameOf(playback, k).empty());
-    EXPECT_EQ(rec.texts(), (QStringList{QStringLiteral("Error calling Veloxa Download (0x5=5)"),
-                                        QStringLiteral("Error calling Veloxa Status (0x5=5)"),
-                                        CCameraView::CameraLostText(QStringLiteral("Cam"))}))
+    QApplication::processEvents();
+    EXPECT_EQ(rec.texts(), QStringList{CCameraView::CameraLostText(QStringLiteral("Cam"))})
         << rec.texts().join('|').toStdString();
     head().Reconnect();
     for (int k = 0; k < 20; ++k)

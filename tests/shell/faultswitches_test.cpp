@@ -81,6 +81,24 @@ TEST_P(CameraFaultTest, ACameraThatStopsAnsweringKeepsTheRecording)
     EXPECT_EQ(playback->frameCount(), kLength);
     EXPECT_EQ(head.CaptureCount(), 1) << "nothing cleared, nothing armed anew";
     EXPECT_EQ(rec.texts().count(lost), 1) << rec.texts().join('|').toStdString();
+    if (QLatin1String(key) == QLatin1String(k::UnpluggedCameras)) {
+        EXPECT_EQ(rec.texts(), QStringList{lost}) << "one message, in words";
+    }
+}
+
+// A camera unplugged while it shows its live picture: the user is told once, in words.
+TEST_F(FaultSwitchesTest, AnUnpluggedLiveCameraIsToldOfOnceInWords)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    const QString lost = CCameraView::CameraLostText(view->cameraLabel());
+    ASSERT_TRUE(throwSwitch(k::UnpluggedCameras, QStringLiteral("1")));
+    ASSERT_TRUE(waitUntil([&] { return !rec.texts().isEmpty(); }));
+    // Whatever else the failure brings has come by the time a further round of events is done.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(rec.texts(), QStringList{lost});
+    ASSERT_TRUE(throwSwitch(k::UnpluggedCameras, QString()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, CameraFaultTest,

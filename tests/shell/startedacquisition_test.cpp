@@ -33,6 +33,8 @@
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/FileTime.h"
+#include "video/PlayDialogBar.h"
+#include "video/PlayPanel.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <qcustomplot.h>
@@ -46,10 +48,13 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 
+#include <iostream>
 #include <tuple>
 
 namespace {
@@ -656,6 +661,31 @@ protected:
         QApplication::processEvents();
         return frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
     }
+    // Camera 1 at 100 frames/s, 300 frames with the trigger at `percent`, channel 0 at 4 samples per
+    // frame; the Auto-Download page activated into `folder` and engaged for one recording that waits
+    // for the card's trigger. Camera 1's window, or null where a step did not take.
+    CCameraView* engageCameraOne(int percent, const QString& folder)
+    {
+        CCameraView* master = open(0);
+        if (!master || !master->usesDataBox() || !master->usesTimeSyncCard())
+            return nullptr;
+        master->camera()->SetMaxFrames(300);
+        page->RefreshPage();
+        page->setTriggerPercent(percent);
+        page->selectRate(100);
+        channelsOn({0});
+        page->RefreshCameraSettings();
+        if (master->recordRate() != 100 || !chooseSamples(*page, 4) || !master->downloadSettings().rangeFlag)
+            return nullptr;
+        CAutoDownloadDlg* dialog = activateAutoDownload(folder);
+        if (!dialog)
+            return nullptr;
+        AutoDownloadOptions& o = frame->autoDownloadOptions();
+        o.resetTimes = 1;
+        o.autoTrigger = false;
+        fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+        return o.engaged ? master : nullptr;
+    }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
     {
@@ -1003,29 +1033,12 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     CTimeSyncPanel* timing = gpsAndData();
     ASSERT_TRUE(timing);
     clearStandAlone(*frame);
-    CCameraView* master = open(0);
-    ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
-    constexpr int kFrames = 300;
-    master->camera()->SetMaxFrames(kFrames);
-    page->RefreshPage();
-    page->setTriggerPercent(20);
-    page->selectRate(100);
-    ASSERT_EQ(master->recordRate(), 100);
-    channelsOn({0});
-    page->RefreshCameraSettings();
-    constexpr int kPerFrame = 4;
-    ASSERT_TRUE(chooseSamples(*page, kPerFrame));
-    const CameraDefaults range = master->downloadSettings();
-    ASSERT_TRUE(range.rangeFlag);
-
     const QString folder = dir.file("out") + QLatin1Char('/');
-    CAutoDownloadDlg* dialog = activateAutoDownload(folder);
-    ASSERT_TRUE(dialog) << rec.texts().join('|').toStdString();
-    AutoDownloadOptions& o = frame->autoDownloadOptions();
-    o.resetTimes = 1;
-    o.autoTrigger = false;
-    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-    ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
+    CCameraView* master = engageCameraOne(20, folder);
+    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
+    constexpr int kPerFrame = 4;
+    const CameraDefaults range = master->downloadSettings();
+    const AutoDownloadOptions& o = frame->autoDownloadOptions();
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
     board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
@@ -1079,3 +1092,102 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     EXPECT_EQ(data->m_zeroScan, (zero - first) * kPerFrame);
     EXPECT_EQ(data->m_channelArrays[0][size_t(data->m_zeroScan)], ramp(overwritten + (long long)zero * kPerFrame, 0));
 }
+
+// The automatic download of data on the card's heartbeat, as a user runs it: camera 1 at 100
+// frames/s, channel 0, 4 samples per frame, "Use Standalone Data" ticked; Engage, Trigger Stop and
+// the card's trigger input; the card ends the recording and the cycle saves the range around the
+// zero frame. Reopened, the set agrees with itself and with the card: its data hold the scans of its
+// frames, the zero frame's time is the card's trigger, and the play controls count from the zero
+// frame. With the trigger at 20 % the range lies inside the recording; at 97 % the card ends it 100 ms
+// after the trigger, inside the range.
+class CardDataRangeTest : public StartedCardDataRecordingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CardDataRangeTest, AnAutomaticDownloadOfDataOnTheHeartbeatSavesARangeThatAgreesWithTheCard)
+{
+    ASSERT_TRUE(page);
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    CTimeSyncPanel* timing = gpsAndData();
+    ASSERT_TRUE(timing);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    CCameraView* master = engageCameraOne(GetParam(), folder);
+    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
+    constexpr int kPerFrame = 4;
+    const CameraDefaults range = master->downloadSettings();
+    const AutoDownloadOptions& o = frame->autoDownloadOptions();
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    ASSERT_TRUE(window && window->acquisition().IsAcquiring());
+    EXPECT_EQ(card.heartbeatHz(), 400.0) << "the heartbeat clocks the scans";
+    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(board);
+    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
+
+    fw::control<QAbstractButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    ASSERT_TRUE(pulseCardEventInput());
+    ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    const QString base = folder + QStringLiteral("run_cam0-1");
+    const std::optional<CardEvents> cardEvents = triggerAndEnd();
+    ASSERT_TRUE(cardEvents);
+    const FileTime trigger = fileTime(cardEvents->trigger);
+
+    const int saved = FfprobeFrameCount(base + QStringLiteral(".avi"));
+    fw::Document* doc = app->OpenDocumentFile(base + QStringLiteral(".avi"));
+    QApplication::processEvents();
+    auto* video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(video && video->hasSource());
+    ASSERT_EQ(video->frameCount(), saved);
+    const int zero = video->zeroFrame();
+    ASSERT_GT(zero, 0);
+    ASSERT_LT(zero, saved - 1);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->m_scansPerFrame, kPerFrame);
+    EXPECT_EQ(data->m_zeroScan, zero * kPerFrame);
+    // Samples per frame for every frame; where the range runs to the recording's end, the card's end
+    // may cut the last frame short, and the data run to the board's last scan.
+    if (saved - 1 - zero >= range.rangeTo) {
+        EXPECT_EQ(data->m_totalScans, saved * kPerFrame) << "frames x samples per frame";
+    } else {
+        EXPECT_GT(data->m_totalScans, (saved - 1) * kPerFrame);
+        EXPECT_LE(data->m_totalScans, saved * kPerFrame);
+        ASSERT_EQ(data->m_channelArrays[0].size(), size_t(data->m_totalScans));
+        EXPECT_EQ(data->m_channelArrays[0].back(), ramp(board->scansAcquired() - 1, 0));
+    }
+
+    // The card latched the trigger in the zero frame: its time lies within that frame's period.
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTriggerTime(), trigger);
+    const int64_t zeroToTrigger = int64_t(trigger) - int64_t(times.GetFrameTime(zero));
+    EXPECT_GE(zeroToTrigger, 0) << zeroToTrigger;
+    EXPECT_LE(zeroToTrigger, kTicksPerSecond / 100) << zeroToTrigger;
+    EXPECT_EQ(int64_t(times.GetFrameTime(zero)) - int64_t(times.GetFrameTime(0)), zero * kTicksPerSecond / 100);
+
+    // The video's own Fast Forward, from the first frame: to the zero frame, then to the last; its
+    // frame field and slider agree at each, and so does the Play page's scale.
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PagePlay);
+    auto* bar = video->parentFrame()->findChild<CPlayDialogBar*>();
+    ASSERT_TRUE(bar);
+    auto* field = bar->findChild<QLineEdit*>(QStringLiteral("1014"));
+    auto* slider = bar->findChild<QSlider*>(QStringLiteral("1005"));
+    ASSERT_TRUE(field && slider);
+    video->showFrame(0);
+    QApplication::processEvents();
+    for (const int expected : {zero, saved - 1}) {
+        bar->button(CPlayDialogBar::IDC_FORWARD)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(video->currentFrame(), expected);
+        EXPECT_EQ(field->text(), QString::number(expected - zero));
+        EXPECT_EQ(slider->value(), expected);
+        EXPECT_EQ(slider->maximum(), saved - 1);
+    }
+    QWidget* play = frame->controlPanel()->page(CControlPanelBar::PagePlay);
+    ASSERT_TRUE(play);
+    EXPECT_EQ(fw::control<QLabel>(play, CPlayPanel::IDC_SCALE_100)->text(), QString::number(saved - 1 - zero));
+    EXPECT_EQ(fw::control<QLineEdit>(play, CPlayPanel::IDC_FRAME)->text(), QString::number(saved - 1 - zero));
+}
+
+INSTANTIATE_TEST_SUITE_P(TriggerPercent, CardDataRangeTest, ::testing::Values(20, 97));

@@ -397,9 +397,9 @@ TEST_F(StartedProgramTest, ARightClickOnTheNoteIndicatorOpensTheNotesWindowElsew
 
 // A file handed over from a second start that fails to open: the user answers the message box and
 // finds the video they were looking at still the active one, in the title too, though the program
-// was in the background and the newer video was never clicked. Off until the main window's return
-// to the front stops activating the older video ("Tavro Player - disc.avi").
-TEST_F(StartedProgramTest, DISABLED_AFileThatFailsToOpenWhenHandedOverLeavesTheActiveVideoActive)
+// was in the background and the newer video was never clicked; the main window's return to the
+// front does not raise the older video ("Tavro Player - disc.avi").
+TEST_F(StartedProgramTest, AFileThatFailsToOpenWhenHandedOverLeavesTheActiveVideoActive)
 {
     showMainWindow(QSize(1200, 900));
     frame->activateWindow();
