@@ -1,6 +1,7 @@
 #include "camera/RecordingSession.h"
 
 #include "camera/CameraAbstract.h"
+#include "camera/CameraView.h"
 #include "camera/RecordPageModel.h"
 #include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
@@ -138,6 +139,29 @@ bool CRecordingSession::cameraPlaybackOpen(int position) const
 {
     const RecordingCamera* c = camera(position);
     return c && c->playbackView();
+}
+
+QStringList CRecordingSession::CheckChainJoin(bool autoDownload)
+{
+    CCameraView* first = CameraWindowOf(master());
+    if (!first)
+        return {};
+    ChainMasterState state;
+    state.recording = first->isRecording();
+    state.autoDownload = autoDownload;
+    const int open = cameraCount();
+    for (int position = 0; position < open; ++position)
+        state.playbackOpen = state.playbackOpen || cameraPlaybackOpen(position);
+    state.multiBuffer = first->multipleBuffers();
+    state.incrementBuffers = first->incrementBuffers();
+    state.burst = first->burstMode();
+    state.levelTrigger = first->triggerEdge() == 4 || first->triggerEdge() == 5;
+    const ChainJoinAnswer answer = ChainJoinCheck(state);
+    if (answer.plainMaster) {
+        first->EnterPlainChainState();
+        first->FitWindowToImage(false);
+    }
+    return answer.refusals;
 }
 
 std::vector<RecordingCamera*> CRecordingSession::chainCameras() const

@@ -84,6 +84,10 @@ public:
     bool isMasterCameraRecording() const;
     // The camera at that position shows the playback of its last recording.
     bool cameraPlaybackOpen(int position) const;
+    // A further camera asks to join the chain (autoDownload: the automatic download is on): what
+    // keeps it out, in order, for the client to show. Where nothing does and the master records
+    // in a mode a chain cannot, the master is put into what a chain records in.
+    QStringList CheckChainJoin(bool autoDownload);
 
     // ---- Its parts ----
     CCameraChain& chain() { return m_chain; }
