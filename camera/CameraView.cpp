@@ -123,7 +123,7 @@ void CCameraView::onInitialUpdate()
     m_cameraType = opening.type;
     m_cameraNumber = opening.number;
     m_chainPosition = opening.chainPosition;
-    m_session.JoinChain(*this);
+    m_recorder = m_session.JoinChain(*this, this);
     // Its window coming to the front activates this view, as a view chosen inside it does.
     if (auto* main = qobject_cast<fw::MainFrame*>(m_frame->frameWindow()))
         connect(main, &fw::MainFrame::childFrameActivated, this, [this](fw::ChildFrame* activated) {
@@ -159,33 +159,34 @@ void CCameraView::onInitialUpdate()
         return;
     }
     m_caps = CapabilitiesOfType(m_cameraType);
-    m_camera = m_rig.CreateCamera(m_cameraType, m_cameraNumber);
-    if (!m_camera) {
+    if (m_recorder)
+        m_recorder->setCamera(m_rig.CreateCamera(m_cameraType, m_cameraNumber));
+    if (!camera()) {
         fail(QStringLiteral("Error opening camera.  Creation failed."));
         return;
     }
     // A camera that cannot be reached fails its set-up, which says why; the window goes.
-    m_camera->Connect(m_sink.sink());
-    if (m_camera->Initialize(m_cameraNumber) != kCameraOk) {
+    camera()->Connect(m_sink.sink());
+    if (camera()->Initialize(m_cameraNumber) != kCameraOk) {
         fail(QString());
         return;
     }
     // Open, the camera that stops answering is this window's to tell of, in words, once.
     m_camera->SetOwnerTellsOfLostCamera(true);
 
-    m_camera->SetImageSize(m_imageWidth, m_imageHeight);
-    if (m_camera->IsRateSupported(m_recordRate) == kCameraFailed) {
+    camera()->SetImageSize(m_imageWidth, m_imageHeight);
+    if (camera()->IsRateSupported(m_recordRate) == kCameraFailed) {
         SetRecordRate(60);
         m_shutter = kShutter60;
     }
     SetRecordRate(m_recordRate);
     // The camera takes its own window size: the picture's turned back.
     const QSize cameraSize = orientedSize(m_imageWidth, m_imageHeight);
-    if (m_camera->SetImageSize(cameraSize.width(), cameraSize.height()) == kCameraFailed)
-        m_camera->GetImageSize(&m_imageWidth, &m_imageHeight);
+    if (camera()->SetImageSize(cameraSize.width(), cameraSize.height()) == kCameraFailed)
+        camera()->GetImageSize(&m_imageWidth, &m_imageHeight);
 
     int color = 0;
-    m_camera->IsColor(&color);
+    camera()->IsColor(&color);
     m_isColor = color != 0;
     // Monochrome cameras show their colour-depth frames in grey.
     m_colourLut.grayDisplay = m_isColor ? 0 : 1;
@@ -193,7 +194,7 @@ void CCameraView::onInitialUpdate()
     LinkImageSettings();
     // The Scopira control is armed once before it first goes live.
     if (m_cameraType == 1)
-        m_camera->SetMode(kModeRecord, 0, 0, 0);
+        camera()->SetMode(kModeRecord, 0, 0, 0);
 
     m_initialised = true;
     m_live = true;
@@ -220,20 +221,20 @@ void CCameraView::onInitialUpdate()
     }
     if (m_caps.triggerPosition) {
         int edge = 0, percent = 0, frames = 0;
-        if (m_camera->GetTriggerPosition(&edge, &percent, &frames) == kCameraOk && frames > 0) {
+        if (camera()->GetTriggerPosition(&edge, &percent, &frames) == kCameraOk && frames > 0) {
             m_burstMode = true;
             m_burstFrames = frames;
         }
     }
     if (m_caps.multiBuffer) {
-        m_camera->GetRecordedBufferCount(&m_recordedBuffers);
-        m_camera->GetMaxBuffers(&m_maxBuffers);
+        camera()->GetRecordedBufferCount(&m_recordedBuffers);
+        camera()->GetMaxBuffers(&m_maxBuffers);
     }
-    m_camera->SetDoubleBuffered(m_frame->systemOption(SystemOption::ReduceLiveFlicker) != 0);
-    m_camera->SetSlaveMode(false);
+    camera()->SetDoubleBuffered(m_frame->systemOption(SystemOption::ReduceLiveFlicker) != 0);
+    camera()->SetSlaveMode(false);
     if (m_maximized) {
         m_fitToWindow = true;
-        m_camera->SetFitToWindow(true);
+        camera()->SetFitToWindow(true);
     }
     if (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) {
         if (m_isColor && m_defaults.coefficientsValid) {
@@ -242,11 +243,11 @@ void CCameraView::onInitialUpdate()
                 for (float v : row)
                     sum += v;
             if (sum != 0.0f)
-                m_camera->SetColorCoefficients(m_defaults.coefficients[0], m_defaults.coefficients[1],
+                camera()->SetColorCoefficients(m_defaults.coefficients[0], m_defaults.coefficients[1],
                                                m_defaults.coefficients[2]);
         }
-        m_camera->SetDepthMode(m_defaults.depth & 0xFF);
-        m_camera->SetGain(double(m_defaults.gain));
+        camera()->SetDepthMode(m_defaults.depth & 0xFF);
+        camera()->SetGain(double(m_defaults.gain));
         // A colour camera shows colour unless the user asked for its raw mosaic.
         if (m_isColor)
             SetDepthMode(m_frame->systemOption(SystemOption::ShowColorCameraAsBayer) == 0);
@@ -267,7 +268,7 @@ void CCameraView::onInitialUpdate()
         }
     }
 
-    m_camera->GetMaxFrameCount(&m_recordLength);
+    camera()->GetMaxFrameCount(&m_recordLength);
     const CameraViewLink* master = m_session.master();
     const int chainRate = master && master != this ? master->recordRate() : m_recordRate;
     CCameraChain& chain = m_session.chain();
@@ -306,12 +307,12 @@ void CCameraView::onInitialUpdate()
 
 void CCameraView::applyDisplaySettings()
 {
-    if (!m_camera)
+    if (!camera())
         return;
-    m_camera->SetLutParams(m_colourLut, m_monoLut);
-    m_camera->SetOverviewCorner(m_overviewCorner);
-    m_camera->SetInfoCorner(m_infoCorner);
-    m_camera->SetDrawingArea(width(), height());
+    camera()->SetLutParams(m_colourLut, m_monoLut);
+    camera()->SetOverviewCorner(m_overviewCorner);
+    camera()->SetInfoCorner(m_infoCorner);
+    camera()->SetDrawingArea(width(), height());
 }
 
 CImageSettingsDlg* CCameraView::imageSettingsDialog() const
@@ -332,8 +333,8 @@ void CCameraView::OnImageSettingsChanged()
 {
     if (CImageSettingsDlg* dlg = imageSettingsDialog())
         dlg->GetSettings(&m_colourLut, &m_monoLut, &m_displayOptions);
-    if (m_camera)
-        m_camera->SetLutParams(m_colourLut, m_monoLut);
+    if (camera())
+        camera()->SetLutParams(m_colourLut, m_monoLut);
 }
 
 void CCameraView::onActivateView(bool activate, fw::View* activated, fw::View* deactivated)
@@ -349,13 +350,13 @@ void CCameraView::onActivateView(bool activate, fw::View* activated, fw::View* d
 bool CCameraView::HasFreeMemory(const QString& purpose)
 {
     int free = 0;
-    m_camera->GetMemoryFrameCount(&free);
+    camera()->GetMemoryFrameCount(&free);
     QString text;
     if (free == 0) {
         text = QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to %1.");
     } else {
         int buffers = 0;
-        m_camera->GetRecordedBufferCount(&buffers);
+        camera()->GetRecordedBufferCount(&buffers);
         if (buffers >= 0)
             return true;
         text = QStringLiteral("All camera buffers are full.  You must clear at least one buffer in order to %1.");
@@ -366,7 +367,7 @@ bool CCameraView::HasFreeMemory(const QString& purpose)
 
 void CCameraView::FitWindowToImage(bool goLive)
 {
-    if (m_creationFailed || !m_camera)
+    if (m_creationFailed || !camera())
         return;
     if (m_caps.multiBuffer && m_live && !HasFreeMemory(QStringLiteral("view live image")))
         return;
@@ -375,36 +376,36 @@ void CCameraView::FitWindowToImage(bool goLive)
     m_lastLiveShown = m_live;
     if (m_recordLength == 0 && m_memoryFrames != 0) {
         m_recordLength = m_memoryFrames;
-        m_camera->SetMaxFrames(m_recordLength);
+        camera()->SetMaxFrames(m_recordLength);
     }
     const int rate = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;
-    if (m_camera->IsRateSupported(rate) == kCameraFailed) {
-        m_camera->SetRecordRate(60);
+    if (camera()->IsRateSupported(rate) == kCameraFailed) {
+        camera()->SetRecordRate(60);
         m_shutter = kShutter60;
     }
     SetRecordRate(m_recordRate);
-    if (m_camera->SetImageSize(m_imageWidth, m_imageHeight) == kCameraFailed)
-        m_camera->GetImageSize(&m_imageWidth, &m_imageHeight);
-    m_camera->SetOrientation(m_flipH, m_flipV, m_rotation);
-    m_camera->SetShutter(m_shutter);
-    m_camera->GetShutter(&m_shutter);
+    if (camera()->SetImageSize(m_imageWidth, m_imageHeight) == kCameraFailed)
+        camera()->GetImageSize(&m_imageWidth, &m_imageHeight);
+    camera()->SetOrientation(m_flipH, m_flipV, m_rotation);
+    camera()->SetShutter(m_shutter);
+    camera()->GetShutter(&m_shutter);
     if (m_burstMode)
-        m_camera->SetTriggerPosition(m_triggerEdge, -1, m_burstFrames);
+        camera()->SetTriggerPosition(m_triggerEdge, -1, m_burstFrames);
     else
-        m_camera->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
+        camera()->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
     if (goLive)
-        m_camera->ShowControlWindow(1);
-    m_camera->Reserved45();
+        camera()->ShowControlWindow(1);
+    camera()->Reserved45();
     if (goLive) {
-        m_camera->SetMode(kModeLive, 0, 0, 0);
+        camera()->SetMode(kModeLive, 0, 0, 0);
         m_live = true;
     }
     int w = 0, h = 0;
-    m_camera->GetImageSize(&w, &h);
+    camera()->GetImageSize(&w, &h);
     if (m_rotation == 1 || m_rotation == 3)
         std::swap(w, h);
     if (m_caps.multiBuffer)
-        m_camera->GetRecordedBufferCount(&m_recordedBuffers);
+        camera()->GetRecordedBufferCount(&m_recordedBuffers);
     m_imageWidth = w;
     m_imageHeight = h;
     m_aspect = h > 0 ? double(w) / h : 0.0;
@@ -510,26 +511,26 @@ void CCameraView::keepInsideWorkspace(QMdiSubWindow& sub)
 
 int CCameraView::SetRecordRate(int fps)
 {
-    if (m_creationFailed || !m_camera)
+    if (m_creationFailed || !camera())
         return 60;
     const int sent = m_sixtyAsFifty && fps == 50 ? 60 : fps;
-    if (m_camera->IsRateSupported(sent) == kCameraFailed) {
+    if (camera()->IsRateSupported(sent) == kCameraFailed) {
         m_recordRate = 60;
         return 60;
     }
-    m_camera->SetRecordRate(sent);
-    m_camera->GetImageSize(&m_imageWidth, &m_imageHeight);
+    camera()->SetRecordRate(sent);
+    camera()->GetImageSize(&m_imageWidth, &m_imageHeight);
     int taken = sent;
-    m_camera->GetRecordRate(&taken);
+    camera()->GetRecordRate(&taken);
     m_recordRate = m_sixtyAsFifty && taken == 60 ? 50 : taken;
     return m_recordRate;
 }
 
 bool CCameraView::SetImageSize(int width, int height)
 {
-    if (m_creationFailed || !m_camera)
+    if (m_creationFailed || !camera())
         return false;
-    if (m_camera->SetImageSize(width, height) == kCameraFailed)
+    if (camera()->SetImageSize(width, height) == kCameraFailed)
         return false;
     // The window keeps the picture's size, turned as the picture is.
     const QSize oriented = orientedSize(width, height);
@@ -570,8 +571,8 @@ void CCameraView::setMaximized(bool maximized)
         return;
     m_maximized = maximized;
     m_fitToWindow = maximized;
-    if (m_camera)
-        m_camera->SetFitToWindow(maximized);
+    if (camera())
+        camera()->SetFitToWindow(maximized);
 }
 
 void CCameraView::frameResized(const QRect& frameRect)
@@ -584,7 +585,7 @@ void CCameraView::frameResized(const QRect& frameRect)
         m_viewZoom = CCameraChildFrame::DisplayZoom(width(), imageWidth);
     } else {
         LiveViewBack back;
-        if (m_camera && m_camera->GetLiveView(back))
+        if (camera() && camera()->GetLiveView(back))
             m_viewZoom = back.zoom * back.scale;
     }
     if (m_frame)
@@ -595,11 +596,11 @@ void CCameraView::frameResized(const QRect& frameRect)
 
 std::optional<std::vector<int>> CCameraView::cameraRates() const
 {
-    if (!m_camera)
+    if (!camera())
         return std::nullopt;
     std::vector<int> rates(128);
     int count = 128, flag = 0;
-    if (m_camera->GetRates(rates.data(), &count, &flag) != kCameraOk)
+    if (camera()->GetRates(rates.data(), &count, &flag) != kCameraOk)
         return std::nullopt;
     rates.resize(size_t(count));
     return rates;
@@ -608,16 +609,16 @@ std::optional<std::vector<int>> CCameraView::cameraRates() const
 int CCameraView::GetRecordDuration() const
 {
     int frames = m_recordLength;
-    if (m_camera && !m_creationFailed)
-        m_camera->GetMaxFrameCount(&frames);
+    if (camera() && !m_creationFailed)
+        camera()->GetMaxFrameCount(&frames);
     return PostTriggerFrames(m_triggerPercent, frames);
 }
 
 bool CCameraView::GetTriggerFrames(int frames, int& position) const
 {
     int length = m_recordLength;
-    if (m_camera && !m_creationFailed)
-        m_camera->GetMaxFrameCount(&length);
+    if (camera() && !m_creationFailed)
+        camera()->GetMaxFrameCount(&length);
     if (length <= 0)
         return false;
     // Whether the current position already fits or a new one was worked out, the chain takes it.
@@ -627,8 +628,8 @@ bool CCameraView::GetTriggerFrames(int frames, int& position) const
 
 void CCameraView::sendTriggerPosition(int edge, int percent, int frames)
 {
-    if (m_camera && !m_creationFailed)
-        m_camera->SetTriggerPosition(edge, percent, frames);
+    if (camera() && !m_creationFailed)
+        camera()->SetTriggerPosition(edge, percent, frames);
 }
 
 CameraDefaults CCameraView::currentDefaults() const
@@ -657,22 +658,22 @@ CameraDefaults CCameraView::currentDefaults() const
     d.flipH = m_flipH;
     d.flipV = m_flipV;
     d.rotation = m_rotation;
-    if (m_camera && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9)) {
+    if (camera() && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9)) {
         int depth = d.depth;
-        if (m_camera->GetDepthMode(&depth) == kCameraOk)
+        if (camera()->GetDepthMode(&depth) == kCameraOk)
             d.depth = depth & 0xFF;
         double gain = 0;
-        if (m_camera->GetGain(&gain) == kCameraOk)
+        if (camera()->GetGain(&gain) == kCameraOk)
             d.gain = int(gain);
         if (m_isColor)
-            m_camera->GetColorCoefficients(d.coefficients[0], d.coefficients[1], d.coefficients[2], false);
+            camera()->GetColorCoefficients(d.coefficients[0], d.coefficients[1], d.coefficients[2], false);
     }
     return d;
 }
 
 void CCameraView::SaveCameraDefaults()
 {
-    if (m_camera && m_frame && !m_creationFailed) {
+    if (camera() && m_frame && !m_creationFailed) {
         const bool colour = m_isColor && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9);
         m_frame->recordOptions().SaveCameraTypeSettings(m_cameraType, m_cameraNumber, currentDefaults(), colour,
                                                         m_viewZoom);
@@ -684,16 +685,17 @@ void CCameraView::OnDestroy()
     if (m_destroyed)
         return;
     m_destroyed = true;
-    m_session.LeaveChain(*this);
     m_statusTimer.stop();
-    endSyncAcquisition();
+    if (m_recorder)
+        m_recorder->EndSyncAcquisition();
     if (m_frame && m_listIndex >= 0)
         m_frame->setCameraOpen(m_listIndex, false);
     SaveCameraDefaults();
     // Playbacks outlive this window: their reads fail from now on.
     detachPlaybacks();
-    // The threads end before anything they post to or call goes.
-    m_camera.reset();
+    // The chain lets the camera go: its threads end before anything they post to or call goes.
+    m_session.LeaveChain(*this);
+    m_recorder = nullptr;
     m_snapshot = QImage();
     if (!m_frame || m_chainPosition < 0)
         return;
@@ -746,7 +748,7 @@ void CCameraView::paintEvent(QPaintEvent*)
 
 QString CCameraView::stillText() const
 {
-    if (m_recording)
+    if (isRecording())
         return QStringLiteral("Recording");
     // The second line asks for something only while there is a playback window to close.
     return m_playbackOpen ? QStringLiteral("Camera Idle / Recording Complete\nClose Playback Window for Live Image")
@@ -756,9 +758,9 @@ QString CCameraView::stillText() const
 void CCameraView::resizeEvent(QResizeEvent* event)
 {
     fw::View::resizeEvent(event);
-    if (m_camera && m_initialised) {
-        m_camera->Reserved49();
-        m_camera->SetDrawingArea(width(), height());
+    if (camera() && m_initialised) {
+        camera()->Reserved49();
+        camera()->SetDrawingArea(width(), height());
     }
 }
 

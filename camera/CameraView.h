@@ -6,6 +6,7 @@
 //
 // Open camera views form a chain by chain position (0 is the master); closing one closes the next.
 #include "camera/CameraAbstract.h"
+#include "camera/CameraRecorder.h"
 #include "camera/LiveGeometry.h"
 #include "camera/RecordingCamera.h"
 #include "camera/dialogs/CameraDialogHost.h"
@@ -47,7 +48,8 @@ class CCameraView : public fw::View,
                     public RecordingCamera,
                     public CameraDialogHost,
                     public fw::MessageTarget,
-                    public ImageViewInfo {
+                    public ImageViewInfo,
+                    private CameraRecorderHost {
     Q_OBJECT
 public:
     // It joins the session's chain once it has its chain position and leaves it as it goes.
@@ -89,18 +91,20 @@ public:
     bool GetChainMasterSetting() const;
     // Runs the recording timer of that number (its QTimer calls it too).
     void OnTimer(int id);
-    bool isTriggered() const override { return m_triggered; }
-    bool inRecovery() const { return m_recovery; }
-    int chainStopState() const { return m_chainStopState; }
-    int framesRecorded() const override { return m_framesRecorded; }
-    bool manualStop() const { return m_manualStop; }
-    void setManualStop(bool on) override { m_manualStop = on; }
+    // The camera's recording, which the session keeps; none before the window joined the chain
+    // or after it left.
+    CCameraRecorder* recorder() const { return m_recorder; }
+    bool isTriggered() const override { return m_recorder && m_recorder->isTriggered(); }
+    int framesRecorded() const override { return m_recorder ? m_recorder->framesRecorded() : 0; }
+    void setManualStop(bool on) override
+    {
+        if (m_recorder)
+            m_recorder->setManualStop(on);
+    }
     bool burstMode() const { return m_burstMode; }
     bool recordStatusTimerActive() const { return m_statusTimer.isActive(); }
     // The recording runs the acquisition this camera clocks; the session watches its scans.
-    bool recordsSyncData() const override { return m_syncData; }
-    // The scans the last recording's data took.
-    long long lastScanCount() const { return m_lastScanCount; }
+    bool recordsSyncData() const override { return m_recorder && m_recorder->recordsSyncData(); }
     bool multipleBuffers() const { return m_multipleBuffers; }
     // Each recording goes to the next buffer (the overwrite flag off).
     bool incrementBuffers() const { return !m_replaceMode; }
@@ -124,7 +128,7 @@ public:
     // Stores the view's settings as the defaults of its camera.
     void SaveCameraDefaults() override;
 
-    CCameraAbstract* camera() const override { return m_camera.get(); }
+    CCameraAbstract* camera() const override { return m_recorder ? m_recorder->camera() : nullptr; }
     bool creationFailed() const { return m_creationFailed; }
     bool isLive() const { return m_live; }
     int recordLength() const override { return m_recordLength; }
@@ -172,7 +176,7 @@ public:
     int GetRecordedRate() const override { return m_recordRate; }
     bool GetTriggerFrames(int frames, int& position) const override;
     void sendTriggerPosition(int edge, int percent, int frames) override;
-    bool isRecording() const override { return m_recording; }
+    bool isRecording() const override { return m_recorder && m_recorder->isRecording(); }
     bool isSaving() const override { return false; }
     bool holdsUnsavedRecording() const override;
     bool usesTimeSyncCard() const override { return m_timeSync; }
@@ -191,7 +195,7 @@ public:
     // Where the live picture lies in the window now and which image pixel a point of it shows.
     LiveGeometry liveGeometry() const;
     // Whether the window shows the camera's live pictures, or the still one with its text.
-    bool showsLivePicture() const { return (m_live && !m_recording) || (m_recording && m_liveWhileRecording); }
+    bool showsLivePicture() const { return (m_live && !isRecording()) || (isRecording() && m_liveWhileRecording); }
     QPoint panOffset() const;
     bool reticleShown() const { return m_reticleShown; }
     std::optional<QPoint> reticlePosition() const override
@@ -345,7 +349,19 @@ private:
     int OnCameraTriggered();
     int OnTriggerBufFull();
     int OnRecordEnded();
-    void ChainStopRecording();
+    // CameraRecorderHost
+    RecorderSettings recorderSettings() const override;
+    bool readyToRecord() override;
+    void recordLengthTaken(int frames) override { m_recordLength = frames; }
+    void playbacksAside(bool aside) override;
+    void recordingArmed(int intoBuffer) override;
+    bool mayStop() override;
+    void recordingStopped() override;
+    void recordingEnded() override;
+    void recordingEndReported() override;
+    void recordingAgainForRecovery() override;
+    void recoveryEnded(bool takeData, bool takeTimeSync) override;
+    void showNotice(const QString& text) override;
     // The playback of the recording just stopped; none when it could not be opened.
     CAVIView* CreateMemoryPlayback();
     // Each recorded frame of the new playback gets the mount's pointing at the frame's time.
@@ -382,7 +398,7 @@ private:
     FrameLink* m_frame;
     CRecordingSession& m_session;
     CCameraRig& m_rig;
-    std::unique_ptr<CCameraAbstract> m_camera;
+    CCameraRecorder* m_recorder = nullptr;
     fw::OwnedMessageSink m_sink{this};
 
     int m_cameraType = 0;
@@ -395,7 +411,6 @@ private:
     bool m_closing = false;
     bool m_destroyed = false;
     bool m_isColor = false;
-    bool m_recording = false;
     bool m_live = false;
     bool m_lastLiveShown = false;
     bool m_dataOwner = false;
@@ -440,28 +455,11 @@ private:
     CBasicLutParams m_colourLut, m_monoLut;
     ImageSettingsOptions m_displayOptions;
 
-    // Recording state.
-    bool m_triggered = false;
-    bool m_manualStop = false;
-    bool m_recovery = false;
-    int m_chainStopState = 2;
-    int m_framesRecorded = 0;
-    double m_recordSeconds = 0.0;
+    // The recording's title blink.
     bool m_titleBlink = false;
-    bool m_replaceModeAtStart = true;
-    int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
     QTimer m_statusTimer;
-    // The analog data this camera clocks ("Use Standalone Data" cleared).
-    bool m_syncData = false;
-    // The trigger position the camera was last armed with, where it was not the view's: the end
-    // for data it clocks.
-    std::optional<int> m_armedPercent;
-    long long m_lastScanCount = 0;
-    // The acquisition of a recording with data that this camera clocks; none otherwise.
-    AcquisitionLink* cameraClockedAcquisition() const;
-    bool ConfigureSyncAcquisition(AcquisitionLink& acquisition, int recordLength);
+    // The scans of the data this camera clocked into its new playback; a warning when there were none.
     void TransferSyncData();
-    void endSyncAcquisition();
 
     // Menus and settings commands.
     void registerMenuCommands();
@@ -552,7 +550,7 @@ private:
     // buffer -1: the last recording as the camera is set now; else that buffer as it was recorded.
     int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size, int buffer = -1);
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.
-    int recordedBufferCount();
+    int recordedBufferCount() { return m_recorder ? m_recorder->recordedBufferCount() : 0; }
     // Cuts the links of playbacks off the memory (recorded over, cleared, or this window goes): those
     // of buffer fromBuffer and later ones, and every one reading the last recording; -2: all.
     void detachPlaybacks(int fromBuffer = -2);

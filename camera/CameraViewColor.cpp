@@ -12,7 +12,7 @@ constexpr int kMonoDisplay = 5 << 8;  // second byte of the depth mode word: one
 
 } // namespace
 
-bool CCameraView::colourOperations() const { return m_camera && m_isColor && IsBoardType(m_cameraType); }
+bool CCameraView::colourOperations() const { return camera() && m_isColor && IsBoardType(m_cameraType); }
 
 bool CCameraView::GetDepthMode() const
 {
@@ -24,7 +24,7 @@ void CCameraView::SetDepthMode(bool fullColour)
     if (!colourOperations())
         return;
     const int word = depthModeWord();
-    m_camera->SetDepthMode(fullColour ? word & ~0xFF00 : word | kMonoDisplay);
+    camera()->SetDepthMode(fullColour ? word & ~0xFF00 : word | kMonoDisplay);
 }
 
 int CCameraView::IsColorDepthMode() const
@@ -35,31 +35,31 @@ int CCameraView::IsColorDepthMode() const
 void CCameraView::ToggleColorDepthMode(int code)
 {
     if (colourOperations())
-        m_camera->SetDepthMode((depthModeWord() & ~0xFF) | (code & 0xFF));
+        camera()->SetDepthMode((depthModeWord() & ~0xFF) | (code & 0xFF));
 }
 
 bool CCameraView::IsColorProcessedInCamera() const
 {
     bool on = false;
-    if (auto* board = colourOperations() ? dynamic_cast<CVeloxaCamera*>(m_camera.get()) : nullptr)
+    if (auto* board = colourOperations() ? dynamic_cast<CVeloxaCamera*>(camera()) : nullptr)
         board->GetProcessColorInCamera(&on);
     return on;
 }
 
 void CCameraView::SetColorProcessedInCamera(bool on)
 {
-    if (auto* board = colourOperations() ? dynamic_cast<CVeloxaCamera*>(m_camera.get()) : nullptr)
+    if (auto* board = colourOperations() ? dynamic_cast<CVeloxaCamera*>(camera()) : nullptr)
         board->SetProcessColorInCamera(on);
 }
 
 int CCameraView::GetColorCoefficients(float r[3], float g[3], float b[3], bool factory) const
 {
-    return colourOperations() ? m_camera->GetColorCoefficients(r, g, b, factory) : 0;
+    return colourOperations() ? camera()->GetColorCoefficients(r, g, b, factory) : 0;
 }
 
 int CCameraView::SetColorCoefficients(const float r[3], const float g[3], const float b[3])
 {
-    return colourOperations() ? m_camera->SetColorCoefficients(r, g, b) : 0;
+    return colourOperations() ? camera()->SetColorCoefficients(r, g, b) : 0;
 }
 
 int CCameraView::ApplyManualGrayBalance(int red, int green, int blue)
@@ -67,8 +67,8 @@ int CCameraView::ApplyManualGrayBalance(int red, int green, int blue)
     if (!colourOperations())
         return 0;
     float r[3], g[3], b[3];
-    m_camera->GetColorCoefficients(r, g, b, false);
-    return m_camera->ApplyGrayBalance(red, green, blue, r, g, b);
+    camera()->GetColorCoefficients(r, g, b, false);
+    return camera()->ApplyGrayBalance(red, green, blue, r, g, b);
 }
 
 int CCameraView::ScaleColorChannels(float fr, float fg, float fb, float r[3], float g[3], float b[3])
@@ -80,7 +80,7 @@ int CCameraView::ScaleColorChannels(float fr, float fg, float fb, float r[3], fl
         g[i] *= fg * 0.01f;
         b[i] *= fb * 0.01f;
     }
-    return m_camera->SetColorCoefficients(r, g, b);
+    return camera()->SetColorCoefficients(r, g, b);
 }
 
 int CCameraView::WhiteBalanceRegion(int left, int top, int right, int bottom, int* red, int* green, int* blue)
@@ -89,10 +89,10 @@ int CCameraView::WhiteBalanceRegion(int left, int top, int right, int bottom, in
     if (!colourOperations())
         return 0;
     float r[3], g[3], b[3];
-    m_camera->GetColorCoefficients(r, g, b, false);
-    const int result = m_camera->WhiteBalanceRegion(left, top, right, bottom, r, g, b);
+    camera()->GetColorCoefficients(r, g, b, false);
+    const int result = camera()->WhiteBalanceRegion(left, top, right, bottom, r, g, b);
     if (result == kCameraOk)
-        m_camera->GetColorAdjustment(red, green, blue);
+        camera()->GetColorAdjustment(red, green, blue);
     return result;
 }
 
@@ -101,8 +101,8 @@ void CCameraView::ResetZoomRegion(bool selecting)
     m_selectionMode = selecting;
     m_selection = QRect();
     m_selectionDragging = false;
-    if (m_camera)
-        m_camera->SetSelectionRect(0, 0, 0, 0);
+    if (camera())
+        camera()->SetSelectionRect(0, 0, 0, 0);
 }
 
 CCameraColorAdjustDlg* CCameraView::colorAdjustDialog() const { return m_colorAdjust.data(); }

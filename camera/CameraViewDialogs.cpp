@@ -66,20 +66,20 @@ void CCameraView::imageSizeChanged(int width, int height)
 
 void CCameraView::OnOrientationDialog()
 {
-    if (m_camera)
-        RunOrientationDialog(*m_camera, *this, this);
+    if (camera())
+        RunOrientationDialog(*camera(), *this, this);
 }
 
 void CCameraView::OnDepthGainDialog()
 {
-    if (m_camera)
-        RunDepthGainDialog(*m_camera, m_cameraType, *this, this);
+    if (camera())
+        RunDepthGainDialog(*camera(), m_cameraType, *this, this);
 }
 
 void CCameraView::OnCameraLabelDialog()
 {
-    if (m_camera)
-        RunCameraLabelDialog(*m_camera, *this, this);
+    if (camera())
+        RunCameraLabelDialog(*camera(), *this, this);
 }
 
 void CCameraView::OnCameraSettings()
@@ -92,19 +92,19 @@ void CCameraView::OnCameraSettings()
 
 void CCameraView::OnAdditionalSettingsDialog()
 {
-    if (m_camera)
-        RunAdditionalSettingsDialog(*m_camera, m_cameraType, *this, this);
+    if (camera())
+        RunAdditionalSettingsDialog(*camera(), m_cameraType, *this, this);
 }
 
 void CCameraView::OnActiveAreaDialog()
 {
-    if (m_camera)
-        RunActiveAreaDialog(*m_camera, m_cameraType, *this, this);
+    if (camera())
+        RunActiveAreaDialog(*camera(), m_cameraType, *this, this);
 }
 
 void CCameraView::OnBufferDialog(bool information)
 {
-    if (!m_camera)
+    if (!camera())
         return;
     BufferDialogLinks links;
     links.cameraType = m_cameraType;
@@ -114,24 +114,24 @@ void CCameraView::OnBufferDialog(bool information)
     links.clearAll = [this] { ClearAllBuffers(); };
     links.clearLast = [this] { ClearLastBuffer(); };
     links.openPlayback = [this](int buffer) { return OpenBufferPlayback(buffer); };
-    RunBufferDialog(*m_camera, std::move(links), information, this);
+    RunBufferDialog(*camera(), std::move(links), information, this);
 }
 
 void CCameraView::OnCameraAbout()
 {
-    if (!m_camera)
+    if (!camera())
         return;
     QString model;
-    m_camera->GetModelName(model);
+    camera()->GetModelName(model);
     int info[kCameraInfoWords] = {};
-    m_camera->GetCameraInfo(info);
+    camera()->GetCameraInfo(info);
     std::vector<uint8_t> record(sizeof info);
     std::memcpy(record.data(), info, sizeof info);
-    const bool resetAllowed = !m_recording && !IsPlaybackBusy() && !playbackView();
+    const bool resetAllowed = !isRecording() && !IsPlaybackBusy() && !playbackView();
     RunCameraAboutDialog(m_cameraType, model, m_label, record, resetAllowed, [this] {
         if (m_frame)
             m_frame->setStatusText(QStringLiteral("Resetting Camera..."));
-        if (auto* board = dynamic_cast<CVeloxaCamera*>(m_camera.get()))
+        if (auto* board = dynamic_cast<CVeloxaCamera*>(camera()))
             board->Reset();
         if (m_frame)
             m_frame->setStatusText(QString());

@@ -48,7 +48,7 @@ const QString kClearWhileRecording = QStringLiteral("Cannot clear last buffer wh
 
 bool CCameraPlaybackLink::hasCamera() const
 {
-    return m_view && m_view->m_camera;
+    return m_view && m_view->camera();
 }
 
 std::optional<CameraRecording> CCameraPlaybackLink::recordingSettings(int) const
@@ -72,14 +72,14 @@ ColorRows CCameraPlaybackLink::colorCoefficients(bool factory) const
 {
     ColorRows rows{};
     if (hasCamera())
-        m_view->m_camera->GetColorCoefficients(rows[0].data(), rows[1].data(), rows[2].data(), factory);
+        m_view->camera()->GetColorCoefficients(rows[0].data(), rows[1].data(), rows[2].data(), factory);
     return rows;
 }
 
 void CCameraPlaybackLink::setColorCoefficients(const ColorRows& rows)
 {
     if (hasCamera())
-        m_view->m_camera->SetColorCoefficients(rows[0].data(), rows[1].data(), rows[2].data());
+        m_view->camera()->SetColorCoefficients(rows[0].data(), rows[1].data(), rows[2].data());
 }
 
 int64_t CCameraPlaybackLink::readMemoryFrame(int frame, void* destination, int64_t destinationBytes)
@@ -105,7 +105,7 @@ int CCameraPlaybackLink::cameraChainPosition() const
 
 bool CCameraPlaybackLink::closeErasesMemory() const
 {
-    return hasCamera() && !m_view->m_recording && !m_view->m_cameraClosing && !m_view->m_playbackLossAgreed;
+    return hasCamera() && !m_view->isRecording() && !m_view->m_cameraClosing && !m_view->m_playbackLossAgreed;
 }
 
 void CCameraPlaybackLink::playbackClosed()
@@ -124,24 +124,11 @@ void CCameraPlaybackLink::playbackClosed()
 
 // ---- the view ----
 
-int CCameraView::recordedBufferCount()
-{
-    int count = 0;
-    if (!m_camera || m_camera->GetRecordedBufferCount(&count) != kCameraOk)
-        return 0;
-    if (count < 0) {
-        int most = 0;
-        m_camera->GetMaxBuffers(&most);
-        count = most + 1;
-    }
-    return count;
-}
-
 CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString& title, QSize size)
 {
     // The size of one frame comes from the camera: a colour frame is larger than any fixed buffer.
     int frameSize = 0;
-    if (m_camera->GetBufferFrame(buffer, 0, &frameSize, nullptr) != kCameraOk || frameSize <= 0)
+    if (camera()->GetBufferFrame(buffer, 0, &frameSize, nullptr) != kCameraOk || frameSize <= 0)
         return nullptr;
     m_memoryFrame.assign(size_t(frameSize), 0);
     CCameraPlaybackLink::Recording recording;
@@ -174,7 +161,7 @@ CAVIView* CCameraView::CreateMemoryPlayback()
     }
     const int buffer = m_caps.multiBuffer ? recordedBufferCount() - 1 : -1;
     const QString title = QStringLiteral("%1 Playback").arg(m_label);
-    CAVIView* view = openMemoryPlayback(buffer, m_framesRecorded,
+    CAVIView* view = openMemoryPlayback(buffer, framesRecorded(),
                                         m_caps.multiBuffer ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(buffer)
                                                            : title + QStringLiteral(" [From Video Memory]"),
                                         QSize(m_imageWidth, m_imageHeight));
@@ -186,20 +173,20 @@ CAVIView* CCameraView::CreateMemoryPlayback()
     int percent = 0, triggerFrame = 0;
     if (!(m_burstMode && m_burstFrames > 0)) {
         int record[kSettingsWords] = {};
-        m_camera->GetSettings(-1, record);
+        camera()->GetSettings(-1, record);
         // The position the camera recorded with, which data it clocks put at the end.
-        const int armedPercent = m_armedPercent.value_or(m_triggerPercent);
+        const int armedPercent = m_recorder->armedPercent().value_or(m_triggerPercent);
         int post = PostTriggerFrames(armedPercent, record[settingsword::RecordLength]);
-        if (post == 0 && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) && !m_manualStop)
+        if (post == 0 && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) && !m_recorder->manualStop())
             post = 1;
-        if (m_manualStop) {
+        if (m_recorder->manualStop()) {
             percent = 100;
             triggerFrame = frames - 1;
         } else {
             percent = armedPercent;
             triggerFrame = frames - post - 1;
             int first = triggerFrame;
-            if (m_camera->GetFirstFrame(&first) == kCameraOk && first != triggerFrame)
+            if (camera()->GetFirstFrame(&first) == kCameraOk && first != triggerFrame)
                 triggerFrame = first;
         }
         if (m_cameraType == 3 && m_signalSource == 1)
@@ -210,14 +197,14 @@ CAVIView* CCameraView::CreateMemoryPlayback()
     view->SetZeroFrame(triggerFrame);
     view->setRecordedRate(m_recordRate);
     view->setShutterNs(m_shutter);
-    m_triggered = false;
+    m_recorder->setTriggered(false);
 
     if (QMdiSubWindow* sub = SubWindowOf(view))
         sub->showMinimized();
     view->showFrame(triggerFrame);
     view->UpdatePlayControls();
     if (m_caps.multiBuffer) {
-        m_camera->GetRecordedBufferCount(&m_recordedBuffers);
+        camera()->GetRecordedBufferCount(&m_recordedBuffers);
         m_frame->cameraSettingsChanged();
     }
     // The recording shows as the camera window showed it.
@@ -230,11 +217,13 @@ CAVIView* CCameraView::CreateMemoryPlayback()
 void CCameraView::PostRecordCorrection()
 {
     // Each later camera of the chain ends its recording where the camera before it ended.
-    CCameraView* current = this;
-    for (int position = m_chainPosition + 1; position < 8; ++position) {
-        CCameraView* next = viewAtPosition(position);
-        auto* own = qobject_cast<CAVIView*>(current->playbackView());
-        auto* theirs = next ? qobject_cast<CAVIView*>(next->playbackView()) : nullptr;
+    fw::View* current = playbackView();
+    CCameraRecorder* currentRecorder = m_recorder;
+    for (int position = m_chainPosition + 1; position < 8 && currentRecorder; ++position) {
+        RecordingCamera* next = m_session.camera(position);
+        CCameraRecorder* nextRecorder = m_session.recorder(position);
+        auto* own = qobject_cast<CAVIView*>(current);
+        auto* theirs = next && nextRecorder ? qobject_cast<CAVIView*>(next->playbackView()) : nullptr;
         if (!own || !theirs)
             break;
         const int ownFrames = own->frameCount();
@@ -242,29 +231,30 @@ void CCameraView::PostRecordCorrection()
         const int frames = theirs->frameCount();
         // The frame of this playback at which the next one's last frame was taken.
         int sameInstant = -1;
-        if (next->m_chainStopState == 1) {
-            if (current->m_manualStop) {
-                next->m_manualStop = true;
+        if (nextRecorder->chainStopState() == 1) {
+            if (currentRecorder->manualStop()) {
+                nextRecorder->setManualStop(true);
                 theirs->setTriggerPercent(100);
                 theirs->SetZeroFrame(std::max(0, frames - 1));
             } else {
                 theirs->SetZeroFrame(std::clamp(frames - (ownFrames - ownTrigger - 1) - 1, 0, std::max(0, frames - 1)));
             }
             sameInstant = ownFrames - 1;
-        } else if (next->m_chainStopState == 2) {
+        } else if (nextRecorder->chainStopState() == 2) {
             sameInstant = ownTrigger + (frames - theirs->zeroFrame()) - 1;
         }
         if (sameInstant >= 0) {
-            const int rate = next->m_recordRate;
+            const int rate = next->recordRate();
             CFrameTimeInfo& times = theirs->frameTimes();
             FileTime first = own->frameTimes().GetFrameTime(sameInstant);
-            AddTicksToFileTime(first, -FramePeriodTicks(next->m_framesRecorded - 1, rate), first);
+            AddTicksToFileTime(first, -FramePeriodTicks(nextRecorder->framesRecorded() - 1, rate), first);
             times.SetFirstFrameTime(first);
             times.SetTriggerTime(times.GetFrameTime(theirs->zeroFrame()));
             times.SetTimeSource(kTimeFromMaster);
         }
         theirs->ShowCurrentFrame(true);
-        current = next;
+        current = theirs;
+        currentRecorder = nextRecorder;
     }
 }
 
@@ -282,14 +272,14 @@ QString CCameraView::OpenBufferPlayback(int buffer)
         ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
         return {};
     }
-    if (!m_camera)
+    if (!camera())
         return {};
     // Each buffer is read as it was recorded: its own frame count and window.
     int record[kSettingsWords] = {};
-    const bool described = m_camera->GetSettings(buffer, record) == kCameraOk;
+    const bool described = camera()->GetSettings(buffer, record) == kCameraOk;
     const bool last = buffer == recordedBufferCount() - 1;
     const int frames = described && record[settingsword::FramesRecorded] > 0 ? record[settingsword::FramesRecorded]
-                       : last                                                 ? m_framesRecorded
+                       : last                                                 ? framesRecorded()
                                                                               : 0;
     QSize size(m_imageWidth, m_imageHeight);
     if (described && record[settingsword::Width] > 0 && record[settingsword::Height] > 0) {
@@ -316,10 +306,10 @@ int64_t CCameraView::ReadMemoryFrame(int frame, void* destination, int64_t desti
 int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size,
                                            int buffer)
 {
-    if (!m_camera || !destination || size.isEmpty())
+    if (!camera() || !destination || size.isEmpty())
         return -1;
     const auto read = [&](int* bytes, void* out) {
-        return buffer < 0 ? m_camera->GetFrame(frame, bytes, out) : m_camera->GetBufferFrame(buffer, frame, bytes, out);
+        return buffer < 0 ? camera()->GetFrame(frame, bytes, out) : camera()->GetBufferFrame(buffer, frame, bytes, out);
     };
     // The camera says how large its frames are now: a larger recording gets a larger buffer.
     int needed = 0;
@@ -355,16 +345,16 @@ QString CCameraView::FrameDumpPath()
 
 bool CCameraView::DumpLastFrame()
 {
-    if (!m_camera)
+    if (!camera())
         return false;
     int reserved = 0;
-    m_camera->Reserved42(&reserved);
+    camera()->Reserved42(&reserved);
     int frame = reserved - 1;
     if (frame < 0)
         frame = m_recordLength;
     // The record length counts frames: the last one is one before it.
     int frames = 0;
-    if (m_camera->GetFrameCount(&frames) == kCameraOk && frames > 0)
+    if (camera()->GetFrameCount(&frames) == kCameraOk && frames > 0)
         frame = std::clamp(frame, 0, frames - 1);
     const QSize size(m_imageWidth, m_imageHeight);
     std::vector<uint8_t> bitmap(size_t(dibformat::strideBytes(size.width(), 24)) * size.height());
@@ -543,7 +533,7 @@ bool CCameraView::IsPlaybackBusy() const
 bool CCameraView::MayCloseCamera()
 {
     // A recording is refused by the document, before anything here is asked.
-    if (m_recording)
+    if (isRecording())
         return true;
     forgetClosedPlaybacks();
     const bool hasPlayback = !m_playbacks.empty();
@@ -586,11 +576,11 @@ bool CCameraView::MayCloseCamera()
 
 bool CCameraView::mayClearBuffers()
 {
-    if (!m_caps.multiBuffer || !m_camera)
+    if (!m_caps.multiBuffer || !camera())
         return false;
-    if (m_recording)
+    if (isRecording())
         ShowTavro(kClearWhileRecording);
-    return !m_recording;
+    return !isRecording();
 }
 
 void CCameraView::ClearAllBuffers()
@@ -603,8 +593,8 @@ void CCameraView::ClearAllBuffers()
     if (!ClosePlaybackViews())
         return;
     const bool wasFull = m_memoryFrames == 0;
-    m_camera->ClearAllBuffers();
-    m_camera->GetMemoryFrameCount(&m_memoryFrames);
+    camera()->ClearAllBuffers();
+    camera()->GetMemoryFrameCount(&m_memoryFrames);
     if (wasFull)
         applyRecordLength(m_memoryFrames);
     FitWindowToImage(false);
@@ -627,8 +617,8 @@ void CCameraView::ClearLastBuffer()
     if (recordedBufferCount() - 1 != last)
         return;  // the closing playback freed it already
     const bool wasFull = m_memoryFrames == 0;
-    m_camera->ClearLastBuffer();
-    m_camera->GetMemoryFrameCount(&m_memoryFrames);
+    camera()->ClearLastBuffer();
+    camera()->GetMemoryFrameCount(&m_memoryFrames);
     if (wasFull)
         applyRecordLength(m_memoryFrames);
     FitWindowToImage(false);
@@ -636,30 +626,30 @@ void CCameraView::ClearLastBuffer()
 
 void CCameraView::OnClearLastBufferMessage(int buffer)
 {
-    if (!m_caps.multiBuffer || !m_replaceModeAtStart || !m_camera)
+    if (!m_caps.multiBuffer || !m_recorder || !m_recorder->replaceModeAtStart() || !camera())
         return;
-    if (m_recording) {
+    if (isRecording()) {
         ShowTavro(kClearWhileRecording);
         return;
     }
     int count = 0;
-    m_camera->GetRecordedBufferCount(&count);
+    camera()->GetRecordedBufferCount(&count);
     const int last = count - 1;
     if (last < 1 || last != buffer || FindPlaybackViewForBuffer(buffer))
         return;
-    m_replaceModeAtStart = false;
-    m_camera->ClearLastBuffer();
-    m_camera->GetMemoryFrameCount(&m_memoryFrames);
-    if (m_recordLengthAtStart > 0) {
-        m_recordLengthAtStart = std::min(m_recordLengthAtStart, m_memoryFrames);
-        applyRecordLength(m_recordLengthAtStart);
+    m_recorder->clearReplaceModeAtStart();
+    camera()->ClearLastBuffer();
+    camera()->GetMemoryFrameCount(&m_memoryFrames);
+    if (m_recorder->recordLengthAtStart() > 0) {
+        m_recorder->setRecordLengthAtStart(std::min(m_recorder->recordLengthAtStart(), m_memoryFrames));
+        applyRecordLength(m_recorder->recordLengthAtStart());
     }
     FitWindowToImage(false);
 }
 
 void CCameraView::applyRecordLength(int frames)
 {
-    m_camera->SetMaxFrames(frames);
+    camera()->SetMaxFrames(frames);
     m_recordLength = frames;
 }
 
@@ -675,7 +665,7 @@ QString CCameraView::CameraLostText(const QString& label)
 bool CCameraView::cameraAnswers()
 {
     int mode = 0;
-    if (m_camera && m_camera->GetMode(&mode) != kCameraFailed) {
+    if (camera() && camera()->GetMode(&mode) != kCameraFailed) {
         m_lostSaid = false;  // a camera that goes again is told of again
         return true;
     }
@@ -684,7 +674,7 @@ bool CCameraView::cameraAnswers()
         fw::prompt().show(CameraLostText(m_label), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
                           fw::Prompt::Icon::Warning);
     }
-    if (m_recording)
+    if (isRecording())
         m_cameraLost = true;
     return false;
 }
@@ -693,10 +683,10 @@ void CCameraView::watchLostCamera()
 {
     // The camera's own watch ended when it stopped answering; this one finishes the recording
     // once it answers again, with nothing cleared and nothing armed anew.
-    if (!m_recording || !m_cameraLost)
+    if (!isRecording() || !m_cameraLost)
         return;
     int mode = 0;
-    if (!m_camera || m_camera->GetMode(&mode) == kCameraFailed)
+    if (!camera() || camera()->GetMode(&mode) == kCameraFailed)
         return;
     m_lostSaid = false;
     if (mode != kModeRecord || m_stopWhenBack)

@@ -57,7 +57,7 @@ int CCameraView::openCameraViews() const
 int CCameraView::depthModeWord() const
 {
     int depth = 0;
-    if (m_camera && IsBoardType(m_cameraType) && m_camera->GetDepthMode(&depth) == kCameraOk)
+    if (camera() && IsBoardType(m_cameraType) && camera()->GetDepthMode(&depth) == kCameraOk)
         return depth;
     return 0;
 }
@@ -75,7 +75,7 @@ bool CCameraView::refuseSetting(const QString& autoText, const QString& idleText
         notice(idleText, QStringLiteral("Notice"));
         return true;
     }
-    if (!recordingText.isEmpty() && m_recording) {
+    if (!recordingText.isEmpty() && isRecording()) {
         notice(recordingText, QStringLiteral("Tavro"));
         return true;
     }
@@ -87,7 +87,7 @@ CameraMenuState CCameraView::modeMenuState() const
     CameraMenuState s;
     s.cameraType = m_cameraType;
     s.colour = m_isColor;
-    s.recording = m_recording;
+    s.recording = isRecording();
     s.masterTriggered = GetChainMasterSetting();
     s.dataOwner = m_dataOwner;
     s.timeSync = m_timeSync;
@@ -115,7 +115,7 @@ CameraMenuState CCameraView::modeMenuState() const
 CameraMenuState CCameraView::menuState() const
 {
     CameraMenuState s = modeMenuState();
-    if (!m_camera)
+    if (!camera())
         return s;
     // With data recorded beside it, only rates whose frames get whole samples from the data's clock.
     const bool data = (m_dataOwner || m_timeSync) && m_frame;
@@ -128,12 +128,12 @@ CameraMenuState CCameraView::menuState() const
     // The lists of the rate in force, 50 asked as 60.
     const int asked = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;
     int widths[128], heights[128], count = 128, flag = 0;
-    if (m_camera->GetSizes(asked, widths, heights, &count, &flag) == kCameraOk)
+    if (camera()->GetSizes(asked, widths, heights, &count, &flag) == kCameraOk)
         for (int i = 0; i < count; ++i)
             s.sizes.emplace_back(widths[i], heights[i]);
     int ns[128];
     count = 128;
-    if (m_camera->GetShutterList(asked, ns, &count, &flag) == kCameraOk)
+    if (camera()->GetShutterList(asked, ns, &count, &flag) == kCameraOk)
         s.shutters.assign(ns, ns + count);
     return s;
 }
@@ -147,7 +147,7 @@ QMenu* CCameraView::createContextMenu(QWidget* parent)
 
 void CCameraView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_autoDownload.armed || !m_camera)
+    if (m_autoDownload.armed || !camera())
         return;
     QMenu* menu = createContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -159,18 +159,18 @@ void CCameraView::OnEnableReticle()
     m_reticleShown = !m_reticleShown;
     if (m_reticleShown && m_reticlePos.isNull()) {
         m_reticlePos = QPoint(m_imageWidth / 2, m_imageHeight / 2);
-        if (m_camera)
-            m_camera->SetReticlePosition(m_reticlePos.x(), m_reticlePos.y());
+        if (camera())
+            camera()->SetReticlePosition(m_reticlePos.x(), m_reticlePos.y());
     }
-    if (m_camera)
-        m_camera->SetReticleShown(m_reticleShown);
+    if (camera())
+        camera()->SetReticleShown(m_reticleShown);
 }
 
 void CCameraView::OnVideoTriggerRegion()
 {
     if (!m_selectionMode) {
-        if (m_camera)
-            m_camera->SetVideoTriggerRect(0, 0, 0, 0);
+        if (camera())
+            camera()->SetVideoTriggerRect(0, 0, 0, 0);
         m_videoTriggerRect = QRect();
         m_selection = QRect();
         m_selectionMode = true;
@@ -179,16 +179,16 @@ void CCameraView::OnVideoTriggerRegion()
     m_selectionMode = false;
     m_videoTriggerRect = m_selection;
     m_selection = QRect();
-    if (m_camera) {
-        m_camera->SetSelectionRect(0, 0, 0, 0);
-        m_camera->SetVideoTriggerRect(m_videoTriggerRect.left(), m_videoTriggerRect.top(), m_videoTriggerRect.right(),
+    if (camera()) {
+        camera()->SetSelectionRect(0, 0, 0, 0);
+        camera()->SetVideoTriggerRect(m_videoTriggerRect.left(), m_videoTriggerRect.top(), m_videoTriggerRect.right(),
                                       m_videoTriggerRect.bottom());
     }
 }
 
 void CCameraView::OnTriggerSignal(int source)
 {
-    if (m_recording) {
+    if (isRecording()) {
         fw::prompt().show(QStringLiteral("Trigger options cannot be changed while recording."), QStringLiteral("Tavro"),
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         return;
@@ -275,31 +275,31 @@ void CCameraView::registerMenuCommands()
     static const int kCorner[] = {0, 1, 3, 2, -1};
     onCommandRange(ID_MAP_UPPER_LEFT, ID_MAP_HIDE, [this](int id) {
         m_overviewCorner = kCorner[id - ID_MAP_UPPER_LEFT];
-        if (m_camera)
-            m_camera->SetOverviewCorner(m_overviewCorner);
+        if (camera())
+            camera()->SetOverviewCorner(m_overviewCorner);
     });
     onCommandRange(ID_INFO_UPPER_LEFT, ID_INFO_HIDE, [this](int id) {
         m_infoCorner = kCorner[id - ID_INFO_UPPER_LEFT];
-        if (m_camera)
-            m_camera->SetInfoCorner(m_infoCorner);
+        if (camera())
+            camera()->SetInfoCorner(m_infoCorner);
     });
     onCommand(ID_INFO_SHOWN, [this] {
         m_infoShown = !m_infoShown;
-        if (m_camera)
-            m_camera->SetInfoShown(m_infoShown);
+        if (camera())
+            camera()->SetInfoShown(m_infoShown);
     });
     onCommand(ID_VIDEO_TRIGGER_SHOWN, [this] {
         m_videoTriggerShown = !m_videoTriggerShown;
-        if (m_camera)
-            m_camera->SetVideoTriggerShown(m_videoTriggerShown);
+        if (camera())
+            camera()->SetVideoTriggerShown(m_videoTriggerShown);
     });
     onCommand(ID_VIDEO_TRIGGER_THRESHOLD, [this] {
         if (const auto value = m_frame->askNumber(QStringLiteral("Video Trigger"),
                                                   QStringLiteral("Set Threshold (lower -- more sensitive)"), 1, 100,
                                                   m_videoTriggerThreshold)) {
             m_videoTriggerThreshold = *value;
-            if (m_camera)
-                m_camera->SetVideoTriggerThreshold(*value);
+            if (camera())
+                camera()->SetVideoTriggerThreshold(*value);
         }
     });
     onCommand(ID_VIDEO_TRIGGER_REGION, [this] { OnVideoTriggerRegion(); });
@@ -312,7 +312,7 @@ void CCameraView::registerMenuCommands()
     const auto signalUpdate = [this](int source) {
         return [this, source](fw::CmdUI& ui) {
             if (IsSwitchType(m_cameraType)) {
-                ui.Enable(!m_recording);
+                ui.Enable(!isRecording());
                 ui.SetCheck(m_signalSource == source);
             } else {
                 ui.SetText(QString());
@@ -369,21 +369,21 @@ void CCameraView::registerMenuCommands()
         m_frame->toggleImageSettings(this);
     });
     onCommand(ID_AUX_COMMAND_1, [this] {
-        if (m_camera) {
-            m_camera->Reserved49();
-            m_camera->Reserved47();
+        if (camera()) {
+            camera()->Reserved49();
+            camera()->Reserved47();
         }
     });
     onCommand(ID_AUX_COMMAND_2, [this] {
-        if (m_camera)
-            m_camera->Reserved48();
+        if (camera())
+            camera()->Reserved48();
     });
-    const auto whileIdle = [this](fw::CmdUI& ui) { ui.Enable(!m_recording); };
+    const auto whileIdle = [this](fw::CmdUI& ui) { ui.Enable(!isRecording()); };
     fw::CommandTarget::onUpdate(ID_CAMERA_SETTINGS, whileIdle);
     fw::CommandTarget::onUpdate(ID_CAMERA_LABEL, whileIdle);
     const auto boardIdle = [this](bool needsColour) {
         return [this, needsColour](fw::CmdUI& ui) {
-            ui.Enable(IsBoardType(m_cameraType) && (!needsColour || m_isColor) && !m_recording);
+            ui.Enable(IsBoardType(m_cameraType) && (!needsColour || m_isColor) && !isRecording());
         };
     };
     fw::CommandTarget::onUpdate(ID_COLOR_ADJUSTMENT, boardIdle(true));

@@ -26,7 +26,7 @@ void tell(const QString& text, const QString& caption = QStringLiteral("Tavro"))
 
 bool CCameraView::memoryModeRefused()
 {
-    if (m_recording) {
+    if (isRecording()) {
         tell(QStringLiteral("Memory options cannot be changed while recording."));
         return true;
     }
@@ -69,20 +69,20 @@ void CCameraView::OnSingleBuffer()
 
 void CCameraView::OnRecordOnTrigger()
 {
-    if (m_recording)
+    if (isRecording())
         return;
     m_burstMode = false;
     m_burstFrames = -1;
     m_levelMode = false;
-    if (m_camera)
-        m_camera->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
+    if (camera())
+        camera()->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }
 
 void CCameraView::OnRecordOnLevel()
 {
-    if (m_recording || !m_caps.levelRecord)
+    if (isRecording() || !m_caps.levelRecord)
         return;
     m_levelMode = !m_levelMode;
     if (m_levelMode) {
@@ -95,18 +95,18 @@ void CCameraView::OnRecordOnLevel()
 
 void CCameraView::OnBurstRecordOnTrigger()
 {
-    if (m_recording || !m_caps.triggerPosition || !m_camera)
+    if (isRecording() || !m_caps.triggerPosition || !camera())
         return;
     int lengths[30] = {};
     int count = 30, listed = 1;
-    if (m_camera->Reserved54(lengths, &count, &listed) != kCameraOk) {
+    if (camera()->Reserved54(lengths, &count, &listed) != kCameraOk) {
         tell(QStringLiteral("Error verifying BROC capability of camera."));
         return;
     }
     if (RecordPageLink* page = m_frame ? m_frame->recordPage() : nullptr; page && page->ConfirmDiscardPlayback() == 0)
         return;
     int edge = 0, percent = 0, current = 0;
-    if (m_camera->GetTriggerPosition(&edge, &percent, &current) != kCameraOk) {
+    if (camera()->GetTriggerPosition(&edge, &percent, &current) != kCameraOk) {
         tell(QStringLiteral("Error querying current BROC setting."));
         return;
     }
@@ -114,7 +114,7 @@ void CCameraView::OnBurstRecordOnTrigger()
     // A camera that keeps the flag but lists nothing is asked for a number as well.
     if (!listed || count <= 0) {
         int most = 0;
-        if (m_camera->GetMaxFrameCount(&most) != kCameraOk) {
+        if (camera()->GetMaxFrameCount(&most) != kCameraOk) {
             tell(QStringLiteral("Error requesting maximum frames setting from camera."));
             return;
         }
@@ -143,7 +143,7 @@ void CCameraView::OnBurstRecordOnTrigger()
     // Cancelled: the mode stays as it was, level recording too.
     if (!frames)
         return;
-    if (m_camera->SetTriggerPosition(m_triggerEdge, -1, *frames) == kCameraFailed) {
+    if (camera()->SetTriggerPosition(m_triggerEdge, -1, *frames) == kCameraFailed) {
         tell(QStringLiteral("Error setting BROC frames for camera."));
         return;
     }

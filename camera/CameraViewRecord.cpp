@@ -20,9 +20,6 @@
 
 namespace {
 
-// The line speed of the mount a recording reads.
-constexpr int kTrackingMountBaud = 38400;
-
 bool IsTtlType(int type)
 {
     return type == 3 || type == 4 || type == 5 || type == 8;
@@ -45,18 +42,6 @@ void CCameraView::setUpRecordingMessages()
     QObject::connect(&m_statusTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordStatusTimer); });
 }
 
-AcquisitionLink* CCameraView::cameraClockedAcquisition() const
-{
-    AcquisitionLink* acquisition = m_dataOwner ? m_frame->standAloneAcquisition() : nullptr;
-    return acquisition && !acquisition->useStandAloneData() ? acquisition : nullptr;
-}
-
-bool CCameraView::ConfigureSyncAcquisition(AcquisitionLink& acquisition, int recordLength)
-{
-    return acquisition.ConfigureSyncAcquisition(m_recordRate, m_samplesPerFrame, recordLength,
-                                                m_frame->recordOptions().liveDataOption != 0);
-}
-
 CCameraView* CCameraView::viewAtPosition(int position) const
 {
     return CameraWindowOf(m_session.camera(position));
@@ -70,123 +55,123 @@ void CCameraView::SnapshotLiveImage()
 
 bool CCameraView::StartRecording()
 {
-    if (!m_camera || m_creationFailed)
-        return false;
+    return m_recorder && !m_creationFailed && m_recorder->StartRecording();
+}
+
+RecorderSettings CCameraView::recorderSettings() const
+{
+    RecorderSettings s;
+    s.label = m_label;
+    const fw::Document* doc = document();
+    s.liveDataTitle = (doc ? doc->title() : m_label) + QStringLiteral(" Live Data");
+    s.cameraType = m_cameraType;
+    s.chainPosition = m_chainPosition;
+    s.rate = m_recordRate;
+    s.samplesPerFrame = m_samplesPerFrame;
+    s.triggerEdge = m_triggerEdge;
+    s.triggerPercent = m_triggerPercent;
+    s.burstFrames = m_burstFrames;
+    s.burst = m_burstMode;
+    s.multiBuffer = m_caps.multiBuffer;
+    s.dataOwner = m_dataOwner;
+    s.timeSync = m_timeSync;
+    s.tracker = m_tracker;
+    s.externalMaster = m_externalMaster;
+    s.live = m_live;
+    s.liveWhileRecording = m_liveWhileRecording;
+    s.replaceMode = m_replaceMode;
+    s.recordLength = m_recordLength;
+    s.memoryFrames = m_memoryFrames;
+    return s;
+}
+
+bool CCameraView::readyToRecord()
+{
     if (m_caps.multiBuffer && !HasFreeMemory(QStringLiteral("record")))
         return false;
     if (m_live)
         SnapshotLiveImage();
-    int frames = 0;
-    // The length the camera records with, wherever it was set: the copy taken below is what
-    // closing this recording's playback gives back to the camera.
-    if (m_camera->GetMaxFrameCount(&frames) == kCameraOk && frames > 0)
-        m_recordLength = frames;
-    m_recordSeconds = m_recordRate > 1e-7 ? double(frames) / m_recordRate : 0.0;
-    if (m_tracker) {
-        TrackingMountLink* mount = m_frame->trackingMount();
-        if (!mount || mount->Connect(kTrackingMountBaud) != 1) {
-            if (mount)
-                mount->StopCollection();
-            ShowTavro(QStringLiteral("Error: Tracking mount failed to start."));
-            return false;
-        }
+    return true;
+}
+
+void CCameraView::playbacksAside(bool aside)
+{
+    if (!aside) {
+        ShowPlaybackViews(kShowUnchanged, 1);
+        return;
     }
-
-    // The analog data this camera clocks: channels, scan clock and buffer readied before it arms.
-    AcquisitionLink* const sync = cameraClockedAcquisition();
-    if (sync) {
-        bool anyChannel = false;
-        for (int channel = 0; channel < 64 && !anyChannel; ++channel)
-            anyChannel = m_frame->acquisitionChannelOn(channel);
-        if (!anyChannel) {
-            fw::prompt().error(QStringLiteral("No Channels Selected."), QStringLiteral("Configuration Error"));
-            return false;
-        }
-        if (!ConfigureSyncAcquisition(*sync, frames))
-            return false;
-    }
-
-    // With the analog data clocked by the camera the trigger ends the recording, unless the timing
-    // card ends it; beside the stand-alone acquisition the camera keeps its own trigger position,
-    // so that it records on until the acquisition's end (or the card's) stops it.
-    const AcquisitionLink* standAlone = m_dataOwner ? m_frame->standAloneAcquisition() : nullptr;
-    m_armedPercent.reset();
-    if (m_dataOwner && !m_burstMode && !m_timeSync && !(standAlone && standAlone->useStandAloneData())) {
-        m_armedPercent = 100;
-        m_camera->SetTriggerPosition(kEdgeFalling, 100, -1);
-    } else if (m_burstMode)
-        m_camera->SetTriggerPosition(m_triggerEdge, -1, m_burstFrames);
-    else
-        m_camera->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
-
-    // A camera that clocks the data runs on its own clock, or on the card's.
-    const bool master = !m_timeSync && (!m_dataOwner || sync) && m_chainPosition < 1 && !m_externalMaster;
-    if (master)
-        m_camera->SetSlaveMode(false);
-    else if (m_camera->SetSlaveMode(true) != kCameraOk && m_cameraType != 1)
-        return false;
-
-    m_replaceModeAtStart = m_replaceMode;
-    m_recordLengthAtStart = m_recordLength;
-    m_memoryFramesAtStart = m_memoryFrames;
     ShowPlaybackViews(kShowMinimized, 0);
     if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; sub && sub->isMinimized())
         sub->showNormal();
+}
 
-    // The scans start before the camera arms, so that the first scan is its first frame's.
-    if (sync) {
-        fw::Document* doc = document();
-        QString title = (doc ? doc->title() : m_label) + QStringLiteral(" Live Data");
-        if (!m_frame->recordOptions().liveDataOption)
-            title += QStringLiteral(" [Graphing Disabled]");
-        if (!sync->StartSyncAcquisition(title)) {
-            ShowPlaybackViews(kShowUnchanged, 1);
-            return false;
-        }
-    }
-
-    // The buffer the recording goes into; the ones before it stay readable.
-    const int into = m_caps.multiBuffer ? recordedBufferCount() : -2;
-    // A camera that cannot be armed says so; a refused arming is never reported as a recording.
-    const int armed = m_camera->SetMode(kModeRecord, 0, 0, m_liveWhileRecording ? 1 : 0);
-    if (armed != kCameraOk) {
-        if (sync)
-            sync->StopSyncAcquisition();
-        ShowTavro(QStringLiteral("%1 could not be armed for recording.").arg(m_label));
-        if (m_live)
-            m_camera->SetMode(kModeLive, 0, 0, 0);
-        ShowPlaybackViews(kShowUnchanged, 1);
-        return false;
-    }
+void CCameraView::recordingArmed(int intoBuffer)
+{
     // Playbacks of what the camera records over read nothing more.
-    detachPlaybacks(into);
+    detachPlaybacks(intoBuffer);
     m_cameraLost = m_lostSaid = m_stopWhenBack = false;
-
-    m_recording = true;
     m_live = false;
-    m_recovery = false;
-    m_session.setArmed(true);
-    m_manualStop = false;
-    m_chainStopState = 2;
-    m_triggered = false;
-    m_framesRecorded = 0;
-    m_syncData = sync != nullptr;
-    m_lastScanCount = 0;
     m_statusTimer.start();
     m_titleBlink = false;
     update();
     if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; sub && !sub->isMinimized())
         m_frameRect = sub->geometry();
-    return true;
+}
+
+bool CCameraView::mayStop()
+{
+    if (cameraAnswers())
+        return true;
+    m_stopWhenBack = true;
+    return false;
+}
+
+void CCameraView::recordingStopped()
+{
+    m_cameraLost = m_stopWhenBack = false;
+    if (framesRecorded() >= 1 && CreateMemoryPlayback()) {
+        if (recordsSyncData())
+            TransferSyncData();
+        StoreRecordingTimes();
+        InitLocationSet();
+        if (m_tracker)
+            StoreTrackerRecords();
+    }
+}
+
+void CCameraView::recordingEnded()
+{
+    endRecordingStatus();
+    update();
+}
+
+void CCameraView::recordingEndReported() { m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED); }
+
+void CCameraView::showNotice(const QString& text) { ShowTavro(text); }
+
+void CCameraView::recordingAgainForRecovery()
+{
+    DiscardPlayback();
+    m_live = false;
+    m_dataOwner = false;
+    m_timeSync = false;
+}
+
+void CCameraView::recoveryEnded(bool takeData, bool takeTimeSync)
+{
+    if (takeData)
+        m_dataOwner = true;
+    if (takeTimeSync)
+        m_timeSync = true;
 }
 
 void CCameraView::OnTimer(int id)
 {
     if (id != kRecordStatusTimer)
         return;
-    if (m_recording && cameraAnswers())
+    if (isRecording() && cameraAnswers())
         watchLostCamera();
-    if (!m_recording)
+    if (!isRecording())
         return;
     fw::Document* doc = document();
     if (!m_titleBlink) {
@@ -205,8 +190,9 @@ int CCameraView::OnCameraTriggered()
 {
     if (m_burstMode)
         return 0;
-    m_triggered = true;
-    if (m_recording && m_syncData)
+    if (m_recorder)
+        m_recorder->setTriggered(true);
+    if (isRecording() && recordsSyncData())
         OnTriggerActivated();
     m_frame->setStatusText(QStringLiteral("Trigger Activated"));
     return 0;
@@ -214,18 +200,14 @@ int CCameraView::OnCameraTriggered()
 
 void CCameraView::OnTriggerActivated()
 {
-    m_triggered = true;
+    if (m_recorder)
+        m_recorder->setTriggered(true);
     m_frame->setStatusText(QStringLiteral("Trigger Activated"));
 }
 
 int CCameraView::OnTriggerBufFull()
 {
-    // The watch of a recording stopped by hand reports its end on its own time, which may come
-    // after the next recording armed: a camera that still records has not ended.
-    int mode = 0;
-    if (m_recording && m_camera && m_camera->GetMode(&mode) == kCameraOk && mode == kModeRecord)
-        return 1;
-    if (!m_recording)
+    if (!m_recorder || !m_recorder->endedOnItsOwn())
         return 1;
     // Beside the analog data the playback shown is no longer this recording's: only the one the
     // stop makes is (a recording without frames leaves the camera without one).
@@ -238,13 +220,13 @@ int CCameraView::OnTriggerBufFull()
 
 int CCameraView::SendTrigger()
 {
-    return m_camera ? m_camera->Trigger() : kCameraFailed;
+    return m_recorder ? m_recorder->SendTrigger() : kCameraFailed;
 }
 
 bool CCameraView::GetChainMasterSetting() const
 {
-    const CCameraView* master = viewAtPosition(0);
-    return master ? master->m_triggered : m_triggered;
+    const CCameraRecorder* master = m_session.recorder(0);
+    return master ? master->isTriggered() : isTriggered();
 }
 
 void CCameraView::endRecordingStatus()
@@ -257,68 +239,21 @@ void CCameraView::endRecordingStatus()
 
 void CCameraView::StopRecording()
 {
-    if (!m_camera)
-        return;
-    ShowPlaybackViews(kShowUnchanged, 1);
-    // A camera that does not answer keeps its recording; it is stopped once it answers again.
-    if (!cameraAnswers()) {
-        m_stopWhenBack = true;
-        return;
-    }
-    if (m_tracker)
-        if (TrackingMountLink* mount = m_frame->trackingMount())
-            mount->StopCollection();
-    m_camera->StopRecord();
-    if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
-        ShowTavro(QStringLiteral("Early Return, %1").arg(m_chainPosition));
-        return;
-    }
-    m_recording = false;
-    m_cameraLost = m_stopWhenBack = false;
-    m_framesRecorded = 0;
-    m_camera->GetFrameCount(&m_framesRecorded);
-    if (m_framesRecorded >= 1 && CreateMemoryPlayback()) {
-        if (m_syncData)
-            TransferSyncData();
-        StoreRecordingTimes();
-        InitLocationSet();
-        if (m_tracker)
-            StoreTrackerRecords();
-    }
-    endSyncAcquisition();
-    endRecordingStatus();
-    update();
-    ChainStopRecording();
-    m_session.PostCameraFinished();
-    m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
+    if (m_recorder)
+        m_recorder->StopRecording();
 }
 
 void CCameraView::TransferSyncData()
 {
-    AcquisitionLink* sync = cameraClockedAcquisition();
     auto* playback = dynamic_cast<PlaybackViewLink*>(playbackView());
-    if (!sync || !playback)
+    if (!playback || m_recorder->TransferSyncData(*playback))
         return;
-    const long long scans = sync->TransferSyncData(*playback, m_framesRecorded, playback->zeroFrame());
-    if (scans == 0) {
-        fw::prompt().warn(QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
-                                         "Live Data Graphing."),
-                          QStringLiteral("Warning: Data can not be acquired."));
-        // An unattended cycle would go on recording without data.
-        if (m_frame->autoDownloadActive())
-            m_frame->autoDownloadOptions().engaged = false;
-        return;
-    }
-    m_lastScanCount = scans;
-}
-
-void CCameraView::endSyncAcquisition()
-{
-    if (!m_syncData)
-        return;
-    m_syncData = false;
-    if (AcquisitionLink* sync = cameraClockedAcquisition())
-        sync->StopSyncAcquisition();
+    fw::prompt().warn(QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
+                                     "Live Data Graphing."),
+                      QStringLiteral("Warning: Data can not be acquired."));
+    // An unattended cycle would go on recording without data.
+    if (m_frame->autoDownloadActive())
+        m_frame->autoDownloadOptions().engaged = false;
 }
 
 void CCameraView::StoreRecordingTimes()
@@ -335,7 +270,7 @@ void CCameraView::StoreRecordingTimes()
     times.SetFrameRate(float(m_recordRate));
     times.SetTimeSource(kTimeAtAcquisition);
     FileTime first = 0, trigger = 0;
-    AddTicksToFileTime(stop, -FramePeriodTicks(m_framesRecorded - 1, m_recordRate), first);
+    AddTicksToFileTime(stop, -FramePeriodTicks(framesRecorded() - 1, m_recordRate), first);
     AddTicksToFileTime(first, FramePeriodTicks(view->zeroFrame(), m_recordRate), trigger);
     times.SetFirstFrameTime(first);
     times.SetTriggerTime(trigger);
@@ -359,99 +294,42 @@ void CCameraView::StoreTrackerRecords()
     if (!mount || !view || !view->framePositions() || !mount->FindPointingAtTime(0, newest))
         return;
     // Frame i lies (frames - i) frame times before the newest sample.
-    std::vector<TrackingMountLink::Pointing> perFrame(static_cast<size_t>(m_framesRecorded));
-    for (int i = 0; i < m_framesRecorded; ++i)
-        mount->FindPointingAtTime(double(i - m_framesRecorded) / m_recordRate * 1000.0, perFrame[size_t(i)]);
+    std::vector<TrackingMountLink::Pointing> perFrame(static_cast<size_t>(framesRecorded()));
+    for (int i = 0; i < framesRecorded(); ++i)
+        mount->FindPointingAtTime(double(i - framesRecorded()) / m_recordRate * 1000.0, perFrame[size_t(i)]);
     view->framePositions()->recordPointing(perFrame);
-}
-
-void CCameraView::ChainStopRecording()
-{
-    if (m_recovery) {
-        if (CCameraView* previous = viewAtPosition(m_chainPosition - 1); previous && previous->m_camera) {
-            previous->m_camera->StopRecord();
-            previous->m_camera->SetMode(kModePlayback, 0, 0, 0);
-            previous->m_recording = false;
-        }
-        const CRecordOptions& options = m_frame->recordOptions();
-        if (options.useTavro && m_chainPosition == 1)
-            m_dataOwner = true;
-        if (options.useGpsIrig && m_chainPosition == 1)
-            m_timeSync = true;
-        m_recovery = false;
-        m_frame->setStatusText(QStringLiteral("Bad Recording"));
-    }
-    CCameraView* next = viewAtPosition(m_chainPosition + 1);
-    if (!next || !next->m_camera)
-        return;
-    if (IsTtlType(next->m_cameraType)) {
-        next->m_chainStopState = 2;
-        return;
-    }
-    next->m_camera->StopRecord();
-    if (next->m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
-        // The slave goes on recording: this camera records again so the slave is stopped with it
-        // later. Its playback shows memory the new recording overwrites, so it goes first.
-        next->m_recovery = true;
-        DiscardPlayback();
-        m_recording = true;
-        m_live = false;
-        m_dataOwner = false;
-        m_timeSync = false;
-        m_recovery = false;
-        m_camera->SetSlaveMode(false);
-        m_camera->SetTriggerPosition(kEdgeFalling, 0, -1);
-        m_camera->SetMode(kModeRecord, 0, 0, 0);
-        next->m_chainStopState = 0;
-        m_session.setArmed(false);
-        int mode = 0;
-        next->m_camera->GetMode(&mode);
-        return;
-    }
-    if (!next->m_recording) {
-        next->m_chainStopState = 2;
-        return;
-    }
-    if (m_manualStop)
-        next->m_manualStop = true;
-    next->StopRecording();
-    next->m_chainStopState = 1;
 }
 
 int CCameraView::OnRecordEnded()
 {
+    // A window that left the chain is closing: what it recorded went with its camera.
+    if (!m_recorder)
+        return 0;
     // An unattended automatic download waits for nobody to answer a message.
     const CCameraView* master = viewAtPosition(0);
-    if (m_autoDownload.armed || (master && master->m_autoDownload.armed))
+    if (m_autoDownload.armed || (master && master->autoDownload().armed))
         return 0;
     m_frame->selectPanelTab(1);
-    if (m_framesRecorded < 2) {
+    if (framesRecorded() < 2) {
         if (!m_burstMode)
             fw::prompt().show(QStringLiteral("Please check the synchronization connection to your camera."),
                               QStringLiteral("Warning: One frame (or less) recorded."), fw::Prompt::Buttons::Ok,
                               fw::Prompt::Icon::Warning);
-        else if (m_framesRecorded == 0)
+        else if (framesRecorded() == 0)
             fw::prompt().show(QStringLiteral("No bursts were recorded.  You must trigger at least once before hitting "
                                              "stop."),
                               QStringLiteral("Warning"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
     }
-    if (IsTtlType(m_cameraType) && m_camera)
-        m_camera->SetSlaveMode(false);
+    if (IsTtlType(m_cameraType) && camera())
+        camera()->SetSlaveMode(false);
     return 0;
 }
 
 void CCameraView::ResetRecordState()
 {
-    if (m_camera) {
-        m_camera->StopRecord();
-        m_camera->SetMode(kModeIdle, 0, 0, 0);
-    }
-    m_recording = false;
-    m_frame->setStatusText(QString());
+    if (m_recorder)
+        m_recorder->ResetRecordState();
     m_statusTimer.stop();
-    endSyncAcquisition();
-    if (m_camera)
-        m_camera->SetSlaveMode(false);
     FitWindowToImage(true);
     UpdateTitle();
 }

@@ -29,7 +29,7 @@ LiveGeometry CCameraView::liveGeometry() const
     d.zoom = m_imageZoom;
     d.panX = m_pan.x();
     d.panY = m_pan.y();
-    if (CCameraLiveThread* live = m_camera ? m_camera->liveThread() : nullptr)
+    if (CCameraLiveThread* live = camera() ? camera()->liveThread() : nullptr)
         d = live->Display();
     // The picture is drawn the window's size.
     return LiveGeometry(orientedImageSize(), size(), d.fitToWindow, d.zoom, QPoint(d.panX, d.panY));
@@ -37,7 +37,7 @@ LiveGeometry CCameraView::liveGeometry() const
 
 QPoint CCameraView::panOffset() const
 {
-    if (CCameraLiveThread* live = m_camera ? m_camera->liveThread() : nullptr) {
+    if (CCameraLiveThread* live = camera() ? camera()->liveThread() : nullptr) {
         const LiveDisplay d = live->Display();
         return {d.panX, d.panY};
     }
@@ -48,7 +48,7 @@ QPoint CCameraView::imagePoint(const QPoint& at) const { return liveGeometry().i
 
 void CCameraView::takeLiveView()
 {
-    if (CCameraLiveThread* live = m_camera ? m_camera->liveThread() : nullptr) {
+    if (CCameraLiveThread* live = camera() ? camera()->liveThread() : nullptr) {
         const LiveDisplay d = live->Display();
         m_imageZoom = d.zoom;
         m_pan = QPoint(d.panX, d.panY);
@@ -63,9 +63,9 @@ void CCameraView::giveLiveView()
 {
     m_imageZoom = m_panZoom.Zoom();
     m_pan = m_panZoom.Pan();
-    if (m_camera) {
-        m_camera->SetZoom(m_imageZoom);
-        m_camera->SetPanOffset(m_pan.x(), m_pan.y());
+    if (camera()) {
+        camera()->SetZoom(m_imageZoom);
+        camera()->SetPanOffset(m_pan.x(), m_pan.y());
     }
     // No live picture comes to show the change: the still one is drawn again.
     if (!showsLivePicture())
@@ -135,7 +135,7 @@ void CCameraView::KeepFrameInClient()
 // drags the selection.
 void CCameraView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_camera) {
+    if (event->button() != Qt::LeftButton || !camera()) {
         fw::View::mousePressEvent(event);
         return;
     }
@@ -150,11 +150,11 @@ void CCameraView::mousePressEvent(QMouseEvent* event)
     const QPoint p = imagePoint(event->position().toPoint());
     if (m_reticleShown) {
         m_reticlePos = p;
-        m_camera->SetReticlePosition(p.x(), p.y());
+        camera()->SetReticlePosition(p.x(), p.y());
         m_reticleDragging = true;
     } else if (m_selectionMode) {
         m_selection = QRect(p, p);
-        m_camera->SetSelectionRect(p.x(), p.y(), p.x(), p.y());
+        camera()->SetSelectionRect(p.x(), p.y(), p.x(), p.y());
         m_selectionDragging = true;
     }
 }
@@ -164,11 +164,11 @@ void CCameraView::dragTo(const QPoint& at)
     const QPoint p = imagePoint(at);
     if (m_reticleDragging) {
         m_reticlePos = p;
-        m_camera->SetReticlePosition(p.x(), p.y());
+        camera()->SetReticlePosition(p.x(), p.y());
     } else if (m_selectionDragging) {
         m_selection.setBottomRight(p);
         const QRect r = ordered(m_selection);
-        m_camera->SetSelectionRect(r.left(), r.top(), r.right(), r.bottom());
+        camera()->SetSelectionRect(r.left(), r.top(), r.right(), r.bottom());
     }
 }
 
@@ -177,7 +177,7 @@ void CCameraView::mouseMoveEvent(QMouseEvent* event)
     if (m_panZoom.DragActive()) {
         if (m_panZoom.OnMouseMove(event->position().toPoint()))
             giveLiveView();
-    } else if (m_camera && (m_reticleDragging || m_selectionDragging)) {
+    } else if (camera() && (m_reticleDragging || m_selectionDragging)) {
         dragTo(event->position().toPoint());
     }
     fw::View::mouseMoveEvent(event);
@@ -189,7 +189,7 @@ void CCameraView::mouseReleaseEvent(QMouseEvent* event)
         if (m_panZoom.OnLButtonUp(event->position().toPoint()))
             giveLiveView();
         showPanZoomCursor();
-    } else if (m_camera && (m_reticleDragging || m_selectionDragging)) {
+    } else if (camera() && (m_reticleDragging || m_selectionDragging)) {
         dragTo(event->position().toPoint());
         m_selection = ordered(m_selection);
     }
@@ -200,7 +200,7 @@ void CCameraView::mouseReleaseEvent(QMouseEvent* event)
 void CCameraView::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y();
-    if (delta != 0 && m_camera) {
+    if (delta != 0 && camera()) {
         takeLiveView();
         if (m_panZoom.OnMouseWheel(delta, event->position().toPoint()))
             giveLiveView();

@@ -1,6 +1,7 @@
 #include "camera/RecordingSession.h"
 
 #include "camera/CameraAbstract.h"
+#include "camera/CameraView.h"
 #include "camera/RecordPageModel.h"
 #include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
@@ -34,24 +35,86 @@ CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acq
 
 CRecordingSession::~CRecordingSession() = default;
 
-void CRecordingSession::JoinChain(RecordingCamera& camera)
+CCameraRecorder* CRecordingSession::JoinChain(RecordingCamera& camera, CameraRecorderHost* host)
 {
-    if (std::find(m_cameras.begin(), m_cameras.end(), &camera) == m_cameras.end())
-        m_cameras.push_back(&camera);
+    auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&camera](const Member& m) { return m.camera == &camera; });
+    if (it == m_cameras.end())
+        it = m_cameras.insert(m_cameras.end(), Member{&camera, nullptr});
+    if (host && !it->recorder)
+        it->recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), *host);
+    return it->recorder.get();
 }
 
 void CRecordingSession::LeaveChain(RecordingCamera& camera)
 {
-    m_cameras.erase(std::remove(m_cameras.begin(), m_cameras.end(), &camera), m_cameras.end());
+    const auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&camera](const Member& m) { return m.camera == &camera; });
+    if (it == m_cameras.end())
+        return;
+    // Out of the chain before its device goes: nothing it posts on the way finds it there.
+    std::unique_ptr<CCameraRecorder> recorder = std::move(it->recorder);
+    m_cameras.erase(it);
 }
 
-RecordingCamera* CRecordingSession::camera(int position) const
+const CRecordingSession::Member* CRecordingSession::member(int position) const
 {
     if (position < 0)
         return nullptr;
     const auto it = std::find_if(m_cameras.begin(), m_cameras.end(),
-                                 [position](const RecordingCamera* c) { return c->chainPosition() == position; });
-    return it == m_cameras.end() ? nullptr : *it;
+                                 [position](const Member& m) { return m.camera->chainPosition() == position; });
+    return it == m_cameras.end() ? nullptr : &*it;
+}
+
+RecordingCamera* CRecordingSession::camera(int position) const
+{
+    const Member* m = member(position);
+    return m ? m->camera : nullptr;
+}
+
+CCameraRecorder* CRecordingSession::recorder(int position) const
+{
+    const Member* m = member(position);
+    return m ? m->recorder.get() : nullptr;
+}
+
+void CRecordingSession::chainStopped(int position)
+{
+    CCameraRecorder* own = recorder(position);
+    if (!own)
+        return;
+    if (own->inRecovery()) {
+        // The camera before this one recorded again only to stop this one with it.
+        if (CCameraRecorder* previous = recorder(position - 1))
+            previous->StopForRecovery();
+        const CRecordOptions& options = m_frame.recordOptions();
+        own->EndRecovery(options.useTavro && position == 1, options.useGpsIrig && position == 1);
+        m_frame.setStatusText(QStringLiteral("Bad Recording"));
+    }
+    const Member* after = member(position + 1);
+    CCameraRecorder* next = after ? after->recorder.get() : nullptr;
+    if (!next || !next->camera())
+        return;
+    if (IsTtlType(after->camera->cameraType())) {
+        next->setChainStopState(2);
+        return;
+    }
+    next->camera()->StopRecord();
+    if (next->camera()->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
+        // The slave goes on recording: this camera records again so the slave is stopped with it
+        // later.
+        next->setRecovery(true);
+        own->RecordAgainForRecovery();
+        next->setChainStopState(0);
+        m_end.setArmed(false);
+        return;
+    }
+    if (!next->isRecording()) {
+        next->setChainStopState(2);
+        return;
+    }
+    if (own->manualStop())
+        next->setManualStop(true);
+    after->camera->StopRecording();
+    next->setChainStopState(1);
 }
 
 CameraViewLink* CRecordingSession::cameraAt(int position) { return camera(position); }
@@ -76,6 +139,29 @@ bool CRecordingSession::cameraPlaybackOpen(int position) const
 {
     const RecordingCamera* c = camera(position);
     return c && c->playbackView();
+}
+
+QStringList CRecordingSession::CheckChainJoin(bool autoDownload)
+{
+    CCameraView* first = CameraWindowOf(master());
+    if (!first)
+        return {};
+    ChainMasterState state;
+    state.recording = first->isRecording();
+    state.autoDownload = autoDownload;
+    const int open = cameraCount();
+    for (int position = 0; position < open; ++position)
+        state.playbackOpen = state.playbackOpen || cameraPlaybackOpen(position);
+    state.multiBuffer = first->multipleBuffers();
+    state.incrementBuffers = first->incrementBuffers();
+    state.burst = first->burstMode();
+    state.levelTrigger = first->triggerEdge() == 4 || first->triggerEdge() == 5;
+    const ChainJoinAnswer answer = ChainJoinCheck(state);
+    if (answer.plainMaster) {
+        first->EnterPlainChainState();
+        first->FitWindowToImage(false);
+    }
+    return answer.refusals;
 }
 
 std::vector<RecordingCamera*> CRecordingSession::chainCameras() const
@@ -142,10 +228,8 @@ CRecordingSession::RecordStart CRecordingSession::Record()
     if (!m_chain.CheckChainTiming())
         return refused(QStringLiteral("Failed to start recording. The trigger-percentage for one of the cameras may be "
                                       "configured incorrectly."));
-    // The stand-alone acquisition and the time-sync page start the cameras' recording themselves
-    // (0). Without the GPS/IRIG page nothing would start them: that is a device that failed to
-    // start. The acquisition the camera clocks starts with the master's recording.
-    const int startFlag = (options.useTavro && !cameraClocked) || options.useGpsIrig ? 0 : 1;
+    // Without the GPS/IRIG page nothing would start the cameras' recording: that is a device that
+    // failed to start. The acquisition the camera clocks starts with the master's recording.
     bool started = !options.useGpsIrig || timeSync;
     if (options.useTavro) {
         // Unattended automatic recordings ask nothing about the buffer size.
@@ -154,11 +238,8 @@ CRecordingSession::RecordStart CRecordingSession::Record()
     }
     if (timeSync && started)
         timeSync->Arm();
-    for (auto it = cameras.begin(); started && it != cameras.end(); ++it) {
-        if ((*it)->camera())
-            (*it)->camera()->Reserved21(startFlag);
+    for (auto it = cameras.begin(); started && it != cameras.end(); ++it)
         started = (*it)->StartRecording();
-    }
     if (!started) {
         EndRecordingAll();
         return refused(QStringLiteral("Failed to start recording. One or more devices failed to start."));

@@ -7,6 +7,7 @@
 // constructor.
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraChain.h"
+#include "camera/CameraRecorder.h"
 #include "camera/CardTimedCorrection.h"
 #include "camera/RecordingCamera.h"
 #include "camera/RecordingEnd.h"
@@ -59,7 +60,7 @@ struct RecordingNotice {
     bool exclamation = false;
 };
 
-class CRecordingSession : private RecordingEndLink, private CameraChainLink {
+class CRecordingSession : private RecordingEndLink, private CameraChainLink, private RecorderChainLink {
 public:
     // saver: how the automatic download saves each camera's recording; clock: what its timers
     // run on.
@@ -68,17 +69,25 @@ public:
     ~CRecordingSession() override;
 
     // ---- The cameras of the chain ----
-    // A camera takes its place in the chain by its chain position, and leaves it as it goes.
-    void JoinChain(RecordingCamera& camera);
+    // A camera takes its place in the chain by its chain position, and leaves it as it goes. A
+    // camera with a window to record for gets its recorder, which the session keeps until the
+    // camera leaves; its device goes with it.
+    CCameraRecorder* JoinChain(RecordingCamera& camera, CameraRecorderHost* host = nullptr);
     void LeaveChain(RecordingCamera& camera);
     // The camera at a chain position (0 = master); none when that position is not open.
     RecordingCamera* camera(int position) const;
+    // The recorder of the camera at a chain position; none without.
+    CCameraRecorder* recorder(int position) const;
     RecordingCamera* master() const { return camera(0); }
     int cameraCount() override;
     // The master's camera is recording.
     bool isMasterCameraRecording() const;
     // The camera at that position shows the playback of its last recording.
     bool cameraPlaybackOpen(int position) const;
+    // A further camera asks to join the chain (autoDownload: the automatic download is on): what
+    // keeps it out, in order, for the client to show. Where nothing does and the master records
+    // in a mode a chain cannot, the master is put into what a chain records in.
+    QStringList CheckChainJoin(bool autoDownload);
 
     // ---- Its parts ----
     CCameraChain& chain() { return m_chain; }
@@ -118,7 +127,7 @@ public:
     // ---- The end of a recording ----
     // Record: the expected cameras, none finished yet.
     void BeginRecordingCount(int expectedCameras) { m_end.begin(expectedCameras); }
-    void setArmed(bool on) { m_end.setArmed(on); }
+    void setArmed(bool on) override { m_end.setArmed(on); }
     // A camera's recording has ended: counted on a later turn of the event loop, once the chain
     // that reported has stopped.
     void PostCameraFinished();
@@ -151,6 +160,10 @@ private:
     std::optional<double> standAloneMaxDuration_s() override { return m_acquisition.maxDuration_s(); }
     std::optional<double> standAloneDataDuration_s() override { return m_acquisition.dataDuration_s(); }
 
+    // RecorderChainLink
+    void chainStopped(int position) override;
+    void cameraFinished() override { PostCameraFinished(); }
+
     // The cameras of the chain by position, master first.
     std::vector<RecordingCamera*> chainCameras() const;
 
@@ -158,7 +171,12 @@ private:
     RecordingAcquisition& m_acquisition;
     bool m_daqControlsCreated = false;
     // In the order they joined.
-    std::vector<RecordingCamera*> m_cameras;
+    struct Member {
+        RecordingCamera* camera = nullptr;
+        std::unique_ptr<CCameraRecorder> recorder;
+    };
+    std::vector<Member> m_cameras;
+    const Member* member(int position) const;
     CCameraChain m_chain{*this};
     CRecordingEnd m_end;
     std::unique_ptr<CAutoDownloadCycle> m_cycle;

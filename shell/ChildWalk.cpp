@@ -90,11 +90,6 @@ CameraViewLink* CChildWalk::GetCameraViewById(int id)
     return findCamera([id](const CameraViewLink& c) { return c.cameraId() == id; });
 }
 
-CameraViewLink* CChildWalk::GetCameraViewByPosition(int position)
-{
-    return findCamera([position](const CameraViewLink& c) { return c.chainPosition() == position; });
-}
-
 int CChildWalk::CountCameraViews()
 {
     m_cursor = nullptr;

@@ -29,7 +29,6 @@ public:
     // Camera look-ups keep the cursor where it was.
     CameraViewLink* GetFirstCameraView();
     CameraViewLink* GetCameraViewById(int id);
-    CameraViewLink* GetCameraViewByPosition(int position);
     // Clears the cursor and leaves it at the end.
     int CountCameraViews();
 

@@ -279,7 +279,6 @@ private:
 public:
     CChildWalk& childWalk() { return *m_childWalk; }
     CSyncPlayback& syncPlayback() { return *m_sync; }
-    CCameraChain& cameraChain() { return m_session.chain(); }
     // The recording: the cameras of the chain, its end and the automatic download.
     CRecordingSession& recordingSession() { return m_session; }
     // Where synchronised playback finds the Play page (the control panel's by default).
@@ -302,7 +301,6 @@ public:
     CameraOpening cameraBeingOpened() const override;
     void setCameraOpen(int index, bool open) override;
     void setCameraLabel(int index, const QString& label) override;
-    CameraViewLink* cameraAtPosition(int position) override { return GetCameraViewByPosition(position); }
     void closeCameraAt(int position) override;
     CRecordOptions& recordOptions() override { return m_recordOptions; }
     double defaultViewZoom() const override { return m_defaultViewZoom; }
@@ -325,8 +323,6 @@ public:
     void setAutoDownloadMode(bool on) override;
     // The panel shown in automatic-download mode while it is.
     QWidget* autoDownloadPanel() const { return m_startPanel; }
-    // The session's "a recording runs" flag.
-    void setRecording(bool on) { m_session.setArmed(on); }
     void askTimeSyncPage(int message) override;
     fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override;
     void postTimeSyncMessage(int message) override;
@@ -353,13 +349,6 @@ public:
     void OnTimeSyncMessage(int message);
     // Told each of those messages after the frame handled it.
     std::function<void(int message)> onTimeSyncMessage;
-    // The end-of-recording count: the Record command sets how many cameras will report.
-    void BeginRecordingCount(int expectedCameras) { m_session.BeginRecordingCount(expectedCameras); }
-    int finishedCameras() { return m_session.recordingEnd().counts().finished; }
-    bool isArmed() { return m_session.recordingEnd().counts().armed; }
-    // Where the analog acquisition and the time-sync source report their ends, and what the
-    // correction asks of them.
-    CRecordingEnd& recordingEnd() { return m_session.recordingEnd(); }
     // The recording modes: video only, with synchronised data, or with the timing card's time.
     void SetDataRecording(bool on);
     void SetTimeSync(bool on);
@@ -423,7 +412,8 @@ public:
     int CountMDIChildren() { return m_childWalk->CountMDIChildren(); }
     CameraViewLink* GetFirstCameraView() { return m_childWalk->GetFirstCameraView(); }
     CameraViewLink* GetCameraViewById(int id) { return m_childWalk->GetCameraViewById(id); }
-    CameraViewLink* GetCameraViewByPosition(int position) { return m_childWalk->GetCameraViewByPosition(position); }
+    // The chain's camera at that position: the recording session keeps the one list of them.
+    CameraViewLink* GetCameraViewByPosition(int position) { return m_session.camera(position); }
     int CountCameraViews() { return m_childWalk->CountCameraViews(); }
 
     void DispatchPlayCommand(PlaybackViewLink* view, int command) { m_sync->DispatchPlayCommand(view, command); }

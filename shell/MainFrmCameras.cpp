@@ -3,7 +3,6 @@
 #include "shell/MainFrm.h"
 #include "shell/SystemConfigDlg.h"
 
-#include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
 #include "camera/dialogs/CameraAboutDlg.h"
 #include "platform/framework/Prompt.h"
@@ -81,28 +80,13 @@ void CMainFrame::OpenCamera()
     const int index = m_openingCamera;
     if (!m_app || index < 0 || index >= int(m_app->cameras.size()))
         return;
-    CCameraView* master = CameraWindowOf(m_session.master());
-    if (m_openingPosition != 0 && master) {
-        ChainMasterState state;
-        state.recording = master->isRecording();
-        state.autoDownload = m_startPanel != nullptr;
-        const int open = CountCameraViews();
-        for (int position = 0; position < open; ++position)
-            state.playbackOpen = state.playbackOpen || cameraPlaybackOpen(position);
-        state.multiBuffer = master->multipleBuffers();
-        state.incrementBuffers = master->incrementBuffers();
-        state.burst = master->burstMode();
-        state.levelTrigger = master->triggerEdge() == 4 || master->triggerEdge() == 5;
-        const ChainJoinAnswer answer = ChainJoinCheck(state);
-        for (const QString& refusal : answer.refusals)
+    if (m_openingPosition != 0) {
+        const QStringList refusals = m_session.CheckChainJoin(m_startPanel != nullptr);
+        for (const QString& refusal : refusals)
             fw::prompt().show(refusal, QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-        if (!answer.refusals.isEmpty()) {
+        if (!refusals.isEmpty()) {
             m_openingCamera = -1;
             return;
-        }
-        if (answer.plainMaster) {
-            master->EnterPlainChainState();
-            master->FitWindowToImage(false);
         }
     }
     fw::Document* doc = openNewDocument(ids::IDR_CAMERA);

@@ -64,7 +64,6 @@ struct CameraViewFixture : ::testing::Test {
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
         recording = std::make_unique<TestSession>(link, makeSaver(), rig.manual);
-        link.cameraAt = [this](int p) -> CameraViewLink* { return chain.count(p) ? chain[p] : nullptr; };
         page.chain = &chain;
         link.recordPageLink = &page;
     }

@@ -43,9 +43,6 @@ struct CameraMemoryTest : ::testing::Test {
                                              {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
                                               [this] { return new CAVIView(&link); }}));
         link.makeDocument = [this](int) { return docs.openDocumentFile(QString()); };
-        link.cameraAt = [this](int p) -> CameraViewLink* {
-            return p == 0 && view ? view.get() : (p == 1 && slave ? slave.get() : nullptr);
-        };
         frame.resize(1400, 1100);
         frame.show();
     }
@@ -385,7 +382,7 @@ TEST_F(CameraMemoryTest, AChainThatRecordsAgainClosesThePlaybackItRecordsOver)
     view->StopRecording();
     // The slave would not stop: the master records again, over the memory its playback showed.
     EXPECT_TRUE(view->isRecording());
-    EXPECT_TRUE(slave->inRecovery());
+    EXPECT_TRUE(slave->recorder()->inRecovery());
     EXPECT_EQ(view->playbackView(), nullptr);
     QApplication::processEvents();
     for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList())
@@ -532,12 +529,12 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         ASSERT_TRUE(master && second);
         ASSERT_EQ(master->frameCount(), 20);
         ASSERT_EQ(second->frameCount(), 30);
-        EXPECT_EQ(slave->chainStopState(), 1);
+        EXPECT_EQ(slave->recorder()->chainStopState(), 1);
 
         view->PostRecordCorrection();
         EXPECT_EQ(second->zeroFrame(), c.slaveTrigger);
         EXPECT_EQ(second->playbackState().triggerPosition, c.slavePercent);
-        EXPECT_EQ(slave->manualStop(), c.manualStop);
+        EXPECT_EQ(slave->recorder()->manualStop(), c.manualStop);
         const CFrameTimeInfo& times = second->frameTimes();
         EXPECT_EQ(times.GetTimeSource(), CCameraView::kTimeFromMaster);
         EXPECT_EQ(times.GetFrameTime(29), master->frameTimes().GetFrameTime(19));

@@ -40,7 +40,6 @@ struct CameraRecordingTest : ::testing::Test {
         // The heads have made a picture before the windows ask for one: on this clock a live
         // picture asked for before the test moves it would be one the head never made.
         rig.StartBoardHeads();
-        link.cameraAt = [this](int p) -> CameraViewLink* { return chain.count(p) ? chain[p] : nullptr; };
     }
     void TearDown() override
     {
@@ -189,9 +188,9 @@ TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)
     for (CCameraView* v : {master, second, third})
         EXPECT_FALSE(v->isRecording());
     EXPECT_TRUE(waitUntil([&] { return counts().finished == 3; })) << counts().finished;
-    EXPECT_EQ(second->chainStopState(), 1);
-    EXPECT_EQ(third->chainStopState(), 1);
-    EXPECT_TRUE(third->manualStop()) << "a manual stop passes down the chain";
+    EXPECT_EQ(second->recorder()->chainStopState(), 1);
+    EXPECT_EQ(third->recorder()->chainStopState(), 1);
+    EXPECT_TRUE(third->recorder()->manualStop()) << "a manual stop passes down the chain";
 }
 
 TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
@@ -206,8 +205,8 @@ TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
     rig.bench->Head(2, 1)->SetFaults(refuse);
 
     master->StopRecording();
-    EXPECT_TRUE(slave->inRecovery());
-    EXPECT_EQ(slave->chainStopState(), 0);
+    EXPECT_TRUE(slave->recorder()->inRecovery());
+    EXPECT_EQ(slave->recorder()->chainStopState(), 0);
     EXPECT_TRUE(master->isRecording()) << "the master records again and stops the slave later";
     int mode = 0;
     master->camera()->GetMode(&mode);
@@ -218,7 +217,7 @@ TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
     master->StopRecording();
     EXPECT_FALSE(master->isRecording());
     EXPECT_FALSE(slave->isRecording());
-    EXPECT_FALSE(slave->inRecovery());
+    EXPECT_FALSE(slave->recorder()->inRecovery());
     EXPECT_EQ(link.statusTexts.last(), QStringLiteral("Bad Recording"));
 }
 

@@ -104,9 +104,6 @@ TEST_F(CameraViewTest, ClosingACameraClosesTheNextOfTheChainAndTheSecondGivesThe
     auto master = open(2, 0, 0);
     auto second = open(2, 1, 1);
     auto third = open(1, 0, 2);
-    std::map<int, CameraViewLink*> chain{{0, master.get()}, {1, second.get()}, {2, third.get()}};
-    link.cameraAt = [&](int p) { return chain.count(p) ? chain[p] : nullptr; };
-    chain.erase(1);
     second->OnDestroy();
     EXPECT_EQ(link.camerasClosed, std::vector<int>{2});
     EXPECT_TRUE(master->capabilities().multiBuffer);

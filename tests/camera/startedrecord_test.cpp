@@ -231,10 +231,10 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
     ASSERT_TRUE(framesGo(board, 12));
     ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
-    settleUntil([&] { return !board->isRecording() && !control->isRecording() && frame->finishedCameras() == 2; });
+    settleUntil([&] { return !board->isRecording() && !control->isRecording() && frame->recordingSession().recordingEnd().counts().finished == 2; });
     EXPECT_FALSE(board->isRecording());
     EXPECT_FALSE(control->isRecording());
-    EXPECT_EQ(frame->finishedCameras(), 2);
+    EXPECT_EQ(frame->recordingSession().recordingEnd().counts().finished, 2);
     // The second report corrected the chain: the second camera's recording, stopped by the first,
     // ends at the instant the first one's did, its trigger on its last frame.
     auto* first = qobject_cast<CAVIView*>(board->playbackView());
@@ -304,7 +304,7 @@ TEST_F(StartedRecordTest, AFurtherCameraWaitsWhileTheMasterRecords)
     frame->EndRecordingAll();
     settle();
     EXPECT_FALSE(board->isRecording());
-    EXPECT_FALSE(frame->isArmed());
+    EXPECT_FALSE(frame->recordingSession().recordingEnd().counts().armed);
 }
 
 TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)

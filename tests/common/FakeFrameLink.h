@@ -164,7 +164,6 @@ struct FakeFrameLink : FrameLink {
     // Cameras: what a camera window reads of the frame, and what it asks of it.
     CameraOpening opening;
     std::vector<std::pair<int, bool>> cameraOpenFlags;
-    std::function<CameraViewLink*(int)> cameraAt;
     std::vector<int> camerasClosed;
     CRecordOptions options;
     double viewZoom = 0.0;
@@ -174,7 +173,6 @@ struct FakeFrameLink : FrameLink {
     void setCameraOpen(int index, bool open) override { cameraOpenFlags.emplace_back(index, open); }
     void setCameraLabel(int index, const QString& label) override { cameraLabels[index] = label; }
     std::map<int, QString> cameraLabels;
-    CameraViewLink* cameraAtPosition(int position) override { return cameraAt ? cameraAt(position) : nullptr; }
     void closeCameraAt(int position) override { camerasClosed.push_back(position); }
     CRecordOptions& recordOptions() override { return options; }
     double defaultViewZoom() const override { return viewZoom; }

@@ -313,7 +313,7 @@ TEST_F(CameraChainTest, ChainTimingWantsEachCameraToOutlastTheNext)
         cam(f, 0).recordDuration = c.firstDuration;
         cam(f, 1).type = c.secondType;
         cam(f, 1).recordDuration = c.secondDuration;
-        EXPECT_EQ(f.cameraChain().CheckChainTiming(), c.ok) << c.what;
+        EXPECT_EQ(f.recordingSession().chain().CheckChainTiming(), c.ok) << c.what;
     }
 
     // The stand-alone acquisition must cover the master's recording and fit its own longest time.

@@ -682,9 +682,9 @@ TEST_F(MainFrameCommandsTest, ActiveVideoOperationsReachOnlyTheActiveVideo)
 
     ASSERT_TRUE(frame->routeCommand(ids::ID_SYNC_ALL_ZERO_FRAME));
     // End Recording (All) takes the recording's armed state down with the cameras'.
-    frame->setRecording(true);
+    frame->recordingSession().setArmed(true);
     ASSERT_TRUE(frame->routeCommand(ids::ID_END_RECORDING_ALL));
-    EXPECT_FALSE(frame->isArmed());
+    EXPECT_FALSE(frame->recordingSession().recordingEnd().counts().armed);
 }
 
 TEST_F(MainFrameCommandsTest, ConsoleOpensClosesAndItsCloseBoxEndsOnlyTheConsole)

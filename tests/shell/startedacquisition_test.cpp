@@ -325,10 +325,10 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     page->OnTriggerStop();
     EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
-    ASSERT_TRUE(waitFor([&] { return playback() && frame->recordingEnd().counts().agree(true, false); }, 20000))
+    ASSERT_TRUE(waitFor([&] { return playback() && frame->recordingSession().recordingEnd().counts().agree(true, false); }, 20000))
         << rec.texts().join('|').toStdString();
     EXPECT_FALSE(master->isRecording() || slave->isRecording());
-    EXPECT_EQ(frame->finishedCameras(), 2);
+    EXPECT_EQ(frame->recordingSession().recordingEnd().counts().finished, 2);
     EXPECT_FALSE(window->liveGraph()->isVisible());
 
     const CChannelData& run = window->acquisition().data();
@@ -411,7 +411,7 @@ TEST_F(StartedDataRecordingTest, StopEndsTheRunAndAFailedBoardStartsNothing)
     ASSERT_TRUE(master->isRecording()) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(waitFor([&] { return board->scansAcquired() > 0; }));
     page->OnStop();
-    ASSERT_TRUE(waitFor([&] { return master->playbackView() && frame->recordingEnd().counts().agree(true, false); }))
+    ASSERT_TRUE(waitFor([&] { return master->playbackView() && frame->recordingSession().recordingEnd().counts().agree(true, false); }))
         << rec.texts().join('|').toStdString();
     EXPECT_FALSE(frame->standAloneDataWindow()->acquisition().IsAcquiring());
     auto* playback = dynamic_cast<CAVIView*>(master->playbackView());
@@ -513,7 +513,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
         page->OnTriggerStop();
         auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
         ASSERT_TRUE(waitFor([&] {
-            return playback() && frame->finishedCameras() == 1 && frame->recordingEnd().counts().agree(false, false);
+            return playback() && frame->recordingSession().recordingEnd().counts().finished == 1 && frame->recordingSession().recordingEnd().counts().agree(false, false);
         })) << rec.texts().join('|').toStdString();
         EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
         EXPECT_FALSE(master->isRecording() || frame->recordingSession().recordDataTimerActive());
@@ -530,7 +530,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
         ASSERT_LT(n, kLength) << "the recording must not wrap for this count";
         const long long scans = board->scansAcquired();
         EXPECT_EQ(scans, (long long)n * perFrame) << "each recorded frame clocked samples per frame scans";
-        EXPECT_EQ(master->lastScanCount(), scans);
+        EXPECT_EQ(master->recorder()->lastScanCount(), scans);
 
         auto* data = dynamic_cast<CChannelData*>(video->channelData());
         ASSERT_TRUE(data);
@@ -789,12 +789,12 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     ASSERT_TRUE(triggerAfterArming(*timing));
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
     ASSERT_TRUE(waitFor([&] {
-        return playback() && frame->recordingEnd().counts().agree(true, true) && frame->finishedCameras() == 2;
+        return playback() && frame->recordingSession().recordingEnd().counts().agree(true, true) && frame->recordingSession().recordingEnd().counts().finished == 2;
     })) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     EXPECT_FALSE(window->acquisition().IsAcquiring());
     EXPECT_FALSE(master->isRecording() || slave->isRecording());
-    ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
+    ASSERT_EQ(frame->recordingSession().recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
 
     // What the emulators saw: the trigger's edge, the strobe that ended the card's heartbeat, and
     // one scan for every heartbeat up to it.
@@ -890,14 +890,14 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
     // The end, the download and the data take as long as the machine's load makes them.
     ASSERT_TRUE(waitWhileMoving(
-        [&] { return playback() && frame->recordingEnd().counts().agree(false, true) && frame->finishedCameras() == 2; },
+        [&] { return playback() && frame->recordingSession().recordingEnd().counts().agree(false, true) && frame->recordingSession().recordingEnd().counts().finished == 2; },
         [&] {
-            return std::tuple(head->CurrentFrame(), master->isRecording(), slave->isRecording(), frame->finishedCameras(),
+            return std::tuple(head->CurrentFrame(), master->isRecording(), slave->isRecording(), frame->recordingSession().recordingEnd().counts().finished,
                               board->scansAcquired(), playback() != nullptr);
         }))
         << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
-    ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
+    ASSERT_EQ(frame->recordingSession().recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
 
     // The emulators' truth: the card's trigger and end events, and the board's scans.
     const std::optional<CardEvents> cardEvents = triggerAndEnd();
@@ -974,7 +974,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     const QString base = folder + QStringLiteral("run_cam0-1");
     ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
-    ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
+    ASSERT_EQ(frame->recordingSession().recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
     for (const char* companion : {".avi", ".au2", ".au3", ".cfg"})
         EXPECT_TRUE(QFileInfo::exists(base + QLatin1String(companion))) << companion;
 

@@ -85,7 +85,7 @@ protected:
         frame->SetTimeSync(true);
         frame->commandAction(ids::ID_CAMERA_1)->trigger();
         QApplication::processEvents();
-        return {dynamic_cast<CCameraView*>(frame->cameraAtPosition(0)), dynamic_cast<CRecordPanel*>(frame->recordPage())};
+        return {CameraWindowOf(frame->recordingSession().camera(0)), dynamic_cast<CRecordPanel*>(frame->recordPage())};
     }
     // The camera at the first rate the card's clock divides into, for a tenth of a second of
     // recording: the card ends it soon after the trigger.
@@ -214,7 +214,7 @@ TEST_F(StartedTimingTest, ArmedPageTimesACameraRecordingAndItsTrigger)
     frame->onTimeSyncMessage = [&](int message) { toFrame.push_back(message); };
     frame->commandAction(ids::ID_CAMERA_1)->trigger();
     QApplication::processEvents();
-    auto* camera = dynamic_cast<CCameraView*>(frame->cameraAtPosition(0));
+    auto* camera = CameraWindowOf(frame->recordingSession().camera(0));
     ASSERT_TRUE(camera);
     child<QPushButton>(page, "testArm")->click();
     ASSERT_TRUE(camera->StartRecording());
@@ -280,9 +280,9 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2 && !camera->isRecording(); }))
         << toFrame.size() << " " << camera->isRecording();
     EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
-    EXPECT_TRUE(frame->recordingEnd().counts().timeSyncFinished);
-    EXPECT_TRUE(waitFor([&] { return frame->finishedCameras() == 1; }));
-    EXPECT_TRUE(frame->recordingEnd().counts().agree(false, true));
+    EXPECT_TRUE(frame->recordingSession().recordingEnd().counts().timeSyncFinished);
+    EXPECT_TRUE(waitFor([&] { return frame->recordingSession().recordingEnd().counts().finished == 1; }));
+    EXPECT_TRUE(frame->recordingSession().recordingEnd().counts().agree(false, true));
     EXPECT_FALSE(page->isArmed());
     auto* playback = qobject_cast<CAVIView*>(camera->playbackView());
     ASSERT_TRUE(playback && playback->framePositions());
@@ -299,7 +299,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     const FileTime end = cardFileTime(events.back()), trigger = cardFileTime(events[events.size() - 2]);
     // Whether the card's end stopped the camera or the camera had ended first, the master counted
     // its frames when it stopped.
-    ASSERT_NE(frame->recordingEnd().endKind(), CRecordingEnd::EndOnItsOwn);
+    ASSERT_NE(frame->recordingSession().recordingEnd().endKind(), CRecordingEnd::EndOnItsOwn);
     const int n = camera->framesRecorded();
     const Times expected{4, end - FileTime(int64_t((n - 1) * 1e7 / heartbeat)), trigger};
     EXPECT_EQ(timesOf(playback), expected) << n << " frames at " << heartbeat << " Hz";
@@ -365,8 +365,8 @@ TEST_P(SynchronisedRecordingEnd, TheCardEndsItAndThePlaybackKeepsIt)
         break;
     }
     // The camera and the card both report their end, in either order.
-    ASSERT_TRUE(waitFor([&] { return frame->recordingEnd().counts().agree(false, true); }, 10000))
-        << page->controller().acquisitionState() << " " << camera->isRecording() << " " << frame->finishedCameras();
+    ASSERT_TRUE(waitFor([&] { return frame->recordingSession().recordingEnd().counts().agree(false, true); }, 10000))
+        << page->controller().acquisitionState() << " " << camera->isRecording() << " " << frame->recordingSession().recordingEnd().counts().finished;
     EXPECT_FALSE(camera->isRecording());
     EXPECT_FALSE(page->isArmed());
     if (c.by != CardEnd::HandSwitch) {
@@ -411,7 +411,7 @@ TEST_F(StartedTimingTest, APlainRecordingIsTimedByTheHostClock)
     constexpr int kLength = 30;
     frame->commandAction(ids::ID_CAMERA_1)->trigger();
     QApplication::processEvents();
-    auto* camera = dynamic_cast<CCameraView*>(frame->cameraAtPosition(0));
+    auto* camera = CameraWindowOf(frame->recordingSession().camera(0));
     ASSERT_TRUE(camera);
     camera->camera()->SetMaxFrames(kLength);
     camera->setTriggerPosition(50);
@@ -468,10 +468,10 @@ TEST_F(StartedTimingTest, TheFrameRelaysBetweenTheRecordPageAndTheTimingPage)
     QApplication::processEvents();
     EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
 
-    frame->BeginRecordingCount(0);
+    frame->recordingSession().BeginRecordingCount(0);
     frame->postTimeSyncMessage(timing::WM_TIMESYNC_FINISHED);
     QApplication::processEvents();
-    EXPECT_TRUE(frame->recordingEnd().counts().timeSyncFinished);
+    EXPECT_TRUE(frame->recordingSession().recordingEnd().counts().timeSyncFinished);
 
     // Stop now: the card ends 100 ms after its trigger whatever the post-trigger time was.
     page->SetPostTriggerTime(1000);

@@ -219,18 +219,18 @@ TEST_F(TavroAppTest, CloseChecksRefuseWhileSavingOrTrackingAndAskBeforeStoppingA
     auto* master = new FakeCameraView(1, 0);
     master->recording = true;
     addCamera(*frame, master);
-    frame->setRecording(true);
+    frame->recordingSession().setArmed(true);
     rec.clear();
     rec.script(fw::Answer::No);
     EXPECT_FALSE(frame->close());
     EXPECT_EQ(rec.lastText(), "Recording is currently in progress.\nDo you want to stop the recording and exit the application?");
-    EXPECT_TRUE(frame->isArmed());
+    EXPECT_TRUE(frame->recordingSession().recordingEnd().counts().armed);
     EXPECT_FALSE(frame->isShuttingDown());
 
     const bool promptBefore = frame->systemConfig().PromptBeforeOverwritingMemory();
     rec.script(fw::Answer::Yes);
     EXPECT_TRUE(frame->close());
-    EXPECT_FALSE(frame->isArmed());
+    EXPECT_FALSE(frame->recordingSession().recordingEnd().counts().armed);
     // The user's option is never switched off by closing.
     EXPECT_EQ(frame->systemConfig().PromptBeforeOverwritingMemory(), promptBefore);
 }

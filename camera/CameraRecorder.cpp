@@ -1,0 +1,230 @@
+#include "camera/CameraRecorder.h"
+
+#include "core/AcquisitionLink.h"
+#include "core/FrameLink.h"
+#include "core/PlaybackLinks.h"
+#include "core/RecordOptions.h"
+#include "core/TrackingMountLink.h"
+
+namespace {
+
+// The line speed of the mount a recording reads.
+constexpr int kTrackingMountBaud = 38400;
+
+} // namespace
+
+CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host)
+    : m_frame(frame), m_chain(chain), m_host(host)
+{
+}
+
+// The camera's threads end here, before the window they post to goes.
+CCameraRecorder::~CCameraRecorder() = default;
+
+AcquisitionLink* CCameraRecorder::cameraClockedAcquisition(const RecorderSettings& s) const
+{
+    AcquisitionLink* acquisition = s.dataOwner ? m_frame.standAloneAcquisition() : nullptr;
+    return acquisition && !acquisition->useStandAloneData() ? acquisition : nullptr;
+}
+
+AcquisitionLink* CCameraRecorder::cameraClockedAcquisition() const
+{
+    return cameraClockedAcquisition(m_host.recorderSettings());
+}
+
+int CCameraRecorder::recordedBufferCount() const
+{
+    int count = 0;
+    if (!m_camera || m_camera->GetRecordedBufferCount(&count) != kCameraOk)
+        return 0;
+    if (count < 0) {
+        int most = 0;
+        m_camera->GetMaxBuffers(&most);
+        count = most + 1;
+    }
+    return count;
+}
+
+bool CCameraRecorder::StartRecording()
+{
+    if (!m_camera || !m_host.readyToRecord())
+        return false;
+    int frames = 0;
+    // The length the camera records with, wherever it was set: the copy taken below is what
+    // closing this recording's playback gives back to the camera.
+    if (m_camera->GetMaxFrameCount(&frames) == kCameraOk && frames > 0)
+        m_host.recordLengthTaken(frames);
+    const RecorderSettings s = m_host.recorderSettings();
+    if (s.tracker) {
+        TrackingMountLink* mount = m_frame.trackingMount();
+        if (!mount || mount->Connect(kTrackingMountBaud) != 1) {
+            if (mount)
+                mount->StopCollection();
+            m_host.showNotice(QStringLiteral("Error: Tracking mount failed to start."));
+            return false;
+        }
+    }
+
+    // The analog data this camera clocks: scan clock and buffer readied before it arms (the
+    // session checked their channels).
+    AcquisitionLink* const sync = cameraClockedAcquisition(s);
+    if (sync && !sync->ConfigureSyncAcquisition(s.rate, s.samplesPerFrame, frames,
+                                                m_frame.recordOptions().liveDataOption != 0))
+        return false;
+
+    // With the analog data clocked by the camera the trigger ends the recording, unless the timing
+    // card ends it; beside the stand-alone acquisition the camera keeps its own trigger position,
+    // so that it records on until the acquisition's end (or the card's) stops it.
+    const AcquisitionLink* standAlone = s.dataOwner ? m_frame.standAloneAcquisition() : nullptr;
+    m_armedPercent.reset();
+    if (s.dataOwner && !s.burst && !s.timeSync && !(standAlone && standAlone->useStandAloneData())) {
+        m_armedPercent = 100;
+        m_camera->SetTriggerPosition(kEdgeFalling, 100, -1);
+    } else if (s.burst)
+        m_camera->SetTriggerPosition(s.triggerEdge, -1, s.burstFrames);
+    else
+        m_camera->SetTriggerPosition(s.triggerEdge, s.triggerPercent, -1);
+
+    // A camera that clocks the data runs on its own clock, or on the card's.
+    const bool master = !s.timeSync && (!s.dataOwner || sync) && s.chainPosition < 1 && !s.externalMaster;
+    if (master)
+        m_camera->SetSlaveMode(false);
+    else if (m_camera->SetSlaveMode(true) != kCameraOk && s.cameraType != 1)
+        return false;
+
+    m_replaceModeAtStart = s.replaceMode;
+    m_recordLengthAtStart = s.recordLength;
+    m_memoryFramesAtStart = s.memoryFrames;
+    m_host.playbacksAside(true);
+
+    // The scans start before the camera arms, so that the first scan is its first frame's.
+    if (sync) {
+        QString title = s.liveDataTitle;
+        if (!m_frame.recordOptions().liveDataOption)
+            title += QStringLiteral(" [Graphing Disabled]");
+        if (!sync->StartSyncAcquisition(title)) {
+            m_host.playbacksAside(false);
+            return false;
+        }
+    }
+
+    // The buffer the recording goes into; the ones before it stay readable.
+    const int into = s.multiBuffer ? recordedBufferCount() : -2;
+    // A camera that cannot be armed says so; a refused arming is never reported as a recording.
+    if (m_camera->SetMode(kModeRecord, 0, 0, s.liveWhileRecording ? 1 : 0) != kCameraOk) {
+        if (sync)
+            sync->StopSyncAcquisition();
+        m_host.showNotice(QStringLiteral("%1 could not be armed for recording.").arg(s.label));
+        if (s.live)
+            m_camera->SetMode(kModeLive, 0, 0, 0);
+        m_host.playbacksAside(false);
+        return false;
+    }
+    m_host.recordingArmed(into);
+    m_recording = true;
+    m_recovery = false;
+    m_chain.setArmed(true);
+    m_manualStop = false;
+    m_chainStopState = 2;
+    m_triggered = false;
+    m_framesRecorded = 0;
+    m_syncData = sync != nullptr;
+    m_lastScanCount = 0;
+    return true;
+}
+
+bool CCameraRecorder::endedOnItsOwn() const
+{
+    // The watch of a recording stopped by hand reports its end on its own time, which may come
+    // after the next recording armed: a camera that still records has not ended.
+    int mode = 0;
+    return m_recording && !(m_camera && m_camera->GetMode(&mode) == kCameraOk && mode == kModeRecord);
+}
+
+void CCameraRecorder::StopRecording()
+{
+    if (!m_camera)
+        return;
+    m_host.playbacksAside(false);
+    // A camera that does not answer keeps its recording; it is stopped once it answers again.
+    if (!m_host.mayStop())
+        return;
+    const RecorderSettings s = m_host.recorderSettings();
+    if (s.tracker)
+        if (TrackingMountLink* mount = m_frame.trackingMount())
+            mount->StopCollection();
+    m_camera->StopRecord();
+    if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
+        m_host.showNotice(QStringLiteral("Early Return, %1").arg(s.chainPosition));
+        return;
+    }
+    m_recording = false;
+    m_framesRecorded = 0;
+    m_camera->GetFrameCount(&m_framesRecorded);
+    m_host.recordingStopped();
+    EndSyncAcquisition();
+    m_host.recordingEnded();
+    m_chain.chainStopped(s.chainPosition);
+    m_chain.cameraFinished();
+    m_host.recordingEndReported();
+}
+
+bool CCameraRecorder::TransferSyncData(PlaybackViewLink& playback)
+{
+    AcquisitionLink* sync = cameraClockedAcquisition();
+    if (!sync)
+        return true;
+    const long long scans = sync->TransferSyncData(playback, m_framesRecorded, playback.zeroFrame());
+    if (scans == 0)
+        return false;
+    m_lastScanCount = scans;
+    return true;
+}
+
+void CCameraRecorder::EndSyncAcquisition()
+{
+    if (!m_syncData)
+        return;
+    m_syncData = false;
+    if (AcquisitionLink* sync = cameraClockedAcquisition())
+        sync->StopSyncAcquisition();
+}
+
+void CCameraRecorder::ResetRecordState()
+{
+    if (m_camera) {
+        m_camera->StopRecord();
+        m_camera->SetMode(kModeIdle, 0, 0, 0);
+    }
+    m_recording = false;
+    m_frame.setStatusText(QString());
+    EndSyncAcquisition();
+    if (m_camera)
+        m_camera->SetSlaveMode(false);
+}
+
+void CCameraRecorder::StopForRecovery()
+{
+    if (!m_camera)
+        return;
+    m_camera->StopRecord();
+    m_camera->SetMode(kModePlayback, 0, 0, 0);
+    m_recording = false;
+}
+
+void CCameraRecorder::RecordAgainForRecovery()
+{
+    // Its playback shows memory the new recording overwrites, so it goes first.
+    m_host.recordingAgainForRecovery();
+    m_recording = true;
+    m_recovery = false;
+    m_camera->SetSlaveMode(false);
+    m_camera->SetTriggerPosition(kEdgeFalling, 0, -1);
+    m_camera->SetMode(kModeRecord, 0, 0, 0);
+}
+
+void CCameraRecorder::EndRecovery(bool takeData, bool takeTimeSync)
+{
+    m_host.recoveryEnded(takeData, takeTimeSync);
+    m_recovery = false;
+}

@@ -1,0 +1,168 @@
+#pragma once
+// One camera's recording, without its window: the device, whether it records, was triggered and
+// how many frames it took, and the settings copied when it armed. The recording session owns one
+// per camera of its chain; the camera's window shows the live picture and asks it to record.
+#include "camera/CameraAbstract.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AcquisitionLink;
+class CCameraRecorder;
+class FrameLink;
+class PlaybackViewLink;
+
+// The settings of the camera's window a recording arms with.
+struct RecorderSettings {
+    QString label;
+    // What the live data of a recording the camera clocks are called.
+    QString liveDataTitle;
+    int cameraType = 0;
+    int chainPosition = -1;
+    int rate = 60;
+    int samplesPerFrame = 1;
+    int triggerEdge = 2;
+    int triggerPercent = 0;
+    int burstFrames = -1;
+    bool burst = false;
+    bool multiBuffer = false;
+    bool dataOwner = false;
+    bool timeSync = false;
+    bool tracker = false;
+    bool externalMaster = false;
+    bool live = false;
+    bool liveWhileRecording = false;
+    // The memory settings the camera records with.
+    bool replaceMode = true;
+    int recordLength = 0;
+    int memoryFrames = 0;
+};
+
+// What a recording asks of its camera's window; the window implements it.
+class CameraRecorderHost {
+public:
+    virtual ~CameraRecorderHost() = default;
+    virtual RecorderSettings recorderSettings() const = 0;
+    // Before arming: false (having said why) when nothing can be recorded now.
+    virtual bool readyToRecord() = 0;
+    // The length the camera records with, wherever it was set.
+    virtual void recordLengthTaken(int frames) = 0;
+    // The window's playbacks step aside while it records (minimised, no input), or come back.
+    virtual void playbacksAside(bool aside) = 0;
+    // The camera armed into that buffer (-2: its only one).
+    virtual void recordingArmed(int intoBuffer) = 0;
+    // Before the camera is stopped: false when it does not answer (it is stopped once it does).
+    virtual bool mayStop() = 0;
+    // The camera stopped with what it recorded: the window opens its playback.
+    virtual void recordingStopped() = 0;
+    // The recording is over for this camera; after the chain stopped with it.
+    virtual void recordingEnded() = 0;
+    virtual void recordingEndReported() = 0;
+    // The chain's recovery: its playback goes and it records without the data and the card's
+    // time / it takes them back once it stopped at last (where asked).
+    virtual void recordingAgainForRecovery() = 0;
+    virtual void recoveryEnded(bool takeData, bool takeTimeSync) = 0;
+    // What the user is told, the window shows it.
+    virtual void showNotice(const QString& text) = 0;
+};
+
+// The recording session's part of one camera's recording: its chain stops with it.
+class RecorderChainLink {
+public:
+    virtual ~RecorderChainLink() = default;
+    // A recording runs (or, after a failed chain stop, no longer counts as one).
+    virtual void setArmed(bool on) = 0;
+    // The camera at that position stopped: the chain around it stops with it.
+    virtual void chainStopped(int position) = 0;
+    // Its end counted, on a later turn.
+    virtual void cameraFinished() = 0;
+};
+
+class CCameraRecorder {
+public:
+    CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host);
+    ~CCameraRecorder();
+
+    // The device; none when it could not be made.
+    CCameraAbstract* camera() const { return m_camera.get(); }
+    void setCamera(std::unique_ptr<CCameraAbstract> camera) { m_camera = std::move(camera); }
+
+    // ---- The recording ----
+    // Arms the camera; false (having had its window say why) when it refused and nothing is armed.
+    bool StartRecording();
+    // Stops the camera, has its playback opened, and stops the chain with it.
+    void StopRecording();
+    // Back to idle after a recording the session ends everywhere.
+    void ResetRecordState();
+    int SendTrigger() { return m_camera ? m_camera->Trigger() : kCameraFailed; }
+    // The camera ended the recording on its own: it records no more, but the recording is not
+    // stopped yet.
+    bool endedOnItsOwn() const;
+
+    bool isRecording() const { return m_recording; }
+    bool isTriggered() const { return m_triggered; }
+    void setTriggered(bool on) { m_triggered = on; }
+    bool manualStop() const { return m_manualStop; }
+    void setManualStop(bool on) { m_manualStop = on; }
+    int framesRecorded() const { return m_framesRecorded; }
+    // How its chain stop went: 0 the camera would not stop (the one before records again to stop
+    // it later), 1 stopped with the one before, 2 not stopped by the chain.
+    int chainStopState() const { return m_chainStopState; }
+    void setChainStopState(int state) { m_chainStopState = state; }
+    // The camera before it records again to stop this one, which would not stop.
+    bool inRecovery() const { return m_recovery; }
+    void setRecovery(bool on) { m_recovery = on; }
+    // The recording runs the acquisition this camera clocks.
+    bool recordsSyncData() const { return m_syncData; }
+    // The scans the last recording's data took.
+    long long lastScanCount() const { return m_lastScanCount; }
+    // The trigger position it last armed with, where it was not the window's.
+    std::optional<int> armedPercent() const { return m_armedPercent; }
+    // The memory settings as they were when it armed.
+    bool replaceModeAtStart() const { return m_replaceModeAtStart; }
+    void clearReplaceModeAtStart() { m_replaceModeAtStart = false; }
+    int recordLengthAtStart() const { return m_recordLengthAtStart; }
+    void setRecordLengthAtStart(int frames) { m_recordLengthAtStart = frames; }
+    int memoryFramesAtStart() const { return m_memoryFramesAtStart; }
+
+    // ---- Chain stop ----
+    // Stopped by the camera after it, which would not stop before.
+    void StopForRecovery();
+    // Records again, as the chain's master of the moment, so that the camera after it, which
+    // would not stop, is stopped with it later.
+    void RecordAgainForRecovery();
+    // Stopped at last: the data and the card's time come back to it where it is asked to take
+    // them.
+    void EndRecovery(bool takeData, bool takeTimeSync);
+
+    // ---- The data this camera clocks ----
+    // The acquisition of a recording with data that this camera clocks; none otherwise.
+    AcquisitionLink* cameraClockedAcquisition() const;
+    // The recorded scans into the playback; false when the acquisition took none.
+    bool TransferSyncData(PlaybackViewLink& playback);
+    void EndSyncAcquisition();
+    // GetRecordedBufferCount with "all full" counted as the maximum + 1.
+    int recordedBufferCount() const;
+
+private:
+    AcquisitionLink* cameraClockedAcquisition(const RecorderSettings& s) const;
+
+    FrameLink& m_frame;
+    RecorderChainLink& m_chain;
+    CameraRecorderHost& m_host;
+    std::unique_ptr<CCameraAbstract> m_camera;
+
+    bool m_recording = false;
+    bool m_triggered = false;
+    bool m_manualStop = false;
+    bool m_recovery = false;
+    int m_chainStopState = 2;
+    int m_framesRecorded = 0;
+    bool m_syncData = false;
+    std::optional<int> m_armedPercent;
+    long long m_lastScanCount = 0;
+    bool m_replaceModeAtStart = true;
+    int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
+};
