@@ -9,12 +9,14 @@
 #include "externaldata/analog/TextDataFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,8 +140,11 @@ void BM_BaselineMemcpyAndPlainWrite(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineMemcpyAndPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same read, then a write of the text file's bytes (the file as the store wrote it), committed
-// the way the store commits it.
+// The same read, then the least a safe save of the text file's bytes (the file as the store wrote
+// it) can do, as `dd conv=fdatasync` writes them: one write(2) of the whole block into a new file,
+// fdatasync, close, and the rename over the old file that every save which keeps the old file
+// until the end needs. (Written through QSaveFile the baseline measured a Qt file class too, and
+// ran at a quarter of dd's pace.)
 void BM_BaselinePlainWriteOfTextBytes(benchmark::State& state)
 {
     Acquired a;
@@ -154,10 +159,20 @@ void BM_BaselinePlainWriteOfTextBytes(benchmark::State& state)
             std::abort();
         bytes = written.readAll();
     }
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".new";
     for (auto _ : state) {
         a.read();
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            std::abort();
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                std::abort();
+            done += n;
+        }
+        if (::fdatasync(fd) != 0 || ::close(fd) != 0 || std::rename(temporary.constData(), target.constData()) != 0)
             std::abort();
     }
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
