@@ -161,21 +161,15 @@ bool FramePipeline::Render(const CDib& dib, const DisplaySettings& settings, con
     return render(f, settings, client, dest);
 }
 
-bool FramePipeline::prepareImage(const QSize& client, QImage::Format format)
+bool FramePipeline::prepareImage(const QSize& client)
 {
-    if (m_image.size() != client || m_image.format() != format)
-        m_image = QImage(client, format);
-    if (m_image.isNull())
+    if (client.width() <= 0 || client.height() <= 0) {
+        m_image = QImage();
         return false;
-    if (format == QImage::Format_Indexed8) {
-        // Only entries that changed are written, so a playing video keeps one table.
-        if (m_image.colorCount() != 256)
-            m_image.setColorCount(256);
-        for (int i = 0; i < 256; ++i)
-            if (m_image.color(i) != m_palette8[i])
-                m_image.setColor(i, m_palette8[i]);
     }
-    return true;
+    if (m_image.size() != client || m_image.format() != QImage::Format_RGB32)
+        m_image = QImage(client, QImage::Format_RGB32);
+    return !m_image.isNull();
 }
 
 bool FramePipeline::render(const Frame& frame, const DisplaySettings& settings, const QSize& client,
@@ -193,26 +187,13 @@ bool FramePipeline::render(const Frame& frame, const DisplaySettings& settings, 
     m_filterMode = settings.filter == kSmooth || settings.filter == kSharpen ? settings.filter : int(kUnfiltered);
     // Built even when nothing is in view: the reticle read-out maps pixels through them.
     buildTables(frame, settings);
-    if (client.width() <= 0 || client.height() <= 0) {
-        m_image = QImage();
+    if (!prepareImage(client))
         return true;
-    }
 
     Span span;
-    buildMaps(frame, client, dest, span);
-    // An 8-bit frame is shown as an 8-bit image through its display table: a byte per pixel where
-    // 32-bit colour would write four. The margins need an index that shows black; a table without
-    // one keeps the 32-bit form when there are margins.
-    m_marginIndex = -1;
-    for (int i = 0; i < 256 && frame.bitCount == 8 && m_marginIndex < 0; ++i)
-        if (m_palette8[i] == kBlack)
-            m_marginIndex = i;
-    const bool covered = span.x0 == 0 && span.y0 == 0 && span.x1 == client.width() && span.y1 == client.height();
-    m_indexed = frame.bitCount == 8 && (covered || m_marginIndex >= 0);
-    if (!prepareImage(client, m_indexed ? QImage::Format_Indexed8 : QImage::Format_RGB32))
-        return true;
+    buildMaps(frame, dest, span);
     if (span.isEmpty()) {
-        m_image.fill(m_indexed ? uint(m_marginIndex) : kBlack);
+        m_image.fill(kBlack);
         return true;
     }
     const uint8_t* bits = frame.bits;
@@ -225,9 +206,9 @@ bool FramePipeline::render(const Frame& frame, const DisplaySettings& settings, 
     return true;
 }
 
-void FramePipeline::buildMaps(const Frame& frame, const QSize& client, const QRect& dest, Span& span)
+void FramePipeline::buildMaps(const Frame& frame, const QRect& dest, Span& span)
 {
-    const int cw = client.width(), ch = client.height();
+    const int cw = m_image.width(), ch = m_image.height();
     const int64_t dx = dest.left(), dy = dest.top();
     const int64_t dw = dest.width(), dh = dest.height();
     if (dw <= 0 || dh <= 0)
@@ -414,26 +395,16 @@ void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const S
     const int firstX = xs[0];
     const uint32_t weightSum = uint32_t(m_weightSum);
 
-    const size_t pixelBytes = m_indexed ? 1 : 4;
     for (int y = yBegin; y < yEnd; ++y) {
-        uchar* const line = base + bpl * y + span.x0 * pixelBytes;
+        auto* out = reinterpret_cast<uint32_t*>(base + bpl * y) + span.x0;
         const int row = ys[y - span.y0];
         // Enlarged frames repeat source rows: copy the row just made.
         if (y > yBegin && ys[y - span.y0 - 1] == row) {
-            std::memcpy(line, line - bpl, size_t(n) * pixelBytes);
+            std::memcpy(out, reinterpret_cast<const uint32_t*>(base + bpl * (y - 1)) + span.x0,
+                        size_t(n) * 4);
             continue;
         }
         const uint8_t* src = bits + frame.stride * row;
-        if (m_indexed) {
-            // The image's table maps each index: the row's indexes are the frame's.
-            if (span.contiguous)
-                std::memcpy(line, src + firstX, size_t(n));
-            else
-                for (int i = 0; i < n; ++i)
-                    line[i] = src[xs[i]];
-            continue;
-        }
-        auto* out = reinterpret_cast<uint32_t*>(line);
         switch (frame.bitCount) {
         case 8: {
             const uint32_t* pal = m_palette8;
@@ -488,19 +459,6 @@ void FramePipeline::fillMargins(const Span& span)
     const int cw = m_image.width(), ch = m_image.height();
     uchar* base = m_image.bits();
     const qsizetype bpl = m_image.bytesPerLine();
-    if (m_indexed) {
-        const uint8_t black = uint8_t(std::max(m_marginIndex, 0));
-        for (int y = 0; y < ch; ++y) {
-            uchar* row = base + bpl * y;
-            if (y < span.y0 || y >= span.y1) {
-                std::memset(row, black, size_t(cw));
-                continue;
-            }
-            std::memset(row, black, size_t(span.x0));
-            std::memset(row + span.x1, black, size_t(cw - span.x1));
-        }
-        return;
-    }
     for (int y = 0; y < ch; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(base + bpl * y);
         if (y < span.y0 || y >= span.y1) {

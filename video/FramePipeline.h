@@ -10,9 +10,8 @@
 //      to grey through LUT 1's channel weights and then LUT 2's palette; whatever shows as grey
 //      then goes through the view's grey-level curve,
 //   4. scales it nearest-neighbour into the destination rectangle of the pan/zoom base,
-// all in one pass per output row, straight into an image of the window's size; everything outside
-// the destination is black. An 8-bit frame gives an 8-bit indexed image whose table is the frame's
-// display table (unless there are margins and no index shows black); other frames give RGB32. The stream's frame is only read, never mapped in place.
+// all in one pass per output row, straight into an RGB32 image of the window's size; everything
+// outside the destination is black. The stream's frame is only read, never mapped in place.
 //
 // Buffers are members sized from the frame and the window and only ever grown, so once a video
 // plays none of ours is allocated per frame (large windows are converted in bands of rows on
@@ -97,8 +96,8 @@ private:
     bool layout(const void* packed, size_t bytes, Frame& frame) const;
     bool render(const Frame& frame, const DisplaySettings& settings, const QSize& client,
                 const QRect& dest);
-    bool prepareImage(const QSize& client, QImage::Format format);
-    void buildMaps(const Frame& frame, const QSize& client, const QRect& dest, Span& span);
+    bool prepareImage(const QSize& client);
+    void buildMaps(const Frame& frame, const QRect& dest, Span& span);
     const uint8_t* filter(const Frame& frame, int mode, const Span& span);
     void filter16(ImageProcessing& library, const Frame& frame, int mode, const QRect& roi);
     void buildTables(const Frame& frame, const DisplaySettings& settings);
@@ -108,8 +107,6 @@ private:
     void fillMargins(const Span& span);
 
     QImage m_image;
-    bool m_indexed = false;  // an 8-bit image through m_palette8 (else RGB32)
-    int m_marginIndex = -1;  // an index that shows black, for the margins of an 8-bit image
     bool m_isColor = false;
     bool m_grayOutput = false;  // colour frame shown as grey
     QRect m_sourceRect;

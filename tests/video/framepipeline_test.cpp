@@ -184,29 +184,6 @@ TEST(FramePipeline, GreyFramesKeepTheirTableUnlessLutTwoChangesSomething)
               "");
 }
 
-TEST(FramePipeline, EightBitFramesShowAsOneBytePerPixelWithBlackMarginsWhateverTheTable)
-{
-    // The image carries the frame's display table; its margins need an entry that shows black.
-    // LUT 2 lifting every level above black leaves none, and the margins must stay black.
-    const auto value = [](int x, int y) { return uint32_t(10 * x + 60 * y); };
-    const std::vector<uint8_t> frame = packed(4, 3, 8, greyRamp(), value);
-    const CBasicLUT brighter = lut([](CBasicLutParams& p) { p.brightness[0] = 10; }, true);
-    for (const bool lifted : {false, true}) {
-        DisplaySettings s;
-        s.grayLut = lifted ? &brighter : nullptr;
-        FramePipeline pipe;
-        for (const Placement& p : kPlacements) {
-            ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), s, p.client, p.dest));
-            const QImage want = expected(p.client, p.dest, 4, 3, [&](int x, int y) {
-                return greyRgb(std::min(255, int(value(x, y)) + (lifted ? 21 : 0)));
-            });
-            EXPECT_EQ(firstDifference(pipe.Image(), want), "") << lifted << " " << p.dest.width();
-            if (!lifted)
-                EXPECT_EQ(pipe.Image().depth(), 8) << p.dest.width();
-        }
-    }
-}
-
 TEST(FramePipeline, OneColouredTableEntryMakesAColourFrame)
 {
     std::vector<uint32_t> table = greyRamp();
