@@ -2,14 +2,18 @@
 // nearest-neighbour scaling into the window's image.
 //
 //   Ours     FramePipeline::Render from the packed frame (header, table, bottom-up rows) to the
-//            image the window paints: 8-bit grey with a non-identity LUT 2 (contrast and gamma;
-//            its palette replaces the frame's table) into an 8-bit image that carries the mapped
-//            table, and 24-bit with a non-identity LUT 1 on every channel into RGB32.
+//            RGB32 image the window paints: 8-bit grey with a non-identity LUT 2 (contrast and
+//            gamma; its palette replaces the frame's table), and 24-bit with a non-identity LUT 1
+//            on every channel.
 //   OpenCv   the same work with the library: cv::LUT over the part of the frame in view, then
 //            cv::resize with INTER_NEAREST into the displayed size (8-bit in, 8-bit grey out; BGR
-//            in, BGR out).
-//   _Painted both 8-bit results then drawn onto a window-sized RGB32 surface, as a paint does, so
-//            the table lookup ours leaves to the drawing is counted too.
+//            in, BGR out). The library writes 1 or 3 bytes per displayed pixel where we write the
+//            4 a window can paint directly.
+//   _Painted the 8-bit results then drawn onto a window-sized RGB32 surface, as a paint does: the
+//            expansion to 32 bits that the library's grey image leaves to the drawing is counted
+//            too. (Qt draws an RGB32 image of 1280 x 1024 in about 0.14 ms, a grey one in 0.9 ms
+//            and an indexed one in 2.9 ms of processor time, so an 8-bit image would make the
+//            paint slower, not faster.)
 //
 // Views (argument): 0 = actual size (1280 x 1024 window), 1 = zoom 2 on the middle of the frame
 // (the same window, a quarter of the frame in view), 2 = fitted into an 800 x 640 window.
@@ -141,9 +145,8 @@ void openCv(benchmark::State& state, bool colour, int threads)
 }
 
 // What the window's paint adds: the image drawn onto a window-sized RGB32 surface, as the backing
-// store takes it. Ours draws its image as Render leaves it (8-bit frames: one byte per pixel, the
-// display table in the image), the library's 8-bit grey result is drawn as a grey image. One thread
-// of ours; Qt may convert on its own pool, so the processor time counted is the whole process's.
+// store takes it; the library's 8-bit grey result is drawn as a grey image. One thread of ours; Qt
+// may convert on its own pool, so the processor time counted is the whole process's.
 void oursPainted(benchmark::State& state)
 {
     const View& v = kViews[state.range(0)];
