@@ -7,6 +7,7 @@
 #include "platform/time/Clock.h"
 #include "shell/ChildWalk.h"
 #include "core/PlaybackLinks.h"
+#include "core/RateMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -271,17 +272,10 @@ void CSyncPlayback::tick()
 void CSyncPlayback::measureRate(double elapsed_ms, int skip)
 {
     if (elapsed_ms > 0) {
-        m_ring[size_t(m_ringIndex)] = 1000.0 / elapsed_ms;
+        m_ring[size_t(m_ringIndex)] = elapsed_ms;
         m_ringIndex = (m_ringIndex + 1) % m_ringLength;
     }
-    double sum = 0.0;
-    int n = 0;
-    for (int i = 0; i < m_ringLength; ++i)
-        if (m_ring[size_t(i)] > 0.0) {
-            sum += m_ring[size_t(i)];
-            ++n;
-        }
-    m_average = n ? sum / n : 0.0;
+    m_average = ratemeter::AverageRate(m_ring.data(), m_ringLength);
 
     PlayPanelLink* panel = currentPlayPanel();
     if (!panel)

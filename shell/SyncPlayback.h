@@ -88,7 +88,7 @@ private:
     Clock* m_clock;
     fw::TimerSet m_timers;
 
-    std::array<double, kMaxRing> m_ring;
+    std::array<double, kMaxRing> m_ring;  // the last intervals between ticks, ms; -1: none yet
     int m_ringIndex = 0;
     int m_ringLength = 20;
     double m_wantedRate = 20.0;

@@ -359,7 +359,7 @@ private:
     PlayEnables m_enables;
     double m_delayCorrection = -1.0;
     bool m_framePending = false;
-    double m_rateRing[kRateRingCapacity];
+    double m_rateRing[kRateRingCapacity];  // the last intervals between frames, ms; -1: none yet
     int m_rateRingSize = 20;
     int m_rateIndex = 0;
     std::optional<double> m_lastPaintMs;

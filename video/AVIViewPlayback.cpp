@@ -3,6 +3,7 @@
 // controls that follow the current frame.
 #include "video/AVIView.h"
 
+#include "core/RateMeter.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/TimerSet.h"
 #include "platform/time/Clock.h"
@@ -217,17 +218,10 @@ void CAVIView::measurePlaybackRate()
 {
     const double now = clock().steadyMs();
     if (m_lastPaintMs && now > *m_lastPaintMs) {
-        m_rateRing[m_rateIndex] = 1000.0 / (now - *m_lastPaintMs);
+        m_rateRing[m_rateIndex] = now - *m_lastPaintMs;
         m_rateIndex = (m_rateIndex + 1) % m_rateRingSize;
     }
-    double sum = 0.0;
-    int count = 0;
-    for (int i = 0; i < m_rateRingSize; ++i)
-        if (m_rateRing[i] > 0.0) {
-            sum += m_rateRing[i];
-            ++count;
-        }
-    m_averageRate = count > 0 ? sum / count : 0.0;
+    m_averageRate = ratemeter::AverageRate(m_rateRing, m_rateRingSize);
     if (PlayPageSink* page = playPage()) {
         page->SetAvgPlaybackRate(m_averageRate, m_skip);
         if (m_state.frameRate >= 0)

@@ -112,16 +112,19 @@ bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method,
     clearAround(surface, placed);
     // Flat stretches of the window divide by zero inside the library: no match there. Kept to
     // 0..1; a NaN fails the first comparison and becomes 0. One pass writes both forms; the 8-bit
-    // one rounds as convertTo does (to nearest, ties to even).
+    // one rounds as convertTo does (to nearest, ties to even): adding and taking away 1.5 x 2^23
+    // rounds a value of 0..255 so, and unlike a rounding call per pixel the loop vectorises.
+    constexpr float kRound = 12582912.0f;
     for (int y = 0; y < result.rows; ++y) {
         const float* row = result.ptr<float>(y);
         float* value = surface.ptr<float>(placed.y + y) + placed.x;
         uint8_t* level = correlation.mat().ptr<uint8_t>(placed.y + y) + placed.x;
         for (int x = 0; x < result.cols; ++x) {
             const float v = row[x];
-            const float kept = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+            const float positive = v > 0.0f ? v : 0.0f;
+            const float kept = positive < 1.0f ? positive : 1.0f;
             value[x] = kept;
-            level[x] = cv::saturate_cast<uint8_t>(kept * 255.0f);
+            level[x] = uint8_t(int32_t((kept * 255.0f + kRound) - kRound));
         }
     }
     return true;
@@ -159,8 +162,8 @@ Outcome SearchFeature(const cv::Mat& frame, const cv::Mat& templ, int left, int 
     // The correlation is placed by the template's whole half size; an even template's centre lies
     // half a pixel further on.
     const int halfX10 = templ.cols % 2 == 0 ? 5 : 0, halfY10 = templ.rows % 2 == 0 ? 5 : 0;
-    std::vector<Peak> peaks;
-    peaks.reserve(size_t(s.blobs.count()));
+    std::vector<Peak>& peaks = s.peaks;
+    peaks.clear();
     for (int i = 0; i < s.blobs.count(); ++i) {
         const CBlobFinder::Blob& b = s.blobs.blobInOrder(i);
         peaks.push_back({b.peakX10 + halfX10, b.peakY10 + halfY10, b.peakValue});

@@ -47,6 +47,7 @@ struct Scratch {
     cv::Mat logSurface;     // its logarithm, for the sub-pixel peak
     CIplImage mask;
     CBlobFinder blobs;
+    std::vector<Peak> peaks;
 };
 
 // Normalised cross-correlation of the template over the window: `correlation` (8-bit, the window's

@@ -17,7 +17,9 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <new>
@@ -171,14 +173,38 @@ void Readout(benchmark::State& state)
     int size = 0;
     c.GetFrame(0, &size, nullptr);
     std::vector<uint8_t> body(size_t(std::max(size, 1)));
-    int64_t read = 0;
-    for (auto _ : state) {
+    // Both sides must build every frame they hand out, not leave the last one in the buffer: eight
+    // bytes at the start, the middle and the end of the frame (its stamp is in the first or last
+    // row, the stripes move between frames) are wiped before each read and must come back as the
+    // frame read before the timing had them.
+    const size_t spots[3] = {0, body.size() / 2, body.size() - 8};
+    std::vector<std::array<uint8_t, 24>> expected(size_t(std::max(1, frames)));
+    for (int i = 0; i < frames; ++i) {
         int capacity = size;
-        if (c.GetFrame(int(read % std::max(1, frames)), &capacity, body.data()) != 0)
+        if (c.GetFrame(i, &capacity, body.data()) != 0)
+            return state.SkipWithError("readout failed");
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(expected[size_t(i)].data() + 8 * k, body.data() + spots[k], 8);
+        if (i > 0 && expected[size_t(i)] == expected[size_t(i) - 1])
+            return state.SkipWithError("two frames alike");
+    }
+    int64_t read = 0;
+    bool built = true;
+    for (auto _ : state) {
+        const int index = int(read % std::max(1, frames));
+        for (const size_t at : spots)
+            std::memset(body.data() + at, 0, 8);
+        int capacity = size;
+        if (c.GetFrame(index, &capacity, body.data()) != 0)
             state.SkipWithError("readout failed");
+        for (int k = 0; k < 3; ++k)
+            built = built && std::memcmp(body.data() + spots[k], expected[size_t(index)].data() + 8 * k, 8) == 0;
         ++read;
     }
+    if (!built)
+        state.SkipWithError("a frame read was not the frame asked for");
     state.counters["frames_per_s"] = benchmark::Counter(double(read), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(read * int64_t(size));
 }
 BENCHMARK(Readout)->Args({0, 1024})->Args({1, 1024})->Args({0, 64})->Args({1, 64})->Unit(benchmark::kMillisecond);
 

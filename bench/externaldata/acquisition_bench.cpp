@@ -9,12 +9,14 @@
 #include "externaldata/analog/TextDataFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,29 +140,49 @@ void BM_BaselineMemcpyAndPlainWrite(benchmark::State& state)
 }
 BENCHMARK(BM_BaselineMemcpyAndPlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same read, then a write of the text file's bytes (the file as the store wrote it), committed
-// the way the store commits it.
+// The same read, then the least a safe save of the text file's bytes (the file as the store wrote
+// it) can do, as `dd bs=1M conv=fdatasync` writes them: the bytes taken 1 MB at a time from the
+// first store's file (in the page cache) into a new file, fdatasync, close, and the rename over the
+// old file that every save which keeps the old file until the end needs. A 1 MB buffer, as dd's:
+// with the whole file held in memory, or written through QSaveFile, the baseline ran at a quarter
+// of dd's pace on a machine short of memory, and was no floor.
 void BM_BaselinePlainWriteOfTextBytes(benchmark::State& state)
 {
     Acquired a;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("run.au2"));
-    QByteArray bytes;
+    const QString source = dir.filePath(QStringLiteral("source.au2"));
     {
         Acquired first;
-        storeAu2(first, path);  // the file's bytes, outside the timing
-        QFile written(path);
-        if (!written.open(QIODevice::ReadOnly))
-            std::abort();
-        bytes = written.readAll();
+        storeAu2(first, source);  // the file's bytes, outside the timing
     }
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("run.au2")));
+    const QByteArray temporary = target + ".new";
+    std::vector<char> block(size_t(1) << 20);
     for (auto _ : state) {
         a.read();
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || fd < 0)
+            std::abort();
+        for (;;) {
+            const ssize_t got = ::read(in, block.data(), block.size());
+            if (got < 0)
+                std::abort();
+            if (got == 0)
+                break;
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t n = ::write(fd, block.data() + done, size_t(got - done));
+                if (n <= 0)
+                    std::abort();
+                done += n;
+            }
+        }
+        if (::fdatasync(fd) != 0 || ::close(fd) != 0 || ::close(in) != 0 ||
+            std::rename(temporary.constData(), target.constData()) != 0)
             std::abort();
     }
-    state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+    state.counters["file_MB"] = double(QFile(QFile::decodeName(target)).size()) / 1e6;
 }
 BENCHMARK(BM_BaselinePlainWriteOfTextBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -6,8 +6,9 @@
 //               same carry-over of the pattern's length - 1 bytes) for the same byte pattern ours
 //               looks for (count word, tag, zero byte).
 //   InMemory    the whole file read into memory with pread (the read is timed; the buffer is
-//               allocated and touched once, outside the timing), then memmem once. Over 100 MB the
-//               buffer no longer fits the cache, so this is slower than a block reader.
+//               allocated and filled by a first read once, outside the timing), then memmem once.
+//               Over 100 MB the buffer no longer fits the processor's caches, so this is slower than
+//               a block reader.
 //   Literal     the obvious search: at every byte offset seek and read tag length + 1 bytes. It makes
 //               two system calls per byte, so it runs over the 1 MB file only; its bytes/s are the
 //               figure to compare, and over 100 MB it would take minutes.
@@ -197,9 +198,14 @@ void InMemory(benchmark::State& state)
     const int fd = ::open(bf.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail("cannot open the bench file", 0, 0);
-    std::vector<char> buf(size_t(bf.size));  // touched once here, so the timing sees no page faults
+    // One buffer per file size for the whole run, filled by one untimed read before the timing: a
+    // fresh buffer of 100 MB per run made the timing pay its page faults (and, with little free
+    // memory, read back the file pages its allocation pushed out of the cache): 0.1 GB/s.
+    static std::map<int64_t, std::vector<char>> buffers;
+    std::vector<char>& buf = buffers[bf.size];
+    buf.resize(size_t(bf.size));
     const QByteArray pattern = storedMarker();
-    for (auto _ : state) {
+    const auto readAll = [&] {
         int64_t got = 0;
         while (got < bf.size) {
             const ssize_t n = ::pread(fd, buf.data() + got, size_t(bf.size - got), off_t(got));
@@ -207,6 +213,11 @@ void InMemory(benchmark::State& state)
                 fail("cannot read the bench file", got, bf.size);
             got += n;
         }
+        return got;
+    };
+    readAll();
+    for (auto _ : state) {
+        const int64_t got = readAll();
         const void* hit = memmem(buf.data(), size_t(got), pattern.constData(), size_t(pattern.size()));
         const int64_t offset = hit ? static_cast<const char*>(hit) - buf.data() + 4 : -1;
         if (offset != bf.offset)

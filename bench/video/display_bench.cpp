@@ -9,6 +9,11 @@
 //            cv::resize with INTER_NEAREST into the displayed size (8-bit in, 8-bit grey out; BGR
 //            in, BGR out). The library writes 1 or 3 bytes per displayed pixel where we write the
 //            4 a window can paint directly.
+//   _Painted the 8-bit results then drawn onto a window-sized RGB32 surface, as a paint does: the
+//            expansion to 32 bits that the library's grey image leaves to the drawing is counted
+//            too. (Qt draws an RGB32 image of 1280 x 1024 in about 0.14 ms, a grey one in 0.9 ms
+//            and an indexed one in 2.9 ms of processor time, so an 8-bit image would make the
+//            paint slower, not faster.)
 //
 // Views (argument): 0 = actual size (1280 x 1024 window), 1 = zoom 2 on the middle of the frame
 // (the same window, a quarter of the frame in view), 2 = fitted into an 800 x 640 window.
@@ -24,6 +29,8 @@
 #include "platform/avi/BitmapInfo.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QPainter>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -137,6 +144,52 @@ void openCv(benchmark::State& state, bool colour, int threads)
     state.SetLabel(v.name);
 }
 
+// What the window's paint adds: the image drawn onto a window-sized RGB32 surface, as the backing
+// store takes it; the library's 8-bit grey result is drawn as a grey image. One thread of ours; Qt
+// may convert on its own pool, so the processor time counted is the whole process's.
+void oursPainted(benchmark::State& state)
+{
+    const View& v = kViews[state.range(0)];
+    verify(false, v);
+    const std::vector<uint8_t>& frame = frames().grey;
+    const DisplaySettings s = settings();
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(1);
+    FramePipeline pipe;
+    QImage window(v.client, QImage::Format_RGB32);
+    for (auto _ : state) {
+        if (!pipe.Render(frame.data(), frame.size(), s, v.client, v.dest))
+            state.SkipWithError("render failed");
+        QPainter painter(&window);
+        painter.drawImage(0, 0, pipe.Image());
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+    cv::setNumThreads(before);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(v.name);
+}
+
+void openCvPainted(benchmark::State& state)
+{
+    const View& v = kViews[state.range(0)];
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(1);
+    cv::Mat mapped, shown;
+    QImage window(v.client, QImage::Format_RGB32);
+    for (auto _ : state) {
+        openCvRender(false, v, mapped, shown, cv::INTER_NEAREST);
+        const QImage grey(shown.data, shown.cols, shown.rows, int(shown.step), QImage::Format_Grayscale8);
+        QPainter painter(&window);
+        painter.drawImage(0, 0, grey);  // the three views leave no margins to fill
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
+    }
+    cv::setNumThreads(before);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(v.name);
+}
+
 void BM_Ours_Grey8Lut(benchmark::State& state) { ours(state, false, 1); }
 void BM_Ours_Grey8Lut_mt(benchmark::State& state) { ours(state, false, -1); }
 void BM_OpenCv_Grey8Lut(benchmark::State& state) { openCv(state, false, 1); }
@@ -148,6 +201,10 @@ void BM_OpenCv_Bgr24Lut_mt(benchmark::State& state) { openCv(state, true, -1); }
 
 BENCHMARK(BM_Ours_Grey8Lut)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCv_Grey8Lut)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+void BM_Ours_Grey8Lut_Painted(benchmark::State& state) { oursPainted(state); }
+void BM_OpenCv_Grey8Lut_Painted(benchmark::State& state) { openCvPainted(state); }
+BENCHMARK(BM_Ours_Grey8Lut_Painted)->DenseRange(0, 2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCv_Grey8Lut_Painted)->DenseRange(0, 2)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours_Grey8Lut_mt)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenCv_Grey8Lut_mt)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ours_Bgr24Lut)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,12 @@
 //
 //   Playback/<rate>/<videos>   every video plays on its own view timer at the wanted rate for a
 //                              fixed wall time (kWallSeconds). Counters: requested (fps),
-//                              achieved (frames shown per second, mean over the videos) and
-//                              meter (the views' own rate meter, mean over the videos). The timer
+//                              achieved (frames shown per second of the wall time, mean over
+//                              the videos), paced (frames per second from the first frame shown
+//                              to the last, what the meter measures: a run's first frame waits
+//                              a period, its second half of one) and meter (the views' own rate
+//                              meter, mean over the videos; it remembers two seconds, more than
+//                              a run). The timer
 //                              never waits less than 10 ms, so rates above ~100 fps are bounded by
 //                              that (the skip ratio is how users play faster).
 //   IdlePass/<videos>          one idle pass of the application with nothing changed: the main
@@ -113,38 +117,50 @@ void BM_Playback(benchmark::State& state)
         return;
     }
     std::vector<long> shown(videos.views.size(), 0);
+    // When each video showed its first and its last frame of the run.
+    std::vector<qint64> firstNs(videos.views.size(), -1), lastNs(videos.views.size(), -1);
+    QElapsedTimer wall;
     for (size_t i = 0; i < videos.views.size(); ++i)
-        QObject::connect(videos.views[i], &CAVIView::currentFrameChanged, [&shown, i](int) { ++shown[i]; });
-    double achieved = 0.0, meter = 0.0;
+        QObject::connect(videos.views[i], &CAVIView::currentFrameChanged, [&, i](int) {
+            ++shown[i];
+            lastNs[i] = wall.nsecsElapsed();
+            if (firstNs[i] < 0)
+                firstNs[i] = lastNs[i];
+        });
+    double achieved = 0.0, paced = 0.0, meter = 0.0;
     for (auto _ : state) {
+        std::fill(shown.begin(), shown.end(), 0);
+        std::fill(firstNs.begin(), firstNs.end(), -1);
+        wall.start();
         for (CAVIView* v : videos.views) {
             v->setPlaybackRate(rate);
             v->setLoopChecked(true);
             v->OnPlay();
         }
-        std::fill(shown.begin(), shown.end(), 0);
-        QElapsedTimer wall;
-        wall.start();
         while (wall.elapsed() < kWallSeconds * 1000)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         const double seconds = wall.nsecsElapsed() / 1e9;
         for (CAVIView* v : videos.views)
             v->OnStop();
         state.SetIterationTime(seconds);
-        achieved = meter = 0.0;
+        achieved = paced = meter = 0.0;
         for (size_t i = 0; i < videos.views.size(); ++i) {
             achieved += shown[i] / seconds;
+            if (shown[i] > 1)
+                paced += (shown[i] - 1) * 1e9 / double(lastNs[i] - firstNs[i]);
             meter += videos.views[i]->averagePlaybackRate();
         }
         achieved /= double(videos.views.size());
+        paced /= double(videos.views.size());
         meter /= double(videos.views.size());
     }
     state.counters["requested"] = rate;
     state.counters["achieved"] = achieved;
+    state.counters["paced"] = paced;
     state.counters["meter"] = meter;
 }
 BENCHMARK(BM_Playback)
-    ->ArgsProduct({{25, 100, 500, 1000}, {1, 4}})
+    ->ArgsProduct({{25, 60, 100, 500, 1000}, {1, 4}})
     ->ArgNames({"fps", "videos"})
     ->UseManualTime()
     ->Iterations(1)

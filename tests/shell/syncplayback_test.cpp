@@ -209,7 +209,7 @@ TEST_F(SyncPlaybackTest, FirstTickAfterAPauseNeitherRecordsThePauseNorRushesTheT
     frame.DispatchPlayCommand(&v, CSyncPlayback::kPlay);
     tickAfter(40);
     for (int i = 0; i < sync().ringLength(); ++i)
-        EXPECT_TRUE(sync().ring()[size_t(i)] == -1.0 || sync().ring()[size_t(i)] == 25.0) << i;
+        EXPECT_TRUE(sync().ring()[size_t(i)] == -1.0 || sync().ring()[size_t(i)] == 40.0) << i;  // ms apart
     EXPECT_EQ(sync().timerPeriod_ms(), 20);
     tickAfter(40);
     EXPECT_DOUBLE_EQ(sync().averageRate(), 25);
@@ -237,11 +237,12 @@ TEST_F(SyncPlaybackTest, AchievedRateAndShareOfTheRecordedRate)
         EXPECT_DOUBLE_EQ(*panel.percent, c.percent) << c.recorded;
     }
 
-    // The mean covers the measured entries only; a tick at the same instant measures nothing.
+    // The rate covers the measured entries only, as frames over the time they took (not the mean
+    // of 25, 25, 25, 25 and 50, which reads 30); a tick at the same instant measures nothing.
     tickAfter(20);
-    EXPECT_DOUBLE_EQ(sync().averageRate(), (25.0 * 4 + 50.0) / 5);
+    EXPECT_DOUBLE_EQ(sync().averageRate(), 5 * 1000.0 / (4 * 40 + 20));
     tickAfter(0);
-    EXPECT_DOUBLE_EQ(sync().averageRate(), (25.0 * 4 + 50.0) / 5);
+    EXPECT_DOUBLE_EQ(sync().averageRate(), 5 * 1000.0 / (4 * 40 + 20));
 }
 
 TEST_F(SyncPlaybackTest, RateMeterRingLengthIsTwiceTheWantedRateWithinOneToFifty)

@@ -468,6 +468,39 @@ TEST(AVIViewPlayback, TheDelayConvergesToTheWantedRateAndAPauseDoesNotDisturbIt)
     EXPECT_FALSE(v.framePending());
 }
 
+TEST(AVIViewPlayback, TheMeterShowsFramesOverTheTimeTheyTook)
+{
+    PlaybackFixture f;
+    ASSERT_TRUE(f.view);
+    CAVIView& v = *f.view;
+    f.page.desired = 25.0;
+    v.ApplyPlaybackRate();
+    v.setRecordedRate(100);
+    v.setLoopChecked(true);
+    v.OnPlay();
+    // Paints 30 and 50 ms apart in turn, as a loaded machine delivers them: 25 frames a second by
+    // count. Each interval's own rate averaged would read 26.7.
+    f.clock.advanceMs(40);
+    v.OnPlaybackTimer();  // the first paint of a run only starts the measure
+    int shown = 0;
+    double elapsedMs = 0.0;
+    ASSERT_EQ(v.rateRingSize() % 2, 0);  // the ring holds whole pairs of intervals
+    for (int i = 0; i < 3 * v.rateRingSize(); ++i) {
+        const double interval = i % 2 ? 50.0 : 30.0;
+        f.clock.advanceMs(interval);
+        v.OnPlaybackTimer();
+        ++shown;
+        elapsedMs += interval;
+    }
+    EXPECT_DOUBLE_EQ(shown * 1000.0 / elapsedMs, 25.0);
+    EXPECT_NEAR(v.averagePlaybackRate(), 25.0, 1e-9);
+    ASSERT_FALSE(f.page.averages.empty());
+    EXPECT_NEAR(f.page.averages.back().first, 25.0, 1e-9);
+    ASSERT_FALSE(f.page.percents.empty());
+    EXPECT_NEAR(f.page.percents.back(), 25.0, 0.01);
+    v.OnStop();
+}
+
 TEST(AVIViewPlayback, SynchronisedViewsActThroughTheMainFrame)
 {
     PlaybackFixture f;
