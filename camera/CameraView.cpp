@@ -172,7 +172,7 @@ void CCameraView::onInitialUpdate()
         return;
     }
     // Open, the camera that stops answering is this window's to tell of, in words, once.
-    m_camera->SetOwnerTellsOfLostCamera(true);
+    camera()->SetOwnerTellsOfLostCamera(true);
 
     camera()->SetImageSize(m_imageWidth, m_imageHeight);
     if (camera()->IsRateSupported(m_recordRate) == kCameraFailed) {

@@ -47,7 +47,6 @@ struct Cameras {
         // head never made waits out its reply deadline in real time while this clock stands still.
         bench->boardSystem();
         clock.advanceMs(1000);
-        link.cameraAt = [this](int p) -> CameraViewLink* { return p < int(views.size()) ? views[size_t(p)].get() : nullptr; };
         for (int i = 0; i < count; ++i) {
             link.opening = {i, 2, i, QStringLiteral("Bench %1").arg(i + 1), i};
             views.push_back(std::make_unique<CCameraView>(&link, session.session, rig));
