@@ -142,6 +142,8 @@ public:
     virtual void setCameraLabel(int index, const QString& label) = 0;
     // The camera window at a chain position (0 = master); none when there is none.
     virtual CameraViewLink* cameraAtPosition(int position) = 0;
+    // The camera window that is the active child; none when another kind of window is.
+    virtual CameraViewLink* activeCameraView() const = 0;
     // Closes the window of the camera at that chain position (through its guards), later.
     virtual void closeCameraAt(int position) = 0;
     // The recording options and the camera defaults.

@@ -303,6 +303,7 @@ public:
     void setCameraOpen(int index, bool open) override;
     void setCameraLabel(int index, const QString& label) override;
     CameraViewLink* cameraAtPosition(int position) override { return GetCameraViewByPosition(position); }
+    CameraViewLink* activeCameraView() const override { return CChildWalk::cameraView(activeChildFrame()); }
     void closeCameraAt(int position) override;
     CRecordOptions& recordOptions() override { return m_recordOptions; }
     double defaultViewZoom() const override { return m_defaultViewZoom; }

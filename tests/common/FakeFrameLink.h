@@ -175,6 +175,8 @@ struct FakeFrameLink : FrameLink {
     void setCameraLabel(int index, const QString& label) override { cameraLabels[index] = label; }
     std::map<int, QString> cameraLabels;
     CameraViewLink* cameraAtPosition(int position) override { return cameraAt ? cameraAt(position) : nullptr; }
+    CameraViewLink* activeCamera = nullptr;
+    CameraViewLink* activeCameraView() const override { return activeCamera; }
     void closeCameraAt(int position) override { camerasClosed.push_back(position); }
     CRecordOptions& recordOptions() override { return options; }
     double defaultViewZoom() const override { return viewZoom; }
