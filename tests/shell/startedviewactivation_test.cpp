@@ -15,16 +15,6 @@ namespace {
 class StartedViewActivationTest : public StartedAppTest {
 protected:
     StartedViewActivationTest() { withSubsystems = true; }
-
-    CAVIView* openCopy(const QString& name)
-    {
-        const QString path = dir.file(name);
-        if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), path))
-            return nullptr;
-        fw::Document* doc = app->OpenDocumentFile(path);
-        QApplication::processEvents();
-        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
-    }
 };
 
 } // namespace
@@ -32,8 +22,8 @@ protected:
 TEST_F(StartedViewActivationTest, ImageSettingsFollowTheVideoWindowBroughtForward)
 {
     showMainWindow(QSize(1200, 900));
-    CAVIView* first = openCopy(QStringLiteral("first.avi"));
-    CAVIView* second = openCopy(QStringLiteral("second.avi"));
+    CAVIView* first = openSample(QStringLiteral("first.avi"));
+    CAVIView* second = openSample(QStringLiteral("second.avi"));
     ASSERT_TRUE(first && second);
     ASSERT_TRUE(second->executeCommand(vcmd::ID_IMAGE_SETTINGS));
     auto* settings = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
