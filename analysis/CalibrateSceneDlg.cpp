@@ -102,6 +102,8 @@ void CCalibrateSceneDlg::OnSetPoint(int which)
         return;
     const QPoint p = m_view->videoSheet()->pick().value_or(QPoint());
     (which == 1 ? a->data().calibration().first : a->data().calibration().second) = p;
+    // The point shows over the video at once.
+    m_view->videoSheet()->view()->RedrawFrame();
 }
 
 SheetAnalysis* CCalibrateSceneDlg::analysisToCalibrate() const

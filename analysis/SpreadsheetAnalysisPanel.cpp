@@ -284,6 +284,8 @@ void CSpreadsheetAnalysisPanel::OnCalibrate()
     if (!view)
         return;
     view->analysis()->calibrationMode = true;
+    redrawVideo(view);
+    view->update();
     const bool first = !view->hasSceneDialog();
     CCalibrateSceneDlg* dlg = view->sceneDialog();
     // A new dialog starts at the page's top-left corner.
@@ -359,6 +361,7 @@ void CSpreadsheetAnalysisPanel::OnSelect()
         readPanelControls(view);
         view->analysis()->PutFrameRows();
         updatePanelControls(view);
+        redrawVideo(view);
     }
 }
 
@@ -416,6 +419,7 @@ void CSpreadsheetAnalysisPanel::OnClearAll()
     d.PrepareRegions(d.featureCount());
     d.InitRegionLists();
     d.ValidateCurrentRegions();
+    redrawVideo(view);
 }
 
 void CSpreadsheetAnalysisPanel::OnClearForward()
@@ -437,12 +441,16 @@ void CSpreadsheetAnalysisPanel::OnClearForward()
     d.RebuildFrameList();
     view->PopulateSheet();
     d.ValidateCurrentRegions();
+    redrawVideo(view);
 }
 
 void CSpreadsheetAnalysisPanel::OnShowChanged(int index)
 {
-    if (CAnalysisView* view = GetActiveAnalysisView())
-        view->analysis()->data().showSelection = index;
+    CAnalysisView* view = GetActiveAnalysisView();
+    if (!view)
+        return;
+    view->analysis()->data().showSelection = index;
+    redrawVideo(view);
 }
 
 void CSpreadsheetAnalysisPanel::OnCreateTemplate()
@@ -457,6 +465,7 @@ void CSpreadsheetAnalysisPanel::OnAcceptTemplate()
         readPanelControls(view);
         view->analysis()->AcceptTemplate();
         updatePanelControls(view);
+        redrawVideo(view);
     }
 }
 
@@ -526,6 +535,12 @@ void CSpreadsheetAnalysisPanel::updatePanelControls(CAnalysisView* view)
         b->setText(a.trackingEnabled ? QStringLiteral("Disable") : QStringLiteral("Enable"));
     if (auto* c = fw::control<QComboBox>(this, IDC_SHOW))
         c->setCurrentIndex(std::clamp(a.data().showSelection, 0, c->count() - 1));
+}
+
+void CSpreadsheetAnalysisPanel::redrawVideo(CAnalysisView* view)
+{
+    if (CAVIView* video = view ? view->video() : nullptr)
+        video->RedrawFrame();
 }
 
 void CSpreadsheetAnalysisPanel::readPanelControls(CAnalysisView* view)

@@ -81,6 +81,8 @@ private:
     CAnalysisView* openWorkbook(CAVIView* video);
     void updatePanelControls(CAnalysisView* view);
     void readPanelControls(CAnalysisView* view);
+    // The analysis's marks over the video follow its data and choices.
+    static void redrawVideo(CAnalysisView* view);
     void activateVideo(CAVIView* video);
     // The "Current Reticle Position" fields from the active video's reticle.
     void showReticle(CAVIView* video);

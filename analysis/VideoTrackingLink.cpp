@@ -2,12 +2,14 @@
 
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/AnalysisBasicView.h"
+#include "analysis/AnalysisView.h"
 #include "analysis/AutoTracker.h"
 #include "analysis/AviFrameReader.h"
 #include "analysis/CalibrationDlg.h"
 #include "analysis/FeatureEditorDlg.h"
 #include "analysis/TrackingExport.h"
 #include "analysis/TrackingMessages.h"
+#include "analysis/VideoSheet.h"
 
 #include "platform/framework/PostedMessage.h"
 #include "core/FrameLink.h"
@@ -247,6 +249,40 @@ void VideoTrackingLink::drawOverlays(QPainter& painter, int frame, const overlay
     m_overlays.DrawFeatureLines(*m_doc, painter, frame, mapping, client);
     TrackingOverlays::DrawCalibrationOverlay(*m_doc, painter, mapping);
     TrackingOverlays::DrawPendingCalibration(*m_doc, painter, mapping);
+}
+
+overlays::SheetMarks VideoTrackingLink::sheetMarks(int frame) const
+{
+    overlays::SheetMarks marks;
+    VideoSheet* sheet = VideoSheet::of(m_view);
+    CAnalysisView* view = sheet ? sheet->analysisView() : nullptr;
+    const SheetAnalysis* analysis = view ? view->analysis() : nullptr;
+    if (!analysis)
+        return marks;
+    const CAnalysisData& d = sheet->analysisData();
+    // A scale point not yet set is no point of the scene.
+    for (QPoint p : {d.calibration().first, d.calibration().second})
+        if (!p.isNull())
+            marks.calibrationPoints.push_back(p);
+    // "Show:" 0 every feature, 1 the current one; anything else (Clr. Frwd's -1 too) none.
+    const int show = d.showSelection;
+    if (show != 0 && show != 1)
+        return marks;
+    const auto shown = [&](int j) { return show == 0 || j == analysis->currentFeature - 1; };
+    if (sheet->analysisDisplay() && d.frameSlot(frame) >= 0)
+        for (int j = 0; j < d.featureCount(); ++j) {
+            const CAnalysisData::Point p = d.point(j, frame);
+            if (shown(j) && (p.x != 0 || p.y != 0))
+                marks.points.emplace_back(p.x / 10.0, p.y / 10.0);
+        }
+    if (d.regionsValid())
+        for (int j = 0; j < d.regionFeatureCount(); ++j) {
+            // Stored with exclusive right and bottom edges.
+            const RegionRect r = d.region(j, frame);
+            if (shown(j) && r.right > r.left && r.bottom > r.top)
+                marks.regions.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        }
+    return marks;
 }
 
 void VideoTrackingLink::updateGrid()

@@ -81,6 +81,7 @@ public:
     bool hasSpreadsheet() const override { return false; }
     bool spreadsheetAutoAdvance() const override { return false; }
     bool spreadsheetTracking() const override { return false; }
+    overlays::SheetMarks sheetMarks(int frame) const override;
 
     // ---- TrackedVideo ----
     int frameCount() const override;

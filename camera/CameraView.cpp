@@ -124,12 +124,6 @@ void CCameraView::onInitialUpdate()
     m_cameraNumber = opening.number;
     m_chainPosition = opening.chainPosition;
     m_recorder = m_session.JoinChain(*this, this);
-    // Its window coming to the front activates this view, as a view chosen inside it does.
-    if (auto* main = qobject_cast<fw::MainFrame*>(m_frame->frameWindow()))
-        connect(main, &fw::MainFrame::childFrameActivated, this, [this](fw::ChildFrame* activated) {
-            if (activated && activated == parentFrame())
-                onActivateView(true, this, nullptr);
-        });
 
     CRecordOptions& options = m_frame->recordOptions();
     options.LoadCameraTypeSettings(m_cameraType, m_cameraNumber);

@@ -86,7 +86,7 @@ public:
     int SendTrigger() override;
     // Back to live after a recording the caller ends everywhere.
     void ResetRecordState() override;
-    void OnTriggerActivated();
+    void OnTriggerActivated() override;
     // The chain master's triggered flag.
     bool GetChainMasterSetting() const;
     // Runs the recording timer of that number (its QTimer calls it too).

@@ -140,6 +140,8 @@ public:
     virtual void setCameraOpen(int index, bool open) = 0;
     // A camera entry's label changed: the frame keeps it and rebuilds the camera menu's entry.
     virtual void setCameraLabel(int index, const QString& label) = 0;
+    // The camera window that is the active child; none when another kind of window is.
+    virtual CameraViewLink* activeCameraView() const = 0;
     // Closes the window of the camera at that chain position (through its guards), later.
     virtual void closeCameraAt(int position) = 0;
     // The recording options and the camera defaults.

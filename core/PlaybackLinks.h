@@ -149,6 +149,8 @@ public:
     // Whether a recording in its memory has never been saved: a playback of it that no save
     // wrote out. Closing the program asks about it whatever the memory option says.
     virtual bool holdsUnsavedRecording() const = 0;
+    // The camera's reaction to a trigger ("Trigger Activated").
+    virtual void OnTriggerActivated() = 0;
 };
 
 // Asked before a camera's unsaved recordings go with its window or with the program.

@@ -301,6 +301,7 @@ public:
     CameraOpening cameraBeingOpened() const override;
     void setCameraOpen(int index, bool open) override;
     void setCameraLabel(int index, const QString& label) override;
+    CameraViewLink* activeCameraView() const override { return CChildWalk::cameraView(activeChildFrame()); }
     void closeCameraAt(int position) override;
     CRecordOptions& recordOptions() override { return m_recordOptions; }
     double defaultViewZoom() const override { return m_defaultViewZoom; }

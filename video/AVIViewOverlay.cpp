@@ -25,6 +25,12 @@ overlays::VideoOverlayState CAVIView::overlayState() const
                          && m_tracking->option(TrackingLink::Option::ShowCurrentFrameFeatures);
     if (tracked)
         s.featureRegions = m_tracking->featureRegions(m_currentFrame);
+    if (m_tracking) {
+        overlays::SheetMarks sheet = m_tracking->sheetMarks(m_currentFrame);
+        s.calibrationPoints = std::move(sheet.calibrationPoints);
+        s.analysisPoints = std::move(sheet.points);
+        s.analysisRegions = std::move(sheet.regions);
+    }
     s.noteIndicator = m_currentFrame < m_notes.GetFrameCount() && m_notes.HasFrameNote(m_currentFrame);
     return s;
 }

@@ -93,4 +93,8 @@ public:
     virtual bool hasSpreadsheet() const = 0;
     virtual bool spreadsheetAutoAdvance() const = 0;
     virtual bool spreadsheetTracking() const = 0;
+    // What the spreadsheet analysis draws over frame: its scale points, and as its "Show:" choice
+    // lets them through the features' points (while its display is on) and regions. Nothing
+    // without an attached analysis.
+    virtual overlays::SheetMarks sheetMarks(int frame) const = 0;
 };

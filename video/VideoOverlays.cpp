@@ -6,6 +6,17 @@
 
 namespace overlays {
 
+namespace {
+
+// The spreadsheet analysis's marks: yellow crosses on the scale points, green plus signs on the
+// features' points, apart from the red regions and the tracking document's own markers.
+constexpr int kCalibrationHalfSize = 5;
+constexpr int kCalibrationPen = 2;
+constexpr int kPointHalfSize = 5;
+constexpr int kPointPen = 1;
+
+} // namespace
+
 QString FeatureLabel(const FeatureRegion& region)
 {
     if (region.lockedSuffix)
@@ -99,6 +110,13 @@ void DrawNoteIndicator(QPainter& painter, const QSize& client)
     DrawMarkerShape(painter, c, Qt::green, kPlus, 1, 1);
 }
 
+void DrawAnalysisPoints(QPainter& painter, const std::vector<QPointF>& points, const PointMapping& mapping)
+{
+    for (const QPointF& p : points)
+        DrawMarkerShape(painter, mapping.toClient(p.x(), p.y(), PanZoomGeometry::kCentre), Qt::green, kPlus,
+                        kPointHalfSize, kPointPen);
+}
+
 void DrawVideoOverlays(QPainter& painter, const VideoOverlayState& s, const PanZoomGeometry& geometry,
                        const QSize& client)
 {
@@ -117,6 +135,11 @@ void DrawVideoOverlays(QPainter& painter, const VideoOverlayState& s, const PanZ
         DrawRegionRect(painter, r, Qt::cyan);
         DrawFeatureLabel(painter, r.topLeft(), FeatureLabel(f));
     }
+    for (QPoint p : s.calibrationPoints)
+        DrawMarkerShape(painter, geometry.ImageToClient(p, PanZoomGeometry::kCentre), Qt::yellow, kCross,
+                        kCalibrationHalfSize, kCalibrationPen);
+    if (!s.analysisPoints.empty())
+        DrawAnalysisPoints(painter, s.analysisPoints, MappingOf(geometry));
     if (s.hasZoomRegion && !s.zoomRegion.isEmpty())
         DrawXorRect(painter, ImageRectToClient(s.zoomRegion, geometry));
     for (const QRect& region : s.analysisRegions)

@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -43,6 +44,13 @@ struct FeatureRegion {
 // "%dL", "%d*" or "%d".
 QString FeatureLabel(const FeatureRegion& region);
 
+// The spreadsheet analysis's marks over one frame, as its "Show:" choice lets them through.
+struct SheetMarks {
+    std::vector<QPoint> calibrationPoints;  // the scene's two scale points, whole image pixels
+    std::vector<QPointF> points;            // the features' points, image pixels (kept in tenths)
+    std::vector<QRect> regions;             // the features' regions, image pixels, inclusive
+};
+
 struct VideoOverlayState {
     bool reticleOn = false;
     QPoint reticle;  // image pixel
@@ -51,6 +59,8 @@ struct VideoOverlayState {
     QRect selection;
     bool hasZoomRegion = false;  // a magnifier is attached
     QRect zoomRegion;
+    std::vector<QPoint> calibrationPoints;  // the spreadsheet analysis's scale points
+    std::vector<QPointF> analysisPoints;    // its points of the current frame
     std::vector<QRect> analysisRegions;  // regions of the current frame, drawn in red
     std::vector<FeatureRegion> featureRegions;  // drawn in cyan with their labels
     bool noteIndicator = false;  // the current frame has a note
@@ -83,8 +93,12 @@ void DrawNoteIndicator(QPainter& painter, const QSize& client);
 // The square a right click must hit to ask for the notes.
 QRect NoteIndicatorRect(const QSize& client);
 
+// The spreadsheet analysis's points through a mapping (the view's or a magnifier's), each at its
+// pixel's centre.
+void DrawAnalysisPoints(QPainter& painter, const std::vector<QPointF>& points, const PointMapping& mapping);
+
 // Everything of `state` over a painted frame, in a fixed order: reticle, selection, feature regions,
-// zoom region, analysis regions, note indicator.
+// calibration points, analysis points, zoom region, analysis regions, note indicator.
 void DrawVideoOverlays(QPainter& painter, const VideoOverlayState& state, const PanZoomGeometry& geometry,
                        const QSize& client);
 

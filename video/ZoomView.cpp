@@ -4,6 +4,7 @@
 #include "platform/util/Numeric.h"
 #include "video/AVIView.h"
 #include "video/FeatureTrack.h"
+#include "video/TrackingLink.h"
 #include "video/VideoOverlays.h"
 #include "video/ZoomRegion.h"
 
@@ -185,10 +186,25 @@ void CZoomView::OnDraw(QPainter& painter)
 
     if (m_featureMode) {
         overlays::DrawReticle(painter, QPoint(client.width() / 2, client.height() / 2), client.size());
-    } else if (const std::optional<QPoint> reticle = video->reticlePosition(); reticle && source.contains(*reticle)) {
+        return;
+    }
+    if (const std::optional<QPoint> reticle = video->reticlePosition(); reticle && source.contains(*reticle))
         overlays::DrawReticle(painter, zoomregion::ImageToClient(*reticle, source, client.size(), zoomregion::kCentre),
                               client.size());
-    }
+    // The video's features, and its spreadsheet analysis's points, enlarged with the region.
+    TrackingLink* tracking = video->trackingLink();
+    if (!tracking || source.isEmpty())
+        return;
+    overlays::PointMapping mapping;
+    mapping.toClient = [source, size = client.size()](double x, double y, int anchor) {
+        return zoomregion::ImageToClient(QPointF(x, y), source, size, anchor);
+    };
+    // A video's own mappings have 0 last; a region's height never is.
+    mapping.key = {double(source.left()), double(source.top()), double(source.width()), double(source.height())};
+    const int frame = video->currentFrame();
+    if (tracking->hasTrackingDocument())
+        tracking->drawOverlays(painter, frame, mapping, client, true);
+    overlays::DrawAnalysisPoints(painter, tracking->sheetMarks(frame).points, mapping);
 }
 
 void CZoomView::followAspect(const QRect& region)

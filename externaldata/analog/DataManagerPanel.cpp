@@ -68,16 +68,23 @@ bool CDataManagerPanel::buildPage(int templateId)
     m->addWidget(button(IDC_SELECT, "Select..."), 1, 0);
     m->addWidget(button(IDC_MELD, "Meld"), 1, 1);
     grid->addWidget(meld, 3, 0, 1, 2);
+    grid->addWidget(button(IDC_TRIGGER, ""), 4, 0);
     const std::pair<int, void (CDataManagerPanel::*)()> actions[] = {
         {IDC_NEW_GRAPH, &CDataManagerPanel::OnNewGraph},           {IDC_ACTIVATE, &CDataManagerPanel::OnActivate},
         {IDC_REMOVE, &CDataManagerPanel::OnRemove},                {IDC_EXPORT_SHEET, &CDataManagerPanel::OnExportSpreadsheet},
         {IDC_IMPORT_SHEET, &CDataManagerPanel::OnImportSpreadsheet}, {IDC_EXPORT_TEXT, &CDataManagerPanel::OnExportText},
         {IDC_IMPORT_TEXT, &CDataManagerPanel::OnImportText},     {IDC_SELECT, &CDataManagerPanel::OnSelect},
-        {IDC_MELD, &CDataManagerPanel::OnMeld},
+        {IDC_MELD, &CDataManagerPanel::OnMeld},                    {IDC_TRIGGER, &CDataManagerPanel::OnTrigger},
     };
     for (const auto& [id, action] : actions)
         connect(findChild<QPushButton*>(fw::ctrlName(id)), &QPushButton::clicked, this, action);
     return true;
+}
+
+void CDataManagerPanel::OnTrigger()
+{
+    if (CameraViewLink* camera = m_frame ? m_frame->activeCameraView() : nullptr)
+        camera->OnTriggerActivated();
 }
 
 CChannelData* CDataManagerPanel::activeData(PlaybackViewLink** video) const

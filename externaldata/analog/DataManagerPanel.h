@@ -43,6 +43,8 @@ public:
     void OnSelect();
     // Builds the integrated video of the active video under the frame's progress window.
     void OnMeld();
+    // The captionless 1079: the active camera window reacts as to a trigger.
+    void OnTrigger();
     // The frame's integrated-video builder, shared with its "Create Integrated Video" window.
     void setMeldVideo(CMeldVideo* meld) { m_meld = meld; }
 

@@ -275,6 +275,19 @@ void MainFrame::onChildActivated(QMdiSubWindow* sub)
     DocTemplate* t = doc ? doc->docTemplate() : nullptr;
     switchMenus(t ? t->resourceId() : 0);
     IdleDispatcher::instance()->markDirty();
+    // The focus gone to another top-level window leaves the current child as it was: no view
+    // changes hands then.
+    if (sub || !m_mdi->currentSubWindow()) {
+        // The child that loses the activation tells its view first, then the one that gains it
+        // tells its own; a child brought back (the main window active again) re-activates its view.
+        ChildFrame* old = m_activatedChild;
+        if (old && old != frame)
+            if (View* v = old->activeView())
+                v->onActivateView(false, v, v);
+        m_activatedChild = frame;
+        if (View* v = frame ? frame->activeView() : nullptr)
+            v->onActivateView(true, v, v);
+    }
     Q_EMIT childFrameActivated(frame);
 }
 

@@ -91,6 +91,8 @@ private:
     QList<int> m_paneOrder;
     QHash<int, QList<QMenu*>> m_menuSets;
     int m_menuSet = -1;
+    // The child whose view was told last that it became active.
+    QPointer<ChildFrame> m_activatedChild;
     CommandTarget* m_appTarget = nullptr;
     int m_idleHandler = 0;
 };

@@ -173,6 +173,8 @@ struct FakeFrameLink : FrameLink {
     void setCameraOpen(int index, bool open) override { cameraOpenFlags.emplace_back(index, open); }
     void setCameraLabel(int index, const QString& label) override { cameraLabels[index] = label; }
     std::map<int, QString> cameraLabels;
+    CameraViewLink* activeCamera = nullptr;
+    CameraViewLink* activeCameraView() const override { return activeCamera; }
     void closeCameraAt(int position) override { camerasClosed.push_back(position); }
     CRecordOptions& recordOptions() override { return options; }
     double defaultViewZoom() const override { return viewZoom; }

@@ -55,7 +55,15 @@ struct TestDoc : Handling<Document> {
     bool openResult = true;
     bool onOpenDocument(const QString&) override { return openResult; }
 };
-struct TestView : Handling<View> {};
+struct TestView : Handling<View> {
+    // Logged only when asked, so command routing tests see their own calls alone.
+    bool logActivation = false;
+    void onActivateView(bool activate, View* activated, View* deactivated) override
+    {
+        if (logActivation)
+            g_calls << name + (activate ? "+" : "-") + (activated == this && deactivated == this ? "" : "?");
+    }
+};
 struct TestFrame : Handling<ChildFrame> {};
 struct TestMain : Handling<MainFrame> {
     using Handling<MainFrame>::onCommand;
@@ -270,6 +278,42 @@ TEST_F(FrameworkTest, ChildWalkIsZOrderTopFirstAndMenusFollowTheActiveTemplate)
     EXPECT_EQ(walk[1]->activeDocument()->title(), "c.tst");
     EXPECT_EQ(walk[2]->activeDocument()->title(), "b.tst");
     EXPECT_EQ(main->activeDocument(), opened[0]);
+}
+
+// A child window coming forward tells its view, after the view of the one that went back; the
+// main window losing the focus to another window changes no view's state, and a view whose window
+// is closed tells nothing more.
+TEST_F(FrameworkTest, ChildActivationDeactivatesTheOldViewThenActivatesTheNew)
+{
+    QList<Document*> docs;
+    for (const char* n : {"a", "b"}) {
+        writeAll(dir.file(QStringLiteral("%1.tst").arg(n)), "x");
+        docs << openDoc(dir.file(QStringLiteral("%1.tst").arg(n)));
+        ASSERT_TRUE(docs.back());
+        auto* v = static_cast<TestView*>(docs.back()->views().first());
+        v->name = QString::fromLatin1(n);
+        v->logActivation = true;
+    }
+    g_calls.clear();
+    main->activateFrame(docs[0]->frames().first());
+    EXPECT_EQ(g_calls, QStringList({"b-", "a+"}));
+
+    g_calls.clear();
+    auto* elsewhere = new QWidget(nullptr, Qt::Window);
+    elsewhere->show();
+    QApplication::setActiveWindow(elsewhere);
+    QApplication::setActiveWindow(main);
+    QApplication::processEvents();
+    delete elsewhere;
+    for (const QString& c : g_calls)
+        EXPECT_EQ(c, "a+");
+
+    g_calls.clear();
+    docs[0]->frames().first()->subWindow()->close();
+    ASSERT_TRUE(spinUntil([&] { return main->activeChildFrame() == docs[1]->frames().first(); }));
+    ASSERT_FALSE(g_calls.isEmpty());
+    EXPECT_EQ(g_calls.back(), "b+");
+    EXPECT_FALSE(g_calls.contains("a+"));
 }
 
 TEST_F(FrameworkTest, DocumentLifeCycle)

@@ -184,6 +184,7 @@ struct FakeCameraView : fw::View, RecordingCamera {
     bool usesDataBox() const override { return false; }
     bool unsavedRecording = false;
     bool holdsUnsavedRecording() const override { return unsavedRecording; }
+    void OnTriggerActivated() override {}
     // RecordingCamera: a camera without a device; a reset ends its recording.
     CCameraAbstract* camera() const override { return nullptr; }
     bool StartRecording() override { return false; }

@@ -110,10 +110,11 @@ protected:
     }
 
 #ifdef TAVRO_SAMPLE_DIR
-    // The bundled sample video copied into the test folder and opened as File Open opens it.
-    CAVIView* openSample()
+    // The bundled sample video copied into the test folder (under that name) and opened as File
+    // Open opens it.
+    CAVIView* openSample(const QString& name = QStringLiteral("sample.avi"))
     {
-        const QString path = dir.file("sample.avi");
+        const QString path = dir.file(name);
         if (!QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), path))
             return nullptr;
         fw::Document* doc = app->OpenDocumentFile(path);

@@ -94,6 +94,7 @@ struct FakeCamera : fw::View, CameraViewLink, ImageFake {
     bool usesTimeSyncCard() const override { return timeSync; }
     bool usesDataBox() const override { return dataBox; }
     bool holdsUnsavedRecording() const override { return false; }
+    void OnTriggerActivated() override {}
     bool isClosing() const override { return false; }
     bool is50Hz() const override { return false; }
     bool chainDelay() const override { return false; }

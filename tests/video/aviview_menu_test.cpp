@@ -115,6 +115,7 @@ struct FakeTracking : TrackingLink {
     bool hasSpreadsheet() const override { return spreadsheet; }
     bool spreadsheetAutoAdvance() const override { return autoAdvance; }
     bool spreadsheetTracking() const override { return spreadsheetBusy; }
+    overlays::SheetMarks sheetMarks(int) const override { return {}; }
 };
 
 struct MenuFixture {
