@@ -166,6 +166,14 @@ protected:
             frame->setAcquisitionChannelOn(c, chosen);
         }
     }
+    // The bench's data board on the ramp of raw scan numbers: each scan tells where it was taken.
+    daq::EmulatedBoard* rampBoard()
+    {
+        daq::EmulatedBoard* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+        if (board)
+            board->setSignal(daq::Signal::Ramp);
+        return board;
+    }
     bool waitFor(const std::function<bool()>& done, int ms = 10000)
     {
         QElapsedTimer t;
@@ -464,9 +472,8 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     const int rate = master->recordRate();
     ASSERT_GE(rate, 250);
     ASSERT_LE(rate, 1000);
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
 
@@ -639,22 +646,30 @@ protected:
             return std::nullopt;
         return CardEvents{events[events.size() - 2], events.back()};
     }
-    // The Auto-Download page as a user fills it: one destination, base name "run", the mode on;
-    // the control dialog that replaces the pages.
-    CAutoDownloadDlg* activateAutoDownload(const QString& folder)
+    // The Auto-Download page as a user fills it: one destination, base name "run", the mode on,
+    // each start from zero and no trigger of the cycle's own; then Engage in the control dialog
+    // that replaces the pages. True once engaged.
+    bool engageAutoDownload(const QString& folder)
     {
         QDir().mkpath(folder);
         auto* download =
             qobject_cast<CAutoDownloadPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAutoDownload));
         if (!download || !download->windowExists())
-            return nullptr;
+            return false;
         download->chooseDestination = [folder](const QString&) { return folder + QStringLiteral("run.tql"); };
         fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->setText(QStringLiteral("run"));
         emit fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->editingFinished();
         fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ADD)->click();
         fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ACTIVATE)->click();
         QApplication::processEvents();
-        return frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
+        auto* dialog = frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
+        if (!dialog)
+            return false;
+        AutoDownloadOptions& o = frame->autoDownloadOptions();
+        o.resetTimes = 1;
+        o.autoTrigger = false;
+        fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+        return o.engaged;
     }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
@@ -670,6 +685,16 @@ protected:
             return nullptr;
         frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
         return dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
+    }
+    // As gpsAndData, with "Use Standalone Data" cleared in the Data Acquisition Window: the
+    // master's recorded frames clock the board.
+    CTimeSyncPanel* gpsAndCameraClockedData()
+    {
+        CTimeSyncPanel* timing = gpsAndData();
+        if (!timing)
+            return nullptr;
+        clearStandAlone(*frame);
+        return frame->standAloneDataWindow()->useStandAloneData() ? nullptr : timing;
     }
     // A rate all cameras take whose heartbeat at 4 samples per frame the card can make, then four
     // samples per frame from the Record page's list, which the card's clock allows for channels
@@ -746,9 +771,8 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(window->acquisition().mode(), StandAloneAcquisition::Mode::Counter);
     const double heartbeat = card.heartbeatHz();
     EXPECT_EQ(heartbeat, double(rate * perFrame));
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
@@ -818,9 +842,8 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
 {
     ASSERT_TRUE(page);
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
-    CTimeSyncPanel* timing = gpsAndData();
+    CTimeSyncPanel* timing = gpsAndCameraClockedData();
     ASSERT_TRUE(timing);
-    clearStandAlone(*frame);
     CCameraView* master = open(0);
     CCameraView* slave = open(1);
     ASSERT_TRUE(master && slave && master->usesDataBox() && master->usesTimeSyncCard());
@@ -847,9 +870,8 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     EXPECT_TRUE(timing->isArmed());
     const double heartbeat = card.heartbeatHz();
     EXPECT_EQ(heartbeat, double(rate)) << "the card paces the frames; the camera makes the scans";
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
@@ -912,29 +934,21 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     CCameraView* master = open(0);
     ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
     constexpr int kFrames = 300;
-    master->camera()->SetMaxFrames(kFrames);
+    lengthAndTrigger({master}, kFrames, 20);
     master->downloadSettings().rangeFlag = false;  // the whole recording
-    page->RefreshPage();
-    page->setTriggerPercent(20);
     const int perFrame = cardRateAndFourSamples({master});
     ASSERT_EQ(perFrame, 4);
 
     // The Auto-Download page: one destination, base name "run", the mode on; one recording.
     const QString folder = dir.file("out") + QLatin1Char('/');
-    CAutoDownloadDlg* dialog = activateAutoDownload(folder);
-    ASSERT_TRUE(dialog) << rec.texts().join('|').toStdString();
-    AutoDownloadOptions& o = frame->autoDownloadOptions();
-    o.resetTimes = 1;
-    o.autoTrigger = false;
-    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-    ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(engageAutoDownload(folder)) << rec.texts().join('|').toStdString();
+    const AutoDownloadOptions& o = frame->autoDownloadOptions();
     ASSERT_TRUE(master->isRecording() && timing->isArmed());
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
     const double heartbeat = card.heartbeatHz();
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
@@ -1000,15 +1014,12 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
 {
     ASSERT_TRUE(page);
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
-    CTimeSyncPanel* timing = gpsAndData();
+    CTimeSyncPanel* timing = gpsAndCameraClockedData();
     ASSERT_TRUE(timing);
-    clearStandAlone(*frame);
     CCameraView* master = open(0);
     ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
     constexpr int kFrames = 300;
-    master->camera()->SetMaxFrames(kFrames);
-    page->RefreshPage();
-    page->setTriggerPercent(20);
+    lengthAndTrigger({master}, kFrames, 20);
     page->selectRate(100);
     ASSERT_EQ(master->recordRate(), 100);
     channelsOn({0});
@@ -1019,16 +1030,10 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     ASSERT_TRUE(range.rangeFlag);
 
     const QString folder = dir.file("out") + QLatin1Char('/');
-    CAutoDownloadDlg* dialog = activateAutoDownload(folder);
-    ASSERT_TRUE(dialog) << rec.texts().join('|').toStdString();
-    AutoDownloadOptions& o = frame->autoDownloadOptions();
-    o.resetTimes = 1;
-    o.autoTrigger = false;
-    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-    ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    ASSERT_TRUE(engageAutoDownload(folder)) << rec.texts().join('|').toStdString();
+    const AutoDownloadOptions& o = frame->autoDownloadOptions();
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
