@@ -696,6 +696,19 @@ protected:
         clearStandAlone(*frame);
         return frame->standAloneDataWindow()->useStandAloneData() ? nullptr : timing;
     }
+    // The automatic download's cycle to its end, for as long as the recording, its end and the save
+    // move on (a loaded machine takes its time): frames, scans, the files in the folder.
+    bool waitForTheCycle(CCameraView& master, daq::EmulatedBoard& board, const QString& folder)
+    {
+        const AutoDownloadOptions& o = frame->autoDownloadOptions();
+        return waitWhileMoving([&] { return !o.engaged; }, [&] {
+            qint64 bytes = 0;
+            for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+                bytes += file.size();
+            return std::tuple(master.isRecording(), master.framesRecorded(), frame->finishedCameras(),
+                              board.scansAcquired(), bytes);
+        });
+    }
     // A rate all cameras take whose heartbeat at 4 samples per frame the card can make, then four
     // samples per frame from the Record page's list, which the card's clock allows for channels
     // 0 and 3; the master's samples per frame.
@@ -942,7 +955,6 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     // The Auto-Download page: one destination, base name "run", the mode on; one recording.
     const QString folder = dir.file("out") + QLatin1Char('/');
     ASSERT_TRUE(engageAutoDownload(folder)) << rec.texts().join('|').toStdString();
-    const AutoDownloadOptions& o = frame->autoDownloadOptions();
     ASSERT_TRUE(master->isRecording() && timing->isArmed());
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
@@ -956,7 +968,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     // Armed for a trigger that the card ends 100 ms after; then the cycle saves by itself and ends.
     ASSERT_TRUE(triggerAfterArming(*timing));
     const QString base = folder + QStringLiteral("run_cam0-1");
-    ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitForTheCycle(*master, *board, folder)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     ASSERT_EQ(frame->recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
     for (const char* companion : {".avi", ".au2", ".au3", ".cfg"})
@@ -1031,7 +1043,6 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
 
     const QString folder = dir.file("out") + QLatin1Char('/');
     ASSERT_TRUE(engageAutoDownload(folder)) << rec.texts().join('|').toStdString();
-    const AutoDownloadOptions& o = frame->autoDownloadOptions();
     daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
@@ -1047,7 +1058,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     fw::control<QAbstractButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
     ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
     ASSERT_TRUE(pulseCardEventInput());
-    ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitForTheCycle(*master, *board, folder)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     const QString base = folder + QStringLiteral("run_cam0-1");
     for (const char* companion : {".avi", ".au2", ".au3", ".cfg"})
