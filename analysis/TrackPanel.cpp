@@ -169,6 +169,10 @@ bool CTrackPanel::buildPage(int templateId)
     status->setStyleSheet(QStringLiteral("color: red"));
     status->setWordWrap(true);
     grid->addWidget(status, row, 0, 1, 4);
+    // Tight columns, as on the Analysis page: four buttons abreast fit the panel's width, so
+    // choosing the page does not widen the panel.
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(4);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <tuple>
 
 using namespace timing;
@@ -31,35 +32,65 @@ CTimeCardController::~CTimeCardController()
 
 int CTimeCardController::onCard(std::function<int()> job)
 {
-    if (m_receiverWork)
-        m_worker->cancel();
-    return m_worker->submit(std::move(job)).get();
+    if (m_later.empty())
+        return m_worker->submit(std::move(job)).get();
+    // Receiver work may hold the worker for minutes: it gives way to the window's command and is
+    // asked again after it, so nobody's answer is lost.
+    m_worker->cancel();
+    const int result = m_worker->submit(std::move(job)).get();
+    resubmitLater();
+    return result;
 }
 
-void CTimeCardController::onCardLater(std::function<int()> job, std::function<void(int)> done)
+void CTimeCardController::onCardLater(std::function<int()> job, std::function<void(int)> done, QObject* owner)
 {
-    m_receiverWork = true;
+    m_later.push_back({++m_lastLaterId, owner ? owner : this, std::move(job), std::move(done)});
+    submitLater(m_later.back());
+}
+
+void CTimeCardController::submitLater(const LaterJob& later)
+{
     QPointer<CTimeCardController> self(this);
-    // The future is not waited for: the job hands its result back as a queued call.
-    (void)m_worker->submit([this, self, job = std::move(job), done = std::move(done)]() mutable {
+    // The future is not waited for: the job hands its result back as a queued call. A job cut
+    // short by a cancel says nothing; whoever cancelled it asks again or dropped it.
+    (void)m_worker->submit([this, self, id = later.id, job = later.job]() {
         const int result = job();
-        QMetaObject::invokeMethod(
-            this,
-            [self, result, done = std::move(done)] {
-                if (!self)
-                    return;
-                self->m_receiverWork = !self->m_worker->idle();
-                if (done)
-                    done(result);
-            },
-            Qt::QueuedConnection);
+        if (zq::cancelled())
+            return result;
+        QMetaObject::invokeMethod(this, [self, id, result] {
+            if (self)
+                self->laterDone(id, result);
+        }, Qt::QueuedConnection);
         return result;
     });
 }
 
-void CTimeCardController::cancelCardWork()
+void CTimeCardController::laterDone(uint64_t id, int result)
 {
+    const auto it = std::find_if(m_later.begin(), m_later.end(), [id](const LaterJob& l) { return l.id == id; });
+    if (it == m_later.end())
+        return;  // answered already: a job asked again after it had finished
+    const std::function<void(int)> done = it->owner ? std::move(it->done) : nullptr;
+    m_later.erase(it);
+    if (done)
+        done(result);
+}
+
+void CTimeCardController::resubmitLater()
+{
+    std::erase_if(m_later, [](const LaterJob& l) { return !l.owner; });
+    for (const LaterJob& later : m_later)
+        submitLater(later);
+}
+
+void CTimeCardController::cancelCardWork(const QObject* owner)
+{
+    const auto dropped = [owner](const LaterJob& l) { return !owner || l.owner == owner; };
+    if (std::none_of(m_later.begin(), m_later.end(), dropped))
+        return;
     m_worker->cancel();
+    std::erase_if(m_later, dropped);
+    resubmitLater();
 }
 
 // ---- Card and mode ----

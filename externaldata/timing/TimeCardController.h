@@ -11,11 +11,13 @@
 #include "timecard/zqcard/zqcard.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace timing {
 // Message numbers of the controller and its page.
@@ -103,14 +105,15 @@ public:
     void OnTimeSyncInterrupt(int bits);
 
     // ---- Card worker ----
-    // Runs a mailbox job and waits for it; receiver work still running is cancelled first, since
-    // its answer is worth less than the window's command.
+    // Runs a mailbox job and waits for it; receiver work queued or running gives way to it first,
+    // since the window waits, and is asked again after it.
     int onCard(std::function<int()> job);
     // Runs receiver work without waiting; done gets its result on this thread (not when this
-    // controller is gone first).
-    void onCardLater(std::function<int()> job, std::function<void(int)> done);
-    // Drops the receiver work queued or running.
-    void cancelCardWork();
+    // controller or the owner is gone first). The job may run again when a command cut it short.
+    void onCardLater(std::function<int()> job, std::function<void(int)> done, QObject* owner = nullptr);
+    // Drops the owner's receiver work, queued or running (everyone's without an owner); the
+    // others' work goes on.
+    void cancelCardWork(const QObject* owner = nullptr);
 
 signals:
     // A message for the owner: WM_TIMESYNC_TRIGGER, WM_TIMESYNC_INTERRUPT (lParam the bits) or
@@ -164,7 +167,18 @@ private:
     int m_timeSourceClass = 1;
     bool m_cardRunning = false;
     bool m_errorReported = false;
-    bool m_receiverWork = false;
+    // Receiver work not answered yet, in the order it was asked.
+    struct LaterJob {
+        uint64_t id = 0;
+        QPointer<QObject> owner;
+        std::function<int()> job;
+        std::function<void(int)> done;
+    };
+    void submitLater(const LaterJob& later);
+    void laterDone(uint64_t id, int result);
+    void resubmitLater();
+    std::vector<LaterJob> m_later;
+    uint64_t m_lastLaterId = 0;
     QTimer m_pollTimer;
     std::unique_ptr<zq::CardWorker> m_worker;
 };

@@ -317,13 +317,13 @@ void CGpsConfigDlg::OnInitDialog()
         self->m_firstDynamics = oper->dynamics - 1;
         check(self->dynamicsGroup, self->m_firstDynamics);
         --self->m_pending;
-    });
+    }, this);
     m_controller->onCardLater([fix] { return gpsReqFixMode(fix.get()); }, [self, fix](int) {
         if (!self)
             return;
         self->showFixMode(fix->mode);
         --self->m_pending;
-    });
+    }, this);
 }
 
 void CGpsConfigDlg::OnSetFixMode()

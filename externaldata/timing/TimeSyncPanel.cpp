@@ -281,7 +281,7 @@ void CTimeSyncPanel::OnGpsConfig()
         dlg.exec();
     // Receiver reads still queued are not wanted once the dialog is gone.
     if (!dlg.receiverRead())
-        m_controller.cancelCardWork();
+        m_controller.cancelCardWork(&dlg);
 }
 
 void CTimeSyncPanel::OnGetPosition()
@@ -316,7 +316,7 @@ void CTimeSyncPanel::OnGetSignalLevels()
             for (auto& pair : levels->pairs)
                 pair = {0, -1.0f};
         self->showLevels(*levels);
-    });
+    }, this);
 }
 
 void CTimeSyncPanel::onPosted(int message, int, int lParam)

@@ -210,14 +210,9 @@ TEST_F(StartedCameraTest, ExitAsksOnceAboutAnUnsavedRecordingWhateverTheMemoryOp
     // Saved with File Save As, the recording is on disk: Exit asks nothing, even with the option on.
     CAVIView* playback = record();
     ASSERT_TRUE(playback);
-    ChoiceAsker asker;
-    asker.choice.path = dir.file("kept.avi");
-    asker.choice.type = SaveFormat::Avi;
-    playback->GetDocument()->setSaveAsker(&asker);
-    frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
-    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
-    QApplication::processEvents();
-    ASSERT_EQ(FfprobeFrameCount(asker.choice.path), playback->frameCount());
+    const QString kept = dir.file("kept.avi");
+    saveAsAvi(playback, kept);
+    ASSERT_EQ(FfprobeFrameCount(kept), playback->frameCount());
     rec.clear();
     exitProgram();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
@@ -343,13 +338,8 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     EXPECT_EQ(playback->currentFrame(), playback->zeroFrame());
 
     // Saved as an AVI through the File menu.
-    ChoiceAsker asker;
-    asker.choice.path = dir.file("recording.avi");
-    asker.choice.type = SaveFormat::Avi;
-    playback->GetDocument()->setSaveAsker(&asker);
-    frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
-    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
-    QApplication::processEvents();
+    const QString saved = dir.file("recording.avi");
+    saveAsAvi(playback, saved);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 
     // The frames the camera's pattern gives for the frame numbers the recording holds, as a
@@ -368,7 +358,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
         GTEST_SKIP() << "ffprobe is not installed";
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_frames,width,height", "-of", "default=nw=1", asker.choice.path});
+                            "stream=nb_read_frames,width,height", "-of", "default=nw=1", saved});
     probe.waitForFinished(60000);
     const QString out = QString::fromLatin1(probe.readAllStandardOutput());
     for (const QString& want : {QString("width=%1").arg(kWidth), QString("height=%1").arg(kHeight),
@@ -376,7 +366,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
         EXPECT_TRUE(out.contains(want)) << out.toStdString() << " lacks " << want.toStdString();
     const QStringList sums = FfmpegFrameChecksums(expected);
     EXPECT_EQ(sums.size(), kLength);
-    EXPECT_EQ(FfmpegFrameChecksums(asker.choice.path), sums);
+    EXPECT_EQ(FfmpegFrameChecksums(saved), sums);
 }
 
 using namespace cameracmd;

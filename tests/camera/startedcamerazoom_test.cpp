@@ -20,6 +20,9 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 using namespace cameracmd;
 
@@ -44,6 +47,33 @@ protected:
         view->SetImageSize(kWidth, kHeight);
         view->FitWindowToImage(true);
         return newPictures(view) ? view : nullptr;
+    }
+    // Camera 1 with room for its picture at 400% beside the control panel, whatever width its
+    // pages take, and its sensor held at one frame: what the sensor made is what every picture
+    // shows. The window, its head and that frame.
+    struct StillSensor {
+        CCameraView* view = nullptr;
+        std::shared_ptr<emu::CameraHead> head;
+        std::vector<uint8_t> pixels;
+        int at(QPoint p) const { return int(pixels[size_t(p.y()) * kWidth + size_t(p.x())]); }
+    };
+    std::optional<StillSensor> stillSensor()
+    {
+        frame->showNormal();
+        frame->resize(1700, 1000);
+        QApplication::processEvents();
+        StillSensor still;
+        still.view = openSmall(0);
+        if (!still.view)
+            return std::nullopt;
+        still.head = BenchOf(still.view->rig()).Head(2, 0);
+        emu::HeadFaults stopped;
+        stopped.clockStopped = true;
+        still.head->SetFaults(stopped);
+        still.pixels.resize(size_t(kWidth) * kHeight);
+        if (!newPictures(still.view) || !still.head->ReadLive(still.pixels.data()))
+            return std::nullopt;
+        return still;
     }
     // Waits for pictures drawn after now.
     bool newPictures(CCameraView* view, int count = 2)
@@ -109,21 +139,9 @@ protected:
 
 TEST_F(StartedCameraZoomTest, ClicksPickTheSensorPixelUnderThemZoomedPannedAndMaximised)
 {
-    // Room for the picture at 400% beside the control panel, whatever width its pages take.
-    frame->showNormal();
-    frame->resize(1700, 1000);
-    QApplication::processEvents();
-    CCameraView* view = openSmall(0);
-    ASSERT_TRUE(view);
-    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
-    // One frame from now on: what the sensor made is what every picture shows.
-    emu::HeadFaults still;
-    still.clockStopped = true;
-    head.SetFaults(still);
-    ASSERT_TRUE(newPictures(view));
-    std::vector<uint8_t> sensor(size_t(kWidth) * kHeight);
-    ASSERT_TRUE(head.ReadLive(sensor.data()));
-    const auto sensorValue = [&](QPoint p) { return int(sensor[size_t(p.y()) * kWidth + size_t(p.x())]); };
+    const std::optional<StillSensor> still = stillSensor();
+    ASSERT_TRUE(still);
+    CCameraView* view = still->view;
     QMdiSubWindow* sub = view->parentFrame()->subWindow();
 
     // Each step changes the view; its check says what it must have made of it and may add clicks
@@ -201,7 +219,7 @@ TEST_F(StartedCameraZoomTest, ClicksPickTheSensorPixelUnderThemZoomedPannedAndMa
         for (const QPoint p : pixelsInView(view)) {
             const QPoint at = middleOf(view, p);
             ASSERT_TRUE(QRect(QPoint(), view->size()).contains(at)) << at.x() << "," << at.y();
-            EXPECT_EQ(qGray(picture.pixel(at)), sensorValue(p)) << "drawn at " << at.x() << "," << at.y();
+            EXPECT_EQ(qGray(picture.pixel(at)), still->at(p)) << "drawn at " << at.x() << "," << at.y();
             clicks.emplace_back(at, p);
         }
         run(view, ID_ENABLE_RETICLE);
@@ -301,23 +319,13 @@ TEST_F(StartedCameraZoomTest, FourHundredPercentOfTheWholeSensorPansToItsFarCorn
 // at once, each sensor pixel where a live picture would put it, not 1:1 until Live is pressed.
 TEST_F(StartedCameraZoomTest, AZoomOnACameraNotLiveDrawsItsStillPictureAtThatZoom)
 {
-    frame->showNormal();
-    frame->resize(1700, 1000);
-    QApplication::processEvents();
-    CCameraView* view = openSmall(0);
-    ASSERT_TRUE(view);
-    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
-    emu::HeadFaults still;
-    still.clockStopped = true;
-    head.SetFaults(still);
-    ASSERT_TRUE(newPictures(view));
-    std::vector<uint8_t> sensor(size_t(kWidth) * kHeight);
-    ASSERT_TRUE(head.ReadLive(sensor.data()));
-    const auto sensorValue = [&](QPoint p) { return int(sensor[size_t(p.y()) * kWidth + size_t(p.x())]); };
+    const std::optional<StillSensor> still = stillSensor();
+    ASSERT_TRUE(still);
+    CCameraView* view = still->view;
     // A recording ends live pictures: the window keeps the last one with its text over it. The
     // sensor runs again once that picture is kept.
     ASSERT_TRUE(view->StartRecording());
-    head.SetFaults({});
+    still->head->SetFaults({});
     view->SendTrigger();
     ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }));
     ASSERT_FALSE(view->showsLivePicture());
@@ -332,6 +340,6 @@ TEST_F(StartedCameraZoomTest, AZoomOnACameraNotLiveDrawsItsStillPictureAtThatZoo
     for (const QPoint p : {QPoint(1, 1), QPoint(kWidth / 8, kHeight / 8), QPoint(kWidth / 4, kHeight / 5)}) {
         const QPoint at = middleOf(view, p);
         EXPECT_EQ(at, QPoint(4 * p.x() + 2, 4 * p.y() + 2));
-        EXPECT_EQ(qGray(drawn.pixel(at)), sensorValue(p)) << "drawn at " << at.x() << "," << at.y();
+        EXPECT_EQ(qGray(drawn.pixel(at)), still->at(p)) << "drawn at " << at.x() << "," << at.y();
     }
 }

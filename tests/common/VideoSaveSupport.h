@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <QStringList>
 
+// How long ffmpeg's tools may take: on a loaded machine decoding a recording takes minutes, and a
+// tool still running is a wrong answer, not a slow one. Below ctest's limit of a test.
+constexpr int kFfmpegToolWaitMs = 480000;
+
 struct ChoiceAsker : SaveVideoAsker {
     SaveVideoChoice choice;
     std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion&) override { return choice; }
@@ -20,7 +24,7 @@ inline QStringList FfmpegFrameChecksums(const QString& path)
 {
     QProcess p;
     p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "framemd5", "-"});
-    p.waitForFinished(60000);
+    p.waitForFinished(kFfmpegToolWaitMs);
     QStringList sums;
     for (const QString& line : QString::fromLatin1(p.readAllStandardOutput()).split('\n'))
         if (!line.startsWith('#') && line.count(',') >= 5)
@@ -34,7 +38,7 @@ inline int FfprobeFrameCount(const QString& path)
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                         "stream=nb_read_frames", "-of", "default=nw=1:nk=1", path});
-    p.waitForFinished(60000);
+    p.waitForFinished(kFfmpegToolWaitMs);
     bool ok = false;
     const int frames = QString::fromLatin1(p.readAllStandardOutput()).trimmed().toInt(&ok);
     return ok ? frames : -1;

@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
@@ -352,6 +355,67 @@ TEST_F(ControllerTest, PositionArrivesOnTheWindowThread)
     EXPECT_NEAR(lat, 40.0, 1e-3);
     EXPECT_NEAR(lon, -107.0, 1e-3);
     EXPECT_NEAR(alt, 1609.0, 1e-3);
+}
+
+// The window's commands go first, but the receiver work they cut short, running or queued, is
+// asked again and answers once; only the work of an owner that drops it never answers.
+TEST_F(ControllerTest, ReceiverWorkCutShortIsAskedAgainUnlessItsOwnerDropsIt)
+{
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    // A read that holds the worker the first time until something cuts it short.
+    struct Holding {
+        std::atomic<int> runs {0};
+        std::atomic<bool> held {false};
+        int operator()()
+        {
+            if (runs++ > 0)
+                return 7;
+            held = true;
+            while (!zq::cancelled())
+                std::this_thread::yield();
+            return -1;
+        }
+    };
+    const auto hold = [](Holding& h) { return [&h] { return h(); }; };
+
+    Holding first;
+    std::vector<int> answers;
+    ctl->onCardLater(hold(first), [&](int r) { answers.push_back(r); });
+    int position = -1;
+    ctl->GetPosition([&](int ok) { position = ok; });  // queued behind the held read
+    ASSERT_TRUE(waitUntil([&] { return first.held.load(); }));
+    ctl->SetTimingMode(6);
+    EXPECT_EQ(ctl->GetTimingMode(), 6);
+    ASSERT_TRUE(waitUntil([&] { return position >= 0 && !answers.empty(); }));
+    EXPECT_EQ(answers, std::vector<int> {7});
+    EXPECT_EQ(first.runs, 2);
+    EXPECT_EQ(position, 1);
+    float lat = 0, lon = 0, alt = 0;
+    ctl->GetCachedPosition(lat, lon, alt);
+    EXPECT_NEAR(lat, 40.0, 1e-3);
+
+    // A dialog closed unanswered drops its own read; the page's position still comes.
+    Holding dialogs;
+    int dialogAnswers = 0;
+    {
+        QObject dialog;
+        ctl->onCardLater(hold(dialogs), [&](int) { ++dialogAnswers; }, &dialog);
+        position = -1;
+        ctl->GetPosition([&](int ok) { position = ok; });
+        ASSERT_TRUE(waitUntil([&] { return dialogs.held.load(); }));
+        ctl->cancelCardWork(&dialog);
+    }
+    ASSERT_TRUE(waitUntil([&] { return position >= 0; }));
+    EXPECT_EQ(position, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogAnswers, 0);
+    EXPECT_EQ(dialogs.runs, 1);
 }
 
 TEST_F(ControllerTest, AcquisitionErrorsAreReportedOnceAfterTheHandler)

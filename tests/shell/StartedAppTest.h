@@ -1,6 +1,7 @@
 #pragma once
 // A started program for tests of the application and its main frame: settings and the hand-over
 // endpoint in a test folder, message boxes recorded.
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/Settings.h"
@@ -8,13 +9,18 @@
 #include "shell/FaultSwitches.h"
 #include "shell/MainFrm.h"
 #include "shell/ProgramWiring.h"
+#include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
+#include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "common/TestFiles.h"
+#include "common/VideoSaveSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <gtest/gtest.h>
 #include <functional>
@@ -107,6 +113,19 @@ protected:
         const QString next = QString::number(++benchPresses);
         fw::Settings::tavro().writeString(fw::keys::Emulation::Group, key, next);
         return waitFor([&] { return switches->thrown(QString::fromLatin1(key)) == next; }, 20000);
+    }
+
+    // The video saved as an AVI at path with File Save As, as a user saves it from its window.
+    void saveAsAvi(CAVIView* video, const QString& path)
+    {
+        ChoiceAsker asker;
+        asker.choice.path = path;
+        asker.choice.type = SaveFormat::Avi;
+        video->GetDocument()->setSaveAsker(&asker);
+        frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+        QApplication::processEvents();
+        video->GetDocument()->setSaveAsker(nullptr);
     }
 
 #ifdef TAVRO_SAMPLE_DIR

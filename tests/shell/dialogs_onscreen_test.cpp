@@ -336,10 +336,12 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
         }, 2000);
         const QList<CPanelDlg*> shown = pages->findChildren<CPanelDlg*>(Qt::FindDirectChildrenOnly);
         int seen = 0;
+        CPanelDlg* visible = nullptr;
         for (CPanelDlg* page : shown) {
             if (!page->isVisible())
                 continue;
             ++seen;
+            visible = page;
             EXPECT_TRUE(pages->rect().contains(page->geometry()))
                 << "page at " << page->x() << "," << page->y() << " " << page->width() << "x" << page->height()
                 << " in " << pages->width() << "x" << pages->height() << " hint " << page->sizeHint().width() << "x"
@@ -349,9 +351,9 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
             expectTextsFit(page);
         }
         EXPECT_EQ(seen, 1);
-        // The Analysis page among them, which once widened it for good.
-        if (roomy && tabs->tabText(i) != QStringLiteral("STrack")) {
-            EXPECT_EQ(bar->width(), panelWidth);
+        // Every page keeps the panel's width: the Analysis and STrack pages once widened it for good.
+        if (roomy) {
+            EXPECT_EQ(bar->width(), panelWidth) << "the page's least width " << (visible ? visible->minimumSizeHint().width() : 0);
         }
         // The buttons a recording runs on lie in view, without scrolling the page.
         if (roomy && tabs->tabText(i) == QStringLiteral("Record")) {

@@ -132,14 +132,7 @@ TEST_F(FaultSwitchesTest, TheCardAndTheDiskSayWhatWentWrongUntilTheSwitchIsPutBa
         // Save As of the open video: no file is made.
         {k::FullDisk,
          [&] {
-             ChoiceAsker asker;
-             asker.choice.path = copy;
-             asker.choice.type = SaveFormat::Avi;
-             video->GetDocument()->setSaveAsker(&asker);
-             frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
-             frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
-             QApplication::processEvents();
-             video->GetDocument()->setSaveAsker(nullptr);
+             saveAsAvi(video, copy);
          },
          QStringLiteral("Insufficient Disk Space."),
          [&] { return QFileInfo(copy).size() > 0; }},

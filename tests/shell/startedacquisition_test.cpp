@@ -171,6 +171,14 @@ protected:
             frame->setAcquisitionChannelOn(c, chosen);
         }
     }
+    // The bench's data board on the ramp of raw scan numbers: each scan tells where it was taken.
+    daq::EmulatedBoard* rampBoard()
+    {
+        daq::EmulatedBoard* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+        if (board)
+            board->setSignal(daq::Signal::Ramp);
+        return board;
+    }
     bool waitFor(const std::function<bool()>& done, int ms = 10000)
     {
         QElapsedTimer t;
@@ -469,9 +477,8 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     const int rate = master->recordRate();
     ASSERT_GE(rate, 250);
     ASSERT_LE(rate, 1000);
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
 
@@ -644,22 +651,30 @@ protected:
             return std::nullopt;
         return CardEvents{events[events.size() - 2], events.back()};
     }
-    // The Auto-Download page as a user fills it: one destination, base name "run", the mode on;
-    // the control dialog that replaces the pages.
-    CAutoDownloadDlg* activateAutoDownload(const QString& folder)
+    // The Auto-Download page as a user fills it: one destination, base name "run", the mode on,
+    // each start from zero and no trigger of the cycle's own; then Engage in the control dialog
+    // that replaces the pages. True once engaged.
+    bool engageAutoDownload(const QString& folder)
     {
         QDir().mkpath(folder);
         auto* download =
             qobject_cast<CAutoDownloadPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAutoDownload));
         if (!download || !download->windowExists())
-            return nullptr;
+            return false;
         download->chooseDestination = [folder](const QString&) { return folder + QStringLiteral("run.tql"); };
         fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->setText(QStringLiteral("run"));
         emit fw::control<QLineEdit>(download, CAutoDownloadPanel::IDC_BASE_NAME)->editingFinished();
         fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ADD)->click();
         fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ACTIVATE)->click();
         QApplication::processEvents();
-        return frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
+        auto* dialog = frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
+        if (!dialog)
+            return false;
+        AutoDownloadOptions& o = frame->autoDownloadOptions();
+        o.resetTimes = 1;
+        o.autoTrigger = false;
+        fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+        return o.engaged;
     }
     // Camera 1 at 100 frames/s, 300 frames with the trigger at `percent`, channel 0 at 4 samples per
     // frame; the Auto-Download page activated into `folder` and engaged for one recording that waits
@@ -677,14 +692,7 @@ protected:
         page->RefreshCameraSettings();
         if (master->recordRate() != 100 || !chooseSamples(*page, 4) || !master->downloadSettings().rangeFlag)
             return nullptr;
-        CAutoDownloadDlg* dialog = activateAutoDownload(folder);
-        if (!dialog)
-            return nullptr;
-        AutoDownloadOptions& o = frame->autoDownloadOptions();
-        o.resetTimes = 1;
-        o.autoTrigger = false;
-        fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-        return o.engaged ? master : nullptr;
+        return engageAutoDownload(folder) ? master : nullptr;
     }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
@@ -700,6 +708,29 @@ protected:
             return nullptr;
         frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
         return dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
+    }
+    // As gpsAndData, with "Use Standalone Data" cleared in the Data Acquisition Window: the
+    // master's recorded frames clock the board.
+    CTimeSyncPanel* gpsAndCameraClockedData()
+    {
+        CTimeSyncPanel* timing = gpsAndData();
+        if (!timing)
+            return nullptr;
+        clearStandAlone(*frame);
+        return frame->standAloneDataWindow()->useStandAloneData() ? nullptr : timing;
+    }
+    // The automatic download's cycle to its end, for as long as the recording, its end and the save
+    // move on (a loaded machine takes its time): frames, scans, the files in the folder.
+    bool waitForTheCycle(CCameraView& master, daq::EmulatedBoard& board, const QString& folder)
+    {
+        const AutoDownloadOptions& o = frame->autoDownloadOptions();
+        return waitWhileMoving([&] { return !o.engaged; }, [&] {
+            qint64 bytes = 0;
+            for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+                bytes += file.size();
+            return std::tuple(master.isRecording(), master.framesRecorded(), frame->finishedCameras(),
+                              board.scansAcquired(), bytes);
+        });
     }
     // A rate all cameras take whose heartbeat at 4 samples per frame the card can make, then four
     // samples per frame from the Record page's list, which the card's clock allows for channels
@@ -776,9 +807,8 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(window->acquisition().mode(), StandAloneAcquisition::Mode::Counter);
     const double heartbeat = card.heartbeatHz();
     EXPECT_EQ(heartbeat, double(rate * perFrame));
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
@@ -848,9 +878,8 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
 {
     ASSERT_TRUE(page);
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
-    CTimeSyncPanel* timing = gpsAndData();
+    CTimeSyncPanel* timing = gpsAndCameraClockedData();
     ASSERT_TRUE(timing);
-    clearStandAlone(*frame);
     CCameraView* master = open(0);
     CCameraView* slave = open(1);
     ASSERT_TRUE(master && slave && master->usesDataBox() && master->usesTimeSyncCard());
@@ -877,9 +906,8 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     EXPECT_TRUE(timing->isArmed());
     const double heartbeat = card.heartbeatHz();
     EXPECT_EQ(heartbeat, double(rate)) << "the card paces the frames; the camera makes the scans";
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     ASSERT_TRUE(head);
     const int64_t armedAt = head->CurrentFrame();
@@ -942,29 +970,20 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     CCameraView* master = open(0);
     ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
     constexpr int kFrames = 300;
-    master->camera()->SetMaxFrames(kFrames);
+    lengthAndTrigger({master}, kFrames, 20);
     master->downloadSettings().rangeFlag = false;  // the whole recording
-    page->RefreshPage();
-    page->setTriggerPercent(20);
     const int perFrame = cardRateAndFourSamples({master});
     ASSERT_EQ(perFrame, 4);
 
     // The Auto-Download page: one destination, base name "run", the mode on; one recording.
     const QString folder = dir.file("out") + QLatin1Char('/');
-    CAutoDownloadDlg* dialog = activateAutoDownload(folder);
-    ASSERT_TRUE(dialog) << rec.texts().join('|').toStdString();
-    AutoDownloadOptions& o = frame->autoDownloadOptions();
-    o.resetTimes = 1;
-    o.autoTrigger = false;
-    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-    ASSERT_TRUE(o.engaged) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(engageAutoDownload(folder)) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(master->isRecording() && timing->isArmed());
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
     const double heartbeat = card.heartbeatHz();
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 30; }));
@@ -972,7 +991,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     // Armed for a trigger that the card ends 100 ms after; then the cycle saves by itself and ends.
     ASSERT_TRUE(triggerAfterArming(*timing));
     const QString base = folder + QStringLiteral("run_cam0-1");
-    ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitForTheCycle(*master, *board, folder)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     ASSERT_EQ(frame->recordingSession().recordingEnd().endKind(), CRecordingEnd::EndStoppedHere);
     for (const char* companion : {".avi", ".au2", ".au3", ".cfg"})
@@ -1030,18 +1049,15 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
 {
     ASSERT_TRUE(page);
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
-    CTimeSyncPanel* timing = gpsAndData();
+    CTimeSyncPanel* timing = gpsAndCameraClockedData();
     ASSERT_TRUE(timing);
-    clearStandAlone(*frame);
     const QString folder = dir.file("out") + QLatin1Char('/');
     CCameraView* master = engageCameraOne(20, folder);
     ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
     constexpr int kPerFrame = 4;
     const CameraDefaults range = master->downloadSettings();
-    const AutoDownloadOptions& o = frame->autoDownloadOptions();
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
@@ -1055,7 +1071,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     fw::control<QAbstractButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
     ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
     ASSERT_TRUE(pulseCardEventInput());
-    ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitForTheCycle(*master, *board, folder)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     const QString base = folder + QStringLiteral("run_cam0-1");
     for (const char* companion : {".avi", ".au2", ".au3", ".cfg"})
@@ -1113,13 +1129,11 @@ TEST_P(CardDataRangeTest, AnAutomaticDownloadOfDataOnTheHeartbeatSavesARangeThat
     ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
     constexpr int kPerFrame = 4;
     const CameraDefaults range = master->downloadSettings();
-    const AutoDownloadOptions& o = frame->autoDownloadOptions();
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
     EXPECT_EQ(card.heartbeatHz(), 400.0) << "the heartbeat clocks the scans";
-    auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
+    daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
-    board->setSignal(daq::Signal::Ramp);  // each scan tells where it was taken
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     const int64_t armedAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
@@ -1127,7 +1141,7 @@ TEST_P(CardDataRangeTest, AnAutomaticDownloadOfDataOnTheHeartbeatSavesARangeThat
     fw::control<QAbstractButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
     ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
     ASSERT_TRUE(pulseCardEventInput());
-    ASSERT_TRUE(waitFor([&] { return !o.engaged; }, 30000)) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitForTheCycle(*master, *board, folder)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     const QString base = folder + QStringLiteral("run_cam0-1");
     const std::optional<CardEvents> cardEvents = triggerAndEnd();

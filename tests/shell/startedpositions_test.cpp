@@ -159,14 +159,9 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
         recorded << playback->framePositions()->GetPointingText(i).value_or(QStringLiteral("none"));
     EXPECT_EQ(recorded.join('\n').toStdString(), expected.join('\n').toStdString());
 
-    ChoiceAsker asker;
-    asker.choice.path = dir.file("pointed.avi");
-    asker.choice.type = SaveFormat::Avi;
-    playback->GetDocument()->setSaveAsker(&asker);
-    frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
-    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
-    QApplication::processEvents();
-    CAVIView* reopened = openVideo(asker.choice.path);
+    const QString pointed = dir.file("pointed.avi");
+    saveAsAvi(playback, pointed);
+    CAVIView* reopened = openVideo(pointed);
     ASSERT_TRUE(reopened);
     QStringList reread;
     for (int i = 0; i < frames; ++i)

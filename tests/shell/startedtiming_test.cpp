@@ -109,14 +109,9 @@ protected:
     // The playback saved as an AVI under name with File Save As, and that file opened again.
     CAVIView* saveAndReopen(CAVIView* playback, const char* name)
     {
-        ChoiceAsker asker;
-        asker.choice.path = dir.file(name);
-        asker.choice.type = SaveFormat::Avi;
-        playback->GetDocument()->setSaveAsker(&asker);
-        frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
-        frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
-        QApplication::processEvents();
-        fw::Document* doc = app->OpenDocumentFile(asker.choice.path);
+        const QString path = dir.file(name);
+        saveAsAvi(playback, path);
+        fw::Document* doc = app->OpenDocumentFile(path);
         QApplication::processEvents();
         auto* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
         return view && view->hasSource() ? view : nullptr;
