@@ -654,7 +654,7 @@ protected:
         fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ADD)->click();
         fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ACTIVATE)->click();
         QApplication::processEvents();
-        return frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
+        return frame->autoDownloadActive() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
     }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
