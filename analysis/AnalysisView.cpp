@@ -12,6 +12,7 @@
 
 #include "platform/framework/CmdUI.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -44,17 +45,20 @@ bool CAnalysisDoc::canCloseFrame(fw::ChildFrame* frame)
     return fw::Document::canCloseFrame(frame);
 }
 
-CAnalysisView::CAnalysisView(FrameLink* frame, QWidget* parent)
-    : fw::View(parent), m_frame(frame), m_table(new QTableView(this))
+QString ChooseSheetSavePath(const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save Analysis Sheet"), suggested,
+                                        QStringLiteral("Excel Workbook (*.xlsx);;All Files (*)"));
+}
+
+CAnalysisView::CAnalysisView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,
+                             QWidget* parent)
+    : fw::View(parent), chooseSavePath(std::move(chooseSavePath)), m_frame(frame), m_table(new QTableView(this))
 {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_table);
     m_retained.load(fw::Settings::tavro());
-    chooseSavePath = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Analysis Sheet"), suggested,
-                                            QStringLiteral("Excel Workbook (*.xlsx);;All Files (*)"));
-    };
     onCommand(ID_SAVE_SHEET_AS, [this] { SaveSpreadsheetAs(); });
     onCommand(ID_SAVE_SHEET, [this] { SaveSpreadsheet(); });
     onCommand(ID_ANALYZE_GOLF_BALL, [this] {
@@ -130,7 +134,7 @@ bool CAnalysisView::SaveSpreadsheetAs()
     CAnalysisDoc* doc = GetDocument();
     if (!doc)
         return false;
-    const QString path = chooseSavePath ? chooseSavePath(doc->title()) : QString();
+    const QString path = chooseSavePath(doc->title());
     return !path.isEmpty() && saveTo(path);
 }
 

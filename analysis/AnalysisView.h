@@ -3,6 +3,7 @@
 // edited in its own window. The view is attached to the video that was active when it was made;
 // that video's spreadsheet link reaches it, so saving the video can save the workbook beside it.
 // Workbooks are saved as .xlsx; .xls files open.
+#include "analysis/AnalysisCommandIds.h"
 #include "analysis/SceneCalibration.h"
 #include "analysis/SheetAnalysis.h"
 
@@ -45,16 +46,21 @@ public:
     bool canCloseFrame(fw::ChildFrame* frame) override;
 };
 
+// "Save Analysis Sheet": the save dialog over the window in front.
+QString ChooseSheetSavePath(const QString& suggested);
+
 class CAnalysisView : public fw::View, public SpreadsheetLink, public VideoFollower {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 130;
     // Commands of the analysis window's own menus.
-    static constexpr int ID_SAVE_SHEET = 32772;
-    static constexpr int ID_SAVE_SHEET_AS = 32773;
-    static constexpr int ID_ANALYZE_GOLF_BALL = 32784;
+    static constexpr int ID_SAVE_SHEET = analysiscmd::ID_SAVE_SHEET;
+    static constexpr int ID_SAVE_SHEET_AS = analysiscmd::ID_SAVE_SHEET_AS;
+    static constexpr int ID_ANALYZE_GOLF_BALL = analysiscmd::ID_ANALYZE_GOLF_BALL;
 
-    explicit CAnalysisView(FrameLink* frame, QWidget* parent = nullptr);
+    // chooseSavePath asks where to save from a suggested name, empty for Cancel (ChooseSheetSavePath).
+    CAnalysisView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,
+                  QWidget* parent = nullptr);
     ~CAnalysisView() override;
 
     CAnalysisDoc* GetDocument() const;
@@ -70,7 +76,6 @@ public:
     CCalibrateSceneDlg* sceneDialog();
     QTableView* table() const { return m_table; }
 
-    // Asks where to save ("Save Analysis Sheet"); tests answer without a dialog. Empty = Cancel.
     std::function<QString(const QString& suggested)> chooseSavePath;
     bool SaveSpreadsheetAs();
     // Falls back to Save As while the workbook has no file.

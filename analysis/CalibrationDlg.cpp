@@ -26,11 +26,11 @@ constexpr int kAxisLength = 200;
 const char* const kFilter = "Calibration Files (*.ccc)";
 }
 
-CCalibrationDlg::CCalibrationDlg(QObject* target, QWidget* parent) : QDialog(parent), m_target(target)
+CCalibrationDlg::CCalibrationDlg(QObject* target, FileChooser chooseFile, QWidget* parent)
+    : QDialog(parent), m_chooseFile(std::move(chooseFile)), m_target(target)
 {
     setWindowTitle(QStringLiteral("Calibration"));
     setModal(false);
-    chooseFile = DialogFileChooser(this);
     auto* grid = new QGridLayout(this);
     const auto button = [this](int id, const QString& text) {
         auto* b = new QPushButton(text, this);
@@ -271,7 +271,7 @@ void CCalibrationDlg::saveFile()
     r.filter = QLatin1String(kFilter);
     r.startPath = defaultFilePath();
     r.overwritePrompt = true;
-    const QString path = chooseFile ? chooseFile(r) : QString();
+    const QString path = m_chooseFile(r);
     if (path.isEmpty())
         return;
     if (!calibrationfile::Save(path, m_record))
@@ -286,7 +286,7 @@ void CCalibrationDlg::loadFile()
     r.defaultSuffix = QLatin1String(calibrationfile::kExtension);
     r.filter = QLatin1String(kFilter);
     r.startPath = defaultFilePath();
-    const QString path = chooseFile ? chooseFile(r) : QString();
+    const QString path = m_chooseFile(r);
     if (path.isEmpty() || !calibrationfile::Load(path, m_record))
         return;
     showRecord();

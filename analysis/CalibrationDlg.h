@@ -29,8 +29,9 @@ public:
         IDC_LOAD = 1363, IDC_CLOSE = 1,
     };
 
-    // target: where the calibrations are posted (the measurements view); may be none.
-    explicit CCalibrationDlg(QObject* target, QWidget* parent = nullptr);
+    // target: where the calibrations are posted (the measurements view); may be none. Save and load
+    // ask for the file through chooseFile.
+    CCalibrationDlg(QObject* target, FileChooser chooseFile, QWidget* parent = nullptr);
 
     // ---- CalibrationDialogLink ----
     bool isVisible() const override { return QDialog::isVisible(); }
@@ -44,10 +45,8 @@ public:
 
     // The handlers of the buttons, by control id.
     void OnCommand(int id);
-    // Save and load ask for the file through this.
-    FileChooser chooseFile;
-
 private:
+    FileChooser m_chooseFile;
     // Dimension, scale, units and tilt from the record into the fields.
     void showRecord();
     bool calibrateScale();

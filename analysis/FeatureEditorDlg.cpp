@@ -78,11 +78,16 @@ void CMarkerComboBox::drawItems()
 
 // ---- CMarkerEditorDlg ----
 
-CMarkerEditorDlg::CMarkerEditorDlg(QWidget* parent) : QDialog(parent)
+QColor ChooseMarkerColour(const QColor& initial)
+{
+    return QColorDialog::getColor(initial, QApplication::activeWindow());
+}
+
+CMarkerEditorDlg::CMarkerEditorDlg(ColourChooser chooseColour, QWidget* parent)
+    : QDialog(parent), m_chooseColour(std::move(chooseColour))
 {
     setWindowTitle(QStringLiteral("Marker Editor"));
     setModal(false);
-    chooseColour = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
     auto* grid = new QGridLayout(this);
     m_shape = new CMarkerComboBox(this);
     m_shape->setObjectName(fw::ctrlName(IDC_SHAPE));
@@ -146,7 +151,7 @@ CMarkerEditorDlg::CMarkerEditorDlg(QWidget* parent) : QDialog(parent)
         changed(kPen);
     });
     connect(colour, &QPushButton::clicked, this, [this] {
-        const QColor c = chooseColour ? chooseColour(colourOf(m_style.colour)) : QColor();
+        const QColor c = m_chooseColour(colourOf(m_style.colour));
         if (!c.isValid())
             return;
         m_style.colour = CFeatureDef::rgb(c.red(), c.green(), c.blue());
@@ -250,7 +255,7 @@ CFeatureEditorDlg::CFeatureEditorDlg(QObject* owner, QWidget* parent) : QDialog(
         if (index.column() == 3)
             showMarkerEditor();
     });
-    m_marker = new CMarkerEditorDlg(this);
+    m_marker = new CMarkerEditorDlg(ChooseMarkerColour, this);
     m_marker->hide();
     connect(m_marker, &CMarkerEditorDlg::styleChanged, this, &CFeatureEditorDlg::onStyleChanged);
     refillList(false);

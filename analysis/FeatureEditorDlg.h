@@ -56,13 +56,13 @@ public:
         int visible = 1, active = 1, autoTrack = 1;
     };
 
-    explicit CMarkerEditorDlg(QWidget* parent = nullptr);
+    // chooseColour answers an invalid colour for Cancel.
+    using ColourChooser = std::function<QColor(const QColor& initial)>;
+    explicit CMarkerEditorDlg(ColourChooser chooseColour, QWidget* parent = nullptr);
 
     // Takes the given style; shows it without announcing a change.
     void SetStyle(const Style& style);
     const Style& GetStyle() const { return m_style; }
-    // The colour chooser; none answers an invalid colour (Cancel).
-    std::function<QColor(const QColor& initial)> chooseColour;
 
 signals:
     void styleChanged(int fields);
@@ -74,6 +74,7 @@ private:
     void showStyle();
     void changed(int fields);
 
+    ColourChooser m_chooseColour;
     Style m_style;
     bool m_showing = false;
     CMarkerComboBox* m_shape;
@@ -81,6 +82,9 @@ private:
     QCheckBox *m_visible, *m_active, *m_auto;
     QWidget *m_swatch, *m_sample;
 };
+
+// The colour dialog over the window in front.
+QColor ChooseMarkerColour(const QColor& initial);
 
 class CFeatureEditorDlg : public QDialog, public FeatureEditorLink {
     Q_OBJECT

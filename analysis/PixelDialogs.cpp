@@ -1,11 +1,13 @@
 #include "analysis/PixelDialogs.h"
 
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -145,8 +147,14 @@ void CScaledSettingsDlg::accept()
 
 // ---- Time History ----
 
-CTimeHistoryDlg::CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame, QWidget* parent)
-    : QDialog(parent), m_video(video), m_frame(frame)
+QString ChooseHistoryExportPath(const QString& proposed)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), proposed, QStringLiteral("(*.txt)"));
+}
+
+CTimeHistoryDlg::CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame,
+                                 std::function<QString(const QString& proposed)> chooseExportPath, QWidget* parent)
+    : QDialog(parent), chooseExportPath(std::move(chooseExportPath)), m_video(video), m_frame(frame)
 {
     setWindowTitle(QStringLiteral("Time History"));
     m_scaledLabel = video.scaleLabel().isEmpty() ? QStringLiteral("Scaled") : video.scaleLabel();
@@ -197,13 +205,47 @@ CTimeHistoryDlg::CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame, QWi
 
 CTimeHistoryDlg::~CTimeHistoryDlg() = default;
 
+namespace {
+
+// The frame's active window when it is a video; says so when it is none.
+CAVIView* activeVideoOrSay(FrameLink* frame)
+{
+    auto* main = frame ? dynamic_cast<fw::MainFrame*>(frame->frameWindow()) : nullptr;
+    auto* video = main ? qobject_cast<CAVIView*>(main->activeView()) : nullptr;
+    if (!video)
+        fw::prompt().message(QStringLiteral("No active video window open."));
+    return video;
+}
+
+} // namespace
+
+void ScaledSettingsOfActiveVideo(FrameLink* frame, QWidget* parent)
+{
+    CAVIView* video = activeVideoOrSay(frame);
+    if (!video)
+        return;
+    CScaledSettingsDlg dlg(parent);
+    video->GetPixelScaling(dlg.scale, dlg.offset);
+    dlg.label = video->GetPixelScaleLabel();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    video->SetPixelScaling(dlg.scale, dlg.offset);
+    video->SetPixelScaleLabel(dlg.label);
+}
+
+void TimeHistoryOfActiveVideo(FrameLink* frame, QWidget* parent)
+{
+    if (CAVIView* video = activeVideoOrSay(frame))
+        CTimeHistoryDlg::DoModalFor(video, frame, parent);
+}
+
 int CTimeHistoryDlg::DoModalFor(CAVIView* view, FrameLink* frame, QWidget* parent)
 {
     if (!view)
         return QDialog::Rejected;
     AviPixelHistory video(view);
     video.stopPlayback();
-    CTimeHistoryDlg dlg(video, frame, parent);
+    CTimeHistoryDlg dlg(video, frame, ChooseHistoryExportPath, parent);
     return dlg.exec();
 }
 
@@ -277,9 +319,7 @@ void CTimeHistoryDlg::OnExport()
         return;
     }
     const QString proposed = PixelHistory::defaultExportName(m_video.path(), m_history.reticle());
-    const QString path =
-        chooseExportPath ? chooseExportPath(proposed)
-                         : QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("(*.txt)"));
+    const QString path = chooseExportPath(proposed);
     if (path.isEmpty())
         return;
     const auto data = PixelHistory::Data(dataChoice());

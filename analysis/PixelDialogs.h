@@ -43,12 +43,23 @@ private:
     QLineEdit *m_label, *m_scale, *m_offset;
 };
 
+// The XY Position window's two buttons, on the video of the frame's active window: its "Scaled
+// Settings" and its "Time History" over parent. Without one: "No active video window open."
+void ScaledSettingsOfActiveVideo(FrameLink* frame, QWidget* parent);
+void TimeHistoryOfActiveVideo(FrameLink* frame, QWidget* parent);
+
+// The save dialog of the Time History's Export, over the window in front.
+QString ChooseHistoryExportPath(const QString& proposed);
+
 class CTimeHistoryDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int IDD = 321;
     // frame: its processing window shows the compile's progress with cancel; may be null.
-    CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame, QWidget* parent = nullptr);
+    // chooseExportPath asks where Export writes from a proposed name, empty for Cancel
+    // (ChooseHistoryExportPath).
+    CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame,
+                    std::function<QString(const QString& proposed)> chooseExportPath, QWidget* parent = nullptr);
     ~CTimeHistoryDlg() override;
 
     // Stops the view's playback and runs the dialog over it.
@@ -65,7 +76,6 @@ public:
     const PixelHistory& history() const { return m_history; }
     QString scaledLabel() const { return m_scaledLabel; }
     QCustomPlot* plot() const { return m_plot; }
-    // Tests answer the save dialog; an empty answer cancels.
     std::function<QString(const QString& proposed)> chooseExportPath;
 
 private:

@@ -14,6 +14,7 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -56,8 +57,22 @@ fw::Document* OpenAnalysisWorkbook(FrameLink& frame, const QString& path)
     return doc && doc->openOrClose(path) ? doc : nullptr;
 }
 
-CSpreadsheetAnalysisPanel::CSpreadsheetAnalysisPanel(FrameLink* frame, QWidget* parent)
-    : CPanelDlg(IDD, parent), m_frame(frame), m_options(frame ? frame->frameWindow() : nullptr),
+QString ChooseAnalysisTemplate()
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Select Your Analysis Template..."),
+                                        {}, QStringLiteral("Workbooks (*.xls *.xlsx)"));
+}
+
+QString ChooseAnalysisFile()
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Open Excel Analysis File"), {},
+                                        QStringLiteral(" (*.xlsx *.xls);;All Files (*.*)"));
+}
+
+CSpreadsheetAnalysisPanel::CSpreadsheetAnalysisPanel(FrameLink* frame, std::function<QString()> chooseTemplate,
+                                                     std::function<QString()> chooseAnalysisFile, QWidget* parent)
+    : CPanelDlg(IDD, parent), chooseTemplate(std::move(chooseTemplate)),
+      chooseAnalysisFile(std::move(chooseAnalysisFile)), m_frame(frame), m_options(frame ? frame->frameWindow() : nullptr),
       m_trackOptions(m_trackSettings, frame ? frame->frameWindow() : nullptr)
 {
     m_options.values.load(fw::Settings::tavro());
@@ -257,9 +272,7 @@ void CSpreadsheetAnalysisPanel::OnReload()
 
 void CSpreadsheetAnalysisPanel::OnSelectTemplate()
 {
-    const QString path = chooseTemplate ? chooseTemplate()
-                                        : QFileDialog::getOpenFileName(this, QStringLiteral("Select Your Analysis Template..."),
-                                                                       {}, QStringLiteral("Workbooks (*.xls *.xlsx)"));
+    const QString path = chooseTemplate();
     if (path.isEmpty())
         return;
     templateName = path;
@@ -271,9 +284,7 @@ void CSpreadsheetAnalysisPanel::OpenAnalysisFile()
 {
     if (!m_frame)
         return;
-    const QString path = chooseAnalysisFile ? chooseAnalysisFile()
-                                            : QFileDialog::getOpenFileName(this, QStringLiteral("Open Excel Analysis File"), {},
-                                                                           QStringLiteral(" (*.xlsx *.xls);;All Files (*.*)"));
+    const QString path = chooseAnalysisFile();
     if (!path.isEmpty() && OpenAnalysisWorkbook(*m_frame, path))
         m_frame->addRecentFile(path);
 }

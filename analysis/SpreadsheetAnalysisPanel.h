@@ -22,13 +22,21 @@ class Document;
 // be read.
 fw::Document* OpenAnalysisWorkbook(FrameLink& frame, const QString& path);
 
+// "Select Your Analysis Template..." and "Open Excel Analysis File": the open dialogs over the
+// window in front.
+QString ChooseAnalysisTemplate();
+QString ChooseAnalysisFile();
+
 class CSpreadsheetAnalysisPanel : public CPanelDlg {
     Q_OBJECT
 public:
     static constexpr int IDD = 1542;
     static constexpr int IDD_MANUAL = 136;
 
-    explicit CSpreadsheetAnalysisPanel(FrameLink* frame, QWidget* parent = nullptr);
+    // chooseTemplate and chooseAnalysisFile ask for the workbook to use, empty for Cancel
+    // (ChooseAnalysisTemplate, ChooseAnalysisFile).
+    CSpreadsheetAnalysisPanel(FrameLink* frame, std::function<QString()> chooseTemplate,
+                              std::function<QString()> chooseAnalysisFile, QWidget* parent = nullptr);
 
     CAnalysisView* GetActiveAnalysisView() const;
     CAVIView* activeVideo() const;
@@ -67,9 +75,7 @@ public:
     // Loaded with the panel; no command of the program shows it yet.
     const AutoTrackOptionValues& trackOptions() const { return m_trackOptions.values; }
     QString templateName = QStringLiteral("SATemplate.xls");
-    // Tests answer the template choice without a dialog.
     std::function<QString()> chooseTemplate;
-    // Tests answer the analysis file choice without a dialog; empty = Cancel.
     std::function<QString()> chooseAnalysisFile;
 
 protected:

@@ -66,16 +66,7 @@ void fillCombo(QComboBox* combo, const QStringList& items, int selected)
 
 } // namespace
 
-CTrackPanel::CTrackPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame)
-{
-    choosePopup = [](QWidget* button) {
-        QMenu menu;
-        menu.addAction(QStringLiteral("Track Using Existing Region"))->setData(int(ID_TRACK_EXISTING));
-        menu.addAction(QStringLiteral("Select New Region and Track"))->setData(int(ID_SELECT_AND_TRACK));
-        QAction* chosen = menu.exec(button->mapToGlobal(QPoint(0, button->height())));
-        return chosen ? chosen->data().toInt() : 0;
-    };
-}
+CTrackPanel::CTrackPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame) {}
 
 template <class T>
 T* CTrackPanel::ctl(int id) const
@@ -353,8 +344,12 @@ void CTrackPanel::OnTrack(int direction)
     const bool canTrack = doc->CanAutoTrackAtCurrentFrame();
     auto* pressed = ctl<QWidget>(direction > 0 ? IDC_TRACK_FORWARD : IDC_TRACK_BACKWARD);
     if (canTrack && newRegion) {
-        if (const int command = choosePopup ? choosePopup(pressed) : 0)
-            trackCommand(command, direction);
+        // Which of the menu's commands to run when the feature has a region and a new one is drawn.
+        QMenu menu;
+        menu.addAction(QStringLiteral("Track Using Existing Region"))->setData(int(ID_TRACK_EXISTING));
+        menu.addAction(QStringLiteral("Select New Region and Track"))->setData(int(ID_SELECT_AND_TRACK));
+        if (QAction* chosen = menu.exec(pressed->mapToGlobal(QPoint(0, pressed->height()))))
+            trackCommand(chosen->data().toInt(), direction);
         return;
     }
     CFeatureDef def;

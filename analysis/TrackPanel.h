@@ -36,9 +36,6 @@ public:
     void UpdateControls();
     // The track buttons: direction 1 forward, -1 backward.
     void OnTrack(int direction);
-    // Which of the menu's commands to run when the feature has a region and a new one is drawn;
-    // a menu at the button unless a test puts another in (0: none).
-    std::function<int(QWidget* button)> choosePopup;
 
 protected:
     bool buildPage(int templateId) override;

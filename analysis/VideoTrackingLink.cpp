@@ -20,10 +20,10 @@
 #include <QUrl>
 #include <QTimer>
 
-VideoTrackingLink::VideoTrackingLink(CAVIView* view, FrameLink* frame) : QObject(view), m_view(view), m_frame(frame)
+VideoTrackingLink::VideoTrackingLink(CAVIView* view, FrameLink* frame, FileChooser chooseFile,
+                                     std::function<void(const QString& path)> openText)
+    : QObject(view), chooseFile(std::move(chooseFile)), openText(std::move(openText)), m_view(view), m_frame(frame)
 {
-    chooseFile = DialogFileChooser(frame ? frame->frameWindow() : nullptr);
-    openText = OpenExportedFile;
     m_sheetExport = std::make_unique<WorkbookTrackingExport>(
         WorkbookTrackingExport::forWindow(frame ? frame->frameWindow() : nullptr));
     // The measurements follow the frame shown, whether or not the video is painted.
@@ -317,13 +317,13 @@ void VideoTrackingLink::switchAnalysisOn()
         view->setFollowedVideo(m_view);
     m_view->SetFeatureTrack(doc);
     doc->saveTrackFile = [this] { return trackcommands::SaveTrackFile(commandContext()); };
-    m_calibration = new CCalibrationDlg(MeasurementsView(*doc), m_frame->frameWindow());
-    m_calibration->chooseFile = [this](const FileRequest& r) {
-        // A calibration file is overwritten without a question when "Prompt Before Overwrite" is off.
+    // A calibration file is overwritten without a question when "Prompt Before Overwrite" is off.
+    const auto chooseCalibration = [this](const FileRequest& r) {
         FileRequest request = r;
         request.overwritePrompt = r.save && (!m_frame || m_frame->promptBeforeOverwrite());
-        return chooseFile ? chooseFile(request) : QString();
+        return chooseFile(request);
     };
+    m_calibration = new CCalibrationDlg(MeasurementsView(*doc), chooseCalibration, m_frame->frameWindow());
     doc->SetCalibrationDialog(m_calibration);
     connect(m_calibration, &QObject::destroyed, this, [this] {
         if (m_doc)

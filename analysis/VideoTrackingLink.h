@@ -25,7 +25,10 @@ class VideoTrackingLink : public QObject, public TrackingLink, public TrackedVid
     Q_OBJECT
 public:
     // frame: where the tracking document is made; none for a lone view (no analysis then).
-    VideoTrackingLink(CAVIView* view, FrameLink* frame);
+    // chooseFile: where the track file, export and calibration dialogs ask for paths
+    // (DialogFileChooser); openText: what shows a written text export (OpenExportedFile).
+    VideoTrackingLink(CAVIView* view, FrameLink* frame, FileChooser chooseFile,
+                      std::function<void(const QString& path)> openText);
     ~VideoTrackingLink() override;
 
     CAnalysisBasicDoc* document() const { return m_doc; }
@@ -36,9 +39,6 @@ public:
     trackcommands::AutoFeatureState& autoFeatureState() { return m_autoFeature; }
     void exportFeaturePositions(int format);
 
-    // Where the track file, export and calibration dialogs ask for paths (a file dialog over the
-    // main window unless a test puts another in), and what shows a written text export
-    // (QDesktopServices unless a test puts another in; never a command line).
     FileChooser chooseFile;
     std::function<void(const QString& path)> openText;
 

@@ -187,13 +187,17 @@ void CAutoDownloadDlg::UpdateStatus()
     ctl(IDC_EXIT)->setEnabled(!engaged);
 }
 
-CtPASPanel::CtPASPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent)
-    : CAutoDownloadDlg(frame, session, parent, IDD)
+bool StartDetachedProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+CtPASPanel::CtPASPanel(FrameLink* frame, CRecordingSession& session,
+                       std::function<bool(const QString& program, const QStringList& arguments)> startProgram,
+                       QWidget* parent)
+    : CAutoDownloadDlg(frame, session, parent, IDD), startProgram(std::move(startProgram))
 {
     buildExtra();
-    startProgram = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments);
-    };
     m_cycle.saved = [this](const QString& path) { InsertLogLine(0, path); };
     // Engaging anew starts a new log; engaging while engaged keeps it.
     auto* engage = qobject_cast<QPushButton*>(ctl(IDC_ENGAGE));

@@ -62,14 +62,19 @@ private:
     QPointer<CAutoDownloadCycle> m_cycleAlive;  // the frame may take the cycle down first
 };
 
+bool StartDetachedProgram(const QString& program, const QStringList& arguments);
+
 class CtPASPanel : public CAutoDownloadDlg {
     Q_OBJECT
 public:
     enum : int { IDD = 1543, IDC_TPAS_LOG = 1209, IDC_PLAY = 1216, IDC_REMOTE = 1059 };
 
-    CtPASPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent = nullptr);
+    // startProgram starts a program with arguments, without a shell, false when it could not be
+    // started (StartDetachedProgram).
+    CtPASPanel(FrameLink* frame, CRecordingSession& session,
+               std::function<bool(const QString& program, const QStringList& arguments)> startProgram,
+               QWidget* parent = nullptr);
 
-    // Starts a program with arguments, without a shell; false when it could not be started.
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
     // The viewer that plays a logged recording: beside this program.
     static QString viewerPath();

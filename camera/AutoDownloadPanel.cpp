@@ -9,6 +9,7 @@
 #include "core/FrameLink.h"
 #include "core/RecordOptions.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -35,13 +36,17 @@ CCameraView* ActiveCameraView(FrameLink* frame)
     return main ? qobject_cast<CCameraView*>(main->activeView()) : nullptr;
 }
 
-CAutoDownloadPanel::CAutoDownloadPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent)
-    : CPanelDlg(IDD, parent), m_frame(frame), m_session(session)
+QString ChooseDownloadDestination(const QString& initial)
 {
-    chooseDestination = [this](const QString& initial) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Select Destination for Log and Media Files"), initial,
-                                            QStringLiteral(" (*.tql)"));
-    };
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(),
+                                        QStringLiteral("Select Destination for Log and Media Files"), initial,
+                                        QStringLiteral(" (*.tql)"));
+}
+
+CAutoDownloadPanel::CAutoDownloadPanel(FrameLink* frame, CRecordingSession& session,
+                                       std::function<QString(const QString&)> chooseDestination, QWidget* parent)
+    : CPanelDlg(IDD, parent), chooseDestination(std::move(chooseDestination)), m_frame(frame), m_session(session)
+{
 }
 
 template <class T>

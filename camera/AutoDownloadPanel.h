@@ -14,6 +14,9 @@ class CCameraView;
 class CRecordingSession;
 class FrameLink;
 
+// The save dialog for the place of the downloaded files, over the window in front.
+QString ChooseDownloadDestination(const QString& initial);
+
 class CAutoDownloadPanel : public CPanelDlg {
     Q_OBJECT
 public:
@@ -38,11 +41,12 @@ public:
         IDC_BITMAPS = 1258,
     };
 
-    // A client of the recording session: the cameras of its chain.
-    CAutoDownloadPanel(FrameLink* frame, CRecordingSession& session, QWidget* parent = nullptr);
+    // A client of the recording session: the cameras of its chain. chooseDestination: the file the
+    // user picks as the place of the saved files from an initial path, empty for Cancel
+    // (ChooseDownloadDestination).
+    CAutoDownloadPanel(FrameLink* frame, CRecordingSession& session,
+                       std::function<QString(const QString&)> chooseDestination, QWidget* parent = nullptr);
 
-    // The file the user picks as the place of the saved files (empty: cancelled); a dialog by
-    // default, tests answer themselves. Arguments: the initial path.
     std::function<QString(const QString&)> chooseDestination;
 
     void RefreshPage() override;

@@ -133,6 +133,8 @@ public:
     virtual int triggerPosition() const = 0;
     virtual void setTriggerPosition(int position) = 0;
     virtual bool chainDelay() const = 0;
+    // The analog samples taken per frame (the data-acquisition window's choice); at least 1.
+    virtual void setSamplesPerFrame(int samples) = 0;
     // Frames a full recording holds after the trigger.
     virtual int GetRecordDuration() const = 0;
     virtual int GetRecordedRate() const = 0;

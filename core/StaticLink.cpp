@@ -5,10 +5,18 @@
 #include <QDesktopServices>
 #include <QMouseEvent>
 
-CStaticLink::CStaticLink(QWidget* parent) : CStaticLink(QString(), parent) {}
+bool OpenUrlOnDesktop(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
 
-CStaticLink::CStaticLink(const QString& text, QWidget* parent)
-    : QLabel(text, parent), opener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+CStaticLink::CStaticLink(std::function<bool(const QUrl&)> opener, QWidget* parent)
+    : CStaticLink(QString(), std::move(opener), parent)
+{
+}
+
+CStaticLink::CStaticLink(const QString& text, std::function<bool(const QUrl&)> opener, QWidget* parent)
+    : QLabel(text, parent), opener(std::move(opener))
 {
     setMouseTracking(true);
     // The text is drawn as plain text: a link text is never read as markup.
@@ -43,7 +51,7 @@ void CStaticLink::OpenLink()
     if (!m_message.isEmpty())
         fw::prompt().show(m_message, QString(), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
     const QUrl url = OpenableUrl(target);
-    if (!url.isValid() || !opener || !opener(url)) {
+    if (!url.isValid() || !opener(url)) {
         fw::prompt().beep();
         return;
     }

@@ -9,14 +9,18 @@
 
 #include <functional>
 
+// Hands an address to the desktop (QDesktopServices); true when it opened.
+bool OpenUrlOnDesktop(const QUrl& url);
+
 class CStaticLink : public QLabel {
     Q_OBJECT
 public:
     static constexpr QColor kLinkColor{0, 0, 255};
     static constexpr QColor kVisitedColor{128, 0, 128};
 
-    explicit CStaticLink(QWidget* parent = nullptr);
-    explicit CStaticLink(const QString& text, QWidget* parent = nullptr);
+    // opener hands the address to the desktop, true when it opened (OpenUrlOnDesktop).
+    explicit CStaticLink(std::function<bool(const QUrl&)> opener, QWidget* parent = nullptr);
+    CStaticLink(const QString& text, std::function<bool(const QUrl&)> opener, QWidget* parent = nullptr);
 
     // Empty: the text is the link.
     void setLink(const QString& link) { m_link = link; }
@@ -26,8 +30,6 @@ public:
     bool visited() const { return m_visited; }
     bool hovering() const { return m_hovering; }
 
-    // Hands the address to the desktop; true when it opened. QDesktopServices::openUrl unless a
-    // test puts another in.
     std::function<bool(const QUrl&)> opener;
 
     // The address of a link text when it is one this control opens (http and https with a host,

@@ -235,10 +235,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("Kandro camera program\nSorn 3.0 (powered by Tavro)\nVersion 3.0, 2026\n\n"
                                                 "For support, write to Brevan support or visit our web site."),
                                  this));
-    m_mail = new CStaticLink(QStringLiteral("support@brevan.example"), this);
+    m_mail = new CStaticLink(QStringLiteral("support@brevan.example"), OpenUrlOnDesktop, this);
     m_mail->setObjectName(QStringLiteral("mailLink"));
     m_mail->setLink(QStringLiteral("mailto:support@brevan.example"));
-    m_web = new CStaticLink(CSplashWnd::webPage(), this);
+    m_web = new CStaticLink(CSplashWnd::webPage(), OpenUrlOnDesktop, this);
     m_web->setObjectName(QStringLiteral("webLink"));
     layout->addWidget(m_mail);
     layout->addWidget(m_web);

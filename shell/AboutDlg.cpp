@@ -43,10 +43,10 @@ CMainAboutDlg::CMainAboutDlg(QWidget* parent, const CSystemConfigDlg* options) :
         mailLabel = makeLabel(ids::IDC_ABOUT_MAIL, mail, this);
         webLabel = makeLabel(ids::IDC_ABOUT_WEB, web, this);
     } else {
-        auto* mailLink = new CStaticLink(mail, this);
+        auto* mailLink = new CStaticLink(mail, OpenUrlOnDesktop, this);
         mailLink->setObjectName(fw::ctrlName(ids::IDC_ABOUT_MAIL));
         mailLink->setLink(QStringLiteral("mailto:") + mail);
-        auto* webLink = new CStaticLink(web, this);
+        auto* webLink = new CStaticLink(web, OpenUrlOnDesktop, this);
         webLink->setObjectName(fw::ctrlName(ids::IDC_ABOUT_WEB));
         mailLabel = mailLink;
         webLabel = webLink;

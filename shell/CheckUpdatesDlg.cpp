@@ -21,25 +21,24 @@ namespace {
 const char kSorry[] = "Sorry, no information was available on latest version for this product.";
 } // namespace
 
-CCheckUpdatesDlg::CCheckUpdatesDlg(QWidget* parent)
+CCheckUpdatesDlg::CCheckUpdatesDlg(std::function<bool(const QUrl&)> opener, QWidget* parent)
     : QDialog(parent),
       serverUrl(fw::Settings::tavro().readString(QString::fromLatin1(fw::keys::Updates::Group),
                                                  QString::fromLatin1(fw::keys::Updates::ServerUrl), QString())),
       timeoutMs(updates::kDefaultTimeoutMs),
-      opener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+      opener(std::move(opener))
 {
     setWindowTitle(QStringLiteral("Check for Updates"));
     m_current = new QLabel(QString::fromLatin1(tavro::kVersion), this);
     m_current->setObjectName(fw::ctrlName(IDC_CURRENT_VERSION));
     m_latest = new QLabel(QStringLiteral("(click on Check)"), this);
     m_latest->setObjectName(fw::ctrlName(IDC_LATEST_VERSION));
-    m_notes = new CStaticLink(this);
-    m_notes->setObjectName(fw::ctrlName(IDC_RELEASE_NOTES));
-    m_download = new CStaticLink(this);
-    m_download->setObjectName(fw::ctrlName(IDC_DOWNLOAD_LINK));
     // Whatever the server names, only https reaches the browser.
-    for (CStaticLink* link : {m_notes, m_download})
-        link->opener = [this](const QUrl& url) { return updates::IsOpenableLink(url) && opener && opener(url); };
+    const auto openHttps = [this](const QUrl& url) { return updates::IsOpenableLink(url) && this->opener(url); };
+    m_notes = new CStaticLink(openHttps, this);
+    m_notes->setObjectName(fw::ctrlName(IDC_RELEASE_NOTES));
+    m_download = new CStaticLink(openHttps, this);
+    m_download->setObjectName(fw::ctrlName(IDC_DOWNLOAD_LINK));
     m_message = new QLabel(this);
     m_message->setObjectName(fw::ctrlName(IDC_MESSAGE));
     m_message->setWordWrap(true);

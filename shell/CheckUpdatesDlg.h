@@ -29,7 +29,8 @@ public:
         "\t2. Run the installation program that you have just downloaded.\n"
         "\t3. Select 'Repair' from the installation options when prompted.\n";
 
-    explicit CCheckUpdatesDlg(QWidget* parent = nullptr);
+    // opener hands an https link to the browser (OpenUrlOnDesktop).
+    explicit CCheckUpdatesDlg(std::function<bool(const QUrl&)> opener, QWidget* parent = nullptr);
     int DoModal() { return exec(); }
 
     // Asks the server and shows what it says (the Check button).
@@ -38,7 +39,6 @@ public:
     // The update server (the setting by default) and how long an answer may take.
     QString serverUrl;
     int timeoutMs;
-    // Hands an https link to the browser; QDesktopServices::openUrl unless a test puts another in.
     std::function<bool(const QUrl&)> opener;
 
 private:

@@ -105,7 +105,6 @@ public:
     bool autoDownloadSecondLayout = false;
     // The timing card's mode index, asked of the GPS/IRIG page; -1 while there is none.
     int timingModeIndex();
-    bool autoDownloadMode() const { return m_autoDownloadMode; }
     // The modeless Tab Manager; its command reloads and shows it.
     // Made by the first call.
     CTabManagerDlg* tabManager();
@@ -409,10 +408,6 @@ public:
     // The control panel's Play page while it is built.
     PlayPanelLink* controlPanelPlayPage() const;
 
-    fw::ChildFrame* GetNextMDIChild() { return m_childWalk->GetNextMDIChild(); }
-    int CountMDIChildren() { return m_childWalk->CountMDIChildren(); }
-    CameraViewLink* GetFirstCameraView() { return m_childWalk->GetFirstCameraView(); }
-    CameraViewLink* GetCameraViewById(int id) { return m_childWalk->GetCameraViewById(id); }
     // The chain's camera at that position: the recording session keeps the one list of them.
     CameraViewLink* GetCameraViewByPosition(int position) { return m_session.camera(position); }
     int CountCameraViews() { return m_childWalk->CountCameraViews(); }

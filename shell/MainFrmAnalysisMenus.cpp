@@ -2,8 +2,7 @@
 // the workbook's two saves in File and the golf-ball analysis. The analysis view carries them out.
 #include "shell/MainFrm.h"
 
-#include "analysis/AnalysisView.h"
-#include "analysis/VideoSheet.h"
+#include "analysis/AnalysisCommandIds.h"
 #include "shell/ResourceIds.h"
 
 #include <QMenu>
@@ -19,12 +18,12 @@ QList<QMenu*> CMainFrame::createAnalysisMenus(const QList<QMenu*>& frameMenus)
     for (QAction* a : frameFile->actions()) {
         file->addAction(a);
         if (a == commandAction(ids::ID_FILE_OPEN)) {
-            item(file, CAnalysisView::ID_SAVE_SHEET_AS, "Save &Spreadsheet as...");
-            item(file, CAnalysisView::ID_SAVE_SHEET, "&Save the active Excel Data Sheet");
+            item(file, analysiscmd::ID_SAVE_SHEET_AS, "Save &Spreadsheet as...");
+            item(file, analysiscmd::ID_SAVE_SHEET, "&Save the active Excel Data Sheet");
         }
     }
     auto* analysis = new QMenu(QStringLiteral("&Analysis"), this);
-    item(analysis, CAnalysisView::ID_ANALYZE_GOLF_BALL, "Analyze motion of golf ball");
+    item(analysis, analysiscmd::ID_ANALYZE_GOLF_BALL, "Analyze motion of golf ball");
     QList<QMenu*> menus = frameMenus;
     menus[0] = file;
     menus.insert(menus.size() - 2, analysis);  // before Window and Help

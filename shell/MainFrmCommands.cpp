@@ -7,6 +7,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
+#include "core/StaticLink.h"
 #include "shell/CheckUpdatesDlg.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "shell/ConsoleWindow.h"
@@ -163,7 +164,7 @@ void CMainFrame::registerWindowCommands()
     onCommand(ids::ID_END_RECORDING_ALL, [this] { EndRecordingAll(); });
     onCommand(ids::ID_TOGGLE_CONSOLE, [this] { OnToggleConsole(); });
     onCommand(ids::ID_CHECK_FOR_UPDATES, [this] {
-        CCheckUpdatesDlg dlg(this);
+        CCheckUpdatesDlg dlg(OpenUrlOnDesktop, this);
         dlg.DoModal();
     });
 
@@ -394,13 +395,8 @@ void CMainFrame::OnEditRecordedParameters()
 void CMainFrame::OnShowReticlePosition()
 {
     if (!m_reticleDlg) {
-        m_reticleDlg = new CXYPositionDlg(this);
+        m_reticleDlg = new CXYPositionDlg(this, this);
         m_reticleDlg->setObjectName(QStringLiteral("Reticle"));
-        m_reticleDlg->frameLink = this;
-        m_reticleDlg->activeView = [this]() -> fw::View* {
-            fw::ChildFrame* child = activeChildFrame();
-            return child ? child->activeView() : nullptr;
-        };
         m_reticleDlg->adjustSize();
         reticleReadout = [dlg = m_reticleDlg](const statuspanes::ReticleReadout& r) {
             if (dlg)

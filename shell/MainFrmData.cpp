@@ -6,10 +6,11 @@
 #include "shell/TavroApp.h"
 
 #include "analysis/SpreadsheetAnalysisPanel.h"
-#include "camera/CameraView.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "camera/CameraChain.h"
+#include "core/PlaybackLinks.h"
+#include "platform/framework/View.h"
 
 #include "platform/io/Daq.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
@@ -155,7 +156,7 @@ CDaqControlDlg* CMainFrame::daqControlWindow()
         m_daqControl = new CDaqControlDlg(this, this);
         m_daqControl->hide();
         m_daqControl->samplesPerFrameChosen = [this](int samples) {
-            if (auto* view = qobject_cast<CCameraView*>(activeView()))
+            if (auto* view = dynamic_cast<CameraViewLink*>(activeView()))
                 view->setSamplesPerFrame(samples);
             cameraSettingsChanged();
         };
@@ -250,7 +251,9 @@ void CMainFrame::registerDataCommands()
     });
     onCommand(ids::ID_STAMP_DATA, [this] {
         if (!m_meldDlg) {
-            m_meldDlg = new CMeldVideoDlg(this, meldVideo(), formatSettings().settings(), this);
+            m_meldDlg = new CMeldVideoDlg(
+                this, meldVideo(), formatSettings().settings(),
+                [this](const QString& start) { return ChooseMeldDestination(this, start); }, this);
         }
         m_meldDlg->show();
         m_meldDlg->raise();

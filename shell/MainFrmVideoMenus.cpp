@@ -4,7 +4,8 @@
 // lists the sheet's saves and prints.
 #include "shell/MainFrm.h"
 
-#include "externaldata/analog/DataSheet.h"
+#include "externaldata/analog/DataSheetCommandIds.h"
+#include "platform/framework/ViewPrinting.h"
 #include "shell/ResourceIds.h"
 #include "video/ViewCommandIds.h"
 
@@ -88,8 +89,8 @@ QList<QMenu*> CMainFrame::createDataSheetMenus(const QList<QMenu*>& frameMenus)
         sheetFile->addAction(a);
         if (a == commandAction(ids::ID_FILE_OPEN)) {
             sheetFile->addSeparator();
-            sheetFile->addAction(commandItem(CTavroDataView::ID_SAVE_DATA, QStringLiteral("Save Data")));
-            sheetFile->addAction(commandItem(CTavroDataView::ID_SAVE_DATA_AS, QStringLiteral("Save &Spreadsheet as...")));
+            sheetFile->addAction(commandItem(datasheetcmd::ID_SAVE_DATA, QStringLiteral("Save Data")));
+            sheetFile->addAction(commandItem(datasheetcmd::ID_SAVE_DATA_AS, QStringLiteral("Save &Spreadsheet as...")));
             sheetFile->addSeparator();
             QAction* print = commandItem(fw::ViewPrinting::ID_FILE_PRINT, QStringLiteral("&Print..."));
             print->setShortcut(QKeySequence::Print);

@@ -22,6 +22,7 @@
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/TrackPanel.h"
 #include "analysis/VideoSheet.h"
+#include "analysis/TrackingExport.h"
 #include "analysis/VideoTrackingLink.h"
 #include "emulators/bench/EmulatedBench.h"
 #include "emulators/mount/EmuMount.h"
@@ -40,6 +41,7 @@
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "video/ImageSettingsDlg.h"
+#include "video/MeldVideoDlg.h"
 #include "video/NotesDoc.h"
 #include "video/NotesFormView.h"
 #include "video/NotesFrame.h"
@@ -103,7 +105,8 @@ void RegisterSubsystems(CTavroApp& app)
     // Each video gets its motion analysis, which makes the tracking document on "Analysis On".
     app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; }, [&app] {
                                              auto* view = new CAVIView(app.mainFrame());
-                                             view->setTrackingLink(new VideoTrackingLink(view, app.mainFrame()));
+                                             view->setTrackingLink(new VideoTrackingLink(
+                                                 view, app.mainFrame(), DialogFileChooser(app.mainFrame()), OpenExportedFile));
                                              // The location and pointing sets follow the frame times.
                                              auto positions = std::make_unique<FramePositionSets>();
                                              view->setFramePositions(positions.get());
@@ -129,11 +132,11 @@ void RegisterSubsystems(CTavroApp& app)
                                         [] { return new CZoomView; }};
     // A video's spreadsheet analysis; an .xls or .xlsx opened from the File menu comes up in one.
     app.kindFactories[ids::IDR_ANALYSIS] = {[] { return new CAnalysisDoc; }, [] { return new CAnalysisChildFrame; },
-                                            [&app] { return new CAnalysisView(app.mainFrame()); }};
+                                            [&app] { return new CAnalysisView(app.mainFrame(), ChooseSheetSavePath); }};
     static_assert(CAnalysisView::kTemplateId == ids::IDR_ANALYSIS);
     app.openSpreadsheetWorkbook = [&app](const QString& path) { return OpenAnalysisWorkbook(*app.mainFrame(), path); };
     app.pageFactories[CControlPanelBar::PageAnalysis] = [](FrameLink* frame) {
-        return new CSpreadsheetAnalysisPanel(frame);
+        return new CSpreadsheetAnalysisPanel(frame, ChooseAnalysisTemplate, ChooseAnalysisFile);
     };
     // Cameras: without camera hardware the emulated bench stands in for every device; the rig
     // lives as long as the factories that make camera windows over it.
@@ -156,14 +159,14 @@ void RegisterSubsystems(CTavroApp& app)
                                               CMainFrame* frame = app.mainFrame();
                                               return new CCameraView(frame, frame->recordingSession(), *rig);
                                           }};
-    app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(frame); };
+    app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(ChooseLutFile, frame); };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
     app.pageFactories[CControlPanelBar::PageTrack] = [](FrameLink* frame) { return new CTrackPanel(frame); };
     // Analog data: its sheet ("<video>Data.xlsx" opens as one), graph windows, the Data page, and
     // .au2 files opened for a video.
     static_assert(CTavroDataDoc::kTemplateId == ids::IDR_DATA);
     app.kindFactories[ids::IDR_DATA] = {[] { return new CTavroDataDoc; }, [] { return new CTavroDataFrm; },
-                                        [&app] { return new CTavroDataView(app.mainFrame()); }};
+                                        [&app] { return new CTavroDataView(app.mainFrame(), ChooseDataSheetSavePath); }};
     app.openDataView = [&app](const QString& path) { return OpenDataSheetFile(*app.mainFrame(), path); };
     app.loadDataForVideo = [&app](const QString& path) { LoadDataForVideo(*app.mainFrame(), path); };
     app.openDataGraph = [&app](PlaybackViewLink* view) {
@@ -172,7 +175,7 @@ void RegisterSubsystems(CTavroApp& app)
     };
     app.pageFactories[CControlPanelBar::PageData] = [](FrameLink* frame) { return new CDataPanel(frame); };
     app.pageFactories[CControlPanelBar::PageAutoDownload] = [&app](FrameLink* frame) {
-        return new CAutoDownloadPanel(frame, app.mainFrame()->recordingSession());
+        return new CAutoDownloadPanel(frame, app.mainFrame()->recordingSession(), ChooseDownloadDestination);
     };
     app.pageFactories[CControlPanelBar::PageRemoteCamera] = [](FrameLink*) { return new CRemoteCameraPanel; };
     // The control of the recording session's automatic-download cycle.
@@ -180,7 +183,7 @@ void RegisterSubsystems(CTavroApp& app)
         QWidget* window = frame->frameWindow();
         CRecordingSession& session = app.mainFrame()->recordingSession();
         if (productionAnalysis)
-            return new CtPASPanel(frame, session, window);
+            return new CtPASPanel(frame, session, StartDetachedProgram, window);
         return new CAutoDownloadDlg(frame, session, window);
     };
     // The Record page answers the camera windows' and automatic download's choices while it exists.
@@ -201,10 +204,12 @@ void RegisterSubsystems(CTavroApp& app)
         QStringList ports;
         if (emu::EmuMount* mount = bench->mount())
             ports << QString::fromStdString(mount->devicePath());
-        return new CTrackingMountDlg(ports + CTrackingMountDlg::AvailablePorts(), frame);
+        return new CTrackingMountDlg(ports + CTrackingMountDlg::AvailablePorts(), AskMountSavePath, frame);
     };
     app.pageFactories[CControlPanelBar::PageDataManager] = [&app](FrameLink* frame) {
-        auto* page = new CDataManagerPanel(frame);
+        auto* page = new CDataManagerPanel(frame, ChooseDataFile, [frame](const QString& start) {
+            return ChooseMeldDestination(frame->frameWindow(), start);
+        });
         page->setMeldVideo(&app.mainFrame()->meldVideo());
         return page;
     };

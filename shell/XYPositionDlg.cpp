@@ -3,10 +3,8 @@
 #include "analysis/PixelDialogs.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
-#include "platform/framework/View.h"
 #include "platform/widgets/OnScreen.h"
 #include "shell/StatusPaneTexts.h"
-#include "video/AVIView.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -59,8 +57,8 @@ void showLevels(QLabel* value, QLabel* label, int a, int b, int c, const char* t
 
 } // namespace
 
-CXYPositionDlg::CXYPositionDlg(QWidget* parent)
-    : QDialog(parent), m_x(new ValueLabel(this, 1470)), m_y(new ValueLabel(this, 1471)),
+CXYPositionDlg::CXYPositionDlg(FrameLink* frame, QWidget* parent)
+    : QDialog(parent), m_frame(frame), m_x(new ValueLabel(this, 1470)), m_y(new ValueLabel(this, 1471)),
       m_position(new ValueLabel(this, 1529)), m_displayedLabel(caption(this, 1532, "RGB:")),
       m_displayed(new ValueLabel(this, 1530)), m_rawLabel(caption(this, 1535, "Raw:")),
       m_raw(new ValueLabel(this, 1534)), m_scaledLabel(caption(this, 1533, "Scaled:")),
@@ -155,37 +153,9 @@ void CXYPositionDlg::Show(const statuspanes::ReticleReadout& r)
     SetScaledLabel(r.scaleLabel);
 }
 
-namespace {
+void CXYPositionDlg::OnScaledSettings() { ScaledSettingsOfActiveVideo(m_frame, this); }
 
-CAVIView* activeVideoOrSay(const std::function<fw::View*()>& activeView)
-{
-    auto* video = qobject_cast<CAVIView*>(activeView ? activeView() : nullptr);
-    if (!video)
-        fw::prompt().message(QStringLiteral("No active video window open."));
-    return video;
-}
-
-} // namespace
-
-void CXYPositionDlg::OnScaledSettings()
-{
-    CAVIView* video = activeVideoOrSay(activeView);
-    if (!video)
-        return;
-    CScaledSettingsDlg dlg(this);
-    video->GetPixelScaling(dlg.scale, dlg.offset);
-    dlg.label = video->GetPixelScaleLabel();
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    video->SetPixelScaling(dlg.scale, dlg.offset);
-    video->SetPixelScaleLabel(dlg.label);
-}
-
-void CXYPositionDlg::OnTimeHistory()
-{
-    if (CAVIView* video = activeVideoOrSay(activeView))
-        CTimeHistoryDlg::DoModalFor(video, frameLink, this);
-}
+void CXYPositionDlg::OnTimeHistory() { TimeHistoryOfActiveVideo(m_frame, this); }
 
 QString CXYPositionDlg::positionText() const { return m_position->text(); }
 QString CXYPositionDlg::displayedText() const { return m_displayed->text(); }

@@ -4,15 +4,10 @@
 // while a scaled value shows, open the active video's "Scaled Settings" and "Time History".
 #include <QDialog>
 
-#include <functional>
-
 class FrameLink;
 class QLabel;
 class QPushButton;
 
-namespace fw {
-class View;
-}
 namespace statuspanes {
 struct ReticleReadout;
 }
@@ -21,7 +16,8 @@ class CXYPositionDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int IDD = 280;
-    explicit CXYPositionDlg(QWidget* parent = nullptr);
+    // frame: whose active window the buttons act on; may be none.
+    explicit CXYPositionDlg(FrameLink* frame, QWidget* parent = nullptr);
 
     // Blank when both are negative.
     void SetPosition(int x, int y);
@@ -40,8 +36,6 @@ public:
     // The two buttons act on the frame's active view, which must be a video.
     void OnScaledSettings();
     void OnTimeHistory();
-    std::function<fw::View*()> activeView;
-    FrameLink* frameLink = nullptr;
 
     QString positionText() const;
     QString displayedText() const;
@@ -50,6 +44,7 @@ public:
     QString scaledLabelText() const;
 
 private:
+    FrameLink* m_frame;
     QLabel *m_x, *m_y, *m_position;
     QLabel *m_displayedLabel, *m_displayed;
     QLabel *m_rawLabel, *m_raw;

@@ -104,13 +104,6 @@ CCameraColorAdjustDlg::CCameraColorAdjustDlg(ColorAdjustOwner& owner, QWidget* o
             slider->setValue(int(p));
         });
     }
-    chooseSavePath = [this](const QString& proposed) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Select File to Save As"), proposed,
-                                            QStringLiteral("(*.clr) (*.clr)"));
-    };
-    chooseLoadPath = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("(*.clr) (*.clr)"));
-    };
     setAdvanced(false);
     fw::keepOnScreen(this);
 }
@@ -240,13 +233,15 @@ void CCameraColorAdjustDlg::press(int id)
     case 1504: c.reset(); break;
     case 1511: c.undo(); break;
     case 1362: {
-        const QString path = chooseSavePath ? chooseSavePath(c.proposedClrPath()) : QString();
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Select File to Save As"),
+                                                          c.proposedClrPath(), QStringLiteral("(*.clr) (*.clr)"));
         if (!path.isEmpty())
             c.save(path);
         break;
     }
     case 1363: {
-        const QString path = chooseLoadPath ? chooseLoadPath() : QString();
+        const QString path =
+            QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("(*.clr) (*.clr)"));
         if (!path.isEmpty())
             c.load(path);
         break;

@@ -31,9 +31,6 @@ public:
     ColorAdjustController& controller() { return m_controller; }
     QString titleFor() const;
 
-    // The file choosers; tests replace them. Empty: cancelled.
-    std::function<QString(const QString& proposed)> chooseSavePath;
-    std::function<QString()> chooseLoadPath;
     // "Process Color in Camera": shown as the owner has it when the dialog opens, a tick handed to
     // the owner. Without them the box stays off and disabled.
     std::function<bool()> colourInCamera;

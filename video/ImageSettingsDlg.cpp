@@ -5,6 +5,7 @@
 #include "tavro/ui_dlg_1591_imagesettings.h"
 #include "tavro/ui_dlg_1592_imagesettingsbw.h"
 
+#include <QApplication>
 #include <QFile>
 #include <algorithm>
 #include <QFileDialog>
@@ -50,7 +51,8 @@ QString shown(Q q, const CBasicLutParams& r, int c)
 }
 } // namespace
 
-CImageSettingsDlg::CImageSettingsDlg(QWidget* parent) : fw::CPagedDialog(parent), m_ui(std::make_unique<Ui_dlg_1591>())
+CImageSettingsDlg::CImageSettingsDlg(FileChooser chooseFile, QWidget* parent)
+    : fw::CPagedDialog(parent), m_chooseFile(std::move(chooseFile)), m_ui(std::make_unique<Ui_dlg_1591>())
 {
     m_ui->setupUi(this);
     setModal(false);
@@ -129,7 +131,6 @@ CImageSettingsDlg::CImageSettingsDlg(QWidget* parent) : fw::CPagedDialog(parent)
     connect(m_ui->c1363, &QPushButton::clicked, this, &CImageSettingsDlg::LoadFromFile);
     connect(m_ui->c1362, &QPushButton::clicked, this, &CImageSettingsDlg::SaveToFile);
     connect(m_ui->c2, &QPushButton::clicked, this, &QWidget::hide);
-    chooseFile = [this](bool save) { return defaultChooseFile(save); };
     m_initialised = true;
     refresh();
 }
@@ -304,9 +305,9 @@ void CImageSettingsDlg::ResetSettings()
     notifyOwner();
 }
 
-QString CImageSettingsDlg::defaultChooseFile(bool save)
+QString ChooseLutFile(bool save, bool confirmOverwrite)
 {
-    QFileDialog dialog(this, save ? QStringLiteral("Select Filename to Save As")
+    QFileDialog dialog(QApplication::activeWindow(), save ? QStringLiteral("Select Filename to Save As")
                                   : QStringLiteral("Select File to Load"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(QStringLiteral("(*.lut)"));
@@ -321,7 +322,7 @@ QString CImageSettingsDlg::defaultChooseFile(bool save)
 
 void CImageSettingsDlg::SaveToFile()
 {
-    const QString path = chooseFile ? chooseFile(true) : QString();
+    const QString path = m_chooseFile(true, confirmOverwrite);
     if (path.isEmpty())
         return;
     // Written whole or not at all: a failed save leaves any earlier file as it was.
@@ -336,7 +337,7 @@ void CImageSettingsDlg::SaveToFile()
 
 void CImageSettingsDlg::LoadFromFile()
 {
-    const QString path = chooseFile ? chooseFile(false) : QString();
+    const QString path = m_chooseFile(false, confirmOverwrite);
     if (path.isEmpty())
         return;
     QFile file(path);

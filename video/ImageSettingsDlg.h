@@ -20,12 +20,17 @@ class MultiPointerSlider;
 }
 class Ui_dlg_1591;
 
+// The .lut file dialog over the window in front.
+QString ChooseLutFile(bool save, bool confirmOverwrite);
+
 class CImageSettingsDlg : public fw::CPagedDialog {
     Q_OBJECT
 public:
     static constexpr int kColourPage = 0, kBwPage = 1;
 
-    explicit CImageSettingsDlg(QWidget* parent = nullptr);
+    // Asks for the .lut path (save: true for Save To File); empty on Cancel.
+    using FileChooser = std::function<QString(bool save, bool confirmOverwrite)>;
+    explicit CImageSettingsDlg(FileChooser chooseFile, QWidget* parent = nullptr);
     ~CImageSettingsDlg() override;
 
     // Takes the given records and options (none: kept) and shows them.
@@ -37,8 +42,6 @@ public:
     QObject* owner() const { return m_owner.data(); }
     const ImageSettingsModel& model() const { return m_model; }
 
-    // Asks for the .lut path (save: true for Save To File); empty on Cancel. Tests replace it.
-    std::function<QString(bool save)> chooseFile;
     // Whether saving over a file asks first (the frame's option).
     bool confirmOverwrite = true;
 
@@ -60,8 +63,8 @@ private:
     void onEditFinished(ImageSettingsModel::Quantity q, int channel);
     void onBwEditFinished(ImageSettingsModel::Quantity q);
     std::optional<double> editNumber(QLineEdit* edit, ImageSettingsModel::Quantity q);
-    QString defaultChooseFile(bool save);
 
+    FileChooser m_chooseFile;
     std::unique_ptr<Ui_dlg_1591> m_ui;
     ImageSettingsModel m_model;
     QPointer<QObject> m_owner;

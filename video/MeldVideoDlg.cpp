@@ -16,13 +16,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-CMeldVideoDlg::CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSettings& settings, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui_dlg_156>()), m_frame(frame), m_meld(meld), m_settings(settings)
+CMeldVideoDlg::CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSettings& settings,
+                             std::function<QString(const QString& start)> chooseFile, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui_dlg_156>()), m_frame(frame), m_meld(meld), m_settings(settings),
+      m_chooseFile(std::move(chooseFile))
 {
     m_ui->setupUi(this);
     fw::keepOnScreen(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    chooseFile = [this](const QString& start) { return ChooseMeldDestination(this, start); };
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::close);
     connect(m_ui->c1011, &QPushButton::clicked, this, &CMeldVideoDlg::OnBrowse);
     connect(m_ui->c1012, &QPushButton::clicked, this, &CMeldVideoDlg::OnMeld);
@@ -66,7 +67,7 @@ QString ChooseMeldDestination(QWidget* parent, const QString& start)
 
 void CMeldVideoDlg::OnBrowse()
 {
-    const QString chosen = chooseFile ? chooseFile(m_meld.destinationPath) : QString();
+    const QString chosen = m_chooseFile(m_meld.destinationPath);
     if (chosen.isEmpty())
         return;
     m_meld.destinationPath = chosen;

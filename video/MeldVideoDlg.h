@@ -24,13 +24,12 @@ public:
     static constexpr const char* kOverwriteText = CMeldVideo::kOverwriteText;
     static constexpr const char* kBusyText = CMeldVideo::kBusyText;
 
-    // meld and settings belong to the frame and outlive the dialog.
-    CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSettings& settings, QWidget* parent = nullptr);
+    // meld and settings belong to the frame and outlive the dialog. chooseFile: the save-file
+    // question of "Browse..." (starting from the destination), the chosen path or empty when
+    // cancelled (ChooseMeldDestination).
+    CMeldVideoDlg(FrameLink* frame, CMeldVideo& meld, StampingSettings& settings,
+                  std::function<QString(const QString& start)> chooseFile, QWidget* parent = nullptr);
     ~CMeldVideoDlg() override;
-
-    // The save-file question of "Browse..." (starting from the destination): the chosen path,
-    // empty when cancelled. A file dialog unless a test sets another.
-    std::function<QString(const QString& start)> chooseFile;
 
     // The destination from the active video and the font from the settings, as the dialog opens.
     void initialise();
@@ -46,4 +45,5 @@ private:
     FrameLink* m_frame;
     CMeldVideo& m_meld;
     StampingSettings& m_settings;
+    std::function<QString(const QString& start)> m_chooseFile;
 };

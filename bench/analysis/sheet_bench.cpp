@@ -197,7 +197,7 @@ void BM_TimeHistoryCompile(benchmark::State& state)
         return;
     }
     const std::unique_ptr<PixelHistoryVideo> video = PixelHistoryOf(v.view);
-    CTimeHistoryDlg dlg(*video, &v.link);
+    CTimeHistoryDlg dlg(*video, &v.link, [](const QString&) { return QString(); });
     for (auto _ : state) {
         v.link.steps.clear();
         dlg.OnCompile();

@@ -90,10 +90,6 @@ CDataAcquisitionSettingsDlg::CDataAcquisitionSettingsDlg(CAcquisitionSettingsDlg
     layout->addWidget(m_list);
     layout->addLayout(buttons);
 
-    pickColour = [this](const QColor& current) -> std::optional<QColor> {
-        const QColor c = QColorDialog::getColor(current, this);
-        return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
-    };
 
     m_connectorCombo->setCurrentIndex(std::clamp(m_acq.daqConnector, 0, 2));
     m_adapter->setChecked(m_acq.adapterFlag != 0);
@@ -116,8 +112,8 @@ CDataAcquisitionSettingsDlg::CDataAcquisitionSettingsDlg(CAcquisitionSettingsDlg
     });
     connect(m_change, &QPushButton::clicked, this, [this] {
         StampingChannel& ch = m_format.channel(m_current);
-        if (const auto c = pickColour(toColor(ch.plotColor))) {
-            ch.plotColor = fromColor(*c);
+        if (const QColor c = QColorDialog::getColor(toColor(ch.plotColor), this); c.isValid()) {
+            ch.plotColor = fromColor(c);
             showChannel();
         }
     });

@@ -42,9 +42,6 @@ public:
     bool storeControls();
     void RefreshChannelList();
 
-    // Asks for a plot colour; the colour dialog unless a test puts its own.
-    std::function<std::optional<QColor>(const QColor& current)> pickColour;
-
     QTreeWidget* list() const { return m_list; }
     void accept() override;
 

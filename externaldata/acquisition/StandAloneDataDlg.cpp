@@ -145,7 +145,8 @@ constexpr char kUnplaced[] = "tavroUnplaced";
 // A graph window of the acquisition: a window of its own over the main window.
 CDataDisplayDlg* newGraphWindow(CChannelData* data, FrameLink* frame, bool live)
 {
-    auto* graph = new CDataDisplayDlg(data, nullptr, frame, live, frame ? frame->frameWindow() : nullptr);
+    auto* graph = new CDataDisplayDlg(data, nullptr, frame, RunGraphConfig, live,
+                                      frame ? frame->frameWindow() : nullptr);
     graph->setWindowFlag(Qt::Window);
     graph->setAttribute(Qt::WA_DeleteOnClose);
     graph->setProperty(kUnplaced, true);

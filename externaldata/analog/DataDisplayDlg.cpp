@@ -45,13 +45,17 @@ constexpr int kButtonRow = 25;
 
 } // namespace
 
-CDataDisplayDlg::CDataDisplayDlg(CChannelData* data, PlaybackViewLink* video, FrameLink* frame, bool liveMode,
-                                 QWidget* parent)
-    : QWidget(parent), m_data(data), m_video(video), m_videoAlive(dynamic_cast<QObject*>(video)), m_frame(frame),
+int RunGraphConfig(CGraphConfigDlg& dlg)
+{
+    return dlg.exec();
+}
+
+CDataDisplayDlg::CDataDisplayDlg(CChannelData* data, PlaybackViewLink* video, FrameLink* frame, ConfigRunner runConfig,
+                                 bool liveMode, QWidget* parent)
+    : QWidget(parent), m_runConfig(std::move(runConfig)), m_data(data), m_video(video), m_videoAlive(dynamic_cast<QObject*>(video)), m_frame(frame),
       m_liveMode(liveMode)
 {
     setWindowTitle(QStringLiteral("Data Display"));
-    runConfig = [](CGraphConfigDlg& dlg) { return dlg.exec(); };
     build();
     if (m_data)
         m_data->addGraph(this);
@@ -412,7 +416,7 @@ void CDataDisplayDlg::OnConfigure()
     dlg.displayed = m_channelShown;
     dlg.useUnits = m_timeAxis;
     dlg.yLabelChannel = m_selectedChannel;
-    if (runConfig(dlg) != QDialog::Accepted)
+    if (m_runConfig(dlg) != QDialog::Accepted)
         return;
     m_channelShown = dlg.displayed;
     m_timeAxis = dlg.useUnits;

@@ -30,6 +30,9 @@ class QListWidget;
 class QMenuBar;
 class QPushButton;
 
+// The Graph Configuration dialog, modal.
+int RunGraphConfig(CGraphConfigDlg& dlg);
+
 class CDataDisplayDlg : public QWidget, public DataGraph {
     Q_OBJECT
 public:
@@ -37,10 +40,13 @@ public:
     static constexpr int kSlots = CChannelData::kSlots;
     enum MouseMode { Cursor = 0, Zoom = 1, Pan = 2 };
 
+    // Runs the Graph Configuration dialog and answers its result (RunGraphConfig).
+    using ConfigRunner = std::function<int(CGraphConfigDlg&)>;
+
     // Over data (not owned); video is the one the cursor moves, none in live mode. The window
     // enters the data's graph list and leaves it as it goes.
-    CDataDisplayDlg(CChannelData* data, PlaybackViewLink* video, FrameLink* frame, bool liveMode = false,
-                    QWidget* parent = nullptr);
+    CDataDisplayDlg(CChannelData* data, PlaybackViewLink* video, FrameLink* frame, ConfigRunner runConfig,
+                    bool liveMode = false, QWidget* parent = nullptr);
     ~CDataDisplayDlg() override;
 
     // ---- DataGraph ----
@@ -86,10 +92,8 @@ public:
     int m_selectedChannel = -1;
     bool m_showValues = true;
     int m_mouseMode = Cursor;
+    ConfigRunner m_runConfig;
     bool liveMode() const { return m_liveMode; }
-
-    // Runs the Graph Configuration dialog; tests answer it without showing it.
-    std::function<int(CGraphConfigDlg&)> runConfig;
 
     // What tests look at.
     QCustomPlot* plot() const { return m_plot; }

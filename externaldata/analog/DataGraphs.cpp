@@ -33,7 +33,7 @@ CDataDisplayDlg* openTitledGraph(FrameLink& frame, PlaybackViewLink& video, cons
     auto* view = doc ? qobject_cast<CGraphView*>(doc->views().value(0)) : nullptr;
     if (!view)
         return nullptr;
-    auto* dlg = new CDataDisplayDlg(data, &video, &frame);
+    auto* dlg = new CDataDisplayDlg(data, &video, &frame, RunGraphConfig);
     view->setHostedDialog(dlg);
     view->setFollowedVideo(&video);
     doc->setTitle(text);

@@ -13,6 +13,7 @@
 #include "video/MeldVideo.h"
 #include "video/MeldVideoDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -27,13 +28,18 @@ const QString kNoDataText = QStringLiteral("No data associated with this video."
 
 } // namespace
 
-CDataManagerPanel::CDataManagerPanel(FrameLink* frame, QWidget* parent) : CPanelDlg(IDD, parent), m_frame(frame)
+QString ChooseDataFile(const QString& title, const QString& filter, bool save)
 {
-    chooseFile = [this](const QString& title, const QString& filter, bool save) {
-        return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
-                    : QFileDialog::getOpenFileName(this, title, QString(), filter);
-    };
-    chooseMeldFile = [this](const QString& start) { return ChooseMeldDestination(this, start); };
+    QWidget* parent = QApplication::activeWindow();
+    return save ? QFileDialog::getSaveFileName(parent, title, QString(), filter)
+                : QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+CDataManagerPanel::CDataManagerPanel(FrameLink* frame,
+                                     std::function<QString(const QString& title, const QString& filter, bool save)> chooseFile,
+                                     std::function<QString(const QString& start)> chooseMeldFile, QWidget* parent)
+    : CPanelDlg(IDD, parent), chooseFile(std::move(chooseFile)), chooseMeldFile(std::move(chooseMeldFile)), m_frame(frame)
+{
 }
 
 bool CDataManagerPanel::buildPage(int templateId)

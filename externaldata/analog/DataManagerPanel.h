@@ -16,6 +16,9 @@ class PlaybackViewLink;
 class QComboBox;
 class QLineEdit;
 
+// The open or save dialog over the window in front.
+QString ChooseDataFile(const QString& title, const QString& filter, bool save);
+
 class CDataManagerPanel : public CPanelDlg {
     Q_OBJECT
 public:
@@ -28,7 +31,11 @@ public:
     // The most scans a sheet holds below its header rows.
     static constexpr int kMaxSheetScans = 1048566;
 
-    explicit CDataManagerPanel(FrameLink* frame, QWidget* parent = nullptr);
+    // chooseFile asks for a file (title, filter, saving or opening; ChooseDataFile), chooseMeldFile
+    // where the integrated video goes from start (ChooseMeldDestination); empty when cancelled.
+    CDataManagerPanel(FrameLink* frame,
+                      std::function<QString(const QString& title, const QString& filter, bool save)> chooseFile,
+                      std::function<QString(const QString& start)> chooseMeldFile, QWidget* parent = nullptr);
 
     void RefreshPage() override { RemoveClosedGraphs(); }
     void OnNewGraph();
@@ -48,9 +55,7 @@ public:
     // The frame's integrated-video builder, shared with its "Create Integrated Video" window.
     void setMeldVideo(CMeldVideo* meld) { m_meld = meld; }
 
-    // Asks for a file: title, filter, saving or opening. Empty when cancelled.
     std::function<QString(const QString& title, const QString& filter, bool save)> chooseFile;
-    // Asks where the integrated video goes, from start. Empty when cancelled.
     std::function<QString(const QString& start)> chooseMeldFile;
 
 protected:

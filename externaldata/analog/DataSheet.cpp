@@ -10,6 +10,7 @@
 #include "platform/workbook/WorkbookTableModel.h"
 #include "video/AVIDoc.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,16 +47,19 @@ bool CTavroDataDoc::canCloseFrame(fw::ChildFrame* frame)
 
 // ---- view ----
 
-CTavroDataView::CTavroDataView(FrameLink* frame, QWidget* parent)
-    : fw::View(parent), m_frame(frame), m_table(new QTableView(this))
+QString ChooseDataSheetSavePath(const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save Data Sheet"), suggested,
+                                        QStringLiteral("Excel File (*.xlsx);;All Files (*)"));
+}
+
+CTavroDataView::CTavroDataView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,
+                               QWidget* parent)
+    : fw::View(parent), chooseSavePath(std::move(chooseSavePath)), m_frame(frame), m_table(new QTableView(this))
 {
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(m_table);
-    chooseSavePath = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Data Sheet"), suggested,
-                                            QStringLiteral("Excel File (*.xlsx);;All Files (*)"));
-    };
     onCommand(ID_SAVE_DATA, [this] { OnSaveDataSheet(); });
     onCommand(ID_SAVE_DATA_AS, [this] { OnSaveDataSheetAs(); });
     onCommand(fw::ViewPrinting::ID_FILE_PRINT, [this] { m_printing.print(); });
@@ -186,7 +190,7 @@ bool CTavroDataView::OnSaveDataSheetAs()
     CTavroDataDoc* doc = GetDocument();
     if (!doc)
         return false;
-    const QString path = chooseSavePath ? chooseSavePath(doc->title()) : QString();
+    const QString path = chooseSavePath(doc->title());
     return !path.isEmpty() && saveTo(path);
 }
 

@@ -3,6 +3,7 @@
 // document is made empty and filled from a video's channel data, or opened from a saved workbook
 // ("<video>Data.xlsx"); its view keeps the video the sheet belongs to, so the sheet can be read back
 // into that video's data.
+#include "externaldata/analog/DataSheetCommandIds.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
@@ -40,13 +41,19 @@ private:
     FrameLink* m_frame = nullptr;
 };
 
+// "Save Data Sheet": the save dialog over the window in front.
+QString ChooseDataSheetSavePath(const QString& suggested);
+
 class CTavroDataView : public fw::View, public VideoFollower, private fw::PageSource {
     Q_OBJECT
 public:
-    static constexpr int ID_SAVE_DATA = 32772;
-    static constexpr int ID_SAVE_DATA_AS = 32773;
+    static constexpr int ID_SAVE_DATA = datasheetcmd::ID_SAVE_DATA;
+    static constexpr int ID_SAVE_DATA_AS = datasheetcmd::ID_SAVE_DATA_AS;
 
-    explicit CTavroDataView(FrameLink* frame, QWidget* parent = nullptr);
+    // chooseSavePath asks where to save from a suggested name, empty for Cancel
+    // (ChooseDataSheetSavePath).
+    CTavroDataView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,
+                   QWidget* parent = nullptr);
     ~CTavroDataView() override;
 
     CTavroDataDoc* GetDocument() const;
@@ -67,7 +74,6 @@ public:
     // processing window (cancel stops). False without data, above the sheet's rows, or cancelled.
     bool ExportSheet();
 
-    // Asks where to save ("Save Data Sheet"); tests answer without a dialog. Empty = Cancel.
     std::function<QString(const QString& suggested)> chooseSavePath;
     bool OnSaveDataSheetAs();
     // Save As while the workbook has no file.

@@ -249,7 +249,7 @@ void CTimeSyncPanel::OnSetTime()
     dlg.SetDateTime(now.date(), now.time());
     const bool yearOnly = m_controller.GetTimeSourceClass() == 4;
     dlg.SetYearOnly(yearOnly);
-    if (!(runDateDialog ? runDateDialog(dlg) : dlg.DoModal() == QDialog::Accepted))
+    if (dlg.DoModal() != QDialog::Accepted)
         return;
     const QDate d = dlg.date();
     const QTime t = dlg.time();
@@ -263,22 +263,14 @@ void CTimeSyncPanel::OnSettings()
 {
     CTimeCardSettingsDlg dlg(this);
     dlg.SetController(&m_controller);
-    if (runSettingsDialog) {
-        dlg.OnInitDialog();
-        runSettingsDialog(dlg);
-    } else {
-        dlg.DoModal();
-    }
+    dlg.DoModal();
 }
 
 void CTimeSyncPanel::OnGpsConfig()
 {
     CGpsConfigDlg dlg(&m_controller, this);
     dlg.OnInitDialog();
-    if (runGpsDialog)
-        runGpsDialog(dlg);
-    else
-        dlg.exec();
+    dlg.exec();
     // Receiver reads still queued are not wanted once the dialog is gone.
     if (!dlg.receiverRead())
         m_controller.cancelCardWork(&dlg);

@@ -67,10 +67,6 @@ public:
     bool isArmed() const { return m_armed; }
     bool cardPresent() const { return m_cardPresent; }
     int shownLayout() const;
-    // Tests stand in for the modal dialogs: each gets the dialog and answers whether it was accepted.
-    std::function<bool(class CDateTimeAdjustDlg&)> runDateDialog;
-    std::function<bool(class CTimeCardSettingsDlg&)> runSettingsDialog;
-    std::function<bool(class CGpsConfigDlg&)> runGpsDialog;
 
 protected:
     bool buildPage(int templateId) override;

@@ -2,6 +2,7 @@
 
 #include "platform/framework/Prompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -37,7 +38,14 @@ int intOf(const QLineEdit* edit, int fallback, int minimum, int maximum)
 }
 } // namespace
 
-CTrackingMountDlg::CTrackingMountDlg(QStringList ports, QWidget* parent) : QDialog(parent)
+QString AskMountSavePath()
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
+                                        QStringLiteral("Data Files (*.dat);;All Files (*.*)"));
+}
+
+CTrackingMountDlg::CTrackingMountDlg(QStringList ports, std::function<QString()> askSavePath, QWidget* parent)
+    : QDialog(parent), askSavePath(std::move(askSavePath))
 {
     setWindowTitle(QStringLiteral("Tracking Mount"));
     setModal(false);
@@ -133,9 +141,6 @@ CTrackingMountDlg::CTrackingMountDlg(QStringList ports, QWidget* parent) : QDial
     connect(m_packets, &QLineEdit::textEdited, this, &CTrackingMountDlg::updateFillTime);
     connect(m_pause, &QLineEdit::textEdited, this, &CTrackingMountDlg::updateFillTime);
     connect(m_baud, &QComboBox::currentIndexChanged, this, &CTrackingMountDlg::updateFillTime);
-    askSavePath = [this] {
-        return QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("Data Files (*.dat);;All Files (*.*)"));
-    };
     updateFillTime();
 }
 
@@ -338,7 +343,7 @@ void CTrackingMountDlg::OnSave()
             m_status->setText(QStringLiteral("You must collect the data first before you can save it."));
         return;
     }
-    QString path = askSavePath ? askSavePath() : QString();
+    QString path = askSavePath();
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

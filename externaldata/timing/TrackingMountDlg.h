@@ -18,11 +18,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The save dialog for the pointing data, over the window in front.
+QString AskMountSavePath();
+
 class CTrackingMountDlg : public QDialog, public TrackingMountLink {
     Q_OBJECT
 public:
-    // ports: the lines offered, the emulated mount's first when there is one.
-    explicit CTrackingMountDlg(QStringList ports, QWidget* parent = nullptr);
+    // ports: the lines offered, the emulated mount's first when there is one. askSavePath: the file
+    // to save to, empty for Cancel (AskMountSavePath).
+    CTrackingMountDlg(QStringList ports, std::function<QString()> askSavePath, QWidget* parent = nullptr);
     ~CTrackingMountDlg() override;
 
     // The serial lines of this machine (the program puts the emulated mount's first).
@@ -45,7 +49,7 @@ public:
     // Close: stops the reader and waits for it.
     void done(int result) override;
 
-    // Asked for the file to save to; tests replace it. Empty: cancelled.
+    // Asked for the file to save to. Empty: cancelled.
     std::function<QString()> askSavePath;
 
     QString statusText() const;

@@ -83,7 +83,7 @@ TEST_F(TimeHistoryDlg, CompilesUnderTheProcessingWindowAndExports)
     GreyRamp video;
     video.zero = 10;
     FakeFrameLink frame;
-    CTimeHistoryDlg dlg(video, &frame);
+    CTimeHistoryDlg dlg(video, &frame, [](const QString&) { return QString(); });
     EXPECT_EQ(dlg.findChild<QRadioButton*>(QStringLiteral("c1539"))->text(), "Scaled");
     EXPECT_EQ(dlg.dataChoice(), PixelHistory::Scaled);
     EXPECT_EQ(dlg.axisChoice(), PixelHistory::Time);
@@ -129,7 +129,7 @@ TEST_F(TimeHistoryDlg, CancelInTheProcessingWindowKeepsTheFramesRead)
     video.label = QStringLiteral("Volts");
     FakeFrameLink frame;
     frame.cancelAtStep = 3;
-    CTimeHistoryDlg dlg(video, &frame);
+    CTimeHistoryDlg dlg(video, &frame, [](const QString&) { return QString(); });
     EXPECT_EQ(dlg.scaledLabel(), "Volts");
     dlg.OnCompile();
     EXPECT_FALSE(frame.processing);

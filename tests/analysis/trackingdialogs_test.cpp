@@ -51,10 +51,6 @@ protected:
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
         dlg.setVideo(&video);
-        dlg.chooseFile = [this](const FileRequest& r) {
-            requests.push_back(r);
-            return chosen;
-        };
     }
     void press(int id) { fw::control<QPushButton>(&dlg, id)->click(); }
     void pick(int id, QPoint at)
@@ -68,9 +64,12 @@ protected:
     fw::ScopedPrompt scoped{prompt};
     FakeTrackedVideo video;
     Receiver receiver;
-    CCalibrationDlg dlg{&receiver};
     std::vector<FileRequest> requests;
     QString chosen;
+    CCalibrationDlg dlg{&receiver, [this](const FileRequest& r) {
+                            requests.push_back(r);
+                            return chosen;
+                        }};
 };
 
 } // namespace
@@ -340,7 +339,8 @@ TEST(FeatureEditorTest, RowsFlagsStylesAndApply)
 
 TEST(MarkerEditorTest, SpinsStayWithinOneToTenAndChangesAreAnnounced)
 {
-    CMarkerEditorDlg dlg;
+    QColor chosen;  // none: Cancel
+    CMarkerEditorDlg dlg([&](const QColor&) { return chosen; });
     std::vector<int> fields;
     QObject::connect(&dlg, &CMarkerEditorDlg::styleChanged, [&](int f) { fields.push_back(f); });
     auto* size = fw::control<QSpinBox>(&dlg, CMarkerEditorDlg::IDC_SIZE);
@@ -364,10 +364,9 @@ TEST(MarkerEditorTest, SpinsStayWithinOneToTenAndChangesAreAnnounced)
     dlg.SetStyle(circle);
     EXPECT_EQ(dlg.GetStyle().shape, 4);
     // A cancelled colour chooser changes nothing; a chosen colour is announced as colour.
-    dlg.chooseColour = [](const QColor&) { return QColor(); };
     fw::control<QPushButton>(&dlg, CMarkerEditorDlg::IDC_COLOUR)->click();
     EXPECT_EQ(dlg.GetStyle().colour, 255u);
-    dlg.chooseColour = [](const QColor&) { return QColor(0, 128, 255); };
+    chosen = QColor(0, 128, 255);
     QApplication::sendPostedEvents(&dlg);
     EXPECT_EQ(fields, (std::vector<int>{2, 2, 2, 2, 4, 4, 4})) << "each value that changed, once";
     fields.clear();

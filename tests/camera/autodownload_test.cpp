@@ -237,9 +237,8 @@ TEST(AutoDownloadStoredTest, ChoicesAreKeptUnderTheirNamesAndTheModeIsNeverWritt
 TEST_F(AutoDownloadTest, ActivationChecksInTheirOrder)
 {
     link.autoDownloadMode = false;
-    CAutoDownloadPanel panel(&link, session());
+    CAutoDownloadPanel panel(&link, session(), [this](const QString&) { return folder + QStringLiteral("run.tql"); });
     ASSERT_TRUE(panel.Create(nullptr));
-    panel.chooseDestination = [this](const QString&) { return folder + QStringLiteral("run.tql"); };
     auto* name = fw::control<QLineEdit>(&panel, CAutoDownloadPanel::IDC_BASE_NAME);
     const auto activate = [&](const QString& base) {
         rec.clear();
@@ -285,7 +284,7 @@ TEST_F(AutoDownloadTest, ActivationChecksInTheirOrder)
 
 TEST_F(AutoDownloadTest, PageFieldsReachTheirOwners)
 {
-    CAutoDownloadPanel panel(&link, session());
+    CAutoDownloadPanel panel(&link, session(), [this](const QString&) { return folder + QStringLiteral("x.tql"); });
     ASSERT_TRUE(panel.Create(nullptr));
     CCameraView* view = open(0);
     link.recordOptions().advancedAdl = 1;
@@ -298,7 +297,6 @@ TEST_F(AutoDownloadTest, PageFieldsReachTheirOwners)
     fw::control<QCheckBox>(&panel, CAutoDownloadPanel::IDC_AUTO_TRIGGER)->click();
     EXPECT_TRUE(link.autoDownloadValues.autoTrigger);
     // Removing the last folder empties the list.
-    panel.chooseDestination = [this](const QString&) { return folder + QStringLiteral("x.tql"); };
     fw::control<QLineEdit>(&panel, CAutoDownloadPanel::IDC_BASE_NAME)->setText(QStringLiteral("run"));
     panel.OnAdd();
     auto* list = fw::control<QListWidget>(&panel, CAutoDownloadPanel::IDC_FOLDERS);
@@ -462,12 +460,13 @@ TEST_F(AutoDownloadTest, ControlDialogEngagesAndAborts)
 TEST_F(AutoDownloadTest, ProductionPanelLogsAndPlays)
 {
     open(0, 100, 50);
-    CtPASPanel panel(&link, session());
     QStringList started;
-    panel.startProgram = [&](const QString& program, const QStringList& arguments) {
-        started << program << arguments;
-        return true;
-    };
+    bool starts = true;
+    CtPASPanel panel(&link, session(), [&](const QString& program, const QStringList& arguments) {
+        if (starts)
+            started << program << arguments;
+        return starts;
+    });
     auto* play = fw::control<QPushButton>(&panel, CtPASPanel::IDC_PLAY);
     panel.InsertLogLine(0, QStringLiteral("/data/run_cam0-1.avi"));
     panel.InsertLogLine(0, QStringLiteral("/data/run_cam0-2"));
@@ -486,7 +485,7 @@ TEST_F(AutoDownloadTest, ProductionPanelLogsAndPlays)
                                     "/data/run_cam0-1.avi"}));
     EXPECT_TRUE(QFileInfo(CtPASPanel::viewerPath()).isAbsolute());
     // A viewer that cannot start says so.
-    panel.startProgram = [](const QString&, const QStringList&) { return false; };
+    starts = false;
     play->click();
     EXPECT_EQ(rec.texts(), QStringList("The viewer could not be started:\n" + CtPASPanel::viewerPath()));
 

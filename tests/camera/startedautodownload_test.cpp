@@ -157,7 +157,7 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     second->executeCommand(ID_COLOR_ADJUSTMENT);
     ASSERT_TRUE(second->colorAdjustDialog() && second->colorAdjustDialog()->isVisible());
     activate(folder);
-    ASSERT_TRUE(frame->autoDownloadMode()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(frame->autoDownloadActive()) << rec.texts().join('|').toStdString();
     EXPECT_FALSE(second->colorAdjustDialog()->isVisible()) << "hidden: its recordings are saved as one video";
     auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
     ASSERT_TRUE(dialog);
@@ -204,7 +204,7 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_EXIT)->click();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(frame->autoDownloadMode());
+    EXPECT_FALSE(frame->autoDownloadActive());
     EXPECT_FALSE(frame->autoDownloadPanel());
     EXPECT_EQ(frame->recordOptions().liveDataOption, 1);
 }
@@ -298,7 +298,7 @@ TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     fw::control<QAbstractButton>(tpas, CAutoDownloadDlg::IDC_EXIT)->click();
     QApplication::processEvents();
-    EXPECT_FALSE(frame->autoDownloadMode());
+    EXPECT_FALSE(frame->autoDownloadActive());
 
     auto* remote = qobject_cast<CRemoteCameraPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRemoteCamera));
     ASSERT_TRUE(remote);

@@ -62,13 +62,16 @@ protected:
     FakeFrameLink frame;
     std::unique_ptr<CChannelData> data = makeData();
     DataVideo video;
+    // The Graph Configuration dialog's answer, without showing it.
+    std::function<int(CGraphConfigDlg&)> configure = [](CGraphConfigDlg&) { return int(QDialog::Rejected); };
+    CDataDisplayDlg::ConfigRunner runConfig = [this](CGraphConfigDlg& config) { return configure(config); };
 };
 
 } // namespace
 
 TEST_F(DataDisplay, CursorReadoutAndTheFrameItMovesTheVideoTo)
 {
-    CDataDisplayDlg dlg(data.get(), &video, &frame);
+    CDataDisplayDlg dlg(data.get(), &video, &frame, runConfig);
     // Opening puts the cursor on scan 0 and the video follows: frame floor(-500 / 10) + 30.
     EXPECT_EQ(dlg.GetCursorIndex(), 0);
     EXPECT_EQ(video.current, 0);
@@ -97,7 +100,7 @@ TEST_F(DataDisplay, CursorReadoutAndTheFrameItMovesTheVideoTo)
 
 TEST_F(DataDisplay, SteppingStopsAtBothEnds)
 {
-    CDataDisplayDlg dlg(data.get(), &video, &frame);
+    CDataDisplayDlg dlg(data.get(), &video, &frame, runConfig);
     dlg.SetCursorIndex(1);
     dlg.OnStepBack();
     dlg.OnStepBack();
@@ -111,9 +114,9 @@ TEST_F(DataDisplay, SteppingStopsAtBothEnds)
 
 TEST_F(DataDisplay, ConfigureSwitchesToTheIndexAxisWithRawValues)
 {
-    CDataDisplayDlg dlg(data.get(), &video, &frame);
+    CDataDisplayDlg dlg(data.get(), &video, &frame, runConfig);
     EXPECT_EQ(dlg.plot()->xAxis->label(), "Time (seconds)");
-    dlg.runConfig = [](CGraphConfigDlg& config) {
+    configure = [](CGraphConfigDlg& config) {
         config.useUnits = false;
         config.displayed[2] = false;
         return int(QDialog::Accepted);
@@ -130,7 +133,7 @@ TEST_F(DataDisplay, ConfigureSwitchesToTheIndexAxisWithRawValues)
 TEST_F(DataDisplay, WithoutChannelsOnlyTheZeroLine)
 {
     CChannelData empty;
-    CDataDisplayDlg dlg(&empty, &video, &frame);
+    CDataDisplayDlg dlg(&empty, &video, &frame, runConfig);
     EXPECT_EQ(dlg.plot()->graphCount(), 1);
     EXPECT_TRUE(dlg.plot()->xAxis->label().isEmpty());
     EXPECT_EQ(dlg.valueList()->count(), 0);
@@ -139,7 +142,7 @@ TEST_F(DataDisplay, WithoutChannelsOnlyTheZeroLine)
     std::array<int, 64> present{};
     present[0] = 1;
     one.setChannels(present, 1);
-    CDataDisplayDlg single(&one, &video, &frame);
+    CDataDisplayDlg single(&one, &video, &frame, runConfig);
     EXPECT_LT(single.plot()->xAxis->range().lower, single.plot()->xAxis->range().upper);
     EXPECT_EQ(single.timeField()->text(), "0.0000");
 }
@@ -148,7 +151,7 @@ TEST_F(DataDisplay, LiveShowsOnlyTheValuesOfTheChannelsSwitchedOn)
 {
     frame.channelsOn.fill(false);
     frame.channelsOn[0] = frame.channelsOn[3] = true;
-    CDataDisplayDlg live(nullptr, nullptr, &frame, true);
+    CDataDisplayDlg live(nullptr, nullptr, &frame, runConfig, true);
     live.resize(500, 300);
     live.show();
     live.m_liveValues[0] = 1.5f;
@@ -163,8 +166,8 @@ TEST_F(DataDisplay, LiveShowsOnlyTheValuesOfTheChannelsSwitchedOn)
 
 TEST_F(DataDisplay, TheDataKeepsItsGraphsInStep)
 {
-    auto first = std::make_unique<CDataDisplayDlg>(data.get(), &video, &frame);
-    CDataDisplayDlg second(data.get(), &video, &frame);
+    auto first = std::make_unique<CDataDisplayDlg>(data.get(), &video, &frame, runConfig);
+    CDataDisplayDlg second(data.get(), &video, &frame, runConfig);
     EXPECT_EQ(data->graphs().size(), 2u);
     // The video shows frame 40: both cursors go to its first scan.
     data->syncGraphCursors(40, 30);

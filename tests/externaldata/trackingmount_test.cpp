@@ -364,7 +364,7 @@ TEST_F(MountReaderTest, WindowCollectsStopsAndSaves)
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped {rec};
     TestDir dir;
-    CTrackingMountDlg dlg({QString::fromStdString(mountDevice.devicePath())});
+    CTrackingMountDlg dlg({QString::fromStdString(mountDevice.devicePath())}, [&] { return dir.file("pointing"); });
     dlg.updateDisplayBox()->setChecked(true);
     dlg.OnSave();
     EXPECT_EQ(dlg.statusText(), QStringLiteral("You must specify a non-zero number of packets to record if you wish to save."));
@@ -384,7 +384,6 @@ TEST_F(MountReaderTest, WindowCollectsStopsAndSaves)
     TrackingMountLink::Pointing p;
     ASSERT_TRUE(dlg.FindPointingAtTime(0, p));
     EXPECT_GT(p.azimuth, 0);
-    dlg.askSavePath = [&] { return dir.file("pointing"); };
     dlg.OnSave();
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].text, QStringLiteral("5 data points saved to file %1.").arg(dir.file("pointing.dat")));

@@ -126,6 +126,7 @@ struct FakeCameraView : fw::View, RecordingCamera {
     int source = 0;
     int position_pct = 0;
     bool delay = false;
+    int chosenSamples = 1;
     int recordDuration = 0;
     int recordedRate = 0;
     int triggerFramesScale = 1;  // GetTriggerFrames answers frames / scale
@@ -169,6 +170,7 @@ struct FakeCameraView : fw::View, RecordingCamera {
     int triggerPosition() const override { return position_pct; }
     void setTriggerPosition(int p) override { position_pct = p; }
     bool chainDelay() const override { return delay; }
+    void setSamplesPerFrame(int samples) override { chosenSamples = samples; }
     int GetRecordDuration() const override { return recordDuration; }
     int GetRecordedRate() const override { return recordedRate; }
     bool GetTriggerFrames(int frames, int& pos) const override

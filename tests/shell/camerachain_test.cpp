@@ -70,22 +70,22 @@ TEST_F(CameraChainTest, ChildWalkGoesTopFirstAndStartsOverAfterTheEndOrAClosedWi
     ASSERT_EQ(order.size(), 3);
 
     f.childWalk().clearCursor();
-    EXPECT_EQ(f.GetNextMDIChild(), order[0]);
-    EXPECT_EQ(f.GetNextMDIChild(), order[1]);
-    EXPECT_EQ(f.GetNextMDIChild(), order[2]);
-    EXPECT_EQ(f.GetNextMDIChild(), nullptr);
+    EXPECT_EQ(f.childWalk().GetNextMDIChild(), order[0]);
+    EXPECT_EQ(f.childWalk().GetNextMDIChild(), order[1]);
+    EXPECT_EQ(f.childWalk().GetNextMDIChild(), order[2]);
+    EXPECT_EQ(f.childWalk().GetNextMDIChild(), nullptr);
     EXPECT_EQ(f.childWalk().cursor(), nullptr);
-    EXPECT_EQ(f.GetNextMDIChild(), order[0]);
+    EXPECT_EQ(f.childWalk().GetNextMDIChild(), order[0]);
 
     f.childWalk().clearCursor();
-    EXPECT_EQ(f.CountMDIChildren(), 3);
+    EXPECT_EQ(f.childWalk().CountMDIChildren(), 3);
     EXPECT_EQ(f.childWalk().cursor(), nullptr);
 
     f.childWalk().setCursor(order[1]);
     order[1]->subWindow()->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(f.GetNextMDIChild(), order[0]);
-    EXPECT_EQ(f.GetNextMDIChild(), order[2]);
+    EXPECT_EQ(f.childWalk().GetNextMDIChild(), order[0]);
+    EXPECT_EQ(f.childWalk().GetNextMDIChild(), order[2]);
 }
 
 TEST_F(CameraChainTest, CameraLookupsFindByIdAndPositionAndKeepTheCursor)
@@ -96,17 +96,17 @@ TEST_F(CameraChainTest, CameraLookupsFindByIdAndPositionAndKeepTheCursor)
     addChild(f, slave);
     f.childWalk().setCursor(f.childFrames()[1]);
 
-    EXPECT_EQ(f.GetFirstCameraView(), slave);  // the top camera window
-    EXPECT_EQ(f.GetCameraViewById(55), slave);
-    EXPECT_EQ(f.GetCameraViewById(102)->chainPosition(), 2);
-    EXPECT_EQ(f.GetCameraViewById(1), nullptr);
+    EXPECT_EQ(f.childWalk().GetFirstCameraView(), slave);  // the top camera window
+    EXPECT_EQ(f.childWalk().GetCameraViewById(55), slave);
+    EXPECT_EQ(f.childWalk().GetCameraViewById(102)->chainPosition(), 2);
+    EXPECT_EQ(f.childWalk().GetCameraViewById(1), nullptr);
     EXPECT_EQ(f.GetCameraViewByPosition(0)->cameraId(), 100);
     EXPECT_EQ(f.GetCameraViewByPosition(3), nullptr);
     EXPECT_EQ(f.childWalk().cursor(), f.childFrames()[1]);
 
     EXPECT_EQ(f.CountCameraViews(), 3);
     EXPECT_EQ(f.childWalk().cursor(), nullptr);
-    EXPECT_EQ(newFrame().GetFirstCameraView(), nullptr);
+    EXPECT_EQ(newFrame().childWalk().GetFirstCameraView(), nullptr);
 }
 
 TEST_F(CameraChainTest, LowestRateOfTheChain)

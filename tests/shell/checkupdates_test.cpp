@@ -76,15 +76,14 @@ private:
 struct Dialog {
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
-    CCheckUpdatesDlg dlg;
     QList<QUrl> opened;
+    CCheckUpdatesDlg dlg{[this](const QUrl& url) {
+        opened << url;
+        return true;
+    }};
 
     Dialog()
     {
-        dlg.opener = [this](const QUrl& url) {
-            opened << url;
-            return true;
-        };
         dlg.timeoutMs = 3000;
     }
     QString text(int id) { return fw::control<QLabel>(&dlg, id)->text(); }

@@ -262,7 +262,8 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
         {"Format Settings",
          [&](const Check& check) { whileModal([&] { frame->routeCommand(ids::ID_FORMAT_SETTINGS); }, check); }},
         {"Create Integrated Video", [&](const Check& check) {
-             CMeldVideoDlg dlg(frame, frame->meldVideo(), frame->formatSettings().settings(), frame);
+             CMeldVideoDlg dlg(frame, frame->meldVideo(), frame->formatSettings().settings(),
+                               [](const QString&) { return QString(); }, frame);
              dlg.setAttribute(Qt::WA_DeleteOnClose, false);
              dlg.show();
              whileShown(&dlg, check);

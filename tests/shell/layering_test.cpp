@@ -3,6 +3,8 @@
 // includes, maps both ends to their library by folder, and fails on an include that reaches a
 // higher layer and on any cycle between libraries. Above the device libraries, only the program's
 // wiring includes the emulators: product code reaches devices through the interfaces in platform/.
+// The shell meets a subsystem's windows through the link interfaces; only the wiring includes a
+// view's header (a header declaring a class that derives, at any depth, from fw::View).
 #include "common/TestFiles.h"
 
 #include <QDir>
@@ -67,7 +69,66 @@ struct Report {
     std::vector<std::string> upward;  // "file: include" reaching a higher layer
     std::vector<std::string> cycle;   // the libraries of one cycle, first repeated last
     std::vector<std::string> emulator;  // "file: include" of an emulator outside the wiring
+    std::vector<std::string> view;      // "file: include" of a subsystem's view header from the shell
 };
+
+struct Source {
+    QString relative;
+    const Library* library;
+    QString text;
+};
+
+std::vector<Source> readSources(const QString& root)
+{
+    std::vector<Source> sources;
+    const QDir base(root);
+    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = base.relativeFilePath(path);
+        const Library* library = libraryOf(relative);
+        if (!library)
+            continue;  // tests, benchmarks, fuzz targets and build folders sit above everything
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            sources.push_back({relative, library, QString::fromUtf8(file.readAll())});
+    }
+    return sources;
+}
+
+// The subsystems' headers that declare a view: a class whose bases hold fw::View or another view.
+std::set<QString> viewHeaders(const std::vector<Source>& sources)
+{
+    static const QRegularExpression declaration(QStringLiteral(R"(\bclass\s+(\w+)\s*(?:final\s*)?:([^{;]*)\{)"));
+    std::map<QString, std::pair<QString, QStringList>> classes;  // name -> header, base names
+    for (const Source& s : sources) {
+        if (s.library->layer != 3 || !s.relative.endsWith(QLatin1String(".h")))
+            continue;
+        for (auto m = declaration.globalMatch(s.text); m.hasNext();) {
+            const auto match = m.next();
+            QStringList bases;
+            for (QString base : match.captured(2).split(QLatin1Char(','))) {
+                base.remove(QRegularExpression(QStringLiteral(R"(\b(public|protected|private|virtual)\b)")));
+                bases << base.section(QLatin1Char('<'), 0, 0).trimmed();
+            }
+            classes[match.captured(1)] = {s.relative, bases};
+        }
+    }
+    std::set<QString> views{QStringLiteral("fw::View")};
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const auto& [name, declared] : classes)
+            if (!views.count(name) && std::any_of(declared.second.begin(), declared.second.end(),
+                                                  [&](const QString& b) { return views.count(b) > 0; }))
+                grown = views.insert(name).second;
+    }
+    std::set<QString> headers;
+    for (const auto& [name, declared] : classes)
+        if (views.count(name))
+            headers.insert(declared.first);
+    return headers;
+}
 
 void findCycle(const std::map<std::string, std::set<std::string>>& graph, std::vector<std::string>& out)
 {
@@ -102,26 +163,20 @@ Report checkLayers(const QString& root)
                                             QRegularExpression::MultilineOption);
     Report report;
     std::map<std::string, std::set<std::string>> graph;
-    const QDir base(root);
-    QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = base.relativeFilePath(path);
-        const Library* from = libraryOf(relative);
-        if (!from)
-            continue;  // tests, benchmarks, fuzz targets and build folders sit above everything
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
-        for (auto m = include.globalMatch(text); m.hasNext();) {
+    const std::vector<Source> sources = readSources(root);
+    const std::set<QString> views = viewHeaders(sources);
+    for (const Source& source : sources) {
+        const QString& relative = source.relative;
+        const Library* from = source.library;
+        for (auto m = include.globalMatch(source.text); m.hasNext();) {
             const QString target = m.next().captured(1);
             const Library* to = libraryOf(target);
             if (!to || to == from)
                 continue;
             if (QLatin1String(to->name) == QLatin1String("emulators") && from->layer > 1 && !isWiring(relative))
                 report.emulator.push_back((relative + QStringLiteral(": ") + target).toStdString());
+            if (QLatin1String(from->name) == QLatin1String("shell") && views.count(target) && !isWiring(relative))
+                report.view.push_back((relative + QStringLiteral(": ") + target).toStdString());
             if (to->layer > from->layer)
                 report.upward.push_back((relative + QStringLiteral(": ") + target).toStdString());
             graph[from->name].insert(to->name);
@@ -162,6 +217,13 @@ TEST(Layering, TheSourceTreeDependsOneWay)
             all += "  " + s + "\n";
         return all;
     }();
+    const std::vector<std::string>& views = report.view;
+    EXPECT_TRUE(views.empty()) << "views included by the shell outside the program's wiring:\n" << [&] {
+        std::string all;
+        for (const std::string& s : views)
+            all += "  " + s + "\n";
+        return all;
+    }();
 }
 
 TEST(Layering, TheCheckFindsWhatItLooksFor)
@@ -172,6 +234,7 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
         size_t upward;
         bool cycle;
         size_t emulator = 0;
+        size_t view = 0;
     };
     const Case cases[] = {
         {"clean", {{"video/A.cpp", "#include \"core/FrameLink.h\"\n#include \"platform/x.h\"\n"},
@@ -191,6 +254,17 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
           {"timecard/zqcard/Z.cpp", "#include \"emulators/timecard/ZqDriver.h\"\n"},
           {"tests/camera/t.cpp", "#include \"emulators/camera/CameraHead.h\"\n"}},
          0, false, 2},
+        {"the shell includes a view, directly or through a base, only in the wiring",
+         {{"video/PanZoomView.h", "class CPanZoomView : public fw::View {\n};\n"},
+          {"video/AVIView.h", "#include \"video/PanZoomView.h\"\nclass CAVIView : public CPanZoomView,\n"
+                              "                 public PlaybackViewLink {\n};\n"},
+          {"camera/CameraView.h", "class CCameraView final : public fw::View, private Listener<int> {\n};\n"},
+          {"video/MeldVideoDlg.h", "class CMeldVideo;\nclass CMeldVideoDlg : public QDialog {\n};\n"},
+          {"shell/MainFrm.cpp", "#include \"video/AVIView.h\"\n#include \"video/MeldVideoDlg.h\"\n"},
+          {"shell/XYPositionDlg.cpp", "#include \"camera/CameraView.h\"\n"},
+          {"shell/ProgramWiring.cpp", "#include \"video/AVIView.h\"\n#include \"camera/CameraView.h\"\n"},
+          {"shell/main/program.cpp", "#include \"video/PanZoomView.h\"\n"}},
+         0, false, 0, 2},
     };
     for (const Case& c : cases) {
         TestDir dir;
@@ -203,5 +277,6 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
         EXPECT_EQ(report.upward.size(), c.upward) << c.name;
         EXPECT_EQ(!report.cycle.empty(), c.cycle) << c.name;
         EXPECT_EQ(report.emulator.size(), c.emulator) << c.name;
+        EXPECT_EQ(report.view.size(), c.view) << c.name;
     }
 }

@@ -98,6 +98,7 @@ struct FakeCamera : fw::View, CameraViewLink, ImageFake {
     bool isClosing() const override { return false; }
     bool is50Hz() const override { return false; }
     bool chainDelay() const override { return false; }
+    void setSamplesPerFrame(int) override {}
     int GetRecordDuration() const override { return 0; }
     int GetRecordedRate() const override { return 0; }
 };

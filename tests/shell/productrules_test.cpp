@@ -1,12 +1,14 @@
 // Rules every product source keeps (all folders but tests/, bench/ and fuzz/): no std::function
-// member with a default initialiser, whose default silently stands in for a collaborator nobody
-// handed over, and no feature that only says it is missing.
+// member with a default initialiser or one its constructor fills in, whose default silently stands
+// in for a collaborator nobody handed over, and no feature that only says it is missing.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,118 @@ bool defaultedFunctionMember(const QString& line)
     return !code.endsWith(QLatin1Char(',')) && code.count(QLatin1Char(')')) <= code.count(QLatin1Char('('));
 }
 
+// Whole files, by path relative to the root, of the product's C++ sources.
+std::map<QString, QString> productFiles(const QString& root)
+{
+    std::map<QString, QString> files;
+    for (const Line& l : productLines(root))
+        if (!l.file.endsWith(QLatin1String(".ui")))
+            files[l.file] += l.text + QLatin1Char('\n');
+    return files;
+}
+
+// The index just past the bracket that closes the one at open, or -1.
+qsizetype closing(const QString& text, qsizetype open)
+{
+    const QChar in = text[open], out = in == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char('}');
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        if (text[i] == in)
+            ++depth;
+        else if (text[i] == out && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// A class's key: its folder at the top with its name, as two programs may each have a class of a name.
+QString classKey(const QString& path, const QString& name)
+{
+    return path.section(QLatin1Char('/'), 0, 0) + QLatin1Char(':') + name;
+}
+
+// For each class, the names of its std::function members (also through a `using X = std::function`).
+std::map<QString, std::set<QString>> functionMembers(const std::map<QString, QString>& files)
+{
+    static const QRegularExpression alias(QStringLiteral(R"(\busing\s+(\w+)\s*=\s*std::function<)"));
+    static const QRegularExpression classHead(QStringLiteral(R"(\b(?:class|struct)\s+(\w+)[^;{()]*\{)"));
+    QStringList types{QStringLiteral("std::function<.*>")};
+    for (const auto& [path, text] : files)
+        for (auto m = alias.globalMatch(text); m.hasNext();)
+            types << QStringLiteral("(?:\\w+::)*") + m.next().captured(1);
+    const QRegularExpression member(QStringLiteral(R"(^\s*(?:%1)\s+(\w+)\s*(;|=|\{))").arg(types.join(QLatin1Char('|'))),
+                                    QRegularExpression::MultilineOption);
+    std::map<QString, std::set<QString>> members;
+    for (const auto& [path, text] : files) {
+        if (!path.endsWith(QLatin1String(".h")))
+            continue;
+        for (auto m = classHead.globalMatch(text); m.hasNext();) {
+            const auto head = m.next();
+            const qsizetype end = closing(text, head.capturedEnd() - 1);
+            const QString body = text.mid(head.capturedEnd(), end < 0 ? -1 : end - head.capturedEnd());
+            for (auto f = member.globalMatch(body); f.hasNext();)
+                members[classKey(path, head.captured(1))].insert(f.next().captured(1));
+        }
+    }
+    return members;
+}
+
+// Constructors that give one of their class's std::function members a value of their own: an
+// assignment in the body, or a lambda in the initialiser list. Handing over a parameter is fine.
+std::vector<Line> filledInConstructors(const std::map<QString, QString>& files)
+{
+    static const QRegularExpression constructor(QStringLiteral(R"((?<![~\w])(\w+)::\1\s*\()"));
+    const std::map<QString, std::set<QString>> members = functionMembers(files);
+    std::vector<Line> found;
+    for (const auto& [path, text] : files) {
+        if (!path.endsWith(QLatin1String(".cpp")))
+            continue;
+        for (auto m = constructor.globalMatch(text); m.hasNext();) {
+            const auto c = m.next();
+            const auto names = members.find(classKey(path, c.captured(1)));
+            if (names == members.end())
+                continue;
+            const qsizetype afterParameters = closing(text, c.capturedEnd() - 1);
+            if (afterParameters < 0)
+                continue;
+            // The body opens at the first brace outside parentheses that does not follow a name
+            // (a member's braced initialiser does); a declaration ends first at a semicolon.
+            qsizetype body = -1;
+            for (qsizetype i = afterParameters, depth = 0; i < text.size() && body < 0; ++i) {
+                const QChar ch = text[i];
+                if (ch == QLatin1Char(';') && depth == 0)
+                    break;
+                if (ch == QLatin1Char('('))
+                    ++depth;
+                else if (ch == QLatin1Char(')'))
+                    --depth;
+                else if (ch == QLatin1Char('{') && depth == 0) {
+                    if (i > 0 && (text[i - 1].isLetterOrNumber() || text[i - 1] == QLatin1Char('_')))
+                        i = closing(text, i) - 1;
+                    else
+                        body = i;
+                }
+            }
+            if (body < 0)
+                continue;
+            const QString initialisers = text.mid(afterParameters, body - afterParameters);
+            const QString statements = text.mid(body, closing(text, body) - body);
+            for (const QString& name : names->second) {
+                const QRegularExpression assigned(QStringLiteral(R"(^\s*(this->)?%1\s*=(?!=))").arg(name),
+                                                  QRegularExpression::MultilineOption);
+                const QRegularExpression lambda(QStringLiteral(R"(\b%1\s*[({]\s*\[)").arg(name));
+                const auto hit = assigned.match(statements);
+                if (hit.hasMatch() || lambda.match(initialisers).hasMatch()) {
+                    const qsizetype at = hit.hasMatch() ? body + hit.capturedStart() : afterParameters;
+                    found.push_back({path, int(text.left(at).count(QLatin1Char('\n'))) + 1,
+                                     c.captured(1) + QStringLiteral("::") + name});
+                }
+            }
+        }
+    }
+    return found;
+}
+
 std::string report(const std::vector<Line>& found)
 {
     std::string out;
@@ -73,6 +187,47 @@ TEST(ProductRules, TheCheckSeesWhatItLooksFor)
                               "if (const std::function<int64_t(int64_t)> ticks = source())",
                               "using Hook = std::function<void()>;"})
         EXPECT_FALSE(defaultedFunctionMember(QString::fromLatin1(other))) << other;
+}
+
+TEST(ProductRules, TheConstructorCheckSeesWhatItLooksFor)
+{
+    struct Case {
+        const char* name;
+        const char* cpp;
+        bool found;
+    };
+    const char* header = "using Chooser = std::function<QString(int)>;\n"
+                         "class CDlg : public QDialog {\npublic:\n    CDlg(Chooser choose, QWidget* parent);\n"
+                         "    std::function<QColor(const QColor&)> chooseColour;\n    Chooser chooseFile;\n"
+                         "    void OnBrowse();\nprivate:\n    int m_count{0};\n};\n"
+                         "class COther {\n    COther();\n};\n";
+    const Case cases[] = {
+        {"assigned in the body", "CDlg::CDlg(Chooser choose, QWidget* parent) : QDialog(parent)\n{\n"
+                                 "    chooseColour = [this](const QColor& c) { return c; };\n}\n", true},
+        {"through an alias, after a braced initialiser",
+         "CDlg::CDlg(Chooser, QWidget* parent) : QDialog(parent), m_count{1}\n{\n    this->chooseFile = Pick;\n}\n",
+         true},
+        {"a lambda in the initialiser list",
+         "CDlg::CDlg(Chooser choose, QWidget* parent)\n    : QDialog(parent), chooseFile([](int) { return QString(); })\n{\n}\n",
+         true},
+        {"handed over through the constructor",
+         "CDlg::CDlg(Chooser choose, QWidget* parent)\n    : QDialog(parent), chooseFile(std::move(choose))\n{\n"
+         "    if (chooseFile == nullptr)\n        return;\n}\n", false},
+        {"assigned by a member function", "void CDlg::OnBrowse()\n{\n    chooseFile = {};\n}\n", false},
+        {"a name of another class's constructor", "COther::COther()\n{\n    int chooseFile = 0;\n    chooseFile = 1;\n}\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        const std::map<QString, QString> files{{QStringLiteral("video/Dlg.h"), QString::fromLatin1(header)},
+                                               {QStringLiteral("video/Dlg.cpp"), QString::fromLatin1(c.cpp)}};
+        EXPECT_EQ(filledInConstructors(files).size(), c.found ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(ProductRules, NoFunctionMemberFilledInByItsConstructor)
+{
+    const std::vector<Line> found = filledInConstructors(productFiles(QStringLiteral(TAVRO_SOURCE_DIR)));
+    EXPECT_TRUE(found.empty()) << "std::function members given a default by their constructor:\n" << report(found);
 }
 
 TEST(ProductRules, NoFunctionMemberWithADefaultAndNoMissingFeature)

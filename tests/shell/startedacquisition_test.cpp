@@ -667,7 +667,7 @@ protected:
         fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ADD)->click();
         fw::control<QAbstractButton>(download, CAutoDownloadPanel::IDC_ACTIVATE)->click();
         QApplication::processEvents();
-        auto* dialog = frame->autoDownloadMode() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
+        auto* dialog = frame->autoDownloadActive() ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
         if (!dialog)
             return false;
         AutoDownloadOptions& o = frame->autoDownloadOptions();

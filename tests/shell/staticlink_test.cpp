@@ -10,18 +10,17 @@
 namespace {
 
 struct Link {
-    CStaticLink link;
     QList<QUrl> opened;
     bool opens = true;
+    CStaticLink link{[this](const QUrl& url) {
+        opened << url;
+        return opens;
+    }};
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
 
     Link()
     {
-        link.opener = [this](const QUrl& url) {
-            opened << url;
-            return opens;
-        };
         link.resize(200, 20);
     }
     QColor colour() const { return link.palette().color(QPalette::WindowText); }

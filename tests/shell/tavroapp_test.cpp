@@ -151,7 +151,7 @@ TEST_F(TavroAppTest, AboutAndCheckForUpdatesShowTheProjectVersion)
     auto* aboutVersion = fw::control<QLabel>(&about, ids::IDC_ABOUT_VERSION);
     ASSERT_TRUE(aboutVersion);
     EXPECT_EQ(aboutVersion->text(), "Player " + version);
-    CCheckUpdatesDlg updates;
+    CCheckUpdatesDlg updates(OpenUrlOnDesktop);
     auto* current = fw::control<QLabel>(&updates, CCheckUpdatesDlg::IDC_CURRENT_VERSION);
     ASSERT_TRUE(current);
     EXPECT_EQ(current->text(), version);

@@ -2,6 +2,7 @@
 // refusing without an active video.
 #include "shell/XYPositionDlg.h"
 
+#include "common/FakeFrameLink.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/RecordingPrompt.h"
 
@@ -48,13 +49,13 @@ TEST(XYPositionDlg, SettersFillFieldsAndLabels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CXYPositionDlg d;
+        CXYPositionDlg d(nullptr);
         EXPECT_FALSE(enabled(d, 1527) || enabled(d, 1528));
         c.set(d);
         for (auto [id, expected] : c.texts)
             EXPECT_EQ(text(d, id), QString::fromLatin1(expected)) << id;
     }
-    CXYPositionDlg d;
+    CXYPositionDlg d(nullptr);
     d.SetScaledValue(2);
     EXPECT_TRUE(enabled(d, 1527) && enabled(d, 1528));
     d.ClearScaled();
@@ -67,10 +68,11 @@ TEST(XYPositionDlg, ButtonsWithoutAVideoSaySo)
 {
     fw::RecordingPrompt rec;
     fw::Prompt* previous = fw::setPrompt(&rec);
-    CXYPositionDlg d;
+    CXYPositionDlg d(nullptr);
     d.OnScaledSettings();  // no frame to ask
-    d.activeView = [] { return nullptr; };
-    d.OnTimeHistory();
+    FakeFrameLink link;    // a frame without windows
+    CXYPositionDlg withFrame(&link);
+    withFrame.OnTimeHistory();
     EXPECT_EQ(rec.texts(), (QStringList{"No active video window open.", "No active video window open."}));
     fw::setPrompt(previous);
 }

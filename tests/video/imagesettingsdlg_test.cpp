@@ -31,7 +31,8 @@ namespace {
 struct Dialog {
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
-    CImageSettingsDlg dlg;
+    QString chosen;  // the file chooser's answer; none: Cancel
+    CImageSettingsDlg dlg{[this](bool, bool) { return chosen; }};
     QObject owner;
     int calls = 0;
     Dialog() { dlg.SetOwner(&owner, [this] { ++calls; }); }
@@ -150,7 +151,7 @@ TEST(ImageSettingsDlg, SaveAndLoadThroughTheButtons)
     Dialog d;
     TestDir dir;
     const QString path = dir.file("look.lut");
-    d.dlg.chooseFile = [&](bool) { return path; };
+    d.chosen = path;
     emit d.dlg.colourSlide(M::ExpLog)->pointerValueChanged(0, -60);
     d.dlg.SaveToFile();
     EXPECT_EQ(d.prompt.lastText(), "Image settings saved to file " + path);
@@ -166,23 +167,23 @@ TEST(ImageSettingsDlg, SaveAndLoadThroughTheButtons)
     EXPECT_EQ(d.calls, before + 1);
 
     // A file that is no .lut and one that is gone change nothing and say why.
-    d.dlg.chooseFile = [&](bool) { return dir.file("missing.lut"); };
+    d.chosen = dir.file("missing.lut");
     d.dlg.LoadFromFile();
     EXPECT_EQ(d.prompt.lastText(), "Error loading image settings from file.");
     QFile other(dir.file("other.lut"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write(QByteArray(259, 'x'));
     other.close();
-    d.dlg.chooseFile = [&](bool) { return dir.file("other.lut"); };
+    d.chosen = dir.file("other.lut");
     d.dlg.LoadFromFile();
     EXPECT_EQ(d.prompt.lastText(), "File does not contain image settings.  Error loading.");
     EXPECT_EQ(d.dlg.model().colour.expLog[0], -60);
     EXPECT_EQ(d.calls, before + 1);
 
-    d.dlg.chooseFile = [&](bool) { return dir.file("no/such/folder/x.lut"); };
+    d.chosen = dir.file("no/such/folder/x.lut");
     d.dlg.SaveToFile();
     EXPECT_EQ(d.prompt.lastText(), "Error saving image settings to file.");
-    d.dlg.chooseFile = [](bool) { return QString(); };  // Cancel
+    d.chosen = QString();  // Cancel
     const int messages = int(d.prompt.calls().size());
     d.dlg.SaveToFile();
     d.dlg.LoadFromFile();
@@ -196,7 +197,7 @@ TEST(ImageSettingsDlg, TheVideosCommandShowsItOverTheViewWithTheViewsRecords)
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
     addVideoTemplate(docs, &link);
-    auto* dlg = new CImageSettingsDlg(&frame);
+    auto* dlg = new CImageSettingsDlg(ChooseLutFile, &frame);
     link.imageSettings = dlg;
     frame.resize(800, 600);
     frame.show();

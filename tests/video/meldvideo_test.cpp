@@ -301,7 +301,10 @@ TEST(MeldVideoDlg, ProposesTheSrbNameAndMeldsWithTheFramesProgressWindow)
     f.settings.font = StampingSettings::LargeFont;
     f.meld.destinationPath.clear();
 
-    auto* dlg = new CMeldVideoDlg(&f.link, f.meld, f.settings);
+    auto* dlg = new CMeldVideoDlg(&f.link, f.meld, f.settings, [&](const QString& start) {
+        EXPECT_EQ(start, f.dir.file(QStringLiteral("shot1_srb.avi")));
+        return f.dir.file(QStringLiteral("other.avi"));
+    });
     QPointer<CMeldVideoDlg> alive(dlg);
     dlg->show();
     auto* edit = fw::control<QLineEdit>(dlg, CMeldVideoDlg::IDC_DESTINATION);
@@ -310,10 +313,6 @@ TEST(MeldVideoDlg, ProposesTheSrbNameAndMeldsWithTheFramesProgressWindow)
     EXPECT_TRUE(fw::control<QRadioButton>(dlg, CMeldVideoDlg::IDC_FONT + 1)->isChecked());
 
     // Browse names another file; the dialog shows its name.
-    dlg->chooseFile = [&](const QString& start) {
-        EXPECT_EQ(start, f.dir.file(QStringLiteral("shot1_srb.avi")));
-        return f.dir.file(QStringLiteral("other.avi"));
-    };
     dlg->OnBrowse();
     EXPECT_EQ(edit->text(), QStringLiteral("other.avi"));
 
