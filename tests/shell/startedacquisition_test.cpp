@@ -728,7 +728,7 @@ protected:
             qint64 bytes = 0;
             for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
                 bytes += file.size();
-            return std::tuple(master.isRecording(), master.framesRecorded(), frame->finishedCameras(),
+            return std::tuple(master.isRecording(), master.framesRecorded(), frame->recordingSession().recordingEnd().counts().finished,
                               board.scansAcquired(), bytes);
         });
     }
