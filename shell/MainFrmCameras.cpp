@@ -19,7 +19,6 @@
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
 #include "core/TimeSyncLink.h"
-#include "video/AVIView.h"
 
 #include <QComboBox>
 #include <QMdiSubWindow>
