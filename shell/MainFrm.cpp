@@ -96,16 +96,17 @@ QIcon paneIcon(int shape)
 } // namespace
 
 CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
-    : fw::MainFrame(parent), m_app(app), m_sysConfig(std::make_unique<CSystemConfigDlg>())
+    : fw::MainFrame(parent), m_app(app), m_sysConfig(std::make_unique<CSystemConfigDlg>(static_cast<SystemConfigHost&>(*this)))
 {
     setObjectName(QStringLiteral("Quarvel"));
-    m_sysConfig->onTitleChanged = [this] { UpdateTitle(); };
-    // However the dialog closed, the GPS/IRIG page polls the receiver as the option now says.
-    m_sysConfig->onDialogClosed = [this] {
-        if (m_timeSyncPage)
-            m_timeSyncPage->EnableSignalPolling(m_sysConfig->AutoUpdateGpsInfo());
-    };
     m_recordOptions.LoadRecordingSettings();
+}
+
+// However the dialog closed, the GPS/IRIG page polls the receiver as the option now says.
+void CMainFrame::configurationClosed()
+{
+    if (m_timeSyncPage)
+        m_timeSyncPage->EnableSignalPolling(m_sysConfig->AutoUpdateGpsInfo());
 }
 
 CMainFrame::~CMainFrame()

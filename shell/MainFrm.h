@@ -34,7 +34,7 @@ class CControlPanelBar;
 class CNumberInputDlg;
 class CPanelDlg;
 class CProcessingDlg;
-class CSystemConfigDlg;
+#include "shell/SystemConfigDlg.h"
 class CTabManagerDlg;
 class CTavroApp;
 class CXYPositionDlg;
@@ -47,7 +47,8 @@ class CMainFrame : public fw::MainFrame,
                    public FrameLink,
                    private RecordingAcquisition,
                    private ControlPanelHost,
-                   private TabLayoutSource {
+                   private TabLayoutSource,
+                   private SystemConfigHost {
     Q_OBJECT
 public:
     explicit CMainFrame(CTavroApp* app, QWidget* parent = nullptr);
@@ -169,6 +170,10 @@ private:
     bool recordPageSecondLayout() const override { return recordSecondLayoutAtStart; }
     bool panelWebLinksDisabled() const override;
     void panelPagesRefreshed() override { UpdateTitle(); }
+    // SystemConfigHost
+    void titleChanged() override { UpdateTitle(); }
+    void configurationClosed() override;
+    std::optional<QString> askTitlePassword(QWidget* parent) override { return CSystemConfigDlg::AskPassword(parent); }
     // TabLayoutSource
     bool recordLayoutIsSecond() const override { return recordSecondLayoutAtStart; }
     bool autoDownloadLayoutIsSecond() const override { return autoDownloadSecondLayout; }

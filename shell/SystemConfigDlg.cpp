@@ -83,7 +83,9 @@ QString clampAppName(const QString& name)
     return cut;
 }
 
-std::optional<QString> askPassword(QWidget* parent)
+} // namespace
+
+std::optional<QString> CSystemConfigDlg::AskPassword(QWidget* parent)
 {
     // On the heap and guarded, as the standard prompt does: a parent that goes takes it along.
     QPointer<QInputDialog> dialog = new QInputDialog(parent);
@@ -99,9 +101,7 @@ std::optional<QString> askPassword(QWidget* parent)
     return text;
 }
 
-} // namespace
-
-CSystemConfigDlg::CSystemConfigDlg() : passwordPrompt(askPassword) { Load(); }
+CSystemConfigDlg::CSystemConfigDlg(SystemConfigHost& host) : m_host(host) { Load(); }
 
 void CSystemConfigDlg::Load()
 {
@@ -160,8 +160,7 @@ int CSystemConfigDlg::DoModal(QWidget* parent)
         SaveToRegistry();
     }
     delete dlg.data();
-    if (onDialogClosed)
-        onDialogClosed();
+    m_host.configurationClosed();
     return result;
 }
 
@@ -203,10 +202,10 @@ bool CSystemConfigDlg::ShowExcelRequiredMessage()
 
 void CSystemConfigDlg::ChangeAppTitle(QWidget* parent)
 {
-    if (!ChangeAppTitleAvailable() || !passwordPrompt)
+    if (!ChangeAppTitleAvailable())
         return;
     for (;;) {
-        std::optional<QString> password = passwordPrompt(parent);
+        std::optional<QString> password = m_host.askTitlePassword(parent);
         if (!password)
             return;
         const bool accepted = titlepassword::verify(*password, m_titlePasswordHash);
@@ -229,8 +228,7 @@ void CSystemConfigDlg::ChangeAppTitle(QWidget* parent)
 
 void CSystemConfigDlg::TitleChanged()
 {
-    if (onTitleChanged)
-        onTitleChanged();
+    m_host.titleChanged();
 }
 
 void CSystemConfigDlg::SetAndSave(bool& field, bool on)

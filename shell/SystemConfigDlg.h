@@ -14,6 +14,18 @@
 
 class QWidget;
 
+// What the owner of the options is told.
+class SystemConfigHost {
+public:
+    virtual void titleChanged() = 0;         // rebuild the main window's title from AppName()
+    virtual void configurationClosed() = 0;  // after DoModal, OK or Cancel (time-sync polling)
+    // The title password; nullopt when the user cancels.
+    virtual std::optional<QString> askTitlePassword(QWidget* parent) = 0;
+
+protected:
+    ~SystemConfigHost() = default;
+};
+
 class CSystemConfigDlg {
 public:
     // The options with their defaults. Flags were 32-bit 0/1 values; any non-zero stored value
@@ -53,20 +65,20 @@ public:
     static constexpr int MaxAppNameLength = 99;
 
     // Defaults, then Load().
-    CSystemConfigDlg();
+    explicit CSystemConfigDlg(SystemConfigHost& host);
 
     // Reads every stored option; a missing or ill-typed value (or one out of its range) keeps the
     // value held now. Also decides whether spreadsheet exports are available and whether the
     // title change is provisioned.
     void Load();
     // Writes the application name and every stored option, then rebuilds the main window's title
-    // (onTitleChanged). False when the settings file could not be written; nobody is told, as
+    // (the host's titleChanged). False when the settings file could not be written; nobody is told, as
     // before, and the options stay in use for this session.
     bool SaveToRegistry();
     bool Save() { return SaveToRegistry(); }
 
     // Runs the System Configuration dialog modally. OK takes the controls' values and saves;
-    // Cancel changes nothing. onDialogClosed runs after either. Answers QDialog::Accepted or
+    // Cancel changes nothing. The host hears configurationClosed after either. Answers QDialog::Accepted or
     // QDialog::Rejected.
     int DoModal(QWidget* parent = nullptr);
 
@@ -137,14 +149,11 @@ public:
     int VideoViewValue() const { return m_options.videoViewValue; }
     void SetVideoViewValue(int value) { m_options.videoViewValue = value; }
 
-    // Set by the owner.
-    std::function<void()> onTitleChanged;  // rebuild the main window's title from AppName()
-    std::function<void()> onDialogClosed;  // after DoModal, OK or Cancel (time-sync polling)
-    // Asks for the title password; nullopt when the user cancels. The default is a password-mode
-    // QInputDialog; tests replace it.
-    std::function<std::optional<QString>(QWidget* parent)> passwordPrompt;
+    // Asks for the title password in a password-mode box; nullopt when the user cancels.
+    static std::optional<QString> AskPassword(QWidget* parent);
 
 private:
+    SystemConfigHost& m_host;
     void DoDataExchange(QWidget* form, bool saveAndValidate);
     void SetAndSave(bool& field, bool on);
     void TitleChanged();

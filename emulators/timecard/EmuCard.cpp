@@ -826,6 +826,7 @@ bool EmuCard::waitInterrupt(const uint32_t (&list)[kInterruptListWords], CardHan
         return false;
     handle->event = list[43];
     m_waiters.insert(handle);
+    m_waiterCv.notify_all();
     m_waitCv.wait(lock, [&] { return handle->closed(); });
     m_waiters.erase(handle);
     return true;
@@ -902,6 +903,11 @@ uint32_t EmuCard::reg(uint32_t offset)
 }
 
 int EmuCard::mappedWindows() { std::lock_guard l(m_mutex); return m_mapped; }
+bool EmuCard::waitForInterruptWaiter(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    return m_waiterCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !m_waiters.empty(); });
+}
 int EmuCard::openHandles() { std::lock_guard l(m_mutex); return m_openHandles; }
 
 FrameDecoder::Counts EmuCard::receiverLineCounts()

@@ -127,6 +127,8 @@ public:
     int64_t heartbeatTicksAtCard(int64_t cardUs);
     uint32_t reg(uint32_t offset);
     int mappedWindows();
+    // Waits until a thread is blocked in the driver's interrupt wait; false after timeoutMs.
+    bool waitForInterruptWaiter(int timeoutMs);
     int openHandles();
     FrameDecoder::Counts receiverLineCounts();
     uint64_t receiverRequests();
@@ -166,6 +168,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_waitCv;
+    std::condition_variable m_waiterCv;  // a thread has begun to wait for interrupts
     std::array<uint32_t, kWindowBytes / 4> m_regs {};
     std::array<uint8_t, kWindowBytes> m_dp {};
     std::map<int, uint8_t> m_stuck;

@@ -179,7 +179,7 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
         {"System Configuration",
          [&](const Check& check) { whileModal([&] { frame->systemConfig().DoModal(frame); }, check); }},
         {"title password", [&](const Check& check) {
-             whileModal([&] { frame->systemConfig().passwordPrompt(frame); }, check);
+             whileModal([&] { CSystemConfigDlg::AskPassword(frame); }, check);
          }},
         {"Change Application Title", [&](const Check& check) {
              CAppTitleDlg dlg(frame);

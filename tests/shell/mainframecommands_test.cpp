@@ -1,6 +1,7 @@
 // The main frame's window, panel and tool commands, driven through its command routing with fake
 // camera and video views inside real child windows.
 #include "platform/framework/ChildFrame.h"
+#include "SystemConfigOwner.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -424,7 +425,8 @@ TEST_F(MainFrameCommandsTest, ConnectionAssistantListsBoardsAndEveryCameraByPosi
 
     // The changed box is stored; an unchanged one leaves the option alone.
     EXPECT_EQ(frame->systemConfig().AutoShowConnectAsst(), !autoShow);
-    EXPECT_EQ(CSystemConfigDlg().AutoShowConnectAsst(), !autoShow);
+    SystemConfigOwner owner;
+    EXPECT_EQ(CSystemConfigDlg(owner).AutoShowConnectAsst(), !autoShow);
     onDialog<CConnectionAssistantDlg>([](CConnectionAssistantDlg* dlg) { dlg->accept(); });
     ASSERT_TRUE(frame->routeCommand(ids::ID_CONNECTION_ASSISTANT));
     EXPECT_EQ(frame->systemConfig().AutoShowConnectAsst(), !autoShow);

@@ -1,6 +1,7 @@
 // Options switched from the main menu: check marks follow the options, the record options stay
 // fixed while camera windows are open, and the recording modes exclude each other.
 #include "PlaybackFakes.h"
+#include "SystemConfigOwner.h"
 #include "platform/framework/CmdUI.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
@@ -41,7 +42,8 @@ TEST_F(MainFrameOptionsTest, SystemTogglesInvertTheirOptionAndCheckFollows)
     EXPECT_EQ(state(ids::ID_EXPORT_TO_TEMPLATE).check, 1);
     EXPECT_EQ(state(ids::ID_EXPORT_TO_EXCEL).check, 0);
     EXPECT_EQ(state(ids::ID_EXPORT_TO_TEXT).check, 0);
-    CSystemConfigDlg stored;
+    SystemConfigOwner owner;
+    CSystemConfigDlg stored(owner);
     EXPECT_EQ(stored.ExportToExcel(), 2);
 }
 

@@ -1,4 +1,5 @@
 #include "shell/SystemConfigDlg.h"
+#include "SystemConfigOwner.h"
 
 #include "common/TestFiles.h"
 #include "platform/framework/ControlMap.h"
@@ -30,6 +31,7 @@ constexpr int kFastRounds = 1000;
 // Every test gets its own settings files: the user's and the administrator's (system scope).
 class SystemConfig : public ::testing::Test {
 protected:
+    SystemConfigOwner owner;
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
@@ -94,7 +96,7 @@ T* ctl(QDialog* dlg, int id)
 
 TEST_F(SystemConfig, FirstStartHasTheDefaultsAndStoresNothingUntilASave)
 {
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     const Options& o = cfg.GetOptions();
     EXPECT_EQ(o.appName, "Tavro");
     EXPECT_TRUE(o.promptBeforeClose && o.promptBeforeOverwrite && o.autoLoadData);
@@ -118,10 +120,8 @@ TEST_F(SystemConfig, FirstStartHasTheDefaultsAndStoresNothingUntilASave)
     EXPECT_FALSE(cfg.ChangeAppTitleAvailable());
     EXPECT_FALSE(stored());
 
-    int titles = 0;
-    cfg.onTitleChanged = [&] { ++titles; };
     EXPECT_TRUE(cfg.SaveToRegistry());
-    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(owner.titles, 1);
     QStringList keys = store().childKeys(sc::Group);
     keys.sort();
     QStringList all({sc::AppName, sc::AutoDisplayTextTiming, sc::AutoDisplayTextTrigger,
@@ -141,9 +141,7 @@ TEST_F(SystemConfig, EverySetterSavesAndTheValuesSurviveARestart)
 {
     Options expected;
     {
-        CSystemConfigDlg cfg;
-        int saves = 0;
-        cfg.onTitleChanged = [&] { ++saves; };
+        CSystemConfigDlg cfg(owner);
         cfg.SetPromptBeforeClose(false);
         cfg.SetPromptBeforeOverwrite(false);
         cfg.SetAutoLoadData(false);
@@ -160,21 +158,21 @@ TEST_F(SystemConfig, EverySetterSavesAndTheValuesSurviveARestart)
         cfg.SetEnableOverheat(true);
         cfg.SetShowPlaybar(true);
         cfg.SetExportToExcel(2);
-        EXPECT_EQ(saves, 16);
+        EXPECT_EQ(owner.titles, 16);
         cfg.SetExportToExcel(3);    // not a format
         cfg.SetUnfilteredImages(-1);
-        EXPECT_EQ(saves, 16);
+        EXPECT_EQ(owner.titles, 16);
         EXPECT_TRUE(cfg.WebLinksDisabled());
         cfg.SetAdvancedAnalysis(true);  // memory only
         cfg.SetVideoViewValue(4);
-        EXPECT_EQ(saves, 17);
+        EXPECT_EQ(owner.titles, 17);
         expected = cfg.GetOptions();
     }
     EXPECT_EQ(store().readInt(sc::Group, sc::ExportToExcel, -1), 2);
     EXPECT_EQ(store().readInt(sc::Group, sc::ShowColorCameraAsBayer, -1), 1);
     EXPECT_EQ(store().readInt(sc::Group, sc::UnfilteredImages, -1), 0);
 
-    CSystemConfigDlg restarted;
+    CSystemConfigDlg restarted(owner);
     expected.advancedAnalysis = false;
     expected.videoViewValue = -1;
     EXPECT_EQ(restarted.GetOptions(), expected);
@@ -193,7 +191,7 @@ TEST_F(SystemConfig, IllTypedOrOutOfRangeValuesKeepTheirDefaults)
                          "Show%20Playbar=9\n"          // any non-zero flag is set
                          "Missing%20as%20Repeat=-1\n"
                          "Auto%20Enable%20Reticle=0\n");
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     Options expected;
     expected.excelInstalled = true;
     expected.showPlaybar = true;
@@ -218,19 +216,19 @@ TEST_F(SystemConfig, AppNamesLongerThan99CharactersAreNeitherLoadedNorKept)
         fw::Settings s = store();
         s.writeString(sc::Group, sc::AppName, n99);
     }
-    EXPECT_EQ(CSystemConfigDlg().AppName(), n99);
+    EXPECT_EQ(CSystemConfigDlg(owner).AppName(), n99);
     {
         fw::Settings s = store();
         s.writeString(sc::Group, sc::AppName, n99 + "x");
     }
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     EXPECT_EQ(cfg.AppName(), "Tavro");
 
     // What "Change Application Title" keeps is what loads back; a cut never leaves half of a
     // character outside the basic plane.
     provision("pw", userFile());
     cfg.Load();
-    cfg.passwordPrompt = [](QWidget*) -> std::optional<QString> { return QString("pw"); };
+    owner.answer = []() -> std::optional<QString> { return QString("pw"); };
     const struct {
         QString typed, kept;
     } names[] = {{QString(150, u'z'), QString(99, u'z')},
@@ -242,16 +240,13 @@ TEST_F(SystemConfig, AppNamesLongerThan99CharactersAreNeitherLoadedNorKept)
         });
         cfg.ChangeAppTitle();
         EXPECT_EQ(cfg.AppName(), n.kept);
-        EXPECT_EQ(CSystemConfigDlg().AppName(), n.kept);
+        EXPECT_EQ(CSystemConfigDlg(owner).AppName(), n.kept);
     }
 }
 
 TEST_F(SystemConfig, DialogShowsTheOptionsAndOkSavesWhatWasTicked)
 {
-    CSystemConfigDlg cfg;
-    int titles = 0, closed = 0;
-    cfg.onTitleChanged = [&] { ++titles; };
-    cfg.onDialogClosed = [&] { ++closed; };
+    CSystemConfigDlg cfg(owner);
     onModal([](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "System Configuration");
         auto* box = ctl<QCheckBox>(dlg, 1501);
@@ -272,15 +267,15 @@ TEST_F(SystemConfig, DialogShowsTheOptionsAndOkSavesWhatWasTicked)
         dlg->accept();
     });
     EXPECT_EQ(cfg.DoModal(), QDialog::Accepted);
-    EXPECT_EQ(titles, 1);
-    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(owner.titles, 1);
+    EXPECT_EQ(owner.closed, 1);
     EXPECT_TRUE(cfg.ShowColorFileAsBayer());
     EXPECT_FALSE(cfg.PromptBeforeOverwrite());
     EXPECT_TRUE(cfg.PromptToSaveAttached());
     EXPECT_TRUE(cfg.WebLinksDisabled());
     EXPECT_EQ(cfg.UnfilteredImages(), 0);
     EXPECT_EQ(store().readInt(sc::Group, sc::ShowColorFileAsBayer, -1), 1);
-    EXPECT_EQ(CSystemConfigDlg().GetOptions(), cfg.GetOptions());
+    EXPECT_EQ(CSystemConfigDlg(owner).GetOptions(), cfg.GetOptions());
 }
 
 TEST_F(SystemConfig, EachBoxChangesOnlyItsOwnOption)
@@ -316,7 +311,7 @@ TEST_F(SystemConfig, EachBoxChangesOnlyItsOwnOption)
          "Display color cameras in Bayer format by default (if available)"},
         {1525, &Options::autoEnableReticle, "Automatically enable reticle in playback views"},
     };
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     for (const Box& b : boxes) {
         SCOPED_TRACE(b.id);
         Options expected = cfg.GetOptions();
@@ -330,16 +325,13 @@ TEST_F(SystemConfig, EachBoxChangesOnlyItsOwnOption)
         cfg.DoModal();
         EXPECT_EQ(cfg.GetOptions(), expected);
     }
-    EXPECT_EQ(CSystemConfigDlg().GetOptions(), cfg.GetOptions());
+    EXPECT_EQ(CSystemConfigDlg(owner).GetOptions(), cfg.GetOptions());
 }
 
 TEST_F(SystemConfig, CancelChangesAndWritesNothing)
 {
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     const Options before = cfg.GetOptions();
-    int titles = 0, closed = 0;
-    cfg.onTitleChanged = [&] { ++titles; };
-    cfg.onDialogClosed = [&] { ++closed; };
     onModal([](QDialog* dlg) {
         ctl<QCheckBox>(dlg, 1085)->setChecked(false);
         ctl<QCheckBox>(dlg, 1259)->setChecked(true);
@@ -348,8 +340,8 @@ TEST_F(SystemConfig, CancelChangesAndWritesNothing)
     });
     EXPECT_EQ(cfg.DoModal(), QDialog::Rejected);
     EXPECT_EQ(cfg.GetOptions(), before);
-    EXPECT_EQ(titles, 0);
-    EXPECT_EQ(closed, 1);  // the time-sync page still follows the option
+    EXPECT_EQ(owner.titles, 0);
+    EXPECT_EQ(owner.closed, 1);  // the time-sync page still follows the option
     EXPECT_FALSE(stored());
 }
 
@@ -357,7 +349,7 @@ TEST_F(SystemConfig, SpreadsheetMessageOnlyWithoutSpreadsheetSupport)
 {
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped(prompt);
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     EXPECT_TRUE(cfg.ShowExcelRequiredMessage());
     EXPECT_TRUE(prompt.calls().empty());
 
@@ -376,14 +368,14 @@ TEST_F(SystemConfig, TitleChangeIsOffWithoutAWellFormedHash)
         fw::Settings s = store();
         s.writeString(sc::Group, sc::TitlePasswordHash, "pbkdf2-sha256$10$abcd$00");
     }
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     EXPECT_FALSE(cfg.ChangeAppTitleAvailable());
     int asked = 0;
-    cfg.passwordPrompt = [&](QWidget*) -> std::optional<QString> {
+    owner.answer = [&]() -> std::optional<QString> {
         ++asked;
         return QString();
     };
-    cfg.onTitleChanged = [] { ADD_FAILURE() << "title rebuilt"; };
+    owner.onTitle = [] { ADD_FAILURE() << "title rebuilt"; };
     cfg.ChangeAppTitle();
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(cfg.AppName(), "Tavro");
@@ -394,17 +386,17 @@ TEST_F(SystemConfig, WrongPasswordsAreRefusedUntilTheUserGivesUp)
     provision("open sesame", userFile());
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped(prompt);
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     ASSERT_TRUE(cfg.ChangeAppTitleAvailable());
     QStringList answers{"open", "", "Open sesame"};
     int asked = 0;
-    cfg.passwordPrompt = [&](QWidget*) -> std::optional<QString> {
+    owner.answer = [&]() -> std::optional<QString> {
         ++asked;
         if (answers.isEmpty())
             return std::nullopt;
         return answers.takeFirst();
     };
-    cfg.onTitleChanged = [] { ADD_FAILURE() << "title rebuilt"; };
+    owner.onTitle = [] { ADD_FAILURE() << "title rebuilt"; };
     failOnModal();
     const QByteArray before = readAll(userFile());
     cfg.ChangeAppTitle();
@@ -419,13 +411,12 @@ TEST_F(SystemConfig, RightPasswordAndOkRenameAndSurviveARestart)
     provision("open sesame", systemFile());  // provisioned by an administrator
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped(prompt);
-    CSystemConfigDlg cfg;
+    CSystemConfigDlg cfg(owner);
     ASSERT_TRUE(cfg.ChangeAppTitleAvailable());
-    QStringList answers{"wrong", "open sesame"};
+    owner.passwords = {"wrong", "open sesame"};
     const QString name = QStringLiteral("Lab 4, \"north\" @home");
-    cfg.passwordPrompt = [&](QWidget*) -> std::optional<QString> { return answers.takeFirst(); };
     QStringList titles;
-    cfg.onTitleChanged = [&] { titles << cfg.AppName(); };
+    owner.onTitle = [&] { titles << cfg.AppName(); };
     onModal([&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "Change Application Title");
         auto* edit = ctl<QLineEdit>(dlg, 1064);
@@ -440,7 +431,7 @@ TEST_F(SystemConfig, RightPasswordAndOkRenameAndSurviveARestart)
     EXPECT_EQ(titles, QStringList{name});
     // Only the name is written here; the next save of the options writes it again.
     EXPECT_EQ(store().childKeys(sc::Group), QStringList{sc::AppName});
-    CSystemConfigDlg restarted;
+    CSystemConfigDlg restarted(owner);
     EXPECT_EQ(restarted.AppName(), name);
     restarted.SetShowPlaybar(true);
     EXPECT_EQ(store().readString(sc::Group, sc::AppName, {}), name);
@@ -449,9 +440,9 @@ TEST_F(SystemConfig, RightPasswordAndOkRenameAndSurviveARestart)
 TEST_F(SystemConfig, CancelInTheTitleDialogKeepsTheNameAndWritesNothing)
 {
     provision("pw", userFile());
-    CSystemConfigDlg cfg;
-    cfg.passwordPrompt = [](QWidget*) -> std::optional<QString> { return QString("pw"); };
-    cfg.onTitleChanged = [] { ADD_FAILURE() << "title rebuilt"; };
+    CSystemConfigDlg cfg(owner);
+    owner.answer = []() -> std::optional<QString> { return QString("pw"); };
+    owner.onTitle = [] { ADD_FAILURE() << "title rebuilt"; };
     onModal([](QDialog* dlg) {
         ctl<QLineEdit>(dlg, 1064)->setText("Other");
         dlg->reject();

@@ -35,8 +35,8 @@ protected:
     uint32_t start()
     {
         const uint32_t ev = zqStartInt(0);
-        for (int i = 0; i < 2000 && card.mappedWindows() < 3; ++i)
-            std::this_thread::sleep_for(1ms);
+        // Blocked in the wait means the library has its registers in place: masks can be set.
+        EXPECT_TRUE(card.waitForInterruptWaiter(60000));
         return ev;
     }
 };
