@@ -337,6 +337,9 @@ void CTimeCardController::ArmTrigger()
     writeControl(cleared);
     writeControl(cleared | 0x0Bu);
     ClearInterruptStatus();
+    // An edge read before this arm and still on its way is as cleared as one the card still held:
+    // taken as the trigger, an earlier start would end the recording before anything was triggered.
+    m_staleInterrupts = m_postedInterrupts;
     m_rearm = true;
     setState(2);
 }
@@ -378,11 +381,19 @@ void CTimeCardController::PollInterrupts()
         return;
     uint32_t clear = uint32_t(reported);
     zqSetReg(kRegIntStat, &clear);
+    ++m_postedInterrupts;
     emit posted(WM_TIMESYNC_INTERRUPT, 0, reported);
 }
 
 void CTimeCardController::OnTimeSyncInterrupt(int bits)
 {
+    // Posted ones arrive in the order they were read: the stale are the first.
+    if (m_postedInterrupts > 0)
+        --m_postedInterrupts;
+    if (m_staleInterrupts > 0) {
+        --m_staleInterrupts;
+        return;
+    }
     if (!m_armed)
         return;
     if (bits & 0x01)

@@ -160,6 +160,8 @@ private:
     int64_t m_frameCount = 0;
     int m_watched = 0;
     bool m_rearm = false;
+    // Interrupts read and posted but not handled yet; of those, the ones an arm made stale.
+    int m_postedInterrupts = 0, m_staleInterrupts = 0;
     int m_cardMode = 0;
     char m_format = 0, m_modulation = 0;
     int m_modeIndex = 0;

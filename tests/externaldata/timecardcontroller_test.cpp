@@ -207,6 +207,36 @@ TEST_F(ControllerTest, RearmedTriggerComesOnTheEventInput)
     EXPECT_EQ(messages[1].first, WM_TIMESYNC_TRIGGER);
 }
 
+// A busy host: the camera's start was read from the card but not handled yet when the trigger is
+// armed. The arm clears it as it clears what the card still held: the next edge is the trigger.
+TEST_F(ControllerTest, AStartStillOnItsWayWhenTheTriggerIsArmedIsNotTheTrigger)
+{
+    ctl->setPostTriggerTime(100);
+    ctl->Start();
+    ctl->HeartbeatOn();
+    card.advance(1000);
+    card.injectEdge(true);  // the camera starts recording
+    ctl->PollInterrupts();  // read and posted, not handled yet
+    ctl->ArmTrigger();
+    poll();
+    EXPECT_EQ(ctl->acquisitionState(), 2) << "the start is no trigger";
+    card.advance(300000);
+    const int64_t pressedAt = card.cardTimeUs();
+    card.injectEdge(true);
+    poll();
+    EXPECT_EQ(ctl->acquisitionState(), 4);
+    card.advance(100000);
+    poll();
+    ASSERT_FALSE(ctl->isArmed());
+    CardBinaryTime trigger, end;
+    ctl->GetTriggerEventTime(trigger.seconds, trigger.microseconds);
+    ctl->GetEndEventTime(end.seconds, end.microseconds);
+    EXPECT_EQ(us(trigger), pressedAt);
+    EXPECT_EQ(us(end), pressedAt + 100000);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), std::make_pair(int(WM_TIMESYNC_TRIGGER), 0)), 1);
+    EXPECT_TRUE(rec.calls().empty());
+}
+
 // Stop now: a trigger that never comes no longer holds the recording. The card's time compare ends
 // it 100 ms after the stop, which counts as the trigger; a trigger already in keeps its time, and
 // its own end when that is sooner.
