@@ -28,6 +28,20 @@ namespace {
 class StartedViewActivationTest : public StartedAppTest {
 protected:
     StartedViewActivationTest() { withSubsystems = true; }
+
+    CSpreadsheetAnalysisPanel* analysisPage() const
+    {
+        return qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
+    }
+    // A page button as the user finds it after the page's periodic refresh.
+    static void click(CSpreadsheetAnalysisPanel* panel, int id)
+    {
+        panel->UpdateControls();
+        auto* b = fw::control<QPushButton>(panel, id);
+        ASSERT_TRUE(b && b->isEnabled()) << id;
+        b->click();
+        QApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -68,15 +82,11 @@ TEST_F(StartedViewActivationTest, AnalysisPageFollowsTheVideoBroughtForwardAndIt
     CAVIView* first = openSample(QStringLiteral("first.avi"));
     CAVIView* second = openSample(QStringLiteral("second.avi"));
     ASSERT_TRUE(first && second);
-    auto* panel = qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
     ASSERT_TRUE(panel);
     frame->activateFrame(first->parentFrame());
     QApplication::processEvents();
-    panel->UpdateControls();
-    auto* newButton = fw::control<QPushButton>(panel, 1038);
-    ASSERT_TRUE(newButton && newButton->isEnabled());
-    newButton->click();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1038));  // New
     CAnalysisView* view = VideoSheet::of(first)->analysisView();
     ASSERT_TRUE(view && view->analysis());
     SheetAnalysis& a = *view->analysis();
@@ -85,10 +95,7 @@ TEST_F(StartedViewActivationTest, AnalysisPageFollowsTheVideoBroughtForwardAndIt
 
     // The scene's distance typed but not yet applied goes into the analysis as the video loses
     // the activation.
-    auto* calibrate = fw::control<QPushButton>(panel, 1053);
-    ASSERT_TRUE(calibrate && calibrate->isEnabled());
-    calibrate->click();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1053));  // Calibrate
     ASSERT_TRUE(view->hasSceneDialog());
     view->sceneDialog()->distanceEdit()->setText(QStringLiteral("12.5"));
     view->sceneDialog()->hide();
@@ -131,36 +138,29 @@ TEST_F(StartedViewActivationTest, VideoWindowStaysOpenWhileItsAnalysisTracks)
     showMainWindow(QSize(1200, 900));
     CAVIView* video = openSample();
     ASSERT_TRUE(video && video->hasSource());
-    auto* panel = qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
     ASSERT_TRUE(panel);
-    const auto click = [panel](int id) {
-        panel->UpdateControls();
-        auto* b = fw::control<QPushButton>(panel, id);
-        ASSERT_TRUE(b && b->isEnabled()) << id;
-        b->click();
-        QApplication::processEvents();
-    };
-    click(1038);  // New
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1038));  // New
     CAnalysisView* view = VideoSheet::of(video)->analysisView();
     ASSERT_TRUE(view && view->analysis());
     view->retained().scale = view->retained().distance = 1;
-    click(3010);  // Enable
+    ASSERT_NO_FATAL_FAILURE(click(panel, 3010));  // Enable
     ASSERT_TRUE(view->analysis()->trackingEnabled);
     frame->activateFrame(video->parentFrame());
     video->EnableReticle(true);
     video->showFrame(0);
 
     // A template over the ball, tracked from it.
-    click(1204);  // Create
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1204));  // Create
     const QPoint c(40, 390);
     QWidget* vp = video->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, video->ImageToClient(c - QPoint(15, 15), 1));
     QTest::mouseMove(vp, video->ImageToClient(c + QPoint(15, 15), 1));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, video->ImageToClient(c + QPoint(15, 15), 1));
     QApplication::processEvents();
-    click(1205);  // Accept
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1205));  // Accept
     video->showFrame(0);
-    click(1001);  // Track
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1001));  // Track
     ASSERT_TRUE(view->IsTracking());
 
     // Neither the video's window nor the program closes under the running tracker.
