@@ -564,6 +564,20 @@ void CSpreadsheetAnalysisPanel::readPanelControls(CAnalysisView* view)
         a.currentFeature = std::clamp(e->text().toInt(), 1, a.data().featureCount());
 }
 
+void CSpreadsheetAnalysisPanel::ReadBackAnalysis(CAnalysisView* view)
+{
+    if (!view || !view->analysis() || !windowExists())
+        return;
+    // A dialog made here would only give back what the data holds.
+    if (view->hasSceneDialog())
+        view->sceneDialog()->readFields();
+    SheetAnalysis& a = *view->analysis();
+    if (auto* c = fw::control<QComboBox>(this, IDC_FEATURES); c && c->currentIndex() >= 0)
+        a.data().setFeatureCount(c->currentIndex() + 1);
+    if (auto* e = fw::control<QLineEdit>(this, IDC_FEATURE))
+        a.currentFeature = std::clamp(e->text().toInt(), 1, a.data().featureCount());
+}
+
 void CSpreadsheetAnalysisPanel::UpdateControls()
 {
     CAVIView* video = activeVideo();

@@ -70,6 +70,10 @@ public:
 
     void RefreshPage() override { UpdateControls(); }
     void UpdateControls();
+    // A video came forward or lost the activation: the page shows that video's analysis, or what
+    // it shows goes back into it (the scene calibration's fields too, while its dialog exists).
+    void ShowAnalysis(CAnalysisView* view) { updatePanelControls(view); }
+    void ReadBackAnalysis(CAnalysisView* view);
 
     SpreadsheetOptionValues& options() { return m_options.values; }
     // Loaded with the panel; no command of the program shows it yet.

@@ -7,6 +7,7 @@
 #include "analysis/AviFrameReader.h"
 #include "analysis/CalibrationDlg.h"
 #include "analysis/FeatureEditorDlg.h"
+#include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/TrackingExport.h"
 #include "analysis/TrackingMessages.h"
 #include "analysis/VideoSheet.h"
@@ -249,6 +250,45 @@ void VideoTrackingLink::drawOverlays(QPainter& painter, int frame, const overlay
     m_overlays.DrawFeatureLines(*m_doc, painter, frame, mapping, client);
     TrackingOverlays::DrawCalibrationOverlay(*m_doc, painter, mapping);
     TrackingOverlays::DrawPendingCalibration(*m_doc, painter, mapping);
+}
+
+CAnalysisView* VideoTrackingLink::sheetAnalysis() const
+{
+    VideoSheet* sheet = VideoSheet::of(m_view);
+    CAnalysisView* view = sheet ? sheet->analysisView() : nullptr;
+    return view && view->analysis() ? view : nullptr;
+}
+
+CSpreadsheetAnalysisPanel* VideoTrackingLink::sheetPanel() const
+{
+    QWidget* main = m_frame ? m_frame->frameWindow() : nullptr;
+    return main ? main->findChild<CSpreadsheetAnalysisPanel*>() : nullptr;
+}
+
+bool VideoTrackingLink::spreadsheetAutoAdvance() const
+{
+    const CAnalysisView* view = sheetAnalysis();
+    return view && view->analysis()->options.autoAdvance;
+}
+
+bool VideoTrackingLink::spreadsheetTracking() const
+{
+    const CAnalysisView* view = sheetAnalysis();
+    return view && view->IsTracking();
+}
+
+void VideoTrackingLink::refreshSpreadsheetPanel()
+{
+    if (CAnalysisView* view = sheetAnalysis())
+        if (CSpreadsheetAnalysisPanel* panel = sheetPanel(); panel && panel->windowExists())
+            panel->ShowAnalysis(view);
+}
+
+void VideoTrackingLink::readSpreadsheetPanel()
+{
+    if (CAnalysisView* view = sheetAnalysis())
+        if (CSpreadsheetAnalysisPanel* panel = sheetPanel())
+            panel->ReadBackAnalysis(view);
 }
 
 overlays::SheetMarks VideoTrackingLink::sheetMarks(int frame) const

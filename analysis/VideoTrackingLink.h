@@ -15,6 +15,8 @@
 #include <QPointer>
 
 class CAnalysisBasicDoc;
+class CAnalysisView;
+class CSpreadsheetAnalysisPanel;
 class CCalibrationDlg;
 class CFeatureEditorDlg;
 class TrackingExportLink;
@@ -78,9 +80,11 @@ public:
     void setMeasurementMode(int mode) override;
     void setUnits(int index) override;
     bool canCloseVideo() override;
-    bool hasSpreadsheet() const override { return false; }
-    bool spreadsheetAutoAdvance() const override { return false; }
-    bool spreadsheetTracking() const override { return false; }
+    bool hasSpreadsheet() const override { return sheetAnalysis() != nullptr; }
+    bool spreadsheetAutoAdvance() const override;
+    bool spreadsheetTracking() const override;
+    void refreshSpreadsheetPanel() override;
+    void readSpreadsheetPanel() override;
     overlays::SheetMarks sheetMarks(int frame) const override;
 
     // ---- TrackedVideo ----
@@ -103,6 +107,10 @@ public:
     void detachTrackingDocument() override;
 
 private:
+    // The spreadsheet analysis attached to the video, while it has its analysis.
+    CAnalysisView* sheetAnalysis() const;
+    // The control panel's analysis page, once built.
+    CSpreadsheetAnalysisPanel* sheetPanel() const;
     // The measurements grid follows the document's changes.
     void updateGrid();
 

@@ -622,6 +622,8 @@ private:
 
     TrackingLink* m_tracking = nullptr;
     bool m_rightClickPicked = false;
+    // Between the view's activation and its deactivation.
+    bool m_active = false;
     QPointer<QMenu> m_popup;
     bool m_grayChanged = true;
     int m_textInfoPosition = -1;

@@ -548,8 +548,20 @@ void CAVIView::OnImageSettings()
 void CAVIView::onActivateView(bool activate, fw::View* activated, fw::View* deactivated)
 {
     CPanZoomView::onActivateView(activate, activated, deactivated);
-    if (activate && activated == this)
-        LinkImageSettings();
+    if (!activate) {
+        m_active = false;
+        if (m_tracking)
+            m_tracking->readSpreadsheetPanel();
+        return;
+    }
+    if (activated != this)
+        return;
+    // A video brought back while already active keeps what its page shows.
+    if (!m_active && m_tracking)
+        m_tracking->refreshSpreadsheetPanel();
+    m_active = true;
+    UpdatePlayControls();
+    LinkImageSettings();
 }
 
 void CAVIView::OnShowColorMap()

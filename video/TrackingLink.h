@@ -91,8 +91,15 @@ public:
 
     // ---- The spreadsheet analysis attached to the video, if any ----
     virtual bool hasSpreadsheet() const = 0;
+    // Its "Auto Advance": a pick moves on to the next feature.
     virtual bool spreadsheetAutoAdvance() const = 0;
+    // Its template tracker runs.
     virtual bool spreadsheetTracking() const = 0;
+    // The video came forward: the analysis page shows the attached analysis's state.
+    virtual void refreshSpreadsheetPanel() = 0;
+    // The video lost the activation: what the page and the scene calibration's fields hold goes
+    // back into the attached analysis, before another video's state replaces it.
+    virtual void readSpreadsheetPanel() = 0;
     // What the spreadsheet analysis draws over frame: its scale points, and as its "Show:" choice
     // lets them through the features' points (while its display is on) and regions. Nothing
     // without an attached analysis.

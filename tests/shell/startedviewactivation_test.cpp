@@ -1,20 +1,47 @@
 // Bringing a video window forward in the program as it ships activates its view: the Image
-// Settings window then works on that video, whichever way it came forward.
+// Settings window then works on that video, whichever way it came forward; the "Analysis" page
+// shows the spreadsheet analysis of the video that came forward and gives what it holds back to
+// the one that lost the activation.
+#include "analysis/AnalysisView.h"
+#include "analysis/CalibrateSceneDlg.h"
+#include "analysis/SpreadsheetAnalysisPanel.h"
+#include "analysis/VideoSheet.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/ControlMap.h"
 #include "platform/widgets/MultiPointerSlider.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/ImageSettingsDlg.h"
+#include "shell/ControlPanelBar.h"
 #include "video/ViewCommandIds.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 namespace {
 
 class StartedViewActivationTest : public StartedAppTest {
 protected:
     StartedViewActivationTest() { withSubsystems = true; }
+
+    CSpreadsheetAnalysisPanel* analysisPage() const
+    {
+        return qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
+    }
+    // A page button as the user finds it after the page's periodic refresh.
+    static void click(CSpreadsheetAnalysisPanel* panel, int id)
+    {
+        panel->UpdateControls();
+        auto* b = fw::control<QPushButton>(panel, id);
+        ASSERT_TRUE(b && b->isEnabled()) << id;
+        b->click();
+        QApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -47,4 +74,105 @@ TEST_F(StartedViewActivationTest, ImageSettingsFollowTheVideoWindowBroughtForwar
     emit settings->bwSlide(ImageSettingsModel::Brightness)->pointerValueChanged(0, before + 20);
     EXPECT_EQ(first->lutParams(2).brightness[0], before + 20);
     EXPECT_EQ(second->lutParams(2).brightness[0], before);
+}
+
+TEST_F(StartedViewActivationTest, AnalysisPageFollowsTheVideoBroughtForwardAndItsAnalysisTakesTheRightClick)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* first = openSample(QStringLiteral("first.avi"));
+    CAVIView* second = openSample(QStringLiteral("second.avi"));
+    ASSERT_TRUE(first && second);
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(panel);
+    frame->activateFrame(first->parentFrame());
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1038));  // New
+    CAnalysisView* view = VideoSheet::of(first)->analysisView();
+    ASSERT_TRUE(view && view->analysis());
+    SheetAnalysis& a = *view->analysis();
+    frame->activateFrame(first->parentFrame());
+    QApplication::processEvents();
+
+    // The scene's distance typed but not yet applied goes into the analysis as the video loses
+    // the activation.
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1053));  // Calibrate
+    ASSERT_TRUE(view->hasSceneDialog());
+    view->sceneDialog()->distanceEdit()->setText(QStringLiteral("12.5"));
+    view->sceneDialog()->hide();
+    ASSERT_NE(a.data().calibration().distance, 12.5f);
+    frame->activateFrame(second->parentFrame());
+    EXPECT_EQ(a.data().calibration().distance, 12.5f);
+    QApplication::processEvents();
+
+    // Changed while another video is forward, the page shows the analysis as soon as its video
+    // comes forward again, before any idle refresh.
+    a.data().setFeatureCount(3);
+    a.currentFeature = 2;
+    auto* features = fw::control<QComboBox>(panel, 3012);
+    auto* feature = fw::control<QLineEdit>(panel, 3007);
+    ASSERT_TRUE(features && feature);
+    ASSERT_NE(features->currentIndex(), 2);
+    frame->activateFrame(first->parentFrame());
+    EXPECT_EQ(features->currentIndex(), 2);
+    EXPECT_EQ(feature->text(), "2");
+    QApplication::processEvents();
+
+    // A right click is the analysis's pick while it advances by itself: no menu then.
+    struct Case {
+        bool autoAdvance, menu;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        a.options.autoAdvance = c.autoAdvance;
+        first->OnContextMenu(first->viewport()->mapToGlobal(QPoint(20, 20)));
+        QMenu* menu = first->openPopup();
+        EXPECT_EQ(menu != nullptr, c.menu) << c.autoAdvance;
+        if (menu)
+            menu->close();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedViewActivationTest, VideoWindowStaysOpenWhileItsAnalysisTracks)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(panel);
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1038));  // New
+    CAnalysisView* view = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(view && view->analysis());
+    view->retained().scale = view->retained().distance = 1;
+    ASSERT_NO_FATAL_FAILURE(click(panel, 3010));  // Enable
+    ASSERT_TRUE(view->analysis()->trackingEnabled);
+    frame->activateFrame(video->parentFrame());
+    video->EnableReticle(true);
+    video->showFrame(0);
+
+    // A template over the ball, tracked from it.
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1204));  // Create
+    const QPoint c(40, 390);
+    QWidget* vp = video->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, video->ImageToClient(c - QPoint(15, 15), 1));
+    QTest::mouseMove(vp, video->ImageToClient(c + QPoint(15, 15), 1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, video->ImageToClient(c + QPoint(15, 15), 1));
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1205));  // Accept
+    video->showFrame(0);
+    ASSERT_NO_FATAL_FAILURE(click(panel, 1001));  // Track
+    ASSERT_TRUE(view->IsTracking());
+
+    // Neither the video's window nor the program closes under the running tracker.
+    EXPECT_FALSE(video->parentFrame()->close());
+    EXPECT_EQ(rec.lastText(), "Tracking in Progress.  You must abort the Auto-Tracking before closing this window.");
+    rec.clear();
+    EXPECT_FALSE(frame->close());
+    EXPECT_EQ(rec.lastText(), "Tracking in Progress.  You must abort the Auto-Tracking before closing this window.");
+    ASSERT_TRUE(view->IsTracking());
+
+    view->AbortTracking();
+    ASSERT_TRUE(waitFor([view] { return !view->IsTracking(); }, 60000));
+    rec.clear();
+    EXPECT_TRUE(video->parentFrame()->close());
 }

@@ -115,6 +115,8 @@ struct FakeTracking : TrackingLink {
     bool hasSpreadsheet() const override { return spreadsheet; }
     bool spreadsheetAutoAdvance() const override { return autoAdvance; }
     bool spreadsheetTracking() const override { return spreadsheetBusy; }
+    void refreshSpreadsheetPanel() override { log << "sheet shown"; }
+    void readSpreadsheetPanel() override { log << "sheet read"; }
     overlays::SheetMarks sheetMarks(int) const override { return {}; }
 };
 
@@ -514,5 +516,22 @@ TEST(AVIViewMenu, EveryCommandOfTheViewRunsOnce)
     ASSERT_EQ(f.link.descriptionsAsked.size(), 1u);
     f.run(ID_DESCRIPTION);
     EXPECT_EQ(f.link.descriptionsAsked.back(), "wind tunnel run 4");
+    v.setTrackingLink(nullptr);
+}
+
+TEST(AVIViewMenu, ActivationShowsTheSheetOnceAndDeactivationReadsItBack)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.view);
+    CAVIView& v = *f.view;
+    FakeTracking tracking;
+    v.setTrackingLink(&tracking);
+    // The program's window coming back to the front re-activates an already active view: the
+    // page keeps what it shows then.
+    v.onActivateView(false, &v, &v);
+    v.onActivateView(true, &v, &v);
+    v.onActivateView(true, &v, &v);
+    v.onActivateView(false, &v, &v);
+    EXPECT_EQ(tracking.log, QStringList({"sheet read", "sheet shown", "sheet read"}));
     v.setTrackingLink(nullptr);
 }
