@@ -101,6 +101,7 @@ public:
     void redraw() override;
     void refreshCursor() override;
     void detachTrackingDocument() override;
+    bool saveTracking() override;
 
 private:
     // The measurements grid follows the document's changes.
