@@ -121,7 +121,7 @@ bool CAnalysisBasicDoc::saveModified()
                               QStringLiteral("Tavro"), fw::Prompt::Buttons::YesNoCancel, fw::Prompt::Icon::Question)) {
     case fw::Answer::Cancel: return false;
     case fw::Answer::No: return true;
-    default: return saveTrackFile && saveTrackFile();
+    default: return m_video->saveTracking();
     }
 }
 

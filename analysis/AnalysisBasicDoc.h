@@ -58,9 +58,8 @@ public:
     ~CAnalysisBasicDoc() override;
 
     // Changed tracking of a video asks whether to save it to a track file: Yes saves through
-    // saveTrackFile (false, the video kept open, when that does not save), Cancel keeps it.
+    // the video (false, the video kept open, when that does not save), Cancel keeps it.
     bool saveModified() override;
-    std::function<bool()> saveTrackFile;
 
     // ---- Links ----
     // Sets the back pointer to the video; the first attach builds the sets with one feature.

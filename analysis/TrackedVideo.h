@@ -47,4 +47,6 @@ public:
     virtual void refreshCursor() = 0;
     // The document goes away: the view forgets it.
     virtual void detachTrackingDocument() = 0;
+    // Saves the tracking to a track file the user names; false when nothing was saved.
+    virtual bool saveTracking() = 0;
 };

@@ -356,7 +356,6 @@ void VideoTrackingLink::switchAnalysisOn()
     if (CAnalysisBasicView* view = MeasurementsView(*doc))
         view->setFollowedVideo(m_view);
     m_view->SetFeatureTrack(doc);
-    doc->saveTrackFile = [this] { return trackcommands::SaveTrackFile(commandContext()); };
     // A calibration file is overwritten without a question when "Prompt Before Overwrite" is off.
     const auto chooseCalibration = [this](const FileRequest& r) {
         FileRequest request = r;
@@ -404,6 +403,8 @@ void VideoTrackingLink::saveTrackFile()
     if (m_doc)
         trackcommands::SaveTrackFile(commandContext());
 }
+
+bool VideoTrackingLink::saveTracking() { return m_doc && trackcommands::SaveTrackFile(commandContext()); }
 
 void VideoTrackingLink::loadTrackFile()
 {

@@ -105,6 +105,7 @@ public:
     void redraw() override;
     void refreshCursor() override;
     void detachTrackingDocument() override;
+    bool saveTracking() override;
 
 private:
     // The spreadsheet analysis attached to the video, while it has its analysis.

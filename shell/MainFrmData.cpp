@@ -32,6 +32,26 @@
 #include <QMenu>
 #include <QTimer>
 
+namespace {
+
+// The samples per frame go to the active camera; closing waits until no camera is open.
+class FrameDaqOwner final : public DaqControlOwner {
+public:
+    explicit FrameDaqOwner(CMainFrame& frame) : m_frame(frame) {}
+    void samplesPerFrameChosen(int samples) override
+    {
+        if (auto* view = dynamic_cast<CameraViewLink*>(m_frame.activeView()))
+            view->setSamplesPerFrame(samples);
+        m_frame.cameraSettingsChanged();
+    }
+    bool camerasOpen() const override { return m_frame.CountCameraViews() > 0; }
+
+private:
+    CMainFrame& m_frame;
+};
+
+} // namespace
+
 uint32_t CMainFrame::channelPlotColour(int channel)
 {
     return channel >= 0 && channel < StampingSettings::kChannels ? formatSettings().settings().channel(channel).plotColor
@@ -153,14 +173,8 @@ AcquisitionLink* CMainFrame::prepareDataAcquisition()
 CDaqControlDlg* CMainFrame::daqControlWindow()
 {
     if (!m_daqControl) {
-        m_daqControl = new CDaqControlDlg(this, this);
+        m_daqControl = new CDaqControlDlg(this, std::make_unique<FrameDaqOwner>(*this), this);
         m_daqControl->hide();
-        m_daqControl->samplesPerFrameChosen = [this](int samples) {
-            if (auto* view = dynamic_cast<CameraViewLink*>(activeView()))
-                view->setSamplesPerFrame(samples);
-            cameraSettingsChanged();
-        };
-        m_daqControl->camerasOpen = [this] { return CountCameraViews() > 0; };
     }
     return m_daqControl;
 }

@@ -48,6 +48,7 @@
 #include "video/PlayPanel.h"
 #include "video/ZoomDoc.h"
 #include "video/ZoomFrame.h"
+#include "video/VideoFileWriter.h"
 #include "video/ZoomView.h"
 
 #include <QCoreApplication>
@@ -103,7 +104,7 @@ void RegisterSubsystems(CTavroApp& app)
 {
     // Views are made once the frame exists; each reports to it.
     // Each video gets its motion analysis, which makes the tracking document on "Analysis On".
-    app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc; }, [] { return new CChildFrame; }, [&app] {
+    app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; }, [&app] {
                                              auto* view = new CAVIView(app.mainFrame());
                                              view->setTrackingLink(new VideoTrackingLink(
                                                  view, app.mainFrame(), DialogFileChooser(app.mainFrame()), OpenExportedFile));

@@ -19,7 +19,7 @@ bool isSpanned(const QString& path) { return QFileInfo(path).suffix().compare("p
 
 } // namespace
 
-CAVIDoc::CAVIDoc()
+CAVIDoc::CAVIDoc(VideoFileWriter& writer) : m_writer(writer)
 {
     onCommand(ID_FILE_CLOSE, [this] { OnFileClose(); });
     onCommand(ID_FILE_SAVE, [this] { DoSave(); });

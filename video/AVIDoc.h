@@ -15,6 +15,7 @@
 class BinaryDataFile;
 class CAVIView;
 class SaveVideoAsker;
+class VideoFileWriter;
 
 // What the view takes from the configuration record (or the sidecar that stood in for it).
 struct VideoPlaybackState {
@@ -53,7 +54,8 @@ class CAVIDoc : public fw::Document {
 public:
     static constexpr int ID_FILE_SAVE_ENCRYPTED = 32828;
 
-    CAVIDoc();
+    // writer is not owned and outlives the document.
+    explicit CAVIDoc(VideoFileWriter& writer);
 
     // Checks that the file can be read; the view opens the source in its initial update.
     bool onOpenDocument(const QString& path) override;
@@ -102,14 +104,10 @@ public:
     int AutoSaveVideoAndData(const QString& base, bool range, int from, int to, bool asSequence, bool cameraDigits);
     // Who answers the save's questions; none: the program's own dialogs. Not owned.
     void setSaveAsker(SaveVideoAsker* asker) { m_asker = asker; }
-    // How sequence frames and AVI files are written; empty: the real writers. Tests put failures in.
-    SequenceFrameWriter frameWriter;
-    using AviSaver = std::function<avi::HRESULT(const QString& path, const avi::AVISAVECALLBACK& progress,
-                                                avi::PAVISTREAM stream, const avi::AVICOMPRESSOPTIONS* options)>;
-    AviSaver aviSaver;
 
 private:
     CAVIView* saveView() const;
+    VideoFileWriter& m_writer;
     SaveVideoAsker* m_asker = nullptr;
     bool m_saving = false;
     bool m_saved = false;

@@ -14,6 +14,7 @@
 #include "video/FrameCallbackStream.h"
 #include "video/SavePlan.h"
 #include "video/SaveVideoAsker.h"
+#include "video/VideoFileWriter.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -277,9 +278,8 @@ bool CAVIDoc::DoSave(const QString&, bool)
                                    QStringLiteral("Select JPEG quality.\nNOTE: JPEG is a lossy image format."), 1, 100,
                                    75);
         };
-        job.writeFrame = frameWriter;
         job.replaces = c.oldSequenceFiles;
-        hr = ExportImageSequence(job, &savedName);
+        hr = m_writer.saveSequence(job, &savedName);
         setSaving(false);
         link->endProcessing();
     } else {
@@ -298,8 +298,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
         view->setEnabled(false);
         setSaving(true);
         const AVISAVECALLBACK callback = [link](int percent) { return link->stepProcessing(percent) ? 0 : 1; };
-        hr = aviSaver ? aviSaver(names.path, callback, edit.get(), &*options)
-                      : AVISave(names.path, nullptr, callback, 1, edit.get(), &*options);
+        hr = m_writer.saveAvi(names.path, callback, edit.get(), &*options);
         edit.reset();
         link->endProcessing();
         view->setEnabled(true);
@@ -382,20 +381,17 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         job.first = frames.first;
         job.last = frames.last;
         job.progress = progress;
-        job.writeFrame = frameWriter;
         // Numbered as wide as the camera's frame count, so the files of every recording of a camera
         // sort alike; a video without a camera numbers as wide as the range.
         if (const CameraMemoryLink* camera = view->cameraMemory(); cameraDigits && camera && camera->hasCamera())
             job.digits = int(QString::number(camera->recordedFrameCount()).size());
-        hr = ExportImageSequence(job, &videoPath);
+        hr = m_writer.saveSequence(job, &videoPath);
     } else {
         videoPath = base + QStringLiteral(".avi");
         const StreamRef edit = savedFramesStream(source, frames, view->recordedRate());
         const AVICOMPRESSOPTIONS options = defaultCompression();
         const AVISAVECALLBACK callback = [link](int percent) { return link->stepProcessing(percent) ? 0 : 1; };
-        hr = !edit ? AVIERR_MEMORY
-                   : aviSaver ? aviSaver(videoPath, callback, edit.get(), &options)
-                              : AVISave(videoPath, nullptr, callback, 1, edit.get(), &options);
+        hr = edit ? m_writer.saveAvi(videoPath, callback, edit.get(), &options) : AVIERR_MEMORY;
     }
     setSaving(false);
     if (processing)

@@ -109,9 +109,12 @@ HRESULT WriteSequenceFrame(SaveFormat type, const CDib& frame, const QString& pa
 
 HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
 {
-    int quality = 75;
+    int quality = 0;
     if (job.type == SaveFormat::Jpegs) {
-        const std::optional<int> asked = job.askQuality ? job.askQuality() : std::optional<int>(75);
+        // JPEG loses detail: its quality is always the user's (or the caller's) choice.
+        if (!job.askQuality)
+            return AVIERR_BADPARAM;
+        const std::optional<int> asked = job.askQuality();
         if (!asked)
             return AVIERR_USERABORT;
         quality = *asked;

@@ -30,7 +30,7 @@ struct SequenceExportJob {
     int digits = 0;  // 0 or below: as many as the decimal text of last - first + 1 has
     // After each frame, with the percentage done; false stops with AVIERR_USERABORT.
     std::function<bool(int percent)> progress;
-    // JPEG only: the quality, none on Cancel (AVIERR_USERABORT).
+    // JPEG only, required (none: AVIERR_BADPARAM): the quality, none on Cancel (AVIERR_USERABORT).
     std::function<std::optional<int>()> askQuality;
     // Empty: the type's own writer.
     SequenceFrameWriter writeFrame;

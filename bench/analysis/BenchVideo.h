@@ -28,4 +28,5 @@ struct BenchVideo : TrackedVideo {
     void redraw() override {}
     void refreshCursor() override {}
     void detachTrackingDocument() override {}
+    bool saveTracking() override { return false; }
 };

@@ -16,7 +16,8 @@
 
 #include <algorithm>
 
-CDaqControlDlg::CDaqControlDlg(FrameLink* frame, QWidget* parent) : QDialog(parent), m_frame(frame)
+CDaqControlDlg::CDaqControlDlg(FrameLink* frame, std::unique_ptr<DaqControlOwner> owner, QWidget* parent)
+    : QDialog(parent), m_frame(frame), m_owner(std::move(owner))
 {
     setWindowTitle(QStringLiteral("DAQ Control"));
     auto* group = new QGroupBox(QStringLiteral("Data"), this);
@@ -52,6 +53,8 @@ CDaqControlDlg::CDaqControlDlg(FrameLink* frame, QWidget* parent) : QDialog(pare
     connect(m_combo, &QComboBox::activated, this, [this] { ApplySamplesPerFrame(); });
 }
 
+CDaqControlDlg::~CDaqControlDlg() = default;
+
 void CDaqControlDlg::UpdateSamplesPerFrame(int requested, int frameRate, int maxRate, bool tenMegahertz)
 {
     m_frameRate = frameRate;
@@ -82,8 +85,7 @@ int CDaqControlDlg::samplesPerFrame() const
 void CDaqControlDlg::ApplySamplesPerFrame()
 {
     const int spf = samplesPerFrame();
-    if (samplesPerFrameChosen)
-        samplesPerFrameChosen(spf);
+    m_owner->samplesPerFrameChosen(spf);
     SetDataRate(spf, m_frameRate);
 }
 
@@ -94,7 +96,7 @@ void CDaqControlDlg::SetDataRate(int samplesPerFrame, int frameRate)
 
 void CDaqControlDlg::reject()
 {
-    if (camerasOpen && camerasOpen()) {
+    if (m_owner->camerasOpen()) {
         fw::prompt().message(QStringLiteral("You must close all cameras before canceling 'Record with Data'"));
         return;
     }

@@ -4,11 +4,19 @@
 // gives. Closing it switches recording with data off, once no camera is open.
 #include <QDialog>
 
-#include <functional>
+#include <memory>
 
 class FrameLink;
 class QComboBox;
 class QLineEdit;
+
+// The owner's side: the value for the active camera, and whether any camera window is open.
+class DaqControlOwner {
+public:
+    virtual ~DaqControlOwner() = default;
+    virtual void samplesPerFrameChosen(int samplesPerFrame) = 0;
+    virtual bool camerasOpen() const = 0;
+};
 
 class CDaqControlDlg : public QDialog {
     Q_OBJECT
@@ -16,7 +24,8 @@ public:
     static constexpr int IDD = 287;
     enum : int { IDC_DATA = 1224, IDC_SAMPLES = 1214, IDC_SETUP = 1110, IDC_RATE = 1106, IDC_CLOSE = 2 };
 
-    explicit CDaqControlDlg(FrameLink* frame, QWidget* parent = nullptr);
+    CDaqControlDlg(FrameLink* frame, std::unique_ptr<DaqControlOwner> owner, QWidget* parent = nullptr);
+    ~CDaqControlDlg() override;
 
     // Rebuilds the choices when the frame rate or the top rate changed, then selects the largest
     // choice not above the request (kept within 1 .. maxRate / frameRate).
@@ -25,10 +34,6 @@ public:
     void SetDataRate(int samplesPerFrame, int frameRate);
     int samplesPerFrame() const;
 
-    // The owner's side: the value for the active camera, and whether any camera window is open.
-    std::function<void(int samplesPerFrame)> samplesPerFrameChosen;
-    std::function<bool()> camerasOpen;
-
     QComboBox* combo() const { return m_combo; }
     QLineEdit* rateEdit() const { return m_rate; }
 
@@ -36,6 +41,7 @@ public:
 
 private:
     FrameLink* m_frame;
+    std::unique_ptr<DaqControlOwner> m_owner;
     QComboBox* m_combo;
     QLineEdit* m_rate;
     float m_lastFrameRate = -1.0f;

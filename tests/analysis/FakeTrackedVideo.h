@@ -24,6 +24,8 @@ public:
     int redraws = 0;
     int cursorRefreshes = 0;
     bool detached = false;
+    int saveCalls = 0;
+    bool saves = true;  // what a save answers
     // Opens the reader the tracker reads frames through; none by default.
     std::function<std::unique_ptr<TrackFrameReader>()> reader;
 
@@ -44,4 +46,9 @@ public:
     void redraw() override { ++redraws; }
     void refreshCursor() override { ++cursorRefreshes; }
     void detachTrackingDocument() override { detached = true; }
+    bool saveTracking() override
+    {
+        ++saveCalls;
+        return saves;
+    }
 };

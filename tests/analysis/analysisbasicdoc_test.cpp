@@ -406,16 +406,13 @@ TEST_F(DocTest, ClosingChangedTrackingOffersTheTrackFile)
         {fw::Answer::Yes, false, false, 1},  // the save dialog was cancelled
     };
     for (const Case& c : cases) {
-        int saveCalls = 0;
-        doc->saveTrackFile = [&] {
-            ++saveCalls;
-            return c.saves;
-        };
+        video.saveCalls = 0;
+        video.saves = c.saves;
         mark(1, 0, 5, 5);
         prompt.clear();
         prompt.script(c.answer);
         EXPECT_EQ(doc->saveModified(), c.closes) << int(c.answer);
-        EXPECT_EQ(saveCalls, c.saveCalls);
+        EXPECT_EQ(video.saveCalls, c.saveCalls);
         ASSERT_EQ(prompt.calls().size(), 1u);
         EXPECT_TRUE(prompt.calls()[0].text.contains(QStringLiteral("Save it to a track file?")));
     }

@@ -15,6 +15,7 @@
 #include "platform/framework/Settings.h"
 #include "core/AutoDownloadOptions.h"
 #include "video/AVIDoc.h"
+#include "video/VideoFileWriter.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "CameraViewFixture.h"
@@ -87,7 +88,7 @@ protected:
         // Each camera's recording opens its playback, as in the program; a camera can be refused
         // one.
         videos.addTemplate(new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
-                                               {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                               {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; },
                                                 [this] { return new CAVIView(&link); }}));
         link.makeDocument = [this](int) -> fw::Document* {
             const auto* asked = dynamic_cast<CCameraPlaybackLink*>(link.openOptions.cameraPlayback.camera.get());

@@ -11,6 +11,7 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "video/AVIDoc.h"
+#include "video/VideoFileWriter.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "video/FileTime.h"
@@ -40,7 +41,7 @@ struct CameraMemoryTest : ::testing::Test {
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
         docs.addTemplate(new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
-                                             {[] { return new CAVIDoc; }, [] { return new CChildFrame; },
+                                             {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; },
                                               [this] { return new CAVIView(&link); }}));
         link.makeDocument = [this](int) { return docs.openDocumentFile(QString()); };
         frame.resize(1400, 1100);

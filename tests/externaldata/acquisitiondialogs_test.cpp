@@ -26,14 +26,22 @@ QStringList items(const QComboBox* c)
     return out;
 }
 
+struct FakeDaqOwner : DaqControlOwner {
+    explicit FakeDaqOwner(bool open = false) : open(open) {}
+    void samplesPerFrameChosen(int spf) override { chosen << spf; }
+    bool camerasOpen() const override { return open; }
+    QList<int> chosen;
+    bool open;
+};
+
 } // namespace
 
 TEST(DaqControl, ChoicesFollowTheFrameRateAndClampTheRequest)
 {
     FakeFrameLink frame;
-    CDaqControlDlg dlg(&frame);
-    QList<int> chosen;
-    dlg.samplesPerFrameChosen = [&](int spf) { chosen << spf; };
+    auto owner = std::make_unique<FakeDaqOwner>();
+    const QList<int>& chosen = owner->chosen;
+    CDaqControlDlg dlg(&frame, std::move(owner));
 
     dlg.UpdateSamplesPerFrame(150, 1000, 100000, false);
     EXPECT_EQ(items(dlg.combo()).join(' '), "1 2 4 5 8 10 16 20 25 32 40 50 80 100");
@@ -65,9 +73,7 @@ TEST(DaqControl, CloseIsRefusedWhileCamerasAreOpen)
     FakeFrameLink frame;
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped(prompt);
-    CDaqControlDlg dlg(&frame);
-    bool open = true;
-    dlg.camerasOpen = [&] { return open; };
+    CDaqControlDlg dlg(&frame, std::make_unique<FakeDaqOwner>(true));
     frame.recordOptions().useTavro = 1;
     dlg.show();
     fw::control<QPushButton>(&dlg, CDaqControlDlg::IDC_CLOSE)->click();

@@ -6,6 +6,7 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
+#include "video/VideoFileWriter.h"
 
 #include <QEvent>
 #include <QObject>
@@ -13,13 +14,14 @@
 
 // The video kind (template 237) for files with these extensions, in frames of kind Frame (the
 // program's video frame with its bars, or a plain child frame); its views report to link, or are
-// lone views without one.
+// lone views without one. Their documents save through writer.
 template <class Frame = CChildFrame>
 fw::DocTemplate* addVideoTemplate(fw::DocManager& docs, FrameLink* link,
-                                  const QStringList& extensions = {QStringLiteral("avi")})
+                                  const QStringList& extensions = {QStringLiteral("avi")},
+                                  VideoFileWriter& writer = DiskVideoWriter())
 {
     auto* t = new fw::DocTemplate(237, QString(), extensions,
-                                  {[] { return new CAVIDoc; }, [] { return new Frame; },
+                                  {[&writer] { return new CAVIDoc(writer); }, [] { return new Frame; },
                                    [link] { return new CAVIView(link); }});
     docs.addTemplate(t);
     return t;

@@ -4,6 +4,7 @@
 #include "video/AVIDoc.h"
 #include "video/BinaryDataFile.h"
 #include "video/CfgFile.h"
+#include "video/VideoFileWriter.h"
 #include "common/TestFiles.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@ namespace {
 
 CAVIDoc* openDoc(const QString& path)
 {
-    auto* doc = new CAVIDoc;
+    auto* doc = new CAVIDoc(DiskVideoWriter());
     doc->setPathName(path);
     return doc;
 }
@@ -25,7 +26,7 @@ TEST(AVIDoc, OpeningChecksTheFileAndBaseTitleCutsCameraBuffers)
     TestDir dir;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
-    CAVIDoc doc;
+    CAVIDoc doc(DiskVideoWriter());
     EXPECT_FALSE(doc.onOpenDocument(dir.file("missing.avi")));
     EXPECT_EQ(rec.lastText(), "Failed to open document.\n" + dir.file("missing.avi") + "\nThe file does not exist.");
     writeAll(dir.file("clip.avi"), "RIFF");

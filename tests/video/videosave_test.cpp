@@ -81,6 +81,34 @@ struct FakeData : ChannelDataLink {
     void openGraphWindow(PlaybackViewLink&, const QString&) override {}
 };
 
+// The disk stops at a chosen frame as a full disk would stop it: AVIs with a write error, image
+// files with an open error at the first frame and a write error later; the rest as on disk.
+struct FailingWriter : VideoFileWriter {
+    int failAtFrame = -1;  // -1: no failure
+    bool refuseAvi = false;
+    avi::HRESULT saveAvi(const QString& path, const avi::AVISAVECALLBACK& progress, avi::PAVISTREAM stream,
+                         const avi::AVICOMPRESSOPTIONS* options) override
+    {
+        if (refuseAvi)
+            return avi::AVIERR_FILEWRITE;
+        int frames = 0;
+        const avi::HRESULT hr = DiskVideoWriter().saveAvi(
+            path, [&](int percent) { return ++frames == failAtFrame ? 1 : progress(percent); }, stream, options);
+        return hr == avi::AVIERR_USERABORT && frames == failAtFrame ? avi::AVIERR_FILEWRITE : hr;
+    }
+    avi::HRESULT saveSequence(const SequenceExportJob& job, QString* firstName) override
+    {
+        SequenceExportJob failing = job;
+        int written = 0;
+        failing.writeFrame = [&](const CDib& dib, const QString& path) {
+            if (written++ == failAtFrame)
+                return failAtFrame == 0 ? avi::AVIERR_FILEOPEN : avi::AVIERR_FILEWRITE;
+            return WriteSequenceFrame(SaveFormat::Bitmaps, dib, path, 75);
+        };
+        return DiskVideoWriter().saveSequence(failAtFrame < 0 ? job : failing, firstName);
+    }
+};
+
 struct FakeSheet : SpreadsheetLink {
     QStringList saved;
     bool available() const override { return true; }
@@ -104,7 +132,7 @@ class VideoSaveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        addVideoTemplate<fw::ChildFrame>(docs, &link, {"avi", "bmp", "tif", "jpg"});
+        addVideoTemplate<fw::ChildFrame>(docs, &link, {"avi", "bmp", "tif", "jpg"}, writer);
         frame.resize(800, 600);
         frame.show();
         std::vector<avitest::Bytes> frames;
@@ -151,6 +179,7 @@ protected:
     TestDir dir;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};
+    FailingWriter writer;
     FakeFrameLink link;
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
@@ -348,21 +377,7 @@ TEST_F(VideoSaveTest, CancelOrFailureHalfWayLeavesTheOldFilesAndNothingElse)
         link.cancelAtStep = c.cancelAtStep;
         choose(c.name, c.type);
         asker.choice.oldSequenceFiles = oldSequence;
-        int written = 0;
-        doc->frameWriter = [&](const CDib& dib, const QString& path) {
-            if (written++ == c.failAtFrame)
-                return c.failAtFrame == 0 ? avi::AVIERR_FILEOPEN : avi::AVIERR_FILEWRITE;
-            return WriteSequenceFrame(SaveFormat::Bitmaps, dib, path, 75);
-        };
-        // The AVI writer stops at that frame as a full disk would stop it.
-        doc->aviSaver = [&](const QString& path, const avi::AVISAVECALLBACK& progress, avi::PAVISTREAM stream,
-                            const avi::AVICOMPRESSOPTIONS* options) {
-            int frames = 0;
-            const avi::HRESULT hr = avi::AVISave(
-                path, nullptr, [&](int percent) { return ++frames == c.failAtFrame ? 1 : progress(percent); }, 1,
-                stream, options);
-            return hr == avi::AVIERR_USERABORT && frames == c.failAtFrame ? avi::AVIERR_FILEWRITE : hr;
-        };
+        writer.failAtFrame = c.failAtFrame;
         EXPECT_FALSE(doc->DoSave());
         EXPECT_EQ(rec.texts(), c.texts) << c.name;
         EXPECT_EQ(folderState(out("")), before) << c.name;
@@ -515,9 +530,7 @@ TEST_F(VideoSaveTest, AutomaticSaveAnswersAndClosesItsOwnWindow)
     link.freeKB = 0;
     EXPECT_EQ(doc->AutoSaveVideoAndData(out("auto"), false, 0, 0, false, false), 2);
     link.freeKB = std::numeric_limits<qint64>::max();
-    doc->aviSaver = [](const QString&, const avi::AVISAVECALLBACK&, avi::PAVISTREAM, const avi::AVICOMPRESSOPTIONS*) {
-        return avi::AVIERR_FILEWRITE;
-    };
+    writer.refuseAvi = true;
     EXPECT_EQ(doc->AutoSaveVideoAndData(out("auto"), false, 0, 0, false, false), 3);
     EXPECT_TRUE(QDir(out("")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
@@ -527,7 +540,7 @@ TEST_F(VideoSaveTest, AutomaticSaveAnswersAndClosesItsOwnWindow)
     QApplication::processEvents();
     EXPECT_TRUE(savedFrame);
 
-    doc->aviSaver = nullptr;
+    writer.refuseAvi = false;
     EXPECT_EQ(doc->AutoSaveVideoAndData(out("auto"), true, 3, 12, false, false), 1);
     EXPECT_EQ(aviFrames(out("auto.avi")), expected(3, 12, 0));
     EXPECT_TRUE(QFileInfo::exists(out("auto.cfg")) && QFileInfo::exists(out("auto.au3")));
