@@ -424,7 +424,7 @@ TEST_F(ControllerTest, ReceiverWorkCutShortIsAskedAgainUnlessItsOwnerDropsIt)
     EXPECT_EQ(ctl->GetTimingMode(), 6);
     ASSERT_TRUE(waitUntil([&] { return position >= 0 && !answers.empty(); }));
     EXPECT_EQ(answers, std::vector<int> {7});
-    EXPECT_EQ(first.runs, 2);
+    EXPECT_GE(first.runs, 2);  // asked again; a later command may cut the new ask short too
     EXPECT_EQ(position, 1);
     float lat = 0, lon = 0, alt = 0;
     ctl->GetCachedPosition(lat, lon, alt);
