@@ -84,7 +84,7 @@ protected:
     // Paints the client area; the base paints nothing.
     virtual void OnDraw(QPainter& painter);
     // The paint of the client area has ended (its painter is closed).
-    virtual void OnDrawn() {}
+    virtual void OnDrawn() = 0;
     // Mouse handlers of the client area. Derived views call the base first, then do their own work.
     virtual void OnLButtonDown(Qt::KeyboardModifiers modifiers, QPoint point);
     virtual void OnMouseMove(Qt::KeyboardModifiers modifiers, QPoint point);

@@ -382,6 +382,7 @@ protected:
         h.biHeight = Geometry().ImageHeight();
         painter.fillRect(GetDrawRects(h, clientRect()), Qt::gray);
     }
+    void OnDrawn() override {}
 };
 
 TEST(PanZoomView, FitAndWheelInAnMdiWindow)
