@@ -45,6 +45,18 @@ protected:
         ASSERT_EQ(c.SetMode(kModePlayback, 0, 0, 0), 0);
     }
 
+    // A live thread run here, set up as the camera sets up its own, with the picture check given.
+    void setUpLive(CCameraLiveThread& live, CCameraAbstract& camera, FrameReadyFn ready)
+    {
+        live.SetOwnerWindow(log.sink.sink());
+        live.SetCamera(&camera);
+        live.SetBoardNumber(1);
+        live.SetSyncObject(&rig.rig.boardSync());
+        live.SetFrameReadyCallback(ready);
+        live.SetFrameFormatCallback(&CVeloxaCamera::GetFrameFormat);
+        live.SetCopyFrameCallback(&CVeloxaCamera::CopyLiveFrame);
+    }
+
     SteppingBoardClock boardClock;
     TestRig rig;
     MessageLog log;
@@ -298,13 +310,7 @@ TEST_F(VeloxaTest, ALiveTickTakesFiveCommandsAndPostsAPicture)
     ASSERT_EQ(camera->SetMode(kModeLive, 0, 0, 0), 0);
     camera->SuspendLiveThread();
     CCameraLiveThread live;
-    live.SetOwnerWindow(log.sink.sink());
-    live.SetCamera(camera.get());
-    live.SetBoardNumber(1);
-    live.SetSyncObject(&rig.rig.boardSync());
-    live.SetFrameReadyCallback(&CVeloxaCamera::IsFrameReady);
-    live.SetFrameFormatCallback(&CVeloxaCamera::GetFrameFormat);
-    live.SetCopyFrameCallback(&CVeloxaCamera::CopyLiveFrame);
+    setUpLive(live, *camera, &CVeloxaCamera::IsFrameReady);
     live.ChangeDisplay([](LiveDisplay& d) { d.areaWidth = 320; d.areaHeight = 240; });
     for (int i = 0; i < 3; ++i) {
         rig.manual.advanceFrames(1, 60);
@@ -349,13 +355,7 @@ TEST_F(VeloxaTest, NoModeChangeComesBetweenALiveTicksCheckAndItsCopy)
         ui.join();
     };
     CCameraLiveThread live;
-    live.SetOwnerWindow(log.sink.sink());
-    live.SetCamera(camera.get());
-    live.SetBoardNumber(1);
-    live.SetSyncObject(&rig.rig.boardSync());
-    live.SetFrameReadyCallback(&checkThenOthers);
-    live.SetFrameFormatCallback(&CVeloxaCamera::GetFrameFormat);
-    live.SetCopyFrameCallback(&CVeloxaCamera::CopyLiveFrame);
+    setUpLive(live, *camera, &checkThenOthers);
     rig.manual.advanceFrames(1, 60);
     CountedTicker one(1);
     live.RunInline(one);
