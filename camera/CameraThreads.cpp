@@ -247,15 +247,18 @@ int CCameraLiveThread::Tick()
         return 0;
     if (!m_ready || !m_format || !m_copy || !m_sync)
         return 1;
-    int ready = 0;
-    if (!m_ready(m_sync, m_board, m_word, m_camera, &ready) || !ready) {
-        ++m_skipped;
-        return 1;
-    }
-    if (IsStopRequested())
-        return 0;
     {
+        // The check and the copy under one hold: a mode change in between (the head idled for a
+        // new setup or a recording) would leave the copy asking for a picture the head no longer
+        // makes, and a board waits its whole deadline before it says so.
         std::lock_guard lock(*m_sync);
+        int ready = 0;
+        if (!m_ready(m_sync, m_board, m_word, m_camera, &ready) || !ready) {
+            ++m_skipped;
+            return 1;
+        }
+        if (IsStopRequested())
+            return 0;
         int bits = 0, width = 0, height = 0, bytes = 0;
         if (!m_format(m_sync, m_board, m_word, m_camera, &bits, &width, &height, &bytes) || bytes <= 0) {
             ++m_skipped;

@@ -286,6 +286,9 @@ bool CBoardLibrary::CAMWaitReply(int seconds)
     bool ok = false;
     int idlePolls = 0;
     for (;;) {
+        // The clock is read before the port: a reply that came while this thread was off the core
+        // past the deadline is taken by the poll after it, not given up for lost.
+        const int64_t now = m_clock.nowNs();
         const uint32_t status = m_port->read32(0);
         const bool queued = (status & 0x01FF0000u) != 0;
         if (queued && (status & 1u)) {
@@ -304,14 +307,14 @@ bool CBoardLibrary::CAMWaitReply(int seconds)
                 break;
         } else {
             // Words still on their way get one more second.
-            if (m_clock.nowNs() > deadline + (queued ? kSecond : 0))
+            if (now > deadline + (queued ? kSecond : 0))
                 break;
             // A prompt reply is caught by the first polls; a slow one is waited for off the core.
             if (++idlePolls > kFreePolls)
                 m_clock.sleepNs(kPollSleepNs);
             continue;
         }
-        if (m_clock.nowNs() > deadline + kSecond)
+        if (now > deadline + kSecond)
             break;
     }
     if (!ok) {
@@ -594,8 +597,12 @@ int CBoardLibrary::readFrames(uint8_t* dst, uint32_t* bytes, uint32_t width, Row
     if (!m_port)
         return code::DriverNotOpen;
     const int64_t deadline = m_clock.nowNs() + kSecond;
-    for (int polls = 0; !(m_port->read32(0) & 2u); ++polls) {
-        if (m_clock.nowNs() > deadline)
+    // As for replies: the clock before the port, so a picture ready by the last look is taken.
+    for (int polls = 0;; ++polls) {
+        const bool late = m_clock.nowNs() > deadline;
+        if (m_port->read32(0) & 2u)
+            break;
+        if (late)
             return code::LostCommunication;
         if (polls > kFreePolls)
             m_clock.sleepNs(kPollSleepNs);

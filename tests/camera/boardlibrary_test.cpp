@@ -522,13 +522,15 @@ TEST(BoardLibrary, NoDriverOrNoBoard)
 
 namespace {
 
-// The emulated boards with a hook where the host starts a command and where it asks for the image,
-// so a test can move the heads' clock at that very point, as another thread may at any time.
+// The emulated boards with a hook where the host starts a command, where it asks for the image and
+// where its poll finds the port empty, so a test can move the clocks at that very point, as another
+// thread (or a machine that runs the host late) may at any time.
 class HookedBoards : public board::IBoardSystem {
 public:
     struct Point {
         int command = -1;           // before the host starts this command (from 0), or
-        bool imageRequest = false;  // before the image request of a transfer
+        bool imageRequest = false;  // before the image request of a transfer, or
+        bool emptyPoll = false;     // after a status read showing neither reply nor picture
     };
     HookedBoards(emu::EmulatedBoardSystem& boards, std::function<void()> hook)
         : m_boards(boards), m_hook(std::move(hook))
@@ -570,7 +572,13 @@ private:
     };
     struct Port : board::IRegisterWindow {
         explicit Port(HookedBoards& o) : owner(o) {}
-        uint32_t read32(uint32_t offset) override { return owner.m_port->read32(offset); }
+        uint32_t read32(uint32_t offset) override
+        {
+            const uint32_t status = owner.m_port->read32(offset);
+            if (offset == 0 && !(status & 0x01FF0003u) && owner.m_at.emptyPoll)
+                owner.fire();
+            return status;
+        }
         void write32(uint32_t offset, uint32_t value) override
         {
             if (offset == 0 && owner.m_commands++ == owner.m_at.command)
@@ -668,5 +676,46 @@ TEST(BoardLibrary, ARecordingEndingDuringTheLivePictureStillGivesAPicture)
         EXPECT_TRUE(emu::ReadFrameStamp(picture.data(), 1280)) << "a picture, not a buffer left as it was";
         EXPECT_TRUE(b.board().ProtocolErrors().empty()) << b.board().ProtocolErrors().front();
         EXPECT_TRUE(b.messages.texts.isEmpty()) << b.messages.texts.join('|').toStdString();
+    }
+}
+
+TEST(BoardLibrary, APictureMadeWhileTheHostWasRunLatePastItsDeadlineIsTaken)
+{
+    // The host finds no picture yet and is not run again for 1.5 s (a loaded machine) while the
+    // head goes on making frames: its next look, past the deadline, finds the picture. A head whose
+    // clock stands still makes none, and the host still gives up.
+    struct Case {
+        const char* name;
+        bool clockStopped;
+        int code;
+    } cases[] = {
+        {"the picture came meanwhile", false, 0},
+        {"the head's clock stands still", true, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(1);
+        constexpr int64_t kLate = 1500000000;
+        HookedBoards hooked(*b.system, [&] {
+            b.clock.sleepNs(kLate);
+            b.frames.advanceMs(double(kLate) / 1e6);
+        });
+        b.lib = std::make_unique<board::CBoardLibrary>(hooked, b.clock, &b.messages);
+        int count = 0;
+        char driver[16], version[8];
+        ASSERT_EQ(b.lib->CAMInitialize(false, true, &count, driver, version), 0);
+        // Armed before the head's first frame: the board has no live picture yet.
+        emu::HeadSetup s = b.head().Setup();
+        s.length = 20;
+        ASSERT_TRUE(b.head().ApplySetup(s) && b.head().Record());
+        b.board().SetClockStopped(c.clockStopped);
+        hooked.Arm({-1, false, true});
+        std::vector<uint8_t> picture(1280 * 1024);
+        uint32_t bytes = uint32_t(picture.size());
+        const int64_t before = b.clock.nowNs();
+        EXPECT_EQ(b.lib->CAMDownload(1, 1, 0, picture.data(), &bytes), c.code);
+        EXPECT_LE(b.clock.nowNs() - before, kLate + 1100000000) << "no wait beyond the deadline and the late run";
+        if (c.code == 0)
+            EXPECT_TRUE(emu::ReadFrameStamp(picture.data(), 1280)) << "a picture, not a buffer left as it was";
     }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -42,6 +43,18 @@ protected:
         rig.manual.advanceFrames(length, 500);
         ASSERT_TRUE(log.waitFor(cammsg::WM_CAMERA_RECORDING_DONE));
         ASSERT_EQ(c.SetMode(kModePlayback, 0, 0, 0), 0);
+    }
+
+    // A live thread run here, set up as the camera sets up its own, with the picture check given.
+    void setUpLive(CCameraLiveThread& live, CCameraAbstract& camera, FrameReadyFn ready)
+    {
+        live.SetOwnerWindow(log.sink.sink());
+        live.SetCamera(&camera);
+        live.SetBoardNumber(1);
+        live.SetSyncObject(&rig.rig.boardSync());
+        live.SetFrameReadyCallback(ready);
+        live.SetFrameFormatCallback(&CVeloxaCamera::GetFrameFormat);
+        live.SetCopyFrameCallback(&CVeloxaCamera::CopyLiveFrame);
     }
 
     SteppingBoardClock boardClock;
@@ -297,13 +310,7 @@ TEST_F(VeloxaTest, ALiveTickTakesFiveCommandsAndPostsAPicture)
     ASSERT_EQ(camera->SetMode(kModeLive, 0, 0, 0), 0);
     camera->SuspendLiveThread();
     CCameraLiveThread live;
-    live.SetOwnerWindow(log.sink.sink());
-    live.SetCamera(camera.get());
-    live.SetBoardNumber(1);
-    live.SetSyncObject(&rig.rig.boardSync());
-    live.SetFrameReadyCallback(&CVeloxaCamera::IsFrameReady);
-    live.SetFrameFormatCallback(&CVeloxaCamera::GetFrameFormat);
-    live.SetCopyFrameCallback(&CVeloxaCamera::CopyLiveFrame);
+    setUpLive(live, *camera, &CVeloxaCamera::IsFrameReady);
     live.ChangeDisplay([](LiveDisplay& d) { d.areaWidth = 320; d.areaHeight = 240; });
     for (int i = 0; i < 3; ++i) {
         rig.manual.advanceFrames(1, 60);
@@ -313,6 +320,50 @@ TEST_F(VeloxaTest, ALiveTickTakesFiveCommandsAndPostsAPicture)
         EXPECT_EQ(board().Commands(), (std::vector<std::string>{"0E(1)", "12", "12", "0D(0)", "0C"}));
     }
     EXPECT_EQ(live.FramesPosted(), 3);
+}
+
+namespace {
+
+// What another thread does while a live tick has just found its picture ready.
+std::function<void()> g_afterTheCheck;
+int checkThenOthers(CameraSync* sync, int board, int word, CCameraAbstract* camera, int* ready)
+{
+    const int answered = CVeloxaCamera::IsFrameReady(sync, board, word, camera, ready);
+    g_afterTheCheck();
+    return answered;
+}
+
+} // namespace
+
+TEST_F(VeloxaTest, NoModeChangeComesBetweenALiveTicksCheckAndItsCopy)
+{
+    // The user-interface thread idles the head for a new setup or a recording while the live
+    // thread is between finding a picture ready and copying it (a loaded machine makes that gap
+    // long): the copy then asks an idle head for a picture, waits out the board's deadline and
+    // shows "Error calling Veloxa Download".
+    auto camera = open();
+    camera->SetImageSize(640, 480);
+    ASSERT_EQ(camera->SetMode(kModeLive, 0, 0, 0), 0);
+    camera->SuspendLiveThread();
+    bool idled = false;
+    g_afterTheCheck = [&] {
+        std::thread ui([&] {
+            std::unique_lock board(rig.rig.boardSync(), std::try_to_lock);
+            if (board.owns_lock())
+                idled = camera->SetMode(kModeIdle, 0, 0, 0) == 0;
+        });
+        ui.join();
+    };
+    CCameraLiveThread live;
+    setUpLive(live, *camera, &checkThenOthers);
+    rig.manual.advanceFrames(1, 60);
+    CountedTicker one(1);
+    live.RunInline(one);
+    g_afterTheCheck = [] {};
+    EXPECT_FALSE(idled) << "the board was free between the check and the copy";
+    EXPECT_EQ(live.FramesPosted(), 1);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(board().ProtocolErrors(), std::vector<std::string>{});
 }
 
 TEST(Orientation, MatchesTheOrientedCopyInEveryOrientation)
