@@ -13,6 +13,7 @@
 #include "analysis/VideoSheet.h"
 
 #include "platform/framework/PostedMessage.h"
+#include "platform/framework/Settings.h"
 #include "core/FrameLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
@@ -275,6 +276,27 @@ bool VideoTrackingLink::spreadsheetTracking() const
 {
     const CAnalysisView* view = sheetAnalysis();
     return view && view->IsTracking();
+}
+
+bool VideoTrackingLink::spreadsheetRightClickEntry() const
+{
+    // The page keeps the option once built; before that it is the stored one the page would load.
+    if (CSpreadsheetAnalysisPanel* panel = sheetPanel())
+        return panel->options().selectionMode != 0;
+    SpreadsheetOptionValues stored;
+    stored.load(fw::Settings::tavro());
+    return stored.selectionMode != 0;
+}
+
+void VideoTrackingLink::putSpreadsheetFrameRows()
+{
+    CAnalysisView* view = sheetAnalysis();
+    if (!view)
+        return;
+    view->analysis()->PutFrameRows();
+    refreshSpreadsheetPanel();
+    // The new pick's mark.
+    m_view->RedrawFrame();
 }
 
 void VideoTrackingLink::refreshSpreadsheetPanel()

@@ -83,6 +83,8 @@ public:
     bool hasSpreadsheet() const override { return sheetAnalysis() != nullptr; }
     bool spreadsheetAutoAdvance() const override;
     bool spreadsheetTracking() const override;
+    bool spreadsheetRightClickEntry() const override;
+    void putSpreadsheetFrameRows() override;
     void refreshSpreadsheetPanel() override;
     void readSpreadsheetPanel() override;
     overlays::SheetMarks sheetMarks(int frame) const override;

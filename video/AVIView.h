@@ -588,6 +588,9 @@ public:
     TrackingLink* trackingLink() const { return m_tracking; }
 
 private:
+    // A spreadsheet analysis in auto-advance mode is attached: its picks come by click, and the
+    // right click brings no menu.
+    bool spreadsheetTakesClicks() const;
     void initMenuCommands();
     void runMenuCommand(int id);
     void showPopup(QMenu* menu, QPoint global);

@@ -343,8 +343,7 @@ void CAVIView::OnContextMenu(QPoint global)
     const int style = document ? m_tracking->selectStyle() : 0;
     const bool pending = m_rightClickPicked || (document && m_tracking->pickPending());
     m_rightClickPicked = false;
-    const bool autoAdvance = m_tracking && m_tracking->hasSpreadsheet() && m_tracking->spreadsheetAutoAdvance();
-    switch (viewmenu::RightClickAction(style, pending, autoAdvance, notesRequested())) {
+    switch (viewmenu::RightClickAction(style, pending, spreadsheetTakesClicks(), notesRequested())) {
     case viewmenu::RightClick::Nothing:
         return;
     case viewmenu::RightClick::DropNotesRequest:

@@ -48,7 +48,18 @@ void CAVIView::OnLButtonDown(Qt::KeyboardModifiers modifiers, QPoint point)
     const bool baseDrag = Geometry().DragActive();
     if (!hasSource())
         return;
-    applyMouse(m_mouse.LeftDown(baseDrag, ClientToImage(point), m_reticleOn));
+    const VideoMouse::Outcome outcome = m_mouse.LeftDown(baseDrag, ClientToImage(point), m_reticleOn);
+    applyMouse(outcome);
+    // One-step selection: the press that put the reticle is the spreadsheet analysis's pick.
+    if (outcome.reticle && spreadsheetTakesClicks() && !m_tracking->spreadsheetRightClickEntry()) {
+        m_mouse.StopReticleDrag();
+        m_tracking->putSpreadsheetFrameRows();
+    }
+}
+
+bool CAVIView::spreadsheetTakesClicks() const
+{
+    return m_tracking && m_tracking->hasSpreadsheet() && m_tracking->spreadsheetAutoAdvance();
 }
 
 void CAVIView::OnMouseMove(Qt::KeyboardModifiers modifiers, QPoint point)
@@ -93,6 +104,9 @@ void CAVIView::pickFeature()
 
 void CAVIView::OnRButtonUp(Qt::KeyboardModifiers, QPoint point)
 {
+    // Two-step selection: the left click put the reticle, the right click picks there.
+    if (spreadsheetTakesClicks() && m_tracking->spreadsheetRightClickEntry())
+        m_tracking->putSpreadsheetFrameRows();
     if (m_tracking && m_tracking->hasTrackingDocument() && m_tracking->isAnalysisOn() && m_tracking->selectStyle() == 1
         && m_tracking->pickPending()) {
         // The click was the pick's: no menu follows it.

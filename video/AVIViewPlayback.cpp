@@ -260,6 +260,11 @@ void CAVIView::OnStepForward()
         return;
     SetCurrentFrame(std::min(m_currentFrame + m_skip + 1, m_frameCount - 1));
     ShowCurrentFrame(true);
+    // An auto-advancing analysis's next pick goes to the row of the frame stepped to, and the page
+    // shows where it stands. Only the page's own video: the page gives back what it shows to the
+    // video that loses the activation.
+    if (spreadsheetTakesClicks() && isActiveVideo())
+        m_tracking->refreshSpreadsheetPanel();
 }
 
 void CAVIView::OnStepBack()

@@ -95,6 +95,12 @@ public:
     virtual bool spreadsheetAutoAdvance() const = 0;
     // Its template tracker runs.
     virtual bool spreadsheetTracking() const = 0;
+    // Its click-entry option, two-step selection: a right click writes a pick's rows; without it
+    // a left click does.
+    virtual bool spreadsheetRightClickEntry() const = 0;
+    // A pick by click: the rows of the current frame written from the reticle, then the analysis
+    // advances as its options say and its page follows.
+    virtual void putSpreadsheetFrameRows() = 0;
     // The video came forward: the analysis page shows the attached analysis's state.
     virtual void refreshSpreadsheetPanel() = 0;
     // The video lost the activation: what the page and the scene calibration's fields hold goes

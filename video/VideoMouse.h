@@ -31,6 +31,8 @@ public:
     Outcome LeftDown(bool baseDrag, QPoint image, bool reticleOn);
     Outcome Move(bool baseDrag, QPoint image);
     Outcome LeftUp(bool baseDrag, QPoint image);
+    // The press was taken as a pick: the reticle stays where it was put.
+    void StopReticleDrag() { m_reticleDragging = false; }
 
     bool regionMode() const { return m_regionMode; }
     int stage() const { return m_stage; }

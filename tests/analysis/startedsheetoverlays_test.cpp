@@ -7,9 +7,9 @@
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/VideoSheet.h"
 #include "analysis/VideoTrackingLink.h"
+#include "common/StartedAnalysisPageTest.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
-#include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/ZoomRegion.h"
 #include "video/ZoomView.h"
@@ -25,23 +25,8 @@ const QRgb kYellow = qRgb(255, 255, 0);
 const QRgb kGreen = qRgb(0, 255, 0);
 const QRgb kRed = qRgb(255, 0, 0);
 
-class StartedSheetOverlaysTest : public StartedAppTest {
+class StartedSheetOverlaysTest : public StartedAnalysisPageTest {
 protected:
-    StartedSheetOverlaysTest() { withSubsystems = true; }
-
-    CSpreadsheetAnalysisPanel* analysisPage() const
-    {
-        return qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
-    }
-    // A page button as the user finds it after the page's periodic refresh.
-    static void click(CSpreadsheetAnalysisPanel* panel, int id)
-    {
-        panel->UpdateControls();
-        auto* b = fw::control<QPushButton>(panel, id);
-        ASSERT_TRUE(b && b->isEnabled()) << id;
-        b->click();
-        QApplication::processEvents();
-    }
     // Drags a zoom region over the video with the mouse, its selection asked for already.
     static void dragRegion(CAVIView* video, QPoint from, QPoint to)
     {

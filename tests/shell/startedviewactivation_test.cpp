@@ -6,10 +6,10 @@
 #include "analysis/CalibrateSceneDlg.h"
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/VideoSheet.h"
+#include "common/StartedAnalysisPageTest.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/widgets/MultiPointerSlider.h"
-#include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/ImageSettingsDlg.h"
 #include "shell/ControlPanelBar.h"
@@ -25,24 +25,7 @@
 
 namespace {
 
-class StartedViewActivationTest : public StartedAppTest {
-protected:
-    StartedViewActivationTest() { withSubsystems = true; }
-
-    CSpreadsheetAnalysisPanel* analysisPage() const
-    {
-        return qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
-    }
-    // A page button as the user finds it after the page's periodic refresh.
-    static void click(CSpreadsheetAnalysisPanel* panel, int id)
-    {
-        panel->UpdateControls();
-        auto* b = fw::control<QPushButton>(panel, id);
-        ASSERT_TRUE(b && b->isEnabled()) << id;
-        b->click();
-        QApplication::processEvents();
-    }
-};
+class StartedViewActivationTest : public StartedAnalysisPageTest {};
 
 } // namespace
 
@@ -138,14 +121,9 @@ TEST_F(StartedViewActivationTest, VideoWindowStaysOpenWhileItsAnalysisTracks)
     showMainWindow(QSize(1200, 900));
     CAVIView* video = openSample();
     ASSERT_TRUE(video && video->hasSource());
+    CAnalysisView* view = trackingAnalysis(video);
+    ASSERT_TRUE(view);
     CSpreadsheetAnalysisPanel* panel = analysisPage();
-    ASSERT_TRUE(panel);
-    ASSERT_NO_FATAL_FAILURE(click(panel, 1038));  // New
-    CAnalysisView* view = VideoSheet::of(video)->analysisView();
-    ASSERT_TRUE(view && view->analysis());
-    view->retained().scale = view->retained().distance = 1;
-    ASSERT_NO_FATAL_FAILURE(click(panel, 3010));  // Enable
-    ASSERT_TRUE(view->analysis()->trackingEnabled);
     frame->activateFrame(video->parentFrame());
     video->EnableReticle(true);
     video->showFrame(0);

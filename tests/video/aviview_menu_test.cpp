@@ -115,6 +115,9 @@ struct FakeTracking : TrackingLink {
     bool hasSpreadsheet() const override { return spreadsheet; }
     bool spreadsheetAutoAdvance() const override { return autoAdvance; }
     bool spreadsheetTracking() const override { return spreadsheetBusy; }
+    bool spreadsheetRightClickEntry() const override { return rightClickEntry; }
+    void putSpreadsheetFrameRows() override { log << "rows"; }
+    bool rightClickEntry = false;
     void refreshSpreadsheetPanel() override { log << "sheet shown"; }
     void readSpreadsheetPanel() override { log << "sheet read"; }
     overlays::SheetMarks sheetMarks(int) const override { return {}; }
@@ -533,5 +536,34 @@ TEST(AVIViewMenu, ActivationShowsTheSheetOnceAndDeactivationReadsItBack)
     v.onActivateView(true, &v, &v);
     v.onActivateView(false, &v, &v);
     EXPECT_EQ(tracking.log, QStringList({"sheet read", "sheet shown", "sheet read"}));
+    v.setTrackingLink(nullptr);
+}
+
+TEST(AVIViewMenu, FwdShowsAnAdvancingSheetOnThePageOfItsOwnVideoOnly)
+{
+    MenuFixture f;
+    ASSERT_TRUE(f.view);
+    CAVIView& v = *f.view;
+    FakeTracking tracking;
+    tracking.spreadsheet = true;
+    v.setTrackingLink(&tracking);
+    struct Case {
+        bool autoAdvance, active, shown;
+    };
+    // The page gives what it shows back to its own video: another video's state must not get there.
+    for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        tracking.autoAdvance = c.autoAdvance;
+        f.link.active = c.active ? f.view : nullptr;
+        tracking.log.clear();
+        v.SetCurrentFrame(10);
+        ASSERT_TRUE(f.run(CAVIView::ID_STEP_FORWARD));
+        EXPECT_EQ(v.currentFrame(), 11);
+        EXPECT_EQ(tracking.log.contains("sheet shown"), c.shown) << c.autoAdvance << c.active;
+        // Back moves the frame alone.
+        tracking.log.clear();
+        ASSERT_TRUE(f.run(CAVIView::ID_STEP_BACK));
+        EXPECT_EQ(v.currentFrame(), 10);
+        EXPECT_TRUE(tracking.log.isEmpty()) << tracking.log.join('|').toStdString();
+    }
     v.setTrackingLink(nullptr);
 }
