@@ -21,6 +21,29 @@ void CBlobFinder::SetImage(const CIplImage& source, int rule, int connectivity)
     m_connectivity = connectivity;
     m_count = 0;
     m_exceeded = false;
+    m_marked = false;
+}
+
+void CBlobFinder::SetThresholded(const cv::Mat& source, int threshold, int connectivity)
+{
+    m_labels.create(source.rows, source.cols, CV_8UC1);
+    // 254 marks foreground not labelled yet, as LabelBlobs marks it.
+    if (threshold > 255) {
+        m_labels.setTo(255);
+    } else {
+        const uint8_t from = uint8_t(std::max(threshold, 0));
+        for (int y = 0; y < source.rows; ++y) {
+            const uint8_t* in = source.ptr<uint8_t>(y);
+            uint8_t* out = m_labels.ptr<uint8_t>(y);
+            for (int x = 0; x < source.cols; ++x)
+                out[x] = in[x] >= from ? 254 : 255;
+        }
+    }
+    m_rule = kEqual255;
+    m_connectivity = connectivity;
+    m_count = 0;
+    m_exceeded = false;
+    m_marked = true;
 }
 
 void CBlobFinder::FreeImages()
@@ -56,14 +79,17 @@ void CBlobFinder::LabelBlobs()
     const int w = m_labels.cols, h = m_labels.rows;
     // Foreground becomes 254 (not labelled yet) and the rest 255, so stretches of background are
     // passed over eight pixels at a time. Labels run 0..253.
-    uint8_t marks[256];
-    for (int v = 0; v < 256; ++v)
-        marks[v] = isForeground(uint8_t(v)) ? 254 : 255;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = m_labels.ptr<uint8_t>(y);
-        for (int x = 0; x < w; ++x)
-            row[x] = marks[row[x]];
+    if (!m_marked) {
+        uint8_t marks[256];
+        for (int v = 0; v < 256; ++v)
+            marks[v] = isForeground(uint8_t(v)) ? 254 : 255;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = m_labels.ptr<uint8_t>(y);
+            for (int x = 0; x < w; ++x)
+                row[x] = marks[row[x]];
+        }
     }
+    m_marked = false;  // a second LabelBlobs reads the labels by the rule, as after SetImage
     int next = 0;
     int scannedRows = h, stopX = w;  // the scan ends early at the cap
     for (int y = 0; y < h && !m_exceeded; ++y) {

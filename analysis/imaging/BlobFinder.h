@@ -28,6 +28,8 @@ public:
 
     // The label image becomes a copy of source (its region of interest only).
     void SetImage(const CIplImage& source, int rule, int connectivity);
+    // As SetImage of the mask "source >= threshold" under kEqual255, without making the mask.
+    void SetThresholded(const cv::Mat& source, int threshold, int connectivity);
     void LabelBlobs();
     // For each blob, the highest value of `values` under it (first in column-major order), refined
     // over an n x n neighbourhood on `refine` (values itself when empty), which must have the same
@@ -52,6 +54,7 @@ private:
     bool m_exceeded = false;
     int m_rule = kEqual255;
     int m_connectivity = kEight;
+    bool m_marked = false;  // the labels already hold 254 for foreground and 255 for the rest
     cv::Mat m_labels;
     cv::Mat m_mask;
     std::array<int, kMaxBlobs> m_order{};

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -188,26 +189,33 @@ TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n, bool logV
     // Sample X of the enlargement looks at source (X - 5) / 10, so source pixel i lands exactly on
     // 10i + 5 and a peak there comes back as the pixel itself. Separable cubic convolution
     // (Catmull-Rom), evaluated in floating point, edges repeated.
-    float weights[10][4];
-    for (int f = 0; f < 10; ++f) {
-        const float t = f / 10.0f, t2 = t * t, t3 = t2 * t;
-        weights[f][0] = 0.5f * (-t3 + 2 * t2 - t);
-        weights[f][1] = 0.5f * (3 * t3 - 5 * t2 + 2);
-        weights[f][2] = 0.5f * (-3 * t3 + 4 * t2 + t);
-        weights[f][3] = 0.5f * (t3 - t2);
-    }
-    // The four source taps of sample X, the same along both axes.
-    for (int X = 0; X < big; ++X) {
-        const int base = X - 5 >= 0 ? (X - 5) / 10 : -1;
-        for (int k = 0; k < 4; ++k)
-            taps[size_t(4) * X + k] = std::clamp(base - 1 + k, 0, n - 1);
+    static const auto weights = [] {
+        std::array<std::array<float, 4>, 10> w{};
+        for (int f = 0; f < 10; ++f) {
+            const float t = f / 10.0f, t2 = t * t, t3 = t2 * t;
+            w[f][0] = 0.5f * (-t3 + 2 * t2 - t);
+            w[f][1] = 0.5f * (3 * t3 - 5 * t2 + 2);
+            w[f][2] = 0.5f * (-3 * t3 + 4 * t2 + t);
+            w[f][3] = 0.5f * (t3 - t2);
+        }
+        return w;
+    }();
+    // The four source taps of sample X, the same along both axes; kept while n stays the same.
+    thread_local int tapsFor = 0;
+    if (tapsFor != n) {
+        for (int X = 0; X < big; ++X) {
+            const int base = X - 5 >= 0 ? (X - 5) / 10 : -1;
+            for (int k = 0; k < 4; ++k)
+                taps[size_t(4) * X + k] = std::clamp(base - 1 + k, 0, n - 1);
+        }
+        tapsFor = n;
     }
     const auto frac = [](int X) { return ((X - 5) % 10 + 10) % 10; };
     for (int j = 0; j < n; ++j) {  // enlarged along x
         const float* src = patch.data() + size_t(j) * n;
         float* out = rows.data() + size_t(j) * big;
         for (int X = 0; X < big; ++X) {
-            const float* w = weights[frac(X)];
+            const float* w = weights[size_t(frac(X))].data();
             const int* t = taps.data() + size_t(4) * X;
             float v = 0;
             for (int k = 0; k < 4; ++k)
@@ -218,7 +226,7 @@ TenthPoint RefinePeakByZoom(const cv::Mat& image, int x, int y, int n, bool logV
     // Then along y, one enlarged row at a time, keeping each row's highest sample.
     using Lanes = float __attribute__((vector_size(16)));
     for (int Y = 0; Y < big; ++Y) {
-        const float* w = weights[frac(Y)];
+        const float* w = weights[size_t(frac(Y))].data();
         const int* t = taps.data() + size_t(4) * Y;
         const float *r0 = rows.data() + size_t(t[0]) * big, *r1 = rows.data() + size_t(t[1]) * big,
                     *r2 = rows.data() + size_t(t[2]) * big, *r3 = rows.data() + size_t(t[3]) * big;

@@ -76,6 +76,16 @@ void clearAround(cv::Mat& image, const cv::Rect& inner)
 // Every pixel the same (the correlation's deviation would be zero).
 bool isFlat(const cv::Mat& templ)
 {
+    if (templ.type() == CV_8UC1) {  // the usual template: one look at each pixel, no library call
+        const uint8_t first = templ.at<uint8_t>(0, 0);
+        for (int y = 0; y < templ.rows; ++y) {
+            const uint8_t* row = templ.ptr<uint8_t>(y);
+            for (int x = 0; x < templ.cols; ++x)
+                if (row[x] != first)
+                    return false;
+        }
+        return true;
+    }
     if (templ.channels() != 1) {
         cv::Scalar mean, stddev;
         cv::meanStdDev(templ, mean, stddev);
@@ -89,8 +99,10 @@ bool isFlat(const cv::Mat& templ)
 } // namespace
 
 bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method, CIplImage& correlation,
-                        cv::Mat& surface)
+                        cv::Mat& surface, int* highest)
 {
+    if (highest)
+        *highest = 0;
     if (templ.empty() || window.cols < templ.cols || window.rows < templ.rows) {
         correlation.Free();
         return false;
@@ -115,6 +127,7 @@ bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method,
     // one rounds as convertTo does (to nearest, ties to even): adding and taking away 1.5 x 2^23
     // rounds a value of 0..255 so, and unlike a rounding call per pixel the loop vectorises.
     constexpr float kRound = 12582912.0f;
+    uint8_t top = 0;  // the highest level, found on the way (the zeros around it never exceed it)
     for (int y = 0; y < result.rows; ++y) {
         const float* row = result.ptr<float>(y);
         float* value = surface.ptr<float>(placed.y + y) + placed.x;
@@ -126,7 +139,11 @@ bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method,
             value[x] = kept;
             level[x] = uint8_t(int32_t((kept * 255.0f + kRound) - kRound));
         }
+        for (int x = 0; x < result.cols; ++x)
+            top = level[x] > top ? level[x] : top;
     }
+    if (highest)
+        *highest = top;
     return true;
 }
 
@@ -138,19 +155,17 @@ Outcome SearchFeature(const cv::Mat& frame, const cv::Mat& templ, int left, int 
     if (win.width <= 0 || win.height <= 0)
         return out;
     // The window lies inside the frame: the search reads it in place.
+    int highest = 0;
     if (!NormCrossCorrelate(frame(cv::Rect(win.x0, win.y0, win.width, win.height)), templ, params.method, s.correlation,
-                            s.surface))
+                            s.surface, &highest))
         return out;
-    double highest = 0;
-    cv::minMaxLoc(s.correlation.mat(), nullptr, &highest);
-    out.peak = int(highest);
+    out.peak = highest;
     if (out.peak <= 0 || out.peak < params.minimumPeak)
         return out;
     const int threshold = std::max(1, int(out.peak * params.thresholdRatio * (1.0 / 255.0) * 255.0));
-    // 255 where the correlation reaches the threshold (ThresholdBand's band up to 255, kept as a
-    // mask), into the same buffer every time.
-    cv::compare(s.correlation.mat(), cv::Scalar(threshold), s.mask.mat(), cv::CMP_GE);
-    s.blobs.SetImage(s.mask, CBlobFinder::kEqual255, CBlobFinder::kEight);
+    // Foreground where the correlation reaches the threshold (ThresholdBand's band up to 255),
+    // marked straight into the finder's labels.
+    s.blobs.SetThresholded(s.correlation.mat(), threshold, CBlobFinder::kEight);
     s.blobs.LabelBlobs();
     out.blobCapExceeded = s.blobs.exceededCap();
     if (s.blobs.count() == 0)

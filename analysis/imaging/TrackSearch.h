@@ -45,7 +45,6 @@ struct Scratch {
     CIplImage correlation;  // 8-bit, the window's size
     cv::Mat surface;        // the same as floats
     cv::Mat logSurface;     // its logarithm, for the sub-pixel peak
-    CIplImage mask;
     CBlobFinder blobs;
     std::vector<Peak> peaks;
 };
@@ -53,9 +52,10 @@ struct Scratch {
 // Normalised cross-correlation of the template over the window: `correlation` (8-bit, the window's
 // size, 0 where the template does not fit) and `surface` (floats, same places), the value at
 // (u, v) belonging to the template centred at (u, v) + the odd part of its half size. A flat
-// template or window correlates nowhere (all 0). False when the template does not fit.
+// template or window correlates nowhere (all 0). False when the template does not fit. `highest`,
+// when given, receives the highest 8-bit level.
 bool NormCrossCorrelate(const cv::Mat& window, const cv::Mat& templ, int method, CIplImage& correlation,
-                        cv::Mat& surface);
+                        cv::Mat& surface, int* highest = nullptr);
 
 // Finds the template, whose region had its top-left corner at (left, top) and size w x h, in the
 // frame.

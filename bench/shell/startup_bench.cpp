@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -33,10 +34,21 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 1024;
 
+// A session's runtime folder lives in memory (/run/user/<uid> is a tmpfs): so does the sandbox's,
+// where the machine has one, or a lock file synced to a busy disk would time the disk.
+std::unique_ptr<QTemporaryDir> memoryBackedDir()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/tavro-bench-XXXXXX"));
+    return std::make_unique<QTemporaryDir>();
+}
+
 // What no other program on this machine may see: a runtime folder and settings of our own.
 struct Sandbox {
     QTemporaryDir dir;
-    QString runtime = dir.filePath("runtime");
+    std::unique_ptr<QTemporaryDir> runtimeDir = memoryBackedDir();
+    QString runtime = runtimeDir->filePath("runtime");
     QString config = dir.filePath("config");
     QString clip = dir.filePath("clip.avi");
     QString rows = dir.filePath("clip.gray");  // frame 0 as shown: top row first

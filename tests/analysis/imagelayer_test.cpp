@@ -149,6 +149,34 @@ TEST(BlobFinder, LabellingTable)
     }
 }
 
+// Labelling straight from a threshold gives the labels of the mask "value >= threshold", also
+// when LabelBlobs runs a second time on its own labels.
+TEST(BlobFinder, ThresholdedLabelsEqualThoseOfTheMask)
+{
+    cv::Mat values(23, 37, CV_8UC1);
+    uint32_t seed = 12345;
+    for (int y = 0; y < values.rows; ++y)
+        for (int x = 0; x < values.cols; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            values.at<uint8_t>(y, x) = uint8_t(seed >> 24);
+        }
+    for (const int threshold : {0, 1, 100, 200, 255, 256}) {
+        cv::Mat mask;
+        cv::compare(values, cv::Scalar(threshold), mask, cv::CMP_GE);
+        CBlobFinder viaMask, direct;
+        viaMask.SetImage(CIplImage(mask), CBlobFinder::kEqual255, CBlobFinder::kEight);
+        direct.SetThresholded(values, threshold, CBlobFinder::kEight);
+        for (int pass = 0; pass < 2; ++pass) {
+            viaMask.LabelBlobs();
+            direct.LabelBlobs();
+            ASSERT_EQ(direct.count(), viaMask.count()) << threshold << " pass " << pass;
+            EXPECT_EQ(cv::countNonZero(direct.labels() != viaMask.labels()), 0) << threshold << " pass " << pass;
+            if (pass == 0 && threshold == 200)
+                EXPECT_GT(direct.count(), 10);  // the table reaches many blobs
+        }
+    }
+}
+
 TEST(BlobFinder, StopsAtTheCapAndLocatesTheLastBlobOnItsOwnPixels)
 {
     // 255 separate pixels: 254 are labelled, the 255th raises the cap and is left out.
