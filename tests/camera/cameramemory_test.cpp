@@ -519,12 +519,14 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         slave->SetRecordRate(1000);
         slave->camera()->SetMaxFrames(30);
         slave->setTriggerPosition(50);
+        // Counted as Record counts a chain: the playbacks open corrected once both ended.
+        recording.session.BeginRecordingCount(2);
         ASSERT_TRUE(view->StartRecording());
         ASSERT_TRUE(slave->StartRecording());
         rig.manual.advanceFrames(40, 1000);
         // The master's 10 frames after the trigger, not yet the 15 of the camera after it.
         endRecording(c.manualStop, 12);
-        QApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return view->playbackView() && slave->playbackView(); }));
         auto* master = qobject_cast<CAVIView*>(view->playbackView());
         auto* second = qobject_cast<CAVIView*>(slave->playbackView());
         ASSERT_TRUE(master && second);
@@ -532,7 +534,6 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         ASSERT_EQ(second->frameCount(), 30);
         EXPECT_EQ(slave->recorder()->chainStopState(), 1);
 
-        view->PostRecordCorrection();
         EXPECT_EQ(second->zeroFrame(), c.slaveTrigger);
         EXPECT_EQ(second->playbackState().triggerPosition, c.slavePercent);
         EXPECT_EQ(slave->recorder()->manualStop(), c.manualStop);
