@@ -553,6 +553,30 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
     }
 }
 
+TEST_F(CameraMemoryTest, ACountedRecordingOpensItsPlaybackWhenItsEndIsCompleteAndNeverLosesIt)
+{
+    // The timing card's end is counted too; in the second round it never comes.
+    link.options.useGpsIrig = 1;
+    open(0, 20, 50);
+    for (const bool cardEnds : {true, false}) {
+        SCOPED_TRACE(cardEnds);
+        rec.setDefaultAnswer(fw::Answer::Yes);  // the memory held from the round before is freed
+        view->ClosePlaybacks();
+        recording.session.BeginRecordingCount(1);
+        EXPECT_EQ(record(20), nullptr) << "the camera's end alone opens nothing";
+        if (cardEnds)
+            recording.session.OnTimeSyncFinished();
+        ASSERT_TRUE(waitUntil([&] { return view->playbackView() != nullptr; }));
+        auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+        ASSERT_TRUE(playback);
+        ASSERT_EQ(playback->frameCount(), 20);
+        const int capture = head().CaptureCount() - 1;
+        for (const int k : {0, 19})
+            EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
+        EXPECT_EQ(playback->frameTimes().GetTimeSource(), CCameraView::kTimeAtAcquisition);
+    }
+}
+
 // ---- closing playbacks and the camera window ----
 
 TEST_F(CameraMemoryTest, ARecordingThatDiscardsTheNewestPlaybackFreesItsBufferFirst)
