@@ -1,6 +1,8 @@
 #pragma once
 // System options a video view reads from the main frame.
 #include "core/CameraMemoryLink.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
 
 #include <QSize>
 
@@ -26,8 +28,23 @@ struct VideoOpenOptions {
     bool loadSimilarSequences = false;  // the one-shot open-dialog choice
     bool autoLoadData = false;          // read the analog-data text file beside the video
     bool showColorFileAsBayer = false;  // a colour-converted file opens showing its raw mosaic
-    CameraPlaybackRequest cameraPlayback;
 };
+
+// A video that opens a camera's memory instead of a file when it is given the request before its
+// first update (the video view).
+class CameraPlaybackTarget {
+public:
+    virtual ~CameraPlaybackTarget() = default;
+    virtual void openCameraPlaybackOnUpdate(const CameraPlaybackRequest& request) = 0;
+};
+
+// Hands the request to the videos of a new document, before their first update.
+inline void GiveCameraPlayback(fw::Document& document, const CameraPlaybackRequest& request)
+{
+    for (fw::View* view : document.views())
+        if (auto* target = dynamic_cast<CameraPlaybackTarget*>(view))
+            target->openCameraPlaybackOnUpdate(request);
+}
 
 // Display options read once the video is open.
 struct VideoViewOptions {

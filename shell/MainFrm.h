@@ -269,7 +269,6 @@ private:
     double m_currentZoom = 1.0;
     std::array<bool, 8> m_cameraOpen{};
     // The camera memory the next video opens over; used up by that video.
-    CameraPlaybackRequest m_pendingCameraPlayback;
     bool m_timeSyncCard = false;
     QObject m_pageWatch;
     int m_openingCamera = -1;

@@ -86,8 +86,8 @@ bool CAVIView::openSource(const QString& path)
 {
     const VideoOpenOptions options = m_frameLink ? m_frameLink->takeVideoOpenOptions() : VideoOpenOptions{};
     m_autoLoadData = options.autoLoadData;
-    if (options.cameraPlayback.cameraType != 0)
-        return openCameraMemory(options.cameraPlayback);
+    if (m_cameraRequest.cameraType != 0)
+        return openCameraMemory(std::exchange(m_cameraRequest, CameraPlaybackRequest{}));
     // A long sequence or a network file takes a while: the status line says why nothing moves,
     // and is cleared however the open ends.
     FrameLink* const statusFrame = m_frameLink;

@@ -40,10 +40,10 @@ struct CameraMemoryTest : ::testing::Test {
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
-        docs.addTemplate(new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
-                                             {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
-        link.makeDocument = [this](int) { return docs.openDocumentFile(QString()); };
+        link.videoTemplate = new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
+                                                 {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; },
+                                                  [this] { return new CAVIView(&link); }});
+        docs.addTemplate(link.videoTemplate);
         frame.resize(1400, 1100);
         frame.show();
     }
