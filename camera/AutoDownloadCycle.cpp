@@ -7,10 +7,9 @@
 #include "platform/avi/AviWriter.h"
 #include "platform/avi/BitmapInfo.h"
 #include "platform/framework/Prompt.h"
+#include "platform/framework/View.h"
 #include "platform/io/BinaryFile.h"
 #include "platform/io/FileSync.h"
-#include "video/AVIDoc.h"
-#include "video/AVIView.h"
 #include "core/AutoDownloadOptions.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
@@ -108,11 +107,8 @@ private:
 int CPlaybackSaver::saveRecording(RecordingCamera& camera, const QString&, const QString& base, bool range, int from,
                                   int to, bool asSequence)
 {
-    auto* playback = qobject_cast<CAVIView*>(camera.playbackView());
-    CAVIDoc* doc = playback ? playback->GetDocument() : nullptr;
-    if (!doc)
-        return 3;
-    return doc->AutoSaveVideoAndData(base, range, from, to, asSequence, asSequence);
+    auto* playback = dynamic_cast<PlaybackViewLink*>(camera.playbackView());
+    return playback ? playback->AutoSaveRecording(base, range, from, to, asSequence) : 3;
 }
 
 int CCameraMemorySaver::saveRecording(RecordingCamera& view, const QString& folder, const QString& base, bool range,

@@ -5,6 +5,7 @@
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
 #include "core/TrackingMountLink.h"
+#include "video/RecordingResult.h"
 
 namespace {
 
@@ -161,20 +162,22 @@ void CCameraRecorder::StopRecording()
     m_recording = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
-    m_host.recordingStopped();
+    std::shared_ptr<RecordingResult> result = m_host.recordingStopped();
     EndSyncAcquisition();
     m_host.recordingEnded();
+    m_chain.recordingResult(s.chainPosition, std::move(result));
     m_chain.chainStopped(s.chainPosition);
     m_chain.cameraFinished();
     m_host.recordingEndReported();
 }
 
-bool CCameraRecorder::TransferSyncData(PlaybackViewLink& playback)
+bool CCameraRecorder::TransferSyncData(RecordingResult& result)
 {
     AcquisitionLink* sync = cameraClockedAcquisition();
     if (!sync)
         return true;
-    const long long scans = sync->TransferSyncData(playback, m_framesRecorded, playback.zeroFrame());
+    const long long scans = sync->TransferSyncData(result.data, m_framesRecorded, result.zeroFrame);
+    result.dataZeroFrame = result.zeroFrame;
     if (scans == 0)
         return false;
     m_lastScanCount = scans;

@@ -12,7 +12,7 @@
 class AcquisitionLink;
 class CCameraRecorder;
 class FrameLink;
-class PlaybackViewLink;
+struct RecordingResult;
 
 // The settings of the camera's window a recording arms with.
 struct RecorderSettings {
@@ -55,8 +55,9 @@ public:
     virtual void recordingArmed(int intoBuffer) = 0;
     // Before the camera is stopped: false when it does not answer (it is stopped once it does).
     virtual bool mayStop() = 0;
-    // The camera stopped with what it recorded: the window opens its playback.
-    virtual void recordingStopped() = 0;
+    // The camera stopped with what it recorded: what the recording ended in, as the window knows
+    // it (none when nothing was recorded).
+    virtual std::shared_ptr<RecordingResult> recordingStopped() = 0;
     // The recording is over for this camera; after the chain stopped with it.
     virtual void recordingEnded() = 0;
     virtual void recordingEndReported() = 0;
@@ -74,6 +75,9 @@ public:
     virtual ~RecorderChainLink() = default;
     // A recording runs (or, after a failed chain stop, no longer counts as one).
     virtual void setArmed(bool on) = 0;
+    // What the camera at that position recorded; its playback opens from it once the recording's
+    // end is complete.
+    virtual void recordingResult(int position, std::shared_ptr<RecordingResult> result) = 0;
     // The camera at that position stopped: the chain around it stops with it.
     virtual void chainStopped(int position) = 0;
     // Its end counted, on a later turn.
@@ -140,8 +144,8 @@ public:
     // ---- The data this camera clocks ----
     // The acquisition of a recording with data that this camera clocks; none otherwise.
     AcquisitionLink* cameraClockedAcquisition() const;
-    // The recorded scans into the playback; false when the acquisition took none.
-    bool TransferSyncData(PlaybackViewLink& playback);
+    // The recorded scans into what the recording ended in; false when the acquisition took none.
+    bool TransferSyncData(RecordingResult& result);
     void EndSyncAcquisition();
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.
     int recordedBufferCount() const;

@@ -30,7 +30,6 @@
 #include <optional>
 #include <vector>
 
-class CAVIView;
 class CCameraColorAdjustDlg;
 class CCameraColourOwner;
 class CCameraPlaybackLink;
@@ -268,11 +267,6 @@ public:
     bool ClosePlaybackViews(int attempts = 3);
     bool ClosePlaybacks() override;
     bool recordsOverPlayback() const override { return !m_caps.multiBuffer || m_replaceMode; }
-    // A chained recording plays at this camera's playback rate in every later camera's playback.
-    void PropagateChainCorrection() override;
-    // After a chained recording: each later camera's playback gets its trigger frame and frame
-    // times from the camera before it, so that all recordings end at the same instant.
-    void PostRecordCorrection() override;
     // Time sources of a playback's frame times: the computer's clock when the recording ended;
     // derived from the camera before it in the chain.
     static constexpr int kTimeAtAcquisition = 2;
@@ -356,21 +350,24 @@ private:
     void playbacksAside(bool aside) override;
     void recordingArmed(int intoBuffer) override;
     bool mayStop() override;
-    void recordingStopped() override;
+    std::shared_ptr<RecordingResult> recordingStopped() override;
     void recordingEnded() override;
     void recordingEndReported() override;
     void recordingAgainForRecovery() override;
     void recoveryEnded(bool takeData, bool takeTimeSync) override;
     void showNotice(const QString& text) override;
-    // The playback of the recording just stopped; none when it could not be opened.
-    CAVIView* CreateMemoryPlayback();
-    // Each recorded frame of the new playback gets the mount's pointing at the frame's time.
-    void StoreTrackerRecords();
-    // The new playback's times from the host clock at the stop: its last frame now, its trigger
-    // frame the playback's zero frame.
-    void StoreRecordingTimes();
-    // The new playback's location: one zero location until a receiver gives one.
-    void InitLocationSet();
+    // The playback of the recording just stopped, opened from what it ended in.
+    fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) override;
+    // What the recording just stopped ended in, as far as the camera tells: frames, rate, trigger
+    // and zero frame; none when the camera type is unknown.
+    std::shared_ptr<RecordingResult> MakeRecordingResult();
+    // Each recorded frame gets the mount's pointing at the frame's time.
+    void StoreTrackerRecords(RecordingResult& result);
+    // The times from the host clock at the stop: the last frame now, the trigger frame the zero
+    // frame.
+    void StoreRecordingTimes(RecordingResult& result);
+    // One zero location until a receiver gives one.
+    void InitLocationSet(RecordingResult& result);
     // Closes the playback of this camera's last recording before its memory is written again.
     void DiscardPlayback();
     void SnapshotLiveImage();
@@ -458,8 +455,9 @@ private:
     // The recording's title blink.
     bool m_titleBlink = false;
     QTimer m_statusTimer;
-    // The scans of the data this camera clocked into its new playback; a warning when there were none.
-    void TransferSyncData();
+    // The scans of the data this camera clocked into what its recording ended in; a warning when
+    // there were none.
+    void TransferSyncData(RecordingResult& result);
 
     // Menus and settings commands.
     void registerMenuCommands();
@@ -546,7 +544,9 @@ private:
     bool mayClearBuffers();
     // The record length the camera is told and the view keeps.
     void applyRecordLength(int frames);
-    CAVIView* openMemoryPlayback(int buffer, int frames, const QString& title, QSize size);
+    // The playback of a buffer of its memory; recording: what the recording it shows ended in.
+    PlaybackViewLink* openMemoryPlayback(int buffer, int frames, const QString& title, QSize size,
+                                         std::shared_ptr<RecordingResult> recording);
     // buffer -1: the last recording as the camera is set now; else that buffer as it was recorded.
     int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size, int buffer = -1);
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.

@@ -10,10 +10,7 @@
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "core/PathHelpers.h"
-#include "video/FileTime.h"
-#include "video/FrameTimeInfo.h"
-#include "video/AVIDoc.h"
-#include "video/AVIView.h"
+#include "video/RecordingResult.h"
 
 #include <QScopedValueRollback>
 #include <QDir>
@@ -124,24 +121,26 @@ void CCameraPlaybackLink::playbackClosed()
 
 // ---- the view ----
 
-CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString& title, QSize size)
+PlaybackViewLink* CCameraView::openMemoryPlayback(int buffer, int frames, const QString& title, QSize size,
+                                                  std::shared_ptr<RecordingResult> recording)
 {
     // The size of one frame comes from the camera: a colour frame is larger than any fixed buffer.
     int frameSize = 0;
     if (camera()->GetBufferFrame(buffer, 0, &frameSize, nullptr) != kCameraOk || frameSize <= 0)
         return nullptr;
     m_memoryFrame.assign(size_t(frameSize), 0);
-    CCameraPlaybackLink::Recording recording;
-    recording.buffer = buffer;
-    recording.frames = frames;
-    recording.rate = m_recordRate;
-    recording.size = size;
-    recording.colour = frameSize >= dibformat::strideBytes(size.width(), 24) * size.height();
-    auto link = std::make_shared<CCameraPlaybackLink>(this, recording);
+    CCameraPlaybackLink::Recording memory;
+    memory.buffer = buffer;
+    memory.frames = frames;
+    memory.rate = m_recordRate;
+    memory.size = size;
+    memory.colour = frameSize >= dibformat::strideBytes(size.width(), 24) * size.height();
+    auto link = std::make_shared<CCameraPlaybackLink>(this, memory);
     // Read through the window, as a board camera's memory is.
-    fw::Document* doc = m_frame->openCameraPlayback({link, 1, -1});
-    auto* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
-    if (!view || !view->hasSource()) {
+    fw::Document* doc = m_frame->openCameraPlayback({link, 1, -1, std::move(recording)});
+    fw::View* view = doc ? doc->views().value(0) : nullptr;
+    auto* playback = dynamic_cast<PlaybackViewLink*>(view);
+    if (!playback || playback->frameCount() <= 0) {
         link->detach();
         return nullptr;
     }
@@ -150,26 +149,25 @@ CAVIView* CCameraView::openMemoryPlayback(int buffer, int frames, const QString&
     m_playbackOpen = true;
     // A window that goes without closing its document still gives the memory back.
     connect(view, &QObject::destroyed, this, [this](QObject* gone) { forgetClosedPlaybacks(gone); });
-    return view;
+    return playback;
 }
 
-CAVIView* CCameraView::CreateMemoryPlayback()
+std::shared_ptr<RecordingResult> CCameraView::MakeRecordingResult()
 {
     if (m_cameraType == 0) {
         ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
         return nullptr;
     }
-    const int buffer = m_caps.multiBuffer ? recordedBufferCount() - 1 : -1;
+    auto result = std::make_shared<RecordingResult>();
+    const int frames = framesRecorded();
+    result->frames = frames;
+    result->buffer = m_caps.multiBuffer ? recordedBufferCount() - 1 : -1;
     const QString title = QStringLiteral("%1 Playback").arg(m_label);
-    CAVIView* view = openMemoryPlayback(buffer, framesRecorded(),
-                                        m_caps.multiBuffer ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(buffer)
-                                                           : title + QStringLiteral(" [From Video Memory]"),
-                                        QSize(m_imageWidth, m_imageHeight));
-    if (!view)
-        return nullptr;
+    result->title = m_caps.multiBuffer
+                        ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(result->buffer)
+                        : title + QStringLiteral(" [From Video Memory]");
 
     // Where the trigger is in the recording.
-    const int frames = view->frameCount();
     int percent = 0, triggerFrame = 0;
     if (!(m_burstMode && m_burstFrames > 0)) {
         int record[kSettingsWords] = {};
@@ -193,69 +191,42 @@ CAVIView* CCameraView::CreateMemoryPlayback()
             triggerFrame += int(m_recordRate * -0.05);
         triggerFrame = std::clamp(triggerFrame, 0, std::max(0, frames - 1));
     }
-    view->setTriggerPercent(percent);
-    view->SetZeroFrame(triggerFrame);
-    view->setRecordedRate(m_recordRate);
-    view->setShutterNs(m_shutter);
+    result->triggerPercent = percent;
+    result->zeroFrame = triggerFrame;
+    result->dataZeroFrame = triggerFrame;
+    result->rate = m_recordRate;
+    result->shutterNs = m_shutter;
+    // The recording shows as the camera window showed it.
+    result->colourLut = m_colourLut;
+    result->monoLut = m_monoLut;
     m_recorder->setTriggered(false);
+    return result;
+}
 
+fw::View* CCameraView::CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording)
+{
+    if (!recording || !camera())
+        return nullptr;
+    const int buffer = recording->buffer;
+    const QString title = recording->title;
+    const int frames = recording->frames;
+    const int zeroFrame = recording->zeroFrame;
+    PlaybackViewLink* playback =
+        openMemoryPlayback(buffer, frames, title, QSize(m_imageWidth, m_imageHeight), std::move(recording));
+    if (!playback)
+        return nullptr;
+    fw::View* view = playbackView();
     if (QMdiSubWindow* sub = SubWindowOf(view))
         sub->showMinimized();
-    view->showFrame(triggerFrame);
-    view->UpdatePlayControls();
+    playback->showFrame(zeroFrame);
+    playback->UpdatePlayControls();
     if (m_caps.multiBuffer) {
         camera()->GetRecordedBufferCount(&m_recordedBuffers);
         m_frame->cameraSettingsChanged();
     }
-    // The recording shows as the camera window showed it.
-    view->AdoptImageSettings(m_colourLut, m_monoLut);
-    if (m_frame->recordOptions().syncPlayback && !view->isSynced())
-        view->OnSyncPlayback();
+    if (m_frame->recordOptions().syncPlayback && !playback->isSynced())
+        playback->OnSyncPlayback();
     return view;
-}
-
-void CCameraView::PostRecordCorrection()
-{
-    // Each later camera of the chain ends its recording where the camera before it ended.
-    fw::View* current = playbackView();
-    CCameraRecorder* currentRecorder = m_recorder;
-    for (int position = m_chainPosition + 1; position < 8 && currentRecorder; ++position) {
-        RecordingCamera* next = m_session.camera(position);
-        CCameraRecorder* nextRecorder = m_session.recorder(position);
-        auto* own = qobject_cast<CAVIView*>(current);
-        auto* theirs = next && nextRecorder ? qobject_cast<CAVIView*>(next->playbackView()) : nullptr;
-        if (!own || !theirs)
-            break;
-        const int ownFrames = own->frameCount();
-        const int ownTrigger = own->zeroFrame();
-        const int frames = theirs->frameCount();
-        // The frame of this playback at which the next one's last frame was taken.
-        int sameInstant = -1;
-        if (nextRecorder->chainStopState() == 1) {
-            if (currentRecorder->manualStop()) {
-                nextRecorder->setManualStop(true);
-                theirs->setTriggerPercent(100);
-                theirs->SetZeroFrame(std::max(0, frames - 1));
-            } else {
-                theirs->SetZeroFrame(std::clamp(frames - (ownFrames - ownTrigger - 1) - 1, 0, std::max(0, frames - 1)));
-            }
-            sameInstant = ownFrames - 1;
-        } else if (nextRecorder->chainStopState() == 2) {
-            sameInstant = ownTrigger + (frames - theirs->zeroFrame()) - 1;
-        }
-        if (sameInstant >= 0) {
-            const int rate = next->recordRate();
-            CFrameTimeInfo& times = theirs->frameTimes();
-            FileTime first = own->frameTimes().GetFrameTime(sameInstant);
-            AddTicksToFileTime(first, -FramePeriodTicks(nextRecorder->framesRecorded() - 1, rate), first);
-            times.SetFirstFrameTime(first);
-            times.SetTriggerTime(times.GetFrameTime(theirs->zeroFrame()));
-            times.SetTimeSource(kTimeFromMaster);
-        }
-        theirs->ShowCurrentFrame(true);
-        current = theirs;
-        currentRecorder = nextRecorder;
-    }
 }
 
 QString CCameraView::OpenBufferPlayback(int buffer)
@@ -287,10 +258,11 @@ QString CCameraView::OpenBufferPlayback(int buffer)
         size = turned ? QSize(record[settingsword::Height], record[settingsword::Width])
                       : QSize(record[settingsword::Width], record[settingsword::Height]);
     }
-    CAVIView* view = frames > 0 ? openMemoryPlayback(buffer, frames,
-                                                     QStringLiteral("%1 Playback [From Video Memory (Buffer %2)]").arg(m_label).arg(buffer),
-                                                     size)
-                                : nullptr;
+    PlaybackViewLink* view =
+        frames > 0 ? openMemoryPlayback(buffer, frames,
+                                        QStringLiteral("%1 Playback [From Video Memory (Buffer %2)]").arg(m_label).arg(buffer),
+                                        size, nullptr)
+                   : nullptr;
     if (!view)
         return {};
     view->showFrame(view->currentFrame());
@@ -408,8 +380,8 @@ fw::View* CCameraView::playbackView() const
 bool CCameraView::holdsUnsavedRecording() const
 {
     for (const MemoryPlayback& p : m_playbacks) {
-        const auto* view = qobject_cast<const CAVIView*>(p.view.data());
-        if (view && p.link->cameraView() && view->GetDocument() && !view->GetDocument()->wasSaved())
+        const auto* view = dynamic_cast<const PlaybackViewLink*>(p.view.data());
+        if (view && p.link->cameraView() && !view->videoWasSaved())
             return true;
     }
     return false;
@@ -481,19 +453,6 @@ void CCameraView::OnQueuedClearMessage(int buffer)
     OnClearLastBufferMessage(buffer);
 }
 
-void CCameraView::PropagateChainCorrection()
-{
-    auto* own = dynamic_cast<PlaybackViewLink*>(playbackView());
-    if (!own)
-        return;
-    for (int position = m_chainPosition + 1; position < 8; ++position) {
-        RecordingCamera* next = m_session.camera(position);
-        auto* playback = next ? dynamic_cast<PlaybackViewLink*>(next->playbackView()) : nullptr;
-        if (playback)
-            playback->setRecordedRate(own->recordedRate());
-    }
-}
-
 void CCameraView::DiscardPlayback()
 {
     // The newest playback shows memory about to be recorded over: cut off first, then closed.
@@ -524,9 +483,8 @@ void CCameraView::ShowPlaybackViews(int show, int enable)
 bool CCameraView::IsPlaybackBusy() const
 {
     for (const MemoryPlayback& p : m_playbacks)
-        if (const auto* view = qobject_cast<const CAVIView*>(p.view.data()))
-            if (const CAVIDoc* doc = view->GetDocument(); doc && doc->isSaving())
-                return true;
+        if (const auto* view = dynamic_cast<const PlaybackViewLink*>(p.view.data()); view && view->isSavingVideo())
+            return true;
     return false;
 }
 

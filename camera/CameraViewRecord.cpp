@@ -11,9 +11,8 @@
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
 #include "core/TrackingMountLink.h"
-#include "video/AVIView.h"
 #include "video/FileTime.h"
-#include "video/FramePositions.h"
+#include "video/RecordingResult.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -126,17 +125,19 @@ bool CCameraView::mayStop()
     return false;
 }
 
-void CCameraView::recordingStopped()
+std::shared_ptr<RecordingResult> CCameraView::recordingStopped()
 {
     m_cameraLost = m_stopWhenBack = false;
-    if (framesRecorded() >= 1 && CreateMemoryPlayback()) {
-        if (recordsSyncData())
-            TransferSyncData();
-        StoreRecordingTimes();
-        InitLocationSet();
-        if (m_tracker)
-            StoreTrackerRecords();
-    }
+    std::shared_ptr<RecordingResult> result = framesRecorded() >= 1 ? MakeRecordingResult() : nullptr;
+    if (!result)
+        return nullptr;
+    if (recordsSyncData())
+        TransferSyncData(*result);
+    StoreRecordingTimes(*result);
+    InitLocationSet(*result);
+    if (m_tracker)
+        StoreTrackerRecords(*result);
+    return result;
 }
 
 void CCameraView::recordingEnded()
@@ -243,10 +244,9 @@ void CCameraView::StopRecording()
         m_recorder->StopRecording();
 }
 
-void CCameraView::TransferSyncData()
+void CCameraView::TransferSyncData(RecordingResult& result)
 {
-    auto* playback = dynamic_cast<PlaybackViewLink*>(playbackView());
-    if (!playback || m_recorder->TransferSyncData(*playback))
+    if (m_recorder->TransferSyncData(result))
         return;
     fw::prompt().warn(QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
                                      "Live Data Graphing."),
@@ -256,48 +256,34 @@ void CCameraView::TransferSyncData()
         m_frame->autoDownloadOptions().engaged = false;
 }
 
-void CCameraView::StoreRecordingTimes()
+void CCameraView::StoreRecordingTimes(RecordingResult& result)
 {
-    auto* view = qobject_cast<CAVIView*>(playbackView());
-    if (!view)
-        return;
     const QDateTime now = m_rig.clock().localNow();
     const QDate date = now.date();
     const QTime time = now.time();
     const FileTime stop = FileTimeFromCalendar(date.year(), date.month(), date.day(), time.hour(), time.minute(),
                                                time.second(), int64_t(time.msec()) * 10'000);
-    CFrameTimeInfo& times = view->frameTimes();
-    times.SetFrameRate(float(m_recordRate));
-    times.SetTimeSource(kTimeAtAcquisition);
-    FileTime first = 0, trigger = 0;
-    AddTicksToFileTime(stop, -FramePeriodTicks(framesRecorded() - 1, m_recordRate), first);
-    AddTicksToFileTime(first, FramePeriodTicks(view->zeroFrame(), m_recordRate), trigger);
-    times.SetFirstFrameTime(first);
-    times.SetTriggerTime(trigger);
-    // The playback showed its frame before the times were known: its texts follow them now.
-    view->ShowCurrentFrame(false);
+    RecordedTimes& times = result.times;
+    times.frameRate = float(m_recordRate);
+    times.timeSource = kTimeAtAcquisition;
+    AddTicksToFileTime(stop, -FramePeriodTicks(framesRecorded() - 1, m_recordRate), times.firstFrame);
+    AddTicksToFileTime(times.firstFrame, FramePeriodTicks(result.zeroFrame, m_recordRate), times.trigger);
 }
 
-void CCameraView::InitLocationSet()
-{
-    auto* view = qobject_cast<CAVIView*>(playbackView());
-    if (view && view->framePositions())
-        view->framePositions()->initLocation();
-}
+void CCameraView::InitLocationSet(RecordingResult& result) { result.locationSet = true; }
 
-void CCameraView::StoreTrackerRecords()
+void CCameraView::StoreTrackerRecords(RecordingResult& result)
 {
     TrackingMountLink* mount = m_frame->trackingMount();
-    auto* view = qobject_cast<CAVIView*>(playbackView());
     TrackingMountLink::Pointing newest;
     // A mount that sent nothing leaves the frames without pointing rather than at 0/0.
-    if (!mount || !view || !view->framePositions() || !mount->FindPointingAtTime(0, newest))
+    if (!mount || !mount->FindPointingAtTime(0, newest))
         return;
     // Frame i lies (frames - i) frame times before the newest sample.
     std::vector<TrackingMountLink::Pointing> perFrame(static_cast<size_t>(framesRecorded()));
     for (int i = 0; i < framesRecorded(); ++i)
         mount->FindPointingAtTime(double(i - framesRecorded()) / m_recordRate * 1000.0, perFrame[size_t(i)]);
-    view->framePositions()->recordPointing(perFrame);
+    result.pointing = std::move(perFrame);
 }
 
 int CCameraView::OnRecordEnded()

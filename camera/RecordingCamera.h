@@ -9,8 +9,11 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 class CCameraAbstract;
 class CCameraView;
+struct RecordingResult;
 namespace fw {
 class View;
 }
@@ -63,9 +66,9 @@ public:
     virtual bool ClosePlaybacks() = 0;
     // What the chain allows the master, asked again once the chain changed.
     virtual void RecomputeChainCapabilities() = 0;
-    // The corrections of a chained recording (the master's).
-    virtual void PropagateChainCorrection() = 0;
-    virtual void PostRecordCorrection() = 0;
+    // Opens the playback of its last recording from what the recording ended in; none when it
+    // could not be opened.
+    virtual fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) = 0;
 
     // ---- Automatic download ----
     virtual AutoDownload& autoDownload() = 0;

@@ -12,6 +12,7 @@ void CRecordingEnd::begin(int expectedCameras)
     m_counts.sensorsFinished = false;
     m_counts.timeSyncFinished = false;
     m_endKind = EndNone;
+    m_running = true;
     m_cameraClocked = m_options.useTavro && m_link.cameraClocksData();
 }
 
@@ -75,6 +76,8 @@ void CRecordingEnd::PostRecordCorrection()
     if (options.useGpsIrig)
         m_link.correctFrameTimes(m_endKind);
     m_link.masterPostRecordCorrection();
+    m_running = false;
+    m_link.openPlaybacks();
 }
 
 void CRecordingEnd::AutoSaveRecording()

@@ -39,13 +39,16 @@ public:
     virtual bool stopAcquisition() = 0;
     // Ends the recording on every camera.
     virtual void endRecordingAll() = 0;
-    // The corrections of the recorded data, in this order: the chain's correction word, the
-    // analog data and the timing card's frame times (given how the master's recording ended,
-    // CRecordingEnd::EndKind), then the master's own bookkeeping.
+    // The corrections of what the cameras recorded, in this order: the chain's playback rate,
+    // the analog data and the timing card's frame times (given how the master's recording ended,
+    // CRecordingEnd::EndKind), then each later camera's trigger frame and times from the one
+    // before it. Then the playbacks open.
     virtual void propagateChainCorrection() = 0;
     virtual void correctAcquiredData(int endKind) = 0;
     virtual void correctFrameTimes(int endKind) = 0;
     virtual void masterPostRecordCorrection() = 0;
+    // The recordings' playbacks open from what they ended in, corrected.
+    virtual void openPlaybacks() = 0;
     // The master's automatic download is active / save every camera's recording (armed: a
     // recording was made, so the counter moves on).
     virtual bool autoDownloadActive() = 0;
@@ -69,6 +72,8 @@ public:
     void onTimeSyncFinished();
 
     const RecordingCounts& counts() const { return m_counts; }
+    // Record began the count and its end has not been reached yet.
+    bool running() const { return m_running; }
     int endKind() const { return m_endKind; }
     // The recording's data are the ones its master camera clocked (taken at Record).
     bool cameraClocked() const { return m_cameraClocked; }
@@ -85,6 +90,7 @@ private:
     RecordingCounts m_counts;
     int m_endKind = EndNone;
     bool m_cameraClocked = false;
+    bool m_running = false;
 };
 
 // A further camera asked to join the chain while the master is in this state.

@@ -8,9 +8,8 @@
 #include "core/RecordOptions.h"
 #include "core/TimeSyncLink.h"
 #include "platform/framework/Prompt.h"
-#include "video/AVIView.h"
 #include "video/FileTime.h"
-#include "video/FramePositions.h"
+#include "video/RecordingResult.h"
 
 #include <QTimer>
 
@@ -21,6 +20,8 @@ using recordpage::IsTtlType;
 namespace {
 
 constexpr int kMaxCameras = 8;
+// How long the playbacks of a recording wait for an end that does not come.
+constexpr int kOpenAnywayMs = 10'000;
 
 } // namespace
 
@@ -31,6 +32,9 @@ CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acq
 {
     m_dataTimer.setInterval(300);
     QObject::connect(&m_dataTimer, &QTimer::timeout, &m_posts, [this] { OnRecordDataTimer(); });
+    m_openAnyway.setSingleShot(true);
+    m_openAnyway.setInterval(kOpenAnywayMs);
+    QObject::connect(&m_openAnyway, &QTimer::timeout, &m_posts, [this] { openHeldPlaybacks(); });
 }
 
 CRecordingSession::~CRecordingSession() = default;
@@ -50,6 +54,9 @@ void CRecordingSession::LeaveChain(RecordingCamera& camera)
     const auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&camera](const Member& m) { return m.camera == &camera; });
     if (it == m_cameras.end())
         return;
+    // What it recorded went with its camera.
+    if (const int position = camera.chainPosition(); position >= 0 && position < kMaxCameras)
+        m_results[size_t(position)].reset();
     // Out of the chain before its device goes: nothing it posts on the way finds it there.
     std::unique_ptr<CCameraRecorder> recorder = std::move(it->recorder);
     m_cameras.erase(it);
@@ -103,8 +110,11 @@ void CRecordingSession::chainStopped(int position)
         // later.
         next->setRecovery(true);
         own->RecordAgainForRecovery();
+        // It records over what it recorded.
+        if (position >= 0 && position < kMaxCameras)
+            m_results[size_t(position)].reset();
         next->setChainStopState(0);
-        m_end.setArmed(false);
+        setArmed(false);
         return;
     }
     if (!next->isRecording()) {
@@ -138,7 +148,7 @@ bool CRecordingSession::isMasterCameraRecording() const
 bool CRecordingSession::cameraPlaybackOpen(int position) const
 {
     const RecordingCamera* c = camera(position);
-    return c && c->playbackView();
+    return c && (c->playbackView() || (position < kMaxCameras && m_results[size_t(position)]));
 }
 
 QStringList CRecordingSession::CheckChainJoin(bool autoDownload)
@@ -204,6 +214,8 @@ CRecordingSession::RecordStart CRecordingSession::Record()
         c->SaveCameraDefaults();
         c->HideColorAdjust();
     }
+    // The last recording's end never came: its playbacks open before anything is recorded over.
+    openHeldPlaybacks();
     if (ConfirmDiscardPlayback() == 0)
         return {};
     BeginRecordingCount(int(cameras.size()));
@@ -383,7 +395,7 @@ void CRecordingSession::EndRecordingAll()
         if (RecordingCamera* c = camera(position))
             c->ResetRecordState();
     m_dataTimer.stop();
-    m_end.setArmed(false);
+    setArmed(false);
     const CRecordOptions& options = m_frame.recordOptions();
     if (options.useTavro)
         m_acquisition.abortAcquisition();
@@ -404,16 +416,91 @@ void CRecordingSession::stopMasterRecording()
         first->StopRecording();
 }
 
+void CRecordingSession::setArmed(bool on)
+{
+    m_end.setArmed(on);
+    if (!on)
+        openHeldPlaybacks();
+}
+
+void CRecordingSession::recordingResult(int position, std::shared_ptr<RecordingResult> result)
+{
+    if (!result)
+        return;
+    // Outside a counted recording, or once it no longer counts, there is no end to wait for.
+    if (!m_end.running() || !m_end.counts().armed || position < 0 || position >= kMaxCameras) {
+        if (RecordingCamera* c = camera(position))
+            c->CreateMemoryPlayback(std::move(result));
+        return;
+    }
+    m_results[size_t(position)] = std::move(result);
+    m_openAnyway.start();
+}
+
+void CRecordingSession::openHeldPlaybacks()
+{
+    m_openAnyway.stop();
+    const bool dataGraph = std::exchange(m_dataGraph, false);
+    for (int position = 0; position < kMaxCameras; ++position) {
+        std::shared_ptr<RecordingResult> result = std::exchange(m_results[size_t(position)], nullptr);
+        RecordingCamera* c = result ? camera(position) : nullptr;
+        fw::View* view = c ? c->CreateMemoryPlayback(std::move(result)) : nullptr;
+        if (position == 0 && dataGraph)
+            if (auto* playback = dynamic_cast<PlaybackViewLink*>(view))
+                m_acquisition.openRecordedDataGraph(*playback);
+    }
+}
+
 void CRecordingSession::propagateChainCorrection()
 {
-    if (RecordingCamera* first = master())
-        first->PropagateChainCorrection();
+    // A chained recording plays at the master's rate in every later camera's playback.
+    const RecordingResult* own = m_results[0].get();
+    if (!own)
+        return;
+    for (int position = 1; position < kMaxCameras; ++position)
+        if (RecordingResult* later = m_results[size_t(position)].get()) {
+            later->rate = own->rate;
+            later->times.frameRate = float(own->rate);
+        }
 }
 
 void CRecordingSession::masterPostRecordCorrection()
 {
-    if (RecordingCamera* first = master())
-        first->PostRecordCorrection();
+    // Each later camera of the chain ends its recording where the camera before it ended: it gets
+    // its trigger frame and frame times from that one, so that all end at the same instant.
+    for (int position = 1; position < kMaxCameras; ++position) {
+        const RecordingResult* own = m_results[size_t(position - 1)].get();
+        RecordingResult* theirs = m_results[size_t(position)].get();
+        CCameraRecorder* currentRecorder = recorder(position - 1);
+        CCameraRecorder* nextRecorder = recorder(position);
+        RecordingCamera* next = camera(position);
+        if (!own || !theirs || !currentRecorder || !nextRecorder || !next)
+            break;
+        const int frames = theirs->frames;
+        // The frame of the one before at which this one's last frame was taken.
+        int sameInstant = -1;
+        if (nextRecorder->chainStopState() == 1) {
+            if (currentRecorder->manualStop()) {
+                nextRecorder->setManualStop(true);
+                theirs->triggerPercent = 100;
+                theirs->zeroFrame = std::max(0, frames - 1);
+            } else {
+                theirs->zeroFrame =
+                    std::clamp(frames - (own->frames - own->zeroFrame - 1) - 1, 0, std::max(0, frames - 1));
+            }
+            sameInstant = own->frames - 1;
+        } else if (nextRecorder->chainStopState() == 2) {
+            sameInstant = own->zeroFrame + (frames - theirs->zeroFrame) - 1;
+        }
+        if (sameInstant >= 0) {
+            const int rate = next->recordRate();
+            RecordedTimes& times = theirs->times;
+            AddTicksToFileTime(own->times.frameTime(sameInstant), -FramePeriodTicks(nextRecorder->framesRecorded() - 1, rate),
+                               times.firstFrame);
+            times.trigger = times.frameTime(theirs->zeroFrame);
+            times.timeSource = CCameraView::kTimeFromMaster;
+        }
+    }
 }
 
 bool CRecordingSession::dataAcquisitionOn() { return m_frame.recordOptions().useTavro != 0; }
@@ -422,23 +509,30 @@ bool CRecordingSession::timingCardSync() { return m_frame.recordOptions().useGps
 
 void CRecordingSession::correctAcquiredData(int endKind)
 {
-    RecordingCamera* first = master();
-    auto* playback = first ? dynamic_cast<PlaybackViewLink*>(first->playbackView()) : nullptr;
-    if (!playback)
+    RecordingResult* own = m_results[0].get();
+    if (!own)
         return;
-    // The data the master clocked are in its playback already, aligned with its trigger frame.
+    m_dataGraph = true;
+    // The data the master clocked came with its recording, aligned with its trigger frame.
     if (m_end.cameraClocked())
-        m_acquisition.openRecordedDataGraph(*playback);
-    else
-        m_acquisition.copyRunInto(*playback, endKind);
+        return;
+    RecordingAcquisition::Run run = m_acquisition.copyRun();
+    if (!run.data) {
+        m_dataGraph = false;
+        return;
+    }
+    own->data = std::move(run.data);
+    own->dataZeroFrame = own->zeroFrame;
+    if (endKind == CRecordingEnd::EndStoppedHere)
+        own->zeroFrame = own->frames - int(run.framesAfterTrigger) - 1;
 }
 
 void CRecordingSession::correctFrameTimes(int endKind)
 {
     RecordingCamera* first = master();
     TimeSyncLink* card = m_frame.timeSyncPage();
-    auto* playback = first ? qobject_cast<CAVIView*>(first->playbackView()) : nullptr;
-    if (!card || !playback)
+    RecordingResult* own = m_results[0].get();
+    if (!card || !first || !own)
         return;
     // With analog data the card's heartbeat clocked the acquisition too: it counted scans, and the
     // acquisition knows where its trigger fell among them.
@@ -447,36 +541,33 @@ void CRecordingSession::correctFrameTimes(int endKind)
         m_end.sensorsExpected() ? m_acquisition.cardAlignment() : std::nullopt;
     const int frames = CardCountedFrames(card->GetFrameCount(), analog);
     if (endKind == CRecordingEnd::EndStoppedHere)
-        playback->SetZeroFrame(playback->frameCount() - frames - 1);
-    if (analog)
-        m_acquisition.setCardZeroScan(*playback, frames, *analog);
-    CFrameTimeInfo& times = playback->frameTimes();
+        own->zeroFrame = own->frames - frames - 1;
+    if (analog && own->data) {
+        m_acquisition.setCardZeroScan(*own->data, frames, *analog);
+        own->dataZeroFrame = own->zeroFrame;
+    }
+    RecordedTimes& times = own->times;
     const float heartbeat = card->GetHeartbeatRate();
-    times.SetTimeSource(4);
+    times.timeSource = 4;
     // Frames follow each other at the frame rate: with analog data the heartbeat beats samples
     // per frame times in each.
-    times.SetFrameRate(analog && analog->step >= 1 ? heartbeat / float(analog->step) : heartbeat);
+    times.frameRate = analog && analog->step >= 1 ? heartbeat / float(analog->step) : heartbeat;
     uint32_t seconds = 0, microseconds = 0;
-    FileTime trigger = 0, end = 0, firstFrame = 0;
+    FileTime end = 0;
     card->GetTriggerEventTime(seconds, microseconds);
-    UnixTimeToFileTime(seconds, microseconds, trigger);
-    times.SetTriggerTime(trigger);
+    UnixTimeToFileTime(seconds, microseconds, times.trigger);
     // A camera that ends on its own stopped its frames after the card's count past the zero
     // frame; otherwise the master counted them when it stopped.
-    const int n = endKind == CRecordingEnd::EndOnItsOwn ? playback->zeroFrame() + frames + 1 : first->framesRecorded();
+    const int n = endKind == CRecordingEnd::EndOnItsOwn ? own->zeroFrame + frames + 1 : first->framesRecorded();
     card->GetEndEventTime(seconds, microseconds);
     UnixTimeToFileTime(seconds, microseconds, end);
-    AddTicksToFileTime(end, CardFirstFrameShift(heartbeat, n, analog), firstFrame);
-    times.SetFirstFrameTime(firstFrame);
+    AddTicksToFileTime(end, CardFirstFrameShift(heartbeat, n, analog), times.firstFrame);
 
     // The receiver's position, once the page has read one, as frame 0's location.
-    float latitude = -1.0f, longitude = -1.0f, altitude = -1.0f;
-    card->GetCachedPosition(latitude, longitude, altitude);
-    if (playback->framePositions() && (latitude != -1.0f || longitude != -1.0f || altitude != -1.0f))
-        playback->framePositions()->recordLocation(latitude, longitude, altitude);
-    // Shown once the card's times are in, so the time lines never show the host's guess.
-    playback->ShowCurrentFrame(true);
-    playback->UpdatePlayControls();
+    RecordedLocation location;
+    card->GetCachedPosition(location.latitude, location.longitude, location.altitude);
+    if (location.latitude != -1.0f || location.longitude != -1.0f || location.altitude != -1.0f)
+        own->location = location;
 }
 
 bool CRecordingSession::autoDownloadActive()

@@ -17,12 +17,15 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class ChannelDataLink;
 class FrameLink;
 class PlaybackViewLink;
+struct RecordingResult;
 
 // What the session asks of the analog acquisition that runs beside a recording (the stand-alone
 // acquisition window, while it exists; without it every answer is "none").
@@ -44,13 +47,16 @@ public:
     // Where the run's trigger fell among the scans the card's heartbeat clocked, and its samples
     // per frame.
     virtual std::optional<CardAnalogAlignment> cardAlignment() const = 0;
-    // The run's data into the playback, its zero frame from the trigger when the recording was
-    // stopped here (CRecordingEnd::EndStoppedHere), and its data graph.
-    virtual void copyRunInto(PlaybackViewLink& playback, int endKind) = 0;
+    // A copy of the run's data and the frames it took after the trigger; no data without a run.
+    struct Run {
+        std::unique_ptr<ChannelDataLink> data;
+        long long framesAfterTrigger = 0;
+    };
+    virtual Run copyRun() = 0;
     // The data graph of the analog data the playback holds.
     virtual void openRecordedDataGraph(PlaybackViewLink& playback) = 0;
-    // The zero scan of the playback's data for the frames the card counted.
-    virtual void setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment) = 0;
+    // The zero scan of a recording's data for the frames the card counted.
+    virtual void setCardZeroScan(ChannelDataLink& data, int frames, const CardAnalogAlignment& alignment) = 0;
 };
 
 // What a recording step has to tell the user; its client shows it through the prompt service.
@@ -127,7 +133,8 @@ public:
     // ---- The end of a recording ----
     // Record: the expected cameras, none finished yet.
     void BeginRecordingCount(int expectedCameras) { m_end.begin(expectedCameras); }
-    void setArmed(bool on) override { m_end.setArmed(on); }
+    // A recording no longer counted opens what its cameras recorded now.
+    void setArmed(bool on) override;
     // A camera's recording has ended: counted on a later turn of the event loop, once the chain
     // that reported has stopped.
     void PostCameraFinished();
@@ -150,6 +157,7 @@ private:
     void correctAcquiredData(int endKind) override;
     void correctFrameTimes(int endKind) override;
     void masterPostRecordCorrection() override;
+    void openPlaybacks() override { openHeldPlaybacks(); }
     bool autoDownloadActive() override;
     void autoSaveRecordings(bool armed) override;
     // CameraChainLink
@@ -161,11 +169,15 @@ private:
     std::optional<double> standAloneDataDuration_s() override { return m_acquisition.dataDuration_s(); }
 
     // RecorderChainLink
+    void recordingResult(int position, std::shared_ptr<RecordingResult> result) override;
     void chainStopped(int position) override;
     void cameraFinished() override { PostCameraFinished(); }
 
     // The cameras of the chain by position, master first.
     std::vector<RecordingCamera*> chainCameras() const;
+    // The playbacks of what the cameras recorded, from the results held for the recording's end;
+    // the master's with its data graph where its data came in.
+    void openHeldPlaybacks();
 
     FrameLink& m_frame;
     RecordingAcquisition& m_acquisition;
@@ -184,4 +196,10 @@ private:
     QObject m_posts;
     QTimer m_dataTimer;
     long long m_lastScans = 0;
+    // What each camera's recording ended in, by chain position, until the recording's end is
+    // complete. An end that never completes (a source that never ends, a camera that went) opens
+    // them all the same once this timer runs out: a recording is never lost.
+    std::array<std::shared_ptr<RecordingResult>, 8> m_results;
+    QTimer m_openAnyway;
+    bool m_dataGraph = false;
 };

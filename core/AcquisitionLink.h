@@ -5,9 +5,10 @@
 // stand-alone acquisition window implements it; the frame answers with it while a board is there.
 #include <QString>
 
+#include <memory>
 #include <optional>
 
-class PlaybackViewLink;
+class ChannelDataLink;
 
 class AcquisitionLink {
 public:
@@ -49,9 +50,10 @@ public:
     virtual bool StartSyncAcquisition(const QString& liveTitle) = 0;
     // The scans taken so far (the live graph shows the newest); none when the board did not answer.
     virtual std::optional<long long> SyncScanCount() = 0;
-    // The recording's scans into the playback's data, the trigger frame's first scan its zero scan;
-    // the scans taken (0: nothing transferred).
-    virtual long long TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame) = 0;
+    // The recording's scans as analog data of their own (into data), the trigger frame's first
+    // scan its zero scan; the scans taken (0: nothing transferred, data left empty).
+    virtual long long TransferSyncData(std::unique_ptr<ChannelDataLink>& data, int framesRecorded,
+                                       int triggerFrame) = 0;
     // Stops the scans and hides the live graph.
     virtual void StopSyncAcquisition() = 0;
 };

@@ -89,6 +89,15 @@ public:
     virtual void requestSpreadsheetTrack() = 0;
     // The analog data recorded with the video; none when it has none.
     virtual ChannelDataLink* channelData() const = 0;
+
+    // ---- As the playback of a recording ----
+    // Its document is being saved / has been written out by a save.
+    virtual bool isSavingVideo() const = 0;
+    virtual bool videoWasSaved() const = 0;
+    // The end-of-recording save without dialogs, to base + ".avi" or base + "_" + numbers +
+    // ".bmp" (frames from..to of the zero frame when range): 1 saved, 2 refused for lack of disk
+    // space, 3 the video could not be written.
+    virtual int AutoSaveRecording(const QString& base, bool range, int from, int to, bool asSequence) = 0;
 };
 
 // The Play page of the control panel, as the frame's synchronised playback uses it.

@@ -1,18 +1,24 @@
 #pragma once
 // System options a video view reads from the main frame.
 #include "core/CameraMemoryLink.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/View.h"
 
 #include <QSize>
 
 #include <memory>
 
+struct RecordingResult;
+
 // A playback of a camera's memory the frame asks the next video to open: the requesting camera's
 // type as a memory playback counts it (1 board camera, 2 Veloxa camera; 0: a file is opened) and
-// the recorded buffer (-1: the current recording).
+// the recorded buffer (-1: the current recording), with what the recording ended in when it opens
+// at the end of one (the video takes it over as it opens).
 struct CameraPlaybackRequest {
     std::shared_ptr<CameraMemoryLink> camera;
     int cameraType = 0;
     int bufferIndex = -1;
+    std::shared_ptr<RecordingResult> recording;
 };
 
 // Read when a video opens.
@@ -22,8 +28,23 @@ struct VideoOpenOptions {
     bool loadSimilarSequences = false;  // the one-shot open-dialog choice
     bool autoLoadData = false;          // read the analog-data text file beside the video
     bool showColorFileAsBayer = false;  // a colour-converted file opens showing its raw mosaic
-    CameraPlaybackRequest cameraPlayback;
 };
+
+// A video that opens a camera's memory instead of a file when it is given the request before its
+// first update (the video view).
+class CameraPlaybackTarget {
+public:
+    virtual ~CameraPlaybackTarget() = default;
+    virtual void openCameraPlaybackOnUpdate(const CameraPlaybackRequest& request) = 0;
+};
+
+// Hands the request to the videos of a new document, before their first update.
+inline void GiveCameraPlayback(fw::Document& document, const CameraPlaybackRequest& request)
+{
+    for (fw::View* view : document.views())
+        if (auto* target = dynamic_cast<CameraPlaybackTarget*>(view))
+            target->openCameraPlaybackOnUpdate(request);
+}
 
 // Display options read once the video is open.
 struct VideoViewOptions {

@@ -209,8 +209,8 @@ private:
     std::optional<double> dataDuration_s() const override;
     std::optional<double> maxDuration_s() const override;
     std::optional<CardAnalogAlignment> cardAlignment() const override;
-    void copyRunInto(PlaybackViewLink& playback, int endKind) override;
-    void setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment) override;
+    Run copyRun() override;
+    void setCardZeroScan(ChannelDataLink& data, int frames, const CardAnalogAlignment& alignment) override;
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();
@@ -269,7 +269,6 @@ private:
     double m_currentZoom = 1.0;
     std::array<bool, 8> m_cameraOpen{};
     // The camera memory the next video opens over; used up by that video.
-    CameraPlaybackRequest m_pendingCameraPlayback;
     bool m_timeSyncCard = false;
     QObject m_pageWatch;
     int m_openingCamera = -1;

@@ -10,6 +10,8 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/DocManager.h"
+#include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
 #include "camera/RecordOptionsDlg.h"
@@ -201,11 +203,13 @@ void CMainFrame::OnTimeSyncMessage(int message)
 
 fw::Document* CMainFrame::openCameraPlayback(const CameraPlaybackRequest& request)
 {
-    m_pendingCameraPlayback = request;
-    fw::Document* doc = openNewDocument(ids::IDR_VIDEO);
-    // A video that failed before asking leaves no request behind for the next one.
-    m_pendingCameraPlayback = {};
-    return doc;
+    fw::DocManager* docs = m_app ? m_app->docManager() : nullptr;
+    if (!docs)
+        return nullptr;
+    for (fw::DocTemplate* t : docs->templates())
+        if (t->resourceId() == ids::IDR_VIDEO)
+            return t->openNewDocument([&request](fw::Document& doc) { GiveCameraPlayback(doc, request); });
+    return nullptr;
 }
 
 void CMainFrame::createOverheatNotice()

@@ -224,23 +224,24 @@ std::optional<CardAnalogAlignment> CMainFrame::cardAlignment() const
     return CardAnalogAlignment{m_standAlone->acquisition().GetTriggerDataOffset(), m_standAlone->samplesPerFrame()};
 }
 
-void CMainFrame::copyRunInto(PlaybackViewLink& playback, int endKind)
+CMainFrame::Run CMainFrame::copyRun()
 {
-    auto* data = dynamic_cast<CChannelData*>(playback.channelData());
-    if (!data || !m_standAlone)
-        return;
+    Run copy;
+    if (!m_standAlone)
+        return copy;
     const StandAloneAcquisition& run = m_standAlone->acquisition();
+    auto data = std::make_unique<CChannelData>(this);
     data->Copy(run.data());
-    if (endKind == CRecordingEnd::EndStoppedHere)
-        playback.SetZeroFrame(playback.frameCount() - int(run.framesAfterTrigger()) - 1);
-    OpenDataGraph(*this, playback);
+    copy.data = std::move(data);
+    copy.framesAfterTrigger = run.framesAfterTrigger();
+    return copy;
 }
 
 void CMainFrame::openRecordedDataGraph(PlaybackViewLink& playback) { OpenDataGraph(*this, playback); }
 
-void CMainFrame::setCardZeroScan(PlaybackViewLink& playback, int frames, const CardAnalogAlignment& alignment)
+void CMainFrame::setCardZeroScan(ChannelDataLink& link, int frames, const CardAnalogAlignment& alignment)
 {
-    if (auto* data = dynamic_cast<CChannelData*>(playback.channelData()))
+    if (auto* data = dynamic_cast<CChannelData*>(&link))
         data->m_zeroScan = CardAnalogZeroScan(data->m_totalScans, frames, alignment);
 }
 

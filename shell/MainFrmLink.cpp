@@ -46,7 +46,6 @@ VideoOpenOptions CMainFrame::takeVideoOpenOptions()
     o.showColorFileAsBayer = m_sysConfig->ShowColorFileAsBayer();
     o.loadSimilarSequences = loadSimilarSequences;
     loadSimilarSequences = false;  // a one-shot choice of the open dialog
-    o.cameraPlayback = std::exchange(m_pendingCameraPlayback, CameraPlaybackRequest{});
     return o;
 }
 

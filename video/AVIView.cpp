@@ -1,4 +1,5 @@
 #include "video/AVIView.h"
+#include "video/RecordingResult.h"
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
@@ -7,6 +8,7 @@
 #include "video/CameraMemoryStream.h"
 #include "video/ColorConvertStream.h"
 #include "video/CompanionFiles.h"
+#include "video/FramePositions.h"
 #include "video/FrameCallbackStream.h"
 #include "video/ImageSequenceStream.h"
 #include "video/PaddedImageSequenceStream.h"
@@ -84,8 +86,8 @@ bool CAVIView::openSource(const QString& path)
 {
     const VideoOpenOptions options = m_frameLink ? m_frameLink->takeVideoOpenOptions() : VideoOpenOptions{};
     m_autoLoadData = options.autoLoadData;
-    if (options.cameraPlayback.cameraType != 0)
-        return openCameraMemory(options.cameraPlayback);
+    if (m_cameraRequest.cameraType != 0)
+        return openCameraMemory(std::exchange(m_cameraRequest, CameraPlaybackRequest{}));
     // A long sequence or a network file takes a while: the status line says why nothing moves,
     // and is cleared however the open ends.
     FrameLink* const statusFrame = m_frameLink;
@@ -171,6 +173,7 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
     if (!source)
         return false;
     m_camera = camera;
+    m_recordingResult = request.recording;
     m_cameraType = request.cameraType;
     m_cameraStream = source.get();
     // Types 2, 7 and 9 decode a colour camera's mosaic with the view's settings.
@@ -262,9 +265,37 @@ void CAVIView::onInitialUpdate()
     // The frame's bars and borders are only laid out once the window is shown: fit again then.
     QTimer::singleShot(0, this, [this] { fitWindowToImage(); });
     applyOpenDisplaySettings(doc->pathName());
+    if (const std::shared_ptr<RecordingResult> recording = std::exchange(m_recordingResult, nullptr))
+        adoptRecording(*recording);
     // The bar and the Play page show the first frame's number, time and scale from the start.
     ShowCurrentFrame(false);
     UpdatePlayControls();
+}
+
+void CAVIView::adoptRecording(RecordingResult& result)
+{
+    setTriggerPercent(result.triggerPercent);
+    // The data's zero scan belongs to the zero frame they were placed at; the zero frame they move
+    // to carries it along.
+    SetZeroFrame(result.dataZeroFrame);
+    if (result.data)
+        adoptChannelData(std::move(result.data));
+    SetZeroFrame(result.zeroFrame);
+    setRecordedRate(result.rate);
+    setShutterNs(result.shutterNs);
+    m_frameTimes.SetFrameRate(result.times.frameRate);
+    m_frameTimes.SetTimeSource(result.times.timeSource);
+    m_frameTimes.SetFirstFrameTime(result.times.firstFrame);
+    m_frameTimes.SetTriggerTime(result.times.trigger);
+    if (m_positions && result.locationSet) {
+        m_positions->initLocation();
+        if (result.location)
+            m_positions->recordLocation(result.location->latitude, result.location->longitude,
+                                        result.location->altitude);
+    }
+    if (m_positions && !result.pointing.empty())
+        m_positions->recordPointing(result.pointing);
+    AdoptImageSettings(result.colourLut, result.monoLut);
 }
 
 void CAVIView::fitWindowToImage()
@@ -492,4 +523,23 @@ void CAVIView::saveConfigFile()
     if (!doc || !hasSource())
         return;
     doc->WriteConfigFile(recordForSave(), QString(), 0, 0, saveBurstOffset());
+}
+
+bool CAVIView::isSavingVideo() const
+{
+    const CAVIDoc* doc = GetDocument();
+    return doc && doc->isSaving();
+}
+
+bool CAVIView::videoWasSaved() const
+{
+    const CAVIDoc* doc = GetDocument();
+    return doc && doc->wasSaved();
+}
+
+int CAVIView::AutoSaveRecording(const QString& base, bool range, int from, int to, bool asSequence)
+{
+    CAVIDoc* doc = GetDocument();
+    // A recording's sequence is numbered as the camera numbers its frames.
+    return doc ? doc->AutoSaveVideoAndData(base, range, from, to, asSequence, asSequence) : 3;
 }

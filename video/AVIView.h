@@ -61,6 +61,7 @@ class CAVIView : public CPanZoomView,
                  public CloseGuard,
                  public ImageViewInfo,
                  public PlaybackViewLink,
+                 public CameraPlaybackTarget,
                  public ColorAdjustOwner {
     Q_OBJECT
 public:
@@ -203,6 +204,9 @@ public:
     // No spreadsheet-analysis view is attached to a video yet.
     void requestSpreadsheetTrack() override {}
     ChannelDataLink* channelData() const override { return m_channelData; }
+    bool isSavingVideo() const override;
+    bool videoWasSaved() const override;
+    int AutoSaveRecording(const QString& base, bool range, int from, int to, bool asSequence) override;
     // The spreadsheet analysis of the video, saved with it; none without one.
     SpreadsheetLink* spreadsheet() const { return m_spreadsheet; }
     void attachSpreadsheet(SpreadsheetLink* sheet) { m_spreadsheet = sheet; }
@@ -276,6 +280,10 @@ private:
     bool openSource(const QString& path);
     // A board camera's current recording (type 1) or a Veloxa camera's buffer (type 2).
     bool openCameraMemory(const CameraPlaybackRequest& request);
+    void openCameraPlaybackOnUpdate(const CameraPlaybackRequest& request) override { m_cameraRequest = request; }
+    // The recording the camera's memory ended in: rate, trigger, zero frame, times, locations,
+    // analog data and the look the camera window gave it.
+    void adoptRecording(RecordingResult& result);
     // The read stream over source, which takes the source's reference over.
     bool openReadStream(avi::StreamRef source);
     void PaintFrame(QPainter& painter, int frame);
@@ -312,6 +320,10 @@ private:
     bool m_framePainted = false;     // a frame of the video has been drawn
     bool m_firstPaintTold = false;   // and said so on the log, once
     std::shared_ptr<CameraMemoryLink> m_camera;
+    // The camera's memory to open instead of a file, until it is opened.
+    CameraPlaybackRequest m_cameraRequest;
+    // What a recording ended in, until the opening video has taken it over.
+    std::shared_ptr<RecordingResult> m_recordingResult;
     const char* m_openFailText = kLoadFailedText;
 
     // Playback.

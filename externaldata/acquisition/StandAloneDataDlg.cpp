@@ -297,12 +297,14 @@ std::optional<long long> CStandAloneDataDlg::SyncScanCount()
     return count;
 }
 
-long long CStandAloneDataDlg::TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame)
+long long CStandAloneDataDlg::TransferSyncData(std::unique_ptr<ChannelDataLink>& data, int framesRecorded,
+                                               int triggerFrame)
 {
-    auto* data = dynamic_cast<CChannelData*>(playback.channelData());
-    if (!data)
-        return 0;
-    return m_sync.Transfer(*data, {framesRecorded, triggerFrame}, m_format);
+    auto scans = std::make_unique<CChannelData>(m_frame);
+    const long long taken = m_sync.Transfer(*scans, {framesRecorded, triggerFrame}, m_format);
+    if (taken > 0)
+        data = std::move(scans);
+    return taken;
 }
 
 void CStandAloneDataDlg::StopSyncAcquisition()

@@ -51,7 +51,7 @@ public:
     bool ConfigureSyncAcquisition(int recordRate, int samplesPerFrame, int recordLength, bool liveData) override;
     bool StartSyncAcquisition(const QString& liveTitle) override;
     std::optional<long long> SyncScanCount() override;
-    long long TransferSyncData(PlaybackViewLink& playback, int framesRecorded, int triggerFrame) override;
+    long long TransferSyncData(std::unique_ptr<ChannelDataLink>& data, int framesRecorded, int triggerFrame) override;
     void StopSyncAcquisition() override;
     SyncAcquisition& syncAcquisition() { return m_sync; }
 

@@ -86,6 +86,16 @@ void DocTemplate::initialUpdateFrame(ChildFrame* frame, Document* document, bool
 
 Document* DocTemplate::openDocumentFile(const QString& path, bool makeVisible)
 {
+    return open(path, makeVisible, nullptr);
+}
+
+Document* DocTemplate::openNewDocument(const std::function<void(Document&)>& prepare, bool makeVisible)
+{
+    return open(QString(), makeVisible, prepare);
+}
+
+Document* DocTemplate::open(const QString& path, bool makeVisible, const std::function<void(Document&)>& prepare)
+{
     // What the user was looking at, kept through an open that fails.
     QMdiArea* mdi = m_mainFrame ? m_mainFrame->mdiArea() : nullptr;
     const QPointer<QMdiSubWindow> wasActive = mdi ? mdi->activeSubWindow() : nullptr;
@@ -93,6 +103,8 @@ Document* DocTemplate::openDocumentFile(const QString& path, bool makeVisible)
     addDocument(document);
     // The document stays open while its frame is built even though it has no view yet.
     ChildFrame* frame = createNewFrame(document);
+    if (prepare)
+        prepare(*document);
     const bool ok = path.isEmpty() ? document->onNewDocument() : document->onOpenDocument(path);
     if (!ok) {
         // The frame leaves the workspace now, not when it is deleted later: going then, it would

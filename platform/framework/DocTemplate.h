@@ -46,11 +46,19 @@ public:
     // refused the file, in which case nothing stays open, or when a view could not show it, in
     // which case its window goes from the event loop.
     virtual Document* openDocumentFile(const QString& path, bool makeVisible = true);
+    // A new document whose new frame is handed to prepare before its views' first update: what
+    // they are to show when it is not a file.
+    Document* openNewDocument(const std::function<void(Document&)>& prepare, bool makeVisible = true);
     // A further frame with a new view on an open document.
     virtual ChildFrame* createNewFrame(Document* document);
     virtual void initialUpdateFrame(ChildFrame* frame, Document* document, bool makeVisible = true);
 
     const QList<Document*>& documents() const { return m_documents; }
+
+private:
+    Document* open(const QString& path, bool makeVisible, const std::function<void(Document&)>& prepare);
+
+public:
     void addDocument(Document* document);
     void removeDocument(Document* document);
 

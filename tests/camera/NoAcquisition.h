@@ -12,6 +12,6 @@ struct NoAcquisition : RecordingAcquisition {
     std::optional<double> dataDuration_s() const override { return std::nullopt; }
     std::optional<double> maxDuration_s() const override { return std::nullopt; }
     std::optional<CardAnalogAlignment> cardAlignment() const override { return std::nullopt; }
-    void copyRunInto(PlaybackViewLink&, int) override {}
-    void setCardZeroScan(PlaybackViewLink&, int, const CardAnalogAlignment&) override {}
+    Run copyRun() override { return {}; }
+    void setCardZeroScan(ChannelDataLink&, int, const CardAnalogAlignment&) override {}
 };

@@ -87,14 +87,13 @@ protected:
         link.autoDownloadMode = true;
         // Each camera's recording opens its playback, as in the program; a camera can be refused
         // one.
-        videos.addTemplate(new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
-                                               {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; },
-                                                [this] { return new CAVIView(&link); }}));
-        link.makeDocument = [this](int) -> fw::Document* {
-            const auto* asked = dynamic_cast<CCameraPlaybackLink*>(link.openOptions.cameraPlayback.camera.get());
-            if (asked && std::count(noPlaybackFor.begin(), noPlaybackFor.end(), asked->cameraView()))
-                return nullptr;
-            return videos.openDocumentFile(QString());
+        link.videoTemplate = new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
+                                                 {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; },
+                                                  [this] { return new CAVIView(&link); }});
+        videos.addTemplate(link.videoTemplate);
+        link.refuseCameraPlayback = [this](const CameraPlaybackRequest& request) {
+            const auto* asked = dynamic_cast<CCameraPlaybackLink*>(request.camera.get());
+            return asked && std::count(noPlaybackFor.begin(), noPlaybackFor.end(), asked->cameraView()) > 0;
         };
         mainWindow.resize(1400, 1100);
     }

@@ -40,10 +40,10 @@ struct CameraMemoryTest : ::testing::Test {
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, rig.dir.file("settings"));
-        docs.addTemplate(new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
-                                             {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; },
-                                              [this] { return new CAVIView(&link); }}));
-        link.makeDocument = [this](int) { return docs.openDocumentFile(QString()); };
+        link.videoTemplate = new fw::DocTemplate(237, QString(), {QStringLiteral("avi")},
+                                                 {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; },
+                                                  [this] { return new CAVIView(&link); }});
+        docs.addTemplate(link.videoTemplate);
         frame.resize(1400, 1100);
         frame.show();
     }
@@ -519,12 +519,14 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         slave->SetRecordRate(1000);
         slave->camera()->SetMaxFrames(30);
         slave->setTriggerPosition(50);
+        // Counted as Record counts a chain: the playbacks open corrected once both ended.
+        recording.session.BeginRecordingCount(2);
         ASSERT_TRUE(view->StartRecording());
         ASSERT_TRUE(slave->StartRecording());
         rig.manual.advanceFrames(40, 1000);
         // The master's 10 frames after the trigger, not yet the 15 of the camera after it.
         endRecording(c.manualStop, 12);
-        QApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return view->playbackView() && slave->playbackView(); }));
         auto* master = qobject_cast<CAVIView*>(view->playbackView());
         auto* second = qobject_cast<CAVIView*>(slave->playbackView());
         ASSERT_TRUE(master && second);
@@ -532,7 +534,6 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         ASSERT_EQ(second->frameCount(), 30);
         EXPECT_EQ(slave->recorder()->chainStopState(), 1);
 
-        view->PostRecordCorrection();
         EXPECT_EQ(second->zeroFrame(), c.slaveTrigger);
         EXPECT_EQ(second->playbackState().triggerPosition, c.slavePercent);
         EXPECT_EQ(slave->recorder()->manualStop(), c.manualStop);
@@ -549,6 +550,30 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList())
             sub->close();
         QApplication::processEvents();
+    }
+}
+
+TEST_F(CameraMemoryTest, ACountedRecordingOpensItsPlaybackWhenItsEndIsCompleteAndNeverLosesIt)
+{
+    // The timing card's end is counted too; in the second round it never comes.
+    link.options.useGpsIrig = 1;
+    open(0, 20, 50);
+    for (const bool cardEnds : {true, false}) {
+        SCOPED_TRACE(cardEnds);
+        rec.setDefaultAnswer(fw::Answer::Yes);  // the memory held from the round before is freed
+        view->ClosePlaybacks();
+        recording.session.BeginRecordingCount(1);
+        EXPECT_EQ(record(20), nullptr) << "the camera's end alone opens nothing";
+        if (cardEnds)
+            recording.session.OnTimeSyncFinished();
+        ASSERT_TRUE(waitUntil([&] { return view->playbackView() != nullptr; }));
+        auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+        ASSERT_TRUE(playback);
+        ASSERT_EQ(playback->frameCount(), 20);
+        const int capture = head().CaptureCount() - 1;
+        for (const int k : {0, 19})
+            EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
+        EXPECT_EQ(playback->frameTimes().GetTimeSource(), CCameraView::kTimeAtAcquisition);
     }
 }
 

@@ -172,7 +172,7 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         bool ConfigureSyncAcquisition(int, int, int, bool) override { return true; }
         bool StartSyncAcquisition(const QString&) override { return true; }
         std::optional<long long> SyncScanCount() override { return 0; }
-        long long TransferSyncData(PlaybackViewLink&, int, int) override { return 0; }
+        long long TransferSyncData(std::unique_ptr<ChannelDataLink>&, int, int) override { return 0; }
         void StopSyncAcquisition() override {}
     };
     // Outlives the fixture's link, which keeps its address.

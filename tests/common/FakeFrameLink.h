@@ -1,6 +1,7 @@
 #pragma once
 // A main frame as the subsystems see it, for tests of views and pages without the real frame: it
 // answers with what the test sets and logs what it is asked to do.
+#include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/View.h"
 #include "core/AutoDownloadOptions.h"
@@ -196,15 +197,17 @@ struct FakeFrameLink : FrameLink {
     void setAutoDownloadMode(bool on) override { autoDownloadMode = on; }
     std::vector<int> timeSyncPageRequests;
     void askTimeSyncPage(int message) override { timeSyncPageRequests.push_back(message); }
-    // Camera playbacks: the requests, each opened through openNewDocument's answer for the video.
+    // Camera playbacks: the requests, each opened as a new document of the video template, unless
+    // refused.
     std::vector<CameraPlaybackRequest> cameraPlaybacks;
+    fw::DocTemplate* videoTemplate = nullptr;
+    std::function<bool(const CameraPlaybackRequest&)> refuseCameraPlayback;
     fw::Document* openCameraPlayback(const CameraPlaybackRequest& request) override
     {
         cameraPlaybacks.push_back(request);
-        openOptions.cameraPlayback = request;
-        fw::Document* doc = makeDocument ? makeDocument(-1) : nullptr;
-        openOptions.cameraPlayback = {};
-        return doc;
+        if (!videoTemplate || (refuseCameraPlayback && refuseCameraPlayback(request)))
+            return nullptr;
+        return videoTemplate->openNewDocument([&request](fw::Document& doc) { GiveCameraPlayback(doc, request); });
     }
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override

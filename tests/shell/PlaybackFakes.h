@@ -110,6 +110,9 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     void showReticle() override {}
     void requestSpreadsheetTrack() override {}
     ChannelDataLink* channelData() const override { return nullptr; }
+    bool isSavingVideo() const override { return false; }
+    bool videoWasSaved() const override { return false; }
+    int AutoSaveRecording(const QString&, bool, int, int, bool) override { return 3; }
 };
 
 struct FakeCameraView : fw::View, RecordingCamera {
@@ -207,8 +210,7 @@ struct FakeCameraView : fw::View, RecordingCamera {
     bool recordsOverPlayback() const override { return true; }
     bool ClosePlaybacks() override { return true; }
     void RecomputeChainCapabilities() override {}
-    void PropagateChainCorrection() override {}
-    void PostRecordCorrection() override {}
+    fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult>) override { return nullptr; }
     AutoDownload& autoDownload() override { return autoDownloadState; }
     CameraDefaults& downloadSettings() override { return defaults; }
     void ActivateCameraWindow() override {}

@@ -34,6 +34,7 @@ struct Pipeline : RecordingEndLink {
     void correctAcquiredData(int) override {}
     void correctFrameTimes(int endKind) override { cardEndKinds.push_back(endKind); }
     void masterPostRecordCorrection() override { ++corrections; }
+    void openPlaybacks() override {}
     bool autoDownloadActive() override { return true; }
     void autoSaveRecordings(bool armed) override { saves.push_back(armed); }
 };

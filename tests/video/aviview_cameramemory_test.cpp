@@ -25,19 +25,20 @@ struct Fixture {
     fw::ScopedPrompt scoped{prompt};
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
+    fw::DocTemplate* videos = nullptr;
     std::shared_ptr<FakeCameraMemory> camera = std::make_shared<FakeCameraMemory>();
 
     Fixture()
     {
-        addVideoTemplate<fw::ChildFrame>(docs, &link);
+        videos = addVideoTemplate<fw::ChildFrame>(docs, &link);
         frame.resize(1000, 800);
         frame.show();
     }
-    // As the camera side opens a playback: the frame's request, then a new video document.
+    // As the frame opens a camera's playback: a new video document, given the request first.
     CAVIView* open(int cameraType, int bufferIndex)
     {
-        link.openOptions.cameraPlayback = {camera, cameraType, bufferIndex};
-        fw::Document* doc = docs.openDocumentFile(QString());
+        const CameraPlaybackRequest request{camera, cameraType, bufferIndex};
+        fw::Document* doc = videos->openNewDocument([&](fw::Document& d) { GiveCameraPlayback(d, request); });
         QApplication::processEvents();
         return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
     }
@@ -75,8 +76,6 @@ TEST(AVIViewCameraMemory, AVeloxaBufferOpensWithItsRecordingAndTheCamerasCurrent
     EXPECT_EQ(view->playbackState().triggerPosition, 25);
     EXPECT_EQ(view->burstLength(), 4);
     EXPECT_TRUE(view->recordOnLevel());
-    // The request was used up.
-    EXPECT_EQ(f.link.openOptions.cameraPlayback.camera, nullptr);
 
     view->EnableReticle(true);
     view->SetCurrentFrame(2);
