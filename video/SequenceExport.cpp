@@ -127,11 +127,6 @@ SequenceFrameWriter& DiskFrameWriter()
     return writer;
 }
 
-HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
-{
-    return ExportImageSequence(job, DiskFrameWriter(), firstName);
-}
-
 HRESULT ExportImageSequence(const SequenceExportJob& job, SequenceFrameWriter& writer, QString* firstName)
 {
     int quality = 0;

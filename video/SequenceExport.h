@@ -48,6 +48,4 @@ struct SequenceExportJob {
 
 // 0 or an AVI error code; every failure but a cancel is reported with its message. firstName gets
 // the first file's name once it is known.
-avi::HRESULT ExportImageSequence(const SequenceExportJob& job, SequenceFrameWriter& writer, QString* firstName);
-// The same with the writer of real files.
-avi::HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName = nullptr);
+avi::HRESULT ExportImageSequence(const SequenceExportJob& job, SequenceFrameWriter& writer, QString* firstName = nullptr);
