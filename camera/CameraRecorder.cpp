@@ -121,6 +121,7 @@ bool CCameraRecorder::StartRecording()
         m_host.playbacksAside(false);
         return false;
     }
+    m_cameraLost = m_stopWhenBack = false;
     m_host.recordingArmed(into);
     m_recording = true;
     m_recovery = false;
@@ -148,8 +149,10 @@ void CCameraRecorder::StopRecording()
         return;
     m_host.playbacksAside(false);
     // A camera that does not answer keeps its recording; it is stopped once it answers again.
-    if (!m_host.mayStop())
+    if (!m_host.mayStop()) {
+        m_stopWhenBack = true;
         return;
+    }
     const RecorderSettings s = m_host.recorderSettings();
     if (s.tracker)
         if (TrackingMountLink* mount = m_frame.trackingMount())
@@ -160,6 +163,7 @@ void CCameraRecorder::StopRecording()
         return;
     }
     m_recording = false;
+    m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
     std::shared_ptr<RecordingResult> result = m_host.recordingStopped();
@@ -169,6 +173,23 @@ void CCameraRecorder::StopRecording()
     m_chain.chainStopped(s.chainPosition);
     m_chain.cameraFinished();
     m_host.recordingEndReported();
+}
+
+void CCameraRecorder::NoAnswer()
+{
+    if (m_recording)
+        m_cameraLost = true;
+}
+
+void CCameraRecorder::WatchLostCamera()
+{
+    if (!m_recording || !m_cameraLost)
+        return;
+    int mode = 0;
+    if (!m_camera || m_camera->GetMode(&mode) == kCameraFailed)
+        return;
+    if (mode != kModeRecord || m_stopWhenBack)
+        StopRecording();
 }
 
 bool CCameraRecorder::TransferSyncData(RecordingResult& result)

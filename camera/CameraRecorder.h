@@ -150,6 +150,14 @@ public:
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.
     int recordedBufferCount() const;
 
+    // ---- A camera that stops answering ----
+    // It did not answer: while it records, the recording is kept until it answers again.
+    void NoAnswer();
+    bool cameraLost() const { return m_cameraLost; }
+    // The camera's own watch ended when it stopped answering; this one finishes the recording once
+    // it answers again (out of record mode, or asked to stop meanwhile), nothing cleared or armed anew.
+    void WatchLostCamera();
+
 private:
     AcquisitionLink* cameraClockedAcquisition(const RecorderSettings& s) const;
 
@@ -167,6 +175,8 @@ private:
     bool m_syncData = false;
     std::optional<int> m_armedPercent;
     long long m_lastScanCount = 0;
+    bool m_cameraLost = false;
+    bool m_stopWhenBack = false;
     bool m_replaceModeAtStart = true;
     int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
 };

@@ -283,7 +283,7 @@ public:
     bool isMultiBufferCapable() const { return m_caps.multiBuffer; }
     void setReplaceMode(bool on) { m_replaceMode = on; }
     // The camera stopped answering during a recording; it is kept until the camera answers again.
-    bool cameraLost() const { return m_cameraLost; }
+    bool cameraLost() const { return m_recorder && m_recorder->cameraLost(); }
     static QString CameraLostText(const QString& label);
     // Opens (or brings forward) the playback of a recorded buffer (from 1); the text saying so.
     QString OpenBufferPlayback(int buffer);
@@ -529,9 +529,8 @@ private:
     };
     std::vector<MemoryPlayback> m_playbacks;
     std::vector<uint8_t> m_memoryFrame;
-    bool m_cameraLost = false;
+    // The lost camera's message is shown once until it answers again.
     bool m_lostSaid = false;
-    bool m_stopWhenBack = false;
     // The camera window is closing: its playbacks close without asking and free nothing.
     bool m_cameraClosing = false;
     // The user has agreed to lose the playbacks being closed: they close without asking again.
@@ -558,5 +557,4 @@ private:
     void forgetClosedPlaybacks(const QObject* gone = nullptr);
     // False, saying so once, while the camera does not answer.
     bool cameraAnswers();
-    void watchLostCamera();
 };

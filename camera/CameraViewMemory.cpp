@@ -632,21 +632,7 @@ bool CCameraView::cameraAnswers()
         fw::prompt().show(CameraLostText(m_label), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
                           fw::Prompt::Icon::Warning);
     }
-    if (isRecording())
-        m_cameraLost = true;
+    if (m_recorder)
+        m_recorder->NoAnswer();
     return false;
-}
-
-void CCameraView::watchLostCamera()
-{
-    // The camera's own watch ended when it stopped answering; this one finishes the recording
-    // once it answers again, with nothing cleared and nothing armed anew.
-    if (!isRecording() || !m_cameraLost)
-        return;
-    int mode = 0;
-    if (!camera() || camera()->GetMode(&mode) == kCameraFailed)
-        return;
-    m_lostSaid = false;
-    if (mode != kModeRecord || m_stopWhenBack)
-        StopRecording();
 }

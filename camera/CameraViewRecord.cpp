@@ -108,7 +108,7 @@ void CCameraView::recordingArmed(int intoBuffer)
 {
     // Playbacks of what the camera records over read nothing more.
     detachPlaybacks(intoBuffer);
-    m_cameraLost = m_lostSaid = m_stopWhenBack = false;
+    m_lostSaid = false;
     m_live = false;
     m_statusTimer.start();
     m_titleBlink = false;
@@ -119,15 +119,11 @@ void CCameraView::recordingArmed(int intoBuffer)
 
 bool CCameraView::mayStop()
 {
-    if (cameraAnswers())
-        return true;
-    m_stopWhenBack = true;
-    return false;
+    return cameraAnswers();
 }
 
 std::shared_ptr<RecordingResult> CCameraView::recordingStopped()
 {
-    m_cameraLost = m_stopWhenBack = false;
     std::shared_ptr<RecordingResult> result = framesRecorded() >= 1 ? MakeRecordingResult() : nullptr;
     if (!result)
         return nullptr;
@@ -170,8 +166,8 @@ void CCameraView::OnTimer(int id)
 {
     if (id != kRecordStatusTimer)
         return;
-    if (isRecording() && cameraAnswers())
-        watchLostCamera();
+    if (isRecording() && cameraAnswers() && m_recorder)
+        m_recorder->WatchLostCamera();
     if (!isRecording())
         return;
     fw::Document* doc = document();

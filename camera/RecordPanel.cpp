@@ -348,6 +348,13 @@ void CRecordPanel::message(const QString& text, const QString& title, bool excla
     fw::prompt().show(text, title, fw::Prompt::Buttons::Ok, exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);
 }
 
+bool CRecordPanel::askYesNo(const RecordingNotice& question)
+{
+    return fw::prompt().show(question.text, question.title, fw::Prompt::Buttons::YesNo,
+                             question.exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None) ==
+           fw::Answer::Yes;
+}
+
 // ---- Cameras ----
 
 CCameraView* CRecordPanel::GetActiveCameraView() const
@@ -396,7 +403,10 @@ void CRecordPanel::OnCameraLimitsCommand()
 
 int CRecordPanel::ConfirmDiscardPlayback()
 {
-    return m_session.ConfirmDiscardPlayback();
+    if (const std::optional<RecordingNotice> question = m_session.DiscardPlaybackQuestion())
+        if (!askYesNo(*question))
+            return 0;
+    return m_session.DiscardPlayback();
 }
 
 // ---- Showing the settings ----
@@ -721,6 +731,15 @@ void CRecordPanel::selectRate(int fps)
     OnSelchangeRate();
 }
 
+void CRecordPanel::selectRateEntry(int index)
+{
+    auto* combo = ctl<QComboBox>(IDC_RATE);
+    if (!combo || index < 0 || index >= combo->count())
+        return;
+    combo->setCurrentIndex(index);
+    OnSelchangeRate();
+}
+
 void CRecordPanel::selectResolution(int width, int height)
 {
     auto* combo = ctl<QComboBox>(IDC_SIZE);
@@ -984,7 +1003,12 @@ void CRecordPanel::OnRecord()
         w->setEnabled(false);
     if (QWidget* w = ctl(IDC_LIVE))
         w->setEnabled(false);
-    const CRecordingSession::RecordStart start = m_session.Record();
+    CRecordingSession::RecordStart start = m_session.Record();
+    if (start.confirm) {
+        if (!askYesNo(*start.confirm))
+            return;
+        start = m_session.Record(true);
+    }
     if (start.refused)
         message(start.refused->text, start.refused->title, start.refused->exclamation);
     if (start.started)

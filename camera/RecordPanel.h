@@ -18,6 +18,7 @@
 
 class CCameraView;
 class CRecordingSession;
+struct RecordingNotice;
 class FrameLink;
 
 class CRecordPanel : public CPanelDlg, public RecordPageLink {
@@ -82,6 +83,7 @@ public:
 
     // ---- What camera windows and the automatic download choose through the page ----
     void selectRate(int fps) override;
+    void selectRateEntry(int index) override;
     void selectResolution(int width, int height) override;
     void selectShutter(int exposureNs) override;
     void setTriggerPercent(int percent) override;
@@ -142,6 +144,8 @@ private:
     void reselectRate(int rate);
     void refitAll();
     void message(const QString& text, const QString& title, bool exclamation);
+    // Asks the session's question; true on yes.
+    bool askYesNo(const RecordingNotice& question);
 
     FrameLink* m_frame;
     CRecordingSession& m_session;

@@ -1,6 +1,5 @@
 #include "camera/RecordingEnd.h"
 
-#include "platform/framework/Prompt.h"
 #include "camera/CameraChain.h"
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
@@ -46,14 +45,14 @@ void CRecordingEnd::onSensorsFinished()
     AutoSaveRecording();
 }
 
-void CRecordingEnd::onTimeSyncFinished()
+bool CRecordingEnd::onTimeSyncFinished()
 {
+    bool valid = true;
     if (m_link.masterCamera()) {
         if (sensorsExpected()) {
             if (m_link.acquisitionRunning() && !m_link.stopAcquisition()) {
                 m_link.endRecordingAll();
-                fw::prompt().show(QStringLiteral("Invalid recording."), QStringLiteral("Tavro"),
-                                  fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+                valid = false;
             }
         } else {
             stopMaster();
@@ -62,6 +61,7 @@ void CRecordingEnd::onTimeSyncFinished()
     m_counts.timeSyncFinished = true;
     PostRecordCorrection();
     AutoSaveRecording();
+    return valid;
 }
 
 void CRecordingEnd::PostRecordCorrection()

@@ -69,7 +69,9 @@ public:
     void setArmed(bool on) { m_counts.armed = on; }
     void onCameraFinished();
     void onSensorsFinished();
-    void onTimeSyncFinished();
+    // False when the acquisition beside a card-timed recording would not stop: the recording is
+    // ended everywhere and invalid, which the session's client tells the user.
+    bool onTimeSyncFinished();
 
     const RecordingCounts& counts() const { return m_counts; }
     // Record began the count and its end has not been reached yet.

@@ -7,7 +7,6 @@
 #include "core/FrameLink.h"
 #include "core/RecordOptions.h"
 #include "core/TimeSyncLink.h"
-#include "platform/framework/Prompt.h"
 #include "video/FileTime.h"
 #include "video/RecordingResult.h"
 
@@ -183,7 +182,7 @@ std::vector<RecordingCamera*> CRecordingSession::chainCameras() const
     return cameras;
 }
 
-CRecordingSession::RecordStart CRecordingSession::Record()
+CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
 {
     RecordingCamera* first = master();
     if (!first)
@@ -216,7 +215,10 @@ CRecordingSession::RecordStart CRecordingSession::Record()
     }
     // The last recording's end never came: its playbacks open before anything is recorded over.
     openHeldPlaybacks();
-    if (ConfirmDiscardPlayback() == 0)
+    if (!discardConfirmed)
+        if (std::optional<RecordingNotice> question = DiscardPlaybackQuestion())
+            return {false, std::nullopt, std::move(question)};
+    if (DiscardPlayback() == 0)
         return {};
     BeginRecordingCount(int(cameras.size()));
     AcquisitionLink* acquisition = options.useTavro ? m_frame.standAloneAcquisition() : nullptr;
@@ -344,28 +346,37 @@ bool CRecordingSession::Stop()
     return true;
 }
 
-int CRecordingSession::ConfirmDiscardPlayback()
+std::optional<RecordingNotice> CRecordingSession::DiscardPlaybackQuestion() const
+{
+    if (!m_frame.systemOption(SystemOption::PromptBeforeOverwritingMemory))
+        return std::nullopt;
+    for (RecordingCamera* c : chainCameras())
+        if (c->playbackView() && c->recordsOverPlayback())
+            return RecordingNotice{QStringLiteral("Changing camera settings or mode will erase the current playback "
+                                                  "and analysis. Continue?"),
+                                   QStringLiteral("Warning")};
+    return std::nullopt;
+}
+
+int CRecordingSession::DiscardPlayback()
 {
     int result = -1;
-    bool asked = false;
     for (RecordingCamera* c : chainCameras()) {
         if (!c->playbackView() || !c->recordsOverPlayback())
             continue;
-        if (!asked && m_frame.systemOption(SystemOption::PromptBeforeOverwritingMemory)) {
-            asked = true;
-            if (fw::prompt().show(QStringLiteral("Changing camera settings or mode will erase the current playback and "
-                                                 "analysis. Continue?"),
-                                  QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
-                                  fw::Prompt::Icon::None) != fw::Answer::Yes)
-                return 0;
-        }
-        asked = true;
         // A playback that will not close keeps its camera's memory: the change does not happen.
         if (!c->ClosePlaybacks())
             return 0;
         result = 1;
     }
     return result;
+}
+
+std::optional<RecordingNotice> CRecordingSession::OnTimeSyncFinished()
+{
+    if (!m_end.onTimeSyncFinished())
+        return RecordingNotice{QStringLiteral("Invalid recording."), QStringLiteral("Tavro")};
+    return std::nullopt;
 }
 
 std::optional<RecordingNotice> CRecordingSession::ReinitDaqControls()

@@ -104,23 +104,30 @@ public:
     // ---- Record, Trigger Stop and Stop over the chain ----
     struct RecordStart {
         bool started = false;
-        // Why it did not start, when it says; none when it started or the user kept the playbacks.
+        // Why it did not start, when it says; none when it started or a playback would not close.
         std::optional<RecordingNotice> refused;
+        // Not started: the question to ask (yes or no) before the playbacks it goes over are
+        // closed; on yes the client calls Record again, confirmed.
+        std::optional<RecordingNotice> confirm;
     };
     // Checks the chain (same rates, a data channel when data are recorded), makes the master's
     // window the active one, keeps the settings, closes the playbacks the recording goes over
-    // (asking first where the option says), then starts the acquisition beside the recording or
-    // arms the timing card, and arms every camera, master first. A device that fails to start ends
-    // the recording everywhere.
-    RecordStart Record();
+    // (unless confirmed, it answers the question first where the option says), then starts the
+    // acquisition beside the recording or arms the timing card, and arms every camera, master
+    // first. A device that fails to start ends the recording everywhere.
+    RecordStart Record(bool discardConfirmed = false);
     // Ends the span before the trigger: through the timing card's page, the stand-alone
     // acquisition, or the master's own trigger.
     void TriggerStop();
     // Stops the recording now; false when nothing was stopped here (no master, or the timing
     // card's page was asked to stop it).
     bool Stop();
-    // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
-    int ConfirmDiscardPlayback();
+    // The question (yes or no) to ask before the playbacks a change goes over are closed, where
+    // the option says and a camera shows one; none when nothing is to be asked.
+    std::optional<RecordingNotice> DiscardPlaybackQuestion() const;
+    // Closes those playbacks without asking: -1 none to close, 1 closed, 0 one would not close
+    // (the change is cancelled).
+    int DiscardPlayback();
     // The camera's rate, samples per frame, frames and trigger to the stand-alone acquisition.
     void SetupStandAloneData(RecordingCamera& camera);
     // Readies the acquisition windows and the board once, when data recording is on; what failed.
@@ -140,7 +147,8 @@ public:
     void PostCameraFinished();
     void OnCameraFinished() { m_end.onCameraFinished(); }
     void OnSensorsFinished() { m_end.onSensorsFinished(); }
-    void OnTimeSyncFinished() { m_end.onTimeSyncFinished(); }
+    // What the user is to be told, when the card's end finds the recording invalid.
+    std::optional<RecordingNotice> OnTimeSyncFinished();
     // Resets every camera's recording, highest chain position first, and the sources with them.
     void EndRecordingAll();
 

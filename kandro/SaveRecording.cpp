@@ -425,7 +425,7 @@ SaveOutcome WritePictureSequence(const SaveJob& job, const QString& prefix, cons
     sequence.last = AVIStreamLength(job.stream) - 1;
     sequence.progress = [&](int percent) { return !progress || progress(percent); };
     QString first;
-    const HRESULT hr = ExportImageSequence(sequence, &first);
+    const HRESULT hr = ExportImageSequence(sequence, DiskFrameWriter(), &first);
     if (hr == AVIERR_USERABORT)
         return SaveOutcome::Cancelled;
     if (hr != AVIERR_OK)

@@ -9,7 +9,6 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/CmdUI.h"
-#include "platform/framework/ControlMap.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -20,9 +19,9 @@
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TavroApp.h"
+#include "core/RecordPageLink.h"
 #include "core/TimeSyncLink.h"
 
-#include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
@@ -197,8 +196,10 @@ void CMainFrame::OnTimeSyncMessage(int message)
 {
     if (message == ids::WM_TRIGGER_ACTIVATED)
         SetStatusText(QStringLiteral("Trigger Activated"));
-    else if (message == ids::WM_TIMESYNC_FINISHED)
-        m_session.OnTimeSyncFinished();
+    else if (message == ids::WM_TIMESYNC_FINISHED) {
+        if (const std::optional<RecordingNotice> invalid = m_session.OnTimeSyncFinished())
+            fw::prompt().show(invalid->text, invalid->title, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+    }
 }
 
 fw::Document* CMainFrame::openCameraPlayback(const CameraPlaybackRequest& request)
@@ -216,13 +217,8 @@ void CMainFrame::createOverheatNotice()
 {
     // OK slows the cameras: the Record page's fourth rate, taken as if the user chose it.
     m_overheatNotice = new COverheatNoticeDlg([this] {
-        auto* page = m_controlPanel ? qobject_cast<CRecordPanel*>(m_controlPanel->page(CControlPanelBar::PageRecord))
-                                    : nullptr;
-        auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
-        if (!rates || rates->count() < 4)
-            return;
-        rates->setCurrentIndex(3);
-        page->OnSelchangeRate();
+        if (m_recordPage)
+            m_recordPage->selectRateEntry(3);
     }, this);
     m_overheatNotice->setModal(false);
     m_overheatNotice->hide();

@@ -87,7 +87,7 @@ daq::Driver& CMainFrame::daqDriver()
         const fw::Settings s = fw::Settings::tavro();
         namespace k = fw::keys::Acquisition;
         const QString backend = daq::chosenBackend(s.readString(k::Group, k::Backend, QString()));
-        m_daqDriver = m_app && m_app->openDaqDriver ? m_app->openDaqDriver(backend) : daq::missingDriver();
+        m_daqDriver = m_app ? m_app->openDaqDriver(backend) : daq::missingDriver();
     }
     return *m_daqDriver;
 }

@@ -100,7 +100,16 @@ void PulseDataBoard(CMainFrame* frame, emu::CameraHead::Event event, int cameraI
 
 } // namespace
 
-void RegisterSubsystems(CTavroApp& app)
+ProgramDevices::ProgramDevices() : m_bench(std::make_shared<emu::EmulatedBench>(StoredBenchSettings())) {}
+
+ProgramDevices::~ProgramDevices() = default;
+
+std::unique_ptr<daq::Driver> ProgramDevices::OpenDaqDriver(const QString& backend)
+{
+    return m_bench->OpenDaqDriver(backend);
+}
+
+void RegisterSubsystems(CTavroApp& app, ProgramDevices& devices)
 {
     // Views are made once the frame exists; each reports to it.
     // Each video gets its motion analysis, which makes the tracking document on "Analysis On".
@@ -141,7 +150,7 @@ void RegisterSubsystems(CTavroApp& app)
     };
     // Cameras: without camera hardware the emulated bench stands in for every device; the rig
     // lives as long as the factories that make camera windows over it.
-    auto bench = std::make_shared<emu::EmulatedBench>(StoredBenchSettings());
+    const std::shared_ptr<emu::EmulatedBench> bench = devices.m_bench;
     auto rig = std::make_shared<CCameraRig>(bench);
     app.cameras.clear();
     for (const CameraSlot& slot : rig->cameraSlots())
@@ -154,7 +163,6 @@ void RegisterSubsystems(CTavroApp& app)
     });
     // The emulated devices' fault switches, thrown from the emulation settings while it runs.
     new CFaultSwitches(app, bench);
-    app.openDaqDriver = [bench](const QString& backend) { return bench->OpenDaqDriver(backend); };
     app.kindFactories[ids::IDR_CAMERA] = {[] { return new CCameraDoc; }, [] { return new CCameraChildFrame; },
                                           [&app, rig] {
                                               CMainFrame* frame = app.mainFrame();

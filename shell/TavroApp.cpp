@@ -1,4 +1,5 @@
 #include "shell/TavroApp.h"
+#include "platform/io/Daq.h"
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocManager.h"
@@ -75,7 +76,8 @@ void CTavroApp::SetApplicationIdentity()
     QCoreApplication::setApplicationVersion(QString::fromLatin1(tavro::kVersion));
 }
 
-CTavroApp::CTavroApp() : m_recent(fw::Settings::App::Tavro, fw::keys::RecentFiles::MaxFiles)
+CTavroApp::CTavroApp(DaqDriverOpener& daqDrivers)
+    : m_daqDrivers(daqDrivers), m_recent(fw::Settings::App::Tavro, fw::keys::RecentFiles::MaxFiles)
 {
     m_startDirectory = QDir::currentPath();
     appFlags.fill(0);
@@ -97,6 +99,11 @@ CTavroApp::CTavroApp() : m_recent(fw::Settings::App::Tavro, fw::keys::RecentFile
         if (!OpenDocumentFile(m_recent.files()[index]))
             m_recent.remove(index);
     });
+}
+
+std::unique_ptr<daq::Driver> CTavroApp::openDaqDriver(const QString& backend)
+{
+    return m_daqDrivers.OpenDaqDriver(backend);
 }
 
 CTavroApp::~CTavroApp()

@@ -30,6 +30,13 @@ namespace handover {
 class InstanceServer;
 }
 
+// Opens the data-acquisition driver a backend name names: the program's devices, a test's double.
+class DaqDriverOpener {
+public:
+    virtual ~DaqDriverOpener() = default;
+    virtual std::unique_ptr<daq::Driver> OpenDaqDriver(const QString& backend) = 0;
+};
+
 class CTavroApp : public QObject, public fw::CommandTarget {
     Q_OBJECT
 public:
@@ -39,7 +46,8 @@ public:
     // No display name: Qt would add it to every window title after the title the frame builds.
     static void SetApplicationIdentity();
 
-    CTavroApp();
+    // daqDrivers: what the frame opens its data board's driver with; it outlives the application.
+    explicit CTavroApp(DaqDriverOpener& daqDrivers);
     ~CTavroApp() override;
 
     // The start-up after the single-instance hand-over; false ends the program.
@@ -106,9 +114,8 @@ public:
     std::function<void(const QString&)> loadDataForVideo;
     // Opens a graph window of the video's analog data; set by the data subsystem.
     std::function<void(PlaybackViewLink*)> openDataGraph;
-    // Opens the frame's data-acquisition driver for a backend name; the wiring cables an emulated
-    // board's frame pulses to the emulated cameras here. Without it the frame opens the driver itself.
-    std::function<std::unique_ptr<daq::Driver>(const QString& backend)> openDaqDriver;
+    // Opens the frame's data-acquisition driver for a backend name.
+    std::unique_ptr<daq::Driver> openDaqDriver(const QString& backend);
 
     // Every disk counts as full (the emulation's "Full Disk" switch, thrown by the wiring).
     bool emulatedFullDisk = false;
@@ -121,6 +128,7 @@ private:
     void startEndpoint(const QString& directory);
     void onHoldCountChanged(int holds);
 
+    DaqDriverOpener& m_daqDrivers;
     fw::DocManager* m_docs = nullptr;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<handover::InstanceServer> m_endpoint;

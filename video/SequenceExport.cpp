@@ -66,6 +66,20 @@ HRESULT writePackedBmp(const void* packed, const QString& path)
     return CDib::WritePackedDIB(file, packed, packedBytes(packed)) ? AVIERR_OK : AVIERR_FILEWRITE;
 }
 
+class DiskWriter final : public SequenceFrameWriter {
+public:
+    HRESULT writeFrame(SaveFormat type, const void* packed, const QString& path, int quality) override
+    {
+        // Bitmaps go to disk straight from the stream's block.
+        if (type == SaveFormat::Bitmaps)
+            return writePackedBmp(packed, path);
+        CDib dib;
+        if (!dib.AttachPackedDIB(packed, packedBytes(packed)))
+            return AVIERR_BADFORMAT;
+        return WriteSequenceFrame(type, dib, path, quality);
+    }
+};
+
 QString extensionOf(SaveFormat type)
 {
     return videosave::PlanNames(QStringLiteral("x"), type).extension;
@@ -107,7 +121,13 @@ HRESULT WriteSequenceFrame(SaveFormat type, const CDib& frame, const QString& pa
     return AVIERR_FILEWRITE;
 }
 
-HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
+SequenceFrameWriter& DiskFrameWriter()
+{
+    static DiskWriter writer;
+    return writer;
+}
+
+HRESULT ExportImageSequence(const SequenceExportJob& job, SequenceFrameWriter& writer, QString* firstName)
 {
     int quality = 0;
     if (job.type == SaveFormat::Jpegs) {
@@ -146,23 +166,18 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName)
     const int step = std::max(job.skip, 0) + 1;
     const int64_t span = std::max<int64_t>(int64_t(job.last) - job.first, 1);
     std::vector<std::pair<QString, QString>> made;  // staged name, final name
-    // Bitmaps of our own writer go to disk straight from the getter's block.
-    const bool direct = !job.writeFrame && job.type == SaveFormat::Bitmaps;
-    CDib dib;
     int k = 0;
     for (int64_t frame = job.first; frame <= job.last; frame += step, ++k) {
         const void* packed = AVIStreamGetFrame(getter.get(), int32_t(frame));
-        if (!packed || (!direct && !dib.AttachPackedDIB(packed, packedBytes(packed)))) {
-            warn(QStringLiteral("Error reading from AVI stream while saving."));
-            return AVIERR_BADHANDLE;
-        }
         const QString name = names.sequenceFile(k, digits);
         if (k == 0 && firstName)
             *firstName = name;
         const QString staged = staging.filePath(GetFileNameFromPath(name));
-        const HRESULT hr = direct           ? writePackedBmp(packed, staged)
-                           : job.writeFrame ? job.writeFrame(dib, staged)
-                                            : WriteSequenceFrame(job.type, dib, staged, quality);
+        const HRESULT hr = packed ? writer.writeFrame(job.type, packed, staged, quality) : AVIERR_BADFORMAT;
+        if (hr == AVIERR_BADFORMAT) {
+            warn(QStringLiteral("Error reading from AVI stream while saving."));
+            return AVIERR_BADHANDLE;
+        }
         if (hr == AVIERR_FILEOPEN) {
             warn(QStringLiteral("Error opening file to write ") + name);
             return AVIERR_FILEOPEN;

@@ -14,11 +14,20 @@
 
 class CDib;
 
-// Writes one frame to path: AVIERR_OK, AVIERR_FILEOPEN when the file cannot be made, or
-// AVIERR_FILEWRITE when writing failed.
-using SequenceFrameWriter = std::function<avi::HRESULT(const CDib& frame, const QString& path)>;
 // The writer of a type (JPEG at quality 1..100).
 avi::HRESULT WriteSequenceFrame(SaveFormat type, const CDib& frame, const QString& path, int quality);
+
+// Writes each frame of a sequence as a file.
+class SequenceFrameWriter {
+public:
+    virtual ~SequenceFrameWriter() = default;
+    // The frame, a packed DIB as the stream gave it, as a file of type at path (JPEG at quality
+    // 1..100): AVIERR_OK, AVIERR_FILEOPEN when the file cannot be made, AVIERR_FILEWRITE when
+    // writing failed, or AVIERR_BADFORMAT when the frame is no bitmap.
+    virtual avi::HRESULT writeFrame(SaveFormat type, const void* packedDib, const QString& path, int quality) = 0;
+};
+// The writer of real files, each by its type's writer (shared, it keeps no state).
+SequenceFrameWriter& DiskFrameWriter();
 
 struct SequenceExportJob {
     SaveFormat type = SaveFormat::Bitmaps;
@@ -32,8 +41,6 @@ struct SequenceExportJob {
     std::function<bool(int percent)> progress;
     // JPEG only, required (none: AVIERR_BADPARAM): the quality, none on Cancel (AVIERR_USERABORT).
     std::function<std::optional<int>()> askQuality;
-    // Empty: the type's own writer.
-    SequenceFrameWriter writeFrame;
     // Files of an older sequence, removed once the new files are in (those the new ones replaced
     // by name excepted).
     QStringList replaces;
@@ -41,4 +48,4 @@ struct SequenceExportJob {
 
 // 0 or an AVI error code; every failure but a cancel is reported with its message. firstName gets
 // the first file's name once it is known.
-avi::HRESULT ExportImageSequence(const SequenceExportJob& job, QString* firstName = nullptr);
+avi::HRESULT ExportImageSequence(const SequenceExportJob& job, SequenceFrameWriter& writer, QString* firstName = nullptr);

@@ -11,7 +11,7 @@ public:
     }
     avi::HRESULT saveSequence(const SequenceExportJob& job, QString* firstName) override
     {
-        return ExportImageSequence(job, firstName);
+        return ExportImageSequence(job, DiskFrameWriter(), firstName);
     }
 };
 

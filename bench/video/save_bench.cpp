@@ -162,7 +162,7 @@ void exportSequence(benchmark::State& state, SaveFormat type, Place place)
         job.first = 0;
         job.last = kSequenceFrames - 1;
         job.askQuality = [] { return std::optional<int>(75); };
-        if (ExportImageSequence(job) != avi::AVIERR_OK)
+        if (ExportImageSequence(job, DiskFrameWriter()) != avi::AVIERR_OK)
             state.SkipWithError("export failed");
         folder.clear(state);
     }

@@ -17,8 +17,9 @@ extern "C" __attribute__((visibility("default"))) int tavro_run(int argc, char**
     QApplication app(argc, argv);
     CTavroApp::SetApplicationIdentity();
 
-    CTavroApp theApp;
-    RegisterSubsystems(theApp);
+    ProgramDevices devices;
+    CTavroApp theApp(devices);
+    RegisterSubsystems(theApp, devices);
     if (!theApp.InitInstance(options))
         return 1;
     const int result = QApplication::exec();

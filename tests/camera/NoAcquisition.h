@@ -1,10 +1,12 @@
 #pragma once
 #include "camera/RecordingSession.h"
 
-// No acquisition runs beside these recordings.
+// No acquisition runs beside these recordings, unless a test says one runs (and will not stop).
 struct NoAcquisition : RecordingAcquisition {
-    bool acquisitionRunning() const override { return false; }
-    bool stopAcquisition() override { return true; }
+    bool running = false;
+    bool stops = true;
+    bool acquisitionRunning() const override { return running; }
+    bool stopAcquisition() override { return stops; }
     void abortAcquisition() override {}
     bool standAloneSelected() const override { return false; }
     bool cameraClocksData() const override { return false; }

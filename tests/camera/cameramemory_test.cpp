@@ -232,6 +232,29 @@ TEST_F(CameraMemoryTest, TheSessionAloneRecordsTriggersAndStopsIntoAPlayback)
     EXPECT_EQ(link.timeSyncPageRequests, std::vector<int>{0x482});
 }
 
+// The card's end of a recording with data whose acquisition will not stop: the recording ends on
+// every camera and the session answers that it is invalid, for its client to say; it shows nothing.
+TEST_F(CameraMemoryTest, TheCardsEndFindsARecordingInvalidWhenItsDataWillNotStop)
+{
+    CRecordingSession& session = recording.session;
+    open(0, 20, 50);
+    ASSERT_TRUE(view->StartRecording());
+    link.options.useTavro = link.options.useGpsIrig = 1;
+    session.BeginRecordingCount(1);
+    recording.acquisition.running = true;
+    recording.acquisition.stops = false;
+    const std::optional<RecordingNotice> invalid = session.OnTimeSyncFinished();
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(invalid->text, QStringLiteral("Invalid recording."));
+    EXPECT_EQ(invalid->title, QStringLiteral("Tavro"));
+    EXPECT_FALSE(view->isRecording());
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    recording.acquisition.stops = true;
+    session.BeginRecordingCount(1);
+    EXPECT_FALSE(session.OnTimeSyncFinished()) << "stopped: valid";
+}
+
 TEST_F(CameraMemoryTest, AFullSizeColourFrameReadsWhole)
 {
     // 1280 x 1024 at 24 bits is more than any one fixed frame buffer the camera view could keep.

@@ -8,6 +8,7 @@
 #include "platform/framework/SettingsKeys.h"
 #include "shell/FaultSwitches.h"
 #include "shell/MainFrm.h"
+#include "shell/NoDaqBoard.h"
 #include "shell/ProgramWiring.h"
 #include "shell/ResourceIds.h"
 #include "shell/TavroApp.h"
@@ -43,7 +44,10 @@ protected:
     // Starts the program on this test's settings (again, once the one before has gone).
     void startProgram()
     {
-        app = std::make_unique<CTavroApp>();
+        // The program's devices are made from this test's settings before the program, as main does.
+        app.reset();
+        devices = withSubsystems ? std::make_unique<ProgramDevices>() : nullptr;
+        app = std::make_unique<CTavroApp>(devices ? static_cast<DaqDriverOpener&>(*devices) : noBoard);
         beforeStart(*app);
         CTavroApp::StartOptions options;
         options.endpointDirectory = dir.file("endpoint");
@@ -59,7 +63,7 @@ protected:
     virtual void beforeStart(CTavroApp& program)
     {
         if (withSubsystems)
-            RegisterSubsystems(program);
+            RegisterSubsystems(program, *devices);
     }
     // The main window restored from maximised to that size, laid out.
     void showMainWindow(QSize size)
@@ -148,6 +152,8 @@ protected:
     TestDir dir;
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};
+    NoDaqBoard noBoard;
+    std::unique_ptr<ProgramDevices> devices;
     std::unique_ptr<CTavroApp> app;
     CMainFrame* frame = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "shell/TavroApp.h"
 #include "common/TestFiles.h"
 #include "shell/SpyPanels.h"
+#include "shell/NoDaqBoard.h"
 #include "common/FakeFrameLink.h"
 
 #include <QApplication>
@@ -73,7 +74,8 @@ protected:
         }
     } frameLink;
     FakePanelHost host;
-    CTavroApp app;
+    NoDaqBoard noBoard;
+    CTavroApp app{noBoard};
     std::unique_ptr<SpyPanels> spies;
     std::unique_ptr<CControlPanelBar> bar;
 };
@@ -153,7 +155,8 @@ TEST_F(ControlPanelBarTest, StartUpLayoutFlagsChooseTheSecondLayouts)
 
 TEST(ControlPanelBar, PagesOfMissingPartsSayTheyAreMissingAndTheBlankPageIsEmpty)
 {
-    CTavroApp app;
+    NoDaqBoard noBoard;
+    CTavroApp app{noBoard};
     FakePanelHost host;
     CControlPanelBar bar(&app, host);
     bar.StartUp();
@@ -334,7 +337,8 @@ TEST_F(ControlPanelBarTest, PagesStayFittedAsThePanelIsResized)
 
 TEST(ControlPanelBar, TabsBuiltBeforeThePanelIsShownGetTheirRoom)
 {
-    CTavroApp app;
+    NoDaqBoard noBoard;
+    CTavroApp app{noBoard};
     FakePanelHost host;
     fw::MainFrame frame;
     auto* bar = new CControlPanelBar(&app, host, &frame);
@@ -407,7 +411,8 @@ TEST_F(ControlPanelBarTest, VcrButtonsMoveIntoThePlaceholderOfTheShownPageAndSur
 
 TEST(ControlPanelBar, CommandsMinimiseRestoreAndCloseTheActiveDocumentWindow)
 {
-    CTavroApp app;
+    NoDaqBoard noBoard;
+    CTavroApp app{noBoard};
     FakePanelHost host;
     fw::MainFrame frame;
     auto* bar = new CControlPanelBar(&app, host, &frame);
@@ -453,7 +458,8 @@ TEST(ControlPanelBar, TheLogoOpensOnlyWebAddressesAndOnlyWhileWebLinksAreAllowed
     for (const QString& s : schemes)
         QDesktopServices::setUrlHandler(s, &catcher, "open");
 
-    CTavroApp app;
+    NoDaqBoard noBoard;
+    CTavroApp app{noBoard};
     FakePanelHost host;
     CControlPanelBar bar(&app, host);
     bool& linksDisabled = host.linksDisabled;

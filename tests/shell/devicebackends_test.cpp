@@ -41,8 +41,9 @@ void WireAndExit(const char* variable, const char* key, const Case& c, Present p
     if (c.setting)
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brevan"), QStringLiteral("Tavro"))
             .setValue(QStringLiteral("Emulation/%1").arg(QLatin1String(key)), QString::fromLatin1(c.setting));
-    CTavroApp app;
-    RegisterSubsystems(app);
+    ProgramDevices devices;
+    CTavroApp app(devices);
+    RegisterSubsystems(app, devices);
     _exit(present(app) ? 3 : 4);
 }
 

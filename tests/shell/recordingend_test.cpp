@@ -110,9 +110,8 @@ TEST(RecordingEnd, SourcesStopTheMasterOrEndTheRecording)
         p.running = true;
         p.stops = false;
         p.end.begin(1);
-        p.end.onTimeSyncFinished();
+        EXPECT_FALSE(p.end.onTimeSyncFinished()) << "invalid";
         EXPECT_EQ(p.ended, 1);
-        EXPECT_EQ(rec.texts(), QStringList{"Invalid recording."});
     }
     {
         // With the data the master clocked, the card's end stops the master as without data.
@@ -120,11 +119,12 @@ TEST(RecordingEnd, SourcesStopTheMasterOrEndTheRecording)
         p.options.useTavro = p.options.useGpsIrig = true;
         p.cameraClocks = p.recording = true;
         p.end.begin(1);
-        p.end.onTimeSyncFinished();
+        EXPECT_TRUE(p.end.onTimeSyncFinished());
         EXPECT_EQ(p.masterStops, 1);
         EXPECT_EQ(p.end.endKind(), CRecordingEnd::EndStoppedHere);
         EXPECT_EQ(p.ended, 0);
     }
+    EXPECT_TRUE(rec.texts().isEmpty()) << "the session's client tells the user";
 }
 
 // The card's end event less n - 1 heartbeat periods (and the analog samples before the trigger),

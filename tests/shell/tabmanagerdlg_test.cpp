@@ -5,6 +5,7 @@
 #include "shell/TabManagerDlg.h"
 #include "shell/TavroApp.h"
 #include "shell/SpyPanels.h"
+#include "shell/NoDaqBoard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +59,8 @@ protected:
     }
     void click(int id) { QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("c%1").arg(id)), Qt::LeftButton); }
 
-    CTavroApp app;
+    NoDaqBoard noBoard;
+    CTavroApp app{noBoard};
     SpyPanels spies{app};
     FakePanelHost host;
     CControlPanelBar bar{&app, host};

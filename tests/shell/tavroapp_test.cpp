@@ -21,6 +21,7 @@
 #include "shell/TavroApp.h"
 #include "common/TestFiles.h"
 #include "PlaybackFakes.h"
+#include "NoDaqBoard.h"
 #include "StartedAppTest.h"
 
 #include <QAction>
@@ -276,7 +277,8 @@ TEST(TavroAutomationStart, StartsWithoutAWindowUntilAFileIsOpened)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped(rec);
-    CTavroApp app;
+    NoDaqBoard noBoard;
+    CTavroApp app{noBoard};
     CTavroApp::StartOptions options = CTavroApp::ParseCommandLine({"tavro", "-Embedding"});
     options.endpointDirectory = dir.file("endpoint");
     ASSERT_TRUE(app.InitInstance(options));

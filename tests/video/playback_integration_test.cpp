@@ -47,8 +47,8 @@ protected:
     void SetUp() override
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        app = std::make_unique<CTavroApp>();
-        RegisterSubsystems(*app);
+        app = std::make_unique<CTavroApp>(devices);
+        RegisterSubsystems(*app, devices);
         CTavroApp::StartOptions options;
         options.endpointDirectory = dir.file("endpoint");
         ASSERT_TRUE(app->InitInstance(options));
@@ -121,6 +121,7 @@ protected:
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};
     ManualClock clock;
+    ProgramDevices devices;
     std::unique_ptr<CTavroApp> app;
     CMainFrame* frame = nullptr;
     CPlayPanel* page = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/widgets/SelectionSlider.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
+#include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
@@ -681,8 +682,9 @@ TEST(PlayPanel, InTheControlPanelAtItsDefaultWidthNothingIsCutOffOrSqueezed)
     fw::ScopedPrompt scoped{prompt};
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
     {
-        CTavroApp app;
-        RegisterSubsystems(app);
+        ProgramDevices devices;
+        CTavroApp app(devices);
+        RegisterSubsystems(app, devices);
         CTavroApp::StartOptions options;
         options.endpointDirectory = dir.file("endpoint");
         ASSERT_TRUE(app.InitInstance(options));

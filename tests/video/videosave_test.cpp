@@ -98,14 +98,18 @@ struct FailingWriter : VideoFileWriter {
     }
     avi::HRESULT saveSequence(const SequenceExportJob& job, QString* firstName) override
     {
-        SequenceExportJob failing = job;
-        int written = 0;
-        failing.writeFrame = [&](const CDib& dib, const QString& path) {
-            if (written++ == failAtFrame)
-                return failAtFrame == 0 ? avi::AVIERR_FILEOPEN : avi::AVIERR_FILEWRITE;
-            return WriteSequenceFrame(SaveFormat::Bitmaps, dib, path, 75);
-        };
-        return DiskVideoWriter().saveSequence(failAtFrame < 0 ? job : failing, firstName);
+        struct Failing : SequenceFrameWriter {
+            int failAt = -1;
+            int written = 0;
+            avi::HRESULT writeFrame(SaveFormat type, const void* packed, const QString& path, int quality) override
+            {
+                if (written++ == failAt)
+                    return failAt == 0 ? avi::AVIERR_FILEOPEN : avi::AVIERR_FILEWRITE;
+                return DiskFrameWriter().writeFrame(type, packed, path, quality);
+            }
+        } failing;
+        failing.failAt = failAtFrame;
+        return ExportImageSequence(job, failing, firstName);
     }
 };
 
