@@ -45,6 +45,7 @@ private:
     bool m_want24 = false;
     int m_width = 0, m_height = 0, m_bits = 0;
     bool m_topDown = false;
+    bool m_handTopDown = false;  // frames go out in the stored top-down order, as their header says
     bool m_grey = false;      // a grey FOURCC: unpadded rows, no table of its own
     int64_t m_stride = 0;     // of the bitmap handed out
     int64_t m_srcStride = 0;  // of the stored frame
@@ -118,10 +119,13 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
             m_nextFormat.resize(std::max(m_format.size(), size_t(dibformat::kInfoHeaderBytes + 256 * 4)));
         }
     }
+    // Top-down rows are handed out as they are stored, so a frame is one plain read; a caller that
+    // asks for a bottom-up layout gets the rows turned over.
+    m_handTopDown = m_topDown && !m_want24 && (!wanted || wanted->biHeight < 0);
     if (m_want24)
         m_dib.setLayout(m_width, m_height, 24, 0);
     else {
-        m_dib.setLayout(m_width, m_height, m_bits, m_entries);
+        m_dib.setLayout(m_width, m_height, m_bits, m_entries, m_handTopDown);
         m_dib.setPalette(m_palette.data(), m_entries);
     }
     return true;
@@ -176,7 +180,7 @@ void StreamFrameGetter::followFormat(int32_t n)
     loadPalette(m_nextFormat.data(), size_t(size), h);
     if (!m_want24) {
         if (m_entries != entries)
-            m_dib.setLayout(m_width, m_height, m_bits, m_entries);
+            m_dib.setLayout(m_width, m_height, m_bits, m_entries, m_handTopDown);
         m_dib.setPalette(m_palette.data(), m_entries);
     }
 }
@@ -274,8 +278,22 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
     if (!m_nextFormat.empty())
         followFormat(n);
     const int64_t needed = m_srcStride * m_height;
+    if (m_handTopDown && (m_file || m_srcStride == m_stride)) {
+        // Rows in the stored order: one read when the stored rows are padded as the bitmap's are,
+        // else each row lands at its padded place.
+        const int64_t got = m_srcStride == m_stride ? readFrame(n, m_dib.bits(), needed)
+                                                    : readFrame(n, m_dib.bits(), needed, m_stride);
+        if (got < 0)
+            return nullptr;
+        for (int64_t i = got; i < needed;) {  // a short chunk: what is missing shows black
+            const int64_t column = i % m_srcStride;
+            std::memset(m_dib.row(int(i / m_srcStride)) + column, 0, size_t(m_srcStride - column));
+            i += m_srcStride - column;
+        }
+        return m_dib.data();
+    }
     if (m_file && m_topDown && !m_want24) {
-        // Stored top-down: the rows are turned over by where the read puts them.
+        // Stored top-down, wanted bottom-up: the rows are turned over by where the read puts them.
         const int64_t got = readFrame(n, m_dib.row(m_height - 1), needed, -m_stride);
         if (got < 0)
             return nullptr;
@@ -286,7 +304,7 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
         }
         return m_dib.data();
     }
-    const bool direct = !m_topDown && (!m_want24 || m_bits == 24);
+    const bool direct = (!m_topDown || m_handTopDown) && (!m_want24 || m_bits == 24) && m_srcStride == m_stride;
     uint8_t* target = m_dib.bits();
     if (!direct) {
         if (m_scratch.size() < size_t(needed))
@@ -301,7 +319,7 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
     if (!direct) {
         // Row padding the source lacks stays as the layout cleared it.
         for (int y = 0; y < m_height; ++y) {
-            const uint8_t* src = target + m_srcStride * (m_topDown ? m_height - 1 - y : y);
+            const uint8_t* src = target + m_srcStride * (m_topDown && !m_handTopDown ? m_height - 1 - y : y);
             if (m_want24 && m_bits != 24)
                 convertRowTo24(src, m_dib.row(y));
             else
