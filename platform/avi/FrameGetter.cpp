@@ -5,8 +5,10 @@
 #include "platform/avi/EditableStream.h"
 #include "platform/avi/Libav.h"
 #include "platform/avi/PackedDib.h"
+#include "platform/avi/StoredOrderRead.h"
 #include "platform/avi/VideoDecoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,6 +40,7 @@ private:
 
     StreamRef m_stream;
     AviFileStream* m_file = nullptr;  // set when rows can be read from the file in another order
+    StoredOrderRead* m_storedOrder = nullptr;  // set when frames may come in their files' row order
     int32_t m_length = 0;
     BitmapInfoHeader m_fmt;
     std::vector<uint8_t> m_format;
@@ -121,7 +124,10 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
     }
     // Top-down rows are handed out as they are stored, so a frame is one plain read; a caller that
     // asks for a bottom-up layout gets the rows turned over.
-    m_handTopDown = m_topDown && !m_want24 && (!wanted || wanted->biHeight < 0);
+    const bool mayHandTopDown = !m_want24 && (!wanted || wanted->biHeight < 0);
+    m_handTopDown = m_topDown && mayHandTopDown;
+    if (mayHandTopDown && !m_topDown && m_srcStride == m_stride)
+        m_storedOrder = dynamic_cast<StoredOrderRead*>(m_stream.get());
     if (m_want24)
         m_dib.setLayout(m_width, m_height, 24, 0);
     else {
@@ -303,6 +309,18 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
             i += m_srcStride - column;
         }
         return m_dib.data();
+    }
+    if (m_storedOrder) {
+        // Frames whose files store them top-down come that way, their header saying so.
+        bool topDown = true;
+        int32_t bytes = 0;
+        if (m_storedOrder->ReadStoredOrder(n, m_dib.bits(), int32_t(needed), &bytes, &topDown) == AVIERR_OK) {
+            if (bytes < needed)  // a short frame: what is missing shows black
+                std::memset(m_dib.bits() + std::max(bytes, 0), 0, size_t(needed - std::max(bytes, 0)));
+            m_dib.setRowOrder(topDown);
+            return m_dib.data();
+        }
+        m_dib.setRowOrder(false);  // anything else through the plain read
     }
     const bool direct = (!m_topDown || m_handTopDown) && (!m_want24 || m_bits == 24) && m_srcStride == m_stride;
     uint8_t* target = m_dib.bits();

@@ -54,6 +54,14 @@ void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntrie
     h.store(m_bytes);
 }
 
+void PackedDib::setRowOrder(bool topDown)
+{
+    if (!m_bytes || topDown == m_topDown)
+        return;
+    m_topDown = topDown;
+    dibformat::putLe32(m_bytes + 8, uint32_t(topDown ? -m_height : m_height));
+}
+
 void PackedDib::setPalette(const uint8_t* bgrx, int entries)
 {
     uint8_t* p = palette();

@@ -30,6 +30,8 @@ public:
     uint8_t* palette() { return m_bytes + dibformat::kInfoHeaderBytes; }
     uint8_t* bits() { return m_bytes + m_bitsOffset; }
     bool topDown() const { return m_topDown; }
+    // The header says rows are stored in that order; nothing else changes.
+    void setRowOrder(bool topDown);
     uint8_t* row(int y) { return bits() + m_stride * y; }  // stored row: from the bottom unless topDown
     int64_t imageBytes() const { return m_stride * m_height; }
     void* data() { return m_bytes; }

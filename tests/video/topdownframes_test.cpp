@@ -1,13 +1,18 @@
-// A grey video stored top-down (Y800) and the same pictures stored as a bottom-up 8-bit bitmap
-// video: every user of the frames (display, magnifier, pixel read-out, tracking's bitmaps, AVI
-// save, image sequences, integrated video) must make the same of both, however the frame getter
-// hands the rows out. FFmpeg's decoding of the grey file is the reference where it is installed.
+// Pictures stored top-down (a Y800 grey video, TIFF sequences) and the same pictures stored
+// bottom-up (an 8-bit bitmap video, BMP sequences): every user of the frames (display, magnifier,
+// pixel read-out, tracking's bitmaps, AVI save, image sequences, integrated video) must make the
+// same of both, however the frame getter hands the rows out. FFmpeg's decoding of the grey file is
+// the reference where it is installed.
 #include "platform/AviTestSupport.h"
+#include "StreamFixtures.h"
 #include "platform/avi/AviFile.h"
+#include "platform/avi/AviRef.h"
+#include "platform/io/BinaryFile.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "video/Dib.h"
 #include "video/FramePipeline.h"
 #include "video/FrameSourceStream.h"
+#include "video/PaddedImageSequenceStream.h"
 #include "video/PixelValues.h"
 #include "video/SequenceExport.h"
 #include "common/TestFiles.h"
@@ -58,15 +63,6 @@ QString writeVideo(const TestDir& dir, const QString& name, int w, bool grey)
     return path;
 }
 
-struct Source {
-    explicit Source(const QString& path) { EXPECT_EQ(AVIStreamOpenFromFile(&stream, path, streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK); }
-    ~Source()
-    {
-        if (stream)
-            AVIStreamRelease(stream);
-    }
-    PAVISTREAM stream = nullptr;
-};
 
 QByteArray imageBytes(const QImage& image)
 {
@@ -83,7 +79,13 @@ QByteArray folderBytes(const QString& folder)
 }
 
 // What one user of the frames makes of a video: bytes to compare.
-using Consumer = std::function<QByteArray(PAVISTREAM stream, int width, const QString& work)>;
+struct Video {
+    PAVISTREAM stream = nullptr;
+    int width = 0;
+    int bits = 8;
+    int frames = 0;
+};
+using Consumer = std::function<QByteArray(const Video& v, const QString& work)>;
 
 QByteArray perFrame(PAVISTREAM stream, const std::function<QByteArray(const void* packed, size_t bytes)>& use)
 {
@@ -100,14 +102,14 @@ QByteArray perFrame(PAVISTREAM stream, const std::function<QByteArray(const void
     return out;
 }
 
-QByteArray exportSequence(PAVISTREAM stream, const QString& work, SaveFormat type)
+QByteArray exportSequence(const Video& v, const QString& work, SaveFormat type)
 {
     QDir().mkpath(work);
     SequenceExportJob job;
     job.type = type;
     job.prefix = work + "/seq_";
-    job.stream = stream;
-    job.last = kFrames - 1;
+    job.stream = v.stream;
+    job.last = v.frames - 1;
     job.askQuality = [] { return std::optional<int>(90); };
     EXPECT_EQ(ExportImageSequence(job), AVIERR_OK);
     return folderBytes(work);
@@ -118,28 +120,28 @@ const struct {
     Consumer use;
 } kConsumers[] = {
     {"display, scaled and offset",
-     [](PAVISTREAM s, int w, const QString&) {
+     [](const Video& v, const QString&) {
          FramePipeline pipeline;
-         return perFrame(s, [&](const void* p, size_t bytes) {
-             EXPECT_TRUE(pipeline.Render(p, bytes, DisplaySettings{}, QSize(2 * w + 3, 2 * kHeight + 1),
-                                         QRect(2, 1, 2 * w, 2 * kHeight)));
+         return perFrame(v.stream, [&](const void* p, size_t bytes) {
+             EXPECT_TRUE(pipeline.Render(p, bytes, DisplaySettings{}, QSize(2 * v.width + 3, 2 * kHeight + 1),
+                                         QRect(2, 1, 2 * v.width, 2 * kHeight)));
              return imageBytes(pipeline.Image());
          });
      }},
     {"display, smoothed",
-     [](PAVISTREAM s, int w, const QString&) {
+     [](const Video& v, const QString&) {
          FramePipeline pipeline;
          DisplaySettings smooth;
          smooth.filter = FramePipeline::kSmooth;
-         return perFrame(s, [&](const void* p, size_t bytes) {
-             EXPECT_TRUE(pipeline.Render(p, bytes, smooth, QSize(w, kHeight), QRect(0, 0, w, kHeight)));
+         return perFrame(v.stream, [&](const void* p, size_t bytes) {
+             EXPECT_TRUE(pipeline.Render(p, bytes, smooth, QSize(v.width, kHeight), QRect(0, 0, v.width, kHeight)));
              return imageBytes(pipeline.Image());
          });
      }},
     {"magnifier region and displayed pixels",
-     [](PAVISTREAM s, int, const QString&) {
+     [](const Video& v, const QString&) {
          FramePipeline pipeline;
-         return perFrame(s, [&](const void* p, size_t bytes) {
+         return perFrame(v.stream, [&](const void* p, size_t bytes) {
              EXPECT_TRUE(pipeline.RenderRegion(p, bytes, DisplaySettings{}, QSize(24, 15), QRect(3, 1, 8, 5)));
              QByteArray out = imageBytes(pipeline.Image());
              for (const QPoint& at : {QPoint(0, 0), QPoint(5, 6), QPoint(10, 3)}) {
@@ -150,42 +152,42 @@ const struct {
          });
      }},
     {"pixel read-out",
-     [](PAVISTREAM s, int w, const QString&) {
-         return perFrame(s, [&](const void* p, size_t bytes) {
+     [](const Video& v, const QString&) {
+         return perFrame(v.stream, [&](const void* p, size_t bytes) {
              QByteArray out;
              for (int y = 0; y < kHeight; ++y)
-                 for (int x = 0; x < w; ++x) {
-                     const PixelValue v = pixelvalues::ReadPackedPixel(static_cast<const uint8_t*>(p), bytes, x, y, true);
-                     out += char(v.value[0]) + QByteArray::number(v.channels);
+                 for (int x = 0; x < v.width; ++x) {
+                     const PixelValue px = pixelvalues::ReadPackedPixel(static_cast<const uint8_t*>(p), bytes, x, y, true);
+                     out += QByteArray(reinterpret_cast<const char*>(px.value), 3) + QByteArray::number(px.channels);
                  }
              return out;
          });
      }},
     {"bitmap for tracking",
-     [](PAVISTREAM s, int, const QString&) {
+     [](const Video& v, const QString&) {
          QByteArray out;
-         for (int k = 0; k < kFrames; ++k) {
+         for (int k = 0; k < v.frames; ++k) {
              CDib dib;
-             EXPECT_TRUE(dib.ReadAviFrame(s, k));
+             EXPECT_TRUE(dib.ReadAviFrame(v.stream, k));
              out += QByteArray::number(dib.Height()) + ':'
                     + QByteArray(reinterpret_cast<const char*>(dib.Bits()), qsizetype(dib.ImageSize()));
          }
          return out;
      }},
     {"AVI save",
-     [](PAVISTREAM s, int, const QString& work) {
-         EXPECT_EQ(AVISave(work + ".avi", nullptr, {}, 1, s, nullptr), AVIERR_OK);
+     [](const Video& v, const QString& work) {
+         EXPECT_EQ(AVISave(work + ".avi", nullptr, {}, 1, v.stream, nullptr), AVIERR_OK);
          return readAll(work + ".avi");
      }},
-    {"bitmap sequence", [](PAVISTREAM s, int, const QString& work) { return exportSequence(s, work, SaveFormat::Bitmaps); }},
-    {"TIFF sequence", [](PAVISTREAM s, int, const QString& work) { return exportSequence(s, work, SaveFormat::Tiffs); }},
-    {"JPEG sequence", [](PAVISTREAM s, int, const QString& work) { return exportSequence(s, work, SaveFormat::Jpegs); }},
+    {"bitmap sequence", [](const Video& v, const QString& work) { return exportSequence(v, work, SaveFormat::Bitmaps); }},
+    {"TIFF sequence", [](const Video& v, const QString& work) { return exportSequence(v, work, SaveFormat::Tiffs); }},
+    {"JPEG sequence", [](const Video& v, const QString& work) { return exportSequence(v, work, SaveFormat::Jpegs); }},
     {"integrated video frames",
-     [](PAVISTREAM s, int w, const QString&) {
-         IAVIStream* stamped = CreateFrameSourceStream(s, kFrames, 0, {}, w, kHeight, 1, 4, 1, nullptr);
+     [](const Video& v, const QString&) {
+         IAVIStream* stamped = CreateFrameSourceStream(v.stream, v.frames, 0, {}, v.width, kHeight, 1, 4, v.bits / 8, nullptr);
          EXPECT_NE(stamped, nullptr);
          QByteArray out;
-         for (int k = 0; stamped && k < kFrames; ++k) {
+         for (int k = 0; stamped && k < v.frames; ++k) {
              QByteArray bytes(int(static_cast<FrameSourceStream*>(stamped)->frameBytes()), '\0');
              EXPECT_EQ(stamped->Read(k, 1, bytes.data(), int32_t(bytes.size()), nullptr, nullptr), AVIERR_OK);
              out += bytes;
@@ -196,25 +198,113 @@ const struct {
      }},
 };
 
+// Colour pixel (x, y) of frame k as blue, green, red.
+uint32_t colour(int k, int x, int y) { return uint32_t(value(k, x, y)) * 0x010203u + uint32_t(x * 40 + k); }
+
+// A numbered sequence of frames 1, 2 and 4 (frame 3 is missing, so it repeats under the "Missing
+// Frame" label): TIFF files of one strip, top-down, or BMP files, bottom-up.
+QString writeSequence(const TestDir& dir, const QString& prefix, int w, int bits, bool tiff)
+{
+    const int numbers[] = {1, 2, 4};
+    for (int i = 0; i < 3; ++i) {
+        const int k = numbers[i];
+        const QString path = dir.file(QString("%1%2.%3").arg(prefix).arg(k, 4, 10, QChar('0')).arg(tiff ? "tif" : "bmp"));
+        if (tiff) {
+            QByteArray pixels;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t c = colour(k, x, y);
+                    if (bits == 8)
+                        pixels += char(value(k, x, y));
+                    else  // red, green, blue
+                        pixels += char(c >> 16) + QByteArray(1, char(c >> 8)) + char(c);
+                }
+            writeAll(path, fixtures::makeTiff(fixtures::tiffSpec(w, kHeight, 8, bits / 8, bits == 8 ? 1 : 2, pixels)));
+        } else {
+            CDib dib(w, kHeight, bits);
+            if (bits == 8)
+                dib.SetGrayColorTable(CDib::kGrayLinear);
+            dib.CreateSection();
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint8_t* px = dib.Row(kHeight - 1 - y) + x * bits / 8;
+                    const uint32_t c = colour(k, x, y);
+                    if (bits == 8) {
+                        px[0] = value(k, x, y);
+                    } else {
+                        px[0] = uint8_t(c);
+                        px[1] = uint8_t(c >> 8);
+                        px[2] = uint8_t(c >> 16);
+                    }
+                }
+            BinaryFile f;
+            EXPECT_TRUE(f.open(path, BinaryFile::WriteNew) && dib.Write(f));
+        }
+    }
+    return dir.file(QString("%1%2.%3").arg(prefix).arg(1, 4, 10, QChar('0')).arg(tiff ? "tif" : "bmp"));
+}
+
+StreamRef openVideo(const QString& path)
+{
+    StreamRef s;
+    if (path.endsWith(".avi"))
+        EXPECT_EQ(AVIStreamOpenFromFile(s.put(), path, streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    else
+        s.reset(CreatePaddedImageSequenceStream(path, false, false));
+    return s;
+}
+
+const struct {
+    const char* name;
+    int bits;
+    std::function<QString(const TestDir&, int width, bool topDown)> write;
+} kSources[] = {
+    {"grey AVI", 8,
+     [](const TestDir& dir, int w, bool topDown) {
+         return writeVideo(dir, QString("%1%2.avi").arg(topDown ? "grey" : "bitmap").arg(w), w, topDown);
+     }},
+    {"grey image sequence", 8,
+     [](const TestDir& dir, int w, bool topDown) {
+         return writeSequence(dir, QString("%1%2_").arg(topDown ? "tif" : "bmp").arg(w), w, 8, topDown);
+     }},
+    {"colour image sequence", 24,
+     [](const TestDir& dir, int w, bool topDown) {
+         return writeSequence(dir, QString("%1%2c_").arg(topDown ? "tif" : "bmp").arg(w), w, 24, topDown);
+     }},
+};
+
 TEST(TopDownFrames, EveryUserMakesTheSameOfTopDownAndBottomUpStorage)
 {
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
     TestDir dir;
     // 33: stored rows unpadded, each lands at its padded place; 36: one read for the whole frame.
-    for (const int w : {33, 36}) {
-        const QString grey = writeVideo(dir, QString("grey%1.avi").arg(w), w, true);
-        const QString bitmap = writeVideo(dir, QString("bitmap%1.avi").arg(w), w, false);
-        Source topDown(grey), bottomUp(bitmap);
-        ASSERT_TRUE(topDown.stream && bottomUp.stream);
-        for (const auto& c : kConsumers) {
-            SCOPED_TRACE(QString("%1, width %2").arg(c.name).arg(w).toStdString());
-            const QByteArray ours = c.use(topDown.stream, w, dir.file(QString("%1-grey%2").arg(c.name).arg(w)));
-            const QByteArray theirs = c.use(bottomUp.stream, w, dir.file(QString("%1-bitmap%2").arg(c.name).arg(w)));
-            EXPECT_FALSE(ours.isEmpty());
-            EXPECT_TRUE(ours == theirs);
+    for (const auto& source : kSources)
+        for (const int w : {33, 36}) {
+            StreamRef topDown = openVideo(source.write(dir, w, true));
+            StreamRef bottomUp = openVideo(source.write(dir, w, false));
+            ASSERT_TRUE(topDown && bottomUp) << source.name;
+            const Video a{topDown.get(), w, source.bits, AVIStreamLength(topDown.get())};
+            const Video b{bottomUp.get(), w, source.bits, AVIStreamLength(bottomUp.get())};
+            ASSERT_GE(a.frames, 3);
+            ASSERT_EQ(a.frames, b.frames);
+            {
+                PGETFRAME g = AVIStreamGetFrameOpen(a.stream, nullptr);
+                const void* p = g ? AVIStreamGetFrame(g, 0) : nullptr;
+                ASSERT_NE(p, nullptr) << source.name;
+                EXPECT_LT(BitmapInfoHeader::load(static_cast<const uint8_t*>(p)).biHeight, 0)
+                    << source.name << ": handed out in the stored order, one read";
+                AVIStreamGetFrameClose(g);
+            }
+            for (const auto& c : kConsumers) {
+                const QString what = QString("%1 of a %2, width %3").arg(c.name, source.name).arg(w);
+                SCOPED_TRACE(what.toStdString());
+                const QByteArray ours = c.use(a, dir.file(what + " top-down"));
+                const QByteArray theirs = c.use(b, dir.file(what + " bottom-up"));
+                EXPECT_FALSE(ours.isEmpty());
+                EXPECT_TRUE(ours == theirs);
+            }
         }
-    }
     EXPECT_TRUE(prompt.texts().isEmpty()) << prompt.texts().join('\n').toStdString();
 }
 
@@ -229,12 +319,12 @@ TEST(TopDownFrames, GreyFrameAndItsSaveDecodeAsFfmpegDecodesTheGreyFile)
     const QByteArray theirs = run(ffmpeg, {"-v", "error", "-i", grey, "-f", "rawvideo", "-pix_fmt", "gray", "-"});
     ASSERT_EQ(theirs.size(), w * kHeight * kFrames);
 
-    Source source(grey);
-    ASSERT_TRUE(source.stream);
+    StreamRef source = openVideo(grey);
+    ASSERT_TRUE(source);
     QByteArray ours;
     for (int k = 0; k < kFrames; ++k) {
         CDib dib;
-        ASSERT_TRUE(dib.ReadAviFrame(source.stream, k));
+        ASSERT_TRUE(dib.ReadAviFrame(source.get(), k));
         for (int y = 0; y < kHeight; ++y)
             ours += QByteArray(reinterpret_cast<const char*>(dib.Row(kHeight - 1 - y)), w);
     }
@@ -243,7 +333,7 @@ TEST(TopDownFrames, GreyFrameAndItsSaveDecodeAsFfmpegDecodesTheGreyFile)
     // The save is an 8-bit bitmap video: ffmpeg gives its indices, then its table of 256 entries
     // (blue, green, red, opaque), frame after frame.
     const QString saved = dir.file("saved.avi");
-    ASSERT_EQ(AVISave(saved, nullptr, {}, 1, source.stream, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVISave(saved, nullptr, {}, 1, source.get(), nullptr), AVIERR_OK);
     const QByteArray indexed = run(ffmpeg, {"-v", "error", "-i", saved, "-f", "rawvideo", "-pix_fmt", "pal8", "-"});
     const qsizetype picture = w * kHeight;
     ASSERT_EQ(indexed.size(), (picture + 1024) * kFrames);
