@@ -314,7 +314,11 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
         // Frames whose files store them top-down come that way, their header saying so.
         bool topDown = true;
         int32_t bytes = 0;
-        if (m_storedOrder->ReadStoredOrder(n, m_dib.bits(), int32_t(needed), &bytes, &topDown) == AVIERR_OK) {
+        // A dropped (empty) frame, or one longer than the picture, goes the plain way.
+        const HRESULT hr = m_storedOrder->ReadStoredOrder(n, m_dib.bits(), int32_t(needed), &bytes, &topDown);
+        if (hr != AVIERR_OK && hr != AVIERR_BUFFERTOOSMALL)
+            return nullptr;
+        if (hr == AVIERR_OK && (bytes > 0 || n == 0)) {
             if (bytes < needed)  // a short frame: what is missing shows black
                 std::memset(m_dib.bits() + std::max(bytes, 0), 0, size_t(needed - std::max(bytes, 0)));
             m_dib.setRowOrder(topDown);
