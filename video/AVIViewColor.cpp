@@ -165,7 +165,7 @@ int CAVIView::WhiteBalanceRegion(const QRect& region, int means[3])
         m_colorStream->whiteBalanceMeans(means[0], means[1], means[2]);
         result = m_colorStream->matrix();
     } else {
-        // A camera frame: 24-bit rows padded to 4 bytes, or an 8-bit mosaic; either way bottom-up.
+        // A camera frame: 24-bit rows padded to 4 bytes, or an 8-bit mosaic, in the order its header says.
         size_t bytes = 0;
         const auto* packed = static_cast<const uint8_t*>(shownFrame(bytes));
         if (!packed || bytes < size_t(dibformat::kInfoHeaderBytes))
@@ -183,7 +183,8 @@ int CAVIView::WhiteBalanceRegion(const QRect& region, int means[3])
         // Row by row: the frame's rows are padded, the library's are not.
         std::vector<uint8_t> top(size_t(w) * size_t(height) * size_t(bpp));
         for (int y = 0; y < height; ++y)
-            std::memcpy(top.data() + size_t(y) * size_t(w) * size_t(bpp), bits + int64_t(height - 1 - y) * stride,
+            std::memcpy(top.data() + size_t(y) * size_t(w) * size_t(bpp),
+                        bits + int64_t(h.biHeight > 0 ? height - 1 - y : y) * stride,
                         size_t(w) * size_t(bpp));
         std::vector<uint8_t> colour;
         colorlib::ColorLibGuard lib;

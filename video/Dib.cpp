@@ -199,6 +199,19 @@ bool CDib::AttachPackedDIB(const void* packed, size_t bytes)
     for (int i = 0; i < colours; ++i)
         m_colorTable[i] = getLe32(table + 4 * i);
     const uint8_t* bits = table + tableBytes;
+    if (h.biHeight < 0 && imageSize == rowData) {
+        // Top-down rows are turned over as they are copied: one pass, not a copy and a swap.
+        const int64_t stride = strideBytes(h.biWidth, h.biBitCount);
+        const int64_t rows = -int64_t(h.biHeight);
+        reuse.resize(size_t(imageSize));
+        for (int64_t y = 0; y < rows; ++y)
+            std::memcpy(reuse.data() + (rows - 1 - y) * stride, bits + y * stride, size_t(stride));
+        m_pixels.swap(reuse);
+        m_imageSize = uint32_t(imageSize);
+        m_header.biHeight = -h.biHeight;
+        MakePalette();
+        return true;
+    }
     reuse.assign(bits, bits + imageSize);
     m_pixels.swap(reuse);
     m_imageSize = uint32_t(imageSize);

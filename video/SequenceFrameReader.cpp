@@ -212,18 +212,25 @@ HRESULT SequenceFrameReader::putFormat(void* format, int32_t* size) const
     return StreamBase::putFormat(m_header, m_table.data(), int(m_table.size()), format, size);
 }
 
-HRESULT SequenceFrameReader::readPixels(void* buffer, int64_t bufferBytes)
+HRESULT SequenceFrameReader::readPixels(void* buffer, int64_t bufferBytes, bool* topDown)
 {
     m_unhandled = false;
+    const bool wantTopDown = topDown && *topDown;
+    if (topDown)
+        *topDown = false;
     if (!buffer || bufferBytes < imageBytes())
         return AVIERR_BUFFERTOOSMALL;
     auto* out = static_cast<uint8_t*>(buffer);
     switch (m_kind) {
     case SequenceFileKind::Bmp:
-        return readBmpPixels(out);
+        if (topDown)
+            *topDown = wantTopDown && m_topDown;
+        return readBmpPixels(out, wantTopDown);
     case SequenceFileKind::Tiff: {
-        const HRESULT hr = m_tiff.readPixels(m_header, out, bufferBytes);
+        const HRESULT hr = m_tiff.readPixels(m_header, out, bufferBytes, wantTopDown);
         m_unhandled = m_tiff.unhandledFormat();
+        if (topDown)
+            *topDown = wantTopDown;
         return hr;
     }
     case SequenceFileKind::Jpeg:
@@ -235,7 +242,7 @@ HRESULT SequenceFrameReader::readPixels(void* buffer, int64_t bufferBytes)
     return AVIERR_FILEREAD;
 }
 
-HRESULT SequenceFrameReader::readBmpPixels(uint8_t* out)
+HRESULT SequenceFrameReader::readBmpPixels(uint8_t* out, bool keepTopDown)
 {
     if (!m_device)
         return AVIERR_FILEREAD;
@@ -243,7 +250,7 @@ HRESULT SequenceFrameReader::readBmpPixels(uint8_t* out)
     if (m_pixelOffset + bytes > m_fileBytes || (m_device->pos() != m_pixelOffset && !m_device->seek(m_pixelOffset))
         || readFully(*m_device, out, bytes) != bytes)
         return AVIERR_FILEREAD;
-    if (m_topDown) {
+    if (m_topDown && !keepTopDown) {
         const int64_t stride = strideBytes(m_header.biWidth, m_header.biBitCount);
         m_row.resize(static_cast<size_t>(stride));  // kept: a stream reads frame after frame
         for (int64_t top = 0, bottom = m_header.biHeight - 1; top < bottom; ++top, --bottom) {

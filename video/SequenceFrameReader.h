@@ -50,14 +50,16 @@ public:
     // Header and colour table under the ReadFormat contract (size query, too small, written).
     avi::HRESULT putFormat(void* format, int32_t* size) const;
 
-    avi::HRESULT readPixels(void* buffer, int64_t bufferBytes);
+    // Bottom-up rows; with topDown set, top-down where the file stores them so (*topDown says which
+    // order came).
+    avi::HRESULT readPixels(void* buffer, int64_t bufferBytes, bool* topDown = nullptr);
     // The last readPixels failed on a depth the reader does not handle.
     bool unhandledFormat() const { return m_unhandled; }
 
 private:
     class FrameFile;
     avi::HRESULT openBmp(QIODevice& device);
-    avi::HRESULT readBmpPixels(uint8_t* out);
+    avi::HRESULT readBmpPixels(uint8_t* out, bool keepTopDown);
     avi::HRESULT openTiff();
     avi::HRESULT openJpeg();
     void setFileHeader(uint32_t pixelOffset);

@@ -65,6 +65,23 @@ HRESULT SequenceStreamBase::openReader(int file)
 HRESULT SequenceStreamBase::Read(int32_t start, int32_t, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                                  int32_t* samplesRead)
 {
+    return readFrame(start, buffer, bufferSize, bytesRead, samplesRead, nullptr);
+}
+
+HRESULT SequenceStreamBase::ReadStoredOrder(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                                            bool* topDown)
+{
+    if (!buffer || !topDown)
+        return AVIERR_BADPARAM;
+    return readFrame(start, buffer, bufferSize, bytesRead, nullptr, topDown);
+}
+
+HRESULT SequenceStreamBase::readFrame(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                                      int32_t* samplesRead, bool* topDown)
+{
+    const bool wantTopDown = topDown && *topDown;
+    if (topDown)
+        *topDown = false;
     int file = -1;
     bool missing = false;
     if (checkPosition(start) != AVIERR_OK || !fileForFrame(start, file, missing))
@@ -81,7 +98,10 @@ HRESULT SequenceStreamBase::Read(int32_t start, int32_t, void* buffer, int32_t b
     if (!fill) {
         m_readerFile = file;  // a size asked for first: the pixels follow
     } else {
-        hr = reader.readPixels(buffer, bufferSize);
+        bool order = wantTopDown;
+        hr = reader.readPixels(buffer, bufferSize, topDown ? &order : nullptr);
+        if (topDown)
+            *topDown = order;
         if (hr != AVIERR_OK) {
             m_failureText = reader.unhandledFormat() ? QString::fromLatin1(kUnhandledImageFormatText) : QString();
             return hr;
@@ -90,8 +110,12 @@ HRESULT SequenceStreamBase::Read(int32_t start, int32_t, void* buffer, int32_t b
         const QString label = missing ? QString::fromLatin1(kMissingFrameLabel)
                                       : (m_labelFrames ? m_names[file] : QString());
         if (!label.isEmpty()) {
+            // The label reads the right way up in either row order.
+            BitmapInfoHeader h = reader.header();
+            if (topDown && *topDown)
+                h.biHeight = -h.biHeight;
             uint8_t header[dibformat::kInfoHeaderBytes];
-            reader.header().store(header);
+            h.store(header);
             DrawFrameLabel(header, buffer, frameBytes, label);
         }
     }

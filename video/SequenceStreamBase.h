@@ -13,6 +13,7 @@
 // file and nothing is read from a file opened long before.
 #include "video/SequenceFrameMap.h"
 #include "video/SequenceFrameReader.h"
+#include "platform/avi/StoredOrderRead.h"
 #include "video/StreamBase.h"
 
 #include <QString>
@@ -20,13 +21,15 @@
 
 inline constexpr char kMissingFrameLabel[] = "Missing Frame";
 
-class SequenceStreamBase : public StreamBase {
+class SequenceStreamBase : public StreamBase, public avi::StoredOrderRead {
 public:
     avi::HRESULT Info(avi::AVISTREAMINFO* info, int32_t size) override;
     int32_t FindSample(int32_t position, int32_t flags) override;
     avi::HRESULT ReadFormat(int32_t position, void* format, int32_t* size) override;
     avi::HRESULT Read(int32_t start, int32_t samples, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                       int32_t* samplesRead) override;
+    avi::HRESULT ReadStoredOrder(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                                 bool* topDown) override;
 
     bool labelFrames() const { return m_labelFrames; }
     void setLabelFrames(bool on) { m_labelFrames = on; }
@@ -57,6 +60,8 @@ protected:
     QString m_failureText;
 
 private:
+    avi::HRESULT readFrame(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead, int32_t* samplesRead,
+                           bool* topDown);
     // The reader of `file`: the one the call before opened when it was that file's (once), else
     // opened now, to serve the next call.
     avi::HRESULT openReader(int file);

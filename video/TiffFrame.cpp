@@ -285,7 +285,7 @@ HRESULT TiffFrame::readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& t
     return AVIERR_OK;
 }
 
-HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes)
+HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes, bool topDown)
 {
     m_unhandled = false;
     if (!m_tif)
@@ -298,17 +298,17 @@ HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int6
     auto* out = static_cast<uint8_t*>(buffer);
     switch (header.biBitCount) {
     case 8:
-        return readStrips8(header, out);
+        return readStrips8(header, out, topDown);
     case 24:
     case 32:
-        return readRgba(header, out);
+        return readRgba(header, out, topDown);
     default:
         m_unhandled = true;
         return AVIERR_FILEREAD;
     }
 }
 
-HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
+HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out, bool topDown)
 {
     if (lib().TIFFIsTiled(m_tif)) {
         m_unhandled = true;  // only strips are read at this depth
@@ -331,7 +331,7 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
         return AVIERR_MEMORY;
     }
     const bool invert = m_photometric == PHOTOMETRIC_MINISWHITE;
-    if (readRawStrips8(header, out, stripRows, strips)) {
+    if (readRawStrips8(header, out, stripRows, strips, topDown)) {
         for (int64_t y = 0; y < height; ++y) {
             uint8_t* row = out + y * stride;
             if (invert)
@@ -348,7 +348,7 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
             return AVIERR_FILEREAD;
         for (int64_t r = 0; r < rows; ++r) {
             const uint8_t* src = strip.data() + r * width;
-            uint8_t* dst = out + (height - 1 - (first + r)) * stride;
+            uint8_t* dst = out + (topDown ? first + r : height - 1 - (first + r)) * stride;
             if (invert)
                 std::transform(src, src + width, dst, [](uint8_t v) { return uint8_t(255 - v); });
             else
@@ -359,9 +359,11 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out)
     return AVIERR_OK;
 }
 
-// Uncompressed strips of a file straight into the frame, rows turned over by where the reads put
-// them. False when the strips are not stored that way (libtiff then decodes them).
-bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips)
+// Uncompressed strips of a file straight into the frame: top-down as stored (one plain read when the
+// rows need no padding), or turned over by where the reads put them. False when the strips are not
+// stored that way (libtiff then decodes them).
+bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips,
+                               bool topDown)
 {
     uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB, planar = PLANARCONFIG_CONTIG;
     lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
@@ -390,14 +392,18 @@ bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int
                 return false;
             rows += stripRowsHere;
         }
-        if (rowread::readRows(fd, int64_t(offset), width, rows, out + (height - 1 - first) * stride, -stride)
-            != rows * width)
+        uint8_t* at = out + (topDown ? first : height - 1 - first) * stride;
+        // Top-down rows that need no padding are one block.
+        const int64_t got = topDown && stride == width
+                                ? rowread::readRows(fd, int64_t(offset), rows * width, 1, at, 0)
+                                : rowread::readRows(fd, int64_t(offset), width, rows, at, topDown ? stride : -stride);
+        if (got != rows * width)
             return false;
     }
     return true;
 }
 
-HRESULT TiffFrame::readRgba(const BitmapInfoHeader& header, uint8_t* out)
+HRESULT TiffFrame::readRgba(const BitmapInfoHeader& header, uint8_t* out, bool topDown)
 {
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight;
@@ -421,8 +427,9 @@ HRESULT TiffFrame::readRgba(const BitmapInfoHeader& header, uint8_t* out)
         }
         pixels = raster.data();
     }
-    // Bottom-left orientation gives the bottom row first, as frames are stored.
-    if (!lib().TIFFReadRGBAImageOriented(m_tif, uint32_t(width), uint32_t(height), pixels, ORIENTATION_BOTLEFT, 0))
+    // Bottom-left orientation gives the bottom row first, as bottom-up frames are stored.
+    if (!lib().TIFFReadRGBAImageOriented(m_tif, uint32_t(width), uint32_t(height), pixels,
+                                         topDown ? ORIENTATION_TOPLEFT : ORIENTATION_BOTLEFT, 0))
         return AVIERR_FILEREAD;
     for (int64_t y = 0; y < height; ++y) {
         const uint32_t* src = pixels + y * width;

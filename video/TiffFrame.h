@@ -1,6 +1,6 @@
 #pragma once
 // One TIFF file read as a frame: its format as a bitmap header with colour table, and its pixels as
-// a bottom-up frame with rows padded to 4 bytes. Grey and palette images of 8 bits are read strip
+// a bottom-up frame with rows padded to 4 bytes (or top-down, when the caller takes that order). Grey and palette images of 8 bits are read strip
 // by strip; 24- and 32-bit images go through libtiff's RGBA reader. Everything else, tiled 8-bit
 // images included, is refused (unhandledFormat() tells the view which message to show). libtiff's own messages are kept quiet:
 // a damaged file is a failed read, never text on the console.
@@ -31,14 +31,14 @@ public:
     // colour map for palette images, a grey ramp for other 8-bit images, none otherwise.
     // AVIERR_BADFORMAT for fields no frame can have.
     avi::HRESULT readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& table);
-    // Pixels for the header readFormat gave.
-    avi::HRESULT readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes);
+    // Pixels for the header readFormat gave, bottom-up, or top-down (as strips are stored) when asked.
+    avi::HRESULT readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes, bool topDown = false);
     bool unhandledFormat() const { return m_unhandled; }
 
 private:
-    avi::HRESULT readStrips8(const BitmapInfoHeader& header, uint8_t* out);
-    bool readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips);
-    avi::HRESULT readRgba(const BitmapInfoHeader& header, uint8_t* out);
+    avi::HRESULT readStrips8(const BitmapInfoHeader& header, uint8_t* out, bool topDown);
+    bool readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips, bool topDown);
+    avi::HRESULT readRgba(const BitmapInfoHeader& header, uint8_t* out, bool topDown);
 
     tiff* m_tif = nullptr;
     QByteArray m_bytes;

@@ -9,7 +9,7 @@
 //
 // And the same pictures as 8-bit grey Y800 (rows top-down, as ffmpeg writes grey), sequentially:
 //
-//   Y800 Ours         AVIStreamGetFrame: the grey bitmap, rows turned over into bottom-up order.
+//   Y800 Ours         AVIStreamGetFrame: the grey bitmap, rows top-down as stored (its header says so).
 //   Y800 LibavDecode  libavformat's demuxer and libavcodec's raw decoder: a grey AVFrame.
 //   Y800 PlainRead    AVIStreamRead of the frame's stored bytes alone, the floor of both.
 //
@@ -213,7 +213,7 @@ void checkSameFrames()
     }
 }
 
-// Our grey bitmap turned over must be libavcodec's grey picture.
+// Our grey bitmap, in the row order its header gives, must be libavcodec's grey picture.
 void checkSameGreyFrames()
 {
     static bool done = false;
@@ -225,10 +225,11 @@ void checkSameGreyFrames()
     for (int n : {0, 1, 57, 199, 3}) {
         const AVFrame* p = libav.at(n);
         const uint8_t* f = ours.frame(n);
+        const BitmapInfoHeader h = f ? BitmapInfoHeader::load(f) : BitmapInfoHeader();
         bool same = f && p->format == AV_PIX_FMT_GRAY8 && p->width == kWidth && p->height == kHeight
-                    && BitmapInfoHeader::load(f).biBitCount == 8;
+                    && h.biBitCount == 8 && std::abs(h.biHeight) == kHeight;
         for (int y = 0; same && y < kHeight; ++y)
-            same = std::memcmp(f + 40 + 1024 + int64_t(kWidth) * (kHeight - 1 - y),
+            same = std::memcmp(f + 40 + 1024 + int64_t(kWidth) * (h.biHeight < 0 ? y : kHeight - 1 - y),
                                p->data[0] + int64_t(p->linesize[0]) * y, kWidth) == 0;
         if (!same) {
             std::fprintf(stderr, "avi_bench: grey readers disagree on frame %d\n", n);

@@ -3,6 +3,8 @@
 //
 //   Stream      the padded image-sequence stream, opened once; every frame through Read into one
 //               buffer the size query asked for (format, header checks, pixels, bottom-up rows).
+//   Getter      the frame getter over that stream, as the window reads frames: rows in the order
+//               the files store them (TIFF strips top-down, one read), the header saying which.
 //   OpenCv      cv::imread(path, IMREAD_UNCHANGED) of the same files, a new cv::Mat each time, as
 //               a caller of that library would use it.
 //   PlainRead   the floor for BMP and TIFF: open, one read of the whole file into one buffer, close.
@@ -15,6 +17,8 @@
 #include "video/Dib.h"
 #include "video/JpegIO.h"
 #include "video/PaddedImageSequenceStream.h"
+
+#include "platform/avi/AviFile.h"
 
 #include "platform/io/BinaryFile.h"
 
@@ -180,6 +184,44 @@ void BM_Stream_Jpeg(benchmark::State& state) { streamFrames(state, Kind::Jpeg); 
 BENCHMARK(BM_Stream_Bmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stream_Tiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stream_Jpeg)->Unit(benchmark::kMillisecond);
+
+// Frames as the window gets them: the frame getter over the stream, rows in the files' own order
+// (TIFF strips top-down in one read; BMP bottom-up), each checked against the pattern once first.
+void getterFrames(benchmark::State& state, Kind kind)
+{
+    avi::IAVIStream* s = openStream(kind);
+    avi::PGETFRAME g = avi::AVIStreamGetFrameOpen(s, nullptr);
+    if (!g)
+        std::abort();
+    for (int n : {0, kFrames - 1}) {
+        const auto* p = static_cast<const uint8_t*>(avi::AVIStreamGetFrame(g, n));
+        const BitmapInfoHeader h = p ? BitmapInfoHeader::load(p) : BitmapInfoHeader();
+        if (!p || h.biBitCount != 8 || std::abs(h.biHeight) != kHeight)
+            std::abort();
+        const uint8_t* bits = p + 40 + 4 * h.biClrUsed;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (bits[size_t(h.biHeight < 0 ? y : kHeight - 1 - y) * kWidth + size_t(x)] != sample(n, x, y))
+                    std::abort();
+    }
+    for (auto _ : state) {
+        for (int n = 0; n < kFrames; ++n) {
+            const void* p = avi::AVIStreamGetFrame(g, n);
+            if (!p)
+                state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(p);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    state.SetBytesProcessed(state.iterations() * kFrames * int64_t(kWidth) * kHeight);
+    avi::AVIStreamGetFrameClose(g);
+    s->Release();
+}
+
+void BM_Getter_Bmp(benchmark::State& state) { getterFrames(state, Kind::Bmp); }
+void BM_Getter_Tiff(benchmark::State& state) { getterFrames(state, Kind::Tiff); }
+BENCHMARK(BM_Getter_Bmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Getter_Tiff)->Unit(benchmark::kMillisecond);
 
 // The whole of each file in one read: what no reader of these files can beat.
 void plainRead(benchmark::State& state, Kind kind)

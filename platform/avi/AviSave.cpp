@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace avi {
 namespace {
@@ -25,12 +28,29 @@ struct GetterCloser {
     void operator()(FrameGetter* g) const { AVIStreamGetFrameClose(g); }
 };
 
-// The frame's layout: header and colour table as one block.
+// The frame's layout: header and colour table as one block, for bottom-up rows (files keep them so).
 std::vector<uint8_t> formatOf(const uint8_t* dib)
 {
-    const BitmapInfoHeader h = BitmapInfoHeader::load(dib);
+    BitmapInfoHeader h = BitmapInfoHeader::load(dib);
     const size_t bytes = size_t(dibformat::kInfoHeaderBytes) + size_t(h.biClrUsed) * dibformat::kColorEntryBytes;
-    return std::vector<uint8_t>(dib, dib + bytes);
+    std::vector<uint8_t> format(dib, dib + bytes);
+    if (h.biHeight < 0) {
+        h.biHeight = -h.biHeight;
+        h.store(format.data());
+    }
+    return format;
+}
+
+// A top-down frame's rows turned over into `turned`; bottom-up rows as they are.
+const uint8_t* bottomUpRows(const uint8_t* bits, int64_t stride, int32_t height, std::vector<uint8_t>& turned)
+{
+    if (height >= 0)
+        return bits;
+    const int64_t rows = -int64_t(height);
+    turned.resize(size_t(stride * rows));
+    for (int64_t y = 0; y < rows; ++y)
+        std::memcpy(turned.data() + (rows - 1 - y) * stride, bits + y * stride, size_t(stride));
+    return turned.data();
 }
 
 } // namespace
@@ -73,14 +93,19 @@ HRESULT AVISave(const QString& file, const void*, const AVISAVECALLBACK& lpfnCal
     outInfo.fccHandler = compress ? options.fccHandler : 0;
     outInfo.dwStart = 0;
     BitmapInfoHeader first;
+    std::vector<uint8_t> turned;
     int64_t writtenBack = 0;
     for (int32_t i = 0; i < count; ++i) {
         const auto* dib = static_cast<const uint8_t*>(getter->get(i));
         if (!dib)
             return fail(AVIERR_FILEREAD);
-        const BitmapInfoHeader h = BitmapInfoHeader::load(dib);
-        const uint8_t* bits = dib + dibformat::kInfoHeaderBytes + size_t(h.biClrUsed) * dibformat::kColorEntryBytes;
-        const int64_t size = dibformat::strideBytes(h.biWidth, h.biBitCount) * h.biHeight;
+        BitmapInfoHeader h = BitmapInfoHeader::load(dib);
+        const int64_t stride = dibformat::strideBytes(h.biWidth, h.biBitCount);
+        const uint8_t* bits = bottomUpRows(
+            dib + dibformat::kInfoHeaderBytes + size_t(h.biClrUsed) * dibformat::kColorEntryBytes, stride, h.biHeight,
+            turned);
+        h.biHeight = std::abs(h.biHeight);
+        const int64_t size = stride * h.biHeight;
         if (i == 0) {
             first = h;
             std::vector<uint8_t> format = formatOf(dib);

@@ -5,8 +5,10 @@
 #include "platform/avi/EditableStream.h"
 #include "platform/avi/Libav.h"
 #include "platform/avi/PackedDib.h"
+#include "platform/avi/StoredOrderRead.h"
 #include "platform/avi/VideoDecoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,6 +40,7 @@ private:
 
     StreamRef m_stream;
     AviFileStream* m_file = nullptr;  // set when rows can be read from the file in another order
+    StoredOrderRead* m_storedOrder = nullptr;  // set when frames may come in their files' row order
     int32_t m_length = 0;
     BitmapInfoHeader m_fmt;
     std::vector<uint8_t> m_format;
@@ -45,6 +48,7 @@ private:
     bool m_want24 = false;
     int m_width = 0, m_height = 0, m_bits = 0;
     bool m_topDown = false;
+    bool m_handTopDown = false;  // frames go out in the stored top-down order, as their header says
     bool m_grey = false;      // a grey FOURCC: unpadded rows, no table of its own
     int64_t m_stride = 0;     // of the bitmap handed out
     int64_t m_srcStride = 0;  // of the stored frame
@@ -118,10 +122,16 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
             m_nextFormat.resize(std::max(m_format.size(), size_t(dibformat::kInfoHeaderBytes + 256 * 4)));
         }
     }
+    // Top-down rows are handed out as they are stored, so a frame is one plain read; a caller that
+    // asks for a bottom-up layout gets the rows turned over.
+    const bool mayHandTopDown = !m_want24 && (!wanted || wanted->biHeight < 0);
+    m_handTopDown = m_topDown && mayHandTopDown;
+    if (mayHandTopDown && !m_topDown && m_srcStride == m_stride)
+        m_storedOrder = dynamic_cast<StoredOrderRead*>(m_stream.get());
     if (m_want24)
         m_dib.setLayout(m_width, m_height, 24, 0);
     else {
-        m_dib.setLayout(m_width, m_height, m_bits, m_entries);
+        m_dib.setLayout(m_width, m_height, m_bits, m_entries, m_handTopDown);
         m_dib.setPalette(m_palette.data(), m_entries);
     }
     return true;
@@ -176,7 +186,7 @@ void StreamFrameGetter::followFormat(int32_t n)
     loadPalette(m_nextFormat.data(), size_t(size), h);
     if (!m_want24) {
         if (m_entries != entries)
-            m_dib.setLayout(m_width, m_height, m_bits, m_entries);
+            m_dib.setLayout(m_width, m_height, m_bits, m_entries, m_handTopDown);
         m_dib.setPalette(m_palette.data(), m_entries);
     }
 }
@@ -274,8 +284,22 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
     if (!m_nextFormat.empty())
         followFormat(n);
     const int64_t needed = m_srcStride * m_height;
+    if (m_handTopDown && (m_file || m_srcStride == m_stride)) {
+        // Rows in the stored order: one read when the stored rows are padded as the bitmap's are,
+        // else each row lands at its padded place.
+        const int64_t got = m_srcStride == m_stride ? readFrame(n, m_dib.bits(), needed)
+                                                    : readFrame(n, m_dib.bits(), needed, m_stride);
+        if (got < 0)
+            return nullptr;
+        for (int64_t i = got; i < needed;) {  // a short chunk: what is missing shows black
+            const int64_t column = i % m_srcStride;
+            std::memset(m_dib.row(int(i / m_srcStride)) + column, 0, size_t(m_srcStride - column));
+            i += m_srcStride - column;
+        }
+        return m_dib.data();
+    }
     if (m_file && m_topDown && !m_want24) {
-        // Stored top-down: the rows are turned over by where the read puts them.
+        // Stored top-down, wanted bottom-up: the rows are turned over by where the read puts them.
         const int64_t got = readFrame(n, m_dib.row(m_height - 1), needed, -m_stride);
         if (got < 0)
             return nullptr;
@@ -286,7 +310,23 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
         }
         return m_dib.data();
     }
-    const bool direct = !m_topDown && (!m_want24 || m_bits == 24);
+    if (m_storedOrder) {
+        // Frames whose files store them top-down come that way, their header saying so.
+        bool topDown = true;
+        int32_t bytes = 0;
+        // A dropped (empty) frame, or one longer than the picture, goes the plain way.
+        const HRESULT hr = m_storedOrder->ReadStoredOrder(n, m_dib.bits(), int32_t(needed), &bytes, &topDown);
+        if (hr != AVIERR_OK && hr != AVIERR_BUFFERTOOSMALL)
+            return nullptr;
+        if (hr == AVIERR_OK && (bytes > 0 || n == 0)) {
+            if (bytes < needed)  // a short frame: what is missing shows black
+                std::memset(m_dib.bits() + std::max(bytes, 0), 0, size_t(needed - std::max(bytes, 0)));
+            m_dib.setRowOrder(topDown);
+            return m_dib.data();
+        }
+        m_dib.setRowOrder(false);  // anything else through the plain read
+    }
+    const bool direct = (!m_topDown || m_handTopDown) && (!m_want24 || m_bits == 24) && m_srcStride == m_stride;
     uint8_t* target = m_dib.bits();
     if (!direct) {
         if (m_scratch.size() < size_t(needed))
@@ -301,7 +341,7 @@ void* StreamFrameGetter::getUncompressed(int32_t n)
     if (!direct) {
         // Row padding the source lacks stays as the layout cleared it.
         for (int y = 0; y < m_height; ++y) {
-            const uint8_t* src = target + m_srcStride * (m_topDown ? m_height - 1 - y : y);
+            const uint8_t* src = target + m_srcStride * (m_topDown && !m_handTopDown ? m_height - 1 - y : y);
             if (m_want24 && m_bits != 24)
                 convertRowTo24(src, m_dib.row(y));
             else

@@ -15,11 +15,12 @@ constexpr int64_t kLine = 64;
 
 void PackedDib::Free::operator()(uint8_t* p) const { std::free(p); }
 
-void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntries)
+void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntries, bool topDown)
 {
     if (m_bytes && width == m_width && height == m_height && bitCount == m_bitCount
-        && paletteEntries == m_entries)
+        && paletteEntries == m_entries && topDown == m_topDown)
         return;
+    m_topDown = topDown;
     m_width = width;
     m_height = height;
     m_bitCount = bitCount;
@@ -46,11 +47,19 @@ void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntrie
     std::memset(m_bytes, 0, bytes);
     BitmapInfoHeader h;
     h.biWidth = width;
-    h.biHeight = height;
+    h.biHeight = topDown ? -height : height;
     h.biBitCount = uint16_t(bitCount);
     h.biSizeImage = uint32_t(m_stride * height);
     h.biClrUsed = uint32_t(paletteEntries);
     h.store(m_bytes);
+}
+
+void PackedDib::setRowOrder(bool topDown)
+{
+    if (!m_bytes || topDown == m_topDown)
+        return;
+    m_topDown = topDown;
+    dibformat::putLe32(m_bytes + 8, uint32_t(topDown ? -m_height : m_height));
 }
 
 void PackedDib::setPalette(const uint8_t* bgrx, int entries)

@@ -1,6 +1,7 @@
 #pragma once
 // A packed bitmap as frame getters hand it out: a 40-byte information header, the colour table and
-// bottom-up rows padded to 4 bytes, in one block that is reused from frame to frame.
+// rows padded to 4 bytes, bottom-up unless laid out top-down (then the header's height is negative,
+// as a top-down bitmap says), in one block that is reused from frame to frame.
 #include "platform/avi/BitmapInfo.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ public:
 
     // Lays out the header for width x height (height > 0) at bitCount with a table of
     // paletteEntries; the table and pixels are left as they were when the layout is unchanged.
-    void setLayout(int width, int height, int bitCount, int paletteEntries);
+    void setLayout(int width, int height, int bitCount, int paletteEntries, bool topDown = false);
     void setPalette(const uint8_t* bgrx, int entries);  // 4 bytes per entry
     void setGreyPalette();
     void clearBits();
@@ -28,7 +29,10 @@ public:
     int paletteEntries() const { return m_entries; }
     uint8_t* palette() { return m_bytes + dibformat::kInfoHeaderBytes; }
     uint8_t* bits() { return m_bytes + m_bitsOffset; }
-    uint8_t* row(int y) { return bits() + m_stride * y; }  // y counts from the bottom
+    bool topDown() const { return m_topDown; }
+    // The header says rows are stored in that order; nothing else changes.
+    void setRowOrder(bool topDown);
+    uint8_t* row(int y) { return bits() + m_stride * y; }  // stored row: from the bottom unless topDown
     int64_t imageBytes() const { return m_stride * m_height; }
     void* data() { return m_bytes; }
     bool empty() const { return !m_bytes; }
@@ -41,6 +45,7 @@ private:
     uint8_t* m_bytes = nullptr;  // in m_block, placed so that big frames' rows start on a cache line
     size_t m_capacity = 0;       // of m_block
     int m_width = 0, m_height = 0, m_bitCount = 0, m_entries = 0;
+    bool m_topDown = false;
     int64_t m_stride = 0;
     int64_t m_bitsOffset = 0;
 };

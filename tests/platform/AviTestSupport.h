@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -198,9 +199,10 @@ inline avi::HRESULT writeAvi(const QString& path, int w, int h, int bits, const 
 }
 
 struct FrameRead {
-    BitmapInfoHeader header;
+    BitmapInfoHeader header;  // height made positive
     Bytes palette;
-    Bytes bits;
+    Bytes bits;            // bottom-up, whatever order the getter handed out
+    bool topDown = false;  // the getter handed the rows out top-down
 };
 
 // Every frame of the file's first video stream through a frame getter.
@@ -225,7 +227,13 @@ inline std::vector<FrameRead> readAllFrames(const QString& path, const BitmapInf
         f.header = BitmapInfoHeader::load(p);
         const size_t pal = size_t(f.header.biClrUsed) * 4;
         f.palette.assign(p + 40, p + 40 + pal);
-        f.bits.assign(p + 40 + pal, p + 40 + pal + stride(f.header.biWidth, f.header.biBitCount) * f.header.biHeight);
+        f.topDown = f.header.biHeight < 0;
+        f.header.biHeight = std::abs(f.header.biHeight);
+        const int64_t st = stride(f.header.biWidth, f.header.biBitCount);
+        const uint8_t* bits = p + 40 + pal;
+        f.bits.resize(size_t(st * f.header.biHeight));
+        for (int32_t y = 0; y < f.header.biHeight; ++y)
+            std::memcpy(f.bits.data() + st * y, bits + st * (f.topDown ? f.header.biHeight - 1 - y : y), size_t(st));
         out.push_back(std::move(f));
     }
     AVIStreamGetFrameClose(g);

@@ -132,7 +132,8 @@ TEST_F(AviFfmpeg, UncompressedFramesMatchFfmpegChecksums)
 TEST_F(AviFfmpeg, GreyFilesFromTheFfmpegProgramReadFrameExact)
 {
     // ffmpeg writes 8-bit grey as raw Y800 (or the tag asked for): rows top-down, unpadded (33
-    // pixels wide here). Ours come as 8-bit bitmaps with a grey table, bottom-up.
+    // pixels wide here). Ours come as 8-bit bitmaps with a grey table, handed out top-down as
+    // stored (rows padded).
     const int w = 33, h = 21;
     for (const char* tag : {"Y800", "Y8  ", "GREY"}) {
         SCOPED_TRACE(tag);
@@ -149,6 +150,7 @@ TEST_F(AviFfmpeg, GreyFilesFromTheFfmpegProgramReadFrameExact)
             const FrameRead& f = ours[size_t(k)];
             EXPECT_EQ(f.header.biBitCount, 8);
             EXPECT_EQ(f.header.biHeight, h);
+            EXPECT_TRUE(f.topDown);
             EXPECT_EQ(f.palette, greyPalette());
             EXPECT_EQ(md5(topDownRows(f.bits, w, h, 1)), theirs[k]) << "frame " << k;
         }

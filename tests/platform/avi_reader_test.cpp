@@ -60,7 +60,7 @@ TEST(AviReader, EveryIndexKindFindsTheSameFrames)
     }
 }
 
-TEST(AviReader, TopDownRowsAreTurnedOverAndPalettesKept)
+TEST(AviReader, TopDownRowsReadTheRightWayUpAndPalettesKept)
 {
     TestDir dir;
     FixtureSpec s;
@@ -70,7 +70,8 @@ TEST(AviReader, TopDownRowsAreTurnedOverAndPalettesKept)
     s.frames = {pattern(5, 4, 24, 0), pattern(5, 4, 24, 1)};
     const std::vector<FrameRead> frames = readAllFrames(writeFixture(dir, "td.avi", buildFixture(s)));
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[1].header.biHeight, 4) << "handed out bottom-up";
+    EXPECT_EQ(frames[1].header.biHeight, 4);
+    EXPECT_TRUE(frames[1].topDown) << "handed out as stored, its header says so";
     const int64_t st = stride(5, 24);
     for (int y = 0; y < 4; ++y)
         EXPECT_EQ(0, std::memcmp(frames[1].bits.data() + st * y, s.frames[1].data() + st * (3 - y), size_t(st)))

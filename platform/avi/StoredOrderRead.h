@@ -1,0 +1,20 @@
+#pragma once
+// What a stream of bitmap frames offers a frame getter beyond Read: a frame's pixels in the row
+// order its files store them, so a picture stored top-down costs one plain read instead of rows
+// turned over. Read itself keeps handing out bottom-up rows to everything that takes the bytes.
+#include "platform/avi/AviStream.h"
+
+namespace avi {
+
+class StoredOrderRead {
+public:
+    // Frame `start` as Read gives it, except that *topDown says on return whether the rows came
+    // top-down (asked for with *topDown set; a stream that cannot answers bottom-up rows).
+    virtual HRESULT ReadStoredOrder(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead,
+                                    bool* topDown) = 0;
+
+protected:
+    ~StoredOrderRead() = default;
+};
+
+} // namespace avi
