@@ -111,7 +111,7 @@ QByteArray exportSequence(const Video& v, const QString& work, SaveFormat type)
     job.stream = v.stream;
     job.last = v.frames - 1;
     job.askQuality = [] { return std::optional<int>(90); };
-    EXPECT_EQ(ExportImageSequence(job), AVIERR_OK);
+    EXPECT_EQ(ExportImageSequence(job, DiskFrameWriter()), AVIERR_OK);
     return folderBytes(work);
 }
 
