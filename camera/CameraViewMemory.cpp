@@ -379,6 +379,8 @@ fw::View* CCameraView::playbackView() const
 
 bool CCameraView::holdsUnsavedRecording() const
 {
+    if (m_session.holdsRecording(m_chainPosition))
+        return true;
     for (const MemoryPlayback& p : m_playbacks) {
         const auto* view = dynamic_cast<const PlaybackViewLink*>(p.view.data());
         if (view && p.link->cameraView() && !view->videoWasSaved())

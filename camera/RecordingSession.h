@@ -147,6 +147,12 @@ public:
     void PostCameraFinished();
     void OnCameraFinished() { m_end.onCameraFinished(); }
     void OnSensorsFinished() { m_end.onSensorsFinished(); }
+    // A recording of the camera at that position waits for the recording's end before its
+    // playback opens: it is unsaved like any playback.
+    bool holdsRecording(int position) const
+    {
+        return position >= 0 && position < int(m_results.size()) && m_results[size_t(position)] != nullptr;
+    }
     // What the user is to be told, when the card's end finds the recording invalid.
     std::optional<RecordingNotice> OnTimeSyncFinished();
     // Resets every camera's recording, highest chain position first, and the sources with them.

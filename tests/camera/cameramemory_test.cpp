@@ -587,6 +587,7 @@ TEST_F(CameraMemoryTest, ACountedRecordingOpensItsPlaybackWhenItsEndIsCompleteAn
         view->ClosePlaybacks();
         recording.session.BeginRecordingCount(1);
         EXPECT_EQ(record(20), nullptr) << "the camera's end alone opens nothing";
+        EXPECT_TRUE(view->holdsUnsavedRecording()) << "held for the end, it is not saved yet";
         if (cardEnds)
             recording.session.OnTimeSyncFinished();
         ASSERT_TRUE(waitUntil([&] { return view->playbackView() != nullptr; }));
