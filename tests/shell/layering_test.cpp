@@ -70,6 +70,9 @@ struct Report {
     std::vector<std::string> cycle;   // the libraries of one cycle, first repeated last
     std::vector<std::string> emulator;  // "file: include" of an emulator outside the wiring
     std::vector<std::string> view;      // "file: include" of a subsystem's view header from the shell
+    // The recording side reaching into the video's playback window: "file: include" of a video view
+    // header other than the view base a camera window derives from, or "file: CAVIView".
+    std::vector<std::string> playback;
 };
 
 struct Source {
@@ -165,9 +168,14 @@ Report checkLayers(const QString& root)
     std::map<std::string, std::set<std::string>> graph;
     const std::vector<Source> sources = readSources(root);
     const std::set<QString> views = viewHeaders(sources);
+    static const QRegularExpression playbackClass(QStringLiteral(R"(\bCAVIView\b)"));
     for (const Source& source : sources) {
         const QString& relative = source.relative;
         const Library* from = source.library;
+        const bool camera = QLatin1String(from->name) == QLatin1String("camera");
+        // A recording ends in a result the playback opens from: nothing of camera/ touches the window.
+        if (camera && playbackClass.match(source.text).hasMatch())
+            report.playback.push_back((relative + QStringLiteral(": CAVIView")).toStdString());
         for (auto m = include.globalMatch(source.text); m.hasNext();) {
             const QString target = m.next().captured(1);
             const Library* to = libraryOf(target);
@@ -177,6 +185,9 @@ Report checkLayers(const QString& root)
                 report.emulator.push_back((relative + QStringLiteral(": ") + target).toStdString());
             if (QLatin1String(from->name) == QLatin1String("shell") && views.count(target) && !isWiring(relative))
                 report.view.push_back((relative + QStringLiteral(": ") + target).toStdString());
+            if (camera && target.startsWith(QLatin1String("video/")) && views.count(target)
+                && target != QLatin1String("video/PanZoomView.h"))
+                report.playback.push_back((relative + QStringLiteral(": ") + target).toStdString());
             if (to->layer > from->layer)
                 report.upward.push_back((relative + QStringLiteral(": ") + target).toStdString());
             graph[from->name].insert(to->name);
@@ -224,6 +235,12 @@ TEST(Layering, TheSourceTreeDependsOneWay)
             all += "  " + s + "\n";
         return all;
     }();
+    EXPECT_TRUE(report.playback.empty()) << "the recording side reaches into the playback window:\n" << [&] {
+        std::string all;
+        for (const std::string& s : report.playback)
+            all += "  " + s + "\n";
+        return all;
+    }();
 }
 
 TEST(Layering, TheCheckFindsWhatItLooksFor)
@@ -235,6 +252,7 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
         bool cycle;
         size_t emulator = 0;
         size_t view = 0;
+        size_t playback = 0;
     };
     const Case cases[] = {
         {"clean", {{"video/A.cpp", "#include \"core/FrameLink.h\"\n#include \"platform/x.h\"\n"},
@@ -265,6 +283,15 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
           {"shell/ProgramWiring.cpp", "#include \"video/AVIView.h\"\n#include \"camera/CameraView.h\"\n"},
           {"shell/main/program.cpp", "#include \"video/PanZoomView.h\"\n"}},
          0, false, 0, 2},
+        {"the recording side names the playback window or includes a video view but its base",
+         {{"video/PanZoomView.h", "class CPanZoomView : public fw::View {\n};\n"},
+          {"video/AVIView.h", "#include \"video/PanZoomView.h\"\nclass CAVIView : public CPanZoomView {\n};\n"},
+          {"camera/CameraView.h", "#include \"video/PanZoomView.h\"\nclass CCameraView : public CPanZoomView {\n};\n"},
+          {"camera/CameraViewMemory.cpp", "#include \"video/AVIView.h\"\n"},
+          {"camera/AutoDownloadCycle.cpp", "auto* v = qobject_cast<CAVIView*>(camera.playbackView());\n"},
+          {"analysis/VideoTrackingLink.cpp", "#include \"video/AVIView.h\"\nCAVIView* m_view;\n"},
+          {"shell/MainFrm.cpp", "#include \"core/FrameLink.h\"\n"}},
+         0, false, 0, 0, 2},
     };
     for (const Case& c : cases) {
         TestDir dir;
@@ -278,5 +305,6 @@ TEST(Layering, TheCheckFindsWhatItLooksFor)
         EXPECT_EQ(!report.cycle.empty(), c.cycle) << c.name;
         EXPECT_EQ(report.emulator.size(), c.emulator) << c.name;
         EXPECT_EQ(report.view.size(), c.view) << c.name;
+        EXPECT_EQ(report.playback.size(), c.playback) << c.name;
     }
 }
