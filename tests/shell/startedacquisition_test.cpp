@@ -1205,3 +1205,108 @@ TEST_P(CardDataRangeTest, AnAutomaticDownloadOfDataOnTheHeartbeatSavesARangeThat
 }
 
 INSTANTIATE_TEST_SUITE_P(TriggerPercent, CardDataRangeTest, ::testing::Values(20, 97));
+
+// The automatic download of data on the card's heartbeat, "Use Standalone Data" ticked, stopped by
+// the user before the card's trigger input comes: after Engage and Trigger Stop the acquisition
+// runs, so Panic Stop stays greyed and a click on it changes nothing; the recording waits for the
+// card. Abort ends it at once without the card's input: nothing is saved by the cycle, and the
+// recording is held in camera memory and offered as a playback of every recorded frame.
+TEST_F(StartedCardDataRecordingTest, AbortEndsARecordingWaitingForTheCardAndOffersItsPlayback)
+{
+    ASSERT_TRUE(page);
+    CTimeSyncPanel* timing = gpsAndData();
+    ASSERT_TRUE(timing);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    CCameraView* master = engageCameraOne(20, folder);
+    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
+    auto* control = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(control && control->isVisible());
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+    ASSERT_TRUE(head);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
+
+    auto* triggerStop = fw::control<QAbstractButton>(control, CAutoDownloadDlg::IDC_TRIGGER_STOP);
+    auto* panicStop = fw::control<QAbstractButton>(control, CAutoDownloadDlg::IDC_PANIC_STOP);
+    control->UpdateStatus();
+    ASSERT_TRUE(triggerStop->isEnabled());
+    triggerStop->click();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    control->UpdateStatus();
+    EXPECT_TRUE(frame->standAloneDataWindow()->acquisition().IsAcquiring());
+    EXPECT_FALSE(panicStop->isEnabled()) << "the acquisition's end stops the recording";
+    panicStop->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(master->isRecording() && frame->autoDownloadOptions().engaged);
+    EXPECT_EQ(timing->controller().acquisitionState(), 2) << "still waiting for the card's trigger";
+
+    auto* engage = fw::control<QAbstractButton>(control, CAutoDownloadDlg::IDC_ENGAGE);
+    ASSERT_EQ(engage->text(), QStringLiteral("Abort"));
+    engage->click();
+    EXPECT_FALSE(frame->autoDownloadOptions().engaged);
+    auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+    ASSERT_TRUE(waitWhileMoving([&] { return !master->isRecording() && playback(); },
+                                [&] { return std::tuple(head->CurrentFrame(), master->isRecording(), master->framesRecorded()); }))
+        << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(engage->text(), QStringLiteral("Engage"));
+    EXPECT_GT(master->framesRecorded(), 0);
+    EXPECT_EQ(playback()->frameCount(), master->framesRecorded());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "an aborted cycle saves nothing";
+}
+
+// The same order with "Use Standalone Data" cleared, the camera clocking the data: Panic Stop is
+// offered after Trigger Stop and ends the recording without the card's trigger input, 100 ms
+// later; the cycle saves the range around that end with the scans of its frames.
+TEST_F(StartedCardDataRecordingTest, PanicStopBeforeTheCardsTriggerSavesTheRecording)
+{
+    ASSERT_TRUE(page);
+    CTimeSyncPanel* timing = gpsAndCameraClockedData();
+    ASSERT_TRUE(timing);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    CCameraView* master = engageCameraOne(20, folder);
+    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
+    constexpr int kPerFrame = 4;
+    auto* control = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(control);
+    daq::EmulatedBoard* board = rampBoard();
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
+
+    fw::control<QAbstractButton>(control, CAutoDownloadDlg::IDC_TRIGGER_STOP)->click();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    auto* panicStop = fw::control<QAbstractButton>(control, CAutoDownloadDlg::IDC_PANIC_STOP);
+    control->UpdateStatus();
+    ASSERT_TRUE(panicStop->isEnabled());
+    panicStop->click();
+    ASSERT_TRUE(waitForTheCycle(*master, *board, folder)) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    const QString base = folder + QStringLiteral("run_cam0-1");
+    for (const char* companion : {".avi", ".au2", ".au3", ".cfg"})
+        EXPECT_TRUE(QFileInfo::exists(base + QLatin1String(companion))) << companion;
+
+    const int saved = FfprobeFrameCount(base + QStringLiteral(".avi"));
+    fw::Document* doc = app->OpenDocumentFile(base + QStringLiteral(".avi"));
+    QApplication::processEvents();
+    auto* video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(video && video->hasSource());
+    EXPECT_EQ(video->frameCount(), saved);
+    const int zero = video->zeroFrame();
+    // The card's end 100 ms after the stop: 11 heartbeats from the zero frame to the last, and the
+    // range's frames before it.
+    EXPECT_EQ(zero, -master->downloadSettings().rangeFrom);
+    EXPECT_EQ(saved - 1 - zero, 11);
+    const std::vector<zq::emu::EmuCard::LatchedEvent> events = zq::emu::EmuCard::instance().latchedEvents();
+    ASSERT_FALSE(events.empty());
+    ASSERT_EQ(events.back().source, zq::emu::EmuCard::LatchedEvent::Strobe);
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTimeSource(), 4);
+    EXPECT_EQ(times.GetFrameTime(saved - 1), fileTime(events.back())) << "the last frame at the card's end";
+    EXPECT_EQ(int64_t(fileTime(events.back())) - int64_t(times.GetTriggerTime()), kTicksPerSecond / 10);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->m_totalScans, saved * kPerFrame) << "frames x samples per frame";
+    EXPECT_EQ(data->m_zeroScan, zero * kPerFrame);
+}
