@@ -694,6 +694,27 @@ protected:
             return nullptr;
         return engageAutoDownload(folder) ? master : nullptr;
     }
+    // Camera one engaged at a 20 % trigger, the board's ramp on, recording 60 frames past its arming.
+    struct Engaged {
+        CCameraView* master = nullptr;
+        CAutoDownloadDlg* control = nullptr;
+        daq::EmulatedBoard* board = nullptr;
+        std::shared_ptr<emu::CameraHead> head;
+    };
+    Engaged engagedAndRecording(const QString& folder)
+    {
+        Engaged e;
+        e.master = engageCameraOne(20, folder);
+        e.control = e.master ? qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()) : nullptr;
+        e.board = e.control ? rampBoard() : nullptr;
+        e.head = e.board ? BenchOf(e.master->rig()).Head(2, 0) : nullptr;
+        if (!e.head)
+            return {};
+        const int64_t armedAt = e.head->CurrentFrame();
+        if (!waitFor([&] { return e.head->CurrentFrame() >= armedAt + 60; }))
+            return {};
+        return e;
+    }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
     {
@@ -1217,14 +1238,12 @@ TEST_F(StartedCardDataRecordingTest, AbortEndsARecordingWaitingForTheCardAndOffe
     CTimeSyncPanel* timing = gpsAndData();
     ASSERT_TRUE(timing);
     const QString folder = dir.file("out") + QLatin1Char('/');
-    CCameraView* master = engageCameraOne(20, folder);
-    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
-    auto* control = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
-    ASSERT_TRUE(control && control->isVisible());
-    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
-    ASSERT_TRUE(head);
-    const int64_t armedAt = head->CurrentFrame();
-    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
+    const Engaged e = engagedAndRecording(folder);
+    ASSERT_TRUE(e.head) << rec.texts().join('|').toStdString();
+    CCameraView* master = e.master;
+    CAutoDownloadDlg* control = e.control;
+    const std::shared_ptr<emu::CameraHead> head = e.head;
+    ASSERT_TRUE(control->isVisible());
 
     auto* triggerStop = fw::control<QAbstractButton>(control, CAutoDownloadDlg::IDC_TRIGGER_STOP);
     auto* panicStop = fw::control<QAbstractButton>(control, CAutoDownloadDlg::IDC_PANIC_STOP);
@@ -1264,16 +1283,12 @@ TEST_F(StartedCardDataRecordingTest, PanicStopBeforeTheCardsTriggerSavesTheRecor
     CTimeSyncPanel* timing = gpsAndCameraClockedData();
     ASSERT_TRUE(timing);
     const QString folder = dir.file("out") + QLatin1Char('/');
-    CCameraView* master = engageCameraOne(20, folder);
-    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
+    const Engaged e = engagedAndRecording(folder);
+    ASSERT_TRUE(e.head) << rec.texts().join('|').toStdString();
     constexpr int kPerFrame = 4;
-    auto* control = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
-    ASSERT_TRUE(control);
-    daq::EmulatedBoard* board = rampBoard();
-    ASSERT_TRUE(board);
-    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
-    const int64_t armedAt = head->CurrentFrame();
-    ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= armedAt + 60; }));
+    CCameraView* master = e.master;
+    CAutoDownloadDlg* control = e.control;
+    daq::EmulatedBoard* board = e.board;
 
     fw::control<QAbstractButton>(control, CAutoDownloadDlg::IDC_TRIGGER_STOP)->click();
     ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
