@@ -125,8 +125,11 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     view->SetImageSize(kPlaybackWidth, kPlaybackHeight);
     view->FitWindowToImage(true);
     view->camera()->SetMaxFrames(kLength);
+    // Pictures already on their way were drawn for the window's old size: wait for the new one's.
     const int64_t liveFrames = view->liveFramesShown();
-    ASSERT_TRUE(waitUntil([&] { return view->liveFramesShown() >= liveFrames + 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return view->liveFramesShown() >= liveFrames + 2 && view->livePicture().size() == view->size();
+    }));
     const QImage live = view->livePicture().copy();
     EXPECT_EQ(wayOf(live, QRect(0, 0, kPlaybackWidth, kPlaybackHeight)), Way::Upright) << "the live view";
 
