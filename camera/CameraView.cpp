@@ -311,7 +311,7 @@ void CCameraView::applyDisplaySettings()
 
 CImageSettingsDlg* CCameraView::imageSettingsDialog() const
 {
-    return qobject_cast<CImageSettingsDlg*>(m_frame ? m_frame->imageSettingsWindow() : nullptr);
+    return qobject_cast<CImageSettingsDlg*>(m_frame ? m_frame->imageSettingsWindowIfMade() : nullptr);
 }
 
 void CCameraView::LinkImageSettings()

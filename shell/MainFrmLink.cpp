@@ -229,6 +229,9 @@ QWidget* CMainFrame::imageSettingsWindow() const
     if (!m_imageSettingsMade && m_app && m_app->imageSettingsFactory) {
         m_imageSettingsMade = true;
         m_imageSettings = m_app->imageSettingsFactory(const_cast<CMainFrame*>(this));
+        // Views came forward before it existed: it starts with the one in front.
+        if (auto* user = dynamic_cast<ImageSettingsUser*>(activeView()); user && m_imageSettings)
+            user->LinkImageSettings();
     }
     return m_imageSettings.data();
 }

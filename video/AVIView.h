@@ -62,7 +62,8 @@ class CAVIView : public CPanZoomView,
                  public ImageViewInfo,
                  public PlaybackViewLink,
                  public CameraPlaybackTarget,
-                 public ColorAdjustOwner {
+                 public ColorAdjustOwner,
+                 public ImageSettingsUser {
     Q_OBJECT
 public:
     // frame: the main frame the view reports to; none for a lone view (defaults, no sync).
@@ -617,7 +618,7 @@ private:
     // Shows the frame's Image Settings window over this view, or hides it.
     void OnImageSettings();
     // Hands this view's records to the Image Settings window and takes its changes back.
-    void LinkImageSettings();
+    void LinkImageSettings() override;
     CImageSettingsDlg* imageSettingsDialog() const;
     void OnShowFileNames();
     // Asks the pass phrase of an old enciphered video and shows its frames deciphered; Cancel

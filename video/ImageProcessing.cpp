@@ -2,8 +2,11 @@
 
 #include "platform/util/Module.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
@@ -33,6 +36,15 @@ ImageProcessing* loadedImageProcessing()
     if (g_loadDone.load(std::memory_order_acquire))
         return imageProcessing();
     static std::once_flag started;
-    std::call_once(started, [] { QThreadPool::globalInstance()->start([] { imageProcessing(); }); });
+    std::call_once(started, [] {
+        const auto load = [] { QThreadPool::globalInstance()->start([] { imageProcessing(); }); };
+        // The loader's lock is held for the whole load, and every thread started meanwhile waits for
+        // it; the paint asking now starts some of its own. So the load begins once that event is done.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            QTimer::singleShot(0, app, load);
+        else
+            load();
+    });
     return nullptr;
 }
