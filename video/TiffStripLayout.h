@@ -22,6 +22,21 @@ public:
     virtual const uint8_t* bytesAt(int64_t offset, int64_t bytes) = 0;
 };
 
+// Bytes in memory.
+class MemorySource final : public Source {
+public:
+    MemorySource(const uint8_t* data, int64_t size) : m_data(data), m_size(size) {}
+    int64_t size() override { return m_size; }
+    const uint8_t* bytesAt(int64_t offset, int64_t bytes) override
+    {
+        return offset >= 0 && bytes >= 0 && offset <= m_size && bytes <= m_size - offset ? m_data + offset : nullptr;
+    }
+
+private:
+    const uint8_t* m_data;
+    int64_t m_size;
+};
+
 struct Layout {
     int32_t width = 0;
     int32_t height = 0;
