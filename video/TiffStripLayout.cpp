@@ -3,14 +3,15 @@
 #include "platform/avi/BitmapInfo.h"
 
 #include <algorithm>
+#include <tiff.h>
 #include <cstring>
 
 namespace tiffstrips {
 
 namespace {
 
-constexpr uint16_t kShort = 3;
-constexpr uint16_t kLong = 4;
+constexpr uint16_t kShort = TIFF_SHORT;
+constexpr uint16_t kLong = TIFF_LONG;
 constexpr int64_t kHeaderBytes = 8;
 constexpr int64_t kEntryBytes = 12;
 // libtiff refuses directories of more entries; so do we, before reading them.
@@ -76,31 +77,11 @@ bool array(Source& source, int64_t fileBytes, const Order& o, const Entry& e, in
     return true;
 }
 
-enum Tag : uint16_t {
-    kWidth = 256,
-    kHeight = 257,
-    kBits = 258,
-    kCompression = 259,
-    kPhotometric = 262,
-    kFillOrder = 266,
-    kStripOffsets = 273,
-    kSamples = 277,
-    kRowsPerStrip = 278,
-    kStripByteCounts = 279,
-    kPlanar = 284,
-    kColorMap = 320,
-    kTileWidth = 322,
-    kTileLength = 323,
-    kTileOffsets = 324,
-    kTileByteCounts = 325,
-    kExtraSamples = 338,
-    kSampleFormat = 339,
-};
-
-constexpr uint16_t kTags[] = {kWidth,           kHeight, kBits,    kCompression, kPhotometric, kFillOrder,
-                              kStripOffsets,    kSamples, kRowsPerStrip, kStripByteCounts, kPlanar,
-                              kColorMap,        kTileWidth, kTileLength, kTileOffsets, kTileByteCounts,
-                              kExtraSamples,    kSampleFormat};
+constexpr uint16_t kTags[] = {TIFFTAG_IMAGEWIDTH,    TIFFTAG_IMAGELENGTH,  TIFFTAG_BITSPERSAMPLE,   TIFFTAG_COMPRESSION,
+                              TIFFTAG_PHOTOMETRIC,   TIFFTAG_FILLORDER,    TIFFTAG_STRIPOFFSETS,    TIFFTAG_SAMPLESPERPIXEL,
+                              TIFFTAG_ROWSPERSTRIP,  TIFFTAG_STRIPBYTECOUNTS, TIFFTAG_PLANARCONFIG, TIFFTAG_COLORMAP,
+                              TIFFTAG_TILEWIDTH,     TIFFTAG_TILELENGTH,   TIFFTAG_TILEOFFSETS,     TIFFTAG_TILEBYTECOUNTS,
+                              TIFFTAG_EXTRASAMPLES,  TIFFTAG_SAMPLEFORMAT};
 constexpr int kTagCount = int(sizeof kTags / sizeof kTags[0]);
 
 int indexOf(uint16_t tag)
@@ -157,28 +138,29 @@ bool read(Source& source, Layout& layout)
         entry.count = o.u32(e + 4);
         std::memcpy(entry.field, e + 8, 4);
     }
-    const auto entry = [&](Tag tag) -> const Entry& { return found[indexOf(tag)]; };
+    const auto entry = [&](uint16_t tag) -> const Entry& { return found[indexOf(tag)]; };
 
-    for (Tag refused : {kColorMap, kTileWidth, kTileLength, kTileOffsets, kTileByteCounts, kExtraSamples})
+    for (uint16_t refused : {TIFFTAG_COLORMAP, TIFFTAG_TILEWIDTH, TIFFTAG_TILELENGTH, TIFFTAG_TILEOFFSETS,
+                             TIFFTAG_TILEBYTECOUNTS, TIFFTAG_EXTRASAMPLES})
         if (entry(refused).present)
             return false;
     uint32_t width = 0, height = 0, bits = 0, photometric = 0;
-    if (!scalar(o, entry(kWidth), true, width) || !scalar(o, entry(kHeight), true, height)
-        || !scalar(o, entry(kBits), false, bits) || bits != 8 || !scalar(o, entry(kPhotometric), false, photometric)
-        || photometric > 1 || !shortIs(o, entry(kCompression), 1) || !shortIs(o, entry(kSamples), 1)
-        || !shortIs(o, entry(kFillOrder), 1) || !shortIs(o, entry(kPlanar), 1) || !shortIs(o, entry(kSampleFormat), 1))
+    if (!scalar(o, entry(TIFFTAG_IMAGEWIDTH), true, width) || !scalar(o, entry(TIFFTAG_IMAGELENGTH), true, height)
+        || !scalar(o, entry(TIFFTAG_BITSPERSAMPLE), false, bits) || bits != 8 || !scalar(o, entry(TIFFTAG_PHOTOMETRIC), false, photometric)
+        || photometric > 1 || !shortIs(o, entry(TIFFTAG_COMPRESSION), 1) || !shortIs(o, entry(TIFFTAG_SAMPLESPERPIXEL), 1)
+        || !shortIs(o, entry(TIFFTAG_FILLORDER), 1) || !shortIs(o, entry(TIFFTAG_PLANARCONFIG), 1) || !shortIs(o, entry(TIFFTAG_SAMPLEFORMAT), 1))
         return false;
     if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)
         || dibformat::strideBytes(width, 8) > dibformat::kMaxImageBytes / int64_t(height))
         return false;
     uint32_t rowsPerStrip = height;
-    if (entry(kRowsPerStrip).present && (!scalar(o, entry(kRowsPerStrip), true, rowsPerStrip) || rowsPerStrip == 0))
+    if (entry(TIFFTAG_ROWSPERSTRIP).present && (!scalar(o, entry(TIFFTAG_ROWSPERSTRIP), true, rowsPerStrip) || rowsPerStrip == 0))
         return false;
     const int64_t stripRows = std::min<int64_t>(rowsPerStrip, height);
     const int64_t strips = (int64_t(height) + stripRows - 1) / stripRows;
     // Each strip holds at least a row, so a file holds no more strips than bytes.
-    if (strips > fileBytes || !array(source, fileBytes, o, entry(kStripOffsets), strips, layout.offsets)
-        || !array(source, fileBytes, o, entry(kStripByteCounts), strips, layout.byteCounts))
+    if (strips > fileBytes || !array(source, fileBytes, o, entry(TIFFTAG_STRIPOFFSETS), strips, layout.offsets)
+        || !array(source, fileBytes, o, entry(TIFFTAG_STRIPBYTECOUNTS), strips, layout.byteCounts))
         return false;
     for (int64_t s = 0; s < strips; ++s) {
         const int64_t need = std::min(stripRows, int64_t(height) - s * stripRows) * int64_t(width);
