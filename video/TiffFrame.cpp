@@ -142,6 +142,32 @@ struct TiffFileIo {
     static void unmap(thandle_t, void*, toff_t) {}
 };
 
+// The file's bytes for the layout reader, from the same block read ahead that libtiff's reads use,
+// so a file handed on to libtiff costs no second read of its header.
+class TiffFileSource final : public tiffstrips::Source {
+public:
+    explicit TiffFileSource(TiffFrame& frame) : m_frame(frame) {}
+    int64_t size() override { return int64_t(TiffFileIo::size(&m_frame)); }
+    const uint8_t* bytesAt(int64_t offset, int64_t bytes) override
+    {
+        TiffFrame& f = m_frame;
+        const int64_t within = offset - f.m_aheadAt;
+        if (within >= 0 && within + bytes <= int64_t(f.m_ahead.size()))
+            return f.m_ahead.data() + within;
+        const int64_t block = std::min(std::max(bytes, TiffFileIo::kAheadBytes), size() - offset);
+        if (offset < 0 || bytes < 0 || block < bytes)
+            return nullptr;
+        f.m_ahead.resize(size_t(block));
+        const int64_t got = rowread::readRows(f.m_fd, offset, block, 1, f.m_ahead.data(), 0);
+        f.m_ahead.resize(size_t(std::max<int64_t>(got, 0)));
+        f.m_aheadAt = offset;
+        return got >= bytes ? f.m_ahead.data() : nullptr;
+    }
+
+private:
+    TiffFrame& m_frame;
+};
+
 namespace {
 
 // libtiff, as the opens found it: every other call follows an open.
@@ -149,27 +175,21 @@ const imagelibs::TiffLibrary& lib() { return *imagelibs::tiffLibrary(); }
 
 int quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// Options for every open: no messages, and no single allocation beyond what a frame may need.
-class QuietOptions {
-public:
-    QuietOptions() : m_opts(lib().TIFFOpenOptionsAlloc())
-    {
-        if (!m_opts)
-            return;
-        lib().TIFFOpenOptionsSetErrorHandlerExtR(m_opts, quiet, nullptr);
-        lib().TIFFOpenOptionsSetWarningHandlerExtR(m_opts, quiet, nullptr);
-        lib().TIFFOpenOptionsSetMaxSingleMemAlloc(m_opts, tmsize_t(kMaxImageBytes));
-    }
-    ~QuietOptions()
-    {
-        if (m_opts)
-            lib().TIFFOpenOptionsFree(m_opts);
-    }
-    TIFFOpenOptions* get() const { return m_opts; }
-
-private:
-    TIFFOpenOptions* m_opts;
-};
+// Options for every open, made once: no messages, and no single allocation beyond what a frame
+// may need. Never freed: opens may run until the process ends.
+TIFFOpenOptions* quietOptions()
+{
+    static TIFFOpenOptions* const options = [] {
+        TIFFOpenOptions* o = lib().TIFFOpenOptionsAlloc();
+        if (o) {
+            lib().TIFFOpenOptionsSetErrorHandlerExtR(o, quiet, nullptr);
+            lib().TIFFOpenOptionsSetWarningHandlerExtR(o, quiet, nullptr);
+            lib().TIFFOpenOptionsSetMaxSingleMemAlloc(o, tmsize_t(kMaxImageBytes));
+        }
+        return o;
+    }();
+    return options;
+}
 
 } // namespace
 
@@ -180,7 +200,7 @@ void TiffFrame::close()
     if (m_tif)
         lib().TIFFClose(m_tif);
     m_tif = nullptr;
-    if (m_fd >= 0)  // an open libtiff refused
+    if (m_fd >= 0)  // an open libtiff refused, or never saw
         ::close(m_fd);
     m_fd = -1;
     m_fileBytes = -1;
@@ -188,6 +208,7 @@ void TiffFrame::close()
     m_aheadAt = 0;
     m_bytes.clear();
     m_position = 0;
+    m_simple = false;
     m_unhandled = false;
     m_fromFile = false;
 }
@@ -197,51 +218,68 @@ bool TiffFrame::openFile(const QString& path)
     close();
     if (!imagelibs::tiffLibrary())
         return false;
-    QuietOptions opts;
-    if (!opts.get())
-        return false;
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         return false;
-    // Not mapped: uncompressed strips are read straight into the frame (readStrips8), and a mapping
-    // would only add a page fault per page to every other read.
-    m_tif = lib().TIFFClientOpenExt(QFile::encodeName(path).constData(), "rm", this, TiffFileIo::read,
-                                    TiffFileIo::write, TiffFileIo::seek, TiffFileIo::close, TiffFileIo::size,
-                                    TiffFileIo::map, TiffFileIo::unmap, opts.get());
-    m_fromFile = m_tif != nullptr;
-    if (!m_tif)
+    m_fromFile = true;
+    TiffFileSource source(*this);
+    if (tiffstrips::read(source, m_layout)) {
+        m_simple = true;
+        m_photometric = m_layout.photometric;
+        return true;
+    }
+    if (!openLibrary())
         close();
+    return m_tif != nullptr;
+}
+
+// libtiff over the open file, from its start. Not mapped: uncompressed strips are read straight
+// into the frame (readRawStrips8), and a mapping would only add a page fault per page to every
+// other read.
+bool TiffFrame::openLibrary()
+{
+    m_simple = false;
+    if (!quietOptions())
+        return false;
+    m_position = 0;
+    m_tif = lib().TIFFClientOpenExt("file", "rm", this, TiffFileIo::read, TiffFileIo::write, TiffFileIo::seek,
+                                    TiffFileIo::close, TiffFileIo::size, TiffFileIo::map, TiffFileIo::unmap,
+                                    quietOptions());
     return m_tif != nullptr;
 }
 
 bool TiffFrame::openMemory(const QByteArray& bytes)
 {
     close();
-    if (!imagelibs::tiffLibrary())
-        return false;
-    QuietOptions opts;
-    if (!opts.get())
+    if (!imagelibs::tiffLibrary() || !quietOptions())
         return false;
     m_bytes = bytes;
     m_tif = lib().TIFFClientOpenExt("memory", "r", this, TiffMemoryIo::read, TiffMemoryIo::write, TiffMemoryIo::seek,
                               TiffMemoryIo::close, TiffMemoryIo::size, TiffMemoryIo::map, TiffMemoryIo::unmap,
-                              opts.get());
+                              quietOptions());
     return m_tif != nullptr;
 }
 
 HRESULT TiffFrame::readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& table)
 {
     table.clear();
-    if (!m_tif)
+    if (!isOpen())
         return AVIERR_FILEOPEN;
     uint32_t width = 0, height = 0;
     uint16_t samples = 1, bits = 1;
-    if (!lib().TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width) || !lib().TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height))
-        return AVIERR_BADFORMAT;
-    lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    m_photometric = PHOTOMETRIC_MINISBLACK;
-    lib().TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
+    if (m_simple) {
+        width = uint32_t(m_layout.width);
+        height = uint32_t(m_layout.height);
+        bits = 8;
+        m_photometric = m_layout.photometric;
+    } else {
+        if (!lib().TIFFGetField(m_tif, TIFFTAG_IMAGEWIDTH, &width) || !lib().TIFFGetField(m_tif, TIFFTAG_IMAGELENGTH, &height))
+            return AVIERR_BADFORMAT;
+        lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        m_photometric = PHOTOMETRIC_MINISBLACK;
+        lib().TIFFGetField(m_tif, TIFFTAG_PHOTOMETRIC, &m_photometric);
+    }
 
     const int64_t bitCount = int64_t(bits) * samples;
     if (width == 0 || height == 0 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)
@@ -288,13 +326,17 @@ HRESULT TiffFrame::readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& t
 HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes, bool topDown)
 {
     m_unhandled = false;
-    if (!m_tif)
+    if (!isOpen())
         return AVIERR_FILEOPEN;
     if (header.biWidth <= 0 || header.biHeight <= 0)
         return AVIERR_BADFORMAT;
     const int64_t stride = strideBytes(header.biWidth, header.biBitCount);
     if (!buffer || bufferBytes < stride * header.biHeight)
         return AVIERR_BUFFERTOOSMALL;
+    // Another picture than the file's own layout: libtiff answers for it, as for any other file.
+    if (m_simple && (header.biBitCount != 8 || header.biWidth != m_layout.width || header.biHeight != m_layout.height)
+        && !openLibrary())
+        return AVIERR_FILEREAD;
     auto* out = static_cast<uint8_t*>(buffer);
     switch (header.biBitCount) {
     case 8:
@@ -310,6 +352,14 @@ HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int6
 
 HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out, bool topDown)
 {
+    if (m_simple) {
+        if (readRawStrips8(header, out, topDown)) {
+            finishRows8(header, out);
+            return AVIERR_OK;
+        }
+        if (!openLibrary())  // the file changed since it was opened, or cannot be read
+            return AVIERR_FILEREAD;
+    }
     if (lib().TIFFIsTiled(m_tif)) {
         m_unhandled = true;  // only strips are read at this depth
         return AVIERR_FILEREAD;
@@ -324,6 +374,10 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out, boo
     if (int64_t(lib().TIFFNumberOfStrips(m_tif)) < strips)
         return AVIERR_FILEREAD;
 
+    if (rawStripsFromLibrary(stripRows, strips) && readRawStrips8(header, out, topDown)) {
+        finishRows8(header, out);
+        return AVIERR_OK;
+    }
     std::vector<uint8_t> strip;
     try {
         strip.resize(size_t(stripRows * width));
@@ -331,15 +385,6 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out, boo
         return AVIERR_MEMORY;
     }
     const bool invert = m_photometric == PHOTOMETRIC_MINISWHITE;
-    if (readRawStrips8(header, out, stripRows, strips, topDown)) {
-        for (int64_t y = 0; y < height; ++y) {
-            uint8_t* row = out + y * stride;
-            if (invert)
-                std::transform(row, row + width, row, [](uint8_t v) { return uint8_t(255 - v); });
-            std::memset(row + width, 0, size_t(stride - width));
-        }
-        return AVIERR_OK;
-    }
     for (int64_t s = 0; s < strips; ++s) {
         const int64_t first = s * stripRows;
         const int64_t rows = std::min(stripRows, height - first);
@@ -359,11 +404,25 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out, boo
     return AVIERR_OK;
 }
 
-// Uncompressed strips of a file straight into the frame: top-down as stored (one plain read when the
-// rows need no padding), or turned over by where the reads put them. False when the strips are not
-// stored that way (libtiff then decodes them).
-bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips,
-                               bool topDown)
+// Min-is-white values turned, and the rows' padding cleared, after a raw read.
+void TiffFrame::finishRows8(const BitmapInfoHeader& header, uint8_t* out) const
+{
+    const int64_t width = header.biWidth;
+    const int64_t stride = strideBytes(width, 8);
+    const bool invert = m_photometric == PHOTOMETRIC_MINISWHITE;
+    if (!invert && stride == width)
+        return;
+    for (int64_t y = 0; y < header.biHeight; ++y) {
+        uint8_t* row = out + y * stride;
+        if (invert)
+            std::transform(row, row + width, row, [](uint8_t v) { return uint8_t(255 - v); });
+        if (stride != width)
+            std::memset(row + width, 0, size_t(stride - width));
+    }
+}
+
+// The strips libtiff found, for readRawStrips8, when they are stored uncompressed in a file.
+bool TiffFrame::rawStripsFromLibrary(int64_t stripRows, int64_t strips)
 {
     uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB, planar = PLANARCONFIG_CONTIG;
     lib().TIFFGetFieldDefaulted(m_tif, TIFFTAG_COMPRESSION, &compression);
@@ -372,20 +431,41 @@ bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int
     if (!m_fromFile || compression != COMPRESSION_NONE || fillOrder != FILLORDER_MSB2LSB
         || planar != PLANARCONFIG_CONTIG)
         return false;
+    m_layout.stripRows = stripRows;
+    m_layout.offsets.resize(size_t(strips));
+    m_layout.byteCounts.resize(size_t(strips));
+    for (int64_t s = 0; s < strips; ++s) {
+        m_layout.offsets[size_t(s)] = lib().TIFFGetStrileOffset(m_tif, uint32_t(s));
+        m_layout.byteCounts[size_t(s)] = lib().TIFFGetStrileByteCount(m_tif, uint32_t(s));
+    }
+    return true;
+}
+
+// Uncompressed strips of a file (m_layout) straight into the frame: top-down as stored (one plain
+// read when the rows need no padding), or turned over by where the reads put them. False when the
+// strips are not stored that way (libtiff then decodes them).
+bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, bool topDown)
+{
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight;
     const int64_t stride = strideBytes(width, 8);
+    const int64_t stripRows = m_layout.stripRows;
+    if (stripRows <= 0)
+        return false;
+    const int64_t strips = (height + stripRows - 1) / stripRows;
+    if (int64_t(m_layout.offsets.size()) < strips || int64_t(m_layout.byteCounts.size()) < strips)
+        return false;
     const int fd = m_fd;
     // Strips that follow each other in the file (as writers mostly put them) go in one read.
     for (int64_t s = 0; s < strips;) {
         const int64_t first = s * stripRows;
-        const uint64_t offset = lib().TIFFGetStrileOffset(m_tif, uint32_t(s));
+        const uint64_t offset = m_layout.offsets[size_t(s)];
         int64_t rows = 0;
         for (; s < strips; ++s) {
             const int64_t stripFirst = s * stripRows;
             const int64_t stripRowsHere = std::min(stripRows, height - stripFirst);
-            const uint64_t bytes = lib().TIFFGetStrileByteCount(m_tif, uint32_t(s));
-            if (rows > 0 && (lib().TIFFGetStrileOffset(m_tif, uint32_t(s)) != offset + uint64_t(rows * width)
+            const uint64_t bytes = m_layout.byteCounts[size_t(s)];
+            if (rows > 0 && (m_layout.offsets[size_t(s)] != offset + uint64_t(rows * width)
                              || bytes != uint64_t(stripRowsHere * width)))
                 break;
             if (offset == 0 || bytes < uint64_t(stripRowsHere * width))

@@ -4,8 +4,11 @@
 // by strip; 24- and 32-bit images go through libtiff's RGBA reader. Everything else, tiled 8-bit
 // images included, is refused (unhandledFormat() tells the view which message to show). libtiff's own messages are kept quiet:
 // a damaged file is a failed read, never text on the console.
+// A file laid out as cameras write them (TiffStripLayout.h) is read without libtiff, whose open
+// costs more than the pixels; libtiff is opened only for other files, or when that read fails.
 #include "platform/avi/AviStream.h"
 #include "platform/avi/BitmapInfo.h"
+#include "video/TiffStripLayout.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,7 +28,7 @@ public:
     // The bytes are shared, not copied, and must stay unchanged while the frame is open.
     bool openMemory(const QByteArray& bytes);
     void close();
-    bool isOpen() const { return m_tif != nullptr; }
+    bool isOpen() const { return m_tif != nullptr || m_simple; }
 
     // Header (positive height, image size = padded rows) and colour table: 2^bits entries from the
     // colour map for palette images, a grey ramp for other 8-bit images, none otherwise.
@@ -36,8 +39,11 @@ public:
     bool unhandledFormat() const { return m_unhandled; }
 
 private:
+    bool openLibrary();
     avi::HRESULT readStrips8(const BitmapInfoHeader& header, uint8_t* out, bool topDown);
-    bool readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, int64_t stripRows, int64_t strips, bool topDown);
+    bool rawStripsFromLibrary(int64_t stripRows, int64_t strips);
+    bool readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, bool topDown);
+    void finishRows8(const BitmapInfoHeader& header, uint8_t* out) const;
     avi::HRESULT readRgba(const BitmapInfoHeader& header, uint8_t* out, bool topDown);
 
     tiff* m_tif = nullptr;
@@ -47,10 +53,13 @@ private:
     int64_t m_fileBytes = -1;       // its size, once asked
     std::vector<uint8_t> m_ahead;   // a block of it read ahead, at m_aheadAt
     int64_t m_aheadAt = 0;
+    tiffstrips::Layout m_layout;    // of the strips readRawStrips8 reads
+    bool m_simple = false;          // opened from m_layout alone, without libtiff
     uint16_t m_photometric = 1;
     bool m_unhandled = false;
     bool m_fromFile = false;
 
     friend struct TiffMemoryIo;
     friend struct TiffFileIo;
+    friend class TiffFileSource;
 };
