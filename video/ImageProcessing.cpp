@@ -39,9 +39,10 @@ ImageProcessing* loadedImageProcessing()
     std::call_once(started, [] {
         const auto load = [] { QThreadPool::globalInstance()->start([] { imageProcessing(); }); };
         // The loader's lock is held for the whole load, and every thread started meanwhile waits for
-        // it; the paint asking now starts some of its own. So the load begins once that event is done.
+        // it; the paint asking now starts some of its own. So the load begins once that event is done
+        // (at once where no event loop runs to begin it).
         QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() == app->thread())
+        if (app && QThread::currentThread() == app->thread() && app->thread()->loopLevel() > 0)
             QTimer::singleShot(0, app, load);
         else
             load();
