@@ -5,6 +5,7 @@
 #include "video/ImageProcessing.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <cstring>
 
 namespace {
@@ -397,6 +398,7 @@ void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const S
     const int firstX = xs[0];
     const uint32_t weightSum = uint32_t(m_weightSum);
 
+    bool streamed = false;
     for (int y = yBegin; y < yEnd; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(base + bpl * y) + span.x0;
         const int row = ys[y - span.y0];
@@ -412,8 +414,18 @@ void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const S
             const uint32_t* pal = m_palette8;
             if (span.contiguous) {
                 const uint8_t* s = src + firstX;
-                for (int i = 0; i < n; ++i)
+                int i = 0;
+                // Four times the frame's bytes go out: stored past the caches, a row costs its writes
+                // alone, without first reading every line it overwrites.
+                for (; i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i)
                     out[i] = pal[s[i]];
+                for (; i + 4 <= n; i += 4)
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                                     _mm_set_epi32(int(pal[s[i + 3]]), int(pal[s[i + 2]]), int(pal[s[i + 1]]),
+                                                   int(pal[s[i]])));
+                for (; i < n; ++i)
+                    out[i] = pal[s[i]];
+                streamed = true;
             } else {
                 for (int i = 0; i < n; ++i)
                     out[i] = pal[src[xs[i]]];
@@ -454,6 +466,8 @@ void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const S
         }
         }
     }
+    if (streamed)
+        _mm_sfence();  // the rows are whole before whoever reads them next
 }
 
 void FramePipeline::fillMargins(const Span& span)
