@@ -153,6 +153,29 @@ TEST(FramePipeline, EightBitGreyAtSeveralZoomsAndPans)
     }
 }
 
+// Unscaled 8-bit rows are written four pixels at a time from the first 16-byte boundary: rows that
+// start off it and widths that are no multiple of four keep every pixel, in one band and in many.
+TEST(FramePipeline, UnscaledGreyRowsOfAnyStartAndWidthKeepEveryPixel)
+{
+    const auto value = [](int x, int y) { return uint32_t((x * 5 + y * 3) & 255); };
+    struct Case {
+        int w, h;
+        QSize client;
+        QPoint at;
+    };
+    const Case cases[] = {{37, 5, {45, 7}, {3, 1}}, {6, 2, {9, 2}, {1, 0}}, {3, 2, {3, 2}, {0, 0}},
+                          {301, 250, {320, 260}, {5, 4}}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> frame = packed(c.w, c.h, 8, greyRamp(), value);
+        const QRect dest(c.at, QSize(c.w, c.h));
+        FramePipeline pipe;
+        ASSERT_TRUE(pipe.Render(frame.data(), frame.size(), {}, c.client, dest));
+        const QImage want = expected(c.client, dest, c.w, c.h,
+                                     [&](int x, int y) { return greyRgb(int(value(x, y))); });
+        EXPECT_EQ(firstDifference(pipe.Image(), want), "") << c.w << "x" << c.h;
+    }
+}
+
 TEST(FramePipeline, GreyFramesKeepTheirTableUnlessLutTwoChangesSomething)
 {
     // A reversed grey table is still grey: shown as it is with an identity LUT 2...
