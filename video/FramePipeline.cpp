@@ -5,8 +5,10 @@
 #include "video/ImageProcessing.h"
 
 #include <algorithm>
-#include <emmintrin.h>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -398,7 +400,7 @@ void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const S
     const int firstX = xs[0];
     const uint32_t weightSum = uint32_t(m_weightSum);
 
-    bool streamed = false;
+    [[maybe_unused]] bool streamed = false;
     for (int y = yBegin; y < yEnd; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(base + bpl * y) + span.x0;
         const int row = ys[y - span.y0];
@@ -415,6 +417,7 @@ void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const S
             if (span.contiguous) {
                 const uint8_t* s = src + firstX;
                 int i = 0;
+#ifdef __SSE2__
                 // Four times the frame's bytes go out: stored past the caches, a row costs its writes
                 // alone, without first reading every line it overwrites.
                 for (; i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i)
@@ -423,9 +426,10 @@ void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const S
                     _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
                                      _mm_set_epi32(int(pal[s[i + 3]]), int(pal[s[i + 2]]), int(pal[s[i + 1]]),
                                                    int(pal[s[i]])));
+                streamed = true;
+#endif
                 for (; i < n; ++i)
                     out[i] = pal[s[i]];
-                streamed = true;
             } else {
                 for (int i = 0; i < n; ++i)
                     out[i] = pal[src[xs[i]]];
@@ -466,8 +470,10 @@ void FramePipeline::convertBand(const Frame& frame, const uint8_t* bits, const S
         }
         }
     }
+#ifdef __SSE2__
     if (streamed)
         _mm_sfence();  // the rows are whole before whoever reads them next
+#endif
 }
 
 void FramePipeline::fillMargins(const Span& span)

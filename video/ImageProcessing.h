@@ -22,7 +22,8 @@ public:
 // The module's implementation, loaded by the first call (thread-safe); null when the module cannot
 // be loaded, which is then logged once: frames show unfiltered and bands run one after the other.
 ImageProcessing* imageProcessing();
-// The module if it is loaded already; otherwise null, and the load begins on a pool thread. For
-// work whose result is the same without the library (bands of rows run one after the other), so
-// the first frame a start shows does not wait for OpenCV to load.
+// The module if it is loaded already; otherwise null, and the load begins on a pool thread (once the
+// event asking is over, where an event loop runs). For work whose result is the same without the
+// library (bands of rows run one after the other), so the first frame a start shows does not wait
+// for OpenCV to load.
 ImageProcessing* loadedImageProcessing();
