@@ -202,7 +202,7 @@ QDialog* CControlPanelBar::daqSettingsPage()
     return m_daqSettingsPage;
 }
 
-void CControlPanelBar::StartUp()
+void CControlPanelBar::StartUp(LivePages livePages)
 {
     for (int i = 0; i < kPageCount; ++i)
         if (!pageCaption(i).isEmpty() && i != PageAudioUnused)
@@ -211,7 +211,7 @@ void CControlPanelBar::StartUp()
     AttachTabStrip();
     BuildTabs();
     SetDefaultPageTemplates();
-    CreatePages();
+    CreatePages(livePages);
     SetStatusText(QString());
     InitLogoLink();
     SelectTab(1);
@@ -299,10 +299,16 @@ void CControlPanelBar::RecreateChangedPages()
     }
 }
 
-void CControlPanelBar::CreatePages()
+void CControlPanelBar::CreatePages(LivePages livePages)
 {
     for (int i = 0; i < kPageCount; ++i)
         m_buildOnAccess[i] = i != PageAudioUnused;
+    if (livePages == LivePages::Now)
+        BuildLivePages();
+}
+
+void CControlPanelBar::BuildLivePages()
+{
     for (int i : kBuiltAtStart)
         page(i);
 }

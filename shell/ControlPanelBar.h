@@ -86,10 +86,13 @@ public:
     CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidget* parent = nullptr, FrameLink* frame = nullptr);
     ~CControlPanelBar() override;
 
+    // When the start builds the pages that act while hidden: at once, or at the program's first
+    // idle pass (BuildLivePages), after the window's first paint, unless one is asked for sooner.
+    enum class LivePages { Now, AtFirstIdle };
     // The whole start: every captioned page gets a tab, the tabs are built, the pages that act
     // while hidden made from their first layouts (the others when first shown or asked for), the
     // status emptied, the logo linked and the first tab selected.
-    void StartUp();
+    void StartUp(LivePages livePages = LivePages::Now);
 
     void AttachTabStrip();
     // Rebuilds the strip from the tab order; answers the number of tabs.
@@ -102,10 +105,12 @@ public:
     void ApplyPageLayouts(const std::array<int, kTableSize>& choices);
     // Rebuilds the pages whose layout or parent differ from the tables; the others keep their state.
     void RecreateChangedPages();
-    // Builds the Record and Time Sync pages now, as they act while hidden (the Record page answers
-    // the camera windows, the Time Sync page starts the timing card); every other page is built
-    // from the tables' layout when it is first shown or asked for.
-    void CreatePages();
+    // Every page is due to be built from the tables' layout when it is first shown or asked for;
+    // the Record and Time Sync pages, which act while hidden (the Record page answers the camera
+    // windows, the Time Sync page starts the timing card), are built now unless livePages says later.
+    void CreatePages(LivePages livePages = LivePages::Now);
+    // Builds the Record and Time Sync pages if they are not built yet.
+    void BuildLivePages();
 
     // 1-based tab index as the strip counts, or -1 to keep the selection; then shows its page.
     void SelectTab(int index);

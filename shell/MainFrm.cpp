@@ -143,7 +143,8 @@ bool CMainFrame::OnCreate()
     resizeDocks({m_controlPanel},
                 {fw::Settings::tavro().readInt(fw::keys::ControlPanel::Group, fw::keys::ControlPanel::Width, 300)},
                 Qt::Horizontal);
-    m_controlPanel->StartUp();
+    // The pages that act while hidden wait for the first idle pass: the window is painted first.
+    m_controlPanel->StartUp(CControlPanelBar::LivePages::AtFirstIdle);
     SetStatusText(QString());
     createOverheatNotice();
     // The Image Settings, Tracking Mount and Tab Manager windows are made when first asked for.
@@ -334,8 +335,10 @@ void CMainFrame::onChildActivated(QMdiSubWindow* sub)
 
 void CMainFrame::onIdle()
 {
-    if (m_controlPanel)
+    if (m_controlPanel) {
+        m_controlPanel->BuildLivePages();
         m_controlPanel->RefreshPages();
+    }
 }
 
 int CMainFrame::CanClose()

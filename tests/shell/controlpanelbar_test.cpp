@@ -56,11 +56,16 @@ protected:
                 list.push_back(i);
         return list;
     }
-    void start(std::vector<int> vcrPlaces = {})
+    void start(std::vector<int> vcrPlaces = {},
+               CControlPanelBar::LivePages livePages = CControlPanelBar::LivePages::Now)
     {
         spies = std::make_unique<SpyPanels>(app, std::move(vcrPlaces));
         bar = std::make_unique<CControlPanelBar>(&app, host, nullptr, &frameLink);
-        bar->StartUp();
+        bar->StartUp(livePages);
+    }
+    std::vector<int> builds(int page) const
+    {
+        return spies->pages[page] ? spies->pages[page]->builds : std::vector<int>{};
     }
 
     // Logs -1 each time the VCR buttons ask for the active video.
@@ -116,6 +121,31 @@ TEST_F(ControlPanelBarTest, StartUpGivesEveryCaptionedPageATabBuildsTheLivePages
         EXPECT_TRUE(bar->page(i)->isHidden() == (i != 0)) << i;
     }
     EXPECT_EQ(spies->refreshes, (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 11}));
+}
+
+// The program's start leaves the Time Sync page for its first idle pass, after the first paint;
+// it is built then, once, or sooner by whoever asks for it.
+TEST_F(ControlPanelBarTest, LivePagesLeftForTheFirstIdleAreBuiltOnceThenOrWhenAskedSooner)
+{
+    start({}, CControlPanelBar::LivePages::AtFirstIdle);
+    EXPECT_EQ(builds(CControlPanelBar::PageRecord), std::vector<int>{1553}) << "the page shown";
+    EXPECT_TRUE(builds(CControlPanelBar::PageTimeSync).empty());
+    bar->BuildLivePages();
+    bar->BuildLivePages();
+    EXPECT_EQ(builds(CControlPanelBar::PageRecord), std::vector<int>{1553});
+    EXPECT_EQ(builds(CControlPanelBar::PageTimeSync), std::vector<int>{1547});
+    for (int i = 0; i < CControlPanelBar::kPageCount; ++i)
+        if (i != CControlPanelBar::PageRecord && i != CControlPanelBar::PageTimeSync)
+            EXPECT_TRUE(builds(i).empty()) << i;
+}
+
+TEST_F(ControlPanelBarTest, ALivePageAskedForBeforeTheFirstIdleIsBuiltThenAndNotAgain)
+{
+    start({}, CControlPanelBar::LivePages::AtFirstIdle);
+    ASSERT_TRUE(bar->page(CControlPanelBar::PageTimeSync));
+    EXPECT_EQ(builds(CControlPanelBar::PageTimeSync), std::vector<int>{1547});
+    bar->BuildLivePages();
+    EXPECT_EQ(builds(CControlPanelBar::PageTimeSync), std::vector<int>{1547});
 }
 
 // A page built on first access takes the layout chosen before it, and is not built by the rebuild

@@ -16,6 +16,7 @@
 #include "externaldata/timing/TrackingMountDlg.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/ResourceIds.h"
@@ -133,6 +134,17 @@ protected:
         return t;
     }
 };
+
+// The start paints the window before it looks for the card: its page is built at the first idle
+// pass, without anyone opening it.
+TEST_F(StartedTimingTest, TheCardIsLookedForAtTheFirstIdlePassWithoutItsPageOpened)
+{
+    EXPECT_FALSE(frame->timeSyncCardPresent());
+    fw::IdleDispatcher::instance()->markDirty();
+    fw::IdleDispatcher::instance()->runIfDirty();
+    EXPECT_TRUE(frame->timeSyncCardPresent());
+    EXPECT_NE(frame->controlPanel()->GetCurrentPage(), frame->controlPanel()->page(CControlPanelBar::PageTimeSync));
+}
 
 TEST_F(StartedTimingTest, GpsIrigPageShowsAndChangesWhatTheCardReports)
 {
