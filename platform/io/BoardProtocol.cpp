@@ -76,7 +76,6 @@ void ReplyParser::Reset()
     m_state = 0;
     m_sum = 0;
     m_size = 0;
-    std::memset(m_body, 0, sizeof m_body);
 }
 
 ReplyParser::Step ReplyParser::Feed(uint8_t b)

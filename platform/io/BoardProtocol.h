@@ -47,6 +47,7 @@ public:
     Step FeedWord(uint32_t word);
     // The same for n words in a row, as one burst of the port delivers them.
     Step FeedWords(const uint32_t* words, size_t n);
+    // The body's size() bytes; past them nothing is defined.
     const uint8_t* body() const { return m_body; }
     size_t size() const { return m_size; }
 
