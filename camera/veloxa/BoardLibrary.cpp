@@ -280,47 +280,51 @@ int CBoardLibrary::CAMSendCommand(int index, uint8_t cmd, size_t payload, bool r
 
 bool CBoardLibrary::CAMWaitReply(int seconds)
 {
-    const int64_t deadline = m_clock.nowNs() + seconds * kSecond;
-    std::memset(m_reply, 0, sizeof m_reply);
+    // The deadline starts at the first poll that does not end the reply: one already queued whole,
+    // the usual case, costs no look at the clock.
+    int64_t deadline = 0;
+    bool timing = false;
     m_parser.Reset();
     bool ok = false;
     int idlePolls = 0;
     for (;;) {
         // The clock is read before the port: a reply that came while this thread was off the core
         // past the deadline is taken by the poll after it, not given up for lost.
-        const int64_t now = m_clock.nowNs();
+        const int64_t now = timing ? m_clock.nowNs() : 0;
         const uint32_t status = m_port->read32(0);
         const bool queued = (status & 0x01FF0000u) != 0;
-        if (queued && (status & 1u)) {
+        const bool ready = queued && (status & 1u);
+        if (ready) {
             // The queued words in one burst; a board still sending stops it early.
             const size_t want = std::min<size_t>((status >> 16) & 0x1FF, std::size(m_words));
             const size_t got = m_port->readWords(8, m_words, want);
-            ReplyParser::Step step = ReplyParser::Step::More;
-            for (size_t k = 0; k < got && step == ReplyParser::Step::More; ++k)
-                step = m_parser.FeedWord(m_words[k]);
-            if (step == ReplyParser::Step::Done) {
-                std::memcpy(m_reply, m_parser.body(), m_parser.size());
-                ok = true;
+            const ReplyParser::Step step = m_parser.FeedWords(m_words, got);
+            if (step != ReplyParser::Step::More) {
+                ok = step == ReplyParser::Step::Done;
                 break;
             }
-            if (step == ReplyParser::Step::Failed)
-                break;
-        } else {
-            // Words still on their way get one more second.
-            if (now > deadline + (queued ? kSecond : 0))
-                break;
-            // A prompt reply is caught by the first polls; a slow one is waited for off the core.
-            if (++idlePolls > kFreePolls)
-                m_clock.sleepNs(kPollSleepNs);
+        }
+        if (!timing) {
+            timing = true;
+            deadline = m_clock.nowNs() + seconds * kSecond;
             continue;
         }
-        if (now > deadline + kSecond)
+        if (ready) {
+            if (now > deadline + kSecond)
+                break;
+            continue;
+        }
+        // Words still on their way get one more second.
+        if (now > deadline + (queued ? kSecond : 0))
             break;
+        // A prompt reply is caught by the first polls; a slow one is waited for off the core.
+        if (++idlePolls > kFreePolls)
+            m_clock.sleepNs(kPollSleepNs);
     }
-    if (!ok) {
-        m_reply[kReplyAck] = 0;
-        m_reply[kReplyEcho] = 0;
-    }
+    // Past the body the reply reads as zeros; a lost one reads as zeros throughout.
+    const size_t size = ok ? m_parser.size() : 0;
+    std::memcpy(m_reply, m_parser.body(), size);
+    std::memset(m_reply + size, 0, sizeof m_reply - size);
     return ok;
 }
 
@@ -596,8 +600,11 @@ int CBoardLibrary::readFrames(uint8_t* dst, uint32_t* bytes, uint32_t width, Row
 {
     if (!m_port)
         return code::DriverNotOpen;
+    // As for replies: the clock before the port, so a picture ready by the last look is taken; a
+    // picture ready at the first look costs no clock.
+    if (m_port->read32(0) & 2u)
+        return readImage(dst, bytes, width, rows);
     const int64_t deadline = m_clock.nowNs() + kSecond;
-    // As for replies: the clock before the port, so a picture ready by the last look is taken.
     for (int polls = 0;; ++polls) {
         const bool late = m_clock.nowNs() > deadline;
         if (m_port->read32(0) & 2u)

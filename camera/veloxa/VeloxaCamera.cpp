@@ -78,7 +78,8 @@ GuiThreadMessages::GuiThreadMessages(QString caption) : m_pending(std::make_shar
 
 void GuiThreadMessages::Pending::showAll()
 {
-    for (;;) {
+    // Asked before every board call's report: nothing waiting costs no lock.
+    while (waiting.load(std::memory_order_acquire)) {
         QString text;
         {
             std::lock_guard guard(lock);
@@ -86,6 +87,7 @@ void GuiThreadMessages::Pending::showAll()
                 return;
             text = texts.front();
             texts.pop_front();
+            waiting.store(!texts.empty(), std::memory_order_release);
         }
         fw::prompt().show(text, caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
     }
@@ -117,6 +119,7 @@ void GuiThreadMessages::show(const QString& text)
     {
         std::lock_guard guard(m_pending->lock);
         m_pending->texts.push_back(text);
+        m_pending->waiting.store(true, std::memory_order_release);
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [pending = m_pending] { pending->showAll(); }, Qt::QueuedConnection);
@@ -230,11 +233,13 @@ bool CVeloxaCamera::report(const char* name, int code)
     // shown before anything the interface thread reports, a repeat of it included.
     m_link.messages().showPending();
     std::unique_lock lock(m_reportLock);
-    QString& reported = m_reported[QLatin1String(name)];
     if (code == board::code::Ok) {
-        reported.clear();
+        // Looked up by the name as it stands: a success, every frame of a readout, makes no text.
+        if (const auto it = m_reported.find(QLatin1String(name)); it != m_reported.end())
+            it->second.clear();
         return true;
     }
+    QString& reported = m_reported[QLatin1String(name)];
     // Once per failure of a call until that call succeeds again: a call the live thread repeats
     // every tick, or a readout frame after frame, is not shown per frame.
     const QString text = QStringLiteral("Error calling %1 (0x%2=%3)").arg(QLatin1String(name)).arg(code, 0, 16).arg(code);

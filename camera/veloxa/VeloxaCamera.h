@@ -32,6 +32,7 @@ private:
     struct Pending {
         std::mutex lock;
         std::deque<QString> texts;
+        std::atomic<bool> waiting{false};  // texts is not empty; written under lock
         QString caption;
         void showAll();
     };
@@ -257,7 +258,7 @@ private:
     float m_matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     // The failure last reported: repeats of it stay quiet until a call succeeds.
     std::mutex m_reportLock;
-    std::map<QString, QString> m_reported;  // by call name
+    std::map<QString, QString, std::less<>> m_reported;  // by call name
     std::vector<uint8_t> m_liveRaw, m_liveRgb;  // the live thread's
     std::vector<uint8_t> m_readRaw, m_readRgb;  // the caller's
 };

@@ -154,8 +154,16 @@ size_t EmulatedBoard::readWords(uint32_t offset, uint32_t* dst, size_t n)
         return 0;
     }
     size_t k = 0;
-    while (k < n && popWord(dst + k))
-        ++k;
+    if (m_holdPolls == 0 && m_faults.tricklePolls == 0) {
+        // Nothing holds words back: the burst takes what is queued at once.
+        k = std::min(n, m_rx.size());
+        m_rx.take(dst, k);
+        if (!m_rx.empty())
+            m_trickling = true;
+    } else {
+        while (k < n && popWord(dst + k))
+            ++k;
+    }
     if (k == 0 && n != 0)
         error("data read with an empty queue");
     return k;
@@ -170,8 +178,17 @@ void EmulatedBoard::write32(uint32_t offset, uint32_t value)
 void EmulatedBoard::writeWords(uint32_t offset, const uint32_t* src, size_t n)
 {
     std::lock_guard lock(m_lock);
-    for (size_t i = 0; i < n; ++i)
-        writeLocked(offset, src[i]);
+    if (offset != 8) {
+        for (size_t i = 0; i < n; ++i)
+            writeLocked(offset, src[i]);
+        return;
+    }
+    // A command's bytes, one a word, straight to the parser.
+    for (size_t i = 0; i < n; ++i) {
+        if (src[i] > 0xFF)
+            error("data write " + hex(src[i], 8) + " wider than a byte");
+        feed(uint8_t(src[i]));
+    }
 }
 
 void EmulatedBoard::writeLocked(uint32_t offset, uint32_t value)
@@ -200,7 +217,9 @@ void EmulatedBoard::writeLocked(uint32_t offset, uint32_t value)
 
 void EmulatedBoard::feed(uint8_t b)
 {
-    m_txRaw.push_back(b);
+    // The frame as written is kept only for the log.
+    if (m_logging)
+        m_txRaw.push_back(b);
     switch (m_txState) {
     case 0:
         if (b == board::kDle)
@@ -275,41 +294,44 @@ void EmulatedBoard::reply(uint8_t cmd, uint8_t ack, const uint8_t* data, size_t 
         std::memcpy(body.data() + 8, data, n);
     if (hit && m_faults.oversizeBody)
         body.resize(board::kMaxReplyBody + 28, 0x11);
+    // Framed after room for the leading pad bytes, which are put in once the length is known.
+    constexpr size_t kPadRoom = 3;
     std::vector<uint8_t>& framed = m_replyFramed;
-    framed.assign(2 * body.size() + 5 + 8 + 3, 0);
-    size_t k = 0;
+    if (framed.size() < kPadRoom + 4 + 2 * body.size() + 5)
+        framed.resize(kPadRoom + 4 + 2 * body.size() + 5);
+    size_t k = kPadRoom;
     if (hit && m_faults.garbage)
         for (uint8_t g : {0x55, 0x10, 0x7E, 0x03})
             framed[k++] = g;
     k += board::FrameBody(body.data(), body.size(), framed.data() + k);
     if (hit && m_faults.badSum)
         framed[k - 1] = uint8_t(framed[k - 1] + 1);
-    framed.resize(k);
     // Leading pad bytes: the checksum ends the last word.
-    const size_t pad = (4 - k % 4) % 4;
-    framed.insert(framed.begin(), pad, 0x00);
-    for (size_t i = 0; i < framed.size(); i += 4)
-        m_rx.push_back(board::Get32(&framed[i]));
+    const size_t length = k - kPadRoom;
+    const size_t pad = (4 - length % 4) % 4;
+    const size_t first = kPadRoom - pad;
+    std::fill_n(framed.begin() + std::ptrdiff_t(first), pad, uint8_t(0));
+    m_rx.append(framed.data() + first, (length + pad) / 4);
     m_holdPolls = hit ? m_faults.slowPolls : 0;
     m_trickling = false;
 }
 
-void EmulatedBoard::fillStatus(uint8_t* out)
+void EmulatedBoard::fillStatus(uint8_t* out, const HeadFaults& headFaults)
 {
     std::memset(out, 0, 156);
     HeadStatus st;
-    const bool headOk = m_head->ReadStatus(st) && !m_faults.noHead;
+    HeadCaptureSummary captures[16];
+    const bool headOk = m_head->ReadStatus(st, captures) && !m_faults.noHead;
     out[0] = 0x14;  // firmware
     out[1] = 0x03;  // software
     out[2] = uint8_t(headOk ? st.state : 0);
     out[3] = uint8_t(headOk ? st.captures : 0);
     out[4] = headOk ? 1 : 0;
-    out[5] = headOk && m_head->Faults().overheated ? 1 : 0;  // the head's heat warning
+    out[5] = headOk && headFaults.overheated ? 1 : 0;  // the head's heat warning
     if (headOk) {
         for (int i = 0; i < st.captures && i < 16; ++i) {
-            const std::optional<HeadCapture> c = m_head->Capture(i);
-            board::Put32(out + 6 + 4 * i, uint32_t(c ? c->frames : 0));
-            board::Put32(out + 70 + 4 * i, uint32_t(c ? c->postFrames : 0));
+            board::Put32(out + 6 + 4 * i, uint32_t(captures[i].frames));
+            board::Put32(out + 70 + 4 * i, uint32_t(captures[i].postFrames));
         }
         board::Put32(out + 138, uint32_t(std::max(0, st.freeFrames)));
     }
@@ -386,7 +408,7 @@ bool EmulatedBoard::geometry(int capture, int* width, int* height)
         *height = s.height;
         return true;
     }
-    const std::optional<HeadCapture> c = m_head->Capture(capture - 1);
+    const std::optional<HeadCaptureSummary> c = m_head->CaptureSummary(capture - 1);
     if (!c)
         return false;
     *width = c->setup.width;
@@ -400,10 +422,19 @@ bool EmulatedBoard::prepareImage(int capture, uint32_t frame)
     // straight into the reader's buffer: a head that changes state in between (a recording ending
     // by itself) still gives the picture the command asked for.
     int w = 0, h = 0;
-    if (!geometry(frame == 0 ? 0 : capture, &w, &h))
-        return false;
-    m_imageLive = -1;
-    if (frame == 0) {
+    if (frame != 0) {
+        // A recorded frame, in the window its capture was recorded with.
+        const std::optional<HeadCaptureSummary> c =
+            capture >= 1 && capture <= 16 ? m_head->CaptureSummary(capture - 1) : std::nullopt;
+        if (!c || int64_t(frame) > c->frames)
+            return false;
+        m_imageLive = -1;
+        w = c->setup.width;
+        h = c->setup.height;
+    } else {
+        if (!geometry(0, &w, &h))
+            return false;
+        m_imageLive = -1;
         int64_t newest = -1;
         if (m_head->ReadLive(nullptr, &newest)) {
             m_imageLive = newest;
@@ -413,16 +444,13 @@ bool EmulatedBoard::prepareImage(int capture, uint32_t frame)
         } else {
             // The live picture of a recording that has just ended is its last frame, still in memory;
             // otherwise an idle head makes no pictures.
-            const std::optional<HeadCapture> c = capture >= 1 ? m_head->Capture(capture - 1) : std::nullopt;
+            const std::optional<HeadCaptureSummary> c =
+                capture >= 1 ? m_head->CaptureSummary(capture - 1) : std::nullopt;
             if (!c || c->frames <= 0 || m_head->State() != kHeadIdle || c->setup.width != w ||
                 c->setup.height != h)
                 return false;
             frame = uint32_t(c->frames);
         }
-    } else {
-        const std::optional<HeadCapture> c = m_head->Capture(capture - 1);
-        if (capture < 1 || capture > 16 || !c || int64_t(frame) > c->frames)
-            return false;
     }
     m_imageCapture = capture;
     m_imageFrame = frame;
@@ -462,8 +490,9 @@ void EmulatedBoard::handleFrame()
     // The head's own switches act through the board: a head that answers nothing leaves the board
     // without a reply (but for its own configuration and the head query, which says "no head"); a
     // busy one makes the board busy.
-    const HeadFaults headFaults = m_head->Faults();
-    if (m_faults.disconnected || (cmd != 0x14 && cmd != 0x16 && !m_head->Connected()) || (cmd == 0x0E && headFaults.pollTimeout))
+    bool connected = false;
+    const HeadFaults headFaults = m_head->Faults(&connected);
+    if (m_faults.disconnected || (cmd != 0x14 && cmd != 0x16 && !connected) || (cmd == 0x0E && headFaults.pollTimeout))
         return;
     uint8_t data[156] = {};
     size_t n = 0;
@@ -521,7 +550,7 @@ void EmulatedBoard::handleFrame()
         break;
     }
     case 0x0E:
-        fillStatus(data);
+        fillStatus(data, headFaults);
         n = 156;
         break;
     case 0x10:
@@ -628,7 +657,8 @@ public:
             m_system.log("control " + hex(code, 8));
         *returned = 0;
         EmulatedBoard& b = m_system.Board(m_index);
-        if (b.Faults().failControl == code)
+        // The image request, once a frame, looks at its fault switch under the board's own lock.
+        if (code != board::ctl::ImageRequest && b.Faults().failControl == code)
             return false;
         switch (code) {
         case board::ctl::DriverInfo: {
@@ -664,7 +694,7 @@ public:
             return inSize == board::ctl::kMapBytes || bad(b, code);
         case board::ctl::ImageRequest:
             if (inSize != 4)
-                return bad(b, code);
+                return b.Faults().failControl != code && bad(b, code);
             return b.RequestImage(board::Get32(static_cast<const uint8_t*>(in)));
         default:
             return bad(b, code);

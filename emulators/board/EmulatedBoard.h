@@ -5,8 +5,10 @@
 // (its clock, states, captures and stamped frames). Fault switches per board exercise the error
 // roads of the board library and its callers.
 #include "emulators/camera/CameraHead.h"
+#include "platform/io/BoardProtocol.h"
 #include "platform/io/BoardSystem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -69,7 +71,7 @@ private:
     void reply(uint8_t cmd, uint8_t ack, const uint8_t* data, size_t n);
     void error(const std::string& text);
     bool replyFault(uint8_t cmd) const;
-    void fillStatus(uint8_t* out);
+    void fillStatus(uint8_t* out, const HeadFaults& headFaults);
     void fillConfig(uint8_t* out) const;
     void fillSetup(uint8_t* out) const;
     bool applySetup(const uint8_t* block);
@@ -97,14 +99,26 @@ private:
             if (++head >= words.size())
                 clear();
         }
-        void push_back(uint32_t w)
+        // n words from 4 n bytes, each word's lowest byte first.
+        void append(const uint8_t* bytes, size_t n)
         {
             // Words a host never reads (stray replies) do not pile up for ever.
             if (head > 1024) {
                 words.erase(words.begin(), words.begin() + std::ptrdiff_t(head));
                 head = 0;
             }
-            words.push_back(w);
+            const size_t at = words.size();
+            words.resize(at + n);
+            for (size_t i = 0; i < n; ++i)
+                words[at + i] = board::Get32(bytes + 4 * i);
+        }
+        // The first n words (n <= size()) to dst.
+        void take(uint32_t* dst, size_t n)
+        {
+            std::copy_n(words.begin() + std::ptrdiff_t(head), n, dst);
+            head += n;
+            if (head >= words.size())
+                clear();
         }
         void clear()
         {

@@ -522,7 +522,9 @@ void CameraHead::advanceLocked() const
     completeUpTo(frameAtLocked(now));
 }
 
-bool CameraHead::ReadStatus(HeadStatus& status)
+bool CameraHead::ReadStatus(HeadStatus& status) { return ReadStatus(status, {}); }
+
+bool CameraHead::ReadStatus(HeadStatus& status, std::span<HeadCaptureSummary> captures)
 {
     std::lock_guard lock(m_lock);
     if (!connectedLocked() || m_faults.pollTimeout)
@@ -531,6 +533,10 @@ bool CameraHead::ReadStatus(HeadStatus& status)
     status.state = m_state;
     status.captures = int(m_captures.size());
     status.freeFrames = freeLocked();
+    for (size_t i = 0; i < captures.size() && i < m_captures.size(); ++i) {
+        const HeadCapture& c = m_captures[i];
+        captures[i] = {c.setup, c.frames, c.postFrames};
+    }
     return true;
 }
 
@@ -713,6 +719,16 @@ std::optional<HeadCapture> CameraHead::Capture(int index) const
     return m_captures[size_t(index)];
 }
 
+std::optional<HeadCaptureSummary> CameraHead::CaptureSummary(int index) const
+{
+    std::lock_guard lock(m_lock);
+    advanceLocked();
+    if (index < 0 || index >= int(m_captures.size()))
+        return std::nullopt;
+    const HeadCapture& c = m_captures[size_t(index)];
+    return HeadCaptureSummary{c.setup, c.frames, c.postFrames};
+}
+
 bool CameraHead::ReadFrame(int capture, int index, uint8_t* dst) const
 {
     std::lock_guard lock(m_lock);
@@ -762,6 +778,13 @@ bool CameraHead::ReadLive(uint8_t* dst, int64_t* frame) const
 HeadFaults CameraHead::Faults() const
 {
     std::lock_guard lock(m_lock);
+    return m_faults;
+}
+
+HeadFaults CameraHead::Faults(bool* connected) const
+{
+    std::lock_guard lock(m_lock);
+    *connected = connectedLocked();
     return m_faults;
 }
 

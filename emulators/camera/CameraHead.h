@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace emu {
@@ -84,6 +85,14 @@ struct HeadCapture {
 
     // The frame number of the index-th frame held, or -1.
     int64_t frameNumber(int index) const;
+};
+
+// A capture's window and counts without its segment list: what a board's status and its transfers
+// read on every command, with nothing to copy but these.
+struct HeadCaptureSummary {
+    HeadSetup setup;
+    int frames = 0;
+    int postFrames = 0;
 };
 
 // The frame stamp: the first 8 bytes of the top row of every frame wider than 7 pixels.
@@ -229,6 +238,8 @@ public:
 
     // Every command answers false while the head is disconnected.
     bool ReadStatus(HeadStatus& status);
+    // The same, and at the same moment the summaries of the first captures (as many as fit).
+    bool ReadStatus(HeadStatus& status, std::span<HeadCaptureSummary> captures);
     HeadSetup Setup() const;
     bool ApplySetup(const HeadSetup& setup);
     bool Preview();
@@ -242,6 +253,7 @@ public:
 
     int CaptureCount() const;
     std::optional<HeadCapture> Capture(int index) const;  // from 0
+    std::optional<HeadCaptureSummary> CaptureSummary(int index) const;
     // Frames of one recording at the current size (memory not held by captures).
     int FreeFrames() const;
     int CapacityFrames() const;
@@ -257,6 +269,8 @@ public:
     bool Connected() const;
 
     HeadFaults Faults() const;
+    // The same, and at the same look whether the head answers.
+    HeadFaults Faults(bool* connected) const;
     void SetFaults(const HeadFaults& faults);
     // Clears a disconnect; what was recorded is still there.
     void Reconnect();

@@ -45,6 +45,9 @@ public:
     Step Feed(uint8_t byte);
     // Feeds the four bytes of a word, lowest first; stops at the first Done or Failed.
     Step FeedWord(uint32_t word);
+    // The same for n words in a row, as one burst of the port delivers them.
+    Step FeedWords(const uint32_t* words, size_t n);
+    // The body's size() bytes; past them nothing is defined.
     const uint8_t* body() const { return m_body; }
     size_t size() const { return m_size; }
 

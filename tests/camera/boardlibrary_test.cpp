@@ -473,6 +473,58 @@ TEST(BoardLibrary, ReplyParserOnScriptedWords)
         if (c.step == S::Done) {
             EXPECT_EQ(std::vector<uint8_t>(p.body(), p.body() + p.size()), c.body);
         }
+        // The same words in two bursts, cut at every word: the library feeds what each poll found.
+        for (size_t cut = 0; cut <= c.words.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            p.Reset();
+            step = p.FeedWords(c.words.data(), cut);
+            if (step == S::More)
+                step = p.FeedWords(c.words.data() + cut, c.words.size() - cut);
+            EXPECT_EQ(step, c.step);
+            if (c.step == S::Done) {
+                EXPECT_EQ(std::vector<uint8_t>(p.body(), p.body() + p.size()), c.body);
+            }
+        }
+    }
+}
+
+TEST(BoardLibrary, FramedBodiesOfEveryLengthAndDleDensityParseBack)
+{
+    // The framing as its rule says it, a byte at a time; runs between DLEs, the eight-byte scan and
+    // the sum are checked against it on bodies up to the longest reply.
+    const auto framedByRule = [](const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> out = {0x10, 0x02};
+        uint8_t sum = 0;
+        for (uint8_t b : body) {
+            sum = uint8_t(sum + b);
+            if (b == 0x10)
+                out.push_back(0x10);
+            out.push_back(b);
+        }
+        out.insert(out.end(), {0x10, 0x03, sum});
+        return out;
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+    for (size_t n = 0; n <= board::kMaxReplyBody; ++n) {
+        for (const int dlePercent : {0, 5, 50, 100}) {
+            SCOPED_TRACE(testing::Message() << n << " bytes, " << dlePercent << "% DLE");
+            std::vector<uint8_t> body(n);
+            for (uint8_t& b : body)
+                b = next() % 100 < dlePercent ? 0x10 : next();
+            std::vector<uint8_t> framed(2 * n + 5);
+            framed.resize(board::FrameBody(body.data(), n, framed.data()));
+            ASSERT_EQ(hexOf(framed), hexOf(framedByRule(body)));
+            // As the board sends it: leading pad bytes, then words lowest byte first.
+            framed.insert(framed.begin(), (4 - framed.size() % 4) % 4, 0x00);
+            std::vector<uint32_t> words(framed.size() / 4);
+            for (size_t i = 0; i < words.size(); ++i)
+                words[i] = board::Get32(&framed[4 * i]);
+            board::ReplyParser p;
+            p.Reset();
+            ASSERT_EQ(p.FeedWords(words.data(), words.size()), board::ReplyParser::Step::Done);
+            ASSERT_EQ(hexOf(std::vector<uint8_t>(p.body(), p.body() + p.size())), hexOf(body));
+        }
     }
 }
 
