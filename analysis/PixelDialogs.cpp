@@ -28,7 +28,6 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-#include <qcustomplot.h>
 
 #include <charconv>
 
@@ -162,9 +161,9 @@ CTimeHistoryDlg::CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame,
     m_progress = named(new QProgressBar(this), 1535);
     m_progress->setTextVisible(false);
     layout->addWidget(m_progress);
-    m_plot = named(new QCustomPlot(this), 1537);
-    m_plot->setMinimumSize(480, 280);
-    layout->addWidget(m_plot, 1);
+    m_plot = makePlotArea(this, nullptr);
+    named(m_plot->widget(), 1537)->setMinimumSize(480, 280);
+    layout->addWidget(m_plot->widget(), 1);
 
     auto* row = new QHBoxLayout;
     const auto group = [this, row](const char* title, std::initializer_list<std::pair<int, const char*>> buttons,
@@ -235,8 +234,12 @@ void ScaledSettingsOfActiveVideo(FrameLink* frame, QWidget* parent)
 
 void TimeHistoryOfActiveVideo(FrameLink* frame, QWidget* parent)
 {
-    if (CAVIView* video = activeVideoOrSay(frame))
-        CTimeHistoryDlg::DoModalFor(video, frame, parent);
+    CAVIView* video = activeVideoOrSay(frame);
+    if (!video)
+        return;
+    // Without its plot the values still compile and export.
+    PlotsAvailableOrSay();
+    CTimeHistoryDlg::DoModalFor(video, frame, parent);
 }
 
 int CTimeHistoryDlg::DoModalFor(CAVIView* view, FrameLink* frame, QWidget* parent)
@@ -301,15 +304,16 @@ void CTimeHistoryDlg::Plot()
     m_plot->clearGraphs();
     const auto axis = PixelHistory::Axis(axisChoice());
     const PixelHistory::Series s = m_history.series(PixelHistory::Data(dataChoice()), axis);
-    const QVector<double> x(s.x.begin(), s.x.end());
+    std::vector<QPointF> points(s.x.size());
     for (size_t c = 0; c < s.y.size(); ++c) {
-        QCPGraph* g = m_plot->addGraph();
-        g->setPen(QPen(s.y.size() == 1 ? QColor(Qt::black) : kColours[c]));
-        g->setData(x, QVector<double>(s.y[c].begin(), s.y[c].end()), true);
+        const int g = m_plot->addGraph(s.y.size() == 1 ? QColor(Qt::black) : kColours[c]);
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i] = QPointF(s.x[i], i < s.y[c].size() ? s.y[c][i] : 0.0);
+        m_plot->setGraphData(g, points);
     }
-    m_plot->xAxis->setLabel(PixelHistory::axisCaption(axis));
+    m_plot->setAxisLabels(PixelHistory::axisCaption(axis), QString());
     m_plot->rescaleAxes();
-    m_plot->replot();
+    m_plot->replot(false);
 }
 
 void CTimeHistoryDlg::OnExport()

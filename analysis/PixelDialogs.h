@@ -3,6 +3,7 @@
 // label, scale and offset that turn a raw pixel value into a scaled one), "Time History" (the
 // values under the reticle over all frames, plotted and exported) and "Graph Configuration"
 // (which acquired channels a graph shows, units, the Y-label channel).
+#include "analysis/PlotArea.h"
 #include "analysis/TimeHistory.h"
 
 #include <QDialog>
@@ -15,7 +16,6 @@ class CAVIView;
 class FrameLink;
 class QButtonGroup;
 class QCheckBox;
-class QCustomPlot;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -75,7 +75,7 @@ public:
     void setChoices(int data, int axis);
     const PixelHistory& history() const { return m_history; }
     QString scaledLabel() const { return m_scaledLabel; }
-    QCustomPlot* plot() const { return m_plot; }
+    PlotArea* plot() const { return m_plot.get(); }
     std::function<QString(const QString& proposed)> chooseExportPath;
 
 private:
@@ -84,7 +84,7 @@ private:
     PixelHistory m_history;
     QString m_scaledLabel;
     QProgressBar* m_progress;
-    QCustomPlot* m_plot;
+    std::unique_ptr<PlotArea> m_plot;
     QButtonGroup *m_data, *m_axis;
     QLabel* m_position;
 };

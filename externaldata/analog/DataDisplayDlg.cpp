@@ -20,8 +20,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <qcustomplot.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -100,15 +98,8 @@ void CDataDisplayDlg::build()
     m_modeActions[0]->setChecked(true);
     m_menu->addMenu(QStringLiteral("&Help"));
 
-    m_plot = named(new QCustomPlot(this), IDC_GRAPH);
-    m_plot->installEventFilter(this);
-    m_plot->setSelectionRectMode(QCP::srmNone);
-    connect(m_plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
-        if (!m_feeding)
-            QTimer::singleShot(0, this, [this] { feedPlots(); });
-    });
-    m_cursorLine = new QCPItemStraightLine(m_plot);
-    m_cursorLine->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    m_plot = makePlotArea(this, this);
+    named(m_plot->widget(), IDC_GRAPH)->installEventFilter(this);
 
     m_list = named(new QListWidget(this), IDC_VALUES);
     m_indexLabel = named(new QLabel(QStringLiteral("Data Index:"), this), IDC_INDEX_LABEL);
@@ -151,7 +142,7 @@ void CDataDisplayDlg::ConfigurePlots()
     if (m_liveMode)
         return;
     m_plot->clearGraphs();
-    m_plot->yAxis->setLabel(QString());
+    QString yLabel;
     m_series.clear();
     if (m_data) {
         FillTimeAxis(*m_data, m_timeX);
@@ -167,18 +158,18 @@ void CDataDisplayDlg::ConfigurePlots()
         std::vector<float> y = ScaleChannelForPlot(*m_data, s);
         y.resize(size_t(n), 0.0f);
         m_series.push_back(std::move(y));
-        m_plot->addGraph()->setPen(QPen(plotColour(s)));
+        m_plot->addGraph(plotColour(s));
         if (m_timeAxis && s == m_selectedChannel)
-            m_plot->yAxis->setLabel(m_data->m_labels[size_t(s)] + QStringLiteral(" (") + m_data->m_units[size_t(s)]
-                                    + QStringLiteral(")"));
+            yLabel = m_data->m_labels[size_t(s)] + QStringLiteral(" (") + m_data->m_units[size_t(s)] + QStringLiteral(")");
     }
     const bool anyPlot = !m_series.empty();
-    m_plot->xAxis->setLabel(!anyPlot ? QString()
-                            : m_timeAxis ? QStringLiteral("Time (seconds)")
-                                         : QStringLiteral("Frame-Data Index"));
+    m_plot->setAxisLabels(!anyPlot ? QString()
+                          : m_timeAxis ? QStringLiteral("Time (seconds)")
+                                       : QStringLiteral("Frame-Data Index"),
+                          yLabel);
     // The zero line.
     m_series.emplace_back(size_t(n), 0.0f);
-    m_plot->addGraph()->setPen(QPen(Qt::lightGray));
+    m_plot->addGraph(Qt::lightGray);
     restoreFullRange();
     setMouseMode(m_mouseMode);
 }
@@ -193,7 +184,7 @@ void CDataDisplayDlg::restoreFullRange()
         hi += 0.5;
     }
     m_feeding = true;
-    m_plot->xAxis->setRange(lo, hi);
+    m_plot->setXRange(lo, hi);
     m_feeding = false;
     feedPlots();
     SetCursorIndex(m_cursor);
@@ -204,26 +195,31 @@ void CDataDisplayDlg::feedPlots()
     if (m_liveMode || !m_plot)
         return;
     const std::vector<float>& x = axis();
-    const QCPRange range = m_plot->xAxis->range();
-    const int columns = std::max(1, m_plot->axisRect()->width());
+    const PlotArea::Range range = m_plot->xRange();
+    const int columns = std::max(1, m_plot->plotWidth());
     m_fed.resize(m_series.size());
     double ylo = 0.0, yhi = 0.0;
-    QVector<QCPGraphData> points;
     for (size_t g = 0; g < m_series.size() && int(g) < m_plot->graphCount(); ++g) {
         DecimateMinMax(x, m_series[g], range.lower, range.upper, columns, m_fed[g]);
-        points.resize(qsizetype(m_fed[g].size()));
+        m_feed.resize(m_fed[g].size());
         for (size_t i = 0; i < m_fed[g].size(); ++i) {
-            points[qsizetype(i)] = QCPGraphData(m_fed[g][i].x, m_fed[g][i].y);
+            m_feed[i] = QPointF(m_fed[g][i].x, m_fed[g][i].y);
             ylo = std::min(ylo, m_fed[g][i].y);
             yhi = std::max(yhi, m_fed[g][i].y);
         }
-        m_plot->graph(int(g))->data()->set(points, true);
+        m_plot->setGraphData(int(g), m_feed);
     }
-    if (m_plot->yAxis->property("fixed").toBool() == false) {
+    if (!m_yFixed) {
         const double pad = (yhi - ylo) * 0.05;
-        m_plot->yAxis->setRange(ylo - pad, yhi > ylo ? yhi + pad : ylo + 1.0);
+        m_plot->setYRange(ylo - pad, yhi > ylo ? yhi + pad : ylo + 1.0);
     }
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    m_plot->replot(true);
+}
+
+void CDataDisplayDlg::plotXRangeChanged()
+{
+    if (!m_feeding)
+        QTimer::singleShot(0, this, [this] { feedPlots(); });
 }
 
 void CDataDisplayDlg::dataGone()
@@ -251,14 +247,9 @@ void CDataDisplayDlg::SetCursorIndex(int index)
     const int total = m_data ? m_data->m_totalScans : 0;
     m_cursor = std::clamp(index, 0, std::max(0, total - 1));
     const std::vector<float>& x = axis();
-    if (size_t(m_cursor) < x.size()) {
-        m_cursorLine->point1->setCoords(x[size_t(m_cursor)], 0);
-        m_cursorLine->point2->setCoords(x[size_t(m_cursor)], 1);
-        m_cursorLine->setVisible(true);
-    } else {
-        m_cursorLine->setVisible(false);
-    }
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    const bool shown = size_t(m_cursor) < x.size();
+    m_plot->setCursorLine(shown, shown ? x[size_t(m_cursor)] : 0.0);
+    m_plot->replot(true);
     if (m_initialised)
         UpdateCursorReadout();
 }
@@ -342,7 +333,7 @@ QColor CDataDisplayDlg::plotColour(int slot) const
 
 void CDataDisplayDlg::ShowLiveData(const QString& title)
 {
-    m_plot->xAxis->setRangeLower(0);
+    m_plot->setXRange(0, m_plot->xRange().upper);
     for (int s = 0; s < kSlots; ++s)
         m_channelShown[size_t(s)] = m_frame && m_frame->acquisitionChannelOn(s);
     m_liveValues.fill(0.0f);
@@ -354,7 +345,7 @@ void CDataDisplayDlg::ShowLiveData(const QString& title)
 void CDataDisplayDlg::ClearPlots()
 {
     m_plot->clearGraphs();
-    m_plot->replot();
+    m_plot->replot(false);
 }
 
 void CDataDisplayDlg::ShowLiveScans(const std::vector<float>& scaled, int channels, bool plotIt)
@@ -372,7 +363,7 @@ void CDataDisplayDlg::ShowLiveScans(const std::vector<float>& scaled, int channe
     }
     if (plotIt) {
         m_plot->clearGraphs();
-        QVector<QCPGraphData> points(static_cast<qsizetype>(n));
+        m_feed.resize(n);
         size_t j = 0;
         double ylo = 0.0, yhi = 0.0;
         for (int s = 0; s < kSlots && j < c; ++s) {
@@ -380,28 +371,26 @@ void CDataDisplayDlg::ShowLiveScans(const std::vector<float>& scaled, int channe
                 continue;
             for (size_t i = 0; i < n; ++i) {
                 const float y = scaled[i * c + j];
-                points[qsizetype(i)] = QCPGraphData(double(i), y);
+                m_feed[i] = QPointF(double(i), y);
                 ylo = std::min(ylo, double(y));
                 yhi = std::max(yhi, double(y));
             }
-            QCPGraph* graph = m_plot->addGraph();
-            graph->setPen(QPen(plotColour(s)));
-            graph->data()->set(points, true);
+            m_plot->setGraphData(m_plot->addGraph(plotColour(s)), m_feed);
             ++j;
         }
-        m_plot->xAxis->setRange(0.0, n > 1 ? double(n - 1) : 1.0);
-        if (m_plot->yAxis->property("fixed").toBool() == false)
-            m_plot->yAxis->setRange(ylo, yhi > ylo ? yhi : ylo + 1.0);
-        m_plot->replot(QCustomPlot::rpQueuedReplot);
+        m_plot->setXRange(0.0, n > 1 ? double(n - 1) : 1.0);
+        if (!m_yFixed)
+            m_plot->setYRange(ylo, yhi > ylo ? yhi : ylo + 1.0);
+        m_plot->replot(true);
     }
     UpdateLiveValues();
 }
 
 void CDataDisplayDlg::SetYAxisRange(bool automatic, double minimum, double maximum)
 {
-    m_plot->yAxis->setProperty("fixed", !automatic);
+    m_yFixed = !automatic;
     if (!automatic)
-        m_plot->yAxis->setRange(minimum, maximum);
+        m_plot->setYRange(minimum, maximum);
     feedPlots();
 }
 
@@ -456,10 +445,9 @@ void CDataDisplayDlg::setMouseMode(int mode)
     m_mouseMode = std::clamp(mode, 0, 2);
     for (int m = 0; m < 3; ++m)
         m_modeActions[size_t(m)]->setChecked(m == m_mouseMode);
-    m_plot->setSelectionRectMode(m_mouseMode == Zoom ? QCP::srmZoom : QCP::srmNone);
-    m_plot->setInteraction(QCP::iRangeDrag, m_mouseMode == Pan);
-    m_plot->axisRect()->setRangeDrag(Qt::Horizontal);
-    m_plot->axisRect()->setRangeZoom(Qt::Horizontal);
+    m_plot->setMouseMode(m_mouseMode == Zoom ? PlotArea::MouseMode::Zoom
+                         : m_mouseMode == Pan ? PlotArea::MouseMode::Pan
+                                              : PlotArea::MouseMode::None);
 }
 
 void CDataDisplayDlg::onPlotClicked(double x)
@@ -473,7 +461,7 @@ void CDataDisplayDlg::onPlotClicked(double x)
 
 bool CDataDisplayDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_plot && !m_liveMode) {
+    if (m_plot && watched == m_plot->widget() && !m_liveMode) {
         const auto type = event->type();
         if (type == QEvent::MouseButtonDblClick && m_mouseMode != Cursor) {
             restoreFullRange();
@@ -481,8 +469,9 @@ bool CDataDisplayDlg::eventFilter(QObject* watched, QEvent* event)
         }
         if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove) && m_mouseMode == Cursor) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if ((mouse->buttons() & Qt::LeftButton) && m_plot->axisRect()->rect().contains(mouse->position().toPoint())) {
-                onPlotClicked(m_plot->xAxis->pixelToCoord(mouse->position().x()));
+            double x = 0;
+            if ((mouse->buttons() & Qt::LeftButton) && m_plot->xAt(mouse->position(), &x)) {
+                onPlotClicked(x);
                 return true;
             }
         }
@@ -534,7 +523,7 @@ void CDataDisplayDlg::layoutControls()
     const bool readout = m_showValues || m_liveMode;
     // The read-out is as wide as its longest line (a channel's label), up to half the window.
     const int list = std::clamp(readoutWidth(), 80, std::max(80, w / 2));
-    m_plot->setGeometry(0, top + kButtonRow, readout ? w - list - 20 : w - 10, h - kButtonRow);
+    m_plot->widget()->setGeometry(0, top + kButtonRow, readout ? w - list - 20 : w - 10, h - kButtonRow);
     m_list->setVisible(readout);
     m_list->setGeometry(w - list - 10, top + 28, list, std::max(10, h - 105));
     const bool fields = m_showValues && !m_liveMode;

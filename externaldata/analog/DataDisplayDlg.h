@@ -5,6 +5,7 @@
 //
 // The plot gets per pixel column the lowest and highest point of each series (PlotDecimation), again
 // whenever the shown range or the width changes, so long recordings draw as fast as short ones.
+#include "analysis/PlotArea.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/PlotDecimation.h"
 
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CGraphConfigDlg;
@@ -22,8 +24,6 @@ class FrameLink;
 class PlaybackViewLink;
 class QAction;
 class QCheckBox;
-class QCPItemStraightLine;
-class QCustomPlot;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -33,7 +33,7 @@ class QPushButton;
 // The Graph Configuration dialog, modal.
 int RunGraphConfig(CGraphConfigDlg& dlg);
 
-class CDataDisplayDlg : public QWidget, public DataGraph {
+class CDataDisplayDlg : public QWidget, public DataGraph, private PlotAreaListener {
     Q_OBJECT
 public:
     static constexpr int IDD = 130;
@@ -96,7 +96,7 @@ public:
     bool liveMode() const { return m_liveMode; }
 
     // What tests look at.
-    QCustomPlot* plot() const { return m_plot; }
+    PlotArea* plot() const { return m_plot.get(); }
     QListWidget* valueList() const { return m_list; }
     QLineEdit* indexField() const { return m_indexField; }
     QLineEdit* timeField() const { return m_timeField; }
@@ -114,6 +114,7 @@ private:
     int readoutWidth() const;
     QColor plotColour(int slot) const;
     void feedPlots();
+    void plotXRangeChanged() override;
     const std::vector<float>& axis() const { return m_timeAxis ? m_timeX : m_indexX; }
 
     CChannelData* m_data;
@@ -128,11 +129,12 @@ private:
     std::vector<float> m_timeX, m_indexX;
     std::vector<std::vector<float>> m_series;  // shown channels in units, then the zero line
     std::vector<std::vector<PlotPoint>> m_fed;
+    std::vector<QPointF> m_feed;  // one series as the plot takes it, kept between feeds
     bool m_feeding = false;
+    bool m_yFixed = false;  // the Y range is the user's, not the data's
 
     QMenuBar* m_menu = nullptr;
-    QCustomPlot* m_plot = nullptr;
-    QCPItemStraightLine* m_cursorLine = nullptr;
+    std::unique_ptr<PlotArea> m_plot;
     QListWidget* m_list = nullptr;
     QLabel* m_indexLabel = nullptr;
     QLabel* m_timeLabel = nullptr;

@@ -1,6 +1,7 @@
 #include "externaldata/analog/DataGraphs.h"
 
 #include "analysis/GraphWindow.h"
+#include "analysis/PlotArea.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/LongWork.h"
@@ -74,6 +75,8 @@ CDataDisplayDlg* OnNewGraph(FrameLink& frame, PlaybackViewLink& video)
     auto* data = dynamic_cast<CChannelData*>(video.channelData());
     if (!data)
         return nullptr;
+    // Without its plot the window still reads out the values under its cursor.
+    PlotsAvailableOrSay();
     CNewGraphDlg ask(frame.frameWindow());
     ask.m_graphName = baseTitleOf(video) + QStringLiteral(" Data View");
     if (ask.exec() != QDialog::Accepted)

@@ -202,7 +202,7 @@ bool CTavroDataView::OnSaveDataSheet()
     return doc->pathName().isEmpty() ? OnSaveDataSheetAs() : saveTo(doc->pathName());
 }
 
-fw::PageSource::Result CTavroDataView::printPages(QPrinter& printer)
+fw::PageSource::Result CTavroDataView::printPages(fw::PrintJob& job)
 {
     CTavroDataDoc* doc = GetDocument();
     if (!doc)
@@ -210,7 +210,7 @@ fw::PageSource::Result CTavroDataView::printPages(QPrinter& printer)
     const wb::Sheet& sheet = *doc->workbook().activeSheet();
     bool cancelled = false;
     const bool printed = RunWithProgress(m_frame, QStringLiteral("Printing"), doc->title(), [&](const WorkStep& step) {
-        return wb::PrintSheet(sheet, printer, step, &cancelled);
+        return wb::PrintSheet(sheet, job, step, &cancelled);
     });
     return printed ? Result::Printed : cancelled ? Result::Cancelled : Result::Failed;
 }

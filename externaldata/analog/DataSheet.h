@@ -87,7 +87,7 @@ public:
 
 private:
     bool saveTo(const QString& path);
-    Result printPages(QPrinter& printer) override;
+    Result printPages(fw::PrintJob& job) override;
     void activateVideoWindow();
 
     FrameLink* m_frame;

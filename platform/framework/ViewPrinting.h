@@ -3,22 +3,13 @@
 // prints at once on the printer last chosen (asking first only when there is no printer to
 // print on); Print Preview shows the pages, from where they can be printed too. The view says
 // what its pages are; the printer and its choices stay with the view between prints.
+#include "platform/framework/Printer.h"
+
 #include <memory>
 
-class QPrinter;
 class QWidget;
 
 namespace fw {
-
-// What a view puts on paper.
-class PageSource {
-public:
-    enum class Result { Printed, Cancelled, Failed };
-
-    virtual ~PageSource() = default;
-    // Prints on the printer, which is set up.
-    virtual Result printPages(QPrinter& printer) = 0;
-};
 
 class ViewPrinting {
 public:
@@ -31,19 +22,23 @@ public:
     ViewPrinting(const ViewPrinting&) = delete;
     ViewPrinting& operator=(const ViewPrinting&) = delete;
 
-    QPrinter& printer() { return *m_printer; }
+    // The view's printer, made on first use; null, with the reason in *error, when it cannot be.
+    Printer* printer(QString* error = nullptr);
 
-    // Each answers whether pages were printed; a print that fails is reported, a cancelled one not.
+    // Each answers whether pages were printed; a print that fails is reported, a cancelled one
+    // not, and so is a printer that cannot be made.
     bool print();
     bool printDirect();
     void printPreview();
 
 private:
+    Printer* printerOrSay();
     bool printNow();
 
     QWidget& m_view;
     PageSource& m_pages;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<Printer> m_printer;
+    QString m_error;  // why there is no printer
 };
 
 } // namespace fw

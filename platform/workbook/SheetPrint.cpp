@@ -1,11 +1,11 @@
 #include "platform/workbook/SheetPrint.h"
 
+#include "platform/util/PrintJob.h"
 #include "platform/workbook/Sheet.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 
 #include <algorithm>
 
@@ -115,31 +115,28 @@ void SheetPrint::drawPage(QPainter& painter, int page) const
     painter.restore();
 }
 
-bool PrintSheet(const Sheet& sheet, QPrinter& printer, const std::function<bool(int percent)>& step,
+bool PrintSheet(const Sheet& sheet, fw::PrintJob& job, const std::function<bool(int percent)>& step,
                 bool* cancelled)
 {
     if (cancelled)
         *cancelled = false;
+    QPagedPaintDevice& device = job.device();
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&device))
         return false;
-    const SheetPrint pages(sheet, printer, QRectF(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size()));
+    const SheetPrint pages(sheet, device, QRectF(QPointF(0, 0), device.pageLayout().paintRectPixels(device.logicalDpiX()).size()));
     int first = 0;
     int last = pages.pageCount() - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::min(printer.fromPage() - 1, last);
-        last = std::clamp(printer.toPage() - 1, first, last);
+    if (job.fromPage() > 0) {
+        first = std::min(job.fromPage() - 1, last);
+        last = std::clamp(job.toPage() - 1, first, last);
     }
     for (int page = first; page <= last; ++page) {
         if (page > first)
-            printer.newPage();
+            device.newPage();
         pages.drawPage(painter, page);
         if (step && !step((page - first + 1) * 100 / (last - first + 1))) {
-            // A PDF cannot be aborted: the pages so far would stand as a whole print.
-            printer.abort();
-            painter.end();
-            if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-                QFile::remove(printer.outputFileName());
+            job.abort(painter);
             if (cancelled)
                 *cancelled = true;
             return false;

@@ -11,7 +11,10 @@
 
 class QPainter;
 class QPaintDevice;
-class QPrinter;
+
+namespace fw {
+class PrintJob;
+}
 
 namespace wb {
 
@@ -46,10 +49,10 @@ private:
     std::vector<Band> m_rowBands;
 };
 
-// Prints the pages the printer's range asks for (all when it names none). step gets the percent
-// done and answers false to cancel: the job is aborted, and a file printed into is removed. False
-// when the printer cannot start, or on cancel (then *cancelled is set).
-bool PrintSheet(const Sheet& sheet, QPrinter& printer, const std::function<bool(int percent)>& step,
+// Prints the pages the job asks for (all when it names none). step gets the percent done and
+// answers false to cancel: the job is aborted, and a file printed into is removed. False when the
+// printer cannot start, or on cancel (then *cancelled is set).
+bool PrintSheet(const Sheet& sheet, fw::PrintJob& job, const std::function<bool(int percent)>& step,
                 bool* cancelled = nullptr);
 
 } // namespace wb

@@ -3,6 +3,7 @@
 // messages, Graph Configuration moves channels and keeps its Y-label channel by the rules.
 #include "analysis/PixelDialogs.h"
 
+#include "common/DrawnPlot.h"
 #include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
 
@@ -15,7 +16,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ TEST_F(TimeHistoryDlg, CompilesUnderTheProcessingWindowAndExports)
     EXPECT_EQ(dlg.history().frames(), 5);
     EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("c1529"))->text(), "3,4");
     EXPECT_EQ(dlg.plot()->graphCount(), 1);
-    EXPECT_EQ(dlg.plot()->xAxis->label(), "Time (seconds)");
+    EXPECT_EQ(drawnPlot(dlg.plot())->xAxis->label(), "Time (seconds)");
 
     TestDir dir;
     QString proposed;

@@ -3,6 +3,7 @@
 #include "analysis/PixelDialogs.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataDisplayDlg.h"
+#include "common/DrawnPlot.h"
 #include "common/FakeFrameLink.h"
 #include "shell/PlaybackFakes.h"
 
@@ -10,7 +11,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <gtest/gtest.h>
-#include <qcustomplot.h>
 
 #include <memory>
 
@@ -115,7 +115,7 @@ TEST_F(DataDisplay, SteppingStopsAtBothEnds)
 TEST_F(DataDisplay, ConfigureSwitchesToTheIndexAxisWithRawValues)
 {
     CDataDisplayDlg dlg(data.get(), &video, &frame, runConfig);
-    EXPECT_EQ(dlg.plot()->xAxis->label(), "Time (seconds)");
+    EXPECT_EQ(drawnPlot(dlg.plot())->xAxis->label(), "Time (seconds)");
     configure = [](CGraphConfigDlg& config) {
         config.useUnits = false;
         config.displayed[2] = false;
@@ -123,7 +123,7 @@ TEST_F(DataDisplay, ConfigureSwitchesToTheIndexAxisWithRawValues)
     };
     dlg.SetCursorIndex(40);
     dlg.OnConfigure();
-    EXPECT_EQ(dlg.plot()->xAxis->label(), "Frame-Data Index");
+    EXPECT_EQ(drawnPlot(dlg.plot())->xAxis->label(), "Frame-Data Index");
     EXPECT_EQ(dlg.plot()->graphCount(), 2);  // slot 5 and the zero line
     // The cursor goes back to the video's current frame (0: scan 200), its value raw.
     EXPECT_EQ(dlg.GetCursorFrame(), video.current);
@@ -135,7 +135,7 @@ TEST_F(DataDisplay, WithoutChannelsOnlyTheZeroLine)
     CChannelData empty;
     CDataDisplayDlg dlg(&empty, &video, &frame, runConfig);
     EXPECT_EQ(dlg.plot()->graphCount(), 1);
-    EXPECT_TRUE(dlg.plot()->xAxis->label().isEmpty());
+    EXPECT_TRUE(drawnPlot(dlg.plot())->xAxis->label().isEmpty());
     EXPECT_EQ(dlg.valueList()->count(), 0);
     // A single scan or no rate: no zero-width range, no division by zero.
     CChannelData one;
@@ -143,7 +143,7 @@ TEST_F(DataDisplay, WithoutChannelsOnlyTheZeroLine)
     present[0] = 1;
     one.setChannels(present, 1);
     CDataDisplayDlg single(&one, &video, &frame, runConfig);
-    EXPECT_LT(single.plot()->xAxis->range().lower, single.plot()->xAxis->range().upper);
+    EXPECT_LT(single.plot()->xRange().lower, single.plot()->xRange().upper);
     EXPECT_EQ(single.timeField()->text(), "0.0000");
 }
 

@@ -1,5 +1,6 @@
-// A sheet printed to PDF and read back with poppler: every cell once, pages down then across,
-// the page range honoured, a cancelled job leaves no file.
+// A sheet printed to PDF through the print module's printer and read back with poppler: every cell
+// once, pages down then across, the page range honoured, a cancelled job leaves no file.
+#include "platform/framework/Printer.h"
 #include "platform/workbook/SheetPrint.h"
 #include "platform/workbook/Sheet.h"
 #include "platform/workbook/Workbook.h"
@@ -36,9 +37,19 @@ protected:
         return int(text.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word))));
     }
 
+    static std::unique_ptr<fw::Printer> made()
+    {
+        QString error;
+        auto p = fw::makePrinter(&error);
+        EXPECT_TRUE(p) << error.toStdString();
+        return p;
+    }
+
     TestDir dir;
     wb::Workbook book;
-    QPrinter printer{QPrinter::HighResolution};
+    std::unique_ptr<fw::Printer> module = made();
+    fw::PrintJob& job = module->job();
+    QPrinter& printer = module->qtPrinter();
 };
 
 TEST_F(SheetPrintTest, EveryCellIsPrintedOnceOnPagesTakenDownThenAcross)
@@ -47,7 +58,7 @@ TEST_F(SheetPrintTest, EveryCellIsPrintedOnceOnPagesTakenDownThenAcross)
     const int rows = 150, columns = 12;
     wb::Sheet& sheet = fill(rows, columns, 20);
     const QString path = pdf("sheet.pdf").outputFileName();
-    ASSERT_TRUE(wb::PrintSheet(sheet, printer, {}));
+    ASSERT_TRUE(wb::PrintSheet(sheet, job, {}));
     const int pages = PdfPageCount(path);
     EXPECT_EQ(pages, wb::SheetPrint(sheet, printer, printer.pageLayout().paintRectPixels(printer.resolution())).pageCount());
     EXPECT_GE(pages, 4);
@@ -81,7 +92,7 @@ TEST_F(SheetPrintTest, ThePrintersPageRangeIsPrintedAndACancelledJobIsAborted)
     printer.setPrintRange(QPrinter::PageRange);
     printer.setFromTo(2, 3);
     std::vector<int> steps;
-    ASSERT_TRUE(wb::PrintSheet(sheet, printer, [&](int percent) {
+    ASSERT_TRUE(wb::PrintSheet(sheet, job, [&](int percent) {
         steps.push_back(percent);
         return true;
     }));
@@ -96,7 +107,7 @@ TEST_F(SheetPrintTest, ThePrintersPageRangeIsPrintedAndACancelledJobIsAborted)
     printer.setPrintRange(QPrinter::AllPages);
     const QString cancelledPdf = pdf("cancelled.pdf").outputFileName();
     bool cancelled = false;
-    EXPECT_FALSE(wb::PrintSheet(sheet, printer, [](int) { return false; }, &cancelled));
+    EXPECT_FALSE(wb::PrintSheet(sheet, job, [](int) { return false; }, &cancelled));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(QFile::exists(cancelledPdf));
 }
@@ -106,7 +117,7 @@ TEST_F(SheetPrintTest, HiddenColumnsAreLeftOutAndAnEmptySheetIsOneEmptyPage)
     wb::Sheet& sheet = fill(3, 3, 10);
     sheet.setColumnWidth(1, 0);
     const QString path = pdf("hidden.pdf").outputFileName();
-    ASSERT_TRUE(wb::PrintSheet(sheet, printer, {}));
+    ASSERT_TRUE(wb::PrintSheet(sheet, job, {}));
     EXPECT_EQ(PdfPageCount(path), 1);
     if (PdfToolsInstalled()) {
         const QString text = PdfText(path);
@@ -116,7 +127,7 @@ TEST_F(SheetPrintTest, HiddenColumnsAreLeftOutAndAnEmptySheetIsOneEmptyPage)
 
     wb::Sheet& empty = *book.addSheet();
     pdf("empty.pdf");
-    ASSERT_TRUE(wb::PrintSheet(empty, printer, {}));
+    ASSERT_TRUE(wb::PrintSheet(empty, job, {}));
     EXPECT_EQ(PdfPageCount(dir.file("empty.pdf")), 1);
 }
 

@@ -65,11 +65,11 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <QToolButton>
 #include <gtest/gtest-spi.h>
-#include <qcustomplot.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -575,7 +575,7 @@ TEST_F(StartedPagesTest, WindowsBesideAVideoShowTheirTextsWholeInsideTheWorkspac
         for (int i = 0; i < values->count(); ++i)
             EXPECT_LE(values->fontMetrics().horizontalAdvance(values->item(i)->text()), values->viewport()->width())
                 << values->item(i)->text().toStdString();
-        EXPECT_GT(graph->plot()->width(), graph->width() / 2);
+        EXPECT_GT(graph->plot()->widget()->width(), graph->width() / 2);
     };
     EXPECT_GE(graphWindow->width(), std::min(400, room.width()));
     EXPECT_GE(graphWindow->height(), std::min(250, room.height()));

@@ -37,7 +37,6 @@
 #include "video/PlayPanel.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 
-#include <qcustomplot.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -18,6 +18,7 @@
 #include "shell/ResourceIds.h"
 #include "shell/ModalAnswerer.h"
 #include "shell/StartedAppTest.h"
+#include "common/DrawnPlot.h"
 #include "common/PdfCheck.h"
 #include "core/ColorListCtrl.h"
 #include "video/AVIView.h"
@@ -34,7 +35,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
-#include <qcustomplot.h>
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST_F(StartedDataTest, TheDataFileLoadsIntoTheVideoAndItsGraphFollowsTheVideo)
         if (!data->m_channelPresent[size_t(s)])
             continue;
         const uint32_t c = format.channel(s).plotColor;
-        EXPECT_EQ(graph->plot()->graph(plotted++)->pen().color(),
+        EXPECT_EQ(drawnPlot(graph->plot())->graph(plotted++)->pen().color(),
                   QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff))) << s;
     }
     EXPECT_GT(plotted, 1);
@@ -282,7 +282,10 @@ TEST_F(StartedDataTest, TheDataSheetPrintsPrintsDirectAndPreviewsItsPages)
     EXPECT_TRUE(print->isEnabled() && direct->isEnabled() && preview->isEnabled());
 
     // The printer prints into a file here, so the pages can be read back.
-    QPrinter& printer = sheet->printing().printer();
+    QString noPrinter;
+    fw::Printer* made = sheet->printing().printer(&noPrinter);
+    ASSERT_TRUE(made) << noPrinter.toStdString();
+    QPrinter& printer = made->qtPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     const auto printInto = [&](const QString& name) {
         printer.setOutputFileName(dir.file(name));

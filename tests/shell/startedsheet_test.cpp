@@ -404,6 +404,9 @@ TEST_F(StartedSheetTest, PixelReadoutOpensScaledSettingsAndTimeHistoryOnTheSampl
             EXPECT_EQ(d->findChild<QRadioButton*>(QStringLiteral("c1539"))->text(), "Lux");
             d->findChild<QPushButton*>(QStringLiteral("c1536"))->click();
             EXPECT_EQ(dlg->history().frames(), video->frameCount());
+            // The plot module draws the curve, not the stand-in of a module that could not be loaded.
+            EXPECT_STREQ(dlg->plot()->widget()->metaObject()->className(), "QCustomPlot");
+            EXPECT_EQ(dlg->plot()->graphCount(), 1);
             dlg->chooseExportPath = [&](const QString& proposed) {
                 EXPECT_EQ(proposed, dir.file("sample (120,200).txt"));
                 return dir.file("history.txt");

@@ -170,7 +170,8 @@ TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
 
 
 // The libraries that only some files or windows need are not loaded by a start: the frame is made
-// without OpenCV, Qt Multimedia, Qt Network or the workbook libraries in the process.
+// without OpenCV, Qt Multimedia, Qt Network, the workbook libraries, the plot (QCustomPlot) or Qt's
+// print support in the process.
 TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
 {
     auto p = start({});
@@ -181,7 +182,8 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     const QString loaded = QString::fromLatin1(maps.readAll());
     for (const char* lib : {"libopencv_", "libQt6Multimedia", "libxlsxwriter", "libfreexl", "libminizip",
                             "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking", "libQt6Network",
-                            "libtavro_update"})
+                            "libtavro_update", "libQCustomPlot", "libQt6PrintSupport", "libtavro_plot",
+                            "libtavro_print"})
         EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
     EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
     p->kill();
