@@ -171,8 +171,9 @@ TEST(BlobFinder, ThresholdedLabelsEqualThoseOfTheMask)
             direct.LabelBlobs();
             ASSERT_EQ(direct.count(), viaMask.count()) << threshold << " pass " << pass;
             EXPECT_EQ(cv::countNonZero(direct.labels() != viaMask.labels()), 0) << threshold << " pass " << pass;
-            if (pass == 0 && threshold == 200)
+            if (pass == 0 && threshold == 200) {
                 EXPECT_GT(direct.count(), 10);  // the table reaches many blobs
+            }
         }
     }
 }

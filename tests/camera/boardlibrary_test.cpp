@@ -767,7 +767,8 @@ TEST(BoardLibrary, APictureMadeWhileTheHostWasRunLatePastItsDeadlineIsTaken)
         const int64_t before = b.clock.nowNs();
         EXPECT_EQ(b.lib->CAMDownload(1, 1, 0, picture.data(), &bytes), c.code);
         EXPECT_LE(b.clock.nowNs() - before, kLate + 1100000000) << "no wait beyond the deadline and the late run";
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_TRUE(emu::ReadFrameStamp(picture.data(), 1280)) << "a picture, not a buffer left as it was";
+        }
     }
 }

@@ -135,8 +135,9 @@ TEST_F(ControlPanelBarTest, LivePagesLeftForTheFirstIdleAreBuiltOnceThenOrWhenAs
     EXPECT_EQ(builds(CControlPanelBar::PageRecord), std::vector<int>{1553});
     EXPECT_EQ(builds(CControlPanelBar::PageTimeSync), std::vector<int>{1547});
     for (int i = 0; i < CControlPanelBar::kPageCount; ++i)
-        if (i != CControlPanelBar::PageRecord && i != CControlPanelBar::PageTimeSync)
+        if (i != CControlPanelBar::PageRecord && i != CControlPanelBar::PageTimeSync) {
             EXPECT_TRUE(builds(i).empty()) << i;
+        }
 }
 
 TEST_F(ControlPanelBarTest, ALivePageAskedForBeforeTheFirstIdleIsBuiltThenAndNotAgain)
