@@ -189,3 +189,24 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     p->kill();
     p->waitForFinished();
 }
+
+// The program's heap was asked into large pages before the program filled it.
+TEST_F(TavroProcessTest, TheStartedProgramsHeapIsMarkedForLargePages)
+{
+    auto p = start({});
+    QByteArray seen;
+    ASSERT_TRUE(waitForOutput(*p, "endpoint owned", seen)) << seen.toStdString();
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(p->processId()));
+    ASSERT_TRUE(smaps.open(QIODevice::ReadOnly));
+    bool inHeap = false, marked = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        // A mapping's first line starts with its address range; the lines about it follow.
+        if (line.split(' ').value(0).contains('-'))
+            inHeap = line.endsWith("[heap]");
+        else if (inHeap && line.startsWith("VmFlags:") && line.contains(" hg"))
+            marked = true;
+    }
+    EXPECT_TRUE(marked);
+    p->kill();
+    p->waitForFinished();
+}
