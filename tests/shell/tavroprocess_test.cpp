@@ -193,6 +193,9 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
 // The program's heap was asked into large pages before the program filled it.
 TEST_F(TavroProcessTest, TheStartedProgramsHeapIsMarkedForLargePages)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps no heap of its own";
+#endif
     auto p = start({});
     QByteArray seen;
     ASSERT_TRUE(waitForOutput(*p, "endpoint owned", seen)) << seen.toStdString();
