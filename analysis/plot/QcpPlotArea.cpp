@@ -22,9 +22,11 @@ public:
         m_cursor->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
         m_cursor->setVisible(false);
     }
-    ~QcpPlotArea() override { delete m_plot.data(); }
+    ~QcpPlotArea() override { delete m_widget.data(); }
 
-    QWidget* widget() override { return m_plot; }
+    // As a widget: while it is being destroyed it is no longer a QCustomPlot, and the events it
+    // sends then still reach the owner's filters.
+    QWidget* widget() override { return m_widget; }
     void clearGraphs() override { m_plot->clearGraphs(); }
     int graphCount() const override { return m_plot->graphCount(); }
     int addGraph(const QColor& colour) override
@@ -77,6 +79,7 @@ public:
 
 private:
     QPointer<QCustomPlot> m_plot;
+    QPointer<QWidget> m_widget{m_plot.data()};
     QCPItemStraightLine* m_cursor;
     QVector<QCPGraphData> m_points;  // kept between feeds
 };
