@@ -183,7 +183,7 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     for (const char* lib : {"libopencv_", "libQt6Multimedia", "libxlsxwriter", "libfreexl", "libminizip",
                             "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking", "libQt6Network",
                             "libtavro_update", "libQCustomPlot", "libQt6PrintSupport", "libtavro_plot",
-                            "libtavro_print"})
+                            "libtavro_print", "libfmt"})
         EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
     EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
     p->kill();
