@@ -2,9 +2,9 @@
 // The program's heap in 2 MB pages, where the system hands them out on request.
 //
 // A start of the program makes a few megabytes of small blocks: widgets, actions, strings. In 4 KB
-// pages each 4 KB of them costs a page fault the first time it is touched, and on a virtual machine
-// one fault costs about as much as clearing a whole 2 MB page (measured here: 15 us against 0.3 ms),
-// so a start spent a tenth of its time faulting its heap in. glibc's own switch for this is an
+// pages each 4 KB of them costs a page fault the first time it is touched. On a virtual machine one
+// fault costs about 15 us, while a whole 2 MB page, 512 times the memory, takes about 0.3 ms: a
+// start spent a tenth of its time faulting its heap in. glibc's own switch for this is an
 // environment setting read before main(); this is the same request made from inside the program.
 namespace fw {
 
