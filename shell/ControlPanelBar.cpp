@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -131,7 +132,11 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidg
     auto* statusLayout = new QVBoxLayout(statusBox);
     m_status = new QLabel(QStringLiteral("Current Status"), statusBox);
     m_status->setObjectName(fw::ctrlName(IDC_CURRENT_STATUS));
-    m_status->setStyleSheet(QStringLiteral("color: red"));
+    // Red by palette, not by a style sheet: a sheet gives the label a style of its own, which
+    // costs a start about a millisecond.
+    QPalette red = m_status->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    m_status->setPalette(red);
     m_status->setWordWrap(true);
     statusLayout->addWidget(m_status);
     layout->addWidget(statusBox);

@@ -86,8 +86,9 @@ public:
     CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidget* parent = nullptr, FrameLink* frame = nullptr);
     ~CControlPanelBar() override;
 
-    // When the start builds the pages that act while hidden: at once, or at the program's first
-    // idle pass (BuildLivePages), after the window's first paint, unless one is asked for sooner.
+    // When the start builds the pages that act while hidden: at once, or when the host calls
+    // BuildLivePages (the main window does at its first idle pass after its first paint), unless
+    // one is asked for sooner.
     enum class LivePages { Now, AtFirstIdle };
     // The whole start: every captioned page gets a tab, the tabs are built, the pages that act
     // while hidden made from their first layouts (the others when first shown or asked for), the

@@ -10,6 +10,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/DocManager.h"
+#include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/PostedMessage.h"
 #include "platform/framework/Prompt.h"
@@ -143,7 +144,7 @@ bool CMainFrame::OnCreate()
     resizeDocks({m_controlPanel},
                 {fw::Settings::tavro().readInt(fw::keys::ControlPanel::Group, fw::keys::ControlPanel::Width, 300)},
                 Qt::Horizontal);
-    // The pages that act while hidden wait for the first idle pass: the window is painted first.
+    // The pages that act while hidden wait for the idle pass after the window's first paint.
     m_controlPanel->StartUp(CControlPanelBar::LivePages::AtFirstIdle);
     SetStatusText(QString());
     createOverheatNotice();
@@ -336,7 +337,11 @@ void CMainFrame::onChildActivated(QMdiSubWindow* sub)
 void CMainFrame::onIdle()
 {
     if (m_controlPanel) {
-        m_controlPanel->BuildLivePages();
+        // The first pass comes as the event loop starts, before the window's first paint: the pages
+        // that act while hidden wait for the pass after it. A window not on screen has no paint to
+        // wait for.
+        if (m_painted || !isVisible() || isMinimized())
+            m_controlPanel->BuildLivePages();
         m_controlPanel->RefreshPages();
     }
 }
@@ -457,6 +462,11 @@ void CMainFrame::dropEvent(QDropEvent* event)
 
 bool CMainFrame::event(QEvent* e)
 {
+    if (e->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // The window's children are painted in this same pass; the idle pass comes after them.
+        fw::IdleDispatcher::instance()->markDirty();
+    }
     if (e->type() == fw::PostedMessage::eventType()) {
         auto* m = static_cast<fw::PostedMessage*>(e);
         if (m->msg() == ids::WM_OPEN_REGISTERED_ANALYSIS) {

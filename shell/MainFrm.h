@@ -270,6 +270,8 @@ private:
     std::array<bool, 8> m_cameraOpen{};
     // The camera memory the next video opens over; used up by that video.
     bool m_timeSyncCard = false;
+    // Set by the window's first paint: the live control-panel pages are built after it.
+    bool m_painted = false;
     QObject m_pageWatch;
     int m_openingCamera = -1;
     int m_openingPosition = 0;

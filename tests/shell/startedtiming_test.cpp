@@ -135,13 +135,21 @@ protected:
     }
 };
 
-// The start paints the window before it looks for the card: its page is built at the first idle
-// pass, without anyone opening it.
-TEST_F(StartedTimingTest, TheCardIsLookedForAtTheFirstIdlePassWithoutItsPageOpened)
+// The start paints the window before it looks for the card: the pass the event loop begins with
+// leaves the card alone, the first paint asks for another, and that one builds the card's page
+// without anyone opening it.
+TEST_F(StartedTimingTest, TheCardIsLookedForAtTheIdlePassAfterTheFirstPaintWithoutItsPageOpened)
 {
+    fw::IdleDispatcher* idle = fw::IdleDispatcher::instance();
     EXPECT_FALSE(frame->timeSyncCardPresent());
-    fw::IdleDispatcher::instance()->markDirty();
-    fw::IdleDispatcher::instance()->runIfDirty();
+    idle->markDirty();
+    ASSERT_TRUE(idle->runIfDirty());
+    EXPECT_FALSE(frame->timeSyncCardPresent());
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    frame->repaint();
+    EXPECT_TRUE(idle->isDirty());
+    idle->runIfDirty();
     EXPECT_TRUE(frame->timeSyncCardPresent());
     EXPECT_NE(frame->controlPanel()->GetCurrentPage(), frame->controlPanel()->page(CControlPanelBar::PageTimeSync));
 }

@@ -171,7 +171,7 @@ TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
 
 // The libraries that only some files or windows need are not loaded by a start: the frame is made
 // without OpenCV, Qt Multimedia, Qt Network, the workbook libraries, the plot (QCustomPlot) or Qt's
-// print support in the process.
+// print support in the process, and nettle is in the program itself.
 TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
 {
     auto p = start({});
@@ -183,7 +183,7 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     for (const char* lib : {"libopencv_", "libQt6Multimedia", "libxlsxwriter", "libfreexl", "libminizip",
                             "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking", "libQt6Network",
                             "libtavro_update", "libQCustomPlot", "libQt6PrintSupport", "libtavro_plot",
-                            "libtavro_print", "libfmt"})
+                            "libtavro_print", "libfmt", "libnettle"})
         EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
     EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
     p->kill();
