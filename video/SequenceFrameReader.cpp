@@ -182,6 +182,19 @@ HRESULT SequenceFrameReader::openBmp(QIODevice& device)
     return AVIERR_OK;
 }
 
+int SequenceFrameReader::pixelPhase() const
+{
+    switch (m_kind) {
+    case SequenceFileKind::Bmp:
+        return int(m_pixelOffset % 64);
+    case SequenceFileKind::Tiff:
+        return m_tiff.pixelPhase();
+    case SequenceFileKind::Jpeg:
+        break;
+    }
+    return 0;
+}
+
 HRESULT SequenceFrameReader::openTiff()
 {
     const HRESULT hr = m_tiff.readFormat(m_header, m_table);

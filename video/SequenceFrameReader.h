@@ -55,6 +55,8 @@ public:
     avi::HRESULT readPixels(void* buffer, int64_t bufferBytes, bool* topDown = nullptr);
     // The last readPixels failed on a depth the reader does not handle.
     bool unhandledFormat() const { return m_unhandled; }
+    // Where the open file's pixels start, modulo a cache line (0 for a JPEG: it is decoded).
+    int pixelPhase() const;
 
 private:
     class FrameFile;

@@ -30,6 +30,7 @@ public:
                       int32_t* samplesRead) override;
     avi::HRESULT ReadStoredOrder(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                                  bool* topDown) override;
+    int storedPixelPhase() const override { return m_reader.pixelPhase(); }
 
     bool labelFrames() const { return m_labelFrames; }
     void setLabelFrames(bool on) { m_labelFrames = on; }

@@ -37,6 +37,8 @@ public:
     // Pixels for the header readFormat gave, bottom-up, or top-down (as strips are stored) when asked.
     avi::HRESULT readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes, bool topDown = false);
     bool unhandledFormat() const { return m_unhandled; }
+    // Where the first strip starts, modulo a cache line, once the strips are known; else 0.
+    int pixelPhase() const { return m_layout.offsets.empty() ? 0 : int(m_layout.offsets.front() % 64); }
 
 private:
     bool openLibrary();

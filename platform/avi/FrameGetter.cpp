@@ -131,6 +131,8 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
     if (m_want24)
         m_dib.setLayout(m_width, m_height, 24, 0);
     else {
+        if (const auto* files = dynamic_cast<const StoredOrderRead*>(m_stream.get()))
+            m_dib.setBitsPhase(files->storedPixelPhase());
         m_dib.setLayout(m_width, m_height, m_bits, m_entries, m_handTopDown);
         m_dib.setPalette(m_palette.data(), m_entries);
     }

@@ -18,7 +18,7 @@ void PackedDib::Free::operator()(uint8_t* p) const { std::free(p); }
 void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntries, bool topDown)
 {
     if (m_bytes && width == m_width && height == m_height && bitCount == m_bitCount
-        && paletteEntries == m_entries && topDown == m_topDown)
+        && paletteEntries == m_entries && topDown == m_topDown && m_laidPhase == m_bitsPhase)
         return;
     m_topDown = topDown;
     m_width = width;
@@ -29,10 +29,12 @@ void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntrie
     m_bitsOffset = dibformat::kInfoHeaderBytes + int64_t(paletteEntries) * dibformat::kColorEntryBytes;
     const size_t bytes = size_t(m_bitsOffset + m_stride * height);
     // Big frames live in huge pages: copying a megabyte or more into them, and reading it back for
-    // display, takes far fewer page-table walks. Their rows start on a cache line, so reads that
-    // land row by row (a picture turned over) write whole lines.
+    // display, takes far fewer page-table walks. Their rows start where the file's bytes start in a
+    // cache line (on one, unless told otherwise), so reads, whole or row by row (a picture turned
+    // over), copy line to line.
     const bool huge = bytes >= kHugeFrom;
-    const size_t lead = huge ? size_t((kLine - m_bitsOffset % kLine) % kLine) : 0;
+    m_laidPhase = m_bitsPhase;
+    const size_t lead = huge ? size_t(((m_bitsPhase - m_bitsOffset) % kLine + kLine) % kLine) : 0;
     if (lead + bytes > m_capacity) {
         const size_t capacity = huge ? (lead + bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
         void* p = huge ? std::aligned_alloc(kHugePage, capacity) : std::malloc(capacity);

@@ -18,6 +18,10 @@ public:
     // Lays out the header for width x height (height > 0) at bitCount with a table of
     // paletteEntries; the table and pixels are left as they were when the layout is unchanged.
     void setLayout(int width, int height, int bitCount, int paletteEntries, bool topDown = false);
+    // Where a big frame's rows start in a cache line (0-63), from the next setLayout on: where its
+    // bytes start in the file they are read from. The kernel copies a file's pages into a buffer at
+    // the same place in a line a tenth faster than into one that is not.
+    void setBitsPhase(int phase) { m_bitsPhase = phase & 63; }
     void setPalette(const uint8_t* bgrx, int entries);  // 4 bytes per entry
     void setGreyPalette();
     void clearBits();
@@ -42,12 +46,13 @@ private:
         void operator()(uint8_t* p) const;
     };
     std::unique_ptr<uint8_t[], Free> m_block;
-    uint8_t* m_bytes = nullptr;  // in m_block, placed so that big frames' rows start on a cache line
+    uint8_t* m_bytes = nullptr;  // in m_block, placed so that big frames' rows start at m_bitsPhase
     size_t m_capacity = 0;       // of m_block
     int m_width = 0, m_height = 0, m_bitCount = 0, m_entries = 0;
     bool m_topDown = false;
     int64_t m_stride = 0;
     int64_t m_bitsOffset = 0;
+    int m_bitsPhase = 0, m_laidPhase = 0;
 };
 
 } // namespace avi

@@ -12,6 +12,9 @@ public:
     // top-down (asked for with *topDown set; a stream that cannot answers bottom-up rows).
     virtual HRESULT ReadStoredOrder(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                                     bool* topDown) = 0;
+    // Where the pictures' bytes start in the stream's files, modulo a cache line (0-63), as far as
+    // the files read so far tell: a buffer placed alike is filled by the kernel's fastest copy.
+    virtual int storedPixelPhase() const = 0;
 
 protected:
     ~StoredOrderRead() = default;

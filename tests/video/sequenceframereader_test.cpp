@@ -3,6 +3,9 @@
 #include "StreamFixtures.h"
 #include "common/TestFiles.h"
 #include "video/JpegIO.h"
+#include "video/PaddedImageSequenceStream.h"
+#include "platform/avi/AviFile.h"
+#include "platform/io/BinaryFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -400,4 +403,69 @@ TEST(SequenceFrameReader, TiffFilesReadStraightFromDiskGiveWhatLibtiffDecodes)
     ASSERT_EQ(reader.open(path), AVIERR_OK);
     std::vector<uint8_t> data(size_t(reader.imageBytes()), 0xEE);
     EXPECT_EQ(reader.readPixels(data.data(), int64_t(data.size())), AVIERR_FILEREAD);
+}
+
+// A big frame lands in the frame getter's block where its bytes start in their file, within a
+// cache line: the kernel's copy then runs line to line. The picture is what libtiff reads from the
+// same TIFF files, and what the BMP files hold.
+TEST(SequenceFrameReader, BigFramesLandAtTheirFilesPlaceInACacheLine)
+{
+    constexpr int w = 1024, h = 1024;
+    auto value = [](int n, int x, int y) { return uint8_t(x * 3 + y * 5 + n * 11 + (x >> 6)); };
+    TestDir dir;
+    std::vector<uint8_t> row(w);
+    for (int n = 0; n < 2; ++n) {
+        TIFF* t = TIFFOpen(QFile::encodeName(dir.file(QStringLiteral("t%1.tif").arg(n))).constData(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                row[size_t(x)] = value(n, x, y);
+            ASSERT_EQ(TIFFWriteScanline(t, row.data(), uint32_t(y), 0), 1);
+        }
+        TIFFClose(t);
+
+        CDib dib(w, h, 8);
+        dib.SetGrayColorTable(CDib::kGrayLinear);
+        ASSERT_TRUE(dib.CreateSection());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                dib.Row(h - 1 - y)[x] = value(n, x, y);
+        BinaryFile f;
+        ASSERT_TRUE(f.open(dir.file(QStringLiteral("b%1.bmp").arg(n)), BinaryFile::WriteNew) && dib.Write(f));
+    }
+    TIFF* first = TIFFOpen(QFile::encodeName(dir.file(QStringLiteral("t0.tif"))).constData(), "r");
+    ASSERT_TRUE(first);
+    const int tiffPhase = int(TIFFGetStrileOffset(first, 0) % 64);
+    TIFFClose(first);
+    ASSERT_NE(tiffPhase, 0);  // libtiff puts the strip after the 8-byte header
+
+    const struct {
+        const char* name;
+        int phase;
+    } cases[] = {{"t0.tif", tiffPhase}, {"b0.bmp", (14 + 40 + 4 * 256) % 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IAVIStream* s = CreatePaddedImageSequenceStream(dir.file(QString::fromLatin1(c.name)), false, false);
+        ASSERT_TRUE(s);
+        PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+        ASSERT_TRUE(g);
+        const auto* dibBytes = static_cast<const uint8_t*>(AVIStreamGetFrame(g, 1));
+        ASSERT_TRUE(dibBytes);
+        const BitmapInfoHeader bh = BitmapInfoHeader::load(dibBytes);
+        const uint8_t* bits = dibBytes + kInfoHeaderBytes + 4 * bh.biClrUsed;
+        EXPECT_EQ(int(reinterpret_cast<uintptr_t>(bits) % 64), c.phase);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += bits[size_t(bh.biHeight < 0 ? y : h - 1 - y) * w + size_t(x)] != value(1, x, y);
+        EXPECT_EQ(wrong, 0);
+        AVIStreamGetFrameClose(g);
+        s->Release();
+    }
 }
