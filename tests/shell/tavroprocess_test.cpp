@@ -10,6 +10,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class TavroProcessTest : public ::testing::Test {
@@ -180,10 +182,16 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     QFile maps(QStringLiteral("/proc/%1/maps").arg(p->processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString loaded = QString::fromLatin1(maps.readAll());
-    for (const char* lib : {"libopencv_", "libQt6Multimedia", "libxlsxwriter", "libfreexl", "libminizip",
-                            "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking", "libQt6Network",
-                            "libtavro_update", "libQCustomPlot", "libQt6PrintSupport", "libtavro_plot",
-                            "libtavro_print", "libfmt", "libnettle"})
+    std::vector<const char*> unloaded = {"libopencv_", "libQt6Multimedia", "libxlsxwriter", "libfreexl", "libminizip",
+                                         "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking",
+                                         "libQt6Network", "libtavro_update", "libQCustomPlot", "libQt6PrintSupport",
+                                         "libtavro_plot", "libtavro_print", "libfmt"};
+#if !defined(__SANITIZE_ADDRESS__)
+    // A sanitized build links every library named, as needed or not: FFmpeg's TLS library then
+    // brings its own nettle.
+    unloaded.push_back("libnettle");
+#endif
+    for (const char* lib : unloaded)
         EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
     EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
     p->kill();
