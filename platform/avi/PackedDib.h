@@ -19,8 +19,8 @@ public:
     // paletteEntries; the table and pixels are left as they were when the layout is unchanged.
     void setLayout(int width, int height, int bitCount, int paletteEntries, bool topDown = false);
     // Where a big frame's rows start in a cache line (0-63), from the next setLayout on: where its
-    // bytes start in the file they are read from. The kernel copies a file's pages into a buffer at
-    // the same place in a line a tenth faster than into one that is not.
+    // bytes start in the file they are read from. The kernel copies a file's pages fastest into a
+    // buffer at the same place in a line.
     void setBitsPhase(int phase) { m_bitsPhase = phase & 63; }
     void setPalette(const uint8_t* bgrx, int entries);  // 4 bytes per entry
     void setGreyPalette();
