@@ -28,7 +28,6 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 
-
 #include <charconv>
 
 namespace {
@@ -308,7 +307,7 @@ void CTimeHistoryDlg::Plot()
     for (size_t c = 0; c < s.y.size(); ++c) {
         const int g = m_plot->addGraph(s.y.size() == 1 ? QColor(Qt::black) : kColours[c]);
         for (size_t i = 0; i < points.size(); ++i)
-            points[i] = QPointF(s.x[i], i < s.y[c].size() ? s.y[c][i] : 0.0);
+            points[i] = QPointF(s.x[i], s.y[c][i]);
         m_plot->setGraphData(g, points);
     }
     m_plot->setAxisLabels(PixelHistory::axisCaption(axis), QString());

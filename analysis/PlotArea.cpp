@@ -4,6 +4,7 @@
 #include "platform/util/Module.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
@@ -27,7 +28,7 @@ public:
         m_label->setWordWrap(true);
         m_label->setAlignment(Qt::AlignCenter);
     }
-    ~MissingPlotArea() override { delete m_label; }
+    ~MissingPlotArea() override { delete m_label.data(); }
 
     QWidget* widget() override { return m_label; }
     void clearGraphs() override { m_graphs = 0; }
@@ -39,14 +40,14 @@ public:
     void setXRange(double lower, double upper) override { m_x = {lower, upper}; }
     void setYRange(double, double) override {}
     void rescaleAxes() override {}
-    int plotWidth() const override { return m_label->width(); }
+    int plotWidth() const override { return m_label ? m_label->width() : 0; }
     bool xAt(QPointF, double*) const override { return false; }
     void setCursorLine(bool, double) override {}
     void setMouseMode(MouseMode) override {}
     void replot(bool) override {}
 
 private:
-    QLabel* m_label;
+    QPointer<QLabel> m_label;  // gone with its parent, if that goes first
     int m_graphs = 0;
     Range m_x;
 };
