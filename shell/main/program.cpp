@@ -4,6 +4,7 @@
 #include "shell/TavroApp.h"
 
 #include <QApplication>
+#include <QFont>
 
 extern "C" __attribute__((visibility("default"))) int tavro_run(int argc, char** argv)
 {
@@ -16,6 +17,13 @@ extern "C" __attribute__((visibility("default"))) int tavro_run(int argc, char**
         return 1;
     QApplication app(argc, argv);
     CTavroApp::SetApplicationIdentity();
+    // Text in scripts that need no shaping is laid out from the font's character map and its kern
+    // table, without OpenType shaping: the first shaped text loads and checks the font's layout
+    // tables, a few milliseconds before the first frame can be painted. Scripts that need shaping
+    // are shaped as before.
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    QApplication::setFont(font);
 
     ProgramDevices devices;
     CTavroApp theApp(devices);

@@ -9,13 +9,17 @@
 #include "common/StartedAnalysisPageTest.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/framework/IdleDispatcher.h"
 #include "platform/widgets/MultiPointerSlider.h"
 #include "video/AVIView.h"
 #include "video/ImageSettingsDlg.h"
+#include "video/PlayPanel.h"
 #include "shell/ControlPanelBar.h"
 #include "video/ViewCommandIds.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +32,31 @@ namespace {
 class StartedViewActivationTest : public StartedAnalysisPageTest {};
 
 } // namespace
+
+// A video opened before the window's first paint does not build the Play page for its updates:
+// the idle pass after the paint builds it, and the page then shows that video.
+TEST_F(StartedViewActivationTest, ThePlayPageOfAVideoOpenedBeforeTheFirstPaintIsBuiltAfterIt)
+{
+    const QString path = dir.file("start.avi");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), path));
+    CControlPanelBar* panel = frame->controlPanel();
+    ASSERT_TRUE(frame->isVisible());
+    fw::Document* doc = app->OpenDocumentFile(path);
+    auto* view = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    ASSERT_TRUE(view && view->hasSource());
+    fw::IdleDispatcher* idle = fw::IdleDispatcher::instance();
+    idle->markDirty();
+    idle->runIfDirty();
+    EXPECT_FALSE(panel->pageBuilt(CControlPanelBar::PagePlay));
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    frame->repaint();
+    idle->runIfDirty();
+    ASSERT_TRUE(panel->pageBuilt(CControlPanelBar::PagePlay));
+    QWidget* play = panel->page(CControlPanelBar::PagePlay);
+    EXPECT_EQ(fw::control<QLabel>(play, CPlayPanel::IDC_SCALE_100)->text(),
+              QString::number(view->frameCount() - 1 - view->zeroFrame()));
+}
 
 TEST_F(StartedViewActivationTest, ImageSettingsFollowTheVideoWindowBroughtForward)
 {
