@@ -80,14 +80,16 @@ void SequenceFrameReader::setFileHeader(uint32_t pixelOffset)
     putLe32(m_fileHeader + 10, pixelOffset);
 }
 
-HRESULT SequenceFrameReader::open(const QString& path)
+HRESULT SequenceFrameReader::open(const QString& path) { return open(path, nullptr, 0); }
+
+HRESULT SequenceFrameReader::open(const QString& path, void* landing, int64_t landingBytes)
 {
     m_kind = SequenceFileKindOf(path);
     m_unhandled = false;
     m_device = nullptr;
     m_file->close();
     if (m_kind == SequenceFileKind::Tiff)  // libtiff opens the file itself
-        return m_tiff.openFile(path) ? openTiff() : AVIERR_FILEOPEN;
+        return m_tiff.openFile(path, landing, landingBytes) ? openTiff() : AVIERR_FILEOPEN;
     // Frames are read in one piece straight into the caller's buffer.
     if (!m_file->openPath(path))
         return AVIERR_FILEOPEN;

@@ -38,6 +38,11 @@ public:
     // AVIERR_FILEOPEN when the file cannot be opened; AVIERR_FILEREAD or AVIERR_BADFORMAT for a
     // file that is not a frame we can read.
     avi::HRESULT open(const QString& path);
+    // The same; a TIFF file laid out as the last one opened reads its pixels into landing (when
+    // landingBytes hold them) as it is opened, and readPixels into landing then reads nothing.
+    avi::HRESULT open(const QString& path, void* landing, int64_t landingBytes);
+    // The landing buffer is used otherwise from now on: readPixels reads the file again.
+    void dropLanding() { m_tiff.dropLanding(); }
     // The same from bytes in memory (readers of untrusted input, tests).
     avi::HRESULT openBytes(SequenceFileKind kind, const QByteArray& bytes);
 

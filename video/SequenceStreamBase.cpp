@@ -4,6 +4,7 @@
 #include "video/SequenceFrameReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace avi;
 
@@ -73,6 +74,33 @@ HRESULT SequenceStreamBase::ReadStoredOrder(int32_t start, void* buffer, int32_t
 {
     if (!buffer || !topDown)
         return AVIERR_BADPARAM;
+    return readFrame(start, buffer, bufferSize, bytesRead, nullptr, topDown);
+}
+
+HRESULT SequenceStreamBase::ReadStoredOrderAs(int32_t start, const void* format, int32_t formatSize, void* buffer,
+                                              int32_t bufferSize, int32_t* bytesRead, bool* topDown)
+{
+    if (!format || formatSize <= 0 || !buffer || bufferSize <= 0 || !topDown)
+        return AVIERR_BADPARAM;
+    int file = -1;
+    bool missing = false;
+    if (checkPosition(start) != AVIERR_OK || !fileForFrame(start, file, missing))
+        return AVIERR_BADPARAM;
+    if (m_readerFile != file) {
+        // The pixels of a file laid out as the one before may land in buffer with its format.
+        const HRESULT hr = m_reader.open(m_names[file], buffer, bufferSize);
+        m_readerFile = hr == AVIERR_OK ? file : -1;
+        if (hr != AVIERR_OK)
+            return hr;
+    }
+    // Another format: the reader stays open for the caller's ReadFormat and Read.
+    int32_t size = formatSize;
+    m_formatCheck.resize(size_t(formatSize));
+    if (m_reader.formatBytes() != formatSize || m_reader.putFormat(m_formatCheck.data(), &size) != AVIERR_OK
+        || std::memcmp(m_formatCheck.data(), format, size_t(formatSize)) != 0) {
+        m_reader.dropLanding();
+        return AVIERR_BADFORMAT;
+    }
     return readFrame(start, buffer, bufferSize, bytesRead, nullptr, topDown);
 }
 

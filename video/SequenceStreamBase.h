@@ -19,6 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <vector>
+
 inline constexpr char kMissingFrameLabel[] = "Missing Frame";
 
 class SequenceStreamBase : public StreamBase, public avi::StoredOrderRead {
@@ -31,6 +34,8 @@ public:
     avi::HRESULT ReadStoredOrder(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead,
                                  bool* topDown) override;
     int storedPixelPhase() const override { return m_reader.pixelPhase(); }
+    avi::HRESULT ReadStoredOrderAs(int32_t start, const void* format, int32_t formatSize, void* buffer,
+                                   int32_t bufferSize, int32_t* bytesRead, bool* topDown) override;
 
     bool labelFrames() const { return m_labelFrames; }
     void setLabelFrames(bool on) { m_labelFrames = on; }
@@ -69,6 +74,7 @@ private:
 
     SequenceFrameReader m_reader;
     int m_readerFile = -1;  // the file m_reader holds open for the next call, or -1
+    std::vector<uint8_t> m_formatCheck;
 };
 
 // The read-failure message of a sequence stream (empty for other kinds or when there is none).

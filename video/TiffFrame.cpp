@@ -10,7 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <utility>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 
@@ -18,6 +20,9 @@ using namespace avi;
 using namespace dibformat;
 
 namespace {
+
+// Bytes before or after a file's pixels that a read of the whole file takes along.
+constexpr int64_t kAroundPixelsMax = 64 << 10;
 
 // libtiff's seek on a position of our own; end is the size, asked only for SEEK_END.
 toff_t seekFrom(int64_t& position, toff_t offset, int whence, int64_t end)
@@ -154,6 +159,9 @@ public:
         const int64_t within = offset - f.m_aheadAt;
         if (within >= 0 && within + bytes <= int64_t(f.m_ahead.size()))
             return f.m_ahead.data() + within;
+        const int64_t inTail = offset - f.m_tailAt;
+        if (inTail >= 0 && inTail + bytes <= int64_t(f.m_tail.size()))
+            return f.m_tail.data() + inTail;
         const int64_t block = std::min(std::max(bytes, TiffFileIo::kAheadBytes), size() - offset);
         if (offset < 0 || bytes < 0 || block < bytes)
             return nullptr;
@@ -206,6 +214,9 @@ void TiffFrame::close()
     m_fileBytes = -1;
     m_ahead.clear();
     m_aheadAt = 0;
+    m_tail.clear();
+    m_tailAt = 0;
+    m_landed = nullptr;
     m_bytes.clear();
     m_position = 0;
     m_simple = false;
@@ -213,7 +224,9 @@ void TiffFrame::close()
     m_fromFile = false;
 }
 
-bool TiffFrame::openFile(const QString& path)
+bool TiffFrame::openFile(const QString& path) { return openFile(path, nullptr, 0); }
+
+bool TiffFrame::openFile(const QString& path, void* landing, int64_t landingBytes)
 {
     close();
     if (!imagelibs::tiffLibrary())
@@ -222,15 +235,77 @@ bool TiffFrame::openFile(const QString& path)
     if (m_fd < 0)
         return false;
     m_fromFile = true;
+    if (landing && m_lastPixelsAt >= 0 && landingBytes >= m_lastPixelBytes)
+        readAsLast(static_cast<uint8_t*>(landing));
     TiffFileSource source(*this);
     if (tiffstrips::read(source, m_layout)) {
         m_simple = true;
         m_photometric = m_layout.photometric;
+        noteLayout();
         return true;
     }
+    m_landed = nullptr;
+    m_lastPixelsAt = -1;
     if (!openLibrary())
         close();
     return m_tif != nullptr;
+}
+
+// A camera writes every file of a sequence alike: the header, the pixels as one block, the
+// directory. A file read as the last one was laid out costs one read instead of three: what
+// precedes the pixels and what follows them (to one byte past the last file's end) into blocks of
+// their own, the pixels into landing. The layout read from those blocks then says whether the
+// pixels are where they landed.
+void TiffFrame::readAsLast(uint8_t* landing)
+{
+    const int64_t head = m_lastPixelsAt;
+    const int64_t pixels = m_lastPixelBytes;
+    const int64_t tail = m_lastFileBytes - head - pixels + 1;
+    m_ahead.resize(size_t(head));
+    m_tail.resize(size_t(tail));
+    iovec parts[3] = {{m_ahead.data(), size_t(head)}, {landing, size_t(pixels)}, {m_tail.data(), size_t(tail)}};
+    ssize_t got;
+    do
+        got = ::preadv(m_fd, parts, 3, 0);
+    while (got < 0 && errno == EINTR);
+    got = std::max<ssize_t>(got, 0);
+    m_ahead.resize(size_t(std::min<int64_t>(got, head)));
+    m_aheadAt = 0;
+    m_tail.resize(size_t(std::clamp<int64_t>(got - head - pixels, 0, tail)));
+    m_tailAt = head + pixels;
+    if (got >= head + pixels) {
+        m_landed = landing;
+        m_landedAt = head;
+        m_landedBytes = pixels;
+    }
+}
+
+// Remembers this file's layout for the next one's open when its strips are one block of exactly
+// the picture's rows (as cameras write them), and keeps what landed only where it is that block.
+void TiffFrame::noteLayout()
+{
+    const tiffstrips::Layout& l = m_layout;
+    const int64_t width = l.width;
+    const int64_t height = l.height;
+    const int64_t strips = l.stripRows > 0 ? (height + l.stripRows - 1) / l.stripRows : 0;
+    bool oneBlock = strips > 0 && int64_t(l.offsets.size()) >= strips && int64_t(l.byteCounts.size()) >= strips;
+    uint64_t next = oneBlock ? l.offsets.front() : 0;
+    for (int64_t s = 0; oneBlock && s < strips; ++s) {
+        const int64_t rows = std::min(l.stripRows, height - s * l.stripRows);
+        oneBlock = l.offsets[size_t(s)] == next && l.byteCounts[size_t(s)] == uint64_t(rows * width);
+        next += uint64_t(rows * width);
+    }
+    const int64_t at = oneBlock ? int64_t(l.offsets.front()) : -1;
+    const int64_t bytes = width * height;
+    if (!oneBlock || at != m_landedAt || bytes != m_landedBytes)
+        m_landed = nullptr;
+    // Only what a camera's files have around the pixels is worth reading ahead.
+    const int64_t fileBytes = int64_t(TiffFileIo::size(this));
+    const bool small = at >= 0 && at <= kAroundPixelsMax && fileBytes - at - bytes >= 0
+                       && fileBytes - at - bytes <= kAroundPixelsMax;
+    m_lastPixelsAt = small ? at : -1;
+    m_lastPixelBytes = bytes;
+    m_lastFileBytes = fileBytes;
 }
 
 // libtiff over the open file, from its start. Not mapped: uncompressed strips are read straight
@@ -456,6 +531,7 @@ bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, boo
     if (int64_t(m_layout.offsets.size()) < strips || int64_t(m_layout.byteCounts.size()) < strips)
         return false;
     const int fd = m_fd;
+    const uint8_t* const landing = std::exchange(m_landed, nullptr);
     // Strips that follow each other in the file (as writers mostly put them) go in one read.
     for (int64_t s = 0; s < strips;) {
         const int64_t first = s * stripRows;
@@ -473,10 +549,12 @@ bool TiffFrame::readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, boo
             rows += stripRowsHere;
         }
         uint8_t* at = out + (topDown ? first : height - 1 - first) * stride;
-        // Top-down rows that need no padding are one block.
-        const int64_t got = topDown && stride == width
-                                ? rowread::readRows(fd, int64_t(offset), rows * width, 1, at, 0)
-                                : rowread::readRows(fd, int64_t(offset), width, rows, at, topDown ? stride : -stride);
+        // Top-down rows that need no padding are one block: already here when the open put them.
+        const bool oneBlock = topDown && stride == width;
+        const bool landed = oneBlock && landing == at && int64_t(offset) == m_landedAt && rows * width == m_landedBytes;
+        const int64_t got = landed     ? rows * width
+                            : oneBlock ? rowread::readRows(fd, int64_t(offset), rows * width, 1, at, 0)
+                                       : rowread::readRows(fd, int64_t(offset), width, rows, at, topDown ? stride : -stride);
         if (got != rows * width)
             return false;
     }

@@ -25,6 +25,12 @@ public:
     TiffFrame& operator=(const TiffFrame&) = delete;
 
     bool openFile(const QString& path);
+    // The same; a file whose header, pixels and directory lie as the last file's did (one block of
+    // strips) is read in one call, its pixels straight into landing (when landingBytes hold them).
+    // readPixels into landing, as the next call, then reads nothing.
+    bool openFile(const QString& path, void* landing, int64_t landingBytes);
+    // Whatever landed is not to be taken for the pixels any more (the buffer is used otherwise).
+    void dropLanding() { m_landed = nullptr; }
     // The bytes are shared, not copied, and must stay unchanged while the frame is open.
     bool openMemory(const QByteArray& bytes);
     void close();
@@ -46,6 +52,8 @@ private:
     bool rawStripsFromLibrary(int64_t stripRows, int64_t strips);
     bool readRawStrips8(const BitmapInfoHeader& header, uint8_t* out, bool topDown);
     void finishRows8(const BitmapInfoHeader& header, uint8_t* out) const;
+    void readAsLast(uint8_t* landing);
+    void noteLayout();
     avi::HRESULT readRgba(const BitmapInfoHeader& header, uint8_t* out, bool topDown);
 
     tiff* m_tif = nullptr;
@@ -55,6 +63,15 @@ private:
     int64_t m_fileBytes = -1;       // its size, once asked
     std::vector<uint8_t> m_ahead;   // a block of it read ahead, at m_aheadAt
     int64_t m_aheadAt = 0;
+    std::vector<uint8_t> m_tail;    // a second block, at m_tailAt: what follows landed pixels
+    int64_t m_tailAt = 0;
+    // The last simple file's pixels as one block (at -1: none), and its size, for the next file.
+    int64_t m_lastPixelsAt = -1;
+    int64_t m_lastPixelBytes = 0;
+    int64_t m_lastFileBytes = 0;
+    const uint8_t* m_landed = nullptr;  // where the open put the file's bytes from m_landedAt on
+    int64_t m_landedAt = 0;
+    int64_t m_landedBytes = 0;
     tiffstrips::Layout m_layout;    // of the strips readRawStrips8 reads
     bool m_simple = false;          // opened from m_layout alone, without libtiff
     uint16_t m_photometric = 1;

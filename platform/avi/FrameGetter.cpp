@@ -34,6 +34,7 @@ private:
     void loadPalette(const uint8_t* format, size_t size, const BitmapInfoHeader& h);
     void followFormat(int32_t n);
     void* getUncompressed(int32_t n);
+    void* readStoredAs(int32_t n);
     void* getCompressed(int32_t n);
     void* blackFrame();
     void convertRowTo24(const uint8_t* src, uint8_t* dst) const;
@@ -56,6 +57,7 @@ private:
     std::vector<uint8_t> m_palette;  // blue, green, red, reserved
     int32_t m_formatAt = 0;          // the format position whose table the frames show
     std::vector<uint8_t> m_nextFormat;
+    std::vector<uint8_t> m_inForce;  // the format at m_formatAt, as the stream gave it
     PackedDib m_dib;
     std::vector<uint8_t> m_scratch;
     std::vector<uint8_t> m_packet;
@@ -120,6 +122,7 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
         } else {
             loadPalette(m_format.data(), m_format.size(), m_fmt);
             m_nextFormat.resize(std::max(m_format.size(), size_t(dibformat::kInfoHeaderBytes + 256 * 4)));
+            m_inForce = m_format;
         }
     }
     // Top-down rows are handed out as they are stored, so a frame is one plain read; a caller that
@@ -184,6 +187,7 @@ void StreamFrameGetter::followFormat(int32_t n)
         || h.biCompression != m_fmt.biCompression)
         return;
     m_formatAt = at;
+    m_inForce.assign(m_nextFormat.begin(), m_nextFormat.begin() + size);
     const int entries = m_entries;
     loadPalette(m_nextFormat.data(), size_t(size), h);
     if (!m_want24) {
@@ -281,8 +285,29 @@ void StreamFrameGetter::convertRowTo24(const uint8_t* src, uint8_t* dst) const
     }
 }
 
+// Frame n, when its own format is the one in force, read with that format in one pass (a file's
+// header, pixels and directory in one read); nullptr leaves it to the usual way, format first.
+void* StreamFrameGetter::readStoredAs(int32_t n)
+{
+    const int64_t needed = m_srcStride * m_height;
+    bool topDown = true;
+    int32_t bytes = 0;
+    if (m_storedOrder->ReadStoredOrderAs(n, m_inForce.data(), int32_t(m_inForce.size()), m_dib.bits(),
+                                         int32_t(needed), &bytes, &topDown) != AVIERR_OK
+        || bytes <= 0)
+        return nullptr;
+    m_formatAt = m_stream->FindSample(n, FIND_PREV | FIND_FORMAT);
+    if (bytes < needed)  // a short frame: what is missing shows black
+        std::memset(m_dib.bits() + bytes, 0, size_t(needed - bytes));
+    m_dib.setRowOrder(topDown);
+    return m_dib.data();
+}
+
 void* StreamFrameGetter::getUncompressed(int32_t n)
 {
+    if (m_storedOrder && !m_inForce.empty())
+        if (void* frame = readStoredAs(n))
+            return frame;
     if (!m_nextFormat.empty())
         followFormat(n);
     const int64_t needed = m_srcStride * m_height;

@@ -15,6 +15,13 @@ public:
     // Where the pictures' bytes start in the stream's files, modulo a cache line (0-63), as far as
     // the files read so far tell: a buffer placed alike is filled by the kernel's fastest copy.
     virtual int storedPixelPhase() const = 0;
+    // ReadStoredOrder for a frame whose format is known: when frame `start`'s own format is
+    // `format` (formatSize bytes, as ReadFormat gives it), its pixels as ReadStoredOrder gives them,
+    // read with its format in one pass. Any other answer (another format, no such file, a read
+    // that failed) leaves the caller to read the format and then the pixels, and leaves buffer's
+    // content unspecified.
+    virtual HRESULT ReadStoredOrderAs(int32_t start, const void* format, int32_t formatSize, void* buffer,
+                                      int32_t bufferSize, int32_t* bytesRead, bool* topDown) = 0;
 
 protected:
     ~StoredOrderRead() = default;

@@ -469,3 +469,108 @@ TEST(SequenceFrameReader, BigFramesLandAtTheirFilesPlaceInACacheLine)
         s->Release();
     }
 }
+
+// The frame getter reads a TIFF laid out as the file before it (header, pixels as one block,
+// directory) in one call, its pixels straight into the frame. Whatever each file turns out to be,
+// a frame is that file's own picture as libtiff reads it: files alike, a min-is-white one, strips
+// in another order, a longer directory, a palette image, a cut file between good ones; in order,
+// backwards and jumping.
+TEST(SequenceFrameReader, FramesReadAsTheFileBeforeWasLaidOutAreTheirOwnFiles)
+{
+    constexpr int w = 64, h = 32;
+    enum Kind { Alike, MinIsWhite, ReversedStrips, LongDirectory, Palette, Cut };
+    const Kind kinds[] = {Alike, Alike, MinIsWhite, ReversedStrips, Alike, LongDirectory, Alike,
+                          Palette, Alike, Alike, Cut, Alike};
+    const int count = int(std::size(kinds));
+    auto value = [](int n, int x, int y) { return uint8_t(x * 7 + y * 3 + n * 29); };
+    TestDir dir;
+    auto name = [&](int n) { return dir.file(QStringLiteral("f%1.tif").arg(n, 4, 10, QLatin1Char('0'))); };
+    for (int n = 0; n < count; ++n) {
+        const Kind kind = kinds[n];
+        const QString path = name(n);
+        TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, kind == MinIsWhite ? PHOTOMETRIC_MINISWHITE
+                                             : kind == Palette  ? PHOTOMETRIC_PALETTE
+                                                                : PHOTOMETRIC_MINISBLACK);
+        const int stripRows = kind == ReversedStrips ? 5 : h;
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, stripRows);
+        std::vector<uint16_t> map(256);
+        if (kind == Palette) {
+            for (int i = 0; i < 256; ++i)
+                map[size_t(i)] = uint16_t((255 - i) * 257);
+            TIFFSetField(t, TIFFTAG_COLORMAP, map.data(), map.data(), map.data());
+        }
+        if (kind == LongDirectory)
+            TIFFSetField(t, TIFFTAG_IMAGEDESCRIPTION, std::string(3000, 'd').c_str());
+        const int strips = (h + stripRows - 1) / stripRows;
+        for (int i = 0; i < strips; ++i) {
+            const int s = kind == ReversedStrips ? strips - 1 - i : i;
+            std::vector<uint8_t> rows;
+            for (int y = s * stripRows; y < std::min(h, (s + 1) * stripRows); ++y)
+                for (int x = 0; x < w; ++x)
+                    rows.push_back(value(n, x, y));
+            ASSERT_GE(TIFFWriteEncodedStrip(t, uint32_t(s), rows.data(), tmsize_t(rows.size())), 0);
+        }
+        TIFFClose(t);
+        if (kind == Cut) {
+            const QByteArray whole = readAll(path);
+            writeAll(path, whole.left(whole.size() / 2));
+        }
+    }
+    // What libtiff reads from each good file, top row first: the stored values, turned for
+    // min-is-white; a palette image's indices (its table goes with the frame's format).
+    std::vector<std::vector<uint8_t>> expected(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        if (kinds[n] == Cut)
+            continue;
+        TIFF* t = TIFFOpen(QFile::encodeName(name(n)).constData(), "r");
+        ASSERT_TRUE(t);
+        std::vector<uint8_t> row(w);
+        for (int y = 0; y < h; ++y) {
+            ASSERT_EQ(TIFFReadScanline(t, row.data(), uint32_t(y), 0), 1);
+            for (uint8_t v : row)
+                expected[size_t(n)].push_back(kinds[n] == MinIsWhite ? uint8_t(255 - v) : v);
+        }
+        TIFFClose(t);
+    }
+
+    IAVIStream* s = CreatePaddedImageSequenceStream(name(0), false, false);
+    ASSERT_TRUE(s);
+    PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+    ASSERT_TRUE(g);
+    std::vector<int> order;
+    for (int n = 0; n < count; ++n)
+        order.push_back(n);
+    for (int n = count - 1; n >= 0; --n)
+        order.push_back(n);
+    for (int n : {4, 7, 8, 2, 9, 10, 11, 3, 6, 0, 5, 1})
+        order.push_back(n);
+    for (int n : order) {
+        SCOPED_TRACE(n);
+        const auto* dibBytes = static_cast<const uint8_t*>(AVIStreamGetFrame(g, n));
+        if (kinds[n] == Cut) {
+            EXPECT_FALSE(dibBytes);
+            continue;
+        }
+        ASSERT_TRUE(dibBytes);
+        const BitmapInfoHeader bh = BitmapInfoHeader::load(dibBytes);
+        ASSERT_EQ(bh.biWidth, w);
+        ASSERT_EQ(std::abs(bh.biHeight), h);
+        const uint8_t* bits = dibBytes + kInfoHeaderBytes + 4 * bh.biClrUsed;
+        // The table the frame shows through: the palette's own, or grey.
+        const uint8_t* table = dibBytes + kInfoHeaderBytes;
+        EXPECT_EQ(table[4 * 10], kinds[n] == Palette ? 255 - 10 : 10);
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                wrong += bits[size_t(bh.biHeight < 0 ? y : h - 1 - y) * w + size_t(x)] != expected[size_t(n)][size_t(y * w + x)];
+        EXPECT_EQ(wrong, 0);
+    }
+    AVIStreamGetFrameClose(g);
+    s->Release();
+}
