@@ -523,7 +523,9 @@ void CDataDisplayDlg::layoutControls()
     const bool readout = m_showValues || m_liveMode;
     // The read-out is as wide as its longest line (a channel's label), up to half the window.
     const int list = std::clamp(readoutWidth(), 80, std::max(80, w / 2));
-    m_plot->widget()->setGeometry(0, top + kButtonRow, readout ? w - list - 20 : w - 10, h - kButtonRow);
+    // Never empty, even in a window not laid out yet: the plot draws into buffers of its own size.
+    m_plot->widget()->setGeometry(0, top + kButtonRow, std::max(1, readout ? w - list - 20 : w - 10),
+                                  std::max(1, h - kButtonRow));
     m_list->setVisible(readout);
     m_list->setGeometry(w - list - 10, top + 28, list, std::max(10, h - 105));
     const bool fields = m_showValues && !m_liveMode;

@@ -7,6 +7,7 @@
 #include "common/FakeFrameLink.h"
 #include "shell/PlaybackFakes.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -191,4 +192,29 @@ TEST_F(DataDisplay, TheDataKeepsItsGraphsInStep)
     data.reset();
     EXPECT_EQ(second.data(), nullptr);
     second.OnStepForward();  // nothing to reach any more
+}
+
+// A graph window smaller than its read-out and buttons (or not laid out yet, as it is shown) still
+// gives its plot a pixel to draw into: an empty plot drew into empty buffers, and Qt said so on the
+// console for each of its layers.
+TEST_F(DataDisplay, AWindowTooSmallForItsPlotLeavesThePlotAPixel)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            warnings.append(text);
+    });
+    {
+        CDataDisplayDlg dlg(data.get(), &video, &frame, runConfig);
+        dlg.resize(40, 30);
+        dlg.show();
+        QApplication::processEvents();
+        QCustomPlot* plot = drawnPlot(dlg.plot());
+        ASSERT_TRUE(plot);
+        EXPECT_FALSE(plot->size().isEmpty());
+        plot->replot();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("paint")).isEmpty()) << warnings.join('\n').toStdString();
 }
