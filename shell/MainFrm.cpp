@@ -343,7 +343,7 @@ void CMainFrame::onIdle()
         if (m_painted || !isVisible() || isMinimized()) {
             m_controlPanel->BuildLivePages();
             if (activePlaybackView())
-                controlPanelPlayPage();
+                controlPanelPlayPage();  // builds the Play page of a video opened before the paint
         }
         m_controlPanel->RefreshPages();
     }
