@@ -75,6 +75,21 @@ Frame readBytes(SequenceFileKind kind, const QByteArray& bytes)
     return f;
 }
 
+// A TIFF file being written by libtiff: w x h, 8 bits of one sample, in strips of stripRows rows.
+TIFF* newEightBitTiff(const QString& path, int w, int h, uint16_t photometric, int stripRows)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return nullptr;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, stripRows);
+    return t;
+}
+
 } // namespace
 
 TEST(SequenceFrameReader, FileKindByExtension)
@@ -360,15 +375,9 @@ TEST(SequenceFrameReader, TiffFilesReadStraightFromDiskGiveWhatLibtiffDecodes)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name + std::string(" ") + std::to_string(w));
             const QString path = dir.file(QStringLiteral("frame.tif"));
-            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            TIFF* t = newEightBitTiff(path, w, h, c.photometric, rowsPerStrip);
             ASSERT_TRUE(t);
-            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-            TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
             TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
             const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
             for (int i = 0; i < strips; ++i) {
                 const int s = c.reversedStrips ? strips - 1 - i : i;
@@ -415,14 +424,8 @@ TEST(SequenceFrameReader, BigFramesLandAtTheirFilesPlaceInACacheLine)
     TestDir dir;
     std::vector<uint8_t> row(w);
     for (int n = 0; n < 2; ++n) {
-        TIFF* t = TIFFOpen(QFile::encodeName(dir.file(QStringLiteral("t%1.tif").arg(n))).constData(), "w");
+        TIFF* t = newEightBitTiff(dir.file(QStringLiteral("t%1.tif").arg(n)), w, h, PHOTOMETRIC_MINISBLACK, h);
         ASSERT_TRUE(t);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x)
                 row[size_t(x)] = value(n, x, y);
@@ -488,17 +491,12 @@ TEST(SequenceFrameReader, FramesReadAsTheFileBeforeWasLaidOutAreTheirOwnFiles)
     for (int n = 0; n < count; ++n) {
         const Kind kind = kinds[n];
         const QString path = name(n);
-        TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-        ASSERT_TRUE(t);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, kind == MinIsWhite ? PHOTOMETRIC_MINISWHITE
-                                             : kind == Palette  ? PHOTOMETRIC_PALETTE
-                                                                : PHOTOMETRIC_MINISBLACK);
+        const uint16_t photometric = kind == MinIsWhite ? PHOTOMETRIC_MINISWHITE
+                                     : kind == Palette  ? PHOTOMETRIC_PALETTE
+                                                        : PHOTOMETRIC_MINISBLACK;
         const int stripRows = kind == ReversedStrips ? 5 : h;
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, stripRows);
+        TIFF* t = newEightBitTiff(path, w, h, photometric, stripRows);
+        ASSERT_TRUE(t);
         std::vector<uint16_t> map(256);
         if (kind == Palette) {
             for (int i = 0; i < 256; ++i)
