@@ -188,7 +188,7 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
     if (!first)
         return {};
     auto refused = [](const QString& text, const QString& title = QString(), bool exclamation = false) {
-        return RecordStart{false, RecordingNotice{text, title, exclamation}};
+        return RecordStart{false, RecordingNotice{text, title, exclamation}, std::nullopt};
     };
     const std::vector<RecordingCamera*> cameras = chainCameras();
     for (RecordingCamera* c : cameras)
@@ -263,7 +263,7 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
         m_lastScans = 0;
         m_dataTimer.start();
     }
-    return {true, std::nullopt};
+    return {true, std::nullopt, std::nullopt};
 }
 
 void CRecordingSession::OnRecordDataTimer()
