@@ -140,8 +140,8 @@ void startToFirstPaint(benchmark::State& state, bool baseline)
 
 void BM_StartToFirstPaint(benchmark::State& state) { startToFirstPaint(state, false); }
 void BM_StartToFirstPaint_Baseline(benchmark::State& state) { startToFirstPaint(state, true); }
-BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_StartToFirstPaint_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartToFirstPaint_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // One running copy; each start hands it a file of its own (that does not exist: the copy's work
 // after "open" is the same for both senders).
