@@ -355,7 +355,15 @@ void CKandroView::OfferAnotherFolder(const QString& reason, const QString& capti
         const QString folder = m_frame->PickFolder(m_folder);
         if (folder.isEmpty())
             continue;  // no folder chosen: asked again
+        // Later recordings go there too: it gets Engage's check, so no earlier session's files
+        // are written over.
+        const QString refusal = EngageRefusal(folder, m_prefix, m_saveType, m_rangeMode, m_rangeStart, m_rangeEnd);
+        if (!refusal.isEmpty()) {
+            fw::prompt().info(refusal, kandro::kCaption);
+            continue;
+        }
         m_folder = folder;
+        m_frame->ShowDestinationFolder(folder);
         SaveCompletedRecording();
         return;
     }

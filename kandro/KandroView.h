@@ -27,9 +27,10 @@ public:
     // The camera to connect to among several: its index, -1 for the only one, -2 when cancelled.
     virtual int PickCamera() = 0;
     virtual void SetPanelAddress(const QString& ip) = 0;
-    // Asks for a destination folder (with its trailing separator) and shows it on the panel; empty
-    // when cancelled.
+    // Asks for a destination folder (with its trailing separator); empty when cancelled.
     virtual QString PickFolder(const QString& start) = 0;
+    // The folder recordings now go to, for the panel to show.
+    virtual void ShowDestinationFolder(const QString& folder) = 0;
 };
 
 class CKandroView : public QWidget {

@@ -321,9 +321,13 @@ void CKandroFrame::OnCommand(int id)
 void CKandroFrame::Browse()
 {
     const QString folder = PickFolder(m_view->destinationFolder());
-    if (!folder.isEmpty())
-        m_view->SetDestinationFolder(folder);
+    if (folder.isEmpty())
+        return;
+    m_panel->SetDestinationFolder(folder);
+    m_view->SetDestinationFolder(folder);
 }
+
+void CKandroFrame::ShowDestinationFolder(const QString& folder) { m_panel->SetDestinationFolder(folder); }
 
 QString CKandroFrame::PickFolder(const QString& start)
 {
@@ -336,7 +340,6 @@ QString CKandroFrame::PickFolder(const QString& start)
     QString folder = dialog.selectedFiles().first();
     if (!folder.endsWith(u'/'))
         folder += u'/';
-    m_panel->SetDestinationFolder(folder);
     return folder;
 }
 

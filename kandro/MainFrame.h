@@ -43,6 +43,7 @@ public:
     void CameraChanged() override;
     int PickCamera() override;
     QString PickFolder(const QString& start) override;
+    void ShowDestinationFolder(const QString& folder) override;
     void SetPanelAddress(const QString& ip) override;
 
     void UpdateCommands();

@@ -22,6 +22,7 @@ public:
     void CameraChanged() override {}
     int PickCamera() override { return -2; }
     QString PickFolder(const QString&) override { return {}; }
+    void ShowDestinationFolder(const QString&) override {}
     void SetPanelAddress(const QString&) override {}
 };
 

@@ -652,6 +652,56 @@ TEST_F(StartedKandro, RecordingThatCannotBeWrittenStaysUntilSavedElsewhereOrLetG
     EXPECT_TRUE(frame->panel()->button(1016)->isEnabled());
 }
 
+// The folder chosen after a failed save takes the run's later recordings too: it is checked as
+// Engage checks a folder, so an earlier session's files there are not written over.
+TEST_F(StartedKandro, FolderChosenAfterAFailedSaveIsCheckedAsEngageChecks)
+{
+    connectTo(1);
+    const QString full = dir.file("full"), earlier = dir.file("earlier"), fresh = dir.file("fresh");
+    for (const QString& folder : {full, earlier, fresh})
+        QDir().mkpath(folder);
+    const QByteArray kept("an earlier session's recording");
+    writeAll(earlier + "/p_c000000.avi", kept);
+    setUpAutoDownload(-1, 0);
+    frame->panel()->folderEdit()->setText(full + "/");
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    QDir().mkpath(full + "/p_c000000.avi");  // the write fails
+
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    prompt.script({fw::Answer::Yes, fw::Answer::Yes});
+    QStringList picked;
+    const auto pick = [&picked](const QString& folder, std::function<void()> then) {
+        onNextModal([&picked, folder, then](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(d, nullptr);
+            d->setDirectory(folder);
+            picked << folder;
+            static_cast<QDialog*>(d)->accept();
+            if (then)
+                then();
+        });
+    };
+    pick(earlier, [&] { pick(fresh, {}); });
+    waitRecorded(1);
+    click(1016);
+    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, 20000);
+    EXPECT_EQ(saved.at(1).first().toInt(), int(SaveOutcome::Saved));
+    EXPECT_EQ(picked, (QStringList{earlier, fresh}));
+    const QString question = "Error saving video to file " + full + "/p_c000000.avi\n\n"
+                             "The recording is kept in the camera.  Save it to another folder?\n"
+                             "(No lets the recording go.)";
+    EXPECT_EQ(prompt.texts(), (QStringList{question,
+                                           "There are existing files in the destination directory that match the "
+                                           "file prefix.\nIn order to avoid overwriting existing files, please "
+                                           "specify a new download directory or file prefix.",
+                                           question}));
+    EXPECT_EQ(readAll(earlier + "/p_c000000.avi"), kept);
+    EXPECT_EQ(frame->view()->lastSavedFile(), fresh + "/p_c000000.avi");
+    EXPECT_EQ(frame->panel()->folderEdit()->text(), fresh + "/");
+    EXPECT_EQ(status(), "RECORDING");
+}
+
 TEST_F(StartedKandro, WindowKeepsAnsweringWhileTheCameraWorks)
 {
     // Each operation returns to the event loop before its work is done; what it did arrives later
