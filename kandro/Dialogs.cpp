@@ -193,9 +193,12 @@ int CDlgTestPanel::OnTestTrigger()
     }
     int mode = 0;
     if (m_camera->GetMode(&mode) != kCameraFailed && mode == kModeRecord) {
-        m_camera->testTrigger = true;
         // The trigger's own result comes later, from the camera's job; here only whether it went out.
-        return m_camera->StartJob(CKandro::kJobTrigger) ? kCameraOk : kCameraFailed;
+        if (!m_camera->StartJob(CKandro::kJobTrigger))
+            return kCameraFailed;  // another job runs: the next trigger is not a test's
+        // Set here, on the thread the recording's end is handled on, so it is set before that end.
+        m_camera->testTrigger = true;
+        return kCameraOk;
     }
     fw::prompt().info(QStringLiteral("Camera is not currently recording.  Unable to trigger."), kandro::kCaption);
     return 0;

@@ -702,6 +702,39 @@ TEST_F(StartedKandro, FolderChosenAfterAFailedSaveIsCheckedAsEngageChecks)
     EXPECT_EQ(status(), "RECORDING");
 }
 
+// A test trigger whose job cannot start (a dark frame is being taken) marks nothing: the next
+// trigger is a real one, and its recording is saved.
+TEST_F(StartedKandro, TestTriggerThatCannotStartLeavesTheNextTriggerReal)
+{
+    connectTo(1);
+    CKandro* camera = frame->view()->kandro();
+    setUpAutoDownload(-1, 0);
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    frame->OnCommand(kCmdTestPanel);
+    QSignalSpy dark(frame->view(), &CKandroView::darkFrameSaved);
+    prompt.script(fw::Answer::Ok);
+    {
+        // The dark frame waits for the camera's lock, which this thread holds.
+        std::lock_guard hold(camera->lock());
+        frame->action(kCmdDarkFrame)->trigger();
+        ASSERT_TRUE(camera->jobRunning());
+        EXPECT_EQ(frame->testPanel()->OnTestTrigger(), kCameraFailed);
+        EXPECT_FALSE(camera->testTrigger);
+    }
+    ASSERT_TRUE(dark.wait(20000));
+
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    waitRecorded(1);
+    click(1016);
+    // Saved, or shown as a test's trigger frame.
+    QTRY_VERIFY_WITH_TIMEOUT(saved.count() > 0 || prompt.calls().size() > 1, 20000);
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.first().first().toInt(), int(SaveOutcome::Saved));
+    EXPECT_TRUE(QFile::exists(dir.file("p_c000000.avi")));
+    EXPECT_EQ(prompt.texts(), QStringList{"Please cover the lens and click on OK to proceed."});
+}
+
 TEST_F(StartedKandro, WindowKeepsAnsweringWhileTheCameraWorks)
 {
     // Each operation returns to the event loop before its work is done; what it did arrives later
