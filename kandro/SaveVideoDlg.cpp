@@ -170,10 +170,11 @@ void CSaveVideoDlg::OnSliderMoved()
 
 double CSaveVideoDlg::EstimateSize() const
 {
-    if (!m_view)
-        return -1.0;
-    long long frames = m_span->isChecked() ? m_perFile->value() : rangeFrames();
-    if (!m_span->isChecked() && m_skipEvery->isChecked())
+    // The files of a span are reckoned as AVI files, whatever the type.
+    if (m_span->isChecked())
+        return estimateMb(kSaveAvi, m_perFile->value());
+    long long frames = rangeFrames();
+    if (m_skipEvery->isChecked())
         frames /= step();
     const QString ext = extension();
     int type = kSaveAvi;
@@ -181,7 +182,12 @@ double CSaveVideoDlg::EstimateSize() const
     else if (ext == "bmp") type = kSaveBmp;
     else if (ext == "tif") type = kSaveTif;
     else if (ext == "jpg") return -1.0;
-    const long long bytes = m_view->EstimateSaveBytes(type, frames);
+    return estimateMb(type, frames);
+}
+
+double CSaveVideoDlg::estimateMb(int type, long long frames) const
+{
+    const long long bytes = m_view ? m_view->EstimateSaveBytes(type, frames) : -1;
     if (bytes <= 0)
         return -1.0;
     return std::floor(double(bytes) / 1048576.0 * 100.0) / 100.0;
@@ -191,16 +197,9 @@ void CSaveVideoDlg::showEstimate() { m_estimate->setText(QString::number(Estimat
 
 void CSaveVideoDlg::OnEstimateTyped()
 {
-    // The size per frame and the headers from the estimates for one and two frames.
-    const int keep = m_perFile->value();
-    m_perFile->setValue(1);
-    const bool span = m_span->isChecked();
-    m_span->setChecked(true);
-    const double one = EstimateSize();
-    m_perFile->setValue(std::min(2, m_count));
-    const double two = EstimateSize();
-    m_span->setChecked(span);
-    m_perFile->setValue(keep);
+    // The size per frame and the headers from the estimates for one and two frames as AVI.
+    const double one = estimateMb(kSaveAvi, 1);
+    const double two = estimateMb(kSaveAvi, 2);
     const double perFrame = two - one;
     if (one < 0 || perFrame <= 0)
         return showEstimate();

@@ -56,6 +56,7 @@ protected:
 private:
     int rangeFrames() const;
     int step() const;
+    double estimateMb(int type, long long frames) const;  // -1.0 when unknown
     void refitFramesPerFile(bool lowerOnly);
     void showEstimate();
     void updateControls();

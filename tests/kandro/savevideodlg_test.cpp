@@ -72,6 +72,23 @@ TEST_F(Dialog, EstimatesByTypeAndAJpegHasNone)
     EXPECT_EQ(dlg.path(), dir.file("run.jpg"));
 }
 
+// Files of a span, and the frames that fit a typed size, are reckoned as AVI whatever the type.
+TEST_F(Dialog, SpanAndTypedSizeAreReckonedAsAvi)
+{
+    dlg.setPath(dir.file("run.tif"));
+    dlg.selectType("tif");
+    EXPECT_DOUBLE_EQ(dlg.EstimateSize(), 29.58);  // 100 TIFF pictures with their headers
+    dlg.spanFiles()->click();
+    dlg.framesPerFile()->setValue(10);
+    dlg.OnFramesPerFileChanged();
+    EXPECT_EQ(dlg.estimateEdit()->text(), "2.93");  // 10 frames as AVI; as TIFF 2.95
+    // Per frame 0.29 MB as AVI (0.30 as TIFF, which would give 67).
+    dlg.estimateEdit()->setText("20");
+    dlg.OnEstimateTyped();
+    EXPECT_EQ(dlg.framesPerFile()->value(), 69);
+    EXPECT_EQ(dlg.slider()->value(), 69);
+}
+
 TEST_F(Dialog, SequenceNamesAreCheckedAgainstWhatIsThere)
 {
     // A typed .tif chooses the TIFF type before the check.
