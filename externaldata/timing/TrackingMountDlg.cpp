@@ -348,13 +348,18 @@ void CTrackingMountDlg::OnSave()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".dat");
+    // Saved only when every byte reached the file: a short write or a failed flush (a full disk
+    // shows there) is a failure.
+    const QByteArray text = m_ring.datText().toLatin1();
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(m_ring.datText().toLatin1()) < 0) {
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
+                   && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
         fw::prompt().show(QStringLiteral("The file %1 could not be written.").arg(path), QStringLiteral("Save"),
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         return;
     }
-    file.close();
     fw::prompt().show(QStringLiteral("%1 data points saved to file %2.").arg(m_ring.count()).arg(path),
                       QStringLiteral("Save Done"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
 }

@@ -364,7 +364,8 @@ TEST_F(MountReaderTest, WindowCollectsStopsAndSaves)
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped {rec};
     TestDir dir;
-    CTrackingMountDlg dlg({QString::fromStdString(mountDevice.devicePath())}, [&] { return dir.file("pointing"); });
+    QString saveTo = dir.file("pointing");
+    CTrackingMountDlg dlg({QString::fromStdString(mountDevice.devicePath())}, [&] { return saveTo; });
     dlg.updateDisplayBox()->setChecked(true);
     dlg.OnSave();
     EXPECT_EQ(dlg.statusText(), QStringLiteral("You must specify a non-zero number of packets to record if you wish to save."));
@@ -391,4 +392,12 @@ TEST_F(MountReaderTest, WindowCollectsStopsAndSaves)
     QFile saved(dir.file("pointing.dat"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(saved.readAll()), dlg.ring().datText());
+
+    // On a full disk the file comes out short: that is a failure, not "saved".
+    saveTo = dir.file("full.dat");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), saveTo));
+    rec.clear();
+    dlg.OnSave();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, QStringLiteral("The file %1 could not be written.").arg(saveTo));
 }
