@@ -7,6 +7,7 @@
 #include "timecard/zq_int/zq_int.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -73,6 +74,26 @@ TEST_F(InterruptTest, MissingCardReturnsToIdle)
     for (int i = 0; i < 200 && zqSetInts(&mask, &second) != -1; ++i)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(zqSetInts(&mask, &second), -1);
+}
+
+// The program ends without zqStopInt, the thread having ended on its own (no card) or still blocked
+// in the driver: it exits as it asked, never through std::terminate.
+TEST_F(InterruptTest, ProgramExitsWhateverBecameOfTheThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int number : {7, 0}) {
+        EXPECT_EXIT(
+            {
+                const uint32_t ev = zqStartInt(number);
+                if (number == 7)
+                    zq::waitEvent(ev, kSignalCap_ms);  // the thread closes it as it ends
+                else
+                    card.waitForInterruptWaiter(60000);
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << number;
+    }
 }
 
 TEST_F(InterruptTest, OneSignalPerInterruptAndStopWhileBlocked)

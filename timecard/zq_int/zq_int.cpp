@@ -16,6 +16,15 @@ namespace {
 constexpr uint32_t kMask = 0x18, kIntStat = 0x1C;
 
 struct IntState {
+    // The driver and the event table are made first, so they outlive this state: at exit it
+    // still stops its thread through them.
+    IntState()
+    {
+        zq::driver();
+        zq::closeEvent(0);
+    }
+    // At exit the thread is stopped and joined as by zqStopInt, also one that ended on its own.
+    ~IntState();
     std::mutex m;
     int card = 0;
     std::shared_ptr<zq::Handle> handle;
@@ -92,6 +101,31 @@ void interruptThread(int card, zq::EventHandle event)
         cleanUpLocked(s);
 }
 
+// Stops the thread (closing the handle ends the driver's wait) and waits for it to leave.
+void stopInterrupts(IntState& s)
+{
+    std::thread t;
+    {
+        std::lock_guard l(s.m);
+        if (s.regs)
+            s.regs->write32(kMask, 0);
+        if (s.running) {
+            s.stopRequested = true;
+            s.mask = s.second = 0;
+            if (s.regs) {
+                s.regs->write32(kMask, 0);
+                s.regs->write32(kIntStat, 0);
+            }
+        }
+        cleanUpLocked(s);
+        t = std::move(s.thread);
+    }
+    if (t.joinable())
+        t.join();
+}
+
+IntState::~IntState() { stopInterrupts(*this); }
+
 } // namespace
 
 extern "C" {
@@ -126,25 +160,7 @@ uint32_t zqStartInt(int card)
 
 int zqStopInt(void)
 {
-    IntState& s = is();
-    std::thread t;
-    {
-        std::lock_guard l(s.m);
-        if (s.regs)
-            s.regs->write32(kMask, 0);
-        if (s.running) {
-            s.stopRequested = true;
-            s.mask = s.second = 0;
-            if (s.regs) {
-                s.regs->write32(kMask, 0);
-                s.regs->write32(kIntStat, 0);
-            }
-        }
-        cleanUpLocked(s);
-        t = std::move(s.thread);
-    }
-    if (t.joinable())
-        t.join();
+    stopInterrupts(is());
     return 0;
 }
 
