@@ -172,7 +172,10 @@ bool CChannelData::writeFrameRangeText(const QString& path, int firstFrame, int 
     return range.writeText(path);
 }
 
-bool CChannelData::writeText(const QString& path) const { return WriteChannelDataTextFile(path, *this); }
+bool CChannelData::writeText(const QString& path) const
+{
+    return WriteChannelDataTextFile(path, *this) == DataFileWrite::Written;
+}
 
 bool CChannelData::readText(const QString& path, bool append)
 {

@@ -191,10 +191,16 @@ void CDataManagerPanel::OnExportText()
     if (path.isEmpty())
         return;
     bool cancelled = false;
-    const bool written = RunWithProgress(
+    DataFileWrite result = DataFileWrite::Failed;
+    RunWithProgress(
         m_frame, QStringLiteral("Data File"), QStringLiteral("Exporting data"),
-        [&](const WorkStep& step) { return WriteChannelDataTextFile(path, *data, step); }, &cancelled);
-    if (!written && !cancelled)
+        [&](const WorkStep& step) {
+            result = WriteChannelDataTextFile(path, *data, step);
+            return result == DataFileWrite::Written;
+        },
+        &cancelled);
+    // Too little room has been said already.
+    if (result == DataFileWrite::Failed && !cancelled)
         fw::prompt().message(QStringLiteral("Could not open data file"), QStringLiteral("File Error"));
 }
 

@@ -538,22 +538,22 @@ bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled,
     return b.flush();
 }
 
-bool WriteChannelDataTextFile(const QString& path, const CChannelData& data, const WorkStep& step)
+DataFileWrite WriteChannelDataTextFile(const QString& path, const CChannelData& data, const WorkStep& step)
 {
     FrameLink* frame = data.frameLink();
     const long long scans = data.m_channelArrays.empty() ? 0 : (long long)data.m_channelArrays.front().size();
     const long long channels = (long long)data.m_channelArrays.size();
     const qint64 neededKB = (10 * channels + 18) * scans / 1012;
     if (frame && !frame->checkDiskSpace(neededKB, QFileInfo(path).absolutePath(), true))
-        return false;
+        return DataFileWrite::NoRoom;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return DataFileWrite::Failed;
     if (!WriteChannelDataText(file, data, frame && frame->scaleDataUsingUnits(), step)) {
         file.cancelWriting();
-        return false;
+        return DataFileWrite::Failed;
     }
-    return file.commit();
+    return file.commit() ? DataFileWrite::Written : DataFileWrite::Failed;
 }
 
 bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkStep& step)

@@ -25,10 +25,11 @@ inline constexpr const char* kReadErrorCaption = "Read Error";
 // (0: as many as the process may run on, up to 8); the bytes are the same for any number.
 bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled, const WorkStep& step = {},
                           int threads = 0);
-// Asks the data's frame for the disk space first ("Insufficient Disk Space." when short) and takes
-// the export-scaled setting from it; the file is replaced whole or not at all (a cancelled write
-// leaves an older file of that name as it was).
-bool WriteChannelDataTextFile(const QString& path, const CChannelData& data, const WorkStep& step = {});
+// Asks the data's frame for the disk space first ("Insufficient Disk Space." when short: NoRoom, the
+// one message) and takes the export-scaled setting from it; the file is replaced whole or not at all
+// (a cancelled write leaves an older file of that name as it was).
+enum class DataFileWrite { Written, NoRoom, Failed };
+DataFileWrite WriteChannelDataTextFile(const QString& path, const CChannelData& data, const WorkStep& step = {});
 
 // Fills data from the file's text; false, data untouched, when the file is refused or step
 // cancelled (no message then).

@@ -322,7 +322,7 @@ TEST(TextDataFile, ACancelledWriteOrReadChangesNothingAndSaysNothing)
     for (size_t i = 0; i < 20000; ++i)
         d.m_channelArrays[0][i] = float(i);
     const QString path = dir.file(QStringLiteral("a.au2"));
-    ASSERT_TRUE(WriteChannelDataTextFile(path, twoChannels()));
+    ASSERT_EQ(WriteChannelDataTextFile(path, twoChannels()), DataFileWrite::Written);
     const QByteArray older = readAll(path);
 
     fw::RecordingPrompt rec;
@@ -332,11 +332,11 @@ TEST(TextDataFile, ACancelledWriteOrReadChangesNothingAndSaysNothing)
         steps.push_back(percent);
         return steps.size() < 3;
     };
-    EXPECT_FALSE(WriteChannelDataTextFile(path, d, cancelAtThird));
+    EXPECT_EQ(WriteChannelDataTextFile(path, d, cancelAtThird), DataFileWrite::Failed);
     EXPECT_EQ(readAll(path), older) << "the older file stays whole";
     EXPECT_EQ(steps, (std::vector<int>{0, 20, 40}));
 
-    ASSERT_TRUE(WriteChannelDataTextFile(path, d));
+    ASSERT_EQ(WriteChannelDataTextFile(path, d), DataFileWrite::Written);
     CChannelData held = twoChannels();
     held.setFrameLink(&frame);
     steps.clear();

@@ -127,6 +127,12 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
     for (size_t j = 0; j < back.m_channelArrays.size(); ++j)
         for (size_t s = 0; s < back.m_channelArrays[j].size(); s += 97)
             EXPECT_NEAR(back.m_channelArrays[j][s], data->m_channelArrays[j][s], 1e-6);
+    // On a full disk the one message is the one that says so.
+    app->emulatedFullDisk = true;
+    rec.clear();
+    click(manager, CDataManagerPanel::IDC_EXPORT_TEXT);
+    EXPECT_EQ(rec.texts(), QStringList{"Insufficient Disk Space."});
+    app->emulatedFullDisk = false;
 
     // The sheet: a data window over the video's data.
     const int windows = frame->mdiArea()->subWindowList().size();
