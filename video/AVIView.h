@@ -619,6 +619,8 @@ private:
     void OnImageSettings();
     // Hands this view's records to the Image Settings window and takes its changes back.
     void LinkImageSettings() override;
+    // The same for a source whose frames are colour or not as given.
+    void LinkImageSettings(bool colour);
     CImageSettingsDlg* imageSettingsDialog() const;
     void OnShowFileNames();
     // Asks the pass phrase of an old enciphered video and shows its frames deciphered; Cancel
