@@ -462,6 +462,9 @@ void CSpreadsheetAnalysisPanel::OnShowChanged(int index)
         return;
     view->analysis()->data().showSelection = index;
     redrawVideo(view);
+    // The Play page shows the same choice.
+    if (CAVIView* video = view->video())
+        video->UpdatePlayControls();
 }
 
 void CSpreadsheetAnalysisPanel::OnCreateTemplate()

@@ -347,6 +347,19 @@ overlays::SheetMarks VideoTrackingLink::sheetMarks(int frame) const
     return marks;
 }
 
+int VideoTrackingLink::trackedPointsDisplay() const
+{
+    VideoSheet* sheet = VideoSheet::of(m_view);
+    return sheet ? sheet->analysisData().showSelection : 0;
+}
+
+void VideoTrackingLink::setTrackedPointsDisplay(int mode)
+{
+    if (VideoSheet* sheet = VideoSheet::of(m_view))
+        sheet->analysisData().showSelection = mode;
+    refreshSpreadsheetPanel();
+}
+
 void VideoTrackingLink::updateGrid()
 {
     if (m_gridRefreshQueued)

@@ -88,6 +88,8 @@ public:
     void refreshSpreadsheetPanel() override;
     void readSpreadsheetPanel() override;
     overlays::SheetMarks sheetMarks(int frame) const override;
+    int trackedPointsDisplay() const override;
+    void setTrackedPointsDisplay(int mode) override;
 
     // ---- TrackedVideo ----
     int frameCount() const override;

@@ -168,7 +168,9 @@ void RegisterSubsystems(CTavroApp& app, ProgramDevices& devices)
                                               CMainFrame* frame = app.mainFrame();
                                               return new CCameraView(frame, frame->recordingSession(), *rig);
                                           }};
-    app.imageSettingsFactory = [](QWidget* frame) { return new CImageSettingsDlg(ChooseLutFile, frame); };
+    app.imageSettingsFactory = [&app](QWidget* frame) {
+        return new CImageSettingsDlg(ChooseLutFile, *app.mainFrame(), frame);
+    };
     app.pageFactories[CControlPanelBar::PagePlay] = [](FrameLink* frame) { return new CPlayPanel(frame); };
     app.pageFactories[CControlPanelBar::PageTrack] = [](FrameLink* frame) { return new CTrackPanel(frame); };
     // Analog data: its sheet ("<video>Data.xlsx" opens as one), graph windows, the Data page, and

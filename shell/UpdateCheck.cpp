@@ -12,28 +12,26 @@ namespace updates {
 
 std::optional<ProductLine> FindProductLine(const QByteArray& text, const QString& key)
 {
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        if (end < 0)
-            end = text.size();
-        const QString line = QString::fromUtf8(text.constData() + start, end - start);
-        start = end + 1;
-        const qsizetype c1 = line.indexOf(QLatin1Char(','));
-        if (c1 < 0 || line.left(c1).trimmed() != key)
-            continue;
-        ProductLine found;
-        const qsizetype c2 = line.indexOf(QLatin1Char(','), c1 + 1);
-        found.version = line.mid(c1 + 1, c2 < 0 ? -1 : c2 - c1 - 1).trimmed();
-        if (c2 >= 0) {
-            const qsizetype c3 = line.indexOf(QLatin1Char(','), c2 + 1);
-            found.releaseNotes = line.mid(c2 + 1, c3 < 0 ? -1 : c3 - c2 - 1).trimmed();
-            if (c3 >= 0)
-                found.download = line.mid(c3 + 1).trimmed();
-        }
-        return found;
+    // The key and its comma wherever they stand, as the server's file has always been searched: a
+    // line whose product name ends with the key is taken too.
+    const qsizetype at = text.indexOf(key.toUtf8() + ',');
+    if (at < 0)
+        return std::nullopt;
+    qsizetype end = text.indexOf('\n', at);
+    if (end < 0)
+        end = text.size();
+    const QString line = QString::fromUtf8(text.constData() + at, end - at);
+    const qsizetype c1 = key.size();
+    ProductLine found;
+    const qsizetype c2 = line.indexOf(QLatin1Char(','), c1 + 1);
+    found.version = line.mid(c1 + 1, c2 < 0 ? -1 : c2 - c1 - 1).trimmed();
+    if (c2 >= 0) {
+        const qsizetype c3 = line.indexOf(QLatin1Char(','), c2 + 1);
+        found.releaseNotes = line.mid(c2 + 1, c3 < 0 ? -1 : c3 - c2 - 1).trimmed();
+        if (c3 >= 0)
+            found.download = line.mid(c3 + 1).trimmed();
     }
-    return std::nullopt;
+    return found;
 }
 
 namespace {

@@ -20,9 +20,10 @@ struct ProductLine {
     QString download;
 };
 
-// The first line whose first field is exactly `key`: "key, version, notes link, download link",
+// The product's line, from the first place where `key` followed by "," stands (anywhere in the
+// text, also at the end of another product's name): "key, version, notes link, download link",
 // fields trimmed. The download link runs to the end of the line (a last line needs no line feed).
-// Nothing when no line names the product.
+// Nothing when the text has no such place.
 std::optional<ProductLine> FindProductLine(const QByteArray& text, const QString& key);
 
 // The versions file's address on the configured server: https, or http to this computer only.

@@ -239,9 +239,11 @@ public:
     // Set by a tick, cleared by the paint it causes.
     bool framePending() const { return m_framePending; }
     int rateRingSize() const { return m_rateRingSize; }
+    // Which tracked points are shown (the Play page's list; the analysis keeps the choice): 0
+    // every feature, 1 the current one, anything else none. Setting it redraws the frame.
+    int trackedPointsDisplay() const { return m_tracking ? m_tracking->trackedPointsDisplay() : 0; }
+    void setTrackedPointsDisplay(int mode);
     // Values the Play page keeps in the view.
-    int trackedPointsDisplay() const { return m_trackedPointsDisplay; }
-    void setTrackedPointsDisplay(int mode) { m_trackedPointsDisplay = mode; }
     bool zoomWindowWanted() const { return m_zoomWindowWanted; }
     void setZoomWindowWanted(bool on) { m_zoomWindowWanted = on; }
     int16_t displayValue() const { return m_displayValue; }
@@ -378,7 +380,6 @@ private:
     std::optional<double> m_lastPaintMs;
     double m_averageRate = 0.0;
     avi::IAVIStream* m_groupedSequence = nullptr;  // the gap-tolerant reader under m_read, not owned
-    int m_trackedPointsDisplay = 0;
     bool m_zoomWindowWanted = false;
     int16_t m_displayValue = 0;
     // ---- display state, overlays, Color Map and lifecycle (AVIViewState.cpp, AVIViewOverlay.cpp)
@@ -619,6 +620,8 @@ private:
     void OnImageSettings();
     // Hands this view's records to the Image Settings window and takes its changes back.
     void LinkImageSettings() override;
+    // The same for a source whose frames are colour or not as given.
+    void LinkImageSettings(bool colour);
     CImageSettingsDlg* imageSettingsDialog() const;
     void OnShowFileNames();
     // Asks the pass phrase of an old enciphered video and shows its frames deciphered; Cancel

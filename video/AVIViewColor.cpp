@@ -6,6 +6,7 @@
 #include "video/CameraMemoryStream.h"
 #include "video/CameraColorAdjustDlg.h"
 #include "video/ColorConvertStream.h"
+#include "video/ImageSettingsDlg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +57,10 @@ void CAVIView::SetColorDisplay(bool on)
     m_lutParams1.grayDisplay = on ? 0 : 1;
     m_colorLut.Build(m_lutParams1, false);
     RedrawFrame();
+    // An Image Settings window serving this view hands its records back at its next edit: it must
+    // hold the grey switch set just now, not the one it was given before.
+    if (CImageSettingsDlg* dlg = imageSettingsDialog(); dlg && dlg->owner() == this)
+        LinkImageSettings(on);
 }
 
 int CAVIView::GetDepthFormat() const

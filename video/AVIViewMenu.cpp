@@ -510,13 +510,17 @@ CImageSettingsDlg* CAVIView::imageSettingsDialog() const
 
 void CAVIView::LinkImageSettings()
 {
+    // The colour of the frame painted last; before the first paint, the source's.
+    LinkImageSettings(m_lastImageBytes >= 0 ? m_pipeline.FrameIsColor() : m_displayColorFlag != 0);
+}
+
+void CAVIView::LinkImageSettings(bool colour)
+{
     CImageSettingsDlg* dlg = imageSettingsDialog();
     if (!dlg)
         return;
     ImageSettingsOptions options;
     dlg->GetSettings(nullptr, nullptr, &options);
-    // The colour of the frame painted last; before the first paint, the source's.
-    const bool colour = m_lastImageBytes >= 0 ? m_pipeline.FrameIsColor() : m_displayColorFlag != 0;
     options.colorSource = colour ? 1 : 0;
     // A grey video before left no channel selected; a colour one starts with all three.
     if (colour && options.channelSelected == std::array<int32_t, 3>{0, 0, 0})

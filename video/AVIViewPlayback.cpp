@@ -442,6 +442,14 @@ void CAVIView::SetZeroFrame(int frame)
 
 void CAVIView::SetZeroFrameToCurrent() { SetZeroFrame(m_currentFrame); }
 
+void CAVIView::setTrackedPointsDisplay(int mode)
+{
+    if (!m_tracking)
+        return;
+    m_tracking->setTrackedPointsDisplay(mode);
+    RedrawFrame();
+}
+
 void CAVIView::setRangeStart(std::optional<int> frame) { m_rangeStart = frame; }
 
 void CAVIView::setRangeEnd(std::optional<int> frame) { m_rangeEnd = frame; }
@@ -555,6 +563,7 @@ PlayControlsState CAVIView::playControlsState() const
     s.sync = m_synced;
     s.reverse = m_reverse;
     s.ratioField = m_skip + 1;
+    s.trackedPoints = trackedPointsDisplay();
     const int third = count / 3;
     s.frameLabels = {QString::number(-z), QString::number(third - z), QString::number(2 * int64_t(third) - z),
                      QString::number(int64_t(count) - 1 - z)};

@@ -1,4 +1,5 @@
 #include "video/ImageSettingsDlg.h"
+#include "core/FrameLink.h"
 
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/MultiPointerSlider.h"
@@ -51,8 +52,9 @@ QString shown(Q q, const CBasicLutParams& r, int c)
 }
 } // namespace
 
-CImageSettingsDlg::CImageSettingsDlg(FileChooser chooseFile, QWidget* parent)
-    : fw::CPagedDialog(parent), m_chooseFile(std::move(chooseFile)), m_ui(std::make_unique<Ui_dlg_1591>())
+CImageSettingsDlg::CImageSettingsDlg(FileChooser chooseFile, const FrameLink& frame, QWidget* parent)
+    : fw::CPagedDialog(parent), m_chooseFile(std::move(chooseFile)), m_frame(frame),
+      m_ui(std::make_unique<Ui_dlg_1591>())
 {
     m_ui->setupUi(this);
     setModal(false);
@@ -322,7 +324,7 @@ QString ChooseLutFile(bool save, bool confirmOverwrite)
 
 void CImageSettingsDlg::SaveToFile()
 {
-    const QString path = m_chooseFile(true, confirmOverwrite);
+    const QString path = m_chooseFile(true, m_frame.promptBeforeOverwrite());
     if (path.isEmpty())
         return;
     // Written whole or not at all: a failed save leaves any earlier file as it was.
@@ -337,7 +339,7 @@ void CImageSettingsDlg::SaveToFile()
 
 void CImageSettingsDlg::LoadFromFile()
 {
-    const QString path = m_chooseFile(false, confirmOverwrite);
+    const QString path = m_chooseFile(false, false);
     if (path.isEmpty())
         return;
     QFile file(path);

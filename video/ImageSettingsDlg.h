@@ -19,6 +19,7 @@ namespace fw {
 class MultiPointerSlider;
 }
 class Ui_dlg_1591;
+class FrameLink;
 
 // The .lut file dialog over the window in front.
 QString ChooseLutFile(bool save, bool confirmOverwrite);
@@ -30,7 +31,8 @@ public:
 
     // Asks for the .lut path (save: true for Save To File); empty on Cancel.
     using FileChooser = std::function<QString(bool save, bool confirmOverwrite)>;
-    explicit CImageSettingsDlg(FileChooser chooseFile, QWidget* parent = nullptr);
+    // frame: its "Prompt Before Overwrite", read at each save; it outlives the dialog, its child.
+    CImageSettingsDlg(FileChooser chooseFile, const FrameLink& frame, QWidget* parent = nullptr);
     ~CImageSettingsDlg() override;
 
     // Takes the given records and options (none: kept) and shows them.
@@ -41,9 +43,6 @@ public:
     void SetOwner(QObject* owner, std::function<void()> onChange);
     QObject* owner() const { return m_owner.data(); }
     const ImageSettingsModel& model() const { return m_model; }
-
-    // Whether saving over a file asks first (the frame's option).
-    bool confirmOverwrite = true;
 
     void LoadFromFile();
     void SaveToFile();
@@ -65,6 +64,7 @@ private:
     std::optional<double> editNumber(QLineEdit* edit, ImageSettingsModel::Quantity q);
 
     FileChooser m_chooseFile;
+    const FrameLink& m_frame;
     std::unique_ptr<Ui_dlg_1591> m_ui;
     ImageSettingsModel m_model;
     QPointer<QObject> m_owner;

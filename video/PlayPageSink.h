@@ -24,6 +24,7 @@ struct PlayControlsState {
     bool sync = false;
     bool reverse = false;
     int ratioField = 1;                // skip + 1
+    int trackedPoints = 0;             // which tracked points show (CAVIView::trackedPointsDisplay)
     std::array<QString, 4> frameLabels;
     std::array<QString, 4> timeLabels;
     bool middleLabelsHidden = false;   // fewer than 16 frames

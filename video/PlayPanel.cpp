@@ -479,6 +479,8 @@ void CPlayPanel::ShowPlayControls(const PlayControlsState& s)
     setLoopChecked(s.loop);
     setSyncChecked(s.sync);
     setPlaybackRatioField(s.ratioField);
+    if (auto* shown = ctl<QComboBox>(IDC_TRACKED_POINTS))
+        shown->setCurrentIndex(std::clamp(s.trackedPoints, 0, shown->count() - 1));
 
     for (int i = 0; i < 4; ++i) {
         setText(ctl<QLabel>(kScaleLabels[i]), s.frameLabels[size_t(i)]);

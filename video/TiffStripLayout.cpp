@@ -156,6 +156,10 @@ bool read(Source& source, Layout& layout)
     uint32_t rowsPerStrip = height;
     if (entry(TIFFTAG_ROWSPERSTRIP).present && (!scalar(o, entry(TIFFTAG_ROWSPERSTRIP), true, rowsPerStrip) || rowsPerStrip == 0))
         return false;
+    // libtiff counts strips in 32 bits: where height + rows per strip - 1 passes 2^32 - 1 it finds
+    // no strips and refuses the file, all but the "one strip" value 2^32 - 1. So do we.
+    if (rowsPerStrip != UINT32_MAX && uint64_t(height) + rowsPerStrip - 1 >= UINT32_MAX)
+        return false;
     const int64_t stripRows = std::min<int64_t>(rowsPerStrip, height);
     const int64_t strips = (int64_t(height) + stripRows - 1) / stripRows;
     // Each strip holds at least a row, so a file holds no more strips than bytes.

@@ -110,4 +110,9 @@ public:
     // lets them through the features' points (while its display is on) and regions. Nothing
     // without an attached analysis.
     virtual overlays::SheetMarks sheetMarks(int frame) const = 0;
+    // Which tracked points the video shows: the video's "Show:" choice, kept with its analysis
+    // data (0 every feature, 1 the current one, anything else none). Setting it refreshes the
+    // analysis page.
+    virtual int trackedPointsDisplay() const = 0;
+    virtual void setTrackedPointsDisplay(int mode) = 0;
 };

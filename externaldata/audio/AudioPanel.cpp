@@ -84,11 +84,14 @@ bool CAudioPanel::buildPage(int templateId)
     connect(m_play, &QPushButton::clicked, this, [this] { OnPlay(); });
     connect(m_loopBox, &QCheckBox::toggled, this, [this](bool on) {
         m_loop = on;
-        if (m_player) {
-            m_player->setLoop(on);
-            if (!on && m_player->prepared() && m_player->playing() && m_player->stream().endFrame())
-                setPlaying(false);
-        }
+        if (!m_player)
+            return;
+        m_player->setLoop(on);
+        // A sound held whole loops as it was started, so clearing Loop stops it at once; a
+        // streamed one plays on to its end.
+        if (!on && m_player->prepared() && m_player->playing() &&
+            audio::HeldWhole(m_player->stream().size(), m_recordedRate))
+            setPlaying(false);
     });
     connect(m_allBox, &QCheckBox::toggled, this, [this](bool on) {
         m_all = on;

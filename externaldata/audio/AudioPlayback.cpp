@@ -61,6 +61,11 @@ int RefillPeriodMs(int recordedRate, int frequency)
     return int(std::trunc(2.0 * recordedRate / frequency * 500.0));
 }
 
+bool HeldWhole(size_t samples, int recordedRate)
+{
+    return samples <= 2 * size_t(std::max(recordedRate, 0));
+}
+
 // ---------------------------------------------------------------- the system's device
 
 // Qt Multimedia (and the sound server's libraries under it) is loaded with the first sound played.

@@ -33,6 +33,9 @@ float ChannelPeak(double minimum, double maximum);
 int PlaybackFrequency(int percent, int recordedRate);
 // Milliseconds to play half of a two-second buffer at frequency.
 int RefillPeriodMs(int recordedRate, int frequency);
+// A sound of at most two seconds at its recorded rate is held whole in the sound buffer and plays
+// as it was started (looping or once); a longer one is streamed through a two-second buffer.
+bool HeldWhole(size_t samples, int recordedRate);
 
 // The samples at a playback frequency, rendered for a device rate.
 class Stream {

@@ -61,6 +61,11 @@ TEST(AudioPlayback, SamplesScaledToThePeakAndClamped)
         EXPECT_EQ(PlaybackFrequency(r.percent, r.rate), r.frequency);
         EXPECT_EQ(RefillPeriodMs(r.rate, r.frequency), r.periodMs);
     }
+    // Two seconds at the recorded rate are held whole; anything longer is streamed.
+    EXPECT_TRUE(audio::HeldWhole(10000, 10000));
+    EXPECT_TRUE(audio::HeldWhole(20000, 10000));
+    EXPECT_FALSE(audio::HeldWhole(20001, 10000));
+    EXPECT_FALSE(audio::HeldWhole(100000, 10000));
 }
 
 TEST(AudioPlayback, RateConversionAndLooping)

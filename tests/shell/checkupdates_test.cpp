@@ -110,7 +110,7 @@ TEST(CheckUpdates, AnswersOfTheServer)
         const char* message;
     } cases[] = {
         {"normal", httpAnswer(200, "Other, 9.0, https://o.example/n, https://o.example/d\n"
-                                   "Tavro 2.0 Player , 2.2.1.10 , https://brevan.example/notes , https://brevan.example/setup\n"),
+                                   "Tavro 2.0 Player,  2.2.1.10 , https://brevan.example/notes , https://brevan.example/setup\n"),
          false, "", "2.2.1.10", "https://brevan.example/notes", "https://brevan.example/setup", kNewer},
         {"same version", httpAnswer(200, "Tavro 2.0 Player,2.2.1.1,https://b.example/n,https://b.example/d\r\n"),
          false, "", "2.2.1.1", "https://b.example/n", "https://b.example/d", kSame},
@@ -119,7 +119,7 @@ TEST(CheckUpdates, AnswersOfTheServer)
         {"last line without LF", httpAnswer(200, "Other, 1.0, a, b\nTavro 2.0 Player, 3.0, https://b.example/n, https://b.example/d"),
          false, "", "3.0", "https://b.example/n", "https://b.example/d", kNewer},
         {"product ending in the key", httpAnswer(200, "New Tavro 2.0 Player, 9.0, https://x.example/n, https://x.example/d\n"),
-         false, kNotFound, "", "", "", kNotFound},
+         false, "", "9.0", "https://x.example/n", "https://x.example/d", kNewer},
         {"line without a version", httpAnswer(200, "Tavro 2.0 Player, , https://b.example/n\n"), false, "", "", "", "",
          kNotFound},
         {"not a version", httpAnswer(200, "Tavro 2.0 Player, latest, https://b.example/n, https://b.example/d\n"),
@@ -248,12 +248,16 @@ TEST(CheckUpdates, VersionsFileLines)
     } cases[] = {
         {"Tavro 2.0 Player, 1.2, n, d\n", true, "1.2", "n", "d"},
         {"Tavro 2.0 Player, 1.2, n, d", true, "1.2", "n", "d"},
-        {"\t Tavro 2.0 Player\t,\t1.2 ,  n  , d  \r\n", true, "1.2", "n", "d"},
+        {"\t Tavro 2.0 Player,\t1.2 ,  n  , d  \r\n", true, "1.2", "n", "d"},
+        // The key is found with its comma anywhere in the text: in another product's name too
+        // (the first place wins), never with a blank before the comma.
+        {"Tavro 2.0 Player , 1.2, n, d\n", false, "", "", ""},
+        {"Old Tavro 2.0 Player, 9, n, d\n", true, "9", "n", "d"},
+        {"x\nNew Tavro 2.0 Player, 9, n, d\nTavro 2.0 Player, 1.2, m, e\n", true, "9", "n", "d"},
         {"Tavro 2.0 Player, 1.2, n, https://b.example/d?a=1,2\n", true, "1.2", "n", "https://b.example/d?a=1,2"},
         {"Tavro 2.0 Player, 1.2\n", true, "1.2", "", ""},
         {"Tavro 2.0 Player,\n", true, "", "", ""},
         {"Tavro 2.0 Player\n", false, "", "", ""},
-        {"New Tavro 2.0 Player, 9, n, d\nTavro 2.0 Player, 1.2, n, d\n", true, "1.2", "n", "d"},
         {"tavro 2.0 player, 9, n, d\n", false, "", "", ""},
         {"Tavro 2.0 Player, 1.2, n, d\nTavro 2.0 Player, 9, m, e\n", true, "1.2", "n", "d"},
         {"", false, "", "", ""},

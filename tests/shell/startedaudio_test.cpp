@@ -98,8 +98,6 @@ TEST_F(StartedAudioTest, AChannelOfTheSamplePlaysAndEndsOnce)
     play->click();
     ASSERT_TRUE(audio->player()->playing());
     EXPECT_EQ(play->text(), "Stop");
-    fw::control<QCheckBox>(audio, CAudioPanel::IDC_LOOP)->click();
-    fw::control<QCheckBox>(audio, CAudioPanel::IDC_LOOP)->click();
     // The whole channel heard at half speed on an 8 kHz device, and a little more.
     const long long frames = 2LL * data->m_totalScans * 8000 / data->m_scanRate + 8000;
     std::vector<int16_t> buf(static_cast<size_t>(frames));
@@ -116,6 +114,25 @@ TEST_F(StartedAudioTest, AChannelOfTheSamplePlaysAndEndsOnce)
     fw::control<QLineEdit>(audio, CAudioPanel::IDC_AFTER)->setText("10");
     emit fw::control<QLineEdit>(audio, CAudioPanel::IDC_AFTER)->editingFinished();
     EXPECT_EQ(audio->player()->stream().size(), 21u);
+
+    // Those 21 samples (as the whole channel, two seconds or less) are held whole: looping, they
+    // play on pass after pass until Loop is cleared, which stops them at once and gives back Play.
+    ASSERT_TRUE(audio::HeldWhole(size_t(data->m_totalScans), data->m_scanRate));
+    auto* loop = fw::control<QCheckBox>(audio, CAudioPanel::IDC_LOOP);
+    loop->click();
+    play->click();
+    ASSERT_TRUE(audio->player()->playing());
+    const int passes = 3 * 21 * 8000 / audio->frequency() + 1;
+    std::vector<int16_t> looped(static_cast<size_t>(passes));
+    device.stream->render(looped.data(), passes, 8000);
+    device.heard = passes;
+    audio->player()->poll();
+    ASSERT_TRUE(audio->player()->playing());
+    EXPECT_EQ(play->text(), "Stop");
+    loop->click();
+    EXPECT_FALSE(audio->player()->playing());
+    EXPECT_EQ(play->text(), "Play");
+    EXPECT_EQ(done, 1);
     for (int id : {int(CAudioPanel::IDC_REWIND)})
         fw::control<QPushButton>(audio, id)->click();  // no behaviour of its own
 }

@@ -7,6 +7,7 @@
 #include "video/ClrFile.h"
 #include "video/CameraColorAdjustDlg.h"
 #include "video/ColorConvertStream.h"
+#include "video/ImageSettingsDlg.h"
 #include "video/ViewCommandIds.h"
 #include "video/ViewMenuModel.h"
 #include "platform/framework/ControlMap.h"
@@ -185,8 +186,25 @@ TEST_F(StartedColourTest, ShowColorFileAsBayerOpensOnTheMosaic)
     EXPECT_FALSE(view->GetColorDisplay());
     EXPECT_FALSE(view->pipeline().FrameIsColor());
     EXPECT_EQ(viewmenu::StateOf(vcmd::ID_DISPLAY_AS_BAYER, view->menuState())->check, 1);
+    // Image Settings open over the mosaic: the black-and-white layout.
+    ASSERT_TRUE(view->executeCommand(vcmd::ID_IMAGE_SETTINGS));
+    auto* settings = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
+    ASSERT_TRUE(settings && settings->isVisible() && settings->owner() == view);
+    EXPECT_EQ(settings->GetCurrentPageIndex(), CImageSettingsDlg::kBwPage);
     view->executeCommand(vcmd::ID_DISPLAY_AS_BAYER);
     QApplication::processEvents();
     EXPECT_TRUE(view->GetColorDisplay());
     EXPECT_TRUE(view->pipeline().FrameIsColor());
+
+    // The window took the colour at once: a brightness typed there keeps the frames in colour.
+    EXPECT_EQ(settings->GetCurrentPageIndex(), CImageSettingsDlg::kColourPage);
+    QLineEdit* red = settings->edit(ImageSettingsModel::Brightness, 0);
+    red->setText(QStringLiteral("30"));
+    emit red->editingFinished();
+    QApplication::processEvents();
+    EXPECT_EQ(view->lutParams(1).brightness[0], 30);
+    EXPECT_EQ(view->lutParams(1).grayDisplay, 0);
+    EXPECT_FALSE(view->shownFrameSettings().showColorAsGray);
+    EXPECT_TRUE(view->pipeline().FrameIsColor());
+    EXPECT_TRUE(rec.calls().empty());
 }

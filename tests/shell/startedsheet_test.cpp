@@ -20,6 +20,8 @@
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
 #include "video/BinaryDataFile.h"
+#include "video/PlayPanel.h"
+#include "video/TrackingLink.h"
 
 #include "platform/workbook/Workbook.h"
 
@@ -268,6 +270,28 @@ TEST_F(StartedSheetTest, PageCommandsAndOptionsOnTheSample)
     show->setCurrentIndex(2);
     emit show->activated(2);
     EXPECT_EQ(a.data().showSelection, 2);
+
+    // The Play page's "Display Tracked Points" list is the same choice: it shows the page's Show,
+    // and a choice there reaches the analysis, its page and the points drawn over the frame.
+    TrackingLink* marks = video->trackingLink();
+    ASSERT_TRUE(marks);
+    EXPECT_TRUE(marks->sheetMarks(3).points.empty());
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PagePlay);
+    auto* tracked = fw::control<QComboBox>(frame->controlPanel()->page(CControlPanelBar::PagePlay),
+                                           CPlayPanel::IDC_TRACKED_POINTS);
+    ASSERT_TRUE(tracked && tracked->isEnabled());
+    EXPECT_EQ(tracked->currentIndex(), 2);
+    EXPECT_EQ(tracked->itemText(1), "Current Feature");
+    tracked->setCurrentIndex(0);
+    emit tracked->activated(0);
+    EXPECT_EQ(a.data().showSelection, 0);
+    EXPECT_EQ(show->currentIndex(), 0);
+    EXPECT_EQ(marks->sheetMarks(3).points.size(), 1u);
+    tracked->setCurrentIndex(2);
+    emit tracked->activated(2);
+    EXPECT_EQ(a.data().showSelection, 2);
+    EXPECT_EQ(show->currentIndex(), 2);
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageAnalysis);
 
     // Clr. Frwd from frame 2: feature 1's points there and after are gone, the rows rebuilt.
     panel->OnEnable();  // off, so the sheet shows every row

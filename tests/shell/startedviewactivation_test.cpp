@@ -15,10 +15,13 @@
 #include "video/ImageSettingsDlg.h"
 #include "video/PlayPanel.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/ModalAnswerer.h"
+#include "shell/SystemConfigDlg.h"
 #include "video/ViewCommandIds.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -89,6 +92,30 @@ TEST_F(StartedViewActivationTest, ImageSettingsFollowTheVideoWindowBroughtForwar
     emit settings->bwSlide(ImageSettingsModel::Brightness)->pointerValueChanged(0, before + 20);
     EXPECT_EQ(first->lutParams(2).brightness[0], before + 20);
     EXPECT_EQ(second->lutParams(2).brightness[0], before);
+}
+
+// Its Save To File asks before replacing a file exactly while "Prompt Before Overwrite" is on,
+// read when the button is pressed.
+TEST_F(StartedViewActivationTest, ImageSettingsSaveAsksBeforeReplacingAFileAsTheOptionSays)
+{
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->executeCommand(vcmd::ID_IMAGE_SETTINGS));
+    auto* settings = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
+    ASSERT_TRUE(settings && settings->isVisible());
+    ModalAnswerer modal;
+    std::vector<bool> asks;
+    modal.handle = [&](QDialog* dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(dialog))
+            asks.push_back(!files->testOption(QFileDialog::DontConfirmOverwrite));
+        dialog->reject();
+    };
+    for (const bool prompt : {false, true}) {
+        frame->systemConfig().SetPromptBeforeOverwrite(prompt);
+        fw::control<QPushButton>(settings, 1362)->click();
+    }
+    EXPECT_EQ(asks, (std::vector<bool>{false, true}));
+    EXPECT_EQ(modal.titles, QStringList({"Select Filename to Save As", "Select Filename to Save As"}));
+    EXPECT_TRUE(rec.calls().empty());
 }
 
 TEST_F(StartedViewActivationTest, AnalysisPageFollowsTheVideoBroughtForwardAndItsAnalysisTakesTheRightClick)

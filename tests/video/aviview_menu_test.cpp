@@ -121,6 +121,8 @@ struct FakeTracking : TrackingLink {
     void refreshSpreadsheetPanel() override { log << "sheet shown"; }
     void readSpreadsheetPanel() override { log << "sheet read"; }
     overlays::SheetMarks sheetMarks(int) const override { return {}; }
+    int trackedPointsDisplay() const override { return 0; }
+    void setTrackedPointsDisplay(int mode) override { log << QStringLiteral("show %1").arg(mode); }
 };
 
 struct MenuFixture {

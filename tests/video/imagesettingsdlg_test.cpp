@@ -32,7 +32,8 @@ struct Dialog {
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped{prompt};
     QString chosen;  // the file chooser's answer; none: Cancel
-    CImageSettingsDlg dlg{[this](bool, bool) { return chosen; }};
+    FakeFrameLink link;
+    CImageSettingsDlg dlg{[this](bool, bool) { return chosen; }, link};
     QObject owner;
     int calls = 0;
     Dialog() { dlg.SetOwner(&owner, [this] { ++calls; }); }
@@ -197,7 +198,7 @@ TEST(ImageSettingsDlg, TheVideosCommandShowsItOverTheViewWithTheViewsRecords)
     fw::MainFrame frame;
     fw::DocManager docs{&frame};
     addVideoTemplate(docs, &link);
-    auto* dlg = new CImageSettingsDlg(ChooseLutFile, &frame);
+    auto* dlg = new CImageSettingsDlg(ChooseLutFile, link, &frame);
     link.imageSettings = dlg;
     frame.resize(800, 600);
     frame.show();

@@ -262,3 +262,41 @@ TEST(TiffStripLayout, FramesReadWithoutLibtiffGiveLibtiffsPicture)
         EXPECT_EQ(wrong, 0);
     }
 }
+
+TEST(TiffStripLayout, RowsPerStripIsRefusedWhereLibtiffRefusesIt)
+{
+    // libtiff counts strips in 32 bits: a rows-per-strip so large that height + rows - 1 passes
+    // 2^32 - 1 gives it no strips, and it refuses the file, all but the "one strip" value 2^32 - 1.
+    // The reader without libtiff must refuse the same files, or a file that opens from disk fails
+    // from memory.
+    TIFFSetWarningHandler(nullptr);
+    TIFFSetErrorHandler(nullptr);
+    TestDir dir;
+    int refused = 0;
+    for (const int height : {1, 2, 3, 255}) {
+        const uint32_t h = uint32_t(height);
+        for (const uint32_t rows : {h, h + 1, 0x7FFFFFFFu, 0xFFFFFFFFu - h, uint32_t(0x100000000ull - h), 0xFFFFFFFEu,
+                                    0xFFFFFFFFu}) {
+            SCOPED_TRACE(testing::Message() << "height " << height << ", rows per strip " << rows);
+            const QString path = dir.file(QStringLiteral("frame0001.tif"));
+            QByteArray bytes = writeWithLibtiff(path, Case{"one strip", "wl", 3, height, h});
+            ASSERT_FALSE(bytes.isEmpty());
+            Directory{bytes}.setValues(TIFFTAG_ROWSPERSTRIP, TIFF_LONG, {rows});
+            writeAll(path, bytes);
+
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "rm");
+            const bool byLibtiff = t != nullptr;
+            if (t)
+                TIFFClose(t);
+            refused += !byLibtiff;
+
+            tiffstrips::MemorySource source(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size());
+            tiffstrips::Layout layout;
+            EXPECT_EQ(tiffstrips::read(source, layout), byLibtiff);
+            SequenceFrameReader fromDisk, fromBytes;
+            EXPECT_EQ(fromDisk.open(path) == AVIERR_OK, byLibtiff);
+            EXPECT_EQ(fromBytes.openBytes(SequenceFileKind::Tiff, bytes) == AVIERR_OK, byLibtiff);
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
