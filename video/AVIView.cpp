@@ -243,14 +243,16 @@ void CAVIView::onInitialUpdate()
     m_shutter = m_state.exposureNs;
     if (!m_camera)
         setDefaultFrameTimes(doc->pathName());
-    int dataFrames = 0;
+    // Frame notes belong to this video from the start; data notes wait for data to note.
+    m_notes.ResetFrameNotes(m_frameCount);
     if (!m_camera && m_autoLoadData && m_channelData) {
         // Data that was read comes up in a graph of its own.
         if (doc->LoadTextDataFile([this](const QString& path, bool append) { return m_channelData->readText(path, append); }))
             m_channelData->openGraphWindow(*this, doc->GetBaseTitle());
-        dataFrames = m_channelData->dataFrames();
+        sizeDataNotes();
     }
-    m_data.setVideoCounts(m_frameCount, dataFrames);
+    // The data file's data notes are kept when they were taken on as many scans as the data has.
+    m_data.setVideoCounts(m_frameCount, m_channelData ? m_channelData->totalScans() : 0);
     if (!m_camera)
         doc->LoadBinaryDataFile(m_data);
     if (m_paddedSequence) {

@@ -677,8 +677,10 @@ private:
     avi::StreamRef convertColour(avi::StreamRef source, const QString& path);
     // The open sequence's last steps: auto reticle and text lines, stored window size, Color Map.
     void applyOpenDisplaySettings(const QString& path);
-    // Right after the source opened: notes sized to its frames, colour display off for a grey source.
+    // Right after the source opened: colour display off for a grey source.
     void detectSourceColour();
+    // The data notes sized to the scans of the channel data, with its scans per frame.
+    void sizeDataNotes();
     void applyStoredWindowSize(const QSize& stored);
     // Called while painting with the frame the stream gave: reticle values, Color Map palette.
     void notePaintedFrame(const void* packed, size_t bytes);

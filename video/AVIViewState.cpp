@@ -73,7 +73,6 @@ StreamRef CAVIView::convertColour(StreamRef source, const QString& path)
 
 void CAVIView::detectSourceColour()
 {
-    m_notes.Reset(m_frameCount, 0);
     // A grey 8-bit source opens with colour display off; any other with it on.
     int32_t size = 0;
     AVIStreamReadFormat(m_read.get(), 0, nullptr, &size);
