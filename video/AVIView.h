@@ -384,7 +384,8 @@ private:
     // ---- display state, overlays, Color Map and lifecycle (AVIViewState.cpp, AVIViewOverlay.cpp)
 public:
     // The colour-coefficient file of a video, as found on disk (any case): the AVI's name with
-    // ".clr", or a sequence's name cut at its frame digits with ".clr". Empty when there is none.
+    // ".clr", or a sequence's name cut at its frame digits with ".clr", failing that the sequence's
+    // base name with ".clr" (the name its saves write). Empty when there is none.
     static QString ColorCoefficientFile(const QString& videoPath);
     bool colorConverted() const { return m_colorConverted; }
     // The colour-converting stream under the view's reads while one is in use (it lives as long
