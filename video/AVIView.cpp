@@ -3,6 +3,7 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/CNumber.h"
 #include "platform/text/Cp1252.h"
 #include "video/AVIDoc.h"
 #include "video/CameraMemoryStream.h"
@@ -28,6 +29,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 using namespace avi;
 
@@ -404,13 +407,13 @@ void CAVIView::ParsePixelScaleText(QByteArrayView text, PixelScale& out)
         if (key == QLatin1Char('L')) {
             out.label = value;
         } else if (key == QLatin1Char('S') || key == QLatin1Char('B')) {
-            // Leading number as strtod reads it; a value that holds no number changes nothing.
+            // The leading number, with a '.' point in every locale; a value without one changes nothing.
             const QByteArray bytes = value.toLatin1();
-            char* end = nullptr;
-            const double number = std::strtod(bytes.constData(), &end);
-            if (end == bytes.constData() || !std::isfinite(number))
+            const std::optional<double> number =
+                cnumber::leadingDouble(std::string_view(bytes.constData(), size_t(bytes.size())));
+            if (!number || !std::isfinite(*number))
                 continue;
-            (key == QLatin1Char('S') ? out.scale : out.offset) = number;
+            (key == QLatin1Char('S') ? out.scale : out.offset) = *number;
         }
     }
 }
