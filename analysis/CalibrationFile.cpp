@@ -4,13 +4,14 @@
 
 #include "platform/framework/Settings.h"
 #include "platform/io/BinaryFile.h"
+#include "platform/text/CNumber.h"
 
 #include <fmt/format.h>
 
 #include <QFile>
 #include <QSaveFile>
 
-#include <cstdlib>
+#include <string_view>
 
 namespace calibrationfile {
 
@@ -35,8 +36,11 @@ void writeText(fw::Settings& s, const char* key, double value)
 void readText(const fw::Settings& s, const char* key, double& value)
 {
     const QString k = QString::fromLatin1(key);
-    if (s.contains(kGroup, k))
-        value = std::atof(s.readString(kGroup, k, QString(), 99).toLatin1().constData());
+    if (!s.contains(kGroup, k))
+        return;
+    // Written with a '.' point: read it so in every locale.
+    const QByteArray text = s.readString(kGroup, k, QString(), 99).toLatin1();
+    value = cnumber::leadingDouble(std::string_view(text.constData(), size_t(text.size()))).value_or(0.0);
 }
 
 void readInt(const fw::Settings& s, const char* key, int32_t& value) { value = s.readInt(kGroup, QString::fromLatin1(key), value); }

@@ -325,7 +325,7 @@ bool SheetAnalysis::CalibrateScale()
     const float dy = float(cal.second.y() - cal.first.y());
     const float scale = std::sqrt(dx * dx + dy * dy) / cal.distance;
     const QString text = QString::asprintf("%10.6f", double(scale));
-    cal.scale = std::atof(text.toLatin1().constData());
+    cal.scale = text.toDouble();
     m_retained.scale = cal.scale;
     m_retained.distance = cal.distance;
     const QString unit = QStringLiteral("Pixels/") + UnitName(cal.units);

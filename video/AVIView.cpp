@@ -3,6 +3,7 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/CNumber.h"
 #include "platform/text/Cp1252.h"
 #include "video/AVIDoc.h"
 #include "video/CameraMemoryStream.h"
@@ -28,6 +29,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 using namespace avi;
 
@@ -243,14 +246,16 @@ void CAVIView::onInitialUpdate()
     m_shutter = m_state.exposureNs;
     if (!m_camera)
         setDefaultFrameTimes(doc->pathName());
-    int dataFrames = 0;
+    // Frame notes belong to this video from the start; data notes wait for data to note.
+    m_notes.ResetFrameNotes(m_frameCount);
     if (!m_camera && m_autoLoadData && m_channelData) {
         // Data that was read comes up in a graph of its own.
         if (doc->LoadTextDataFile([this](const QString& path, bool append) { return m_channelData->readText(path, append); }))
             m_channelData->openGraphWindow(*this, doc->GetBaseTitle());
-        dataFrames = m_channelData->dataFrames();
+        sizeDataNotes();
     }
-    m_data.setVideoCounts(m_frameCount, dataFrames);
+    // The data file's data notes are kept when they were taken on as many scans as the data has.
+    m_data.setVideoCounts(m_frameCount, m_channelData ? m_channelData->totalScans() : 0);
     if (!m_camera)
         doc->LoadBinaryDataFile(m_data);
     if (m_paddedSequence) {
@@ -402,13 +407,13 @@ void CAVIView::ParsePixelScaleText(QByteArrayView text, PixelScale& out)
         if (key == QLatin1Char('L')) {
             out.label = value;
         } else if (key == QLatin1Char('S') || key == QLatin1Char('B')) {
-            // Leading number as strtod reads it; a value that holds no number changes nothing.
+            // The leading number, with a '.' point in every locale; a value without one changes nothing.
             const QByteArray bytes = value.toLatin1();
-            char* end = nullptr;
-            const double number = std::strtod(bytes.constData(), &end);
-            if (end == bytes.constData() || !std::isfinite(number))
+            const std::optional<double> number =
+                cnumber::leadingDouble(std::string_view(bytes.constData(), size_t(bytes.size())));
+            if (!number || !std::isfinite(*number))
                 continue;
-            (key == QLatin1Char('S') ? out.scale : out.offset) = number;
+            (key == QLatin1Char('S') ? out.scale : out.offset) = *number;
         }
     }
 }

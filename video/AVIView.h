@@ -385,7 +385,8 @@ private:
     // ---- display state, overlays, Color Map and lifecycle (AVIViewState.cpp, AVIViewOverlay.cpp)
 public:
     // The colour-coefficient file of a video, as found on disk (any case): the AVI's name with
-    // ".clr", or a sequence's name cut at its frame digits with ".clr". Empty when there is none.
+    // ".clr", or a sequence's name cut at its frame digits with ".clr", failing that the sequence's
+    // base name with ".clr" (the name its saves write). Empty when there is none.
     static QString ColorCoefficientFile(const QString& videoPath);
     bool colorConverted() const { return m_colorConverted; }
     // The colour-converting stream under the view's reads while one is in use (it lives as long
@@ -680,8 +681,10 @@ private:
     avi::StreamRef convertColour(avi::StreamRef source, const QString& path);
     // The open sequence's last steps: auto reticle and text lines, stored window size, Color Map.
     void applyOpenDisplaySettings(const QString& path);
-    // Right after the source opened: notes sized to its frames, colour display off for a grey source.
+    // Right after the source opened: colour display off for a grey source.
     void detectSourceColour();
+    // The data notes sized to the scans of the channel data, with its scans per frame.
+    void sizeDataNotes();
     void applyStoredWindowSize(const QSize& stored);
     // Called while painting with the frame the stream gave: reticle values, Color Map palette.
     void notePaintedFrame(const void* packed, size_t bytes);

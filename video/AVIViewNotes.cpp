@@ -34,13 +34,21 @@ void CAVIView::ShowNotesWindow()
             window->activateWindow();
         return;
     }
-    // Notes never sized to this video are sized now. Data notes follow the channel data, which
-    // the view does not hold yet.
+    // Notes never sized to this video are sized now: data notes to the data it holds by now.
     if (!m_notes.IsFrameNotesModified())
         m_notes.ResetFrameNotes(m_frameCount);
+    if (!m_notes.IsDataNotesModified())
+        sizeDataNotes();
     OpenNotesWindow(QString());
     if (m_notesWindow)
         m_notesWindow->ActivateNotes();
+}
+
+void CAVIView::sizeDataNotes()
+{
+    // One data note per scan of the channel data; a saved frame range keeps the scans of its frames.
+    m_notes.ResetDataNotes(m_channelData ? m_channelData->totalScans() : 0);
+    m_notes.SetScansPerFrame(m_channelData ? m_channelData->scansPerFrame() : 0);
 }
 
 void CAVIView::OpenNotesWindow(const QString& title)

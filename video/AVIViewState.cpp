@@ -34,12 +34,16 @@ QString CAVIView::ColorCoefficientFile(const QString& videoPath)
     const QFileInfo info(videoPath);
     QString stem, extension;
     seqnames::splitExtension(info.fileName(), stem, extension);
-    if (extension.compare(QLatin1String(".avi"), Qt::CaseInsensitive) != 0) {
-        seqnames::NumberedName parts;
-        if (seqnames::splitNumberedName(info.fileName(), parts))
-            stem = parts.prefix;
-    }
-    return FindCompanionFile(info.path() + QLatin1Char('/') + stem + QStringLiteral(".clr"));
+    seqnames::NumberedName parts;
+    const bool numbered = extension.compare(QLatin1String(".avi"), Qt::CaseInsensitive) != 0 &&
+                          seqnames::splitNumberedName(info.fileName(), parts);
+    if (numbered)
+        stem = parts.prefix;
+    const QString found = FindCompanionFile(info.path() + QLatin1Char('/') + stem + QStringLiteral(".clr"));
+    // A saved sequence shot_00.bmp has its companions under the base name: shot.clr.
+    if (found.isEmpty() && numbered)
+        return FindCompanionFile(CompanionFilePath(videoPath, QStringLiteral("clr")));
+    return found;
 }
 
 StreamRef CAVIView::convertColour(StreamRef source, const QString& path)
@@ -73,7 +77,6 @@ StreamRef CAVIView::convertColour(StreamRef source, const QString& path)
 
 void CAVIView::detectSourceColour()
 {
-    m_notes.Reset(m_frameCount, 0);
     // A grey 8-bit source opens with colour display off; any other with it on.
     int32_t size = 0;
     AVIStreamReadFormat(m_read.get(), 0, nullptr, &size);

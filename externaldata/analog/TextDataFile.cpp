@@ -3,6 +3,7 @@
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/NumberText.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/CNumber.h"
 #include "platform/text/Cp1252.h"
 #include "core/FrameLink.h"
 
@@ -158,39 +159,9 @@ private:
     std::string_view m_rest;
 };
 
-std::string_view skipBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    return s;
-}
-
-// A decimal integer at the start of s (blanks skipped, as atoi); none when there is no number.
-std::optional<int> leadingInt(std::string_view s)
-{
-    s = skipBlanks(s);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    int v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc())
-        return std::nullopt;
-    return v;
-}
-
-std::optional<double> leadingDouble(std::string_view s)
-{
-    s = skipBlanks(s);
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec == std::errc::result_out_of_range)
-        return s.front() == '-' ? -HUGE_VAL : HUGE_VAL;
-    if (r.ec != std::errc())
-        return std::nullopt;
-    return v;
-}
+// Numbers as atoi and strtod read them in the C locale (blanks skipped); none when there is none.
+using cnumber::leadingDouble;
+using cnumber::leadingInt;
 
 std::optional<int> intAfterColon(std::string_view line)
 {

@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -161,6 +162,31 @@ lxw_error writeSheet(const Sheet& sheet, lxw_worksheet* ws, FormatCache& formats
     return err;
 }
 
+// The library prints its numbers (cell values, column widths, margins) with the C library's
+// printf, which follows the user's locale: "2,5" in a workbook is no number. While it lives, this
+// thread formats in the "C" locale, whatever the user's; other threads keep theirs.
+class CLocaleOnThisThread {
+public:
+    CLocaleOnThisThread() : m_c(newlocale(LC_ALL_MASK, "C", locale_t(nullptr)))
+    {
+        if (m_c)
+            m_before = uselocale(m_c);
+    }
+    ~CLocaleOnThisThread()
+    {
+        if (!m_c)
+            return;
+        uselocale(m_before);
+        freelocale(m_c);
+    }
+    CLocaleOnThisThread(const CLocaleOnThisThread&) = delete;
+    CLocaleOnThisThread& operator=(const CLocaleOnThisThread&) = delete;
+
+private:
+    locale_t m_c;
+    locale_t m_before = LC_GLOBAL_LOCALE;
+};
+
 } // namespace
 
 bool writeXlsx(const Workbook& book, const QString& path, QString* error)
@@ -187,6 +213,7 @@ bool writeXlsx(const Workbook& book, const QString& path, QString* error)
     const QString tempName = temp.fileName();
     temp.close();
 
+    const CLocaleOnThisThread cLocale;
     lxw_workbook_options options{};
     lxw_workbook* lb = xl().workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
     if (!lb) {

@@ -3,6 +3,7 @@
 #include "analysis/SheetAnalysis.h"
 
 #include "SheetTestVideo.h"
+#include "common/CommaLocale.h"
 
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/workbook/Workbook.h"
@@ -198,6 +199,20 @@ TEST_F(SheetFixture, ScaleHasSixDecimalsAndCalibrationsAreRetained)
     sheet.SetOrigin();
     EXPECT_EQ(retained.origin, QPoint(33, 44));
     EXPECT_EQ(text("C4"), QStringLiteral("44"));
+}
+
+TEST_F(SheetFixture, TheScaleIsTheSameUnderADecimalCommaLocale)
+{
+    CommaLocale comma;
+    ASSERT_TRUE(comma.ok()) << "no decimal-comma locale can be made here";
+    SheetCalibration& cal = video.data.calibration();
+    cal.distance = 3;
+    cal.first = {0, 10};
+    cal.second = {10, 20};
+    ASSERT_TRUE(sheet.CalibrateScale());
+    EXPECT_EQ(text("B2"), QStringLiteral("4.714045"));
+    EXPECT_DOUBLE_EQ(cal.scale, 4.714045);
+    EXPECT_DOUBLE_EQ(retained.scale, 4.714045);
 }
 
 // The golf ball: centre moving (10, 5) per millisecond, its mark pair turning 0.1 rad per frame.

@@ -2,6 +2,7 @@
 #include "AnalysisTestVideo.h"
 
 #include "analysis/CalibrationFile.h"
+#include "common/CommaLocale.h"
 #include "analysis/TrackExport.h"
 #include "analysis/TrackFile.h"
 
@@ -11,6 +12,8 @@
 
 #include <QBuffer>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -68,16 +71,26 @@ TEST(CalibrationFile, IsOneBlockOf552BytesGivingEveryFieldBack)
 TEST(CalibrationFile, DefaultKeepsFourDecimalsAndUnitsAsAnInteger)
 {
     QTemporaryDir dir;
-    fw::Settings settings(dir.filePath("t.ini"));
-    calibrationfile::WriteDefault(settings, everyFieldSet());
-    EXPECT_EQ(settings.readString("Analysis", "Alpha", {}), QStringLiteral(" -0.1235"));
-    EXPECT_EQ(settings.readString("Analysis", "Calibration", {}), QStringLiteral("123.4568"));
-    EXPECT_EQ(settings.readInt("Analysis", "Units", -5), units::kMeters);
-    CCalibrationRecord back;
-    calibrationfile::ReadDefault(settings, back);
-    EXPECT_DOUBLE_EQ(back.alpha, -0.1235);
-    EXPECT_EQ(back.positiveY.y, 215);
-    EXPECT_EQ(back.type, 1);
+    // The same text, read back the same, whatever the user's locale.
+    for (const bool commaLocale : {false, true}) {
+        std::optional<CommaLocale> comma;
+        if (commaLocale) {
+            comma.emplace();
+            ASSERT_TRUE(comma->ok()) << "no decimal-comma locale can be made here";
+        }
+        fw::Settings settings(dir.filePath(commaLocale ? "comma.ini" : "t.ini"));
+        calibrationfile::WriteDefault(settings, everyFieldSet());
+        EXPECT_EQ(settings.readString("Analysis", "Alpha", {}), QStringLiteral(" -0.1235"));
+        EXPECT_EQ(settings.readString("Analysis", "Calibration", {}), QStringLiteral("123.4568"));
+        EXPECT_EQ(settings.readInt("Analysis", "Units", -5), units::kMeters);
+        CCalibrationRecord back;
+        calibrationfile::ReadDefault(settings, back);
+        EXPECT_DOUBLE_EQ(back.alpha, -0.1235) << commaLocale;
+        EXPECT_DOUBLE_EQ(back.scale, 123.4568) << commaLocale;
+        EXPECT_FLOAT_EQ(back.distance, everyFieldSet().distance) << commaLocale;
+        EXPECT_EQ(back.positiveY.y, 215);
+        EXPECT_EQ(back.type, 1);
+    }
     // Missing values keep what was there, but the type falls back to 0.
     fw::Settings none(dir.filePath("none.ini"));
     CCalibrationRecord kept = everyFieldSet();

@@ -4,7 +4,13 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+
+#include "common/CommaLocale.h"
 #include "platform/framework/Prompt.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -28,7 +34,22 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
+    // TAVRO_TEST_DECIMAL_COMMA set: the suite runs as a German user starts the program, the
+    // locale taken from the environment by QApplication.
+    std::unique_ptr<QTemporaryDir> localeFolder;
+    if (qEnvironmentVariableIsSet("TAVRO_TEST_DECIMAL_COMMA")) {
+        localeFolder = std::make_unique<QTemporaryDir>();
+        if (!commalocale::provide(localeFolder->path().toStdString())) {
+            std::fprintf(stderr, "no decimal-comma locale can be made here\n");
+            return 1;
+        }
+        qputenv("LC_ALL", commalocale::kName);
+    }
     QApplication app(argc, argv);
+    if (localeFolder && !commalocale::active()) {
+        std::fprintf(stderr, "the program did not take the decimal-comma locale\n");
+        return 1;
+    }
     QApplication::setOrganizationName("Brevan");
     QApplication::setApplicationName("TavroTest");
     UnexpectedPrompt unexpected;

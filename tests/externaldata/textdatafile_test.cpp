@@ -1,5 +1,6 @@
 // The analog-data text file: exact bytes, round trips, old files, and files that must be refused
 // without a crash or a change to the data already held.
+#include "common/CommaLocale.h"
 #include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
 #include "externaldata/analog/ChannelData.h"
@@ -8,7 +9,6 @@
 #include "platform/framework/RecordingPrompt.h"
 
 #include <QBuffer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -49,31 +49,6 @@ std::string written(const CChannelData& d, bool scaled, int threads = 0)
     EXPECT_TRUE(WriteChannelDataText(b, d, scaled, {}, threads));
     return b.data().toStdString();
 }
-
-// A locale whose decimal separator is a comma for the C library, made on the spot when the system
-// has none installed; restored on leaving.
-class CommaLocale {
-public:
-    CommaLocale()
-    {
-        m_ok = std::setlocale(LC_ALL, "de_DE.UTF-8");
-        if (!m_ok) {
-            const QString where = m_dir.path();
-            QProcess::execute(QStringLiteral("localedef"), {"-i", "de_DE", "-f", "UTF-8", where + "/de_DE.UTF-8"});
-            setenv("LOCPATH", where.toLocal8Bit().constData(), 1);
-            m_ok = std::setlocale(LC_ALL, "de_DE.UTF-8");
-        }
-        char probe[16];
-        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-        m_ok = m_ok && std::string(probe) == "1,5";
-    }
-    ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
-    bool ok() const { return m_ok; }
-
-private:
-    TestDir m_dir;
-    bool m_ok = false;
-};
 
 } // namespace
 

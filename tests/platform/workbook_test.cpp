@@ -3,6 +3,7 @@
 #include "platform/workbook/WorkbookLimits.h"
 #include "platform/workbook/WorkbookTableModel.h"
 #include "platform/workbook/ZipArchive.h"
+#include "common/CommaLocale.h"
 #include "common/TestFiles.h"
 
 #include <QBuffer>
@@ -496,6 +497,26 @@ TEST(WorkbookFiles, XlsxRoundTrip)
     EXPECT_TRUE(styles.contains("formatCode=\"h:mm:ss AM/PM\""));
     EXPECT_TRUE(styles.contains("<b/><sz val=\"16\"/>"));
     EXPECT_TRUE(styles.contains("<bottom style=\"double\">"));
+}
+
+TEST(WorkbookFiles, TheSheetIsWrittenAndReadTheSameUnderADecimalCommaLocale)
+{
+    TestDir dir;
+    Workbook book;
+    book.activeSheet()->setNumber(0, 1, 26.5651);
+    book.activeSheet()->setColumnWidth(1, 12.5);
+    QString error;
+    ASSERT_TRUE(book.save(dir.file("c.xlsx"), &error)) << error.toStdString();
+    const QByteArray inC = partOf(dir.file("c.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(inC.contains("<v>26.5651</v>"));
+
+    CommaLocale comma;
+    ASSERT_TRUE(comma.ok()) << "no decimal-comma locale can be made here";
+    ASSERT_TRUE(book.save(dir.file("comma.xlsx"), &error)) << error.toStdString();
+    EXPECT_EQ(partOf(dir.file("comma.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml")).toStdString(), inC.toStdString());
+    Workbook back;
+    ASSERT_TRUE(back.load(dir.file("comma.xlsx"), &error)) << error.toStdString();
+    EXPECT_EQ(back.sheet(0)->cell(0, 1).toDouble().value_or(0.0), 26.5651);
 }
 
 TEST(WorkbookFiles, LegacyNamesAreWrittenAsXlsxAndContentDecidesTheReader)

@@ -73,6 +73,12 @@ protected:
         QApplication::processEvents();
     }
 
+    // A few passes of the event loop: what the last step posted has run.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
     // Runs the event loop until done answers true or ms have passed; answers done().
     static bool waitFor(const std::function<bool()>& done, int ms = 5000)
     {

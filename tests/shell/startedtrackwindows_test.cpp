@@ -13,6 +13,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/MainFrm.h"
 #include "shell/StartedAppTest.h"
+#include "shell/StartedTrackPage.h"
 #include "shell/SystemConfigDlg.h"
 #include "video/AVIView.h"
 #include "video/ViewCommandIds.h"
@@ -33,12 +34,6 @@ namespace {
 class StartedTrackWindowsTest : public StartedAppTest {
 protected:
     StartedTrackWindowsTest() { withSubsystems = true; }
-
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
 };
 
 } // namespace
@@ -243,12 +238,8 @@ TEST_F(StartedTrackWindowsTest, PageTrackForwardFollowsTheBallAndTheSameButtonAb
     ASSERT_TRUE(view && view->hasSource());
     auto* link = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
     ASSERT_TRUE(link);
-    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
-    auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
-    ASSERT_TRUE(panel && panel->windowExists());
-    panel->UpdateControls();
-    fw::control<QPushButton>(panel, CTrackPanel::IDC_START_ANALYSIS)->click();
-    settle();
+    CTrackPanel* panel = PressStartAnalysis(frame);
+    ASSERT_TRUE(panel);
     CAnalysisBasicDoc* doc = link->document();
     ASSERT_TRUE(doc);
 

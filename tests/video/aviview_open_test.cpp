@@ -11,6 +11,7 @@
 #include "video/AVIView.h"
 #include "video/SequenceFrameReader.h"
 #include "video/StreamFixtures.h"
+#include "common/CommaLocale.h"
 #include "common/TestFiles.h"
 
 #include <QDateTime>
@@ -90,13 +91,20 @@ TEST(AVIViewOpen, PixelScaleLinesAreReadByTheirFirstCharacter)
         {"S:abc\nB:1.5mm\nL:\n", 1.0, 1.5, ""},           // no number keeps the value
         {"L:Gr\xe4" "de\n", 1.0, 0.0, "Gr\xc3\xa4" "de"},    // Windows-1252 text
     };
-    for (const Case& c : cases) {
-        PixelScale p;
-        CAVIView::ParsePixelScaleText(QByteArray(c.text), p);
-        EXPECT_DOUBLE_EQ(p.scale, c.scale) << c.text;
-        EXPECT_DOUBLE_EQ(p.offset, c.offset) << c.text;
-        EXPECT_EQ(p.label, QString::fromUtf8(c.label)) << c.text;
-    }
+    const auto readAll = [&](const char* where) {
+        for (const Case& c : cases) {
+            PixelScale p;
+            CAVIView::ParsePixelScaleText(QByteArray(c.text), p);
+            EXPECT_DOUBLE_EQ(p.scale, c.scale) << c.text << where;
+            EXPECT_DOUBLE_EQ(p.offset, c.offset) << c.text << where;
+            EXPECT_EQ(p.label, QString::fromUtf8(c.label)) << c.text << where;
+        }
+    };
+    readAll("");
+    // The file's '.' is the point whatever the user's locale.
+    CommaLocale comma;
+    ASSERT_TRUE(comma.ok()) << "no decimal-comma locale can be made here";
+    readAll(" (decimal-comma locale)");
 }
 
 TEST(AVIViewOpen, AnAviFindsItsPixelScaleSidecarWhateverItsCase)

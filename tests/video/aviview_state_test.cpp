@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <vector>
 
 #include "common/FakeFrameLink.h"
 
@@ -515,4 +516,28 @@ TEST(AVIViewState, AColourCoefficientFileConvertsOnlyEightBitVideos)
     mosaic->SetColorDisplay(true);
     EXPECT_TRUE(mosaic->GetColorDisplay());
     EXPECT_EQ(readBitCount(mosaic), 24);
+}
+
+TEST(AVIViewState, ASequencesColourFileIsItsNameCutAtTheDigitsElseTheBaseNameItsSavesWrite)
+{
+    TestDir dir;
+    const colorlib::Matrix rows = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    struct Case {
+        const char* video;
+        std::vector<const char*> clrs;  // written beside it
+        const char* found;              // empty: none
+    };
+    const Case cases[] = {
+        {"shot_00.bmp", {"shot.clr"}, "shot.clr"},
+        {"both_00.bmp", {"both.clr", "both_.clr"}, "both_.clr"},
+        {"X_cam0-1_000.bmp", {"x_cam0-1.CLR"}, "x_cam0-1.CLR"},
+        {"tight0001.tif", {"tight.clr"}, "tight.clr"},
+        {"none_00.bmp", {"none0.clr"}, ""},
+    };
+    for (const Case& c : cases)
+        for (const char* clr : c.clrs)
+            ASSERT_TRUE(WriteClrFile(dir.file(clr), rows));
+    for (const Case& c : cases)
+        EXPECT_EQ(CAVIView::ColorCoefficientFile(dir.file(c.video)), *c.found ? dir.file(c.found) : QString())
+            << c.video;
 }

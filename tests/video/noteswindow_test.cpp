@@ -22,11 +22,13 @@
 #include "video/NotesFrame.h"
 #include "video/NotesRules.h"
 #include "common/FakeFrameLink.h"
+#include "core/ChannelDataLink.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -427,4 +429,39 @@ TEST_F(NotesStartedProgramTest, ANoteTypedAndItsWindowClosedAtOnceReachesTheSave
     again->showFrame(3);
     EXPECT_EQ(again->notesWindow()->edit(kVideoPane)->toPlainText(), "bird enters left");
     EXPECT_TRUE(rec.texts().isEmpty());
+}
+
+TEST_F(NotesStartedProgramTest, DataNotesTypedAtTheGraphCursorComeBackAfterSaveBinaryFileAndReopen)
+{
+    // The sample's analog data beside it, loaded with the video; no binary data file yet.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")));
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    const ChannelDataLink* data = view->channelData();
+    ASSERT_TRUE(data && data->scansPerFrame() > 0 && data->totalScans() > 4 * data->scansPerFrame());
+    view->ShowNotesWindow();
+    QApplication::processEvents();
+    CNotesFormView* form = view->notesWindow();
+    ASSERT_TRUE(form);
+    auto* notesFrame = qobject_cast<CNotesFrame*>(form->parentFrame());
+    ASSERT_TRUE(notesFrame);
+    EXPECT_TRUE(notesFrame->button(CNotesFrame::IDC_SHOW_DATA)->isEnabled());
+    EXPECT_TRUE(form->edit(kDataPane)->isVisible());
+
+    // Typed at the last scan of frame 3, where the data graph's cursor stands.
+    const int scan = 4 * data->scansPerFrame() - 1;
+    ASSERT_EQ(view->SetGraphCursor(scan), scan);
+    view->RefreshNotesWindow();
+    QTest::keyClicks(form->edit(kDataPane), "peak force");
+    frame->commandAction(ids::ID_SAVE_BINARY_FILE)->trigger();
+    ASSERT_TRUE(QFileInfo::exists(dir.file("sample.au3")));
+
+    frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+    QApplication::processEvents();
+    CAVIView* again = openSample();
+    ASSERT_TRUE(again && again->channelData());
+    EXPECT_EQ(again->notes().GetDataCount(), again->channelData()->totalScans());
+    EXPECT_EQ(again->notes().GetDataNote(scan), "peak force");
+    EXPECT_EQ(again->notes().GetDataNoteCount(), 1);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("; ").toStdString();
 }

@@ -1,0 +1,265 @@
+// Every file the program writes beside a video, written from its own windows and read back by the
+// program as a user reopens them: the saved video, its .cfg, the .au2 data, the .au3 with frame,
+// data and global notes, the .clr of a Bayer video saved as an AVI and as a bitmap sequence, the
+// track file, the calibration file and the default calibration; and the .trbs the program reads.
+// CTest runs these again as a German user starts the program (decimal comma): the same comes back.
+//
+// Checked elsewhere against readers we did not write: the saved AVIs and sequences frame by frame
+// by ffmpeg (StartedSaveTest), workbooks by openpyxl (analysis trackingexport_test); the workbook's
+// round trip through the program is StartedSheetTest's, which the comma run takes in too.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/CalibrationDlg.h"
+#include "analysis/VideoTrackingLink.h"
+#include "platform/AviTestSupport.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/EditParametersDlg.h"
+#include "shell/ModalAnswerer.h"
+#include "shell/StartedAppTest.h"
+#include "shell/StartedTrackPage.h"
+#include "core/ChannelDataLink.h"
+#include "video/ClrFile.h"
+#include "video/ColorConvertStream.h"
+#include "video/NotesData.h"
+#include "video/NotesFormView.h"
+#include "video/NotesRules.h"
+#include "video/ViewCommandIds.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QVariant>
+
+#include <vector>
+
+namespace {
+
+class StartedRoundTripTest : public StartedAppTest {
+protected:
+    StartedRoundTripTest() { withSubsystems = true; }
+
+    CAVIView* open(const QString& path)
+    {
+        fw::Document* doc = app->OpenDocumentFile(path);
+        settle();
+        return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    }
+    void saveAs(CAVIView* video, const SaveVideoChoice& choice)
+    {
+        ChoiceAsker asker;
+        asker.choice = choice;
+        video->GetDocument()->setSaveAsker(&asker);
+        frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+        settle();
+        video->GetDocument()->setSaveAsker(nullptr);
+    }
+    void closeAll()
+    {
+        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+        settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// A companion's value as the program held it before saving and after reopening.
+struct Row {
+    const char* what;
+    QVariant saved;
+    QVariant reopened;
+};
+
+} // namespace
+
+TEST_F(StartedRoundTripTest, TheSampleSavedWithEveryCompanionReopensWithAllOfIt)
+{
+    // The sample with its analog data and a pixel scale beside it.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), dir.file("sample.avi")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")));
+    writeAll(dir.file("sample.trbs"), "S:2.5\r\nB:-1.25\r\nL: mm \r\n");
+    CAVIView* view = open(dir.file("sample.avi"));
+    ASSERT_TRUE(view && view->hasSource());
+    const ChannelDataLink* data = view->channelData();
+    ASSERT_TRUE(data && data->scansPerFrame() > 0 && data->channelCount() > 0);
+    const int scan = 4 * data->scansPerFrame() - 1;
+    ASSERT_GT(data->totalScans(), scan);
+    std::vector<Row> rows = {
+        {".trbs: scale", 2.5, view->pixelScale()},
+        {".trbs: offset", -1.25, view->pixelOffset()},
+        {".trbs: label", "mm", view->pixelLabel()},
+    };
+
+    // Rate and shutter typed in Edit Recorded Parameters.
+    {
+        ModalAnswerer modal;
+        modal.handle = [](QDialog* d) {
+            auto* dlg = qobject_cast<CEditParametersDlg*>(d);
+            ASSERT_TRUE(dlg);
+            dlg->rateEdit()->setValue(2500);
+            dlg->shutterEdit()->setValue(250);
+            dlg->accept();
+        };
+        frame->commandAction(ids::ID_EDIT_RECORDED_PARAMETERS)->trigger();
+    }
+    ASSERT_EQ(view->recordedRate(), 2500);
+    ASSERT_GT(view->shutterNs(), 0);
+
+    // Notes typed in the notes window: a frame's, a scan's at the graph's cursor, the global one.
+    view->ShowNotesWindow();
+    settle();
+    CNotesFormView* notes = view->notesWindow();
+    ASSERT_TRUE(notes);
+    view->showFrame(7);
+    QTest::keyClicks(notes->edit(kVideoPane), "impact");
+    ASSERT_EQ(view->SetGraphCursor(scan), scan);
+    view->RefreshNotesWindow();
+    QTest::keyClicks(notes->edit(kDataPane), "peak 2.5 N");
+    QTest::keyClicks(notes->edit(kGlobalPane), "run 12");
+
+    // Tracking: a point picked at frame 0 and a scale calibrated from two picks 100 pixels apart
+    // that are 3 metres, kept as the default and in a calibration file.
+    auto* tracking = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
+    ASSERT_TRUE(tracking);
+    QString answer;
+    tracking->chooseFile = [&](const FileRequest&) { return answer; };
+    ASSERT_TRUE(PressStartAnalysis(frame));
+    CAnalysisBasicDoc* track = tracking->document();
+    ASSERT_TRUE(track);
+    view->SetCurrentFrame(0);
+    view->executeCommand(vcmd::ID_CALIBRATION);
+    CCalibrationDlg* cal = tracking->calibrationDialog();
+    ASSERT_TRUE(cal);
+    view->SetReticlePosition(QPoint(100, 200));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_SET_POINT1)->click();
+    view->SetReticlePosition(QPoint(200, 200));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_SET_POINT2)->click();
+    fw::control<QLineEdit>(cal, CCalibrationDlg::IDC_DIMENSION)->setText(QStringLiteral("3"));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_APPLY)->click();
+    const CCalibrationRecord calibrated = cal->workingRecord();
+    ASSERT_NEAR(calibrated.scale, 100.0 / 3, 1e-6);
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_SET_DEFAULT)->click();
+    answer = dir.file("scene.ccc");
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_SAVE)->click();
+    ASSERT_TRUE(QFileInfo::exists(answer));
+    // Another calibration, then each kept one read back.
+    fw::control<QLineEdit>(cal, CCalibrationDlg::IDC_DIMENSION)->setText(QStringLiteral("7"));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_APPLY)->click();
+    ASSERT_NE(cal->workingRecord().distance, calibrated.distance);
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_LOAD)->click();
+    rows.push_back({"calibration file: scale", calibrated.scale, cal->workingRecord().scale});
+    rows.push_back({"calibration file: distance", calibrated.distance, cal->workingRecord().distance});
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_APPLY)->click();
+    fw::control<QLineEdit>(cal, CCalibrationDlg::IDC_DIMENSION)->setText(QStringLiteral("7"));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_APPLY)->click();
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_LOAD_DEFAULT)->click();
+    // The default keeps four decimals.
+    rows.push_back({"default calibration: scale", 33.3333, cal->workingRecord().scale});
+    rows.push_back({"default calibration: distance", 3.0f, cal->workingRecord().distance});
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_APPLY)->click();
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_CLOSE)->click();
+    settle();
+    view->SetReticlePosition(QPoint(150, 100));
+    ASSERT_TRUE(track->SelectFeatureAt());
+    answer = dir.file("sample.strack");
+    view->executeCommand(vcmd::ID_SAVE_ANALYSIS);
+    ASSERT_TRUE(QFileInfo::exists(answer));
+    const int features = track->GetFeatureCount();
+
+    // Saved as an AVI with its data: the video, .cfg, .au3 and .au2 beside it.
+    const int frames = view->frameCount(), shutter = view->shutterNs();
+    const int scans = data->totalScans(), perFrame = data->scansPerFrame(), channels = data->channelCount();
+    const float sample = data->sample(channels - 1, scan);
+    SaveVideoChoice choice;
+    choice.path = dir.file("copy.avi");
+    choice.saveData = true;
+    saveAs(view, choice);
+    for (const char* companion : {"copy.avi", "copy.cfg", "copy.au3", "copy.au2"})
+        EXPECT_TRUE(QFileInfo::exists(dir.file(companion))) << companion;
+    closeAll();
+
+    CAVIView* again = open(dir.file("copy.avi"));
+    ASSERT_TRUE(again && again->hasSource());
+    const ChannelDataLink* back = again->channelData();
+    ASSERT_TRUE(back);
+    const CNotesData& n = again->notes();
+    rows.insert(rows.end(), {
+        {"video: frames", frames, again->frameCount()},
+        {".cfg: rate", 2500, again->recordedRate()},
+        {".cfg: shutter", shutter, again->shutterNs()},
+        {".au2: scans", scans, back->totalScans()},
+        {".au2: scans per frame", perFrame, back->scansPerFrame()},
+        {".au2: channels", channels, back->channelCount()},
+        {".au2: a sample", sample, back->sample(channels - 1, scan)},
+        {".au3: frame note", "impact", n.GetFrameNote(7)},
+        {".au3: frame notes", 1, n.GetFrameNoteCount()},
+        {".au3: data note", "peak 2.5 N", n.GetDataNote(scan)},
+        {".au3: data notes", 1, n.GetDataNoteCount()},
+        {".au3: global note", "run 12", n.GetGlobalNote()},
+    });
+    closeAll();
+
+    // The track file beside the sample, with its point and the calibration it was saved with.
+    CAVIView* tracked = open(dir.file("sample.avi"));
+    ASSERT_TRUE(tracked);
+    auto* link = dynamic_cast<VideoTrackingLink*>(tracked->trackingLink());
+    ASSERT_TRUE(link);
+    link->chooseFile = [&](const FileRequest&) { return dir.file("sample.strack"); };
+    tracked->executeCommand(vcmd::ID_LOAD_ANALYSIS);
+    settle();
+    CFeaturePoint p;
+    ASSERT_TRUE(link->document() && link->document()->GetPoint(0, 0, p));
+    rows.push_back({"track file: point", QPoint(150, 100) * 10, QPoint(p.x, p.y)});
+    rows.push_back({"track file: features", features, link->document()->GetFeatureCount()});
+
+    for (const Row& r : rows)
+        EXPECT_TRUE(r.saved == r.reopened) << r.what << ": saved " << r.saved.toString().toStdString()
+                                           << ", reopened " << r.reopened.toString().toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("; ").toStdString();
+}
+
+TEST_F(StartedRoundTripTest, ABayerVideoSavedAsAviAndAsBitmapsReopensInColour)
+{
+    // An 8-bit mosaic with its colour coefficients.
+    const int w = 16, h = 8;
+    avitest::Bytes mosaic(size_t(w) * h);
+    for (size_t i = 0; i < mosaic.size(); ++i)
+        mosaic[i] = uint8_t(i * 13);
+    const colorlib::Matrix rows = {{{1.25f, -0.125f, 0}, {0, 0.875f, 0.0625f}, {0.5f, 0, 1.5f}}};
+    ASSERT_EQ(avitest::writeAvi(dir.file("bayer.avi"), w, h, 8, {mosaic, mosaic}, 30, avitest::greyPalette()),
+              avi::AVIERR_OK);
+    ASSERT_TRUE(WriteClrFile(dir.file("bayer.clr"), rows));
+    CAVIView* view = open(dir.file("bayer.avi"));
+    ASSERT_TRUE(view && view->colorConverted());
+
+    struct Case {
+        const char* path;
+        SaveFormat type;
+        const char* clr;  // written beside it
+    };
+    const Case cases[] = {
+        {"copy.avi", SaveFormat::Avi, "copy.clr"},
+        {"shot.bmp", SaveFormat::Bitmaps, "shot.clr"},
+    };
+    for (const Case& c : cases) {
+        SaveVideoChoice choice;
+        choice.path = dir.file(c.path);
+        choice.type = c.type;
+        choice.saveBayer = true;
+        rec.setDefaultAnswer(fw::Answer::Ok);
+        saveAs(view, choice);
+        EXPECT_TRUE(QFileInfo::exists(dir.file(c.clr))) << c.path;
+    }
+    closeAll();
+    const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("shot_*.bmp")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(shots.size(), 2);
+    for (const QString& reopen : {QStringLiteral("copy.avi"), shots.front()}) {
+        CAVIView* again = open(dir.file(reopen));
+        ASSERT_TRUE(again && again->hasSource()) << reopen.toStdString();
+        EXPECT_TRUE(again->colorConverted()) << reopen.toStdString();
+        ASSERT_TRUE(again->colorStream()) << reopen.toStdString();
+        EXPECT_EQ(again->colorStream()->givenMatrix(), rows) << reopen.toStdString();
+        closeAll();
+    }
+}
