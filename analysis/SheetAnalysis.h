@@ -124,6 +124,8 @@ public:
     int frameRate = 60;
     int referenceFrame = 0;
     int frameOffset = 0;
+    // Set by the main frame's track request: clicks in the video's region magnifier pick too.
+    bool pickRequested = false;
     SheetOptions options;
     // Called where the panel's fields are read into the state (distance, units, features).
     std::function<void()> readPanel;
