@@ -53,6 +53,8 @@ public:
     virtual void stepForward() = 0;
     // The analysis and calibration points are drawn over the video.
     virtual void setAnalysisDisplay(bool on) = 0;
+    // The analysis's own window shows again when minimised; the window in front stays there.
+    virtual void showAnalysisWindow() = 0;
 };
 
 // The options the analysis reads ("Use Units", "Auto Advance", "Auto Advance Frame").
