@@ -1,11 +1,10 @@
 // The two analysis pages of the control panel in the program as it ships, on the bundled sample:
 // which window the spreadsheet analysis page leaves in sight after it rebuilds the sheet, and when
 // the track page lets its track and zoom buttons be pressed.
-#include "analysis/AnalysisBasicDoc.h"
 #include "analysis/TrackPanel.h"
-#include "analysis/VideoTrackingLink.h"
 #include "common/StartedAnalysisPageTest.h"
 #include "platform/workbook/Workbook.h"
+#include "video/ViewCommandIds.h"
 
 #include <QComboBox>
 #include <QMdiArea>
@@ -13,14 +12,7 @@
 
 namespace {
 
-class StartedAnalysisPagesTest : public StartedAnalysisPageTest {
-protected:
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QApplication::processEvents();
-    }
-};
+class StartedAnalysisPagesTest : public StartedAnalysisPageTest {};
 
 } // namespace
 
@@ -54,7 +46,7 @@ TEST_F(StartedAnalysisPagesTest, RebuildingTheSheetShowsItAgainUnlessFeatureTrac
     for (const int id : {1002, 1097}) {
         sheetWindow()->showMinimized();
         frame->activateFrame(video->parentFrame());
-        settle();
+        QApplication::processEvents();
         click(panel, id);
         ASSERT_TRUE(sheetWindow()) << id;
         EXPECT_FALSE(sheetWindow()->isMinimized()) << id;
@@ -69,7 +61,7 @@ TEST_F(StartedAnalysisPagesTest, RebuildingTheSheetShowsItAgainUnlessFeatureTrac
         return !VideoSheet::of(video)->analysisView();
     })) << rec.texts().join('|').toStdString();
     frame->activateFrame(video->parentFrame());
-    settle();
+    QApplication::processEvents();
     click(panel, 1187);  // Reload
     view = VideoSheet::of(video)->analysisView();
     ASSERT_TRUE(view && sheetWindow());
@@ -84,16 +76,13 @@ TEST_F(StartedAnalysisPagesTest, TrackButtonsAndZoomAreForTheAutoTrackedFeatureO
     showMainWindow(QSize(1200, 900));
     CAVIView* video = openSample();
     ASSERT_TRUE(video && video->hasSource());
+    video->executeCommand(vcmd::ID_ANALYSIS_ON);
     auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
-    ASSERT_TRUE(link);
+    CAnalysisBasicDoc* doc = link ? link->document() : nullptr;
+    ASSERT_TRUE(doc && doc->IsAnalysisOn());
     frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
     auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
     ASSERT_TRUE(panel && panel->windowExists());
-    panel->UpdateControls();
-    fw::control<QPushButton>(panel, CTrackPanel::IDC_START_ANALYSIS)->click();
-    settle();
-    CAnalysisBasicDoc* doc = link->document();
-    ASSERT_TRUE(doc);
     // Feature 1 with a region at frame 0, so it could be tracked from there.
     video->SetCurrentFrame(0);
     CFeatureRegion region;
@@ -112,7 +101,7 @@ TEST_F(StartedAnalysisPagesTest, TrackButtonsAndZoomAreForTheAutoTrackedFeatureO
         panel->UpdateControls();
         autoFeature->setCurrentIndex(c.item);
         emit autoFeature->activated(c.item);
-        settle();
+        QApplication::processEvents();
         panel->UpdateControls();
         ASSERT_EQ(doc->IsAutoTrackMode(), c.item != 0);
         for (const int id : {int(CTrackPanel::IDC_TRACK_FORWARD), int(CTrackPanel::IDC_TRACK_BACKWARD),
