@@ -122,6 +122,7 @@ void SheetAnalysis::writeHeaderCalibration()
 
 void SheetAnalysis::WriteSheetHeader()
 {
+    m_video.showAnalysisWindow();
     data().calibration().units = m_retained.units;
     const QString unit = QStringLiteral("Pixels/") + UnitName(data().calibration().units);
     if (templateBook) {
@@ -150,6 +151,7 @@ void SheetAnalysis::WriteSheetHeader()
 
 void SheetAnalysis::ClearSheetRows()
 {
+    m_video.showAnalysisWindow();
     const CAnalysisData& d = data();
     if (!d.hasPoints())
         return;

@@ -53,6 +53,8 @@ public:
     virtual void stepForward() = 0;
     // The analysis and calibration points are drawn over the video.
     virtual void setAnalysisDisplay(bool on) = 0;
+    // The analysis's own window shows again when minimised; the window in front stays there.
+    virtual void showAnalysisWindow() = 0;
 };
 
 // The options the analysis reads ("Use Units", "Auto Advance", "Auto Advance Frame").
@@ -124,6 +126,8 @@ public:
     int frameRate = 60;
     int referenceFrame = 0;
     int frameOffset = 0;
+    // Set by the main frame's track request: clicks in the video's region magnifier pick too.
+    bool pickRequested = false;
     SheetOptions options;
     // Called where the panel's fields are read into the state (distance, units, features).
     std::function<void()> readPanel;

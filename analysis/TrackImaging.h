@@ -34,7 +34,8 @@ struct Params {
     double windowFactor = 2.0;
     int zoom = 7;
     // A peak below this (0..255) is no match: without it a feature that left the picture would be
-    // "found" in whatever the window still shows.
+    // "found" in whatever the window still shows, and one that dims reported off its place before
+    // the decision gives up (see the tracker's tests).
     int minimumPeak = 128;
     // TM_CCOEFF_NORMED: subtracting the means keeps the peak narrow on bright or evenly lit
     // ground, where plain normalised correlation is nearly flat (see the tracker's tests).

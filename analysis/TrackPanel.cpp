@@ -218,11 +218,10 @@ void CTrackPanel::UpdateControls()
     const bool autoMode = doc && doc->IsAnalysisOn() && link->autoFeatureState().mode == 1;
     QRect zoom;
     const bool hasZoom = video && video->GetZoomRegion(zoom);
+    // The page tracks the one auto-tracked feature; in Manual mode the view's menu tracks.
     const bool canTrack = doc && autoMode &&
                           (tracking || doc->CanAutoTrackAtCurrentFrame() || (hasZoom && doc->IsSelectedFeatureAuto()));
-    // Without the auto-feature choice the buttons track the selected feature as the menu does.
-    const bool trackEnabled = doc && !playing && (canTrack || (!autoMode && (tracking || doc->CanAutoTrackAtCurrentFrame() ||
-                                                                             (hasZoom && doc->IsSelectedFeatureAuto()))));
+    const bool trackEnabled = canTrack && !playing;
     for (int id : {int(IDC_TRACK_FORWARD), int(IDC_TRACK_BACKWARD)})
         setEnabledIfChanged(ctl(id), trackEnabled);
     if (tracking != m_wasTracking || ctl<QPushButton>(IDC_TRACK_FORWARD)->text().isEmpty()) {
@@ -241,7 +240,7 @@ void CTrackPanel::UpdateControls()
             backward->setToolTip(QStringLiteral("Auto-Track the Current Region in Reverse"));
         }
     }
-    setEnabledIfChanged(ctl(IDC_ZOOM), doc && !playing);
+    setEnabledIfChanged(ctl(IDC_ZOOM), autoMode && !playing);
     for (int id : {int(IDC_SELECT), int(IDC_CALIBRATE), int(IDC_FEATURE_COUNT), int(IDC_CURRENT_FEATURE),
                    int(IDC_AUTO_FEATURE)})
         setEnabledIfChanged(ctl(id), doc && !playing);

@@ -2,10 +2,13 @@
 
 #include "analysis/AnalysisView.h"
 
+#include "platform/framework/ChildFrame.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 VideoSheet::VideoSheet(CAVIView* view) : QObject(view), m_view(view)
 {
@@ -66,6 +69,21 @@ int VideoSheet::grayscaleGrowth() const { return m_view->GetGrayscaleGrowth(); }
 CBasicLutParams VideoSheet::lutParams1() const { return m_view->lutParams(1); }
 CBasicLutParams VideoSheet::lutParams2() const { return m_view->lutParams(2); }
 void VideoSheet::stepForward() { m_view->OnStepForward(); }
+
+void VideoSheet::showAnalysisWindow()
+{
+    fw::ChildFrame* frame = m_analysis ? m_analysis->parentFrame() : nullptr;
+    QMdiSubWindow* sheet = frame ? frame->subWindow() : nullptr;
+    if (!sheet || !sheet->isMinimized())
+        return;
+    // Restoring activates the sheet; the window that was in front (the video, where picks are
+    // made) goes back there.
+    QMdiArea* area = sheet->mdiArea();
+    QMdiSubWindow* front = area ? area->activeSubWindow() : nullptr;
+    m_analysis->ShowFrameMinimized(false);
+    if (front && front != sheet && area->activeSubWindow() != front)
+        area->setActiveSubWindow(front);
+}
 
 void VideoSheet::setAnalysisDisplay(bool on)
 {

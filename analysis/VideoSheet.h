@@ -43,6 +43,7 @@ public:
     CBasicLutParams lutParams2() const override;
     void stepForward() override;
     void setAnalysisDisplay(bool on) override;
+    void showAnalysisWindow() override;
     bool analysisDisplay() const { return m_display; }
 
 private:

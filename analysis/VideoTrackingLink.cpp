@@ -299,6 +299,18 @@ void VideoTrackingLink::putSpreadsheetFrameRows()
     m_view->RedrawFrame();
 }
 
+void VideoTrackingLink::requestSpreadsheetPick()
+{
+    if (CAnalysisView* view = sheetAnalysis())
+        view->analysis()->pickRequested = true;
+}
+
+bool VideoTrackingLink::spreadsheetPickRequested() const
+{
+    const CAnalysisView* view = sheetAnalysis();
+    return view && view->analysis()->pickRequested;
+}
+
 void VideoTrackingLink::refreshSpreadsheetPanel()
 {
     if (CAnalysisView* view = sheetAnalysis())

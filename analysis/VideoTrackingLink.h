@@ -85,6 +85,8 @@ public:
     bool spreadsheetTracking() const override;
     bool spreadsheetRightClickEntry() const override;
     void putSpreadsheetFrameRows() override;
+    void requestSpreadsheetPick() override;
+    bool spreadsheetPickRequested() const override;
     void refreshSpreadsheetPanel() override;
     void readSpreadsheetPanel() override;
     overlays::SheetMarks sheetMarks(int frame) const override;

@@ -202,8 +202,7 @@ public:
     void saveConfigFile() override;
     bool isReticleOn() const override { return m_reticleOn; }
     void showReticle() override { EnableReticle(true); }
-    // No spreadsheet-analysis view is attached to a video yet.
-    void requestSpreadsheetTrack() override {}
+    void requestSpreadsheetTrack() override;
     ChannelDataLink* channelData() const override { return m_channelData; }
     bool isSavingVideo() const override;
     bool videoWasSaved() const override;

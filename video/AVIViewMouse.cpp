@@ -57,6 +57,12 @@ void CAVIView::OnLButtonDown(Qt::KeyboardModifiers modifiers, QPoint point)
     }
 }
 
+void CAVIView::requestSpreadsheetTrack()
+{
+    if (m_tracking)
+        m_tracking->requestSpreadsheetPick();
+}
+
 bool CAVIView::spreadsheetTakesClicks() const
 {
     return m_tracking && m_tracking->hasSpreadsheet() && m_tracking->spreadsheetAutoAdvance();

@@ -101,6 +101,10 @@ public:
     // A pick by click: the rows of the current frame written from the reticle, then the analysis
     // advances as its options say and its page follows.
     virtual void putSpreadsheetFrameRows() = 0;
+    // The request the main frame's accelerator makes: from then on a click in the video's region
+    // magnifier is a pick too. Nothing without an attached analysis.
+    virtual void requestSpreadsheetPick() = 0;
+    virtual bool spreadsheetPickRequested() const = 0;
     // The video came forward: the analysis page shows the attached analysis's state.
     virtual void refreshSpreadsheetPanel() = 0;
     // The video lost the activation: what the page and the scene calibration's fields hold goes

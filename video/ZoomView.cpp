@@ -249,6 +249,12 @@ void CZoomView::mousePressEvent(QMouseEvent* event)
         return;
     m_dragging = video->IsReticleOn();
     moveReticleTo(event->position().toPoint());
+    // Asked for by the accelerator: the click is the spreadsheet analysis's pick where it put the
+    // reticle, and no drag follows it.
+    if (TrackingLink* tracking = video->trackingLink(); tracking && tracking->spreadsheetPickRequested()) {
+        m_dragging = false;
+        tracking->putSpreadsheetFrameRows();
+    }
 }
 
 void CZoomView::mouseMoveEvent(QMouseEvent* event)

@@ -36,4 +36,6 @@ struct SheetTestVideo : SheetVideo {
         ++frame;
     }
     void setAnalysisDisplay(bool on) override { display = on; }
+    int windowShown = 0;
+    void showAnalysisWindow() override { ++windowShown; }
 };

@@ -20,6 +20,8 @@ struct Target {
     double x = 0, y = 0;  // centre
     int halfSize = 10;    // the square's half side, pixels
     int pattern = 0;      // which texture
+    double contrast = 1;  // 1 the texture, 0 the ground alone: a target fading into its ground
+    double gain = 1;      // the texture's levels scaled: a target that dims
 };
 
 // The texture at (u, v) pixels from the target's centre.
@@ -62,8 +64,8 @@ struct Scene {
                         for (int sx = 0; sx < 4; ++sx) {
                             const double u = x - 0.5 + (sx + 0.5) / 4 - t.x, v = y - 0.5 + (sy + 0.5) / 4 - t.y;
                             const double edge = std::max(std::abs(u), std::abs(v)) / t.halfSize;
-                            const double weight = edge <= 2.0 / 3 ? 1.0 : edge >= 1 ? 0.0 : 0.5 + 0.5 * std::cos((edge - 2.0 / 3) * 3 * 3.14159265358979);
-                            sum += weight * targetLevel(u, v, t.pattern) + (1 - weight) * p;
+                            const double weight = t.contrast * (edge <= 2.0 / 3 ? 1.0 : edge >= 1 ? 0.0 : 0.5 + 0.5 * std::cos((edge - 2.0 / 3) * 3 * 3.14159265358979));
+                            sum += weight * t.gain * targetLevel(u, v, t.pattern) + (1 - weight) * p;
                         }
                     p = uint8_t(std::clamp(int(std::lround(sum / 16.0)), 0, 255));
                 }

@@ -353,6 +353,117 @@ TEST(AutoTracker, StopsWhenTheTargetLeavesOrIsAmbiguous)
     }
 }
 
+// A scene's frames rendered once and passed through a change of the whole picture (a blur).
+class RenderedReader : public TrackFrameReader {
+public:
+    RenderedReader(const synthetic::Scene& scene, int frames, const std::function<void(int, cv::Mat&)>& change)
+    {
+        for (int k = 0; k < frames; ++k) {
+            std::vector<uint8_t> rows = scene.render(k);
+            cv::Mat m(scene.height, scene.width, CV_8UC1, rows.data());
+            if (change)
+                change(k, m);
+            m_frames.push_back(std::move(rows));
+        }
+        m_width = scene.width;
+        m_height = scene.height;
+    }
+    void interrupt() override {}
+    bool read(int frame, CDib& out) override
+    {
+        if (frame < 0 || frame >= int(m_frames.size()))
+            return false;
+        const std::vector<uint8_t>& rows = m_frames[size_t(frame)];
+        std::vector<uint8_t> stored(rows.size());
+        for (int y = 0; y < m_height; ++y)
+            std::copy_n(rows.begin() + ptrdiff_t(y) * m_width, m_width, stored.begin() + ptrdiff_t(m_height - 1 - y) * m_width);
+        return out.CreateGray8FromBuffer(stored.data(), m_width, m_height);
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> m_frames;
+    int m_width = 0, m_height = 0;
+};
+
+// Why the search answers "nothing found" below half the best coefficient, where plain normalised
+// correlation takes its 95 % blob wherever it lies. On a known path: where the target dims or is
+// gone, the plain correlation (near 1 over any bright enough window) follows the ground, far off;
+// the coefficient without a floor reports a position or two off the target before the decision
+// gives up; with the floor the feature stops where the match fails and nothing wrong is reported.
+// The price: a target fading into a textured ground is given up at about a sixth of its contrast,
+// where the others still follow it. A blur costs nothing.
+TEST(AutoTracker, AFailingMatchStopsTheFeatureBeforeAWrongPositionIsReported)
+{
+    constexpr int kFrames = 40;
+    const auto truth = [](int k) { return QPointF(150 + 3.3 * k, 200 + 1.7 * k); };
+    const auto down = [](int k) { return std::max(0.1, 1.0 - 0.03 * k); };  // to a tenth at frame 30
+    // Whether the run stops, and the furthest report from the target (any report once it is gone
+    // counts as infinitely far).
+    struct Expect {
+        bool stops;
+        double worstFrom, worstTo;
+    };
+    constexpr double kGone = 1e9;
+    const struct Case {
+        const char* name;
+        std::function<synthetic::Target(int)> target;  // of frame k; contrast 0: none
+        std::function<void(int, cv::Mat&)> change;
+        Expect shipped, withoutFloor, plain;
+    } cases[] = {
+        {"dims", [&](int k) { return synthetic::Target{0, 0, 10, 0, 1.0, down(k)}; }, nullptr,
+         {true, 0, 0.5}, {true, 10, kGone}, {false, 100, kGone}},
+        {"is gone from frame 10", [](int k) { return synthetic::Target{0, 0, 10, 0, k < 10 ? 1.0 : 0.0}; }, nullptr,
+         {true, 0, 0.1}, {true, kGone, kGone}, {false, kGone, kGone}},
+        {"fades into the ground", [&](int k) { return synthetic::Target{0, 0, 10, 0, down(k)}; }, nullptr,
+         {true, 0, 0.5}, {false, 0, 1}, {false, 0, 1}},
+        {"blurs to sigma 8", [](int) { return synthetic::Target{}; },
+         [](int k, cv::Mat& m) {
+             if (k > 0)
+                 cv::GaussianBlur(m, m, cv::Size(0, 0), 8.0 * k / (kFrames - 1));
+         },
+         {false, 0, 0.3}, {false, 0, 0.3}, {false, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        synthetic::Scene scene;
+        scene.targets = [&](int k) {
+            synthetic::Target t = c.target(k);
+            t.x = truth(k).x();
+            t.y = truth(k).y();
+            return t.contrast > 0 ? std::vector<synthetic::Target>{t} : std::vector<synthetic::Target>{};
+        };
+        auto reader = std::make_shared<RenderedReader>(scene, kFrames, c.change);
+        const struct {
+            const char* name;
+            int method, floor;
+            Expect expect;
+        } searches[] = {
+            {"coefficient with floor", cv::TM_CCOEFF_NORMED, Params{}.minimumPeak, c.shipped},
+            {"coefficient", cv::TM_CCOEFF_NORMED, 0, c.withoutFloor},
+            {"plain", cv::TM_CCORR_NORMED, 0, c.plain},
+        };
+        for (const auto& search : searches) {
+            const std::string what = std::string(c.name) + ", " + search.name;
+            TrackerRun run(scene, kFrames);
+            run.tracker.SetVideo([reader] { return std::make_unique<RenderedReader>(*reader); }, kFrames);
+            run.tracker.params().method = search.method;
+            run.tracker.params().minimumPeak = search.floor;
+            run.add(0, 150, 200, 10, 0);
+            run.runToEnd();
+            ASSERT_FALSE(run.found.empty()) << what;
+            double worst = 0;
+            for (const TrackerRun::Report& r : run.found) {
+                const QPointF t = truth(r.frame);
+                worst = std::max(worst, c.target(r.frame).contrast > 0 ? std::hypot(r.x10 / 10.0 - t.x(), r.y10 / 10.0 - t.y())
+                                                                       : kGone);
+            }
+            RecordProperty(what, QStringLiteral("last %1 worst %2").arg(run.found.back().frame).arg(worst, 0, 'f', 2).toStdString());
+            EXPECT_EQ(run.tracker.stopResult(0) != 0, search.expect.stops) << what;
+            EXPECT_GE(worst, search.expect.worstFrom) << what;
+            EXPECT_LE(worst, search.expect.worstTo) << what;
+        }
+    }
+}
+
 TEST(AutoTracker, AbortEndsAfterTheFeaturesOfTheFrame)
 {
     const auto truth = [](int k) { return QPointF(100 + 0.5 * k, 200); };
@@ -540,3 +651,4 @@ TEST(AutoTracker, ImageLibraryFailuresEndTheRunWithTheirText)
 }
 
 } // namespace
+

@@ -1,7 +1,8 @@
 // Picks by mouse in the program as it ships: with a spreadsheet analysis that advances by itself,
 // the click its selection option names writes the pick's rows (a left press for one-step
 // selection, a right click at the reticle for two-step), the other click writes nothing, and the
-// row a pick goes to follows the frame that Fwd and Back step to.
+// row a pick goes to follows the frame that Fwd and Back step to. After the main frame's track
+// request a click in the region magnifier picks as well.
 #include "analysis/AnalysisView.h"
 #include "analysis/VideoSheet.h"
 #include "common/StartedAnalysisPageTest.h"
@@ -10,6 +11,8 @@
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "video/PlayDialogBar.h"
+#include "video/ZoomRegion.h"
+#include "video/ZoomView.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -127,4 +130,62 @@ TEST_F(StartedSheetClicksTest, TheClickTheSelectionOptionNamesWritesThePickWhere
     EXPECT_EQ(cell("D16"), y(190));
     EXPECT_EQ(cell("E16"), "150");
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedSheetClicksTest, AfterTheTrackRequestAClickInTheRegionMagnifierPicksThere)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    // The region magnifier first: with the analysis on, the drag's press would be a pick.
+    video->executeCommand(CAVIView::ID_SELECT_ZOOM_REGION);
+    QWidget* vp = video->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, video->ImageToClient({140, 100}, 1));
+    QTest::mouseMove(vp, video->ImageToClient({180, 140}, 1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, video->ImageToClient({180, 140}, 1));
+    QApplication::processEvents();
+    CZoomView* zoom = video->magnifier();
+    ASSERT_TRUE(zoom);
+    const QRect region = video->zoomRegion();
+    CAnalysisView* view = trackingAnalysis(video, 2);
+    ASSERT_TRUE(view);
+    SheetAnalysis& a = *view->analysis();
+    ASSERT_TRUE(a.options.autoAdvance && a.options.autoAdvanceFrame);
+    ASSERT_TRUE(video->IsReticleOn());
+    const wb::Sheet& sheet = *view->GetDocument()->workbook().sheet(0);
+    const auto cell = [&](const char* name) { return sheet.cell(QString::fromLatin1(name)).toText(); };
+    const auto at = [&](QPoint image) {
+        return zoomregion::ImageToClient(image, region, zoom->size(), zoomregion::kCentre);
+    };
+    const auto clickZoom = [&](QPoint image) {
+        QTest::mouseClick(zoom, Qt::LeftButton, {}, at(image));
+        QApplication::processEvents();
+    };
+
+    // Before the request the magnifier only moves the reticle.
+    clickZoom({150, 110});
+    EXPECT_EQ(*video->reticlePosition(), QPoint(150, 110));
+    EXPECT_TRUE(cell("C16").isEmpty());
+
+    ASSERT_TRUE(frame->routeCommand(ids::ID_TRACK_REQUEST));
+    ASSERT_EQ(rec.texts(), QStringList{"track"});
+    EXPECT_TRUE(rec.calls()[0].caption.isEmpty());
+    // Then each click is a pick where it puts the reticle, advancing as the options say.
+    clickZoom({160, 120});
+    EXPECT_EQ(*video->reticlePosition(), QPoint(160, 120));
+    EXPECT_EQ(cell("A16"), "0");
+    EXPECT_EQ(cell("C16"), "160");
+    EXPECT_EQ(cell("D16"), QString::number(479 - 120));
+    EXPECT_EQ(a.currentFeature, 2);
+    // The press picks and ends the reticle's drag: moving on before the release moves nothing.
+    QTest::mousePress(zoom, Qt::LeftButton, {}, at({170, 130}));
+    QTest::mouseMove(zoom, at({145, 105}));
+    QTest::mouseRelease(zoom, Qt::LeftButton, {}, at({145, 105}));
+    QApplication::processEvents();
+    EXPECT_EQ(*video->reticlePosition(), QPoint(170, 130));
+    EXPECT_EQ(cell("E16"), "170");
+    EXPECT_EQ(cell("F16"), QString::number(479 - 130));
+    EXPECT_EQ(video->currentFrame(), 1);
+    EXPECT_EQ(a.currentFeature, 1);
+    EXPECT_EQ(rec.calls().size(), 1u) << rec.texts().join('|').toStdString();
 }

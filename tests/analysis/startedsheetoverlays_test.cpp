@@ -118,10 +118,7 @@ TEST_F(StartedSheetOverlaysTest, RegionMagnifierShowsTheTrackedFeaturesOfTheFram
     showMainWindow(QSize(1200, 900));
     CAVIView* video = openSample();
     ASSERT_TRUE(video && video->hasSource());
-    auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
-    ASSERT_TRUE(link);
-    link->switchAnalysisOn();
-    CAnalysisBasicDoc* doc = link->document();
+    CAnalysisBasicDoc* doc = trackingDocument(video);
     ASSERT_TRUE(doc);
     video->SetCurrentFrame(0);
     const QPoint feature(160, 120);

@@ -1,9 +1,11 @@
 #pragma once
 // The started program with its subsystems, and its "Analysis" page with the buttons as the user
 // finds them.
+#include "analysis/AnalysisBasicDoc.h"
 #include "analysis/AnalysisView.h"
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "analysis/VideoSheet.h"
+#include "analysis/VideoTrackingLink.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
@@ -26,6 +28,15 @@ protected:
         ASSERT_TRUE(b && b->isEnabled()) << id;
         b->click();
         QApplication::processEvents();
+    }
+    // The video's tracking document, made as "Analysis On" makes it; none when that failed.
+    static CAnalysisBasicDoc* trackingDocument(CAVIView* video)
+    {
+        auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
+        if (!link)
+            return nullptr;
+        link->switchAnalysisOn();
+        return link->document();
     }
     // "New" for the video, with that many features, the scene taken as calibrated, then "Enable":
     // the analysis that picks go into; none when a step failed.

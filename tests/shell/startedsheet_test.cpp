@@ -354,7 +354,7 @@ TEST_F(StartedSheetTest, WindowPlacesPlayerSizeAndCloseQuestionFollowTheSettings
     scene->OnOK();
 
     // Feature tracking on: the sheet is minimised and the video comes forward; off: the sheet is
-    // shown normally again; Sort minimises it.
+    // shown normally again, and Sort, which minimises it to rebuild it, brings it up again.
     panel->OnEnable();
     ASSERT_TRUE(view->analysis()->trackingEnabled);
     EXPECT_TRUE(sheetWindow->isMinimized());
@@ -366,7 +366,8 @@ TEST_F(StartedSheetTest, WindowPlacesPlayerSizeAndCloseQuestionFollowTheSettings
     auto* sort = fw::control<QPushButton>(panel, 1002);
     ASSERT_TRUE(sort && sort->isEnabled());
     sort->click();
-    EXPECT_TRUE(sheetWindow->isMinimized());
+    EXPECT_FALSE(sheetWindow->isMinimized());
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), videoWindow);
 
     // A changed analysis asks before it closes while "Prompt Before Close" is on, and not after
     // the user switched that off.

@@ -279,7 +279,11 @@ TEST_F(StartedTrackWindowsTest, PageTrackForwardFollowsTheBallAndTheSameButtonAb
     // The backward button's tip is worded one way when the page opens and another after a run.
     EXPECT_EQ(backward->toolTip(), QStringLiteral("Auto-Track the Current Region Backward"));
 
-    // Track Forward runs to the end of the ball's flight; the markers follow it.
+    // Track Forward, for the auto-tracked feature 1, runs to the end of the ball's flight; the
+    // markers follow it.
+    auto* autoFeature = fw::control<QComboBox>(panel, CTrackPanel::IDC_AUTO_FEATURE);
+    autoFeature->setCurrentIndex(1);
+    emit autoFeature->activated(1);
     markBall();
     ASSERT_TRUE(forward->isEnabled());
     forward->click();

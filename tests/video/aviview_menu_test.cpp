@@ -117,6 +117,9 @@ struct FakeTracking : TrackingLink {
     bool spreadsheetTracking() const override { return spreadsheetBusy; }
     bool spreadsheetRightClickEntry() const override { return rightClickEntry; }
     void putSpreadsheetFrameRows() override { log << "rows"; }
+    bool pickRequested = false;
+    void requestSpreadsheetPick() override { pickRequested = true; }
+    bool spreadsheetPickRequested() const override { return pickRequested; }
     bool rightClickEntry = false;
     void refreshSpreadsheetPanel() override { log << "sheet shown"; }
     void readSpreadsheetPanel() override { log << "sheet read"; }

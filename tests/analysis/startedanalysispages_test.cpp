@@ -1,0 +1,112 @@
+// The two analysis pages of the control panel in the program as it ships, on the bundled sample:
+// which window the spreadsheet analysis page leaves in sight after it rebuilds the sheet, and when
+// the track page lets its track and zoom buttons be pressed.
+#include "analysis/TrackPanel.h"
+#include "common/StartedAnalysisPageTest.h"
+#include "platform/workbook/Workbook.h"
+#include "video/ViewCommandIds.h"
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+class StartedAnalysisPagesTest : public StartedAnalysisPageTest {};
+
+} // namespace
+
+TEST_F(StartedAnalysisPagesTest, RebuildingTheSheetShowsItAgainUnlessFeatureTrackingIsOn)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(panel);
+    QMdiSubWindow* videoWindow = video->parentFrame()->subWindow();
+    ASSERT_TRUE(videoWindow);
+    const auto sheetWindow = [&]() -> QMdiSubWindow* {
+        CAnalysisView* v = VideoSheet::of(video)->analysisView();
+        return v && v->parentFrame() ? v->parentFrame()->subWindow() : nullptr;
+    };
+
+    // A pick with feature tracking on; Sort then rebuilds the sheet and keeps it minimised.
+    CAnalysisView* view = trackingAnalysis(video);
+    ASSERT_TRUE(view);
+    video->SetReticlePosition({100, 200});
+    click(panel, 1029);  // Select
+    ASSERT_TRUE(view->analysis()->data().hasPoints());
+    click(panel, 1002);  // Sort
+    ASSERT_TRUE(sheetWindow());
+    EXPECT_TRUE(sheetWindow()->isMinimized());
+    click(panel, 3010);  // Disable
+    ASSERT_FALSE(view->analysis()->trackingEnabled);
+
+    // Tracking off: Sort and Clr. Frwd bring a minimised sheet up again, the video staying in front.
+    for (const int id : {1002, 1097}) {
+        sheetWindow()->showMinimized();
+        frame->activateFrame(video->parentFrame());
+        QApplication::processEvents();
+        click(panel, id);
+        ASSERT_TRUE(sheetWindow()) << id;
+        EXPECT_FALSE(sheetWindow()->isMinimized()) << id;
+        EXPECT_EQ(frame->mdiArea()->activeSubWindow(), videoWindow) << id;
+    }
+
+    // Reload makes the sheet anew from the video's points: shown too.
+    view->GetDocument()->setModifiedFlag(false);
+    sheetWindow()->close();
+    ASSERT_TRUE(waitFor([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !VideoSheet::of(video)->analysisView();
+    })) << rec.texts().join('|').toStdString();
+    frame->activateFrame(video->parentFrame());
+    QApplication::processEvents();
+    click(panel, 1187);  // Reload
+    view = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(view && sheetWindow());
+    EXPECT_FALSE(sheetWindow()->isMinimized());
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), videoWindow);
+    EXPECT_EQ(view->GetDocument()->workbook().sheet(0)->cell(QStringLiteral("C16")).toText(), "100");
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedAnalysisPagesTest, TrackButtonsAndZoomAreForTheAutoTrackedFeatureOnly)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    video->executeCommand(vcmd::ID_ANALYSIS_ON);
+    auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
+    CAnalysisBasicDoc* doc = link ? link->document() : nullptr;
+    ASSERT_TRUE(doc && doc->IsAnalysisOn());
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
+    auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
+    ASSERT_TRUE(panel && panel->windowExists());
+    // Feature 1 with a region at frame 0, so it could be tracked from there.
+    video->SetCurrentFrame(0);
+    CFeatureRegion region;
+    region.left = 25, region.top = 375, region.right = 56, region.bottom = 406;
+    region.kind = 2;
+    region.state = CFeaturePoint::kByHand;
+    doc->SetPointAndRegion(0, 0, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, true, region);
+
+    auto* autoFeature = fw::control<QComboBox>(panel, CTrackPanel::IDC_AUTO_FEATURE);
+    ASSERT_TRUE(autoFeature);
+    const struct {
+        int item;  // "Manual", "1"
+        bool enabled;
+    } cases[] = {{0, false}, {1, true}, {0, false}};
+    for (const auto& c : cases) {
+        panel->UpdateControls();
+        autoFeature->setCurrentIndex(c.item);
+        emit autoFeature->activated(c.item);
+        QApplication::processEvents();
+        panel->UpdateControls();
+        ASSERT_EQ(doc->IsAutoTrackMode(), c.item != 0);
+        for (const int id : {int(CTrackPanel::IDC_TRACK_FORWARD), int(CTrackPanel::IDC_TRACK_BACKWARD),
+                             int(CTrackPanel::IDC_ZOOM)})
+            EXPECT_EQ(fw::control<QWidget>(panel, id)->isEnabled(), c.enabled) << c.item << " " << id;
+    }
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
