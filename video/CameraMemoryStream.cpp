@@ -57,7 +57,7 @@ HRESULT CameraMemoryStream::Read(int32_t start, int32_t, void* buffer, int32_t b
     return AVIERR_OK;
 }
 
-// ---- board camera ----
+// ---- read through the camera window ----
 
 LiveCameraMemoryStream* LiveCameraMemoryStream::create(std::shared_ptr<CameraMemoryLink> camera, int frameCount,
                                                        int rate, int width, int height, bool colour)

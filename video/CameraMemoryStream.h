@@ -1,5 +1,5 @@
 #pragma once
-// Streams over a camera's memory: the board camera's current recording, read through its window,
+// Streams over a camera's memory: the Scopira camera's current recording, read through its window,
 // and a Veloxa camera's recorded buffers, decoded and oriented in the camera. Both hold the camera
 // link shared: a camera window that goes leaves a link that refuses reads, never a dangling one.
 // A read the camera refuses or answers short fails the frame (AVIERR_FILEREAD); the view then
