@@ -4,10 +4,7 @@
 // is the stored one, and the status panes of a window fitting its picture count what it shows.
 #include "StartedCameraProgram.h"
 #include "camera/CameraMenuModel.h"
-#include "camera/RecordPanel.h"
-#include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
-#include "shell/ControlPanelBar.h"
 #include "shell/ModalAnswerer.h"
 
 #include <QComboBox>
@@ -29,16 +26,6 @@ class StartedCameraWindowTest : public StartedCameraProgram {
 protected:
     StartedCameraWindowTest() { cameras = "board,board-colour"; }
 
-    template <class T = QWidget>
-    T* recordControl(int id)
-    {
-        return fw::control<T>(frame->controlPanel()->page(CControlPanelBar::PageRecord), id);
-    }
-    void activate(fw::View* view)
-    {
-        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
-        qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord))->RefreshPage();
-    }
     // Camera entry `index` showing kWindowPictureWidth x kWindowPictureHeight of its sensor, its window sized to it.
     CCameraView* openSmall(int index)
     {
@@ -72,14 +59,14 @@ protected:
     }
     void live(CCameraView* view)
     {
-        activate(view);
+        makeActive(view);
         recordControl<QPushButton>(CRecordPanel::IDC_LIVE)->click();
         QApplication::processEvents();
     }
     // Record and Trigger Stop on the Record page, until the recording's playback is open.
     bool recordAndTrigger(CCameraView* view)
     {
-        activate(view);
+        makeActive(view);
         recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
         if (!waitUntil([&] { return view->isRecording(); }))
             return false;

@@ -63,20 +63,10 @@ class StartedMemoryPlaybackTest : public StartedCameraProgram, public ::testing:
 protected:
     StartedMemoryPlaybackTest() { cameras = "board,board-colour"; }
 
-    template <class T = QWidget>
-    T* recordControl(int id)
-    {
-        return fw::control<T>(frame->controlPanel()->page(CControlPanelBar::PageRecord), id);
-    }
-    void activate(fw::View* view)
-    {
-        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
-        qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord))->RefreshPage();
-    }
     // Record and Trigger Stop on the Record page; the playback the end of the recording opened.
     CAVIView* recordAndTrigger(CCameraView* view)
     {
-        activate(view);
+        makeActive(view);
         recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
         if (!waitUntil([&] { return view->isRecording(); }))
             return nullptr;
@@ -158,7 +148,7 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     // The playback paints its frame as the sensor saw it, the way the live view shows the camera.
     QMdiSubWindow* sub = playback->parentFrame()->subWindow();
     sub->showNormal();
-    activate(playback);
+    makeActive(playback);
     QApplication::processEvents();
     playback->viewport()->grab();
     const QImage painted = playback->pipeline().Image();
@@ -186,7 +176,7 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     asker.choice.path = dir.file("recording.avi");
     asker.choice.type = SaveFormat::Avi;
     playback->GetDocument()->setSaveAsker(&asker);
-    activate(playback);
+    makeActive(playback);
     frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
