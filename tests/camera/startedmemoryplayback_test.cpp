@@ -264,18 +264,26 @@ protected:
 
 } // namespace
 
-// A colour camera's playback decodes the mosaic as the camera window shows it, turned as the
-// camera turns it: "Display as Bayer" shows the sensor's mosaic and back, new coefficients decode
-// it from then on, and "Decoding Settings" opens its colour adjustment.
+// A colour camera's playback shows the recording as the camera window showed it, decoded or as its
+// mosaic, turned as the camera turns it: "Display as Bayer" switches between the sensor's mosaic
+// and its decoded picture, new coefficients decode it from then on, and "Decoding Settings" opens
+// its colour adjustment.
 TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheColourCamerasPlayback)
 {
     CCameraView* view = open(GetParam().index);
     ASSERT_TRUE(view && view->isColour());
     view->SetImageSize(kPlaybackWidth, kPlaybackHeight);
     view->camera()->SetMaxFrames(kLength);
-    for (const int turns : {0, 1}) {
-        SCOPED_TRACE(turns);
+    const struct {
+        const char* name;
+        int turns;
+        bool cameraShowsMosaic;
+    } cases[] = {{"upright", 0, false}, {"turned a quarter", 1, false}, {"the camera showing its mosaic", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int turns = c.turns;
         view->setViewOrientation(0, 0, turns);
+        view->SetDepthMode(!c.cameraShowsMosaic);
         view->FitWindowToImage(true);
         CAVIView* playback = recordAndTrigger(view);
         ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
@@ -285,7 +293,9 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
             const char* step;
             bool press;
             bool bayer;
-        } steps[] = {{"opened", false, false}, {"Display as Bayer", true, true}, {"Display as Bayer again", true, false}};
+        } steps[] = {{"opened as the camera showed it", false, c.cameraShowsMosaic},
+                     {"Display as Bayer", true, !c.cameraShowsMosaic},
+                     {"Display as Bayer again", true, c.cameraShowsMosaic}};
         for (const auto& s : steps) {
             SCOPED_TRACE(s.step);
             if (s.press) {
@@ -302,7 +312,8 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
             EXPECT_EQ(bits, s.bayer ? 8 : 24);
             EXPECT_TRUE(shown == turned(sensorImage(view, at, !s.bayer), turns)) << "frame " << at;
         }
-        // New coefficients from the colour adjustment decode the recording from then on.
+        // New coefficients from the colour adjustment decode the recording from then on (the
+        // mosaic stays as it is).
         colorlib::Matrix halfRed = playback->GetMatrix(0);
         for (float& v : halfRed[0])
             v *= 0.5f;
@@ -311,7 +322,8 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
         playback->SetMatrix(halfRed);
         QSize size;
         int bits = 0;
-        EXPECT_TRUE(shownPicture(playback, size, bits) == turned(sensorImage(view, at), turns)) << "new coefficients";
+        EXPECT_TRUE(shownPicture(playback, size, bits) == turned(sensorImage(view, at, !c.cameraShowsMosaic), turns))
+            << "new coefficients";
         EXPECT_TRUE(state(playback, vcmd::ID_COLOR_DECODING).enabled);
         ASSERT_TRUE(playback->executeCommand(vcmd::ID_COLOR_DECODING));
         QApplication::processEvents();
