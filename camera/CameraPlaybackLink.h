@@ -11,6 +11,7 @@ class CCameraPlaybackLink : public CameraMemoryLink {
 public:
     struct Recording {
         int buffer = -1;  // the buffer of a multi-buffer camera, else -1
+        int capture = -1;  // the recording's place in a Veloxa camera's memory
         int frames = 0;
         int rate = 0;
         QSize size;       // as oriented

@@ -129,8 +129,6 @@ void CCameraView::onInitialUpdate()
     options.LoadCameraTypeSettings(m_cameraType, m_cameraNumber);
     m_defaults = options.camera;
     m_recordRate = m_defaults.rate_fps;
-    m_imageWidth = m_defaults.width;
-    m_imageHeight = m_defaults.height;
     m_shutter = m_defaults.shutter_ns;
     m_triggerPercent = m_defaults.triggerPercent;
     m_triggerEdge = m_defaults.edge > 0 ? m_defaults.edge : kEdgeFalling;
@@ -142,6 +140,10 @@ void CCameraView::onInitialUpdate()
     m_flipH = m_defaults.flipH;
     m_flipV = m_defaults.flipV;
     m_rotation = m_defaults.rotation;
+    // The defaults keep the camera's own window; the view keeps the picture, turned.
+    const QSize picture = orientedSize(m_defaults.width, m_defaults.height);
+    m_imageWidth = picture.width();
+    m_imageHeight = picture.height();
     m_overviewCorner = m_defaults.zoomMap;
     m_infoCorner = m_defaults.infoPosition;
     // A recording with data needs whole samples per frame from the acquisition's clock.
@@ -168,7 +170,7 @@ void CCameraView::onInitialUpdate()
     // Open, the camera that stops answering is this window's to tell of, in words, once.
     camera()->SetOwnerTellsOfLostCamera(true);
 
-    camera()->SetImageSize(m_imageWidth, m_imageHeight);
+    camera()->SetImageSize(m_defaults.width, m_defaults.height);
     if (camera()->IsRateSupported(m_recordRate) == kCameraFailed) {
         SetRecordRate(60);
         m_shutter = kShutter60;
@@ -177,7 +179,7 @@ void CCameraView::onInitialUpdate()
     // The camera takes its own window size: the picture's turned back.
     const QSize cameraSize = orientedSize(m_imageWidth, m_imageHeight);
     if (camera()->SetImageSize(cameraSize.width(), cameraSize.height()) == kCameraFailed)
-        camera()->GetImageSize(&m_imageWidth, &m_imageHeight);
+        readImageSize();
 
     int color = 0;
     camera()->IsColor(&color);
@@ -378,8 +380,9 @@ void CCameraView::FitWindowToImage(bool goLive)
         m_shutter = kShutter60;
     }
     SetRecordRate(m_recordRate);
-    if (camera()->SetImageSize(m_imageWidth, m_imageHeight) == kCameraFailed)
-        camera()->GetImageSize(&m_imageWidth, &m_imageHeight);
+    if (const QSize window = orientedSize(m_imageWidth, m_imageHeight);
+        camera()->SetImageSize(window.width(), window.height()) == kCameraFailed)
+        readImageSize();
     camera()->SetOrientation(m_flipH, m_flipV, m_rotation);
     camera()->SetShutter(m_shutter);
     camera()->GetShutter(&m_shutter);
@@ -513,7 +516,7 @@ int CCameraView::SetRecordRate(int fps)
         return 60;
     }
     camera()->SetRecordRate(sent);
-    camera()->GetImageSize(&m_imageWidth, &m_imageHeight);
+    readImageSize();
     int taken = sent;
     camera()->GetRecordRate(&taken);
     m_recordRate = m_sixtyAsFifty && taken == 60 ? 50 : taken;
@@ -538,6 +541,15 @@ bool CCameraView::SetImageSize(int width, int height)
     return true;
 }
 
+void CCameraView::readImageSize()
+{
+    int w = 0, h = 0;
+    camera()->GetImageSize(&w, &h);
+    const QSize picture = orientedSize(w, h);
+    m_imageWidth = picture.width();
+    m_imageHeight = picture.height();
+}
+
 void CCameraView::UpdateTitle()
 {
     if (fw::Document* doc = document())
@@ -554,8 +566,9 @@ void CCameraView::RecomputeChainCapabilities()
         m_caps.triggerPosition = m_caps.levelRecord = false;
         m_burstMode = m_levelMode = false;
     }
+    // The picture's width is already turned with the camera.
     if (m_imageWidth > 0)
-        m_frame->setDefaultViewZoom(double(width()) / (m_rotation != 0 ? m_imageHeight : m_imageWidth));
+        m_frame->setDefaultViewZoom(double(width()) / m_imageWidth);
     FitWindowToImage(false);
 }
 
@@ -575,8 +588,8 @@ void CCameraView::frameResized(const QRect& frameRect)
     if (!m_frameSized)
         return;
     if (!m_maximized) {
-        const int imageWidth = m_rotation != 0 ? m_imageHeight : m_imageWidth;
-        m_viewZoom = CCameraChildFrame::DisplayZoom(width(), imageWidth);
+        // The picture's width is already turned with the camera.
+        m_viewZoom = CCameraChildFrame::DisplayZoom(width(), m_imageWidth);
     } else {
         LiveViewBack back;
         if (camera() && camera()->GetLiveView(back))

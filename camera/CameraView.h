@@ -221,8 +221,8 @@ public:
     // ---- What the frame's image panes show ----
     Kind imageViewKind() const override { return Kind::Camera; }
     QSize imageSize() const override { return orientedImageSize(); }
-    // The live thread fits the picture itself: the window pane shows the client, resize by resize.
-    bool isWindowZoom() const override { return false; }
+    // Fitting the window, the panes count the picture drawn in it, not the window.
+    bool isWindowZoom() const override { return m_fitToWindow; }
     double zoomFactor() const override { return m_imageZoom; }
     double fitScale() const override { return std::min(fitScaleX(), fitScaleY()); }
     double fitScaleX() const override { return m_imageWidth > 0 ? double(width()) / m_imageWidth : 1.0; }
@@ -382,6 +382,8 @@ private:
     {
         return m_rotation == 1 || m_rotation == 3 ? QSize(height, width) : QSize(width, height);
     }
+    // The camera's window size, kept turned as the picture is.
+    void readImageSize();
     // The frame's size for the image at the view zoom, borders kept.
     void sizeFrameToImage();
     // The widest frame of this camera's window (the screen's width for the Scopira camera); 0: any.

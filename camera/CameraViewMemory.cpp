@@ -1,8 +1,10 @@
 // The camera view's memory: the playback of a recording read out of the camera on demand, the
 // buffers of a multi-buffer camera and what closing a playback frees.
 #include "camera/CameraPlaybackLink.h"
+#include "camera/CameraShared.h"
 #include "camera/CameraView.h"
 #include "camera/RecordingSession.h"
+#include "camera/veloxa/VeloxaCamera.h"
 
 #include "platform/avi/BitmapInfo.h"
 #include "platform/framework/ChildFrame.h"
@@ -21,6 +23,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -57,6 +60,23 @@ std::optional<CameraRecording> CCameraPlaybackLink::recordingSettings(int) const
     r.height = m_recording.size.height();
     r.frameCount = m_recording.frames;
     r.rate = m_recording.rate;
+    // A Veloxa camera describes the recording as it was made: its window before turning, its
+    // depth and its orientation, which its own frame reads then repeat.
+    int record[kSettingsWords] = {};
+    if (m_recording.capture < 1 || m_view->camera()->GetSettings(m_recording.capture, record) != kCameraOk)
+        return r;
+    namespace w = settingsword;
+    r.width = record[w::Width];
+    r.height = record[w::Height];
+    r.shutterNs = record[w::ShutterNs];
+    r.triggerPosition = record[w::TriggerPercent];
+    r.zeroFrame = record[w::TriggerIndex];
+    r.triggerMode = record[w::Edge];
+    r.burstLength = record[w::BurstFrames];
+    r.depthMode = MapVeloxaDepthMode(record[w::DepthMode], DepthCoding::InterfaceToHead);
+    r.flipHorizontal = record[w::FlipH] != 0;
+    r.flipVertical = record[w::FlipV] != 0;
+    r.rotation = record[w::Rotation];
     return r;
 }
 
@@ -89,10 +109,28 @@ int64_t CCameraPlaybackLink::readMemoryFrame(int frame, void* destination, int64
 int64_t CCameraPlaybackLink::readMemoryFrameEx(const MemoryFrameRequest& request, void* destination,
                                                int64_t destinationBytes)
 {
-    // The camera decodes and orients as its window set it; only the recording's own frames are read.
+    // Only the recording's own frames are read.
     if (request.bufferIndex != -1 && request.bufferIndex != m_recording.buffer)
         return -1;
-    return readMemoryFrame(request.frame, destination, destinationBytes);
+    auto* veloxa = hasCamera() ? dynamic_cast<CVeloxaCamera*>(m_view->camera()) : nullptr;
+    if (!veloxa || m_recording.capture < 1)
+        return readMemoryFrame(request.frame, destination, destinationBytes);
+    if (!destination || request.frame < 0 || request.frame >= m_recording.frames)
+        return -1;
+    // The camera decodes with the playback's matrix, depth and smoothing, and turns the frame as
+    // asked; the high byte of the depth word only chose the kind of frame, which the bits say.
+    float rows[9];
+    camshared::FromRows(request.rows[0].data(), request.rows[1].data(), request.rows[2].data(), rows);
+    int bytes = int(std::min<int64_t>(destinationBytes, INT_MAX));
+    if (veloxa->ReadMemoryFrameEx(m_recording.capture, request.frame, request.bitsPerPixel, request.depthMode & 0xFF,
+                                  request.rawBayer ? 1 : 0, request.flipHorizontal ? 1 : 0,
+                                  request.flipVertical ? 1 : 0, request.rotation, &bytes, destination,
+                                  rows) != kCameraOk) {
+        m_view->cameraAnswers();
+        return -1;
+    }
+    m_view->m_lostSaid = false;
+    return bytes;
 }
 
 int CCameraPlaybackLink::cameraChainPosition() const
@@ -135,9 +173,18 @@ PlaybackViewLink* CCameraView::openMemoryPlayback(int buffer, int frames, const 
     memory.rate = m_recordRate;
     memory.size = size;
     memory.colour = frameSize >= dibformat::strideBytes(size.width(), 24) * size.height();
+    // A Veloxa camera's recording is read, decoded and turned by the camera at the playback's
+    // asking; the Scopira camera's through this window.
+    int playbackType = 1;
+    if (m_cameraType == 2) {
+        int record[kSettingsWords] = {};
+        if (camera()->GetSettings(buffer, record) != kCameraOk)
+            return nullptr;
+        memory.capture = record[settingsword::Capture];
+        playbackType = 2;
+    }
     auto link = std::make_shared<CCameraPlaybackLink>(this, memory);
-    // Read through the window, as a board camera's memory is.
-    fw::Document* doc = m_frame->openCameraPlayback({link, 1, -1, std::move(recording)});
+    fw::Document* doc = m_frame->openCameraPlayback({link, playbackType, buffer, std::move(recording)});
     fw::View* view = doc ? doc->views().value(0) : nullptr;
     auto* playback = dynamic_cast<PlaybackViewLink*>(view);
     if (!playback || playback->frameCount() <= 0) {

@@ -16,6 +16,9 @@ struct LiveDisplay {
     CBasicLutParams colourLut;  // colour and 16-bit frames
     CBasicLutParams monoLut;    // the palette of 8-bit frames
     int lutGeneration = 0;      // changes with every new pair of tables
+    // "Reduce Live Flicker", as the option says. Nothing needs to read it: the live thread
+    // composes each picture whole off screen and the view shows it in one paint, which the
+    // window system's backing store double-buffers in any case, so there is no flicker to reduce.
     bool doubleBuffered = false;
     int selLeft = 0, selTop = 0, selRight = 0, selBottom = 0;
     int infoCorner = -1;

@@ -83,6 +83,12 @@ void CRecordOptions::LoadRecordingSettings()
     advancedAdl = 1;
 }
 
+double CRecordOptions::LoadDefaultViewZoom()
+{
+    const double zoom = fw::Settings::tavro().readInt(k::Group, k::DefaultViewZoom, 0) * 0.01;
+    return zoom > 0 ? zoom : 1.0;
+}
+
 void CRecordOptions::SaveRecordingSettings(double viewZoom)
 {
     fw::Settings s = fw::Settings::tavro();

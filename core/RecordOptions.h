@@ -52,6 +52,8 @@ public:
     void LoadRecordingSettings();
     // viewZoom is written as "Default View Zoom" x 100.
     void SaveRecordingSettings(double viewZoom);
+    // The stored "Default View Zoom" x 0.01; 1 when none is stored or it is not above 0.
+    static double LoadDefaultViewZoom();
     void LoadCameraTypeSettings(int type, int number);
     // Writes the defaults; the coefficients only when withCoefficients.
     void SaveCameraTypeSettings(int type, int number, const CameraDefaults& values, bool withCoefficients,

@@ -10,10 +10,11 @@
 
 struct RecordingResult;
 
-// A playback of a camera's memory the frame asks the next video to open: the requesting camera's
-// type as a memory playback counts it (1 board camera, 2 Veloxa camera; 0: a file is opened) and
-// the recorded buffer (-1: the current recording), with what the recording ended in when it opens
-// at the end of one (the video takes it over as it opens).
+// A playback of a camera's memory the frame asks the next video to open: the requesting camera
+// window's own camera type (1 Scopira, read through the camera window; 2 Veloxa, read, decoded
+// and turned by the camera; 0: a file is opened) and the recorded buffer (-1: the current
+// recording), with what the recording ended in when it opens at the end of one (the video takes
+// it over as it opens).
 struct CameraPlaybackRequest {
     std::shared_ptr<CameraMemoryLink> camera;
     int cameraType = 0;

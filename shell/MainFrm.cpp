@@ -101,6 +101,7 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
 {
     setObjectName(QStringLiteral("Quarvel"));
     m_recordOptions.LoadRecordingSettings();
+    m_defaultViewZoom = CRecordOptions::LoadDefaultViewZoom();
 }
 
 // However the dialog closed, the GPS/IRIG page polls the receiver as the option now says.

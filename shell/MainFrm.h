@@ -265,7 +265,7 @@ private:
     mutable bool m_imageSettingsMade = false;
     mutable bool m_trackingMountMade = false;
     CRecordOptions m_recordOptions;
-    double m_defaultViewZoom = 0.0;
+    double m_defaultViewZoom = 1.0;
     double m_currentZoom = 1.0;
     std::array<bool, 8> m_cameraOpen{};
     // The camera memory the next video opens over; used up by that video.

@@ -183,8 +183,12 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
     const bool colourCamera = (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) && camera->isColor();
     m_decode = {};
     m_decode.decodeEnabled = colourCamera;
-    if (colourCamera)
+    if (colourCamera) {
         m_decode.coefficients = cameraRows(camera->colorCoefficients(false));
+        // A Veloxa recording shows as its camera showed it: decoded, or its mosaic.
+        if (m_cameraType == 2)
+            m_decode.colorDisplay = VeloxaStreamIsColorOutput(m_cameraStream);
+    }
     if (CAVIDoc* doc = GetDocument())
         doc->setPlaysCameraMemory(true);
     return openReadStream(std::move(source));

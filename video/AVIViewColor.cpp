@@ -52,6 +52,9 @@ void CAVIView::SetColorDisplay(bool on)
         reopenFrameGetter();
     } else {
         m_decode.colorDisplay = on;
+        // A Veloxa camera decodes its recording itself: its frames change between 8 and 24 bits.
+        if (m_cameraType == 2 && VeloxaStreamSetColorOutput(m_cameraStream, on))
+            reopenFrameGetter();
     }
     m_displayColorFlag = on ? 1 : 0;
     m_lutParams1.grayDisplay = on ? 0 : 1;
@@ -120,6 +123,8 @@ void CAVIView::SetMatrix(const colorlib::Matrix& m)
         m_decode.coefficients = m;
         if (m_camera)
             m_camera->setColorCoefficients(cameraRows(m));
+        if (m_cameraType == 2)
+            VeloxaStreamSetMatrix(m_cameraStream, cameraRows(m));
     } else {
         return;
     }

@@ -57,7 +57,7 @@ HRESULT CameraMemoryStream::Read(int32_t start, int32_t, void* buffer, int32_t b
     return AVIERR_OK;
 }
 
-// ---- board camera ----
+// ---- read through the camera window ----
 
 LiveCameraMemoryStream* LiveCameraMemoryStream::create(std::shared_ptr<CameraMemoryLink> camera, int frameCount,
                                                        int rate, int width, int height, bool colour)
@@ -118,6 +118,14 @@ VeloxaMemoryStream* VeloxaMemoryStream::create(std::shared_ptr<CameraMemoryLink>
     return stream;
 }
 
+bool VeloxaMemoryStream::setColorOutput(bool on)
+{
+    if (!m_colour)
+        return false;
+    m_colourOutput = on;
+    return true;
+}
+
 int VeloxaMemoryStream::depthMode() const
 {
     return m_colour ? MapVeloxaDepthMode(m_depthMode, DepthCoding::InterfaceToHead) : -1;
@@ -163,6 +171,18 @@ bool VeloxaStreamIsColorOutput(IAVIStream* stream)
 {
     const auto* v = dynamic_cast<const VeloxaMemoryStream*>(stream);
     return v && v->colorOutput();
+}
+
+bool VeloxaStreamSetColorOutput(IAVIStream* stream, bool on)
+{
+    auto* v = dynamic_cast<VeloxaMemoryStream*>(stream);
+    return v && v->setColorOutput(on);
+}
+
+void VeloxaStreamSetMatrix(IAVIStream* stream, const ColorRows& rows)
+{
+    if (auto* v = dynamic_cast<VeloxaMemoryStream*>(stream))
+        v->setWorkingMatrix(rows);
 }
 
 int VeloxaStreamGetDepthMode(IAVIStream* stream)

@@ -1,5 +1,5 @@
 #pragma once
-// Streams over a camera's memory: the board camera's current recording, read through its window,
+// Streams over a camera's memory: the Scopira camera's current recording, read through its window,
 // and a Veloxa camera's recorded buffers, decoded and oriented in the camera. Both hold the camera
 // link shared: a camera window that goes leaves a link that refuses reads, never a dangling one.
 // A read the camera refuses or answers short fails the frame (AVIERR_FILEREAD); the view then
@@ -61,14 +61,17 @@ public:
                                       int rate, int width, int height, bool colour, int depthModeWord,
                                       const ColorRows* rows, bool flipHorizontal, bool flipVertical, int rotation);
 
-    // Colour output is fixed at creation: the frame size never changes under a reader.
     bool colorOutput() const { return m_colourOutput; }
+    // Decoded colour (24 bits) or the mosaic (8 bits) of a colour camera; false, changing nothing,
+    // for a monochrome one. The frames change size: readers must open their frame getter again.
+    bool setColorOutput(bool on);
     // -1 for a monochrome camera, else the camera head's coding.
     int depthMode() const;
     // In the camera head's coding; a monochrome camera keeps -1.
     void setDepthMode(int word);
     // 0: the working matrix, otherwise the one given at creation.
     ColorRows matrix(int which) const { return which == 0 ? m_working : m_given; }
+    void setWorkingMatrix(const ColorRows& rows) { m_working = rows; }
     int bufferIndex() const { return m_bufferIndex; }
 
 private:
@@ -94,8 +97,10 @@ avi::IAVIStream* CreateVeloxaMemoryStream(std::shared_ptr<CameraMemoryLink> came
                                           int frameCount, int rate, int width, int height, bool colour,
                                           int depthModeWord, const ColorRows* rows, bool flipHorizontal,
                                           bool flipVertical, int rotation);
-// For a stream that is not a Veloxa memory stream: false, -1, nothing, false.
+// For a stream that is not a Veloxa memory stream: false, false, nothing, -1, nothing, false.
 bool VeloxaStreamIsColorOutput(avi::IAVIStream* stream);
+bool VeloxaStreamSetColorOutput(avi::IAVIStream* stream, bool on);
+void VeloxaStreamSetMatrix(avi::IAVIStream* stream, const ColorRows& rows);
 int VeloxaStreamGetDepthMode(avi::IAVIStream* stream);
 void VeloxaStreamSetDepthMode(avi::IAVIStream* stream, int word);
 bool VeloxaStreamGetMatrix(avi::IAVIStream* stream, ColorRows& out, int which);

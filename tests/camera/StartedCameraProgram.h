@@ -3,6 +3,9 @@
 // colour, and a Scopira camera), its main window shown; camera windows open from the "Open Camera"
 // menu.
 #include "camera/CameraView.h"
+#include "camera/RecordPanel.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
 
@@ -21,6 +24,18 @@ protected:
         frame->commandAction(ids::ID_CAMERA_1 + index)->trigger();
         QApplication::processEvents();
         return qobject_cast<CCameraView*>(frame->activeView());
+    }
+    // A control of the Record page.
+    template <class T = QWidget>
+    T* recordControl(int id)
+    {
+        return fw::control<T>(frame->controlPanel()->page(CControlPanelBar::PageRecord), id);
+    }
+    // The window made the active one, and the Record page shown for it.
+    void makeActive(fw::View* view)
+    {
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord))->RefreshPage();
     }
     // Runs the event loop until pred holds or ms went by; whether it holds.
     template <class Pred>

@@ -9,14 +9,18 @@
 #include "common/VideoSaveSupport.h"
 #include "emulators/camera/CameraHead.h"
 #include "platform/AviTestSupport.h"
+#include "platform/avi/BitmapInfo.h"
+#include "platform/framework/CmdUI.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
 #include "core/InfoTextBar.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
+#include "video/CameraColorAdjustDlg.h"
 #include "video/ChildFrm.h"
 #include "video/ColorLib.h"
 #include "video/PlayDialogBar.h"
+#include "video/ViewCommandIds.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QAbstractButton>
@@ -59,20 +63,10 @@ class StartedMemoryPlaybackTest : public StartedCameraProgram, public ::testing:
 protected:
     StartedMemoryPlaybackTest() { cameras = "board,board-colour"; }
 
-    template <class T = QWidget>
-    T* recordControl(int id)
-    {
-        return fw::control<T>(frame->controlPanel()->page(CControlPanelBar::PageRecord), id);
-    }
-    void activate(fw::View* view)
-    {
-        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
-        qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord))->RefreshPage();
-    }
     // Record and Trigger Stop on the Record page; the playback the end of the recording opened.
     CAVIView* recordAndTrigger(CCameraView* view)
     {
-        activate(view);
+        makeActive(view);
         recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
         if (!waitUntil([&] { return view->isRecording(); }))
             return nullptr;
@@ -82,8 +76,8 @@ protected:
     }
     // Frame k of the head's newest recording as its sensor saw it, top row first, three bytes a
     // pixel (blue, green, red): grey levels, or the colour mosaic decoded with the camera's own
-    // coefficients.
-    std::vector<uint8_t> sensorImage(CCameraView* view, int k)
+    // coefficients (its mosaic as grey levels when not decoded).
+    std::vector<uint8_t> sensorImage(CCameraView* view, int k, bool decoded = true)
     {
         emu::CameraHead& head = *BenchOf(view->rig()).Head(2, GetParam().index);
         const int capture = head.CaptureCount() - 1;
@@ -91,7 +85,7 @@ protected:
         std::vector<uint8_t> raw(size_t(kPlaybackWidth) * kPlaybackHeight), bgr(raw.size() * 3);
         emu::SynthesizeFrame(head.config().id, capture + 1, c.frameNumber(k), c.setup.x, c.setup.y,
                              kPlaybackWidth, kPlaybackHeight, raw.data());
-        if (!GetParam().colour) {
+        if (!GetParam().colour || !decoded) {
             for (size_t i = 0; i < raw.size(); ++i)
                 bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = raw[i];
             return bgr;
@@ -154,7 +148,7 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     // The playback paints its frame as the sensor saw it, the way the live view shows the camera.
     QMdiSubWindow* sub = playback->parentFrame()->subWindow();
     sub->showNormal();
-    activate(playback);
+    makeActive(playback);
     QApplication::processEvents();
     playback->viewport()->grab();
     const QImage painted = playback->pipeline().Image();
@@ -182,7 +176,7 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     asker.choice.path = dir.file("recording.avi");
     asker.choice.type = SaveFormat::Avi;
     playback->GetDocument()->setSaveAsker(&asker);
-    activate(playback);
+    makeActive(playback);
     frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
@@ -218,4 +212,130 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
 
 INSTANTIATE_TEST_SUITE_P(BoardCameras, StartedMemoryPlaybackTest,
                          ::testing::Values(PlaybackCamera{"Monochrome", 0, false}, PlaybackCamera{"Colour", 1, true}),
+                         [](const ::testing::TestParamInfo<PlaybackCamera>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class StartedColourPlaybackTest : public StartedMemoryPlaybackTest {
+protected:
+    // The frame the playback shows, top row first, three bytes a pixel (blue, green, red; grey
+    // levels three times for an 8-bit frame); its size.
+    static std::vector<uint8_t> shownPicture(CAVIView* playback, QSize& size, int& bits)
+    {
+        size_t bytes = 0;
+        const auto* packed = static_cast<const uint8_t*>(playback->shownFrame(bytes));
+        if (!packed || bytes < size_t(dibformat::kInfoHeaderBytes))
+            return {};
+        const BitmapInfoHeader h = BitmapInfoHeader::load(packed);
+        size = QSize(h.biWidth, std::abs(h.biHeight));
+        bits = h.biBitCount;
+        const size_t palette = bits == 8 ? size_t(h.biClrUsed ? h.biClrUsed : 256) * 4 : 0;
+        const int64_t stride = dibformat::strideBytes(size.width(), bits);
+        const uint8_t* rows = packed + h.biSize + palette;
+        std::vector<uint8_t> bgr(size_t(size.width()) * size_t(size.height()) * 3);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const uint8_t* p = rows + stride * (h.biHeight > 0 ? size.height() - 1 - y : y) + x * (bits / 8);
+                for (int c = 0; c < 3; ++c)
+                    bgr[(size_t(y) * size.width() + x) * 3 + c] = bits == 8 ? p[0] : p[c];
+            }
+        return bgr;
+    }
+    // A top-down picture of the sensor's window turned as the camera turns it: a quarter turn
+    // shows sensor pixel (y, height - 1 - x) at (x, y).
+    static std::vector<uint8_t> turned(const std::vector<uint8_t>& sensor, int quarterTurns)
+    {
+        if (quarterTurns == 0)
+            return sensor;
+        std::vector<uint8_t> out(sensor.size());
+        for (int y = 0; y < kPlaybackWidth; ++y)
+            for (int x = 0; x < kPlaybackHeight; ++x)
+                std::copy_n(sensor.data() + (size_t(kPlaybackHeight - 1 - x) * kPlaybackWidth + y) * 3, 3,
+                            out.data() + (size_t(y) * kPlaybackHeight + x) * 3);
+        return out;
+    }
+    static fw::StateCmdUI state(CAVIView* playback, int id)
+    {
+        fw::StateCmdUI ui(id);
+        playback->updateCommand(ui);
+        return ui;
+    }
+};
+
+} // namespace
+
+// A colour camera's playback shows the recording as the camera window showed it, decoded or as its
+// mosaic, turned as the camera turns it: "Display as Bayer" switches between the sensor's mosaic
+// and its decoded picture, new coefficients decode it from then on, and "Decoding Settings" opens
+// its colour adjustment.
+TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheColourCamerasPlayback)
+{
+    CCameraView* view = open(GetParam().index);
+    ASSERT_TRUE(view && view->isColour());
+    view->SetImageSize(kPlaybackWidth, kPlaybackHeight);
+    view->camera()->SetMaxFrames(kLength);
+    const struct {
+        const char* name;
+        int turns;
+        bool cameraShowsMosaic;
+    } cases[] = {{"upright", 0, false}, {"turned a quarter", 1, false}, {"the camera showing its mosaic", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int turns = c.turns;
+        view->setViewOrientation(0, 0, turns);
+        view->SetDepthMode(!c.cameraShowsMosaic);
+        view->FitWindowToImage(true);
+        CAVIView* playback = recordAndTrigger(view);
+        ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
+        const int at = playback->currentFrame();
+        const QSize picture = turns == 1 ? QSize(kPlaybackHeight, kPlaybackWidth) : QSize(kPlaybackWidth, kPlaybackHeight);
+        const struct {
+            const char* step;
+            bool press;
+            bool bayer;
+        } steps[] = {{"opened as the camera showed it", false, c.cameraShowsMosaic},
+                     {"Display as Bayer", true, !c.cameraShowsMosaic},
+                     {"Display as Bayer again", true, c.cameraShowsMosaic}};
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.step);
+            if (s.press) {
+                ASSERT_TRUE(playback->executeCommand(vcmd::ID_DISPLAY_AS_BAYER));
+                QApplication::processEvents();
+            }
+            const fw::StateCmdUI bayer = state(playback, vcmd::ID_DISPLAY_AS_BAYER);
+            EXPECT_TRUE(bayer.enabled);
+            EXPECT_EQ(bayer.check, s.bayer ? 1 : 0);
+            QSize size;
+            int bits = 0;
+            const std::vector<uint8_t> shown = shownPicture(playback, size, bits);
+            ASSERT_EQ(size, picture);
+            EXPECT_EQ(bits, s.bayer ? 8 : 24);
+            EXPECT_TRUE(shown == turned(sensorImage(view, at, !s.bayer), turns)) << "frame " << at;
+        }
+        // New coefficients from the colour adjustment decode the recording from then on (the
+        // mosaic stays as it is).
+        colorlib::Matrix halfRed = playback->GetMatrix(0);
+        for (float& v : halfRed[0])
+            v *= 0.5f;
+        playback->parentFrame()->subWindow()->showNormal();
+        QApplication::processEvents();
+        playback->SetMatrix(halfRed);
+        QSize size;
+        int bits = 0;
+        EXPECT_TRUE(shownPicture(playback, size, bits) == turned(sensorImage(view, at, !c.cameraShowsMosaic), turns))
+            << "new coefficients";
+        EXPECT_TRUE(state(playback, vcmd::ID_COLOR_DECODING).enabled);
+        ASSERT_TRUE(playback->executeCommand(vcmd::ID_COLOR_DECODING));
+        QApplication::processEvents();
+        ASSERT_TRUE(playback->colorAdjustDialog());
+        EXPECT_TRUE(playback->colorAdjustDialog()->isVisible());
+        playback->colorAdjustDialog()->hide();
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        // Live again: the next recording replaces this one.
+        recordControl<QPushButton>(CRecordPanel::IDC_LIVE)->click();
+        QApplication::processEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourCamera, StartedColourPlaybackTest, ::testing::Values(PlaybackCamera{"Colour", 1, true}),
                          [](const ::testing::TestParamInfo<PlaybackCamera>& info) { return std::string(info.param.name); });

@@ -1,0 +1,217 @@
+// A camera window's size and zoom in the program as it ships, on its emulated board cameras: a
+// turned camera keeps its window through Live and the ends of recordings, the zoom it reports is
+// the window's width over the turned picture's, the default zoom a new camera window opens with
+// is the stored one, and the status panes of a window fitting its picture count what it shows.
+#include "StartedCameraProgram.h"
+#include "camera/CameraMenuModel.h"
+#include "platform/framework/IdleDispatcher.h"
+#include "shell/ModalAnswerer.h"
+
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <optional>
+
+using namespace cameracmd;
+
+namespace {
+
+constexpr int kWindowPictureWidth = 256, kWindowPictureHeight = 128, kWindowRecordLength = 12;
+
+class StartedCameraWindowTest : public StartedCameraProgram {
+protected:
+    StartedCameraWindowTest() { cameras = "board,board-colour"; }
+
+    // Camera entry `index` showing kWindowPictureWidth x kWindowPictureHeight of its sensor, its window sized to it.
+    CCameraView* openSmall(int index)
+    {
+        CCameraView* view = open(index);
+        if (!view || !view->camera())
+            return nullptr;
+        view->SetImageSize(kWindowPictureWidth, kWindowPictureHeight);
+        view->camera()->SetMaxFrames(kWindowRecordLength);
+        view->FitWindowToImage(true);
+        return sized(view) ? view : nullptr;
+    }
+    // Waits until the window has been sized to its picture after the last fit.
+    bool sized(CCameraView* view)
+    {
+        const int64_t seen = view->liveFramesShown();
+        return waitUntil([&] { return view->liveFramesShown() >= seen + 2 && view->livePicture().size() == view->size(); });
+    }
+    // The "Camera Orientation" dialog from the window's menu, the rotation chosen (quarter turns).
+    void rotate(CCameraView* view, int quarterTurns)
+    {
+        ModalAnswerer answers;
+        answers.handle = [&](QDialog* dialog) {
+            auto* rotation = dialog->findChild<QComboBox*>();
+            ASSERT_TRUE(rotation);
+            rotation->setCurrentIndex(quarterTurns);
+            dialog->accept();
+        };
+        ASSERT_TRUE(view->executeCommand(ID_ORIENTATION));
+        QApplication::processEvents();
+        ASSERT_EQ(answers.titles.size(), 1);
+    }
+    void live(CCameraView* view)
+    {
+        makeActive(view);
+        recordControl<QPushButton>(CRecordPanel::IDC_LIVE)->click();
+        QApplication::processEvents();
+    }
+    // Record and Trigger Stop on the Record page, until the recording's playback is open.
+    bool recordAndTrigger(CCameraView* view)
+    {
+        makeActive(view);
+        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        if (!waitUntil([&] { return view->isRecording(); }))
+            return false;
+        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+        return waitUntil([&] { return !view->isRecording() && view->playbackView(); });
+    }
+    QString pane(int id)
+    {
+        fw::IdleDispatcher::instance()->markDirty();
+        fw::IdleDispatcher::instance()->runIfDirty();
+        return frame->statusPane(id)->text();
+    }
+    static QString pixels(int h, int v) { return QStringLiteral("%1 (h) x %2 (v) pixels         ").arg(h).arg(v); }
+};
+
+} // namespace
+
+// Turned a quarter, half or three quarters, the picture is drawn pixel for pixel: the window
+// keeps that size through Live, through each recording's end and Live after it, and when the
+// camera is opened again; the zoom the window reports stays 1.
+TEST_F(StartedCameraWindowTest, ATurnedCameraKeepsItsWindowThroughLiveAndTheEndsOfRecordings)
+{
+    for (const int turns : {1, 2, 3}) {
+        SCOPED_TRACE(turns);
+        CCameraView* view = openSmall(0);
+        ASSERT_TRUE(view);
+        rotate(view, turns);
+        live(view);
+        ASSERT_TRUE(sized(view));
+        const QSize picture = turns == 2 ? QSize(kWindowPictureWidth, kWindowPictureHeight) : QSize(kWindowPictureHeight, kWindowPictureWidth);
+        ASSERT_EQ(view->orientedImageSize(), picture);
+        EXPECT_EQ(view->size(), picture) << "opened";
+        QMdiSubWindow* sub = view->parentFrame()->subWindow();
+        const QSize window = sub->size();
+        const struct {
+            const char* step;
+            bool record;
+        } steps[] = {{"Live", false}, {"Live again", false}, {"a recording's end, then Live", true},
+                     {"another recording's end, then Live", true}};
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.step);
+            if (s.record)
+                ASSERT_TRUE(recordAndTrigger(view)) << rec.texts().join('|').toStdString();
+            live(view);
+            ASSERT_TRUE(sized(view));
+            EXPECT_EQ(sub->size(), window);
+            EXPECT_EQ(view->size(), picture);
+            EXPECT_DOUBLE_EQ(view->viewZoom(), 1.0);
+            EXPECT_DOUBLE_EQ(frame->currentZoom(), 1.0) << "the zoom the frame shows";
+        }
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        sub->close();
+        QApplication::processEvents();
+        // Opened again, the camera keeps its window and its turn.
+        CCameraView* again = open(0);
+        ASSERT_TRUE(again && sized(again));
+        EXPECT_EQ(again->orientedImageSize(), picture) << "reopened";
+        EXPECT_EQ(again->size(), picture) << "reopened";
+        again->parentFrame()->subWindow()->close();
+        QApplication::processEvents();
+    }
+}
+
+// The chain's second camera closing gives the master its own capabilities back and stores the
+// master's zoom as the default: its window's width over its turned picture's width.
+TEST_F(StartedCameraWindowTest, TheDefaultZoomTheMasterLeavesIsItsWindowOverItsTurnedPicture)
+{
+    CCameraView* master = openSmall(0);
+    ASSERT_TRUE(master);
+    rotate(master, 1);
+    live(master);
+    ASSERT_TRUE(sized(master));
+    ASSERT_EQ(master->size(), QSize(kWindowPictureHeight, kWindowPictureWidth));
+    CCameraView* slave = openSmall(1);
+    ASSERT_TRUE(slave);
+    ASSERT_EQ(slave->chainPosition(), 1);
+    // Live sends every setting to both cameras again.
+    live(master);
+    ASSERT_TRUE(sized(master));
+    slave->parentFrame()->subWindow()->close();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(frame->defaultViewZoom(), 1.0);
+    EXPECT_EQ(master->size(), QSize(kWindowPictureHeight, kWindowPictureWidth));
+}
+
+// The default zoom comes from the stored "Default View Zoom" (hundredths) when the program starts;
+// none stored, or one that is not above 0, is 1. A record option saved before any camera opened
+// keeps it, and a camera window opens at it.
+TEST_F(StartedCameraWindowTest, TheDefaultViewZoomIsReadAtStartAndSavedBackAsRead)
+{
+    const struct {
+        const char* name;
+        std::optional<int> stored;
+        double zoom;
+        int saved;
+    } cases[] = {{"none stored", std::nullopt, 1.0, 100},
+                 {"0", 0, 1.0, 100},
+                 {"-25", -25, 1.0, 100},
+                 {"150", 150, 1.5, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.reset();
+        fw::Settings settings = fw::Settings::tavro();
+        if (c.stored)
+            settings.writeInt(fw::keys::Recording::Group, fw::keys::Recording::DefaultViewZoom, *c.stored);
+        else
+            settings.remove(fw::keys::Recording::Group, fw::keys::Recording::DefaultViewZoom);
+        startProgram();
+        ASSERT_TRUE(frame);
+        EXPECT_DOUBLE_EQ(frame->defaultViewZoom(), c.zoom);
+        frame->commandAction(ids::ID_REC_SYNC_PLAYBACK)->trigger();
+        EXPECT_EQ(fw::Settings::tavro().readInt(fw::keys::Recording::Group, fw::keys::Recording::DefaultViewZoom, -1),
+                  c.saved);
+    }
+    // The last program started on 150.
+    showMainWindow(QSize(1400, 1000));
+    CCameraView* view = openSmall(0);
+    ASSERT_TRUE(view);
+    EXPECT_DOUBLE_EQ(view->viewZoom(), 1.5);
+    EXPECT_EQ(view->size(), QSize(kWindowPictureWidth * 3 / 2, kWindowPictureHeight * 3 / 2));
+}
+
+// Maximised, the window fits its picture: the window pane counts the picture drawn in it, and
+// zoomed in, the visible pane the part of the sensor in view.
+TEST_F(StartedCameraWindowTest, TheStatusPanesOfAFittedWindowCountThePictureShown)
+{
+    CCameraView* view = openSmall(0);
+    ASSERT_TRUE(view);
+    view->parentFrame()->subWindow()->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->executeCommand(ID_FIT_IN_WINDOW));
+    ASSERT_TRUE(sized(view));
+    ASSERT_TRUE(view->fitToWindow());
+    const QSize client = view->size();
+    ASSERT_NE(double(client.width()) / client.height(), double(kWindowPictureWidth) / kWindowPictureHeight) << "bars around the picture";
+    const double fx = double(client.width()) / kWindowPictureWidth, fy = double(client.height()) / kWindowPictureHeight;
+    const double fit = std::min(fx, fy);
+    EXPECT_EQ(pane(ids::ID_INDICATOR_WINDOW).toStdString(), pixels(int(kWindowPictureWidth * fit), int(kWindowPictureHeight * fit)).toStdString());
+    EXPECT_EQ(pane(ids::ID_INDICATOR_IMAGE).toStdString(), pixels(kWindowPictureWidth, kWindowPictureHeight).toStdString());
+
+    QWheelEvent wheel(QPointF(client.width() / 2, client.height() / 2), QPointF(), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    const double zoom = view->imageZoom();
+    ASSERT_GT(zoom, 1.0);
+    EXPECT_EQ(pane(ids::ID_INDICATOR_WINDOW).toStdString(), pixels(int(kWindowPictureWidth * fit * zoom), int(kWindowPictureHeight * fit * zoom)).toStdString());
+    EXPECT_EQ(pane(ids::ID_INDICATOR_VISIBLE).toStdString(), pixels(int(kWindowPictureWidth / zoom * fx / fy), int(kWindowPictureHeight / zoom)).toStdString());
+}
