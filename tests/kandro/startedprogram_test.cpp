@@ -18,6 +18,8 @@
 #include "video/CfgFile.h"
 #include "video/VideoTestSupport.h"
 
+#include "emulators/camera/CameraHead.h"
+
 #include "FfmpegFrames.h"
 #include "common/TestFiles.h"
 #include "common/WidgetFit.h"
@@ -163,11 +165,7 @@ protected:
 std::vector<unsigned char> expectedMonoFrame(std::uint32_t stamp, int left, int top, int w, int h)
 {
     std::vector<unsigned char> raw(std::size_t(w) * h), out(std::size_t(w) * h * 4), grey(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            raw[std::size_t(y) * w + x] = static_cast<unsigned char>(x + 2 * y);
-    for (int b = 0; b < 4; ++b)
-        raw[std::size_t(b)] = static_cast<unsigned char>(stamp >> (8 * b));
+    emu::SynthesizeFrame(0, 0, stamp, 0, 0, w, h, raw.data());
     VANTProcessImage(raw.data(), left, top, w, h, reinterpret_cast<char*>(out.data()), 31);
     for (std::size_t i = 0; i < grey.size(); ++i)
         grey[i] = static_cast<unsigned char>((out[4 * i] + out[4 * i + 1] + out[4 * i + 2]) / 3);
@@ -200,7 +198,8 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     const QImage firstLive = frame->view()->liveImage();
     QTRY_VERIFY_WITH_TIMEOUT(frame->view()->liveImage() != firstLive, 3000);
 
-    setUpAutoDownload(-2, 2);
+    // More frames than the stripes take to come round and than the stamp's low byte counts.
+    setUpAutoDownload(-300, 2);
     statuses.clear();
     click(1000);
     EXPECT_EQ(status(), "RECORDING");
@@ -227,10 +226,10 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     });
     unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     VANTGetWindow(&x0, &y0, &x1, &y1);
-    waitRecorded(0);
+    waitRecorded(0, 320);
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
     click(1016);
-    ASSERT_TRUE(saved.wait(10000));
+    ASSERT_TRUE(saved.wait(30000));
     EXPECT_EQ(saved.first().first().toInt(), int(SaveOutcome::Saved)) << prompt.texts().join("|").toStdString();
     EXPECT_EQ(statuses, (QStringList{"RECORDING", "TRIGGERED", "SAVING", "RECORDING"}));
     EXPECT_EQ(status(), "RECORDING");
@@ -246,26 +245,26 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     ASSERT_TRUE(ReadSequenceConfigFile(dir.file("p_c000000.cfg"), cfg));
     EXPECT_EQ(cfg.FrameRate, 250);
     EXPECT_EQ(cfg.TriggerPosition, 100);
-    avi::PAVISTREAM s = nullptr;
-    ASSERT_EQ(avi::AVIStreamOpenFromFile(&s, path, avi::streamtypeVIDEO, 0, 0, nullptr), avi::AVIERR_OK);
-    const int count = avi::AVIStreamLength(s);
-    EXPECT_EQ(count, cfg.ZeroFrame + 1) << "the trigger ends the recording, the range starts 2 before it";
-    ASSERT_GE(triggerStamp, 2);
-    const int w = int(x1 - x0 + 1), h = int(y1 - y0 + 1), stride = (w + 3) / 4 * 4;
-    avi::PGETFRAME g = avi::AVIStreamGetFrameOpen(s, nullptr);
-    ASSERT_NE(g, nullptr);
+    // Frame by frame as FFmpeg reads them: each is the camera's frame of the expected number, in
+    // the camera's order, ending with the trigger frame.
+    ASSERT_GE(triggerStamp, 300);
+    const int w = int(x1 - x0 + 1), h = int(y1 - y0 + 1);
+    const QByteArray pictures = ffmpegGrey({"-i", path});
+    const qsizetype frameBytes = qsizetype(w) * h;
+    const int count = int(pictures.size() / frameBytes);
+    EXPECT_EQ(pictures.size(), count * frameBytes);
+    EXPECT_EQ(count, cfg.ZeroFrame + 1) << "the trigger ends the recording, the range starts 300 before it";
+    EXPECT_EQ(count, 301);
+    int wrong = 0;
     for (int i = 0; i < count; ++i) {
-        const auto* dib = static_cast<const unsigned char*>(avi::AVIStreamGetFrame(g, i));
-        ASSERT_NE(dib, nullptr);
-        const unsigned char* bits = dib + 40 + 1024;
-        const auto expected = expectedMonoFrame(std::uint32_t(triggerStamp - cfg.ZeroFrame + i), int(x0), int(y0), w, h);
-        int differing = 0;
-        for (int r = 0; r < h; ++r)
-            differing += std::memcmp(bits + std::size_t(h - 1 - r) * stride, expected.data() + std::size_t(r) * w, std::size_t(w)) != 0;
-        EXPECT_EQ(differing, 0) << "frame " << i;
+        const std::int64_t number = triggerStamp - cfg.ZeroFrame + i;
+        const auto expected = expectedMonoFrame(std::uint32_t(number), int(x0), int(y0), w, h);
+        const bool same = std::memcmp(pictures.constData() + i * frameBytes, expected.data(), std::size_t(frameBytes)) == 0;
+        EXPECT_TRUE(same) << "saved frame " << i << " is not the camera's frame " << number;
+        wrong += !same;
+        if (wrong > 3)
+            break;
     }
-    avi::AVIStreamGetFrameClose(g);
-    avi::AVIStreamRelease(s);
 
     // The main program running: it gets the path.
     handover::InstanceServer server;
