@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -40,6 +41,7 @@
 #include <QStandardPaths>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -208,21 +210,9 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_FALSE(frame->panel()->rateBox()->isEnabled());
 
     std::int64_t triggerStamp = -1;
-    bool bothShown = false;
     QObject::connect(frame->panel(), &CControlPanel::statusShown, [&](const QString& s) {
-        if (s != "SAVING")
-            return;
-        triggerStamp = SornEmulator().triggerFrameStamp(0);
-        // While it saves, the progress leaves the "Saving:" line in view.
-        QTimer::singleShot(0, frame.get(), [&] {
-            auto* message = frame->view()->findChild<CDlgMessage*>();
-            CProgressDlg* progress = frame->view()->progressDialog();
-            if (!message || !progress || !message->isVisible() || !progress->isVisible())
-                return;
-            bothShown = true;
-            EXPECT_FALSE(message->frameGeometry().intersects(progress->frameGeometry()));
-            EXPECT_TRUE(message->screen()->availableGeometry().contains(progress->frameGeometry()));
-        });
+        if (s == "SAVING")
+            triggerStamp = SornEmulator().triggerFrameStamp(0);
     });
     unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     VANTGetWindow(&x0, &y0, &x1, &y1);
@@ -237,7 +227,6 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_EQ(frame->view()->lastSavedFile(), path);
     EXPECT_EQ(frame->view()->progressDialog()->position(), 100);
     EXPECT_FALSE(frame->view()->progressDialog()->isVisible());
-    EXPECT_TRUE(bothShown);
     EXPECT_TRUE(frame->panel()->button(kCmdLaunchPlayer)->isEnabled());
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 
@@ -847,6 +836,32 @@ TEST_F(StartedKandro, SplashPictureOpensTheWebPageOnlyFromItsHotRectangle)
     CSplashWnd::EnableSplashScreen(false);
 }
 
+// The whole screen, window frames and all, where TAVRO_SHOTS names a folder (run on a real display
+// with a window manager for the frames).
+void shootScreen(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TAVRO_SHOTS");
+    if (!folder.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A window lies whole on its screen's free area, frame and all, wide enough for its whole title.
+void expectWholeOnScreen(QWidget* w)
+{
+    SCOPED_TRACE(w->windowTitle().toStdString());
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                      << " on " << area.width() << "x" << area.height();
+    // Where the system reports no frame, the title bar's room above the window.
+    const int titleBar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    if (frame.top() == w->geometry().top())
+        EXPECT_GE(frame.top() - area.top(), titleBar) << "the title bar above the screen's top";
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    // The title in the title-bar font, with the window's icon and three buttons beside it.
+    EXPECT_GE(frame.width(), title.horizontalAdvance(w->windowTitle()) + 4 * titleBar) << "the title cut";
+}
+
 TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
 {
     const auto fits = [](QWidget* w) {
@@ -854,15 +869,23 @@ TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
         QApplication::processEvents();
         widgetfit::expectTextsFit(w);
     };
+    // The program's window as it first opens: whole, with its title bar, on the screen.
+    frame.reset();
+    frame = std::make_unique<CKandroFrame>();
+    frame->setViewerEndpoint(handover::Endpoint(dir.file("endpoint")));
+    frame->show();
     QApplication::processEvents();
+    expectWholeOnScreen(frame.get());
     fits(frame.get());
+    const QString screen = frame->screen()->size().width() > 1280 ? QStringLiteral("desktop") : QStringLiteral("laptop");
+    shootScreen(screen + QStringLiteral("-kandro-opens"));
 
     onNextModal([&](QWidget* w) {
         fits(w);
         static_cast<QDialog*>(w)->reject();
     });
     click(kCmdConnect);
-    connectTo(1);
+    connectTo(0);
     fits(frame.get());
     onNextModal([&](QWidget* w) {
         fits(w);
@@ -881,10 +904,48 @@ TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
     CSaveVideoDlg save(frame->view(), 1000, 0, frame.get());
     save.show();
     fits(&save);
-    CProgressDlg progress(frame.get());
-    progress.Open(QStringLiteral("Saving Video"));
-    fits(&progress);
+    save.hide();
     CDlgMessage message(frame.get());
     message.ShowMessage(QStringLiteral("Kandro"), QStringLiteral("Camera triggered properly."));
     fits(&message);
+    message.hide();
+
+    // Saving into a folder with a long name shows one box, whole: what is saved where, and the
+    // progress. The camera holds the save part-way while the box is looked at.
+    const QString folder = dir.path() + QStringLiteral("/recordings of the drop tower, second series/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setUpAutoDownload(-20, 0);
+    frame->panel()->folderEdit()->setText(folder);
+    frame->panel()->prefixEdit()->setText(QStringLiteral("k"));
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    waitRecorded(0, 30);
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    SornEmulator().holdReadouts(0, 5);
+    click(1016);
+    QTRY_VERIFY_WITH_TIMEOUT(SornEmulator().readoutHeld(0) && frame->view()->progressDialog() &&
+                                 frame->view()->progressDialog()->position() > 0,
+                             10000);
+    CProgressDlg* progress = frame->view()->progressDialog();
+    QApplication::processEvents();
+    QWidgetList boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != frame.get())
+            boxes << w;
+    EXPECT_EQ(boxes, QWidgetList{progress});
+    EXPECT_EQ(progress->windowTitle(), "Saving in Progress");
+    EXPECT_EQ(progress->message(), "Saving: " + folder + "k_c000000.avi");
+    // Shown whole, in as many lines as the screen's width needs.
+    auto* line = progress->findChild<QLabel*>("message");
+    ASSERT_TRUE(line && line->isVisible());
+    EXPECT_EQ(line->text().remove(u'\n'), progress->message());
+    EXPECT_TRUE(progress->text().startsWith("Please wait... "));
+    fits(progress);
+    expectWholeOnScreen(progress);
+    shootScreen(screen + QStringLiteral("-kandro-saving"));
+    SornEmulator().releaseReadouts(0);
+    ASSERT_TRUE(saved.wait(30000));
+    EXPECT_EQ(saved.first().first().toInt(), int(SaveOutcome::Saved)) << prompt.texts().join("|").toStdString();
+    EXPECT_FALSE(progress->isVisible());
+    disengage();
 }
