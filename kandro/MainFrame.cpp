@@ -81,10 +81,13 @@ void CKandroFrame::PlaceWindow()
     fw::keepOnScreen(this);
     if (restoreGeometry(QSettings().value(QStringLiteral("Window/Geometry")).toByteArray()))
         return;
-    // Room for the panel and the whole picture at its own size, centred on the screen.
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    // Room for the panel and the whole picture at its own size, centred on the screen; the client
+    // area placed inside the frame's room, as the window system takes it.
+    QRect area = fw::clientArea(this);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1280, 1024);
     const QSize wanted(m_panel->sizeHint().width() + 660, std::max(m_panel->sizeHint().height(), 480) + 80);
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, wanted.boundedTo(screen.size()), screen));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, wanted.boundedTo(area.size()), area));
 }
 
 CKandroFrame::~CKandroFrame() = default;

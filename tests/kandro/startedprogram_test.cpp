@@ -874,6 +874,7 @@ TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
     frame = std::make_unique<CKandroFrame>();
     frame->setViewerEndpoint(handover::Endpoint(dir.file("endpoint")));
     frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     QApplication::processEvents();
     expectWholeOnScreen(frame.get());
     fits(frame.get());
