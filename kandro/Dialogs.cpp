@@ -3,6 +3,7 @@
 #include "kandro/Kandro.h"
 #include "kandro/KandroTexts.h"
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/OnScreen.h"
 #include "core/StaticLink.h"
 
 #include <QDesktopServices>
@@ -26,34 +27,50 @@
 
 namespace kandro {
 
-void PlaceBeside(const QWidget& fixed, QWidget& moved)
+namespace {
+
+// The "please wait" look: bold, dark red.
+void StyleMessage(QLabel* label)
 {
-    const QRect other = fixed.frameGeometry();
-    QRect frame = moved.frameGeometry();
-    const QRect area = fixed.screen() ? fixed.screen()->availableGeometry() : other.united(frame);
-    constexpr int kGap = 4;
-    frame.moveLeft(other.center().x() - frame.width() / 2);
-    frame.moveTop(other.bottom() + 1 + kGap);
-    if (frame.bottom() > area.bottom())
-        frame.moveBottom(other.top() - 1 - kGap);
-    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
-    // A window's position is that of its frame.
-    moved.move(frame.topLeft());
+    QFont font(QStringLiteral("Helvetica"));
+    font.setPixelSize(16);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    label->setPalette(p);
 }
+
+// The text in lines no wider than width: broken after a folder separator or a blank where it can
+// be, else inside a name, so that a long path is shown whole on a narrow screen.
+QString BreakToWidth(const QString& text, const QFontMetrics& metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    qsizetype lastBreak = -1;  // in line: the place after the last separator
+    for (const QChar c : text) {
+        line += c;
+        if (metrics.horizontalAdvance(line) > width && line.size() > 1) {
+            const qsizetype at = lastBreak > 0 ? lastBreak : line.size() - 1;
+            lines << line.left(at);
+            line = line.mid(at);
+            lastBreak = -1;
+        }
+        if (c == u'/' || c == u' ')
+            lastBreak = line.size();
+    }
+    lines << line;
+    return lines.join(u'\n');
+}
+
+} // namespace
 
 CDlgMessage::CDlgMessage(QWidget* parent) : QDialog(parent)
 {
     setModal(false);
     m_text = new QLabel(QStringLiteral("Please wait..."), this);
     m_text->setObjectName(QStringLiteral("text"));
-    QFont font(QStringLiteral("Helvetica"));
-    font.setPixelSize(16);
-    font.setBold(true);
-    m_text->setFont(font);
-    QPalette p = m_text->palette();
-    p.setColor(QPalette::WindowText, QColor(192, 0, 0));
-    m_text->setPalette(p);
+    StyleMessage(m_text);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
 }
@@ -73,22 +90,40 @@ CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Processing"));
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("message"));
+    StyleMessage(m_message);
+    m_message->hide();
     m_text = new QLabel(QStringLiteral("Please wait..."), this);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(cancel, &QPushButton::clicked, this, &CProgressDlg::reject);
     auto* layout = new QVBoxLayout(this);
+    // Never narrower than its lines: a long file name is shown whole.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->addWidget(m_message);
     layout->addWidget(m_text);
     layout->addWidget(m_bar);
     layout->addWidget(cancel);
+    // Wide enough for its title, and inside the screen.
+    fw::keepOnScreen(this);
 }
 
-void CProgressDlg::Open(const QString& caption)
+void CProgressDlg::Open(const QString& caption, const QString& message)
 {
     setWindowTitle(caption);
+    m_messageText = message;
+    // The box and its frame stay inside the screen's width.
+    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    const int room = shown ? shown->availableGeometry().width() - 80 : 640;
+    m_message->setText(BreakToWidth(message, m_message->fontMetrics(), room));
+    m_message->setVisible(!message.isEmpty());
     m_text->setText(QStringLiteral("Please wait..."));
     m_bar->setValue(0);
     m_cancelled = false;
+    // Sized afresh for this message, then placed whole on the screen as it shows.
+    if (!isVisible())
+        adjustSize();
     show();
 }
 
@@ -101,6 +136,8 @@ void CProgressDlg::Step(int percent)
 int CProgressDlg::position() const { return m_bar->value(); }
 
 QString CProgressDlg::text() const { return m_text->text(); }
+
+QString CProgressDlg::message() const { return m_messageText; }
 
 void CProgressDlg::reject()
 {

@@ -15,10 +15,6 @@ namespace kandro {
 
 class CKandro;
 
-// Moves a shown window under another one, or above it where the screen has no room below, so
-// that neither hides the other.
-void PlaceBeside(const QWidget& fixed, QWidget& moved);
-
 class CDlgMessage : public QDialog {
     Q_OBJECT
 public:
@@ -34,11 +30,14 @@ class CProgressDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CProgressDlg(QWidget* parent);
-    void Open(const QString& caption);
+    // Opens the box with its caption and, above the progress, the line that says what is being
+    // done (none when empty): one box, as wide as its texts and its title need.
+    void Open(const QString& caption, const QString& message = QString());
     void Step(int percent);
     bool cancelled() const { return m_cancelled; }
     int position() const;
     QString text() const;
+    QString message() const;
 
 signals:
     void cancelRequested();
@@ -46,6 +45,8 @@ signals:
 private:
     void reject() override;
     QProgressBar* m_bar;
+    QLabel* m_message;
+    QString m_messageText;  // as given, before it is broken into lines that fit the screen
     QLabel* m_text;
     bool m_cancelled = false;
 };

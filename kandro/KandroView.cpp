@@ -252,10 +252,6 @@ void CKandroView::SaveCompletedRecording()
     if (m_doc.saving())
         return rearm(QStringLiteral("Please wait until previous task is finished."), kandro::kCaption, false);
 
-    m_message = new CDlgMessage(this);
-    m_message->setAttribute(Qt::WA_DeleteOnClose);
-    m_message->ShowMessage(QStringLiteral("Please Wait"), QStringLiteral("Saving: ") + path);
-
     auto link = MakeCameraMemoryLink(m_camera.get(), range.start, m_rate, m_width, m_height, m_colour != 0, frames);
     m_stream = CreateLiveCameraMemoryStream(link, frames, m_rate, m_width, m_height, m_colour != 0);
     SaveJob job;
@@ -272,9 +268,8 @@ void CKandroView::SaveCompletedRecording()
         m_progress = new CProgressDlg(window());
         connect(m_progress, &CProgressDlg::cancelRequested, this, [this] { m_doc.cancel(); });
     }
-    m_progress->Open(QStringLiteral("Saving in Progress"));
-    // Under the "Saving:" line rather than over it.
-    PlaceBeside(*m_message, *m_progress);
+    // One box: what is saved where, and how far it has come.
+    m_progress->Open(QStringLiteral("Saving in Progress"), QStringLiteral("Saving: ") + path);
     m_frame->UpdateState(true, true, true, true);  // every command waits for the save
     update();
     if (pictures) {
@@ -311,8 +306,6 @@ void CKandroView::OnSaveFinished(int outcome)
     if (result == SaveOutcome::Saved)
         m_lastSaved = m_savingPath;
     m_saving = false;
-    if (m_message)
-        m_message->close();
     update();
     const QString text = SaveOutcomeMessage(result, m_savingPath);
     const bool writeFailed = result == SaveOutcome::WriteFailed || result == SaveOutcome::CreateFailed

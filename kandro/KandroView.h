@@ -14,7 +14,6 @@ namespace kandro {
 
 class CCameraAbstract;
 class CKandro;
-class CDlgMessage;
 class CProgressDlg;
 
 // What the view needs of the window around it.
@@ -146,7 +145,6 @@ private:
     bool m_zoomMode = false, m_panMode = false, m_reticle = false;
     CKandroDoc m_doc;
     avi::IAVIStream* m_stream = nullptr;
-    QPointer<CDlgMessage> m_message;
     QPointer<CProgressDlg> m_progress;
 };
 

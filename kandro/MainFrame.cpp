@@ -6,6 +6,7 @@
 #include "kandro/Kandro.h"
 #include "kandro/KandroTexts.h"
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/OnScreen.h"
 #include "platform/handover/Sender.h"
 #include "sorn/Sorn.h"
 
@@ -75,13 +76,18 @@ CKandroFrame::CKandroFrame(QWidget* parent) : QMainWindow(parent)
 
 void CKandroFrame::PlaceWindow()
 {
+    // Each show fits the whole window, its title bar and borders too, into the screen's free area:
+    // a size kept from a larger screen as well as the first one.
+    fw::keepOnScreen(this);
     if (restoreGeometry(QSettings().value(QStringLiteral("Window/Geometry")).toByteArray()))
         return;
-    // Room for the panel and the whole picture at its own size, within the screen, centred on it.
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+    // Room for the panel and the whole picture at its own size, centred on the screen; the client
+    // area placed inside the frame's room, as the window system takes it.
+    QRect area = fw::clientArea(this);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1280, 1024);
     const QSize wanted(m_panel->sizeHint().width() + 660, std::max(m_panel->sizeHint().height(), 480) + 80);
-    const QSize size = wanted.boundedTo(screen.size());
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen));
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, wanted.boundedTo(area.size()), area));
 }
 
 CKandroFrame::~CKandroFrame() = default;

@@ -39,17 +39,23 @@ void SynthesizeRows(int head, int capture, int64_t frame, int x0, int y0, int wi
         const uint32_t base = uint32_t(x0 + 2 * (y0 + y)) + moving;
         std::memcpy(dst + int64_t(y) * stride, ramp.data() + (base & 0xFF), size_t(width));
     }
-    if (width >= 8 && height > 0) {
-        dst[0] = 0xA5;
-        dst[1] = uint8_t(head);
-        dst[2] = uint8_t(capture);
-        const uint32_t n = uint32_t(frame);
-        dst[3] = uint8_t(n);
-        dst[4] = uint8_t(n >> 8);
-        dst[5] = uint8_t(n >> 16);
-        dst[6] = uint8_t(n >> 24);
-        dst[7] = 0x5A;
-    }
+    if (height > 0)
+        WriteFrameStamp({head, capture, frame}, dst, width);
+}
+
+void WriteFrameStamp(const FrameStamp& stamp, uint8_t* row, int width)
+{
+    if (width < 8)
+        return;
+    row[0] = 0xA5;
+    row[1] = uint8_t(stamp.head);
+    row[2] = uint8_t(stamp.capture);
+    const uint32_t n = uint32_t(stamp.frame);
+    row[3] = uint8_t(n);
+    row[4] = uint8_t(n >> 8);
+    row[5] = uint8_t(n >> 16);
+    row[6] = uint8_t(n >> 24);
+    row[7] = 0x5A;
 }
 
 std::optional<FrameStamp> ReadFrameStamp(const uint8_t* row, int width)

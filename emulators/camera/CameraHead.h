@@ -107,6 +107,8 @@ void SynthesizeFrame(int head, int capture, int64_t frame, int x0, int y0, int w
 // The same rows, row y at dst + y x stride (a negative stride writes them upwards from dst).
 void SynthesizeRows(int head, int capture, int64_t frame, int x0, int y0, int width, int height, uint8_t* dst,
                     int64_t stride);
+// Writes the stamp over the first 8 bytes of a top row (nothing on a row narrower than 8).
+void WriteFrameStamp(const FrameStamp& stamp, uint8_t* topRow, int width);
 std::optional<FrameStamp> ReadFrameStamp(const uint8_t* topRow, int width);
 
 // The trigger input of a chain: pulses and levels with the time they happened.

@@ -1,6 +1,7 @@
 #include "emulators/sorncam/EmulatedCamera.h"
 
 #include "emulators/sorncam/EmulatedNetwork.h"
+#include "emulators/camera/CameraHead.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -131,8 +132,8 @@ public:
     EmulatedCamera& cam;
 };
 
-EmulatedCamera::EmulatedCamera(EmulatedNetwork& network, const CameraSpec& spec)
-    : m_network(network), m_spec(spec), m_eeprom(kEepromSize, 0xFF),
+EmulatedCamera::EmulatedCamera(EmulatedNetwork& network, const CameraSpec& spec, int index)
+    : m_network(network), m_spec(spec), m_index(index), m_eeprom(kEepromSize, 0xFF),
       m_programExtension(std::make_unique<ProgramExtension>(*this)),
       m_pulseExtension(std::make_unique<PulseExtension>(*this))
 {
@@ -505,9 +506,9 @@ void EmulatedCamera::stopRecording()
 
 void EmulatedCamera::writeFrame()
 {
-    std::int64_t slots = std::int64_t(m_ring.size());
-    m_slot = (m_slot + 1) % slots;
-    if (m_written >= slots)
+    std::int64_t slotCount = std::int64_t(m_ring.size());
+    m_slot = (m_slot + 1) % slotCount;
+    if (m_written >= slotCount)
         m_wrapped = true;
     m_ring[std::size_t(m_slot)] = std::uint32_t(m_written);
     m_pending = std::uint32_t(m_written);
@@ -538,13 +539,13 @@ void EmulatedCamera::advanceTo(std::int64_t nowUs)
             break;
         // Far behind and nothing to wait for: only the last ring's worth of frames can still be
         // seen, so the ones before are counted without being written one by one.
-        std::int64_t slots = std::int64_t(m_ring.size());
+        std::int64_t slotCount = std::int64_t(m_ring.size());
         std::int64_t behind = (nowUs - m_nextFrameUs) / period;
-        if (!m_triggered && !pulseDue && behind > slots + 2) {
-            std::int64_t skip = behind - slots - 1;
-            m_slot = (m_slot + skip) % slots;
+        if (!m_triggered && !pulseDue && behind > slotCount + 2) {
+            std::int64_t skip = behind - slotCount - 1;
+            m_slot = (m_slot + skip) % slotCount;
             m_written += skip;
-            m_wrapped = m_wrapped || m_written > slots;
+            m_wrapped = m_wrapped || m_written > slotCount;
             m_nextFrameUs += skip * period;
         }
         writeFrame();
@@ -648,22 +649,25 @@ ipx::Result EmulatedCamera::grab(std::uint8_t* buffer, std::size_t size)
     if (size < bytes || bytes < 4)
         return ipx::kFailed;
     bool colour = !(m_spec.modelWords[1] & 0x10);
-    // The choice of picture is made once a row, so the pixel loops stay plain.
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = buffer + std::size_t(y) * std::size_t(w);
-        if (m_testPattern) {
-            for (int x = 0; x < w; ++x)
-                row[x] = std::uint8_t(x * 4 + y);
-        } else if (colour) {  // a warm scene through the mosaic: R at even/even, B at odd/odd
-            const std::uint8_t even = y % 2 == 0 ? 200 : 120, odd = y % 2 == 0 ? 120 : 60;
-            for (int x = 0; x < w; ++x)
-                row[x] = x % 2 == 0 ? even : odd;
-        } else {
-            for (int x = 0; x < w; ++x)
-                row[x] = std::uint8_t(x + 2 * y);
+    const std::uint32_t number = *m_pending;
+    if (!m_testPattern && !colour) {
+        // The board heads' picture: stripes that move from frame to frame, stamped with the number.
+        emu::SynthesizeFrame(m_index, 0, number, 0, 0, w, h, buffer);
+    } else {
+        // The choice of picture is made once a row, so the pixel loops stay plain.
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = buffer + std::size_t(y) * std::size_t(w);
+            if (m_testPattern) {
+                for (int x = 0; x < w; ++x)
+                    row[x] = std::uint8_t(x * 4 + y);
+            } else {  // a warm scene through the mosaic: R at even/even, B at odd/odd
+                const std::uint8_t even = y % 2 == 0 ? 200 : 120, odd = y % 2 == 0 ? 120 : 60;
+                for (int x = 0; x < w; ++x)
+                    row[x] = x % 2 == 0 ? even : odd;
+            }
         }
+        emu::WriteFrameStamp({m_index, 0, number}, buffer, w);
     }
-    putLe32(buffer, *m_pending);
     log("grab frame " + (*m_pending == kNeverWritten ? std::string("none written") : std::to_string(*m_pending)));
     m_pending.reset();
     if (m_unplugAfterGrabs > 0 && --m_unplugAfterGrabs == 0)

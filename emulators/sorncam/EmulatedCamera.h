@@ -25,7 +25,8 @@ public:
     static constexpr int kEepromSize = 32768;
     static constexpr std::uint32_t kNeverWritten = 0xFFFFFFFFu;
 
-    EmulatedCamera(EmulatedNetwork& network, const CameraSpec& spec);
+    // index: the camera's place on the network, stamped into its frames as their head.
+    EmulatedCamera(EmulatedNetwork& network, const CameraSpec& spec, int index);
     ~EmulatedCamera() override;
 
     // ipx::Device
@@ -112,6 +113,7 @@ private:
 
     EmulatedNetwork& m_network;
     CameraSpec m_spec;
+    int m_index;
     bool m_unplugged = false;
     bool m_attached = false;
     bool m_portConfigured = false;

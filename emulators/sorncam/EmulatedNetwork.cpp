@@ -290,7 +290,7 @@ void EmulatedNetwork::resetAll()
 int EmulatedNetwork::addCamera(const CameraSpec& spec)
 {
     std::lock_guard lock(m_mutex);
-    m_cameras.push_back(std::make_shared<EmulatedCamera>(*this, spec));
+    m_cameras.push_back(std::make_shared<EmulatedCamera>(*this, spec, int(m_cameras.size())));
     return int(m_cameras.size()) - 1;
 }
 

@@ -3,6 +3,7 @@
 // area of their screen, with the whole title readable in the title bar. A window sized for a large
 // monitor, or placed beside a main window that reaches past the screen, would otherwise open with
 // its title bar, its buttons or its values out of sight.
+class QRect;
 class QWidget;
 
 namespace fw {
@@ -16,5 +17,10 @@ int titleBarWidth(const QWidget* window);
 // placed is centred over its parent first). While it is shown, growing past the area's edge moves
 // it back in. Does nothing to a widget that is not a window; calling it again changes nothing.
 void keepOnScreen(QWidget* window);
+
+// The available area of the window's screen less the frame the window system puts around it (as
+// reported once there is one, else a title bar over thin borders): where its client area may lie
+// for the whole window to be seen. Empty without a screen.
+QRect clientArea(const QWidget* window);
 
 } // namespace fw

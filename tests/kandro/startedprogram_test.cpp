@@ -18,6 +18,8 @@
 #include "video/CfgFile.h"
 #include "video/VideoTestSupport.h"
 
+#include "emulators/camera/CameraHead.h"
+
 #include "FfmpegFrames.h"
 #include "common/TestFiles.h"
 #include "common/WidgetFit.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -38,6 +41,7 @@
 #include <QStandardPaths>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -163,11 +167,7 @@ protected:
 std::vector<unsigned char> expectedMonoFrame(std::uint32_t stamp, int left, int top, int w, int h)
 {
     std::vector<unsigned char> raw(std::size_t(w) * h), out(std::size_t(w) * h * 4), grey(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            raw[std::size_t(y) * w + x] = static_cast<unsigned char>(x + 2 * y);
-    for (int b = 0; b < 4; ++b)
-        raw[std::size_t(b)] = static_cast<unsigned char>(stamp >> (8 * b));
+    emu::SynthesizeFrame(0, 0, stamp, 0, 0, w, h, raw.data());
     VANTProcessImage(raw.data(), left, top, w, h, reinterpret_cast<char*>(out.data()), 31);
     for (std::size_t i = 0; i < grey.size(); ++i)
         grey[i] = static_cast<unsigned char>((out[4 * i] + out[4 * i + 1] + out[4 * i + 2]) / 3);
@@ -200,7 +200,8 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     const QImage firstLive = frame->view()->liveImage();
     QTRY_VERIFY_WITH_TIMEOUT(frame->view()->liveImage() != firstLive, 3000);
 
-    setUpAutoDownload(-2, 2);
+    // More frames than the stripes take to come round and than the stamp's low byte counts.
+    setUpAutoDownload(-300, 2);
     statuses.clear();
     click(1000);
     EXPECT_EQ(status(), "RECORDING");
@@ -209,28 +210,16 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_FALSE(frame->panel()->rateBox()->isEnabled());
 
     std::int64_t triggerStamp = -1;
-    bool bothShown = false;
     QObject::connect(frame->panel(), &CControlPanel::statusShown, [&](const QString& s) {
-        if (s != "SAVING")
-            return;
-        triggerStamp = SornEmulator().triggerFrameStamp(0);
-        // While it saves, the progress leaves the "Saving:" line in view.
-        QTimer::singleShot(0, frame.get(), [&] {
-            auto* message = frame->view()->findChild<CDlgMessage*>();
-            CProgressDlg* progress = frame->view()->progressDialog();
-            if (!message || !progress || !message->isVisible() || !progress->isVisible())
-                return;
-            bothShown = true;
-            EXPECT_FALSE(message->frameGeometry().intersects(progress->frameGeometry()));
-            EXPECT_TRUE(message->screen()->availableGeometry().contains(progress->frameGeometry()));
-        });
+        if (s == "SAVING")
+            triggerStamp = SornEmulator().triggerFrameStamp(0);
     });
     unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     VANTGetWindow(&x0, &y0, &x1, &y1);
-    waitRecorded(0);
+    waitRecorded(0, 320);
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
     click(1016);
-    ASSERT_TRUE(saved.wait(10000));
+    ASSERT_TRUE(saved.wait(30000));
     EXPECT_EQ(saved.first().first().toInt(), int(SaveOutcome::Saved)) << prompt.texts().join("|").toStdString();
     EXPECT_EQ(statuses, (QStringList{"RECORDING", "TRIGGERED", "SAVING", "RECORDING"}));
     EXPECT_EQ(status(), "RECORDING");
@@ -238,7 +227,6 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_EQ(frame->view()->lastSavedFile(), path);
     EXPECT_EQ(frame->view()->progressDialog()->position(), 100);
     EXPECT_FALSE(frame->view()->progressDialog()->isVisible());
-    EXPECT_TRUE(bothShown);
     EXPECT_TRUE(frame->panel()->button(kCmdLaunchPlayer)->isEnabled());
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 
@@ -246,26 +234,26 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     ASSERT_TRUE(ReadSequenceConfigFile(dir.file("p_c000000.cfg"), cfg));
     EXPECT_EQ(cfg.FrameRate, 250);
     EXPECT_EQ(cfg.TriggerPosition, 100);
-    avi::PAVISTREAM s = nullptr;
-    ASSERT_EQ(avi::AVIStreamOpenFromFile(&s, path, avi::streamtypeVIDEO, 0, 0, nullptr), avi::AVIERR_OK);
-    const int count = avi::AVIStreamLength(s);
-    EXPECT_EQ(count, cfg.ZeroFrame + 1) << "the trigger ends the recording, the range starts 2 before it";
-    ASSERT_GE(triggerStamp, 2);
-    const int w = int(x1 - x0 + 1), h = int(y1 - y0 + 1), stride = (w + 3) / 4 * 4;
-    avi::PGETFRAME g = avi::AVIStreamGetFrameOpen(s, nullptr);
-    ASSERT_NE(g, nullptr);
+    // Frame by frame as FFmpeg reads them: each is the camera's frame of the expected number, in
+    // the camera's order, ending with the trigger frame.
+    ASSERT_GE(triggerStamp, 300);
+    const int w = int(x1 - x0 + 1), h = int(y1 - y0 + 1);
+    const QByteArray pictures = ffmpegGrey({"-i", path});
+    const qsizetype frameBytes = qsizetype(w) * h;
+    const int count = int(pictures.size() / frameBytes);
+    EXPECT_EQ(pictures.size(), count * frameBytes);
+    EXPECT_EQ(count, cfg.ZeroFrame + 1) << "the trigger ends the recording, the range starts 300 before it";
+    EXPECT_EQ(count, 301);
+    int wrong = 0;
     for (int i = 0; i < count; ++i) {
-        const auto* dib = static_cast<const unsigned char*>(avi::AVIStreamGetFrame(g, i));
-        ASSERT_NE(dib, nullptr);
-        const unsigned char* bits = dib + 40 + 1024;
-        const auto expected = expectedMonoFrame(std::uint32_t(triggerStamp - cfg.ZeroFrame + i), int(x0), int(y0), w, h);
-        int differing = 0;
-        for (int r = 0; r < h; ++r)
-            differing += std::memcmp(bits + std::size_t(h - 1 - r) * stride, expected.data() + std::size_t(r) * w, std::size_t(w)) != 0;
-        EXPECT_EQ(differing, 0) << "frame " << i;
+        const std::int64_t number = triggerStamp - cfg.ZeroFrame + i;
+        const auto expected = expectedMonoFrame(std::uint32_t(number), int(x0), int(y0), w, h);
+        const bool same = std::memcmp(pictures.constData() + i * frameBytes, expected.data(), std::size_t(frameBytes)) == 0;
+        EXPECT_TRUE(same) << "saved frame " << i << " is not the camera's frame " << number;
+        wrong += !same;
+        if (wrong > 3)
+            break;
     }
-    avi::AVIStreamGetFrameClose(g);
-    avi::AVIStreamRelease(s);
 
     // The main program running: it gets the path.
     handover::InstanceServer server;
@@ -848,6 +836,32 @@ TEST_F(StartedKandro, SplashPictureOpensTheWebPageOnlyFromItsHotRectangle)
     CSplashWnd::EnableSplashScreen(false);
 }
 
+// The whole screen, window frames and all, where TAVRO_SHOTS names a folder (run on a real display
+// with a window manager for the frames).
+void shootScreen(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TAVRO_SHOTS");
+    if (!folder.isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A window lies whole on its screen's free area, frame and all, wide enough for its whole title.
+void expectWholeOnScreen(QWidget* w)
+{
+    SCOPED_TRACE(w->windowTitle().toStdString());
+    const QRect area = w->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height()
+                                      << " on " << area.width() << "x" << area.height();
+    // Where the system reports no frame, the title bar's room above the window.
+    const int titleBar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+    if (frame.top() == w->geometry().top())
+        EXPECT_GE(frame.top() - area.top(), titleBar) << "the title bar above the screen's top";
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    // The title in the title-bar font, with the window's icon and three buttons beside it.
+    EXPECT_GE(frame.width(), title.horizontalAdvance(w->windowTitle()) + 4 * titleBar) << "the title cut";
+}
+
 TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
 {
     const auto fits = [](QWidget* w) {
@@ -855,15 +869,24 @@ TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
         QApplication::processEvents();
         widgetfit::expectTextsFit(w);
     };
+    // The program's window as it first opens: whole, with its title bar, on the screen.
+    frame.reset();
+    frame = std::make_unique<CKandroFrame>();
+    frame->setViewerEndpoint(handover::Endpoint(dir.file("endpoint")));
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     QApplication::processEvents();
+    expectWholeOnScreen(frame.get());
     fits(frame.get());
+    const QString screen = frame->screen()->size().width() > 1280 ? QStringLiteral("desktop") : QStringLiteral("laptop");
+    shootScreen(screen + QStringLiteral("-kandro-opens"));
 
     onNextModal([&](QWidget* w) {
         fits(w);
         static_cast<QDialog*>(w)->reject();
     });
     click(kCmdConnect);
-    connectTo(1);
+    connectTo(0);
     fits(frame.get());
     onNextModal([&](QWidget* w) {
         fits(w);
@@ -882,10 +905,48 @@ TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
     CSaveVideoDlg save(frame->view(), 1000, 0, frame.get());
     save.show();
     fits(&save);
-    CProgressDlg progress(frame.get());
-    progress.Open(QStringLiteral("Saving Video"));
-    fits(&progress);
+    save.hide();
     CDlgMessage message(frame.get());
     message.ShowMessage(QStringLiteral("Kandro"), QStringLiteral("Camera triggered properly."));
     fits(&message);
+    message.hide();
+
+    // Saving into a folder with a long name shows one box, whole: what is saved where, and the
+    // progress. The camera holds the save part-way while the box is looked at.
+    const QString folder = dir.path() + QStringLiteral("/recordings of the drop tower, second series/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setUpAutoDownload(-20, 0);
+    frame->panel()->folderEdit()->setText(folder);
+    frame->panel()->prefixEdit()->setText(QStringLiteral("k"));
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    waitRecorded(0, 30);
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    SornEmulator().holdReadouts(0, 5);
+    click(1016);
+    QTRY_VERIFY_WITH_TIMEOUT(SornEmulator().readoutHeld(0) && frame->view()->progressDialog() &&
+                                 frame->view()->progressDialog()->position() > 0,
+                             10000);
+    CProgressDlg* progress = frame->view()->progressDialog();
+    QApplication::processEvents();
+    QWidgetList boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != frame.get())
+            boxes << w;
+    EXPECT_EQ(boxes, QWidgetList{progress});
+    EXPECT_EQ(progress->windowTitle(), "Saving in Progress");
+    EXPECT_EQ(progress->message(), "Saving: " + folder + "k_c000000.avi");
+    // Shown whole, in as many lines as the screen's width needs.
+    auto* line = progress->findChild<QLabel*>("message");
+    ASSERT_TRUE(line && line->isVisible());
+    EXPECT_EQ(line->text().remove(u'\n'), progress->message());
+    EXPECT_TRUE(progress->text().startsWith("Please wait... "));
+    fits(progress);
+    expectWholeOnScreen(progress);
+    shootScreen(screen + QStringLiteral("-kandro-saving"));
+    SornEmulator().releaseReadouts(0);
+    ASSERT_TRUE(saved.wait(30000));
+    EXPECT_EQ(saved.first().first().toInt(), int(SaveOutcome::Saved)) << prompt.texts().join("|").toStdString();
+    EXPECT_FALSE(progress->isVisible());
+    disengage();
 }

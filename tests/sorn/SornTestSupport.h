@@ -1,6 +1,7 @@
 #pragma once
 // The library against its emulated cameras on virtual time: a fixture that starts each test with
 // one fresh camera (or none) and a loaded configuration, and helpers to read the bus traffic.
+#include "emulators/camera/CameraHead.h"
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 
@@ -69,9 +70,11 @@ protected:
         return lines;
     }
 
+    // The frame number the camera stamped into a frame; all ones for a frame without a stamp.
     static std::uint32_t stampOf(const std::vector<unsigned char>& frame)
     {
-        return frame[0] | (frame[1] << 8) | (frame[2] << 16) | (std::uint32_t(frame[3]) << 24);
+        const auto stamp = emu::ReadFrameStamp(frame.data(), int(frame.size()));
+        return stamp ? std::uint32_t(stamp->frame) : 0xFFFFFFFFu;
     }
 };
 

@@ -1,10 +1,12 @@
 // The emulated camera itself, on its bus: what the library's tests rely on it to do.
+#include "emulators/camera/CameraHead.h"
 #include "emulators/sorncam/EmulatedCamera.h"
 #include "emulators/sorncam/EmulatedNetwork.h"
 #include "emulators/sorncam/PlcProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -39,6 +41,13 @@ struct Bus {
         return answer;
     }
 };
+
+// The frame number stamped as the board heads stamp theirs; -1 without a stamp.
+std::int64_t stamp(const std::vector<std::uint8_t>& frame)
+{
+    const auto s = emu::ReadFrameStamp(frame.data(), 640);
+    return s ? s->frame : -1;
+}
 
 }  // namespace
 
@@ -80,11 +89,14 @@ TEST(EmulatedCamera, LiveStreamOffersEachNewFrameOnce)
     ASSERT_EQ(bus.send({0xAC, 0x0F, 0x83}), ipx::kOk);
     bus.net.advanceMs(4 * 10);  // ten frames at 4 ms
     ASSERT_EQ(bus.grabber->grab(0, frame.data(), frame.size(), 50), ipx::kOk);
-    EXPECT_EQ(frame[0], 9);  // the newest, stamped with its number since the record start
+    EXPECT_EQ(stamp(frame), 9);  // the newest, stamped with its number since the record start
     EXPECT_EQ(bus.grabber->grab(0, frame.data(), frame.size(), 50), ipx::kTimeout);
+    const std::vector<std::uint8_t> ninth = frame;
     bus.net.advanceMs(4);
     EXPECT_EQ(bus.grabber->grab(0, frame.data(), frame.size(), 50), ipx::kOk);
-    EXPECT_EQ(frame[0], 10);
+    EXPECT_EQ(stamp(frame), 10);
+    // The picture moves: the next frame differs outside its stamp too.
+    EXPECT_FALSE(std::equal(ninth.begin() + 8, ninth.end(), frame.begin() + 8));
 }
 
 TEST(EmulatedCamera, ReadoutGateHoldsTheGrabAfterTheCountUntilReleased)
@@ -102,7 +114,7 @@ TEST(EmulatedCamera, ReadoutGateHoldsTheGrabAfterTheCountUntilReleased)
         return bus.grabber->grab(0, frame.data(), frame.size(), 50);
     };
     ASSERT_EQ(readSlot(2), ipx::kOk);
-    EXPECT_EQ(frame[0], 2);
+    EXPECT_EQ(stamp(frame), 2);
     auto held = std::async(std::launch::async, [&] { return readSlot(3); });
     const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!bus.net.readoutHeld(0) && std::chrono::steady_clock::now() < cap)
@@ -112,7 +124,7 @@ TEST(EmulatedCamera, ReadoutGateHoldsTheGrabAfterTheCountUntilReleased)
     EXPECT_EQ(held.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     bus.net.releaseReadouts(0);
     EXPECT_EQ(held.get(), ipx::kOk);
-    EXPECT_EQ(frame[0], 3);
+    EXPECT_EQ(stamp(frame), 3);
     EXPECT_FALSE(bus.net.readoutHeld(0));
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -109,8 +110,9 @@ TEST_F(Image, DarkFrameFileIsRawBytesOfTheAskedLength)
     EXPECT_EQ(VANTGetDarkFrame(nullptr, &length), VANT_ERR_BAD_ARGUMENT);
 }
 
-// In the 320 x 228 window the average of the live frames lands where the window sits, so processing
-// the next live frame with its dark frame leaves black (the stamp bytes aside).
+// In the 320 x 228 window the average of the live frames of a still picture (the test pattern, as
+// a covered lens gives one) lands where the window sits, so processing the next live frame with its
+// dark frame leaves black (the stamp bytes aside).
 TEST_F(Image, DarkFrameIsAveragedFromLiveFramesAndSavedUnderTheMacAddress)
 {
     sorncam::CameraSpec spec;
@@ -118,6 +120,8 @@ TEST_F(Image, DarkFrameIsAveragedFromLiveFramesAndSavedUnderTheMacAddress)
     spec.modelWords[1] = 0x02800031;  // monochrome
     connectCamera(spec);
     ASSERT_EQ(VANTSetImageFormat(VANT_FORMAT_320x228), VANT_OK);
+    ASSERT_EQ(VANTEnableTestPattern(true), VANT_OK);
+    const std::shared_ptr<void> patternOff(nullptr, [](void*) { VANTEnableTestPattern(false); });
     ASSERT_EQ(VANTSetCameraMode(VANT_MODE_RECORD), VANT_OK);
     VANTClearDarkFrame();
 
@@ -128,7 +132,7 @@ TEST_F(Image, DarkFrameIsAveragedFromLiveFramesAndSavedUnderTheMacAddress)
     unsigned long length = 0;
     ASSERT_EQ(VANTGetDarkFrame(dark.data(), &length), VANT_OK);
     EXPECT_EQ(length, sorn::kDarkFrameBytes);
-    EXPECT_EQ(dark[(top + 1) * 640 + left + 5], 5 + 2 * 1);
+    EXPECT_EQ(dark[(top + 1) * 640 + left + 5], 5 * 4 + 1);
     EXPECT_EQ(dark[(top - 1) * 640 + left + 5], 0) << "outside the window";
 
     const QString file = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/00-50-C2-1A-00-7F.dat";
@@ -140,7 +144,7 @@ TEST_F(Image, DarkFrameIsAveragedFromLiveFramesAndSavedUnderTheMacAddress)
     emu.advanceMs(4);
     ASSERT_EQ(VANTGetStreamFrame(live.data(), &got), VANT_OK);
     ASSERT_EQ(VANTProcessImage(live.data(), reinterpret_cast<char*>(out.data()), sorn::kProcessDark), VANT_OK);
-    EXPECT_EQ(std::count(out.begin() + 4, out.end(), 0), long(out.size() - 4));
+    EXPECT_EQ(std::count(out.begin() + 8, out.end(), 0), long(out.size() - 8));
 
     // A camera that stops streaming ends the acquisition instead of holding its thread.
     ASSERT_EQ(VANTSetCameraMode(VANT_MODE_STOP), VANT_OK);
