@@ -754,6 +754,8 @@ TEST_F(StartedPagesTest, TheWindowMenuReachesEveryWindowAndChecksTheActiveOne)
     QStringList rows;
     int chosenAtStart = -1;
     modal.handle = [&](QDialog* dialog) {
+        expectOnScreen(dialog);
+        shootScreen(QStringLiteral("laptop-select-window"));
         auto* list = dialog->findChild<QListWidget*>();
         if (list) {
             for (int r = 0; r < list->count(); ++r)
@@ -761,8 +763,6 @@ TEST_F(StartedPagesTest, TheWindowMenuReachesEveryWindowAndChecksTheActiveOne)
             chosenAtStart = list->currentRow();
             list->setCurrentRow(10);
         }
-        expectOnScreen(dialog);
-        shootScreen(QStringLiteral("laptop-select-window"));
         dialog->accept();
     };
     more->trigger();
