@@ -4,7 +4,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/IdleDispatcher.h"
-#include "platform/framework/SelectWindowDialog.h"
+#include "platform/framework/ListChoiceDialog.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
 
@@ -244,9 +244,8 @@ void MainFrame::selectWindow()
         windows.append(sub);
         titles.append(sub->windowTitle());
     }
-    SelectWindowDialog dialog(titles, int(subs.indexOf(m_mdi->activeSubWindow())), this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    ListChoiceDialog dialog(QStringLiteral("Select Window"), titles, int(subs.indexOf(m_mdi->activeSubWindow())), this);
+    dialog.exec();
     const int row = dialog.chosen();
     // A window that closed while the list was up is passed over.
     if (row >= 0 && row < int(windows.size()))

@@ -4,7 +4,7 @@
 #include "platform/AviTestSupport.h"
 #include "platform/avi/AviSaveOptionsDialog.h"
 #include "platform/framework/QMessageBoxPrompt.h"
-#include "platform/framework/SelectWindowDialog.h"
+#include "platform/framework/ListChoiceDialog.h"
 #include "shell/AppTitleDlg.h"
 #include "shell/BusyDlg.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
@@ -237,7 +237,7 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
              QStringList titles;
              for (int i = 1; i <= 14; ++i)
                  titles << QStringLiteral("Tavro Player - run %1 left wing separation.avi").arg(i);
-             fw::SelectWindowDialog dlg(titles, 12, frame);
+             fw::ListChoiceDialog dlg(QStringLiteral("Select Window"), titles, 12, frame);
              whileModal([&] { dlg.exec(); }, check);
          }},
         {"Text Description", [&](const Check& check) {
