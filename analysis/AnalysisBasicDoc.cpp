@@ -4,6 +4,7 @@
 #include "analysis/CalibrationDialogLink.h"
 #include "analysis/FeatureEditorLink.h"
 #include "analysis/TrackedVideo.h"
+#include "core/PathHelpers.h"
 
 #include "platform/framework/Prompt.h"
 
@@ -117,7 +118,10 @@ bool CAnalysisBasicDoc::saveModified()
 {
     if (!isModified() || !m_video)
         return true;
-    switch (fw::prompt().show(QStringLiteral("The tracking of %1 has changed.\nSave it to a track file?").arg(title()),
+    // Named by the video's file, not by this document's window.
+    const QString path = m_video->filePath();
+    const QString name = path.isEmpty() ? title() : GetFileNameFromPath(path);
+    switch (fw::prompt().show(QStringLiteral("The tracking of %1 has changed.\nSave it to a track file?").arg(name),
                               QStringLiteral("Tavro"), fw::Prompt::Buttons::YesNoCancel, fw::Prompt::Icon::Question)) {
     case fw::Answer::Cancel: return false;
     case fw::Answer::No: return true;

@@ -5,6 +5,9 @@
 
 class PlaybackViewLink;
 
+// How a data file write ended. NoRoom: refused for disk space, which the writer has said already.
+enum class DataFileWrite { Written, NoRoom, Failed };
+
 class ChannelDataLink {
 public:
     virtual ~ChannelDataLink() = default;
@@ -22,11 +25,11 @@ public:
     virtual float sample(int channel, int scan) const = 0;
 
     // Writes the scans of frames first..last (zero and trigger points re-based onto that range)
-    // as an analog-data text file; the video's own data stays as it is. False when the file
-    // cannot be written.
-    virtual bool writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const = 0;
-    // Writes all the data as an analog-data text file; false when the file cannot be written.
-    virtual bool writeText(const QString& path) const = 0;
+    // as an analog-data text file; the video's own data stays as it is.
+    virtual DataFileWrite writeFrameRangeText(const QString& path, int firstFrame, int lastFrame,
+                                              int zeroFrame) const = 0;
+    // Writes all the data as an analog-data text file.
+    virtual DataFileWrite writeText(const QString& path) const = 0;
     // Reads an analog-data text file into the data, or with append after the scans held (same
     // rate, scans per frame and channels). False, the data as it was, when the file is refused.
     virtual bool readText(const QString& path, bool append) = 0;

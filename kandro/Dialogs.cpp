@@ -10,7 +10,6 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -374,22 +373,5 @@ void CSplashWnd::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.drawText(HotRect(g_picture), Qt::AlignCenter, QStringLiteral("Web site"));
 }
-
-CameraPickerDialog::CameraPickerDialog(const QStringList& cameras, QWidget* parent) : QDialog(parent)
-{
-    setWindowTitle(QStringLiteral("Select Camera"));
-    m_list = new QListWidget(this);
-    m_list->addItems(cameras);
-    m_list->setCurrentRow(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_list);
-    layout->addWidget(buttons);
-}
-
-int CameraPickerDialog::chosen() const { return result() == QDialog::Accepted ? m_list->currentRow() : -1; }
 
 }  // namespace kandro

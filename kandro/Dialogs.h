@@ -1,12 +1,13 @@
 #pragma once
 // The camera program's small windows: the "please wait" message, the save progress with Cancel,
 // the camera properties, the test panel, the splash picture and the camera picker.
+#include "platform/framework/ListChoiceDialog.h"
+
 #include <QDialog>
 #include <QStringList>
 #include <QTimer>
 
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QTableWidget;
 class CStaticLink;
@@ -122,16 +123,14 @@ private:
     explicit CSplashWnd(QWidget* parent);
 };
 
-// Lists the configured cameras; the chosen row, or -1 when cancelled.
-class CameraPickerDialog : public QDialog {
+// Lists the configured cameras, the first chosen; chosen() is the row, or -1 when cancelled.
+class CameraPickerDialog : public fw::ListChoiceDialog {
     Q_OBJECT
 public:
-    CameraPickerDialog(const QStringList& cameras, QWidget* parent);
-    int chosen() const;
-    QListWidget* list() const { return m_list; }
-
-private:
-    QListWidget* m_list;
+    CameraPickerDialog(const QStringList& cameras, QWidget* parent)
+        : fw::ListChoiceDialog(QStringLiteral("Select Camera"), cameras, 0, parent)
+    {
+    }
 };
 
 }  // namespace kandro

@@ -238,6 +238,11 @@ fw::Document* CTavroApp::OpenDocumentFile(const QString& path)
         else
             fw::prompt().warn(CPendingDoc::notAvailableText(dataView ? QStringLiteral("analog data views")
                                                                       : QStringLiteral("spreadsheet analyses")));
+    } else if (fw::Document* open = m_docs->findOpenDocument(path)) {
+        // A video already open comes forward as it is, with its analysis: no second copy.
+        if (m_frame && !open->frames().isEmpty())
+            m_frame->activateFrame(open->frames().first());
+        doc = open;
     } else {
         doc = m_docs->templates().value(0)->openDocumentFile(path);
     }

@@ -330,9 +330,11 @@ bool CAVIDoc::DoSave(const QString&, bool)
         ChannelDataLink* data = view->channelData();
         if (c.saveData && data && data->dataFrames() > 0) {
             const QString au2 = names.companion(QStringLiteral("au2"));
-            const bool written = c.rangeFrames ? data->writeFrameRangeText(au2, range.first, range.last, zero)
-                                               : data->writeText(au2);
-            if (!written)
+            const DataFileWrite written = c.rangeFrames
+                                              ? data->writeFrameRangeText(au2, range.first, range.last, zero)
+                                              : data->writeText(au2);
+            // Too little room has been said already.
+            if (written == DataFileWrite::Failed)
                 show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
         }
         SpreadsheetLink* sheet = view->spreadsheet();
@@ -408,7 +410,8 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0));
     ChannelDataLink* data = view->channelData();
     const bool hasData = data && data->dataFrames() > 0;
-    if (hasData && !data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first, frames.last, zero))
+    if (hasData && data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first, frames.last, zero) ==
+                       DataFileWrite::Failed)
         show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
     m_saved = true;
     if (!asSequence) {

@@ -75,7 +75,7 @@ long long storeAu2(Acquired& a, const QString& path)
 {
     CChannelData d;
     readIntoChannels(a, d);
-    if (!d.writeText(path))
+    if (d.writeText(path) != DataFileWrite::Written)
         std::abort();
     long long stored = 0;
     for (const auto& ch : d.m_channelArrays)
@@ -113,7 +113,7 @@ void BM_ReadStoreAu2(benchmark::State& state)
     readIntoChannels(a, d);
     for (auto _ : state) {
         a.read();
-        if (!d.writeText(path))
+        if (d.writeText(path) != DataFileWrite::Written)
             std::abort();
     }
     state.counters["file_MB"] = double(QFile(path).size()) / 1e6;

@@ -165,17 +165,14 @@ float CChannelData::sample(int channel, int scan) const
     return scan >= 0 && size_t(scan) < a.size() ? a[size_t(scan)] : 0.0f;
 }
 
-bool CChannelData::writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const
+DataFileWrite CChannelData::writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const
 {
     CChannelData range(m_frame);
     ExtractFrameRange(range, firstFrame, lastFrame, zeroFrame);
     return range.writeText(path);
 }
 
-bool CChannelData::writeText(const QString& path) const
-{
-    return WriteChannelDataTextFile(path, *this) == DataFileWrite::Written;
-}
+DataFileWrite CChannelData::writeText(const QString& path) const { return WriteChannelDataTextFile(path, *this); }
 
 bool CChannelData::readText(const QString& path, bool append)
 {

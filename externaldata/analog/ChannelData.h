@@ -73,8 +73,8 @@ public:
     int totalScans() const override { return m_totalScans; }
     int channelCount() const override { return int(m_channelArrays.size()); }
     float sample(int channel, int scan) const override;
-    bool writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const override;
-    bool writeText(const QString& path) const override;
+    DataFileWrite writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const override;
+    DataFileWrite writeText(const QString& path) const override;
     bool readText(const QString& path, bool append) override;
     void zeroFrameMoved(int oldZero, int newZero) override;
     void syncGraphCursors(int frame, int zeroFrame) override;

@@ -5,6 +5,7 @@
 //
 // Reading and appending take outside input: every count is checked against what the file can hold
 // before anything is allocated, and a refused file leaves the channel data as it was.
+#include "core/ChannelDataLink.h"
 #include "externaldata/analog/LongWork.h"
 
 #include <QString>
@@ -28,7 +29,6 @@ bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled,
 // Asks the data's frame for the disk space first ("Insufficient Disk Space." when short: NoRoom, the
 // one message) and takes the export-scaled setting from it; the file is replaced whole or not at all
 // (a cancelled write leaves an older file of that name as it was).
-enum class DataFileWrite { Written, NoRoom, Failed };
 DataFileWrite WriteChannelDataTextFile(const QString& path, const CChannelData& data, const WorkStep& step = {});
 
 // Fills data from the file's text; false, data untouched, when the file is refused or step

@@ -37,7 +37,8 @@ Document* DocManager::findOpenDocument(const QString& path) const
 {
     const QFileInfo wanted(path);
     for (Document* d : documents()) {
-        if (d->pathName().isEmpty())
+        // One whose view could not show the file is on its way out.
+        if (d->pathName().isEmpty() || d->openFailed())
             continue;
         const QFileInfo have(d->pathName());
         if (have == wanted || (have.exists() && have.canonicalFilePath() == wanted.canonicalFilePath()))

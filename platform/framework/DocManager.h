@@ -26,6 +26,7 @@ public:
     // A document already open on the same file is activated and answered; otherwise the file
     // opens through templateFor(path). Null when it could not be opened.
     Document* openDocumentFile(const QString& path);
+    // The open document on the same file (one that failed to open does not count); null with none.
     Document* findOpenDocument(const QString& path) const;
     QList<Document*> documents() const;
 

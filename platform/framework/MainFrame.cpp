@@ -4,6 +4,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/ListChoiceDialog.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
 
@@ -196,25 +197,59 @@ void MainFrame::listChildWindows(QMenu* menu)
                 old->deleteLater();
             }
         const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
-        for (int n = 0; n < std::min(int(subs.size()), kMostListed); ++n) {
-            QMdiSubWindow* sub = subs[n];
-            if (n == 0)
-                menu->addSeparator()->setProperty(kListed, true);
+        if (subs.isEmpty())
+            return;
+        // The first nine; an active window further down takes the ninth place, so that it is
+        // always listed and checked.
+        QList<QMdiSubWindow*> listed = subs.mid(0, kMostListed);
+        QMdiSubWindow* active = m_mdi->activeSubWindow();
+        if (active && !listed.contains(active) && subs.contains(active))
+            listed.last() = active;
+        menu->addSeparator()->setProperty(kListed, true);
+        for (int n = 0; n < int(listed.size()); ++n) {
+            QMdiSubWindow* sub = listed[n];
             QString title = sub->windowTitle();
             title.replace(QLatin1Char('&'), QStringLiteral("&&"));
             QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(title));
             item->setProperty(kListed, true);
             item->setCheckable(true);
-            item->setChecked(sub == m_mdi->activeSubWindow());
+            item->setChecked(sub == active);
             connect(item, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(sub)] {
-                if (!window)
-                    return;
-                if (window->isMinimized())
-                    window->showNormal();
-                m_mdi->setActiveSubWindow(window);
+                bringUp(window);
             });
         }
+        if (subs.size() > kMostListed) {
+            QAction* more = menu->addAction(QStringLiteral("&More Windows..."));
+            more->setProperty(kListed, true);
+            connect(more, &QAction::triggered, this, &MainFrame::selectWindow);
+        }
     });
+}
+
+void MainFrame::bringUp(QMdiSubWindow* window)
+{
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    m_mdi->setActiveSubWindow(window);
+}
+
+void MainFrame::selectWindow()
+{
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    QList<QPointer<QMdiSubWindow>> windows;
+    QStringList titles;
+    for (QMdiSubWindow* sub : subs) {
+        windows.append(sub);
+        titles.append(sub->windowTitle());
+    }
+    ListChoiceDialog dialog(QStringLiteral("Select Window"), titles, int(subs.indexOf(m_mdi->activeSubWindow())), this);
+    dialog.exec();
+    const int row = dialog.chosen();
+    // A window that closed while the list was up is passed over.
+    if (row >= 0 && row < int(windows.size()))
+        bringUp(windows[row]);
 }
 
 StatusPane* MainFrame::addStatusPane(int id, const QString& sizingText, const QIcon& icon)

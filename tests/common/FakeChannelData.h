@@ -36,8 +36,8 @@ struct FakeChannelData : ChannelDataLink {
             return 0.0f;
         return samples[size_t(channel)][size_t(scan)];
     }
-    bool writeFrameRangeText(const QString&, int, int, int) const override { return false; }
-    bool writeText(const QString&) const override { return false; }
+    DataFileWrite writeFrameRangeText(const QString&, int, int, int) const override { return DataFileWrite::Failed; }
+    DataFileWrite writeText(const QString&) const override { return DataFileWrite::Failed; }
     bool readText(const QString&, bool) override { return false; }
     void zeroFrameMoved(int, int) override {}
     void syncGraphCursors(int, int) override {}

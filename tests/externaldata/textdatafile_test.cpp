@@ -220,14 +220,14 @@ TEST(TextDataFile, FileWritesScaledAsTheFrameSaysAndNotWithoutDiskSpace)
     d.setFrameLink(&frame);
     const QString path = dir.file(QStringLiteral("a.au2"));
     frame.scaleData = true;
-    ASSERT_TRUE(d.writeText(path));
+    ASSERT_EQ(d.writeText(path), DataFileWrite::Written);
     EXPECT_TRUE(readAll(path).contains("Scaled:  Yes"));
     EXPECT_TRUE(readAll(path).contains("\t2.750000e+00\t"));  // 1.5 x 2.5 - 1
 
     // Refused for space: the old file stays whole.
     frame.freeKB = 0;
     const QByteArray before = readAll(path);
-    EXPECT_FALSE(d.writeText(path));
+    EXPECT_EQ(d.writeText(path), DataFileWrite::NoRoom);
     EXPECT_EQ(readAll(path), before);
 
     CChannelData back(&frame);

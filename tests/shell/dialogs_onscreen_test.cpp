@@ -1,14 +1,17 @@
 // Every dialog of the program opens inside the available area of its screen, wide enough for its
 // whole title, even over a main window that reaches past that screen; every text in it fits its
 // control, and no control lies outside its parent. The control panel's pages likewise.
+#include "platform/AviTestSupport.h"
 #include "platform/avi/AviSaveOptionsDialog.h"
 #include "platform/framework/QMessageBoxPrompt.h"
+#include "platform/framework/ListChoiceDialog.h"
 #include "shell/AppTitleDlg.h"
 #include "shell/BusyDlg.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "shell/ConsoleWindow.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/ListPickDlg.h"
+#include "shell/ModalAnswerer.h"
 #include "shell/LoadVideoDlg.h"
 #include "shell/NumberInputDlg.h"
 #include "shell/ProcessingDlg.h"
@@ -58,6 +61,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
@@ -146,6 +150,37 @@ void shoot(const QString& name, QWidget* window)
         window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// With TAVRO_SHOTS naming a folder and the program on an X display, a picture of the whole screen
+// there: menus and dialogs over the main window as a user sees them.
+void shootScreen(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TAVRO_SHOTS");
+    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    QProcess::execute(QStringLiteral("import"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), folder + QLatin1Char('/') + name + ".png"});
+}
+
+// The Window menu's numbered items as shown, the checked one marked.
+QStringList windowItems(QMenu* menu)
+{
+    QStringList listed;
+    for (QAction* item : menu->actions())
+        if (item->text().startsWith(QLatin1Char('&')) && item->text().at(1).isDigit())
+            listed << item->text() + (item->isChecked() ? QStringLiteral(" (active)") : QString());
+    return listed;
+}
+
+QMenu* windowMenuOf(QMainWindow* frame)
+{
+    for (QAction* item : frame->menuBar()->actions())
+        if (item->menu() && widgetfit::shownText(item->text()) == QStringLiteral("Window"))
+            return item->menu();
+    return nullptr;
+}
+
 class StartedPagesTest : public StartedAppTest {
 protected:
     StartedPagesTest() { withSubsystems = true; }
@@ -197,6 +232,13 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
                  dlg.Run(QStringLiteral("BROC Configuration"), QStringLiteral("Frames to record on each trigger"),
                          {QStringLiteral("100"), QStringLiteral("200")}, 0);
              }, check);
+         }},
+        {"Select Window", [&](const Check& check) {
+             QStringList titles;
+             for (int i = 1; i <= 14; ++i)
+                 titles << QStringLiteral("Tavro Player - run %1 left wing separation.avi").arg(i);
+             fw::ListChoiceDialog dlg(QStringLiteral("Select Window"), titles, 12, frame);
+             whileModal([&] { dlg.exec(); }, check);
          }},
         {"Text Description", [&](const Check& check) {
              CTextDescriptionDlg dlg(frame);
@@ -656,5 +698,81 @@ TEST_F(StartedPagesTest, WindowsBesideAVideoShowTheirTextsWholeInsideTheWorkspac
         EXPECT_FALSE(xy->frameGeometry().intersects(title)) << w->windowTitle().toStdString();
     }
     shoot(QStringLiteral("xy-position"), frame);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+// Twelve windows: the Window menu lists nine, the active one among them (in the ninth place when
+// it comes later) and checked; "More Windows..." lists all twelve with the active one chosen, and
+// the one picked there comes up.
+TEST_F(StartedPagesTest, TheWindowMenuReachesEveryWindowAndChecksTheActiveOne)
+{
+    showMainWindow(QSize(1280, 800));
+    std::vector<avitest::Bytes> frames(2, avitest::Bytes(64 * 48, 90));
+    for (int i = 1; i <= 12; ++i) {
+        const QString path = dir.file(QStringLiteral("clip%1.avi").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_EQ(avitest::writeAvi(path, 64, 48, 8, frames, 30, avitest::greyPalette()), avi::AVIERR_OK);
+        ASSERT_TRUE(app->OpenDocumentFile(path));
+    }
+    QApplication::processEvents();
+    QMdiArea* mdi = frame->mdiArea();
+    const QList<QMdiSubWindow*> windows = mdi->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 12);
+    QMenu* menu = windowMenuOf(frame);
+    ASSERT_TRUE(menu);
+    const auto item = [&](int n, int window, bool active) {
+        return QStringLiteral("&%1 %2%3").arg(n).arg(windows[window]->windowTitle(), active ? " (active)" : "");
+    };
+    const auto findMore = [&]() -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("&More Windows..."))
+                return a;
+        return nullptr;
+    };
+    struct Case {
+        int active;
+        int ninth;  // the window listed ninth
+    };
+    for (const Case c : {Case{11, 11}, Case{3, 8}, Case{8, 8}}) {
+        mdi->setActiveSubWindow(windows[c.active]);
+        emit menu->aboutToShow();
+        QStringList want;
+        for (int n = 1; n <= 8; ++n)
+            want << item(n, n - 1, n - 1 == c.active);
+        want << item(9, c.ninth, c.ninth == c.active);
+        EXPECT_EQ(windowItems(menu), want) << c.active;
+        EXPECT_TRUE(findMore()) << c.active;
+    }
+
+    mdi->setActiveSubWindow(windows[11]);
+    emit menu->aboutToShow();
+    menu->popup(frame->mapToGlobal(QPoint(frame->width() / 3, frame->menuBar()->height())));
+    shootScreen(QStringLiteral("laptop-window-menu"));
+    menu->hide();
+    QAction* more = findMore();
+    ASSERT_TRUE(more);
+    ModalAnswerer modal;
+    QStringList rows;
+    int chosenAtStart = -1;
+    modal.handle = [&](QDialog* dialog) {
+        expectOnScreen(dialog);
+        shootScreen(QStringLiteral("laptop-select-window"));
+        auto* list = dialog->findChild<QListWidget*>();
+        if (list) {
+            for (int r = 0; r < list->count(); ++r)
+                rows << list->item(r)->text();
+            chosenAtStart = list->currentRow();
+            list->setCurrentRow(10);
+        }
+        dialog->accept();
+    };
+    more->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(modal.titles, QStringList{"Select Window"});
+    QStringList titles;
+    for (QMdiSubWindow* w : windows)
+        titles << w->windowTitle();
+    EXPECT_EQ(rows, titles);
+    EXPECT_EQ(chosenAtStart, 11);
+    EXPECT_EQ(mdi->activeSubWindow(), windows[10]);
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 }

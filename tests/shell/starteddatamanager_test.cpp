@@ -133,6 +133,29 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
     click(manager, CDataManagerPanel::IDC_EXPORT_TEXT);
     EXPECT_EQ(rec.texts(), QStringList{"Insufficient Disk Space."});
     app->emulatedFullDisk = false;
+    // The same when the disk fills while the video is saved with its data.
+    struct FillingAsker : ChoiceAsker {
+        CTavroApp* program = nullptr;
+        std::optional<avi::AVICOMPRESSOPTIONS> askCompression(avi::PAVISTREAM s,
+                                                              const avi::AVICOMPRESSOPTIONS& o) override
+        {
+            program->emulatedFullDisk = true;
+            return ChoiceAsker::askCompression(s, o);
+        }
+    } filling;
+    filling.program = app.get();
+    filling.choice.path = dir.file("withdata.avi");
+    filling.choice.type = SaveFormat::Avi;
+    filling.choice.saveData = true;
+    video->GetDocument()->setSaveAsker(&filling);
+    rec.clear();
+    frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+    QApplication::processEvents();
+    video->GetDocument()->setSaveAsker(nullptr);
+    app->emulatedFullDisk = false;
+    EXPECT_TRUE(QFileInfo::exists(dir.file("withdata.avi")));
+    EXPECT_EQ(rec.texts(), QStringList{"Insufficient Disk Space."});
 
     // The sheet: a data window over the video's data.
     const int windows = frame->mdiArea()->subWindowList().size();

@@ -1,5 +1,7 @@
 // The program as it ships, with the bundled sample open: every command of its menus runs once
 // against the real windows, and the commands that write files or change the view do so.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/VideoTrackingLink.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/QMessageBoxPrompt.h"
@@ -230,7 +232,7 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     for (const char* title : {"Jump to Frame", "Set Start Frame", "Set End Frame", "Logarithmic Settings",
                               "Exponential Settings", "Text Description"})
         EXPECT_TRUE(modal.titles.contains(QString::fromLatin1(title))) << title;
-    // On the video active then (the recent-file entry opened the sample a second time), the last
+    // On the video active then (the recent-file entry brought the sample forward), the last
     // of each group stands: Hide Map, Sharpen, and the text lines toggled from timing and trigger
     // (on when a video opens) to location alone.
     auto* shown = qobject_cast<CAVIView*>(frame->activeView());
@@ -443,4 +445,47 @@ TEST_F(StartedProgramTest, AFileThatFailsToOpenWhenHandedOverLeavesTheActiveVide
         QApplication::processEvents();
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), sequence);
     EXPECT_EQ(frame->windowTitle(), title);
+}
+
+// A recent-file entry for a video already open brings that window forward, its tracking with it,
+// and opens no second copy; the exit question then names the video's file.
+TEST_F(StartedProgramTest, ARecentFileAlreadyOpenComesForwardAndExitNamesItsFile)
+{
+    CAVIView* tracked = openSample();
+    ASSERT_TRUE(tracked);
+    auto* link = dynamic_cast<VideoTrackingLink*>(tracked->trackingLink());
+    ASSERT_TRUE(link);
+    link->switchAnalysisOn();
+    CAnalysisBasicDoc* tracking = link->document();
+    ASSERT_TRUE(tracking);
+    CFeatureRegion region;
+    region.left = 40;
+    region.top = 380;
+    region.right = 71;
+    region.bottom = 411;
+    region.kind = 2;
+    region.state = CFeaturePoint::kByHand;
+    tracking->SetPointAndRegion(0, 0, true, CFeaturePoint{555, 3955, CFeaturePoint::kByHand}, true, region);
+    ASSERT_TRUE(tracking->isModified());
+
+    const QString other = dir.file("other.avi");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi"), other));
+    ASSERT_TRUE(app->OpenDocumentFile(other));
+    QApplication::processEvents();
+    const int windows = frame->mdiArea()->subWindowList().size();
+    const int entry = int(app->recentFiles().files().indexOf(samplePath));
+    ASSERT_GE(entry, 0);
+    frame->routeCommand(ids::ID_FILE_MRU_FILE1 + entry);
+    QApplication::processEvents();
+    EXPECT_EQ(frame->mdiArea()->subWindowList().size(), windows);
+    EXPECT_EQ(frame->activeView(), tracked);
+    EXPECT_EQ(link->document(), tracking);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+
+    // Exit: the question about the unsaved tracking, answered Cancel, keeps everything open.
+    rec.script(fw::Answer::Cancel);
+    frame->close();
+    QApplication::processEvents();
+    EXPECT_EQ(rec.texts(), QStringList{"The tracking of sample.avi has changed.\nSave it to a track file?"});
+    EXPECT_EQ(link->document(), tracking);
 }

@@ -54,7 +54,7 @@ struct FakeAsker : SaveVideoAsker {
 };
 
 struct FakeData : ChannelDataLink {
-    bool fail = false;
+    DataFileWrite result = DataFileWrite::Written;
     std::vector<std::tuple<QString, int, int, int>> ranges;
     QStringList wholes;
     int dataFrames() const override { return kFrames; }
@@ -63,15 +63,15 @@ struct FakeData : ChannelDataLink {
     int totalScans() const override { return kFrames; }
     int channelCount() const override { return 1; }
     float sample(int, int) const override { return 0; }
-    bool writeFrameRangeText(const QString& path, int first, int last, int zero) const override
+    DataFileWrite writeFrameRangeText(const QString& path, int first, int last, int zero) const override
     {
         const_cast<FakeData*>(this)->ranges.emplace_back(path, first, last, zero);
-        return !fail;
+        return result;
     }
-    bool writeText(const QString& path) const override
+    DataFileWrite writeText(const QString& path) const override
     {
         const_cast<FakeData*>(this)->wholes << path;
-        return !fail;
+        return result;
     }
     bool readText(const QString&, bool) override { return false; }
     void zeroFrameMoved(int, int) override {}
@@ -486,17 +486,21 @@ TEST_F(VideoSaveTest, AnalogDataAndSpreadsheetGoOnlyWithEveryFrameKept)
     struct Case {
         bool range;
         int skip;
-        bool fail;
+        DataFileWrite result;
         QStringList texts;
     };
-    const Case cases[] = {{true, 0, false, {}}, {false, 0, false, {}}, {false, 2, false, {}},
-                          {false, 0, true, {"Could not open data file"}}};
+    // Too little room is said by the writer itself: nothing more here.
+    const Case cases[] = {{true, 0, DataFileWrite::Written, {}},
+                          {false, 0, DataFileWrite::Written, {}},
+                          {false, 2, DataFileWrite::Written, {}},
+                          {false, 0, DataFileWrite::Failed, {"Could not open data file"}},
+                          {false, 0, DataFileWrite::NoRoom, {}}};
     for (const Case& c : cases) {
         rec.clear();
         data.ranges.clear();
         data.wholes.clear();
         sheet.saved.clear();
-        data.fail = c.fail;
+        data.result = c.result;
         choose("d.avi", SaveFormat::Avi);
         asker.choice.rangeFrames = c.range;
         asker.choice.rangeFrom = -5;

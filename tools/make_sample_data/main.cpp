@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         d.m_channelArrays[0][size_t(i)] = float(2.0 * std::sin(2 * std::numbers::pi * 25.0 * t));
         d.m_channelArrays[1][size_t(i)] = float(4.0 * i / d.m_totalScans);
     }
-    if (!d.writeText(out)) {
+    if (d.writeText(out) != DataFileWrite::Written) {
         std::fprintf(stderr, "make_sample_data: cannot write %s\n", qPrintable(out));
         return 1;
     }
