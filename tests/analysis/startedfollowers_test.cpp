@@ -212,22 +212,15 @@ Follower graph(StartedFollowersTest& t, CAVIView* video)
     return {{StartedFollowersTest::windowOf(view)}, view, {}, {}};
 }
 
-Follower magnifier(StartedFollowersTest&, CAVIView* video)
+// A window of the video's own (its magnifier, its notes), opened by the video.
+template <auto Open, auto Window>
+Follower videoWindow(StartedFollowersTest&, CAVIView* video)
 {
-    video->OnToggleZoomWindow();
+    (video->*Open)();
     StartedFollowersTest::settle();
-    CZoomView* zoom = video->magnifier();
-    EXPECT_TRUE(zoom);
-    return {{StartedFollowersTest::windowOf(zoom)}, zoom, {}, {}};
-}
-
-Follower notes(StartedFollowersTest&, CAVIView* video)
-{
-    video->ShowNotesWindow();
-    StartedFollowersTest::settle();
-    CNotesFormView* notes = video->notesWindow();
-    EXPECT_TRUE(notes);
-    return {{StartedFollowersTest::windowOf(notes)}, notes, {}, {}};
+    fw::View* window = (video->*Window)();
+    EXPECT_TRUE(window);
+    return {{StartedFollowersTest::windowOf(window)}, window, {}, {}};
 }
 
 Follower xyPosition(StartedFollowersTest& t, CAVIView* video)
@@ -239,26 +232,18 @@ Follower xyPosition(StartedFollowersTest& t, CAVIView* video)
     return {{t.frame->reticleWindow()}, nullptr, {}, {}};
 }
 
-Follower featureEditor(StartedFollowersTest&, CAVIView* video)
+// A dialog of the video's tracking, opened by its command.
+template <int Command, auto Dialog>
+Follower trackingDialog(StartedFollowersTest&, CAVIView* video)
 {
     VideoTrackingLink* link = StartedFollowersTest::analysisOn(video);
     if (!link)
         return {};
-    video->executeCommand(vcmd::ID_FEATURES_EDITED);
+    video->executeCommand(Command);
     StartedFollowersTest::settle();
-    EXPECT_TRUE(link->featureEditorDialog() && link->featureEditorDialog()->isVisible());
-    return {{link->featureEditorDialog()}, nullptr, {}, {}};
-}
-
-Follower calibration(StartedFollowersTest&, CAVIView* video)
-{
-    VideoTrackingLink* link = StartedFollowersTest::analysisOn(video);
-    if (!link)
-        return {};
-    video->executeCommand(vcmd::ID_CALIBRATION);
-    StartedFollowersTest::settle();
-    EXPECT_TRUE(link->calibrationDialog() && link->calibrationDialog()->isVisible());
-    return {{link->calibrationDialog()}, nullptr, {}, {}};
+    QDialog* dialog = (link->*Dialog)();
+    EXPECT_TRUE(dialog && dialog->isVisible());
+    return {{dialog}, nullptr, {}, {}};
 }
 
 // Modal: the video goes while the dialog is up, then the dialog's buttons are pressed, Close last.
@@ -309,11 +294,11 @@ const FollowerCase kFollowers[] = {
     {"CalibrateSceneAnalysisClosed", calibrateScene, true},
     {"VideoMeasurements", videoMeasurements},
     {"Graph", graph},
-    {"Magnifier", magnifier},
-    {"Notes", notes},
+    {"Magnifier", videoWindow<&CAVIView::OnToggleZoomWindow, &CAVIView::magnifier>},
+    {"Notes", videoWindow<&CAVIView::ShowNotesWindow, &CAVIView::notesWindow>},
     {"XYPosition", xyPosition},
-    {"FeatureEditor", featureEditor},
-    {"Calibration", calibration},
+    {"FeatureEditor", trackingDialog<vcmd::ID_FEATURES_EDITED, &VideoTrackingLink::featureEditorDialog>},
+    {"Calibration", trackingDialog<vcmd::ID_CALIBRATION, &VideoTrackingLink::calibrationDialog>},
     {"TimeHistory", timeHistory},
     {"ColourAdjustment", colourAdjustment},
 };
