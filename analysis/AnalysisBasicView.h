@@ -9,6 +9,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
+#include "core/FollowedVideo.h"
 #include "core/FrameLink.h"
 
 #include <vector>
@@ -61,7 +62,7 @@ private:
     bool m_seriesBuilt = false;
     int m_seriesFeatures = 0;  // the number of features the series were built for
     int m_markedColumn = -1;
-    PlaybackViewLink* m_video = nullptr;
+    FollowedVideo m_video;
 };
 
 // The measurements view's frame: closing it hides it; the frame, its view and the document stay

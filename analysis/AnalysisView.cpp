@@ -70,8 +70,10 @@ CAnalysisView::CAnalysisView(FrameLink* frame, std::function<QString(const QStri
 
 CAnalysisView::~CAnalysisView()
 {
-    // The tracker's worker ends before anything it reports to goes.
+    // The tracker's worker ends before anything it reports to goes; the Calibrate Scene dialog
+    // (a window of the main window's) acts on this view and goes with it.
     delete m_tracker;
+    delete m_scene;
     detachVideo();
 }
 
@@ -147,6 +149,13 @@ bool CAnalysisView::SaveSpreadsheet()
 }
 
 bool CAnalysisView::save(const QString& path) { return saveTo(path); }
+
+void CAnalysisView::videoClosing()
+{
+    detachVideo();
+    if (fw::ChildFrame* frame = parentFrame())
+        frame->postClose();
+}
 
 bool CAnalysisView::PopulateSheet()
 {

@@ -84,6 +84,7 @@ public:
     // ---- SpreadsheetLink ----
     bool available() const override { return m_analysis != nullptr; }
     bool save(const QString& path) override;
+    void videoClosing() override;
 
     // ---- VideoFollower ----
     PlaybackViewLink* followedVideo() const override;

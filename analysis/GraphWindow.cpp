@@ -51,8 +51,8 @@ void CGraphView::resizeEvent(QResizeEvent* event)
 void CGraphView::onActivateView(bool activate, fw::View*, fw::View*)
 {
     // The control panel follows the video of the active graph.
-    if (activate && m_dialog && m_video)
-        m_video->UpdatePlayControls();
+    if (PlaybackViewLink* video = m_video; activate && m_dialog && video)
+        video->UpdatePlayControls();
 }
 
 QRect CGraphView::SavedRect()

@@ -6,6 +6,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
+#include "core/FollowedVideo.h"
 #include "core/FrameLink.h"
 
 #include <QPointer>
@@ -59,5 +60,5 @@ protected:
 private:
     QPointer<QWidget> m_dialog;
     QSize m_dialogSize;
-    PlaybackViewLink* m_video = nullptr;
+    FollowedVideo m_video;
 };

@@ -43,6 +43,8 @@ VideoTrackingLink::~VideoTrackingLink()
     if (CAnalysisBasicDoc* doc = m_doc) {
         m_doc = nullptr;
         doc->AttachVideo(nullptr);
+        if (CAnalysisBasicView* grid = MeasurementsView(*doc))
+            grid->setFollowedVideo(nullptr);
         doc->onCloseDocument();
     }
 }

@@ -314,4 +314,8 @@ void CAVIView::OnDestroy()
     m_frameCount = 1;
     m_currentFrame = 0;
     CloseMagnifiers();
+    // The spreadsheet analysis reads this view through the video's part of it: it lets go now,
+    // and its window closes.
+    if (SpreadsheetLink* sheet = std::exchange(m_spreadsheet, nullptr))
+        sheet->videoClosing();
 }

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -50,7 +49,7 @@ int RunGraphConfig(CGraphConfigDlg& dlg)
 
 CDataDisplayDlg::CDataDisplayDlg(CChannelData* data, PlaybackViewLink* video, FrameLink* frame, ConfigRunner runConfig,
                                  bool liveMode, QWidget* parent)
-    : QWidget(parent), m_runConfig(std::move(runConfig)), m_data(data), m_video(video), m_videoAlive(dynamic_cast<QObject*>(video)), m_frame(frame),
+    : QWidget(parent), m_runConfig(std::move(runConfig)), m_data(data), m_video(video), m_frame(frame),
       m_liveMode(liveMode)
 {
     setWindowTitle(QStringLiteral("Data Display"));
@@ -85,10 +84,7 @@ void CDataDisplayDlg::build()
     m_cursorValuesAction = options->addAction(QStringLiteral("Cursor Values"), this, &CDataDisplayDlg::OnCursorValues);
     m_cursorValuesAction->setCheckable(true);
     m_cursorValuesAction->setChecked(true);
-    options->addAction(QStringLiteral("Exit"), this, [this] {
-        if (QWidget* w = window())
-            w->close();
-    });
+    options->addAction(QStringLiteral("Exit"), this, &CDataDisplayDlg::closeGraphWindow);
     QMenu* modes = m_menu->addMenu(QStringLiteral("Mouse Mode"));
     const char* modeNames[] = {"Cursor", "Zoom", "Pan"};
     for (int m = 0; m < 3; ++m) {
@@ -226,7 +222,6 @@ void CDataDisplayDlg::dataGone()
 {
     m_data = nullptr;
     m_video = nullptr;
-    m_videoAlive = nullptr;
     // The graph window goes with its video, once this call is back in the loop (the video may be
     // closing now); meanwhile it answers for no video.
     auto* host = qobject_cast<CGraphView*>(parentWidget());
@@ -234,12 +229,18 @@ void CDataDisplayDlg::dataGone()
         return;
     host->setFollowedVideo(nullptr);
     if (fw::ChildFrame* frame = host->parentFrame())
-        QTimer::singleShot(0, frame, [frame] {
-            if (QMdiSubWindow* sub = frame->subWindow())
-                sub->close();
-            else
-                frame->close();
-        });
+        frame->postClose();
+}
+
+void CDataDisplayDlg::closeGraphWindow()
+{
+    // Hosted in a graph window of the workspace, that window closes; a window of its own closes
+    // itself. Never the main window it sits in.
+    auto* host = qobject_cast<CGraphView*>(parentWidget());
+    if (fw::ChildFrame* frame = host ? host->parentFrame() : nullptr)
+        frame->closeWindow();
+    else if (isWindow())
+        close();
 }
 
 void CDataDisplayDlg::SetCursorIndex(int index)
@@ -305,13 +306,13 @@ int CDataDisplayDlg::GetCursorFrame() const
 {
     if (!m_data || m_data->m_scansPerFrame == 0)
         return -1;
-    PlaybackViewLink* v = m_videoAlive ? m_video : nullptr;
+    PlaybackViewLink* v = m_video;
     return m_data->frameOfScan(m_cursor, v ? v->zeroFrame() : 0);
 }
 
 void CDataDisplayDlg::SyncVideoToCursor()
 {
-    PlaybackViewLink* v = m_videoAlive ? m_video : nullptr;
+    PlaybackViewLink* v = m_video;
     if (!v || !m_data)
         return;
     const int frame = std::clamp(m_data->frameOfScan(m_cursor, v->zeroFrame()), 0, std::max(0, v->frameCount() - 1));
@@ -413,7 +414,7 @@ void CDataDisplayDlg::OnConfigure()
     UpdateCursorReadout();
     ConfigurePlots();
     layoutControls();
-    if (PlaybackViewLink* v = m_videoAlive ? m_video : nullptr)
+    if (PlaybackViewLink* v = m_video)
         m_data->syncGraphCursors(v->currentFrame(), v->zeroFrame());
 }
 

@@ -8,6 +8,7 @@
 #include "analysis/PlotArea.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/PlotDecimation.h"
+#include "core/FollowedVideo.h"
 
 #include <QColor>
 #include <QDialog>
@@ -75,6 +76,8 @@ public:
     void OnCursorValues();
     void OnStepForward();
     void OnStepBack();
+    // Options > Exit: the graph window closes, the program and the video stay.
+    void closeGraphWindow();
     void setMouseMode(int mode);
     // A click (or a cursor drag) on the plot area at axis value x, in cursor mode.
     void onPlotClicked(double x);
@@ -118,8 +121,7 @@ private:
     const std::vector<float>& axis() const { return m_timeAxis ? m_timeX : m_indexX; }
 
     CChannelData* m_data;
-    PlaybackViewLink* m_video;
-    QPointer<QObject> m_videoAlive;
+    FollowedVideo m_video;
     FrameLink* m_frame;
     bool m_liveMode;
     bool m_initialised = false;

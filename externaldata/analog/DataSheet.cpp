@@ -80,13 +80,9 @@ void CTavroDataView::onInitialUpdate()
     }
 }
 
-void CTavroDataView::setVideo(PlaybackViewLink* video)
-{
-    m_video = video;
-    m_videoAlive = dynamic_cast<QObject*>(video);
-}
+void CTavroDataView::setVideo(PlaybackViewLink* video) { m_video = video; }
 
-PlaybackViewLink* CTavroDataView::video() const { return m_videoAlive ? m_video : nullptr; }
+PlaybackViewLink* CTavroDataView::video() const { return m_video; }
 
 CChannelData* CTavroDataView::videoData() const
 {

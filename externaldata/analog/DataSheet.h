@@ -9,6 +9,7 @@
 #include "platform/framework/View.h"
 #include "platform/framework/ViewPrinting.h"
 #include "platform/workbook/WorkbookDocument.h"
+#include "core/FollowedVideo.h"
 #include "core/FrameLink.h"
 
 #include <QPointer>
@@ -92,8 +93,7 @@ private:
 
     FrameLink* m_frame;
     QTableView* m_table;
-    PlaybackViewLink* m_video = nullptr;
-    QPointer<QObject> m_videoAlive;  // the same video, to see it go
+    FollowedVideo m_video;
     fw::ViewPrinting m_printing{*this, *this};
 };
 

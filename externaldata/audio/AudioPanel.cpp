@@ -104,7 +104,7 @@ bool CAudioPanel::buildPage(int templateId)
             return;
         m_percent = std::max(1, m_percent + v - 1);
         m_spin->setValue(1);
-        if (m_data && m_channel >= 0)
+        if (followedData() && m_channel >= 0)
             m_data->m_audioRatePercent[size_t(m_channel)] = m_percent;
         edit(IDC_PERCENT)->setText(QString::number(m_percent));
         if (m_player)
@@ -142,10 +142,17 @@ void CAudioPanel::showIdle()
         w->setEnabled(false);
 }
 
+CChannelData* CAudioPanel::followedData()
+{
+    if (!m_view.get())
+        m_data = nullptr;
+    return m_data;
+}
+
 void CAudioPanel::AttachToActiveView()
 {
     PlaybackViewLink* view = m_frame ? m_frame->activePlaybackView() : nullptr;
-    if (view == m_view && m_list->count() > 0)
+    if (view && view == m_view.get() && m_list->count() > 0)
         return;
     m_list->clear();
     m_view = view;
@@ -169,7 +176,7 @@ void CAudioPanel::AttachToActiveView()
 
 void CAudioPanel::OnSelectChannel()
 {
-    if (!m_data || m_list->currentIndex() < 0)
+    if (!followedData() || m_list->currentIndex() < 0)
         return;
     if (!m_player) {
         if (m_deviceTried)
@@ -219,7 +226,7 @@ void CAudioPanel::OnSelectChannel()
 
 void CAudioPanel::PrepareSamples()
 {
-    if (!m_player || !m_data || m_channel < 0 || size_t(m_channel) >= m_data->m_channelArrays.size())
+    if (!m_player || !followedData() || m_channel < 0 || size_t(m_channel) >= m_data->m_channelArrays.size())
         return;
     const std::vector<float>& raw = m_data->m_channelArrays[size_t(m_channel)];
     if (int(raw.size()) != m_data->m_totalScans)

@@ -2,6 +2,7 @@
 // The "Audio" page of the control panel (dialog 160): one analog channel of the active video
 // played as sound, at a share of its recorded rate, once or looping, whole or round a centre.
 #include "externaldata/audio/AudioPlayback.h"
+#include "core/FollowedVideo.h"
 #include "core/PanelDlg.h"
 
 #include <QTimer>
@@ -55,7 +56,9 @@ private:
     std::function<std::unique_ptr<audio::Output>()> m_makeOutput;
     std::unique_ptr<audio::Player> m_player;
     bool m_deviceTried = false;
-    PlaybackViewLink* m_view = nullptr;
+    // The video the page was filled for, and its data (which the video owns): none once it went.
+    CChannelData* followedData();
+    FollowedVideo m_view;
     CChannelData* m_data = nullptr;
     int m_channel = -1;
     int m_recordedRate = 0;

@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace fw {
@@ -64,6 +65,19 @@ void ChildFrame::onUpdateFrameTitle()
     setWindowTitle(title);
     if (QMdiSubWindow* sub = subWindow())
         sub->setWindowTitle(title);
+}
+
+void ChildFrame::closeWindow()
+{
+    if (QMdiSubWindow* sub = subWindow())
+        sub->close();
+    else
+        close();
+}
+
+void ChildFrame::postClose()
+{
+    QTimer::singleShot(0, this, [this] { closeWindow(); });
 }
 
 void ChildFrame::closeEvent(QCloseEvent* event)

@@ -34,6 +34,13 @@ public:
     // Sets the window title from the document's title.
     virtual void onUpdateFrameTitle();
 
+    // Closes the window as its close box does (its document may refuse): the MDI window when it
+    // has one, else the frame.
+    void closeWindow();
+    // The same once the caller's call has returned to the event loop: for a caller that may be
+    // going away itself.
+    void postClose();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -121,6 +121,7 @@ struct FakeSheet : SpreadsheetLink {
         saved << path;
         return true;
     }
+    void videoClosing() override {}
 };
 
 // File names of the folder and their contents.
