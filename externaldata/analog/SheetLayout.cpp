@@ -2,6 +2,7 @@
 
 #include "externaldata/analog/ChannelData.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/FloatDecimal.h"
 #include "platform/workbook/CellRange.h"
 #include "platform/workbook/Sheet.h"
 
@@ -81,8 +82,8 @@ void ExportSheetHeader(wb::Sheet& sheet, const CChannelData& data, const QString
         if (!data.m_channelPresent[size_t(s)])
             continue;
         const int column = kFirstChannelColumn + k;
-        putNumber(sheet, 5, column, data.m_scale[size_t(s)], QStringLiteral("0.0000"));
-        putNumber(sheet, 6, column, data.m_offset[size_t(s)], QStringLiteral("0.000"));
+        putNumber(sheet, 5, column, floatdecimal::of(data.m_scale[size_t(s)]), QStringLiteral("0.0000"));
+        putNumber(sheet, 6, column, floatdecimal::of(data.m_offset[size_t(s)]), QStringLiteral("0.000"));
         putText(sheet, 7, column, data.m_labels[size_t(s)]);
         putText(sheet, 8, column, data.m_units[size_t(s)]);
         putText(sheet, kHeadingRow, column, QStringLiteral("Ch%1:").arg(k));
@@ -113,9 +114,10 @@ bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, c
             row[1] = timeOf(i, data.m_zeroScan, data.m_scanRate);
             for (int j = 0; j < channels; ++j) {
                 const std::vector<float>& samples = data.m_channelArrays[size_t(j)];
-                const double raw = size_t(i) < samples.size() ? samples[size_t(i)] : 0.0;
+                const float raw = size_t(i) < samples.size() ? samples[size_t(i)] : 0.0f;
                 const size_t s = size_t(std::max(0, slotOf[size_t(j)]));
-                row[2 + j] = scaled ? raw * data.m_scale[s] + data.m_offset[s] : raw;
+                // Samples, scales and offsets are floats: a value goes in as the float reads.
+                row[2 + j] = floatdecimal::of(scaled ? float(double(raw) * data.m_scale[s] + data.m_offset[s]) : raw);
             }
         }
         sheet.setBlock(kFirstScanRow + first, 0, rows, columns, block);
