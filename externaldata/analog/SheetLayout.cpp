@@ -7,6 +7,8 @@
 #include "platform/workbook/Sheet.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +39,17 @@ double timeOf(int index, int zeroScan, int scanRate)
 {
     const double t = (double(index) - zeroScan) * (scanRate > 0 ? 1.0 / scanRate : 0.0);
     return std::round(t * 1e7) / 1e7;
+}
+
+// A product of decimals to the 15 digits a spreadsheet keeps: 0.03 for 0.3 x 0.1, not the
+// 0.030000000000000002 the double arithmetic gives.
+double fifteenDigits(double v)
+{
+    char text[32];
+    const auto printed = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
+    double back = v;
+    std::from_chars(text, printed.ptr, back);
+    return back;
 }
 
 void refuse() { fw::prompt().message(QString::fromLatin1(kReadErrorText), QString::fromLatin1(kReadErrorCaption)); }
@@ -101,6 +114,13 @@ bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, c
     std::vector<int> slotOf;
     for (int j = 0; j < channels; ++j)
         slotOf.push_back(data.slotOfArray(j));
+    // Samples, scales and offsets are floats: each counts as the decimal it reads as (a scale of
+    // 0.1, not 0.100000001490116), and a scaled value is worked out from those in double.
+    std::array<double, CChannelData::kSlots> scale{}, offset{};
+    for (size_t s = 0; s < scale.size(); ++s) {
+        scale[s] = floatdecimal::of(data.m_scale[s]);
+        offset[s] = floatdecimal::of(data.m_offset[s]);
+    }
     // In blocks of rows, so a long export can show its progress and be cancelled.
     constexpr int kRowsPerBlock = 16384;
     std::vector<double> block;
@@ -114,10 +134,9 @@ bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, c
             row[1] = timeOf(i, data.m_zeroScan, data.m_scanRate);
             for (int j = 0; j < channels; ++j) {
                 const std::vector<float>& samples = data.m_channelArrays[size_t(j)];
-                const float raw = size_t(i) < samples.size() ? samples[size_t(i)] : 0.0f;
+                const double raw = floatdecimal::of(size_t(i) < samples.size() ? samples[size_t(i)] : 0.0f);
                 const size_t s = size_t(std::max(0, slotOf[size_t(j)]));
-                // Samples, scales and offsets are floats: a value goes in as the float reads.
-                row[2 + j] = floatdecimal::of(scaled ? float(double(raw) * data.m_scale[s] + data.m_offset[s]) : raw);
+                row[2 + j] = scaled ? fifteenDigits(raw * scale[s] + offset[s]) : raw;
             }
         }
         sheet.setBlock(kFirstScanRow + first, 0, rows, columns, block);
