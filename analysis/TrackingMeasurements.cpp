@@ -37,17 +37,6 @@ double fromMetres(int units)
     }
 }
 
-// The value as "%9.7f" prints it, read back: the same correctly rounded digits, without the
-// formatting machinery of printf.
-double roundedTo7(double value)
-{
-    char text[64];
-    const auto printed = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 7);
-    double back = value;
-    std::from_chars(text, printed.ptr, back);
-    return back;
-}
-
 // A length in pixels in the given units, worked out in double: false (length unchanged) for
 // pixels or a scale that is no number above 0.
 bool convertedLength(double length, double& out, double scale, int units, int targetUnits)
@@ -263,7 +252,8 @@ bool CAnalysisBasicDoc::FillPositionTable(int zeroFrame, double rate, bool calib
         table.resize(at + size_t(columns));
         double* row = table.data() + at;
         row[0] = double(f - zeroFrame);
-        row[1] = roundedTo7(double(f - zeroFrame) * period);
+        // As "%9.7f" prints it, read back.
+        row[1] = floatdecimal::readBack(double(f - zeroFrame) * period, std::chars_format::fixed, 7);
         // A row reads one element of every item's chunk: fetching some rows ahead keeps those
         // many streams from waiting on memory.
         const int ahead = std::min((f & (Points::kChunkFrames - 1)) + 16, Points::kChunkFrames - 1);

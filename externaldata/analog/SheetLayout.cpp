@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -39,17 +38,6 @@ double timeOf(int index, int zeroScan, int scanRate)
 {
     const double t = (double(index) - zeroScan) * (scanRate > 0 ? 1.0 / scanRate : 0.0);
     return std::round(t * 1e7) / 1e7;
-}
-
-// A product of decimals to the 15 digits a spreadsheet keeps: 0.03 for 0.3 x 0.1, not the
-// 0.030000000000000002 the double arithmetic gives.
-double fifteenDigits(double v)
-{
-    char text[32];
-    const auto printed = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
-    double back = v;
-    std::from_chars(text, printed.ptr, back);
-    return back;
 }
 
 void refuse() { fw::prompt().message(QString::fromLatin1(kReadErrorText), QString::fromLatin1(kReadErrorCaption)); }
@@ -136,7 +124,8 @@ bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, c
                 const std::vector<float>& samples = data.m_channelArrays[size_t(j)];
                 const double raw = floatdecimal::of(size_t(i) < samples.size() ? samples[size_t(i)] : 0.0f);
                 const size_t s = size_t(std::max(0, slotOf[size_t(j)]));
-                row[2 + j] = scaled ? fifteenDigits(raw * scale[s] + offset[s]) : raw;
+                // To the 15 digits a spreadsheet keeps: 0.03 for 0.3 x 0.1, not 0.030000000000000002.
+                row[2 + j] = scaled ? floatdecimal::readBack(raw * scale[s] + offset[s], std::chars_format::general, 15) : raw;
             }
         }
         sheet.setBlock(kFirstScanRow + first, 0, rows, columns, block);
