@@ -52,7 +52,8 @@ CCalibrationDlg::CCalibrationDlg(QObject* target, FileChooser chooseFile, QWidge
     m_units = new QComboBox(this);
     m_units->setObjectName(fw::ctrlName(IDC_UNITS));
     m_units->addItems({"Feet", "Inches", "Meters", "Millimeters", "Centimeters"});
-    m_units->setCurrentIndex(-1);
+    // A scale is always in one of the units: the box shows the one Calibrate would take.
+    m_units->setCurrentIndex(0);
 
     int row = 0;
     grid->addWidget(button(IDC_SET_POINT1, QStringLiteral("Set Point #1")), row, 0);
@@ -107,7 +108,7 @@ void CCalibrationDlg::showRecord()
 {
     m_dimension->setText(QString::number(double(m_record.distance)));
     m_scale->setText(QString::number(m_record.scale));
-    m_units->setCurrentIndex(m_record.units >= 0 && m_record.units < m_units->count() ? m_record.units : -1);
+    m_units->setCurrentIndex(m_record.units >= 0 && m_record.units < m_units->count() ? m_record.units : 0);
     m_tilt->setText(QString::number(m_record.alpha * kDegreesPerRadian));
 }
 

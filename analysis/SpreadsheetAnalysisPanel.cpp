@@ -617,8 +617,10 @@ void CSpreadsheetAnalysisPanel::UpdateControls()
 
 void CSpreadsheetAnalysisPanel::showReticle(CAVIView* video)
 {
+    // The fields follow the reticle once the sheet's header has given the video its calibration;
+    // before that there is no origin to read from, and a reading from (0, 0) would pass for one.
     VideoSheet* sheet = VideoSheet::of(video);
-    const ReticleReadout r = sheet ? ReadReticle(sheet->analysisData(), sheet->pick(), sheet->imageHeight()) : ReticleReadout{};
+    const ReticleReadout r = sheet && sheet->analysisDisplay() ? ReadReticle(sheet->analysisData(), sheet->pick(), sheet->imageHeight()) : ReticleReadout{};
     for (const auto& [id, text] : {std::pair{int(IDC_ORIGIN_PIXELS), &r.originPixels}, {int(IDC_ORIGIN_UNITS), &r.originUnits},
                                    {int(IDC_CORNER_PIXELS), &r.cornerPixels}, {int(IDC_CORNER_UNITS), &r.cornerUnits}})
         if (auto* e = fw::control<QLineEdit>(this, id); e && e->text() != *text)

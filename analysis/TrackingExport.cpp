@@ -1,6 +1,7 @@
 #include "analysis/TrackingExport.h"
 
 #include "platform/framework/Prompt.h"
+#include "platform/text/FloatDecimal.h"
 #include "platform/workbook/CellRange.h"
 #include "platform/workbook/Workbook.h"
 
@@ -10,7 +11,6 @@
 #include <QTime>
 #include <QUrl>
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -47,13 +47,7 @@ void putTime(wb::Sheet& s, int row, int column, const QString& text)
 double shownValue(double v)
 {
     const float f = float(v);
-    if (!std::isfinite(v) || double(f) != v)
-        return v;
-    char text[32];
-    const std::to_chars_result printed = std::to_chars(text, text + sizeof text, f);
-    double read = v;
-    std::from_chars(text, printed.ptr, read);
-    return read;
+    return std::isfinite(v) && double(f) == v ? floatdecimal::of(f) : v;
 }
 
 } // namespace

@@ -3,21 +3,24 @@
 #include "analysis/AnalysisBasicDoc.h"
 
 #include "analysis/TrackedVideo.h"
+#include "platform/text/FloatDecimal.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
-// Metres per unit, and units per metre.
+// Metres per unit, and units per metre. Exact decimals: a float's 0.001 would put an error in
+// the eighth digit of every length given in millimetres.
 double toMetres(int units)
 {
     switch (units) {
     case units::kFeet: return 0.3048;
     case units::kInches: return 0.0254;
     case units::kMeters: return 1.0;
-    case units::kMillimeters: return double(0.001f);
-    case units::kCentimeters: return double(0.01f);
+    case units::kMillimeters: return 0.001;
+    case units::kCentimeters: return 0.01;
     default: return 1.0;
     }
 }
@@ -34,27 +37,16 @@ double fromMetres(int units)
     }
 }
 
-// The value as "%9.7f" prints it, read back: the same correctly rounded digits, without the
-// formatting machinery of printf.
-double roundedTo7(double value)
+// A length in pixels in the given units, worked out in double: false (length unchanged) for
+// pixels or a scale that is no number above 0.
+bool convertedLength(double length, double& out, double scale, int units, int targetUnits)
 {
-    char text[64];
-    const auto printed = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 7);
-    double back = value;
-    std::from_chars(text, printed.ptr, back);
-    return back;
-}
-
-// A value worked out in float arithmetic as the text export prints it ("%.6e"): its seven
-// significant digits, without the float's error past them (0.31449997 -> 0.3145), so a workbook
-// holds what the program shows.
-double floatShown(float value)
-{
-    char text[64];
-    const auto printed = std::to_chars(text, text + sizeof text, double(value), std::chars_format::scientific, 6);
-    double back = value;
-    std::from_chars(text, printed.ptr, back);
-    return back;
+    if (targetUnits == units::kPixels || units == units::kPixels || !(scale > 0.0)) {
+        out = length;
+        return false;
+    }
+    out = length / scale * toMetres(units) * fromMetres(targetUnits);
+    return true;
 }
 
 // The calibration as the measurements use it, read once: a table or a grid works out thousands
@@ -71,21 +63,37 @@ public:
     bool present() const { return m_present; }
     bool calibrated() const { return m_present && m_record.type != 0; }
 
-    // Tenths of a pixel to the calibration's coordinates (before any unit conversion).
+    // Tenths of a pixel to the calibration's coordinates (before any unit conversion). The offset
+    // from the origin is taken in whole tenths: 0.1f * x10 in float would leave an error of the
+    // float's step at the point's distance from the image corner, not from the origin.
+    void map(int x10, int y10, double& outX, double& outY) const
+    {
+        const double dx = double(int64_t(x10) - 10 * int64_t(m_record.origin.x)) / 10.0;
+        const double dy = double(int64_t(y10) - 10 * int64_t(m_record.origin.y)) / 10.0;
+        outX = dx * m_cos - dy * m_sin;
+        const double y = dx * m_sin + dy * m_cos;
+        outY = m_record.coordNature == 1 ? -y : y;
+    }
     void map(int x10, int y10, float& outX, float& outY) const
     {
-        const float dx = 0.1f * float(x10) - float(m_record.origin.x);
-        const float dy = 0.1f * float(y10) - float(m_record.origin.y);
-        outX = float(dx * m_cos - dy * m_sin);
-        const double y = dx * m_sin + dy * m_cos;
-        outY = float(m_record.coordNature == 1 ? -y : y);
+        double x = 0.0, y = 0.0;
+        map(x10, y10, x, y);
+        outX = float(x);
+        outY = float(y);
     }
 
-    bool toUnits(float length, float& out, int targetUnits) const
+    bool toUnits(double length, double& out, int targetUnits) const
     {
         if (!m_present)
-            return CAnalysisBasicDoc::ConvertLength(length, out, 1.0, units::kPixels, targetUnits);
-        return CAnalysisBasicDoc::ConvertLength(length, out, m_record.scale, m_record.units, targetUnits);
+            return convertedLength(length, out, 1.0, units::kPixels, targetUnits);
+        return convertedLength(length, out, m_record.scale, m_record.units, targetUnits);
+    }
+    bool toUnits(float length, float& out, int targetUnits) const
+    {
+        double d = 0.0;
+        const bool converted = toUnits(double(length), d, targetUnits);
+        out = float(d);
+        return converted;
     }
 
 private:
@@ -147,13 +155,10 @@ bool CAnalysisBasicDoc::GetCalibratedPointAtCurrentFrame(int feature, float& out
 
 bool CAnalysisBasicDoc::ConvertLength(float length, float& out, double scale, int units, int targetUnits)
 {
-    if (targetUnits == units::kPixels || units == units::kPixels || !(scale > 0.0)) {
-        out = length;
-        return false;
-    }
-    const double metres = double(length) / scale * toMetres(units);
-    out = float(metres * fromMetres(targetUnits));
-    return true;
+    double d = 0.0;
+    const bool converted = convertedLength(double(length), d, scale, units, targetUnits);
+    out = float(d);
+    return converted;
 }
 
 bool CAnalysisBasicDoc::ToCalibratedUnits(float length, float& out, int targetUnits) const
@@ -247,7 +252,8 @@ bool CAnalysisBasicDoc::FillPositionTable(int zeroFrame, double rate, bool calib
         table.resize(at + size_t(columns));
         double* row = table.data() + at;
         row[0] = double(f - zeroFrame);
-        row[1] = roundedTo7(double(f - zeroFrame) * period);
+        // As "%9.7f" prints it, read back.
+        row[1] = floatdecimal::readBack(double(f - zeroFrame) * period, std::chars_format::fixed, 7);
         // A row reads one element of every item's chunk: fetching some rows ahead keeps those
         // many streams from waiting on memory.
         const int ahead = std::min((f & (Points::kChunkFrames - 1)) + 16, Points::kChunkFrames - 1);
@@ -258,24 +264,21 @@ bool CAnalysisBasicDoc::FillPositionTable(int zeroFrame, double rate, bool calib
             const CFeaturePoint* p = pointAt(f, j);
             if (p && p->isPresent()) {
                 if (!calibrated) {
-                    X = 0.1 * p->x;
-                    Y = 0.1 * p->y;
+                    // Whole tenths, so 343.7 and not 0.1 * 3437 = 343.70000000000005.
+                    X = p->x / 10.0;
+                    Y = p->y / 10.0;
                 } else if (calibration.present()) {
-                    float x = 0.0f, y = 0.0f;
-                    calibration.map(p->x, p->y, x, y);
-                    X = x;
-                    Y = y;
+                    calibration.map(p->x, p->y, X, Y);
                 }
                 if (convert) {
-                    float cx = 0.0f, cy = 0.0f;
-                    calibration.toUnits(float(X), cx, targetUnits);
-                    calibration.toUnits(float(Y), cy, targetUnits);
-                    X = cx;
-                    Y = cy;
+                    calibration.toUnits(X, X, targetUnits);
+                    calibration.toUnits(Y, Y, targetUnits);
                 }
+                // A position is a float (rounded once, from the exact value), written as the
+                // float reads: 0.3385, not 0.33849999 nor 0.3384999.
                 if (calibrated || convert) {
-                    X = floatShown(float(X));
-                    Y = floatShown(float(Y));
+                    X = floatdecimal::of(float(X));
+                    Y = floatdecimal::of(float(Y));
                 }
             }
             row[2 + 2 * j] = X;

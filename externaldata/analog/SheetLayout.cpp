@@ -2,10 +2,12 @@
 
 #include "externaldata/analog/ChannelData.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/FloatDecimal.h"
 #include "platform/workbook/CellRange.h"
 #include "platform/workbook/Sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -81,8 +83,8 @@ void ExportSheetHeader(wb::Sheet& sheet, const CChannelData& data, const QString
         if (!data.m_channelPresent[size_t(s)])
             continue;
         const int column = kFirstChannelColumn + k;
-        putNumber(sheet, 5, column, data.m_scale[size_t(s)], QStringLiteral("0.0000"));
-        putNumber(sheet, 6, column, data.m_offset[size_t(s)], QStringLiteral("0.000"));
+        putNumber(sheet, 5, column, floatdecimal::of(data.m_scale[size_t(s)]), QStringLiteral("0.0000"));
+        putNumber(sheet, 6, column, floatdecimal::of(data.m_offset[size_t(s)]), QStringLiteral("0.000"));
         putText(sheet, 7, column, data.m_labels[size_t(s)]);
         putText(sheet, 8, column, data.m_units[size_t(s)]);
         putText(sheet, kHeadingRow, column, QStringLiteral("Ch%1:").arg(k));
@@ -100,6 +102,13 @@ bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, c
     std::vector<int> slotOf;
     for (int j = 0; j < channels; ++j)
         slotOf.push_back(data.slotOfArray(j));
+    // Samples, scales and offsets are floats: each counts as the decimal it reads as (a scale of
+    // 0.1, not 0.100000001490116), and a scaled value is worked out from those in double.
+    std::array<double, CChannelData::kSlots> scale{}, offset{};
+    for (size_t s = 0; s < scale.size(); ++s) {
+        scale[s] = floatdecimal::of(data.m_scale[s]);
+        offset[s] = floatdecimal::of(data.m_offset[s]);
+    }
     // In blocks of rows, so a long export can show its progress and be cancelled.
     constexpr int kRowsPerBlock = 16384;
     std::vector<double> block;
@@ -113,9 +122,10 @@ bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, c
             row[1] = timeOf(i, data.m_zeroScan, data.m_scanRate);
             for (int j = 0; j < channels; ++j) {
                 const std::vector<float>& samples = data.m_channelArrays[size_t(j)];
-                const double raw = size_t(i) < samples.size() ? samples[size_t(i)] : 0.0;
+                const double raw = floatdecimal::of(size_t(i) < samples.size() ? samples[size_t(i)] : 0.0f);
                 const size_t s = size_t(std::max(0, slotOf[size_t(j)]));
-                row[2 + j] = scaled ? raw * data.m_scale[s] + data.m_offset[s] : raw;
+                // To the 15 digits a spreadsheet keeps: 0.03 for 0.3 x 0.1, not 0.030000000000000002.
+                row[2 + j] = scaled ? floatdecimal::readBack(raw * scale[s] + offset[s], std::chars_format::general, 15) : raw;
             }
         }
         sheet.setBlock(kFirstScanRow + first, 0, rows, columns, block);

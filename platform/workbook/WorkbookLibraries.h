@@ -1,5 +1,5 @@
 #pragma once
-// libxlsxwriter (saving .xlsx), minizip (reading .xlsx) and FreeXL (reading .xls), each reached
+// libxlsxwriter (saving .xlsx), minizip (reading .xlsx, and mending what the writer saved) and FreeXL (reading .xls), each reached
 // through a table of its functions loaded with the first workbook saved or read: a start of the
 // program loads none of them.
 #include "platform/util/LibraryTable.h"
@@ -9,6 +9,7 @@
 #include <freexl.h>
 #include <unzip.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #define TAVRO_XLSXWRITER_FUNCTIONS(X)                                                                                  \
     X(format_set_bold)                                                                                                 \
@@ -34,10 +35,17 @@
     X(unzClose)                                                                                                        \
     X(unzCloseCurrentFile)                                                                                             \
     X(unzGetCurrentFileInfo64)                                                                                         \
+    X(unzGoToFirstFile)                                                                                                \
+    X(unzGoToNextFile)                                                                                                 \
     X(unzLocateFile)                                                                                                   \
     X(unzOpen2_64)                                                                                                     \
     X(unzOpenCurrentFile)                                                                                              \
-    X(unzReadCurrentFile)
+    X(unzReadCurrentFile)                                                                                              \
+    X(zipClose)                                                                                                        \
+    X(zipCloseFileInZip)                                                                                               \
+    X(zipOpen64)                                                                                                       \
+    X(zipOpenNewFileInZip64)                                                                                           \
+    X(zipWriteInFileInZip)
 
 #define TAVRO_FREEXL_FUNCTIONS(X)                                                                                      \
     X(freexl_close)                                                                                                    \

@@ -3,6 +3,9 @@
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/WorkbookLimits.h"
 #include "platform/workbook/WorkbookLibraries.h"
+#include "platform/workbook/CellRef.h"
+#include "platform/workbook/ZipArchive.h"
+#include "platform/text/FloatDecimal.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -162,6 +167,86 @@ lxw_error writeSheet(const Sheet& sheet, lxw_worksheet* ws, FormatCache& formats
     return err;
 }
 
+// The number cells of a saved sheet with their values as the shortest text that reads back as
+// them: the library prints every number with "%.16G", which gives 0.08500000000000001 for 0.085
+// and a different number, 0.5089998999999999, for 0.5089999.
+QByteArray shortestNumbers(const QByteArray& xml, const Sheet& sheet)
+{
+    static const QByteArray cellStart("<c r=\"");
+    QByteArray out;
+    out.reserve(xml.size());
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype c = xml.indexOf(cellStart, at);
+        const qsizetype refEnd = c < 0 ? -1 : xml.indexOf('"', c + cellStart.size());
+        const qsizetype tagEnd = refEnd < 0 ? -1 : xml.indexOf('>', refEnd);
+        if (tagEnd < 0)
+            break;
+        const qsizetype v = tagEnd + 1;
+        const QByteArrayView tag(xml.constData() + c, tagEnd - c);
+        // Texts, booleans and formulas carry a type or an <f>; a blank closes at once.
+        if (tag.contains(QByteArrayView(" t=\"")) || tag.endsWith('/') || !QByteArrayView(xml).sliced(v).startsWith("<v>")) {
+            out.append(xml.constData() + at, v - at);
+            at = v;
+            continue;
+        }
+        const qsizetype vEnd = xml.indexOf("</v>", v + 3);
+        if (vEnd < 0)
+            break;
+        out.append(xml.constData() + at, v + 3 - at);
+        const auto ref = parseCellName(QString::fromLatin1(xml.constData() + c + cellStart.size(), refEnd - c - cellStart.size()));
+        const CellValue value = ref ? sheet.cell(ref->row, ref->column) : CellValue();
+        if (value.isNumber() && std::isfinite(value.number()) && sheet.formula(ref->row, ref->column).isEmpty()) {
+            char text[32];
+            out.append(text, qsizetype(floatdecimal::write(value.number(), text)));
+        } else {
+            out.append(xml.constData() + v + 3, vEnd - v - 3);
+        }
+        at = vEnd;
+    }
+    out.append(xml.constData() + at, xml.size() - at);
+    return out;
+}
+
+// Rewrites the saved package with its sheets' numbers mended (above); the other parts as they are.
+bool mendNumbers(const QString& path, const Workbook& book)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const ZipArchive saved(&in);
+    if (!saved.isOpen())
+        return false;
+    const QString mendedPath = path + QStringLiteral(".mend");
+    const MinizipLibrary& mz = *minizipLibrary(nullptr);
+    zipFile out = mz.zipOpen64(QFile::encodeName(mendedPath).constData(), APPEND_STATUS_CREATE);
+    bool ok = out != nullptr;
+    static const QRegularExpression sheetPart(QStringLiteral("^xl/worksheets/sheet(\\d+)\\.xml$"));
+    for (const QString& name : saved.names()) {
+        QByteArray data;
+        ok = ok && saved.read(name, std::numeric_limits<int>::max(), data) == ZipArchive::Status::Ok;
+        if (!ok)
+            break;
+        const QRegularExpressionMatch m = sheetPart.match(name);
+        const int index = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
+        if (index >= 0 && index < book.sheetCount())
+            data = shortestNumbers(data, *book.sheet(index));
+        zip_fileinfo info{};
+        ok = mz.zipOpenNewFileInZip64(out, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, data.size() >= 0xFFFFFFFFLL ? 1 : 0) == ZIP_OK
+             && mz.zipWriteInFileInZip(out, data.constData(), unsigned(data.size())) == ZIP_OK
+             && mz.zipCloseFileInZip(out) == ZIP_OK;
+    }
+    if (out)
+        ok = mz.zipClose(out, nullptr) == ZIP_OK && ok;
+    in.close();
+    if (ok)
+        ok = std::rename(QFile::encodeName(mendedPath).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok)
+        QFile::remove(mendedPath);
+    return ok;
+}
+
 // The library prints its numbers (cell values, column widths, margins) with the C library's
 // printf, which follows the user's locale: "2,5" in a workbook is no number. While it lives, this
 // thread formats in the "C" locale, whatever the user's; other threads keep theirs.
@@ -247,6 +332,12 @@ bool writeXlsx(const Workbook& book, const QString& path, QString* error)
     err = xl().workbook_close(lb); // writes the file and frees the workbook
     if (err) {
         setError(error, QObject::tr("Cannot save the workbook to %1: %2").arg(path, libraryError(err)));
+        return false;
+    }
+    QString minizipMissing;
+    if (!minizipLibrary(&minizipMissing) || !mendNumbers(tempName, book)) {
+        setError(error, QObject::tr("Cannot save the workbook to %1: %2")
+                            .arg(path, minizipMissing.isEmpty() ? QObject::tr("the file cannot be rewritten.") : minizipMissing));
         return false;
     }
 

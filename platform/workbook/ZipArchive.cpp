@@ -89,6 +89,21 @@ bool ZipArchive::contains(const QString& name) const
     return m_zip && mz().unzLocateFile(m_zip, name.toUtf8().constData(), 2) == UNZ_OK;
 }
 
+QStringList ZipArchive::names() const
+{
+    QStringList out;
+    if (!m_zip)
+        return out;
+    for (int at = mz().unzGoToFirstFile(m_zip); at == UNZ_OK; at = mz().unzGoToNextFile(m_zip)) {
+        char name[1024];
+        unz_file_info64 info{};
+        if (mz().unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
+        out << QString::fromUtf8(name);
+    }
+    return out;
+}
+
 ZipArchive::Status ZipArchive::read(const QString& name, int64_t maxBytes, QByteArray& out) const
 {
     out.clear();

@@ -4,6 +4,7 @@
 // header lies about its size cannot grow past the cap.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 
@@ -23,6 +24,8 @@ public:
     bool isOpen() const { return m_zip != nullptr; }
     // Part names compare without regard to case, as the package format asks.
     bool contains(const QString& name) const;
+    // The names of the parts, in the order the archive holds them.
+    QStringList names() const;
     // The whole uncompressed part; fails for encrypted or unknown compression and for CRC errors.
     Status read(const QString& name, int64_t maxBytes, QByteArray& out) const;
 

@@ -2,6 +2,7 @@
 #include "analysis/AnalysisBasicDoc.h"
 
 #include "FakeTrackedVideo.h"
+#include "platform/text/FloatDecimal.h"
 
 #include <gtest/gtest.h>
 
@@ -212,26 +213,22 @@ TEST_F(Measure, PositionTableAgreesWithPointByPointReading)
                 bool any = false;
                 for (int j = 0; j < 3; ++j) {
                     CFeaturePoint p;
-                    float x = 0, y = 0;
                     double X = 0, Y = 0;
                     if (doc.GetPoint(f, j, p)) {
                         any = true;
+                        // From whole tenths, turned and converted in double; the float that comes
+                        // of it once goes out as its shortest decimal.
+                        const double dx = (p.x - 120) / 10.0, dy = (p.y + 40) / 10.0;
                         if (!s.calibrated)
-                            X = 0.1 * p.x, Y = 0.1 * p.y;
-                        else if (doc.ImageToCalibrated(p.x, p.y, x, y))
-                            X = x, Y = y;
-                        if (s.convert) {
-                            float cx = 0, cy = 0;
-                            doc.ToCalibratedUnits(float(X), cx, units::kCentimeters);
-                            doc.ToCalibratedUnits(float(Y), cy, units::kCentimeters);
-                            X = cx, Y = cy;
-                        }
+                            X = p.x / 10.0, Y = p.y / 10.0;
+                        else
+                            X = dx * std::cos(s.alpha) - dy * std::sin(s.alpha),
+                            Y = (s.nature == 1 ? -1 : 1) * (dx * std::sin(s.alpha) + dy * std::cos(s.alpha));
+                        if (s.convert && s.units != -1)
+                            X = X / 2.5 * 0.0254 * 100, Y = Y / 2.5 * 0.0254 * 100;
                     }
-                    // What went through float arithmetic goes out as the text export prints it.
                     const auto shown = [&](double v) {
-                        char printed[64];
-                        std::snprintf(printed, sizeof printed, "%.6e", v);
-                        return s.calibrated || s.convert ? std::strtod(printed, nullptr) : v;
+                        return s.calibrated || s.convert ? floatdecimal::of(float(v)) : v;
                     };
                     row.push_back(shown(X));
                     row.push_back(shown(Y));

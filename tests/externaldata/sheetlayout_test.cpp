@@ -81,6 +81,25 @@ TEST_F(SheetLayout, HeaderCellsAndColumnsBeyondZ)
     EXPECT_GE(sheet.columnWidth(2), QStringLiteral("Sensor 0").size());
 }
 
+// Samples, scales and offsets are floats: the cells hold the decimals they read as, and a scaled
+// value is worked out from those (0.3 x 0.1 = 0.03, not 0.030000000894069672).
+TEST_F(SheetLayout, FloatsGoInAsTheDecimalsTheyReadAs)
+{
+    CChannelData d = channels({0}, 2);
+    d.m_channelArrays[0] = {0.3f, -3.384999f};
+    d.m_scale[0] = 0.1f;
+    d.m_offset[0] = 0.7f;
+    for (const bool scaled : {false, true}) {
+        wb::Workbook fresh;
+        exportTo(*fresh.activeSheet(), d, scaled);
+        const wb::Sheet& s = *fresh.activeSheet();
+        EXPECT_EQ(s.cell(u"C6").number(), 0.1);
+        EXPECT_EQ(s.cell(u"C7").number(), 0.7);
+        EXPECT_EQ(s.cell(u"C11").number(), scaled ? 0.73 : 0.3) << scaled;
+        EXPECT_EQ(s.cell(u"C12").number(), scaled ? 0.3615001 : -3.384999) << scaled;
+    }
+}
+
 TEST_F(SheetLayout, RoundTripsRawAndScaledWithChannelsRenumberedByPosition)
 {
     struct Case {

@@ -499,6 +499,37 @@ TEST(WorkbookFiles, XlsxRoundTrip)
     EXPECT_TRUE(styles.contains("<bottom style=\"double\">"));
 }
 
+// A number cell holds the shortest text that reads back as its value: the writing library alone
+// prints 16 digits, 0.08500000000000001 for 0.085 and 0.5089998999999999, another number, for
+// 0.5089999. Formulas and texts keep theirs.
+TEST(WorkbookFiles, NumbersAreWrittenAsTheirShortestText)
+{
+    TestDir dir;
+    Workbook book;
+    Sheet* s = book.activeSheet();
+    const std::pair<double, const char*> cases[] = {
+        {0.085, "0.085"}, {0.5089999, "0.5089999"}, {-0.3, "-0.3"}, {0.1 + 0.2, "0.30000000000000004"},
+        {1e-7, "1e-07"}, {123456789012345.6, "123456789012345.6"}, {-3, "-3"}, {1e300, "1e+300"}};
+    int row = 0;
+    for (const auto& [value, text] : cases)
+        s->setNumber(row++, 1, value);
+    s->setFormula(0, 2, QStringLiteral("B1*2"), CellValue::fromNumber(0.17));
+    s->setText(1, 2, QStringLiteral("0.08500000000000001"));
+    QString error;
+    ASSERT_TRUE(book.save(dir.file("n.xlsx"), &error)) << error.toStdString();
+    const QByteArray xml = partOf(dir.file("n.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml"));
+    row = 0;
+    for (const auto& [value, text] : cases)
+        EXPECT_TRUE(xml.contains(QStringLiteral("<c r=\"B%1\"><v>%2</v></c>").arg(++row).arg(text).toUtf8())) << text;
+    EXPECT_TRUE(xml.contains("<f>B1*2</f>"));
+    Workbook back;
+    ASSERT_TRUE(back.load(dir.file("n.xlsx"), &error)) << error.toStdString();
+    row = 0;
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(back.sheet(0)->cell(row++, 1).number(), value) << text;
+    EXPECT_EQ(back.sheet(0)->cell(1, 2).text(), QStringLiteral("0.08500000000000001"));
+}
+
 TEST(WorkbookFiles, TheSheetIsWrittenAndReadTheSameUnderADecimalCommaLocale)
 {
     TestDir dir;
