@@ -1,7 +1,11 @@
 // Auto-tracking in the program as it ships, through every kind of video a lab records: the same
 // moving spot, drawn by this test and written by FFmpeg as an AVI, a BMP sequence and a TIFF
 // sequence, is tracked from one pick to the same positions in each; and a recording in the emulated
-// camera's memory, played back, is tracked along the picture the emulator draws.
+// camera's memory, played back, is tracked along the picture the emulator draws. A region drawn with
+// the mouse around a target on a known path, of odd or even size, followed by the target's centre
+// picked where the drag left the reticle or clicked onto it, tracks that path in each kind.
+#include "SyntheticTargets.h"
+
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/VideoTrackingLink.h"
 #include "camera/StartedCameraProgram.h"
@@ -10,17 +14,24 @@
 #include "platform/framework/ChildFrame.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
+#include "video/ChildFrm.h"
+#include "video/PlayDialogBar.h"
+#include "video/ViewCommandIds.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -107,6 +118,20 @@ protected:
         QApplication::processEvents();
         return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
     }
+
+    // A command of the active video's menu, as the menu runs it: only while it is enabled.
+    bool run(int id)
+    {
+        QAction* action = frame->commandAction(id);
+        if (!action)
+            return false;
+        frame->updateAction(action);
+        if (!action->isEnabled())
+            return false;
+        action->trigger();
+        QApplication::processEvents();
+        return true;
+    }
 };
 
 } // namespace
@@ -151,6 +176,113 @@ TEST_F(StartedTrackFormatsTest, TheSameSpotTracksToTheSamePlacesInAnAviAndInBmpA
         for (int k = 1; k < kFrames; ++k) {
             EXPECT_LE(std::abs(tracked[size_t(k - 1)].x() - first[size_t(k - 1)].x()), 1) << k;
             EXPECT_LE(std::abs(tracked[size_t(k - 1)].y() - first[size_t(k - 1)].y()), 1) << k;
+        }
+    }
+}
+
+namespace {
+
+// Two targets on known paths: one starting on a whole pixel, one half-way between pixels (the
+// centre of a region of even size).
+QPointF wholeAt(int k) { return {60 + 1.35 * k, 60 + 0.85 * k}; }
+QPointF halfAt(int k) { return {170.5 - 1.15 * k, 90.5 - 0.65 * k}; }
+
+synthetic::Scene twoTargets()
+{
+    synthetic::Scene scene;
+    scene.width = 240;
+    scene.height = 160;
+    scene.targets = [](int k) {
+        return std::vector<synthetic::Target>{{wholeAt(k).x(), wholeAt(k).y(), 10, 0}, {halfAt(k).x(), halfAt(k).y(), 10, 1}};
+    };
+    return scene;
+}
+
+} // namespace
+
+// The region is the pixels from the first to the last one the drag passed over, its centre the
+// centre of them; the pick takes the region's centre or the pixel the reticle was clicked onto, and
+// every tracked frame keeps the offset between the two the pick had.
+TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnAviAndInBmpAndTiffSequences)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    showMainWindow(QSize(1200, 900));
+    constexpr int kLength = 16;
+    const synthetic::Scene scene = twoTargets();
+    std::vector<QByteArray> frames;
+    for (int k = 0; k < kLength; ++k) {
+        const std::vector<uint8_t> rows = scene.render(k);
+        frames.emplace_back(reinterpret_cast<const char*>(rows.data()), int(rows.size()));
+    }
+    writeSequence(dir, QStringLiteral("targets"), frames, scene.width, scene.height);
+    const QString pgm = dir.file(QStringLiteral("targets/f%03d.pgm"));
+    ASSERT_TRUE(ffmpeg({"-framerate", "100", "-i", pgm, "-c:v", "rawvideo", "-pix_fmt", "gray", dir.file("targets.avi")}));
+    ASSERT_TRUE(ffmpeg({"-i", pgm, "-pix_fmt", "gray", "-start_number", "0", dir.file("bmp_%04d.bmp")}));
+    ASSERT_TRUE(ffmpeg({"-i", pgm, "-pix_fmt", "gray", "-start_number", "0", dir.file("tif_%04d.tif")}));
+
+    const QPoint whole = wholeAt(0).toPoint();
+    const QPoint half(170, 90);  // the pixel before the middle of a region centred on (170.5, 90.5)
+    const struct {
+        const char* name;
+        QPoint first, last;  // the pixels the drag starts and ends on
+        std::optional<QPoint> reticle;  // clicked onto the target after the drag
+        QPointF (*truth)(int);
+    } cases[] = {
+        {"odd, dragged evenly around", whole - QPoint(15, 15), whole + QPoint(15, 15), {}, wholeAt},
+        {"even, dragged evenly around", half - QPoint(14, 14), half + QPoint(15, 15), {}, halfAt},
+        {"odd, dragged up-left evenly around", whole + QPoint(12, 12), whole - QPoint(12, 12), {}, wholeAt},
+        {"odd, off-centre, reticle on the target", whole - QPoint(16, 16), whole + QPoint(14, 14), whole, wholeAt},
+        {"even, reticle on the target", whole - QPoint(15, 15), whole + QPoint(14, 14), whole, wholeAt},
+    };
+    for (const char* name : {"targets.avi", "bmp_0000.bmp", "tif_0000.tif"}) {
+        CAVIView* view = open(dir.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(view && view->hasSource()) << name;
+        ASSERT_EQ(view->frameCount(), kLength) << name;
+        auto* link = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
+        auto* child = qobject_cast<CChildFrame*>(view->parentFrame());
+        ASSERT_TRUE(link && child);
+        frame->mdiArea()->setActiveSubWindow(child->subWindow());
+        ASSERT_TRUE(run(vcmd::ID_ANALYSIS_ON));
+        CAnalysisBasicDoc* doc = link->document();
+        ASSERT_TRUE(doc && doc->IsAnalysisOn());
+        QWidget* vp = view->viewport();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            doc->ClearAllAutoTracked();
+            view->SetCurrentFrame(0);
+            frame->mdiArea()->setActiveSubWindow(child->subWindow());
+            child->playBar()->button(CPlayDialogBar::IDC_ZOOM_REGION)->click();
+            QTest::mousePress(vp, Qt::LeftButton, {}, view->ImageToClient(c.first, 1));
+            QTest::mouseMove(vp, view->ImageToClient((c.first + c.last) / 2, 1));
+            QTest::mouseMove(vp, view->ImageToClient(c.last, 1));
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, view->ImageToClient(c.last, 1));
+            QApplication::processEvents();
+            // The region is drawn over every pixel the drag covered.
+            const QRect drawn(QPoint(std::min(c.first.x(), c.last.x()), std::min(c.first.y(), c.last.y())),
+                              QPoint(std::max(c.first.x(), c.last.x()), std::max(c.first.y(), c.last.y())));
+            EXPECT_EQ(view->zoomRegion(), drawn);
+            if (c.reticle)
+                QTest::mouseClick(vp, Qt::LeftButton, {}, view->ImageToClient(*c.reticle, 1));
+            ASSERT_TRUE(run(vcmd::ID_SELECT));
+            CFeaturePoint picked;
+            ASSERT_TRUE(doc->GetPoint(0, 0, picked));
+            EXPECT_NEAR(picked.x / 10.0, c.truth(0).x(), 0.05);
+            EXPECT_NEAR(picked.y / 10.0, c.truth(0).y(), 0.05);
+            ASSERT_TRUE(run(vcmd::ID_TRACK));
+            for (int i = 0; i < 6000 && doc->IsTracking(); ++i)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_FALSE(doc->IsTracking());
+            EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+            double sum = 0;
+            for (int k = 1; k < kLength; ++k) {
+                CFeaturePoint p;
+                ASSERT_TRUE(doc->GetPoint(k, 0, p) && p.state == CFeaturePoint::kByTracker) << k;
+                sum += std::pow(p.x / 10.0 - c.truth(k).x(), 2) + std::pow(p.y / 10.0 - c.truth(k).y(), 2);
+            }
+            const double rms = std::sqrt(sum / (kLength - 1));
+            EXPECT_LT(rms, 0.05);
+            RecordProperty(std::string(name) + ": " + c.name, QString::number(rms, 'f', 3).toStdString());
         }
     }
 }
