@@ -61,6 +61,15 @@ bool ffmpeg(const QStringList& args)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Lets a tracking run go on to its end (the tracker works between the events).
+void waitWhileTracking(CAnalysisBasicDoc& doc)
+{
+    QElapsedTimer t;
+    t.start();
+    while (doc.IsTracking() && t.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // Tracks the feature picked at frame 0 at centre, its region the square of 2 half + 1 pixels
 // around it or the region given, to the end; the positions in tenths of a pixel of frames 1 ..,
 // empty when the run failed.
@@ -86,10 +95,7 @@ std::vector<QPoint> trackFromFrame0(CAVIView& view, QPoint centre, int half, QRe
                            region);
     if (!doc->PrepareTrackRange(0, false) || !doc->StartAutoTracking())
         return {};
-    QElapsedTimer t;
-    t.start();
-    while (doc->IsTracking() && t.elapsed() < 120000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitWhileTracking(*doc);
     std::vector<QPoint> out;
     for (int k = 1; k < view.frameCount(); ++k) {
         CFeaturePoint p;
@@ -108,9 +114,29 @@ void writeSequence(TestDir& dir, const QString& folder, const std::vector<QByteA
                  QStringLiteral("P5\n%1 %2\n255\n").arg(width).arg(height).toLatin1() + frames[k]);
 }
 
+// The frames, through FFmpeg, as an AVI ("<name>.avi") and BMP and TIFF sequences ("bmp_0000.bmp",
+// "tif_0000.tif" on); false when FFmpeg failed.
+bool writeEveryKind(TestDir& dir, const QString& name, const std::vector<QByteArray>& frames, int width, int height)
+{
+    writeSequence(dir, name, frames, width, height);
+    const QString pgm = dir.file(name + QStringLiteral("/f%03d.pgm"));
+    return ffmpeg({"-framerate", "100", "-i", pgm, "-c:v", "rawvideo", "-pix_fmt", "gray", dir.file(name + ".avi")})
+        && ffmpeg({"-i", pgm, "-pix_fmt", "gray", "-start_number", "0", dir.file("bmp_%04d.bmp")})
+        && ffmpeg({"-i", pgm, "-pix_fmt", "gray", "-start_number", "0", dir.file("tif_%04d.tif")});
+}
+
 class StartedTrackFormatsTest : public StartedAppTest {
 protected:
     StartedTrackFormatsTest() { withSubsystems = true; }
+
+    // FFmpeg writes the videos these tests open.
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        showMainWindow(QSize(1200, 900));
+    }
 
     CAVIView* open(const QString& path)
     {
@@ -138,17 +164,10 @@ protected:
 
 TEST_F(StartedTrackFormatsTest, TheSameSpotTracksToTheSamePlacesInAnAviAndInBmpAndTiffSequences)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    showMainWindow(QSize(1200, 900));
     std::vector<QByteArray> spot;
     for (int k = 0; k < kFrames; ++k)
         spot.push_back(spotFrame(k));
-    writeSequence(dir, QStringLiteral("frames"), spot, kWidth, kHeight);
-    const QString frames = dir.file(QStringLiteral("frames/f%03d.pgm"));
-    ASSERT_TRUE(ffmpeg({"-framerate", "100", "-i", frames, "-c:v", "rawvideo", "-pix_fmt", "gray", dir.file("spot.avi")}));
-    ASSERT_TRUE(ffmpeg({"-i", frames, "-pix_fmt", "gray", "-start_number", "0", dir.file("bmp_%04d.bmp")}));
-    ASSERT_TRUE(ffmpeg({"-i", frames, "-pix_fmt", "gray", "-start_number", "0", dir.file("tif_%04d.tif")}));
+    ASSERT_TRUE(writeEveryKind(dir, QStringLiteral("spot"), spot, kWidth, kHeight));
 
     const QPoint start(int(std::lround(spotAt(0).x())), int(std::lround(spotAt(0).y())));
     // The template is centred on whole pixels; the spot was a little off them.
@@ -183,9 +202,11 @@ TEST_F(StartedTrackFormatsTest, TheSameSpotTracksToTheSamePlacesInAnAviAndInBmpA
 namespace {
 
 // Two targets on known paths: one starting on a whole pixel, one half-way between pixels (the
-// centre of a region of even size).
-QPointF wholeAt(int k) { return {60 + 1.35 * k, 60 + 0.85 * k}; }
-QPointF halfAt(int k) { return {170.5 - 1.15 * k, 90.5 - 0.65 * k}; }
+// centre of a region of even size). They move by tenths of a pixel, the steps points are kept in,
+// so the distance from the path is the tracking's alone and not the rounding to tenths; each
+// fills the regions drawn around it.
+QPointF wholeAt(int k) { return {60 + 1.3 * k, 60 + 0.7 * k}; }
+QPointF halfAt(int k) { return {170.5 - 1.1 * k, 90.5 - 0.6 * k}; }
 
 synthetic::Scene twoTargets()
 {
@@ -193,7 +214,7 @@ synthetic::Scene twoTargets()
     scene.width = 240;
     scene.height = 160;
     scene.targets = [](int k) {
-        return std::vector<synthetic::Target>{{wholeAt(k).x(), wholeAt(k).y(), 10, 0}, {halfAt(k).x(), halfAt(k).y(), 10, 1}};
+        return std::vector<synthetic::Target>{{wholeAt(k).x(), wholeAt(k).y(), 14, 0}, {halfAt(k).x(), halfAt(k).y(), 14, 1}};
     };
     return scene;
 }
@@ -205,9 +226,6 @@ synthetic::Scene twoTargets()
 // every tracked frame keeps the offset between the two the pick had.
 TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnAviAndInBmpAndTiffSequences)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    showMainWindow(QSize(1200, 900));
     constexpr int kLength = 16;
     const synthetic::Scene scene = twoTargets();
     std::vector<QByteArray> frames;
@@ -215,11 +233,7 @@ TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnA
         const std::vector<uint8_t> rows = scene.render(k);
         frames.emplace_back(reinterpret_cast<const char*>(rows.data()), int(rows.size()));
     }
-    writeSequence(dir, QStringLiteral("targets"), frames, scene.width, scene.height);
-    const QString pgm = dir.file(QStringLiteral("targets/f%03d.pgm"));
-    ASSERT_TRUE(ffmpeg({"-framerate", "100", "-i", pgm, "-c:v", "rawvideo", "-pix_fmt", "gray", dir.file("targets.avi")}));
-    ASSERT_TRUE(ffmpeg({"-i", pgm, "-pix_fmt", "gray", "-start_number", "0", dir.file("bmp_%04d.bmp")}));
-    ASSERT_TRUE(ffmpeg({"-i", pgm, "-pix_fmt", "gray", "-start_number", "0", dir.file("tif_%04d.tif")}));
+    ASSERT_TRUE(writeEveryKind(dir, QStringLiteral("targets"), frames, scene.width, scene.height));
 
     const QPoint whole = wholeAt(0).toPoint();
     const QPoint half(170, 90);  // the pixel before the middle of a region centred on (170.5, 90.5)
@@ -270,8 +284,7 @@ TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnA
             EXPECT_NEAR(picked.x / 10.0, c.truth(0).x(), 0.05);
             EXPECT_NEAR(picked.y / 10.0, c.truth(0).y(), 0.05);
             ASSERT_TRUE(run(vcmd::ID_TRACK));
-            for (int i = 0; i < 6000 && doc->IsTracking(); ++i)
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            waitWhileTracking(*doc);
             ASSERT_FALSE(doc->IsTracking());
             EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
             double sum = 0;
