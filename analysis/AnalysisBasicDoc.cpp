@@ -472,11 +472,11 @@ bool CAnalysisBasicDoc::SelectFeatureAt()
     if (!m_video)
         return false;
     const std::optional<QPoint> reticle = m_video->reticlePosition();
-    const int x10 = reticle ? 10 * reticle->x() : 0;
-    const int y10 = reticle ? 10 * reticle->y() : 0;
     const int frame = m_video->currentFrame();
     const int feature = m_selectedFeature;
     const std::optional<QRect> zoom = m_video->zoomRegion();
+    const QPoint picked = reticle ? PickedPoint10(*reticle, zoom) : QPoint();
+    const int x10 = picked.x(), y10 = picked.y();
     if (!zoom && m_autoTrackMode) {
         fw::prompt().message(QStringLiteral("In Auto-Track mode you must have a region drawn to select a feature."));
         return false;
@@ -722,9 +722,14 @@ void CAnalysisBasicDoc::OnFeatureAutoTracked(int frame, int slot, int x10, int y
     CFeatureRegion region = reference;
     CentreRegionOn(region, w, h, x10, y10, m_video->imageWidth(), m_video->imageHeight());
     region.state = CFeaturePoint::kByTracker;
+    // The region follows the template; the point keeps its offset from it.
+    CFeaturePoint start;
+    const QPoint p = GetPoint(def.startFrame, feature, start)
+                         ? TrackedPoint10(QPoint(x10, y10), QPoint(start.x, start.y), reference)
+                         : QPoint(x10, y10);
     CFeaturePoint point;
-    point.x = x10;
-    point.y = y10;
+    point.x = p.x();
+    point.y = p.y();
     point.state = CFeaturePoint::kByTracker;
     SetPointAndRegion(frame, feature, true, point, true, region);
 }

@@ -205,12 +205,12 @@ void SheetAnalysis::PutFrameRows()
     // The feature number may come from a pasted edit: keep it to the features there are.
     currentFeature = std::clamp(currentFeature, 1, d.featureCount());
     const int j = currentFeature;
-    const QPoint pick = m_video.pick().value_or(QPoint());
     const std::optional<QRect> zoom = m_video.zoomRegion();
+    const QPoint pick = PickedPoint10(m_video.pick().value_or(QPoint()), zoom);
     RegionRect rect;
     if (zoom)
         rect = {zoom->left(), zoom->top(), zoom->left() + zoom->width(), zoom->top() + zoom->height()};
-    const bool stored = d.SetPointAndLutParams(f, j - 1, pick.x() * 10, pick.y() * 10, zoom.has_value(), rect,
+    const bool stored = d.SetPointAndLutParams(f, j - 1, pick.x(), pick.y(), zoom.has_value(), rect,
                                                m_video.grayscaleMode(), m_video.grayscaleGrowth(),
                                                m_video.lutParams1(), m_video.lutParams2());
     // A refused point has no row; writing it would land on the label row.
@@ -278,7 +278,11 @@ bool SheetAnalysis::TakeTrackedPoint(int frame, int feature, int x10, int y10)
     const int w = t.right - t.left, h = t.bottom - t.top;
     RegionRect moved;
     CentreRegionOn(moved, w, h, x10, y10, m_video.imageWidth(), m_video.imageHeight());
-    return d.SetPoint(frame, feature, x10, y10, true, moved, d.regionLut(feature, r), d.regionLutParam1(feature, r));
+    // The region follows the template; the point keeps its offset from it.
+    const CAnalysisData::Point start = d.point(feature, r);
+    const QPoint p = start == CAnalysisData::Point{} ? QPoint(x10, y10)
+                                                     : TrackedPoint10(QPoint(x10, y10), QPoint(start.x, start.y), t);
+    return d.SetPoint(frame, feature, p.x(), p.y(), true, moved, d.regionLut(feature, r), d.regionLutParam1(feature, r));
 }
 
 bool SheetAnalysis::PopulateSheet(const std::function<bool(int)>& progress)

@@ -5,7 +5,11 @@
 
 #include "video/BasicLut.h"
 
+#include <QPoint>
+#include <QRect>
+
 #include <algorithm>
+#include <optional>
 
 struct TrackRequest {
     int feature = -1;
@@ -45,4 +49,33 @@ void CentreRegionOn(Rect& r, int w, int h, int x10, int y10, int imageWidth, int
         r.bottom = imageHeight - 1;
         r.top = r.bottom - h;
     }
+}
+
+// The centre of a stored region in tenths of a pixel: the middle of its pixels, half-way between
+// the two middle ones when their count is even. The tracker reports the centre it finds the same way.
+template <class Rect>
+QPoint RegionCentre10(const Rect& r)
+{
+    return {5 * (r.left + r.right - 1), 5 * (r.top + r.bottom - 1)};
+}
+
+// The point a pick stores, in tenths of a pixel: the reticle's pixel, or, while the reticle stays
+// on the centre pixel of the drawn region (where choosing it put the reticle), the region's own
+// centre, so a region of even size is picked at the middle of what was drawn.
+inline QPoint PickedPoint10(QPoint reticle, const std::optional<QRect>& region)
+{
+    if (region && !region->isEmpty()) {
+        const QRect& r = *region;
+        if (reticle == QPoint(r.x() + (r.width() - 1) / 2, r.y() + (r.height() - 1) / 2))
+            return {5 * (2 * r.x() + r.width() - 1), 5 * (2 * r.y() + r.height() - 1)};
+    }
+    return 10 * reticle;
+}
+
+// A tracked point: the centre found for the template, moved by the offset the start frame's point
+// had from its region's centre, so every frame keeps the reference picked at the start.
+template <class Rect>
+QPoint TrackedPoint10(QPoint found10, QPoint start10, const Rect& startRegion)
+{
+    return found10 + start10 - RegionCentre10(startRegion);
 }

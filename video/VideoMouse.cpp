@@ -35,7 +35,7 @@ VideoMouse::Outcome VideoMouse::LeftDown(bool baseDrag, QPoint image, bool retic
             break;
         case kFirstCorner:
             m_firstCorner = image;
-            m_farCorner = zoomregion::OddFarCorner(image, image);
+            m_farCorner = image;
             m_stage = kSecondCorner;
             break;
         default:
@@ -67,7 +67,7 @@ VideoMouse::Outcome VideoMouse::Move(bool baseDrag, QPoint image)
         if (m_stage == kMove)
             out.regionCentre = image;
         else if (m_stage == kSecondCorner)
-            m_farCorner = zoomregion::OddFarCorner(m_firstCorner, image);
+            m_farCorner = image;
         out.redraw = true;
     }
     return out;

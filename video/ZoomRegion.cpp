@@ -10,48 +10,37 @@ namespace zoomregion {
 
 QRect RectAround(QPoint centre, QSize size)
 {
-    const int halfW = (std::max(size.width(), 0) - 1) / 2;
-    const int halfH = (std::max(size.height(), 0) - 1) / 2;
-    return QRect(centre.x() - halfW, centre.y() - halfH, 2 * halfW + 1, 2 * halfH + 1);
+    const int w = std::max(size.width(), 1), h = std::max(size.height(), 1);
+    return QRect(centre.x() - (w - 1) / 2, centre.y() - (h - 1) / 2, w, h);
 }
 
 QPoint CentreOf(const QRect& region)
 {
-    return {(2 * region.x() + region.width()) / 2, (2 * region.y() + region.height()) / 2};
-}
-
-QPoint OddFarCorner(QPoint first, QPoint point)
-{
-    const auto axis = [](int from, int to) {
-        const int extent = to - from;
-        if (extent == 0)
-            return from + 1;
-        return extent % 2 == 0 ? to - (extent > 0 ? 1 : -1) : to;
-    };
-    return {axis(first.x(), point.x()), axis(first.y(), point.y())};
+    return {region.x() + (std::max(region.width(), 1) - 1) / 2, region.y() + (std::max(region.height(), 1) - 1) / 2};
 }
 
 QRect Normalised(QPoint first, QPoint far)
 {
-    return QRect(std::min(first.x(), far.x()), std::min(first.y(), far.y()), std::abs(far.x() - first.x()),
-                 std::abs(far.y() - first.y()));
+    return QRect(std::min(first.x(), far.x()), std::min(first.y(), far.y()), std::abs(far.x() - first.x()) + 1,
+                 std::abs(far.y() - first.y()) + 1);
 }
 
 QRect PushInside(QPoint& centre, QSize size, QSize image)
 {
     const QSize cut(std::min(size.width(), image.width()), std::min(size.height(), image.height()));
     const QRect r = RectAround(centre, cut);
+    const int halfW = (r.width() - 1) / 2, halfH = (r.height() - 1) / 2;
     if (image.width() > 0) {
         if (r.left() < 0)
-            centre.rx() = r.width() / 2;
+            centre.rx() = halfW;
         if (r.left() + r.width() > image.width())
-            centre.rx() = image.width() - r.width() / 2 - 1;
+            centre.rx() = image.width() - r.width() + halfW;
     }
     if (image.height() > 0) {
         if (r.top() < 0)
-            centre.ry() = r.height() / 2;
+            centre.ry() = halfH;
         if (r.top() + r.height() > image.height())
-            centre.ry() = image.height() - r.height() / 2 - 1;
+            centre.ry() = image.height() - r.height() + halfH;
     }
     return RectAround(centre, cut);
 }

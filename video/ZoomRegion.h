@@ -4,8 +4,9 @@
 // inside its image, the size a magnifier opens at, and the mapping between a magnifier's window
 // and the image pixels it shows.
 //
-// A region is a QRect of image pixels: its first pixel and its size. It always has a centre pixel
-// (odd width and height), which the reticle goes to when the region is chosen.
+// A region is a QRect of image pixels: its first pixel and its size, odd or even. Its centre pixel
+// is the middle one, or for an even size the one just before the middle; the reticle goes there
+// when the region is chosen.
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -16,19 +17,15 @@ namespace zoomregion {
 // Anchors of ImageToClient: a pixel's corner, its centre, its far corner.
 enum Anchor { kCorner = 0, kCentre = 1, kFarCorner = 2 };
 
-// The region of `size` around `centre`: half = (w - 1) / 2, from centre - half to centre + half
-// on each axis. An odd size is kept; an even one loses a pixel; an empty one gives one pixel.
+// The region of `size` whose centre pixel is `centre`: from centre - (w - 1) / 2 on, w pixels, on
+// each axis; an empty size gives the one pixel.
 QRect RectAround(QPoint centre, QSize size);
 
-// The centre pixel of a region: the middle of its first pixel and its end.
+// The centre pixel of a region (its inverse: RectAround(CentreOf(r), r.size()) == r).
 QPoint CentreOf(const QRect& region);
 
-// The far corner of a region dragged from `first` to `point`: on each axis where the extent would
-// be even it moves one pixel back toward the first corner, so the region keeps a centre pixel; a
-// drag that has not moved on an axis yet takes one pixel there.
-QPoint OddFarCorner(QPoint first, QPoint point);
-
-// The region between the first and the far corner of a drag, whichever way it went.
+// The region a drag covers: every pixel from the one it started on to the one it ended on, both
+// included, whichever way it went (a click without a drag: that one pixel).
 QRect Normalised(QPoint first, QPoint far);
 
 // Where a region of `size` centred on `centre` goes so that it lies inside an image of that size:

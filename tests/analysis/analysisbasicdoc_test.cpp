@@ -279,7 +279,10 @@ TEST_F(DocTest, TrackedResultsKeepTheRegionInsideTheImage)
         ASSERT_TRUE(doc->GetRegion(c.frame, 0, r)) << c.frame;
         EXPECT_EQ(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)), c.expected) << c.frame;
         EXPECT_EQ(r.state, 2);
-        EXPECT_EQ(point(c.frame, 0).x, c.x10);
+        // The region follows the centre found; the point keeps the offset the start frame's had
+        // from its region's centre, (20.0, 15.0) against (19.5, 14.5).
+        EXPECT_EQ(point(c.frame, 0).x, c.x10 + 5);
+        EXPECT_EQ(point(c.frame, 0).y, c.y10 + 5);
     }
     doc->OnFeatureAutoTracked(10, 0, 900, 900);
     EXPECT_EQ(point(10, 0).x, 200) << "the start frame itself is left alone";
@@ -289,7 +292,7 @@ TEST_F(DocTest, TrackedResultsKeepTheRegionInsideTheImage)
     video.width = 8000;
     doc->RebuildFeatureSets(1);
     doc->OnFeatureAutoTracked(70000, 0, 70000, 500);
-    EXPECT_EQ(point(70000, 0).x, 70000);
+    EXPECT_EQ(point(70000, 0).x, 70005);
 
     tracker.running = true;
     Editor editor;

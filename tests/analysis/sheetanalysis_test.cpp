@@ -318,7 +318,9 @@ TEST_F(SheetFixture, AcceptedTemplatesStartTrackingAndTrackedPointsMoveTheirRegi
     for (const auto& c : cases) {
         ASSERT_TRUE(sheet.TakeTrackedPoint(6, 1, c.x10, c.y10));
         EXPECT_EQ(d.region(1, 6), c.moved) << c.x10 << "," << c.y10;
-        EXPECT_EQ(d.point(1, 6), (CAnalysisData::Point{c.x10, c.y10}));
+        // The pick (110, 205) lay half a pixel on from the template's centre (109.5, 204.5): the
+        // tracked points keep that.
+        EXPECT_EQ(d.point(1, 6), (CAnalysisData::Point{c.x10 + 5, c.y10 + 5}));
         EXPECT_EQ(d.regionLut(1, 6), 2);  // the template's grey-level mode and growth
         EXPECT_EQ(d.regionLutParam1(1, 6), 7);
     }

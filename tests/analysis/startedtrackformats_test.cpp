@@ -1,7 +1,11 @@
 // Auto-tracking in the program as it ships, through every kind of video a lab records: the same
 // moving spot, drawn by this test and written by FFmpeg as an AVI, a BMP sequence and a TIFF
 // sequence, is tracked from one pick to the same positions in each; and a recording in the emulated
-// camera's memory, played back, is tracked along the picture the emulator draws.
+// camera's memory, played back, is tracked along the picture the emulator draws. A region drawn with
+// the mouse around a target on a known path, of odd or even size, followed by the target's centre
+// picked where the drag left the reticle or clicked onto it, tracks that path in each kind.
+#include "SyntheticTargets.h"
+
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/VideoTrackingLink.h"
 #include "camera/StartedCameraProgram.h"
@@ -10,17 +14,24 @@
 #include "platform/framework/ChildFrame.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
+#include "video/ChildFrm.h"
+#include "video/PlayDialogBar.h"
+#include "video/ViewCommandIds.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -50,6 +61,15 @@ bool ffmpeg(const QStringList& args)
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
+// Lets a tracking run go on to its end (the tracker works between the events).
+void waitWhileTracking(CAnalysisBasicDoc& doc)
+{
+    QElapsedTimer t;
+    t.start();
+    while (doc.IsTracking() && t.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // Tracks the feature picked at frame 0 at centre, its region the square of 2 half + 1 pixels
 // around it or the region given, to the end; the positions in tenths of a pixel of frames 1 ..,
 // empty when the run failed.
@@ -75,10 +95,7 @@ std::vector<QPoint> trackFromFrame0(CAVIView& view, QPoint centre, int half, QRe
                            region);
     if (!doc->PrepareTrackRange(0, false) || !doc->StartAutoTracking())
         return {};
-    QElapsedTimer t;
-    t.start();
-    while (doc->IsTracking() && t.elapsed() < 120000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitWhileTracking(*doc);
     std::vector<QPoint> out;
     for (int k = 1; k < view.frameCount(); ++k) {
         CFeaturePoint p;
@@ -97,9 +114,29 @@ void writeSequence(TestDir& dir, const QString& folder, const std::vector<QByteA
                  QStringLiteral("P5\n%1 %2\n255\n").arg(width).arg(height).toLatin1() + frames[k]);
 }
 
+// The frames, through FFmpeg, as an AVI ("<name>.avi") and BMP and TIFF sequences ("bmp_0000.bmp",
+// "tif_0000.tif" on); false when FFmpeg failed.
+bool writeEveryKind(TestDir& dir, const QString& name, const std::vector<QByteArray>& frames, int width, int height)
+{
+    writeSequence(dir, name, frames, width, height);
+    const QString pgm = dir.file(name + QStringLiteral("/f%03d.pgm"));
+    return ffmpeg({"-framerate", "100", "-i", pgm, "-c:v", "rawvideo", "-pix_fmt", "gray", dir.file(name + ".avi")})
+        && ffmpeg({"-i", pgm, "-pix_fmt", "gray", "-start_number", "0", dir.file("bmp_%04d.bmp")})
+        && ffmpeg({"-i", pgm, "-pix_fmt", "gray", "-start_number", "0", dir.file("tif_%04d.tif")});
+}
+
 class StartedTrackFormatsTest : public StartedAppTest {
 protected:
     StartedTrackFormatsTest() { withSubsystems = true; }
+
+    // FFmpeg writes the videos these tests open.
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            GTEST_SKIP() << "ffmpeg is not installed";
+        showMainWindow(QSize(1200, 900));
+    }
 
     CAVIView* open(const QString& path)
     {
@@ -107,23 +144,30 @@ protected:
         QApplication::processEvents();
         return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
     }
+
+    // A command of the active video's menu, as the menu runs it: only while it is enabled.
+    bool run(int id)
+    {
+        QAction* action = frame->commandAction(id);
+        if (!action)
+            return false;
+        frame->updateAction(action);
+        if (!action->isEnabled())
+            return false;
+        action->trigger();
+        QApplication::processEvents();
+        return true;
+    }
 };
 
 } // namespace
 
 TEST_F(StartedTrackFormatsTest, TheSameSpotTracksToTheSamePlacesInAnAviAndInBmpAndTiffSequences)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    showMainWindow(QSize(1200, 900));
     std::vector<QByteArray> spot;
     for (int k = 0; k < kFrames; ++k)
         spot.push_back(spotFrame(k));
-    writeSequence(dir, QStringLiteral("frames"), spot, kWidth, kHeight);
-    const QString frames = dir.file(QStringLiteral("frames/f%03d.pgm"));
-    ASSERT_TRUE(ffmpeg({"-framerate", "100", "-i", frames, "-c:v", "rawvideo", "-pix_fmt", "gray", dir.file("spot.avi")}));
-    ASSERT_TRUE(ffmpeg({"-i", frames, "-pix_fmt", "gray", "-start_number", "0", dir.file("bmp_%04d.bmp")}));
-    ASSERT_TRUE(ffmpeg({"-i", frames, "-pix_fmt", "gray", "-start_number", "0", dir.file("tif_%04d.tif")}));
+    ASSERT_TRUE(writeEveryKind(dir, QStringLiteral("spot"), spot, kWidth, kHeight));
 
     const QPoint start(int(std::lround(spotAt(0).x())), int(std::lround(spotAt(0).y())));
     // The template is centred on whole pixels; the spot was a little off them.
@@ -151,6 +195,107 @@ TEST_F(StartedTrackFormatsTest, TheSameSpotTracksToTheSamePlacesInAnAviAndInBmpA
         for (int k = 1; k < kFrames; ++k) {
             EXPECT_LE(std::abs(tracked[size_t(k - 1)].x() - first[size_t(k - 1)].x()), 1) << k;
             EXPECT_LE(std::abs(tracked[size_t(k - 1)].y() - first[size_t(k - 1)].y()), 1) << k;
+        }
+    }
+}
+
+namespace {
+
+// Two targets on known paths: one starting on a whole pixel, one half-way between pixels (the
+// centre of a region of even size). They move by tenths of a pixel, the steps points are kept in,
+// so the distance from the path is the tracking's alone and not the rounding to tenths; each
+// fills the regions drawn around it.
+QPointF wholeAt(int k) { return {60 + 1.3 * k, 60 + 0.7 * k}; }
+QPointF halfAt(int k) { return {170.5 - 1.1 * k, 90.5 - 0.6 * k}; }
+
+synthetic::Scene twoTargets()
+{
+    synthetic::Scene scene;
+    scene.width = 240;
+    scene.height = 160;
+    scene.targets = [](int k) {
+        return std::vector<synthetic::Target>{{wholeAt(k).x(), wholeAt(k).y(), 14, 0}, {halfAt(k).x(), halfAt(k).y(), 14, 1}};
+    };
+    return scene;
+}
+
+} // namespace
+
+// The region is the pixels from the first to the last one the drag passed over, its centre the
+// centre of them; the pick takes the region's centre or the pixel the reticle was clicked onto, and
+// every tracked frame keeps the offset between the two the pick had.
+TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnAviAndInBmpAndTiffSequences)
+{
+    constexpr int kLength = 16;
+    const synthetic::Scene scene = twoTargets();
+    std::vector<QByteArray> frames;
+    for (int k = 0; k < kLength; ++k) {
+        const std::vector<uint8_t> rows = scene.render(k);
+        frames.emplace_back(reinterpret_cast<const char*>(rows.data()), int(rows.size()));
+    }
+    ASSERT_TRUE(writeEveryKind(dir, QStringLiteral("targets"), frames, scene.width, scene.height));
+
+    const QPoint whole = wholeAt(0).toPoint();
+    const QPoint half(170, 90);  // the pixel before the middle of a region centred on (170.5, 90.5)
+    const struct {
+        const char* name;
+        QPoint first, last;  // the pixels the drag starts and ends on
+        std::optional<QPoint> reticle;  // clicked onto the target after the drag
+        QPointF (*truth)(int);
+    } cases[] = {
+        {"odd, dragged evenly around", whole - QPoint(15, 15), whole + QPoint(15, 15), {}, wholeAt},
+        {"even, dragged evenly around", half - QPoint(14, 14), half + QPoint(15, 15), {}, halfAt},
+        {"odd, dragged up-left evenly around", whole + QPoint(12, 12), whole - QPoint(12, 12), {}, wholeAt},
+        {"odd, off-centre, reticle on the target", whole - QPoint(16, 16), whole + QPoint(14, 14), whole, wholeAt},
+        {"even, reticle on the target", whole - QPoint(15, 15), whole + QPoint(14, 14), whole, wholeAt},
+    };
+    for (const char* name : {"targets.avi", "bmp_0000.bmp", "tif_0000.tif"}) {
+        CAVIView* view = open(dir.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(view && view->hasSource()) << name;
+        ASSERT_EQ(view->frameCount(), kLength) << name;
+        auto* link = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
+        auto* child = qobject_cast<CChildFrame*>(view->parentFrame());
+        ASSERT_TRUE(link && child);
+        frame->mdiArea()->setActiveSubWindow(child->subWindow());
+        ASSERT_TRUE(run(vcmd::ID_ANALYSIS_ON));
+        CAnalysisBasicDoc* doc = link->document();
+        ASSERT_TRUE(doc && doc->IsAnalysisOn());
+        QWidget* vp = view->viewport();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            doc->ClearAllAutoTracked();
+            view->SetCurrentFrame(0);
+            frame->mdiArea()->setActiveSubWindow(child->subWindow());
+            child->playBar()->button(CPlayDialogBar::IDC_ZOOM_REGION)->click();
+            QTest::mousePress(vp, Qt::LeftButton, {}, view->ImageToClient(c.first, 1));
+            QTest::mouseMove(vp, view->ImageToClient((c.first + c.last) / 2, 1));
+            QTest::mouseMove(vp, view->ImageToClient(c.last, 1));
+            QTest::mouseRelease(vp, Qt::LeftButton, {}, view->ImageToClient(c.last, 1));
+            QApplication::processEvents();
+            // The region is drawn over every pixel the drag covered.
+            const QRect drawn(QPoint(std::min(c.first.x(), c.last.x()), std::min(c.first.y(), c.last.y())),
+                              QPoint(std::max(c.first.x(), c.last.x()), std::max(c.first.y(), c.last.y())));
+            EXPECT_EQ(view->zoomRegion(), drawn);
+            if (c.reticle)
+                QTest::mouseClick(vp, Qt::LeftButton, {}, view->ImageToClient(*c.reticle, 1));
+            ASSERT_TRUE(run(vcmd::ID_SELECT));
+            CFeaturePoint picked;
+            ASSERT_TRUE(doc->GetPoint(0, 0, picked));
+            EXPECT_NEAR(picked.x / 10.0, c.truth(0).x(), 0.05);
+            EXPECT_NEAR(picked.y / 10.0, c.truth(0).y(), 0.05);
+            ASSERT_TRUE(run(vcmd::ID_TRACK));
+            waitWhileTracking(*doc);
+            ASSERT_FALSE(doc->IsTracking());
+            EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+            double sum = 0;
+            for (int k = 1; k < kLength; ++k) {
+                CFeaturePoint p;
+                ASSERT_TRUE(doc->GetPoint(k, 0, p) && p.state == CFeaturePoint::kByTracker) << k;
+                sum += std::pow(p.x / 10.0 - c.truth(k).x(), 2) + std::pow(p.y / 10.0 - c.truth(k).y(), 2);
+            }
+            const double rms = std::sqrt(sum / (kLength - 1));
+            EXPECT_LT(rms, 0.05);
+            RecordProperty(std::string(name) + ": " + c.name, QString::number(rms, 'f', 3).toStdString());
         }
     }
 }

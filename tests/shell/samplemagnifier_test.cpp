@@ -61,7 +61,7 @@ TEST_F(SampleMagnifierTest, ZoomAndADraggedRegionOpenAMagnifierShowingTheRegion)
     ASSERT_TRUE(zoom);
     EXPECT_TRUE(rec.calls().empty());
     const QRect region = view->zoomRegion();
-    EXPECT_EQ(region, QRect(310, 180, 59, 41));  // 60 x 41 dragged: the width keeps a centre pixel
+    EXPECT_EQ(region, QRect(310, 180, 61, 42));  // every pixel from the press to the release
     QMdiSubWindow* video = subOf(view);
     QMdiSubWindow* sub = subOf(zoom);
     ASSERT_TRUE(video && sub);

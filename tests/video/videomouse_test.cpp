@@ -112,14 +112,14 @@ TEST(VideoMouse, PrecedenceOfThePress)
              EXPECT_FALSE(v.mouse.selectionMode());  // one rectangle per selection
          },
          std::nullopt, std::nullopt, QRect(30, 40, -10, -15)},
-        {"choosing a region: the odd-size rule and the reticle at the press",
+        {"choosing a region: every pixel the drag covered, and the reticle at the press",
          [](MouseVideo& v) {
              v.mouse.BeginRegionSelection();
              v.drag({10, 10}, {20, 20});
              EXPECT_EQ(v.mouse.stage(), VideoMouse::kMove);
              EXPECT_FALSE(v.mouse.regionMode());
          },
-         QPoint(10, 10), QRect(10, 10, 9, 9), {}},
+         QPoint(10, 10), QRect(10, 10, 11, 11), {}},
         {"a press while the second corner was pending starts over and chooses nothing",
          [](MouseVideo& v) {
              v.mouse.BeginRegionSelection();
@@ -149,11 +149,11 @@ TEST(VideoMouse, TheRegionShowsWhileItIsDragged)
     v.mouse.BeginRegionSelection();
     v.press({40, 30});
     EXPECT_EQ(v.mouse.draggedRegion(), QRect(40, 30, 1, 1));
-    v.move({50, 37});  // 10 x 7: the width loses a pixel
-    EXPECT_EQ(v.mouse.draggedRegion(), QRect(40, 30, 9, 7));
+    v.move({50, 37});  // pixels 40 to 50 and 30 to 37: an even height stays even
+    EXPECT_EQ(v.mouse.draggedRegion(), QRect(40, 30, 11, 8));
     v.move({31, 30});  // back past the first corner
-    EXPECT_EQ(v.mouse.draggedRegion(), QRect(31, 30, 9, 1));
+    EXPECT_EQ(v.mouse.draggedRegion(), QRect(31, 30, 10, 1));
     v.release({31, 30});
-    EXPECT_EQ(v.chosen, QRect(31, 30, 9, 1));
+    EXPECT_EQ(v.chosen, QRect(31, 30, 10, 1));
     EXPECT_TRUE(v.mouse.draggedRegion().isEmpty());
 }

@@ -1,39 +1,33 @@
-// The zoom region's arithmetic: a region always has a centre pixel, stays inside its image, and
-// opens a magnifier of at least 100 pixels each way that maps window points back to its pixels.
+// The zoom region's arithmetic: a region is every pixel a drag covered, odd or even, stays inside
+// its image, and opens a magnifier of at least 100 pixels each way that maps window points back to
+// its pixels.
 #include "video/ZoomRegion.h"
 
 #include <gtest/gtest.h>
 
 using namespace zoomregion;
 
-TEST(ZoomRegion, DraggedRegionsHaveACentrePixel)
+TEST(ZoomRegion, ADraggedRegionCoversTheFirstAndTheLastPixelAndComesBackAroundItsCentre)
 {
     const struct {
-        QPoint first, point;
-        QRect region;  // after the odd-size rule and normalising
+        QPoint first, far;
+        QRect region;
+        QPoint centre;  // the middle pixel, or the one just before the middle of an even size
     } cases[] = {
-        {{10, 10}, {20, 20}, QRect(10, 10, 9, 9)},  // the far corner moves back to 19
-        {{10, 10}, {19, 19}, QRect(10, 10, 9, 9)},  // already odd
-        {{20, 20}, {10, 10}, QRect(11, 11, 9, 9)},  // dragged up-left: back toward the first corner
-        {{10, 10}, {30, 13}, QRect(10, 10, 19, 3)},
-        {{10, 10}, {10, 10}, QRect(10, 10, 1, 1)},  // a click without a drag: one pixel, not none
-        {{10, 10}, {12, 10}, QRect(10, 10, 1, 1)},
+        {{45, 385}, {75, 415}, QRect(45, 385, 31, 31), {60, 400}},  // odd: centred on what was drawn
+        {{45, 385}, {74, 414}, QRect(45, 385, 30, 30), {59, 399}},  // even: half-way, 59.5
+        {{20, 20}, {10, 10}, QRect(10, 10, 11, 11), {15, 15}},      // dragged up-left
+        {{10, 10}, {30, 13}, QRect(10, 10, 21, 4), {20, 11}},
+        {{10, 10}, {10, 10}, QRect(10, 10, 1, 1), {10, 10}},        // a click without a drag: that pixel
     };
     for (const auto& c : cases) {
-        const QRect region = Normalised(c.first, OddFarCorner(c.first, c.point));
-        EXPECT_EQ(region, c.region) << c.point.x() << "," << c.point.y();
-        EXPECT_EQ(region.width() % 2, 1);
-        EXPECT_EQ(region.height() % 2, 1);
+        const QRect region = Normalised(c.first, c.far);
+        EXPECT_EQ(region, c.region) << c.far.x() << "," << c.far.y();
+        EXPECT_EQ(CentreOf(region), c.centre) << c.far.x() << "," << c.far.y();
         // Rebuilt around its centre it is the same region.
         EXPECT_EQ(RectAround(CentreOf(region), region.size()), region);
     }
-}
-
-TEST(ZoomRegion, RectAroundItsCentre)
-{
-    EXPECT_EQ(RectAround({14, 14}, {9, 9}), QRect(10, 10, 9, 9));
-    EXPECT_EQ(RectAround({14, 14}, {10, 4}), QRect(10, 13, 9, 3));  // even sizes lose a pixel
-    EXPECT_EQ(RectAround({5, 6}, {0, 0}), QRect(5, 6, 1, 1));       // nothing chosen: the centre pixel
+    EXPECT_EQ(RectAround({5, 6}, {0, 0}), QRect(5, 6, 1, 1));  // nothing chosen: the centre pixel
 }
 
 TEST(ZoomRegion, RegionsArePushedInsideTheImage)
@@ -48,7 +42,9 @@ TEST(ZoomRegion, RegionsArePushedInsideTheImage)
         {{99, 79}, {9, 5}, {95, 77}},  // the far corner: image - half - 1
         {{50, 40}, {9, 5}, {50, 40}},  // inside: unchanged
         {{2, 78}, {9, 5}, {4, 77}},
-        {{50, 40}, {151, 201}, {50, 40}},  // larger than the image: cut to it (odd), which fits
+        {{50, 40}, {151, 201}, {49, 39}},  // larger than the image: cut to it, which fills it
+        {{0, 0}, {10, 4}, {4, 1}},         // even sizes: flush with the edges
+        {{99, 79}, {10, 4}, {94, 77}},
     };
     for (const auto& c : cases) {
         QPoint centre = c.centre;

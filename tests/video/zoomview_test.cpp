@@ -118,12 +118,12 @@ TEST(ZoomView, ChoosingARegionOpensItsMagnifierBesideTheVideoShowingThePixels)
     EXPECT_EQ(f.link.statusTexts, QStringList({CAVIView::kSelectZoomRegionText, QString()}));
     EXPECT_EQ(f.link.newDocuments, std::vector<int>{CZoomView::kTemplateId});
     EXPECT_EQ(zoom->document()->title(), QStringLiteral("clip.avi Zoom"));
-    EXPECT_EQ(f.view->zoomRegion(), QRect(10, 10, 9, 9));
+    EXPECT_EQ(f.view->zoomRegion(), QRect(10, 10, 11, 11));  // both corners' pixels
     QRect region;
     EXPECT_TRUE(f.view->GetZoomRegion(region));
-    EXPECT_EQ(region, QRect(10, 10, 9, 9));
+    EXPECT_EQ(region, QRect(10, 10, 11, 11));
     EXPECT_TRUE(f.view->zoomWindowWanted());
-    EXPECT_EQ(f.view->reticlePosition(), QPoint(14, 14));  // the region's centre
+    EXPECT_EQ(f.view->reticlePosition(), QPoint(15, 15));  // the region's centre
     EXPECT_TRUE(f.prompt.calls().empty());
 
     // Beside the video, the video still active, at its size.
@@ -133,18 +133,18 @@ TEST(ZoomView, ChoosingARegionOpensItsMagnifierBesideTheVideoShowingThePixels)
     EXPECT_EQ(f.frame.mdiArea()->activeSubWindow(), video);
     EXPECT_EQ(sub->x(), video->geometry().right() + 1 - 2);
     EXPECT_EQ(sub->y(), std::max(video->y() - 2, 0));
-    EXPECT_EQ(zoom->size(), zoomregion::MagnifierClientSize({9, 9}, f.view->Geometry().Scale()));
+    EXPECT_EQ(zoom->size(), zoomregion::MagnifierClientSize({11, 11}, f.view->Geometry().Scale()));
     EXPECT_EQ(f.frame.mdiArea()->activeSubWindow(), video);
 
     // The region stretched over the client by pixel centres, the reticle's cross-hair through the
     // centre of its enlarged pixel, inverting (its crossing once).
     const QImage got = zoom->grab().toImage();
     const QSize c = zoom->size();
-    const QPoint cross = zoomregion::ImageToClient(QPointF(14, 14), region, c, zoomregion::kCentre);
+    const QPoint cross = zoomregion::ImageToClient(QPointF(15, 15), region, c, zoomregion::kCentre);
     QImage want(c, QImage::Format_RGB32);
     for (int y = 0; y < c.height(); ++y)
         for (int x = 0; x < c.width(); ++x) {
-            const int v = level(10 + (2 * x + 1) * 9 / (2 * c.width()), 10 + (2 * y + 1) * 9 / (2 * c.height()), 0);
+            const int v = level(10 + (2 * x + 1) * 11 / (2 * c.width()), 10 + (2 * y + 1) * 11 / (2 * c.height()), 0);
             const QRgb grey = qRgb(v, v, v);
             want.setPixel(x, y, x == cross.x() || y == cross.y() ? inverted(grey) : grey);
         }
@@ -159,8 +159,8 @@ TEST(ZoomView, FlatAndNarrowRegionsGiveMagnifiersOfAtLeast100Pixels)
         QPoint from, to;
         QSize region;
     } cases[] = {
-        {{0, 50}, {150, 52}, {149, 1}},   // flat
-        {{70, 0}, {72, 110}, {1, 109}},   // narrow
+        {{0, 50}, {150, 50}, {151, 1}},   // flat
+        {{70, 0}, {70, 110}, {1, 111}},   // narrow
         {{30, 30}, {30, 30}, {1, 1}},     // a click: one pixel
     };
     for (const auto& c : cases) {
@@ -180,12 +180,12 @@ TEST(ZoomView, DraggedBordersKeepTheRegionsProportionsTopCornersToo)
 {
     ZoomFixture f;
     ASSERT_TRUE(f.view);
-    CZoomView* zoom = f.chooseRegion({20, 20}, {60, 40});  // 39 x 19
+    CZoomView* zoom = f.chooseRegion({20, 20}, {60, 40});  // 41 x 21
     ASSERT_TRUE(zoom);
     QMdiSubWindow* sub = f.subOf(zoom);
     sub->setGeometry(200, 150, 400, 250);
     ZoomFixture::settle();
-    const double aspect = 39.0 / 19.0;
+    const double aspect = 41.0 / 21.0;
     EXPECT_DOUBLE_EQ(zoom->aspect(), aspect);
     QTest::mousePress(sub, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(QApplication::mouseButtons() & Qt::LeftButton);
@@ -392,7 +392,7 @@ TEST(ZoomView, ClosingTheMagnifierOrTheToggleEndsTheWish)
     f.view->OnToggleZoomWindow();
     ZoomFixture::settle();
     ASSERT_TRUE(f.view->magnifier());
-    EXPECT_EQ(f.view->magnifier()->sourceRect(), QRect(10, 10, 19, 19));
+    EXPECT_EQ(f.view->magnifier()->sourceRect(), QRect(10, 10, 21, 21));
     f.view->OnToggleZoomWindow();
     ZoomFixture::settle();
     EXPECT_FALSE(f.view->magnifier());
