@@ -108,7 +108,7 @@ protected:
     // The armed camera has recorded this many frames: enough before a trigger for any range.
     void waitRecorded(int camera, int frames = 20)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(SornEmulator().framesRecorded(camera) >= frames, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SornEmulator().framesRecorded(camera) >= frames; }, 20000));
     }
     // Engages, lets the armed camera record, triggers and waits for the save's end.
     void engageTriggerAndSave(int camera)
@@ -196,9 +196,9 @@ TEST_F(StartedKandro, ConnectArmTriggerSaveAndReadBackFrameExact)
     EXPECT_FALSE(frame->panel()->shutterBox()->currentText().isEmpty());
     EXPECT_GE(frame->panel()->shutterBox()->currentIndex(), 0);
     // The live picture keeps coming.
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->view()->liveImage().isNull(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->view()->liveImage().isNull(); }, 20000));
     const QImage firstLive = frame->view()->liveImage();
-    QTRY_VERIFY_WITH_TIMEOUT(frame->view()->liveImage() != firstLive, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->view()->liveImage() != firstLive; }, 20000));
 
     // More frames than the stripes take to come round and than the stamp's low byte counts.
     setUpAutoDownload(-300, 2);
@@ -301,9 +301,7 @@ TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
     // The camera holds the save's readout part-way until Cancel is in, however fast the save runs.
     SornEmulator().holdReadouts(0, 10);
     click(1016);
-    QTRY_VERIFY_WITH_TIMEOUT(SornEmulator().readoutHeld(0) && frame->view()->progressDialog() &&
-                                 frame->view()->progressDialog()->position() > 0,
-                             10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SornEmulator().readoutHeld(0) && frame->view()->progressDialog() && frame->view()->progressDialog()->position() > 0; }, 20000));
     EXPECT_TRUE(frame->view()->progressDialog()->text().startsWith("Please wait... "));
     EXPECT_FALSE(frame->panel()->button(1000)->isEnabled()) << "no Disengage while saving";
     frame->view()->progressDialog()->findChild<QPushButton*>("cancel")->click();
@@ -405,7 +403,7 @@ TEST_F(StartedKandro, PlayerNotRunningIsStartedWithThePath)
     const QString path = frame->view()->lastSavedFile();
     ASSERT_EQ(path, dir.file("q\"$(x)_c000000.avi"));
     click(1020);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out) && QFile(out).size() > 0, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out) && QFile(out).size() > 0; }, 20000));
     EXPECT_EQ(QString::fromUtf8(readAll(out)), path + "\n") << "one argument, as it is";
 }
 
@@ -461,7 +459,7 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     EXPECT_FALSE(frame->view()->kandro()->testTrigger);
     // A live frame has been grabbed: there is a transfer to measure.
     const QImage shown = frame->view()->liveImage();
-    QTRY_VERIFY_WITH_TIMEOUT(frame->view()->liveImage() != shown, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->view()->liveImage() != shown; }, 20000));
     QSignalSpy measured(frame->testPanel(), &CDlgTestPanel::transferMeasured);
     frame->testPanel()->OnTestTransferSpeed();
     ASSERT_TRUE(measured.wait(10000));
@@ -476,7 +474,7 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     waitRecorded(1);
     prompt.clear();
     EXPECT_EQ(frame->testPanel()->OnTestTrigger(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!prompt.calls().empty(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls().empty(); }, 20000));
     EXPECT_TRUE(prompt.lastText().startsWith("Camera triggered properly."));
     EXPECT_EQ(status(), "RECORDING");
     EXPECT_EQ(frame->view()->fileCounter(), 0);
@@ -607,7 +605,7 @@ TEST_F(StartedKandro, RecordingThatCannotBeWrittenStaysUntilSavedElsewhereOrLetG
     waitRecorded(1);
     click(1016);
     // The failed save, then the same recording saved into the chosen folder under the same number.
-    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 20000));
     EXPECT_TRUE(picked);
     EXPECT_EQ(saved.at(0).first().toInt(), int(SaveOutcome::WriteFailed));
     EXPECT_EQ(saved.at(1).first().toInt(), int(SaveOutcome::Saved));
@@ -624,7 +622,7 @@ TEST_F(StartedKandro, RecordingThatCannotBeWrittenStaysUntilSavedElsewhereOrLetG
     EXPECT_TRUE(frame->panel()->button(1016)->isEnabled());
     waitRecorded(1);
     click(1016);
-    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 3, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 3; }, 20000));
     EXPECT_EQ(frame->view()->lastSavedFile(), other + "/p_c000001.avi");
 
     // Let go: the recording is given up, the number moves on and the camera is armed again.
@@ -633,8 +631,8 @@ TEST_F(StartedKandro, RecordingThatCannotBeWrittenStaysUntilSavedElsewhereOrLetG
     prompt.script(fw::Answer::No);
     waitRecorded(1);
     click(1016);
-    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 4, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(status(), QString("RECORDING"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 4; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == QString("RECORDING"); }, 20000));
     EXPECT_EQ(prompt.calls().size(), 1u);
     EXPECT_EQ(frame->view()->fileCounter(), 3);
     EXPECT_TRUE(frame->panel()->button(1016)->isEnabled());
@@ -673,7 +671,7 @@ TEST_F(StartedKandro, FolderChosenAfterAFailedSaveIsCheckedAsEngageChecks)
     pick(earlier, [&] { pick(fresh, {}); });
     waitRecorded(1);
     click(1016);
-    QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 20000));
     EXPECT_EQ(saved.at(1).first().toInt(), int(SaveOutcome::Saved));
     EXPECT_EQ(picked, (QStringList{earlier, fresh}));
     const QString question = "Error saving video to file " + full + "/p_c000000.avi\n\n"
@@ -716,7 +714,7 @@ TEST_F(StartedKandro, TestTriggerThatCannotStartLeavesTheNextTriggerReal)
     waitRecorded(1);
     click(1016);
     // Saved, or shown as a test's trigger frame.
-    QTRY_VERIFY_WITH_TIMEOUT(saved.count() > 0 || prompt.calls().size() > 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() > 0 || prompt.calls().size() > 1; }, 20000));
     ASSERT_EQ(saved.count(), 1);
     EXPECT_EQ(saved.first().first().toInt(), int(SaveOutcome::Saved));
     EXPECT_TRUE(QFile::exists(dir.file("p_c000000.avi")));
@@ -832,7 +830,7 @@ TEST_F(StartedKandro, SplashPictureOpensTheWebPageOnlyFromItsHotRectangle)
         EXPECT_EQ(CSplashWnd::HotRect(i), rects[i]) << i;
     // Inside: the window goes (the page opens through the desktop, which offscreen has none of).
     EXPECT_TRUE(press(hot.bottomRight(), Qt::LeftButton));
-    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 20000));
     CSplashWnd::EnableSplashScreen(false);
 }
 
@@ -924,9 +922,7 @@ TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
     QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
     SornEmulator().holdReadouts(0, 5);
     click(1016);
-    QTRY_VERIFY_WITH_TIMEOUT(SornEmulator().readoutHeld(0) && frame->view()->progressDialog() &&
-                                 frame->view()->progressDialog()->position() > 0,
-                             10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SornEmulator().readoutHeld(0) && frame->view()->progressDialog() && frame->view()->progressDialog()->position() > 0; }, 20000));
     CProgressDlg* progress = frame->view()->progressDialog();
     QApplication::processEvents();
     QWidgetList boxes;

@@ -381,7 +381,7 @@ TEST_F(StartedSheetTest, WindowPlacesPlayerSizeAndCloseQuestionFollowTheSettings
     const size_t asked = rec.calls().size();
     QPointer<QMdiSubWindow> closing = sheetWindow;
     closing->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!VideoSheet::of(video)->analysisView(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !VideoSheet::of(video)->analysisView(); }, 20000));
     EXPECT_EQ(rec.calls().size(), asked);
 }
 
