@@ -853,8 +853,9 @@ void expectWholeOnScreen(QWidget* w)
                                       << " on " << area.width() << "x" << area.height();
     // Where the system reports no frame, the title bar's room above the window.
     const int titleBar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-    if (frame.top() == w->geometry().top())
+    if (frame.top() == w->geometry().top()) {
         EXPECT_GE(frame.top() - area.top(), titleBar) << "the title bar above the screen's top";
+    }
     const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
     // The title in the title-bar font, with the window's icon and three buttons beside it.
     EXPECT_GE(frame.width(), title.horizontalAdvance(w->windowTitle()) + 4 * titleBar) << "the title cut";
