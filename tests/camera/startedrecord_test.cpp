@@ -736,3 +736,30 @@ INSTANTIATE_TEST_SUITE_P(SetWhere, StartedRecordLengthTest,
                                            LengthCase{"AtTheCamera", false, false},
                                            LengthCase{"AtTheSegmentedCamera", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The control camera's trigger box takes a percentage typed in range, on Enter and on leaving the
+// box, as it stands: the camera, the slide and the box agree on it.
+TEST_F(StartedRecordTest, TheControlCamerasTriggerBoxTakesATypedPercentage)
+{
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->cameraType(), 1);
+    settle();
+    auto* box = ctl<QLineEdit>(CRecordPanel::IDC_PERCENT);
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        int taken;
+    };
+    for (const Case& c : {Case{"95", Qt::Key_Return, 95}, Case{"37", Qt::Key_Tab, 37}, Case{"100", Qt::Key_Return, 100}}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, c.key);
+        settle();
+        EXPECT_EQ(control->triggerPosition(), c.taken) << c.typed;
+        EXPECT_EQ(box->text(), QString::number(c.taken)) << c.typed;
+        EXPECT_EQ(ctl<QSlider>(CRecordPanel::IDC_SLIDE)->value(), c.taken) << c.typed;
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
