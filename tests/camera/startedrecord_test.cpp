@@ -20,6 +20,9 @@
 #include "shell/ModalAnswerer.h"
 #include "shell/NumberInputDlg.h"
 #include "shell/ResourceIds.h"
+#include "shell/FaultSwitches.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
@@ -762,4 +765,48 @@ TEST_F(StartedRecordTest, TheControlCamerasTriggerBoxTakesATypedPercentage)
         EXPECT_EQ(ctl<QSlider>(CRecordPanel::IDC_SLIDE)->value(), c.taken) << c.typed;
     }
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// Two board cameras in a chain, the second unplugged by its fault switch.
+class StartedRecordUnpluggedTest : public StartedRecordTest {
+protected:
+    StartedRecordUnpluggedTest() { cameras = "board,board"; }
+    bool unplug(const QString& numbers)
+    {
+        auto* switches = app->findChild<CFaultSwitches*>();
+        const QString key = QString::fromLatin1(fw::keys::Emulation::UnpluggedCameras);
+        fw::Settings::tavro().writeString(fw::keys::Emulation::Group, fw::keys::Emulation::UnpluggedCameras, numbers);
+        return switches && waitUntil([&] { return switches->thrown(key) == numbers; });
+    }
+};
+
+// Record with a camera of the chain that does not answer says so, by the camera's name, and its
+// title no longer claims a live picture; plugged back, Record goes through.
+TEST_F(StartedRecordUnpluggedTest, RecordSaysWhichCameraDoesNotAnswer)
+{
+    CCameraView* first = open(0);
+    CCameraView* second = open(1);
+    ASSERT_TRUE(first && second);
+    makeActive(first);
+    settle();
+    ASSERT_TRUE(unplug(QStringLiteral("2")));
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    const QString refusal = QStringLiteral("Failed to start recording. Emulated Board 2 does not answer.");
+    EXPECT_TRUE(rec.texts().contains(refusal)) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(rec.texts().join('|').contains(QStringLiteral("trigger-percentage")))
+        << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(first->isRecording() || second->isRecording());
+    EXPECT_FALSE(second->document()->title().contains(QStringLiteral("[LIVE]")))
+        << second->document()->title().toStdString();
+    EXPECT_TRUE(first->document()->title().contains(QStringLiteral("[LIVE]")))
+        << first->document()->title().toStdString();
+
+    ASSERT_TRUE(unplug(QString()));
+    rec.clear();
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    EXPECT_TRUE(first->isRecording() && second->isRecording()) << rec.texts().join('|').toStdString();
+    ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+    EXPECT_TRUE(settleUntil([&] { return !first->isRecording() && !second->isRecording(); }));
 }
