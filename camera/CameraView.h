@@ -82,6 +82,7 @@ public:
     // ---- Recording ----
     static constexpr int kRecordStatusTimer = 1129;
     // Arms the camera; false (with its message) when it refused and nothing is armed.
+    bool Answers() override;
     bool StartRecording() override;
     void StopRecording() override;
     int SendTrigger() override;

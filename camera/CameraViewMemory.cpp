@@ -669,6 +669,18 @@ QString CCameraView::CameraLostText(const QString& label)
         .arg(label);
 }
 
+bool CCameraView::Answers()
+{
+    int mode = 0;
+    if (camera() && camera()->GetMode(&mode) != kCameraFailed)
+        return true;
+    if (m_live) {
+        m_live = false;
+        UpdateTitle();
+    }
+    return false;
+}
+
 bool CCameraView::cameraAnswers()
 {
     int mode = 0;

@@ -127,7 +127,6 @@ struct PageEnables {
     bool bufferConfig = false;
     bool dataSettings = false;    // samples per frame, its spin and list, Setup
     bool dataFields = false;      // the data group's labels and fields
-    bool percentReadOnly = false;
     int slideStep = 1;
 };
 PageEnables EnableRules(const PageState& s);

@@ -464,8 +464,6 @@ void CRecordPanel::UpdateControls()
         slide->setSingleStep(e.slideStep);
         slide->setPageStep(e.slideStep);
     }
-    if (auto* percent = ctl<QLineEdit>(IDC_PERCENT))
-        percent->setReadOnly(e.percentReadOnly);
 }
 
 void CRecordPanel::RefreshCameraSettings()
@@ -915,7 +913,12 @@ void CRecordPanel::OnTriggerSlideChanged(int value)
 {
     CCameraView* view = GetActiveCameraView();
     const int step = view && (view->cameraType() == 0 || view->cameraType() == 1) ? 10 : 1;
-    const int p = std::clamp((value + step / 2) / step * step, 0, 100);
+    applyTriggerPercent(std::clamp((value + step / 2) / step * step, 0, 100));
+}
+
+void CRecordPanel::applyTriggerPercent(int p)
+{
+    CCameraView* view = GetActiveCameraView();
     if (auto* slide = ctl<QSlider>(IDC_SLIDE); slide && slide->value() != p) {
         const bool filling = std::exchange(m_filling, true);
         slide->setValue(p);
@@ -940,8 +943,8 @@ void CRecordPanel::OnKillfocusTriggerPercent()
     bool ok = false;
     const int value = e->text().toInt(&ok);
     if (ok && value >= 0 && value <= 100) {
-        slide->setValue(value);
-        OnTriggerSlideChanged(value);
+        // A typed percentage stands as typed: only the slide moves in its steps.
+        applyTriggerPercent(value);
         return;
     }
     fw::prompt().show(QStringLiteral("Trigger must be between 0 and 100."), QStringLiteral("Invalid Entry"),

@@ -130,6 +130,8 @@ protected:
     void OnInitDialog() override;
 
 private:
+    // A percentage to the box, the slide and the active camera.
+    void applyTriggerPercent(int percent);
     template <class T = QWidget>
     T* ctl(int id) const;
     CCameraView* master() const;

@@ -33,6 +33,8 @@ public:
     virtual CCameraAbstract* camera() const = 0;
 
     // ---- Its recording ----
+    // Whether the camera answers now; one that does not shows no live picture any more.
+    virtual bool Answers() = 0;
     // Arms the camera; false (with its message) when it refused and nothing is armed.
     virtual bool StartRecording() = 0;
     virtual void StopRecording() = 0;

@@ -191,6 +191,11 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
         return RecordStart{false, RecordingNotice{text, title, exclamation}, std::nullopt};
     };
     const std::vector<RecordingCamera*> cameras = chainCameras();
+    // Asked before anything is saved or asked of the user: what a silent camera would answer
+    // further on only misleads.
+    for (RecordingCamera* c : cameras)
+        if (!c->Answers())
+            return refused(QStringLiteral("Failed to start recording. %1 does not answer.").arg(c->cameraLabel()));
     for (RecordingCamera* c : cameras)
         if (c->recordRate() != first->recordRate())
             return refused(

@@ -207,7 +207,6 @@ TEST(RecordPageEnabling, RulesByRecordingAndMode)
     PageState control = idle;
     control.cameraType = 1;
     EXPECT_EQ(EnableRules(control).slideStep, 10);
-    EXPECT_TRUE(EnableRules(control).percentReadOnly);
     EXPECT_EQ(EnableRules(idle).slideStep, 1);
     PageState data = idle;
     data.useTavro = data.syncData = true;

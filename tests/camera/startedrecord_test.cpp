@@ -20,6 +20,9 @@
 #include "shell/ModalAnswerer.h"
 #include "shell/NumberInputDlg.h"
 #include "shell/ResourceIds.h"
+#include "shell/FaultSwitches.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
@@ -736,3 +739,74 @@ INSTANTIATE_TEST_SUITE_P(SetWhere, StartedRecordLengthTest,
                                            LengthCase{"AtTheCamera", false, false},
                                            LengthCase{"AtTheSegmentedCamera", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The control camera's trigger box takes a percentage typed in range, on Enter and on leaving the
+// box, as it stands: the camera, the slide and the box agree on it.
+TEST_F(StartedRecordTest, TheControlCamerasTriggerBoxTakesATypedPercentage)
+{
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->cameraType(), 1);
+    settle();
+    auto* box = ctl<QLineEdit>(CRecordPanel::IDC_PERCENT);
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        int taken;
+    };
+    for (const Case& c : {Case{"95", Qt::Key_Return, 95}, Case{"37", Qt::Key_Tab, 37}, Case{"100", Qt::Key_Return, 100}}) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, c.key);
+        settle();
+        EXPECT_EQ(control->triggerPosition(), c.taken) << c.typed;
+        EXPECT_EQ(box->text(), QString::number(c.taken)) << c.typed;
+        EXPECT_EQ(ctl<QSlider>(CRecordPanel::IDC_SLIDE)->value(), c.taken) << c.typed;
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// Two board cameras in a chain, the second unplugged by its fault switch.
+class StartedRecordUnpluggedTest : public StartedRecordTest {
+protected:
+    StartedRecordUnpluggedTest() { cameras = "board,board"; }
+    bool unplug(const QString& numbers)
+    {
+        auto* switches = app->findChild<CFaultSwitches*>();
+        const QString key = QString::fromLatin1(fw::keys::Emulation::UnpluggedCameras);
+        fw::Settings::tavro().writeString(fw::keys::Emulation::Group, fw::keys::Emulation::UnpluggedCameras, numbers);
+        return switches && waitUntil([&] { return switches->thrown(key) == numbers; });
+    }
+};
+
+// Record with a camera of the chain that does not answer says so, by the camera's name, and its
+// title no longer claims a live picture; plugged back, Record goes through.
+TEST_F(StartedRecordUnpluggedTest, RecordSaysWhichCameraDoesNotAnswer)
+{
+    CCameraView* first = open(0);
+    CCameraView* second = open(1);
+    ASSERT_TRUE(first && second);
+    makeActive(first);
+    settle();
+    ASSERT_TRUE(unplug(QStringLiteral("2")));
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    const QString refusal = QStringLiteral("Failed to start recording. Emulated Board 2 does not answer.");
+    EXPECT_TRUE(rec.texts().contains(refusal)) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(rec.texts().join('|').contains(QStringLiteral("trigger-percentage")))
+        << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(first->isRecording() || second->isRecording());
+    EXPECT_FALSE(second->document()->title().contains(QStringLiteral("[LIVE]")))
+        << second->document()->title().toStdString();
+    EXPECT_TRUE(first->document()->title().contains(QStringLiteral("[LIVE]")))
+        << first->document()->title().toStdString();
+
+    ASSERT_TRUE(unplug(QString()));
+    rec.clear();
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    EXPECT_TRUE(first->isRecording() && second->isRecording()) << rec.texts().join('|').toStdString();
+    ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+    EXPECT_TRUE(settleUntil([&] { return !first->isRecording() && !second->isRecording(); }));
+}

@@ -192,6 +192,7 @@ struct FakeCameraView : fw::View, RecordingCamera {
     void OnTriggerActivated() override {}
     // RecordingCamera: a camera without a device; a reset ends its recording.
     CCameraAbstract* camera() const override { return nullptr; }
+    bool Answers() override { return true; }
     bool StartRecording() override { return false; }
     void StopRecording() override {}
     int SendTrigger() override { return 0; }
