@@ -159,6 +159,10 @@ bool CTrackPanel::buildPage(int templateId)
     status->setObjectName(fw::ctrlName(IDC_STATUS));
     status->setStyleSheet(QStringLiteral("color: red"));
     status->setWordWrap(true);
+    // The longest hint takes two lines at the panel's width: room for both from the start, and
+    // the hint's own width never widens the panel.
+    status->setMinimumHeight(2 * status->fontMetrics().lineSpacing());
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     grid->addWidget(status, row, 0, 1, 4);
     // Tight columns, as on the Analysis page: four buttons abreast fit the panel's width, so
     // choosing the page does not widen the panel.

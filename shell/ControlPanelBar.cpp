@@ -326,6 +326,7 @@ void CControlPanelBar::createPage(int index)
     p->hide();
     m_naturalSizes[index] = QSize();
     fitPage(index);
+    p->installEventFilter(this);
 }
 
 void CControlPanelBar::SelectTab(int index)
@@ -360,6 +361,12 @@ void CControlPanelBar::ShowPage(int showCommand, int page)
         return;
     shown->show();
     m_currentPage = shown;
+    sizeShownPage(page);
+}
+
+void CControlPanelBar::sizeShownPage(int page)
+{
+    CPanelDlg* shown = m_pages[page];
     const QSize margins(2 * kPageLeft, kPageTop + kPageBottom);
     fitPage(page);
     // A page whose layout fits the panel as it stands takes that width: only one that cannot be
@@ -391,6 +398,13 @@ void CControlPanelBar::fitPage(int index)
 
 bool CControlPanelBar::eventFilter(QObject* watched, QEvent* event)
 {
+    // A page that shows more rows than it opened with (the STrack page once its analysis starts)
+    // is sized again, rather than squeezing its rows over each other.
+    if (event->type() == QEvent::LayoutRequest && watched == m_currentPage && m_currentPage->isVisible()) {
+        const QSize least = m_currentPage->minimumSizeHint();
+        if (least.height() > m_currentPage->height() || least.width() > m_currentPage->width())
+            sizeShownPage(m_currentIndex);
+    }
     if (event->type() == QEvent::Resize) {
         if (watched == m_pageArea) {
             // The tab strip's width is known only once the panel is laid out, and changes with it.

@@ -157,6 +157,7 @@ private:
     void createPage(int index);
     // Places page index inside the tab strip from its own size, with the pages' margins.
     void fitPage(int index);
+    void sizeShownPage(int page);
     void placeMiniPlay();
     void parkMiniPlay();
     QWidget* mainWindow() const;

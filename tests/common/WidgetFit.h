@@ -126,6 +126,11 @@ inline void expectTextsFit(QWidget* root)
         if (room >= 0) {
             EXPECT_GE(room, textWidth(w, textOf(w))) << nameOf(w) << " is cut in " << w->width() << " px";
         }
+        // A wrapped text needs the lines its width makes.
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap() && !label->text().isEmpty()) {
+            EXPECT_GE(w->height(), label->heightForWidth(w->width()))
+                << nameOf(w) << " is cut in " << placeOf(w->geometry());
+        }
         QWidget* parent = w->parentWidget();
         // A tab strip places its own scroll buttons outside it while they are not needed.
         if (!parent || qobject_cast<QTabBar*>(parent))

@@ -17,6 +17,7 @@
 #include "shell/ProcessingDlg.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
+#include "shell/StartedTrackPage.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/TabManagerDlg.h"
 #include "shell/TextDescriptionDlg.h"
@@ -368,7 +369,15 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
     const bool roomy = area.width() >= 1280 && area.height() >= 800;
     for (int i = 0; i < tabs->count(); ++i) {
         SCOPED_TRACE(tabs->tabText(i).toStdString());
+        // The STrack page as a user first meets it: a video's analysis started, its red hint shown.
+        const bool track = tabs->tabText(i) == QStringLiteral("STrack");
+        if (track) {
+            ASSERT_TRUE(openSample());
+            ASSERT_TRUE(PressStartAnalysis(frame));
+        }
         tabs->setCurrentIndex(i);
+        // The page's texts, set as it shows, lay it out again.
+        QApplication::processEvents();
         QWidget* pages = bar->pageParentWindow();
         // The panel widens for a wide page once the main window has laid its docks out again.
         waitFor([&] {
@@ -391,6 +400,9 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
                 << page->sizeHint().height() << " min " << page->minimumSizeHint().width() << "x"
                 << page->minimumSizeHint().height() << " resized " << page->testAttribute(Qt::WA_Resized);
             EXPECT_GE(page->width(), page->minimumSizeHint().width());
+            if (track) {
+                EXPECT_FALSE(fw::control<QLabel>(page, CTrackPanel::IDC_STATUS)->text().isEmpty());
+            }
             expectTextsFit(page);
         }
         EXPECT_EQ(seen, 1);
