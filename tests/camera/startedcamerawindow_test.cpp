@@ -108,8 +108,9 @@ TEST_F(StartedCameraWindowTest, ATurnedCameraKeepsItsWindowThroughLiveAndTheEnds
                      {"another recording's end, then Live", true}};
         for (const auto& s : steps) {
             SCOPED_TRACE(s.step);
-            if (s.record)
+            if (s.record) {
                 ASSERT_TRUE(recordAndTrigger(view)) << rec.texts().join('|').toStdString();
+            }
             live(view);
             ASSERT_TRUE(sized(view));
             EXPECT_EQ(sub->size(), window);

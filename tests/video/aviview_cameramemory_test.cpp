@@ -37,7 +37,7 @@ struct Fixture {
     // As the frame opens a camera's playback: a new video document, given the request first.
     CAVIView* open(int cameraType, int bufferIndex)
     {
-        const CameraPlaybackRequest request{camera, cameraType, bufferIndex};
+        const CameraPlaybackRequest request{camera, cameraType, bufferIndex, nullptr};
         fw::Document* doc = videos->openNewDocument([&](fw::Document& d) { GiveCameraPlayback(d, request); });
         QApplication::processEvents();
         return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
