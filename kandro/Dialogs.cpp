@@ -64,25 +64,6 @@ QString BreakToWidth(const QString& text, const QFontMetrics& metrics, int width
 
 } // namespace
 
-CDlgMessage::CDlgMessage(QWidget* parent) : QDialog(parent)
-{
-    setModal(false);
-    m_text = new QLabel(QStringLiteral("Please wait..."), this);
-    m_text->setObjectName(QStringLiteral("text"));
-    StyleMessage(m_text);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
-}
-
-void CDlgMessage::ShowMessage(const QString& caption, const QString& text)
-{
-    setWindowTitle(caption);
-    m_text->setText(text);
-    show();
-}
-
-QString CDlgMessage::text() const { return m_text->text(); }
-
 CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent)
 {
     setModal(false);

@@ -16,17 +16,6 @@ namespace kandro {
 
 class CKandro;
 
-class CDlgMessage : public QDialog {
-    Q_OBJECT
-public:
-    explicit CDlgMessage(QWidget* parent);
-    void ShowMessage(const QString& caption, const QString& text);
-    QString text() const;
-
-private:
-    QLabel* m_text;
-};
-
 class CProgressDlg : public QDialog {
     Q_OBJECT
 public:

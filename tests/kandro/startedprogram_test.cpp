@@ -905,10 +905,6 @@ TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
     save.show();
     fits(&save);
     save.hide();
-    CDlgMessage message(frame.get());
-    message.ShowMessage(QStringLiteral("Kandro"), QStringLiteral("Camera triggered properly."));
-    fits(&message);
-    message.hide();
 
     // Saving into a folder with a long name shows one box, whole: what is saved where, and the
     // progress. The camera holds the save part-way while the box is looked at.
