@@ -15,14 +15,14 @@ int64_t CardFirstFrameShift(double heartbeatHz, int frames, std::optional<CardAn
     return int64_t(-(analog->offset - 1) * kTicks / heartbeatHz - (frames - 1) * kTicks / rate);
 }
 
-int CardCountedFrames(int heartbeats, std::optional<CardAnalogAlignment> analog)
+int CardFramesAfterTrigger(int heartbeats, std::optional<CardAnalogAlignment> analog)
 {
     if (!analog || analog->step < 1)
-        return heartbeats;
-    return int(std::floor(double(heartbeats - analog->offset) / analog->step)) + 1;
+        return heartbeats - 1;
+    return int(std::ceil(double(heartbeats - analog->offset) / analog->step));
 }
 
-int CardAnalogZeroScan(int totalScans, int frames, const CardAnalogAlignment& analog)
+int CardAnalogZeroScan(int totalScans, int framesAfterTrigger, const CardAnalogAlignment& analog)
 {
-    return int(int64_t(totalScans) - int64_t(frames) * analog.step - analog.offset);
+    return int(int64_t(totalScans) - int64_t(framesAfterTrigger) * analog.step - analog.offset);
 }

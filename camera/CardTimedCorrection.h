@@ -12,13 +12,15 @@ struct CardAnalogAlignment {
     int step = 0;
 };
 
-// The frames of a recording the card counted in heartbeats: with analog data the heartbeat runs at
-// samples per frame times the frame rate and counts from the acquisition's trigger sample on, so
-// frames = floor((heartbeats - offset) / step) + 1; without (or with no step) the heartbeats.
-int CardCountedFrames(int heartbeats, std::optional<CardAnalogAlignment> analog);
-// The scan of the analog data's zero frame: what is left of the total scans before those frames and
-// the samples ahead of the trigger.
-int CardAnalogZeroScan(int totalScans, int frames, const CardAnalogAlignment& analog);
+// The frames after the trigger frame, from the card's count of heartbeats from the one at or before
+// its trigger to the last by its end, both counted. Without analog data (or with no step) a heartbeat
+// is a frame. With analog data the heartbeat is a scan, samples per frame of them to a frame, and the
+// last frame holds the offset's scans: the scans from the trigger's to that frame's first span
+// heartbeats - offset, and every frame they reach into comes after the trigger frame.
+int CardFramesAfterTrigger(int heartbeats, std::optional<CardAnalogAlignment> analog);
+// The scan of the analog data's zero frame: the last frame's first scan, back over the frames after
+// the trigger frame.
+int CardAnalogZeroScan(int totalScans, int framesAfterTrigger, const CardAnalogAlignment& analog);
 
 // Ticks from the card's end event to the first frame: n frames back at the heartbeat, and with
 // analog data the samples before its trigger as well; 0 when the rates give nothing to go by.

@@ -555,11 +555,11 @@ void CRecordingSession::correctFrameTimes(int endKind)
     // Data the camera clocked leave the heartbeat at the frame rate: the card counted frames.
     const std::optional<CardAnalogAlignment> analog =
         m_end.sensorsExpected() ? m_acquisition.cardAlignment() : std::nullopt;
-    const int frames = CardCountedFrames(card->GetFrameCount(), analog);
+    const int after = CardFramesAfterTrigger(card->GetFrameCount(), analog);
     if (endKind == CRecordingEnd::EndStoppedHere)
-        own->zeroFrame = own->frames - frames - 1;
+        own->zeroFrame = own->frames - after - 1;
     if (analog && own->data) {
-        m_acquisition.setCardZeroScan(*own->data, frames, *analog);
+        m_acquisition.setCardZeroScan(*own->data, after, *analog);
         own->dataZeroFrame = own->zeroFrame;
     }
     RecordedTimes& times = own->times;
@@ -574,7 +574,7 @@ void CRecordingSession::correctFrameTimes(int endKind)
     UnixTimeToFileTime(seconds, microseconds, times.trigger);
     // A camera that ends on its own stopped its frames after the card's count past the zero
     // frame; otherwise the master counted them when it stopped.
-    const int n = endKind == CRecordingEnd::EndOnItsOwn ? own->zeroFrame + frames + 1 : first->framesRecorded();
+    const int n = endKind == CRecordingEnd::EndOnItsOwn ? own->zeroFrame + after + 1 : first->framesRecorded();
     card->GetEndEventTime(seconds, microseconds);
     UnixTimeToFileTime(seconds, microseconds, end);
     AddTicksToFileTime(end, CardFirstFrameShift(heartbeat, n, analog), times.firstFrame);

@@ -56,7 +56,7 @@ public:
     // The data graph of the analog data the playback holds.
     virtual void openRecordedDataGraph(PlaybackViewLink& playback) = 0;
     // The zero scan of a recording's data for the frames the card counted.
-    virtual void setCardZeroScan(ChannelDataLink& data, int frames, const CardAnalogAlignment& alignment) = 0;
+    virtual void setCardZeroScan(ChannelDataLink& data, int framesAfterTrigger, const CardAnalogAlignment& alignment) = 0;
 };
 
 // What a recording step has to tell the user; its client shows it through the prompt service.

@@ -239,10 +239,10 @@ CMainFrame::Run CMainFrame::copyRun()
 
 void CMainFrame::openRecordedDataGraph(PlaybackViewLink& playback) { OpenDataGraph(*this, playback); }
 
-void CMainFrame::setCardZeroScan(ChannelDataLink& link, int frames, const CardAnalogAlignment& alignment)
+void CMainFrame::setCardZeroScan(ChannelDataLink& link, int framesAfterTrigger, const CardAnalogAlignment& alignment)
 {
     if (auto* data = dynamic_cast<CChannelData*>(&link))
-        data->m_zeroScan = CardAnalogZeroScan(data->m_totalScans, frames, alignment);
+        data->m_zeroScan = CardAnalogZeroScan(data->m_totalScans, framesAfterTrigger, alignment);
 }
 
 void CMainFrame::registerDataCommands()

@@ -151,28 +151,41 @@ TEST(RecordingEnd, CardTimedFirstFrameLiesBeforeTheEndEvent)
             << c.heartbeat << " Hz, " << c.frames << " frames, analog " << c.analog.has_value();
 }
 
-// With analog data on the heartbeat the card counted scans from the acquisition's trigger sample:
-// frames = floor((heartbeats - offset) / step) + 1, rounding down below the trigger too; the data's
-// zero frame starts those frames and the samples ahead of the trigger before the end.
-TEST(RecordingEnd, CardCountedHeartbeatsBecomeFramesWithAnalogData)
+// The card counts heartbeats from the one at or before its trigger to the last by its end, both
+// included. Without analog data each is a frame. With analog data each is a scan and the last frame
+// holds the offset's scans: a trigger on a frame's first scan and one later in that frame have the
+// same frames after them, and a trigger in the last frame none. The data's zero frame starts those
+// frames back from the last frame's first scan.
+TEST(RecordingEnd, CardCountedHeartbeatsBecomeFramesAfterTheTriggerFrame)
 {
     struct Case {
         int heartbeats;
         std::optional<CardAnalogAlignment> analog;
-        int frames;
+        int after;
     };
     const Case cases[] = {
-        {1000, std::nullopt, 1000},
+        {1000, std::nullopt, 999},
+        {1, std::nullopt, 0},
+        {1000, CardAnalogAlignment{11, 0}, 999},
+        // Four scans a frame, three in the last: the trigger on the first scan of the frame 2 before
+        // it, then on each later scan of that frame, then on the next frame's first.
+        {11, CardAnalogAlignment{3, 4}, 2},
+        {10, CardAnalogAlignment{3, 4}, 2},
+        {8, CardAnalogAlignment{3, 4}, 2},
+        {7, CardAnalogAlignment{3, 4}, 1},
+        // In the last frame: on its first scan and after it.
+        {3, CardAnalogAlignment{3, 4}, 0},
+        {1, CardAnalogAlignment{3, 4}, 0},
         {1000, CardAnalogAlignment{11, 4}, 248},
-        {1011, CardAnalogAlignment{11, 4}, 251},
-        {14, CardAnalogAlignment{11, 4}, 1},
-        {10, CardAnalogAlignment{11, 4}, 0},
+        {1011, CardAnalogAlignment{11, 4}, 250},
         {5, CardAnalogAlignment{11, 4}, -1},
-        {1000, CardAnalogAlignment{11, 0}, 1000},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CardCountedFrames(c.heartbeats, c.analog), c.frames) << c.heartbeats;
+        EXPECT_EQ(CardFramesAfterTrigger(c.heartbeats, c.analog), c.after) << c.heartbeats;
     EXPECT_EQ(CardAnalogZeroScan(5000, 248, CardAnalogAlignment{11, 4}), 5000 - 992 - 11);
+    // Camera 1's 819 frames with the strobe through the last: 3,275 scans, the trigger two scans
+    // before the first frame's, whose zero frame starts four before it.
+    EXPECT_EQ(CardAnalogZeroScan(3275, CardFramesAfterTrigger(3277, CardAnalogAlignment{3, 4}), CardAnalogAlignment{3, 4}), -4);
 }
 
 TEST(ChainJoin, RefusalsInOrderAndThePlainMaster)

@@ -856,13 +856,14 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(scans, card.heartbeatTicksAtCard(cardUs(end)));
     EXPECT_EQ(card.heartbeatTicksAtCard(cardUs(end) + 50000), scans) << "none after the card's end";
 
-    // The card's heartbeats from trigger to end, less the last frame's scans, in frames.
+    // The card's heartbeats from trigger to end, less the last frame's scans: the frames after the
+    // trigger frame, every one they reach into.
     const long long heartbeats = (cardUs(end) - cardUs(trigger)) * (long long)heartbeat / 1000000 + 1;
     const long long lastFrameScans = scans - ((scans + perFrame - 1) / perFrame - 1) * perFrame;
-    const long long frames = floorDiv(heartbeats - lastFrameScans, perFrame) + 1;
+    const long long after = floorDiv(heartbeats - lastFrameScans + perFrame - 1, perFrame);
     CAVIView* video = playback();
     const int n = video->frameCount();
-    EXPECT_EQ(video->zeroFrame(), n - frames - 1) << scans << " scans, " << heartbeats << " heartbeats";
+    EXPECT_EQ(video->zeroFrame(), n - after - 1) << scans << " scans, " << heartbeats << " heartbeats";
     EXPECT_EQ(n, master->framesRecorded());
 
     // The data keep the newest scans, at most the recording's frames' worth ending in the last
@@ -873,7 +874,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(data->m_totalScans, kept) << scans << " scans";
     ASSERT_EQ(data->GetChannelCount(), 2);
     EXPECT_EQ(data->graphs().size(), 1u) << "the end ran once";
-    const long long zeroScan = kept - frames * perFrame - lastFrameScans;
+    const long long zeroScan = kept - after * perFrame - lastFrameScans;
     EXPECT_EQ(data->m_zeroScan, zeroScan);
     // The board's ramp: every scan read back where it was taken.
     ASSERT_GE(zeroScan, 0);
@@ -956,7 +957,7 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     EXPECT_EQ(n, master->framesRecorded());
     ASSERT_LT(n, kFrames);
     const long long heartbeats = (cardUs(end) - cardUs(trigger)) * (long long)heartbeat / 1000000 + 1;
-    EXPECT_EQ(video->zeroFrame(), n - heartbeats - 1);
+    EXPECT_EQ(video->zeroFrame(), n - heartbeats) << "the trigger frame's heartbeat and those after it";
     const long long scans = board->scansAcquired();
     EXPECT_EQ(scans, (long long)n * kPerFrame);
 
@@ -1025,10 +1026,10 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     const long long scans = board->scansAcquired();
     const long long heartbeats = (cardUs(end) - cardUs(trigger)) * (long long)heartbeat / 1000000 + 1;
     const long long lastFrameScans = scans - ((scans + perFrame - 1) / perFrame - 1) * perFrame;
-    const long long frames = floorDiv(heartbeats - lastFrameScans, perFrame) + 1;
+    const long long after = floorDiv(heartbeats - lastFrameScans + perFrame - 1, perFrame);
     const int n = master->framesRecorded();
     const long long kept = scans < kFrames * perFrame ? scans : (kFrames - 1) * perFrame + lastFrameScans;
-    const long long zeroScan = kept - frames * perFrame - lastFrameScans;
+    const long long zeroScan = kept - after * perFrame - lastFrameScans;
 
     // ffprobe decodes every recorded frame of the saved video.
     EXPECT_EQ(FfprobeFrameCount(base + QStringLiteral(".avi")), n);
@@ -1037,7 +1038,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     auto* video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
     ASSERT_TRUE(video && video->hasSource());
     EXPECT_EQ(video->frameCount(), n);
-    EXPECT_EQ(video->zeroFrame(), n - frames - 1) << scans << " scans, " << heartbeats << " heartbeats";
+    EXPECT_EQ(video->zeroFrame(), n - after - 1) << scans << " scans, " << heartbeats << " heartbeats";
     const CFrameTimeInfo& times = video->frameTimes();
     EXPECT_EQ(times.GetTimeSource(), 4);
     EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
@@ -1050,7 +1051,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     ASSERT_EQ(data->GetChannelCount(), 2);
     EXPECT_EQ(data->m_scansPerFrame, perFrame);
     // The first frame's scans where the data reach back to it; the range runs to the last scan.
-    const long long firstScan = std::max(0LL, zeroScan - (n - frames - 1) * perFrame);
+    const long long firstScan = std::max(0LL, zeroScan - (n - after - 1) * perFrame);
     EXPECT_EQ(data->m_totalScans, kept - firstScan);
     EXPECT_GT(data->m_totalScans, (n - 1) * perFrame - firstScan);
     EXPECT_LE(data->m_totalScans, n * perFrame);
@@ -1102,7 +1103,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     const auto& [trigger, end] = *cardEvents;
     const int n = master->framesRecorded();
     const long long heartbeats = (cardUs(end) - cardUs(trigger)) * 100 / 1000000 + 1;
-    const int zero = int(n - heartbeats - 1);
+    const int zero = int(n - heartbeats);
     const int first = std::max(0, zero + range.rangeFrom), last = std::min(n - 1, zero + range.rangeTo);
     const int saved = last - first + 1;
     // The camera's memory holds its newest frames; the board clocked every frame it recorded.
@@ -1226,6 +1227,158 @@ TEST_P(CardDataRangeTest, AnAutomaticDownloadOfDataOnTheHeartbeatSavesARangeThat
 
 INSTANTIATE_TEST_SUITE_P(TriggerPercent, CardDataRangeTest, ::testing::Values(20, 97));
 
+// Frame numbers, frame times and the data's zero scan against the card's own heartbeat, which
+// paces every frame: camera 1 at 100 frames/s, 300 frames, channel 0 at 4 samples per frame; Trigger
+// Stop arms the card, its event input gives the trigger, and the card's end stops the recording the
+// Record page's post-trigger time after it. Frame 0 is the frame whose pulse came last at or before
+// the card's trigger, each frame's pulse lies within its frame time's period, and the frames after
+// the trigger frame are the page's post-trigger count. Camera-clocked data take one heartbeat per
+// frame; stand-alone data four, the board's frame pulse on the first of them.
+struct CardFrameCase {
+    const char* what;
+    bool standAlone;
+    int percent;
+    bool autoDownload;
+};
+
+class CardFrameNumberingTest : public StartedCardDataRecordingTest,
+                               public ::testing::WithParamInterface<CardFrameCase> {};
+
+TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
+{
+    const CardFrameCase c = GetParam();
+    ASSERT_TRUE(page);
+    zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
+    CTimeSyncPanel* timing = c.standAlone ? gpsAndData() : gpsAndCameraClockedData();
+    ASSERT_TRUE(timing);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    constexpr int kPerFrame = 4;
+    CCameraView* master = nullptr;
+    if (c.autoDownload) {
+        master = engageCameraOne(c.percent, folder);
+    } else {
+        master = open(0);
+        ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
+        master->camera()->SetMaxFrames(300);
+        page->RefreshPage();
+        page->setTriggerPercent(c.percent);
+        page->selectRate(100);
+        channelsOn({0});
+        page->RefreshCameraSettings();
+        ASSERT_TRUE(chooseSamples(*page, kPerFrame));
+    }
+    ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(master->recordRate(), 100);
+    const int pre = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
+    const int post = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+    ASSERT_EQ(pre + post, 300);
+    if (!c.autoDownload)
+        page->OnRecord();
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(master->isRecording() && timing->isArmed());
+    const double heartbeat = card.heartbeatHz();
+    ASSERT_EQ(heartbeat, c.standAlone ? 400.0 : 100.0);
+    daq::EmulatedBoard* board = rampBoard();
+    ASSERT_TRUE(board);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+    // The camera's memory full before the trigger, so that the page's pre-trigger frames are there.
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitWhileMoving([&] { return head->CurrentFrame() >= armedAt + 310; }, [&] { return head->CurrentFrame(); }));
+
+    fw::control<QAbstractButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    ASSERT_TRUE(pulseCardEventInput());
+    CAVIView* video = nullptr;
+    int first = 0;
+    if (c.autoDownload) {
+        ASSERT_TRUE(waitForTheCycle(*master, *board, folder)) << rec.texts().join('|').toStdString();
+        fw::Document* doc = app->OpenDocumentFile(folder + QStringLiteral("run_cam0-1.avi"));
+        QApplication::processEvents();
+        video = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+    } else {
+        auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+        const CRecordingEnd& ending = frame->recordingSession().recordingEnd();
+        ASSERT_TRUE(waitWhileMoving(
+            [&] { return playback() && ending.counts().agree(c.standAlone, true) && ending.counts().finished == 1; },
+            [&] { return std::tuple(head->CurrentFrame(), master->isRecording(), ending.counts().finished, board->scansAcquired()); }));
+        video = playback();
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(video && video->hasSource());
+    const std::optional<CardEvents> cardEvents = triggerAndEnd();
+    ASSERT_TRUE(cardEvents);
+    const auto& [trigger, end] = *cardEvents;
+    EXPECT_EQ(cardUs(end) - cardUs(trigger), 30'000LL * (100 - c.percent)) << "the page's post-trigger time";
+
+    // The card's pulses: the last one by its end, the one at or before its trigger, and the time of
+    // the m-th.
+    const int64_t lastTick = card.heartbeatTicksAtCard(cardUs(end));
+    const int64_t triggerTick = card.heartbeatTicksAtCard(cardUs(trigger));
+    const auto tickUs = [&](int64_t m) {
+        int64_t lo = cardUs(trigger) - 60'000'000, hi = cardUs(end);
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (card.heartbeatTicksAtCard(mid) >= m)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    // Stand-alone data: the board's scans from its first on, one per pulse, a frame from every
+    // fourth; the recording's n frames end at the last frame, which the pulse at or before the end
+    // clocked.
+    const int n = master->framesRecorded();
+    const int ticksPerFrame = c.standAlone ? kPerFrame : 1;
+    const int64_t firstScanTick = c.standAlone ? lastTick - board->scansAcquired() + 1 : 0;
+    const auto frameTick = [&](int64_t tick) {  // the pulse of the frame a pulse falls in
+        return c.standAlone ? firstScanTick + (tick - firstScanTick) / kPerFrame * kPerFrame : tick;
+    };
+    const int64_t lastFrameTick = frameTick(lastTick);
+    const int zero = int(n - 1 - (lastFrameTick - frameTick(triggerTick)) / ticksPerFrame);
+    EXPECT_EQ(n - 1 - zero, post) << "frames after the trigger frame";
+    EXPECT_EQ(zero + 1, pre) << "the trigger frame and those before it";
+    const auto recordedTick = [&](int i) { return lastFrameTick - int64_t(n - 1 - i) * ticksPerFrame; };
+
+    if (c.autoDownload)
+        first = std::max(0, zero + master->downloadSettings().rangeFrom);
+    EXPECT_EQ(video->zeroFrame(), zero - first);
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTimeSource(), 4);
+    EXPECT_EQ(times.GetTriggerTime(), fileTime(trigger));
+    for (int f = 0; f < video->frameCount(); ++f) {
+        FileTime pulse = 0;
+        const int64_t us = tickUs(recordedTick(f + first));
+        UnixTimeToFileTime(us / 1000000, us % 1000000, pulse);
+        const int64_t late = int64_t(times.GetFrameTime(f)) - int64_t(pulse);
+        ASSERT_TRUE(late >= 0 && late < kTicksPerSecond / 100) << "frame " << f << " is " << late << " ticks after its pulse";
+    }
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data);
+    // The zero scan: the zero frame's first scan. The camera's frames clock scans of their own;
+    // stand-alone scans are the board's, read back from its ramp where the zero frame's are kept.
+    const int zp = data->m_zeroScan;
+    if (!c.standAlone) {
+        EXPECT_EQ(zp, (zero - first) * kPerFrame);
+        return;
+    }
+    const int k = zp < 0 ? (-zp + kPerFrame - 1) / kPerFrame : 0;
+    ASSERT_LT(zp + k * kPerFrame, data->m_totalScans);
+    EXPECT_EQ(data->m_channelArrays[0][size_t(zp + k * kPerFrame)], ramp(recordedTick(zero + k) - firstScanTick, 0))
+        << "ZP " << zp;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CardFrames, CardFrameNumberingTest,
+    ::testing::Values(CardFrameCase{"camera-clocked data, 0 %, automatic download", false, 0, true},
+                      CardFrameCase{"camera-clocked data, 50 %, Record", false, 50, false},
+                      CardFrameCase{"stand-alone data, 0 %, automatic download", true, 0, true},
+                      CardFrameCase{"stand-alone data, 50 %, Record", true, 50, false}),
+    [](const ::testing::TestParamInfo<CardFrameCase>& info) {
+        return std::string(info.param.standAlone ? "StandAlone" : "CameraClocked") + std::to_string(info.param.percent) +
+               (info.param.autoDownload ? "AutoDownload" : "Record");
+    });
+
 // The automatic download of data on the card's heartbeat, "Use Standalone Data" ticked, stopped by
 // the user before the card's trigger input comes: after Engage and Trigger Stop the acquisition
 // runs, so Panic Stop stays greyed and a click on it changes nothing; the recording waits for the
@@ -1308,10 +1461,10 @@ TEST_F(StartedCardDataRecordingTest, PanicStopBeforeTheCardsTriggerSavesTheRecor
     ASSERT_TRUE(video && video->hasSource());
     EXPECT_EQ(video->frameCount(), saved);
     const int zero = video->zeroFrame();
-    // The card's end 100 ms after the stop: 11 heartbeats from the zero frame to the last, and the
-    // range's frames before it.
+    // The card's end 100 ms after the stop: 10 heartbeats after the zero frame's, and the range's
+    // frames before it.
     EXPECT_EQ(zero, -master->downloadSettings().rangeFrom);
-    EXPECT_EQ(saved - 1 - zero, 11);
+    EXPECT_EQ(saved - 1 - zero, 10);
     const std::vector<zq::emu::EmuCard::LatchedEvent> events = zq::emu::EmuCard::instance().latchedEvents();
     ASSERT_FALSE(events.empty());
     ASSERT_EQ(events.back().source, zq::emu::EmuCard::LatchedEvent::Strobe);
