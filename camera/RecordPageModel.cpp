@@ -219,9 +219,12 @@ TriggerSplit ShowTriggerPosition(double recordSeconds, int frames, int percent, 
 
 int TimeSyncPostTriggerMs(int maxFrames, double rate, int percent, int cameraType)
 {
-    const double seconds = rate > 1e-7 ? maxFrames / rate : 0.0;
+    // The page's post-trigger frames, not the percentage of the length: a part frame would let the
+    // card's heartbeat clock one more frame than the page says whenever the trigger falls late in
+    // its frame.
+    const double seconds = rate > 1e-7 ? PostTriggerFrames(percent, maxFrames) / rate : 0.0;
     const double late = IsTtlType(cameraType) ? 0.08 : 0.0;
-    return int(std::trunc(1000.0 * (seconds * (1.0 - percent * 0.01) + late) + 1e-9));
+    return int(std::trunc(1000.0 * (seconds + late) + 1e-9));
 }
 
 int StartDelayFrames(int rate) { return rate > 0 ? int(std::trunc(rate * 0.08 + 1e-9)) : 0; }

@@ -1228,17 +1228,19 @@ TEST_P(CardDataRangeTest, AnAutomaticDownloadOfDataOnTheHeartbeatSavesARangeThat
 INSTANTIATE_TEST_SUITE_P(TriggerPercent, CardDataRangeTest, ::testing::Values(20, 97));
 
 // Frame numbers, frame times and the data's zero scan against the card's own heartbeat, which
-// paces every frame: camera 1 at 100 frames/s, 300 frames, channel 0 at 4 samples per frame; Trigger
-// Stop arms the card, its event input gives the trigger, and the card's end stops the recording the
-// Record page's post-trigger time after it. Frame 0 is the frame whose pulse came last at or before
-// the card's trigger, each frame's pulse lies within its frame time's period, and the frames after
-// the trigger frame are the page's post-trigger count. Camera-clocked data take one heartbeat per
-// frame; stand-alone data four, the board's frame pulse on the first of them.
+// paces every frame: camera 1 at 100 frames/s, channel 0 at 4 samples per frame; Trigger Stop arms
+// the card, its event input gives the trigger, and the card's end stops the recording the Record
+// page's post-trigger frames after it, whatever part of its frame the trigger fell in. Frame 0 is
+// the frame whose pulse came last at or before the card's trigger, each frame's pulse lies within
+// its frame time's period, and the frames after the trigger frame are the page's post-trigger
+// count. Camera-clocked data take one heartbeat per frame; stand-alone data four, the board's frame
+// pulse on the first of them. An odd length leaves half a frame at 50 %.
 struct CardFrameCase {
     const char* what;
     bool standAlone;
     int percent;
     bool autoDownload;
+    int frames;  // the automatic download's set-up takes 300
 };
 
 class CardFrameNumberingTest : public StartedCardDataRecordingTest,
@@ -1259,7 +1261,7 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     } else {
         master = open(0);
         ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
-        master->camera()->SetMaxFrames(300);
+        master->camera()->SetMaxFrames(c.frames);
         page->RefreshPage();
         page->setTriggerPercent(c.percent);
         page->selectRate(100);
@@ -1271,7 +1273,7 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     ASSERT_EQ(master->recordRate(), 100);
     const int pre = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
     const int post = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
-    ASSERT_EQ(pre + post, 300);
+    ASSERT_EQ(pre + post, c.frames);
     if (!c.autoDownload)
         page->OnRecord();
     ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
@@ -1283,7 +1285,8 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
     // The camera's memory full before the trigger, so that the page's pre-trigger frames are there.
     const int64_t armedAt = head->CurrentFrame();
-    ASSERT_TRUE(waitWhileMoving([&] { return head->CurrentFrame() >= armedAt + 310; }, [&] { return head->CurrentFrame(); }));
+    ASSERT_TRUE(waitWhileMoving([&] { return head->CurrentFrame() >= armedAt + c.frames + 10; },
+                                [&] { return head->CurrentFrame(); }));
 
     fw::control<QAbstractButton>(page, CRecordPanel::IDC_TRIGGER_STOP)->click();
     ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
@@ -1308,7 +1311,7 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     const std::optional<CardEvents> cardEvents = triggerAndEnd();
     ASSERT_TRUE(cardEvents);
     const auto& [trigger, end] = *cardEvents;
-    EXPECT_EQ(cardUs(end) - cardUs(trigger), 30'000LL * (100 - c.percent)) << "the page's post-trigger time";
+    EXPECT_EQ(cardUs(end) - cardUs(trigger), post * 10'000LL) << "the page's post-trigger frames";
 
     // The card's pulses: the last one by its end, the one at or before its trigger, and the time of
     // the m-th.
@@ -1370,10 +1373,10 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
 
 INSTANTIATE_TEST_SUITE_P(
     CardFrames, CardFrameNumberingTest,
-    ::testing::Values(CardFrameCase{"camera-clocked data, 0 %, automatic download", false, 0, true},
-                      CardFrameCase{"camera-clocked data, 50 %, Record", false, 50, false},
-                      CardFrameCase{"stand-alone data, 0 %, automatic download", true, 0, true},
-                      CardFrameCase{"stand-alone data, 50 %, Record", true, 50, false}),
+    ::testing::Values(CardFrameCase{"camera-clocked data, 0 %, automatic download", false, 0, true, 300},
+                      CardFrameCase{"camera-clocked data, 50 %, Record", false, 50, false, 301},
+                      CardFrameCase{"stand-alone data, 0 %, automatic download", true, 0, true, 300},
+                      CardFrameCase{"stand-alone data, 50 %, Record", true, 50, false, 301}),
     [](const ::testing::TestParamInfo<CardFrameCase>& info) {
         return std::string(info.param.standAlone ? "StandAlone" : "CameraClocked") + std::to_string(info.param.percent) +
                (info.param.autoDownload ? "AutoDownload" : "Record");
