@@ -26,3 +26,5 @@ int CardAnalogZeroScan(int totalScans, int framesAfterTrigger, const CardAnalogA
 {
     return int(int64_t(totalScans) - int64_t(framesAfterTrigger) * analog.step - analog.offset);
 }
+
+int CardAnalogTriggerScan(int totalScans, int heartbeats) { return int(int64_t(totalScans) - heartbeats); }

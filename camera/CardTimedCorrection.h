@@ -21,6 +21,9 @@ int CardFramesAfterTrigger(int heartbeats, std::optional<CardAnalogAlignment> an
 // The scan of the analog data's zero frame: the last frame's first scan, back over the frames after
 // the trigger frame.
 int CardAnalogZeroScan(int totalScans, int framesAfterTrigger, const CardAnalogAlignment& analog);
+// The scan of the heartbeat at or before the card's trigger: the counted heartbeats back from the
+// last scan, which the last heartbeat clocked.
+int CardAnalogTriggerScan(int totalScans, int heartbeats);
 
 // Ticks from the card's end event to the first frame: n frames back at the heartbeat, and with
 // analog data the samples before its trigger as well; 0 when the rates give nothing to go by.

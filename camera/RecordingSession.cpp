@@ -555,11 +555,12 @@ void CRecordingSession::correctFrameTimes(int endKind)
     // Data the camera clocked leave the heartbeat at the frame rate: the card counted frames.
     const std::optional<CardAnalogAlignment> analog =
         m_end.sensorsExpected() ? m_acquisition.cardAlignment() : std::nullopt;
-    const int after = CardFramesAfterTrigger(card->GetFrameCount(), analog);
+    const int heartbeats = card->GetFrameCount();
+    const int after = CardFramesAfterTrigger(heartbeats, analog);
     if (endKind == CRecordingEnd::EndStoppedHere)
         own->zeroFrame = own->frames - after - 1;
     if (analog && own->data) {
-        m_acquisition.setCardZeroScan(*own->data, after, *analog);
+        m_acquisition.setCardScans(*own->data, heartbeats, *analog);
         own->dataZeroFrame = own->zeroFrame;
     }
     RecordedTimes& times = own->times;

@@ -55,8 +55,8 @@ public:
     virtual Run copyRun() = 0;
     // The data graph of the analog data the playback holds.
     virtual void openRecordedDataGraph(PlaybackViewLink& playback) = 0;
-    // The zero scan of a recording's data for the frames the card counted.
-    virtual void setCardZeroScan(ChannelDataLink& data, int framesAfterTrigger, const CardAnalogAlignment& alignment) = 0;
+    // The zero and trigger scans of a recording's data from the heartbeats the card counted.
+    virtual void setCardScans(ChannelDataLink& data, int heartbeats, const CardAnalogAlignment& alignment) = 0;
 };
 
 // What a recording step has to tell the user; its client shows it through the prompt service.

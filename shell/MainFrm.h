@@ -210,7 +210,7 @@ private:
     std::optional<double> maxDuration_s() const override;
     std::optional<CardAnalogAlignment> cardAlignment() const override;
     Run copyRun() override;
-    void setCardZeroScan(ChannelDataLink& data, int framesAfterTrigger, const CardAnalogAlignment& alignment) override;
+    void setCardScans(ChannelDataLink& data, int heartbeats, const CardAnalogAlignment& alignment) override;
     // The camera menu (MainFrmCameras.cpp).
     void registerCameraCommands();
     QMenu* createCameraMenu();

@@ -239,10 +239,13 @@ CMainFrame::Run CMainFrame::copyRun()
 
 void CMainFrame::openRecordedDataGraph(PlaybackViewLink& playback) { OpenDataGraph(*this, playback); }
 
-void CMainFrame::setCardZeroScan(ChannelDataLink& link, int framesAfterTrigger, const CardAnalogAlignment& alignment)
+void CMainFrame::setCardScans(ChannelDataLink& link, int heartbeats, const CardAnalogAlignment& alignment)
 {
-    if (auto* data = dynamic_cast<CChannelData*>(&link))
-        data->m_zeroScan = CardAnalogZeroScan(data->m_totalScans, framesAfterTrigger, alignment);
+    if (auto* data = dynamic_cast<CChannelData*>(&link)) {
+        data->m_zeroScan =
+            CardAnalogZeroScan(data->m_totalScans, CardFramesAfterTrigger(heartbeats, alignment), alignment);
+        data->m_triggerScan = CardAnalogTriggerScan(data->m_totalScans, heartbeats);
+    }
 }
 
 void CMainFrame::registerDataCommands()

@@ -15,5 +15,5 @@ struct NoAcquisition : RecordingAcquisition {
     std::optional<double> maxDuration_s() const override { return std::nullopt; }
     std::optional<CardAnalogAlignment> cardAlignment() const override { return std::nullopt; }
     Run copyRun() override { return {}; }
-    void setCardZeroScan(ChannelDataLink&, int, const CardAnalogAlignment&) override {}
+    void setCardScans(ChannelDataLink&, int, const CardAnalogAlignment&) override {}
 };

@@ -186,6 +186,7 @@ TEST(RecordingEnd, CardCountedHeartbeatsBecomeFramesAfterTheTriggerFrame)
     // Camera 1's 819 frames with the strobe through the last: 3,275 scans, the trigger two scans
     // before the first frame's, whose zero frame starts four before it.
     EXPECT_EQ(CardAnalogZeroScan(3275, CardFramesAfterTrigger(3277, CardAnalogAlignment{3, 4}), CardAnalogAlignment{3, 4}), -4);
+    EXPECT_EQ(CardAnalogTriggerScan(3275, 3277), -2);
 }
 
 TEST(ChainJoin, RefusalsInOrderAndThePlainMaster)

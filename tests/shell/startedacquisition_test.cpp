@@ -1369,6 +1369,8 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     ASSERT_LT(zp + k * kPerFrame, data->m_totalScans);
     EXPECT_EQ(data->m_channelArrays[0][size_t(zp + k * kPerFrame)], ramp(recordedTick(zero + k) - firstScanTick, 0))
         << "ZP " << zp;
+    // The trigger scan: the scan of the pulse at or before the card's trigger, in the zero frame.
+    EXPECT_EQ(data->m_triggerScan, zp + int(triggerTick - frameTick(triggerTick))) << "TP";
 }
 
 INSTANTIATE_TEST_SUITE_P(
