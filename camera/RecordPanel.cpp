@@ -929,8 +929,10 @@ void CRecordPanel::applyTriggerPercent(int p)
     if (!view || view->burstMode())
         return;
     view->setTriggerPosition(p);
+    // A camera further down the chain goes no lower than its predecessor allows: it is armed with
+    // the position the chain left it, the one shown.
     m_session.chain().UpdateChainTriggerDelays();
-    view->sendTriggerPosition(view->triggerEdge(), p, -1);
+    view->sendTriggerPosition(view->triggerEdge(), view->triggerPosition(), -1);
     showTriggerPosition(view);
 }
 
