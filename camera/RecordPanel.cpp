@@ -490,8 +490,7 @@ void CRecordPanel::RefreshCameraSettings()
         }
     // Settled settings reach the stand-alone acquisition and the rest of the chain.
     if (!view->isRecording()) {
-        if (RecordingCamera* first = m_session.master(); first && m_frame->recordOptions().useTavro)
-            m_session.SetupStandAloneData(*first);
+        handSettingsToAcquisition();
         m_session.chain().UpdateChainTriggerDelays();
         m_session.chain().CopyTriggerEdgeToAllCameras();
     }
@@ -933,7 +932,15 @@ void CRecordPanel::applyTriggerPercent(int p)
     // the position the chain left it, the one shown.
     m_session.chain().UpdateChainTriggerDelays();
     view->sendTriggerPosition(view->triggerEdge(), view->triggerPosition(), -1);
+    if (!view->isRecording())
+        handSettingsToAcquisition();
     showTriggerPosition(view);
+}
+
+void CRecordPanel::handSettingsToAcquisition()
+{
+    if (RecordingCamera* first = m_session.master(); first && m_frame->recordOptions().useTavro)
+        m_session.SetupStandAloneData(*first);
 }
 
 void CRecordPanel::OnKillfocusTriggerPercent()

@@ -1,8 +1,11 @@
 // Two emulated board cameras in a chain, in the program as it ships: the second camera's trigger
-// adjust on the Record page, and what its recording holds.
+// adjust on the Record page and what its recording holds, and the acquisition window that takes
+// the page's settings.
 #include "StartedCameraProgram.h"
 #include "camera/CameraRig.h"
 #include "emulators/camera/CameraHead.h"
+#include "externaldata/acquisition/StandAloneDataDlg.h"
+#include "shell/MainFrm.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 #include "video/AVIView.h"
 
@@ -37,10 +40,22 @@ protected:
     void type(const QString& text, Qt::Key key)
     {
         auto* box = ctl<QLineEdit>(CRecordPanel::IDC_PERCENT);
+        // The acquisition window may be the active one.
+        QApplication::setActiveWindow(box->window());
         box->setFocus();
         box->selectAll();
         QTest::keyClicks(box, text);
         QTest::keyClick(box, key);
+        settle();
+    }
+    // Chooses an entry of a page list as the user does.
+    void choose(int id, const QString& text)
+    {
+        auto* combo = ctl<QComboBox>(id);
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
         settle();
     }
     int armedPercent(CCameraView* view)
@@ -121,5 +136,54 @@ TEST_F(StartedChainTest, TheSecondCamerasTriggerAdjustIsWhatItRecords)
         afterZero[i] = playback->frameCount() - playback->zeroFrame();
     }
     EXPECT_EQ(afterZero[1] - afterZero[0], 86 - 90);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// The Data Acquisition Window, open beside the Record page, shows what the master's next recording
+// hands the acquisition as the page changes it: the trigger position typed or slid, and the edge
+// chosen by its code (1 rising, 2 falling). The second camera's own position is not the
+// acquisition's.
+TEST_F(StartedChainTest, TheAcquisitionWindowFollowsThePageWhileOpen)
+{
+    frame->SetDataRecording(true);
+    CCameraView* first = open(0);
+    CCameraView* second = open(1);
+    ASSERT_TRUE(first && second);
+    makeActive(first);
+    settle();
+    frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    ASSERT_TRUE(window && window->isVisible());
+    auto shown = [&](int id) { return fw::control<QLineEdit>(window, id)->text(); };
+    struct Step {
+        const char* typed;  // else slid, else the edge chosen
+        int slid;
+        const char* edge;
+        int position;
+        int edgeCode;  // 0: not looked at
+    };
+    for (const Step& s : {Step{"50", 0, nullptr, 50, 0}, Step{nullptr, 79, nullptr, 79, 0},
+                          Step{nullptr, 0, "Falling Edge", 79, 2}, Step{nullptr, 0, "Rising Edge", 79, 1},
+                          Step{"0", 0, nullptr, 0, 1}, Step{nullptr, 0, "Falling Edge", 0, 2}}) {
+        if (s.typed)
+            type(QString::fromLatin1(s.typed), Qt::Key_Return);
+        else if (s.edge)
+            choose(CRecordPanel::IDC_TRIGGER_TYPE, QString::fromLatin1(s.edge));
+        else
+            ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(s.slid);
+        settle();
+        const std::string step = s.typed ? s.typed : (s.edge ? s.edge : std::to_string(s.slid));
+        EXPECT_EQ(first->triggerPosition(), s.position) << step;
+        EXPECT_EQ(shown(CStandAloneDataDlg::IDC_TRIGGER_POSITION), QString::number(s.position)) << step;
+        if (s.edgeCode) {
+            EXPECT_EQ(first->triggerEdge(), s.edgeCode) << step;
+            EXPECT_EQ(shown(CStandAloneDataDlg::IDC_TRIGGER_EDGE), QString::number(s.edgeCode)) << step;
+        }
+    }
+    makeActive(second);
+    settle();
+    type(QStringLiteral("95"), Qt::Key_Return);
+    ASSERT_EQ(second->triggerPosition(), 95);
+    EXPECT_EQ(shown(CStandAloneDataDlg::IDC_TRIGGER_POSITION), QStringLiteral("0"));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
