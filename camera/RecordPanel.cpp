@@ -490,8 +490,7 @@ void CRecordPanel::RefreshCameraSettings()
         }
     // Settled settings reach the stand-alone acquisition and the rest of the chain.
     if (!view->isRecording()) {
-        if (RecordingCamera* first = m_session.master(); first && m_frame->recordOptions().useTavro)
-            m_session.SetupStandAloneData(*first);
+        handSettingsToAcquisition();
         m_session.chain().UpdateChainTriggerDelays();
         m_session.chain().CopyTriggerEdgeToAllCameras();
     }
@@ -929,9 +928,19 @@ void CRecordPanel::applyTriggerPercent(int p)
     if (!view || view->burstMode())
         return;
     view->setTriggerPosition(p);
+    // A camera further down the chain goes no lower than its predecessor allows: it is armed with
+    // the position the chain left it, the one shown.
     m_session.chain().UpdateChainTriggerDelays();
-    view->sendTriggerPosition(view->triggerEdge(), p, -1);
+    view->sendTriggerPosition(view->triggerEdge(), view->triggerPosition(), -1);
+    if (!view->isRecording())
+        handSettingsToAcquisition();
     showTriggerPosition(view);
+}
+
+void CRecordPanel::handSettingsToAcquisition()
+{
+    if (RecordingCamera* first = m_session.master(); first && m_frame->recordOptions().useTavro)
+        m_session.SetupStandAloneData(*first);
 }
 
 void CRecordPanel::OnKillfocusTriggerPercent()

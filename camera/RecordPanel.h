@@ -132,6 +132,9 @@ protected:
 private:
     // A percentage to the box, the slide and the active camera.
     void applyTriggerPercent(int percent);
+    // With data recorded beside the video, the acquisition takes the master's settings as they
+    // stand, and its window shows them.
+    void handSettingsToAcquisition();
     template <class T = QWidget>
     T* ctl(int id) const;
     CCameraView* master() const;

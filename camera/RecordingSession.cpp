@@ -99,7 +99,9 @@ void CRecordingSession::chainStopped(int position)
     CCameraRecorder* next = after ? after->recorder.get() : nullptr;
     if (!next || !next->camera())
         return;
-    if (IsTtlType(after->camera->cameraType())) {
+    // A camera that filled its recording after its own trigger ended by itself, even when its
+    // notice comes after this camera's end: it keeps its own trigger frame and stops on that notice.
+    if (IsTtlType(after->camera->cameraType()) || (!next->inRecovery() && next->endedOnItsOwn())) {
         next->setChainStopState(2);
         return;
     }
@@ -319,8 +321,11 @@ void CRecordingSession::TriggerStop()
     } else if (standAlone && standAlone->useStandAloneData()) {
         standAlone->OnTriggerStop();
     } else if (!options.useTavro || standAlone) {
-        // The camera's own trigger: with the data it clocks, the recording ends there.
-        first->SendTrigger();
+        // The camera's own trigger: with the data it clocks, the recording ends there. Every camera
+        // of the chain takes it, as they all take a trigger on the line, so each keeps the frames
+        // after it that its trigger position gives.
+        for (RecordingCamera* camera : chainCameras())
+            camera->SendTrigger();
     }
 }
 

@@ -193,6 +193,29 @@ TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)
     EXPECT_TRUE(third->recorder()->manualStop()) << "a manual stop passes down the chain";
 }
 
+// A slave that filled its recording after its own trigger ended by itself, even when the
+// master's end comes before the slave's notice: it is not stopped as the master's, and keeps the
+// frames it recorded after its trigger.
+TEST_F(CameraRecordingTest, ASlaveThatEndedBeforeItsNoticeKeepsItsOwnEnd)
+{
+    CCameraView* master = open(0, 100, 50);
+    CCameraView* slave = open(1, 100, 90);
+    ASSERT_TRUE(master->StartRecording());
+    ASSERT_TRUE(slave->StartRecording());
+    rig.manual.advanceFrames(100, master->recordRate());
+    ASSERT_EQ(master->SendTrigger(), kCameraOk);
+    ASSERT_EQ(slave->SendTrigger(), kCameraOk);
+    // The slave's 10 frames after the trigger are done, the master's 50 are not; nothing handled.
+    rig.manual.advanceFrames(20, master->recordRate());
+    ASSERT_TRUE(slave->isRecording());
+    master->StopRecording();
+    EXPECT_EQ(slave->recorder()->chainStopState(), 2);
+    EXPECT_TRUE(waitUntil([&] { return counts().finished == 2; })) << counts().finished;
+    EXPECT_FALSE(slave->isRecording());
+    EXPECT_EQ(slave->recorder()->chainStopState(), 2);
+    EXPECT_EQ(slave->framesRecorded(), 100);
+}
+
 TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
 {
     CCameraView* master = open(0);
