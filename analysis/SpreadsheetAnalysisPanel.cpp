@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <tuple>
 
@@ -164,12 +165,25 @@ bool CSpreadsheetAnalysisPanel::buildPage(int templateId)
     auto* readouts = new QGridLayout(reticle);
     readouts->addWidget(new QLabel(QStringLiteral("Pixels"), reticle), 0, 1);
     readouts->addWidget(new QLabel(QStringLiteral("Units"), reticle), 0, 2);
-    const auto readout = [reticle, readouts](const char* label, int pixels, int units, int at) {
-        readouts->addWidget(new QLabel(QString::fromLatin1(label), reticle), at, 0);
+    // A reading shows whole: the units field is wide enough for metres to four places, the pixels
+    // field no wider than a pixel pair needs, and the label gives way on two lines at most.
+    const auto room = [reticle](const char* widest) {
+        return reticle->fontMetrics().horizontalAdvance(QString::fromLatin1(widest)) +
+               2 * reticle->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+    };
+    const auto readout = [reticle, readouts, room](const char* label, int pixels, int units, int at) {
+        auto* name = new QLabel(QString::fromLatin1(label), reticle);
+        name->setWordWrap(true);
+        name->setMinimumSize(room("From Calibrated"), 2 * name->fontMetrics().lineSpacing());
+        readouts->addWidget(name, at, 0);
         for (const int id : {pixels, units}) {
             auto* e = new QLineEdit(reticle);
             e->setObjectName(fw::ctrlName(id));
             e->setReadOnly(true);
+            if (id == pixels)
+                e->setMaximumWidth(room("-0000, -0000"));
+            else
+                e->setMinimumWidth(room("-00.0000, -00.0000"));
             readouts->addWidget(e, at, id == pixels ? 1 : 2);
         }
     };

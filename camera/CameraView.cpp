@@ -299,6 +299,9 @@ void CCameraView::onInitialUpdate()
             keepInsideWorkspace(*sub);
         }
     }
+    // Cameras each kept their place while open alone: a second one is not hidden under the first.
+    if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr)
+        fw::MainFrame::keepClearOfOthers(*sub);
 }
 
 void CCameraView::applyDisplaySettings()

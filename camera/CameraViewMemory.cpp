@@ -9,6 +9,7 @@
 #include "platform/avi/BitmapInfo.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "core/PathHelpers.h"
@@ -263,8 +264,11 @@ fw::View* CCameraView::CreateMemoryPlayback(std::shared_ptr<RecordingResult> rec
     if (!playback)
         return nullptr;
     fw::View* view = playbackView();
-    if (QMdiSubWindow* sub = SubWindowOf(view))
-        sub->showMinimized();
+    // The recording is what the user waits for: its window shows, whole and not over another's place.
+    if (QMdiSubWindow* sub = SubWindowOf(view)) {
+        sub->showNormal();
+        fw::MainFrame::keepClearOfOthers(*sub);
+    }
     playback->showFrame(zeroFrame);
     playback->UpdatePlayControls();
     if (m_caps.multiBuffer) {

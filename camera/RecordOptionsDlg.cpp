@@ -37,7 +37,7 @@ W* named(W* w, int id)
 
 } // namespace
 
-CRecordOptionsDlg::CRecordOptionsDlg(CRecordOptions& options, double viewZoom, QWidget* parent)
+CRecordOptionsDlg::CRecordOptionsDlg(CRecordOptions& options, double viewZoom, QWidget* parent, bool liveDataHeld)
     : QDialog(parent), m_options(options), m_viewZoom(viewZoom)
 {
     setWindowTitle(QStringLiteral("Record Options"));
@@ -68,6 +68,7 @@ CRecordOptionsDlg::CRecordOptionsDlg(CRecordOptions& options, double viewZoom, Q
     for (const Check& c : kChecks)
         button(c.id)->setChecked(m_options.*c.field != 0);
     button(kModeButtons[m_options.recordMode()])->setChecked(true);
+    button(IDC_LIVE_DATA)->setEnabled(!liveDataHeld);
 }
 
 QAbstractButton* CRecordOptionsDlg::button(int id) const
@@ -83,7 +84,8 @@ int CRecordOptionsDlg::DoModal()
 void CRecordOptionsDlg::accept()
 {
     for (const Check& c : kChecks)
-        m_options.*c.field = button(c.id)->isChecked() ? 1 : 0;
+        if (button(c.id)->isEnabled())
+            m_options.*c.field = button(c.id)->isChecked() ? 1 : 0;
     for (int i = 0; i < 5; ++i)
         if (button(kModeButtons[i])->isChecked())
             m_options.setRecordMode(i);

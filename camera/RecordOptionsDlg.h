@@ -29,8 +29,9 @@ public:
     // The radio of each record mode 0-4.
     static constexpr int kModeButtons[5] = {IDC_VIDEO_ONLY, IDC_FIRST_SLAVE, IDC_GPS_IRIG, IDC_SYNC_DATA, IDC_GPS_AND_DATA};
 
-    // viewZoom is saved with the options as "Default View Zoom".
-    CRecordOptionsDlg(CRecordOptions& options, double viewZoom, QWidget* parent = nullptr);
+    // viewZoom is saved with the options as "Default View Zoom". While the automatic download holds
+    // live graphing off (liveDataHeld), its box shows that, greyed, and OK leaves the option alone.
+    CRecordOptionsDlg(CRecordOptions& options, double viewZoom, QWidget* parent = nullptr, bool liveDataHeld = false);
 
     // Modal; on OK the options are stored and saved.
     int DoModal();

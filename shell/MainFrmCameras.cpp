@@ -40,7 +40,7 @@ void CMainFrame::registerCameraCommands()
     onUpdate(ids::ID_END_RECORDING_ALL, [](fw::CmdUI& ui) { ui.Enable(true); });
     addCommand(ids::ID_RECORD_OPTIONS, QStringLiteral("&Record Options..."));
     onCommand(ids::ID_RECORD_OPTIONS, [this] {
-        CRecordOptionsDlg dlg(m_recordOptions, m_currentZoom, this);
+        CRecordOptionsDlg dlg(m_recordOptions, m_currentZoom, this, m_autoDownloadMode);
         dlg.DoModal();
     });
 }

@@ -129,7 +129,8 @@ void CMainFrame::registerOptionCommands()
             save();
         });
         onUpdate(t.id, [this, t](fw::CmdUI& ui) {
-            ui.Enable(true);
+            // Live graphing held off by the automatic download shows off and cannot be turned on.
+            ui.Enable(!(m_autoDownloadMode && t.option == &CRecordOptions::liveDataOption));
             ui.SetCheck(m_recordOptions.*t.option != 0 ? 1 : 0);
         });
     }

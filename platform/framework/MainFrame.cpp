@@ -55,6 +55,30 @@ QMdiSubWindow* MainFrame::addChildFrame(ChildFrame* frame)
     return sub;
 }
 
+void MainFrame::keepClearOfOthers(QMdiSubWindow& sub)
+{
+    QMdiArea* area = sub.mdiArea();
+    if (!area || sub.isMinimized() || sub.isMaximized())
+        return;
+    const QList<QMdiSubWindow*> others = area->subWindowList();
+    const auto taken = [&](QPoint at) {
+        return std::any_of(others.begin(), others.end(), [&](const QMdiSubWindow* w) {
+            return w != &sub && w->isVisible() && !w->isMinimized() && w->pos() == at;
+        });
+    };
+    const int step = area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub);
+    const QSize room = area->viewport()->size();
+    QPoint at = sub.pos();
+    // Each window can take one place at most: as many steps as windows find a free one.
+    for (qsizetype tries = 0; taken(at) && tries <= others.size(); ++tries) {
+        at += QPoint(step, step);
+        if (at.x() + sub.width() > room.width() || at.y() + sub.height() > room.height())
+            at = QPoint(0, 0);
+    }
+    if (at != sub.pos())
+        sub.move(at);
+}
+
 QList<ChildFrame*> MainFrame::childFrames() const
 {
     QList<ChildFrame*> out;

@@ -31,6 +31,10 @@ public:
     QMdiArea* mdiArea() const { return m_mdi; }
     // Puts a child frame into its own MDI window (deleted on close).
     QMdiSubWindow* addChildFrame(ChildFrame* frame);
+    // Moves a window that lies exactly where another shown window lies a title bar down and right,
+    // as far as it takes to be seen beside the others; back at the corner where it would leave the
+    // workspace.
+    static void keepClearOfOthers(QMdiSubWindow& sub);
     // Child frames in z-order, top first. A snapshot: safe to walk while windows open or close.
     QList<ChildFrame*> childFrames() const;
     ChildFrame* activeChildFrame() const;

@@ -177,6 +177,8 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         const int capture = head().CaptureCount() - 1;
         for (const int k : {0, c.triggerFrame, 19})
             EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
+        // As the program closes a camera: its playback first.
+        close(playback);
         view->OnDestroy();
         view.reset();
     }

@@ -1,7 +1,8 @@
 // A camera window's size and zoom in the program as it ships, on its emulated board cameras: a
 // turned camera keeps its window through Live and the ends of recordings, the zoom it reports is
 // the window's width over the turned picture's, the default zoom a new camera window opens with
-// is the stored one, and the status panes of a window fitting its picture count what it shows.
+// is the stored one, the status panes of a window fitting its picture count what it shows, and a
+// second camera window and the playbacks open where they are seen.
 #include "StartedCameraProgram.h"
 #include "camera/CameraMenuModel.h"
 #include "platform/framework/IdleDispatcher.h"
@@ -215,4 +216,43 @@ TEST_F(StartedCameraWindowTest, TheStatusPanesOfAFittedWindowCountThePictureShow
     ASSERT_GT(zoom, 1.0);
     EXPECT_EQ(pane(ids::ID_INDICATOR_WINDOW).toStdString(), pixels(int(kWindowPictureWidth * fit * zoom), int(kWindowPictureHeight * fit * zoom)).toStdString());
     EXPECT_EQ(pane(ids::ID_INDICATOR_VISIBLE).toStdString(), pixels(int(kWindowPictureWidth / zoom * fx / fy), int(kWindowPictureHeight / zoom)).toStdString());
+}
+
+// Windows open where a user sees them: two cameras that each kept the same place while open alone
+// do not open one exactly over the other, and the playbacks of a recording open shown, whole in
+// the workspace, each at a place of its own.
+TEST_F(StartedCameraWindowTest, ASecondCameraAndThePlaybacksOpenWhereTheyAreSeen)
+{
+    const QPoint kept(3, 3);
+    for (int index : {0, 1}) {
+        CCameraView* alone = openSmall(index);
+        ASSERT_TRUE(alone);
+        QMdiSubWindow* sub = alone->parentFrame()->subWindow();
+        sub->move(kept);
+        sub->close();
+        QApplication::processEvents();
+    }
+    CCameraView* first = openSmall(0);
+    CCameraView* second = openSmall(1);
+    ASSERT_TRUE(first && second);
+    const QRect room = frame->mdiArea()->viewport()->rect();
+    QList<QMdiSubWindow*> windows{first->parentFrame()->subWindow(), second->parentFrame()->subWindow()};
+    EXPECT_EQ(windows[0]->pos(), kept);
+
+    ASSERT_TRUE(recordAndTrigger(first)) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return second->playbackView() != nullptr; }));
+    for (CCameraView* camera : {first, second}) {
+        QMdiSubWindow* playback = camera->playbackView()->parentFrame()->subWindow();
+        EXPECT_FALSE(playback->isMinimized()) << playback->windowTitle().toStdString();
+        windows << playback;
+    }
+    for (QMdiSubWindow* w : windows) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_TRUE(waitUntil([&] { return room.contains(w->geometry()); }, 2000))
+            << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
+        for (QMdiSubWindow* other : windows)
+            if (other != w) {
+                EXPECT_NE(w->pos(), other->pos()) << other->windowTitle().toStdString();
+            }
+    }
 }

@@ -46,6 +46,7 @@
 #include "platform/framework/IdleDispatcher.h"
 #include "shell/ControlPanelBar.h"
 #include "core/PanelDlg.h"
+#include "common/Screenshots.h"
 #include "common/WidgetFit.h"
 
 #include <QAbstractScrollArea>
@@ -62,7 +63,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
@@ -83,6 +83,9 @@
 using widgetfit::expectTextsFit;
 using widgetfit::nameOf;
 using widgetfit::placeOf;
+using shots::onThisScreen;
+using shots::shoot;
+using shots::shootScreen;
 
 namespace {
 
@@ -142,27 +145,6 @@ protected:
         showMainWindow(QSize(1280, 800));
     }
 };
-
-// With TAVRO_SHOTS naming a folder, a picture of a window there, to look at.
-void shoot(const QString& name, QWidget* window)
-{
-    const QString folder = qEnvironmentVariable("TAVRO_SHOTS");
-    if (!folder.isEmpty())
-        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// With TAVRO_SHOTS naming a folder and the program on an X display, a picture of the whole screen
-// there: menus and dialogs over the main window as a user sees them.
-void shootScreen(const QString& name)
-{
-    const QString folder = qEnvironmentVariable("TAVRO_SHOTS");
-    if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-    QProcess::execute(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), folder + QLatin1Char('/') + name + ".png"});
-}
 
 // The Window menu's numbered items as shown, the checked one marked.
 QStringList windowItems(QMenu* menu)
@@ -422,6 +404,8 @@ TEST_F(StartedPagesTest, EveryControlPanelPageFitsThePanelAtItsDefaultWidth)
             }
         }
         shoot(QStringLiteral("panel-%1").arg(i), frame);
+        if (track)
+            shoot(onThisScreen(QStringLiteral("strack-page")), frame);
         const QRect panel(bar->mapToGlobal(QPoint(0, 0)), bar->size());
         EXPECT_TRUE(area.contains(panel)) << placeOf(panel) << " on " << placeOf(area);
         EXPECT_TRUE(area.contains(frame->frameGeometry())) << placeOf(frame->frameGeometry()) << " on " << placeOf(area);
@@ -512,14 +496,13 @@ TEST_F(StartedPagesTest, AVideoItsMagnifierNotesAndCameraOpenWholeInsideTheWorks
     camera->SendTrigger();
     ASSERT_TRUE(waitFor([&] { return !camera->isRecording() && camera->playbackView(); }, 60000));
     QApplication::processEvents();
-    // The playback waits minimised; restored, it is whole in the workspace.
+    // The playback shows, whole in the workspace.
     QMdiSubWindow* playback = camera->playbackView()->parentFrame()->subWindow();
     ASSERT_TRUE(playback);
-    EXPECT_TRUE(playback->isMinimized());
-    playback->showNormal();
+    EXPECT_FALSE(playback->isMinimized());
     waitFor([&] { return frame->mdiArea()->viewport()->rect().contains(playback->geometry()); });
     EXPECT_TRUE(rec.calls().empty());
-    shoot(QStringLiteral("camera-playback"), frame);
+    shoot(onThisScreen(QStringLiteral("camera-playback")), frame);
 
     const QList<QMdiSubWindow*> windows = mdi->subWindowList();
     EXPECT_EQ(windows.size(), 6);
@@ -757,8 +740,9 @@ TEST_F(StartedPagesTest, TheWindowMenuReachesEveryWindowAndChecksTheActiveOne)
 
     mdi->setActiveSubWindow(windows[11]);
     emit menu->aboutToShow();
+    shots::fillScreen(frame);
     menu->popup(frame->mapToGlobal(QPoint(frame->width() / 3, frame->menuBar()->height())));
-    shootScreen(QStringLiteral("laptop-window-menu"));
+    shootScreen(onThisScreen(QStringLiteral("window-menu")));
     menu->hide();
     QAction* more = findMore();
     ASSERT_TRUE(more);
@@ -767,7 +751,7 @@ TEST_F(StartedPagesTest, TheWindowMenuReachesEveryWindowAndChecksTheActiveOne)
     int chosenAtStart = -1;
     modal.handle = [&](QDialog* dialog) {
         expectOnScreen(dialog);
-        shootScreen(QStringLiteral("laptop-select-window"));
+        shootScreen(onThisScreen(QStringLiteral("select-window")));
         auto* list = dialog->findChild<QListWidget*>();
         if (list) {
             for (int r = 0; r < list->count(); ++r)

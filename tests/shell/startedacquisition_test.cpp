@@ -1482,3 +1482,62 @@ TEST_F(StartedCardDataRecordingTest, PanicStopBeforeTheCardsTriggerSavesTheRecor
     EXPECT_EQ(data->m_totalScans, saved * kPerFrame) << "frames x samples per frame";
     EXPECT_EQ(data->m_zeroScan, zero * kPerFrame);
 }
+
+// The automatic download holds live graphing off: while it does, Record Options and the menu show
+// the option off and greyed, as the live window's caption says, rather than ticked over an empty
+// "[Graphing Disabled]" window. Left, the option is the user's again and the window graphs.
+TEST_F(StartedDataRecordingTest, LiveGraphingHeldOffByTheAutomaticDownloadShowsOff)
+{
+    frame->SetDataRecording(true);
+    CCameraView* camera = open(0);
+    ASSERT_TRUE(camera);
+    channelsOn({0});
+    page->RefreshPage();
+    ASSERT_EQ(frame->recordOptions().liveDataOption, 1);
+    QAction* menuItem = frame->commandAction(ids::ID_REC_LIVE_DATA);
+    ASSERT_TRUE(menuItem);
+    struct Shown {
+        bool ticked;
+        bool enabled;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto optionsShow = [&] {
+        Shown shown{};
+        ModalAnswerer modal;
+        modal.handle = [&](QDialog* dialog) {
+            auto* box = fw::control<QAbstractButton>(dialog, CRecordOptionsDlg::IDC_LIVE_DATA);
+            shown = {box->isChecked(), box->isEnabled()};
+            dialog->accept();
+        };
+        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        EXPECT_EQ(modal.titles, QStringList{"Record Options"});
+        return shown;
+    };
+    const auto menuShows = [&] {
+        frame->updateAction(menuItem);
+        return Shown{menuItem->isChecked(), menuItem->isEnabled()};
+    };
+    const auto liveTitleOfARecording = [&] {
+        page->OnRecord();
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        CStandAloneDataDlg* window = frame->standAloneDataWindow();
+        const QString title = window && window->liveGraph() && window->liveGraph()->isVisible()
+                                  ? window->liveGraph()->title()
+                                  : QString();
+        frame->EndRecordingAll();
+        waitFor([&] { return !camera->isRecording(); });
+        return title;
+    };
+
+    frame->setAutoDownloadMode(true);
+    EXPECT_EQ(optionsShow(), (Shown{false, false}));
+    EXPECT_EQ(menuShows(), (Shown{false, false}));
+    EXPECT_EQ(frame->recordOptions().liveDataOption, 0);
+    EXPECT_EQ(liveTitleOfARecording(), QStringLiteral("Live Data [Graphing Disabled]"));
+
+    frame->setAutoDownloadMode(false);
+    EXPECT_EQ(frame->recordOptions().liveDataOption, 1);
+    EXPECT_EQ(optionsShow(), (Shown{true, true}));
+    EXPECT_EQ(menuShows(), (Shown{true, true}));
+    EXPECT_EQ(liveTitleOfARecording(), QStringLiteral("Live Data"));
+}

@@ -2,6 +2,7 @@
 // page's export to a workbook (its save dialog answered) and to text, read back by openpyxl and
 // held against the exact positions; the calibration dialog's units box; the Analysis page's
 // reticle readout after the scene was calibrated through its dialog's buttons.
+#include "common/Screenshots.h"
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/AnalysisView.h"
 #include "analysis/CalibrateSceneDlg.h"
@@ -18,6 +19,8 @@
 #include "video/AVIView.h"
 #include "video/ViewCommandIds.h"
 
+#include <QStyle>
+#include <QTabBar>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -226,4 +229,19 @@ TEST_F(StartedExportNumbersTest, AnalysisPageReadsTheReticleInTheCalibration)
     }
     EXPECT_EQ(field(1153), QStringLiteral("59, 62"));
     EXPECT_EQ(field(1009), QStringLiteral("0.2950, 0.3100"));
+    // Each reading shows whole in its field; the units fields hold metres to four places with
+    // their signs.
+    for (const auto& [id, text] : {std::pair{1153, field(1153)}, {1154, field(1154)},
+                                   {1009, QStringLiteral("-12.3456, -12.3456")}, {1010, field(1010)}}) {
+        const auto* edit = fw::control<QLineEdit>(panel, id);
+        const int frameWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(text), edit->width() - 2 * frameWidth - 4)
+            << id << " " << text.toStdString();
+    }
+    QTabBar* tabs = frame->controlPanel()->tabStrip();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QStringLiteral("Analysis"))
+            tabs->setCurrentIndex(i);
+    shots::fillScreen(frame);
+    shots::shoot(shots::onThisScreen(QStringLiteral("analysis-origin")), frame);
 }

@@ -1,5 +1,6 @@
 // The program as it ships, with the bundled sample open: every command of its menus runs once
 // against the real windows, and the commands that write files or change the view do so.
+#include "common/Screenshots.h"
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/VideoTrackingLink.h"
 #include "platform/framework/ChildFrame.h"
@@ -481,6 +482,8 @@ TEST_F(StartedProgramTest, ARecentFileAlreadyOpenComesForwardAndExitNamesItsFile
     EXPECT_EQ(frame->activeView(), tracked);
     EXPECT_EQ(link->document(), tracking);
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+    shots::fillScreen(frame);
+    shots::shoot(shots::onThisScreen(QStringLiteral("recent-file-forward")), frame);
 
     // Exit: the question about the unsaved tracking, answered Cancel, keeps everything open.
     rec.script(fw::Answer::Cancel);
