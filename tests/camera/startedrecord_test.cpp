@@ -810,3 +810,66 @@ TEST_F(StartedRecordUnpluggedTest, RecordSaysWhichCameraDoesNotAnswer)
     ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
     EXPECT_TRUE(settleUntil([&] { return !first->isRecording() && !second->isRecording(); }));
 }
+
+// The record mode chosen in Record Options with a camera open reaches that camera as if it had
+// been opened in it: the data controls come, the rate the page shows is the one it records at,
+// and Record names the missing channels. A recording keeps the mode it started in.
+TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    settle();
+    ASSERT_FALSE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
+    const auto chooseMode = [&](int mode) {
+        ModalAnswerer modal;
+        modal.handle = [mode](QDialog* d) {
+            fw::control<QAbstractButton>(d, CRecordOptionsDlg::kModeButtons[mode])->setChecked(true);
+            d->accept();
+        };
+        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        settle();
+        EXPECT_EQ(modal.titles, QStringList{"Record Options"});
+    };
+    int frames = 0;
+    ASSERT_EQ(board->camera()->GetMaxFrameCount(&frames), kCameraOk);
+    const auto pageShowsTheCamerasRate = [&] {
+        EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), QString::number(board->recordRate()));
+        EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_RECORD_TIME)->text(),
+                  QString::asprintf("%6.3f", frames / double(board->recordRate())));
+    };
+
+    chooseMode(3);
+    EXPECT_TRUE(board->usesDataBox());
+    EXPECT_TRUE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
+    ASSERT_TRUE(ctl(CRecordPanel::IDC_DATA_SETUP)->isEnabled());
+    EXPECT_EQ(board->recordRate(), 50) << "60 takes no whole samples per frame, as on opening";
+    pageShowsTheCamerasRate();
+    {
+        ModalAnswerer modal;
+        ctl<QPushButton>(CRecordPanel::IDC_DATA_SETUP)->click();
+        EXPECT_EQ(modal.titles, QStringList{"Data Acquisition Settings"});
+    }
+    // Fresh settings switch no channel on.
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    EXPECT_EQ(rec.texts(), QStringList{"Data Channels can be selected from the Data Acquisition Settings dialog, "
+                                       "or\nData Acquisition can be disabled from the Options menu."});
+    EXPECT_FALSE(board->isRecording());
+    pageShowsTheCamerasRate();
+    rec.clear();
+
+    chooseMode(0);
+    EXPECT_FALSE(board->usesDataBox());
+    EXPECT_FALSE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
+    pageShowsTheCamerasRate();
+
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    ASSERT_TRUE(board->isRecording()) << rec.texts().join('|').toStdString();
+    chooseMode(3);
+    EXPECT_EQ(rec.texts(), QStringList{"You must close all live camera windows before changing Record Options."});
+    EXPECT_EQ(frame->recordOptions().useTavro, 0);
+    EXPECT_FALSE(board->usesDataBox());
+    frame->EndRecordingAll();
+    settle();
+}
