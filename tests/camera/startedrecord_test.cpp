@@ -873,3 +873,33 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
     frame->EndRecordingAll();
     settle();
 }
+
+// The control camera has no trigger of its own to be sent: recording video only, Trigger Stop
+// stays greyed from Record on, and the trigger at its input ends the recording once the frames
+// after the trigger the page shows are in. Its playback holds them after its zero frame.
+TEST_F(StartedRecordTest, AControlCameraRecordingEndsOnItsTriggerInputAfterThePostTriggerFrames)
+{
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->cameraType(), 1);
+    settle();
+    // Its fastest rate: the frames after the trigger take the least time.
+    choose(CRecordPanel::IDC_RATE, ctl<QComboBox>(CRecordPanel::IDC_RATE)->count() - 1);
+    ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(90);
+    settle();
+    const int postFrames = ctl<QLineEdit>(CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+    ASSERT_GT(postFrames, 0);
+
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    ASSERT_TRUE(control->isRecording()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(ctl(CRecordPanel::IDC_TRIGGER_STOP)->isEnabled());
+    EXPECT_TRUE(ctl(CRecordPanel::IDC_STOP)->isEnabled());
+    ASSERT_TRUE(pressHandSwitch());
+    ASSERT_TRUE(settleUntil([&] { return control->playbackView() != nullptr; }));
+    EXPECT_FALSE(control->isRecording());
+    auto* playback = qobject_cast<CAVIView*>(control->playbackView());
+    ASSERT_TRUE(playback);
+    EXPECT_EQ(playback->frameCount() - 1 - playback->zeroFrame(), postFrames);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
