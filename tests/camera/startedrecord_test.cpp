@@ -10,6 +10,7 @@
 #include "emulators/camera/CameraHead.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
+#include "externaldata/timing/TimeSyncPanel.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
@@ -138,6 +139,18 @@ protected:
         t.start();
         while ((camera->isRecording() || !camera->playbackView()) && t.elapsed() < 10000)
             settle(20);
+    }
+    // A record mode (the index of its radio button) chosen in Record Options, and OK.
+    void chooseRecordMode(int mode)
+    {
+        ModalAnswerer modal;
+        modal.handle = [mode](QDialog* d) {
+            fw::control<QAbstractButton>(d, CRecordOptionsDlg::kModeButtons[mode])->setChecked(true);
+            d->accept();
+        };
+        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        settle();
+        EXPECT_EQ(modal.titles, QStringList{"Record Options"});
     }
     CRecordPanel* page = nullptr;
     ManualClock clock;
@@ -820,16 +833,6 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
     ASSERT_TRUE(board);
     settle();
     ASSERT_FALSE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
-    const auto chooseMode = [&](int mode) {
-        ModalAnswerer modal;
-        modal.handle = [mode](QDialog* d) {
-            fw::control<QAbstractButton>(d, CRecordOptionsDlg::kModeButtons[mode])->setChecked(true);
-            d->accept();
-        };
-        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
-        settle();
-        EXPECT_EQ(modal.titles, QStringList{"Record Options"});
-    };
     int frames = 0;
     ASSERT_EQ(board->camera()->GetMaxFrameCount(&frames), kCameraOk);
     const auto pageShowsTheCamerasRate = [&] {
@@ -838,7 +841,7 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
                   QString::asprintf("%6.3f", frames / double(board->recordRate())));
     };
 
-    chooseMode(3);
+    chooseRecordMode(3);
     EXPECT_TRUE(board->usesDataBox());
     EXPECT_TRUE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
     ASSERT_TRUE(ctl(CRecordPanel::IDC_DATA_SETUP)->isEnabled());
@@ -858,7 +861,7 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
     pageShowsTheCamerasRate();
     rec.clear();
 
-    chooseMode(0);
+    chooseRecordMode(0);
     EXPECT_FALSE(board->usesDataBox());
     EXPECT_FALSE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
     pageShowsTheCamerasRate();
@@ -866,7 +869,7 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
     ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
     settle();
     ASSERT_TRUE(board->isRecording()) << rec.texts().join('|').toStdString();
-    chooseMode(3);
+    chooseRecordMode(3);
     EXPECT_EQ(rec.texts(), QStringList{"You must close all live camera windows before changing Record Options."});
     EXPECT_EQ(frame->recordOptions().useTavro, 0);
     EXPECT_FALSE(board->usesDataBox());
@@ -901,5 +904,36 @@ TEST_F(StartedRecordTest, AControlCameraRecordingEndsOnItsTriggerInputAfterThePo
     auto* playback = qobject_cast<CAVIView*>(control->playbackView());
     ASSERT_TRUE(playback);
     EXPECT_EQ(playback->frameCount() - 1 - playback->zeroFrame(), postFrames);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// A control camera opened recording video only, then put on the GPS/IRIG source in Record Options,
+// records as the card's slave: Trigger Stop arms the card for its trigger input, and the trigger
+// there ends the recording.
+TEST_F(StartedRecordTest, AControlCameraPutOnTheTimingCardInRecordOptionsEndsOnTheCardsTrigger)
+{
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+    auto* card = dynamic_cast<CTimeSyncPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTimeSync));
+    ASSERT_TRUE(card);
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    makeActive(control);
+    settle();
+    chooseRecordMode(2);
+    EXPECT_TRUE(control->usesTimeSyncCard());
+    choose(CRecordPanel::IDC_RATE, ctl<QComboBox>(CRecordPanel::IDC_RATE)->count() - 1);
+    ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(90);
+    settle();
+
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    ASSERT_TRUE(control->isRecording()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(settleUntil([&] { return card->controller().acquisitionState() == 1; })) << "the card took the start";
+    ASSERT_TRUE(ctl(CRecordPanel::IDC_TRIGGER_STOP)->isEnabled());
+    ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+    ASSERT_TRUE(settleUntil([&] { return card->controller().acquisitionState() == 2; }))
+        << "the card waits for its trigger";
+    ASSERT_TRUE(pressHandSwitch());
+    ASSERT_TRUE(settleUntil([&] { return !control->isRecording() && control->playbackView(); }));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
