@@ -146,9 +146,7 @@ void CCameraView::onInitialUpdate()
     m_imageHeight = picture.height();
     m_overviewCorner = m_defaults.zoomMap;
     m_infoCorner = m_defaults.infoPosition;
-    // A recording with data needs whole samples per frame from the acquisition's clock.
-    if ((options.useTavro || options.useGpsIrig) && !sampleclock::TakesRate(m_recordRate, 20000, false))
-        m_recordRate = 50;
+    m_recordRate = rateForRecordMode(options, m_recordRate);
 
     if (m_cameraType < 1 || m_cameraType > 9) {
         fail(QStringLiteral("Error: Unknown camera type requested."));
@@ -194,27 +192,7 @@ void CCameraView::onInitialUpdate()
 
     m_initialised = true;
     m_live = true;
-    m_liveWhileRecording = m_caps.general[0] && options.liveVideoOption;
-    // Synchronised data and the timing card count frames at 60 where the camera says 50.
-    m_dataOwner = options.useTavro && m_chainPosition == 0;
-    m_timeSync = options.useGpsIrig && m_chainPosition == 0 && m_frame->timingCardPresent();
-    const bool ttlType = m_cameraType == 1 || m_cameraType == 3 || m_cameraType == 4 || m_cameraType == 5 ||
-                         m_cameraType == 8;
-    if ((options.useTavro || options.useGpsIrig) && ttlType) {
-        m_sixtyAsFifty = true;
-        SetRecordRate(m_recordRate);
-    }
-    // The mount's reader is our tracker: present while its window exists.
-    m_tracker = options.useCameraTracker && m_chainPosition == 0 && m_frame->trackingMount();
-    // With nothing of ours pacing it, the master may still take its frames from outside.
-    m_externalMaster = !m_timeSync && !m_dataOwner && !m_tracker && m_chainPosition == 0 && options.firstSlave;
-    if (m_dataOwner || m_timeSync || m_chainPosition != 0) {
-        // A chain records on one buffer, on the trigger.
-        m_multipleBuffers = false;
-        m_caps.triggerPosition = m_caps.levelRecord = false;
-        m_burstMode = m_levelMode = false;
-        m_replaceMode = true;
-    }
+    applyRecordMode(options);
     if (m_caps.triggerPosition) {
         int edge = 0, percent = 0, frames = 0;
         if (camera()->GetTriggerPosition(&edge, &percent, &frames) == kCameraOk && frames > 0) {
@@ -560,6 +538,53 @@ void CCameraView::UpdateTitle()
                           .arg(m_label)
                           .arg(m_chainPosition + 1)
                           .arg(m_live ? QStringLiteral("[LIVE]") : QString()));
+}
+
+int CCameraView::rateForRecordMode(const CRecordOptions& options, int rate)
+{
+    // A recording with data needs whole samples per frame from the acquisition's clock.
+    if ((options.useTavro || options.useGpsIrig) && !sampleclock::TakesRate(rate, 20000, false))
+        return 50;
+    return rate;
+}
+
+void CCameraView::applyRecordMode(const CRecordOptions& options)
+{
+    m_liveWhileRecording = m_caps.general[0] && options.liveVideoOption;
+    // Synchronised data and the timing card count frames at 60 where the camera says 50.
+    m_dataOwner = options.useTavro && m_chainPosition == 0;
+    m_timeSync = options.useGpsIrig && m_chainPosition == 0 && m_frame->timingCardPresent();
+    const bool ttlType = m_cameraType == 1 || m_cameraType == 3 || m_cameraType == 4 || m_cameraType == 5 ||
+                         m_cameraType == 8;
+    const bool sixtyAsFifty = (options.useTavro || options.useGpsIrig) && ttlType;
+    if (sixtyAsFifty || m_sixtyAsFifty) {
+        m_sixtyAsFifty = sixtyAsFifty;
+        SetRecordRate(m_recordRate);
+    }
+    // The mount's reader is our tracker: present while its window exists.
+    m_tracker = options.useCameraTracker && m_chainPosition == 0 && m_frame->trackingMount();
+    // With nothing of ours pacing it, the master may still take its frames from outside.
+    m_externalMaster = !m_timeSync && !m_dataOwner && !m_tracker && m_chainPosition == 0 && options.firstSlave;
+    if (m_dataOwner || m_timeSync || m_chainPosition != 0) {
+        // A chain records on one buffer, on the trigger.
+        m_multipleBuffers = false;
+        m_caps.triggerPosition = m_caps.levelRecord = false;
+        m_burstMode = m_levelMode = false;
+        m_replaceMode = true;
+    }
+}
+
+void CCameraView::TakeRecordMode()
+{
+    if (!m_initialised || m_creationFailed || !camera() || isRecording())
+        return;
+    const CRecordOptions& options = m_frame->recordOptions();
+    m_caps = CapabilitiesOfType(m_cameraType);
+    const int rate = rateForRecordMode(options, m_recordRate);
+    applyRecordMode(options);
+    if (rate != m_recordRate)
+        SetRecordRate(rate);
+    FitWindowToImage(false);
 }
 
 void CCameraView::RecomputeChainCapabilities()

@@ -76,6 +76,7 @@ public:
     bool SetImageSize(int width, int height);
     void UpdateTitle();
     void RecomputeChainCapabilities() override;
+    void TakeRecordMode() override;
     // Ends the camera's threads and lets the chain go on closing; the window is closing.
     void OnDestroy();
 
@@ -378,6 +379,9 @@ private:
     CCameraView* viewAtPosition(int position) const;
 
     void fail(const QString& message);
+    // What the record options' mode (data, timing card, slave) makes of this window's settings.
+    static int rateForRecordMode(const CRecordOptions& options, int rate);
+    void applyRecordMode(const CRecordOptions& options);
     // A size turned by the view's rotation (a quarter turn swaps the sides); turning back is the same.
     QSize orientedSize(int width, int height) const
     {

@@ -68,6 +68,9 @@ public:
     virtual bool ClosePlaybacks() = 0;
     // What the chain allows the master, asked again once the chain changed.
     virtual void RecomputeChainCapabilities() = 0;
+    // The record options' mode (data, timing card, slave) taken again, as on opening; nothing
+    // while it records.
+    virtual void TakeRecordMode() = 0;
     // Opens the playback of its last recording from what the recording ended in; none when it
     // could not be opened.
     virtual fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) = 0;

@@ -314,6 +314,8 @@ public:
     void setCurrentZoom(double zoom) override { m_currentZoom = zoom; }
     double currentZoom() const { return m_currentZoom; }
     void cameraSettingsChanged() override;
+    // The Record Options dialog changed the record mode from before: the open cameras take it.
+    void OnRecordModeChanged(int before);
     // Ends the recording of every open camera.
     void EndRecordingAll() { m_session.EndRecordingAll(); }
     RecordPageLink* recordPage() const override { return m_recordPage; }

@@ -40,8 +40,10 @@ void CMainFrame::registerCameraCommands()
     onUpdate(ids::ID_END_RECORDING_ALL, [](fw::CmdUI& ui) { ui.Enable(true); });
     addCommand(ids::ID_RECORD_OPTIONS, QStringLiteral("&Record Options..."));
     onCommand(ids::ID_RECORD_OPTIONS, [this] {
+        const int mode = m_recordOptions.recordMode();
         CRecordOptionsDlg dlg(m_recordOptions, m_currentZoom, this, m_autoDownloadMode);
-        dlg.DoModal();
+        if (dlg.DoModal() == QDialog::Accepted && m_recordOptions.recordMode() != mode)
+            OnRecordModeChanged(mode);
     });
 }
 
@@ -162,6 +164,25 @@ void CMainFrame::closeCameraAt(int position)
             });
             return;
         }
+}
+
+void CMainFrame::OnRecordModeChanged(int before)
+{
+    // A recording runs in the mode it started in.
+    for (int position = 0; RecordingCamera* c = m_session.camera(position); ++position)
+        if (c->isRecording()) {
+            m_recordOptions.setRecordMode(before);
+            m_recordOptions.SaveRecordingSettings(m_defaultViewZoom);
+            fw::prompt().show(QStringLiteral("You must close all live camera windows before changing Record Options."),
+                              QString(), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+            return;
+        }
+    // Open cameras record in the new mode as they would had they been opened in it.
+    for (int position = 0; RecordingCamera* c = m_session.camera(position); ++position)
+        c->TakeRecordMode();
+    if (m_recordOptions.useTavro == 1 && m_recordPage)
+        m_recordPage->ReinitDaqControls();
+    cameraSettingsChanged();
 }
 
 void CMainFrame::cameraSettingsChanged()

@@ -10,6 +10,7 @@
 #include "emulators/camera/CameraHead.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
+#include "externaldata/timing/TimeSyncPanel.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
@@ -138,6 +139,18 @@ protected:
         t.start();
         while ((camera->isRecording() || !camera->playbackView()) && t.elapsed() < 10000)
             settle(20);
+    }
+    // A record mode (the index of its radio button) chosen in Record Options, and OK.
+    void chooseRecordMode(int mode)
+    {
+        ModalAnswerer modal;
+        modal.handle = [mode](QDialog* d) {
+            fw::control<QAbstractButton>(d, CRecordOptionsDlg::kModeButtons[mode])->setChecked(true);
+            d->accept();
+        };
+        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        settle();
+        EXPECT_EQ(modal.titles, QStringList{"Record Options"});
     }
     CRecordPanel* page = nullptr;
     ManualClock clock;
@@ -809,4 +822,118 @@ TEST_F(StartedRecordUnpluggedTest, RecordSaysWhichCameraDoesNotAnswer)
     EXPECT_TRUE(first->isRecording() && second->isRecording()) << rec.texts().join('|').toStdString();
     ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
     EXPECT_TRUE(settleUntil([&] { return !first->isRecording() && !second->isRecording(); }));
+}
+
+// The record mode chosen in Record Options with a camera open reaches that camera as if it had
+// been opened in it: the data controls come, the rate the page shows is the one it records at,
+// and Record names the missing channels. A recording keeps the mode it started in.
+TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    settle();
+    ASSERT_FALSE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
+    int frames = 0;
+    ASSERT_EQ(board->camera()->GetMaxFrameCount(&frames), kCameraOk);
+    const auto pageShowsTheCamerasRate = [&] {
+        EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), QString::number(board->recordRate()));
+        EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_RECORD_TIME)->text(),
+                  QString::asprintf("%6.3f", frames / double(board->recordRate())));
+    };
+
+    chooseRecordMode(3);
+    EXPECT_TRUE(board->usesDataBox());
+    EXPECT_TRUE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
+    ASSERT_TRUE(ctl(CRecordPanel::IDC_DATA_SETUP)->isEnabled());
+    EXPECT_EQ(board->recordRate(), 50) << "60 takes no whole samples per frame, as on opening";
+    pageShowsTheCamerasRate();
+    {
+        ModalAnswerer modal;
+        ctl<QPushButton>(CRecordPanel::IDC_DATA_SETUP)->click();
+        EXPECT_EQ(modal.titles, QStringList{"Data Acquisition Settings"});
+    }
+    // Fresh settings switch no channel on.
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    EXPECT_EQ(rec.texts(), QStringList{"Data Channels can be selected from the Data Acquisition Settings dialog, "
+                                       "or\nData Acquisition can be disabled from the Options menu."});
+    EXPECT_FALSE(board->isRecording());
+    pageShowsTheCamerasRate();
+    rec.clear();
+
+    chooseRecordMode(0);
+    EXPECT_FALSE(board->usesDataBox());
+    EXPECT_FALSE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
+    pageShowsTheCamerasRate();
+
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    ASSERT_TRUE(board->isRecording()) << rec.texts().join('|').toStdString();
+    chooseRecordMode(3);
+    EXPECT_EQ(rec.texts(), QStringList{"You must close all live camera windows before changing Record Options."});
+    EXPECT_EQ(frame->recordOptions().useTavro, 0);
+    EXPECT_FALSE(board->usesDataBox());
+    frame->EndRecordingAll();
+    settle();
+}
+
+// The control camera has no trigger of its own to be sent: recording video only, Trigger Stop
+// stays greyed from Record on, and the trigger at its input ends the recording once the frames
+// after the trigger the page shows are in. Its playback holds them after its zero frame.
+TEST_F(StartedRecordTest, AControlCameraRecordingEndsOnItsTriggerInputAfterThePostTriggerFrames)
+{
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->cameraType(), 1);
+    settle();
+    // Its fastest rate: the frames after the trigger take the least time.
+    choose(CRecordPanel::IDC_RATE, ctl<QComboBox>(CRecordPanel::IDC_RATE)->count() - 1);
+    ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(90);
+    settle();
+    const int postFrames = ctl<QLineEdit>(CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+    ASSERT_GT(postFrames, 0);
+
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    ASSERT_TRUE(control->isRecording()) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(ctl(CRecordPanel::IDC_TRIGGER_STOP)->isEnabled());
+    EXPECT_TRUE(ctl(CRecordPanel::IDC_STOP)->isEnabled());
+    ASSERT_TRUE(pressHandSwitch());
+    ASSERT_TRUE(settleUntil([&] { return control->playbackView() != nullptr; }));
+    EXPECT_FALSE(control->isRecording());
+    auto* playback = qobject_cast<CAVIView*>(control->playbackView());
+    ASSERT_TRUE(playback);
+    EXPECT_EQ(playback->frameCount() - 1 - playback->zeroFrame(), postFrames);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// A control camera opened recording video only, then put on the GPS/IRIG source in Record Options,
+// records as the card's slave: Trigger Stop arms the card for its trigger input, and the trigger
+// there ends the recording.
+TEST_F(StartedRecordTest, AControlCameraPutOnTheTimingCardInRecordOptionsEndsOnTheCardsTrigger)
+{
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+    auto* card = dynamic_cast<CTimeSyncPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTimeSync));
+    ASSERT_TRUE(card);
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    makeActive(control);
+    settle();
+    chooseRecordMode(2);
+    EXPECT_TRUE(control->usesTimeSyncCard());
+    choose(CRecordPanel::IDC_RATE, ctl<QComboBox>(CRecordPanel::IDC_RATE)->count() - 1);
+    ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(90);
+    settle();
+
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    settle();
+    ASSERT_TRUE(control->isRecording()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(settleUntil([&] { return card->controller().acquisitionState() == 1; })) << "the card took the start";
+    ASSERT_TRUE(ctl(CRecordPanel::IDC_TRIGGER_STOP)->isEnabled());
+    ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+    ASSERT_TRUE(settleUntil([&] { return card->controller().acquisitionState() == 2; }))
+        << "the card waits for its trigger";
+    ASSERT_TRUE(pressHandSwitch());
+    ASSERT_TRUE(settleUntil([&] { return !control->isRecording() && control->playbackView(); }));
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }

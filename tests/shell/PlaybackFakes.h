@@ -211,6 +211,7 @@ struct FakeCameraView : fw::View, RecordingCamera {
     bool recordsOverPlayback() const override { return true; }
     bool ClosePlaybacks() override { return true; }
     void RecomputeChainCapabilities() override {}
+    void TakeRecordMode() override {}
     fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult>) override { return nullptr; }
     AutoDownload& autoDownload() override { return autoDownloadState; }
     CameraDefaults& downloadSettings() override { return defaults; }
