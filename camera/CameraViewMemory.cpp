@@ -537,12 +537,16 @@ bool CCameraView::IsPlaybackBusy() const
     return false;
 }
 
+bool CCameraView::recordingLossAnswered() const
+{
+    // Closed because the camera before it closed, it was asked about with that one.
+    return (m_frame && m_frame->recordingLossAgreed()) ||
+           (m_chainPosition > 0 && !m_session.camera(m_chainPosition - 1));
+}
+
 bool CCameraView::closesUnsavedRecording() const
 {
-    if (m_frame && m_frame->recordingLossAgreed())
-        return false;
-    // Closed because the camera before it closed, it was asked about with that one.
-    if (m_chainPosition > 0 && !m_session.camera(m_chainPosition - 1))
+    if (recordingLossAnswered())
         return false;
     if (m_chainPosition < 0)
         return holdsUnsavedRecording();
@@ -594,9 +598,10 @@ bool CCameraView::MayCloseCamera()
         return refuseWhileSaving(QStringLiteral("The playback"));
     if (!lossAccepted())
         return false;
-    // The playback asks its own question only when nothing was asked here; kept open, it keeps
-    // the camera window too.
-    const QScopedValueRollback agreed(m_playbackLossAgreed, m_playbackLossAgreed || asked);
+    // The playback asks its own question only when nothing was asked here or before; kept open, it
+    // keeps the camera window too.
+    const QScopedValueRollback agreed(m_playbackLossAgreed,
+                                      m_playbackLossAgreed || asked || recordingLossAnswered());
     if (!ClosePlaybackViews(1))
         return false;
     m_cameraClosing = true;

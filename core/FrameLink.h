@@ -82,7 +82,7 @@ public:
     // The system option "Prompt Before Overwrite".
     virtual bool promptBeforeOverwrite() const = 0;
     // The user has said yes to losing the unsaved recordings for what the frame is doing now
-    // (closing the program, or every window): the windows it closes do not ask again.
+    // (closing the program): the windows it closes do not ask again.
     virtual bool recordingLossAgreed() const = 0;
     // True when spreadsheet exports can run; otherwise tells the user so and answers false.
     virtual bool ShowExcelRequiredMessage() = 0;

@@ -504,6 +504,43 @@ TEST_F(StartedRecordTest, EveryActionThatGivesUpAnUnsavedRecordingAsksFirst)
         }
 }
 
+// A chain closes as one: Window > Close All asks once about the recordings of both cameras; No
+// keeps every window, Yes closes them all without a second question from the camera or the
+// playback after it.
+TEST_F(StartedRecordTest, CloseAllAsksOnceAboutTheUnsavedRecordingsOfAChain)
+{
+    const QPointer<CCameraView> board = open(0);
+    const QPointer<CCameraView> control = open(1);
+    ASSERT_TRUE(board && control);
+    // The master records at least as long as the camera after it: a smaller picture leaves room.
+    int controlFrames = 0;
+    ASSERT_EQ(control->camera()->GetMaxFrameCount(&controlFrames), 0);
+    board->SetImageSize(256, 128);
+    ASSERT_EQ(board->camera()->SetMaxFrames(controlFrames), 0);
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
+    settle();
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    ASSERT_TRUE(recordingAWhile(board)) << rec.texts().join('|').toStdString();
+    ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+    ASSERT_TRUE(settleUntil([&] { return board->playbackView() && control->playbackView(); }));
+    const int windows = int(frame->mdiArea()->subWindowList().size());
+    ASSERT_EQ(windows, 4);
+    for (const fw::Answer answer : {fw::Answer::No, fw::Answer::Yes}) {
+        SCOPED_TRACE(answer == fw::Answer::Yes ? "Yes" : "No");
+        rec.clear();
+        rec.script(answer);
+        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+        settleUntil([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return answer == fw::Answer::No || frame->mdiArea()->subWindowList().isEmpty();
+        });
+        EXPECT_EQ(rec.texts().join('|').toStdString(), std::string(kRecordingLossQuestion));
+        EXPECT_EQ(frame->mdiArea()->subWindowList().size(), answer == fw::Answer::No ? windows : 0);
+        EXPECT_EQ(bool(board) && bool(control), answer == fw::Answer::No);
+    }
+}
+
 // With synchronised data the page lists the samples per frame the sample clocks give at the frame
 // rate, up to the highest sample rate of a channel; the list, its spin and the field's spin set the
 // master's samples per frame.
