@@ -281,6 +281,12 @@ public:
     // The camera window's close guard: false (having said why, or the user said no) keeps the
     // window; true closes it, its playbacks closed first where the memory goes with it.
     bool MayCloseCamera();
+    // The user was asked about this window's recordings already: by the frame for what it does
+    // now, or by the camera before it in the chain, whose close closes this one.
+    bool recordingLossAnswered() const;
+    // Closing this window now would lose a recording no save wrote out, of this camera or of a
+    // later one of its chain, that nobody has been asked about yet.
+    bool closesUnsavedRecording() const;
     void ClearAllBuffers();
     void ClearLastBuffer();
     void OnClearLastBufferMessage(int buffer);

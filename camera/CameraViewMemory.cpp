@@ -541,6 +541,26 @@ bool CCameraView::IsPlaybackBusy() const
     return false;
 }
 
+bool CCameraView::recordingLossAnswered() const
+{
+    // Closed because the camera before it closed, it was asked about with that one.
+    return (m_frame && m_frame->recordingLossAgreed()) ||
+           (m_chainPosition > 0 && !m_session.camera(m_chainPosition - 1));
+}
+
+bool CCameraView::closesUnsavedRecording() const
+{
+    if (recordingLossAnswered())
+        return false;
+    if (m_chainPosition < 0)
+        return holdsUnsavedRecording();
+    // Every later camera of the chain closes with this one.
+    for (int position = m_chainPosition; RecordingCamera* c = m_session.camera(position); ++position)
+        if (c->holdsUnsavedRecording())
+            return true;
+    return false;
+}
+
 bool CCameraView::MayCloseCamera()
 {
     // A recording is refused by the document, before anything here is asked.
@@ -548,9 +568,13 @@ bool CCameraView::MayCloseCamera()
         return true;
     forgetClosedPlaybacks();
     const bool hasPlayback = !m_playbacks.empty();
-    auto lossAccepted = [this] {
-        if (m_chainPosition != 0 || !m_frame || !m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory))
+    bool asked = false;
+    auto lossAccepted = [this, &asked] {
+        const bool option = m_chainPosition == 0 && m_frame &&
+                            m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory);
+        if (!option && !closesUnsavedRecording())
             return true;
+        asked = true;
         return fw::prompt().show(QString::fromLatin1(kRecordingLossQuestion), QStringLiteral("Warning"),
                                  fw::Prompt::Buttons::YesNo,
                                  fw::Prompt::Icon::Warning) == fw::Answer::Yes;
@@ -578,7 +602,10 @@ bool CCameraView::MayCloseCamera()
         return refuseWhileSaving(QStringLiteral("The playback"));
     if (!lossAccepted())
         return false;
-    // The playback asks its own question, once; kept open, it keeps the camera window too.
+    // The playback asks its own question only when nothing was asked here or before; kept open, it
+    // keeps the camera window too.
+    const QScopedValueRollback agreed(m_playbackLossAgreed,
+                                      m_playbackLossAgreed || asked || recordingLossAnswered());
     if (!ClosePlaybackViews(1))
         return false;
     m_cameraClosing = true;

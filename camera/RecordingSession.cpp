@@ -358,10 +358,10 @@ bool CRecordingSession::Stop()
 
 std::optional<RecordingNotice> CRecordingSession::DiscardPlaybackQuestion() const
 {
-    if (!m_frame.systemOption(SystemOption::PromptBeforeOverwritingMemory))
-        return std::nullopt;
+    // A recording no save wrote out is asked about whatever the option says.
+    const bool option = m_frame.systemOption(SystemOption::PromptBeforeOverwritingMemory) != 0;
     for (RecordingCamera* c : chainCameras())
-        if (c->playbackView() && c->recordsOverPlayback())
+        if (c->playbackView() && c->recordsOverPlayback() && (option || c->holdsUnsavedRecording()))
             return RecordingNotice{QStringLiteral("Changing camera settings or mode will erase the current playback "
                                                   "and analysis. Continue?"),
                                    QStringLiteral("Warning")};

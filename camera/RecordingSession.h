@@ -123,7 +123,7 @@ public:
     // card's page was asked to stop it).
     bool Stop();
     // The question (yes or no) to ask before the playbacks a change goes over are closed, where
-    // the option says and a camera shows one; none when nothing is to be asked.
+    // the option says or one shows a recording no save wrote out; none when nothing is to be asked.
     std::optional<RecordingNotice> DiscardPlaybackQuestion() const;
     // Closes those playbacks without asking: -1 none to close, 1 closed, 0 one would not close
     // (the change is cancelled).

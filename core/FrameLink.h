@@ -81,6 +81,9 @@ public:
     virtual int systemOption(SystemOption option) const = 0;
     // The system option "Prompt Before Overwrite".
     virtual bool promptBeforeOverwrite() const = 0;
+    // The user has said yes to losing the unsaved recordings for what the frame is doing now
+    // (closing the program): the windows it closes do not ask again.
+    virtual bool recordingLossAgreed() const = 0;
     // True when spreadsheet exports can run; otherwise tells the user so and answers false.
     virtual bool ShowExcelRequiredMessage() = 0;
     // Whether data written out is scaled with each channel's factor, offset and units.

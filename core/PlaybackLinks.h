@@ -158,7 +158,7 @@ public:
     virtual bool usesTimeSyncCard() const = 0;
     virtual bool usesDataBox() const = 0;
     // Whether a recording in its memory has never been saved: a playback of it that no save
-    // wrote out. Closing the program asks about it whatever the memory option says.
+    // wrote out. Whatever gives it up asks about it first, whatever the memory option says.
     virtual bool holdsUnsavedRecording() const = 0;
     // The camera's reaction to a trigger ("Trigger Activated").
     virtual void OnTriggerActivated() = 0;

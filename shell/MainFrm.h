@@ -383,6 +383,8 @@ public:
     void setSystemOption(SystemOption option, int value) override;
     int systemOption(SystemOption option) const override;
     bool promptBeforeOverwrite() const override;
+    // Exit asked about the recordings before it decided to close.
+    bool recordingLossAgreed() const override { return m_shuttingDown; }
     bool ShowExcelRequiredMessage() override;
     // The stamping settings' "Scale Data when Exporting".
     bool scaleDataUsingUnits() const override;

@@ -532,8 +532,9 @@ void CMainFrame::OnCloseAll()
             refuse(QStringLiteral("Cannot close all windows while saving."), kTavro);
             return;
         }
-        if (QMdiSubWindow* sub = masterFrame->subWindow())
-            sub->close();
+        // Kept when its user keeps the recording: then nothing else closes either.
+        if (QMdiSubWindow* sub = masterFrame->subWindow(); sub && !sub->close())
+            return;
     }
     // Modified documents are asked about first, so that nothing is lost without the user saying so.
     fw::DocManager* docs = m_app ? m_app->docManager() : nullptr;

@@ -212,11 +212,14 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         return;
     }
     // A playback of a camera's memory whose camera may reuse that memory asks first, under the
-    // memory option (the file-overwrite option is a different choice of the user's).
+    // memory option (the file-overwrite option is a different choice of the user's), and whatever
+    // that option says while no save wrote its recording out.
     CAVIView* video = videoView();
     CameraMemoryLink* camera = video ? video->cameraMemory() : nullptr;
-    if (camera && camera->closeErasesMemory() && video->frameLink() &&
-        video->frameLink()->systemOption(SystemOption::PromptBeforeOverwritingMemory) &&
+    const FrameLink* frame = video ? video->frameLink() : nullptr;
+    if (camera && camera->closeErasesMemory() && frame &&
+        (frame->systemOption(SystemOption::PromptBeforeOverwritingMemory) ||
+         (!video->videoWasSaved() && !frame->recordingLossAgreed())) &&
         fw::prompt().show(QStringLiteral("Closing playback window will erase currently opened camera images and "
                                          "analysis. Continue?"),
                           QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,

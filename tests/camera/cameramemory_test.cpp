@@ -224,7 +224,8 @@ TEST_F(CameraMemoryTest, TheSessionAloneRecordsTriggersAndStopsIntoAPlayback)
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 
     link.options.useGpsIrig = 1;
-    const CRecordingSession::RecordStart refused = session.Record();
+    // Going over the playback agreed to, the card's refusal is what stops the recording.
+    const CRecordingSession::RecordStart refused = session.Record(true);
     EXPECT_FALSE(refused.started);
     ASSERT_TRUE(refused.refused);
     EXPECT_EQ(refused.refused->text, QStringLiteral("Failed to start recording. One or more devices failed to start."));
@@ -315,6 +316,9 @@ TEST_F(CameraMemoryTest, TheCloseQuestionFollowsTheMemoryOptionNotTheFileOne)
 
     link.promptOverwrite = true;
     link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    // A recording no save wrote out is asked about whatever either option says; agreed for what
+    // the frame does now (the program closing), nothing more is asked.
+    link.lossAgreed = true;
     close(second);
     EXPECT_EQ(rec.texts().size(), 1) << "nothing more is asked";
     EXPECT_EQ(head().CaptureCount(), 1);
@@ -612,8 +616,8 @@ TEST_F(CameraMemoryTest, ARecordingThatDiscardsTheNewestPlaybackFreesItsBufferFi
     ASSERT_TRUE(record(10));
     ASSERT_TRUE(record(10));
     ASSERT_EQ(head().CaptureCount(), 2);
-    // As Record does: the playbacks go, and the recording starts at once.
-    ASSERT_TRUE(view->ClosePlaybackViews());
+    // As Record does, once asked: the playbacks go, and the recording starts at once.
+    ASSERT_TRUE(view->ClosePlaybacks());
     EXPECT_EQ(head().CaptureCount(), 1) << "freed before the recording starts";
     ASSERT_TRUE(record(10));
     EXPECT_EQ(head().CaptureCount(), 2) << "the new recording took the freed buffer";

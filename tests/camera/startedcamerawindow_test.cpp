@@ -119,7 +119,9 @@ TEST_F(StartedCameraWindowTest, ATurnedCameraKeepsItsWindowThroughLiveAndTheEnds
             EXPECT_DOUBLE_EQ(view->viewZoom(), 1.0);
             EXPECT_DOUBLE_EQ(frame->currentZoom(), 1.0) << "the zoom the frame shows";
         }
-        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        // Live after each recording gave it up, asked (and answered yes) as no save wrote it out.
+        EXPECT_EQ(rec.texts(), QStringList(2, QStringLiteral("Changing camera settings or mode will erase the current playback and analysis. Continue?")));
+        rec.clear();
         sub->close();
         QApplication::processEvents();
         // Opened again, the camera keeps its window and its turn.

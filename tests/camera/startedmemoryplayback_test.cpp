@@ -331,9 +331,11 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
         EXPECT_TRUE(playback->colorAdjustDialog()->isVisible());
         playback->colorAdjustDialog()->hide();
         EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
-        // Live again: the next recording replaces this one.
+        // Live again: the next recording replaces this one, once the user agreed to give it up.
         recordControl<QPushButton>(CRecordPanel::IDC_LIVE)->click();
         QApplication::processEvents();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Changing camera settings or mode will erase the current playback and analysis. Continue?")});
+        rec.clear();
     }
 }
 

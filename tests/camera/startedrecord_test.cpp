@@ -26,6 +26,7 @@
 #include "platform/framework/SettingsKeys.h"
 #include "shell/SystemConfigDlg.h"
 #include "shell/StartedAppTest.h"
+#include "core/PlaybackLinks.h"
 #include "video/AVIView.h"
 
 #include <QAbstractButton>
@@ -38,10 +39,13 @@
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
+
+#include <functional>
 
 namespace {
 
@@ -433,6 +437,123 @@ TEST_F(StartedRecordTest, TheEndOfARecordingOpensItsPlaybackAndThePageGuardsIt)
     frame->EndRecordingAll();
 }
 
+// Nothing a recording no save wrote out holds goes without a Yes, whatever "Prompt before closing
+// camera playback views" says: with its playback open, Record again, Live, Window > Close All and
+// closing the playback itself each ask first; No keeps the recording, its playback and the camera
+// as they were, Yes goes on. A new Samples/frame is for the next recording: the playback keeps its
+// data and nothing is asked.
+TEST_F(StartedRecordTest, EveryActionThatGivesUpAnUnsavedRecordingAsksFirst)
+{
+    const QString change = QStringLiteral("Changing camera settings or mode will erase the current playback and "
+                                          "analysis. Continue?");
+    const QString loss = QString::fromLatin1(kRecordingLossQuestion);
+    const QString closing =
+        QStringLiteral("Closing playback window will erase currently opened camera images and analysis. Continue?");
+    QPointer<CCameraView> board;
+    QPointer<CAVIView> playback;
+    const auto samples = [&] { return ctl<QComboBox>(CRecordPanel::IDC_SAMPLES_LIST); };
+    const struct Action {
+        const char* name;
+        QString question;  // none: the recording is not given up
+        std::function<void()> run;
+        // What going on did, checked after a Yes (or at once, when nothing is asked).
+        std::function<bool()> wentOn;
+    } actions[] = {
+        {"Record", change, [&] { ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click(); },
+         [&] { return board->isRecording(); }},
+        {"Live", change, [&] { ctl<QPushButton>(CRecordPanel::IDC_LIVE)->click(); },
+         [&] { return board && !board->isRecording(); }},
+        {"Close All", loss, [&] { frame->commandAction(ids::ID_CLOSE_ALL)->trigger(); },
+         [&] { return frame->CountCameraViews() == 0 && frame->mdiArea()->subWindowList().isEmpty(); }},
+        {"closing the playback", closing, [&] { playback->parentFrame()->subWindow()->close(); },
+         [&] { return board && !board->isRecording(); }},
+        {"Samples/frame", QString(), [&] { choose(CRecordPanel::IDC_SAMPLES_LIST, 1); },
+         [&] { return board->samplesPerFrame() == samples()->itemText(1).toInt(); }},
+    };
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    for (const Action& a : actions)
+        for (const fw::Answer answer : {fw::Answer::No, fw::Answer::Yes}) {
+            SCOPED_TRACE(std::string(a.name) + (answer == fw::Answer::Yes ? ", Yes" : ", No"));
+            if (!board) {
+                board = openWithData();
+                ASSERT_TRUE(board && board->usesDataBox());
+                frame->setAcquisitionChannelOn(0, true);
+                board->camera()->SetMaxFrames(30);
+            }
+            choose(CRecordPanel::IDC_SAMPLES_LIST, 0);
+            const int samplesBefore = board->samplesPerFrame();
+            if (!board->playbackView())
+                recordTriggered(board);
+            playback = qobject_cast<CAVIView*>(board->playbackView());
+            ASSERT_TRUE(playback && playback->channelData()) << rec.texts().join('|').toStdString();
+            const int scans = playback->channelData()->totalScans();
+            ASSERT_GT(scans, 0);
+            frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
+            settle();
+            rec.clear();
+            rec.script(answer);
+            a.run();
+            const bool givenUp = !a.question.isEmpty() && answer == fw::Answer::Yes;
+            settleUntil([&] {
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !givenUp || !playback;
+            });
+            EXPECT_EQ(rec.texts().join('|').toStdString(), a.question.toStdString());
+            if (givenUp) {
+                EXPECT_FALSE(playback);
+                EXPECT_TRUE(a.wentOn());
+                if (board && board->isRecording())
+                    frame->EndRecordingAll();
+                continue;
+            }
+            ASSERT_TRUE(playback) << "the recording's playback stays";
+            EXPECT_EQ(playback->channelData()->totalScans(), scans);
+            ASSERT_TRUE(board);
+            EXPECT_FALSE(board->isRecording()) << "nothing is recorded over it";
+            if (a.question.isEmpty())
+                EXPECT_TRUE(a.wentOn());
+            else
+                EXPECT_EQ(board->samplesPerFrame(), samplesBefore);
+        }
+}
+
+// A chain closes as one: Window > Close All asks once about the recordings of both cameras; No
+// keeps every window, Yes closes them all without a second question from the camera or the
+// playback after it.
+TEST_F(StartedRecordTest, CloseAllAsksOnceAboutTheUnsavedRecordingsOfAChain)
+{
+    const QPointer<CCameraView> board = open(0);
+    const QPointer<CCameraView> control = open(1);
+    ASSERT_TRUE(board && control);
+    // The master records at least as long as the camera after it: a smaller picture leaves room.
+    int controlFrames = 0;
+    ASSERT_EQ(control->camera()->GetMaxFrameCount(&controlFrames), 0);
+    board->SetImageSize(256, 128);
+    ASSERT_EQ(board->camera()->SetMaxFrames(controlFrames), 0);
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
+    settle();
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    ASSERT_TRUE(recordingAWhile(board)) << rec.texts().join('|').toStdString();
+    ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+    ASSERT_TRUE(settleUntil([&] { return board->playbackView() && control->playbackView(); }));
+    const int windows = int(frame->mdiArea()->subWindowList().size());
+    ASSERT_EQ(windows, 4);
+    for (const fw::Answer answer : {fw::Answer::No, fw::Answer::Yes}) {
+        SCOPED_TRACE(answer == fw::Answer::Yes ? "Yes" : "No");
+        rec.clear();
+        rec.script(answer);
+        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+        settleUntil([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return answer == fw::Answer::No || frame->mdiArea()->subWindowList().isEmpty();
+        });
+        EXPECT_EQ(rec.texts().join('|').toStdString(), std::string(kRecordingLossQuestion));
+        EXPECT_EQ(frame->mdiArea()->subWindowList().size(), answer == fw::Answer::No ? windows : 0);
+        EXPECT_EQ(bool(board) && bool(control), answer == fw::Answer::No);
+    }
+}
+
 // With synchronised data the page lists the samples per frame the sample clocks give at the frame
 // rate, up to the highest sample rate of a channel; the list, its spin and the field's spin set the
 // master's samples per frame.
@@ -549,9 +670,12 @@ TEST_F(StartedRecordTest, RecordFreesTheBufferOfThePlaybackItDiscardsAndTheCamer
         EXPECT_EQ(buffers(), held);
     }
     ASSERT_TRUE(board->playbackView());
-    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    // Each went over a recording no save wrote out: asked (and answered yes) whatever the option.
+    const QString change = QStringLiteral("Changing camera settings or mode will erase the current playback and analysis. Continue?");
+    EXPECT_EQ(rec.texts(), QStringList({change, change}));
 
     frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
+    rec.clear();
     rec.script(fw::Answer::Yes);
     board->parentFrame()->subWindow()->close();
     settleUntil([&] { return frame->CountCameraViews() == 0; });
@@ -744,7 +868,10 @@ TEST_P(StartedRecordLengthTest, TheRecordLengthHoldsForEveryRecording)
     EXPECT_EQ(shownLength(), kChosen);
     EXPECT_EQ(recordAndStop(), kChosen) << "recorded over its playback";
     EXPECT_EQ(shownLength(), kChosen);
-    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    // Both gave up a recording no save wrote out, so each asked (and was answered yes).
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("Closing playback window will erase currently opened camera "
+                                                       "images and analysis. Continue?"),
+                                        QStringLiteral("Changing camera settings or mode will erase the current playback and analysis. Continue?")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(SetWhere, StartedRecordLengthTest,

@@ -238,9 +238,11 @@ struct FakeFrameLink : FrameLink {
     }
 
     bool promptOverwrite = true;
+    bool lossAgreed = false;  // what recordingLossAgreed answers
     bool scaleData = true;
     QStringList windowPaths;  // what openWindowPaths answers
     bool promptBeforeOverwrite() const override { return promptOverwrite; }
+    bool recordingLossAgreed() const override { return lossAgreed; }
     bool ShowExcelRequiredMessage() override { return true; }
     bool scaleDataUsingUnits() const override { return scaleData; }
     void setScaleDataUsingUnits(bool on) override { scaleData = on; }
