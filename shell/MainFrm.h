@@ -370,8 +370,7 @@ public:
     bool cameraPlaybackOpen(int position) const { return m_session.cameraPlaybackOpen(position); }
     // Whether the camera entry's window is open.
     bool isCameraOpen(int index) const { return index >= 0 && index < 8 && m_cameraOpen[size_t(index)]; }
-    QWidget* imageSettingsWindow() const override;
-    QWidget* imageSettingsWindowIfMade() const override { return m_imageSettings.data(); }
+    QWidget* imageSettingsWindow() const override { return m_imageSettings.data(); }
     bool toggleImageSettings(QWidget* view) override;
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override;

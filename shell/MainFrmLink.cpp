@@ -224,18 +224,6 @@ void CMainFrame::addRecentFile(const QString& path)
         m_app->recentFiles().add(path);
 }
 
-QWidget* CMainFrame::imageSettingsWindow() const
-{
-    if (!m_imageSettingsMade && m_app && m_app->imageSettingsFactory) {
-        m_imageSettingsMade = true;
-        m_imageSettings = m_app->imageSettingsFactory(const_cast<CMainFrame*>(this));
-        // Views came forward before it existed: it starts with the one in front.
-        if (auto* user = dynamic_cast<ImageSettingsUser*>(activeView()); user && m_imageSettings)
-            user->LinkImageSettings();
-    }
-    return m_imageSettings.data();
-}
-
 QWidget* CMainFrame::trackingMountDialog() const
 {
     if (!m_trackingMountMade && m_app && m_app->trackingMountFactory) {
@@ -247,7 +235,11 @@ QWidget* CMainFrame::trackingMountDialog() const
 
 bool CMainFrame::toggleImageSettings(QWidget* view)
 {
-    if (!imageSettingsWindow())
+    if (!m_imageSettingsMade && m_app && m_app->imageSettingsFactory) {
+        m_imageSettingsMade = true;
+        m_imageSettings = m_app->imageSettingsFactory(this);
+    }
+    if (!m_imageSettings)
         return false;
     if (m_imageSettings->isVisible()) {
         m_imageSettings->hide();

@@ -119,7 +119,6 @@ struct FakeFrameLink : FrameLink {
 
     QWidget* frameWindow() const override { return nullptr; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }
-    QWidget* imageSettingsWindowIfMade() const override { return imageSettings; }
     bool toggleImageSettings(QWidget* view) override
     {
         imageSettingsToggledOver.push_back(view);

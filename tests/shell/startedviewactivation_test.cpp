@@ -66,7 +66,7 @@ TEST_F(StartedViewActivationTest, ImageSettingsFollowTheVideoWindowBroughtForwar
     ASSERT_TRUE(first && second);
     // Nothing asked for the dialog yet, so two videos coming forward did not build it; the command
     // builds it for the video in front.
-    EXPECT_FALSE(frame->imageSettingsWindowIfMade());
+    EXPECT_FALSE(frame->imageSettingsWindow());
     ASSERT_TRUE(second->executeCommand(vcmd::ID_IMAGE_SETTINGS));
     auto* settings = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
     ASSERT_TRUE(settings && settings->isVisible());
