@@ -353,8 +353,6 @@ public:
     // The GPS/IRIG page's messages, handled on the frame's own turn of the event loop: the trigger
     // in the status line, the end counted with the recording's other sources.
     void OnTimeSyncMessage(int message);
-    // Told each of those messages after the frame handled it.
-    std::function<void(int message)> onTimeSyncMessage;
     // The recording modes: video only, with synchronised data, or with the timing card's time.
     void SetDataRecording(bool on);
     void SetTimeSync(bool on);

@@ -260,12 +260,5 @@ TrackingMountLink* CMainFrame::trackingMount() const
 
 void CMainFrame::postTimeSyncMessage(int message)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            OnTimeSyncMessage(message);
-            if (onTimeSyncMessage)
-                onTimeSyncMessage(message);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, message] { OnTimeSyncMessage(message); }, Qt::QueuedConnection);
 }
