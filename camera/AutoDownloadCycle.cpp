@@ -12,13 +12,9 @@
 #include "core/RecordOptions.h"
 #include "core/RecordPageLink.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
-
-using namespace avi;
 
 namespace {
 

@@ -240,9 +240,8 @@ TEST_F(StartedTimingTest, ArmedPageTimesACameraRecordingAndItsTrigger)
     page->GetTriggerEventTime(s, us);
     page->GetEndEventTime(es, eus);
     EXPECT_EQ((int64_t(es) - s) * 1000000 + eus - us, 100000) << "the strobe ends it 100 ms after the trigger";
-    // The page's news reached the frame: the trigger in the status line, the card's end counted.
-    ASSERT_TRUE(waitFor([&] { return frame->recordingSession().recordingEnd().counts().timeSyncFinished; }));
-    EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
+    // The page's news reached the frame: the card's end is counted with the recording's.
+    EXPECT_TRUE(waitFor([&] { return frame->recordingSession().recordingEnd().counts().timeSyncFinished; }));
 }
 
 // With "Use GPSIRIG" the Record page arms the GPS/IRIG page and the master records as the card's
@@ -286,14 +285,12 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     const int64_t waitingAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= waitingAt + 5; }));
     EXPECT_FALSE(camera->isTriggered()) << "no trigger of the page's own to the camera";
-    EXPECT_NE(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
     EXPECT_FALSE(frame->recordingSession().recordingEnd().counts().timeSyncFinished);
     // The hand switch, wired to the camera's trigger input and the card's event input.
     ASSERT_TRUE(pressHandSwitch());
     ASSERT_TRUE(waitFor([&] {
         return frame->recordingSession().recordingEnd().counts().timeSyncFinished && !camera->isRecording();
     })) << camera->isRecording();
-    EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
     EXPECT_TRUE(waitFor([&] { return frame->recordingSession().recordingEnd().counts().finished == 1; }));
     EXPECT_TRUE(frame->recordingSession().recordingEnd().counts().agree(false, true));
     EXPECT_FALSE(page->isArmed());

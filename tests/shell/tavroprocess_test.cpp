@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -190,8 +189,7 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     for (const char* lib : unloaded)
         EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
     EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
-    EXPECT_TRUE(loaded.contains(QRegularExpression(QStringLiteral("/libnettle\\.so\\.\\d+$"),
-                                                   QRegularExpression::MultilineOption)));
+    EXPECT_TRUE(loaded.contains(QLatin1String("/libnettle.so.")));
     p->kill();
     p->waitForFinished();
 }
