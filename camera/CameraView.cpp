@@ -294,7 +294,7 @@ void CCameraView::applyDisplaySettings()
 
 CImageSettingsDlg* CCameraView::imageSettingsDialog() const
 {
-    return qobject_cast<CImageSettingsDlg*>(m_frame ? m_frame->imageSettingsWindowIfMade() : nullptr);
+    return qobject_cast<CImageSettingsDlg*>(m_frame ? m_frame->imageSettingsWindow() : nullptr);
 }
 
 void CCameraView::LinkImageSettings()

@@ -13,7 +13,6 @@
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
-#include "core/FrameLink.h"
 #include "core/ImageViewInfo.h"
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
@@ -49,7 +48,6 @@ class CCameraView : public fw::View,
                     public CameraDialogHost,
                     public fw::MessageTarget,
                     public ImageViewInfo,
-                    public ImageSettingsUser,
                     private CameraRecorderHost {
     Q_OBJECT
 public:
@@ -62,7 +60,7 @@ public:
     // The active camera window's display settings are the ones the Image Settings dialog edits.
     void onActivateView(bool activate, fw::View* activated, fw::View* deactivated) override;
     // Loads the display settings into the Image Settings dialog and takes its changes from now on.
-    void LinkImageSettings() override;
+    void LinkImageSettings();
     // The dialog changed: its settings go to the live picture.
     void OnImageSettingsChanged();
 

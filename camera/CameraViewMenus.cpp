@@ -364,9 +364,8 @@ void CCameraView::registerMenuCommands()
     onCommand(ID_IMAGE_SETTINGS, [this] {
         if (!m_frame)
             return;
-        if (QWidget* dlg = m_frame->imageSettingsWindow(); dlg && !dlg->isVisible())
+        if (m_frame->toggleImageSettings(this))
             LinkImageSettings();
-        m_frame->toggleImageSettings(this);
     });
     onCommand(ID_AUX_COMMAND_1, [this] {
         if (camera()) {

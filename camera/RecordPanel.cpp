@@ -359,8 +359,6 @@ bool CRecordPanel::askYesNo(const RecordingNotice& question)
 
 CCameraView* CRecordPanel::GetActiveCameraView() const
 {
-    if (activeViewSource)
-        return activeViewSource();
     auto* main = m_frame ? qobject_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
     fw::View* active = main ? main->activeView() : nullptr;
     // A video playing a camera's memory (as opens after a recording) stands for that camera.

@@ -9,7 +9,6 @@
 
 #include <QPointer>
 
-#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -117,9 +116,6 @@ public:
     // -1 no playback to discard, 1 discarded, 0 the user kept them (the change is cancelled).
     int ConfirmDiscardPlayback() override;
     void ReinitDaqControls() override;
-
-    // The active camera window; by default the main window's active view.
-    std::function<CCameraView*()> activeViewSource;
 
     // The camera windows of the chain, by position (missing positions left out).
     std::vector<CCameraView*> chainCameras() const;

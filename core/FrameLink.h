@@ -23,14 +23,6 @@ class Document;
 class View;
 }
 
-// A view whose picture the frame's Image Settings window edits.
-class ImageSettingsUser {
-public:
-    virtual ~ImageSettingsUser() = default;
-    // Hands the window this view's records and makes the view its owner.
-    virtual void LinkImageSettings() = 0;
-};
-
 class FrameLink {
 public:
     virtual ~FrameLink() = default;
@@ -93,13 +85,11 @@ public:
     virtual QStringList openWindowPaths() const = 0;
 
     // ---- The Image Settings window ----
-    // The frame's one Image Settings window, made by the video subsystem's factory at the first
-    // ask and then owned by the active view; none without a factory.
+    // The frame's one Image Settings window, owned by the active view; none until it is first shown
+    // (a start builds no dialog nobody opened), none without the video subsystem's factory.
     virtual QWidget* imageSettingsWindow() const = 0;
-    // That window if something has asked for it; none before. A view coming forward links it only
-    // then, so a start does not build a dialog nobody opened.
-    virtual QWidget* imageSettingsWindowIfMade() const = 0;
-    // Shows that window above `view` when hidden, hides it when shown; answers whether it shows.
+    // Shows that window above `view` when hidden, made by the factory the first time; hides it when
+    // shown. Answers whether it shows.
     virtual bool toggleImageSettings(QWidget* view) = 0;
 
     // ---- Long work: saves ----

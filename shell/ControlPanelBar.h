@@ -137,11 +137,6 @@ public:
     // The page object of index, or nullptr (index 7 never has one); made, and built once the
     // pages are due, by the first call.
     CPanelDlg* page(int index);
-    // Whether page(index) has made the page and built it.
-    bool pageBuilt(int index) const
-    {
-        return index >= 0 && index < kPageCount && m_pages[index] && !m_buildOnAccess[index];
-    }
     CMiniPlayDlg* miniPlay() const { return m_miniPlay; }
     // Made by the first call.
     QDialog* daqSettingsPage();

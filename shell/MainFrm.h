@@ -355,8 +355,6 @@ public:
     // The GPS/IRIG page's messages, handled on the frame's own turn of the event loop: the trigger
     // in the status line, the end counted with the recording's other sources.
     void OnTimeSyncMessage(int message);
-    // Told each of those messages after the frame handled it.
-    std::function<void(int message)> onTimeSyncMessage;
     // The recording modes: video only, with synchronised data, or with the timing card's time.
     void SetDataRecording(bool on);
     void SetTimeSync(bool on);
@@ -372,8 +370,7 @@ public:
     bool cameraPlaybackOpen(int position) const { return m_session.cameraPlaybackOpen(position); }
     // Whether the camera entry's window is open.
     bool isCameraOpen(int index) const { return index >= 0 && index < 8 && m_cameraOpen[size_t(index)]; }
-    QWidget* imageSettingsWindow() const override;
-    QWidget* imageSettingsWindowIfMade() const override { return m_imageSettings.data(); }
+    QWidget* imageSettingsWindow() const override { return m_imageSettings.data(); }
     bool toggleImageSettings(QWidget* view) override;
     std::optional<int> askNumber(const QString& title, const QString& prompt, int minimum, int maximum,
                                  int value) override;

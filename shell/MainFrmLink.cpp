@@ -81,12 +81,6 @@ PlayPanelLink* CMainFrame::playPanel() const { return m_sync->currentPlayPanel()
 
 PlayPanelLink* CMainFrame::controlPanelPlayPage() const
 {
-    // A video opened at start would build the page before the first frame is on screen, for a
-    // state its first refresh takes from the active view anyway: it waits for the idle pass
-    // after the first paint (onIdle).
-    if (m_controlPanel && !m_painted && isVisible() && !isMinimized()
-        && !m_controlPanel->pageBuilt(CControlPanelBar::PagePlay))
-        return nullptr;
     CPanelDlg* page = m_controlPanel ? m_controlPanel->page(CControlPanelBar::PagePlay) : nullptr;
     return page && page->windowExists() ? dynamic_cast<PlayPanelLink*>(page) : nullptr;
 }
@@ -230,18 +224,6 @@ void CMainFrame::addRecentFile(const QString& path)
         m_app->recentFiles().add(path);
 }
 
-QWidget* CMainFrame::imageSettingsWindow() const
-{
-    if (!m_imageSettingsMade && m_app && m_app->imageSettingsFactory) {
-        m_imageSettingsMade = true;
-        m_imageSettings = m_app->imageSettingsFactory(const_cast<CMainFrame*>(this));
-        // Views came forward before it existed: it starts with the one in front.
-        if (auto* user = dynamic_cast<ImageSettingsUser*>(activeView()); user && m_imageSettings)
-            user->LinkImageSettings();
-    }
-    return m_imageSettings.data();
-}
-
 QWidget* CMainFrame::trackingMountDialog() const
 {
     if (!m_trackingMountMade && m_app && m_app->trackingMountFactory) {
@@ -253,7 +235,11 @@ QWidget* CMainFrame::trackingMountDialog() const
 
 bool CMainFrame::toggleImageSettings(QWidget* view)
 {
-    if (!imageSettingsWindow())
+    if (!m_imageSettingsMade && m_app && m_app->imageSettingsFactory) {
+        m_imageSettingsMade = true;
+        m_imageSettings = m_app->imageSettingsFactory(this);
+    }
+    if (!m_imageSettings)
         return false;
     if (m_imageSettings->isVisible()) {
         m_imageSettings->hide();
@@ -274,12 +260,5 @@ TrackingMountLink* CMainFrame::trackingMount() const
 
 void CMainFrame::postTimeSyncMessage(int message)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, message] {
-            OnTimeSyncMessage(message);
-            if (onTimeSyncMessage)
-                onTimeSyncMessage(message);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, message] { OnTimeSyncMessage(message); }, Qt::QueuedConnection);
 }

@@ -62,8 +62,7 @@ class CAVIView : public CPanZoomView,
                  public ImageViewInfo,
                  public PlaybackViewLink,
                  public CameraPlaybackTarget,
-                 public ColorAdjustOwner,
-                 public ImageSettingsUser {
+                 public ColorAdjustOwner {
     Q_OBJECT
 public:
     // frame: the main frame the view reports to; none for a lone view (defaults, no sync).
@@ -619,7 +618,7 @@ private:
     // Shows the frame's Image Settings window over this view, or hides it.
     void OnImageSettings();
     // Hands this view's records to the Image Settings window and takes its changes back.
-    void LinkImageSettings() override;
+    void LinkImageSettings();
     // The same for a source whose frames are colour or not as given.
     void LinkImageSettings(bool colour);
     CImageSettingsDlg* imageSettingsDialog() const;

@@ -247,8 +247,8 @@ ViewMenuState CAVIView::menuState() const
     s.panMode = Geometry().PanMode();
     s.reticleOn = m_reticleOn;
     s.colorMapVisible = m_colorMap && m_colorMap->isVisible();
-    s.imageSettingsVisible = m_frameLink && m_frameLink->imageSettingsWindowIfMade() &&
-                             m_frameLink->imageSettingsWindowIfMade()->isVisible();
+    s.imageSettingsVisible = m_frameLink && m_frameLink->imageSettingsWindow() &&
+                             m_frameLink->imageSettingsWindow()->isVisible();
     s.navigatorCorner = m_navigatorCorner;
     s.filter = m_filter;
     s.textInfo = m_textInfo;
@@ -505,7 +505,7 @@ void CAVIView::OnZoomPercent(int percent)
 
 CImageSettingsDlg* CAVIView::imageSettingsDialog() const
 {
-    return qobject_cast<CImageSettingsDlg*>(m_frameLink ? m_frameLink->imageSettingsWindowIfMade() : nullptr);
+    return qobject_cast<CImageSettingsDlg*>(m_frameLink ? m_frameLink->imageSettingsWindow() : nullptr);
 }
 
 void CAVIView::LinkImageSettings()
@@ -543,10 +543,8 @@ void CAVIView::OnImageSettings()
 {
     if (!m_frameLink)
         return;
-    m_frameLink->imageSettingsWindow();  // made at the first ask
-    if (CImageSettingsDlg* dlg = imageSettingsDialog(); dlg && !dlg->isVisible())
+    if (m_frameLink->toggleImageSettings(this))
         LinkImageSettings();
-    m_frameLink->toggleImageSettings(this);
 }
 
 void CAVIView::onActivateView(bool activate, fw::View* activated, fw::View* deactivated)

@@ -1,10 +1,10 @@
 #pragma once
 // The recording session the benches' camera windows and pages belong to: no acquisition beside
 // the cameras, the automatic download straight from camera memory.
-#include "camera/AutoDownloadCycle.h"
 #include "camera/RecordingSession.h"
 #include "platform/time/Clock.h"
 #include "tests/camera/NoAcquisition.h"
+#include "tests/common/camera/CameraMemorySaver.h"
 
 struct BenchSession {
     explicit BenchSession(FrameLink& frame)

@@ -12,6 +12,7 @@
 // Every file is removed between runs outside the timing, so no run pays for dropping the last.
 #include "bench/camera/BenchSession.h"
 #include "camera/AutoDownloadCycle.h"
+#include "tests/common/camera/CameraMemorySaver.h"
 #include "camera/CameraDoc.h"
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRig.h"

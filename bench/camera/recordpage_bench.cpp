@@ -13,6 +13,8 @@
 #include "camera/CameraView.h"
 #include "camera/RecordPanel.h"
 #include "emulators/bench/EmulatedBench.h"
+#include "platform/framework/ChildFrame.h"
+#include "platform/framework/MainFrame.h"
 #include "tests/common/FakeFrameLink.h"
 
 #include <benchmark/benchmark.h>
@@ -24,13 +26,15 @@
 
 namespace {
 
-// Camera windows over the rig's board cameras, chained in slot order, with the Record page.
+// Camera windows over the rig's board cameras, chained in slot order, with the Record page; the
+// first is the main window's active view.
 struct Cameras {
     QTemporaryDir dir;
     ManualClock clock;  // stands still: the cameras record nothing
     std::shared_ptr<emu::EmulatedBench> bench = std::make_shared<emu::EmulatedBench>(emu::BenchSettings{}, clock);
     CCameraRig rig{bench, clock, dir.path()};
     FakeFrameLink link;
+    fw::MainFrame main;
     BenchSession session{link};
     std::vector<std::unique_ptr<CCameraDoc>> docs;
     std::vector<std::unique_ptr<CCameraView>> views;
@@ -54,8 +58,13 @@ struct Cameras {
             docs.back()->addView(views.back().get());
             views.back()->onInitialUpdate();
         }
+        link.window = &main;
+        auto* child = new fw::ChildFrame;
+        child->setView(views.front().get());
+        main.addChildFrame(child);
+        main.show();
+        main.activateFrame(child);
         page = std::make_unique<CRecordPanel>(&link, session.session);
-        page->activeViewSource = [this] { return views.front().get(); };
         page->Create(nullptr);
     }
     ~Cameras()

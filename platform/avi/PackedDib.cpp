@@ -1,11 +1,9 @@
 #include "platform/avi/PackedDib.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
-#include <thread>
 
 namespace avi {
 
@@ -13,36 +11,9 @@ namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeFrom = size_t(1) << 20;
 constexpr int64_t kLine = 64;
-
-// One large page faulted in ahead, for the first big frame that fits it.
-std::atomic<void*> g_preparedBlock{nullptr};
-
-// A large page's block, asked to be backed by one large page.
-void* hugeBlock(size_t capacity)
-{
-    void* p = std::aligned_alloc(kHugePage, capacity);
-    if (p)
-        ::madvise(p, capacity, MADV_HUGEPAGE);
-    return p;
-}
 } // namespace
 
 void PackedDib::Free::operator()(uint8_t* p) const { std::free(p); }
-
-void PackedDib::prepareBigBlock()
-{
-    std::thread([] {
-        void* p = hugeBlock(kHugePage);
-        if (!p)
-            return;
-        *static_cast<volatile uint8_t*>(p) = 0;  // one write faults the whole page in
-        void* none = nullptr;
-        if (!g_preparedBlock.compare_exchange_strong(none, p))
-            std::free(p);
-    }).detach();
-}
-
-bool PackedDib::bigBlockPrepared() { return g_preparedBlock.load() != nullptr; }
 
 void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntries, bool topDown)
 {
@@ -66,11 +37,11 @@ void PackedDib::setLayout(int width, int height, int bitCount, int paletteEntrie
     const size_t lead = huge ? size_t(((m_bitsPhase - m_bitsOffset) % kLine + kLine) % kLine) : 0;
     if (lead + bytes > m_capacity) {
         const size_t capacity = huge ? (lead + bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
-        void* p = huge && capacity == kHugePage ? g_preparedBlock.exchange(nullptr) : nullptr;
-        if (!p)
-            p = huge ? hugeBlock(capacity) : std::malloc(capacity);
+        void* p = huge ? std::aligned_alloc(kHugePage, capacity) : std::malloc(capacity);
         if (!p)
             throw std::bad_alloc();
+        if (huge)
+            ::madvise(p, capacity, MADV_HUGEPAGE);
         m_block.reset(static_cast<uint8_t*>(p));
         m_capacity = capacity;
     }

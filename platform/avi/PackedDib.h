@@ -18,13 +18,6 @@ public:
     // Lays out the header for width x height (height > 0) at bitCount with a table of
     // paletteEntries; the table and pixels are left as they were when the layout is unchanged.
     void setLayout(int width, int height, int bitCount, int paletteEntries, bool topDown = false);
-    // Faults in a large page on a thread of its own, for the first big frame of at most a large
-    // page laid out after it. Where the machine's host backs fresh memory only when it is touched
-    // (virtual machines), a large page can take milliseconds to fault in; a start waits for its
-    // first frame's.
-    static void prepareBigBlock();
-    // A prepared large page is waiting for its frame.
-    static bool bigBlockPrepared();
     // Where a big frame's rows start in a cache line (0-63), from the next setLayout on: where its
     // bytes start in the file they are read from. The kernel copies a file's pages fastest into a
     // buffer at the same place in a line.

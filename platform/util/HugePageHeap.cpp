@@ -1,6 +1,5 @@
 #include "platform/util/HugePageHeap.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,17 +11,17 @@ namespace fw {
 void preferHugePagesForHeap()
 {
     constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    constexpr int kReserve = 32 << 20;
-    // Setting the pad below fixes glibc's sliding threshold for blocks of their own mapping at its
-    // start, 128 KB; as the program would leave it once it had freed a big block, blocks up to
-    // 32 MB come from the heap instead, reused rather than mapped and faulted in afresh each time.
-    mallopt(M_MMAP_THRESHOLD, kReserve);
-    // Every growth of the heap reserves this much beyond what it needs (address space: nothing is
-    // touched), and it is kept when blocks are freed: one span the large pages can cover.
-    mallopt(M_TOP_PAD, kReserve);
-    // Grow the heap now, just past its free top, and ask for large pages over the new span.
-    const size_t top = mallinfo2().keepcost;
-    void* block = std::malloc(top + (64 << 10));
+    // Room for the small blocks of a start: some 4 MB of it in whole large pages.
+    constexpr size_t kSpan = size_t(6) << 20;
+    // glibc maps a block this big on its own; once it is freed, glibc's sliding threshold follows
+    // it, and a block just smaller comes from the heap. None of glibc's settings is touched: it
+    // slides on by its own rule, and bigger blocks are still mapped and given back when freed.
+    void* volatile probe = std::malloc(kSpan);
+    std::free(probe);
+    // Grow the heap by the span in one step and ask for large pages over it. Freed, the block joins
+    // the heap's free top, below glibc's trim threshold (twice its mmap threshold): it stays for
+    // the small blocks to fill.
+    void* volatile block = std::malloc(kSpan - (64 << 10));
     if (!block)
         return;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);

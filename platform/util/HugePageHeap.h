@@ -9,7 +9,8 @@
 namespace fw {
 
 // Call once, early, from the program's main thread. Later growth of the heap, past the span
-// reserved here, is in ordinary pages as before.
+// reserved here, is in ordinary pages as before. The allocator keeps glibc's own settings: big
+// blocks are mapped on their own and given back when freed, by glibc's sliding threshold.
 void preferHugePagesForHeap();
 
 } // namespace fw

@@ -7,6 +7,7 @@
 #include "camera/scopira/ScopiraModels.h"
 #include "common/TestFiles.h"
 #include "platform/time/Clock.h"
+#include "tests/common/camera/CameraMemorySaver.h"
 #include "tests/common/camera/EmulatedCamera.h"
 #include "tests/camera/NoAcquisition.h"
 

@@ -537,6 +537,8 @@ TEST_F(StartedCameraTest, TheImageSettingsDialogEditsTheActiveCamerasLivePicture
 {
     CCameraView* grey = open(0);
     ASSERT_TRUE(grey);
+    EXPECT_FALSE(frame->imageSettingsWindow());  // none before it is first shown
+    ASSERT_TRUE(grey->executeCommand(cameracmd::ID_IMAGE_SETTINGS));
     auto* dlg = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->owner(), grey);
@@ -549,7 +551,6 @@ TEST_F(StartedCameraTest, TheImageSettingsDialogEditsTheActiveCamerasLivePicture
     frame->mdiArea()->setActiveSubWindow(grey->parentFrame()->subWindow());
     QApplication::processEvents();
     EXPECT_EQ(dlg->owner(), grey);
-    ASSERT_TRUE(grey->executeCommand(cameracmd::ID_IMAGE_SETTINGS));
     EXPECT_TRUE(dlg->isVisible());
     emit dlg->bwSlide(ImageSettingsModel::Gamma)->pointerValueChanged(0, 30);
     EXPECT_EQ(grey->displayLut(false).gamma[0], 3.0);

@@ -21,6 +21,8 @@
 struct FakeFrameLink : FrameLink {
     // The active video: the active view of mdi when set, else active.
     fw::MainFrame* mdi = nullptr;
+    // The main window, for what finds its way through it (none by default).
+    QWidget* window = nullptr;
     PlaybackViewLink* active = nullptr;
     PlayPanelLink* page = nullptr;
     PlaybackViewLink* peer = nullptr;
@@ -117,9 +119,8 @@ struct FakeFrameLink : FrameLink {
     void updateDaqControlSamples(int, int, int, bool) override {}
     void setDaqControlDataRate(int, int) override {}
 
-    QWidget* frameWindow() const override { return nullptr; }
+    QWidget* frameWindow() const override { return window; }
     QWidget* imageSettingsWindow() const override { return imageSettings; }
-    QWidget* imageSettingsWindowIfMade() const override { return imageSettings; }
     bool toggleImageSettings(QWidget* view) override
     {
         imageSettingsToggledOver.push_back(view);

@@ -1,8 +1,10 @@
 // The heap asked into 2 MB pages: the span small blocks go on to fill is marked for large pages,
-// and big blocks are taken from the heap rather than mapped one by one.
+// and the allocator keeps glibc's own settings.
 #include "platform/util/HugePageHeap.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,17 +53,11 @@ bool marked(const Area& a) { return a.flags.find(" hg") != std::string::npos; }
 
 } // namespace
 
-TEST(HugePageHeap, SmallBlocksFillASpanMarkedForLargePagesAndBigOnesComeFromTheHeap)
+TEST(HugePageHeap, SmallBlocksFillASpanMarkedForLargePagesAndBigBlocksGoBackToTheSystem)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator keeps no heap of its own";
 #endif
-    void* before = std::malloc(5 << 20);
-    const Area beforeArea = areaOf(before);
-    std::free(before);
-    ASSERT_TRUE(beforeArea.found);
-    EXPECT_NE(beforeArea.name, "[heap]") << "a big block is mapped on its own by default";
-
     fw::preferHugePagesForHeap();
 
     // Three megabytes of small blocks, as a start makes: past the first 2 MB boundary they lie in
@@ -74,15 +70,19 @@ TEST(HugePageHeap, SmallBlocksFillASpanMarkedForLargePagesAndBigOnesComeFromTheH
     EXPECT_EQ(last.name, "[heap]");
     EXPECT_TRUE(marked(last)) << last.flags;
 
-    // More than the span reserved, in blocks bigger than the one freed above (glibc's sliding
-    // threshold would have followed that one): the heap grows for them rather than mapping each.
-    std::vector<void*> big;
-    for (int i = 0; i < 4; ++i) {
-        big.push_back(std::malloc(12 << 20));
-        EXPECT_EQ(areaOf(big.back()).name, "[heap]") << i;
-    }
-    for (void* b : big)
-        std::free(b);
+    // An 8 MB frame's block is mapped on its own and goes back to the system when freed; glibc's
+    // threshold then slides up to it, so the next such block comes from the heap. A threshold or
+    // pad set through mallopt would have stopped the sliding.
+    const size_t frame = size_t(8) << 20;
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    void* volatile first = std::malloc(frame);
+    EXPECT_GE(mallinfo2().hblkhd, mappedBefore + frame);
+    std::free(first);
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+    void* volatile next = std::malloc(frame);
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+    EXPECT_EQ(areaOf(next).name, "[heap]");
+    std::free(next);
     for (void* b : blocks)
         std::free(b);
 }

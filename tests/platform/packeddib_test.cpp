@@ -1,11 +1,9 @@
-// A frame's block: the large page faulted in ahead goes to the first big frame that fits in it.
+// A frame's block: small frames in an ordinary block, big ones in large pages, each holding its rows.
 #include "platform/avi/PackedDib.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 using avi::PackedDib;
 
@@ -26,25 +24,16 @@ bool holdsItsRows(PackedDib& dib)
 
 } // namespace
 
-TEST(PackedDib, TheFirstBigFrameThatFitsTakesTheLargePageFaultedInAhead)
+TEST(PackedDib, SmallAndBigFramesHoldTheirRows)
 {
-    PackedDib::prepareBigBlock();
-    // The thread that faults it in says so by handing it over.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!PackedDib::bigBlockPrepared() && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::yield();
-    ASSERT_TRUE(PackedDib::bigBlockPrepared());
-
-    PackedDib small, tooBig, fits, next;
+    PackedDib small, big, bigTurned, twoPages;
     small.setLayout(640, 480, 8, 256);  // not a big frame
-    tooBig.setLayout(2048, 1536, 8, 256);  // more than a large page
-    EXPECT_TRUE(PackedDib::bigBlockPrepared());
-    fits.setLayout(1280, 1024, 8, 256, true);
-    EXPECT_FALSE(PackedDib::bigBlockPrepared());
-    next.setLayout(1280, 1024, 8, 256);
-    for (PackedDib* dib : {&small, &tooBig, &fits, &next}) {
+    big.setLayout(1280, 1024, 8, 256);
+    bigTurned.setLayout(1280, 1024, 8, 256, true);
+    twoPages.setLayout(2048, 1536, 8, 256);  // more than a large page
+    for (PackedDib* dib : {&small, &big, &bigTurned, &twoPages}) {
         ASSERT_FALSE(dib->empty());
         EXPECT_TRUE(holdsItsRows(*dib)) << dib->width();
     }
-    EXPECT_TRUE(fits.topDown());
+    EXPECT_TRUE(bigTurned.topDown());
 }

@@ -225,8 +225,6 @@ TEST_F(StartedTimingTest, ArmedPageTimesACameraRecordingAndItsTrigger)
     CTimeSyncPanel* page = timingPage();
     ASSERT_TRUE(page);
     page->SetPostTriggerTime(100);
-    std::vector<int> toFrame;
-    frame->onTimeSyncMessage = [&](int message) { toFrame.push_back(message); };
     frame->commandAction(ids::ID_CAMERA_1)->trigger();
     QApplication::processEvents();
     auto* camera = CameraWindowOf(frame->recordingSession().camera(0));
@@ -242,8 +240,8 @@ TEST_F(StartedTimingTest, ArmedPageTimesACameraRecordingAndItsTrigger)
     page->GetTriggerEventTime(s, us);
     page->GetEndEventTime(es, eus);
     EXPECT_EQ((int64_t(es) - s) * 1000000 + eus - us, 100000) << "the strobe ends it 100 ms after the trigger";
-    ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2; }));
-    EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
+    // The page's news reached the frame: the card's end is counted with the recording's.
+    EXPECT_TRUE(waitFor([&] { return frame->recordingSession().recordingEnd().counts().timeSyncFinished; }));
 }
 
 // With "Use GPSIRIG" the Record page arms the GPS/IRIG page and the master records as the card's
@@ -255,8 +253,6 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     CTimeSyncPanel* page = timingPage();
     ASSERT_TRUE(page);
     EXPECT_EQ(frame->timeSyncPage(), page);
-    std::vector<int> toFrame;
-    frame->onTimeSyncMessage = [&](int message) { toFrame.push_back(message); };
     const auto [camera, record] = synchronisedCamera();
     ASSERT_TRUE(camera && record);
     ASSERT_TRUE(camera->usesTimeSyncCard()) << "the card is there: it times the master";
@@ -289,13 +285,12 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     const int64_t waitingAt = head->CurrentFrame();
     ASSERT_TRUE(waitFor([&] { return head->CurrentFrame() >= waitingAt + 5; }));
     EXPECT_FALSE(camera->isTriggered()) << "no trigger of the page's own to the camera";
-    EXPECT_TRUE(toFrame.empty());
+    EXPECT_FALSE(frame->recordingSession().recordingEnd().counts().timeSyncFinished);
     // The hand switch, wired to the camera's trigger input and the card's event input.
     ASSERT_TRUE(pressHandSwitch());
-    ASSERT_TRUE(waitFor([&] { return toFrame.size() == 2 && !camera->isRecording(); }))
-        << toFrame.size() << " " << camera->isRecording();
-    EXPECT_EQ(toFrame, (std::vector<int> {timing::WM_TRIGGER_ACTIVATED, timing::WM_TIMESYNC_FINISHED}));
-    EXPECT_TRUE(frame->recordingSession().recordingEnd().counts().timeSyncFinished);
+    ASSERT_TRUE(waitFor([&] {
+        return frame->recordingSession().recordingEnd().counts().timeSyncFinished && !camera->isRecording();
+    })) << camera->isRecording();
     EXPECT_TRUE(waitFor([&] { return frame->recordingSession().recordingEnd().counts().finished == 1; }));
     EXPECT_TRUE(frame->recordingSession().recordingEnd().counts().agree(false, true));
     EXPECT_FALSE(page->isArmed());

@@ -36,9 +36,8 @@ class StartedViewActivationTest : public StartedAnalysisPageTest {};
 
 } // namespace
 
-// A video opened before the window's first paint does not build the Play page for its updates:
-// the idle pass after the paint builds it, and the page then shows that video.
-TEST_F(StartedViewActivationTest, ThePlayPageOfAVideoOpenedBeforeTheFirstPaintIsBuiltAfterIt)
+// A video opened before the window's first paint: once it is painted, the Play page shows that video.
+TEST_F(StartedViewActivationTest, ThePlayPageShowsAVideoOpenedBeforeTheFirstPaint)
 {
     const QString path = dir.file("start.avi");
     ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), path));
@@ -50,12 +49,10 @@ TEST_F(StartedViewActivationTest, ThePlayPageOfAVideoOpenedBeforeTheFirstPaintIs
     fw::IdleDispatcher* idle = fw::IdleDispatcher::instance();
     idle->markDirty();
     idle->runIfDirty();
-    EXPECT_FALSE(panel->pageBuilt(CControlPanelBar::PagePlay));
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     frame->repaint();
     idle->runIfDirty();
-    ASSERT_TRUE(panel->pageBuilt(CControlPanelBar::PagePlay));
     QWidget* play = panel->page(CControlPanelBar::PagePlay);
     EXPECT_EQ(fw::control<QLabel>(play, CPlayPanel::IDC_SCALE_100)->text(),
               QString::number(view->frameCount() - 1 - view->zeroFrame()));
@@ -69,7 +66,7 @@ TEST_F(StartedViewActivationTest, ImageSettingsFollowTheVideoWindowBroughtForwar
     ASSERT_TRUE(first && second);
     // Nothing asked for the dialog yet, so two videos coming forward did not build it; the command
     // builds it for the video in front.
-    EXPECT_FALSE(frame->imageSettingsWindowIfMade());
+    EXPECT_FALSE(frame->imageSettingsWindow());
     ASSERT_TRUE(second->executeCommand(vcmd::ID_IMAGE_SETTINGS));
     auto* settings = qobject_cast<CImageSettingsDlg*>(frame->imageSettingsWindow());
     ASSERT_TRUE(settings && settings->isVisible());

@@ -173,7 +173,7 @@ TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
 
 // The libraries that only some files or windows need are not loaded by a start: the frame is made
 // without OpenCV, Qt Multimedia, Qt Network, the workbook libraries, the plot (QCustomPlot) or Qt's
-// print support in the process, and nettle is in the program itself.
+// print support in the process. nettle is the system's shared library.
 TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
 {
     auto p = start({});
@@ -186,14 +186,10 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
                                          "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking",
                                          "libQt6Network", "libtavro_update", "libQCustomPlot", "libQt6PrintSupport",
                                          "libtavro_plot", "libtavro_print", "libfmt"};
-#if !defined(__SANITIZE_ADDRESS__)
-    // A sanitized build links every library named, as needed or not: FFmpeg's TLS library then
-    // brings its own nettle.
-    unloaded.push_back("libnettle");
-#endif
     for (const char* lib : unloaded)
         EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
     EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
+    EXPECT_TRUE(loaded.contains(QLatin1String("/libnettle.so.")));
     p->kill();
     p->waitForFinished();
 }
