@@ -160,6 +160,8 @@ public:
 
 private:
     AcquisitionLink* cameraClockedAcquisition(const RecorderSettings& s) const;
+    // StartRecording once the mount (where it records) collects; false when nothing armed.
+    bool armAfterMount(const RecorderSettings& s, int frames);
 
     FrameLink& m_frame;
     RecorderChainLink& m_chain;
