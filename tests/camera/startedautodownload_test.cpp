@@ -243,6 +243,36 @@ TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name), expected);
 }
 
+// A file beside the video that cannot be written fails the save: the cycle ends and says so, and
+// the recording stays in the camera's memory instead of being recorded over.
+TEST_F(StartedAutoDownloadTest, AFailedCompanionFailsTheSaveAndKeepsTheMemory)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->camera()->SetMaxFrames(60);
+    view->setTriggerPosition(50);
+    const QString folder = dir.file("companion") + QLatin1Char('/');
+    // A folder where the binary data file goes: it cannot be written.
+    QDir().mkpath(folder + QStringLiteral("run_cam0-1.au3"));
+    AutoDownloadOptions& o = frame->autoDownloadOptions();
+    o.autoTrigger = true;
+    activate(folder);
+    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(dialog);
+    o.resetTimes = 2;
+    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+    ASSERT_TRUE(waitWhileMoving([&] { return !o.engaged; }, [&] { return progressOf(folder, {view}); }))
+        << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rec.texts(), (QStringList{QStringLiteral("Could not create binary file."),
+                                        QStringLiteral("The recording of %1 could not be saved.").arg(view->cameraLabel()),
+                                        QStringLiteral("Auto-Download has stopped; the recordings not saved are kept "
+                                                       "in camera memory.")}))
+        << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(view->isRecording());
+    EXPECT_TRUE(view->playbackView()) << "kept to be saved by hand";
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("run_cam0-2.avi"))) << "not armed again over it";
+}
+
 // Record hides every camera's colour adjustment dialog before the cameras arm.
 TEST_F(StartedAutoDownloadTest, RecordHidesTheColourAdjustment)
 {
