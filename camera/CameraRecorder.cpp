@@ -228,17 +228,22 @@ void CCameraRecorder::EndSyncAcquisition()
         sync->StopSyncAcquisition();
 }
 
+void CCameraRecorder::FinishPendingStop()
+{
+    if (!m_recording || !m_stopWhenBack)
+        return;
+    StopRecording();
+    if (m_recording)
+        m_host.showNotice(QStringLiteral("%1 could not be stopped: its recording stays in the camera's memory and was "
+                                         "not opened.")
+                              .arg(m_host.recorderSettings().label));
+    // Said once: the reset that follows drops it.
+    m_stopWhenBack = false;
+}
+
 void CCameraRecorder::ResetRecordState()
 {
-    // A stop that did not go through is tried once more: what the camera recorded is delivered,
-    // or the user is told where it stays.
-    if (m_recording && m_stopWhenBack) {
-        StopRecording();
-        if (m_recording)
-            m_host.showNotice(QStringLiteral("%1 could not be stopped: its recording stays in the camera's memory "
-                                             "and was not opened.")
-                                  .arg(m_host.recorderSettings().label));
-    }
+    FinishPendingStop();
     // Nothing records any more: its playbacks come back.
     if (m_recording)
         m_host.playbacksAside(false);

@@ -408,6 +408,11 @@ void CRecordingSession::PostCameraFinished()
 
 void CRecordingSession::EndRecordingAll()
 {
+    // Stops that did not go through first, master first: the chain stops with its camera and
+    // every recording is delivered before the reset.
+    for (int position = 0; position < kMaxCameras; ++position)
+        if (CCameraRecorder* r = recorder(position))
+            r->FinishPendingStop();
     for (int position = kMaxCameras - 1; position >= 0; --position)
         if (RecordingCamera* c = camera(position))
             c->ResetRecordState();

@@ -863,3 +863,30 @@ TEST_F(CameraMemoryTest, TheRecorderOverItsCamerasFaults)
         QApplication::processEvents();
     }
 }
+
+// A chain whose master would not stop records on; ending the recording everywhere once the master
+// is back stops the chain with it, and every camera's recording opens.
+TEST_F(CameraMemoryTest, AChainWhoseMasterWouldNotStopIsDeliveredWhole)
+{
+    CRecordingSession& session = recording.session;
+    open(0, 20, 50);
+    link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
+    slave = std::make_unique<CCameraView>(&link, session, rig.rig);
+    slaveDoc.addView(slave.get());
+    slave->onInitialUpdate();
+    slave->SetRecordRate(1000);
+    slave->camera()->SetMaxFrames(30);
+    ASSERT_TRUE(session.Record().started) << rec.texts().join('|').toStdString();
+    rig.manual.advanceFrames(40, 1000);
+    emu::HeadFaults refuse;
+    refuse.refuseMode = kModePlayback;
+    head().SetFaults(refuse);
+    session.Stop();
+    EXPECT_EQ(rec.lastText().toStdString(), "Early Return, 0");
+    EXPECT_TRUE(session.recorder(0)->isRecording() && session.recorder(1)->isRecording());
+
+    head().SetFaults({});
+    session.EndRecordingAll();
+    EXPECT_TRUE(waitUntil([&] { return session.camera(0)->playbackView() && session.camera(1)->playbackView(); }));
+    EXPECT_FALSE(session.recorder(0)->isRecording() || session.recorder(1)->isRecording());
+}
