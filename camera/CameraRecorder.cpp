@@ -56,16 +56,24 @@ bool CCameraRecorder::StartRecording()
     if (m_camera->GetMaxFrameCount(&frames) == kCameraOk && frames > 0)
         m_host.recordLengthTaken(frames);
     const RecorderSettings s = m_host.recorderSettings();
-    if (s.tracker) {
-        TrackingMountLink* mount = m_frame.trackingMount();
-        if (!mount || mount->Connect(kTrackingMountBaud) != 1) {
-            if (mount)
-                mount->StopCollection();
-            m_host.showNotice(QStringLiteral("Error: Tracking mount failed to start."));
-            return false;
-        }
+    TrackingMountLink* const mount = s.tracker ? m_frame.trackingMount() : nullptr;
+    if (s.tracker && (!mount || mount->Connect(kTrackingMountBaud) != 1)) {
+        if (mount)
+            mount->StopCollection();
+        m_host.showNotice(QStringLiteral("Error: Tracking mount failed to start."));
+        return false;
     }
+    if (!armAfterMount(s, frames)) {
+        // Nothing records: the mount collects for nobody.
+        if (mount)
+            mount->StopCollection();
+        return false;
+    }
+    return true;
+}
 
+bool CCameraRecorder::armAfterMount(const RecorderSettings& s, int frames)
+{
     // The analog data this camera clocks: scan clock and buffer readied before it arms (the
     // session checked their channels).
     AcquisitionLink* const sync = cameraClockedAcquisition(s);
@@ -147,8 +155,8 @@ void CCameraRecorder::StopRecording()
 {
     if (!m_camera)
         return;
-    m_host.playbacksAside(false);
-    // A camera that does not answer keeps its recording; it is stopped once it answers again.
+    // A camera that does not answer keeps its recording, and its playbacks stay aside; it is
+    // stopped once it answers again.
     if (!m_host.mayStop()) {
         m_stopWhenBack = true;
         return;
@@ -158,10 +166,16 @@ void CCameraRecorder::StopRecording()
         if (TrackingMountLink* mount = m_frame.trackingMount())
             mount->StopCollection();
     m_camera->StopRecord();
-    if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
+    // A camera the chain has stopped already may refuse a second playback mode: it is stopped.
+    int mode = 0;
+    if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed &&
+        !(m_camera->GetMode(&mode) == kCameraOk && mode == kModePlayback)) {
+        // It records on, and its recording is kept until a later stop goes through.
+        m_stopWhenBack = true;
         m_host.showNotice(QStringLiteral("Early Return, %1").arg(s.chainPosition));
         return;
     }
+    m_host.playbacksAside(false);
     m_recording = false;
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
@@ -214,8 +228,25 @@ void CCameraRecorder::EndSyncAcquisition()
         sync->StopSyncAcquisition();
 }
 
+void CCameraRecorder::FinishPendingStop()
+{
+    if (!m_recording || !m_stopWhenBack)
+        return;
+    StopRecording();
+    if (m_recording)
+        m_host.showNotice(QStringLiteral("%1 could not be stopped: its recording stays in the camera's memory and was "
+                                         "not opened.")
+                              .arg(m_host.recorderSettings().label));
+    // Said once: the reset that follows drops it.
+    m_stopWhenBack = false;
+}
+
 void CCameraRecorder::ResetRecordState()
 {
+    FinishPendingStop();
+    // Nothing records any more: its playbacks come back.
+    if (m_recording)
+        m_host.playbacksAside(false);
     if (m_camera) {
         m_camera->StopRecord();
         m_camera->SetMode(kModeIdle, 0, 0, 0);

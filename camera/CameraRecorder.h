@@ -98,7 +98,11 @@ public:
     bool StartRecording();
     // Stops the camera, has its playback opened, and stops the chain with it.
     void StopRecording();
-    // Back to idle after a recording the session ends everywhere.
+    // A stop that did not go through (the camera did not answer, or would not leave record mode)
+    // is tried once more: what it recorded is delivered, or the user is told it stays in the
+    // camera's memory.
+    void FinishPendingStop();
+    // Back to idle after a recording the session ends everywhere; a pending stop is tried first.
     void ResetRecordState();
     int SendTrigger() { return m_camera ? m_camera->Trigger() : kCameraFailed; }
     // The camera ended the recording on its own: it records no more, but the recording is not
@@ -160,6 +164,8 @@ public:
 
 private:
     AcquisitionLink* cameraClockedAcquisition(const RecorderSettings& s) const;
+    // StartRecording once the mount (where it records) collects; false when nothing armed.
+    bool armAfterMount(const RecorderSettings& s, int frames);
 
     FrameLink& m_frame;
     RecorderChainLink& m_chain;

@@ -52,6 +52,7 @@ CCameraView::CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRi
     setUpRecordingMessages();
     registerMenuCommands();
     onMessage(cammsg::WM_CAMERA_NOT_ANSWERING, [this](int64_t, int64_t, fw::PostedMessage&) {
+        m_lostPosted = false;
         cameraAnswers();
         return int64_t(0);
     });

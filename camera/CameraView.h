@@ -570,4 +570,8 @@ private:
     void forgetClosedPlaybacks(const QObject* gone = nullptr);
     // False, saying so once, while the camera does not answer.
     bool cameraAnswers();
+    // A read of its memory failed, maybe inside a paint: nothing modal now, the user is told once
+    // on a later turn.
+    void memoryReadFailed();
+    bool m_lostPosted = false;
 };

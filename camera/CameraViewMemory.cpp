@@ -127,7 +127,7 @@ int64_t CCameraPlaybackLink::readMemoryFrameEx(const MemoryFrameRequest& request
                                   request.rawBayer ? 1 : 0, request.flipHorizontal ? 1 : 0,
                                   request.flipVertical ? 1 : 0, request.rotation, &bytes, destination,
                                   rows) != kCameraOk) {
-        m_view->cameraAnswers();
+        m_view->memoryReadFailed();
         return -1;
     }
     m_view->m_lostSaid = false;
@@ -337,14 +337,14 @@ int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t
     // The camera says how large its frames are now: a larger recording gets a larger buffer.
     int needed = 0;
     if (read(&needed, nullptr) != kCameraOk || needed <= 0) {
-        cameraAnswers();
+        memoryReadFailed();
         return -1;
     }
     if (size_t(needed) > m_memoryFrame.size())
         m_memoryFrame.assign(size_t(needed), 0);
     int got = int(m_memoryFrame.size());
     if (read(&got, m_memoryFrame.data()) != kCameraOk) {
-        cameraAnswers();
+        memoryReadFailed();
         return -1;
     }
     m_lostSaid = false;
@@ -710,6 +710,12 @@ bool CCameraView::Answers()
         UpdateTitle();
     }
     return false;
+}
+
+void CCameraView::memoryReadFailed()
+{
+    if (!std::exchange(m_lostPosted, true))
+        m_sink.post(cammsg::WM_CAMERA_NOT_ANSWERING, 0);
 }
 
 bool CCameraView::cameraAnswers()

@@ -7,6 +7,7 @@
 #include "core/FrameLink.h"
 #include "core/RecordOptions.h"
 #include "core/TimeSyncLink.h"
+#include "platform/framework/Prompt.h"
 #include "video/FileTime.h"
 #include "video/RecordingResult.h"
 
@@ -20,20 +21,20 @@ namespace {
 
 constexpr int kMaxCameras = 8;
 // How long the playbacks of a recording wait for an end that does not come.
-constexpr int kOpenAnywayMs = 10'000;
+constexpr int64_t kOpenAnywayNs = 10'000'000'000;
+constexpr int kOpenAnywayPollMs = 100;
 
 } // namespace
 
 CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acquisition,
                                      std::unique_ptr<RecordingSaver> saver, Clock& clock)
     : m_frame(frame), m_acquisition(acquisition), m_end(frame.recordOptions(), *this),
-      m_cycle(std::make_unique<CAutoDownloadCycle>(&frame, *this, std::move(saver), clock))
+      m_cycle(std::make_unique<CAutoDownloadCycle>(&frame, *this, std::move(saver), clock)), m_clock(clock)
 {
     m_dataTimer.setInterval(300);
     QObject::connect(&m_dataTimer, &QTimer::timeout, &m_posts, [this] { OnRecordDataTimer(); });
-    m_openAnyway.setSingleShot(true);
-    m_openAnyway.setInterval(kOpenAnywayMs);
-    QObject::connect(&m_openAnyway, &QTimer::timeout, &m_posts, [this] { openHeldPlaybacks(); });
+    m_openAnyway.setInterval(kOpenAnywayPollMs);
+    QObject::connect(&m_openAnyway, &QTimer::timeout, &m_posts, [this] { OnOpenAnywayTimer(); });
 }
 
 CRecordingSession::~CRecordingSession() = default;
@@ -412,6 +413,11 @@ void CRecordingSession::PostCameraFinished()
 
 void CRecordingSession::EndRecordingAll()
 {
+    // Stops that did not go through first, master first: the chain stops with its camera and
+    // every recording is delivered before the reset.
+    for (int position = 0; position < kMaxCameras; ++position)
+        if (CCameraRecorder* r = recorder(position))
+            r->FinishPendingStop();
     for (int position = kMaxCameras - 1; position >= 0; --position)
         if (RecordingCamera* c = camera(position))
             c->ResetRecordState();
@@ -455,7 +461,21 @@ void CRecordingSession::recordingResult(int position, std::shared_ptr<RecordingR
         return;
     }
     m_results[size_t(position)] = std::move(result);
+    m_openAnywayDueNs = m_clock.steadyNs() + kOpenAnywayNs;
     m_openAnyway.start();
+}
+
+void CRecordingSession::OnOpenAnywayTimer()
+{
+    if (m_clock.steadyNs() < m_openAnywayDueNs)
+        return;
+    // The corrections come with the end, which is still awaited: they would find nothing to work on.
+    const bool uncorrected = m_end.running();
+    openHeldPlaybacks();
+    if (uncorrected)
+        fw::prompt().show(QStringLiteral("The end of the recording did not arrive: its playback opened with the frame "
+                                         "times and data as the camera recorded them, not corrected."),
+                          QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
 }
 
 void CRecordingSession::openHeldPlaybacks()

@@ -214,6 +214,10 @@ private:
     // complete. An end that never completes (a source that never ends, a camera that went) opens
     // them all the same once this timer runs out: a recording is never lost.
     std::array<std::shared_ptr<RecordingResult>, 8> m_results;
+    // The wait runs on the session's clock, looked at while results are held.
+    Clock& m_clock;
+    int64_t m_openAnywayDueNs = 0;
     QTimer m_openAnyway;
+    void OnOpenAnywayTimer();
     bool m_dataGraph = false;
 };

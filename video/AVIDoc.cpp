@@ -93,13 +93,13 @@ bool CAVIDoc::WriteBinaryDataFile(BinaryDataFile& data, const FrameRange& range)
     return data.WriteBinaryDataFile(path, range);
 }
 
-void CAVIDoc::WriteConfigFile(const CCfgFileInfo& view, const QString& name, int first, int skip,
+bool CAVIDoc::WriteConfigFile(const CCfgFileInfo& view, const QString& name, int first, int skip,
                               int burstOffset) const
 {
     const CCfgFileInfo record = MakeSaveConfig(view, name, GetBaseTitle(), first, skip, burstOffset);
     const QString path = name.isEmpty() ? companionWritePath(pathName(), QStringLiteral("cfg"))
                                         : SaveConfigPath(name, pathName());
-    WriteSequenceConfigFile(path, record);
+    return WriteSequenceConfigFile(path, record);
 }
 
 bool CAVIDoc::LoadTextDataFile(const TextDataImporter& importer) const

@@ -82,7 +82,7 @@ public:
     bool WriteBinaryDataFile(BinaryDataFile& data, const FrameRange& range) const;
     // Rewrites the configuration record beside the video (over the one read, any case) from the
     // view's values `view`, for frames first, first + skip + 1, ... No result: a failure is shown.
-    void WriteConfigFile(const CCfgFileInfo& view, const QString& name, int first, int skip, int burstOffset) const;
+    bool WriteConfigFile(const CCfgFileInfo& view, const QString& name, int first, int skip, int burstOffset) const;
     // Imports the analog text data file(s) beside the video through importer (first file:
     // append false, later spans: append true); true when any import succeeded.
     using TextDataImporter = std::function<bool(const QString& path, bool append)>;

@@ -403,16 +403,25 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
 
     // Companions are named from base, as the readers of the saved files look for them.
     const QString named = base + (asSequence ? QStringLiteral(".bmp") : QStringLiteral(".avi"));
+    // The recording is only saved with the files beside it: the times, the settings and the data
+    // live there, and camera memory holding them is recorded over once the save reports success.
     view->StoreNotesEdits();
-    view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), frames);
-    WriteConfigFile(view->recordForSave(), named, frames.first, 0, -1);
+    bool companions = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), frames);
+    companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, -1) && companions;
     if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
-        WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0));
+        companions = WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0)) && companions;
     ChannelDataLink* data = view->channelData();
     const bool hasData = data && data->dataFrames() > 0;
-    if (hasData && data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first, frames.last, zero) ==
-                       DataFileWrite::Failed)
+    const DataFileWrite written = hasData ? data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first,
+                                                                      frames.last, zero)
+                                          : DataFileWrite::Written;
+    // Too little room has been said already; the next folder may have it.
+    if (written == DataFileWrite::NoRoom)
+        return 2;
+    if (written == DataFileWrite::Failed)
         show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
+    if (!companions || written != DataFileWrite::Written)
+        return 3;
     m_saved = true;
     if (!asSequence) {
         link->addRecentFile(videoPath);

@@ -10,6 +10,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "core/TrackingMountLink.h"
 #include "video/AVIDoc.h"
 #include "video/VideoFileWriter.h"
 #include "video/AVIView.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -129,7 +131,9 @@ struct CameraMemoryTest : ::testing::Test {
     SteppingBoardClock boardClock;
     TestRig rig;
     FakeFrameLink link;
-    TestSession recording{link};
+    // What the session's own timers run on.
+    ManualClock sessionClock;
+    TestSession recording{link, nullptr, sessionClock};
     fw::RecordingPrompt rec;
     fw::ScopedPrompt scoped{rec};
     fw::MainFrame frame;
@@ -596,6 +600,8 @@ TEST_F(CameraMemoryTest, ACountedRecordingOpensItsPlaybackWhenItsEndIsCompleteAn
         EXPECT_TRUE(view->holdsUnsavedRecording()) << "held for the end, it is not saved yet";
         if (cardEnds)
             recording.session.OnTimeSyncFinished();
+        else
+            sessionClock.advanceMs(10'000);
         ASSERT_TRUE(waitUntil([&] { return view->playbackView() != nullptr; }));
         auto* playback = qobject_cast<CAVIView*>(view->playbackView());
         ASSERT_TRUE(playback);
@@ -700,4 +706,193 @@ TEST_F(CameraMemoryTest, TheLastRecordedFrameIsShownAndWrittenAsText)
     }
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     file.remove();
+}
+
+// ---- a camera that fails its recording ----
+
+// A playback that repaints over a camera gone away draws nothing and opens nothing inside the
+// paint: the user is told once, after it.
+TEST_F(CameraMemoryTest, ARepaintOverAnUnpluggedCameraAsksNothingInsideThePaint)
+{
+    open(0, 20, 50);
+    CAVIView* playback = record(20);
+    ASSERT_TRUE(playback);
+    playback->parentFrame()->subWindow()->showNormal();
+    QApplication::processEvents();
+    ASSERT_TRUE(playback->viewport()->isVisible());
+    emu::HeadFaults f;
+    f.disconnectAtFrame = 0;
+    head().SetFaults(f);
+    rec.clear();
+    playback->SetCurrentFrame(3);
+    const int fetched = playback->framesFetched();
+    playback->viewport()->repaint();
+    EXPECT_GT(playback->framesFetched(), fetched) << "read in the paint";
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    const QString lost = CCameraView::CameraLostText(QStringLiteral("Cam"));
+    ASSERT_TRUE(waitUntil([&] { return rec.texts().contains(lost); })) << rec.texts().join('|').toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(rec.texts().count(lost), 1) << rec.texts().join('|').toStdString();
+}
+
+// A recording whose end never comes opens once the session's clock says it waited long enough,
+// and the user is told its frame times and data are not corrected; the late end changes nothing.
+TEST_F(CameraMemoryTest, ARecordingOpenedWithoutItsEndSaysItIsUncorrected)
+{
+    link.options.useGpsIrig = 1;
+    open(0, 20, 50);
+    recording.session.BeginRecordingCount(1);
+    EXPECT_EQ(record(20), nullptr);
+    sessionClock.advanceMs(9'000);
+    QApplication::processEvents();
+    EXPECT_EQ(view->playbackView(), nullptr) << "not before its time";
+    sessionClock.advanceMs(1'000);
+    const QStringList told{QStringLiteral("The end of the recording did not arrive: its playback opened with the "
+                                          "frame times and data as the camera recorded them, not corrected.")};
+    ASSERT_TRUE(waitUntil([&] { return !rec.texts().isEmpty(); }));
+    EXPECT_EQ(rec.texts(), told);
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback);
+    EXPECT_EQ(playback->frameTimes().GetTimeSource(), CCameraView::kTimeAtAcquisition);
+    recording.session.OnTimeSyncFinished();
+    QApplication::processEvents();
+    EXPECT_EQ(rec.texts(), told);
+    EXPECT_EQ(view->playbackView(), playback);
+}
+
+namespace {
+
+// A tracking mount that only knows whether it collects.
+struct CollectingMount : TrackingMountLink {
+    bool collecting = false;
+    int Connect(int) override
+    {
+        collecting = true;
+        return 1;
+    }
+    void StopCollection() override { collecting = false; }
+    bool FindPointingAtTime(double, Pointing&) const override { return false; }
+};
+
+} // namespace
+
+// The recorder over its camera's faults: the playbacks of what it recorded before stay aside while
+// it records; a stop that does not go through keeps the recording, which ending the recording
+// everywhere delivers once the camera is back, or says stays in its memory; an arming that fails
+// stops the tracking mount.
+TEST_F(CameraMemoryTest, TheRecorderOverItsCamerasFaults)
+{
+    enum Fault { NotAnswering, RefusesPlayback, RefusesArming };
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool backBeforeTheEnd;
+        QString toldAtStop;  // the last thing said
+        QString toldAtEnd;   // the last thing said; none: nothing
+    };
+    const QString lost = CCameraView::CameraLostText(QStringLiteral("Cam"));
+    const QString kept = QStringLiteral("Cam could not be stopped: its recording stays in the camera's memory and "
+                                        "was not opened.");
+    const Case cases[] = {
+        {"does not answer, back", NotAnswering, true, lost, {}},
+        {"does not answer, still gone", NotAnswering, false, lost, kept},
+        {"playback mode fails once", RefusesPlayback, true, QStringLiteral("Early Return, 0"), {}},
+        {"playback mode keeps failing", RefusesPlayback, false, QStringLiteral("Early Return, 0"), kept},
+        {"tracker on, then arming fails", RefusesArming, false, {}, {}},
+    };
+    CRecordingSession& session = recording.session;
+    CollectingMount mount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.options.useCameraTracker = 1;
+        link.mount = &mount;
+        open(0, 10, 50);
+        view->setReplaceMode(false);
+        ASSERT_TRUE(session.Record().started);
+        rig.manual.advanceFrames(20, 1000);
+        session.Stop();
+        ASSERT_TRUE(waitUntil([&] { return session.camera(0)->playbackView(); }));
+        const fw::View* earlier = session.camera(0)->playbackView();
+        const QPointer<QMdiSubWindow> aside = earlier->parentFrame()->subWindow();
+        // What it recorded opened as its newest playback.
+        const auto delivered = [&] {
+            const fw::View* newest = session.camera(0)->playbackView();
+            return newest && newest != earlier;
+        };
+        rec.clear();
+        if (c.fault == RefusesArming) {
+            emu::HeadFaults refuse;
+            refuse.refuseMode = kModeRecord;
+            head().SetFaults(refuse);
+            EXPECT_FALSE(session.Record().started);
+            EXPECT_FALSE(mount.collecting) << "the mount stops with the arming";
+        } else {
+            ASSERT_TRUE(session.Record().started);
+            EXPECT_TRUE(mount.collecting);
+            ASSERT_TRUE(aside);
+            EXPECT_FALSE(aside->isEnabled()) << "aside while it records";
+            rig.manual.advanceFrames(20, 1000);
+            emu::HeadFaults f;
+            if (c.fault == NotAnswering)
+                f.disconnectAtFrame = head().CurrentFrame();
+            else
+                f.refuseMode = kModePlayback;
+            head().SetFaults(f);
+            session.Stop();
+            QApplication::processEvents();
+            EXPECT_EQ(rec.lastText().toStdString(), c.toldAtStop.toStdString()) << rec.texts().join('|').toStdString();
+            EXPECT_TRUE(session.recorder(0)->isRecording()) << "kept while the camera records";
+            EXPECT_FALSE(aside->isEnabled()) << "aside while it still records";
+            if (c.backBeforeTheEnd) {
+                head().Reconnect();
+                head().SetFaults({});
+            }
+            rec.clear();
+            session.EndRecordingAll();
+            EXPECT_EQ(rec.lastText().toStdString(), c.toldAtEnd.toStdString()) << rec.texts().join('|').toStdString();
+        }
+        if (c.fault != RefusesArming && c.backBeforeTheEnd)
+            EXPECT_TRUE(waitUntil(delivered));
+        else
+            EXPECT_FALSE(delivered());
+        EXPECT_FALSE(session.recorder(0)->isRecording());
+        ASSERT_TRUE(aside);
+        EXPECT_TRUE(aside->isEnabled()) << "back once it no longer records";
+
+        head().Reconnect();
+        head().SetFaults({});
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        view->OnDestroy();
+        view.reset();
+        for (QMdiSubWindow* sub : frame.mdiArea()->subWindowList())
+            sub->close();
+        QApplication::processEvents();
+    }
+}
+
+// A chain whose master would not stop records on; ending the recording everywhere once the master
+// is back stops the chain with it, and every camera's recording opens.
+TEST_F(CameraMemoryTest, AChainWhoseMasterWouldNotStopIsDeliveredWhole)
+{
+    CRecordingSession& session = recording.session;
+    open(0, 20, 50);
+    link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
+    slave = std::make_unique<CCameraView>(&link, session, rig.rig);
+    slaveDoc.addView(slave.get());
+    slave->onInitialUpdate();
+    slave->SetRecordRate(1000);
+    slave->camera()->SetMaxFrames(30);
+    ASSERT_TRUE(session.Record().started) << rec.texts().join('|').toStdString();
+    rig.manual.advanceFrames(40, 1000);
+    emu::HeadFaults refuse;
+    refuse.refuseMode = kModePlayback;
+    head().SetFaults(refuse);
+    session.Stop();
+    EXPECT_EQ(rec.lastText().toStdString(), "Early Return, 0");
+    EXPECT_TRUE(session.recorder(0)->isRecording() && session.recorder(1)->isRecording());
+
+    head().SetFaults({});
+    session.EndRecordingAll();
+    EXPECT_TRUE(waitUntil([&] { return session.camera(0)->playbackView() && session.camera(1)->playbackView(); }));
+    EXPECT_FALSE(session.recorder(0)->isRecording() || session.recorder(1)->isRecording());
 }

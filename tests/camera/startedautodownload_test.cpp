@@ -54,6 +54,20 @@ protected:
         fw::control<QAbstractButton>(page, CAutoDownloadPanel::IDC_ACTIVATE)->click();
         QApplication::processEvents();
     }
+    // Engages the automatic trigger's cycle of one camera for that many recordings into folder;
+    // whether it ended.
+    bool runCycle(const QString& folder, int resetTimes, CCameraView* view)
+    {
+        AutoDownloadOptions& o = frame->autoDownloadOptions();
+        o.autoTrigger = true;
+        activate(folder);
+        auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+        if (!dialog)
+            return false;
+        o.resetTimes = resetTimes;
+        fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
+        return waitWhileMoving([&] { return !o.engaged; }, [&] { return progressOf(folder, {view}); });
+    }
     // What moves while the mode records and saves: the cameras' states and frames, the files and
     // their sizes.
     static QString progressOf(const QString& folder, std::initializer_list<CCameraView*> views)
@@ -224,15 +238,7 @@ TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)
     d.rangeTo = 4;
     const QString folder = dir.file("seq") + QLatin1Char('/');
     QDir().mkpath(folder);
-    AutoDownloadOptions& o = frame->autoDownloadOptions();
-    o.autoTrigger = true;
-    activate(folder);
-    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
-    ASSERT_TRUE(dialog);
-    o.resetTimes = 1;
-    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_ENGAGE)->click();
-    ASSERT_TRUE(waitWhileMoving([&] { return !o.engaged; }, [&] { return progressOf(folder, {view}); }))
-        << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(runCycle(folder, 1, view)) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     const int frames = view->framesRecorded();
     ASSERT_GE(frames, 100) << "wider than the range's 10";
@@ -241,6 +247,28 @@ TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)
     for (int k = 0; k < 10; ++k)
         expected << QStringLiteral("run_cam0-1_%1.bmp").arg(k, digits, 10, QLatin1Char('0'));
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name), expected);
+}
+
+// A file beside the video that cannot be written fails the save: the cycle ends and says so, and
+// the recording stays in the camera's memory instead of being recorded over.
+TEST_F(StartedAutoDownloadTest, AFailedCompanionFailsTheSaveAndKeepsTheMemory)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->camera()->SetMaxFrames(60);
+    view->setTriggerPosition(50);
+    const QString folder = dir.file("companion") + QLatin1Char('/');
+    // A folder where the binary data file goes: it cannot be written.
+    QDir().mkpath(folder + QStringLiteral("run_cam0-1.au3"));
+    ASSERT_TRUE(runCycle(folder, 2, view)) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rec.texts(), (QStringList{QStringLiteral("Could not create binary file."),
+                                        QStringLiteral("The recording of %1 could not be saved.").arg(view->cameraLabel()),
+                                        QStringLiteral("Auto-Download has stopped; the recordings not saved are kept "
+                                                       "in camera memory.")}))
+        << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(view->isRecording());
+    EXPECT_TRUE(view->playbackView()) << "kept to be saved by hand";
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("run_cam0-2.avi"))) << "not armed again over it";
 }
 
 // Record hides every camera's colour adjustment dialog before the cameras arm.
