@@ -7,7 +7,6 @@
 #include "core/FrameLink.h"
 #include "core/RecordOptions.h"
 #include "core/TimeSyncLink.h"
-#include "platform/framework/Prompt.h"
 #include "video/FileTime.h"
 #include "video/RecordingResult.h"
 
@@ -473,9 +472,9 @@ void CRecordingSession::OnOpenAnywayTimer()
     const bool uncorrected = m_end.running();
     openHeldPlaybacks();
     if (uncorrected)
-        fw::prompt().show(QStringLiteral("The end of the recording did not arrive: its playback opened with the frame "
-                                         "times and data as the camera recorded them, not corrected."),
-                          QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        m_frame.showRecordingNotice(QStringLiteral("The end of the recording did not arrive: its playback opened "
+                                                   "with the frame times and data as the camera recorded them, "
+                                                   "not corrected."));
 }
 
 void CRecordingSession::openHeldPlaybacks()

@@ -164,6 +164,8 @@ public:
     virtual void selectPanelTab(int tab) = 0;
     // A camera warns that it runs too hot: the frame shows its notice when overheat protection is on.
     virtual void showOverheatNotice() = 0;
+    // A recording's notice that no camera window carries (the session's own): the frame shows it.
+    virtual void showRecordingNotice(const QString& text) = 0;
     // The automatic-download mode is on (its control dialog is up).
     virtual bool autoDownloadActive() const = 0;
     virtual AutoDownloadOptions& autoDownloadOptions() = 0;

@@ -321,6 +321,7 @@ public:
     RecordPageLink* recordPage() const override { return m_recordPage; }
     void selectPanelTab(int tab) override;
     void showOverheatNotice() override;
+    void showRecordingNotice(const QString& text) override;
     // The overheat notice, made hidden at start-up.
     QDialog* overheatNotice() const { return m_overheatNotice; }
     // The Record page registers itself here while it exists.

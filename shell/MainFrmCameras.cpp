@@ -253,6 +253,11 @@ void CMainFrame::showOverheatNotice()
     m_overheatNotice->raise();
 }
 
+void CMainFrame::showRecordingNotice(const QString& text)
+{
+    fw::prompt().show(text, QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+}
+
 bool CMainFrame::holdsUnsavedCameraRecording() const
 {
     for (fw::ChildFrame* f : m_childWalk->frames())

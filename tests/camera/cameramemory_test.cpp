@@ -32,6 +32,10 @@
 
 namespace {
 
+// What closing a playback of camera memory asks while that memory holds its only copy.
+const QStringList kClosePlaybackAsks{
+    QStringLiteral("Closing playback window will erase currently opened camera images and analysis. Continue?")};
+
 struct CameraMemoryTest : ::testing::Test {
     CameraMemoryTest() : rig(QStringLiteral("board,board-colour"))
     {
@@ -181,8 +185,10 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         const int capture = head().CaptureCount() - 1;
         for (const int k : {0, c.triggerFrame, 19})
             EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
-        // As the program closes a camera: its playback first.
+        // As the program closes a camera: its playback first, which asks, as nothing saved it.
         close(playback);
+        EXPECT_EQ(rec.texts(), kClosePlaybackAsks);
+        rec.clear();
         view->OnDestroy();
         view.reset();
     }
@@ -222,6 +228,10 @@ TEST_F(CameraMemoryTest, TheSessionAloneRecordsTriggersAndStopsIntoAPlayback)
             EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
         if (!triggered)
             break;
+        // Its playback first, as the program closes a camera; nothing saved it, so it asks.
+        close(playback);
+        EXPECT_EQ(rec.texts(), kClosePlaybackAsks);
+        rec.clear();
         view->OnDestroy();
         view.reset();
     }
@@ -293,8 +303,7 @@ TEST_F(CameraMemoryTest, ClosingTheNewestPlaybackInReplaceModeFreesItsBuffer)
     link.setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
     rec.script(fw::Answer::Yes);
     close(second);
-    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Closing playback window will erase currently opened camera "
-                                                      "images and analysis. Continue?")});
+    EXPECT_EQ(rec.texts(), kClosePlaybackAsks);
     EXPECT_EQ(head().CaptureCount(), 1) << "its buffer is free for the next recording";
     // The freeing happened once: the older buffer is kept when its playback closes.
     rec.script(fw::Answer::Yes);
@@ -358,8 +367,7 @@ TEST_F(CameraMemoryTest, AnOlderBufferPlaysBackItsOwnFramesAtItsOwnSize)
     for (int k = 0; k < 10; ++k)
         EXPECT_EQ(frameOf(reopened, k), recorded(1, k)) << k;
     EXPECT_EQ(view->OpenBufferPlayback(2), QStringLiteral("Playback view for buffer 2 already open."));
-    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Closing playback window will erase currently opened camera "
-                                                      "images and analysis. Continue?")});
+    EXPECT_EQ(rec.texts(), kClosePlaybackAsks);
 }
 
 TEST_F(CameraMemoryTest, MemoryIsNeverFreedUnderAPlaybackThatStaysOpen)
@@ -749,14 +757,15 @@ TEST_F(CameraMemoryTest, ARecordingOpenedWithoutItsEndSaysItIsUncorrected)
     sessionClock.advanceMs(1'000);
     const QStringList told{QStringLiteral("The end of the recording did not arrive: its playback opened with the "
                                           "frame times and data as the camera recorded them, not corrected.")};
-    ASSERT_TRUE(waitUntil([&] { return !rec.texts().isEmpty(); }));
-    EXPECT_EQ(rec.texts(), told);
+    ASSERT_TRUE(waitUntil([&] { return !link.recordingNotices.isEmpty(); }));
+    EXPECT_EQ(link.recordingNotices, told);
     auto* playback = qobject_cast<CAVIView*>(view->playbackView());
     ASSERT_TRUE(playback);
     EXPECT_EQ(playback->frameTimes().GetTimeSource(), CCameraView::kTimeAtAcquisition);
     recording.session.OnTimeSyncFinished();
     QApplication::processEvents();
-    EXPECT_EQ(rec.texts(), told);
+    EXPECT_EQ(link.recordingNotices, told);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     EXPECT_EQ(view->playbackView(), playback);
 }
 

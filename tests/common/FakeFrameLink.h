@@ -190,6 +190,8 @@ struct FakeFrameLink : FrameLink {
     void selectPanelTab(int tab) override { tabsSelected.push_back(tab); }
     int overheatNotices = 0;
     void showOverheatNotice() override { ++overheatNotices; }
+    QStringList recordingNotices;
+    void showRecordingNotice(const QString& text) override { recordingNotices << text; }
     bool autoDownloadMode = false;
     AutoDownloadOptions autoDownloadValues;
     bool autoDownloadActive() const override { return autoDownloadMode; }
