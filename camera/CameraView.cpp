@@ -113,7 +113,7 @@ void CCameraView::fail(const QString& message)
 void CCameraView::onInitialUpdate()
 {
     fw::View::onInitialUpdate();
-    const FrameLink::CameraOpening opening = m_frame ? m_frame->cameraBeingOpened() : FrameLink::CameraOpening{};
+    const CameraOpening& opening = m_opening;
     if (opening.index < 0 || opening.index > 8) {
         m_creationFailed = true;
         m_closing = true;

@@ -13,6 +13,7 @@
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
+#include "core/CameraOpening.h"
 #include "core/ImageViewInfo.h"
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
@@ -48,6 +49,7 @@ class CCameraView : public fw::View,
                     public CameraDialogHost,
                     public fw::MessageTarget,
                     public ImageViewInfo,
+                    public CameraOpeningTarget,
                     private CameraRecorderHost {
     Q_OBJECT
 public:
@@ -56,6 +58,8 @@ public:
     CCameraRig& rig() const { return m_rig; }
     ~CCameraView() override;
 
+    // The camera it opens at its first update.
+    void openCameraOnUpdate(const CameraOpening& opening) override { m_opening = opening; }
     void onInitialUpdate() override;
     // The active camera window's display settings are the ones the Image Settings dialog edits.
     void onActivateView(bool activate, fw::View* activated, fw::View* deactivated) override;
@@ -411,6 +415,7 @@ private:
     CCameraRecorder* m_recorder = nullptr;
     fw::OwnedMessageSink m_sink{this};
 
+    CameraOpening m_opening;
     int m_cameraType = 0;
     int m_cameraNumber = 0;
     int m_listIndex = -1;

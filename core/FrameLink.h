@@ -131,16 +131,6 @@ public:
     virtual void setDaqControlDataRate(int samplesPerFrame, int frameRate) = 0;
 
     // ---- Cameras ----
-    // The camera the camera menu is opening: its entry (0-7; -1 when none), the entry's camera type,
-    // number and label, and the chain position the new window takes.
-    struct CameraOpening {
-        int index = -1;
-        int type = 0;
-        int number = 0;
-        QString label;
-        int chainPosition = 0;
-    };
-    virtual CameraOpening cameraBeingOpened() const = 0;
     // The "camera open" flag of a camera entry.
     virtual void setCameraOpen(int index, bool open) = 0;
     // A camera entry's label changed: the frame keeps it and rebuilds the camera menu's entry.

@@ -3,6 +3,7 @@
 // dialogs, the title, files dropped or handed over, and the close checks.
 #include "platform/framework/MainFrame.h"
 #include "core/AutoDownloadOptions.h"
+#include "core/CameraOpening.h"
 #include "core/FrameLink.h"
 #include "core/RecordOptions.h"
 #include "camera/RecordingSession.h"
@@ -216,7 +217,9 @@ private:
     QMenu* createCameraMenu();
     QString cameraMenuText(int index) const;
     void OnCameraN(int index);
-    void OpenCamera();
+    void OpenCamera(const CameraOpening& opening);
+    // A new document of a template, prepared before its views' first update.
+    fw::Document* openPreparedDocument(int templateId, const std::function<void(fw::Document&)>& prepare);
     // The video window's menus (MainFrmVideoMenus.cpp): the frame's own, with the video's commands.
     QList<QMenu*> createVideoMenus(QMenu* file, QMenu* tools, QMenu* window, QMenu* help);
     // The spreadsheet analysis window's menus (MainFrmAnalysisMenus.cpp).
@@ -273,8 +276,6 @@ private:
     // Set by the window's first paint: the live control-panel pages are built after it.
     bool m_painted = false;
     QObject m_pageWatch;
-    int m_openingCamera = -1;
-    int m_openingPosition = 0;
     QMenu* m_cameraMenu = nullptr;
     // Client size of the last video window closed, for the next one.
     QSize m_playerWindowSize;
@@ -303,7 +304,6 @@ public:
     double syncedPlaybackRate() const override;
     PlayPanelLink* playPanel() const override;
     void openDataGraph(PlaybackViewLink* view) override;
-    CameraOpening cameraBeingOpened() const override;
     void setCameraOpen(int index, bool open) override;
     void setCameraLabel(int index, const QString& label) override;
     CameraViewLink* activeCameraView() const override { return CChildWalk::cameraView(activeChildFrame()); }

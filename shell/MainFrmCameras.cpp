@@ -67,32 +67,27 @@ QMenu* CMainFrame::createCameraMenu()
 
 void CMainFrame::OnCameraN(int index)
 {
+    if (!m_app || index < 0 || index >= int(m_app->cameras.size()))
+        return;
+    const CTavroApp::CameraEntry& entry = m_app->cameras[size_t(index)];
     // The lowest chain position no open camera holds: with position 0 closed and 1 still open the
     // next camera becomes the master again, never a second position 1.
     int position = 0;
     while (GetCameraViewByPosition(position))
         ++position;
-    m_openingCamera = index;
-    m_openingPosition = position;
-    OpenCamera();
+    OpenCamera(CameraOpening{index, entry.type, entry.number, entry.label, position});
 }
 
-void CMainFrame::OpenCamera()
+void CMainFrame::OpenCamera(const CameraOpening& opening)
 {
-    const int index = m_openingCamera;
-    if (!m_app || index < 0 || index >= int(m_app->cameras.size()))
-        return;
-    if (m_openingPosition != 0) {
+    if (opening.chainPosition != 0) {
         const QStringList refusals = m_session.CheckChainJoin(m_startPanel != nullptr);
         for (const QString& refusal : refusals)
             fw::prompt().show(refusal, QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-        if (!refusals.isEmpty()) {
-            m_openingCamera = -1;
+        if (!refusals.isEmpty())
             return;
-        }
     }
-    fw::Document* doc = openNewDocument(ids::IDR_CAMERA);
-    m_openingCamera = -1;
+    fw::Document* doc = openPreparedDocument(ids::IDR_CAMERA, [&opening](fw::Document& d) { GiveCameraOpening(d, opening); });
     if (!doc)
         return;
     // The new document's own view says whether its camera could be made.
@@ -104,25 +99,11 @@ void CMainFrame::OpenCamera()
         doc->onCloseDocument();
         return;
     }
-    doc->setTitle(QStringLiteral("%1, Chain Position %2 [LIVE]").arg(m_app->cameras[size_t(index)].label).arg(camera->chainPosition() + 1));
-    setCameraOpen(index, true);
+    doc->setTitle(QStringLiteral("%1, Chain Position %2 [LIVE]").arg(opening.label).arg(camera->chainPosition() + 1));
+    setCameraOpen(opening.index, true);
     // New users are shown how to cable what they just opened, until they tick "do not show".
     if (systemConfig().AutoShowConnectAsst())
         OnConnectionAssistant();
-}
-
-FrameLink::CameraOpening CMainFrame::cameraBeingOpened() const
-{
-    CameraOpening opening;
-    if (!m_app || m_openingCamera < 0 || m_openingCamera >= int(m_app->cameras.size()))
-        return opening;
-    const CTavroApp::CameraEntry& entry = m_app->cameras[size_t(m_openingCamera)];
-    opening.index = m_openingCamera;
-    opening.type = entry.type;
-    opening.number = entry.number;
-    opening.label = entry.label;
-    opening.chainPosition = m_openingPosition;
-    return opening;
 }
 
 QString CMainFrame::cameraMenuText(int index) const
@@ -225,12 +206,17 @@ void CMainFrame::OnTimeSyncMessage(int message)
 
 fw::Document* CMainFrame::openCameraPlayback(const CameraPlaybackRequest& request)
 {
+    return openPreparedDocument(ids::IDR_VIDEO, [&request](fw::Document& doc) { GiveCameraPlayback(doc, request); });
+}
+
+fw::Document* CMainFrame::openPreparedDocument(int templateId, const std::function<void(fw::Document&)>& prepare)
+{
     fw::DocManager* docs = m_app ? m_app->docManager() : nullptr;
     if (!docs)
         return nullptr;
     for (fw::DocTemplate* t : docs->templates())
-        if (t->resourceId() == ids::IDR_VIDEO)
-            return t->openNewDocument([&request](fw::Document& doc) { GiveCameraPlayback(doc, request); });
+        if (t->resourceId() == templateId)
+            return t->openNewDocument(prepare);
     return nullptr;
 }
 

@@ -3,8 +3,6 @@
 #include "shell/MainFrm.h"
 
 #include "platform/framework/ChildFrame.h"
-#include "platform/framework/DocManager.h"
-#include "platform/framework/DocTemplate.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/View.h"
@@ -22,13 +20,7 @@
 
 fw::Document* CMainFrame::openNewDocument(int templateId)
 {
-    fw::DocManager* docs = m_app ? m_app->docManager() : nullptr;
-    if (!docs)
-        return nullptr;
-    for (fw::DocTemplate* t : docs->templates())
-        if (t->resourceId() == templateId)
-            return t->openDocumentFile(QString());
-    return nullptr;
+    return openPreparedDocument(templateId, {});
 }
 
 PlaybackViewLink* CMainFrame::activePlaybackView() const

@@ -3,8 +3,10 @@
 // same time, and a rig over an emulated bench on it with its locks in a test folder.
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraRig.h"
+#include "camera/CameraView.h"
 #include "camera/RecordingSession.h"
 #include "camera/scopira/ScopiraModels.h"
+#include "core/CameraOpening.h"
 #include "common/TestFiles.h"
 #include "platform/time/Clock.h"
 #include "tests/common/camera/CameraMemorySaver.h"
@@ -137,3 +139,15 @@ public:
 private:
     std::atomic<int64_t> m_ns{0};
 };
+
+// A camera window of a document, opened the way the frame opens one: given its camera, then its
+// first update.
+inline std::unique_ptr<CCameraView> OpenCameraView(FrameLink& link, CRecordingSession& session, CCameraRig& rig,
+                                                   fw::Document& doc, const CameraOpening& opening)
+{
+    auto view = std::make_unique<CCameraView>(&link, session, rig);
+    doc.addView(view.get());
+    view->openCameraOnUpdate(opening);
+    view->onInitialUpdate();
+    return view;
+}

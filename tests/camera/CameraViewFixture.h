@@ -80,12 +80,9 @@ struct CameraViewFixture : ::testing::Test {
     {
         const CameraSlot& s = rig.rig.cameraSlots().at(size_t(slot));
         const int position = int(chain.size());
-        link.opening = {slot, s.type, s.number, s.label, position};
-        views.push_back(std::make_unique<CCameraView>(&link, session(), rig.rig));
-        CCameraView* view = views.back().get();
         docs.push_back(std::make_unique<CCameraDoc>());
-        docs.back()->addView(view);
-        view->onInitialUpdate();
+        views.push_back(OpenCameraView(link, session(), rig.rig, *docs.back(), {slot, s.type, s.number, s.label, position}));
+        CCameraView* view = views.back().get();
         chain[position] = view;
         if (view->camera())
             view->camera()->SetMaxFrames(length);

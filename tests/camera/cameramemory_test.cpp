@@ -64,10 +64,7 @@ struct CameraMemoryTest : ::testing::Test {
     CCameraView* open(int number, int length, int percent, int width = 256, int height = 64)
     {
         number_ = number;
-        link.opening = {number, 2, number, QStringLiteral("Cam"), 0};
-        view = std::make_unique<CCameraView>(&link, recording.session, rig.rig);
-        doc.addView(view.get());
-        view->onInitialUpdate();
+        view = OpenCameraView(link, recording.session, rig.rig, doc, {number, 2, number, QStringLiteral("Cam"), 0});
         view->SetRecordRate(1000);
         view->SetImageSize(width, height);
         view->FitWindowToImage(true);
@@ -410,10 +407,7 @@ TEST_F(CameraMemoryTest, APlaybackOutlivesItsCameraWindowAndReadsNothing)
 TEST_F(CameraMemoryTest, AChainThatRecordsAgainClosesThePlaybackItRecordsOver)
 {
     open(0, 10, 50);
-    link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
-    slave = std::make_unique<CCameraView>(&link, recording.session, rig.rig);
-    slaveDoc.addView(slave.get());
-    slave->onInitialUpdate();
+    slave = OpenCameraView(link, recording.session, rig.rig, slaveDoc, {1, 2, 1, QStringLiteral("Cam2"), 1});
     ASSERT_TRUE(view->StartRecording());
     ASSERT_TRUE(slave->StartRecording());
     emu::HeadFaults refuse;
@@ -553,10 +547,7 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         if (head().CaptureCount() > 0)
             rec.setDefaultAnswer(fw::Answer::Yes);  // the memory held from the round before is freed
         open(0, 20, 50);
-        link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
-        slave = std::make_unique<CCameraView>(&link, recording.session, rig.rig);
-        slaveDoc.addView(slave.get());
-        slave->onInitialUpdate();
+        slave = OpenCameraView(link, recording.session, rig.rig, slaveDoc, {1, 2, 1, QStringLiteral("Cam2"), 1});
         slave->SetRecordRate(1000);
         slave->camera()->SetMaxFrames(30);
         slave->setTriggerPosition(50);
@@ -885,10 +876,7 @@ TEST_F(CameraMemoryTest, AChainWhoseMasterWouldNotStopIsDeliveredWhole)
 {
     CRecordingSession& session = recording.session;
     open(0, 20, 50);
-    link.opening = {1, 2, 1, QStringLiteral("Cam2"), 1};
-    slave = std::make_unique<CCameraView>(&link, session, rig.rig);
-    slaveDoc.addView(slave.get());
-    slave->onInitialUpdate();
+    slave = OpenCameraView(link, session, rig.rig, slaveDoc, {1, 2, 1, QStringLiteral("Cam2"), 1});
     slave->SetRecordRate(1000);
     slave->camera()->SetMaxFrames(30);
     ASSERT_TRUE(session.Record().started) << rec.texts().join('|').toStdString();

@@ -51,12 +51,9 @@ struct CameraRecordingTest : ::testing::Test {
     CCameraView* open(int number, int length = 100, int percent = 50)
     {
         const int position = int(chain.size());
-        link.opening = {number, 2, number, QStringLiteral("Cam"), position};
-        views.push_back(std::make_unique<CCameraView>(&link, recording.session, rig.rig));
-        CCameraView* view = views.back().get();
         docs.push_back(std::make_unique<CCameraDoc>());
-        docs.back()->addView(view);
-        view->onInitialUpdate();
+        views.push_back(OpenCameraView(link, recording.session, rig.rig, *docs.back(), {number, 2, number, QStringLiteral("Cam"), position}));
+        CCameraView* view = views.back().get();
         view->installEventFilter(&tap);
         chain[position] = view;
         view->camera()->SetMaxFrames(length);

@@ -18,11 +18,7 @@ struct CameraViewTest : ::testing::Test {
     // A view opened for a camera entry, without a window around it.
     std::unique_ptr<CCameraView> open(int type, int number, int position = 0, QString label = QStringLiteral("Cam"))
     {
-        link.opening = {0, type, number, label, position};
-        auto view = std::make_unique<CCameraView>(&link, recording.session, rig.rig);
-        doc.addView(view.get());
-        view->onInitialUpdate();
-        return view;
+        return OpenCameraView(link, recording.session, rig.rig, doc, {0, type, number, label, position});
     }
     TestRig rig;
     FakeFrameLink link;

@@ -165,14 +165,12 @@ struct FakeFrameLink : FrameLink {
     TrackingMountLink* mount = nullptr;
 
     // Cameras: what a camera window reads of the frame, and what it asks of it.
-    CameraOpening opening;
     std::vector<std::pair<int, bool>> cameraOpenFlags;
     std::vector<int> camerasClosed;
     CRecordOptions options;
     double viewZoom = 0.0;
     std::vector<double> currentZooms;
     int settingsChanges = 0;
-    CameraOpening cameraBeingOpened() const override { return opening; }
     void setCameraOpen(int index, bool open) override { cameraOpenFlags.emplace_back(index, open); }
     void setCameraLabel(int index, const QString& label) override { cameraLabels[index] = label; }
     std::map<int, QString> cameraLabels;
