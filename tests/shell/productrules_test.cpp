@@ -1,6 +1,7 @@
 // Rules every product source keeps (all folders but tests/, bench/ and fuzz/): no std::function
 // member with a default initialiser or one its constructor fills in, whose default silently stands
-// in for a collaborator nobody handed over, and no feature that only says it is missing.
+// in for a collaborator nobody handed over, no feature that only says it is missing, and no opening
+// parked on the frame for the new window to read back.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -243,4 +244,17 @@ TEST(ProductRules, NoFunctionMemberWithADefaultAndNoMissingFeature)
     }
     EXPECT_TRUE(defaulted.empty()) << "std::function members with a default:\n" << report(defaulted);
     EXPECT_TRUE(missing.empty()) << "features that say they are missing:\n" << report(missing);
+}
+
+// A new window is handed what it opens before its first update; none reads it back from the frame.
+TEST(ProductRules, NoOpeningParkedOnTheFrame)
+{
+    const std::vector<Line> lines = productLines(QStringLiteral(TAVRO_SOURCE_DIR));
+    ASSERT_GT(lines.size(), 10000u) << "the sources were not found under " << TAVRO_SOURCE_DIR;
+    std::vector<Line> parked;
+    for (const Line& l : lines)
+        for (const char* name : {"cameraBeingOpened", "m_openingCamera", "m_openingPosition"})
+            if (l.text.contains(QLatin1String(name)))
+                parked.push_back(l);
+    EXPECT_TRUE(parked.empty()) << "openings parked on the frame:\n" << report(parked);
 }
