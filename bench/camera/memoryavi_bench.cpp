@@ -21,6 +21,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/avi/BitmapInfo.h"
 #include "tests/common/FakeFrameLink.h"
+#include "tests/common/camera/OpenCameraView.h"
 #include "video/CameraMemoryStream.h"
 
 #include <benchmark/benchmark.h>
@@ -66,10 +67,7 @@ struct Recorded {
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
         bench->Configure(QStringLiteral("board"));
-        link.opening = {0, 2, 0, QStringLiteral("Bench"), 0};
-        view = std::make_unique<CCameraView>(&link, session.session, rig);
-        doc.addView(view.get());
-        view->onInitialUpdate();
+        view = OpenCameraView(link, session.session, rig, doc, {0, 2, 0, QStringLiteral("Bench"), 0});
         view->SetRecordRate(kRate);
         view->SetImageSize(kWidth, kHeight);
         view->FitWindowToImage(true);

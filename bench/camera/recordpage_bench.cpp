@@ -16,6 +16,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/MainFrame.h"
 #include "tests/common/FakeFrameLink.h"
+#include "tests/common/camera/OpenCameraView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,11 +53,9 @@ struct Cameras {
         bench->boardSystem();
         clock.advanceMs(1000);
         for (int i = 0; i < count; ++i) {
-            link.opening = {i, 2, i, QStringLiteral("Bench %1").arg(i + 1), i};
-            views.push_back(std::make_unique<CCameraView>(&link, session.session, rig));
             docs.push_back(std::make_unique<CCameraDoc>());
-            docs.back()->addView(views.back().get());
-            views.back()->onInitialUpdate();
+            views.push_back(OpenCameraView(link, session.session, rig, *docs.back(),
+                                           {i, 2, i, QStringLiteral("Bench %1").arg(i + 1), i}));
         }
         link.window = &main;
         auto* child = new fw::ChildFrame;

@@ -10,6 +10,7 @@
 #include "common/TestFiles.h"
 #include "platform/time/Clock.h"
 #include "tests/common/camera/CameraMemorySaver.h"
+#include "tests/common/camera/OpenCameraView.h"
 #include "tests/common/camera/EmulatedCamera.h"
 #include "tests/camera/NoAcquisition.h"
 
@@ -140,14 +141,3 @@ private:
     std::atomic<int64_t> m_ns{0};
 };
 
-// A camera window of a document, opened the way the frame opens one: given its camera, then its
-// first update.
-inline std::unique_ptr<CCameraView> OpenCameraView(FrameLink& link, CRecordingSession& session, CCameraRig& rig,
-                                                   fw::Document& doc, const CameraOpening& opening)
-{
-    auto view = std::make_unique<CCameraView>(&link, session, rig);
-    doc.addView(view.get());
-    view->openCameraOnUpdate(opening);
-    view->onInitialUpdate();
-    return view;
-}
