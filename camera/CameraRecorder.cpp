@@ -22,15 +22,10 @@ CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Cam
 // The camera's threads end here, before the window they post to goes.
 CCameraRecorder::~CCameraRecorder() = default;
 
-AcquisitionLink* CCameraRecorder::cameraClockedAcquisition(const RecorderSettings& s) const
-{
-    AcquisitionLink* acquisition = s.dataOwner ? m_frame.standAloneAcquisition() : nullptr;
-    return acquisition && !acquisition->useStandAloneData() ? acquisition : nullptr;
-}
-
 AcquisitionLink* CCameraRecorder::cameraClockedAcquisition() const
 {
-    return cameraClockedAcquisition(m_host.recorderSettings());
+    AcquisitionLink* acquisition = m_settings.dataOwner ? m_frame.standAloneAcquisition() : nullptr;
+    return acquisition && !acquisition->useStandAloneData() ? acquisition : nullptr;
 }
 
 int CCameraRecorder::recordedBufferCount() const
@@ -54,8 +49,9 @@ bool CCameraRecorder::StartRecording()
     // The length the camera records with, wherever it was set: the copy taken below is what
     // closing this recording's playback gives back to the camera.
     if (m_camera->GetMaxFrameCount(&frames) == kCameraOk && frames > 0)
-        m_host.recordLengthTaken(frames);
-    const RecorderSettings s = m_host.recorderSettings();
+        m_settings.recordLength = frames;
+    // Arming goes on with the settings as they are now.
+    const CameraSettings s = m_settings;
     TrackingMountLink* const mount = s.tracker ? m_frame.trackingMount() : nullptr;
     if (s.tracker && (!mount || mount->Connect(kTrackingMountBaud) != 1)) {
         if (mount)
@@ -72,12 +68,12 @@ bool CCameraRecorder::StartRecording()
     return true;
 }
 
-bool CCameraRecorder::armAfterMount(const RecorderSettings& s, int frames)
+bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
 {
     // The analog data this camera clocks: scan clock and buffer readied before it arms (the
     // session checked their channels).
-    AcquisitionLink* const sync = cameraClockedAcquisition(s);
-    if (sync && !sync->ConfigureSyncAcquisition(s.rate, s.samplesPerFrame, frames,
+    AcquisitionLink* const sync = cameraClockedAcquisition();
+    if (sync && !sync->ConfigureSyncAcquisition(s.recordRate, s.samplesPerFrame, frames,
                                                 m_frame.recordOptions().liveDataOption != 0))
         return false;
 
@@ -86,10 +82,10 @@ bool CCameraRecorder::armAfterMount(const RecorderSettings& s, int frames)
     // so that it records on until the acquisition's end (or the card's) stops it.
     const AcquisitionLink* standAlone = s.dataOwner ? m_frame.standAloneAcquisition() : nullptr;
     m_armedPercent.reset();
-    if (s.dataOwner && !s.burst && !s.timeSync && !(standAlone && standAlone->useStandAloneData())) {
+    if (s.dataOwner && !s.burstMode && !s.timeSync && !(standAlone && standAlone->useStandAloneData())) {
         m_armedPercent = 100;
         m_camera->SetTriggerPosition(kEdgeFalling, 100, -1);
-    } else if (s.burst)
+    } else if (s.burstMode)
         m_camera->SetTriggerPosition(s.triggerEdge, -1, s.burstFrames);
     else
         m_camera->SetTriggerPosition(s.triggerEdge, s.triggerPercent, -1);
@@ -108,7 +104,7 @@ bool CCameraRecorder::armAfterMount(const RecorderSettings& s, int frames)
 
     // The scans start before the camera arms, so that the first scan is its first frame's.
     if (sync) {
-        QString title = s.liveDataTitle;
+        QString title = m_host.windowTitle() + QStringLiteral(" Live Data");
         if (!m_frame.recordOptions().liveDataOption)
             title += QStringLiteral(" [Graphing Disabled]");
         if (!sync->StartSyncAcquisition(title)) {
@@ -118,7 +114,7 @@ bool CCameraRecorder::armAfterMount(const RecorderSettings& s, int frames)
     }
 
     // The buffer the recording goes into; the ones before it stay readable.
-    const int into = s.multiBuffer ? recordedBufferCount() : -2;
+    const int into = s.caps.multiBuffer ? recordedBufferCount() : -2;
     // A camera that cannot be armed says so; a refused arming is never reported as a recording.
     if (m_camera->SetMode(kModeRecord, 0, 0, s.liveWhileRecording ? 1 : 0) != kCameraOk) {
         if (sync)
@@ -161,7 +157,7 @@ void CCameraRecorder::StopRecording()
         m_stopWhenBack = true;
         return;
     }
-    const RecorderSettings s = m_host.recorderSettings();
+    const CameraSettings& s = m_settings;
     if (s.tracker)
         if (TrackingMountLink* mount = m_frame.trackingMount())
             mount->StopCollection();
@@ -236,7 +232,7 @@ void CCameraRecorder::FinishPendingStop()
     if (m_recording)
         m_host.showNotice(QStringLiteral("%1 could not be stopped: its recording stays in the camera's memory and was "
                                          "not opened.")
-                              .arg(m_host.recorderSettings().label));
+                              .arg(m_settings.label));
     // Said once: the reset that follows drops it.
     m_stopWhenBack = false;
 }
@@ -271,6 +267,10 @@ void CCameraRecorder::RecordAgainForRecovery()
 {
     // Its playback shows memory the new recording overwrites, so it goes first.
     m_host.recordingAgainForRecovery();
+    // Without the data and the card's time: the camera after it ends the recording.
+    m_settings.live = false;
+    m_settings.dataOwner = false;
+    m_settings.timeSync = false;
     m_recording = true;
     m_recovery = false;
     m_camera->SetSlaveMode(false);
@@ -280,6 +280,9 @@ void CCameraRecorder::RecordAgainForRecovery()
 
 void CCameraRecorder::EndRecovery(bool takeData, bool takeTimeSync)
 {
-    m_host.recoveryEnded(takeData, takeTimeSync);
+    if (takeData)
+        m_settings.dataOwner = true;
+    if (takeTimeSync)
+        m_settings.timeSync = true;
     m_recovery = false;
 }

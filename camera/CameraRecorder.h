@@ -1,8 +1,10 @@
 #pragma once
-// One camera's recording, without its window: the device, whether it records, was triggered and
-// how many frames it took, and the settings copied when it armed. The recording session owns one
-// per camera of its chain; the camera's window shows the live picture and asks it to record.
+// One camera's recording, without its window: the device, the settings it records with, whether
+// it records, was triggered and how many frames it took, and the settings copied when it armed.
+// The recording session owns one per camera of its chain; the camera's window shows the live
+// picture and asks it to record.
 #include "camera/CameraAbstract.h"
+#include "camera/CameraSettings.h"
 
 #include <QString>
 
@@ -14,41 +16,14 @@ class CCameraRecorder;
 class FrameLink;
 struct RecordingResult;
 
-// The settings of the camera's window a recording arms with.
-struct RecorderSettings {
-    QString label;
-    // What the live data of a recording the camera clocks are called.
-    QString liveDataTitle;
-    int cameraType = 0;
-    int chainPosition = -1;
-    int rate = 60;
-    int samplesPerFrame = 1;
-    int triggerEdge = 2;
-    int triggerPercent = 0;
-    int burstFrames = -1;
-    bool burst = false;
-    bool multiBuffer = false;
-    bool dataOwner = false;
-    bool timeSync = false;
-    bool tracker = false;
-    bool externalMaster = false;
-    bool live = false;
-    bool liveWhileRecording = false;
-    // The memory settings the camera records with.
-    bool replaceMode = true;
-    int recordLength = 0;
-    int memoryFrames = 0;
-};
-
 // What a recording asks of its camera's window; the window implements it.
 class CameraRecorderHost {
 public:
     virtual ~CameraRecorderHost() = default;
-    virtual RecorderSettings recorderSettings() const = 0;
+    // The window's title: the live data of a recording the camera clocks are named after it.
+    virtual QString windowTitle() const = 0;
     // Before arming: false (having said why) when nothing can be recorded now.
     virtual bool readyToRecord() = 0;
-    // The length the camera records with, wherever it was set.
-    virtual void recordLengthTaken(int frames) = 0;
     // The window's playbacks step aside while it records (minimised, no input), or come back.
     virtual void playbacksAside(bool aside) = 0;
     // The camera armed into that buffer (-2: its only one).
@@ -61,10 +36,8 @@ public:
     // The recording is over for this camera; after the chain stopped with it.
     virtual void recordingEnded() = 0;
     virtual void recordingEndReported() = 0;
-    // The chain's recovery: its playback goes and it records without the data and the card's
-    // time / it takes them back once it stopped at last (where asked).
+    // The chain's recovery: its playback goes, as the camera records again over its memory.
     virtual void recordingAgainForRecovery() = 0;
-    virtual void recoveryEnded(bool takeData, bool takeTimeSync) = 0;
     // What the user is told, the window shows it.
     virtual void showNotice(const QString& text) = 0;
 };
@@ -92,6 +65,9 @@ public:
     // The device; none when it could not be made.
     CCameraAbstract* camera() const { return m_camera.get(); }
     void setCamera(std::unique_ptr<CCameraAbstract> camera) { m_camera = std::move(camera); }
+    // What the camera records with; its window changes them through here.
+    const CameraSettings& settings() const { return m_settings; }
+    CameraSettings& settings() { return m_settings; }
 
     // ---- The recording ----
     // Arms the camera; false (having had its window say why) when it refused and nothing is armed.
@@ -163,14 +139,14 @@ public:
     void WatchLostCamera();
 
 private:
-    AcquisitionLink* cameraClockedAcquisition(const RecorderSettings& s) const;
     // StartRecording once the mount (where it records) collects; false when nothing armed.
-    bool armAfterMount(const RecorderSettings& s, int frames);
+    bool armAfterMount(const CameraSettings& s, int frames);
 
     FrameLink& m_frame;
     RecorderChainLink& m_chain;
     CameraRecorderHost& m_host;
     std::unique_ptr<CCameraAbstract> m_camera;
+    CameraSettings m_settings;
 
     bool m_recording = false;
     bool m_triggered = false;

@@ -73,19 +73,19 @@ CCameraView::~CCameraView()
     delete m_colorAdjust;  // before the owner it talks to
 }
 
-CCameraView::Capabilities CCameraView::CapabilitiesOfType(int type)
+const CameraSettings& CCameraView::cfg() const
 {
-    Capabilities c;
-    if (type == 2 || type == 7 || type == 9) {
-        c.general[0] = c.general[1] = c.general[2] = c.general[3] = true;
-        c.triggerPosition = c.levelRecord = c.multiBuffer = true;
-    } else if (type == 3 || type == 4 || type == 5 || type == 8) {
-        c.general[0] = c.general[1] = true;
-        c.triggerPosition = true;
-    } else if (type == 6) {
-        c.general[0] = c.general[1] = c.general[2] = c.general[3] = true;
-    }
-    return c;
+    static const CameraSettings none;
+    return m_recorder ? m_recorder->settings() : none;
+}
+
+CameraSettings& CCameraView::cfg()
+{
+    if (m_recorder)
+        return m_recorder->settings();
+    // Written and forgotten: reads answer the defaults again.
+    m_detached = CameraSettings{};
+    return m_detached;
 }
 
 void CCameraView::closeFrameLater()
@@ -119,91 +119,93 @@ void CCameraView::onInitialUpdate()
         m_closing = true;
         return;
     }
-    m_listIndex = opening.index;
-    m_label = opening.label;
-    m_cameraType = opening.type;
-    m_cameraNumber = opening.number;
-    m_chainPosition = opening.chainPosition;
+    // The recorder holds the settings from here on.
     m_recorder = m_session.JoinChain(*this, this);
+    CameraSettings& s = cfg();
+    s.listIndex = opening.index;
+    s.label = opening.label;
+    s.cameraType = opening.type;
+    s.cameraNumber = opening.number;
+    s.chainPosition = opening.chainPosition;
 
     CRecordOptions& options = m_frame->recordOptions();
-    options.LoadCameraTypeSettings(m_cameraType, m_cameraNumber);
-    m_defaults = options.camera;
-    m_recordRate = m_defaults.rate_fps;
-    m_shutter = m_defaults.shutter_ns;
-    m_triggerPercent = m_defaults.triggerPercent;
-    m_triggerEdge = m_defaults.edge > 0 ? m_defaults.edge : kEdgeFalling;
-    m_signalSource = m_defaults.signalSource;
-    m_hardwareConnection = m_defaults.hardwareConnection;
-    m_samplesPerFrame = m_defaults.samplesPerFrame;
-    m_replaceMode = m_defaults.replaceMode;
-    m_multipleBuffers = m_defaults.multipleBuffers;
-    m_flipH = m_defaults.flipH;
-    m_flipV = m_defaults.flipV;
-    m_rotation = m_defaults.rotation;
+    options.LoadCameraTypeSettings(s.cameraType, s.cameraNumber);
+    s.defaults = options.camera;
+    s.recordRate = s.defaults.rate_fps;
+    s.shutter = s.defaults.shutter_ns;
+    s.triggerPercent = s.defaults.triggerPercent;
+    s.triggerEdge = s.defaults.edge > 0 ? s.defaults.edge : kEdgeFalling;
+    s.signalSource = s.defaults.signalSource;
+    s.hardwareConnection = s.defaults.hardwareConnection;
+    s.samplesPerFrame = s.defaults.samplesPerFrame;
+    s.replaceMode = s.defaults.replaceMode;
+    s.multipleBuffers = s.defaults.multipleBuffers;
+    s.flipH = s.defaults.flipH;
+    s.flipV = s.defaults.flipV;
+    s.rotation = s.defaults.rotation;
     // The defaults keep the camera's own window; the view keeps the picture, turned.
-    const QSize picture = orientedSize(m_defaults.width, m_defaults.height);
-    m_imageWidth = picture.width();
-    m_imageHeight = picture.height();
-    m_overviewCorner = m_defaults.zoomMap;
-    m_infoCorner = m_defaults.infoPosition;
-    m_recordRate = rateForRecordMode(options, m_recordRate);
+    const QSize picture = orientedSize(s.defaults.width, s.defaults.height);
+    s.imageWidth = picture.width();
+    s.imageHeight = picture.height();
+    m_overviewCorner = s.defaults.zoomMap;
+    m_infoCorner = s.defaults.infoPosition;
+    s.recordRate = rateForRecordMode(options, s.recordRate);
 
-    if (m_cameraType < 1 || m_cameraType > 9) {
+    if (cfg().cameraType < 1 || cfg().cameraType > 9) {
         fail(QStringLiteral("Error: Unknown camera type requested."));
         return;
     }
-    m_caps = CapabilitiesOfType(m_cameraType);
+    cfg().caps = CapabilitiesOfType(cfg().cameraType);
     if (m_recorder)
-        m_recorder->setCamera(m_rig.CreateCamera(m_cameraType, m_cameraNumber));
+        m_recorder->setCamera(m_rig.CreateCamera(cfg().cameraType, cfg().cameraNumber));
     if (!camera()) {
         fail(QStringLiteral("Error opening camera.  Creation failed."));
         return;
     }
     // A camera that cannot be reached fails its set-up, which says why; the window goes.
     camera()->Connect(m_sink.sink());
-    if (camera()->Initialize(m_cameraNumber) != kCameraOk) {
+    if (camera()->Initialize(cfg().cameraNumber) != kCameraOk) {
         fail(QString());
         return;
     }
     // Open, the camera that stops answering is this window's to tell of, in words, once.
     camera()->SetOwnerTellsOfLostCamera(true);
 
-    camera()->SetImageSize(m_defaults.width, m_defaults.height);
-    if (camera()->IsRateSupported(m_recordRate) == kCameraFailed) {
+    camera()->SetImageSize(cfg().defaults.width, cfg().defaults.height);
+    if (camera()->IsRateSupported(cfg().recordRate) == kCameraFailed) {
         SetRecordRate(60);
-        m_shutter = kShutter60;
+        cfg().shutter = kShutter60;
     }
-    SetRecordRate(m_recordRate);
+    SetRecordRate(cfg().recordRate);
     // The camera takes its own window size: the picture's turned back.
-    const QSize cameraSize = orientedSize(m_imageWidth, m_imageHeight);
+    const QSize cameraSize = orientedSize(cfg().imageWidth, cfg().imageHeight);
     if (camera()->SetImageSize(cameraSize.width(), cameraSize.height()) == kCameraFailed)
         readImageSize();
 
     int color = 0;
     camera()->IsColor(&color);
-    m_isColor = color != 0;
+    cfg().isColor = color != 0;
     // Monochrome cameras show their colour-depth frames in grey.
-    m_colourLut.grayDisplay = m_isColor ? 0 : 1;
-    m_displayOptions.colorSource = m_isColor ? 1 : 0;
+    m_colourLut.grayDisplay = cfg().isColor ? 0 : 1;
+    m_displayOptions.colorSource = cfg().isColor ? 1 : 0;
     LinkImageSettings();
     // The Scopira control is armed once before it first goes live.
-    if (m_cameraType == 1)
+    if (cfg().cameraType == 1)
         camera()->SetMode(kModeRecord, 0, 0, 0);
 
     m_initialised = true;
-    m_live = true;
+    cfg().live = true;
     applyRecordMode(options);
-    if (m_caps.triggerPosition) {
+    if (cfg().caps.triggerPosition) {
         int edge = 0, percent = 0, frames = 0;
         if (camera()->GetTriggerPosition(&edge, &percent, &frames) == kCameraOk && frames > 0) {
-            m_burstMode = true;
-            m_burstFrames = frames;
+            cfg().burstMode = true;
+            cfg().burstFrames = frames;
         }
     }
-    if (m_caps.multiBuffer) {
-        camera()->GetRecordedBufferCount(&m_recordedBuffers);
-        camera()->GetMaxBuffers(&m_maxBuffers);
+    if (cfg().caps.multiBuffer) {
+        camera()->GetRecordedBufferCount(&cfg().recordedBuffers);
+        camera()->GetMaxBuffers(&cfg().maxBuffers);
     }
     camera()->SetDoubleBuffered(m_frame->systemOption(SystemOption::ReduceLiveFlicker) != 0);
     camera()->SetSlaveMode(false);
@@ -211,28 +213,28 @@ void CCameraView::onInitialUpdate()
         m_fitToWindow = true;
         camera()->SetFitToWindow(true);
     }
-    if (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) {
-        if (m_isColor && m_defaults.coefficientsValid) {
+    if (cfg().cameraType == 2 || cfg().cameraType == 7 || cfg().cameraType == 9) {
+        if (cfg().isColor && cfg().defaults.coefficientsValid) {
             float sum = 0;
-            for (const auto& row : m_defaults.coefficients)
+            for (const auto& row : cfg().defaults.coefficients)
                 for (float v : row)
                     sum += v;
             if (sum != 0.0f)
-                camera()->SetColorCoefficients(m_defaults.coefficients[0], m_defaults.coefficients[1],
-                                               m_defaults.coefficients[2]);
+                camera()->SetColorCoefficients(cfg().defaults.coefficients[0], cfg().defaults.coefficients[1],
+                                               cfg().defaults.coefficients[2]);
         }
-        camera()->SetDepthMode(m_defaults.depth & 0xFF);
-        camera()->SetGain(double(m_defaults.gain));
+        camera()->SetDepthMode(cfg().defaults.depth & 0xFF);
+        camera()->SetGain(double(cfg().defaults.gain));
         // A colour camera shows colour unless the user asked for its raw mosaic.
-        if (m_isColor)
+        if (cfg().isColor)
             SetDepthMode(m_frame->systemOption(SystemOption::ShowColorCameraAsBayer) == 0);
     }
     applyDisplaySettings();
 
-    if (options.setAllCameras && m_chainPosition > 0) {
-        for (int p = 0; p < m_chainPosition; ++p) {
+    if (options.setAllCameras && cfg().chainPosition > 0) {
+        for (int p = 0; p < cfg().chainPosition; ++p) {
             const CameraViewLink* other = m_session.camera(p);
-            if (other && other->cameraType() != m_cameraType) {
+            if (other && other->cameraType() != cfg().cameraType) {
                 fw::prompt().show(QStringLiteral("Cameras of different types have been opened.\nDisabling "
                                                  "simultaneously setting of all cameras."),
                                   QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
@@ -243,14 +245,14 @@ void CCameraView::onInitialUpdate()
         }
     }
 
-    camera()->GetMaxFrameCount(&m_recordLength);
+    camera()->GetMaxFrameCount(&cfg().recordLength);
     const CameraViewLink* master = m_session.master();
-    const int chainRate = master && master != this ? master->recordRate() : m_recordRate;
+    const int chainRate = master && master != this ? master->recordRate() : cfg().recordRate;
     CCameraChain& chain = m_session.chain();
     if (chain.AllCamerasSupportRate(chainRate))
         chain.SetRateOnAllCameras(chainRate);
-    else if (chain.AllCamerasSupportRate(m_recordRate))
-        chain.SetRateOnAllCameras(m_recordRate);
+    else if (chain.AllCamerasSupportRate(cfg().recordRate))
+        chain.SetRateOnAllCameras(cfg().recordRate);
     else
         chain.SetRateOnAllCameras(125);
     if (options.useTavro && master) {
@@ -264,7 +266,7 @@ void CCameraView::onInitialUpdate()
     FitWindowToImage(true);
 
     // The window's last place: kept when it still shows the image's proportions.
-    const CameraDefaults& d = m_defaults;
+    const CameraDefaults& d = cfg().defaults;
     if (d.right > d.left && d.bottom > d.top) {
         if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr) {
             const QSize border = sub->size() - size();
@@ -347,46 +349,47 @@ void CCameraView::FitWindowToImage(bool goLive)
 {
     if (m_creationFailed || !camera())
         return;
-    if (m_caps.multiBuffer && m_live && !HasFreeMemory(QStringLiteral("view live image")))
+    if (cfg().caps.multiBuffer && cfg().live && !HasFreeMemory(QStringLiteral("view live image")))
         return;
-    if (m_listIndex >= 0 && m_live != m_lastLiveShown)
+    CameraSettings& s = cfg();
+    if (s.listIndex >= 0 && s.live != m_lastLiveShown)
         UpdateTitle();
-    m_lastLiveShown = m_live;
-    if (m_recordLength == 0 && m_memoryFrames != 0) {
-        m_recordLength = m_memoryFrames;
-        camera()->SetMaxFrames(m_recordLength);
+    m_lastLiveShown = s.live;
+    if (s.recordLength == 0 && s.memoryFrames != 0) {
+        s.recordLength = s.memoryFrames;
+        camera()->SetMaxFrames(s.recordLength);
     }
-    const int rate = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;
+    const int rate = s.sixtyAsFifty && s.recordRate == 50 ? 60 : s.recordRate;
     if (camera()->IsRateSupported(rate) == kCameraFailed) {
         camera()->SetRecordRate(60);
-        m_shutter = kShutter60;
+        s.shutter = kShutter60;
     }
-    SetRecordRate(m_recordRate);
-    if (const QSize window = orientedSize(m_imageWidth, m_imageHeight);
+    SetRecordRate(s.recordRate);
+    if (const QSize window = orientedSize(s.imageWidth, s.imageHeight);
         camera()->SetImageSize(window.width(), window.height()) == kCameraFailed)
         readImageSize();
-    camera()->SetOrientation(m_flipH, m_flipV, m_rotation);
-    camera()->SetShutter(m_shutter);
-    camera()->GetShutter(&m_shutter);
-    if (m_burstMode)
-        camera()->SetTriggerPosition(m_triggerEdge, -1, m_burstFrames);
+    camera()->SetOrientation(s.flipH, s.flipV, s.rotation);
+    camera()->SetShutter(s.shutter);
+    camera()->GetShutter(&s.shutter);
+    if (s.burstMode)
+        camera()->SetTriggerPosition(s.triggerEdge, -1, s.burstFrames);
     else
-        camera()->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
+        camera()->SetTriggerPosition(s.triggerEdge, s.triggerPercent, -1);
     if (goLive)
         camera()->ShowControlWindow(1);
     camera()->Reserved45();
     if (goLive) {
         camera()->SetMode(kModeLive, 0, 0, 0);
-        m_live = true;
+        s.live = true;
     }
     int w = 0, h = 0;
     camera()->GetImageSize(&w, &h);
-    if (m_rotation == 1 || m_rotation == 3)
+    if (s.rotation == 1 || s.rotation == 3)
         std::swap(w, h);
-    if (m_caps.multiBuffer)
-        camera()->GetRecordedBufferCount(&m_recordedBuffers);
-    m_imageWidth = w;
-    m_imageHeight = h;
+    if (s.caps.multiBuffer)
+        camera()->GetRecordedBufferCount(&s.recordedBuffers);
+    s.imageWidth = w;
+    s.imageHeight = h;
     m_aspect = h > 0 ? double(w) / h : 0.0;
 
     if (m_viewZoom <= 0) {
@@ -405,7 +408,7 @@ void CCameraView::FitWindowToImage(bool goLive)
             QTimer::singleShot(0, this, [this] { sizeFrameToImage(); });
     }
     m_frame->cameraSettingsChanged();
-    if (m_colorAdjust && m_colorAdjust->isVisible() && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9))
+    if (m_colorAdjust && m_colorAdjust->isVisible() && (s.cameraType == 2 || s.cameraType == 7 || s.cameraType == 9))
         m_colorAdjust->RefreshDisplayButton();
     if (sub && !sub->isMinimized())
         m_frameRect = sub->geometry();
@@ -417,7 +420,7 @@ void CCameraView::sizeFrameToImage()
     if (!sub)
         return;
     m_frameSized = true;
-    if (sub->isMaximized() || m_fitToWindow || m_imageWidth <= 0)
+    if (sub->isMaximized() || m_fitToWindow || cfg().imageWidth <= 0)
         return;
     // Lay the window out first, so the view's size is its place in it.
     if (QLayout* l = parentFrame()->layout())
@@ -428,18 +431,18 @@ void CCameraView::sizeFrameToImage()
     double zoom = m_viewZoom > 0 ? m_viewZoom : 1.0;
     // The Scopira window is never wider than the screen: a zoom that would make it so drops to a
     // whole zoom that fits, 1 at least.
-    if (const int widest = maximumFrameWidth(); widest > 0 && int(m_imageWidth * zoom) + border.width() > widest) {
-        zoom = std::max(1, widest / m_imageWidth);
+    if (const int widest = maximumFrameWidth(); widest > 0 && int(cfg().imageWidth * zoom) + border.width() > widest) {
+        zoom = std::max(1, widest / cfg().imageWidth);
         m_viewZoom = zoom;
     }
-    sub->resize(int(m_imageWidth * zoom) + border.width(), int(m_imageHeight * zoom) + border.height());
+    sub->resize(int(cfg().imageWidth * zoom) + border.width(), int(cfg().imageHeight * zoom) + border.height());
     keepInsideWorkspace(*sub);
     m_frameRect = sub->geometry();
 }
 
 int CCameraView::maximumFrameWidth() const
 {
-    if (m_cameraType != 1)
+    if (cfg().cameraType != 1)
         return 0;
     const QScreen* shown = screen();
     return shown ? shown->geometry().width() : 0;
@@ -466,7 +469,7 @@ int CCameraView::DataSampleRateLimit(FrameLink& frame, bool timingCard)
 void CCameraView::keepInsideWorkspace(QMdiSubWindow& sub)
 {
     const QWidget* workspace = sub.parentWidget();
-    if (!workspace || sub.isMaximized() || sub.isMinimized() || m_imageWidth <= 0 || m_imageHeight <= 0)
+    if (!workspace || sub.isMaximized() || sub.isMinimized() || cfg().imageWidth <= 0 || cfg().imageHeight <= 0)
         return;
     const QSize room = workspace->size();
     if (QLayout* l = parentFrame() ? parentFrame()->layout() : nullptr)
@@ -492,17 +495,17 @@ int CCameraView::SetRecordRate(int fps)
 {
     if (m_creationFailed || !camera())
         return 60;
-    const int sent = m_sixtyAsFifty && fps == 50 ? 60 : fps;
+    const int sent = cfg().sixtyAsFifty && fps == 50 ? 60 : fps;
     if (camera()->IsRateSupported(sent) == kCameraFailed) {
-        m_recordRate = 60;
+        cfg().recordRate = 60;
         return 60;
     }
     camera()->SetRecordRate(sent);
     readImageSize();
     int taken = sent;
     camera()->GetRecordRate(&taken);
-    m_recordRate = m_sixtyAsFifty && taken == 60 ? 50 : taken;
-    return m_recordRate;
+    cfg().recordRate = cfg().sixtyAsFifty && taken == 60 ? 50 : taken;
+    return cfg().recordRate;
 }
 
 bool CCameraView::SetImageSize(int width, int height)
@@ -513,9 +516,9 @@ bool CCameraView::SetImageSize(int width, int height)
         return false;
     // The window keeps the picture's size, turned as the picture is.
     const QSize oriented = orientedSize(width, height);
-    const bool changed = oriented != QSize(m_imageWidth, m_imageHeight);
-    m_imageWidth = oriented.width();
-    m_imageHeight = oriented.height();
+    const bool changed = oriented != QSize(cfg().imageWidth, cfg().imageHeight);
+    cfg().imageWidth = oriented.width();
+    cfg().imageHeight = oriented.height();
     if (changed) {
         m_viewZoom = 0.0;  // back to the default zoom
         ResetZoom();
@@ -528,17 +531,17 @@ void CCameraView::readImageSize()
     int w = 0, h = 0;
     camera()->GetImageSize(&w, &h);
     const QSize picture = orientedSize(w, h);
-    m_imageWidth = picture.width();
-    m_imageHeight = picture.height();
+    cfg().imageWidth = picture.width();
+    cfg().imageHeight = picture.height();
 }
 
 void CCameraView::UpdateTitle()
 {
     if (fw::Document* doc = document())
         doc->setTitle(QStringLiteral("%1, Chain Position %2 %3")
-                          .arg(m_label)
-                          .arg(m_chainPosition + 1)
-                          .arg(m_live ? QStringLiteral("[LIVE]") : QString()));
+                          .arg(cfg().label)
+                          .arg(cfg().chainPosition + 1)
+                          .arg(cfg().live ? QStringLiteral("[LIVE]") : QString()));
 }
 
 int CCameraView::rateForRecordMode(const CRecordOptions& options, int rate)
@@ -551,27 +554,28 @@ int CCameraView::rateForRecordMode(const CRecordOptions& options, int rate)
 
 void CCameraView::applyRecordMode(const CRecordOptions& options)
 {
-    m_liveWhileRecording = m_caps.general[0] && options.liveVideoOption;
+    CameraSettings& s = cfg();
+    s.liveWhileRecording = s.caps.general[0] && options.liveVideoOption;
     // Synchronised data and the timing card count frames at 60 where the camera says 50.
-    m_dataOwner = options.useTavro && m_chainPosition == 0;
-    m_timeSync = options.useGpsIrig && m_chainPosition == 0 && m_frame->timingCardPresent();
-    const bool ttlType = m_cameraType == 1 || m_cameraType == 3 || m_cameraType == 4 || m_cameraType == 5 ||
-                         m_cameraType == 8;
+    s.dataOwner = options.useTavro && s.chainPosition == 0;
+    s.timeSync = options.useGpsIrig && s.chainPosition == 0 && m_frame->timingCardPresent();
+    const bool ttlType = s.cameraType == 1 || s.cameraType == 3 || s.cameraType == 4 || s.cameraType == 5 ||
+                         s.cameraType == 8;
     const bool sixtyAsFifty = (options.useTavro || options.useGpsIrig) && ttlType;
-    if (sixtyAsFifty || m_sixtyAsFifty) {
-        m_sixtyAsFifty = sixtyAsFifty;
-        SetRecordRate(m_recordRate);
+    if (sixtyAsFifty || s.sixtyAsFifty) {
+        s.sixtyAsFifty = sixtyAsFifty;
+        SetRecordRate(s.recordRate);
     }
     // The mount's reader is our tracker: present while its window exists.
-    m_tracker = options.useCameraTracker && m_chainPosition == 0 && m_frame->trackingMount();
+    s.tracker = options.useCameraTracker && s.chainPosition == 0 && m_frame->trackingMount();
     // With nothing of ours pacing it, the master may still take its frames from outside.
-    m_externalMaster = !m_timeSync && !m_dataOwner && !m_tracker && m_chainPosition == 0 && options.firstSlave;
-    if (m_dataOwner || m_timeSync || m_chainPosition != 0) {
+    s.externalMaster = !s.timeSync && !s.dataOwner && !s.tracker && s.chainPosition == 0 && options.firstSlave;
+    if (s.dataOwner || s.timeSync || s.chainPosition != 0) {
         // A chain records on one buffer, on the trigger.
-        m_multipleBuffers = false;
-        m_caps.triggerPosition = m_caps.levelRecord = false;
-        m_burstMode = m_levelMode = false;
-        m_replaceMode = true;
+        s.multipleBuffers = false;
+        s.caps.triggerPosition = s.caps.levelRecord = false;
+        s.burstMode = s.levelMode = false;
+        s.replaceMode = true;
     }
 }
 
@@ -580,24 +584,24 @@ void CCameraView::TakeRecordMode()
     if (!m_initialised || m_creationFailed || !camera() || isRecording())
         return;
     const CRecordOptions& options = m_frame->recordOptions();
-    m_caps = CapabilitiesOfType(m_cameraType);
-    const int rate = rateForRecordMode(options, m_recordRate);
+    cfg().caps = CapabilitiesOfType(cfg().cameraType);
+    const int rate = rateForRecordMode(options, cfg().recordRate);
     applyRecordMode(options);
-    if (rate != m_recordRate)
+    if (rate != cfg().recordRate)
         SetRecordRate(rate);
     FitWindowToImage(false);
 }
 
 void CCameraView::RecomputeChainCapabilities()
 {
-    m_caps = CapabilitiesOfType(m_cameraType);
-    if (m_dataOwner) {
-        m_caps.triggerPosition = m_caps.levelRecord = false;
-        m_burstMode = m_levelMode = false;
+    cfg().caps = CapabilitiesOfType(cfg().cameraType);
+    if (cfg().dataOwner) {
+        cfg().caps.triggerPosition = cfg().caps.levelRecord = false;
+        cfg().burstMode = cfg().levelMode = false;
     }
     // The picture's width is already turned with the camera.
-    if (m_imageWidth > 0)
-        m_frame->setDefaultViewZoom(double(width()) / m_imageWidth);
+    if (cfg().imageWidth > 0)
+        m_frame->setDefaultViewZoom(double(width()) / cfg().imageWidth);
     FitWindowToImage(false);
 }
 
@@ -618,7 +622,7 @@ void CCameraView::frameResized(const QRect& frameRect)
         return;
     if (!m_maximized) {
         // The picture's width is already turned with the camera.
-        m_viewZoom = CCameraChildFrame::DisplayZoom(width(), m_imageWidth);
+        m_viewZoom = CCameraChildFrame::DisplayZoom(width(), cfg().imageWidth);
     } else {
         LiveViewBack back;
         if (camera() && camera()->GetLiveView(back))
@@ -644,21 +648,21 @@ std::optional<std::vector<int>> CCameraView::cameraRates() const
 
 int CCameraView::GetRecordDuration() const
 {
-    int frames = m_recordLength;
+    int frames = cfg().recordLength;
     if (camera() && !m_creationFailed)
         camera()->GetMaxFrameCount(&frames);
-    return PostTriggerFrames(m_triggerPercent, frames);
+    return PostTriggerFrames(cfg().triggerPercent, frames);
 }
 
 bool CCameraView::GetTriggerFrames(int frames, int& position) const
 {
-    int length = m_recordLength;
+    int length = cfg().recordLength;
     if (camera() && !m_creationFailed)
         camera()->GetMaxFrameCount(&length);
     if (length <= 0)
         return false;
     // Whether the current position already fits or a new one was worked out, the chain takes it.
-    position = TriggerPercentForPostFrames(m_cameraType, length, frames, m_triggerPercent).percent;
+    position = TriggerPercentForPostFrames(cfg().cameraType, length, frames, cfg().triggerPercent).percent;
     return true;
 }
 
@@ -670,38 +674,39 @@ void CCameraView::sendTriggerPosition(int edge, int percent, int frames)
 
 CameraDefaults CCameraView::currentDefaults() const
 {
-    CameraDefaults d = m_defaults;
-    d.label = m_label;
-    d.rate_fps = m_recordRate;
-    d.width = m_rotation == 1 || m_rotation == 3 ? m_imageHeight : m_imageWidth;
-    d.height = m_rotation == 1 || m_rotation == 3 ? m_imageWidth : m_imageHeight;
-    d.shutter_ns = m_shutter;
-    d.triggerPercent = m_triggerPercent;
-    d.edge = m_triggerEdge;
-    d.signalSource = m_signalSource;
-    d.hardwareConnection = m_hardwareConnection;
-    d.samplesPerFrame = m_samplesPerFrame;
+    const CameraSettings& s = cfg();
+    CameraDefaults d = s.defaults;
+    d.label = s.label;
+    d.rate_fps = s.recordRate;
+    d.width = s.rotation == 1 || s.rotation == 3 ? s.imageHeight : s.imageWidth;
+    d.height = s.rotation == 1 || s.rotation == 3 ? s.imageWidth : s.imageHeight;
+    d.shutter_ns = s.shutter;
+    d.triggerPercent = s.triggerPercent;
+    d.edge = s.triggerEdge;
+    d.signalSource = s.signalSource;
+    d.hardwareConnection = s.hardwareConnection;
+    d.samplesPerFrame = s.samplesPerFrame;
     d.zoomMap = m_overviewCorner;
     d.infoPosition = m_infoCorner;
-    d.replaceMode = m_replaceMode;
-    d.multipleBuffers = m_multipleBuffers;
+    d.replaceMode = s.replaceMode;
+    d.multipleBuffers = s.multipleBuffers;
     if (!m_frameRect.isEmpty()) {
         d.left = m_frameRect.left();
         d.top = m_frameRect.top();
         d.right = m_frameRect.right() + 1;
         d.bottom = m_frameRect.bottom() + 1;
     }
-    d.flipH = m_flipH;
-    d.flipV = m_flipV;
-    d.rotation = m_rotation;
-    if (camera() && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9)) {
+    d.flipH = s.flipH;
+    d.flipV = s.flipV;
+    d.rotation = s.rotation;
+    if (camera() && (s.cameraType == 2 || s.cameraType == 7 || s.cameraType == 9)) {
         int depth = d.depth;
         if (camera()->GetDepthMode(&depth) == kCameraOk)
             d.depth = depth & 0xFF;
         double gain = 0;
         if (camera()->GetGain(&gain) == kCameraOk)
             d.gain = int(gain);
-        if (m_isColor)
+        if (s.isColor)
             camera()->GetColorCoefficients(d.coefficients[0], d.coefficients[1], d.coefficients[2], false);
     }
     return d;
@@ -710,8 +715,8 @@ CameraDefaults CCameraView::currentDefaults() const
 void CCameraView::SaveCameraDefaults()
 {
     if (camera() && m_frame && !m_creationFailed) {
-        const bool colour = m_isColor && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9);
-        m_frame->recordOptions().SaveCameraTypeSettings(m_cameraType, m_cameraNumber, currentDefaults(), colour,
+        const bool colour = cfg().isColor && (cfg().cameraType == 2 || cfg().cameraType == 7 || cfg().cameraType == 9);
+        m_frame->recordOptions().SaveCameraTypeSettings(cfg().cameraType, cfg().cameraNumber, currentDefaults(), colour,
                                                         m_viewZoom);
     }
 }
@@ -724,21 +729,23 @@ void CCameraView::OnDestroy()
     m_statusTimer.stop();
     if (m_recorder)
         m_recorder->EndSyncAcquisition();
-    if (m_frame && m_listIndex >= 0)
-        m_frame->setCameraOpen(m_listIndex, false);
+    if (m_frame && cfg().listIndex >= 0)
+        m_frame->setCameraOpen(cfg().listIndex, false);
     SaveCameraDefaults();
     // Playbacks outlive this window: their reads fail from now on.
     detachPlaybacks();
     // The chain lets the camera go: its threads end before anything they post to or call goes.
+    // Its settings go with its recorder.
+    const int position = cfg().chainPosition;
     m_session.LeaveChain(*this);
     m_recorder = nullptr;
     m_snapshot = QImage();
-    if (!m_frame || m_chainPosition < 0)
+    if (!m_frame || position < 0)
         return;
     // Closing one camera closes every later one of the chain, one after the other.
-    if (m_session.camera(m_chainPosition + 1))
-        m_frame->closeCameraAt(m_chainPosition + 1);
-    if (m_chainPosition == 1)
+    if (m_session.camera(position + 1))
+        m_frame->closeCameraAt(position + 1);
+    if (position == 1)
         if (RecordingCamera* master = m_session.master())
             master->RecomputeChainCapabilities();
 }

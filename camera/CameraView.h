@@ -1,8 +1,9 @@
 #pragma once
-// The view of a live camera window. It makes and owns the camera object of its camera type,
-// copies the camera's stored defaults into itself, connects the camera, sends it every setting and
-// switches it live. The live picture comes from the camera's live thread as a posted image; the
-// view paints it, or, when the camera is not live, the snapshot with a line of text.
+// The view of a live camera window. It makes the camera object of its camera type for its
+// recorder, copies the camera's stored defaults into the recorder's settings, connects the camera,
+// sends it every setting and switches it live. The live picture comes from the camera's live
+// thread as a posted image; the view paints it, or, when the camera is not live, the snapshot with
+// a line of text.
 //
 // Open camera views form a chain by chain position (0 is the master); closing one closes the next.
 #include "camera/CameraAbstract.h"
@@ -106,54 +107,49 @@ public:
         if (m_recorder)
             m_recorder->setManualStop(on);
     }
-    bool burstMode() const { return m_burstMode; }
+    bool burstMode() const { return cfg().burstMode; }
     bool recordStatusTimerActive() const { return m_statusTimer.isActive(); }
     // The recording runs the acquisition this camera clocks; the session watches its scans.
     bool recordsSyncData() const override { return m_recorder && m_recorder->recordsSyncData(); }
-    bool multipleBuffers() const { return m_multipleBuffers; }
+    bool multipleBuffers() const { return cfg().multipleBuffers; }
     // Each recording goes to the next buffer (the overwrite flag off).
-    bool incrementBuffers() const { return !m_replaceMode; }
-    bool levelMode() const { return m_levelMode; }
+    bool incrementBuffers() const { return !cfg().replaceMode; }
+    bool levelMode() const { return cfg().levelMode; }
     // What a chain of cameras records in: one buffer, record on trigger on an edge.
     void EnterPlainChainState();
     // ---- Settings the record page shows and changes ----
-    int shutterNs() const { return m_shutter; }
-    void setShutterNs(int ns) { m_shutter = ns; }
-    bool customShutter() const { return m_customShutter; }
-    void setCustomShutter(bool on) { m_customShutter = on; }
-    int memoryFrames() const { return m_memoryFrames; }
-    void setMemoryFrames(int frames) { m_memoryFrames = frames; }
-    void setRecordLength(int frames) { m_recordLength = frames; }
-    int samplesPerFrame() const override { return m_samplesPerFrame; }
+    // They are the recorder's; none without one (before the window joined the chain, after it left).
+    const CameraSettings& settings() const { return cfg(); }
+    int shutterNs() const { return cfg().shutter; }
+    void setShutterNs(int ns) { cfg().shutter = ns; }
+    bool customShutter() const { return cfg().customShutter; }
+    void setCustomShutter(bool on) { cfg().customShutter = on; }
+    int memoryFrames() const { return cfg().memoryFrames; }
+    void setMemoryFrames(int frames) { cfg().memoryFrames = frames; }
+    void setRecordLength(int frames) { cfg().recordLength = frames; }
+    int samplesPerFrame() const override { return cfg().samplesPerFrame; }
     // Analog samples per frame of a recording with data (at least 1).
-    void setSamplesPerFrame(int samples) { m_samplesPerFrame = samples < 1 ? 1 : samples; }
-    int currentBuffer() const { return m_recordedBuffers; }
-    int bufferCount() const { return m_maxBuffers; }
-    bool overwriteBuffers() const { return m_replaceMode; }
+    void setSamplesPerFrame(int samples) { cfg().samplesPerFrame = samples < 1 ? 1 : samples; }
+    int currentBuffer() const { return cfg().recordedBuffers; }
+    int bufferCount() const { return cfg().maxBuffers; }
+    bool overwriteBuffers() const { return cfg().replaceMode; }
     // Stores the view's settings as the defaults of its camera.
     void SaveCameraDefaults() override;
 
     CCameraAbstract* camera() const override { return m_recorder ? m_recorder->camera() : nullptr; }
     bool creationFailed() const { return m_creationFailed; }
-    bool isLive() const { return m_live; }
-    int recordLength() const override { return m_recordLength; }
-    QSize orientedImageSize() const override { return QSize(m_imageWidth, m_imageHeight); }
+    bool isLive() const { return cfg().live; }
+    int recordLength() const override { return cfg().recordLength; }
+    QSize orientedImageSize() const override { return QSize(cfg().imageWidth, cfg().imageHeight); }
     double aspectRatio() const { return m_aspect; }
     double viewZoom() const { return m_viewZoom; }
     bool fitToWindow() const { return m_fitToWindow; }
     // Pictures shown from the live thread so far.
     int64_t liveFramesShown() const { return m_liveFramesShown; }
     const QImage& livePicture() const { return m_livePicture; }
-    // Capability flags by camera type: general (4), trigger position, level record, multi-buffer.
-    struct Capabilities {
-        bool general[4] = {false, false, false, false};
-        bool triggerPosition = false;
-        bool levelRecord = false;
-        bool multiBuffer = false;
-        bool operator==(const Capabilities&) const = default;
-    };
-    static Capabilities CapabilitiesOfType(int cameraType);
-    const Capabilities& capabilities() const { return m_caps; }
+    using Capabilities = CameraCapabilities;
+    static Capabilities CapabilitiesOfType(int cameraType) { return CameraCapabilities::OfType(cameraType); }
+    const Capabilities& capabilities() const { return cfg().caps; }
 
     // The frame's part: maximised (once each way) and its place while not minimised.
     void setMaximized(bool maximized);
@@ -161,33 +157,33 @@ public:
     void storeFrameRect(const QRect& rect) { if (!rect.isEmpty()) m_frameRect = rect; }
 
     // ---- CameraViewLink ----
-    int cameraId() const override { return m_listIndex; }
-    int chainPosition() const override { return m_chainPosition; }
-    int cameraType() const override { return m_cameraType; }
-    QString cameraLabel() const override { return m_label; }
+    int cameraId() const override { return cfg().listIndex; }
+    int chainPosition() const override { return cfg().chainPosition; }
+    int cameraType() const override { return cfg().cameraType; }
+    QString cameraLabel() const override { return cfg().label; }
     bool isClosing() const override { return m_closing; }
-    int recordRate() const override { return m_recordRate; }
-    bool is50Hz() const override { return m_sixtyAsFifty; }
+    int recordRate() const override { return cfg().recordRate; }
+    bool is50Hz() const override { return cfg().sixtyAsFifty; }
     std::optional<std::vector<int>> cameraRates() const override;
-    int triggerEdge() const override { return m_triggerEdge; }
-    void setTriggerEdge(int edge) override { m_triggerEdge = edge; }
-    int triggerModeWord() const override { return m_signalSource; }
-    void setTriggerModeWord(int mode) override { m_signalSource = mode; }
-    int signalSourceWord() const override { return m_hardwareConnection; }
-    int triggerPosition() const override { return m_triggerPercent; }
-    void setTriggerPosition(int position) override { m_triggerPercent = position; }
-    bool chainDelay() const override { return m_chainPosition > 0; }
+    int triggerEdge() const override { return cfg().triggerEdge; }
+    void setTriggerEdge(int edge) override { cfg().triggerEdge = edge; }
+    int triggerModeWord() const override { return cfg().signalSource; }
+    void setTriggerModeWord(int mode) override { cfg().signalSource = mode; }
+    int signalSourceWord() const override { return cfg().hardwareConnection; }
+    int triggerPosition() const override { return cfg().triggerPercent; }
+    void setTriggerPosition(int position) override { cfg().triggerPercent = position; }
+    bool chainDelay() const override { return cfg().chainPosition > 0; }
     int GetRecordDuration() const override;
-    int GetRecordedRate() const override { return m_recordRate; }
+    int GetRecordedRate() const override { return cfg().recordRate; }
     bool GetTriggerFrames(int frames, int& position) const override;
     void sendTriggerPosition(int edge, int percent, int frames) override;
     bool isRecording() const override { return m_recorder && m_recorder->isRecording(); }
     bool isSaving() const override { return false; }
     bool holdsUnsavedRecording() const override;
-    bool usesTimeSyncCard() const override { return m_timeSync; }
-    bool usesDataBox() const override { return m_dataOwner; }
+    bool usesTimeSyncCard() const override { return cfg().timeSync; }
+    bool usesDataBox() const override { return cfg().dataOwner; }
     // The tracking mount's pointing is collected with this camera's recordings.
-    bool usesTrackingMount() const { return m_tracker; }
+    bool usesTrackingMount() const { return cfg().tracker; }
 
     // ---- Context menu and settings commands ----
     CameraMenuState menuState() const;
@@ -200,7 +196,10 @@ public:
     // Where the live picture lies in the window now and which image pixel a point of it shows.
     LiveGeometry liveGeometry() const;
     // Whether the window shows the camera's live pictures, or the still one with its text.
-    bool showsLivePicture() const { return (m_live && !isRecording()) || (isRecording() && m_liveWhileRecording); }
+    bool showsLivePicture() const
+    {
+        return (cfg().live && !isRecording()) || (isRecording() && cfg().liveWhileRecording);
+    }
     QPoint panOffset() const;
     bool reticleShown() const { return m_reticleShown; }
     std::optional<QPoint> reticlePosition() const override
@@ -215,7 +214,7 @@ public:
     bool selectionMode() const { return m_selectionMode; }
     QRect videoTriggerRegion() const { return m_videoTriggerRect; }
     double imageZoom() const { return m_imageZoom; }
-    int signalSource() const { return m_signalSource; }
+    int signalSource() const { return cfg().signalSource; }
     // A playback of this camera's memory is open (the camera is idle then, unless it records into
     // several buffers).
     void setPlaybackOpen(bool open) { m_playbackOpen = open; }
@@ -229,8 +228,8 @@ public:
     bool isWindowZoom() const override { return m_fitToWindow; }
     double zoomFactor() const override { return m_imageZoom; }
     double fitScale() const override { return std::min(fitScaleX(), fitScaleY()); }
-    double fitScaleX() const override { return m_imageWidth > 0 ? double(width()) / m_imageWidth : 1.0; }
-    double fitScaleY() const override { return m_imageHeight > 0 ? double(height()) / m_imageHeight : 1.0; }
+    double fitScaleX() const override { return cfg().imageWidth > 0 ? double(width()) / cfg().imageWidth : 1.0; }
+    double fitScaleY() const override { return cfg().imageHeight > 0 ? double(height()) / cfg().imageHeight : 1.0; }
     QSize viewClientSize() const override { return size(); }
     QRect magnifiedRect() const override { return {}; }
     // The live picture's pixels are the live thread's; the frame reads none of a camera's.
@@ -244,15 +243,15 @@ public:
     AutoDownload& autoDownload() override { return m_autoDownload; }
     const AutoDownload& autoDownload() const { return m_autoDownload; }
     // The download range and single-frame choice of this camera (kept with its defaults).
-    CameraDefaults& downloadSettings() override { return m_defaults; }
+    CameraDefaults& downloadSettings() override { return cfg().defaults; }
     void ActivateCameraWindow() override;
     void MakeActiveWindow() override;
     CCameraView* cameraWindow() override { return this; }
-    bool isColour() const { return m_isColor; }
+    bool isColour() const { return cfg().isColor; }
     // The records the window shows its pictures with (colour, grey); its playbacks start with them.
     CBasicLutParams& displayLut(bool colour) { return colour ? m_colourLut : m_monoLut; }
-    bool replaceMode() const { return m_replaceMode; }
-    bool levelRecordMode() const { return m_levelMode; }
+    bool replaceMode() const { return cfg().replaceMode; }
+    bool levelRecordMode() const { return cfg().levelMode; }
     int depthModeWord() const;
     // ---- Camera memory ----
     // How ShowPlaybackViews leaves a playback window: as it is, shown normally or minimised.
@@ -272,7 +271,7 @@ public:
     // stayed open. What the closed ones free is freed before this returns.
     bool ClosePlaybackViews(int attempts = 3);
     bool ClosePlaybacks() override;
-    bool recordsOverPlayback() const override { return !m_caps.multiBuffer || m_replaceMode; }
+    bool recordsOverPlayback() const override { return !cfg().caps.multiBuffer || cfg().replaceMode; }
     // Time sources of a playback's frame times: the computer's clock when the recording ended;
     // derived from the camera before it in the chain.
     static constexpr int kTimeAtAcquisition = 2;
@@ -292,8 +291,8 @@ public:
     void ClearAllBuffers();
     void ClearLastBuffer();
     void OnClearLastBufferMessage(int buffer);
-    bool isMultiBufferCapable() const { return m_caps.multiBuffer; }
-    void setReplaceMode(bool on) { m_replaceMode = on; }
+    bool isMultiBufferCapable() const { return cfg().caps.multiBuffer; }
+    void setReplaceMode(bool on) { cfg().replaceMode = on; }
     // The camera stopped answering during a recording; it is kept until the camera answers again.
     bool cameraLost() const { return m_recorder && m_recorder->cameraLost(); }
     static QString CameraLostText(const QString& label);
@@ -356,9 +355,8 @@ private:
     int OnTriggerBufFull();
     int OnRecordEnded();
     // CameraRecorderHost
-    RecorderSettings recorderSettings() const override;
+    QString windowTitle() const override;
     bool readyToRecord() override;
-    void recordLengthTaken(int frames) override { m_recordLength = frames; }
     void playbacksAside(bool aside) override;
     void recordingArmed(int intoBuffer) override;
     bool mayStop() override;
@@ -366,7 +364,6 @@ private:
     void recordingEnded() override;
     void recordingEndReported() override;
     void recordingAgainForRecovery() override;
-    void recoveryEnded(bool takeData, bool takeTimeSync) override;
     void showNotice(const QString& text) override;
     // The playback of the recording just stopped, opened from what it ended in.
     fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) override;
@@ -393,7 +390,7 @@ private:
     // A size turned by the view's rotation (a quarter turn swaps the sides); turning back is the same.
     QSize orientedSize(int width, int height) const
     {
-        return m_rotation == 1 || m_rotation == 3 ? QSize(height, width) : QSize(width, height);
+        return cfg().rotation == 1 || cfg().rotation == 3 ? QSize(height, width) : QSize(width, height);
     }
     // The camera's window size, kept turned as the picture is.
     void readImageSize();
@@ -413,46 +410,18 @@ private:
     CRecordingSession& m_session;
     CCameraRig& m_rig;
     CCameraRecorder* m_recorder = nullptr;
+    // The recorder's settings; without a recorder a default that nothing changes.
+    const CameraSettings& cfg() const;
+    CameraSettings& cfg();
+    CameraSettings m_detached;
     fw::OwnedMessageSink m_sink{this};
 
     CameraOpening m_opening;
-    int m_cameraType = 0;
-    int m_cameraNumber = 0;
-    int m_listIndex = -1;
-    int m_chainPosition = -1;
-    QString m_label;
     bool m_creationFailed = false;
     bool m_initialised = false;
     bool m_closing = false;
     bool m_destroyed = false;
-    bool m_isColor = false;
-    bool m_live = false;
     bool m_lastLiveShown = false;
-    bool m_dataOwner = false;
-    bool m_timeSync = false;
-    bool m_tracker = false;
-    bool m_externalMaster = false;
-    bool m_liveWhileRecording = false;
-    Capabilities m_caps;
-    int m_flipH = 0, m_flipV = 0, m_rotation = 0;
-    int m_recordRate = 60;
-    int m_imageWidth = 480, m_imageHeight = 420;
-    int m_shutter = 1000000000 / 60;
-    bool m_customShutter = false;
-    int m_samplesPerFrame = 1;
-    int m_triggerPercent = 0;
-    int m_triggerEdge = 2;
-    int m_signalSource = 0;
-    int m_hardwareConnection = 0;
-    CameraDefaults m_defaults;  // what was loaded, saved back with the view's values
-    bool m_burstMode = false;
-    int m_burstFrames = -1;
-    bool m_levelMode = false;
-    bool m_multipleBuffers = false;
-    bool m_replaceMode = true;
-    int m_recordedBuffers = -1, m_maxBuffers = -1;
-    int m_recordLength = 0, m_memoryFrames = 0;
-    bool m_sixtyAsFifty = false;
     int m_overviewCorner = 1;
     int m_infoCorner = -1;
     double m_viewZoom = 0.0;

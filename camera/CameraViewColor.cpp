@@ -12,7 +12,7 @@ constexpr int kMonoDisplay = 5 << 8;  // second byte of the depth mode word: one
 
 } // namespace
 
-bool CCameraView::colourOperations() const { return camera() && m_isColor && IsBoardType(m_cameraType); }
+bool CCameraView::colourOperations() const { return camera() && cfg().isColor && IsBoardType(cfg().cameraType); }
 
 bool CCameraView::GetDepthMode() const
 {
@@ -122,10 +122,10 @@ void CCameraView::OnColorAdjustDialog()
         if (!m_colourOwner)
             m_colourOwner = std::make_unique<CCameraColourOwner>(*this);
         m_colorAdjust = new CCameraColorAdjustDlg(*m_colourOwner, this, [this] {
-            return QStringLiteral("%1 [Camera] - Color Adjustment").arg(m_label);
+            return QStringLiteral("%1 [Camera] - Color Adjustment").arg(cfg().label);
         }, this);
         m_colorAdjust->colourInCamera = [this] { return IsColorProcessedInCamera(); };
-        if (m_cameraType == 2)
+        if (cfg().cameraType == 2)
             m_colorAdjust->setColourInCamera = [this](bool on) { SetColorProcessedInCamera(on); };
     }
     m_colorAdjust->open();

@@ -29,37 +29,37 @@ constexpr int ID_BUFFER_CONFIGURATION = 120;
 
 void CCameraView::setCameraLabel(const QString& label)
 {
-    m_label = label;
+    cfg().label = label;
     if (m_frame)
-        m_frame->setCameraLabel(m_listIndex, label);
+        m_frame->setCameraLabel(cfg().listIndex, label);
     UpdateTitle();
 }
 
 void CCameraView::viewOrientation(int& flipH, int& flipV, int& rotation) const
 {
-    flipH = m_flipH;
-    flipV = m_flipV;
-    rotation = m_rotation;
+    flipH = cfg().flipH;
+    flipV = cfg().flipV;
+    rotation = cfg().rotation;
 }
 
 void CCameraView::setViewOrientation(int flipH, int flipV, int rotation)
 {
     // The picture's size stays the camera's window turned the new way.
-    const QSize cameraSize = orientedSize(m_imageWidth, m_imageHeight);
-    m_flipH = flipH;
-    m_flipV = flipV;
-    m_rotation = ((rotation % 4) + 4) % 4;
+    const QSize cameraSize = orientedSize(cfg().imageWidth, cfg().imageHeight);
+    cfg().flipH = flipH;
+    cfg().flipV = flipV;
+    cfg().rotation = ((rotation % 4) + 4) % 4;
     const QSize picture = orientedSize(cameraSize.width(), cameraSize.height());
-    m_imageWidth = picture.width();
-    m_imageHeight = picture.height();
+    cfg().imageWidth = picture.width();
+    cfg().imageHeight = picture.height();
 }
 
 void CCameraView::imageSizeChanged(int width, int height)
 {
     // The camera's own window: sent back unchanged by the refit, so its origin stays.
     const QSize picture = orientedSize(width, height);
-    m_imageWidth = picture.width();
-    m_imageHeight = picture.height();
+    cfg().imageWidth = picture.width();
+    cfg().imageHeight = picture.height();
     ResetZoom();
     FitWindowToImage(false);
 }
@@ -73,7 +73,7 @@ void CCameraView::OnOrientationDialog()
 void CCameraView::OnDepthGainDialog()
 {
     if (camera())
-        RunDepthGainDialog(*camera(), m_cameraType, *this, this);
+        RunDepthGainDialog(*camera(), cfg().cameraType, *this, this);
 }
 
 void CCameraView::OnCameraLabelDialog()
@@ -93,13 +93,13 @@ void CCameraView::OnCameraSettings()
 void CCameraView::OnAdditionalSettingsDialog()
 {
     if (camera())
-        RunAdditionalSettingsDialog(*camera(), m_cameraType, *this, this);
+        RunAdditionalSettingsDialog(*camera(), cfg().cameraType, *this, this);
 }
 
 void CCameraView::OnActiveAreaDialog()
 {
     if (camera())
-        RunActiveAreaDialog(*camera(), m_cameraType, *this, this);
+        RunActiveAreaDialog(*camera(), cfg().cameraType, *this, this);
 }
 
 void CCameraView::OnBufferDialog(bool information)
@@ -107,10 +107,10 @@ void CCameraView::OnBufferDialog(bool information)
     if (!camera())
         return;
     BufferDialogLinks links;
-    links.cameraType = m_cameraType;
-    links.rate = m_recordRate;
-    links.width = m_imageWidth;
-    links.height = m_imageHeight;
+    links.cameraType = cfg().cameraType;
+    links.rate = cfg().recordRate;
+    links.width = cfg().imageWidth;
+    links.height = cfg().imageHeight;
     links.clearAll = [this] { ClearAllBuffers(); };
     links.clearLast = [this] { ClearLastBuffer(); };
     links.openPlayback = [this](int buffer) { return OpenBufferPlayback(buffer); };
@@ -128,7 +128,7 @@ void CCameraView::OnCameraAbout()
     std::vector<uint8_t> record(sizeof info);
     std::memcpy(record.data(), info, sizeof info);
     const bool resetAllowed = !isRecording() && !IsPlaybackBusy() && !playbackView();
-    RunCameraAboutDialog(m_cameraType, model, m_label, record, resetAllowed, [this] {
+    RunCameraAboutDialog(cfg().cameraType, model, cfg().label, record, resetAllowed, [this] {
         if (m_frame)
             m_frame->setStatusText(QStringLiteral("Resetting Camera..."));
         if (auto* board = dynamic_cast<CVeloxaCamera*>(camera()))
@@ -142,9 +142,9 @@ void CCameraView::OnCameraAbout()
 QMenu* CCameraView::createBufferMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    if (!m_caps.multiBuffer)
+    if (!cfg().caps.multiBuffer)
         return menu;
-    const bool recorded = m_recordedBuffers != 1;
+    const bool recorded = cfg().recordedBuffers != 1;
     const auto add = [&](int id, const char* text, bool enabled, bool checked) {
         QAction* a = menu->addAction(QString::fromLatin1(text));
         a->setData(id);
@@ -153,8 +153,8 @@ QMenu* CCameraView::createBufferMenu(QWidget* parent)
         a->setChecked(checked);
         connect(a, &QAction::triggered, this, [this, id] { executeCommand(id); });
     };
-    add(ID_OVERWRITE_BUFFER, "Overwrite Buffer", true, m_replaceMode);
-    add(ID_INCREMENT_BUFFER, "Increment Buffer", true, !m_replaceMode);
+    add(ID_OVERWRITE_BUFFER, "Overwrite Buffer", true, cfg().replaceMode);
+    add(ID_INCREMENT_BUFFER, "Increment Buffer", true, !cfg().replaceMode);
     menu->addSeparator();
     add(ID_CLEAR_ALL_BUFFERS, "Clear All Buffers", recorded, false);
     add(ID_CLEAR_LAST_BUFFER, "Clear Last Buffer", recorded, false);
@@ -169,8 +169,8 @@ void CCameraView::registerDialogCommands()
         if (m_frame)
             m_frame->cameraSettingsChanged();
     };
-    onCommand(ID_OVERWRITE_BUFFER, [this, changed] { m_replaceMode = true; changed(); });
-    onCommand(ID_INCREMENT_BUFFER, [this, changed] { m_replaceMode = false; changed(); });
+    onCommand(ID_OVERWRITE_BUFFER, [this, changed] { cfg().replaceMode = true; changed(); });
+    onCommand(ID_INCREMENT_BUFFER, [this, changed] { cfg().replaceMode = false; changed(); });
     onCommand(ID_CLEAR_ALL_BUFFERS, [this, changed] { ClearAllBuffers(); changed(); });
     onCommand(ID_CLEAR_LAST_BUFFER, [this, changed] { ClearLastBuffer(); changed(); });
     onCommand(ID_BUFFER_INFORMATION, [this] { OnBufferDialog(true); });

@@ -83,7 +83,7 @@ std::optional<CameraRecording> CCameraPlaybackLink::recordingSettings(int) const
 
 bool CCameraPlaybackLink::isColor() const
 {
-    return m_view && m_view->m_isColor;
+    return m_view && m_view->settings().isColor;
 }
 
 ColorRows CCameraPlaybackLink::colorCoefficients(bool factory) const
@@ -136,7 +136,7 @@ int64_t CCameraPlaybackLink::readMemoryFrameEx(const MemoryFrameRequest& request
 
 int CCameraPlaybackLink::cameraChainPosition() const
 {
-    return m_view ? m_view->m_chainPosition : -1;
+    return m_view ? m_view->settings().chainPosition : -1;
 }
 
 bool CCameraPlaybackLink::closeErasesMemory() const
@@ -152,7 +152,7 @@ void CCameraPlaybackLink::playbackClosed()
         return;
     view->forgetClosedPlaybacks();
     // A camera window that is closing itself keeps its memory for the next one that opens.
-    if (view->m_caps.multiBuffer && !view->m_cameraClosing) {
+    if (view->settings().caps.multiBuffer && !view->m_cameraClosing) {
         view->m_pendingClears.push_back(m_recording.buffer);
         view->m_sink.post(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, m_recording.buffer);
     }
@@ -171,13 +171,13 @@ PlaybackViewLink* CCameraView::openMemoryPlayback(int buffer, int frames, const 
     CCameraPlaybackLink::Recording memory;
     memory.buffer = buffer;
     memory.frames = frames;
-    memory.rate = m_recordRate;
+    memory.rate = cfg().recordRate;
     memory.size = size;
     memory.colour = frameSize >= dibformat::strideBytes(size.width(), 24) * size.height();
     // A Veloxa camera's recording is read, decoded and turned by the camera at the playback's
     // asking; the Scopira camera's through this window.
     int playbackType = 1;
-    if (m_cameraType == 2) {
+    if (cfg().cameraType == 2) {
         int record[kSettingsWords] = {};
         if (camera()->GetSettings(buffer, record) != kCameraOk)
             return nullptr;
@@ -202,28 +202,29 @@ PlaybackViewLink* CCameraView::openMemoryPlayback(int buffer, int frames, const 
 
 std::shared_ptr<RecordingResult> CCameraView::MakeRecordingResult()
 {
-    if (m_cameraType == 0) {
+    const CameraSettings& s = cfg();
+    if (s.cameraType == 0) {
         ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
         return nullptr;
     }
     auto result = std::make_shared<RecordingResult>();
     const int frames = framesRecorded();
     result->frames = frames;
-    result->buffer = m_caps.multiBuffer ? recordedBufferCount() - 1 : -1;
-    const QString title = QStringLiteral("%1 Playback").arg(m_label);
-    result->title = m_caps.multiBuffer
+    result->buffer = s.caps.multiBuffer ? recordedBufferCount() - 1 : -1;
+    const QString title = QStringLiteral("%1 Playback").arg(s.label);
+    result->title = s.caps.multiBuffer
                         ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(result->buffer)
                         : title + QStringLiteral(" [From Video Memory]");
 
     // Where the trigger is in the recording.
     int percent = 0, triggerFrame = 0;
-    if (!(m_burstMode && m_burstFrames > 0)) {
+    if (!(s.burstMode && s.burstFrames > 0)) {
         int record[kSettingsWords] = {};
         camera()->GetSettings(-1, record);
         // The position the camera recorded with, which data it clocks put at the end.
-        const int armedPercent = m_recorder->armedPercent().value_or(m_triggerPercent);
+        const int armedPercent = m_recorder->armedPercent().value_or(s.triggerPercent);
         int post = PostTriggerFrames(armedPercent, record[settingsword::RecordLength]);
-        if (post == 0 && (m_cameraType == 2 || m_cameraType == 7 || m_cameraType == 9) && !m_recorder->manualStop())
+        if (post == 0 && (s.cameraType == 2 || s.cameraType == 7 || s.cameraType == 9) && !m_recorder->manualStop())
             post = 1;
         if (m_recorder->manualStop()) {
             percent = 100;
@@ -235,15 +236,15 @@ std::shared_ptr<RecordingResult> CCameraView::MakeRecordingResult()
             if (camera()->GetFirstFrame(&first) == kCameraOk && first != triggerFrame)
                 triggerFrame = first;
         }
-        if (m_cameraType == 3 && m_signalSource == 1)
-            triggerFrame += int(m_recordRate * -0.05);
+        if (s.cameraType == 3 && s.signalSource == 1)
+            triggerFrame += int(s.recordRate * -0.05);
         triggerFrame = std::clamp(triggerFrame, 0, std::max(0, frames - 1));
     }
     result->triggerPercent = percent;
     result->zeroFrame = triggerFrame;
     result->dataZeroFrame = triggerFrame;
-    result->rate = m_recordRate;
-    result->shutterNs = m_shutter;
+    result->rate = s.recordRate;
+    result->shutterNs = s.shutter;
     // The recording shows as the camera window showed it.
     result->colourLut = m_colourLut;
     result->monoLut = m_monoLut;
@@ -260,7 +261,7 @@ fw::View* CCameraView::CreateMemoryPlayback(std::shared_ptr<RecordingResult> rec
     const int frames = recording->frames;
     const int zeroFrame = recording->zeroFrame;
     PlaybackViewLink* playback =
-        openMemoryPlayback(buffer, frames, title, QSize(m_imageWidth, m_imageHeight), std::move(recording));
+        openMemoryPlayback(buffer, frames, title, QSize(cfg().imageWidth, cfg().imageHeight), std::move(recording));
     if (!playback)
         return nullptr;
     fw::View* view = playbackView();
@@ -271,8 +272,8 @@ fw::View* CCameraView::CreateMemoryPlayback(std::shared_ptr<RecordingResult> rec
     }
     playback->showFrame(zeroFrame);
     playback->UpdatePlayControls();
-    if (m_caps.multiBuffer) {
-        camera()->GetRecordedBufferCount(&m_recordedBuffers);
+    if (cfg().caps.multiBuffer) {
+        camera()->GetRecordedBufferCount(&cfg().recordedBuffers);
         m_frame->cameraSettingsChanged();
     }
     if (m_frame->recordOptions().syncPlayback && !playback->isSynced())
@@ -290,7 +291,7 @@ QString CCameraView::OpenBufferPlayback(int buffer)
         }
         return QStringLiteral("Playback view for buffer %1 already open.").arg(buffer);
     }
-    if (m_cameraType == 0) {
+    if (cfg().cameraType == 0) {
         ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
         return {};
     }
@@ -303,17 +304,14 @@ QString CCameraView::OpenBufferPlayback(int buffer)
     const int frames = described && record[settingsword::FramesRecorded] > 0 ? record[settingsword::FramesRecorded]
                        : last                                                 ? framesRecorded()
                                                                               : 0;
-    QSize size(m_imageWidth, m_imageHeight);
+    QSize size(cfg().imageWidth, cfg().imageHeight);
     if (described && record[settingsword::Width] > 0 && record[settingsword::Height] > 0) {
         const bool turned = record[settingsword::Rotation] == 1 || record[settingsword::Rotation] == 3;
         size = turned ? QSize(record[settingsword::Height], record[settingsword::Width])
                       : QSize(record[settingsword::Width], record[settingsword::Height]);
     }
-    PlaybackViewLink* view =
-        frames > 0 ? openMemoryPlayback(buffer, frames,
-                                        QStringLiteral("%1 Playback [From Video Memory (Buffer %2)]").arg(m_label).arg(buffer),
-                                        size, nullptr)
-                   : nullptr;
+    const QString title = QStringLiteral("%1 Playback [From Video Memory (Buffer %2)]").arg(cfg().label).arg(buffer);
+    PlaybackViewLink* view = frames > 0 ? openMemoryPlayback(buffer, frames, title, size, nullptr) : nullptr;
     if (!view)
         return {};
     view->showFrame(view->currentFrame());
@@ -323,7 +321,7 @@ QString CCameraView::OpenBufferPlayback(int buffer)
 
 int64_t CCameraView::ReadMemoryFrame(int frame, void* destination, int64_t destinationBytes)
 {
-    return readMemoryFrameOfSize(frame, destination, destinationBytes, QSize(m_imageWidth, m_imageHeight));
+    return readMemoryFrameOfSize(frame, destination, destinationBytes, QSize(cfg().imageWidth, cfg().imageHeight));
 }
 
 int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size,
@@ -374,12 +372,12 @@ bool CCameraView::DumpLastFrame()
     camera()->Reserved42(&reserved);
     int frame = reserved - 1;
     if (frame < 0)
-        frame = m_recordLength;
+        frame = cfg().recordLength;
     // The record length counts frames: the last one is one before it.
     int frames = 0;
     if (camera()->GetFrameCount(&frames) == kCameraOk && frames > 0)
         frame = std::clamp(frame, 0, frames - 1);
-    const QSize size(m_imageWidth, m_imageHeight);
+    const QSize size(cfg().imageWidth, cfg().imageHeight);
     std::vector<uint8_t> bitmap(size_t(dibformat::strideBytes(size.width(), 24)) * size.height());
     const int64_t bytes = readMemoryFrameOfSize(frame, bitmap.data(), int64_t(bitmap.size()), size);
     if (bytes <= 0)
@@ -430,7 +428,7 @@ fw::View* CCameraView::playbackView() const
 
 bool CCameraView::holdsUnsavedRecording() const
 {
-    if (m_session.holdsRecording(m_chainPosition))
+    if (m_session.holdsRecording(cfg().chainPosition))
         return true;
     for (const MemoryPlayback& p : m_playbacks) {
         const auto* view = dynamic_cast<const PlaybackViewLink*>(p.view.data());
@@ -545,17 +543,17 @@ bool CCameraView::recordingLossAnswered() const
 {
     // Closed because the camera before it closed, it was asked about with that one.
     return (m_frame && m_frame->recordingLossAgreed()) ||
-           (m_chainPosition > 0 && !m_session.camera(m_chainPosition - 1));
+           (cfg().chainPosition > 0 && !m_session.camera(cfg().chainPosition - 1));
 }
 
 bool CCameraView::closesUnsavedRecording() const
 {
     if (recordingLossAnswered())
         return false;
-    if (m_chainPosition < 0)
+    if (cfg().chainPosition < 0)
         return holdsUnsavedRecording();
     // Every later camera of the chain closes with this one.
-    for (int position = m_chainPosition; RecordingCamera* c = m_session.camera(position); ++position)
+    for (int position = cfg().chainPosition; RecordingCamera* c = m_session.camera(position); ++position)
         if (c->holdsUnsavedRecording())
             return true;
     return false;
@@ -570,7 +568,7 @@ bool CCameraView::MayCloseCamera()
     const bool hasPlayback = !m_playbacks.empty();
     bool asked = false;
     auto lossAccepted = [this, &asked] {
-        const bool option = m_chainPosition == 0 && m_frame &&
+        const bool option = cfg().chainPosition == 0 && m_frame &&
                             m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory);
         if (!option && !closesUnsavedRecording())
             return true;
@@ -585,7 +583,7 @@ bool CCameraView::MayCloseCamera()
                           QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         return false;
     };
-    if (m_caps.multiBuffer) {
+    if (cfg().caps.multiBuffer) {
         if (IsPlaybackBusy())
             return refuseWhileSaving(QStringLiteral("A playback"));
         if (!hasPlayback && recordedBufferCount() < 2)
@@ -614,7 +612,7 @@ bool CCameraView::MayCloseCamera()
 
 bool CCameraView::mayClearBuffers()
 {
-    if (!m_caps.multiBuffer || !camera())
+    if (!cfg().caps.multiBuffer || !camera())
         return false;
     if (isRecording())
         ShowTavro(kClearWhileRecording);
@@ -630,11 +628,11 @@ void CCameraView::ClearAllBuffers()
     // Memory a playback still shows is never freed under it.
     if (!ClosePlaybackViews())
         return;
-    const bool wasFull = m_memoryFrames == 0;
+    const bool wasFull = cfg().memoryFrames == 0;
     camera()->ClearAllBuffers();
-    camera()->GetMemoryFrameCount(&m_memoryFrames);
+    camera()->GetMemoryFrameCount(&cfg().memoryFrames);
     if (wasFull)
-        applyRecordLength(m_memoryFrames);
+        applyRecordLength(cfg().memoryFrames);
     FitWindowToImage(false);
 }
 
@@ -654,17 +652,17 @@ void CCameraView::ClearLastBuffer()
     }
     if (recordedBufferCount() - 1 != last)
         return;  // the closing playback freed it already
-    const bool wasFull = m_memoryFrames == 0;
+    const bool wasFull = cfg().memoryFrames == 0;
     camera()->ClearLastBuffer();
-    camera()->GetMemoryFrameCount(&m_memoryFrames);
+    camera()->GetMemoryFrameCount(&cfg().memoryFrames);
     if (wasFull)
-        applyRecordLength(m_memoryFrames);
+        applyRecordLength(cfg().memoryFrames);
     FitWindowToImage(false);
 }
 
 void CCameraView::OnClearLastBufferMessage(int buffer)
 {
-    if (!m_caps.multiBuffer || !m_recorder || !m_recorder->replaceModeAtStart() || !camera())
+    if (!cfg().caps.multiBuffer || !m_recorder || !m_recorder->replaceModeAtStart() || !camera())
         return;
     if (isRecording()) {
         ShowTavro(kClearWhileRecording);
@@ -677,9 +675,9 @@ void CCameraView::OnClearLastBufferMessage(int buffer)
         return;
     m_recorder->clearReplaceModeAtStart();
     camera()->ClearLastBuffer();
-    camera()->GetMemoryFrameCount(&m_memoryFrames);
+    camera()->GetMemoryFrameCount(&cfg().memoryFrames);
     if (m_recorder->recordLengthAtStart() > 0) {
-        m_recorder->setRecordLengthAtStart(std::min(m_recorder->recordLengthAtStart(), m_memoryFrames));
+        m_recorder->setRecordLengthAtStart(std::min(m_recorder->recordLengthAtStart(), cfg().memoryFrames));
         applyRecordLength(m_recorder->recordLengthAtStart());
     }
     FitWindowToImage(false);
@@ -688,7 +686,7 @@ void CCameraView::OnClearLastBufferMessage(int buffer)
 void CCameraView::applyRecordLength(int frames)
 {
     camera()->SetMaxFrames(frames);
-    m_recordLength = frames;
+    cfg().recordLength = frames;
 }
 
 // ---- a camera that stops answering ----
@@ -705,8 +703,8 @@ bool CCameraView::Answers()
     int mode = 0;
     if (camera() && camera()->GetMode(&mode) != kCameraFailed)
         return true;
-    if (m_live) {
-        m_live = false;
+    if (cfg().live) {
+        cfg().live = false;
         UpdateTitle();
     }
     return false;
@@ -727,7 +725,7 @@ bool CCameraView::cameraAnswers()
     }
     if (!m_lostSaid) {
         m_lostSaid = true;
-        fw::prompt().show(CameraLostText(m_label), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
+        fw::prompt().show(CameraLostText(cfg().label), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
                           fw::Prompt::Icon::Warning);
     }
     if (m_recorder)

@@ -57,7 +57,7 @@ int CCameraView::openCameraViews() const
 int CCameraView::depthModeWord() const
 {
     int depth = 0;
-    if (camera() && IsBoardType(m_cameraType) && camera()->GetDepthMode(&depth) == kCameraOk)
+    if (camera() && IsBoardType(cfg().cameraType) && camera()->GetDepthMode(&depth) == kCameraOk)
         return depth;
     return 0;
 }
@@ -71,7 +71,7 @@ bool CCameraView::refuseSetting(const QString& autoText, const QString& idleText
         notice(autoText, QStringLiteral("Notice"));
         return true;
     }
-    if (!idleText.isEmpty() && m_playbackOpen && !(m_caps.multiBuffer && m_multipleBuffers)) {
+    if (!idleText.isEmpty() && m_playbackOpen && !(cfg().caps.multiBuffer && cfg().multipleBuffers)) {
         notice(idleText, QStringLiteral("Notice"));
         return true;
     }
@@ -85,24 +85,24 @@ bool CCameraView::refuseSetting(const QString& autoText, const QString& idleText
 CameraMenuState CCameraView::modeMenuState() const
 {
     CameraMenuState s;
-    s.cameraType = m_cameraType;
-    s.colour = m_isColor;
+    s.cameraType = cfg().cameraType;
+    s.colour = cfg().isColor;
     s.recording = isRecording();
     s.masterTriggered = GetChainMasterSetting();
-    s.dataOwner = m_dataOwner;
-    s.timeSync = m_timeSync;
-    s.recordRate = m_recordRate;
-    s.sixtyAsFifty = m_sixtyAsFifty;
-    s.width = m_imageWidth;
-    s.height = m_imageHeight;
-    s.shutterNs = m_shutter;
-    s.triggerPercent = m_triggerPercent;
-    s.triggerPositionCapable = m_caps.triggerPosition;
-    s.levelRecordCapable = m_caps.levelRecord;
-    s.multiBufferCapable = m_caps.multiBuffer;
-    s.burstMode = m_burstMode;
-    s.levelMode = m_levelMode;
-    s.multipleBuffers = m_multipleBuffers;
+    s.dataOwner = cfg().dataOwner;
+    s.timeSync = cfg().timeSync;
+    s.recordRate = cfg().recordRate;
+    s.sixtyAsFifty = cfg().sixtyAsFifty;
+    s.width = cfg().imageWidth;
+    s.height = cfg().imageHeight;
+    s.shutterNs = cfg().shutter;
+    s.triggerPercent = cfg().triggerPercent;
+    s.triggerPositionCapable = cfg().caps.triggerPosition;
+    s.levelRecordCapable = cfg().caps.levelRecord;
+    s.multiBufferCapable = cfg().caps.multiBuffer;
+    s.burstMode = cfg().burstMode;
+    s.levelMode = cfg().levelMode;
+    s.multipleBuffers = cfg().multipleBuffers;
     s.cameraViews = openCameraViews();
     s.firstSlave = m_frame && m_frame->recordOptions().firstSlave;
     s.zoomImage = zoomImageMode();
@@ -118,15 +118,15 @@ CameraMenuState CCameraView::menuState() const
     if (!camera())
         return s;
     // With data recorded beside it, only rates whose frames get whole samples from the data's clock.
-    const bool data = (m_dataOwner || m_timeSync) && m_frame;
-    const int limit = data ? DataSampleRateLimit(*m_frame, m_timeSync) : 0;
+    const bool data = (cfg().dataOwner || cfg().timeSync) && m_frame;
+    const int limit = data ? DataSampleRateLimit(*m_frame, cfg().timeSync) : 0;
     if (const auto rates = cameraRates())
         for (int r : *rates)
             if (m_session.chain().AllCamerasSupportRate(r) &&
-                (!data || sampleclock::TakesRate(m_sixtyAsFifty && r == 60 ? 50 : r, limit, m_timeSync)))
+                (!data || sampleclock::TakesRate(cfg().sixtyAsFifty && r == 60 ? 50 : r, limit, cfg().timeSync)))
                 s.rates.push_back(r);
     // The lists of the rate in force, 50 asked as 60.
-    const int asked = m_sixtyAsFifty && m_recordRate == 50 ? 60 : m_recordRate;
+    const int asked = cfg().sixtyAsFifty && cfg().recordRate == 50 ? 60 : cfg().recordRate;
     int widths[128], heights[128], count = 128, flag = 0;
     if (camera()->GetSizes(asked, widths, heights, &count, &flag) == kCameraOk)
         for (int i = 0; i < count; ++i)
@@ -158,7 +158,7 @@ void CCameraView::OnEnableReticle()
 {
     m_reticleShown = !m_reticleShown;
     if (m_reticleShown && m_reticlePos.isNull()) {
-        m_reticlePos = QPoint(m_imageWidth / 2, m_imageHeight / 2);
+        m_reticlePos = QPoint(cfg().imageWidth / 2, cfg().imageHeight / 2);
         if (camera())
             camera()->SetReticlePosition(m_reticlePos.x(), m_reticlePos.y());
     }
@@ -195,7 +195,7 @@ void CCameraView::OnTriggerSignal(int source)
     }
     // Hand switch on the falling edge; external logic on the rising one, except the type-5 camera
     // wired through its second connection.
-    const int edge = source == 1 ? kEdgeFalling : (m_cameraType == 5 && m_hardwareConnection == 1 ? 2 : 1);
+    const int edge = source == 1 ? kEdgeFalling : (cfg().cameraType == 5 && cfg().hardwareConnection == 1 ? 2 : 1);
     for (int p = 0; p < 8; ++p)
         if (CameraViewLink* v = m_session.camera(p)) {
             v->setTriggerEdge(edge);
@@ -232,7 +232,7 @@ void CCameraView::registerMenuCommands()
     });
     onCommand(ID_TRIGGER_CUSTOM, [this, page] {
         const auto value = m_frame->askNumber(QStringLiteral("Trigger Percentage"), QStringLiteral("Enter Trigger Percentage"),
-                                              0, 100, m_triggerPercent);
+                                              0, 100, cfg().triggerPercent);
         if (RecordPageLink* p = page(); p && value)
             p->setTriggerPercent(*value);
     });
@@ -265,8 +265,8 @@ void CCameraView::registerMenuCommands()
     onCommand(ID_ENABLE_RETICLE, [this] { OnEnableReticle(); });
     const auto byType1 = [this](bool checked) {
         return [this, checked](fw::CmdUI& ui) {
-            ui.Enable(m_cameraType != 1);
-            ui.SetCheck(m_cameraType != 1 && checked);
+            ui.Enable(cfg().cameraType != 1);
+            ui.SetCheck(cfg().cameraType != 1 && checked);
         };
     };
     fw::CommandTarget::onUpdate(ID_ENABLE_RETICLE, [this, byType1](fw::CmdUI& ui) { byType1(m_reticleShown)(ui); });
@@ -311,9 +311,9 @@ void CCameraView::registerMenuCommands()
     onCommand(ID_TRIGGER_EXTERNAL_LOGIC, [this] { OnTriggerSignal(2); });
     const auto signalUpdate = [this](int source) {
         return [this, source](fw::CmdUI& ui) {
-            if (IsSwitchType(m_cameraType)) {
+            if (IsSwitchType(cfg().cameraType)) {
                 ui.Enable(!isRecording());
-                ui.SetCheck(m_signalSource == source);
+                ui.SetCheck(cfg().signalSource == source);
             } else {
                 ui.SetText(QString());
                 ui.Enable(false);
@@ -351,7 +351,7 @@ void CCameraView::registerMenuCommands()
     };
     for (const Dialog& d : kDialogs)
         onCommand(d.id, [this, &d] {
-            if (d.boardOnly && !IsBoardType(m_cameraType))
+            if (d.boardOnly && !IsBoardType(cfg().cameraType))
                 return;
             const QString subject = d.subject ? QString::fromLatin1(d.subject) : QString();
             if (refuseSetting(QString::fromLatin1(d.autoText), subject.isEmpty() ? QString() : subject + kIdleTail,
@@ -382,7 +382,7 @@ void CCameraView::registerMenuCommands()
     fw::CommandTarget::onUpdate(ID_CAMERA_LABEL, whileIdle);
     const auto boardIdle = [this](bool needsColour) {
         return [this, needsColour](fw::CmdUI& ui) {
-            ui.Enable(IsBoardType(m_cameraType) && (!needsColour || m_isColor) && !isRecording());
+            ui.Enable(IsBoardType(cfg().cameraType) && (!needsColour || cfg().isColor) && !isRecording());
         };
     };
     fw::CommandTarget::onUpdate(ID_COLOR_ADJUSTMENT, boardIdle(true));

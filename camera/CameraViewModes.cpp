@@ -34,14 +34,14 @@ bool CCameraView::memoryModeRefused()
         tell(QStringLiteral("Memory options cannot be changed while auto-download is activated."), QStringLiteral("Notice"));
         return true;
     }
-    return !m_caps.multiBuffer;
+    return !cfg().caps.multiBuffer;
 }
 
 void CCameraView::OnMultipleBuffer()
 {
     if (memoryModeRefused())
         return;
-    m_multipleBuffers = true;
+    cfg().multipleBuffers = true;
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }
@@ -61,8 +61,8 @@ void CCameraView::OnSingleBuffer()
         if (recordedBufferCount() != 1)
             return;
     }
-    m_multipleBuffers = false;
-    m_replaceMode = true;
+    cfg().multipleBuffers = false;
+    cfg().replaceMode = true;
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }
@@ -71,23 +71,23 @@ void CCameraView::OnRecordOnTrigger()
 {
     if (isRecording())
         return;
-    m_burstMode = false;
-    m_burstFrames = -1;
-    m_levelMode = false;
+    cfg().burstMode = false;
+    cfg().burstFrames = -1;
+    cfg().levelMode = false;
     if (camera())
-        camera()->SetTriggerPosition(m_triggerEdge, m_triggerPercent, -1);
+        camera()->SetTriggerPosition(cfg().triggerEdge, cfg().triggerPercent, -1);
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }
 
 void CCameraView::OnRecordOnLevel()
 {
-    if (isRecording() || !m_caps.levelRecord)
+    if (isRecording() || !cfg().caps.levelRecord)
         return;
-    m_levelMode = !m_levelMode;
-    if (m_levelMode) {
-        m_burstMode = false;
-        m_burstFrames = -1;
+    cfg().levelMode = !cfg().levelMode;
+    if (cfg().levelMode) {
+        cfg().burstMode = false;
+        cfg().burstFrames = -1;
     }
     if (m_frame)
         m_frame->cameraSettingsChanged();
@@ -95,7 +95,7 @@ void CCameraView::OnRecordOnLevel()
 
 void CCameraView::OnBurstRecordOnTrigger()
 {
-    if (isRecording() || !m_caps.triggerPosition || !camera())
+    if (isRecording() || !cfg().caps.triggerPosition || !camera())
         return;
     int lengths[30] = {};
     int count = 30, listed = 1;
@@ -143,13 +143,13 @@ void CCameraView::OnBurstRecordOnTrigger()
     // Cancelled: the mode stays as it was, level recording too.
     if (!frames)
         return;
-    if (camera()->SetTriggerPosition(m_triggerEdge, -1, *frames) == kCameraFailed) {
+    if (camera()->SetTriggerPosition(cfg().triggerEdge, -1, *frames) == kCameraFailed) {
         tell(QStringLiteral("Error setting BROC frames for camera."));
         return;
     }
-    m_levelMode = false;
-    m_burstFrames = *frames;
-    m_burstMode = true;
+    cfg().levelMode = false;
+    cfg().burstFrames = *frames;
+    cfg().burstMode = true;
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }

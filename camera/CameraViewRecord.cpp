@@ -57,38 +57,17 @@ bool CCameraView::StartRecording()
     return m_recorder && !m_creationFailed && m_recorder->StartRecording();
 }
 
-RecorderSettings CCameraView::recorderSettings() const
+QString CCameraView::windowTitle() const
 {
-    RecorderSettings s;
-    s.label = m_label;
     const fw::Document* doc = document();
-    s.liveDataTitle = (doc ? doc->title() : m_label) + QStringLiteral(" Live Data");
-    s.cameraType = m_cameraType;
-    s.chainPosition = m_chainPosition;
-    s.rate = m_recordRate;
-    s.samplesPerFrame = m_samplesPerFrame;
-    s.triggerEdge = m_triggerEdge;
-    s.triggerPercent = m_triggerPercent;
-    s.burstFrames = m_burstFrames;
-    s.burst = m_burstMode;
-    s.multiBuffer = m_caps.multiBuffer;
-    s.dataOwner = m_dataOwner;
-    s.timeSync = m_timeSync;
-    s.tracker = m_tracker;
-    s.externalMaster = m_externalMaster;
-    s.live = m_live;
-    s.liveWhileRecording = m_liveWhileRecording;
-    s.replaceMode = m_replaceMode;
-    s.recordLength = m_recordLength;
-    s.memoryFrames = m_memoryFrames;
-    return s;
+    return doc ? doc->title() : cfg().label;
 }
 
 bool CCameraView::readyToRecord()
 {
-    if (m_caps.multiBuffer && !HasFreeMemory(QStringLiteral("record")))
+    if (cfg().caps.multiBuffer && !HasFreeMemory(QStringLiteral("record")))
         return false;
-    if (m_live)
+    if (cfg().live)
         SnapshotLiveImage();
     return true;
 }
@@ -109,7 +88,7 @@ void CCameraView::recordingArmed(int intoBuffer)
     // Playbacks of what the camera records over read nothing more.
     detachPlaybacks(intoBuffer);
     m_lostSaid = false;
-    m_live = false;
+    cfg().live = false;
     m_statusTimer.start();
     m_titleBlink = false;
     update();
@@ -131,7 +110,7 @@ std::shared_ptr<RecordingResult> CCameraView::recordingStopped()
         TransferSyncData(*result);
     StoreRecordingTimes(*result);
     InitLocationSet(*result);
-    if (m_tracker)
+    if (cfg().tracker)
         StoreTrackerRecords(*result);
     return result;
 }
@@ -146,21 +125,7 @@ void CCameraView::recordingEndReported() { m_sink.post(cammsg::WM_CAMERA_RECORD_
 
 void CCameraView::showNotice(const QString& text) { ShowTavro(text); }
 
-void CCameraView::recordingAgainForRecovery()
-{
-    DiscardPlayback();
-    m_live = false;
-    m_dataOwner = false;
-    m_timeSync = false;
-}
-
-void CCameraView::recoveryEnded(bool takeData, bool takeTimeSync)
-{
-    if (takeData)
-        m_dataOwner = true;
-    if (takeTimeSync)
-        m_timeSync = true;
-}
+void CCameraView::recordingAgainForRecovery() { DiscardPlayback(); }
 
 void CCameraView::OnTimer(int id)
 {
@@ -185,7 +150,7 @@ void CCameraView::OnTimer(int id)
 
 int CCameraView::OnCameraTriggered()
 {
-    if (m_burstMode)
+    if (cfg().burstMode)
         return 0;
     if (m_recorder)
         m_recorder->setTriggered(true);
@@ -208,7 +173,7 @@ int CCameraView::OnTriggerBufFull()
         return 1;
     // Beside the analog data the playback shown is no longer this recording's: only the one the
     // stop makes is (a recording without frames leaves the camera without one).
-    if (m_dataOwner || m_frame->recordOptions().useTavro)
+    if (cfg().dataOwner || m_frame->recordOptions().useTavro)
         for (MemoryPlayback& p : m_playbacks)
             p.forgotten = true;
     StopRecording();
@@ -260,10 +225,10 @@ void CCameraView::StoreRecordingTimes(RecordingResult& result)
     const FileTime stop = FileTimeFromCalendar(date.year(), date.month(), date.day(), time.hour(), time.minute(),
                                                time.second(), int64_t(time.msec()) * 10'000);
     RecordedTimes& times = result.times;
-    times.frameRate = float(m_recordRate);
+    times.frameRate = float(cfg().recordRate);
     times.timeSource = kTimeAtAcquisition;
-    AddTicksToFileTime(stop, -FramePeriodTicks(framesRecorded() - 1, m_recordRate), times.firstFrame);
-    AddTicksToFileTime(times.firstFrame, FramePeriodTicks(result.zeroFrame, m_recordRate), times.trigger);
+    AddTicksToFileTime(stop, -FramePeriodTicks(framesRecorded() - 1, cfg().recordRate), times.firstFrame);
+    AddTicksToFileTime(times.firstFrame, FramePeriodTicks(result.zeroFrame, cfg().recordRate), times.trigger);
 }
 
 void CCameraView::InitLocationSet(RecordingResult& result) { result.locationSet = true; }
@@ -278,7 +243,7 @@ void CCameraView::StoreTrackerRecords(RecordingResult& result)
     // Frame i lies (frames - i) frame times before the newest sample.
     std::vector<TrackingMountLink::Pointing> perFrame(static_cast<size_t>(framesRecorded()));
     for (int i = 0; i < framesRecorded(); ++i)
-        mount->FindPointingAtTime(double(i - framesRecorded()) / m_recordRate * 1000.0, perFrame[size_t(i)]);
+        mount->FindPointingAtTime(double(i - framesRecorded()) / cfg().recordRate * 1000.0, perFrame[size_t(i)]);
     result.pointing = std::move(perFrame);
 }
 
@@ -293,7 +258,7 @@ int CCameraView::OnRecordEnded()
         return 0;
     m_frame->selectPanelTab(1);
     if (framesRecorded() < 2) {
-        if (!m_burstMode)
+        if (!cfg().burstMode)
             fw::prompt().show(QStringLiteral("Please check the synchronization connection to your camera."),
                               QStringLiteral("Warning: One frame (or less) recorded."), fw::Prompt::Buttons::Ok,
                               fw::Prompt::Icon::Warning);
@@ -302,7 +267,7 @@ int CCameraView::OnRecordEnded()
                                              "stop."),
                               QStringLiteral("Warning"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
     }
-    if (IsTtlType(m_cameraType) && camera())
+    if (IsTtlType(cfg().cameraType) && camera())
         camera()->SetSlaveMode(false);
     return 0;
 }
@@ -318,10 +283,10 @@ void CCameraView::ResetRecordState()
 
 void CCameraView::EnterPlainChainState()
 {
-    m_multipleBuffers = false;
-    m_replaceMode = false;
-    m_burstMode = false;
-    m_burstFrames = -1;
-    m_levelMode = false;
-    m_recordedBuffers = -1;
+    cfg().multipleBuffers = false;
+    cfg().replaceMode = false;
+    cfg().burstMode = false;
+    cfg().burstFrames = -1;
+    cfg().levelMode = false;
+    cfg().recordedBuffers = -1;
 }

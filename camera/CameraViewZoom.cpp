@@ -53,7 +53,7 @@ void CCameraView::takeLiveView()
         m_imageZoom = d.zoom;
         m_pan = QPoint(d.panX, d.panY);
     }
-    m_panZoom.SetImageSize(m_imageWidth, m_imageHeight);
+    m_panZoom.SetImageSize(cfg().imageWidth, cfg().imageHeight);
     m_panZoom.SetWindowZoom(m_fitToWindow);
     m_panZoom.SetFit(liveGeometry().scale());
     m_panZoom.SetZoomAndPan(m_imageZoom, m_pan);
