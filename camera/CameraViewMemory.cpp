@@ -171,7 +171,7 @@ PlaybackViewLink* CCameraView::openMemoryPlayback(int buffer, int frames, const 
     CCameraPlaybackLink::Recording memory;
     memory.buffer = buffer;
     memory.frames = frames;
-    memory.rate = cfg().recordRate;
+    memory.rate = recording ? recording->rate : cfg().recordRate;
     memory.size = size;
     memory.colour = frameSize >= dibformat::strideBytes(size.width(), 24) * size.height();
     // A Veloxa camera's recording is read, decoded and turned by the camera at the playback's

@@ -513,8 +513,7 @@ void CRecordingSession::masterPostRecordCorrection()
         RecordingResult* theirs = m_results[size_t(position)].get();
         CCameraRecorder* currentRecorder = recorder(position - 1);
         CCameraRecorder* nextRecorder = recorder(position);
-        RecordingCamera* next = camera(position);
-        if (!own || !theirs || !currentRecorder || !nextRecorder || !next)
+        if (!own || !theirs || !currentRecorder || !nextRecorder)
             break;
         const int frames = theirs->frames;
         // The frame of the one before at which this one's last frame was taken.
@@ -533,10 +532,10 @@ void CRecordingSession::masterPostRecordCorrection()
             sameInstant = own->zeroFrame + (frames - theirs->zeroFrame) - 1;
         }
         if (sameInstant >= 0) {
-            const int rate = next->recordRate();
+            // At the rate the recording plays at, which the chain may have corrected.
             RecordedTimes& times = theirs->times;
-            AddTicksToFileTime(own->times.frameTime(sameInstant), -FramePeriodTicks(nextRecorder->framesRecorded() - 1, rate),
-                               times.firstFrame);
+            AddTicksToFileTime(own->times.frameTime(sameInstant),
+                               -FramePeriodTicks(nextRecorder->framesRecorded() - 1, theirs->rate), times.firstFrame);
             times.trigger = times.frameTime(theirs->zeroFrame);
             times.timeSource = CCameraView::kTimeFromMaster;
         }

@@ -141,12 +141,15 @@ bool CAVIView::openSource(const QString& path)
 bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
 {
     const std::shared_ptr<CameraMemoryLink>& camera = request.camera;
+    // A recording plays at its result's rate, which the chain may have corrected; a buffer opened
+    // on its own at the rate its camera gives.
+    auto rateOf = [&request](int cameraRate) { return request.recording ? request.recording->rate : cameraRate; };
     StreamRef source;
     if (request.cameraType == 1 && request.bufferIndex == -1) {
         if (!camera || !camera->hasCamera())
             return false;
         const QSize size = camera->imageSize();
-        m_state.frameRate = camera->recordRate();
+        m_state.frameRate = rateOf(camera->recordRate());
         source.reset(CreateLiveCameraMemoryStream(camera, camera->recordedFrameCount(), m_state.frameRate,
                                                   size.width(), size.height(), camera->decodesColor()));
     } else if (request.cameraType == 2) {
@@ -160,10 +163,10 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
             std::swap(width, height);
         const bool colour = camera->isColor();
         const ColorRows rows = colour ? camera->colorCoefficients(false) : ColorRows{};
-        source.reset(CreateVeloxaMemoryStream(camera, request.bufferIndex, rec->frameCount, rec->rate, width, height,
-                                              colour, rec->depthMode, colour ? &rows : nullptr, rec->flipHorizontal,
-                                              rec->flipVertical, rec->rotation));
-        m_state.frameRate = rec->rate;
+        m_state.frameRate = rateOf(rec->rate);
+        source.reset(CreateVeloxaMemoryStream(camera, request.bufferIndex, rec->frameCount, m_state.frameRate, width,
+                                              height, colour, rec->depthMode, colour ? &rows : nullptr,
+                                              rec->flipHorizontal, rec->flipVertical, rec->rotation));
         m_state.exposureNs = rec->shutterNs;
         m_state.triggerPosition = rec->triggerPosition;
         m_state.zeroFrame = rec->zeroFrame;
@@ -290,7 +293,7 @@ void CAVIView::adoptRecording(RecordingResult& result)
     if (result.data)
         adoptChannelData(std::move(result.data));
     SetZeroFrame(result.zeroFrame);
-    setRecordedRate(result.rate);
+    // The rate came with the memory; the frame times count at the rate they were taken at.
     setShutterNs(result.shutterNs);
     m_frameTimes.SetFrameRate(result.times.frameRate);
     m_frameTimes.SetTimeSource(result.times.timeSource);

@@ -541,14 +541,22 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         bool manualStop;
         int slaveTrigger;  // of 30 frames, the master's 20 split at 50 %
         int slavePercent;
+        // Its own rate; with a slaved first camera the chain plays at the master's 1000.
+        int slaveRate = 1000;
+        bool firstSlave = false;
     };
-    for (const Case c : {Case{false, 30 - (20 - 9 - 1) - 1, 50}, Case{true, 29, 100}}) {
-        SCOPED_TRACE(c.manualStop);
+    for (const Case c : {Case{false, 30 - (20 - 9 - 1) - 1, 50}, Case{true, 29, 100},
+                         Case{false, 30 - (20 - 9 - 1) - 1, 50, 500, true}}) {
+        SCOPED_TRACE(testing::Message() << c.manualStop << " at " << c.slaveRate);
         if (head().CaptureCount() > 0)
             rec.setDefaultAnswer(fw::Answer::Yes);  // the memory held from the round before is freed
+        link.options.firstSlave = 0;
         open(0, 20, 50);
         slave = OpenCameraView(link, recording.session, rig.rig, slaveDoc, {1, 2, 1, QStringLiteral("Cam2"), 1});
-        slave->SetRecordRate(1000);
+        slave->SetRecordRate(c.slaveRate);
+        // Taken only by the end's correction: the master here keeps its own clock, and the slave
+        // counts the master's frames whatever its own rate.
+        link.options.firstSlave = c.firstSlave;
         slave->camera()->SetMaxFrames(30);
         slave->setTriggerPosition(50);
         // Counted as Record counts a chain: the playbacks open corrected once both ended.
@@ -572,6 +580,9 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         const CFrameTimeInfo& times = second->frameTimes();
         EXPECT_EQ(times.GetTimeSource(), CCameraView::kTimeFromMaster);
         EXPECT_EQ(times.GetFrameTime(29), master->frameTimes().GetFrameTime(19));
+        // The playback shows, and counts its frame times at, the rate of the chain.
+        EXPECT_EQ(second->recordedRate(), 1000);
+        EXPECT_EQ(times.GetFrameRate(), 1000.0f);
         EXPECT_EQ(times.GetTriggerTime(), times.GetFrameTime(c.slaveTrigger));
 
         rec.setDefaultAnswer(fw::Answer::Yes);
