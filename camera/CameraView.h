@@ -273,10 +273,6 @@ public:
     bool ClosePlaybackViews(int attempts = 3);
     bool ClosePlaybacks() override;
     bool recordsOverPlayback() const override { return !m_caps.multiBuffer || m_replaceMode; }
-    // Time sources of a playback's frame times: the computer's clock when the recording ended;
-    // derived from the camera before it in the chain.
-    static constexpr int kTimeAtAcquisition = 2;
-    static constexpr int kTimeFromMaster = 5;
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;

@@ -261,7 +261,7 @@ void CCameraView::StoreRecordingTimes(RecordingResult& result)
                                                time.second(), int64_t(time.msec()) * 10'000);
     RecordedTimes& times = result.times;
     times.frameRate = float(m_recordRate);
-    times.timeSource = kTimeAtAcquisition;
+    times.timeSource = RecordedTimes::kTimeAtAcquisition;
     AddTicksToFileTime(stop, -FramePeriodTicks(framesRecorded() - 1, m_recordRate), times.firstFrame);
     AddTicksToFileTime(times.firstFrame, FramePeriodTicks(result.zeroFrame, m_recordRate), times.trigger);
 }
