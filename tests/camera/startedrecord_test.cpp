@@ -271,7 +271,8 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
 }
 
 // A camera that joins the chain takes the master's trigger edge, and so does every camera of the
-// chain each time the page settles the settings.
+// chain each time the page settles the settings. The trigger signal chosen in any camera window
+// goes to every camera of the chain.
 TEST_F(StartedRecordTest, TheChainTakesTheMastersTriggerEdge)
 {
     CCameraView* board = open(0);
@@ -284,6 +285,13 @@ TEST_F(StartedRecordTest, TheChainTakesTheMastersTriggerEdge)
     frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
     page->RefreshCameraSettings();
     EXPECT_EQ(control->triggerEdge(), 2) << "on refreshing";
+
+    ASSERT_TRUE(control->executeCommand(cameracmd::ID_EXTERNAL_LOGIC));
+    for (CCameraView* v : {board, control}) {
+        EXPECT_EQ(v->triggerEdge(), 1) << v->cameraLabel().toStdString();
+        EXPECT_EQ(v->signalSource(), 2) << v->cameraLabel().toStdString();
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 // With data recorded beside the video, the page and the window's menu offer only the rates the
