@@ -127,6 +127,16 @@ void CCameraChain::SetTriggerEdgeOnAllCameras(int edge, int mode)
             applyEdge(*cam, edge, mode);
 }
 
+void CCameraChain::SetTriggerSignalOnAllCameras(int edge, int source)
+{
+    // Every position, open or not: a chain closing from the middle may leave a gap for a moment.
+    for (int pos = 0; pos < kPositions; ++pos)
+        if (CameraViewLink* cam = m_link.cameraAt(pos)) {
+            cam->setTriggerEdge(edge);
+            cam->setTriggerModeWord(source);
+        }
+}
+
 void CCameraChain::UpdateChainTriggerDelays()
 {
     CameraViewLink* master = m_link.cameraAt(0);

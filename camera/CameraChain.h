@@ -40,6 +40,9 @@ public:
     // The master's trigger edge to the slaves, with the trigger mode their type needs.
     void CopyTriggerEdgeToAllCameras();
     void SetTriggerEdgeOnAllCameras(int edge, int mode);
+    // The trigger signal chosen in one camera window: edge and trigger mode word source on every
+    // camera of the chain, whatever its type.
+    void SetTriggerSignalOnAllCameras(int edge, int source);
     // Pre-trigger of the master from the stand-alone acquisition, and of each delayed slave from
     // the recording length of the camera before it.
     void UpdateChainTriggerDelays();
@@ -51,6 +54,8 @@ public:
     // Cameras that start recording 80 ms late and need it taken off their pre-trigger.
     static bool hasStartDelay(int cameraType);
     static constexpr double kStartDelay_s = 0.08;
+    // The chain positions there are.
+    static constexpr int kPositions = 8;
 
 private:
     CameraChainLink& m_link;

@@ -1,5 +1,6 @@
 #include "camera/CameraRecorder.h"
 
+#include "camera/RecordPageModel.h"
 #include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
@@ -158,19 +159,29 @@ void CCameraRecorder::StopRecording()
         return;
     }
     const CameraSettings& s = m_settings;
-    if (s.tracker)
-        if (TrackingMountLink* mount = m_frame.trackingMount())
-            mount->StopCollection();
-    m_camera->StopRecord();
-    // A camera the chain has stopped already may refuse a second playback mode: it is stopped.
-    int mode = 0;
-    if (m_camera->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed &&
-        !(m_camera->GetMode(&mode) == kCameraOk && mode == kModePlayback)) {
+    if (!stopDevice(s)) {
         // It records on, and its recording is kept until a later stop goes through.
         m_stopWhenBack = true;
         m_host.showNotice(QStringLiteral("Early Return, %1").arg(s.chainPosition));
         return;
     }
+    finishStop(s);
+}
+
+bool CCameraRecorder::stopDevice(const CameraSettings& s)
+{
+    if (s.tracker)
+        if (TrackingMountLink* mount = m_frame.trackingMount())
+            mount->StopCollection();
+    m_camera->StopRecord();
+    // A camera stopped by other means may refuse a second playback mode: it is stopped.
+    int mode = 0;
+    return m_camera->SetMode(kModePlayback, 0, 0, 0) != kCameraFailed ||
+           (m_camera->GetMode(&mode) == kCameraOk && mode == kModePlayback);
+}
+
+void CCameraRecorder::finishStop(const CameraSettings& s)
+{
     m_host.playbacksAside(false);
     m_recording = false;
     m_cameraLost = m_stopWhenBack = false;
@@ -252,6 +263,32 @@ void CCameraRecorder::ResetRecordState()
     EndSyncAcquisition();
     if (m_camera)
         m_camera->SetSlaveMode(false);
+}
+
+CCameraRecorder::ChainStop CCameraRecorder::StopByChain(bool manual)
+{
+    if (!m_camera || !m_recording) {
+        m_chainStopState = 2;
+        return ChainStop::NotRecording;
+    }
+    const CameraSettings& s = m_settings;
+    // A camera that filled its recording after its own trigger ended by itself, even when its
+    // notice comes after the end of the one before: it keeps its own trigger frame and stops on
+    // that notice.
+    if (recordpage::IsTtlType(s.cameraType) || (!m_recovery && endedOnItsOwn())) {
+        m_chainStopState = 2;
+        return ChainStop::EndsOnItsOwn;
+    }
+    if (!stopDevice(s)) {
+        m_recovery = true;
+        m_chainStopState = 0;
+        return ChainStop::WouldNotStop;
+    }
+    if (manual)
+        m_manualStop = true;
+    finishStop(s);
+    m_chainStopState = 1;
+    return ChainStop::Stopped;
 }
 
 void CCameraRecorder::StopForRecovery()

@@ -94,10 +94,8 @@ public:
     // How its chain stop went: 0 the camera would not stop (the one before records again to stop
     // it later), 1 stopped with the one before, 2 not stopped by the chain.
     int chainStopState() const { return m_chainStopState; }
-    void setChainStopState(int state) { m_chainStopState = state; }
     // The camera before it records again to stop this one, which would not stop.
     bool inRecovery() const { return m_recovery; }
-    void setRecovery(bool on) { m_recovery = on; }
     // The recording runs the acquisition this camera clocks.
     bool recordsSyncData() const { return m_syncData; }
     // The scans the last recording's data took.
@@ -112,6 +110,15 @@ public:
     int memoryFramesAtStart() const { return m_memoryFramesAtStart; }
 
     // ---- Chain stop ----
+    enum class ChainStop {
+        Stopped,       // stopped with the camera before, what it recorded delivered
+        WouldNotStop,  // it records on: the camera before is to record again and stop it later
+        NotRecording,
+        EndsOnItsOwn,  // it ends on its own trigger, or already did: it keeps its own end
+    };
+    // The camera before it stopped (by hand: manual): its device is stopped once and the stop
+    // finishes as its own stop does, the chain after it stopping with it.
+    ChainStop StopByChain(bool manual);
     // Stopped by the camera after it, which would not stop before.
     void StopForRecovery();
     // Records again, as the chain's master of the moment, so that the camera after it, which
@@ -141,6 +148,11 @@ public:
 private:
     // StartRecording once the mount (where it records) collects; false when nothing armed.
     bool armAfterMount(const CameraSettings& s, int frames);
+    // The device's half of a stop: out of record mode, into playback; false when it records on.
+    bool stopDevice(const CameraSettings& s);
+    // The rest of a stop the device took: what it recorded is delivered and the chain after it
+    // stops with it.
+    void finishStop(const CameraSettings& s);
 
     FrameLink& m_frame;
     RecorderChainLink& m_chain;

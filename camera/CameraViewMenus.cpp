@@ -196,11 +196,7 @@ void CCameraView::OnTriggerSignal(int source)
     // Hand switch on the falling edge; external logic on the rising one, except the type-5 camera
     // wired through its second connection.
     const int edge = source == 1 ? kEdgeFalling : (cfg().cameraType == 5 && cfg().hardwareConnection == 1 ? 2 : 1);
-    for (int p = 0; p < 8; ++p)
-        if (CameraViewLink* v = m_session.camera(p)) {
-            v->setTriggerEdge(edge);
-            v->setTriggerModeWord(source);
-        }
+    m_session.chain().SetTriggerSignalOnAllCameras(edge, source);
     m_frame->cameraSettingsChanged();
 }
 

@@ -95,37 +95,24 @@ void CRecordingSession::chainStopped(int position)
         own->EndRecovery(options.useTavro && position == 1, options.useGpsIrig && position == 1);
         m_frame.setStatusText(QStringLiteral("Bad Recording"));
     }
-    const Member* after = member(position + 1);
-    CCameraRecorder* next = after ? after->recorder.get() : nullptr;
-    if (!next || !next->camera())
+    CCameraRecorder* next = recorder(position + 1);
+    if (!next)
         return;
-    // A camera that filled its recording after its own trigger ended by itself, even when its
-    // notice comes after this camera's end: it keeps its own trigger frame and stops on that notice.
-    if (IsTtlType(after->camera->cameraType()) || (!next->inRecovery() && next->endedOnItsOwn())) {
-        next->setChainStopState(2);
-        return;
-    }
-    next->camera()->StopRecord();
-    if (next->camera()->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
+    switch (next->StopByChain(own->manualStop())) {
+    case CCameraRecorder::ChainStop::WouldNotStop:
         // The slave goes on recording: this camera records again so the slave is stopped with it
         // later.
-        next->setRecovery(true);
         own->RecordAgainForRecovery();
         // It records over what it recorded.
         if (position >= 0 && position < kMaxCameras)
             m_results[size_t(position)].reset();
-        next->setChainStopState(0);
         setArmed(false);
-        return;
+        break;
+    case CCameraRecorder::ChainStop::Stopped:
+    case CCameraRecorder::ChainStop::NotRecording:
+    case CCameraRecorder::ChainStop::EndsOnItsOwn:
+        break;
     }
-    if (!next->isRecording()) {
-        next->setChainStopState(2);
-        return;
-    }
-    if (own->manualStop())
-        next->setManualStop(true);
-    after->camera->StopRecording();
-    next->setChainStopState(1);
 }
 
 CameraViewLink* CRecordingSession::cameraAt(int position) { return camera(position); }
@@ -537,7 +524,7 @@ void CRecordingSession::masterPostRecordCorrection()
             AddTicksToFileTime(own->times.frameTime(sameInstant),
                                -FramePeriodTicks(nextRecorder->framesRecorded() - 1, theirs->rate), times.firstFrame);
             times.trigger = times.frameTime(theirs->zeroFrame);
-            times.timeSource = CCameraView::kTimeFromMaster;
+            times.timeSource = RecordedTimes::kTimeFromMaster;
         }
     }
 }

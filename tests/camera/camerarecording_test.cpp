@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -180,10 +181,17 @@ TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)
     for (CCameraView* v : {master, second, third})
         ASSERT_TRUE(v->StartRecording());
     rig.manual.advanceFrames(20, master->recordRate());
+    // Each camera has a board of its own; every mode change starts with the board going idle.
+    for (int board : {1, 2})
+        rig.bench->boardSystem().Board(board).ClearLogs();
     master->setManualStop(true);
     master->StopRecording();
     for (CCameraView* v : {master, second, third})
         EXPECT_FALSE(v->isRecording());
+    for (int board : {1, 2}) {
+        const std::vector<std::string> sent = rig.bench->boardSystem().Board(board).Commands();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "01"), 1) << "camera " << board + 1 << " goes to playback once";
+    }
     EXPECT_TRUE(waitUntil([&] { return counts().finished == 3; })) << counts().finished;
     EXPECT_EQ(second->recorder()->chainStopState(), 1);
     EXPECT_EQ(third->recorder()->chainStopState(), 1);

@@ -28,6 +28,7 @@
 #include "shell/StartedAppTest.h"
 #include "core/PlaybackLinks.h"
 #include "video/AVIView.h"
+#include "video/RecordingResult.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -260,7 +261,7 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     auto* first = qobject_cast<CAVIView*>(board->playbackView());
     auto* second = qobject_cast<CAVIView*>(control->playbackView());
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(second->frameTimes().GetTimeSource(), CCameraView::kTimeFromMaster);
+    EXPECT_EQ(second->frameTimes().GetTimeSource(), RecordedTimes::kTimeFromMaster);
     EXPECT_EQ(second->zeroFrame(), second->frameCount() - 1);
     EXPECT_NEAR(double(second->frameTimes().GetFrameTime(second->frameCount() - 1)),
                 double(first->frameTimes().GetFrameTime(first->frameCount() - 1)), 1.0);
@@ -270,7 +271,8 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
 }
 
 // A camera that joins the chain takes the master's trigger edge, and so does every camera of the
-// chain each time the page settles the settings.
+// chain each time the page settles the settings. The trigger signal chosen in any camera window
+// goes to every camera of the chain.
 TEST_F(StartedRecordTest, TheChainTakesTheMastersTriggerEdge)
 {
     CCameraView* board = open(0);
@@ -283,6 +285,13 @@ TEST_F(StartedRecordTest, TheChainTakesTheMastersTriggerEdge)
     frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
     page->RefreshCameraSettings();
     EXPECT_EQ(control->triggerEdge(), 2) << "on refreshing";
+
+    ASSERT_TRUE(control->executeCommand(cameracmd::ID_EXTERNAL_LOGIC));
+    for (CCameraView* v : {board, control}) {
+        EXPECT_EQ(v->triggerEdge(), 1) << v->cameraLabel().toStdString();
+        EXPECT_EQ(v->signalSource(), 2) << v->cameraLabel().toStdString();
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 // With data recorded beside the video, the page and the window's menu offer only the rates the

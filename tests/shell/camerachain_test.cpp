@@ -221,6 +221,15 @@ TEST_F(CameraChainTest, TriggerEdgeReachesTheSlavesWithTheModeTheirTypeNeeds)
         EXPECT_EQ(cam(f, 0).mode, 2);
         EXPECT_EQ(cam(f, 5).mode, 9);
         EXPECT_EQ(cam(f, 6).mode, 4);
+
+        // The trigger signal chosen in a camera window: edge and mode word as chosen, whatever
+        // the type.
+        ChainSide side(f);
+        CCameraChain(side).SetTriggerSignalOnAllCameras(2, 1);
+        for (int position = 0; position <= int(std::size(slaves)); ++position) {
+            EXPECT_EQ(cam(f, position).edge, 2) << position;
+            EXPECT_EQ(cam(f, position).mode, 1) << position;
+        }
     }
 }
 
