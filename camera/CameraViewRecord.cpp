@@ -64,6 +64,7 @@ RecorderSettings CCameraView::recorderSettings() const
     const fw::Document* doc = document();
     s.liveDataTitle = (doc ? doc->title() : m_label) + QStringLiteral(" Live Data");
     s.cameraType = m_cameraType;
+    s.colour = m_isColor;
     s.chainPosition = m_chainPosition;
     s.rate = m_recordRate;
     s.samplesPerFrame = m_samplesPerFrame;
