@@ -343,7 +343,7 @@ bool CAutoDownloadPanel::checksPass()
         c.label = v->cameraLabel();
         c.cameraType = v->cameraType();
         c.colour = v->isColour();
-        c.depthMode = v->depthModeWord();
+        c.depthMode = v->recorder() ? v->recorder()->depthModeWord() : 0;
         c.width = v->orientedImageSize().width();
         c.height = v->orientedImageSize().height();
         c.recordLength = v->recordLength();

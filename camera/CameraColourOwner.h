@@ -1,8 +1,9 @@
 #pragma once
-// The camera window as the owner of a colour adjustment dialog: the dialog's requests become the
-// window's colour operations.
+// The camera window as the owner of a colour adjustment dialog: the dialog's requests become its
+// recorder's colour operations; the region to balance on is chosen in the window.
 #include "video/ColorAdjust.h"
 
+class CCameraRecorder;
 class CCameraView;
 
 class CCameraColourOwner : public ColorAdjustOwner {
@@ -30,5 +31,8 @@ public:
     bool isCameraOwner() const override { return true; }
 
 private:
+    // The window's recorder of the moment; none once it left its chain.
+    CCameraRecorder* recorder() const;
+
     CCameraView& m_view;
 };

@@ -5,6 +5,7 @@
 // picture and asks it to record.
 #include "camera/CameraAbstract.h"
 #include "camera/CameraSettings.h"
+#include "camera/LivePicture.h"
 
 #include <QString>
 
@@ -68,6 +69,8 @@ public:
     // What the camera records with; its window changes them through here.
     const CameraSettings& settings() const { return m_settings; }
     CameraSettings& settings() { return m_settings; }
+    // The window's one road to the device: its live picture.
+    LivePicture livePicture() const { return LivePicture(m_camera.get()); }
 
     // ---- The recording ----
     // Arms the camera; false (having had its window say why) when it refused and nothing is armed.
@@ -144,6 +147,27 @@ public:
     // The camera's own watch ended when it stopped answering; this one finishes the recording once
     // it answers again (out of record mode, or asked to stop meanwhile), nothing cleared or armed anew.
     void WatchLostCamera();
+
+    // ---- Colour ----
+    // Each does nothing and answers 0 (IsColorDepthMode -1) unless this is a colour camera of a
+    // board type. The depth mode word: low byte the depth code, second byte 0 for full colour.
+    bool colourOperations() const;
+    // The camera's depth mode word; 0 unless it is of a board type.
+    int depthModeWord() const;
+    bool GetDepthMode() const;
+    void SetDepthMode(bool fullColour);
+    int IsColorDepthMode() const;
+    void ToggleColorDepthMode(int code);
+    bool IsColorProcessedInCamera() const;
+    void SetColorProcessedInCamera(bool on);
+    int GetFilteringState() const { return 0; }
+    int GetColorCoefficients(float r[3], float g[3], float b[3], bool factory) const;
+    int SetColorCoefficients(const float r[3], const float g[3], const float b[3]);
+    int ApplyManualGrayBalance(int red, int green, int blue);
+    // Rows scaled by percent (red row by fr x 0.01 ...) and handed to the camera.
+    int ScaleColorChannels(float fr, float fg, float fb, float r[3], float g[3], float b[3]);
+    // Balances on the region (image pixels, right and bottom outside it); the channel means measured.
+    int WhiteBalanceRegion(int left, int top, int right, int bottom, int* red, int* green, int* blue);
 
 private:
     // StartRecording once the mount (where it records) collects; false when nothing armed.

@@ -227,7 +227,7 @@ void CCameraView::onInitialUpdate()
         camera()->SetGain(double(cfg().defaults.gain));
         // A colour camera shows colour unless the user asked for its raw mosaic.
         if (cfg().isColor)
-            SetDepthMode(m_frame->systemOption(SystemOption::ShowColorCameraAsBayer) == 0);
+            m_recorder->SetDepthMode(m_frame->systemOption(SystemOption::ShowColorCameraAsBayer) == 0);
     }
     applyDisplaySettings();
 
@@ -287,12 +287,11 @@ void CCameraView::onInitialUpdate()
 
 void CCameraView::applyDisplaySettings()
 {
-    if (!camera())
-        return;
-    camera()->SetLutParams(m_colourLut, m_monoLut);
-    camera()->SetOverviewCorner(m_overviewCorner);
-    camera()->SetInfoCorner(m_infoCorner);
-    camera()->SetDrawingArea(width(), height());
+    LivePicture live = display();
+    live.SetLutParams(m_colourLut, m_monoLut);
+    live.SetOverviewCorner(m_overviewCorner);
+    live.SetInfoCorner(m_infoCorner);
+    live.SetDrawingArea(width(), height());
 }
 
 CImageSettingsDlg* CCameraView::imageSettingsDialog() const
@@ -313,8 +312,7 @@ void CCameraView::OnImageSettingsChanged()
 {
     if (CImageSettingsDlg* dlg = imageSettingsDialog())
         dlg->GetSettings(&m_colourLut, &m_monoLut, &m_displayOptions);
-    if (camera())
-        camera()->SetLutParams(m_colourLut, m_monoLut);
+    display().SetLutParams(m_colourLut, m_monoLut);
 }
 
 void CCameraView::onActivateView(bool activate, fw::View* activated, fw::View* deactivated)
@@ -611,8 +609,7 @@ void CCameraView::setMaximized(bool maximized)
         return;
     m_maximized = maximized;
     m_fitToWindow = maximized;
-    if (camera())
-        camera()->SetFitToWindow(maximized);
+    display().SetFitToWindow(maximized);
 }
 
 void CCameraView::frameResized(const QRect& frameRect)
@@ -625,7 +622,7 @@ void CCameraView::frameResized(const QRect& frameRect)
         m_viewZoom = CCameraChildFrame::DisplayZoom(width(), cfg().imageWidth);
     } else {
         LiveViewBack back;
-        if (camera() && camera()->GetLiveView(back))
+        if (display().GetLiveView(back))
             m_viewZoom = back.zoom * back.scale;
     }
     if (m_frame)
@@ -801,9 +798,10 @@ QString CCameraView::stillText() const
 void CCameraView::resizeEvent(QResizeEvent* event)
 {
     fw::View::resizeEvent(event);
-    if (camera() && m_initialised) {
-        camera()->Reserved49();
-        camera()->SetDrawingArea(width(), height());
+    if (m_initialised) {
+        LivePicture live = display();
+        live.Reserved49();
+        live.SetDrawingArea(width(), height());
     }
 }
 

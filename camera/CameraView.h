@@ -252,7 +252,6 @@ public:
     CBasicLutParams& displayLut(bool colour) { return colour ? m_colourLut : m_monoLut; }
     bool replaceMode() const { return cfg().replaceMode; }
     bool levelRecordMode() const { return cfg().levelMode; }
-    int depthModeWord() const;
     // ---- Camera memory ----
     // How ShowPlaybackViews leaves a playback window: as it is, shown normally or minimised.
     enum { kShowUnchanged = -1, kShowNormal = 1, kShowMinimized = 6 };
@@ -309,23 +308,7 @@ public:
     // The Record page's buffer menu (owned by the caller); the view runs its commands.
     QMenu* createBufferMenu(QWidget* parent);
 
-    // ---- Colour operations of the colour adjustment dialog ----
-    // Each does nothing and answers 0 (IsColorDepthMode -1) unless this is a colour camera of a
-    // board type. The depth mode word: low byte the depth code, second byte 0 for full colour.
-    bool GetDepthMode() const;
-    void SetDepthMode(bool fullColour);
-    int IsColorDepthMode() const;
-    void ToggleColorDepthMode(int code);
-    bool IsColorProcessedInCamera() const;
-    void SetColorProcessedInCamera(bool on);
-    int GetFilteringState() const { return 0; }
-    int GetColorCoefficients(float r[3], float g[3], float b[3], bool factory) const;
-    int SetColorCoefficients(const float r[3], const float g[3], const float b[3]);
-    int ApplyManualGrayBalance(int red, int green, int blue);
-    // Rows scaled by percent (red row by fr x 0.01 ...) and handed to the camera.
-    int ScaleColorChannels(float fr, float fg, float fb, float r[3], float g[3], float b[3]);
-    // Balances on the region (image pixels, right and bottom outside it); the channel means measured.
-    int WhiteBalanceRegion(int left, int top, int right, int bottom, int* red, int* green, int* blue);
+    // ---- The colour adjustment dialog (its operations are the recorder's) ----
     // Starts (or ends) choosing the grey-balance region with the mouse; the region is cleared.
     void ResetZoomRegion(bool selecting);
     QRect selectionRect() const { return m_selection; }
@@ -401,6 +384,8 @@ private:
     void applyDisplaySettings();
     CImageSettingsDlg* imageSettingsDialog() const;
     CameraDefaults currentDefaults() const;
+    // The live picture the window draws its camera's frames into; none without a camera.
+    LivePicture display() const { return m_recorder ? m_recorder->livePicture() : LivePicture(); }
 
     FrameLink* m_frame;
     CRecordingSession& m_session;
@@ -458,7 +443,6 @@ private:
     void OnRecordOnTrigger();
     void OnRecordOnLevel();
     void OnBurstRecordOnTrigger();
-    bool colourOperations() const;
     std::unique_ptr<CCameraColourOwner> m_colourOwner;
     QPointer<CCameraColorAdjustDlg> m_colorAdjust;
     // Command "Camera Settings": the Record page's "Additional Settings" for this window.

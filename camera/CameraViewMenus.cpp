@@ -54,14 +54,6 @@ int CCameraView::openCameraViews() const
     return m_session.cameraCount();
 }
 
-int CCameraView::depthModeWord() const
-{
-    int depth = 0;
-    if (camera() && IsBoardType(cfg().cameraType) && camera()->GetDepthMode(&depth) == kCameraOk)
-        return depth;
-    return 0;
-}
-
 bool CCameraView::refuseSetting(const QString& autoText, const QString& idleText, const QString& recordingText)
 {
     const auto notice = [](const QString& text, const QString& caption) {
@@ -159,18 +151,15 @@ void CCameraView::OnEnableReticle()
     m_reticleShown = !m_reticleShown;
     if (m_reticleShown && m_reticlePos.isNull()) {
         m_reticlePos = QPoint(cfg().imageWidth / 2, cfg().imageHeight / 2);
-        if (camera())
-            camera()->SetReticlePosition(m_reticlePos.x(), m_reticlePos.y());
+        display().SetReticlePosition(m_reticlePos.x(), m_reticlePos.y());
     }
-    if (camera())
-        camera()->SetReticleShown(m_reticleShown);
+    display().SetReticleShown(m_reticleShown);
 }
 
 void CCameraView::OnVideoTriggerRegion()
 {
     if (!m_selectionMode) {
-        if (camera())
-            camera()->SetVideoTriggerRect(0, 0, 0, 0);
+        display().SetVideoTriggerRect(0, 0, 0, 0);
         m_videoTriggerRect = QRect();
         m_selection = QRect();
         m_selectionMode = true;
@@ -179,11 +168,10 @@ void CCameraView::OnVideoTriggerRegion()
     m_selectionMode = false;
     m_videoTriggerRect = m_selection;
     m_selection = QRect();
-    if (camera()) {
-        camera()->SetSelectionRect(0, 0, 0, 0);
-        camera()->SetVideoTriggerRect(m_videoTriggerRect.left(), m_videoTriggerRect.top(), m_videoTriggerRect.right(),
-                                      m_videoTriggerRect.bottom());
-    }
+    LivePicture live = display();
+    live.SetSelectionRect(0, 0, 0, 0);
+    live.SetVideoTriggerRect(m_videoTriggerRect.left(), m_videoTriggerRect.top(), m_videoTriggerRect.right(),
+                             m_videoTriggerRect.bottom());
 }
 
 void CCameraView::OnTriggerSignal(int source)
@@ -271,31 +259,26 @@ void CCameraView::registerMenuCommands()
     static const int kCorner[] = {0, 1, 3, 2, -1};
     onCommandRange(ID_MAP_UPPER_LEFT, ID_MAP_HIDE, [this](int id) {
         m_overviewCorner = kCorner[id - ID_MAP_UPPER_LEFT];
-        if (camera())
-            camera()->SetOverviewCorner(m_overviewCorner);
+        display().SetOverviewCorner(m_overviewCorner);
     });
     onCommandRange(ID_INFO_UPPER_LEFT, ID_INFO_HIDE, [this](int id) {
         m_infoCorner = kCorner[id - ID_INFO_UPPER_LEFT];
-        if (camera())
-            camera()->SetInfoCorner(m_infoCorner);
+        display().SetInfoCorner(m_infoCorner);
     });
     onCommand(ID_INFO_SHOWN, [this] {
         m_infoShown = !m_infoShown;
-        if (camera())
-            camera()->SetInfoShown(m_infoShown);
+        display().SetInfoShown(m_infoShown);
     });
     onCommand(ID_VIDEO_TRIGGER_SHOWN, [this] {
         m_videoTriggerShown = !m_videoTriggerShown;
-        if (camera())
-            camera()->SetVideoTriggerShown(m_videoTriggerShown);
+        display().SetVideoTriggerShown(m_videoTriggerShown);
     });
     onCommand(ID_VIDEO_TRIGGER_THRESHOLD, [this] {
         if (const auto value = m_frame->askNumber(QStringLiteral("Video Trigger"),
                                                   QStringLiteral("Set Threshold (lower -- more sensitive)"), 1, 100,
                                                   m_videoTriggerThreshold)) {
             m_videoTriggerThreshold = *value;
-            if (camera())
-                camera()->SetVideoTriggerThreshold(*value);
+            display().SetVideoTriggerThreshold(*value);
         }
     });
     onCommand(ID_VIDEO_TRIGGER_REGION, [this] { OnVideoTriggerRegion(); });
@@ -364,15 +347,11 @@ void CCameraView::registerMenuCommands()
             LinkImageSettings();
     });
     onCommand(ID_AUX_COMMAND_1, [this] {
-        if (camera()) {
-            camera()->Reserved49();
-            camera()->Reserved47();
-        }
+        LivePicture live = display();
+        live.Reserved49();
+        live.Reserved47();
     });
-    onCommand(ID_AUX_COMMAND_2, [this] {
-        if (camera())
-            camera()->Reserved48();
-    });
+    onCommand(ID_AUX_COMMAND_2, [this] { display().Reserved48(); });
     const auto whileIdle = [this](fw::CmdUI& ui) { ui.Enable(!isRecording()); };
     fw::CommandTarget::onUpdate(ID_CAMERA_SETTINGS, whileIdle);
     fw::CommandTarget::onUpdate(ID_CAMERA_LABEL, whileIdle);
@@ -384,7 +363,7 @@ void CCameraView::registerMenuCommands()
     fw::CommandTarget::onUpdate(ID_COLOR_ADJUSTMENT, boardIdle(true));
     fw::CommandTarget::onUpdate(ID_DECODING_SETTINGS, [this, boardIdle](fw::CmdUI& ui) {
         boardIdle(true)(ui);
-        ui.SetCheck(colourOperations() && m_colorAdjust && m_colorAdjust->isVisible());
+        ui.SetCheck(m_recorder && m_recorder->colourOperations() && m_colorAdjust && m_colorAdjust->isVisible());
     });
     fw::CommandTarget::onUpdate(ID_ORIENTATION, boardIdle(false));
     fw::CommandTarget::onUpdate(ID_DEPTH_GAIN, boardIdle(false));

@@ -1,6 +1,5 @@
 // The camera window's zoom and pan: the zoom commands, the zoom-image and pan-image modes, the
 // wheel, and the mouse tools that pick image pixels on the live picture (reticle, selection).
-#include "camera/CameraThreads.h"
 #include "camera/CameraView.h"
 
 #include "platform/framework/ChildFrame.h"
@@ -29,18 +28,16 @@ LiveGeometry CCameraView::liveGeometry() const
     d.zoom = m_imageZoom;
     d.panX = m_pan.x();
     d.panY = m_pan.y();
-    if (CCameraLiveThread* live = camera() ? camera()->liveThread() : nullptr)
-        d = live->Display();
+    if (const auto drawn = display().drawing())
+        d = *drawn;
     // The picture is drawn the window's size.
     return LiveGeometry(orientedImageSize(), size(), d.fitToWindow, d.zoom, QPoint(d.panX, d.panY));
 }
 
 QPoint CCameraView::panOffset() const
 {
-    if (CCameraLiveThread* live = camera() ? camera()->liveThread() : nullptr) {
-        const LiveDisplay d = live->Display();
-        return {d.panX, d.panY};
-    }
+    if (const auto d = display().drawing())
+        return {d->panX, d->panY};
     return m_pan;
 }
 
@@ -48,10 +45,9 @@ QPoint CCameraView::imagePoint(const QPoint& at) const { return liveGeometry().i
 
 void CCameraView::takeLiveView()
 {
-    if (CCameraLiveThread* live = camera() ? camera()->liveThread() : nullptr) {
-        const LiveDisplay d = live->Display();
-        m_imageZoom = d.zoom;
-        m_pan = QPoint(d.panX, d.panY);
+    if (const auto d = display().drawing()) {
+        m_imageZoom = d->zoom;
+        m_pan = QPoint(d->panX, d->panY);
     }
     m_panZoom.SetImageSize(cfg().imageWidth, cfg().imageHeight);
     m_panZoom.SetWindowZoom(m_fitToWindow);
@@ -63,10 +59,9 @@ void CCameraView::giveLiveView()
 {
     m_imageZoom = m_panZoom.Zoom();
     m_pan = m_panZoom.Pan();
-    if (camera()) {
-        camera()->SetZoom(m_imageZoom);
-        camera()->SetPanOffset(m_pan.x(), m_pan.y());
-    }
+    LivePicture live = display();
+    live.SetZoom(m_imageZoom);
+    live.SetPanOffset(m_pan.x(), m_pan.y());
     // No live picture comes to show the change: the still one is drawn again.
     if (!showsLivePicture())
         update();
@@ -135,7 +130,7 @@ void CCameraView::KeepFrameInClient()
 // drags the selection.
 void CCameraView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !camera()) {
+    if (event->button() != Qt::LeftButton || !display().hasPicture()) {
         fw::View::mousePressEvent(event);
         return;
     }
@@ -150,11 +145,11 @@ void CCameraView::mousePressEvent(QMouseEvent* event)
     const QPoint p = imagePoint(event->position().toPoint());
     if (m_reticleShown) {
         m_reticlePos = p;
-        camera()->SetReticlePosition(p.x(), p.y());
+        display().SetReticlePosition(p.x(), p.y());
         m_reticleDragging = true;
     } else if (m_selectionMode) {
         m_selection = QRect(p, p);
-        camera()->SetSelectionRect(p.x(), p.y(), p.x(), p.y());
+        display().SetSelectionRect(p.x(), p.y(), p.x(), p.y());
         m_selectionDragging = true;
     }
 }
@@ -164,11 +159,11 @@ void CCameraView::dragTo(const QPoint& at)
     const QPoint p = imagePoint(at);
     if (m_reticleDragging) {
         m_reticlePos = p;
-        camera()->SetReticlePosition(p.x(), p.y());
+        display().SetReticlePosition(p.x(), p.y());
     } else if (m_selectionDragging) {
         m_selection.setBottomRight(p);
         const QRect r = ordered(m_selection);
-        camera()->SetSelectionRect(r.left(), r.top(), r.right(), r.bottom());
+        display().SetSelectionRect(r.left(), r.top(), r.right(), r.bottom());
     }
 }
 
@@ -177,7 +172,7 @@ void CCameraView::mouseMoveEvent(QMouseEvent* event)
     if (m_panZoom.DragActive()) {
         if (m_panZoom.OnMouseMove(event->position().toPoint()))
             giveLiveView();
-    } else if (camera() && (m_reticleDragging || m_selectionDragging)) {
+    } else if (display().hasPicture() && (m_reticleDragging || m_selectionDragging)) {
         dragTo(event->position().toPoint());
     }
     fw::View::mouseMoveEvent(event);
@@ -189,7 +184,7 @@ void CCameraView::mouseReleaseEvent(QMouseEvent* event)
         if (m_panZoom.OnLButtonUp(event->position().toPoint()))
             giveLiveView();
         showPanZoomCursor();
-    } else if (camera() && (m_reticleDragging || m_selectionDragging)) {
+    } else if (display().hasPicture() && (m_reticleDragging || m_selectionDragging)) {
         dragTo(event->position().toPoint());
         m_selection = ordered(m_selection);
     }
@@ -200,7 +195,7 @@ void CCameraView::mouseReleaseEvent(QMouseEvent* event)
 void CCameraView::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y();
-    if (delta != 0 && camera()) {
+    if (delta != 0 && display().hasPicture()) {
         takeLiveView();
         if (m_panZoom.OnMouseWheel(delta, event->position().toPoint()))
             giveLiveView();

@@ -51,41 +51,41 @@ TEST_F(CameraViewColourTest, OperationsActOnlyOnAColourCamera)
     };
     const auto hex = [](int v) { return QString::number(v, 16); };
     const Case cases[] = {
-        {"shown in full colour at first", [](CCameraView* v) { return QString::number(v->GetDepthMode()); }, "0", "1"},
-        {"depth code", [](CCameraView* v) { return QString::number(v->IsColorDepthMode()); }, "-1", "2"},
+        {"shown in full colour at first", [](CCameraView* v) { return QString::number(v->recorder()->GetDepthMode()); }, "0", "1"},
+        {"depth code", [](CCameraView* v) { return QString::number(v->recorder()->IsColorDepthMode()); }, "-1", "2"},
         {"one channel shown: second byte OR 5",
          [&](CCameraView* v) {
-             v->SetDepthMode(false);
-             return hex(depthWord(v)) + QLatin1Char(' ') + QString::number(v->GetDepthMode());
+             v->recorder()->SetDepthMode(false);
+             return hex(depthWord(v)) + QLatin1Char(' ') + QString::number(v->recorder()->GetDepthMode());
          },
          "2 0", "502 0"},
         {"a depth code keeps the second byte",
          [&](CCameraView* v) {
-             v->ToggleColorDepthMode(3);
-             return hex(depthWord(v)) + QLatin1Char(' ') + QString::number(v->IsColorDepthMode());
+             v->recorder()->ToggleColorDepthMode(3);
+             return hex(depthWord(v)) + QLatin1Char(' ') + QString::number(v->recorder()->IsColorDepthMode());
          },
          "2 -1", "503 3"},
         {"full colour clears the second byte",
          [&](CCameraView* v) {
-             v->SetDepthMode(true);
+             v->recorder()->SetDepthMode(true);
              return hex(depthWord(v));
          },
          "2", "3"},
         {"in-camera processing",
          [](CCameraView* v) {
-             v->SetColorProcessedInCamera(true);
-             const bool on = v->IsColorProcessedInCamera();
-             v->SetColorProcessedInCamera(false);
-             return QStringLiteral("%1%2").arg(int(on)).arg(int(v->IsColorProcessedInCamera()));
+             v->recorder()->SetColorProcessedInCamera(true);
+             const bool on = v->recorder()->IsColorProcessedInCamera();
+             v->recorder()->SetColorProcessedInCamera(false);
+             return QStringLiteral("%1%2").arg(int(on)).arg(int(v->recorder()->IsColorProcessedInCamera()));
          },
          "00", "10"},
-        {"filtering", [](CCameraView* v) { return QString::number(v->GetFilteringState()); }, "0", "0"},
+        {"filtering", [](CCameraView* v) { return QString::number(v->recorder()->GetFilteringState()); }, "0", "0"},
         {"rows scaled by percent, in single precision",
          [](CCameraView* v) {
              float r[3] = {1, 2, 3}, g[3] = {-1, 0.5f, 4}, b[3] = {0.1f, 0.2f, 0.3f};
-             const int result = v->ScaleColorChannels(50, 100, 300, r, g, b);
+             const int result = v->recorder()->ScaleColorChannels(50, 100, 300, r, g, b);
              float cr[3] = {}, cg[3] = {}, cb[3] = {};
-             v->GetColorCoefficients(cr, cg, cb, false);
+             v->recorder()->GetColorCoefficients(cr, cg, cb, false);
              QStringList out{QString::number(result)};
              for (const float* row : {r, g, b, cr, cg, cb})
                  out << QStringLiteral("%1,%2,%3").arg(row[0]).arg(row[1]).arg(row[2]);
@@ -99,7 +99,7 @@ TEST_F(CameraViewColourTest, OperationsActOnlyOnAColourCamera)
         {"an empty region measures nothing",
          [](CCameraView* v) {
              int m[3] = {7, 7, 7};
-             const int result = v->WhiteBalanceRegion(20, 20, 20, 40, &m[0], &m[1], &m[2]);
+             const int result = v->recorder()->WhiteBalanceRegion(20, 20, 20, 40, &m[0], &m[1], &m[2]);
              return QStringLiteral("%1 %2 %3 %4").arg(result).arg(m[0]).arg(m[1]).arg(m[2]);
          },
          "0 0 0 0", "2 0 0 0"},
@@ -114,9 +114,9 @@ TEST_F(CameraViewColourTest, GreyBalanceStartsFromTheCurrentCoefficients)
 {
     CCameraView* view = open(1);
     const float r[3] = {1, 0, 0}, g[3] = {0, 2, 0}, b[3] = {0, 0, 4};
-    ASSERT_EQ(view->SetColorCoefficients(r, g, b), kCameraOk);
+    ASSERT_EQ(view->recorder()->SetColorCoefficients(r, g, b), kCameraOk);
     // Means 100, 200, 50: luminance 153.5, each row times luminance / its mean.
-    ASSERT_EQ(view->ApplyManualGrayBalance(100, 200, 50), kCameraOk);
+    ASSERT_EQ(view->recorder()->ApplyManualGrayBalance(100, 200, 50), kCameraOk);
     const auto m = coefficients(view);
     EXPECT_FLOAT_EQ(m[0], 1.535f);
     EXPECT_FLOAT_EQ(m[4], 2 * 0.7675f);
@@ -126,7 +126,7 @@ TEST_F(CameraViewColourTest, GreyBalanceStartsFromTheCurrentCoefficients)
 
     // A region of the live picture: the means the balance measured come back.
     int means[3] = {-1, -1, -1};
-    ASSERT_EQ(view->WhiteBalanceRegion(0, 0, 64, 64, &means[0], &means[1], &means[2]), kCameraOk);
+    ASSERT_EQ(view->recorder()->WhiteBalanceRegion(0, 0, 64, 64, &means[0], &means[1], &means[2]), kCameraOk);
     int red = 0, green = 0, blue = 0;
     view->camera()->GetColorAdjustment(&red, &green, &blue);
     EXPECT_EQ(QList<int>({means[0], means[1], means[2]}), QList<int>({red, green, blue}));
@@ -154,7 +154,7 @@ TEST_F(CameraViewColourTest, TheDialogOpensFromBothCommandsAndWorksTheCamera)
         return ui.check == 1;
     };
     EXPECT_FALSE(decodingChecked());
-    view->SetColorProcessedInCamera(true);
+    view->recorder()->SetColorProcessedInCamera(true);
     ASSERT_TRUE(view->executeCommand(ID_COLOR_ADJUSTMENT));
     CCameraColorAdjustDlg* dlg = view->colorAdjustDialog();
     ASSERT_TRUE(dlg);
@@ -177,12 +177,12 @@ TEST_F(CameraViewColourTest, TheDialogOpensFromBothCommandsAndWorksTheCamera)
     emit depth->activated(2);
     EXPECT_EQ(depthWord(view), 0x503);
     inCamera->click();
-    EXPECT_FALSE(view->IsColorProcessedInCamera());
+    EXPECT_FALSE(view->recorder()->IsColorProcessedInCamera());
 
     // Grey balance over a region dragged on the picture: the window selects, the dialog measures.
     // Coefficients far from balanced, so the balance must change them.
     const float r[3] = {1, 0, 0}, g[3] = {0, 2, 0}, b[3] = {0, 0, 4};
-    view->SetColorCoefficients(r, g, b);
+    view->recorder()->SetColorCoefficients(r, g, b);
     view->resize(view->orientedImageSize());
     dlg->press(1482);
     EXPECT_TRUE(view->selectionMode());

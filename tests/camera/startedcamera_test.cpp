@@ -228,7 +228,7 @@ TEST_F(StartedCameraTest, AColourCameraOpensAsTheBayerOptionSays)
         frame->systemConfig().SetShowColorCameraAsBayer(bayer);
         CCameraView* view = open(1);
         ASSERT_TRUE(view && view->isColour());
-        EXPECT_EQ(view->GetDepthMode(), !bayer);
+        EXPECT_EQ(view->recorder()->GetDepthMode(), !bayer);
         int word = 0;
         ASSERT_EQ(view->camera()->GetDepthMode(&word), kCameraOk);
         EXPECT_EQ((word >> 8) == 5, bayer) << word;

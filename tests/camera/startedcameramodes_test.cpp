@@ -91,10 +91,10 @@ TEST_F(StartedCameraModesTest, ColourAdjustmentOpensForTheColourCameraOnly)
     auto* display = dlg->findChild<QPushButton*>(QStringLiteral("c1412"));
     ASSERT_TRUE(display);
     EXPECT_EQ(display->text(), QStringLiteral("Display Bayer"));
-    colour->SetDepthMode(false);
+    colour->recorder()->SetDepthMode(false);
     colour->FitWindowToImage(false);
     EXPECT_EQ(display->text(), QStringLiteral("Display Color"));
-    colour->SetDepthMode(true);
+    colour->recorder()->SetDepthMode(true);
     colour->FitWindowToImage(false);
     static_cast<QDialog*>(dlg)->reject();  // Close
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();

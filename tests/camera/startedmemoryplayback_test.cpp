@@ -283,7 +283,7 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
         SCOPED_TRACE(c.name);
         const int turns = c.turns;
         view->setViewOrientation(0, 0, turns);
-        view->SetDepthMode(!c.cameraShowsMosaic);
+        view->recorder()->SetDepthMode(!c.cameraShowsMosaic);
         view->FitWindowToImage(true);
         CAVIView* playback = recordAndTrigger(view);
         ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
