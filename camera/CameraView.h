@@ -272,10 +272,6 @@ public:
     bool ClosePlaybackViews(int attempts = 3);
     bool ClosePlaybacks() override;
     bool recordsOverPlayback() const override { return !cfg().caps.multiBuffer || cfg().replaceMode; }
-    // Time sources of a playback's frame times: the computer's clock when the recording ended;
-    // derived from the camera before it in the chain.
-    static constexpr int kTimeAtAcquisition = 2;
-    static constexpr int kTimeFromMaster = 5;
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;

@@ -226,7 +226,7 @@ void CCameraView::StoreRecordingTimes(RecordingResult& result)
                                                time.second(), int64_t(time.msec()) * 10'000);
     RecordedTimes& times = result.times;
     times.frameRate = float(cfg().recordRate);
-    times.timeSource = kTimeAtAcquisition;
+    times.timeSource = RecordedTimes::kTimeAtAcquisition;
     AddTicksToFileTime(stop, -FramePeriodTicks(framesRecorded() - 1, cfg().recordRate), times.firstFrame);
     AddTicksToFileTime(times.firstFrame, FramePeriodTicks(result.zeroFrame, cfg().recordRate), times.trigger);
 }

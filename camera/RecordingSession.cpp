@@ -537,7 +537,7 @@ void CRecordingSession::masterPostRecordCorrection()
             AddTicksToFileTime(own->times.frameTime(sameInstant),
                                -FramePeriodTicks(nextRecorder->framesRecorded() - 1, theirs->rate), times.firstFrame);
             times.trigger = times.frameTime(theirs->zeroFrame);
-            times.timeSource = CCameraView::kTimeFromMaster;
+            times.timeSource = RecordedTimes::kTimeFromMaster;
         }
     }
 }

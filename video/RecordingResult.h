@@ -17,6 +17,10 @@
 struct RecordedTimes {
     float frameRate = 1.0f;
     int timeSource = 1;
+    // Time sources: the computer's clock when the recording ended; derived from the camera before
+    // it in the chain.
+    static constexpr int kTimeAtAcquisition = 2;
+    static constexpr int kTimeFromMaster = 5;
     FileTime firstFrame = 0;
     FileTime trigger = 0;
     // The frame's time, the frames following each other at the rate.

@@ -17,6 +17,7 @@
 #include "video/ChildFrm.h"
 #include "video/FileTime.h"
 #include "video/FrameTimeInfo.h"
+#include "video/RecordingResult.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 
@@ -521,7 +522,7 @@ TEST_F(CameraMemoryTest, APlaybackShowsAsItsCameraAndKnowsWhenItsFramesWereTaken
 
     // The last frame was taken when the recording ended; the others one period (1 ms) apart before it.
     const CFrameTimeInfo& times = playback->frameTimes();
-    EXPECT_EQ(times.GetTimeSource(), CCameraView::kTimeAtAcquisition);
+    EXPECT_EQ(times.GetTimeSource(), RecordedTimes::kTimeAtAcquisition);
     EXPECT_EQ(times.GetFrameRate(), 1000.0f);
     auto local = [](const QDateTime& t) {
         const QDate d = t.date();
@@ -578,7 +579,7 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         EXPECT_EQ(second->playbackState().triggerPosition, c.slavePercent);
         EXPECT_EQ(slave->recorder()->manualStop(), c.manualStop);
         const CFrameTimeInfo& times = second->frameTimes();
-        EXPECT_EQ(times.GetTimeSource(), CCameraView::kTimeFromMaster);
+        EXPECT_EQ(times.GetTimeSource(), RecordedTimes::kTimeFromMaster);
         EXPECT_EQ(times.GetFrameTime(29), master->frameTimes().GetFrameTime(19));
         // The playback shows, and counts its frame times at, the rate of the chain.
         EXPECT_EQ(second->recordedRate(), 1000);
@@ -619,7 +620,7 @@ TEST_F(CameraMemoryTest, ACountedRecordingOpensItsPlaybackWhenItsEndIsCompleteAn
         const int capture = head().CaptureCount() - 1;
         for (const int k : {0, 19})
             EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
-        EXPECT_EQ(playback->frameTimes().GetTimeSource(), CCameraView::kTimeAtAcquisition);
+        EXPECT_EQ(playback->frameTimes().GetTimeSource(), RecordedTimes::kTimeAtAcquisition);
     }
 }
 
@@ -763,7 +764,7 @@ TEST_F(CameraMemoryTest, ARecordingOpenedWithoutItsEndSaysItIsUncorrected)
     EXPECT_EQ(link.recordingNotices, told);
     auto* playback = qobject_cast<CAVIView*>(view->playbackView());
     ASSERT_TRUE(playback);
-    EXPECT_EQ(playback->frameTimes().GetTimeSource(), CCameraView::kTimeAtAcquisition);
+    EXPECT_EQ(playback->frameTimes().GetTimeSource(), RecordedTimes::kTimeAtAcquisition);
     recording.session.OnTimeSyncFinished();
     QApplication::processEvents();
     EXPECT_EQ(link.recordingNotices, told);

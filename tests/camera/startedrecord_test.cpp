@@ -28,6 +28,7 @@
 #include "shell/StartedAppTest.h"
 #include "core/PlaybackLinks.h"
 #include "video/AVIView.h"
+#include "video/RecordingResult.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -260,7 +261,7 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     auto* first = qobject_cast<CAVIView*>(board->playbackView());
     auto* second = qobject_cast<CAVIView*>(control->playbackView());
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(second->frameTimes().GetTimeSource(), CCameraView::kTimeFromMaster);
+    EXPECT_EQ(second->frameTimes().GetTimeSource(), RecordedTimes::kTimeFromMaster);
     EXPECT_EQ(second->zeroFrame(), second->frameCount() - 1);
     EXPECT_NEAR(double(second->frameTimes().GetFrameTime(second->frameCount() - 1)),
                 double(first->frameTimes().GetFrameTime(first->frameCount() - 1)), 1.0);
