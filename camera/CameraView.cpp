@@ -120,7 +120,7 @@ void CCameraView::onInitialUpdate()
         return;
     }
     // The recorder holds the settings from here on.
-    m_recorder = m_session.JoinChain(*this, this);
+    m_recorder = m_session.JoinChain(*this, this, &m_rig.clock());
     CameraSettings& s = cfg();
     s.listIndex = opening.index;
     s.label = opening.label;
@@ -289,7 +289,7 @@ void CCameraView::applyDisplaySettings()
 {
     if (!camera())
         return;
-    camera()->SetLutParams(m_colourLut, m_monoLut);
+    applyLuts();
     camera()->SetOverviewCorner(m_overviewCorner);
     camera()->SetInfoCorner(m_infoCorner);
     camera()->SetDrawingArea(width(), height());
@@ -313,8 +313,22 @@ void CCameraView::OnImageSettingsChanged()
 {
     if (CImageSettingsDlg* dlg = imageSettingsDialog())
         dlg->GetSettings(&m_colourLut, &m_monoLut, &m_displayOptions);
+    applyLuts();
+}
+
+void CCameraView::SetDisplayLuts(const CBasicLutParams& colour, const CBasicLutParams& mono)
+{
+    m_colourLut = colour;
+    m_monoLut = mono;
+    applyLuts();
+}
+
+void CCameraView::applyLuts()
+{
     if (camera())
         camera()->SetLutParams(m_colourLut, m_monoLut);
+    if (m_recorder)
+        m_recorder->SetDisplayLuts(m_colourLut, m_monoLut);
 }
 
 void CCameraView::onActivateView(bool activate, fw::View* activated, fw::View* deactivated)
