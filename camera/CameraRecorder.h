@@ -29,7 +29,7 @@ struct RecordingNotice {
     }
     QString text;
     QString title;
-    bool exclamation = false;
+    bool exclamation;
 };
 
 // What a recording asks of its camera's window; the window implements it.
@@ -141,15 +141,16 @@ public:
     int recordedBufferCount() const;
 
     // ---- A camera that stops answering ----
-    // The tables its window shows the pictures with: a recording's playback starts with them.
-    void SetDisplayLuts(const CBasicLutParams& colour, const CBasicLutParams& mono);
-
     // It did not answer: while it records, the recording is kept until it answers again.
     void NoAnswer();
     bool cameraLost() const { return m_cameraLost; }
     // The camera's own watch ended when it stopped answering; this one finishes the recording once
     // it answers again (out of record mode, or asked to stop meanwhile), nothing cleared or armed anew.
     void WatchLostCamera();
+
+    // ---- The end of a recording ----
+    // The tables its window shows the pictures with: a recording's playback starts with them.
+    void SetDisplayLuts(const CBasicLutParams& colour, const CBasicLutParams& mono);
 
 private:
     // StartRecording once the mount (where it records) collects; false when nothing armed.
