@@ -15,8 +15,8 @@ constexpr int kTrackingMountBaud = 38400;
 
 } // namespace
 
-CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host)
-    : m_frame(frame), m_chain(chain), m_host(host)
+CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host, Clock& clock)
+    : m_frame(frame), m_chain(chain), m_host(host), m_clock(clock)
 {
 }
 
@@ -187,7 +187,7 @@ void CCameraRecorder::finishStop(const CameraSettings& s)
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
-    std::shared_ptr<RecordingResult> result = m_host.recordingStopped();
+    std::shared_ptr<RecordingResult> result = endResult();
     EndSyncAcquisition();
     m_host.recordingEnded();
     m_chain.recordingResult(s.chainPosition, std::move(result));
@@ -211,19 +211,6 @@ void CCameraRecorder::WatchLostCamera()
         return;
     if (mode != kModeRecord || m_stopWhenBack)
         StopRecording();
-}
-
-bool CCameraRecorder::TransferSyncData(RecordingResult& result)
-{
-    AcquisitionLink* sync = cameraClockedAcquisition();
-    if (!sync)
-        return true;
-    const long long scans = sync->TransferSyncData(result.data, m_framesRecorded, result.zeroFrame);
-    result.dataZeroFrame = result.zeroFrame;
-    if (scans == 0)
-        return false;
-    m_lastScanCount = scans;
-    return true;
 }
 
 void CCameraRecorder::EndSyncAcquisition()

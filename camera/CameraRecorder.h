@@ -1,21 +1,37 @@
 #pragma once
 // One camera's recording, without its window: the device, the settings it records with, whether
-// it records, was triggered and how many frames it took, and the settings copied when it armed.
+// it records, was triggered and how many frames it took, the settings copied when it armed, and
+// what the recording ended in.
 // The recording session owns one per camera of its chain; the camera's window shows the live
 // picture and asks it to record.
 #include "camera/CameraAbstract.h"
 #include "camera/CameraSettings.h"
 #include "camera/LivePicture.h"
+#include "video/BasicLut.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AcquisitionLink;
 class CCameraRecorder;
+class Clock;
 class FrameLink;
 struct RecordingResult;
+
+// What a recording step has to tell the user; its client shows it through the prompt service.
+// A notice given as its text alone is titled with the program's name.
+struct RecordingNotice {
+    RecordingNotice(QString text, QString title = QStringLiteral("Tavro"), bool exclamation = false)
+        : text(std::move(text)), title(std::move(title)), exclamation(exclamation)
+    {
+    }
+    QString text;
+    QString title;
+    bool exclamation;
+};
 
 // What a recording asks of its camera's window; the window implements it.
 class CameraRecorderHost {
@@ -31,16 +47,13 @@ public:
     virtual void recordingArmed(int intoBuffer) = 0;
     // Before the camera is stopped: false when it does not answer (it is stopped once it does).
     virtual bool mayStop() = 0;
-    // The camera stopped with what it recorded: what the recording ended in, as the window knows
-    // it (none when nothing was recorded).
-    virtual std::shared_ptr<RecordingResult> recordingStopped() = 0;
     // The recording is over for this camera; after the chain stopped with it.
     virtual void recordingEnded() = 0;
     virtual void recordingEndReported() = 0;
     // The chain's recovery: its playback goes, as the camera records again over its memory.
     virtual void recordingAgainForRecovery() = 0;
     // What the user is told, the window shows it.
-    virtual void showNotice(const QString& text) = 0;
+    virtual void showNotice(const RecordingNotice& notice) = 0;
 };
 
 // The recording session's part of one camera's recording: its chain stops with it.
@@ -60,7 +73,8 @@ public:
 
 class CCameraRecorder {
 public:
-    CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host);
+    // clock: what a recording's times are taken from when it ends.
+    CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host, Clock& clock);
     ~CCameraRecorder();
 
     // The device; none when it could not be made.
@@ -103,8 +117,6 @@ public:
     bool recordsSyncData() const { return m_syncData; }
     // The scans the last recording's data took.
     long long lastScanCount() const { return m_lastScanCount; }
-    // The trigger position it last armed with, where it was not the window's.
-    std::optional<int> armedPercent() const { return m_armedPercent; }
     // The memory settings as they were when it armed.
     bool replaceModeAtStart() const { return m_replaceModeAtStart; }
     void clearReplaceModeAtStart() { m_replaceModeAtStart = false; }
@@ -134,8 +146,6 @@ public:
     // ---- The data this camera clocks ----
     // The acquisition of a recording with data that this camera clocks; none otherwise.
     AcquisitionLink* cameraClockedAcquisition() const;
-    // The recorded scans into what the recording ended in; false when the acquisition took none.
-    bool TransferSyncData(RecordingResult& result);
     void EndSyncAcquisition();
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.
     int recordedBufferCount() const;
@@ -169,6 +179,10 @@ public:
     // Balances on the region (image pixels, right and bottom outside it); the channel means measured.
     int WhiteBalanceRegion(int left, int top, int right, int bottom, int* red, int* green, int* blue);
 
+    // ---- The end of a recording ----
+    // The tables its window shows the pictures with: a recording's playback starts with them.
+    void SetDisplayLuts(const CBasicLutParams& colour, const CBasicLutParams& mono);
+
 private:
     // StartRecording once the mount (where it records) collects; false when nothing armed.
     bool armAfterMount(const CameraSettings& s, int frames);
@@ -178,9 +192,26 @@ private:
     // stops with it.
     void finishStop(const CameraSettings& s);
 
+    // ---- The end (CameraRecorderEnd.cpp) ----
+    // What the recording just stopped ended in, complete before the chain hears of the stop; none
+    // when nothing was recorded or the camera type is unknown.
+    std::shared_ptr<RecordingResult> endResult();
+    // Frames, buffer, title, rate, trigger and zero frame as far as the camera tells.
+    std::shared_ptr<RecordingResult> MakeRecordingResult();
+    // The scans of the data this camera clocked; a warning when there were none.
+    void TransferSyncData(RecordingResult& result);
+    // The times from the host clock at the stop: the last frame now, the trigger frame the zero
+    // frame.
+    void StoreRecordingTimes(RecordingResult& result);
+    // One zero location until a receiver gives one.
+    void InitLocationSet(RecordingResult& result);
+    // Each recorded frame gets the mount's pointing at the frame's time.
+    void StoreTrackerRecords(RecordingResult& result);
+
     FrameLink& m_frame;
     RecorderChainLink& m_chain;
     CameraRecorderHost& m_host;
+    Clock& m_clock;
     std::unique_ptr<CCameraAbstract> m_camera;
     CameraSettings m_settings;
 
@@ -197,4 +228,5 @@ private:
     bool m_stopWhenBack = false;
     bool m_replaceModeAtStart = true;
     int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
+    CBasicLutParams m_colourLut, m_monoLut;
 };

@@ -120,7 +120,7 @@ void CCameraView::onInitialUpdate()
         return;
     }
     // The recorder holds the settings from here on.
-    m_recorder = m_session.JoinChain(*this, this);
+    m_recorder = m_session.JoinChain(*this, this, &m_rig.clock());
     CameraSettings& s = cfg();
     s.listIndex = opening.index;
     s.label = opening.label;
@@ -287,8 +287,8 @@ void CCameraView::onInitialUpdate()
 
 void CCameraView::applyDisplaySettings()
 {
+    applyLuts();
     LivePicture live = display();
-    live.SetLutParams(m_colourLut, m_monoLut);
     live.SetOverviewCorner(m_overviewCorner);
     live.SetInfoCorner(m_infoCorner);
     live.SetDrawingArea(width(), height());
@@ -312,7 +312,21 @@ void CCameraView::OnImageSettingsChanged()
 {
     if (CImageSettingsDlg* dlg = imageSettingsDialog())
         dlg->GetSettings(&m_colourLut, &m_monoLut, &m_displayOptions);
+    applyLuts();
+}
+
+void CCameraView::SetDisplayLuts(const CBasicLutParams& colour, const CBasicLutParams& mono)
+{
+    m_colourLut = colour;
+    m_monoLut = mono;
+    applyLuts();
+}
+
+void CCameraView::applyLuts()
+{
     display().SetLutParams(m_colourLut, m_monoLut);
+    if (m_recorder)
+        m_recorder->SetDisplayLuts(m_colourLut, m_monoLut);
 }
 
 void CCameraView::onActivateView(bool activate, fw::View* activated, fw::View* deactivated)

@@ -249,7 +249,9 @@ public:
     CCameraView* cameraWindow() override { return this; }
     bool isColour() const { return cfg().isColor; }
     // The records the window shows its pictures with (colour, grey); its playbacks start with them.
-    CBasicLutParams& displayLut(bool colour) { return colour ? m_colourLut : m_monoLut; }
+    const CBasicLutParams& displayLut(bool colour) const { return colour ? m_colourLut : m_monoLut; }
+    // New records for its pictures: the live picture shows with them, and its recordings end with them.
+    void SetDisplayLuts(const CBasicLutParams& colour, const CBasicLutParams& mono);
     bool replaceMode() const { return cfg().replaceMode; }
     bool levelRecordMode() const { return cfg().levelMode; }
     // ---- Camera memory ----
@@ -339,23 +341,12 @@ private:
     void playbacksAside(bool aside) override;
     void recordingArmed(int intoBuffer) override;
     bool mayStop() override;
-    std::shared_ptr<RecordingResult> recordingStopped() override;
     void recordingEnded() override;
     void recordingEndReported() override;
     void recordingAgainForRecovery() override;
-    void showNotice(const QString& text) override;
+    void showNotice(const RecordingNotice& notice) override;
     // The playback of the recording just stopped, opened from what it ended in.
     fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) override;
-    // What the recording just stopped ended in, as far as the camera tells: frames, rate, trigger
-    // and zero frame; none when the camera type is unknown.
-    std::shared_ptr<RecordingResult> MakeRecordingResult();
-    // Each recorded frame gets the mount's pointing at the frame's time.
-    void StoreTrackerRecords(RecordingResult& result);
-    // The times from the host clock at the stop: the last frame now, the trigger frame the zero
-    // frame.
-    void StoreRecordingTimes(RecordingResult& result);
-    // One zero location until a receiver gives one.
-    void InitLocationSet(RecordingResult& result);
     // Closes the playback of this camera's last recording before its memory is written again.
     void DiscardPlayback();
     void SnapshotLiveImage();
@@ -382,6 +373,8 @@ private:
     void keepInsideWorkspace(QMdiSubWindow& sub);
     void closeFrameLater();
     void applyDisplaySettings();
+    // The records go to the live picture and to the recorder, whose recordings end with them.
+    void applyLuts();
     CImageSettingsDlg* imageSettingsDialog() const;
     CameraDefaults currentDefaults() const;
     // The live picture the window draws its camera's frames into; none without a camera.
@@ -423,9 +416,6 @@ private:
     // The recording's title blink.
     bool m_titleBlink = false;
     QTimer m_statusTimer;
-    // The scans of the data this camera clocked into what its recording ended in; a warning when
-    // there were none.
-    void TransferSyncData(RecordingResult& result);
 
     // Menus and settings commands.
     void registerMenuCommands();

@@ -200,58 +200,6 @@ PlaybackViewLink* CCameraView::openMemoryPlayback(int buffer, int frames, const 
     return playback;
 }
 
-std::shared_ptr<RecordingResult> CCameraView::MakeRecordingResult()
-{
-    const CameraSettings& s = cfg();
-    if (s.cameraType == 0) {
-        ShowTavro(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
-        return nullptr;
-    }
-    auto result = std::make_shared<RecordingResult>();
-    const int frames = framesRecorded();
-    result->frames = frames;
-    result->buffer = s.caps.multiBuffer ? recordedBufferCount() - 1 : -1;
-    const QString title = QStringLiteral("%1 Playback").arg(s.label);
-    result->title = s.caps.multiBuffer
-                        ? QStringLiteral("%1 [From Video Memory - Buffer %2]").arg(title).arg(result->buffer)
-                        : title + QStringLiteral(" [From Video Memory]");
-
-    // Where the trigger is in the recording.
-    int percent = 0, triggerFrame = 0;
-    if (!(s.burstMode && s.burstFrames > 0)) {
-        int record[kSettingsWords] = {};
-        camera()->GetSettings(-1, record);
-        // The position the camera recorded with, which data it clocks put at the end.
-        const int armedPercent = m_recorder->armedPercent().value_or(s.triggerPercent);
-        int post = PostTriggerFrames(armedPercent, record[settingsword::RecordLength]);
-        if (post == 0 && (s.cameraType == 2 || s.cameraType == 7 || s.cameraType == 9) && !m_recorder->manualStop())
-            post = 1;
-        if (m_recorder->manualStop()) {
-            percent = 100;
-            triggerFrame = frames - 1;
-        } else {
-            percent = armedPercent;
-            triggerFrame = frames - post - 1;
-            int first = triggerFrame;
-            if (camera()->GetFirstFrame(&first) == kCameraOk && first != triggerFrame)
-                triggerFrame = first;
-        }
-        if (s.cameraType == 3 && s.signalSource == 1)
-            triggerFrame += int(s.recordRate * -0.05);
-        triggerFrame = std::clamp(triggerFrame, 0, std::max(0, frames - 1));
-    }
-    result->triggerPercent = percent;
-    result->zeroFrame = triggerFrame;
-    result->dataZeroFrame = triggerFrame;
-    result->rate = s.recordRate;
-    result->shutterNs = s.shutter;
-    // The recording shows as the camera window showed it.
-    result->colourLut = m_colourLut;
-    result->monoLut = m_monoLut;
-    m_recorder->setTriggered(false);
-    return result;
-}
-
 fw::View* CCameraView::CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording)
 {
     if (!recording || !camera())

@@ -1,18 +1,12 @@
 // The camera view's recording: arming, the trigger, the end of the recording and the chain stop.
 #include "camera/CameraView.h"
 
-#include "camera/CameraRig.h"
 #include "camera/RecordingSession.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Prompt.h"
-#include "core/AcquisitionLink.h"
-#include "core/AutoDownloadOptions.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
-#include "core/TrackingMountLink.h"
-#include "video/FileTime.h"
-#include "video/RecordingResult.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -22,11 +16,6 @@ namespace {
 bool IsTtlType(int type)
 {
     return type == 3 || type == 4 || type == 5 || type == 8;
-}
-
-void ShowTavro(const QString& text)
-{
-    fw::prompt().show(text, QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
 }
 
 } // namespace
@@ -101,20 +90,6 @@ bool CCameraView::mayStop()
     return cameraAnswers();
 }
 
-std::shared_ptr<RecordingResult> CCameraView::recordingStopped()
-{
-    std::shared_ptr<RecordingResult> result = framesRecorded() >= 1 ? MakeRecordingResult() : nullptr;
-    if (!result)
-        return nullptr;
-    if (recordsSyncData())
-        TransferSyncData(*result);
-    StoreRecordingTimes(*result);
-    InitLocationSet(*result);
-    if (cfg().tracker)
-        StoreTrackerRecords(*result);
-    return result;
-}
-
 void CCameraView::recordingEnded()
 {
     endRecordingStatus();
@@ -123,7 +98,11 @@ void CCameraView::recordingEnded()
 
 void CCameraView::recordingEndReported() { m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED); }
 
-void CCameraView::showNotice(const QString& text) { ShowTavro(text); }
+void CCameraView::showNotice(const RecordingNotice& notice)
+{
+    fw::prompt().show(notice.text, notice.title, fw::Prompt::Buttons::Ok,
+                      notice.exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);
+}
 
 void CCameraView::recordingAgainForRecovery() { DiscardPlayback(); }
 
@@ -203,48 +182,6 @@ void CCameraView::StopRecording()
 {
     if (m_recorder)
         m_recorder->StopRecording();
-}
-
-void CCameraView::TransferSyncData(RecordingResult& result)
-{
-    if (m_recorder->TransferSyncData(result))
-        return;
-    fw::prompt().warn(QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
-                                     "Live Data Graphing."),
-                      QStringLiteral("Warning: Data can not be acquired."));
-    // An unattended cycle would go on recording without data.
-    if (m_frame->autoDownloadActive())
-        m_frame->autoDownloadOptions().engaged = false;
-}
-
-void CCameraView::StoreRecordingTimes(RecordingResult& result)
-{
-    const QDateTime now = m_rig.clock().localNow();
-    const QDate date = now.date();
-    const QTime time = now.time();
-    const FileTime stop = FileTimeFromCalendar(date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                                               time.second(), int64_t(time.msec()) * 10'000);
-    RecordedTimes& times = result.times;
-    times.frameRate = float(cfg().recordRate);
-    times.timeSource = RecordedTimes::kTimeAtAcquisition;
-    AddTicksToFileTime(stop, -FramePeriodTicks(framesRecorded() - 1, cfg().recordRate), times.firstFrame);
-    AddTicksToFileTime(times.firstFrame, FramePeriodTicks(result.zeroFrame, cfg().recordRate), times.trigger);
-}
-
-void CCameraView::InitLocationSet(RecordingResult& result) { result.locationSet = true; }
-
-void CCameraView::StoreTrackerRecords(RecordingResult& result)
-{
-    TrackingMountLink* mount = m_frame->trackingMount();
-    TrackingMountLink::Pointing newest;
-    // A mount that sent nothing leaves the frames without pointing rather than at 0/0.
-    if (!mount || !mount->FindPointingAtTime(0, newest))
-        return;
-    // Frame i lies (frames - i) frame times before the newest sample.
-    std::vector<TrackingMountLink::Pointing> perFrame(static_cast<size_t>(framesRecorded()));
-    for (int i = 0; i < framesRecorded(); ++i)
-        mount->FindPointingAtTime(double(i - framesRecorded()) / cfg().recordRate * 1000.0, perFrame[size_t(i)]);
-    result.pointing = std::move(perFrame);
 }
 
 int CCameraView::OnRecordEnded()

@@ -38,13 +38,13 @@ CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acq
 
 CRecordingSession::~CRecordingSession() = default;
 
-CCameraRecorder* CRecordingSession::JoinChain(RecordingCamera& camera, CameraRecorderHost* host)
+CCameraRecorder* CRecordingSession::JoinChain(RecordingCamera& camera, CameraRecorderHost* host, Clock* clock)
 {
     auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&camera](const Member& m) { return m.camera == &camera; });
     if (it == m_cameras.end())
         it = m_cameras.insert(m_cameras.end(), Member{&camera, nullptr});
-    if (host && !it->recorder)
-        it->recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), *host);
+    if (host && clock && !it->recorder)
+        it->recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), *host, *clock);
     return it->recorder.get();
 }
 

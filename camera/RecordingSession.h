@@ -59,13 +59,6 @@ public:
     virtual void setCardScans(ChannelDataLink& data, int heartbeats, const CardAnalogAlignment& alignment) = 0;
 };
 
-// What a recording step has to tell the user; its client shows it through the prompt service.
-struct RecordingNotice {
-    QString text;
-    QString title;
-    bool exclamation = false;
-};
-
 class CRecordingSession : private RecordingEndLink, private CameraChainLink, private RecorderChainLink {
 public:
     // saver: how the automatic download saves each camera's recording; clock: what its timers
@@ -77,8 +70,8 @@ public:
     // ---- The cameras of the chain ----
     // A camera takes its place in the chain by its chain position, and leaves it as it goes. A
     // camera with a window to record for gets its recorder, which the session keeps until the
-    // camera leaves; its device goes with it.
-    CCameraRecorder* JoinChain(RecordingCamera& camera, CameraRecorderHost* host = nullptr);
+    // camera leaves; its device goes with it. Its recordings' times are read from the clock given.
+    CCameraRecorder* JoinChain(RecordingCamera& camera, CameraRecorderHost* host = nullptr, Clock* clock = nullptr);
     void LeaveChain(RecordingCamera& camera);
     // The camera at a chain position (0 = master); none when that position is not open.
     RecordingCamera* camera(int position) const;

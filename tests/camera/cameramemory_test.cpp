@@ -510,8 +510,10 @@ TEST_F(CameraMemoryTest, AStoppedClockRecordsNothingAndKeepsWhatWasRecorded)
 TEST_F(CameraMemoryTest, APlaybackShowsAsItsCameraAndKnowsWhenItsFramesWereTaken)
 {
     open(0, 20, 50);
-    view->displayLut(true).brightness[0] = 40;
-    view->displayLut(false).contrast[0] = -20;
+    CBasicLutParams colour = view->displayLut(true), mono = view->displayLut(false);
+    colour.brightness[0] = 40;
+    mono.contrast[0] = -20;
+    view->SetDisplayLuts(colour, mono);
     // The rig's clock tells the local time: the test's own stands at one instant.
     const QDateTime before = rig.manual.localNow();
     CAVIView* playback = record(40);

@@ -28,6 +28,28 @@ struct CameraViewTest : ::testing::Test {
     fw::ScopedPrompt scoped{rec};
 };
 
+// The data of a recording: the stand-alone acquisition's, or clocked by the camera, which takes no
+// scans.
+struct DataAcquisition : AcquisitionLink {
+    bool standAlone = true;
+    void SetRecordParameters(int, int, int, int, int) override {}
+    void SetDataTicks(int) override {}
+    void SetCameraEdge(int) override {}
+    void SetTimingMode(bool) override {}
+    bool StartAcquisition(bool) override { return true; }
+    void OnStop() override {}
+    void OnTriggerStop() override {}
+    int samplesPerFrame() const override { return 1; }
+    bool useStandAloneData() const override { return standAlone; }
+    bool IsAcquiring() const override { return false; }
+    std::optional<QString> ResetDaqControls() override { return std::nullopt; }
+    bool ConfigureSyncAcquisition(int, int, int, bool) override { return true; }
+    bool StartSyncAcquisition(const QString&) override { return true; }
+    std::optional<long long> SyncScanCount() override { return 0; }
+    long long TransferSyncData(std::unique_ptr<ChannelDataLink>&, int, int) override { return 0; }
+    void StopSyncAcquisition() override {}
+};
+
 } // namespace
 
 TEST_F(CameraViewTest, EachCameraTypeMakesItsCameraOrSaysWhyNot)
@@ -152,27 +174,8 @@ TEST_F(CameraViewTest, LivePicturesAreDoubleBufferedAsReduceLiveFlickerSays)
 // put the trigger at the end of the recording.
 TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAloneAcquisition)
 {
-    struct Acquisition : AcquisitionLink {
-        bool standAlone = true;
-        void SetRecordParameters(int, int, int, int, int) override {}
-        void SetDataTicks(int) override {}
-        void SetCameraEdge(int) override {}
-        void SetTimingMode(bool) override {}
-        bool StartAcquisition(bool) override { return true; }
-        void OnStop() override {}
-        void OnTriggerStop() override {}
-        int samplesPerFrame() const override { return 1; }
-        bool useStandAloneData() const override { return standAlone; }
-        bool IsAcquiring() const override { return false; }
-        std::optional<QString> ResetDaqControls() override { return std::nullopt; }
-        bool ConfigureSyncAcquisition(int, int, int, bool) override { return true; }
-        bool StartSyncAcquisition(const QString&) override { return true; }
-        std::optional<long long> SyncScanCount() override { return 0; }
-        long long TransferSyncData(std::unique_ptr<ChannelDataLink>&, int, int) override { return 0; }
-        void StopSyncAcquisition() override {}
-    };
     // Outlives the fixture's link, which keeps its address.
-    static Acquisition acquisition;
+    static DataAcquisition acquisition;
     link.options.useTavro = 1;
     link.acquisition = &acquisition;
     for (const bool standAlone : {true, false}) {
@@ -187,4 +190,32 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         view->StopRecording();
         view->OnDestroy();
     }
+}
+
+// Data the camera clocked that took no scans: the stop itself warns, under its own title, and an
+// automatic download, which would go on recording without data, disengages.
+TEST_F(CameraViewTest, CameraClockedDataWithoutScansWarnsAtTheStopAndDisengagesTheAutomaticDownload)
+{
+    static DataAcquisition acquisition;
+    acquisition.standAlone = false;
+    link.options.useTavro = 1;
+    link.acquisition = &acquisition;
+    link.autoDownloadMode = true;
+    link.autoDownloadValues.engaged = true;
+    auto view = open(2, 0);
+    view->camera()->SetMaxFrames(100);
+    ASSERT_TRUE(view->StartRecording());
+    ASSERT_TRUE(view->recordsSyncData());
+    rig.manual.advanceFrames(10, view->recordRate());
+    view->setManualStop(true);
+    view->StopRecording();
+    EXPECT_FALSE(view->isRecording());
+    ASSERT_EQ(rec.calls().size(), 1u);
+    const fw::RecordingPrompt::Call& warning = rec.calls().front();
+    EXPECT_EQ(warning.text, QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
+                                           "Live Data Graphing."));
+    EXPECT_EQ(warning.caption, QStringLiteral("Warning: Data can not be acquired."));
+    EXPECT_EQ(warning.icon, fw::Prompt::Icon::Warning);
+    EXPECT_FALSE(link.autoDownloadValues.engaged);
+    view->OnDestroy();
 }
