@@ -5,7 +5,11 @@
 // picture and asks it to record.
 #include "camera/CameraAbstract.h"
 #include "camera/CameraSettings.h"
+#include "platform/framework/MessageSink.h"
+#include "platform/framework/MessageTarget.h"
 
+#include <QImage>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -57,14 +61,19 @@ public:
     virtual void cameraFinished() = 0;
 };
 
-class CCameraRecorder {
+// The camera and its threads post to the recorder; what the window shows of that it hears as
+// signals, on the recorder's (the window's) thread.
+class CCameraRecorder : public QObject, public fw::MessageTarget {
+    Q_OBJECT
 public:
     CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host);
-    ~CCameraRecorder();
+    ~CCameraRecorder() override;
 
     // The device; none when it could not be made.
     CCameraAbstract* camera() const { return m_camera.get(); }
     void setCamera(std::unique_ptr<CCameraAbstract> camera) { m_camera = std::move(camera); }
+    // What the camera and its threads post to.
+    const std::shared_ptr<fw::MessageSink>& messageSink() const { return m_sink.sink(); }
     // What the camera records with; its window changes them through here.
     const CameraSettings& settings() const { return m_settings; }
     CameraSettings& settings() { return m_settings; }
@@ -84,6 +93,12 @@ public:
     // The camera ended the recording on its own: it records no more, but the recording is not
     // stopped yet.
     bool endedOnItsOwn() const;
+
+    // The camera's trigger notice (ignored in burst mode) and the trigger seen by the data.
+    int OnCameraTriggered();
+    void OnTriggerActivated();
+    // The camera filled its recording: a recording that ended on its own is stopped.
+    int OnTriggerBufFull();
 
     bool isRecording() const { return m_recording; }
     bool isTriggered() const { return m_triggered; }
@@ -138,6 +153,17 @@ public:
     // it answers again (out of record mode, or asked to stop meanwhile), nothing cleared or armed anew.
     void WatchLostCamera();
 
+signals:
+    // A picture of the live thread.
+    void livePicture(const QImage& picture);
+    // The camera ended the recording on its own and is stopped next.
+    void stoppingOnItsOwn();
+    // The camera said it no longer answers.
+    void notAnswering();
+
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
     // StartRecording once the mount (where it records) collects; false when nothing armed.
     bool armAfterMount(const CameraSettings& s, int frames);
@@ -147,6 +173,7 @@ private:
     CameraRecorderHost& m_host;
     std::unique_ptr<CCameraAbstract> m_camera;
     CameraSettings m_settings;
+    fw::OwnedMessageSink m_sink{this};
 
     bool m_recording = false;
     bool m_triggered = false;

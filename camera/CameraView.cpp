@@ -36,29 +36,12 @@ CCameraView::CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRi
     : fw::View(parent), m_frame(frame), m_session(session), m_rig(rig)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    onMessage(cammsg::WM_CAMERA_STATUS, [](int64_t, int64_t, fw::PostedMessage&) { return int64_t(1); });
-    onMessage(cammsg::WM_CAMERA_LIVE_IMAGE, [this](int64_t, int64_t, fw::PostedMessage& m) {
-        if (const QImage* picture = m.payloadIf<QImage>()) {
-            m_livePicture = *picture;
-            ++m_liveFramesShown;
-            update();
-        }
-        return int64_t(0);
-    });
-    onMessage(cammsg::WM_CAMERA_GENERIC, [](int64_t, int64_t, fw::PostedMessage&) {
-        fw::prompt().message(QStringLiteral("Generic Message"));
-        return int64_t(0);
-    });
     setUpRecordingMessages();
     registerMenuCommands();
+    // What the window posts itself; the camera posts to its recorder.
     onMessage(cammsg::WM_CAMERA_NOT_ANSWERING, [this](int64_t, int64_t, fw::PostedMessage&) {
         m_lostPosted = false;
         cameraAnswers();
-        return int64_t(0);
-    });
-    onMessage(cammsg::WM_CAMERA_OVERHEATED, [this](int64_t, int64_t, fw::PostedMessage&) {
-        if (m_frame)
-            m_frame->showOverheatNotice();
         return int64_t(0);
     });
     onMessage(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, [this](int64_t buffer, int64_t, fw::PostedMessage&) {
@@ -121,6 +104,8 @@ void CCameraView::onInitialUpdate()
     }
     // The recorder holds the settings from here on.
     m_recorder = m_session.JoinChain(*this, this);
+    if (m_recorder)
+        watchRecorder();
     CameraSettings& s = cfg();
     s.listIndex = opening.index;
     s.label = opening.label;
@@ -163,7 +148,7 @@ void CCameraView::onInitialUpdate()
         return;
     }
     // A camera that cannot be reached fails its set-up, which says why; the window goes.
-    camera()->Connect(m_sink.sink());
+    camera()->Connect(m_recorder->messageSink());
     if (camera()->Initialize(cfg().cameraNumber) != kCameraOk) {
         fail(QString());
         return;
@@ -283,6 +268,27 @@ void CCameraView::onInitialUpdate()
     // Cameras each kept their place while open alone: a second one is not hidden under the first.
     if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr)
         fw::MainFrame::keepClearOfOthers(*sub);
+}
+
+void CCameraView::watchRecorder()
+{
+    // Direct: the recorder runs on this thread, and the window as context cuts them as it goes.
+    connect(m_recorder, &CCameraRecorder::livePicture, this, [this](const QImage& picture) {
+        m_livePicture = picture;
+        ++m_liveFramesShown;
+        update();
+    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::stoppingOnItsOwn, this, [this] {
+        // Beside the analog data the playback shown is no longer this recording's: only the one
+        // the stop makes is (a recording without frames leaves the camera without one).
+        if (cfg().dataOwner || m_frame->recordOptions().useTavro)
+            for (MemoryPlayback& p : m_playbacks)
+                p.forgotten = true;
+    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::notAnswering, this, [this] {
+        m_lostPosted = false;
+        cameraAnswers();
+    }, Qt::DirectConnection);
 }
 
 void CCameraView::applyDisplaySettings()

@@ -351,9 +351,9 @@ private:
     void setUpRecordingMessages();
     // False, with the message of the full memory or buffers, when nothing more can be recorded.
     bool HasFreeMemory(const QString& purpose);
-    int OnCameraTriggered();
-    int OnTriggerBufFull();
     int OnRecordEnded();
+    // The window shows what its recorder hears from the camera.
+    void watchRecorder();
     // CameraRecorderHost
     QString windowTitle() const override;
     bool readyToRecord() override;
