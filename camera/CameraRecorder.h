@@ -10,13 +10,18 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AcquisitionLink;
 class CCameraRecorder;
+class CCameraRig;
+class CRecordOptions;
+struct CameraOpening;
 class FrameLink;
 struct RecordingResult;
 
@@ -77,6 +82,36 @@ public:
     // What the camera records with; its window changes them through here.
     const CameraSettings& settings() const { return m_settings; }
     CameraSettings& settings() { return m_settings; }
+
+    // ---- The camera and its settings ----
+    // Makes the camera of the opening through the rig and sets it up with its type's stored
+    // defaults and the record mode. None when it is open; else what the user is told (empty:
+    // the camera has said why).
+    std::optional<QString> Open(const CameraOpening& opening, CCameraRig& rig);
+    // The camera's own record length becomes the setting.
+    void ReadRecordLength();
+    // Sends every setting (live when asked) and reads back the picture's size; false when there is
+    // no camera to send them to.
+    bool ApplySettings(bool goLive);
+    // Answers the rate in force (60 when the camera refuses the one asked).
+    int SetRecordRate(int fps);
+    bool SetImageSize(int width, int height);
+    // The record options' mode taken again, as on opening; false (nothing taken) before the camera
+    // is open and while it records.
+    bool TakeRecordMode();
+    // What a recording with data leaves the master, asked again once the chain changed.
+    void RecomputeChainCapabilities();
+    // What a chain of cameras records in: one buffer, record on trigger on an edge.
+    void EnterPlainChainState();
+    std::optional<std::vector<int>> cameraRates() const;
+    int GetRecordDuration() const;
+    bool GetTriggerFrames(int frames, int& position) const;
+    void sendTriggerPosition(int edge, int percent, int frames);
+    // The settings as its type's defaults; the window adds its place and display.
+    CameraDefaults currentDefaults() const;
+    void SaveCameraDefaults(const CameraDefaults& defaults, double viewZoom);
+    // What the record options' mode (data, timing card, slave) makes of a rate.
+    static int rateForRecordMode(const CRecordOptions& options, int rate);
 
     // ---- The recording ----
     // Arms the camera; false (having had its window say why) when it refused and nothing is armed.
@@ -165,6 +200,11 @@ protected:
     void customEvent(QEvent* event) override;
 
 private:
+    void applyRecordMode(const CRecordOptions& options);
+    // The camera's window size, kept turned as the picture is.
+    void readImageSize();
+    // A size turned by the rotation (a quarter turn swaps the sides); turning back is the same.
+    QSize orientedSize(int width, int height) const;
     // StartRecording once the mount (where it records) collects; false when nothing armed.
     bool armAfterMount(const CameraSettings& s, int frames);
 
@@ -173,6 +213,9 @@ private:
     CameraRecorderHost& m_host;
     std::unique_ptr<CCameraAbstract> m_camera;
     CameraSettings m_settings;
+    // Set up once opened; a camera whose set-up failed takes no settings.
+    bool m_opened = false;
+    bool m_failed = false;
     fw::OwnedMessageSink m_sink{this};
 
     bool m_recording = false;

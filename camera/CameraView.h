@@ -384,16 +384,11 @@ private:
     CCameraView* viewAtPosition(int position) const;
 
     void fail(const QString& message);
-    // What the record options' mode (data, timing card, slave) makes of this window's settings.
-    static int rateForRecordMode(const CRecordOptions& options, int rate);
-    void applyRecordMode(const CRecordOptions& options);
     // A size turned by the view's rotation (a quarter turn swaps the sides); turning back is the same.
     QSize orientedSize(int width, int height) const
     {
         return cfg().rotation == 1 || cfg().rotation == 3 ? QSize(height, width) : QSize(width, height);
     }
-    // The camera's window size, kept turned as the picture is.
-    void readImageSize();
     // The frame's size for the image at the view zoom, borders kept.
     void sizeFrameToImage();
     // The widest frame of this camera's window (the screen's width for the Scopira camera); 0: any.

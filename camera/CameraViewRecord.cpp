@@ -256,10 +256,6 @@ void CCameraView::ResetRecordState()
 
 void CCameraView::EnterPlainChainState()
 {
-    cfg().multipleBuffers = false;
-    cfg().replaceMode = false;
-    cfg().burstMode = false;
-    cfg().burstFrames = -1;
-    cfg().levelMode = false;
-    cfg().recordedBuffers = -1;
+    if (m_recorder)
+        m_recorder->EnterPlainChainState();
 }
