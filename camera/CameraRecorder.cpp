@@ -1,6 +1,7 @@
 #include "camera/CameraRecorder.h"
 
 #include "camera/RecordPageModel.h"
+#include "platform/framework/Prompt.h"
 #include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
@@ -18,10 +19,63 @@ constexpr int kTrackingMountBaud = 38400;
 CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host, Clock& clock)
     : m_frame(frame), m_chain(chain), m_host(host), m_clock(clock)
 {
+    using fw::PostedMessage;
+    onMessage(cammsg::WM_CAMERA_STATUS, [](int64_t, int64_t, PostedMessage&) { return int64_t(1); });
+    onMessage(cammsg::WM_CAMERA_LIVE_IMAGE, [this](int64_t, int64_t, PostedMessage& m) {
+        if (const QImage* picture = m.payloadIf<QImage>())
+            emit livePicture(*picture);
+        return int64_t(0);
+    });
+    onMessage(cammsg::WM_CAMERA_GENERIC, [](int64_t, int64_t, PostedMessage&) {
+        fw::prompt().message(QStringLiteral("Generic Message"));
+        return int64_t(0);
+    });
+    onMessage(cammsg::WM_CAMERA_TRIGGERED, [this](int64_t, int64_t, PostedMessage&) { return int64_t(OnCameraTriggered()); });
+    onMessage(cammsg::WM_CAMERA_RECORDING_DONE, [this](int64_t, int64_t, PostedMessage&) { return int64_t(OnTriggerBufFull()); });
+    onMessage(cammsg::WM_CAMERA_NOT_ANSWERING, [this](int64_t, int64_t, PostedMessage&) {
+        emit notAnswering();
+        return int64_t(0);
+    });
+    onMessage(cammsg::WM_CAMERA_OVERHEATED, [this](int64_t, int64_t, PostedMessage&) {
+        m_frame.showOverheatNotice();
+        return int64_t(0);
+    });
 }
 
-// The camera's threads end here, before the window they post to goes.
+// The camera's threads end here, before the sink they post to is cleared.
 CCameraRecorder::~CCameraRecorder() = default;
+
+void CCameraRecorder::customEvent(QEvent* event)
+{
+    if (!dispatchMessage(event))
+        QObject::customEvent(event);
+}
+
+int CCameraRecorder::OnCameraTriggered()
+{
+    if (m_settings.burstMode)
+        return 0;
+    m_triggered = true;
+    if (m_recording && m_syncData)
+        OnTriggerActivated();
+    m_frame.setStatusText(QStringLiteral("Trigger Activated"));
+    return 0;
+}
+
+void CCameraRecorder::OnTriggerActivated()
+{
+    m_triggered = true;
+    m_frame.setStatusText(QStringLiteral("Trigger Activated"));
+}
+
+int CCameraRecorder::OnTriggerBufFull()
+{
+    if (!endedOnItsOwn())
+        return 1;
+    emit stoppingOnItsOwn();
+    StopRecording();
+    return 1;
+}
 
 AcquisitionLink* CCameraRecorder::cameraClockedAcquisition() const
 {

@@ -8,16 +8,25 @@
 #include "camera/CameraSettings.h"
 #include "camera/LivePicture.h"
 #include "video/BasicLut.h"
+#include "platform/framework/MessageSink.h"
+#include "platform/framework/MessageTarget.h"
 
+#include <QImage>
+#include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class AcquisitionLink;
 class CCameraRecorder;
+class CCameraRig;
+class CRecordOptions;
 class Clock;
+struct CameraOpening;
 class FrameLink;
 struct RecordingResult;
 
@@ -71,20 +80,55 @@ public:
     virtual void cameraFinished() = 0;
 };
 
-class CCameraRecorder {
+// The camera and its threads post to the recorder; what the window shows of that it hears as
+// signals, on the recorder's (the window's) thread.
+class CCameraRecorder : public QObject, public fw::MessageTarget {
+    Q_OBJECT
 public:
     // clock: what a recording's times are taken from when it ends.
     CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host, Clock& clock);
-    ~CCameraRecorder();
+    ~CCameraRecorder() override;
 
     // The device; none when it could not be made.
     CCameraAbstract* camera() const { return m_camera.get(); }
     void setCamera(std::unique_ptr<CCameraAbstract> camera) { m_camera = std::move(camera); }
+    // What the camera and its threads post to.
+    const std::shared_ptr<fw::MessageSink>& messageSink() const { return m_sink.sink(); }
     // What the camera records with; its window changes them through here.
     const CameraSettings& settings() const { return m_settings; }
     CameraSettings& settings() { return m_settings; }
     // The window's one road to the device: its live picture.
-    LivePicture livePicture() const { return LivePicture(m_camera.get()); }
+    LivePicture liveDisplay() const { return LivePicture(m_camera.get()); }
+
+    // ---- The camera and its settings ----
+    // Makes the camera of the opening through the rig and sets it up with its type's stored
+    // defaults and the record mode. None when it is open; else what the user is told (empty:
+    // the camera has said why).
+    std::optional<QString> Open(const CameraOpening& opening, CCameraRig& rig);
+    // The camera's own record length becomes the setting.
+    void ReadRecordLength();
+    // Sends every setting (live when asked) and reads back the picture's size; false when there is
+    // no camera to send them to.
+    bool ApplySettings(bool goLive);
+    // Answers the rate in force (60 when the camera refuses the one asked).
+    int SetRecordRate(int fps);
+    bool SetImageSize(int width, int height);
+    // The record options' mode taken again, as on opening; false (nothing taken) before the camera
+    // is open and while it records.
+    bool TakeRecordMode();
+    // What a recording with data leaves the master, asked again once the chain changed.
+    void RecomputeChainCapabilities();
+    // What a chain of cameras records in: one buffer, record on trigger on an edge.
+    void EnterPlainChainState();
+    std::optional<std::vector<int>> cameraRates() const;
+    int GetRecordDuration() const;
+    bool GetTriggerFrames(int frames, int& position) const;
+    void sendTriggerPosition(int edge, int percent, int frames);
+    // The settings as its type's defaults; the window adds its place and display.
+    CameraDefaults currentDefaults() const;
+    void SaveCameraDefaults(const CameraDefaults& defaults, double viewZoom);
+    // What the record options' mode (data, timing card, slave) makes of a rate.
+    static int rateForRecordMode(const CRecordOptions& options, int rate);
 
     // ---- The recording ----
     // Arms the camera; false (having had its window say why) when it refused and nothing is armed.
@@ -101,6 +145,12 @@ public:
     // The camera ended the recording on its own: it records no more, but the recording is not
     // stopped yet.
     bool endedOnItsOwn() const;
+
+    // The camera's trigger notice (ignored in burst mode) and the trigger seen by the data.
+    int OnCameraTriggered();
+    void OnTriggerActivated();
+    // The camera filled its recording: a recording that ended on its own is stopped.
+    int OnTriggerBufFull();
 
     bool isRecording() const { return m_recording; }
     bool isTriggered() const { return m_triggered; }
@@ -183,7 +233,23 @@ public:
     // The tables its window shows the pictures with: a recording's playback starts with them.
     void SetDisplayLuts(const CBasicLutParams& colour, const CBasicLutParams& mono);
 
+signals:
+    // A picture of the live thread.
+    void livePicture(const QImage& picture);
+    // The camera ended the recording on its own and is stopped next.
+    void stoppingOnItsOwn();
+    // The camera said it no longer answers.
+    void notAnswering();
+
+protected:
+    void customEvent(QEvent* event) override;
+
 private:
+    void applyRecordMode(const CRecordOptions& options);
+    // The camera's window size, kept turned as the picture is.
+    void readImageSize();
+    // A size turned by the rotation (a quarter turn swaps the sides); turning back is the same.
+    QSize orientedSize(int width, int height) const;
     // StartRecording once the mount (where it records) collects; false when nothing armed.
     bool armAfterMount(const CameraSettings& s, int frames);
     // The device's half of a stop: out of record mode, into playback; false when it records on.
@@ -214,6 +280,10 @@ private:
     Clock& m_clock;
     std::unique_ptr<CCameraAbstract> m_camera;
     CameraSettings m_settings;
+    // Set up once opened; a camera whose set-up failed takes no settings.
+    bool m_opened = false;
+    bool m_failed = false;
+    fw::OwnedMessageSink m_sink{this};
 
     bool m_recording = false;
     bool m_triggered = false;

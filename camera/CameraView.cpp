@@ -11,8 +11,6 @@
 #include "core/FrameLink.h"
 #include "video/CameraColorAdjustDlg.h"
 #include "video/ImageSettingsDlg.h"
-#include "core/AcquisitionLink.h"
-#include "core/SampleClock.h"
 
 #include <QLayout>
 #include <QMdiArea>
@@ -26,39 +24,16 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-constexpr int kShutter60 = 1000000000 / 60;
-
-} // namespace
-
 CCameraView::CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRig& rig, QWidget* parent)
     : fw::View(parent), m_frame(frame), m_session(session), m_rig(rig)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    onMessage(cammsg::WM_CAMERA_STATUS, [](int64_t, int64_t, fw::PostedMessage&) { return int64_t(1); });
-    onMessage(cammsg::WM_CAMERA_LIVE_IMAGE, [this](int64_t, int64_t, fw::PostedMessage& m) {
-        if (const QImage* picture = m.payloadIf<QImage>()) {
-            m_livePicture = *picture;
-            ++m_liveFramesShown;
-            update();
-        }
-        return int64_t(0);
-    });
-    onMessage(cammsg::WM_CAMERA_GENERIC, [](int64_t, int64_t, fw::PostedMessage&) {
-        fw::prompt().message(QStringLiteral("Generic Message"));
-        return int64_t(0);
-    });
     setUpRecordingMessages();
     registerMenuCommands();
+    // What the window posts itself; the camera posts to its recorder.
     onMessage(cammsg::WM_CAMERA_NOT_ANSWERING, [this](int64_t, int64_t, fw::PostedMessage&) {
         m_lostPosted = false;
         cameraAnswers();
-        return int64_t(0);
-    });
-    onMessage(cammsg::WM_CAMERA_OVERHEATED, [this](int64_t, int64_t, fw::PostedMessage&) {
-        if (m_frame)
-            m_frame->showOverheatNotice();
         return int64_t(0);
     });
     onMessage(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, [this](int64_t buffer, int64_t, fw::PostedMessage&) {
@@ -119,149 +94,37 @@ void CCameraView::onInitialUpdate()
         m_closing = true;
         return;
     }
-    // The recorder holds the settings from here on.
-    m_recorder = m_session.JoinChain(*this, this, &m_rig.clock());
-    CameraSettings& s = cfg();
-    s.listIndex = opening.index;
-    s.label = opening.label;
-    s.cameraType = opening.type;
-    s.cameraNumber = opening.number;
-    s.chainPosition = opening.chainPosition;
-
-    CRecordOptions& options = m_frame->recordOptions();
-    options.LoadCameraTypeSettings(s.cameraType, s.cameraNumber);
-    s.defaults = options.camera;
-    s.recordRate = s.defaults.rate_fps;
-    s.shutter = s.defaults.shutter_ns;
-    s.triggerPercent = s.defaults.triggerPercent;
-    s.triggerEdge = s.defaults.edge > 0 ? s.defaults.edge : kEdgeFalling;
-    s.signalSource = s.defaults.signalSource;
-    s.hardwareConnection = s.defaults.hardwareConnection;
-    s.samplesPerFrame = s.defaults.samplesPerFrame;
-    s.replaceMode = s.defaults.replaceMode;
-    s.multipleBuffers = s.defaults.multipleBuffers;
-    s.flipH = s.defaults.flipH;
-    s.flipV = s.defaults.flipV;
-    s.rotation = s.defaults.rotation;
-    // The defaults keep the camera's own window; the view keeps the picture, turned.
-    const QSize picture = orientedSize(s.defaults.width, s.defaults.height);
-    s.imageWidth = picture.width();
-    s.imageHeight = picture.height();
-    m_overviewCorner = s.defaults.zoomMap;
-    m_infoCorner = s.defaults.infoPosition;
-    s.recordRate = rateForRecordMode(options, s.recordRate);
-
-    if (cfg().cameraType < 1 || cfg().cameraType > 9) {
-        fail(QStringLiteral("Error: Unknown camera type requested."));
-        return;
-    }
-    cfg().caps = CapabilitiesOfType(cfg().cameraType);
+    // The recorder holds the camera and its settings from here on.
+    const CRecordingSession::CameraOpened opened = m_session.OpenCamera(opening, m_rig, *this, *this);
+    m_recorder = opened.recorder;
     if (m_recorder)
-        m_recorder->setCamera(m_rig.CreateCamera(cfg().cameraType, cfg().cameraNumber));
-    if (!camera()) {
-        fail(QStringLiteral("Error opening camera.  Creation failed."));
+        watchRecorder();
+    m_overviewCorner = cfg().defaults.zoomMap;
+    m_infoCorner = cfg().defaults.infoPosition;
+    if (!m_recorder || opened.failure) {
+        fail(opened.failure.value_or(QString()));
         return;
     }
-    // A camera that cannot be reached fails its set-up, which says why; the window goes.
-    camera()->Connect(m_sink.sink());
-    if (camera()->Initialize(cfg().cameraNumber) != kCameraOk) {
-        fail(QString());
-        return;
-    }
-    // Open, the camera that stops answering is this window's to tell of, in words, once.
-    camera()->SetOwnerTellsOfLostCamera(true);
 
-    camera()->SetImageSize(cfg().defaults.width, cfg().defaults.height);
-    if (camera()->IsRateSupported(cfg().recordRate) == kCameraFailed) {
-        SetRecordRate(60);
-        cfg().shutter = kShutter60;
-    }
-    SetRecordRate(cfg().recordRate);
-    // The camera takes its own window size: the picture's turned back.
-    const QSize cameraSize = orientedSize(cfg().imageWidth, cfg().imageHeight);
-    if (camera()->SetImageSize(cameraSize.width(), cameraSize.height()) == kCameraFailed)
-        readImageSize();
-
-    int color = 0;
-    camera()->IsColor(&color);
-    cfg().isColor = color != 0;
     // Monochrome cameras show their colour-depth frames in grey.
     m_colourLut.grayDisplay = cfg().isColor ? 0 : 1;
     m_displayOptions.colorSource = cfg().isColor ? 1 : 0;
     LinkImageSettings();
-    // The Scopira control is armed once before it first goes live.
-    if (cfg().cameraType == 1)
-        camera()->SetMode(kModeRecord, 0, 0, 0);
-
     m_initialised = true;
-    cfg().live = true;
-    applyRecordMode(options);
-    if (cfg().caps.triggerPosition) {
-        int edge = 0, percent = 0, frames = 0;
-        if (camera()->GetTriggerPosition(&edge, &percent, &frames) == kCameraOk && frames > 0) {
-            cfg().burstMode = true;
-            cfg().burstFrames = frames;
-        }
-    }
-    if (cfg().caps.multiBuffer) {
-        camera()->GetRecordedBufferCount(&cfg().recordedBuffers);
-        camera()->GetMaxBuffers(&cfg().maxBuffers);
-    }
-    camera()->SetDoubleBuffered(m_frame->systemOption(SystemOption::ReduceLiveFlicker) != 0);
-    camera()->SetSlaveMode(false);
     if (m_maximized) {
         m_fitToWindow = true;
         camera()->SetFitToWindow(true);
     }
-    if (cfg().cameraType == 2 || cfg().cameraType == 7 || cfg().cameraType == 9) {
-        if (cfg().isColor && cfg().defaults.coefficientsValid) {
-            float sum = 0;
-            for (const auto& row : cfg().defaults.coefficients)
-                for (float v : row)
-                    sum += v;
-            if (sum != 0.0f)
-                camera()->SetColorCoefficients(cfg().defaults.coefficients[0], cfg().defaults.coefficients[1],
-                                               cfg().defaults.coefficients[2]);
-        }
-        camera()->SetDepthMode(cfg().defaults.depth & 0xFF);
-        camera()->SetGain(double(cfg().defaults.gain));
-        // A colour camera shows colour unless the user asked for its raw mosaic.
-        if (cfg().isColor)
-            m_recorder->SetDepthMode(m_frame->systemOption(SystemOption::ShowColorCameraAsBayer) == 0);
-    }
+    // A colour camera shows colour unless the user asked for its raw mosaic.
+    if ((cfg().cameraType == 2 || cfg().cameraType == 7 || cfg().cameraType == 9) && cfg().isColor)
+        m_recorder->SetDepthMode(m_frame->systemOption(SystemOption::ShowColorCameraAsBayer) == 0);
     applyDisplaySettings();
 
-    if (options.setAllCameras && cfg().chainPosition > 0) {
-        for (int p = 0; p < cfg().chainPosition; ++p) {
-            const CameraViewLink* other = m_session.camera(p);
-            if (other && other->cameraType() != cfg().cameraType) {
-                fw::prompt().show(QStringLiteral("Cameras of different types have been opened.\nDisabling "
-                                                 "simultaneously setting of all cameras."),
-                                  QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-                options.setAllCameras = 0;
-                options.SaveRecordingSettings(m_frame->defaultViewZoom());
-                break;
-            }
-        }
-    }
-
-    camera()->GetMaxFrameCount(&cfg().recordLength);
-    const CameraViewLink* master = m_session.master();
-    const int chainRate = master && master != this ? master->recordRate() : cfg().recordRate;
-    CCameraChain& chain = m_session.chain();
-    if (chain.AllCamerasSupportRate(chainRate))
-        chain.SetRateOnAllCameras(chainRate);
-    else if (chain.AllCamerasSupportRate(cfg().recordRate))
-        chain.SetRateOnAllCameras(cfg().recordRate);
-    else
-        chain.SetRateOnAllCameras(125);
-    if (options.useTavro && master) {
-        const AcquisitionLink* acquisition = m_frame->standAloneAcquisition();
-        if (acquisition && acquisition->useStandAloneData())
-            m_session.SetupStandAloneData(*m_session.master());
-    }
-    chain.UpdateChainTriggerDelays();
-    chain.CopyTriggerEdgeToAllCameras();
+    const int position = cfg().chainPosition;
+    if (const std::optional<RecordingNotice> notice = m_session.CheckJoinedCameraTypes(position))
+        fw::prompt().show(notice->text, notice->title, fw::Prompt::Buttons::Ok,
+                          notice->exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);
+    m_session.ApplyJoinRules(position);
 
     FitWindowToImage(true);
 
@@ -283,6 +146,27 @@ void CCameraView::onInitialUpdate()
     // Cameras each kept their place while open alone: a second one is not hidden under the first.
     if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr)
         fw::MainFrame::keepClearOfOthers(*sub);
+}
+
+void CCameraView::watchRecorder()
+{
+    // Direct: the recorder runs on this thread, and the window as context cuts them as it goes.
+    connect(m_recorder, &CCameraRecorder::livePicture, this, [this](const QImage& picture) {
+        m_livePicture = picture;
+        ++m_liveFramesShown;
+        update();
+    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::stoppingOnItsOwn, this, [this] {
+        // Beside the analog data the playback shown is no longer this recording's: only the one
+        // the stop makes is (a recording without frames leaves the camera without one).
+        if (cfg().dataOwner || m_frame->recordOptions().useTavro)
+            for (MemoryPlayback& p : m_playbacks)
+                p.forgotten = true;
+    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::notAnswering, this, [this] {
+        m_lostPosted = false;
+        cameraAnswers();
+    }, Qt::DirectConnection);
 }
 
 void CCameraView::applyDisplaySettings()
@@ -363,45 +247,11 @@ void CCameraView::FitWindowToImage(bool goLive)
         return;
     if (cfg().caps.multiBuffer && cfg().live && !HasFreeMemory(QStringLiteral("view live image")))
         return;
-    CameraSettings& s = cfg();
-    if (s.listIndex >= 0 && s.live != m_lastLiveShown)
+    if (cfg().listIndex >= 0 && cfg().live != m_lastLiveShown)
         UpdateTitle();
-    m_lastLiveShown = s.live;
-    if (s.recordLength == 0 && s.memoryFrames != 0) {
-        s.recordLength = s.memoryFrames;
-        camera()->SetMaxFrames(s.recordLength);
-    }
-    const int rate = s.sixtyAsFifty && s.recordRate == 50 ? 60 : s.recordRate;
-    if (camera()->IsRateSupported(rate) == kCameraFailed) {
-        camera()->SetRecordRate(60);
-        s.shutter = kShutter60;
-    }
-    SetRecordRate(s.recordRate);
-    if (const QSize window = orientedSize(s.imageWidth, s.imageHeight);
-        camera()->SetImageSize(window.width(), window.height()) == kCameraFailed)
-        readImageSize();
-    camera()->SetOrientation(s.flipH, s.flipV, s.rotation);
-    camera()->SetShutter(s.shutter);
-    camera()->GetShutter(&s.shutter);
-    if (s.burstMode)
-        camera()->SetTriggerPosition(s.triggerEdge, -1, s.burstFrames);
-    else
-        camera()->SetTriggerPosition(s.triggerEdge, s.triggerPercent, -1);
-    if (goLive)
-        camera()->ShowControlWindow(1);
-    camera()->Reserved45();
-    if (goLive) {
-        camera()->SetMode(kModeLive, 0, 0, 0);
-        s.live = true;
-    }
-    int w = 0, h = 0;
-    camera()->GetImageSize(&w, &h);
-    if (s.rotation == 1 || s.rotation == 3)
-        std::swap(w, h);
-    if (s.caps.multiBuffer)
-        camera()->GetRecordedBufferCount(&s.recordedBuffers);
-    s.imageWidth = w;
-    s.imageHeight = h;
+    m_lastLiveShown = cfg().live;
+    m_recorder->ApplySettings(goLive);
+    const int w = cfg().imageWidth, h = cfg().imageHeight;
     m_aspect = h > 0 ? double(w) / h : 0.0;
 
     if (m_viewZoom <= 0) {
@@ -420,7 +270,8 @@ void CCameraView::FitWindowToImage(bool goLive)
             QTimer::singleShot(0, this, [this] { sizeFrameToImage(); });
     }
     m_frame->cameraSettingsChanged();
-    if (m_colorAdjust && m_colorAdjust->isVisible() && (s.cameraType == 2 || s.cameraType == 7 || s.cameraType == 9))
+    const int type = cfg().cameraType;
+    if (m_colorAdjust && m_colorAdjust->isVisible() && (type == 2 || type == 7 || type == 9))
         m_colorAdjust->RefreshDisplayButton();
     if (sub && !sub->isMinimized())
         m_frameRect = sub->geometry();
@@ -505,46 +356,23 @@ void CCameraView::keepInsideWorkspace(QMdiSubWindow& sub)
 
 int CCameraView::SetRecordRate(int fps)
 {
-    if (m_creationFailed || !camera())
+    if (m_creationFailed || !m_recorder)
         return 60;
-    const int sent = cfg().sixtyAsFifty && fps == 50 ? 60 : fps;
-    if (camera()->IsRateSupported(sent) == kCameraFailed) {
-        cfg().recordRate = 60;
-        return 60;
-    }
-    camera()->SetRecordRate(sent);
-    readImageSize();
-    int taken = sent;
-    camera()->GetRecordRate(&taken);
-    cfg().recordRate = cfg().sixtyAsFifty && taken == 60 ? 50 : taken;
-    return cfg().recordRate;
+    return m_recorder->SetRecordRate(fps);
 }
 
 bool CCameraView::SetImageSize(int width, int height)
 {
-    if (m_creationFailed || !camera())
+    if (m_creationFailed || !m_recorder)
         return false;
-    if (camera()->SetImageSize(width, height) == kCameraFailed)
+    const QSize before(cfg().imageWidth, cfg().imageHeight);
+    if (!m_recorder->SetImageSize(width, height))
         return false;
-    // The window keeps the picture's size, turned as the picture is.
-    const QSize oriented = orientedSize(width, height);
-    const bool changed = oriented != QSize(cfg().imageWidth, cfg().imageHeight);
-    cfg().imageWidth = oriented.width();
-    cfg().imageHeight = oriented.height();
-    if (changed) {
+    if (QSize(cfg().imageWidth, cfg().imageHeight) != before) {
         m_viewZoom = 0.0;  // back to the default zoom
         ResetZoom();
     }
     return true;
-}
-
-void CCameraView::readImageSize()
-{
-    int w = 0, h = 0;
-    camera()->GetImageSize(&w, &h);
-    const QSize picture = orientedSize(w, h);
-    cfg().imageWidth = picture.width();
-    cfg().imageHeight = picture.height();
 }
 
 void CCameraView::UpdateTitle()
@@ -556,61 +384,16 @@ void CCameraView::UpdateTitle()
                           .arg(cfg().live ? QStringLiteral("[LIVE]") : QString()));
 }
 
-int CCameraView::rateForRecordMode(const CRecordOptions& options, int rate)
-{
-    // A recording with data needs whole samples per frame from the acquisition's clock.
-    if ((options.useTavro || options.useGpsIrig) && !sampleclock::TakesRate(rate, 20000, false))
-        return 50;
-    return rate;
-}
-
-void CCameraView::applyRecordMode(const CRecordOptions& options)
-{
-    CameraSettings& s = cfg();
-    s.liveWhileRecording = s.caps.general[0] && options.liveVideoOption;
-    // Synchronised data and the timing card count frames at 60 where the camera says 50.
-    s.dataOwner = options.useTavro && s.chainPosition == 0;
-    s.timeSync = options.useGpsIrig && s.chainPosition == 0 && m_frame->timingCardPresent();
-    const bool ttlType = s.cameraType == 1 || s.cameraType == 3 || s.cameraType == 4 || s.cameraType == 5 ||
-                         s.cameraType == 8;
-    const bool sixtyAsFifty = (options.useTavro || options.useGpsIrig) && ttlType;
-    if (sixtyAsFifty || s.sixtyAsFifty) {
-        s.sixtyAsFifty = sixtyAsFifty;
-        SetRecordRate(s.recordRate);
-    }
-    // The mount's reader is our tracker: present while its window exists.
-    s.tracker = options.useCameraTracker && s.chainPosition == 0 && m_frame->trackingMount();
-    // With nothing of ours pacing it, the master may still take its frames from outside.
-    s.externalMaster = !s.timeSync && !s.dataOwner && !s.tracker && s.chainPosition == 0 && options.firstSlave;
-    if (s.dataOwner || s.timeSync || s.chainPosition != 0) {
-        // A chain records on one buffer, on the trigger.
-        s.multipleBuffers = false;
-        s.caps.triggerPosition = s.caps.levelRecord = false;
-        s.burstMode = s.levelMode = false;
-        s.replaceMode = true;
-    }
-}
-
 void CCameraView::TakeRecordMode()
 {
-    if (!m_initialised || m_creationFailed || !camera() || isRecording())
-        return;
-    const CRecordOptions& options = m_frame->recordOptions();
-    cfg().caps = CapabilitiesOfType(cfg().cameraType);
-    const int rate = rateForRecordMode(options, cfg().recordRate);
-    applyRecordMode(options);
-    if (rate != cfg().recordRate)
-        SetRecordRate(rate);
-    FitWindowToImage(false);
+    if (m_initialised && !m_creationFailed && m_recorder && m_recorder->TakeRecordMode())
+        FitWindowToImage(false);
 }
 
 void CCameraView::RecomputeChainCapabilities()
 {
-    cfg().caps = CapabilitiesOfType(cfg().cameraType);
-    if (cfg().dataOwner) {
-        cfg().caps.triggerPosition = cfg().caps.levelRecord = false;
-        cfg().burstMode = cfg().levelMode = false;
-    }
+    if (m_recorder)
+        m_recorder->RecomputeChainCapabilities();
     // The picture's width is already turned with the camera.
     if (cfg().imageWidth > 0)
         m_frame->setDefaultViewZoom(double(width()) / cfg().imageWidth);
@@ -647,89 +430,43 @@ void CCameraView::frameResized(const QRect& frameRect)
 
 std::optional<std::vector<int>> CCameraView::cameraRates() const
 {
-    if (!camera())
-        return std::nullopt;
-    std::vector<int> rates(128);
-    int count = 128, flag = 0;
-    if (camera()->GetRates(rates.data(), &count, &flag) != kCameraOk)
-        return std::nullopt;
-    rates.resize(size_t(count));
-    return rates;
+    return m_recorder ? m_recorder->cameraRates() : std::nullopt;
 }
 
 int CCameraView::GetRecordDuration() const
 {
-    int frames = cfg().recordLength;
-    if (camera() && !m_creationFailed)
-        camera()->GetMaxFrameCount(&frames);
-    return PostTriggerFrames(cfg().triggerPercent, frames);
+    return m_recorder ? m_recorder->GetRecordDuration() : PostTriggerFrames(cfg().triggerPercent, cfg().recordLength);
 }
 
 bool CCameraView::GetTriggerFrames(int frames, int& position) const
 {
-    int length = cfg().recordLength;
-    if (camera() && !m_creationFailed)
-        camera()->GetMaxFrameCount(&length);
-    if (length <= 0)
-        return false;
-    // Whether the current position already fits or a new one was worked out, the chain takes it.
-    position = TriggerPercentForPostFrames(cfg().cameraType, length, frames, cfg().triggerPercent).percent;
-    return true;
+    return m_recorder && m_recorder->GetTriggerFrames(frames, position);
 }
 
 void CCameraView::sendTriggerPosition(int edge, int percent, int frames)
 {
-    if (camera() && !m_creationFailed)
-        camera()->SetTriggerPosition(edge, percent, frames);
+    if (m_recorder && !m_creationFailed)
+        m_recorder->sendTriggerPosition(edge, percent, frames);
 }
 
 CameraDefaults CCameraView::currentDefaults() const
 {
-    const CameraSettings& s = cfg();
-    CameraDefaults d = s.defaults;
-    d.label = s.label;
-    d.rate_fps = s.recordRate;
-    d.width = s.rotation == 1 || s.rotation == 3 ? s.imageHeight : s.imageWidth;
-    d.height = s.rotation == 1 || s.rotation == 3 ? s.imageWidth : s.imageHeight;
-    d.shutter_ns = s.shutter;
-    d.triggerPercent = s.triggerPercent;
-    d.edge = s.triggerEdge;
-    d.signalSource = s.signalSource;
-    d.hardwareConnection = s.hardwareConnection;
-    d.samplesPerFrame = s.samplesPerFrame;
+    CameraDefaults d = m_recorder ? m_recorder->currentDefaults() : cfg().defaults;
     d.zoomMap = m_overviewCorner;
     d.infoPosition = m_infoCorner;
-    d.replaceMode = s.replaceMode;
-    d.multipleBuffers = s.multipleBuffers;
     if (!m_frameRect.isEmpty()) {
         d.left = m_frameRect.left();
         d.top = m_frameRect.top();
         d.right = m_frameRect.right() + 1;
         d.bottom = m_frameRect.bottom() + 1;
     }
-    d.flipH = s.flipH;
-    d.flipV = s.flipV;
-    d.rotation = s.rotation;
-    if (camera() && (s.cameraType == 2 || s.cameraType == 7 || s.cameraType == 9)) {
-        int depth = d.depth;
-        if (camera()->GetDepthMode(&depth) == kCameraOk)
-            d.depth = depth & 0xFF;
-        double gain = 0;
-        if (camera()->GetGain(&gain) == kCameraOk)
-            d.gain = int(gain);
-        if (s.isColor)
-            camera()->GetColorCoefficients(d.coefficients[0], d.coefficients[1], d.coefficients[2], false);
-    }
     return d;
 }
 
 void CCameraView::SaveCameraDefaults()
 {
-    if (camera() && m_frame && !m_creationFailed) {
-        const bool colour = cfg().isColor && (cfg().cameraType == 2 || cfg().cameraType == 7 || cfg().cameraType == 9);
-        m_frame->recordOptions().SaveCameraTypeSettings(cfg().cameraType, cfg().cameraNumber, currentDefaults(), colour,
-                                                        m_viewZoom);
-    }
+    if (m_recorder && m_frame && !m_creationFailed)
+        m_recorder->SaveCameraDefaults(currentDefaults(), m_viewZoom);
 }
 
 void CCameraView::OnDestroy()

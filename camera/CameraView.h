@@ -332,9 +332,9 @@ private:
     void setUpRecordingMessages();
     // False, with the message of the full memory or buffers, when nothing more can be recorded.
     bool HasFreeMemory(const QString& purpose);
-    int OnCameraTriggered();
-    int OnTriggerBufFull();
     int OnRecordEnded();
+    // The window shows what its recorder hears from the camera.
+    void watchRecorder();
     // CameraRecorderHost
     QString windowTitle() const override;
     bool readyToRecord() override;
@@ -354,16 +354,11 @@ private:
     CCameraView* viewAtPosition(int position) const;
 
     void fail(const QString& message);
-    // What the record options' mode (data, timing card, slave) makes of this window's settings.
-    static int rateForRecordMode(const CRecordOptions& options, int rate);
-    void applyRecordMode(const CRecordOptions& options);
     // A size turned by the view's rotation (a quarter turn swaps the sides); turning back is the same.
     QSize orientedSize(int width, int height) const
     {
         return cfg().rotation == 1 || cfg().rotation == 3 ? QSize(height, width) : QSize(width, height);
     }
-    // The camera's window size, kept turned as the picture is.
-    void readImageSize();
     // The frame's size for the image at the view zoom, borders kept.
     void sizeFrameToImage();
     // The widest frame of this camera's window (the screen's width for the Scopira camera); 0: any.
@@ -378,7 +373,7 @@ private:
     CImageSettingsDlg* imageSettingsDialog() const;
     CameraDefaults currentDefaults() const;
     // The live picture the window draws its camera's frames into; none without a camera.
-    LivePicture display() const { return m_recorder ? m_recorder->livePicture() : LivePicture(); }
+    LivePicture display() const { return m_recorder ? m_recorder->liveDisplay() : LivePicture(); }
 
     FrameLink* m_frame;
     CRecordingSession& m_session;

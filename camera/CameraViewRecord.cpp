@@ -22,9 +22,6 @@ bool IsTtlType(int type)
 
 void CCameraView::setUpRecordingMessages()
 {
-    onMessage(cammsg::WM_CAMERA_TRIGGERED, [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnCameraTriggered()); });
-    onMessage(cammsg::WM_CAMERA_RECORDING_DONE,
-              [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnTriggerBufFull()); });
     onMessage(cammsg::WM_CAMERA_RECORD_ENDED, [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnRecordEnded()); });
     m_statusTimer.setInterval(700);
     QObject::connect(&m_statusTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordStatusTimer); });
@@ -127,36 +124,12 @@ void CCameraView::OnTimer(int id)
         QApplication::alert(w, 700);
 }
 
-int CCameraView::OnCameraTriggered()
-{
-    if (cfg().burstMode)
-        return 0;
-    if (m_recorder)
-        m_recorder->setTriggered(true);
-    if (isRecording() && recordsSyncData())
-        OnTriggerActivated();
-    m_frame->setStatusText(QStringLiteral("Trigger Activated"));
-    return 0;
-}
-
 void CCameraView::OnTriggerActivated()
 {
     if (m_recorder)
-        m_recorder->setTriggered(true);
-    m_frame->setStatusText(QStringLiteral("Trigger Activated"));
-}
-
-int CCameraView::OnTriggerBufFull()
-{
-    if (!m_recorder || !m_recorder->endedOnItsOwn())
-        return 1;
-    // Beside the analog data the playback shown is no longer this recording's: only the one the
-    // stop makes is (a recording without frames leaves the camera without one).
-    if (cfg().dataOwner || m_frame->recordOptions().useTavro)
-        for (MemoryPlayback& p : m_playbacks)
-            p.forgotten = true;
-    StopRecording();
-    return 1;
+        m_recorder->OnTriggerActivated();
+    else
+        m_frame->setStatusText(QStringLiteral("Trigger Activated"));
 }
 
 int CCameraView::SendTrigger()
@@ -220,10 +193,6 @@ void CCameraView::ResetRecordState()
 
 void CCameraView::EnterPlainChainState()
 {
-    cfg().multipleBuffers = false;
-    cfg().replaceMode = false;
-    cfg().burstMode = false;
-    cfg().burstFrames = -1;
-    cfg().levelMode = false;
-    cfg().recordedBuffers = -1;
+    if (m_recorder)
+        m_recorder->EnterPlainChainState();
 }

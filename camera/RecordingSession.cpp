@@ -1,6 +1,7 @@
 #include "camera/RecordingSession.h"
 
 #include "camera/CameraAbstract.h"
+#include "camera/CameraRig.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPageModel.h"
 #include "core/AcquisitionLink.h"
@@ -46,6 +47,57 @@ CCameraRecorder* CRecordingSession::JoinChain(RecordingCamera& camera, CameraRec
     if (host && clock && !it->recorder)
         it->recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), *host, *clock);
     return it->recorder.get();
+}
+
+CRecordingSession::CameraOpened CRecordingSession::OpenCamera(const CameraOpening& opening, CCameraRig& rig,
+                                                              RecordingCamera& camera, CameraRecorderHost& host)
+{
+    CameraOpened opened;
+    opened.recorder = JoinChain(camera, &host, &rig.clock());
+    if (opened.recorder)
+        opened.failure = opened.recorder->Open(opening, rig);
+    return opened;
+}
+
+std::optional<RecordingNotice> CRecordingSession::CheckJoinedCameraTypes(int position)
+{
+    CRecordOptions& options = m_frame.recordOptions();
+    const RecordingCamera* joined = camera(position);
+    if (!joined || !options.setAllCameras || position < 1)
+        return std::nullopt;
+    for (int p = 0; p < position; ++p)
+        if (const RecordingCamera* other = camera(p); other && other->cameraType() != joined->cameraType()) {
+            options.setAllCameras = 0;
+            options.SaveRecordingSettings(m_frame.defaultViewZoom());
+            return RecordingNotice{QStringLiteral("Cameras of different types have been opened.\nDisabling "
+                                                  "simultaneously setting of all cameras."),
+                                   QStringLiteral("Tavro"), true};
+        }
+    return std::nullopt;
+}
+
+void CRecordingSession::ApplyJoinRules(int position)
+{
+    RecordingCamera* joined = camera(position);
+    if (!joined)
+        return;
+    if (CCameraRecorder* own = recorder(position))
+        own->ReadRecordLength();
+    const RecordingCamera* first = master();
+    const int chainRate = first && first != joined ? first->recordRate() : joined->recordRate();
+    if (m_chain.AllCamerasSupportRate(chainRate))
+        m_chain.SetRateOnAllCameras(chainRate);
+    else if (m_chain.AllCamerasSupportRate(joined->recordRate()))
+        m_chain.SetRateOnAllCameras(joined->recordRate());
+    else
+        m_chain.SetRateOnAllCameras(125);
+    if (m_frame.recordOptions().useTavro && first) {
+        const AcquisitionLink* acquisition = m_frame.standAloneAcquisition();
+        if (acquisition && acquisition->useStandAloneData())
+            SetupStandAloneData(*master());
+    }
+    m_chain.UpdateChainTriggerDelays();
+    m_chain.CopyTriggerEdgeToAllCameras();
 }
 
 void CRecordingSession::LeaveChain(RecordingCamera& camera)

@@ -73,6 +73,21 @@ public:
     // camera leaves; its device goes with it. Its recordings' times are read from the clock given.
     CCameraRecorder* JoinChain(RecordingCamera& camera, CameraRecorderHost* host = nullptr, Clock* clock = nullptr);
     void LeaveChain(RecordingCamera& camera);
+    // A camera with a window opens: it joins the chain, and its recorder makes the camera through
+    // the rig and sets it up. failure: it did not open, and what the user is told (empty: the
+    // camera has said why); the window goes.
+    struct CameraOpened {
+        CCameraRecorder* recorder = nullptr;
+        std::optional<QString> failure;
+    };
+    CameraOpened OpenCamera(const CameraOpening& opening, CCameraRig& rig, RecordingCamera& camera,
+                            CameraRecorderHost& host);
+    // The chain's rules on the camera that opened at a position, in order: cameras of different
+    // types no longer take their settings all at once (the notice returned, for the window to
+    // show before the rest), then the chain's rate, the stand-alone data, the trigger delays and
+    // the master's trigger edge.
+    std::optional<RecordingNotice> CheckJoinedCameraTypes(int position);
+    void ApplyJoinRules(int position);
     // The camera at a chain position (0 = master); none when that position is not open.
     RecordingCamera* camera(int position) const;
     // The recorder of the camera at a chain position; none without.
