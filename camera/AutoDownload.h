@@ -5,9 +5,19 @@
 
 #include <cstdint>
 
-class CCameraView;
-
 namespace autodl {
+
+// The cycle's state, kept by the chain master's recorder from Engage on. While it is armed the
+// master's window shows no context menu and no window of the chain asks anything as a recording
+// ends.
+struct CycleState {
+    bool armed = false;
+    bool continuous = false;  // re-arm without end
+    int resetTimes = 1;
+    int triggerCount = 0;     // recordings finished since Engage
+    QString savePath;         // folder + base name
+    QString saveFolder;
+};
 
 constexpr int kMaxDelaySeconds = 86400;
 // One AVI file cannot be larger.

@@ -39,9 +39,15 @@ CAutoDownloadCycle::CAutoDownloadCycle(FrameLink* frame, CRecordingSession& sess
 
 CAutoDownloadCycle::~CAutoDownloadCycle() = default;
 
-RecordingCamera* CAutoDownloadCycle::master() const
+CCameraRecorder* CAutoDownloadCycle::master() const
 {
-    return m_session.master();
+    return m_session.recorder(0);
+}
+
+void CAutoDownloadCycle::activateMasterWindow()
+{
+    if (RecordingCamera* window = m_session.master())
+        window->ActivateCameraWindow();
 }
 
 bool CAutoDownloadCycle::engaged() const
@@ -51,7 +57,7 @@ bool CAutoDownloadCycle::engaged() const
 
 bool CAutoDownloadCycle::Engage()
 {
-    RecordingCamera* first = master();
+    CCameraRecorder* first = master();
     if (!first) {
         fw::prompt().show(QStringLiteral("Please open a camera."), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
                           fw::Prompt::Icon::None);
@@ -63,8 +69,8 @@ bool CAutoDownloadCycle::Engage()
         return false;
     }
     AutoDownloadOptions& o = m_frame->autoDownloadOptions();
-    first->ActivateCameraWindow();
-    RecordingCamera::AutoDownload& a = first->autoDownload();
+    activateMasterWindow();
+    autodl::CycleState& a = first->autoDownload();
     a.continuous = o.continuous;
     a.resetTimes = o.resetTimes;
     a.triggerCount = 0;
@@ -79,7 +85,7 @@ bool CAutoDownloadCycle::Engage()
 
 void CAutoDownloadCycle::Abort()
 {
-    if (RecordingCamera* first = master())
+    if (CCameraRecorder* first = master())
         first->autoDownload().armed = false;
     KillTimers();
     if (RecordPageLink* page = m_frame->recordPage())
@@ -92,7 +98,7 @@ void CAutoDownloadCycle::end()
 {
     KillTimers();
     m_frame->autoDownloadOptions().engaged = false;
-    if (RecordingCamera* first = master())
+    if (CCameraRecorder* first = master())
         first->autoDownload().armed = false;
     m_ticker.stop();
     if (ended)
@@ -159,7 +165,7 @@ void CAutoDownloadCycle::RestartAutoDownloadTimer()
 
 void CAutoDownloadCycle::AutoRecordStart()
 {
-    RecordingCamera* first = master();
+    CCameraRecorder* first = master();
     RecordPageLink* page = m_frame->recordPage();
     if (!first || !page)
         return;
@@ -175,9 +181,9 @@ void CAutoDownloadCycle::AutoRecordStart()
     // Time enough to record the frames before the trigger that every camera saves.
     int lowest = 0, rate = 1;
     for (int p = 0; p < kMaxCameras; ++p)
-        if (RecordingCamera* v = m_session.camera(p)) {
-            lowest = std::min(lowest, v->downloadSettings().rangeFrom);
-            rate = std::max(v->recordRate(), 1);
+        if (const CCameraRecorder* r = m_session.recorder(p)) {
+            lowest = std::min(lowest, r->settings().defaults.rangeFrom);
+            rate = std::max(r->settings().recordRate, 1);
         }
     const double seconds = std::max(std::abs(double(lowest)) / rate, 0.1);
     setTimer(kTriggerTimer, int64_t(std::ceil(seconds * 1000)));
@@ -185,16 +191,17 @@ void CAutoDownloadCycle::AutoRecordStart()
 
 void CAutoDownloadCycle::AutoRecordTrigger()
 {
-    RecordingCamera* first = master();
+    const CCameraRecorder* first = master();
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     RecordPageLink* page = m_frame->recordPage();
     if (!first || !page || !o.autoTrigger || !o.engaged || !m_frame->autoDownloadPageCurrent())
         return;
-    if (!first->usesDataBox() && !first->usesTimeSyncCard() && !IsBoardType(first->cameraType())) {
+    const CameraSettings& s = first->settings();
+    if (!s.dataOwner && !s.timeSync && !IsBoardType(s.cameraType)) {
         // Cameras without a software trigger are stopped after their record length, in whole
         // seconds.
-        const double rate = first->recordRate() > 1 ? first->recordRate() : 1.0;
-        setTimer(kStopTimer, int64_t(std::trunc(first->recordLength() / rate)) * 1000);
+        const double rate = s.recordRate > 1 ? s.recordRate : 1.0;
+        setTimer(kStopTimer, int64_t(std::trunc(s.recordLength / rate)) * 1000);
     } else {
         page->TriggerStop();
     }
@@ -202,11 +209,11 @@ void CAutoDownloadCycle::AutoRecordTrigger()
 
 void CAutoDownloadCycle::AutoSaveRecording(bool armed)
 {
-    RecordingCamera* first = master();
+    CCameraRecorder* first = master();
     if (!first || !first->autoDownload().armed)
         return;
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
-    RecordingCamera::AutoDownload& a = first->autoDownload();
+    autodl::CycleState& a = first->autoDownload();
     if (armed)
         ++a.triggerCount;
     bool kept = true;
@@ -215,13 +222,14 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         // What is saved is each camera's playback of its recording: a camera without one (nothing
         // recorded, or its playback closed or let go) is passed over.
         RecordingCamera* v = m_session.camera(p);
-        const auto* playback = v ? dynamic_cast<const PlaybackViewLink*>(v->playbackView()) : nullptr;
-        if (!playback || !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), v->cameraType(),
+        const CCameraRecorder* r = m_session.recorder(p);
+        const auto* playback = v && r ? dynamic_cast<const PlaybackViewLink*>(v->playbackView()) : nullptr;
+        if (!playback || !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), r->settings().cameraType,
                                                               m_frame->recordOptions().useGpsIrig != 0))
             continue;
         const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(a.triggerCount);
-        const CameraDefaults& d = v->downloadSettings();
-        const bool sequence = first->downloadSettings().singleFramesToFiles;
+        const CameraDefaults& d = r->settings().defaults;
+        const bool sequence = first->settings().defaults.singleFramesToFiles;
         int answer = 2;
         for (const QString& folder : o.folders) {
             const QString path = folder + o.baseName + suffix;
@@ -235,7 +243,7 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
             fw::prompt().show(QStringLiteral("Insufficient Disk Space."), QStringLiteral("Error"), fw::Prompt::Buttons::Ok,
                               fw::Prompt::Icon::Warning);
         } else if (answer != 1) {
-            fw::prompt().show(QStringLiteral("The recording of %1 could not be saved.").arg(v->cameraLabel()),
+            fw::prompt().show(QStringLiteral("The recording of %1 could not be saved.").arg(r->settings().label),
                               QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         }
         kept = kept && answer == 1;
@@ -255,6 +263,6 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         end();
         return;
     }
-    first->ActivateCameraWindow();
+    activateMasterWindow();
     RestartAutoDownloadTimer();
 }

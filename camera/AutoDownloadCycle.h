@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+class CCameraRecorder;
 class CRecordingSession;
 class FrameLink;
 class RecordingCamera;
@@ -92,7 +93,10 @@ public:
 private:
     void setTimer(int id, int64_t ms);
     void end();
-    RecordingCamera* master() const;
+    // The master's recorder holds the cycle's state and the settings it runs on; its window is
+    // brought forward as the cycle starts and re-arms.
+    CCameraRecorder* master() const;
+    void activateMasterWindow();
 
     FrameLink* m_frame;
     CRecordingSession& m_session;

@@ -3,7 +3,6 @@
 #include "camera/AutoDownload.h"
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraMenuModel.h"
-#include "camera/CameraView.h"
 #include "camera/RecordingSession.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
@@ -159,22 +158,22 @@ void CAutoDownloadDlg::UpdateStatus()
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     setText(IDC_BASE_NAME, o.baseName);
     setText(IDC_SAVE_LOCATION, o.destinationDirectory);
-    CCameraView* first = CameraWindowOf(m_session.master());
+    const CCameraRecorder* first = m_session.recorder(0);
     bool panic = false, trigger = false;
     if (first) {
-        setText(IDC_VIDEO_RATE, QString::number(first->recordRate()));
-        setText(IDC_DATA_RATE, QString::number(int64_t(first->samplesPerFrame()) * first->recordRate()));
-        setText(IDC_TRIGGER_PERCENT, QString::number(first->triggerPosition()));
-        setText(IDC_SHUTTER, QString::number(long(first->shutterNs() * 0.001)));
+        const CameraSettings& s = first->settings();
+        setText(IDC_VIDEO_RATE, QString::number(s.recordRate));
+        setText(IDC_DATA_RATE, QString::number(int64_t(s.samplesPerFrame) * s.recordRate));
+        setText(IDC_TRIGGER_PERCENT, QString::number(s.triggerPercent));
+        setText(IDC_SHUTTER, QString::number(long(s.shutter * 0.001)));
         setText(IDC_TRIGGER_COUNT, QString::number(first->autoDownload().triggerCount));
-        const bool running = first->isRecording() && !first->GetChainMasterSetting();
+        const bool running = first->isRecording() && !first->isTriggered();
         // The stand-alone acquisition, once it runs, ends the recording itself.
         const AcquisitionLink* standAlone =
             m_frame->recordOptions().useTavro ? m_frame->standAloneAcquisition() : nullptr;
         panic = running && !(standAlone && standAlone->useStandAloneData() && standAlone->IsAcquiring());
-        const bool acquisition = first->usesDataBox();
-        trigger = running && (acquisition || first->capabilities().general[1]) &&
-                  !(acquisition && IsSwitchType(first->cameraType()));
+        const bool acquisition = s.dataOwner;
+        trigger = running && (acquisition || s.caps.general[1]) && !(acquisition && IsSwitchType(s.cameraType));
     }
     ctl(IDC_PANIC_STOP)->setEnabled(panic);
     ctl(IDC_TRIGGER_STOP)->setEnabled(trigger);

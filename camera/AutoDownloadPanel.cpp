@@ -117,8 +117,8 @@ bool CAutoDownloadPanel::buildPage(int templateId)
         });
     };
     const auto rangeChosen = [this] {
-        if (CCameraView* v = activeCamera())
-            v->downloadSettings().rangeFlag = m_rangeChoice == 1;
+        if (CCameraRecorder* r = activeCamera())
+            r->settings().defaults.rangeFlag = m_rangeChoice == 1;
         applyChoices();
     };
     radios(IDC_ALL, IDC_RANGE, rangeChosen);
@@ -130,8 +130,8 @@ bool CAutoDownloadPanel::buildPage(int templateId)
     connect(ctl<QCheckBox>(IDC_DELAYED_RESET), &QCheckBox::clicked, this,
             [this](bool on) { m_frame->autoDownloadOptions().delayedReset = on; });
     connect(ctl<QCheckBox>(IDC_BITMAPS), &QCheckBox::clicked, this, [this](bool on) {
-        if (CCameraView* v = activeCamera())
-            v->downloadSettings().singleFramesToFiles = on;
+        if (CCameraRecorder* r = activeCamera())
+            r->settings().defaults.singleFramesToFiles = on;
     });
     connect(ctl<QPushButton>(IDC_ADD), &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(ctl<QPushButton>(IDC_REMOVE), &QPushButton::clicked, this, [this] { OnRemove(); });
@@ -189,21 +189,22 @@ bool CAutoDownloadPanel::DoDataExchange(bool save)
 bool CAutoDownloadPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn && qobject_cast<QLineEdit*>(watched)) {
-        CCameraView* v = activeCamera();
-        m_editPosition = v ? v->chainPosition() : -1;
+        const CCameraRecorder* r = activeCamera();
+        m_editPosition = r ? r->settings().chainPosition : -1;
         m_editing = true;
     }
     return CPanelDlg::eventFilter(watched, event);
 }
 
-CCameraView* CAutoDownloadPanel::activeCamera() const
+CCameraRecorder* CAutoDownloadPanel::activeCamera() const
 {
-    return ActiveCameraView(m_frame);
+    const CCameraView* v = ActiveCameraView(m_frame);
+    return v ? v->recorder() : nullptr;
 }
 
-CCameraView* CAutoDownloadPanel::editedCamera() const
+CCameraRecorder* CAutoDownloadPanel::editedCamera() const
 {
-    return m_editPosition >= 0 ? CameraWindowOf(m_session.camera(m_editPosition)) : activeCamera();
+    return m_editPosition >= 0 ? m_session.recorder(m_editPosition) : activeCamera();
 }
 
 void CAutoDownloadPanel::fieldLeft(int id)
@@ -211,12 +212,12 @@ void CAutoDownloadPanel::fieldLeft(int id)
     DoDataExchange(true);
     switch (id) {
     case IDC_FROM:
-        if (CCameraView* v = editedCamera())
-            v->downloadSettings().rangeFrom = m_from;
+        if (CCameraRecorder* r = editedCamera())
+            r->settings().defaults.rangeFrom = m_from;
         break;
     case IDC_TO:
-        if (CCameraView* v = editedCamera())
-            v->downloadSettings().rangeTo = m_to;
+        if (CCameraRecorder* r = editedCamera())
+            r->settings().defaults.rangeTo = m_to;
         break;
     case IDC_DELAY_SECONDS:
         m_delaySeconds = autodl::ClampDelaySeconds(m_delaySeconds);
@@ -249,8 +250,8 @@ void CAutoDownloadPanel::RefreshPage()
         m_delaySeconds = o.delayedResetSeconds;
         ctl<QCheckBox>(IDC_AUTO_TRIGGER)->setChecked(o.autoTrigger);
         ctl<QCheckBox>(IDC_DELAYED_RESET)->setChecked(o.delayedReset);
-        if (CCameraView* v = activeCamera()) {
-            const CameraDefaults& d = v->downloadSettings();
+        if (const CCameraRecorder* r = activeCamera()) {
+            const CameraDefaults& d = r->settings().defaults;
             m_from = d.rangeFrom;
             m_to = d.rangeTo;
             m_rangeChoice = d.rangeFlag ? 1 : 0;
@@ -294,7 +295,7 @@ void CAutoDownloadPanel::OnRemove()
 
 bool CAutoDownloadPanel::checksPass()
 {
-    const RecordingCamera* master = m_session.master();
+    const CCameraRecorder* master = m_session.recorder(0);
     if (master && master->isRecording()) {
         say(QStringLiteral("Auto-Download cannot be activated while a camera is recording."), QStringLiteral("Notice"),
             fw::Prompt::Icon::Warning);
@@ -312,42 +313,44 @@ bool CAutoDownloadPanel::checksPass()
         say(QStringLiteral("Please select a Destination Directory"), QStringLiteral("Tavro"));
         return false;
     }
-    std::vector<CCameraView*> views;
+    // Each camera's recorder by chain position, with the window that shows it.
+    std::vector<std::pair<CCameraRecorder*, RecordingCamera*>> cameras;
     for (int p = 0; p < 8; ++p)
-        if (CCameraView* v = CameraWindowOf(m_session.camera(p)))
-            views.push_back(v);
-    CCameraView* first = CameraWindowOf(m_session.master());
-    if (views.empty() || !first) {
+        if (CCameraRecorder* r = m_session.recorder(p))
+            cameras.emplace_back(r, m_session.camera(p));
+    if (cameras.empty() || !master) {
         say(QStringLiteral("Please open a camera"), QStringLiteral("Tavro"));
         return false;
     }
     // The first camera records on trigger into one buffer.
-    const CCameraView::Capabilities& caps = first->capabilities();
+    const CameraSettings& first = master->settings();
+    const CameraCapabilities& caps = first.caps;
     QStringList modes;
-    if (caps.multiBuffer && first->multipleBuffers() && !first->replaceMode())
+    if (caps.multiBuffer && first.multipleBuffers && !first.replaceMode)
         modes << QStringLiteral("The first camera is currently in multi-buffer increment mode.\nYou must put the first "
                                 "camera into single-buffer mode to activate.");
-    if (caps.triggerPosition && first->burstMode())
+    if (caps.triggerPosition && first.burstMode)
         modes << QStringLiteral("The first camera is currently in burst record (BROC) mode.\nYou must put the first "
                                 "camera into record on trigger (ROT) mode to activate.");
-    if (caps.levelRecord && (first->triggerEdge() == kRecordOnHigh || first->triggerEdge() == kRecordOnLow))
+    if (caps.levelRecord && (first.triggerEdge == kRecordOnHigh || first.triggerEdge == kRecordOnLow))
         modes << QStringLiteral("The first camera is currently set to high/low level triggering (ROC).\nYou must put "
                                 "the first camera into record on trigger (ROT) mode to activate.");
     for (const QString& m : modes)
         say(m, QStringLiteral("Notice"));
     if (!modes.isEmpty())
         return false;
-    for (CCameraView* v : views) {
-        const CameraDefaults& d = v->downloadSettings();
+    for (const auto& [r, window] : cameras) {
+        const CameraSettings& s = r->settings();
+        const CameraDefaults& d = s.defaults;
         autodl::CameraForCheck c;
-        c.label = v->cameraLabel();
-        c.cameraType = v->cameraType();
-        c.colour = v->isColour();
-        c.depthMode = v->recorder() ? v->recorder()->depthModeWord() : 0;
-        c.width = v->orientedImageSize().width();
-        c.height = v->orientedImageSize().height();
-        c.recordLength = v->recordLength();
-        c.triggerPercent = v->triggerPosition();
+        c.label = s.label;
+        c.cameraType = s.cameraType;
+        c.colour = s.isColor;
+        c.depthMode = r->depthModeWord();
+        c.width = s.imageWidth;
+        c.height = s.imageHeight;
+        c.recordLength = s.recordLength;
+        c.triggerPercent = s.triggerPercent;
         c.saveRange = d.rangeFlag;
         c.from = d.rangeFrom;
         c.to = d.rangeTo;
@@ -363,9 +366,9 @@ bool CAutoDownloadPanel::checksPass()
         }
     }
     // A camera saved as one video keeps its colour settings while the mode is on.
-    for (CCameraView* v : views)
-        if (!v->downloadSettings().singleFramesToFiles)
-            v->HideColorAdjust();
+    for (const auto& [r, window] : cameras)
+        if (!r->settings().defaults.singleFramesToFiles && window)
+            window->HideColorAdjust();
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Auto-Download" (control-panel page 1551): the base file name, the destination folders, how
 // often the cameras are re-armed, which frames are saved, and the switch into automatic-download
-// mode. The frame range and the bitmap choice belong to the active camera window; automatic
+// mode. The frame range and the bitmap choice belong to the active camera's settings; automatic
 // trigger and delayed reset to the main frame; the rest is stored between sessions.
 #include "camera/AutoDownload.h"
 #include "core/PanelDlg.h"
@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class CCameraRecorder;
 class CCameraView;
 class CRecordingSession;
 class FrameLink;
@@ -71,8 +72,9 @@ protected:
 private:
     template <class T = QWidget>
     T* ctl(int id) const;
-    CCameraView* activeCamera() const;
-    CCameraView* editedCamera() const;
+    // The recorder of the active camera window, and of the camera whose field is being edited.
+    CCameraRecorder* activeCamera() const;
+    CCameraRecorder* editedCamera() const;
     void applyChoices();
     void fieldLeft(int id);
     bool checksPass();

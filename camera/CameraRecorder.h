@@ -4,6 +4,7 @@
 // what the recording ended in.
 // The recording session owns one per camera of its chain; the camera's window shows the live
 // picture and asks it to record.
+#include "camera/AutoDownload.h"
 #include "camera/CameraAbstract.h"
 #include "camera/CameraSettings.h"
 #include "camera/LivePicture.h"
@@ -173,6 +174,9 @@ public:
     int recordLengthAtStart() const { return m_recordLengthAtStart; }
     void setRecordLengthAtStart(int frames) { m_recordLengthAtStart = frames; }
     int memoryFramesAtStart() const { return m_memoryFramesAtStart; }
+    // The automatic download's state; the cycle arms the master's.
+    autodl::CycleState& autoDownload() { return m_autoDownload; }
+    const autodl::CycleState& autoDownload() const { return m_autoDownload; }
 
     // ---- Chain stop ----
     enum class ChainStop {
@@ -295,6 +299,7 @@ private:
     std::optional<int> m_armedPercent;
     long long m_lastScanCount = 0;
     bool m_cameraLost = false;
+    autodl::CycleState m_autoDownload;
     bool m_stopWhenBack = false;
     bool m_replaceModeAtStart = true;
     int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;

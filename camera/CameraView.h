@@ -240,10 +240,8 @@ public:
     QString pixelScaleLabel() const override { return {}; }
 
     // ---- Automatic download ----
-    AutoDownload& autoDownload() override { return m_autoDownload; }
-    const AutoDownload& autoDownload() const { return m_autoDownload; }
     // The download range and single-frame choice of this camera (kept with its defaults).
-    CameraDefaults& downloadSettings() override { return cfg().defaults; }
+    CameraDefaults& downloadSettings() { return cfg().defaults; }
     void ActivateCameraWindow() override;
     void MakeActiveWindow() override;
     CCameraView* cameraWindow() override { return this; }
@@ -351,7 +349,6 @@ private:
     void DiscardPlayback();
     void SnapshotLiveImage();
     void endRecordingStatus();
-    CCameraView* viewAtPosition(int position) const;
 
     void fail(const QString& message);
     // A size turned by the view's rotation (a quarter turn swaps the sides); turning back is the same.
@@ -470,7 +467,6 @@ private:
     // The image pixel under a point of the window.
     QPoint imagePoint(const QPoint& at) const;
     void dragTo(const QPoint& at);
-    AutoDownload m_autoDownload;
     // Camera memory.
     friend class CCameraPlaybackLink;
     struct MemoryPlayback {

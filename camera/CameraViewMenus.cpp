@@ -139,7 +139,7 @@ QMenu* CCameraView::createContextMenu(QWidget* parent)
 
 void CCameraView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_autoDownload.armed || !camera())
+    if (!m_recorder || m_recorder->autoDownload().armed || !camera())
         return;
     QMenu* menu = createContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

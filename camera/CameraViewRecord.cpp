@@ -27,11 +27,6 @@ void CCameraView::setUpRecordingMessages()
     QObject::connect(&m_statusTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordStatusTimer); });
 }
 
-CCameraView* CCameraView::viewAtPosition(int position) const
-{
-    return CameraWindowOf(m_session.camera(position));
-}
-
 void CCameraView::SnapshotLiveImage()
 {
     m_snapshot = grab().toImage();
@@ -163,8 +158,7 @@ int CCameraView::OnRecordEnded()
     if (!m_recorder)
         return 0;
     // An unattended automatic download waits for nobody to answer a message.
-    const CCameraView* master = viewAtPosition(0);
-    if (m_autoDownload.armed || (master && master->autoDownload().armed))
+    if (m_session.autoDownloadArmed())
         return 0;
     m_frame->selectPanelTab(1);
     if (framesRecorded() < 2) {

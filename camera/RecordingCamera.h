@@ -1,8 +1,9 @@
 #pragma once
 // A camera of the recording session's chain, as the session and its automatic download use it:
 // arm, trigger, stop and reset its recording, what it recorded and the playback of it, the
-// corrections after a chained recording, and its automatic-download state. The camera window
-// implements it and joins the session's chain while it has a chain position.
+// corrections after a chained recording, and its window brought forward for the automatic
+// download. The camera window implements it and joins the session's chain while it has a chain
+// position.
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
 
@@ -20,15 +21,6 @@ class View;
 
 class RecordingCamera : public CameraViewLink {
 public:
-    struct AutoDownload {
-        bool armed = false;       // while set the view shows no context menu
-        bool continuous = false;  // re-arm without end
-        int resetTimes = 1;
-        int triggerCount = 0;     // recordings finished since Engage
-        QString savePath;         // folder + base name
-        QString saveFolder;
-    };
-
     // The device; none when it could not be made.
     virtual CCameraAbstract* camera() const = 0;
 
@@ -76,9 +68,6 @@ public:
     virtual fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) = 0;
 
     // ---- Automatic download ----
-    virtual AutoDownload& autoDownload() = 0;
-    // The download range and single-frame choice of this camera.
-    virtual CameraDefaults& downloadSettings() = 0;
     // Brings the camera's window to the front.
     virtual void ActivateCameraWindow() = 0;
 

@@ -649,11 +649,13 @@ void CRecordingSession::correctFrameTimes(int endKind)
         own->location = location;
 }
 
-bool CRecordingSession::autoDownloadActive()
+bool CRecordingSession::autoDownloadArmed() const
 {
-    RecordingCamera* first = master();
+    const CCameraRecorder* first = recorder(0);
     return first && first->autoDownload().armed;
 }
+
+bool CRecordingSession::autoDownloadActive() { return autoDownloadArmed(); }
 
 void CRecordingSession::autoSaveRecordings(bool armed)
 {

@@ -108,6 +108,8 @@ public:
     CRecordingEnd& recordingEnd() { return m_end; }
     // The automatic-download cycle.
     CAutoDownloadCycle& autoDownloadCycle() { return *m_cycle; }
+    // The master's automatic download is armed: a recording ends unattended, nobody is asked.
+    bool autoDownloadArmed() const;
 
     // ---- Record, Trigger Stop and Stop over the chain ----
     struct RecordStart {

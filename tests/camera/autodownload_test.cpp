@@ -312,8 +312,8 @@ TEST_F(AutoDownloadTest, ThreeRecordingsAreSavedUnderTheirNamesAndTheCycleEnds)
     CCameraView* second = open(1, 100, 50);
     const int rate = first->recordRate();
     ASSERT_TRUE(cycle().Engage());
-    EXPECT_TRUE(first->autoDownload().armed);
-    EXPECT_EQ(first->autoDownload().savePath, folder + QStringLiteral("run"));
+    EXPECT_TRUE(first->recorder()->autoDownload().armed);
+    EXPECT_EQ(first->recorder()->autoDownload().savePath, folder + QStringLiteral("run"));
     EXPECT_TRUE(first->isRecording());
     EXPECT_TRUE(second->isRecording());
     // The span before the trigger covers the 20 frames saved before it.
@@ -322,8 +322,8 @@ TEST_F(AutoDownloadTest, ThreeRecordingsAreSavedUnderTheirNamesAndTheCycleEnds)
     for (int round = 0; round < 3 && link.autoDownloadValues.engaged; ++round)
         runRecording(rate);
     EXPECT_FALSE(link.autoDownloadValues.engaged);
-    EXPECT_FALSE(first->autoDownload().armed);
-    EXPECT_EQ(first->autoDownload().triggerCount, 3);
+    EXPECT_FALSE(first->recorder()->autoDownload().armed);
+    EXPECT_EQ(first->recorder()->autoDownload().triggerCount, 3);
     EXPECT_EQ(page.calls.count(QStringLiteral("Record")), 3);
     EXPECT_EQ(page.calls.count(QStringLiteral("TriggerStop")), 3);
     QStringList expected;
@@ -368,7 +368,7 @@ TEST_F(AutoDownloadTest, ACameraWithoutPlaybackIsPassedOverAndTheCycleGoesOn)
         runRecording(first->recordRate());
     EXPECT_GT(second->framesRecorded(), 0);
     EXPECT_FALSE(second->playbackView());
-    EXPECT_EQ(first->autoDownload().triggerCount, 3);
+    EXPECT_EQ(first->recorder()->autoDownload().triggerCount, 3);
     EXPECT_EQ(page.calls.count(QStringLiteral("Record")), 3);
     EXPECT_EQ(saver->paths, QStringList({folder + "run_cam0-1", folder + "run_cam0-2", folder + "run_cam0-3"}));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();

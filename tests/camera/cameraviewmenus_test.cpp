@@ -225,11 +225,11 @@ TEST_F(CameraViewMenusTest, TheContextMenuRunsItsCommandsAndHidesDuringAutomatic
     }
     EXPECT_TRUE(rec.texts().isEmpty());
 
-    view->autoDownload().armed = true;
+    view->recorder()->autoDownload().armed = true;
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(view, &event);
     EXPECT_TRUE(view->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
-    view->autoDownload().armed = false;
+    view->recorder()->autoDownload().armed = false;
     QApplication::sendEvent(view, &event);
     EXPECT_EQ(view->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -132,6 +133,63 @@ TEST_F(StartedAutoDownloadTest, EveryContextMenuEntryAndCameraCommandRunsOnce)
     EXPECT_TRUE(view->infoShown());
     ASSERT_TRUE(frame->imageSettingsWindow());
     EXPECT_TRUE(frame->imageSettingsWindow()->isVisible());
+}
+
+// The page's range and bitmap choices belong to the active camera; a field left after another
+// window became the active one still reaches the camera it was entered for, and the page shows
+// each camera's own choices when its window is the active one.
+TEST_F(StartedAutoDownloadTest, ThePagesChoicesReachTheCameraTheyWereMadeFor)
+{
+    CCameraView* first = open(0);
+    CCameraView* second = open(1);
+    ASSERT_TRUE(first && second);
+    const CameraDefaults firstBefore = first->downloadSettings();
+    const CameraDefaults secondBefore = second->downloadSettings();
+    frame->recordOptions().advancedAdl = 1;
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageAutoDownload);
+    CAutoDownloadPanel* page = autoDownloadPage();
+    ASSERT_TRUE(page && page->windowExists());
+    const auto button = [&](int id) { return fw::control<QAbstractButton>(page, id); };
+    auto* from = fw::control<QLineEdit>(page, CAutoDownloadPanel::IDC_FROM);
+    auto* to = fw::control<QLineEdit>(page, CAutoDownloadPanel::IDC_TO);
+    const auto enter = [&](QLineEdit* field, const QString& text) {
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(field, &in);
+        field->setText(text);
+    };
+
+    makeActive(second);
+    page->RefreshPage();
+    button(CAutoDownloadPanel::IDC_ALL)->click();
+    EXPECT_FALSE(second->downloadSettings().rangeFlag);
+    EXPECT_FALSE(from->isEnabled());
+    button(CAutoDownloadPanel::IDC_RANGE)->click();
+    EXPECT_TRUE(second->downloadSettings().rangeFlag);
+    ASSERT_TRUE(from->isEnabled());
+    ASSERT_TRUE(button(CAutoDownloadPanel::IDC_BITMAPS)->isEnabled());
+    button(CAutoDownloadPanel::IDC_BITMAPS)->click();
+    EXPECT_TRUE(second->downloadSettings().singleFramesToFiles);
+    enter(from, QStringLiteral("-7"));
+    makeActive(first);
+    emit from->editingFinished();
+    EXPECT_EQ(second->downloadSettings().rangeFrom, -7);
+    EXPECT_EQ(first->downloadSettings().rangeFrom, firstBefore.rangeFrom);
+    EXPECT_EQ(first->downloadSettings().rangeFlag, firstBefore.rangeFlag);
+    EXPECT_EQ(first->downloadSettings().singleFramesToFiles, firstBefore.singleFramesToFiles);
+
+    page->RefreshPage();
+    EXPECT_EQ(from->text(), QString::number(firstBefore.rangeFrom));
+    enter(to, QStringLiteral("9"));
+    emit to->editingFinished();
+    EXPECT_EQ(first->downloadSettings().rangeTo, 9);
+    EXPECT_EQ(second->downloadSettings().rangeTo, secondBefore.rangeTo);
+
+    makeActive(second);
+    page->RefreshPage();
+    EXPECT_EQ(from->text(), QStringLiteral("-7"));
+    EXPECT_TRUE(button(CAutoDownloadPanel::IDC_RANGE)->isChecked());
+    EXPECT_TRUE(button(CAutoDownloadPanel::IDC_BITMAPS)->isChecked());
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 TEST_F(StartedAutoDownloadTest, RecordOptionsPersist)

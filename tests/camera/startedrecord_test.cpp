@@ -738,12 +738,12 @@ TEST_F(StartedRecordTest, TheEndOfARecordingWaitsForNobodyWhileAnAutomaticDownlo
         ASSERT_TRUE(fw::postMessage(board, cammsg::WM_CAMERA_RECORD_ENDED));
         QApplication::sendPostedEvents(board);
     };
-    board->autoDownload().armed = true;
+    board->recorder()->autoDownload().armed = true;
     ended();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     EXPECT_EQ(tabs->currentIndex(), 1);
 
-    board->autoDownload().armed = false;
+    board->recorder()->autoDownload().armed = false;
     ended();
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].text, "Please check the synchronization connection to your camera.");
@@ -771,11 +771,11 @@ TEST_F(StartedRecordTest, TheAutomaticSaveLeavesOutARecordingWhoseZeroFrameIsBef
     const QString saved = folder + QStringLiteral("run_cam0-1.avi");
     for (const bool timingCard : {false, true}) {
         frame->recordOptions().useGpsIrig = timingCard ? 1 : 0;
-        board->autoDownload() = {};
-        board->autoDownload().armed = true;
+        board->recorder()->autoDownload() = {};
+        board->recorder()->autoDownload().armed = true;
         frame->recordingSession().autoDownloadCycle().AutoSaveRecording(true);
         EXPECT_EQ(QFileInfo::exists(saved), timingCard) << timingCard;
-        EXPECT_FALSE(board->autoDownload().armed) << "one recording asked for, the cycle ends";
+        EXPECT_FALSE(board->recorder()->autoDownload().armed) << "one recording asked for, the cycle ends";
     }
     frame->recordOptions().useGpsIrig = 0;
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();

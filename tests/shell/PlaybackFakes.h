@@ -213,12 +213,8 @@ struct FakeCameraView : fw::View, RecordingCamera {
     void RecomputeChainCapabilities() override {}
     void TakeRecordMode() override {}
     fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult>) override { return nullptr; }
-    AutoDownload& autoDownload() override { return autoDownloadState; }
-    CameraDefaults& downloadSettings() override { return defaults; }
     void ActivateCameraWindow() override {}
     CCameraView* cameraWindow() override { return nullptr; }
-    AutoDownload autoDownloadState;
-    CameraDefaults defaults;
 };
 
 // Puts view into a new child frame of frame and shows it on top.
