@@ -13,6 +13,17 @@ void applyRecordLength(CCameraAbstract& camera, CameraSettings& s, int frames)
     s.recordLength = frames;
 }
 
+// Clears what `clear` clears and takes the free frames again; a record length that was all the
+// memory grows with it.
+void clearMemory(CCameraAbstract& camera, CameraSettings& s, int (CCameraAbstract::*clear)())
+{
+    const bool wasFull = s.memoryFrames == 0;
+    (camera.*clear)();
+    camera.GetMemoryFrameCount(&s.memoryFrames);
+    if (wasFull)
+        applyRecordLength(camera, s, s.memoryFrames);
+}
+
 } // namespace
 
 bool CCameraRecorder::SetMultipleBuffers(bool on)
@@ -96,24 +107,14 @@ bool CCameraRecorder::SetBurst(int frames)
 
 void CCameraRecorder::ClearAllBuffers()
 {
-    if (m_recording || !m_camera)
-        return;
-    const bool wasFull = m_settings.memoryFrames == 0;
-    m_camera->ClearAllBuffers();
-    m_camera->GetMemoryFrameCount(&m_settings.memoryFrames);
-    if (wasFull)
-        applyRecordLength(*m_camera, m_settings, m_settings.memoryFrames);
+    if (!m_recording && m_camera)
+        clearMemory(*m_camera, m_settings, &CCameraAbstract::ClearAllBuffers);
 }
 
 void CCameraRecorder::ClearLastBuffer()
 {
-    if (m_recording || !m_camera)
-        return;
-    const bool wasFull = m_settings.memoryFrames == 0;
-    m_camera->ClearLastBuffer();
-    m_camera->GetMemoryFrameCount(&m_settings.memoryFrames);
-    if (wasFull)
-        applyRecordLength(*m_camera, m_settings, m_settings.memoryFrames);
+    if (!m_recording && m_camera)
+        clearMemory(*m_camera, m_settings, &CCameraAbstract::ClearLastBuffer);
 }
 
 bool CCameraRecorder::OnClearLastBufferMessage(int buffer)
