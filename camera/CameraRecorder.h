@@ -212,6 +212,39 @@ public:
     // it answers again (out of record mode, or asked to stop meanwhile), nothing cleared or armed anew.
     void WatchLostCamera();
 
+    // ---- Record modes and memory ----
+    // None of them changes anything while the camera records; each answers whether it did. The
+    // window asks the user first and says why where it refuses.
+    // Several buffers, or one the camera records over; one is refused while more than one
+    // recording is held.
+    bool SetMultipleBuffers(bool on);
+    void SetReplaceMode(bool on);
+    // Record on trigger, at the trigger edge and percentage: no bursts, no level.
+    bool OnRecordOnTrigger();
+    // Level recording on or off; a burst ends with it.
+    bool OnRecordOnLevel();
+    // The burst lengths the camera lists (empty: it lists none, any number of frames is asked
+    // for); none when it does not say.
+    std::optional<std::vector<int>> BurstLengths() const;
+    // The frames each burst records now and, where asked, the most it can take.
+    struct BurstFrames {
+        enum class Fault { None, Current, Most } fault = Fault::None;  // which of them it would not say
+        int current = 0;
+        int most = 0;
+    };
+    BurstFrames CurrentBurst(bool withMost) const;
+    // Bursts of that many frames on each trigger; false when the camera refused them.
+    bool SetBurst(int frames);
+    // Each clears the camera's memory and takes its free frames again; a record length that
+    // was all memory grows with it.
+    void ClearAllBuffers();
+    void ClearLastBuffer();
+    // After a recording in replace mode: the last buffer, when it is that one, goes once; false
+    // when nothing was cleared.
+    bool OnClearLastBufferMessage(int buffer);
+    // The frame a dump of the last recording shows; none without a camera.
+    std::optional<int> DumpFrame() const;
+
     // ---- Colour ----
     // Each does nothing and answers 0 (IsColorDepthMode -1) unless this is a colour camera of a
     // board type. The depth mode word: low byte the depth code, second byte 0 for full colour.

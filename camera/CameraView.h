@@ -287,7 +287,11 @@ public:
     void ClearLastBuffer();
     void OnClearLastBufferMessage(int buffer);
     bool isMultiBufferCapable() const { return cfg().caps.multiBuffer; }
-    void setReplaceMode(bool on) { cfg().replaceMode = on; }
+    void setReplaceMode(bool on)
+    {
+        if (m_recorder)
+            m_recorder->SetReplaceMode(on);
+    }
     // The camera stopped answering during a recording; it is kept until the camera answers again.
     bool cameraLost() const { return m_recorder && m_recorder->cameraLost(); }
     static QString CameraLostText(const QString& label);
@@ -489,8 +493,6 @@ private:
     void OnQueuedClearMessage(int buffer);
     // A multi-buffer camera that is not recording; else false, saying why while it records.
     bool mayClearBuffers();
-    // The record length the camera is told and the view keeps.
-    void applyRecordLength(int frames);
     // The playback of a buffer of its memory; recording: what the recording it shows ended in.
     PlaybackViewLink* openMemoryPlayback(int buffer, int frames, const QString& title, QSize size,
                                          std::shared_ptr<RecordingResult> recording);

@@ -169,8 +169,8 @@ void CCameraView::registerDialogCommands()
         if (m_frame)
             m_frame->cameraSettingsChanged();
     };
-    onCommand(ID_OVERWRITE_BUFFER, [this, changed] { cfg().replaceMode = true; changed(); });
-    onCommand(ID_INCREMENT_BUFFER, [this, changed] { cfg().replaceMode = false; changed(); });
+    onCommand(ID_OVERWRITE_BUFFER, [this, changed] { setReplaceMode(true); changed(); });
+    onCommand(ID_INCREMENT_BUFFER, [this, changed] { setReplaceMode(false); changed(); });
     onCommand(ID_CLEAR_ALL_BUFFERS, [this, changed] { ClearAllBuffers(); changed(); });
     onCommand(ID_CLEAR_LAST_BUFFER, [this, changed] { ClearLastBuffer(); changed(); });
     onCommand(ID_BUFFER_INFORMATION, [this] { OnBufferDialog(true); });

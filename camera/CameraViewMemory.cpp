@@ -314,20 +314,12 @@ QString CCameraView::FrameDumpPath()
 
 bool CCameraView::DumpLastFrame()
 {
-    if (!camera())
+    const std::optional<int> frame = m_recorder ? m_recorder->DumpFrame() : std::nullopt;
+    if (!frame)
         return false;
-    int reserved = 0;
-    camera()->Reserved42(&reserved);
-    int frame = reserved - 1;
-    if (frame < 0)
-        frame = cfg().recordLength;
-    // The record length counts frames: the last one is one before it.
-    int frames = 0;
-    if (camera()->GetFrameCount(&frames) == kCameraOk && frames > 0)
-        frame = std::clamp(frame, 0, frames - 1);
     const QSize size(cfg().imageWidth, cfg().imageHeight);
     std::vector<uint8_t> bitmap(size_t(dibformat::strideBytes(size.width(), 24)) * size.height());
-    const int64_t bytes = readMemoryFrameOfSize(frame, bitmap.data(), int64_t(bitmap.size()), size);
+    const int64_t bytes = readMemoryFrameOfSize(*frame, bitmap.data(), int64_t(bitmap.size()), size);
     if (bytes <= 0)
         return false;
     // One grey byte a pixel, rows top-down; a colour frame's pixels by their brightness.
@@ -576,11 +568,7 @@ void CCameraView::ClearAllBuffers()
     // Memory a playback still shows is never freed under it.
     if (!ClosePlaybackViews())
         return;
-    const bool wasFull = cfg().memoryFrames == 0;
-    camera()->ClearAllBuffers();
-    camera()->GetMemoryFrameCount(&cfg().memoryFrames);
-    if (wasFull)
-        applyRecordLength(cfg().memoryFrames);
+    m_recorder->ClearAllBuffers();
     FitWindowToImage(false);
 }
 
@@ -600,11 +588,7 @@ void CCameraView::ClearLastBuffer()
     }
     if (recordedBufferCount() - 1 != last)
         return;  // the closing playback freed it already
-    const bool wasFull = cfg().memoryFrames == 0;
-    camera()->ClearLastBuffer();
-    camera()->GetMemoryFrameCount(&cfg().memoryFrames);
-    if (wasFull)
-        applyRecordLength(cfg().memoryFrames);
+    m_recorder->ClearLastBuffer();
     FitWindowToImage(false);
 }
 
@@ -616,25 +600,10 @@ void CCameraView::OnClearLastBufferMessage(int buffer)
         ShowTavro(kClearWhileRecording);
         return;
     }
-    int count = 0;
-    camera()->GetRecordedBufferCount(&count);
-    const int last = count - 1;
-    if (last < 1 || last != buffer || FindPlaybackViewForBuffer(buffer))
+    // The memory a playback still shows stays.
+    if (FindPlaybackViewForBuffer(buffer) || !m_recorder->OnClearLastBufferMessage(buffer))
         return;
-    m_recorder->clearReplaceModeAtStart();
-    camera()->ClearLastBuffer();
-    camera()->GetMemoryFrameCount(&cfg().memoryFrames);
-    if (m_recorder->recordLengthAtStart() > 0) {
-        m_recorder->setRecordLengthAtStart(std::min(m_recorder->recordLengthAtStart(), cfg().memoryFrames));
-        applyRecordLength(m_recorder->recordLengthAtStart());
-    }
     FitWindowToImage(false);
-}
-
-void CCameraView::applyRecordLength(int frames)
-{
-    camera()->SetMaxFrames(frames);
-    cfg().recordLength = frames;
 }
 
 // ---- a camera that stops answering ----

@@ -10,8 +10,8 @@
 
 #include <QStringList>
 
-#include <algorithm>
 #include <optional>
+#include <vector>
 
 using namespace cameracmd;
 
@@ -39,9 +39,8 @@ bool CCameraView::memoryModeRefused()
 
 void CCameraView::OnMultipleBuffer()
 {
-    if (memoryModeRefused())
+    if (memoryModeRefused() || !m_recorder->SetMultipleBuffers(true))
         return;
-    cfg().multipleBuffers = true;
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }
@@ -57,38 +56,26 @@ void CCameraView::OnSingleBuffer()
                               fw::Prompt::Icon::Warning) != fw::Answer::Yes)
             return;
         ClearAllBuffers();
-        // A playback that would not close keeps its recording, and the camera its buffers.
-        if (recordedBufferCount() != 1)
-            return;
     }
-    cfg().multipleBuffers = false;
-    cfg().replaceMode = true;
+    // A playback that would not close keeps its recording, and the camera its buffers.
+    if (!m_recorder->SetMultipleBuffers(false))
+        return;
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }
 
 void CCameraView::OnRecordOnTrigger()
 {
-    if (isRecording())
+    if (!m_recorder || !m_recorder->OnRecordOnTrigger())
         return;
-    cfg().burstMode = false;
-    cfg().burstFrames = -1;
-    cfg().levelMode = false;
-    if (camera())
-        camera()->SetTriggerPosition(cfg().triggerEdge, cfg().triggerPercent, -1);
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }
 
 void CCameraView::OnRecordOnLevel()
 {
-    if (isRecording() || !cfg().caps.levelRecord)
+    if (!m_recorder || !m_recorder->OnRecordOnLevel())
         return;
-    cfg().levelMode = !cfg().levelMode;
-    if (cfg().levelMode) {
-        cfg().burstMode = false;
-        cfg().burstFrames = -1;
-    }
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }
@@ -97,27 +84,28 @@ void CCameraView::OnBurstRecordOnTrigger()
 {
     if (isRecording() || !cfg().caps.triggerPosition || !camera())
         return;
-    int lengths[30] = {};
-    int count = 30, listed = 1;
-    if (camera()->Reserved54(lengths, &count, &listed) != kCameraOk) {
+    const std::optional<std::vector<int>> lengths = m_recorder->BurstLengths();
+    if (!lengths) {
         tell(QStringLiteral("Error verifying BROC capability of camera."));
         return;
     }
     if (RecordPageLink* page = m_frame ? m_frame->recordPage() : nullptr; page && page->ConfirmDiscardPlayback() == 0)
         return;
-    int edge = 0, percent = 0, current = 0;
-    if (camera()->GetTriggerPosition(&edge, &percent, &current) != kCameraOk) {
+    // Asked after the question: a playback it discarded may have freed memory.
+    const CCameraRecorder::BurstFrames burst = m_recorder->CurrentBurst(lengths->empty());
+    using Fault = CCameraRecorder::BurstFrames::Fault;
+    if (burst.fault == Fault::Current) {
         tell(QStringLiteral("Error querying current BROC setting."));
         return;
     }
+    const int current = burst.current;
     std::optional<int> frames;
-    // A camera that keeps the flag but lists nothing is asked for a number as well.
-    if (!listed || count <= 0) {
-        int most = 0;
-        if (camera()->GetMaxFrameCount(&most) != kCameraOk) {
+    if (lengths->empty()) {
+        if (burst.fault == Fault::Most) {
             tell(QStringLiteral("Error requesting maximum frames setting from camera."));
             return;
         }
+        const int most = burst.most;
         if (most < 1) {
             tell(QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to switch to burst "
                                 "mode."),
@@ -130,26 +118,23 @@ void CCameraView::OnBurstRecordOnTrigger()
     } else {
         QStringList items;
         int selected = 0;
-        for (int i = 0; i < std::clamp(count, 0, 30); ++i) {
-            items << QString::number(lengths[i]);
-            if (lengths[i] == current)
+        for (int i = 0; i < int(lengths->size()); ++i) {
+            items << QString::number((*lengths)[i]);
+            if ((*lengths)[i] == current)
                 selected = i;
         }
         if (m_frame && !items.isEmpty())
             if (const auto pick = m_frame->askChoice(QStringLiteral("BROC Configuration"),
                                                      QStringLiteral("Frames to record on each trigger"), items, selected))
-                frames = lengths[*pick];
+                frames = (*lengths)[*pick];
     }
     // Cancelled: the mode stays as it was, level recording too.
     if (!frames)
         return;
-    if (camera()->SetTriggerPosition(cfg().triggerEdge, -1, *frames) == kCameraFailed) {
+    if (!m_recorder->SetBurst(*frames)) {
         tell(QStringLiteral("Error setting BROC frames for camera."));
         return;
     }
-    cfg().levelMode = false;
-    cfg().burstFrames = *frames;
-    cfg().burstMode = true;
     if (m_frame)
         m_frame->cameraSettingsChanged();
 }

@@ -5,6 +5,8 @@
 #include "platform/framework/CmdUI.h"
 
 #include <array>
+#include <functional>
+#include <utility>
 #include <tuple>
 
 using namespace cameracmd;
@@ -188,4 +190,41 @@ TEST_F(CameraViewModesTest, MenuStatesFollowCapabilityRecordingAndTheNumberOfCam
     CCameraView* control = open(2);
     EXPECT_EQ(all(view), "e- -c e- -c --");
     EXPECT_EQ(all(control), "ec -- ec -- --");
+}
+
+TEST_F(CameraViewModesTest, TheRecorderChangesNoModeWhileItRecordsNorDropsTheRecordingsItHolds)
+{
+    CCameraView* view = open(0, 100, 30);
+    CCameraRecorder& recorder = *view->recorder();
+    ASSERT_TRUE(recorder.SetMultipleBuffers(true));
+    recorder.SetReplaceMode(false);
+    const auto modes = [&] {
+        const CameraSettings& s = recorder.settings();
+        return std::make_tuple(s.multipleBuffers, s.replaceMode, s.burstMode, s.burstFrames, s.levelMode,
+                               triggerPosition(view));
+    };
+    ASSERT_TRUE(view->StartRecording());
+    const auto armed = modes();
+    const std::pair<const char*, std::function<bool()>> refused[] = {
+        {"one buffer", [&] { return recorder.SetMultipleBuffers(false); }},
+        {"record on trigger", [&] { return recorder.OnRecordOnTrigger(); }},
+        {"record on level", [&] { return recorder.OnRecordOnLevel(); }},
+        {"bursts", [&] { return recorder.SetBurst(12); }},
+    };
+    for (const auto& [name, change] : refused) {
+        EXPECT_FALSE(change()) << name;
+        EXPECT_EQ(modes(), armed) << name;
+    }
+    view->StopRecording();
+    ASSERT_TRUE(waitUntil([&] { return !view->isRecording(); }));
+
+    // One buffer would lose the recording the second one holds: refused until it is cleared.
+    ASSERT_EQ(capturesHeld(view), 1);
+    EXPECT_FALSE(recorder.SetMultipleBuffers(false));
+    EXPECT_TRUE(recorder.settings().multipleBuffers);
+    EXPECT_EQ(capturesHeld(view), 1);
+    recorder.ClearAllBuffers();
+    EXPECT_TRUE(recorder.SetMultipleBuffers(false));
+    EXPECT_TRUE(recorder.settings().replaceMode);
+    EXPECT_TRUE(rec.texts().isEmpty());
 }

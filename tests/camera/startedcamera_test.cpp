@@ -529,6 +529,27 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     view->setCameraLabel(QStringLiteral("Bay 1 & 2"));
     emit system->aboutToShow();
     EXPECT_EQ(about->text(), QStringLiteral("About Bay 1 && 2"));
+
+    // A second recording into a buffer of its own: Clear Last Buffer closes its playback and frees
+    // it, Clear All Buffers frees the first one under its playback.
+    ASSERT_TRUE(view->StartRecording());
+    ASSERT_TRUE(waitForArmedFrames(*BenchOf(view->rig()).Head(2, 0), kLength));
+    ASSERT_EQ(view->SendTrigger(), kCameraOk);
+    ASSERT_TRUE(waitUntil([&] { return view->FindPlaybackViewForBuffer(2) != nullptr; }));
+    ASSERT_EQ(view->recorder()->recordedBufferCount(), 3);
+    rec.clear();
+    activate(frame, view);
+    pickFromBufferMenu(page, 118);
+    EXPECT_FALSE(view->FindPlaybackViewForBuffer(2));
+    EXPECT_EQ(view->recorder()->recordedBufferCount(), 2);
+    activate(frame, view);
+    pickFromBufferMenu(page, 117);
+    EXPECT_FALSE(view->playbackView());
+    EXPECT_EQ(view->recorder()->recordedBufferCount(), 1);
+    // Each playback asked once before it closed.
+    const QString closing = QStringLiteral("Closing playback window will erase currently opened camera images and "
+                                           "analysis. Continue?");
+    EXPECT_EQ(rec.texts(), QStringList({closing, closing}));
 }
 
 // The Image Settings dialog works on the active camera window: what it shows is that camera's,
