@@ -136,7 +136,7 @@ public:
     // Stores the view's settings as the defaults of its camera.
     void SaveCameraDefaults() override;
 
-    CCameraAbstract* camera() const override { return m_recorder ? m_recorder->camera() : nullptr; }
+    CCameraAbstract* camera() const override { return m_recorder ? m_recorder->device() : nullptr; }
     bool creationFailed() const { return m_creationFailed; }
     bool isLive() const { return cfg().live; }
     int recordLength() const override { return cfg().recordLength; }
@@ -349,8 +349,6 @@ protected:
 
 private:
     void setUpRecordingMessages();
-    // False, with the message of the full memory or buffers, when nothing more can be recorded.
-    bool HasFreeMemory(const QString& purpose);
     int OnRecordEnded();
     // The window shows what its recorder hears from the camera.
     void watchRecorder();

@@ -148,7 +148,7 @@ void CRecordingSession::chainStopped(int position)
     }
     const Member* after = member(position + 1);
     CCameraRecorder* next = after ? after->recorder.get() : nullptr;
-    if (!next || !next->camera())
+    if (!next || !next->device())
         return;
     // A camera that filled its recording after its own trigger ended by itself, even when its
     // notice comes after this camera's end: it keeps its own trigger frame and stops on that notice.
@@ -156,8 +156,8 @@ void CRecordingSession::chainStopped(int position)
         next->setChainStopState(2);
         return;
     }
-    next->camera()->StopRecord();
-    if (next->camera()->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
+    next->device()->StopRecord();
+    if (next->device()->SetMode(kModePlayback, 0, 0, 0) == kCameraFailed) {
         // The slave goes on recording: this camera records again so the slave is stopped with it
         // later.
         next->setRecovery(true);
@@ -221,7 +221,6 @@ QStringList CRecordingSession::CheckChainJoin(bool autoDownload)
     const ChainJoinAnswer answer = ChainJoinCheck(state);
     if (answer.plainMaster) {
         first->EnterPlainChainState();
-        first->FitWindowToImage(false);
     }
     return answer.refusals;
 }

@@ -11,6 +11,7 @@
 #include "camera/CardTimedCorrection.h"
 #include "camera/RecordingCamera.h"
 #include "camera/RecordingEnd.h"
+#include "camera/RecordingNotice.h"
 #include "platform/time/Clock.h"
 
 #include <QObject>
@@ -57,13 +58,6 @@ public:
     virtual void openRecordedDataGraph(PlaybackViewLink& playback) = 0;
     // The zero and trigger scans of a recording's data from the heartbeats the card counted.
     virtual void setCardScans(ChannelDataLink& data, int heartbeats, const CardAnalogAlignment& alignment) = 0;
-};
-
-// What a recording step has to tell the user; its client shows it through the prompt service.
-struct RecordingNotice {
-    QString text;
-    QString title;
-    bool exclamation = false;
 };
 
 class CRecordingSession : private RecordingEndLink, private CameraChainLink, private RecorderChainLink {
