@@ -9,6 +9,7 @@
 #include "camera/CameraSettings.h"
 #include "camera/LivePicture.h"
 #include "video/BasicLut.h"
+#include "camera/RecordingNotice.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 
@@ -33,16 +34,6 @@ struct RecordingResult;
 
 // What a recording step has to tell the user; its client shows it through the prompt service.
 // A notice given as its text alone is titled with the program's name.
-struct RecordingNotice {
-    RecordingNotice(QString text, QString title = QStringLiteral("Tavro"), bool exclamation = false)
-        : text(std::move(text)), title(std::move(title)), exclamation(exclamation)
-    {
-    }
-    QString text;
-    QString title;
-    bool exclamation;
-};
-
 // What a recording asks of its camera's window; the window implements it.
 class CameraRecorderHost {
 public:
@@ -90,9 +81,8 @@ public:
     CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host, Clock& clock);
     ~CCameraRecorder() override;
 
-    // The device; none when it could not be made.
-    CCameraAbstract* camera() const { return m_camera.get(); }
-    void setCamera(std::unique_ptr<CCameraAbstract> camera) { m_camera = std::move(camera); }
+    // The device; none before it was made by Open, or when it could not be.
+    CCameraAbstract* device() const { return m_camera.get(); }
     // What the camera and its threads post to.
     const std::shared_ptr<fw::MessageSink>& messageSink() const { return m_sink.sink(); }
     // What the camera records with; its window changes them through here.
@@ -121,6 +111,8 @@ public:
     void RecomputeChainCapabilities();
     // What a chain of cameras records in: one buffer, record on trigger on an edge.
     void EnterPlainChainState();
+    // False, with the notice of the full memory or buffers, when nothing more can be recorded.
+    bool HasFreeMemory(const QString& purpose);
     std::optional<std::vector<int>> cameraRates() const;
     int GetRecordDuration() const;
     bool GetTriggerFrames(int frames, int& position) const;
@@ -277,6 +269,12 @@ signals:
     void stoppingOnItsOwn();
     // The camera said it no longer answers.
     void notAnswering();
+    // Settings changed here, sent to the camera once the window refits to them.
+    void settingsChanged();
+    // What the chain allows this camera changed.
+    void chainCapabilitiesChanged();
+    // What the user is told; the window shows it at once.
+    void notice(const RecordingNotice& notice);
 
 protected:
     void customEvent(QEvent* event) override;

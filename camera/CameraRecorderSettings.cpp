@@ -254,6 +254,7 @@ bool CCameraRecorder::TakeRecordMode()
     applyRecordMode(options);
     if (rate != m_settings.recordRate)
         SetRecordRate(rate);
+    emit settingsChanged();
     return true;
 }
 
@@ -265,6 +266,7 @@ void CCameraRecorder::RecomputeChainCapabilities()
         s.caps.triggerPosition = s.caps.levelRecord = false;
         s.burstMode = s.levelMode = false;
     }
+    emit chainCapabilitiesChanged();
 }
 
 void CCameraRecorder::EnterPlainChainState()
@@ -276,6 +278,25 @@ void CCameraRecorder::EnterPlainChainState()
     s.burstFrames = -1;
     s.levelMode = false;
     s.recordedBuffers = -1;
+    emit settingsChanged();
+}
+
+bool CCameraRecorder::HasFreeMemory(const QString& purpose)
+{
+    int free = 0;
+    m_camera->GetMemoryFrameCount(&free);
+    QString text;
+    if (free == 0) {
+        text = QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to %1.");
+    } else {
+        int buffers = 0;
+        m_camera->GetRecordedBufferCount(&buffers);
+        if (buffers >= 0)
+            return true;
+        text = QStringLiteral("All camera buffers are full.  You must clear at least one buffer in order to %1.");
+    }
+    emit notice(RecordingNotice{text.arg(purpose), QStringLiteral("Error"), true});
+    return false;
 }
 
 std::optional<std::vector<int>> CCameraRecorder::cameraRates() const

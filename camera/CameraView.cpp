@@ -167,6 +167,18 @@ void CCameraView::watchRecorder()
         m_lostPosted = false;
         cameraAnswers();
     }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::settingsChanged, this, [this] { FitWindowToImage(false); },
+            Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::chainCapabilitiesChanged, this, [this] {
+        // The picture's width is already turned with the camera.
+        if (cfg().imageWidth > 0)
+            m_frame->setDefaultViewZoom(double(width()) / cfg().imageWidth);
+        FitWindowToImage(false);
+    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::notice, this, [](const RecordingNotice& n) {
+        fw::prompt().show(n.text, n.title, fw::Prompt::Buttons::Ok,
+                          n.exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);
+    }, Qt::DirectConnection);
 }
 
 void CCameraView::applyDisplaySettings()
@@ -223,29 +235,11 @@ void CCameraView::onActivateView(bool activate, fw::View* activated, fw::View* d
     LinkImageSettings();
 }
 
-bool CCameraView::HasFreeMemory(const QString& purpose)
-{
-    int free = 0;
-    camera()->GetMemoryFrameCount(&free);
-    QString text;
-    if (free == 0) {
-        text = QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to %1.");
-    } else {
-        int buffers = 0;
-        camera()->GetRecordedBufferCount(&buffers);
-        if (buffers >= 0)
-            return true;
-        text = QStringLiteral("All camera buffers are full.  You must clear at least one buffer in order to %1.");
-    }
-    fw::prompt().show(text.arg(purpose), QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-    return false;
-}
-
 void CCameraView::FitWindowToImage(bool goLive)
 {
     if (m_creationFailed || !camera())
         return;
-    if (cfg().caps.multiBuffer && cfg().live && !HasFreeMemory(QStringLiteral("view live image")))
+    if (cfg().caps.multiBuffer && cfg().live && !m_recorder->HasFreeMemory(QStringLiteral("view live image")))
         return;
     if (cfg().listIndex >= 0 && cfg().live != m_lastLiveShown)
         UpdateTitle();
@@ -386,18 +380,14 @@ void CCameraView::UpdateTitle()
 
 void CCameraView::TakeRecordMode()
 {
-    if (m_initialised && !m_creationFailed && m_recorder && m_recorder->TakeRecordMode())
-        FitWindowToImage(false);
+    if (m_initialised && !m_creationFailed && m_recorder)
+        m_recorder->TakeRecordMode();
 }
 
 void CCameraView::RecomputeChainCapabilities()
 {
     if (m_recorder)
         m_recorder->RecomputeChainCapabilities();
-    // The picture's width is already turned with the camera.
-    if (cfg().imageWidth > 0)
-        m_frame->setDefaultViewZoom(double(width()) / cfg().imageWidth);
-    FitWindowToImage(false);
 }
 
 void CCameraView::setMaximized(bool maximized)

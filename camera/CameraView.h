@@ -1,9 +1,8 @@
 #pragma once
-// The view of a live camera window. It makes the camera object of its camera type for its
-// recorder, copies the camera's stored defaults into the recorder's settings, connects the camera,
-// sends it every setting and switches it live. The live picture comes from the camera's live
-// thread as a posted image; the view paints it, or, when the camera is not live, the snapshot with
-// a line of text.
+// The view of a live camera window. Its recorder makes the camera of its camera type, takes the
+// type's stored defaults as its settings and sets the camera up; the view sends them and switches
+// it live. The live picture comes from the camera's live thread through the recorder; the view
+// paints it, or, when the camera is not live, the snapshot with a line of text.
 //
 // Open camera views form a chain by chain position (0 is the master); closing one closes the next.
 #include "camera/CameraAbstract.h"
@@ -136,7 +135,7 @@ public:
     // Stores the view's settings as the defaults of its camera.
     void SaveCameraDefaults() override;
 
-    CCameraAbstract* camera() const override { return m_recorder ? m_recorder->camera() : nullptr; }
+    CCameraAbstract* camera() const override { return m_recorder ? m_recorder->device() : nullptr; }
     bool creationFailed() const { return m_creationFailed; }
     bool isLive() const { return cfg().live; }
     int recordLength() const override { return cfg().recordLength; }
@@ -332,8 +331,6 @@ protected:
 
 private:
     void setUpRecordingMessages();
-    // False, with the message of the full memory or buffers, when nothing more can be recorded.
-    bool HasFreeMemory(const QString& purpose);
     int OnRecordEnded();
     // The window shows what its recorder hears from the camera.
     void watchRecorder();

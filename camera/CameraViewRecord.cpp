@@ -46,7 +46,7 @@ QString CCameraView::windowTitle() const
 
 bool CCameraView::readyToRecord()
 {
-    if (cfg().caps.multiBuffer && !HasFreeMemory(QStringLiteral("record")))
+    if (cfg().caps.multiBuffer && !m_recorder->HasFreeMemory(QStringLiteral("record")))
         return false;
     if (cfg().live)
         SnapshotLiveImage();

@@ -209,7 +209,6 @@ QStringList CRecordingSession::CheckChainJoin(bool autoDownload)
     const ChainJoinAnswer answer = ChainJoinCheck(state);
     if (answer.plainMaster) {
         first->EnterPlainChainState();
-        first->FitWindowToImage(false);
     }
     return answer.refusals;
 }

@@ -11,6 +11,7 @@
 #include "camera/CardTimedCorrection.h"
 #include "camera/RecordingCamera.h"
 #include "camera/RecordingEnd.h"
+#include "camera/RecordingNotice.h"
 #include "platform/time/Clock.h"
 
 #include <QObject>
