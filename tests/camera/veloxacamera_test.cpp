@@ -20,6 +20,9 @@ class VeloxaTest : public ::testing::Test {
 protected:
     explicit VeloxaTest(const QString& list = QStringLiteral("board,board-colour")) : rig(list)
     {
+        // A live camera's own thread may tick before a test pauses it: its heads have a picture by
+        // then, or that tick would wait out the board's deadline and report the download lost.
+        rig.StartBoardHeads();
         rig.rig.SetBoardClock(boardClock);
     }
     std::unique_ptr<CVeloxaCamera> open(int number = 0)
