@@ -10,6 +10,7 @@
 #include "camera/LivePicture.h"
 #include "video/BasicLut.h"
 #include "camera/RecordingNotice.h"
+#include "camera/dialogs/CameraDialogHost.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -74,7 +76,7 @@ public:
 
 // The camera and its threads post to the recorder; what the window shows of that it hears as
 // signals, on the recorder's (the window's) thread.
-class CCameraRecorder : public QObject, public fw::MessageTarget {
+class CCameraRecorder : public QObject, public fw::MessageTarget, public CameraDialogHost {
     Q_OBJECT
 public:
     // clock: what a recording's times are taken from when it ends.
@@ -258,6 +260,29 @@ public:
     // Balances on the region (image pixels, right and bottom outside it); the channel means measured.
     int WhiteBalanceRegion(int left, int top, int right, int bottom, int* red, int* green, int* blue);
 
+    // ---- The camera dialogs (CameraRecorderDialogs.cpp) ----
+    // Label, orientation and the camera's window are settings; a refit has the window refit to
+    // them, which sends them.
+    QString cameraLabel() const override { return m_settings.label; }
+    void setCameraLabel(const QString& label) override;
+    void viewOrientation(int& flipH, int& flipV, int& rotation) const override;
+    void setViewOrientation(int flipH, int flipV, int rotation) override;
+    void imageSizeChanged(int width, int height) override;
+    void refit() override { emit settingsChanged(); }
+    // The model name and information record its About shows; none without a camera.
+    struct AboutRecord {
+        QString model;
+        std::vector<uint8_t> record;
+    };
+    std::optional<AboutRecord> AboutCamera() const;
+    // A board camera starts afresh; other types have no reset.
+    void ResetCamera();
+    // The picture sizes and shutter times (ns) the camera lists at a rate; empty when it lists none.
+    std::vector<QSize> sizeList(int rate) const;
+    std::vector<int> shutterList(int rate) const;
+    // The camera takes its frames on its own clock again.
+    void LeaveSlaveMode();
+
     // ---- The end of a recording ----
     // The tables its window shows the pictures with: a recording's playback starts with them.
     void SetDisplayLuts(const CBasicLutParams& colour, const CBasicLutParams& mono);
@@ -273,6 +298,10 @@ signals:
     void settingsChanged();
     // What the chain allows this camera changed.
     void chainCapabilitiesChanged();
+    // The label changed (the frame's camera list has it already).
+    void labelChanged();
+    // The camera took a new window: its picture shows whole again, refitted.
+    void imageSizeTaken();
     // What the user is told; the window shows it at once.
     void notice(const RecordingNotice& notice);
 

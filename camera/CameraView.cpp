@@ -113,7 +113,7 @@ void CCameraView::onInitialUpdate()
     m_initialised = true;
     if (m_maximized) {
         m_fitToWindow = true;
-        camera()->SetFitToWindow(true);
+        display().SetFitToWindow(true);
     }
     // A colour camera shows colour unless the user asked for its raw mosaic.
     if ((cfg().cameraType == 2 || cfg().cameraType == 7 || cfg().cameraType == 9) && cfg().isColor)
@@ -169,6 +169,11 @@ void CCameraView::watchRecorder()
     }, Qt::DirectConnection);
     connect(m_recorder, &CCameraRecorder::settingsChanged, this, [this] { FitWindowToImage(false); },
             Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::labelChanged, this, [this] { UpdateTitle(); }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::imageSizeTaken, this, [this] {
+        ResetZoom();
+        FitWindowToImage(false);
+    }, Qt::DirectConnection);
     connect(m_recorder, &CCameraRecorder::chainCapabilitiesChanged, this, [this] {
         // The picture's width is already turned with the camera.
         if (cfg().imageWidth > 0)
@@ -237,7 +242,7 @@ void CCameraView::onActivateView(bool activate, fw::View* activated, fw::View* d
 
 void CCameraView::FitWindowToImage(bool goLive)
 {
-    if (m_creationFailed || !camera())
+    if (m_creationFailed || !display().hasPicture())
         return;
     if (cfg().caps.multiBuffer && cfg().live && !m_recorder->HasFreeMemory(QStringLiteral("view live image")))
         return;

@@ -9,7 +9,6 @@
 #include "camera/CameraRecorder.h"
 #include "camera/LiveGeometry.h"
 #include "camera/RecordingCamera.h"
-#include "camera/dialogs/CameraDialogHost.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
@@ -46,7 +45,6 @@ class FrameLink;
 class AcquisitionLink;
 class CCameraView : public fw::View,
                     public RecordingCamera,
-                    public CameraDialogHost,
                     public fw::MessageTarget,
                     public ImageViewInfo,
                     public CameraOpeningTarget,
@@ -297,12 +295,7 @@ public:
     // Opens (or brings forward) the playback of a recorded buffer (from 1); the text saying so.
     QString OpenBufferPlayback(int buffer);
 
-    // ---- Camera dialogs ----
-    void setCameraLabel(const QString& label) override;
-    void viewOrientation(int& flipH, int& flipV, int& rotation) const override;
-    void setViewOrientation(int flipH, int flipV, int rotation) override;
-    void imageSizeChanged(int width, int height) override;
-    void refit() override { FitWindowToImage(false); }
+    // ---- Camera dialogs (what they change is the recorder's) ----
     // "Buffer Information" (true) or "Advanced Buffer Configuration".
     void OnBufferDialog(bool information);
     void OnCameraAbout();

@@ -1,19 +1,16 @@
-// The camera window's dialogs: what they need of the window, and the commands that open them.
+// The camera window's dialogs: the commands that open them on its recorder, and what they answer.
 #include "camera/CameraMenuModel.h"
 #include "camera/CameraView.h"
 #include "camera/dialogs/ActiveAreaDlg.h"
 #include "camera/dialogs/BufferConfigDlg.h"
 #include "camera/dialogs/CameraAboutDlg.h"
 #include "camera/dialogs/CameraSettingsDlgs.h"
-#include "camera/veloxa/VeloxaCamera.h"
 
 #include "platform/framework/CmdUI.h"
 #include "core/FrameLink.h"
 #include "core/RecordPageLink.h"
 
 #include <QMenu>
-
-#include <cstring>
 
 namespace {
 
@@ -25,61 +22,30 @@ constexpr int ID_CLEAR_LAST_BUFFER = 118;
 constexpr int ID_BUFFER_INFORMATION = 119;
 constexpr int ID_BUFFER_CONFIGURATION = 120;
 
+// The device the dialogs talk to; none without a recorder or before it made its camera.
+CCameraAbstract* deviceOf(CCameraRecorder* recorder)
+{
+    return recorder ? recorder->device() : nullptr;
+}
+
 } // namespace
-
-void CCameraView::setCameraLabel(const QString& label)
-{
-    cfg().label = label;
-    if (m_frame)
-        m_frame->setCameraLabel(cfg().listIndex, label);
-    UpdateTitle();
-}
-
-void CCameraView::viewOrientation(int& flipH, int& flipV, int& rotation) const
-{
-    flipH = cfg().flipH;
-    flipV = cfg().flipV;
-    rotation = cfg().rotation;
-}
-
-void CCameraView::setViewOrientation(int flipH, int flipV, int rotation)
-{
-    // The picture's size stays the camera's window turned the new way.
-    const QSize cameraSize = orientedSize(cfg().imageWidth, cfg().imageHeight);
-    cfg().flipH = flipH;
-    cfg().flipV = flipV;
-    cfg().rotation = ((rotation % 4) + 4) % 4;
-    const QSize picture = orientedSize(cameraSize.width(), cameraSize.height());
-    cfg().imageWidth = picture.width();
-    cfg().imageHeight = picture.height();
-}
-
-void CCameraView::imageSizeChanged(int width, int height)
-{
-    // The camera's own window: sent back unchanged by the refit, so its origin stays.
-    const QSize picture = orientedSize(width, height);
-    cfg().imageWidth = picture.width();
-    cfg().imageHeight = picture.height();
-    ResetZoom();
-    FitWindowToImage(false);
-}
 
 void CCameraView::OnOrientationDialog()
 {
-    if (camera())
-        RunOrientationDialog(*camera(), *this, this);
+    if (CCameraAbstract* device = deviceOf(m_recorder))
+        RunOrientationDialog(*device, *m_recorder, this);
 }
 
 void CCameraView::OnDepthGainDialog()
 {
-    if (camera())
-        RunDepthGainDialog(*camera(), cfg().cameraType, *this, this);
+    if (CCameraAbstract* device = deviceOf(m_recorder))
+        RunDepthGainDialog(*device, cfg().cameraType, *m_recorder, this);
 }
 
 void CCameraView::OnCameraLabelDialog()
 {
-    if (camera())
-        RunCameraLabelDialog(*camera(), *this, this);
+    if (CCameraAbstract* device = deviceOf(m_recorder))
+        RunCameraLabelDialog(*device, *m_recorder, this);
 }
 
 void CCameraView::OnCameraSettings()
@@ -92,19 +58,20 @@ void CCameraView::OnCameraSettings()
 
 void CCameraView::OnAdditionalSettingsDialog()
 {
-    if (camera())
-        RunAdditionalSettingsDialog(*camera(), cfg().cameraType, *this, this);
+    if (CCameraAbstract* device = deviceOf(m_recorder))
+        RunAdditionalSettingsDialog(*device, cfg().cameraType, *m_recorder, this);
 }
 
 void CCameraView::OnActiveAreaDialog()
 {
-    if (camera())
-        RunActiveAreaDialog(*camera(), cfg().cameraType, *this, this);
+    if (CCameraAbstract* device = deviceOf(m_recorder))
+        RunActiveAreaDialog(*device, cfg().cameraType, *m_recorder, this);
 }
 
 void CCameraView::OnBufferDialog(bool information)
 {
-    if (!camera())
+    CCameraAbstract* device = deviceOf(m_recorder);
+    if (!device)
         return;
     BufferDialogLinks links;
     links.cameraType = cfg().cameraType;
@@ -114,25 +81,20 @@ void CCameraView::OnBufferDialog(bool information)
     links.clearAll = [this] { ClearAllBuffers(); };
     links.clearLast = [this] { ClearLastBuffer(); };
     links.openPlayback = [this](int buffer) { return OpenBufferPlayback(buffer); };
-    RunBufferDialog(*camera(), std::move(links), information, this);
+    RunBufferDialog(*device, std::move(links), information, this);
 }
 
 void CCameraView::OnCameraAbout()
 {
-    if (!camera())
+    const std::optional<CCameraRecorder::AboutRecord> about = m_recorder ? m_recorder->AboutCamera() : std::nullopt;
+    if (!about)
         return;
-    QString model;
-    camera()->GetModelName(model);
-    int info[kCameraInfoWords] = {};
-    camera()->GetCameraInfo(info);
-    std::vector<uint8_t> record(sizeof info);
-    std::memcpy(record.data(), info, sizeof info);
     const bool resetAllowed = !isRecording() && !IsPlaybackBusy() && !playbackView();
-    RunCameraAboutDialog(cfg().cameraType, model, cfg().label, record, resetAllowed, [this] {
+    RunCameraAboutDialog(cfg().cameraType, about->model, cfg().label, about->record, resetAllowed, [this] {
         if (m_frame)
             m_frame->setStatusText(QStringLiteral("Resetting Camera..."));
-        if (auto* board = dynamic_cast<CVeloxaCamera*>(camera()))
-            board->Reset();
+        if (m_recorder)
+            m_recorder->ResetCamera();
         if (m_frame)
             m_frame->setStatusText(QString());
         FitWindowToImage(false);

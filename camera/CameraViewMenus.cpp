@@ -107,7 +107,7 @@ CameraMenuState CCameraView::modeMenuState() const
 CameraMenuState CCameraView::menuState() const
 {
     CameraMenuState s = modeMenuState();
-    if (!camera())
+    if (!m_recorder)
         return s;
     // With data recorded beside it, only rates whose frames get whole samples from the data's clock.
     const bool data = (cfg().dataOwner || cfg().timeSync) && m_frame;
@@ -119,14 +119,8 @@ CameraMenuState CCameraView::menuState() const
                 s.rates.push_back(r);
     // The lists of the rate in force, 50 asked as 60.
     const int asked = cfg().sixtyAsFifty && cfg().recordRate == 50 ? 60 : cfg().recordRate;
-    int widths[128], heights[128], count = 128, flag = 0;
-    if (camera()->GetSizes(asked, widths, heights, &count, &flag) == kCameraOk)
-        for (int i = 0; i < count; ++i)
-            s.sizes.emplace_back(widths[i], heights[i]);
-    int ns[128];
-    count = 128;
-    if (camera()->GetShutterList(asked, ns, &count, &flag) == kCameraOk)
-        s.shutters.assign(ns, ns + count);
+    s.sizes = m_recorder->sizeList(asked);
+    s.shutters = m_recorder->shutterList(asked);
     return s;
 }
 
@@ -139,7 +133,7 @@ QMenu* CCameraView::createContextMenu(QWidget* parent)
 
 void CCameraView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!m_recorder || m_recorder->autoDownload().armed || !camera())
+    if (!m_recorder || m_recorder->autoDownload().armed || !display().hasPicture())
         return;
     QMenu* menu = createContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -82,7 +82,7 @@ void CCameraView::OnRecordOnLevel()
 
 void CCameraView::OnBurstRecordOnTrigger()
 {
-    if (isRecording() || !cfg().caps.triggerPosition || !camera())
+    if (isRecording() || !cfg().caps.triggerPosition || !display().hasPicture())
         return;
     const std::optional<std::vector<int>> lengths = m_recorder->BurstLengths();
     if (!lengths) {

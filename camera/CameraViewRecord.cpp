@@ -171,8 +171,8 @@ int CCameraView::OnRecordEnded()
                                              "stop."),
                               QStringLiteral("Warning"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
     }
-    if (IsTtlType(cfg().cameraType) && camera())
-        camera()->SetSlaveMode(false);
+    if (IsTtlType(cfg().cameraType))
+        m_recorder->LeaveSlaveMode();
     return 0;
 }
 

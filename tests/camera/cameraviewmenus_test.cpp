@@ -240,19 +240,19 @@ TEST_F(CameraViewMenusTest, TurningThePictureKeepsTheCamerasWindowThroughEveryRe
     ASSERT_TRUE(view->SetImageSize(256, 128));
     view->FitWindowToImage(false);
     for (int rotation : {1, 2, 3, 0}) {
-        view->setViewOrientation(0, 0, rotation);
-        view->refit();
-        view->refit();
+        view->recorder()->setViewOrientation(0, 0, rotation);
+        view->recorder()->refit();
+        view->recorder()->refit();
         int w = 0, h = 0;
         view->camera()->GetImageSize(&w, &h);
         EXPECT_EQ(QSize(w, h), QSize(256, 128)) << rotation;
         EXPECT_EQ(view->orientedImageSize(), rotation % 2 ? QSize(128, 256) : QSize(256, 128)) << rotation;
     }
     // A window the camera took while turned: the picture is that window turned.
-    view->setViewOrientation(0, 0, 1);
-    view->refit();
+    view->recorder()->setViewOrientation(0, 0, 1);
+    view->recorder()->refit();
     ASSERT_EQ(view->camera()->SetImageWindow(0, 0, 512, 64), kCameraOk);
-    view->imageSizeChanged(512, 64);
+    view->recorder()->imageSizeChanged(512, 64);
     int w = 0, h = 0;
     view->camera()->GetImageSize(&w, &h);
     EXPECT_EQ(QSize(w, h), QSize(512, 64));

@@ -4,6 +4,7 @@
 #include "camera/CameraChildFrame.h"
 #include "camera/CameraMenuModel.h"
 #include "camera/RecordPanel.h"
+#include "camera/dialogs/ActiveAreaDlg.h"
 #include "camera/dialogs/BufferConfigDlg.h"
 #include "camera/dialogs/CameraSettingsDlgs.h"
 #include "platform/framework/ControlMap.h"
@@ -52,6 +53,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -440,7 +443,7 @@ TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
     };
     EXPECT_TRUE(view->executeCommand(ID_ORIENTATION));
     int flipH = 0, flipV = 0, rotation = 0;
-    view->viewOrientation(flipH, flipV, rotation);
+    view->recorder()->viewOrientation(flipH, flipV, rotation);
     EXPECT_EQ(flipH, 1);
     int camH = 0, camV = 0, camR = 0;
     ASSERT_EQ(view->camera()->GetOrientation(&camH, &camV, &camR), kCameraOk);
@@ -461,6 +464,54 @@ TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
                                          "Left & Wing - Depth/Gain Selection", "Additional Settings - Left & Wing",
                                          "Additional Settings - Left & Wing", "Select Active Area"}));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// What the dialogs change is the camera's; its window follows. A new active area shows whole
+// again, its zoom undone, and About's reset, once confirmed, leaves the camera idle.
+TEST_F(StartedCameraTest, ANewActiveAreaShowsWholeAndAboutsResetIdlesTheCamera)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view && view->camera());
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(view->rig()).Head(2, 0);
+    ModalAnswerer modal;
+
+    QWheelEvent wheel(QPointF(20, 20), QPointF(view->mapToGlobal(QPoint(20, 20))), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    ASSERT_GT(view->imageZoom(), 1.0);
+    const QSize before = view->orientedImageSize();
+    modal.handle = [](QDialog* dialog) {
+        auto* dlg = qobject_cast<CActiveAreaDlg*>(dialog);
+        ASSERT_TRUE(dlg);
+        dlg->spinButton(2, false)->click();
+        dlg->accept();
+    };
+    fw::control<QPushButton>(recordPage(frame), CRecordPanel::IDC_ACTIVE_AREA)->click();
+    QApplication::processEvents();
+    int w = 0, h = 0;
+    ASSERT_EQ(view->camera()->GetImageSize(&w, &h), kCameraOk);
+    EXPECT_LT(w, before.width());
+    EXPECT_EQ(view->orientedImageSize(), QSize(w, h));
+    EXPECT_EQ(view->imageZoom(), 1.0);
+
+    ASSERT_EQ(head->State(), emu::kHeadLive);
+    modal.handle = [](QDialog* dialog) {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Reset Camera") && b->isEnabled())
+                b->click();
+        dialog->reject();
+    };
+    rec.script(fw::Answer::Yes);
+    QMenu* system = view->parentFrame()->subWindow()->systemMenu();
+    ASSERT_TRUE(system);
+    emit system->aboutToShow();
+    auto* about = system->findChild<QAction*>(QStringLiteral("cameraAbout"));
+    ASSERT_TRUE(about);
+    about->trigger();
+    EXPECT_EQ(rec.texts(), QStringList({"In normal operation, you should never have to reset the camera.\nAre you sure "
+                                        "you want to reset the camera now?"}));
+    EXPECT_EQ(head->State(), emu::kHeadIdle);
+    EXPECT_EQ(modal.titles, QStringList({"Select Active Area", "About Emulated Board 1"}));
 }
 
 TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
@@ -526,7 +577,7 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     EXPECT_FALSE(resetEnabled);
     EXPECT_EQ(modal.titles, QStringList({"Buffer Information", "Advanced Buffer Configuration", "About Emulated Board 1"}));
     // A label's "&" shows as itself in the menu.
-    view->setCameraLabel(QStringLiteral("Bay 1 & 2"));
+    view->recorder()->setCameraLabel(QStringLiteral("Bay 1 & 2"));
     emit system->aboutToShow();
     EXPECT_EQ(about->text(), QStringLiteral("About Bay 1 && 2"));
 

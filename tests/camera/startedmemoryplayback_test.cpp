@@ -282,7 +282,7 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int turns = c.turns;
-        view->setViewOrientation(0, 0, turns);
+        view->recorder()->setViewOrientation(0, 0, turns);
         view->recorder()->SetDepthMode(!c.cameraShowsMosaic);
         view->FitWindowToImage(true);
         CAVIView* playback = recordAndTrigger(view);
