@@ -22,10 +22,10 @@ constexpr int kMaxCameras = 8;
 
 } // namespace
 
-int CPlaybackSaver::saveRecording(RecordingCamera& camera, const QString&, const QString& base, bool range, int from,
+int CPlaybackSaver::saveRecording(CameraWindowLink& window, const QString&, const QString& base, bool range, int from,
                                   int to, bool asSequence)
 {
-    auto* playback = dynamic_cast<PlaybackViewLink*>(camera.playbackView());
+    auto* playback = dynamic_cast<PlaybackViewLink*>(window.playbackView());
     return playback ? playback->AutoSaveRecording(base, range, from, to, asSequence) : 3;
 }
 
@@ -46,7 +46,7 @@ CCameraRecorder* CAutoDownloadCycle::master() const
 
 void CAutoDownloadCycle::activateMasterWindow()
 {
-    if (RecordingCamera* window = m_session.master())
+    if (CameraWindowLink* window = m_session.window(0))
         window->ActivateCameraWindow();
 }
 
@@ -221,7 +221,7 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
     for (int p = 0; p < kMaxCameras; ++p) {
         // What is saved is each camera's playback of its recording: a camera without one (nothing
         // recorded, or its playback closed or let go) is passed over.
-        RecordingCamera* v = m_session.camera(p);
+        CameraWindowLink* v = m_session.window(p);
         const CCameraRecorder* r = m_session.recorder(p);
         const auto* playback = v && r ? dynamic_cast<const PlaybackViewLink*>(v->playbackView()) : nullptr;
         if (!playback || !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), r->settings().cameraType,

@@ -22,14 +22,14 @@
 class CCameraRecorder;
 class CRecordingSession;
 class FrameLink;
-class RecordingCamera;
+class CameraWindowLink;
 
-// Saves a camera's last recording as base + ".avi" (or a bitmap sequence named from base): 1 saved,
-// 2 not enough room in folder, anything else failed.
+// Saves a camera's last recording, which the playback of its window shows, as base + ".avi" (or a
+// bitmap sequence named from base): 1 saved, 2 not enough room in folder, anything else failed.
 class RecordingSaver {
 public:
     virtual ~RecordingSaver() = default;
-    virtual int saveRecording(RecordingCamera& camera, const QString& folder, const QString& base, bool range, int from,
+    virtual int saveRecording(CameraWindowLink& window, const QString& folder, const QString& base, bool range, int from,
                               int to, bool asSequence) = 0;
 };
 
@@ -37,7 +37,7 @@ public:
 // configuration record, colour coefficients and analog data beside it.
 class CPlaybackSaver : public RecordingSaver {
 public:
-    int saveRecording(RecordingCamera& camera, const QString& folder, const QString& base, bool range, int from, int to,
+    int saveRecording(CameraWindowLink& window, const QString& folder, const QString& base, bool range, int from, int to,
                       bool asSequence) override;
 };
 

@@ -314,10 +314,10 @@ bool CAutoDownloadPanel::checksPass()
         return false;
     }
     // Each camera's recorder by chain position, with the window that shows it.
-    std::vector<std::pair<CCameraRecorder*, RecordingCamera*>> cameras;
+    std::vector<std::pair<CCameraRecorder*, CameraWindowLink*>> cameras;
     for (int p = 0; p < 8; ++p)
         if (CCameraRecorder* r = m_session.recorder(p))
-            cameras.emplace_back(r, m_session.camera(p));
+            cameras.emplace_back(r, m_session.window(p));
     if (cameras.empty() || !master) {
         say(QStringLiteral("Please open a camera"), QStringLiteral("Tavro"));
         return false;

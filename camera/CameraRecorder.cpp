@@ -304,6 +304,7 @@ void CCameraRecorder::ResetRecordState()
     EndSyncAcquisition();
     if (m_camera)
         m_camera->SetSlaveMode(false);
+    emit recordStateReset();
 }
 
 CCameraRecorder::ChainStop CCameraRecorder::StopByChain(bool manual)

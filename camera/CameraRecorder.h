@@ -9,6 +9,7 @@
 #include "camera/CameraSettings.h"
 #include "camera/LivePicture.h"
 #include "video/BasicLut.h"
+#include "camera/RecordingCamera.h"
 #include "camera/RecordingNotice.h"
 #include "camera/dialogs/CameraDialogHost.h"
 #include "platform/framework/MessageSink.h"
@@ -72,11 +73,14 @@ public:
     virtual void chainStopped(int position) = 0;
     // Its end counted, on a later turn.
     virtual void cameraFinished() = 0;
+    // A recording of the camera at that position that no save wrote out: held for the end, or
+    // shown by a playback of its window.
+    virtual bool holdsUnsavedRecording(int position) const = 0;
 };
 
 // The camera and its threads post to the recorder; what the window shows of that it hears as
 // signals, on the recorder's (the window's) thread.
-class CCameraRecorder : public QObject, public fw::MessageTarget, public CameraDialogHost {
+class CCameraRecorder : public QObject, public RecordingCamera, public fw::MessageTarget, public CameraDialogHost {
     Q_OBJECT
 public:
     // clock: what a recording's times are taken from when it ends.
@@ -93,6 +97,38 @@ public:
     // The window's one road to the device: its live picture.
     LivePicture liveDisplay() const { return LivePicture(m_camera.get()); }
 
+    // ---- As a camera of the session's chain (CameraRecorderChain.cpp) ----
+    int cameraId() const override { return m_settings.listIndex; }
+    int chainPosition() const override { return m_settings.chainPosition; }
+    int cameraType() const override { return m_settings.cameraType; }
+    QString cameraLabel() const override { return m_settings.label; }
+    // A camera whose set-up failed goes with its window.
+    bool isClosing() const override { return m_failed; }
+    int recordRate() const override { return m_settings.recordRate; }
+    bool is50Hz() const override { return m_settings.sixtyAsFifty; }
+    int triggerEdge() const override { return m_settings.triggerEdge; }
+    void setTriggerEdge(int edge) override { m_settings.triggerEdge = edge; }
+    int triggerModeWord() const override { return m_settings.signalSource; }
+    void setTriggerModeWord(int mode) override { m_settings.signalSource = mode; }
+    int signalSourceWord() const override { return m_settings.hardwareConnection; }
+    int triggerPosition() const override { return m_settings.triggerPercent; }
+    void setTriggerPosition(int position) override { m_settings.triggerPercent = position; }
+    bool chainDelay() const override { return m_settings.chainPosition > 0; }
+    void setSamplesPerFrame(int samples) override { m_settings.samplesPerFrame = samples < 1 ? 1 : samples; }
+    int samplesPerFrame() const override { return m_settings.samplesPerFrame; }
+    int GetRecordedRate() const override { return m_settings.recordRate; }
+    bool isSaving() const override { return false; }
+    bool usesTimeSyncCard() const override { return m_settings.timeSync; }
+    bool usesDataBox() const override { return m_settings.dataOwner; }
+    bool holdsUnsavedRecording() const override;
+    int recordLength() const override { return m_settings.recordLength; }
+    QSize orientedImageSize() const override { return QSize(m_settings.imageWidth, m_settings.imageHeight); }
+    bool recordsOverPlayback() const override { return !m_settings.caps.multiBuffer || m_settings.replaceMode; }
+    // Whether the camera answers now; one that does not is no longer live.
+    bool Answers() override;
+    bool deviceRecording() const override;
+    int maxFrameCount() const override;
+
     // ---- The camera and its settings ----
     // Makes the camera of the opening through the rig and sets it up with its type's stored
     // defaults and the record mode. None when it is open; else what the user is told (empty:
@@ -104,21 +140,21 @@ public:
     // no camera to send them to.
     bool ApplySettings(bool goLive);
     // Answers the rate in force (60 when the camera refuses the one asked).
-    int SetRecordRate(int fps);
+    int SetRecordRate(int fps) override;
     bool SetImageSize(int width, int height);
     // The record options' mode taken again, as on opening; false (nothing taken) before the camera
     // is open and while it records.
-    bool TakeRecordMode();
+    bool TakeRecordMode() override;
     // What a recording with data leaves the master, asked again once the chain changed.
-    void RecomputeChainCapabilities();
+    void RecomputeChainCapabilities() override;
     // What a chain of cameras records in: one buffer, record on trigger on an edge.
     void EnterPlainChainState();
     // False, with the notice of the full memory or buffers, when nothing more can be recorded.
     bool HasFreeMemory(const QString& purpose);
-    std::optional<std::vector<int>> cameraRates() const;
-    int GetRecordDuration() const;
-    bool GetTriggerFrames(int frames, int& position) const;
-    void sendTriggerPosition(int edge, int percent, int frames);
+    std::optional<std::vector<int>> cameraRates() const override;
+    int GetRecordDuration() const override;
+    bool GetTriggerFrames(int frames, int& position) const override;
+    void sendTriggerPosition(int edge, int percent, int frames) override;
     // The settings as its type's defaults; the window adds its place and display.
     CameraDefaults currentDefaults() const;
     void SaveCameraDefaults(const CameraDefaults& defaults, double viewZoom);
@@ -127,39 +163,39 @@ public:
 
     // ---- The recording ----
     // Arms the camera; false (having had its window say why) when it refused and nothing is armed.
-    bool StartRecording();
+    bool StartRecording() override;
     // Stops the camera, has its playback opened, and stops the chain with it.
-    void StopRecording();
+    void StopRecording() override;
     // A stop that did not go through (the camera did not answer, or would not leave record mode)
     // is tried once more: what it recorded is delivered, or the user is told it stays in the
     // camera's memory.
     void FinishPendingStop();
     // Back to idle after a recording the session ends everywhere; a pending stop is tried first.
-    void ResetRecordState();
-    int SendTrigger() { return m_camera ? m_camera->Trigger() : kCameraFailed; }
+    void ResetRecordState() override;
+    int SendTrigger() override { return m_camera ? m_camera->Trigger() : kCameraFailed; }
     // The camera ended the recording on its own: it records no more, but the recording is not
     // stopped yet.
     bool endedOnItsOwn() const;
 
     // The camera's trigger notice (ignored in burst mode) and the trigger seen by the data.
     int OnCameraTriggered();
-    void OnTriggerActivated();
+    void OnTriggerActivated() override;
     // The camera filled its recording: a recording that ended on its own is stopped.
     int OnTriggerBufFull();
 
-    bool isRecording() const { return m_recording; }
-    bool isTriggered() const { return m_triggered; }
+    bool isRecording() const override { return m_recording; }
+    bool isTriggered() const override { return m_triggered; }
     void setTriggered(bool on) { m_triggered = on; }
     bool manualStop() const { return m_manualStop; }
-    void setManualStop(bool on) { m_manualStop = on; }
-    int framesRecorded() const { return m_framesRecorded; }
+    void setManualStop(bool on) override { m_manualStop = on; }
+    int framesRecorded() const override { return m_framesRecorded; }
     // How its chain stop went: 0 the camera would not stop (the one before records again to stop
     // it later), 1 stopped with the one before, 2 not stopped by the chain.
     int chainStopState() const { return m_chainStopState; }
     // The camera before it records again to stop this one, which would not stop.
     bool inRecovery() const { return m_recovery; }
     // The recording runs the acquisition this camera clocks.
-    bool recordsSyncData() const { return m_syncData; }
+    bool recordsSyncData() const override { return m_syncData; }
     // The scans the last recording's data took.
     long long lastScanCount() const { return m_lastScanCount; }
     // The memory settings as they were when it armed.
@@ -263,7 +299,6 @@ public:
     // ---- The camera dialogs (CameraRecorderDialogs.cpp) ----
     // Label, orientation and the camera's window are settings; a refit has the window refit to
     // them, which sends them.
-    QString cameraLabel() const override { return m_settings.label; }
     void setCameraLabel(const QString& label) override;
     void viewOrientation(int& flipH, int& flipV, int& rotation) const override;
     void setViewOrientation(int flipH, int flipV, int rotation) override;
@@ -304,6 +339,10 @@ signals:
     void imageSizeTaken();
     // What the user is told; the window shows it at once.
     void notice(const RecordingNotice& notice);
+    // The camera is no longer live: it stopped answering.
+    void liveChanged();
+    // Back to idle after a recording the session ended everywhere: the window goes live again.
+    void recordStateReset();
 
 protected:
     void customEvent(QEvent* event) override;

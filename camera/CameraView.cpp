@@ -180,6 +180,8 @@ void CCameraView::watchRecorder()
             m_frame->setDefaultViewZoom(double(width()) / cfg().imageWidth);
         FitWindowToImage(false);
     }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::liveChanged, this, [this] { UpdateTitle(); }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::recordStateReset, this, [this] { backToLive(); }, Qt::DirectConnection);
     connect(m_recorder, &CCameraRecorder::notice, this, [](const RecordingNotice& n) {
         fw::prompt().show(n.text, n.title, fw::Prompt::Buttons::Ok,
                           n.exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);

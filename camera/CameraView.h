@@ -7,8 +7,8 @@
 // Open camera views form a chain by chain position (0 is the master); closing one closes the next.
 #include "camera/CameraAbstract.h"
 #include "camera/CameraRecorder.h"
+#include "camera/CameraWindowLink.h"
 #include "camera/LiveGeometry.h"
-#include "camera/RecordingCamera.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
@@ -44,7 +44,8 @@ class FrameLink;
 
 class AcquisitionLink;
 class CCameraView : public fw::View,
-                    public RecordingCamera,
+                    public CameraViewLink,
+                    public CameraWindowLink,
                     public fw::MessageTarget,
                     public ImageViewInfo,
                     public CameraOpeningTarget,
@@ -75,20 +76,22 @@ public:
     int SetRecordRate(int fps) override;
     bool SetImageSize(int width, int height);
     void UpdateTitle();
-    void RecomputeChainCapabilities() override;
-    void TakeRecordMode() override;
+    void RecomputeChainCapabilities();
+    void TakeRecordMode();
     // Ends the camera's threads and lets the chain go on closing; the window is closing.
     void OnDestroy();
 
     // ---- Recording ----
     static constexpr int kRecordStatusTimer = 1129;
     // Arms the camera; false (with its message) when it refused and nothing is armed.
-    bool Answers() override;
-    bool StartRecording() override;
-    void StopRecording() override;
-    int SendTrigger() override;
+    bool Answers();
+    bool StartRecording();
+    void StopRecording();
+    int SendTrigger();
     // Back to live after a recording the caller ends everywhere.
-    void ResetRecordState() override;
+    void ResetRecordState();
+    // The window's half of it: the status timer off, live again, the title.
+    void backToLive();
     void OnTriggerActivated() override;
     // The chain master's triggered flag.
     bool GetChainMasterSetting() const;
@@ -97,9 +100,9 @@ public:
     // The camera's recording, which the session keeps; none before the window joined the chain
     // or after it left.
     CCameraRecorder* recorder() const { return m_recorder; }
-    bool isTriggered() const override { return m_recorder && m_recorder->isTriggered(); }
-    int framesRecorded() const override { return m_recorder ? m_recorder->framesRecorded() : 0; }
-    void setManualStop(bool on) override
+    bool isTriggered() const { return m_recorder && m_recorder->isTriggered(); }
+    int framesRecorded() const { return m_recorder ? m_recorder->framesRecorded() : 0; }
+    void setManualStop(bool on)
     {
         if (m_recorder)
             m_recorder->setManualStop(on);
@@ -107,7 +110,7 @@ public:
     bool burstMode() const { return cfg().burstMode; }
     bool recordStatusTimerActive() const { return m_statusTimer.isActive(); }
     // The recording runs the acquisition this camera clocks; the session watches its scans.
-    bool recordsSyncData() const override { return m_recorder && m_recorder->recordsSyncData(); }
+    bool recordsSyncData() const { return m_recorder && m_recorder->recordsSyncData(); }
     bool multipleBuffers() const { return cfg().multipleBuffers; }
     // Each recording goes to the next buffer (the overwrite flag off).
     bool incrementBuffers() const { return !cfg().replaceMode; }
@@ -124,7 +127,7 @@ public:
     int memoryFrames() const { return cfg().memoryFrames; }
     void setMemoryFrames(int frames) { cfg().memoryFrames = frames; }
     void setRecordLength(int frames) { cfg().recordLength = frames; }
-    int samplesPerFrame() const override { return cfg().samplesPerFrame; }
+    int samplesPerFrame() const { return cfg().samplesPerFrame; }
     // Analog samples per frame of a recording with data (at least 1).
     void setSamplesPerFrame(int samples) { cfg().samplesPerFrame = samples < 1 ? 1 : samples; }
     int currentBuffer() const { return cfg().recordedBuffers; }
@@ -133,11 +136,11 @@ public:
     // Stores the view's settings as the defaults of its camera.
     void SaveCameraDefaults() override;
 
-    CCameraAbstract* camera() const override { return m_recorder ? m_recorder->device() : nullptr; }
+    CCameraAbstract* camera() const { return m_recorder ? m_recorder->device() : nullptr; }
     bool creationFailed() const { return m_creationFailed; }
     bool isLive() const { return cfg().live; }
-    int recordLength() const override { return cfg().recordLength; }
-    QSize orientedImageSize() const override { return QSize(cfg().imageWidth, cfg().imageHeight); }
+    int recordLength() const { return cfg().recordLength; }
+    QSize orientedImageSize() const { return QSize(cfg().imageWidth, cfg().imageHeight); }
     double aspectRatio() const { return m_aspect; }
     double viewZoom() const { return m_viewZoom; }
     bool fitToWindow() const { return m_fitToWindow; }
@@ -177,6 +180,7 @@ public:
     bool isRecording() const override { return m_recorder && m_recorder->isRecording(); }
     bool isSaving() const override { return false; }
     bool holdsUnsavedRecording() const override;
+    bool holdsUnsavedPlayback() const override;
     bool usesTimeSyncCard() const override { return cfg().timeSync; }
     bool usesDataBox() const override { return cfg().dataOwner; }
     // The tracking mount's pointing is collected with this camera's recordings.
@@ -241,7 +245,6 @@ public:
     CameraDefaults& downloadSettings() { return cfg().defaults; }
     void ActivateCameraWindow() override;
     void MakeActiveWindow() override;
-    CCameraView* cameraWindow() override { return this; }
     bool isColour() const { return cfg().isColor; }
     // The records the window shows its pictures with (colour, grey); its playbacks start with them.
     const CBasicLutParams& displayLut(bool colour) const { return colour ? m_colourLut : m_monoLut; }
@@ -267,7 +270,7 @@ public:
     // stayed open. What the closed ones free is freed before this returns.
     bool ClosePlaybackViews(int attempts = 3);
     bool ClosePlaybacks() override;
-    bool recordsOverPlayback() const override { return !cfg().caps.multiBuffer || cfg().replaceMode; }
+    bool recordsOverPlayback() const { return !cfg().caps.multiBuffer || cfg().replaceMode; }
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;

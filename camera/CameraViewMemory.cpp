@@ -368,8 +368,11 @@ fw::View* CCameraView::playbackView() const
 
 bool CCameraView::holdsUnsavedRecording() const
 {
-    if (m_session.holdsRecording(cfg().chainPosition))
-        return true;
+    return m_session.holdsRecording(cfg().chainPosition) || holdsUnsavedPlayback();
+}
+
+bool CCameraView::holdsUnsavedPlayback() const
+{
     for (const MemoryPlayback& p : m_playbacks) {
         const auto* view = dynamic_cast<const PlaybackViewLink*>(p.view.data());
         if (view && p.link->cameraView() && !view->videoWasSaved())
@@ -617,14 +620,7 @@ QString CCameraView::CameraLostText(const QString& label)
 
 bool CCameraView::Answers()
 {
-    int mode = 0;
-    if (camera() && camera()->GetMode(&mode) != kCameraFailed)
-        return true;
-    if (cfg().live) {
-        cfg().live = false;
-        UpdateTitle();
-    }
-    return false;
+    return m_recorder && m_recorder->Answers();
 }
 
 void CCameraView::memoryReadFailed()

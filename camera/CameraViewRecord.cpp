@@ -180,6 +180,12 @@ void CCameraView::ResetRecordState()
 {
     if (m_recorder)
         m_recorder->ResetRecordState();
+    else
+        backToLive();
+}
+
+void CCameraView::backToLive()
+{
     m_statusTimer.stop();
     FitWindowToImage(true);
     UpdateTitle();

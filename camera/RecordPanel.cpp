@@ -357,6 +357,16 @@ bool CRecordPanel::askYesNo(const RecordingNotice& question)
 
 // ---- Cameras ----
 
+namespace {
+
+// The camera window at a chain position; none when that position is not open.
+CCameraView* WindowOf(const CRecordingSession& session, int position)
+{
+    return dynamic_cast<CCameraView*>(session.window(position));
+}
+
+} // namespace
+
 CCameraView* CRecordPanel::GetActiveCameraView() const
 {
     auto* main = m_frame ? qobject_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
@@ -364,7 +374,7 @@ CCameraView* CRecordPanel::GetActiveCameraView() const
     // A video playing a camera's memory (as opens after a recording) stands for that camera.
     if (auto* video = dynamic_cast<PlaybackViewLink*>(active))
         if (const int position = video->linkedCameraPosition(); position >= 0)
-            return CameraWindowOf(m_session.camera(position));
+            return WindowOf(m_session, position);
     return qobject_cast<CCameraView*>(active);
 }
 
@@ -372,7 +382,7 @@ std::vector<CCameraView*> CRecordPanel::chainCameras() const
 {
     std::vector<CCameraView*> cameras;
     for (int position = 0; position < 8; ++position)
-        if (CCameraView* view = CameraWindowOf(m_session.camera(position)))
+        if (CCameraView* view = WindowOf(m_session, position))
             cameras.push_back(view);
     return cameras;
 }
@@ -384,7 +394,7 @@ int CRecordPanel::countCameras() const
 
 CCameraView* CRecordPanel::master() const
 {
-    return CameraWindowOf(m_session.master());
+    return WindowOf(m_session, 0);
 }
 
 void CRecordPanel::refitAll()

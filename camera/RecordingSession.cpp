@@ -2,7 +2,6 @@
 
 #include "camera/CameraAbstract.h"
 #include "camera/CameraRig.h"
-#include "camera/CameraView.h"
 #include "camera/RecordPageModel.h"
 #include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
@@ -39,21 +38,24 @@ CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acq
 
 CRecordingSession::~CRecordingSession() = default;
 
-CCameraRecorder* CRecordingSession::JoinChain(RecordingCamera& camera, CameraRecorderHost* host, Clock* clock)
+void CRecordingSession::JoinChain(RecordingCamera& camera, CameraWindowLink& window)
 {
-    auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&camera](const Member& m) { return m.camera == &camera; });
+    const auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&window](const Member& m) { return m.window == &window; });
     if (it == m_cameras.end())
-        it = m_cameras.insert(m_cameras.end(), Member{&camera, nullptr});
-    if (host && clock && !it->recorder)
-        it->recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), *host, *clock);
-    return it->recorder.get();
+        m_cameras.push_back(Member{&camera, nullptr, &window});
 }
 
 CRecordingSession::CameraOpened CRecordingSession::OpenCamera(const CameraOpening& opening, CCameraRig& rig,
-                                                              RecordingCamera& camera, CameraRecorderHost& host)
+                                                              CameraWindowLink& window, CameraRecorderHost& host)
 {
+    auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&window](const Member& m) { return m.window == &window; });
+    if (it == m_cameras.end()) {
+        auto recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), host, rig.clock());
+        RecordingCamera* camera = recorder.get();
+        it = m_cameras.insert(m_cameras.end(), Member{camera, std::move(recorder), &window});
+    }
     CameraOpened opened;
-    opened.recorder = JoinChain(camera, &host, &rig.clock());
+    opened.recorder = it->recorder.get();
     if (opened.recorder)
         opened.failure = opened.recorder->Open(opening, rig);
     return opened;
@@ -100,13 +102,13 @@ void CRecordingSession::ApplyJoinRules(int position)
     m_chain.CopyTriggerEdgeToAllCameras();
 }
 
-void CRecordingSession::LeaveChain(RecordingCamera& camera)
+void CRecordingSession::LeaveChain(CameraWindowLink& window)
 {
-    const auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&camera](const Member& m) { return m.camera == &camera; });
+    const auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&window](const Member& m) { return m.window == &window; });
     if (it == m_cameras.end())
         return;
     // What it recorded went with its camera.
-    if (const int position = camera.chainPosition(); position >= 0 && position < kMaxCameras)
+    if (const int position = it->camera->chainPosition(); position >= 0 && position < kMaxCameras)
         m_results[size_t(position)].reset();
     // Out of the chain before its device goes: nothing it posts on the way finds it there.
     std::unique_ptr<CCameraRecorder> recorder = std::move(it->recorder);
@@ -132,6 +134,18 @@ CCameraRecorder* CRecordingSession::recorder(int position) const
 {
     const Member* m = member(position);
     return m ? m->recorder.get() : nullptr;
+}
+
+CameraWindowLink* CRecordingSession::window(int position) const
+{
+    const Member* m = member(position);
+    return m ? m->window : nullptr;
+}
+
+bool CRecordingSession::holdsUnsavedRecording(int position) const
+{
+    const CameraWindowLink* w = window(position);
+    return holdsRecording(position) || (w && w->holdsUnsavedPlayback());
 }
 
 void CRecordingSession::chainStopped(int position)
@@ -187,29 +201,29 @@ bool CRecordingSession::isMasterCameraRecording() const
 
 bool CRecordingSession::cameraPlaybackOpen(int position) const
 {
-    const RecordingCamera* c = camera(position);
-    return c && (c->playbackView() || (position < kMaxCameras && m_results[size_t(position)]));
+    const CameraWindowLink* w = window(position);
+    return w && (w->playbackView() || (position < kMaxCameras && m_results[size_t(position)]));
 }
 
 QStringList CRecordingSession::CheckChainJoin(bool autoDownload)
 {
-    CCameraView* first = CameraWindowOf(master());
+    CCameraRecorder* first = recorder(0);
     if (!first)
         return {};
+    const CameraSettings& s = first->settings();
     ChainMasterState state;
     state.recording = first->isRecording();
     state.autoDownload = autoDownload;
     const int open = cameraCount();
     for (int position = 0; position < open; ++position)
         state.playbackOpen = state.playbackOpen || cameraPlaybackOpen(position);
-    state.multiBuffer = first->multipleBuffers();
-    state.incrementBuffers = first->incrementBuffers();
-    state.burst = first->burstMode();
-    state.levelTrigger = first->triggerEdge() == 4 || first->triggerEdge() == 5;
+    state.multiBuffer = s.multipleBuffers;
+    state.incrementBuffers = !s.replaceMode;
+    state.burst = s.burstMode;
+    state.levelTrigger = s.triggerEdge == 4 || s.triggerEdge == 5;
     const ChainJoinAnswer answer = ChainJoinCheck(state);
-    if (answer.plainMaster) {
+    if (answer.plainMaster)
         first->EnterPlainChainState();
-    }
     return answer.refusals;
 }
 
@@ -252,12 +266,14 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
                                           "or\nData Acquisition can be disabled from the Options menu."),
                            QStringLiteral("Error: No Data Channels Selected"), true);
     }
-    first->MakeActiveWindow();
+    if (CameraWindowLink* w = window(0))
+        w->MakeActiveWindow();
     m_frame.recordOptions().SaveRecordingSettings(m_frame.defaultViewZoom());
-    for (RecordingCamera* c : cameras) {
-        c->SaveCameraDefaults();
-        c->HideColorAdjust();
-    }
+    for (int position = 0; position < kMaxCameras; ++position)
+        if (CameraWindowLink* w = window(position)) {
+            w->SaveCameraDefaults();
+            w->HideColorAdjust();
+        }
     // The last recording's end never came: its playbacks open before anything is recorded over.
     openHeldPlaybacks();
     if (!discardConfirmed)
@@ -273,9 +289,7 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
         SetupStandAloneData(*first);
     TimeSyncLink* timeSync = options.useGpsIrig ? m_frame.timeSyncPage() : nullptr;
     if (timeSync) {
-        int frames = 0;
-        if (first->camera())
-            first->camera()->GetMaxFrameCount(&frames);
+        const int frames = first->maxFrameCount();
         timeSync->SetPostTriggerTime(recordpage::TimeSyncPostTriggerMs(frames, first->recordRate(),
                                                                        first->triggerPosition(), first->cameraType()));
         timeSync->SetTriggerEdge(first->triggerEdge());
@@ -332,10 +346,7 @@ void CRecordingSession::SetupStandAloneData(RecordingCamera& camera)
     AcquisitionLink* acquisition = m_frame.standAloneAcquisition();
     if (!acquisition)
         return;
-    int frames = 0;
-    if (camera.camera())
-        camera.camera()->GetMaxFrameCount(&frames);
-    acquisition->SetRecordParameters(camera.recordRate(), camera.samplesPerFrame(), frames, camera.triggerPosition(),
+    acquisition->SetRecordParameters(camera.recordRate(), camera.samplesPerFrame(), camera.maxFrameCount(), camera.triggerPosition(),
                                      camera.triggerEdge());
     // Cameras that start late run frame ticks before their first frame: the start delay's worth.
     acquisition->SetDataTicks(IsTtlType(camera.cameraType()) ? recordpage::StartDelayFrames(camera.recordRate()) : 0);
@@ -398,22 +409,27 @@ std::optional<RecordingNotice> CRecordingSession::DiscardPlaybackQuestion() cons
 {
     // A recording no save wrote out is asked about whatever the option says.
     const bool option = m_frame.systemOption(SystemOption::PromptBeforeOverwritingMemory) != 0;
-    for (RecordingCamera* c : chainCameras())
-        if (c->playbackView() && c->recordsOverPlayback() && (option || c->holdsUnsavedRecording()))
+    for (int position = 0; position < kMaxCameras; ++position) {
+        const RecordingCamera* c = camera(position);
+        const CameraWindowLink* w = window(position);
+        if (c && w && w->playbackView() && c->recordsOverPlayback() && (option || holdsUnsavedRecording(position)))
             return RecordingNotice{QStringLiteral("Changing camera settings or mode will erase the current playback "
                                                   "and analysis. Continue?"),
                                    QStringLiteral("Warning")};
+    }
     return std::nullopt;
 }
 
 int CRecordingSession::DiscardPlayback()
 {
     int result = -1;
-    for (RecordingCamera* c : chainCameras()) {
-        if (!c->playbackView() || !c->recordsOverPlayback())
+    for (int position = 0; position < kMaxCameras; ++position) {
+        const RecordingCamera* c = camera(position);
+        CameraWindowLink* w = window(position);
+        if (!c || !w || !w->playbackView() || !c->recordsOverPlayback())
             continue;
         // A playback that will not close keeps its camera's memory: the change does not happen.
-        if (!c->ClosePlaybacks())
+        if (!w->ClosePlaybacks())
             return 0;
         result = 1;
     }
@@ -469,9 +485,8 @@ void CRecordingSession::EndRecordingAll()
 
 bool CRecordingSession::masterCameraRecording()
 {
-    RecordingCamera* first = master();
-    int mode = 0;
-    return first && first->camera() && first->camera()->GetMode(&mode) == kCameraOk && mode == kModeRecord;
+    const RecordingCamera* first = master();
+    return first && first->deviceRecording();
 }
 
 void CRecordingSession::stopMasterRecording()
@@ -493,8 +508,8 @@ void CRecordingSession::recordingResult(int position, std::shared_ptr<RecordingR
         return;
     // Outside a counted recording, or once it no longer counts, there is no end to wait for.
     if (!m_end.running() || !m_end.counts().armed || position < 0 || position >= kMaxCameras) {
-        if (RecordingCamera* c = camera(position))
-            c->CreateMemoryPlayback(std::move(result));
+        if (CameraWindowLink* w = window(position))
+            w->CreateMemoryPlayback(std::move(result));
         return;
     }
     m_results[size_t(position)] = std::move(result);
@@ -521,8 +536,8 @@ void CRecordingSession::openHeldPlaybacks()
     const bool dataGraph = std::exchange(m_dataGraph, false);
     for (int position = 0; position < kMaxCameras; ++position) {
         std::shared_ptr<RecordingResult> result = std::exchange(m_results[size_t(position)], nullptr);
-        RecordingCamera* c = result ? camera(position) : nullptr;
-        fw::View* view = c ? c->CreateMemoryPlayback(std::move(result)) : nullptr;
+        CameraWindowLink* w = result ? window(position) : nullptr;
+        fw::View* view = w ? w->CreateMemoryPlayback(std::move(result)) : nullptr;
         if (position == 0 && dataGraph)
             if (auto* playback = dynamic_cast<PlaybackViewLink*>(view))
                 m_acquisition.openRecordedDataGraph(*playback);

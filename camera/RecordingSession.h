@@ -9,6 +9,7 @@
 #include "camera/CameraChain.h"
 #include "camera/CameraRecorder.h"
 #include "camera/CardTimedCorrection.h"
+#include "camera/CameraWindowLink.h"
 #include "camera/RecordingCamera.h"
 #include "camera/RecordingEnd.h"
 #include "camera/RecordingNotice.h"
@@ -69,19 +70,19 @@ public:
     ~CRecordingSession() override;
 
     // ---- The cameras of the chain ----
-    // A camera takes its place in the chain by its chain position, and leaves it as it goes. A
-    // camera with a window to record for gets its recorder, which the session keeps until the
-    // camera leaves; its device goes with it. Its recordings' times are read from the clock given.
-    CCameraRecorder* JoinChain(RecordingCamera& camera, CameraRecorderHost* host = nullptr, Clock* clock = nullptr);
-    void LeaveChain(RecordingCamera& camera);
-    // A camera with a window opens: it joins the chain, and its recorder makes the camera through
-    // the rig and sets it up. failure: it did not open, and what the user is told (empty: the
-    // camera has said why); the window goes.
+    // A camera takes its place in the chain by its chain position, with the window that shows it,
+    // and leaves it as the window goes.
+    void JoinChain(RecordingCamera& camera, CameraWindowLink& window);
+    void LeaveChain(CameraWindowLink& window);
+    // A camera window opens: its recorder joins the chain, the session keeps it until the window
+    // leaves (its device goes with it), and it makes the camera through the rig and sets it up;
+    // its recordings' times are read from the rig's clock. failure: it did not open, and what the
+    // user is told (empty: the camera has said why); the window goes.
     struct CameraOpened {
         CCameraRecorder* recorder = nullptr;
         std::optional<QString> failure;
     };
-    CameraOpened OpenCamera(const CameraOpening& opening, CCameraRig& rig, RecordingCamera& camera,
+    CameraOpened OpenCamera(const CameraOpening& opening, CCameraRig& rig, CameraWindowLink& window,
                             CameraRecorderHost& host);
     // The chain's rules on the camera that opened at a position, in order: cameras of different
     // types no longer take their settings all at once (the notice returned, for the window to
@@ -89,10 +90,13 @@ public:
     // the master's trigger edge.
     std::optional<RecordingNotice> CheckJoinedCameraTypes(int position);
     void ApplyJoinRules(int position);
-    // The camera at a chain position (0 = master); none when that position is not open.
+    // The camera at a chain position (0 = master), its recorder; none when that position is not
+    // open.
     RecordingCamera* camera(int position) const;
-    // The recorder of the camera at a chain position; none without.
+    // The same as the recorder it is; none without.
     CCameraRecorder* recorder(int position) const;
+    // The window of the camera at a chain position; none when that position is not open.
+    CameraWindowLink* window(int position) const;
     RecordingCamera* master() const { return camera(0); }
     int cameraCount() override;
     // The master's camera is recording.
@@ -197,6 +201,7 @@ private:
     void recordingResult(int position, std::shared_ptr<RecordingResult> result) override;
     void chainStopped(int position) override;
     void cameraFinished() override { PostCameraFinished(); }
+    bool holdsUnsavedRecording(int position) const override;
 
     // The cameras of the chain by position, master first.
     std::vector<RecordingCamera*> chainCameras() const;
@@ -208,9 +213,11 @@ private:
     RecordingAcquisition& m_acquisition;
     bool m_daqControlsCreated = false;
     // In the order they joined.
+    // A camera window's recorder is its camera; a camera without one joins as it is.
     struct Member {
         RecordingCamera* camera = nullptr;
         std::unique_ptr<CCameraRecorder> recorder;
+        CameraWindowLink* window = nullptr;
     };
     std::vector<Member> m_cameras;
     const Member* member(int position) const;

@@ -56,14 +56,14 @@ struct ScriptedSaver : RecordingSaver {
     CCameraMemorySaver real;
     std::function<int(const QString& folder)> answer;  // none: save
     QStringList paths;
-    int saveRecording(RecordingCamera& camera, const QString& folder, const QString& base, bool range, int from, int to,
-                      bool asSequence) override
+    int saveRecording(CameraWindowLink& window, const QString& folder, const QString& base, bool range, int from,
+                      int to, bool asSequence) override
     {
         paths << base;
         if (answer)
             if (const int a = answer(folder); a != 1)
                 return a;
-        return real.saveRecording(camera, folder, base, range, from, to, asSequence);
+        return real.saveRecording(window, folder, base, range, from, to, asSequence);
     }
 };
 

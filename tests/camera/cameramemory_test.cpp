@@ -825,12 +825,12 @@ TEST_F(CameraMemoryTest, TheRecorderOverItsCamerasFaults)
         ASSERT_TRUE(session.Record().started);
         rig.manual.advanceFrames(20, 1000);
         session.Stop();
-        ASSERT_TRUE(waitUntil([&] { return session.camera(0)->playbackView(); }));
-        const fw::View* earlier = session.camera(0)->playbackView();
+        ASSERT_TRUE(waitUntil([&] { return session.window(0)->playbackView(); }));
+        const fw::View* earlier = session.window(0)->playbackView();
         const QPointer<QMdiSubWindow> aside = earlier->parentFrame()->subWindow();
         // What it recorded opened as its newest playback.
         const auto delivered = [&] {
-            const fw::View* newest = session.camera(0)->playbackView();
+            const fw::View* newest = session.window(0)->playbackView();
             return newest && newest != earlier;
         };
         rec.clear();
@@ -904,6 +904,6 @@ TEST_F(CameraMemoryTest, AChainWhoseMasterWouldNotStopIsDeliveredWhole)
 
     head().SetFaults({});
     session.EndRecordingAll();
-    EXPECT_TRUE(waitUntil([&] { return session.camera(0)->playbackView() && session.camera(1)->playbackView(); }));
+    EXPECT_TRUE(waitUntil([&] { return session.window(0)->playbackView() && session.window(1)->playbackView(); }));
     EXPECT_FALSE(session.recorder(0)->isRecording() || session.recorder(1)->isRecording());
 }

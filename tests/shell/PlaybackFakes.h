@@ -115,7 +115,7 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     int AutoSaveRecording(const QString&, bool, int, int, bool) override { return 3; }
 };
 
-struct FakeCameraView : fw::View, RecordingCamera {
+struct FakeCameraView : fw::View, RecordingCamera, CameraWindowLink {
     int id = 0;
     int position = 0;
     int type = 1;
@@ -147,7 +147,7 @@ struct FakeCameraView : fw::View, RecordingCamera {
     void joinChain(CRecordingSession& s)
     {
         session = &s;
-        s.JoinChain(*this);
+        s.JoinChain(*this, *this);
     }
     CRecordingSession* session = nullptr;
 
@@ -191,7 +191,6 @@ struct FakeCameraView : fw::View, RecordingCamera {
     bool holdsUnsavedRecording() const override { return unsavedRecording; }
     void OnTriggerActivated() override {}
     // RecordingCamera: a camera without a device; a reset ends its recording.
-    CCameraAbstract* camera() const override { return nullptr; }
     bool Answers() override { return true; }
     bool StartRecording() override { return false; }
     void StopRecording() override {}
@@ -199,22 +198,25 @@ struct FakeCameraView : fw::View, RecordingCamera {
     void ResetRecordState() override { recording = false; }
     bool isTriggered() const override { return false; }
     void setManualStop(bool) override {}
+    bool deviceRecording() const override { return false; }
     int framesRecorded() const override { return 0; }
     int recordLength() const override { return 0; }
+    int maxFrameCount() const override { return 0; }
     QSize orientedImageSize() const override { return {}; }
     int samplesPerFrame() const override { return 1; }
     bool recordsSyncData() const override { return false; }
+    bool recordsOverPlayback() const override { return true; }
+    void RecomputeChainCapabilities() override {}
+    bool TakeRecordMode() override { return true; }
+    // CameraWindowLink: a window without playbacks.
     void SaveCameraDefaults() override {}
     void HideColorAdjust() override {}
     void MakeActiveWindow() override {}
     fw::View* playbackView() const override { return nullptr; }
-    bool recordsOverPlayback() const override { return true; }
     bool ClosePlaybacks() override { return true; }
-    void RecomputeChainCapabilities() override {}
-    void TakeRecordMode() override {}
+    bool holdsUnsavedPlayback() const override { return unsavedRecording; }
     fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult>) override { return nullptr; }
     void ActivateCameraWindow() override {}
-    CCameraView* cameraWindow() override { return nullptr; }
 };
 
 // Puts view into a new child frame of frame and shows it on top.

@@ -122,7 +122,7 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
     mount->packetsEdit()->setText(QStringLiteral("5000"));
     frame->commandAction(ids::ID_CAMERA_1)->trigger();
     QApplication::processEvents();
-    auto* camera = CameraWindowOf(frame->recordingSession().camera(0));
+    auto* camera = dynamic_cast<CCameraView*>(frame->recordingSession().window(0));
     ASSERT_TRUE(camera);
     EXPECT_TRUE(camera->usesTrackingMount());
     camera->camera()->SetMaxFrames(kLength);
@@ -180,7 +180,7 @@ TEST_F(StartedPositionsTest, ARecordingWhoseMountCannotStartIsRefused)
     mount->portBox()->clear();
     frame->commandAction(ids::ID_CAMERA_1)->trigger();
     QApplication::processEvents();
-    auto* camera = CameraWindowOf(frame->recordingSession().camera(0));
+    auto* camera = dynamic_cast<CCameraView*>(frame->recordingSession().window(0));
     ASSERT_TRUE(camera);
     EXPECT_FALSE(camera->StartRecording());
     EXPECT_EQ(rec.texts(), QStringList {"Error: Tracking mount failed to start."});

@@ -86,7 +86,7 @@ protected:
         frame->SetTimeSync(true);
         frame->commandAction(ids::ID_CAMERA_1)->trigger();
         QApplication::processEvents();
-        return {CameraWindowOf(frame->recordingSession().camera(0)), dynamic_cast<CRecordPanel*>(frame->recordPage())};
+        return {dynamic_cast<CCameraView*>(frame->recordingSession().window(0)), dynamic_cast<CRecordPanel*>(frame->recordPage())};
     }
     // The camera at the first rate the card's clock divides into, for a tenth of a second of
     // recording: the card ends it soon after the trigger.
@@ -227,7 +227,7 @@ TEST_F(StartedTimingTest, ArmedPageTimesACameraRecordingAndItsTrigger)
     page->SetPostTriggerTime(100);
     frame->commandAction(ids::ID_CAMERA_1)->trigger();
     QApplication::processEvents();
-    auto* camera = CameraWindowOf(frame->recordingSession().camera(0));
+    auto* camera = dynamic_cast<CCameraView*>(frame->recordingSession().window(0));
     ASSERT_TRUE(camera);
     child<QPushButton>(page, "testArm")->click();
     ASSERT_TRUE(camera->StartRecording());
@@ -421,7 +421,7 @@ TEST_F(StartedTimingTest, APlainRecordingIsTimedByTheHostClock)
     constexpr int kLength = 30;
     frame->commandAction(ids::ID_CAMERA_1)->trigger();
     QApplication::processEvents();
-    auto* camera = CameraWindowOf(frame->recordingSession().camera(0));
+    auto* camera = dynamic_cast<CCameraView*>(frame->recordingSession().window(0));
     ASSERT_TRUE(camera);
     camera->camera()->SetMaxFrames(kLength);
     camera->setTriggerPosition(50);

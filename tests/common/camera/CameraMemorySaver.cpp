@@ -2,7 +2,7 @@
 
 #include "camera/CameraAbstract.h"
 #include "camera/CameraTypes.h"
-#include "camera/RecordingCamera.h"
+#include "camera/CameraView.h"
 #include "platform/avi/AviWriter.h"
 #include "platform/avi/BitmapInfo.h"
 #include "platform/io/BinaryFile.h"
@@ -96,10 +96,16 @@ private:
 
 } // namespace
 
-int CCameraMemorySaver::saveRecording(RecordingCamera& view, const QString& folder, const QString& base, bool range,
-                                      int from, int to, bool asSequence)
+int CCameraMemorySaver::saveRecording(CameraWindowLink& window, const QString& folder, const QString& base,
+                                      bool range, int from, int to, bool asSequence)
 {
-    CCameraAbstract* camera = view.camera();
+    // Its camera's recorder, whose device holds the recording.
+    auto* cameraWindow = dynamic_cast<CCameraView*>(&window);
+    CCameraRecorder* recorder = cameraWindow ? cameraWindow->recorder() : nullptr;
+    if (!recorder)
+        return 3;
+    const CCameraRecorder& view = *recorder;
+    CCameraAbstract* camera = view.device();
     int frames = 0;
     if (!camera || camera->GetFrameCount(&frames) != kCameraOk || frames <= 0)
         return 3;

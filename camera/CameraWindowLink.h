@@ -1,0 +1,36 @@
+#pragma once
+// What the recording session still asks of a camera's window: the playback windows of its
+// memory and the window's place among the others. Everything the camera records with is its
+// recorder's.
+#include <memory>
+
+struct RecordingResult;
+namespace fw {
+class View;
+}
+
+class CameraWindowLink {
+public:
+    virtual ~CameraWindowLink() = default;
+
+    // Opens the playback of its camera's last recording from what the recording ended in; none
+    // when it could not be opened.
+    virtual fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) = 0;
+    // The newest playback of its camera's memory; none when there is none.
+    virtual fw::View* playbackView() const = 0;
+    // Closes the playbacks of its camera's memory for a change the user has been asked about
+    // already (or that the options let go unasked): they do not ask again. False when one stays
+    // open.
+    virtual bool ClosePlaybacks() = 0;
+    // One of its playbacks shows a recording no save wrote out.
+    virtual bool holdsUnsavedPlayback() const = 0;
+    // Its camera's settings as its type's defaults, with the window's place, kept for the next
+    // start.
+    virtual void SaveCameraDefaults() = 0;
+    // Hides its "Camera Color Adjustment" dialog, when it has one.
+    virtual void HideColorAdjust() = 0;
+    // Makes it the workspace's active window.
+    virtual void MakeActiveWindow() = 0;
+    // Brings it to the front (the automatic download).
+    virtual void ActivateCameraWindow() = 0;
+};
