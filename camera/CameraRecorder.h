@@ -123,6 +123,35 @@ public:
     // What the record options' mode (data, timing card, slave) makes of a rate.
     static int rateForRecordMode(const CRecordOptions& options, int rate);
 
+    // ---- What the Record page asks of the camera ----
+    // Set up and not failed: its settings and lists can be shown.
+    bool usable() const { return m_opened && !m_failed && m_camera; }
+    // The device is in record mode: it lists nothing now.
+    bool deviceRecording() const;
+    // The exposure sent; where the camera refuses it, the one it keeps. Answers the one in force.
+    int SetShutter(int ns);
+    // The exposure sent and read back as the camera took it.
+    int TakeShutter(int ns);
+    // The exposures the camera offers at a rate; allowsCustom: any other may be typed too.
+    struct ShutterChoices {
+        std::vector<int> exposures;
+        bool allowsCustom = true;
+    };
+    ShutterChoices shutterList(int rate) const;
+    // The picture sizes (camera's window) the camera offers at a rate.
+    std::vector<std::pair<int, int>> imageSizes(int rate) const;
+    // Free memory and the frames a recording takes; none when the camera does not say.
+    std::optional<int> memoryFrameCount() const;
+    std::optional<int> maxFrameCount() const;
+    // The free memory taken into the settings (0 when the camera does not say).
+    int ReadMemoryFrames();
+    bool SetMaxFrames(int frames);
+    // Into live mode where it is not: a dialog shows the live picture.
+    void EnterLiveMode();
+    // Live, as the page's Live asks: out of slave mode where its type has one, then its window
+    // shows it live.
+    void GoLive();
+
     // ---- The recording ----
     // Arms the camera; false (having had its window say why) when it refused and nothing is armed.
     bool StartRecording();
@@ -275,6 +304,10 @@ signals:
     void chainCapabilitiesChanged();
     // What the user is told; the window shows it at once.
     void notice(const RecordingNotice& notice);
+    // Live was asked for: the window shows itself live.
+    void liveAsked();
+    // The picture took another size: the window goes back to its default zoom.
+    void pictureResized();
 
 protected:
     void customEvent(QEvent* event) override;
