@@ -161,6 +161,31 @@ public:
     // What the record options' mode (data, timing card, slave) makes of a rate.
     static int rateForRecordMode(const CRecordOptions& options, int rate);
 
+    // ---- What the Record page asks of the camera ----
+    // Set up and not failed: its settings and lists can be shown.
+    bool usable() const { return m_opened && !m_failed && m_camera; }
+    // The exposure sent; where the camera refuses it, the one it keeps. Answers the one in force.
+    int SetShutter(int ns);
+    // The exposure sent and read back as the camera took it.
+    int TakeShutter(int ns);
+    // The exposures the camera offers at a rate; allowsCustom: any other may be typed too.
+    struct ShutterChoices {
+        std::vector<int> exposures;
+        bool allowsCustom = true;
+    };
+    ShutterChoices shutterList(int rate) const;
+    // Free memory and the frames a recording takes; none when the camera does not say.
+    std::optional<int> memoryFrameCount() const;
+    std::optional<int> maxFrameCountIfSaid() const;
+    // The free memory taken into the settings (0 when the camera does not say).
+    int ReadMemoryFrames();
+    bool SetMaxFrames(int frames);
+    // Into live mode where it is not: a dialog shows the live picture.
+    void EnterLiveMode();
+    // Live, as the page's Live asks: out of slave mode where its type has one, then its window
+    // shows it live.
+    void GoLive();
+
     // ---- The recording ----
     // Arms the camera; false (having had its window say why) when it refused and nothing is armed.
     bool StartRecording() override;
@@ -312,9 +337,8 @@ public:
     std::optional<AboutRecord> AboutCamera() const;
     // A board camera starts afresh; other types have no reset.
     void ResetCamera();
-    // The picture sizes and shutter times (ns) the camera lists at a rate; empty when it lists none.
+    // The picture sizes the camera lists at a rate; empty when it lists none.
     std::vector<QSize> sizeList(int rate) const;
-    std::vector<int> shutterList(int rate) const;
     // The camera takes its frames on its own clock again.
     void LeaveSlaveMode();
 
@@ -343,6 +367,10 @@ signals:
     void liveChanged();
     // Back to idle after a recording the session ended everywhere: the window goes live again.
     void recordStateReset();
+    // Live was asked for: the window shows itself live.
+    void liveAsked();
+    // The picture took another size: the window goes back to its default zoom.
+    void pictureResized();
 
 protected:
     void customEvent(QEvent* event) override;

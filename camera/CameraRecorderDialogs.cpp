@@ -80,14 +80,6 @@ std::vector<QSize> CCameraRecorder::sizeList(int rate) const
     return sizes;
 }
 
-std::vector<int> CCameraRecorder::shutterList(int rate) const
-{
-    int ns[kListEntries], count = kListEntries, flag = 0;
-    if (!m_camera || m_camera->GetShutterList(rate, ns, &count, &flag) != kCameraOk)
-        return {};
-    return std::vector<int>(ns, ns + std::clamp(count, 0, kListEntries));
-}
-
 void CCameraRecorder::LeaveSlaveMode()
 {
     if (m_camera)

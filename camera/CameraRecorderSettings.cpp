@@ -10,6 +10,7 @@
 
 #include <QSize>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -195,8 +196,11 @@ bool CCameraRecorder::SetImageSize(int width, int height)
         return false;
     // The settings keep the picture's size, turned as the picture is.
     const QSize oriented = orientedSize(width, height);
+    const QSize before(m_settings.imageWidth, m_settings.imageHeight);
     m_settings.imageWidth = oriented.width();
     m_settings.imageHeight = oriented.height();
+    if (oriented != before)
+        emit pictureResized();
     return true;
 }
 
@@ -376,4 +380,87 @@ void CCameraRecorder::SaveCameraDefaults(const CameraDefaults& defaults, double 
     const bool colour = m_settings.isColor && IsBoardCameraType(m_settings.cameraType);
     m_frame.recordOptions().SaveCameraTypeSettings(m_settings.cameraType, m_settings.cameraNumber, defaults, colour,
                                                    viewZoom);
+}
+
+// ---- What the Record page asks of the camera ----
+
+int CCameraRecorder::SetShutter(int ns)
+{
+    if (m_camera && m_camera->SetShutter(ns) == kCameraFailed)
+        m_camera->GetShutter(&ns);
+    m_settings.shutter = ns;
+    return ns;
+}
+
+int CCameraRecorder::TakeShutter(int ns)
+{
+    m_settings.shutter = ns;
+    if (m_camera) {
+        m_camera->SetShutter(ns);
+        m_camera->GetShutter(&ns);
+    }
+    m_settings.shutter = ns;
+    return ns;
+}
+
+CCameraRecorder::ShutterChoices CCameraRecorder::shutterList(int rate) const
+{
+    constexpr int kMost = 128;
+    ShutterChoices choices;
+    if (!m_camera)
+        return choices;
+    std::vector<int> exposures(kMost);
+    int count = kMost, flag = 0;
+    if (m_camera->GetShutterList(rate, exposures.data(), &count, &flag) != kCameraOk)
+        count = 0;
+    exposures.resize(size_t(std::clamp(count, 0, kMost)));
+    choices.exposures = std::move(exposures);
+    choices.allowsCustom = flag == 0;
+    return choices;
+}
+
+std::optional<int> CCameraRecorder::memoryFrameCount() const
+{
+    int frames = 0;
+    if (!m_camera || m_camera->GetMemoryFrameCount(&frames) == kCameraFailed)
+        return std::nullopt;
+    return frames;
+}
+
+std::optional<int> CCameraRecorder::maxFrameCountIfSaid() const
+{
+    int frames = 0;
+    if (!m_camera || m_camera->GetMaxFrameCount(&frames) == kCameraFailed)
+        return std::nullopt;
+    return frames;
+}
+
+int CCameraRecorder::ReadMemoryFrames()
+{
+    int frames = 0;
+    if (m_camera)
+        m_camera->GetMemoryFrameCount(&frames);
+    m_settings.memoryFrames = frames;
+    return frames;
+}
+
+bool CCameraRecorder::SetMaxFrames(int frames)
+{
+    return m_camera && m_camera->SetMaxFrames(frames) != kCameraFailed;
+}
+
+void CCameraRecorder::EnterLiveMode()
+{
+    int mode = 0;
+    if (m_camera && m_camera->GetMode(&mode) == kCameraOk && mode != kModeLive)
+        m_camera->SetMode(kModeLive, 0, 0, 0);
+}
+
+void CCameraRecorder::GoLive()
+{
+    // Types 1 and 6 keep the slave mode their record mode gave them.
+    const int type = m_settings.cameraType;
+    if (m_camera && type != 1 && type != 6)
+        m_camera->SetSlaveMode(false);
+    emit liveAsked();
 }

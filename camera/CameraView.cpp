@@ -174,6 +174,16 @@ void CCameraView::watchRecorder()
         ResetZoom();
         FitWindowToImage(false);
     }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::pictureResized, this, [this] {
+        m_viewZoom = 0.0;  // back to the default zoom
+        ResetZoom();
+    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::liveAsked, this, [this] {
+        if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr)
+            sub->showNormal();
+        FitWindowToImage(true);
+        UpdateTitle();
+    }, Qt::DirectConnection);
     connect(m_recorder, &CCameraRecorder::chainCapabilitiesChanged, this, [this] {
         // The picture's width is already turned with the camera.
         if (cfg().imageWidth > 0)
@@ -366,14 +376,7 @@ bool CCameraView::SetImageSize(int width, int height)
 {
     if (m_creationFailed || !m_recorder)
         return false;
-    const QSize before(cfg().imageWidth, cfg().imageHeight);
-    if (!m_recorder->SetImageSize(width, height))
-        return false;
-    if (QSize(cfg().imageWidth, cfg().imageHeight) != before) {
-        m_viewZoom = 0.0;  // back to the default zoom
-        ResetZoom();
-    }
-    return true;
+    return m_recorder->SetImageSize(width, height);
 }
 
 void CCameraView::UpdateTitle()

@@ -120,7 +120,7 @@ CameraMenuState CCameraView::menuState() const
     // The lists of the rate in force, 50 asked as 60.
     const int asked = cfg().sixtyAsFifty && cfg().recordRate == 50 ? 60 : cfg().recordRate;
     s.sizes = m_recorder->sizeList(asked);
-    s.shutters = m_recorder->shutterList(asked);
+    s.shutters = m_recorder->shutterList(asked).exposures;
     return s;
 }
 

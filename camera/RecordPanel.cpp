@@ -1,5 +1,6 @@
 #include "camera/RecordPanel.h"
 
+#include "camera/CameraRecorder.h"
 #include "camera/CameraView.h"
 #include "camera/RecordPageModel.h"
 #include "camera/RecordingSession.h"
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,9 +39,9 @@ namespace {
 constexpr int kMaxListEntries = 128;
 
 // The rate a camera is asked for: a 50 Hz camera runs its 60 as 50.
-int CameraRate(const CCameraView& view)
+int CameraRate(const CameraSettings& s)
 {
-    return view.is50Hz() && view.recordRate() == 50 ? 60 : view.recordRate();
+    return s.sixtyAsFifty && s.recordRate == 50 ? 60 : s.recordRate;
 }
 
 double RecordSeconds(int frames, int rate)
@@ -298,19 +298,18 @@ void CRecordPanel::OnInitDialog()
             if (!m_filling)
                 OnTriggerSlideChanged(value);
         });
-    m_shownView = nullptr;
+    m_shownRecorder = nullptr;
     UpdateControls();
 }
 
 void CRecordPanel::OnActiveArea()
 {
     CCameraView* view = GetActiveCameraView();
-    if (!view || !view->camera() || ConfirmDiscardPlayback() == 0)
+    CCameraRecorder* recorder = view ? view->recorder() : nullptr;
+    if (!recorder || !recorder->device() || ConfirmDiscardPlayback() == 0)
         return;
     // The dialog shows the live picture.
-    int mode = 0;
-    if (view->camera()->GetMode(&mode) == kCameraOk && mode != kModeLive)
-        view->camera()->SetMode(kModeLive, 0, 0, 0);
+    recorder->EnterLiveMode();
     view->OnActiveAreaDialog();
     RefreshCameraSettings();
 }
@@ -357,50 +356,62 @@ bool CRecordPanel::askYesNo(const RecordingNotice& question)
 
 // ---- Cameras ----
 
-namespace {
-
-// The camera window at a chain position; none when that position is not open.
-CCameraView* WindowOf(const CRecordingSession& session, int position)
-{
-    return dynamic_cast<CCameraView*>(session.window(position));
-}
-
-} // namespace
-
-CCameraView* CRecordPanel::GetActiveCameraView() const
+fw::View* CRecordPanel::activeView() const
 {
     auto* main = m_frame ? qobject_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
-    fw::View* active = main ? main->activeView() : nullptr;
+    return main ? main->activeView() : nullptr;
+}
+
+CCameraRecorder* CRecordPanel::activeRecorder() const
+{
+    fw::View* active = activeView();
     // A video playing a camera's memory (as opens after a recording) stands for that camera.
     if (auto* video = dynamic_cast<PlaybackViewLink*>(active))
         if (const int position = video->linkedCameraPosition(); position >= 0)
-            return WindowOf(m_session, position);
-    return qobject_cast<CCameraView*>(active);
+            return m_session.recorder(position);
+    auto* view = qobject_cast<CCameraView*>(active);
+    return view ? view->recorder() : nullptr;
 }
 
-std::vector<CCameraView*> CRecordPanel::chainCameras() const
+CCameraView* CRecordPanel::GetActiveCameraView() const
 {
-    std::vector<CCameraView*> cameras;
+    fw::View* active = activeView();
+    if (auto* view = qobject_cast<CCameraView*>(active))
+        return view;
+    // For a video of a camera's memory, the window showing that camera.
+    CCameraRecorder* recorder = activeRecorder();
+    auto* main = m_frame ? qobject_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
+    if (!recorder || !main)
+        return nullptr;
+    for (fw::ChildFrame* frame : main->childFrames())
+        if (auto* view = qobject_cast<CCameraView*>(frame->activeView()); view && view->recorder() == recorder)
+            return view;
+    return nullptr;
+}
+
+std::vector<CCameraRecorder*> CRecordPanel::chainRecorders() const
+{
+    std::vector<CCameraRecorder*> recorders;
     for (int position = 0; position < 8; ++position)
-        if (CCameraView* view = WindowOf(m_session, position))
-            cameras.push_back(view);
-    return cameras;
+        if (CCameraRecorder* recorder = m_session.recorder(position))
+            recorders.push_back(recorder);
+    return recorders;
 }
 
 int CRecordPanel::countCameras() const
 {
-    return int(chainCameras().size());
+    return int(chainRecorders().size());
 }
 
-CCameraView* CRecordPanel::master() const
+CCameraRecorder* CRecordPanel::masterRecorder() const
 {
-    return WindowOf(m_session, 0);
+    return m_session.recorder(0);
 }
 
 void CRecordPanel::refitAll()
 {
-    for (CCameraView* view : chainCameras())
-        view->FitWindowToImage(false);
+    for (CCameraRecorder* recorder : chainRecorders())
+        emit recorder->settingsChanged();
 }
 
 void CRecordPanel::OnCameraLimitsCommand()
@@ -421,8 +432,7 @@ int CRecordPanel::ConfirmDiscardPlayback()
 
 void CRecordPanel::RefreshPage()
 {
-    CCameraView* view = GetActiveCameraView();
-    if (view != m_shownView)
+    if (activeRecorder() != m_shownRecorder)
         RefreshCameraSettings();
     UpdateControls();
 }
@@ -431,25 +441,26 @@ void CRecordPanel::UpdateControls()
 {
     if (!windowExists())
         return;
-    CCameraView* view = GetActiveCameraView();
+    const CCameraRecorder* recorder = activeRecorder();
     PageState state;
-    if (view && view->camera() && !view->creationFailed()) {
+    if (recorder && recorder->usable()) {
+        const CameraSettings& s = recorder->settings();
         const CRecordOptions& options = m_frame->recordOptions();
-        const CCameraView* first = master();
+        const CCameraRecorder* first = masterRecorder();
         state.hasView = true;
-        state.cameraType = view->cameraType();
-        state.recording = view->isRecording();
-        state.edge = view->triggerEdge();
-        state.burst = view->burstMode();
-        state.syncData = view->usesDataBox();
-        state.masterTriggered = first ? first->isTriggered() : view->isTriggered();
-        state.triggerStopCapable = view->capabilities().general[1];
+        state.cameraType = s.cameraType;
+        state.recording = recorder->isRecording();
+        state.edge = s.triggerEdge;
+        state.burst = s.burstMode;
+        state.syncData = s.dataOwner;
+        state.masterTriggered = first ? first->isTriggered() : recorder->isTriggered();
+        state.triggerStopCapable = s.caps.general[1];
         state.useGpsIrig = options.useGpsIrig != 0;
         state.useTavro = options.useTavro != 0;
-        state.customResolution = view->capabilities().general[0];
-        state.maxFramesCapable = view->capabilities().triggerPosition;
-        state.multiBufferCapable = view->capabilities().multiBuffer;
-        state.multiBuffersOn = view->multipleBuffers();
+        state.customResolution = s.caps.general[0];
+        state.maxFramesCapable = s.caps.triggerPosition;
+        state.multiBufferCapable = s.caps.multiBuffer;
+        state.multiBuffersOn = s.multipleBuffers;
         state.camerasOpen = countCameras();
     }
     const PageEnables e = EnableRules(state);
@@ -476,69 +487,59 @@ void CRecordPanel::UpdateControls()
 
 void CRecordPanel::RefreshCameraSettings()
 {
-    CCameraView* view = GetActiveCameraView();
-    m_shownView = view;
-    if (!windowExists() || !view || !view->camera() || view->creationFailed() || view->isClosing())
+    CCameraRecorder* recorder = activeRecorder();
+    m_shownRecorder = recorder;
+    if (!windowExists() || !recorder || !recorder->usable())
         return;
-    if (const CCameraView* first = master(); first && first->isTriggered())
+    if (const CCameraView* window = GetActiveCameraView(); window && window->isClosing())
         return;
+    if (const CCameraRecorder* first = masterRecorder(); first && first->isTriggered())
+        return;
+    const CameraSettings& s = recorder->settings();
     m_filling = true;
-    fillShutterList(view, CameraRate(*view));
-    if (view->usesDataBox())
-        fillSamplesList(view);
-    fillRateAndSizeLists(view);
-    int frames = 0;
-    view->camera()->GetMaxFrameCount(&frames);
-    view->setRecordLength(frames);
-    for (CCameraView* other : chainCameras())
-        if (other != view && other->camera()) {
-            int otherFrames = 0;
-            if (other->camera()->GetMaxFrameCount(&otherFrames) == kCameraOk)
-                other->setRecordLength(otherFrames);
-        }
+    fillShutterList(*recorder, CameraRate(s));
+    if (s.dataOwner)
+        fillSamplesList(*recorder);
+    fillRateAndSizeLists(*recorder);
+    recorder->settings().recordLength = recorder->maxFrameCount();
+    for (CCameraRecorder* other : chainRecorders())
+        if (other != recorder)
+            if (const std::optional<int> frames = other->maxFrameCountIfSaid())
+                other->settings().recordLength = *frames;
     // Settled settings reach the stand-alone acquisition and the rest of the chain.
-    if (!view->isRecording()) {
+    if (!recorder->isRecording()) {
         handSettingsToAcquisition();
         m_session.chain().UpdateChainTriggerDelays();
         m_session.chain().CopyTriggerEdgeToAllCameras();
     }
-    showRecordTimes(view);
-    if (const CCameraView* first = master())
-        m_frame->setDaqControlDataRate(first->samplesPerFrame(), first->recordRate());
+    showRecordTimes(*recorder);
+    if (const CCameraRecorder* first = masterRecorder())
+        m_frame->setDaqControlDataRate(first->settings().samplesPerFrame, first->settings().recordRate);
     BufferState buffers;
-    buffers.capable = view->capabilities().multiBuffer;
-    buffers.on = view->multipleBuffers();
-    buffers.current = view->currentBuffer();
-    buffers.count = view->bufferCount();
-    buffers.overwrite = view->overwriteBuffers();
-    buffers.burst = view->burstMode();
-    buffers.recording = view->isRecording();
+    buffers.capable = s.caps.multiBuffer;
+    buffers.on = s.multipleBuffers;
+    buffers.current = s.recordedBuffers;
+    buffers.count = s.maxBuffers;
+    buffers.overwrite = s.replaceMode;
+    buffers.burst = s.burstMode;
+    buffers.recording = recorder->isRecording();
     setText(ctl<QLineEdit>(IDC_BUFFER), BufferText(buffers));
     m_filling = false;
 }
 
-void CRecordPanel::fillShutterList(CCameraView* view, int rate)
+void CRecordPanel::fillShutterList(CCameraRecorder& recorder, int rate)
 {
-    CCameraAbstract* camera = view->camera();
-    int mode = 0;
-    if (camera->GetMode(&mode) == kCameraOk && mode == kModeRecord)
+    if (recorder.deviceRecording())
         return;
-    std::vector<int> exposures(kMaxListEntries);
-    int count = kMaxListEntries, flag = 0;
-    if (camera->GetShutterList(rate, exposures.data(), &count, &flag) != kCameraOk)
-        count = 0;
-    exposures.resize(size_t(std::clamp(count, 0, kMaxListEntries)));
+    const CCameraRecorder::ShutterChoices offered = recorder.shutterList(rate);
+    const std::vector<int>& exposures = offered.exposures;
+    const CameraSettings& s = recorder.settings();
     const recordpage::ShutterList list = m_fills->shutters.get(
-        {view->cameraType(), rate, view->shutterNs(), view->customShutter(), exposures, flag == 0}, [&] {
-            return FillShutterList(view->cameraType(), rate, view->shutterNs(), view->customShutter(), exposures,
-                                   flag == 0);
+        {s.cameraType, rate, s.shutter, s.customShutter, exposures, offered.allowsCustom}, [&] {
+            return FillShutterList(s.cameraType, rate, s.shutter, s.customShutter, exposures, offered.allowsCustom);
         });
-    if (list.setShutter_ns) {
-        camera->SetShutter(*list.setShutter_ns);
-        int ns = *list.setShutter_ns;
-        camera->GetShutter(&ns);
-        view->setShutterNs(ns);
-    }
+    if (list.setShutter_ns)
+        recorder.TakeShutter(*list.setShutter_ns);
     m_shutterExposures = list.exposures_ns;
     setItems(ctl<QComboBox>(IDC_SHUTTER), list.texts, list.selected, m_fills->shutters.shown);
     if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
@@ -550,17 +551,18 @@ int CRecordPanel::maxSampleRate() const
     return CCameraView::DataSampleRateLimit(*m_frame, m_frame->recordOptions().useGpsIrig != 0);
 }
 
-int CRecordPanel::maxSamplesPerFrame(const CCameraView& view) const
+int CRecordPanel::maxSamplesPerFrame(const CameraSettings& settings) const
 {
-    return SamplesPerFrameLimit(maxSampleRate(), CameraRate(view));
+    return SamplesPerFrameLimit(maxSampleRate(), CameraRate(settings));
 }
 
-void CRecordPanel::fillSamplesList(CCameraView* view)
+void CRecordPanel::fillSamplesList(const CCameraRecorder& recorder)
 {
     auto* combo = ctl<QComboBox>(IDC_SAMPLES_LIST);
     if (!combo)
         return;
-    const int rate = CameraRate(*view);
+    const CameraSettings& s = recorder.settings();
+    const int rate = CameraRate(s);
     const int most = maxSampleRate();
     const bool card = m_frame->recordOptions().useGpsIrig != 0;
     // Refilled only when what the choices depend on changed.
@@ -575,19 +577,19 @@ void CRecordPanel::fillSamplesList(CCameraView* view)
     std::vector<int> entries;
     for (int i = 0; i < combo->count(); ++i)
         entries.push_back(combo->itemText(i).toInt());
-    const int n = std::clamp(view->samplesPerFrame(), 1, std::max(1, SamplesPerFrameLimit(most, rate)));
+    const int n = std::clamp(s.samplesPerFrame, 1, std::max(1, SamplesPerFrameLimit(most, rate)));
     combo->setCurrentIndex(SelectSamplesEntry(entries, n));
     OnSelchangeSamplesPerFrame();
-    m_frame->updateDaqControlSamples(view->samplesPerFrame(), rate, most, card);
+    m_frame->updateDaqControlSamples(s.samplesPerFrame, rate, most, card);
 }
 
 void CRecordPanel::OnSelchangeSamplesPerFrame()
 {
-    CCameraView* first = master();
+    CCameraRecorder* first = masterRecorder();
     auto* combo = ctl<QComboBox>(IDC_SAMPLES_LIST);
     if (!first || !combo)
         return;
-    first->setSamplesPerFrame(combo->currentIndex() >= 0 ? std::max(1, combo->currentText().toInt()) : 1);
+    first->settings().samplesPerFrame = combo->currentIndex() >= 0 ? std::max(1, combo->currentText().toInt()) : 1;
     // A fill in progress shows the value itself.
     if (!m_filling)
         RefreshCameraSettings();
@@ -595,14 +597,14 @@ void CRecordPanel::OnSelchangeSamplesPerFrame()
 
 void CRecordPanel::OnSpinSamples(int delta)
 {
-    CCameraView* first = master();
+    CCameraRecorder* first = masterRecorder();
     auto* samples = ctl<QLineEdit>(IDC_SAMPLES);
     if (!first || !samples)
         return;
     const int now = samples->text().toInt();
-    if (now + delta < 1 || now + delta > maxSamplesPerFrame(*first))
+    if (now + delta < 1 || now + delta > maxSamplesPerFrame(first->settings()))
         delta = 0;
-    first->setSamplesPerFrame(now + delta);
+    first->settings().samplesPerFrame = std::max(1, now + delta);
     RefreshCameraSettings();
 }
 
@@ -618,17 +620,14 @@ void CRecordPanel::OnSpinSamplesList(int delta)
     OnSelchangeSamplesPerFrame();
 }
 
-void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
+void CRecordPanel::fillRateAndSizeLists(CCameraRecorder& recorder)
 {
-    CCameraAbstract* camera = view->camera();
-    int mode = 0;
-    if (camera->GetMode(&mode) == kCameraOk && mode == kModeRecord)
+    if (recorder.deviceRecording())
         return;
-    std::vector<int> rates(kMaxListEntries);
-    int count = kMaxListEntries, flag = 0;
-    if (camera->GetRates(rates.data(), &count, &flag) != kCameraOk)
-        count = 0;
-    rates.resize(size_t(std::clamp(count, 0, kMaxListEntries)));
+    const CameraSettings& s = recorder.settings();
+    std::vector<int> rates = recorder.cameraRates().value_or(std::vector<int>());
+    if (rates.size() > size_t(kMaxListEntries))
+        rates.resize(size_t(kMaxListEntries));
     // Whether every camera takes each rate, asked once per rate as the list is built.
     std::vector<bool> taken;
     // With data recorded, a rate whose frames get no whole number of samples is not offered.
@@ -637,80 +636,71 @@ void CRecordPanel::fillRateAndSizeLists(CCameraView* view)
     const bool data = options.useTavro != 0 || card;
     const int limit = data ? maxSampleRate() : 0;
     for (int q : rates) {
-        const int rate = view->is50Hz() && q == 60 ? 50 : q;
+        const int rate = s.sixtyAsFifty && q == 60 ? 50 : q;
         taken.push_back(m_session.chain().AllCamerasSupportRate(rate) &&
                         (!data || sampleclock::TakesRate(rate, limit, card)));
     }
-    const ComboFill& rateFill = m_fills->rates.get({rates, view->recordRate(), view->is50Hz(), taken}, [&] {
+    const ComboFill& rateFill = m_fills->rates.get({rates, s.recordRate, s.sixtyAsFifty, taken}, [&] {
         size_t i = 0;
-        return FillRateList(rates, view->recordRate(), view->is50Hz(), [&](int) { return bool(taken[i++]); });
+        return FillRateList(rates, s.recordRate, s.sixtyAsFifty, [&](int) { return bool(taken[i++]); });
     });
     setItems(ctl<QComboBox>(IDC_RATE), rateFill.texts, rateFill.selected, m_fills->rates.shown);
     std::vector<std::pair<int, int>> sizes;
     if (rateFill.selected >= 0) {
         int selected = rateFill.texts[rateFill.selected].toInt();
-        if (view->is50Hz() && selected == 50)
+        if (s.sixtyAsFifty && selected == 50)
             selected = 60;
-        std::vector<int> widths(kMaxListEntries), heights(kMaxListEntries);
-        int n = kMaxListEntries;
-        if (camera->GetSizes(selected, widths.data(), heights.data(), &n, &flag) == kCameraOk)
-            for (int i = 0; i < std::clamp(n, 0, kMaxListEntries); ++i)
-                sizes.emplace_back(widths[size_t(i)], heights[size_t(i)]);
+        for (const QSize& size : recorder.sizeList(selected))
+            sizes.emplace_back(size.width(), size.height());
     }
-    const QSize size = view->orientedImageSize();
+    const QSize size(s.imageWidth, s.imageHeight);
     const ComboFill& sizeFill = m_fills->sizes.get({sizes, size.width(), size.height()},
                                                    [&] { return FillSizeList(sizes, size.width(), size.height()); });
     setItems(ctl<QComboBox>(IDC_SIZE), sizeFill.texts, sizeFill.selected, m_fills->sizes.shown);
 }
 
-void CRecordPanel::showRecordTimes(CCameraView* view)
+void CRecordPanel::showRecordTimes(CCameraRecorder& recorder)
 {
-    CCameraAbstract* camera = view->camera();
-    setText(ctl<QLineEdit>(IDC_EXPOSURE), QString::number(int64_t(view->shutterNs() * 0.001)));
-    int memory = 0;
-    camera->GetMemoryFrameCount(&memory);
-    view->setMemoryFrames(memory);
-    const int frames = view->recordLength();
-    setText(ctl<QLineEdit>(IDC_FRAMES), view->capabilities().triggerPosition
-                                            ? QStringLiteral("%1/%2").arg(frames).arg(memory)
-                                            : QString::number(memory));
+    CameraSettings& s = recorder.settings();
+    setText(ctl<QLineEdit>(IDC_EXPOSURE), QString::number(int64_t(s.shutter * 0.001)));
+    const int memory = recorder.ReadMemoryFrames();
+    const int frames = s.recordLength;
+    setText(ctl<QLineEdit>(IDC_FRAMES), s.caps.triggerPosition ? QStringLiteral("%1/%2").arg(frames).arg(memory)
+                                                                : QString::number(memory));
     int shownFrames = frames;
-    if (view->burstMode()) {
-        int edge = 0, percent = 0, burst = 0;
-        camera->GetTriggerPosition(&edge, &percent, &burst);
-        shownFrames = burst;
-    }
-    setText(ctl<QLineEdit>(IDC_RECORD_TIME), QString::asprintf("%6.3f", RecordSeconds(shownFrames, view->recordRate())));
-    if (view->usesDataBox()) {
-        const int k = view->samplesPerFrame();
+    if (s.burstMode)
+        shownFrames = recorder.CurrentBurst(false).current;
+    setText(ctl<QLineEdit>(IDC_RECORD_TIME), QString::asprintf("%6.3f", RecordSeconds(shownFrames, s.recordRate)));
+    if (s.dataOwner) {
+        const int k = s.samplesPerFrame;
         ctl<QLineEdit>(IDC_SAMPLES)->setText(QString::number(k));
-        ctl<QLineEdit>(IDC_SAMPLE_RATE)->setText(QString::number(int64_t(view->recordRate()) * k));
+        ctl<QLineEdit>(IDC_SAMPLE_RATE)->setText(QString::number(int64_t(s.recordRate) * k));
         ctl<QLineEdit>(IDC_MAX_SAMPLES)->setText(QString::number(int64_t(frames) * k));
     }
-    const int kind =
-        TriggerListKind(view->usesDataBox(), view->usesTimeSyncCard(), countCameras(), view->burstMode(), view->levelMode());
-    const TriggerList& list = m_fills->triggers.get({kind, view->cameraType(), view->triggerEdge()}, [&] {
-        return FillTriggerTypeList(kind, view->cameraType(), view->triggerEdge());
+    const int kind = TriggerListKind(s.dataOwner, s.timeSync, countCameras(), s.burstMode, s.levelMode);
+    const TriggerList& list = m_fills->triggers.get({kind, s.cameraType, s.triggerEdge}, [&] {
+        return FillTriggerTypeList(kind, s.cameraType, s.triggerEdge);
     });
-    view->setTriggerEdge(list.edge);
+    s.triggerEdge = list.edge;
     setItems(ctl<QComboBox>(IDC_TRIGGER_TYPE), list.texts, list.selected, m_fills->triggers.shown);
-    showTriggerPosition(view);
+    showTriggerPosition(recorder);
 }
 
-void CRecordPanel::showTriggerPosition(CCameraView* view)
+void CRecordPanel::showTriggerPosition(const CCameraRecorder& recorder)
 {
-    const int edge = view->triggerEdge();
-    const bool onTrigger = !view->burstMode() && edge != 4 && edge != 5;
-    const int percent = onTrigger ? view->triggerPosition() : 0;
+    const CameraSettings& s = recorder.settings();
+    const int edge = s.triggerEdge;
+    const bool onTrigger = !s.burstMode && edge != 4 && edge != 5;
+    const int percent = onTrigger ? s.triggerPercent : 0;
     const bool filling = std::exchange(m_filling, true);
     if (auto* slide = ctl<QSlider>(IDC_SLIDE))
         slide->setValue(percent);
     m_filling = filling;
     setText(ctl<QLineEdit>(IDC_PERCENT), QString::number(percent));
     const int shown = ctl<QSlider>(IDC_SLIDE) ? ctl<QSlider>(IDC_SLIDE)->value() : percent;
-    const int frames = view->recordLength();
+    const int frames = s.recordLength;
     const TriggerSplit split =
-        ShowTriggerPosition(RecordSeconds(frames, view->recordRate()), frames, shown, view->cameraType(), view->levelMode());
+        ShowTriggerPosition(RecordSeconds(frames, s.recordRate), frames, shown, s.cameraType, s.levelMode);
     setText(ctl<QLineEdit>(IDC_PRE_TIME), split.preTime);
     setText(ctl<QLineEdit>(IDC_POST_TIME), split.postTime);
     setText(ctl<QLineEdit>(IDC_PRE_FRAMES), split.preFrames);
@@ -780,46 +770,46 @@ void CRecordPanel::setTriggerPercent(int percent)
 
 void CRecordPanel::OnSelchangeRate()
 {
-    CCameraView* view = GetActiveCameraView();
+    CCameraRecorder* active = activeRecorder();
     auto* combo = ctl<QComboBox>(IDC_RATE);
-    if (!view || !combo)
+    if (!active || !combo)
         return;
+    const CameraSettings& s = active->settings();
     if (ConfirmDiscardPlayback() == 0) {
-        reselectRate(view->recordRate());
+        reselectRate(s.recordRate);
         return;
     }
     bool ok = false;
     const int rate = combo->currentText().toInt(&ok);
     if (!ok || rate <= 0)
         return;
-    const int oldRate = view->recordRate();
-    const std::vector<CCameraView*> cameras = chainCameras();
+    const int oldRate = s.recordRate;
+    const std::vector<CCameraRecorder*> recorders = chainRecorders();
     bool refused = false;
-    for (CCameraView* camera : cameras)
-        refused = camera->SetRecordRate(rate) != rate || refused;
+    for (CCameraRecorder* recorder : recorders)
+        refused = recorder->SetRecordRate(rate) != rate || refused;
     if (refused)
-        for (CCameraView* camera : cameras)
-            camera->SetRecordRate(60);
-    for (CCameraView* camera : cameras) {
+        for (CCameraRecorder* recorder : recorders)
+            recorder->SetRecordRate(60);
+    for (CCameraRecorder* recorder : recorders) {
         // Each keeps its shutter as the same fraction of the frame time, 1/1 to 1/20.
-        const double frameShare = double(camera->shutterNs()) * oldRate;
+        const CameraSettings& own = recorder->settings();
+        const double frameShare = double(own.shutter) * oldRate;
         const int k = frameShare > 0 ? int(std::clamp(std::trunc(1e9 / frameShare), 1.0, 20.0)) : 1;
-        int shutter = camera->shutterNs();
-        if (!camera->customShutter()) {
-            const int newRate = CameraRate(*camera);
+        int shutter = own.shutter;
+        if (!own.customShutter) {
+            const int newRate = CameraRate(own);
             shutter = newRate > 0 ? int(1e9 / (double(newRate) * k)) : shutter;
         }
-        if (CCameraAbstract* c = camera->camera(); c && c->SetShutter(shutter) == kCameraFailed)
-            c->GetShutter(&shutter);
-        camera->setShutterNs(shutter);
+        recorder->SetShutter(shutter);
     }
     RefreshCameraSettings();
     refitAll();
     // The Scopira camera slaves to the data's clock at 8000 fps only in its smallest picture.
-    if (view->cameraType() == 1 && view->recordRate() == 8000 && view->usesDataBox()) {
-        view->SetImageSize(160, 30);
+    if (s.cameraType == 1 && s.recordRate == 8000 && s.dataOwner) {
+        active->SetImageSize(160, 30);
         RefreshCameraSettings();
-        view->FitWindowToImage(false);
+        emit active->settingsChanged();
         message(QStringLiteral("This camera doesn't support Slave Mode at 8000 FPS for the selected resolution. \nSlave "
                                "Mode is required for Tavro. Your frame resolution has been adjusted."),
                 QStringLiteral("Error"), false);
@@ -828,29 +818,30 @@ void CRecordPanel::OnSelchangeRate()
 
 void CRecordPanel::OnSelchangeResolution()
 {
-    CCameraView* view = GetActiveCameraView();
+    CCameraRecorder* recorder = activeRecorder();
     auto* combo = ctl<QComboBox>(IDC_SIZE);
-    if (!view || !combo)
+    if (!recorder || !combo)
         return;
     if (ConfirmDiscardPlayback() == 0) {
         RefreshCameraSettings();
         return;
     }
     if (const auto size = ParseSize(combo->currentText()))
-        view->SetImageSize(size->first, size->second);
+        recorder->SetImageSize(size->first, size->second);
     RefreshCameraSettings();
-    view->FitWindowToImage(false);
+    emit recorder->settingsChanged();
 }
 
 void CRecordPanel::OnSelchangeShutter()
 {
-    CCameraView* view = GetActiveCameraView();
+    CCameraRecorder* recorder = activeRecorder();
     auto* combo = ctl<QComboBox>(IDC_SHUTTER);
     auto* exposure = ctl<QLineEdit>(IDC_EXPOSURE);
-    if (!view || !combo || !exposure)
+    if (!recorder || !combo || !exposure)
         return;
+    CameraSettings& s = recorder->settings();
     if (ConfirmDiscardPlayback() == 0) {
-        const int shutter = view->shutterNs();
+        const int shutter = s.shutter;
         const int index = shutter > 0 ? combo->findText(QStringLiteral("1/%1").arg(1000000000 / shutter)) : -1;
         combo->setCurrentIndex(std::max(index, 0));
         return;
@@ -859,32 +850,26 @@ void CRecordPanel::OnSelchangeShutter()
     if (text == QLatin1String("Custom")) {
         exposure->setReadOnly(false);
         exposure->setText(QString::number(int64_t(exposure->text().toDouble())));
-        view->setCustomShutter(true);
+        s.customShutter = true;
     } else {
         bool ok = false;
         const int n = text.mid(2).toInt(&ok);
         if (!ok || n <= 0)
             return;
         exposure->setReadOnly(true);
-        int shutter = 1000000000 / n;
-        view->setShutterNs(shutter);
-        if (CCameraAbstract* c = view->camera()) {
-            c->SetShutter(shutter);
-            c->GetShutter(&shutter);
-        }
-        view->setShutterNs(shutter);
-        view->setCustomShutter(false);
+        recorder->TakeShutter(1000000000 / n);
+        s.customShutter = false;
     }
     RefreshCameraSettings();
-    view->FitWindowToImage(false);
+    emit recorder->settingsChanged();
 }
 
 void CRecordPanel::OnKillfocusExposure()
 {
-    CCameraView* view = GetActiveCameraView();
+    CCameraRecorder* recorder = activeRecorder();
     auto* combo = ctl<QComboBox>(IDC_SHUTTER);
     auto* exposure = ctl<QLineEdit>(IDC_EXPOSURE);
-    if (!view || !combo || !exposure || combo->currentText() != QLatin1String("Custom"))
+    if (!recorder || !combo || !exposure || combo->currentText() != QLatin1String("Custom"))
         return;
     if (ConfirmDiscardPlayback() == 0)
         return;
@@ -892,40 +877,37 @@ void CRecordPanel::OnKillfocusExposure()
     const qint64 us = exposure->text().toLongLong(&ok);
     if (!ok || us <= 0 || us > std::numeric_limits<int>::max() / 1000)
         return;
-    int shutter = int(us * 1000);
-    if (CCameraAbstract* c = view->camera(); c && c->SetShutter(shutter) == kCameraFailed) {
-        c->GetShutter(&shutter);
+    const int asked = int(us * 1000);
+    if (const int shutter = recorder->SetShutter(asked); shutter != asked)
         exposure->setText(QString::number(int64_t(shutter * 0.001)));
-    }
-    view->setShutterNs(shutter);
     RefreshCameraSettings();
-    view->FitWindowToImage(false);
+    emit recorder->settingsChanged();
 }
 
 void CRecordPanel::OnSelchangeTriggerType()
 {
-    CCameraView* view = GetActiveCameraView();
     auto* combo = ctl<QComboBox>(IDC_TRIGGER_TYPE);
-    if (!view || !combo)
+    if (!activeRecorder() || !combo)
         return;
     if (const auto edge = EdgeOfTriggerLabel(combo->currentText()))
-        for (CCameraView* camera : chainCameras()) {
-            camera->setTriggerEdge(*edge);
-            camera->sendTriggerPosition(*edge, camera->triggerPosition(), -1);
+        for (CCameraRecorder* recorder : chainRecorders()) {
+            recorder->settings().triggerEdge = *edge;
+            recorder->sendTriggerPosition(*edge, recorder->settings().triggerPercent, -1);
         }
     RefreshCameraSettings();
 }
 
 void CRecordPanel::OnTriggerSlideChanged(int value)
 {
-    CCameraView* view = GetActiveCameraView();
-    const int step = view && (view->cameraType() == 0 || view->cameraType() == 1) ? 10 : 1;
+    const CCameraRecorder* recorder = activeRecorder();
+    const int type = recorder ? recorder->settings().cameraType : -1;
+    const int step = type == 0 || type == 1 ? 10 : 1;
     applyTriggerPercent(std::clamp((value + step / 2) / step * step, 0, 100));
 }
 
 void CRecordPanel::applyTriggerPercent(int p)
 {
-    CCameraView* view = GetActiveCameraView();
+    CCameraRecorder* recorder = activeRecorder();
     if (auto* slide = ctl<QSlider>(IDC_SLIDE); slide && slide->value() != p) {
         const bool filling = std::exchange(m_filling, true);
         slide->setValue(p);
@@ -933,16 +915,17 @@ void CRecordPanel::applyTriggerPercent(int p)
     }
     if (auto* e = ctl<QLineEdit>(IDC_PERCENT))
         e->setText(QString::number(p));
-    if (!view || view->burstMode())
+    if (!recorder || recorder->settings().burstMode)
         return;
-    view->setTriggerPosition(p);
+    CameraSettings& s = recorder->settings();
+    s.triggerPercent = p;
     // A camera further down the chain goes no lower than its predecessor allows: it is armed with
     // the position the chain left it, the one shown.
     m_session.chain().UpdateChainTriggerDelays();
-    view->sendTriggerPosition(view->triggerEdge(), view->triggerPosition(), -1);
-    if (!view->isRecording())
+    recorder->sendTriggerPosition(s.triggerEdge, s.triggerPercent, -1);
+    if (!recorder->isRecording())
         handSettingsToAcquisition();
-    showTriggerPosition(view);
+    showTriggerPosition(*recorder);
 }
 
 void CRecordPanel::handSettingsToAcquisition()
@@ -972,16 +955,17 @@ void CRecordPanel::OnKillfocusTriggerPercent()
 
 void CRecordPanel::OnMaxFrames()
 {
-    CCameraView* view = GetActiveCameraView();
-    if (!view || !view->camera() || ConfirmDiscardPlayback() == 0)
+    CCameraRecorder* recorder = activeRecorder();
+    if (!recorder || !recorder->device() || ConfirmDiscardPlayback() == 0)
         return;
-    CCameraAbstract* camera = view->camera();
     auto error = [this](const char* text) { message(QString::fromLatin1(text), QString(), false); };
-    int memory = 0, current = 0;
-    if (camera->GetMemoryFrameCount(&memory) == kCameraFailed)
+    const std::optional<int> total = recorder->memoryFrameCount();
+    if (!total)
         return error("Error requesting total frames from camera.");
-    if (camera->GetMaxFrameCount(&current) == kCameraFailed)
+    const std::optional<int> maximum = recorder->maxFrameCountIfSaid();
+    if (!maximum)
         return error("Error requesting maximum frames setting from camera.");
+    const int memory = *total, current = *maximum;
     if (memory <= 0)
         return message(QStringLiteral("Camera memory is full.  You must clear at least one buffer in order to set a "
                                       "valid record duration."),
@@ -994,7 +978,7 @@ void CRecordPanel::OnMaxFrames()
     const int frames = std::max(*chosen, 3);
     if (frames == current)
         return;
-    if (camera->SetMaxFrames(frames) == kCameraFailed)
+    if (!recorder->SetMaxFrames(frames))
         return error("Error setting maximum frames for camera.");
     RefreshCameraSettings();
 }
@@ -1003,17 +987,10 @@ void CRecordPanel::OnMaxFrames()
 
 void CRecordPanel::OnLive()
 {
-    if (!master() || ConfirmDiscardPlayback() == 0)
+    if (!masterRecorder() || ConfirmDiscardPlayback() == 0)
         return;
-    for (CCameraView* view : chainCameras()) {
-        const int type = view->cameraType();
-        if (view->camera() && type != 1 && type != 6)
-            view->camera()->SetSlaveMode(false);
-        if (QMdiSubWindow* sub = view->parentFrame() ? view->parentFrame()->subWindow() : nullptr)
-            sub->showNormal();
-        view->FitWindowToImage(true);
-        view->UpdateTitle();
-    }
+    for (CCameraRecorder* recorder : chainRecorders())
+        recorder->GoLive();
     UpdateControls();
 }
 

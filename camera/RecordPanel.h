@@ -1,7 +1,7 @@
 #pragma once
-// The "Record" page of the control panel: the video and trigger settings of the active camera
-// window, applied to every camera of the chain, and the buttons Live, Record, Trigger Stop and
-// Stop. It is a client of the recording session: the cameras of the chain are the session's, and
+// The "Record" page of the control panel: the video and trigger settings of the active camera,
+// applied to every camera of the chain through their recorders, and the buttons Live, Record,
+// Trigger Stop and Stop. Each camera's window refits itself to what its recorder holds. It is a client of the recording session: the cameras of the chain are the session's, and
 // the session runs Record, Trigger Stop and Stop over them, with the analog acquisition and the
 // timing card; the page's buttons ask it and show what it answers.
 #include "core/PanelDlg.h"
@@ -15,10 +15,15 @@
 #include <unordered_map>
 #include <vector>
 
+class CCameraRecorder;
 class CCameraView;
 class CRecordingSession;
+struct CameraSettings;
 struct RecordingNotice;
 class FrameLink;
+namespace fw {
+class View;
+}
 
 class CRecordPanel : public CPanelDlg, public RecordPageLink {
     Q_OBJECT
@@ -68,10 +73,13 @@ public:
     ~CRecordPanel() override;
 
     void RefreshPage() override;
-    // Enables and shows the controls from the state of the active camera window.
+    // Enables and shows the controls from the state of the active camera.
     void UpdateControls();
-    // Refills every setting control from the active camera window.
+    // Refills every setting control from the active camera.
     void RefreshCameraSettings();
+    // The active camera: the active camera window's, or the one a video of its memory shows.
+    CCameraRecorder* activeRecorder() const;
+    // The window of the active camera, for its own commands (dialogs, buffer menu, last frame).
     CCameraView* GetActiveCameraView() const;
 
     // ---- Buttons ----
@@ -117,8 +125,8 @@ public:
     int ConfirmDiscardPlayback() override;
     void ReinitDaqControls() override;
 
-    // The camera windows of the chain, by position (missing positions left out).
-    std::vector<CCameraView*> chainCameras() const;
+    // The cameras of the chain, by position (missing positions left out).
+    std::vector<CCameraRecorder*> chainRecorders() const;
     int countCameras() const;
 
 protected:
@@ -133,16 +141,18 @@ private:
     void handSettingsToAcquisition();
     template <class T = QWidget>
     T* ctl(int id) const;
-    CCameraView* master() const;
-    void fillShutterList(CCameraView* view, int rate);
-    void fillRateAndSizeLists(CCameraView* view);
-    void fillSamplesList(CCameraView* view);
+    fw::View* activeView() const;
+    CCameraRecorder* masterRecorder() const;
+    void fillShutterList(CCameraRecorder& recorder, int rate);
+    void fillRateAndSizeLists(CCameraRecorder& recorder);
+    void fillSamplesList(const CCameraRecorder& recorder);
     // Samples a second one channel can take, and what that allows per frame of a camera.
     int maxSampleRate() const;
-    int maxSamplesPerFrame(const CCameraView& view) const;
-    void showRecordTimes(CCameraView* view);
-    void showTriggerPosition(CCameraView* view);
+    int maxSamplesPerFrame(const CameraSettings& settings) const;
+    void showRecordTimes(CCameraRecorder& recorder);
+    void showTriggerPosition(const CCameraRecorder& recorder);
     void reselectRate(int rate);
+    // Every camera of the chain: its window fits to its settings again.
     void refitAll();
     void message(const QString& text, const QString& title, bool exclamation);
     // Asks the session's question; true on yes.
@@ -150,7 +160,8 @@ private:
 
     FrameLink* m_frame;
     CRecordingSession& m_session;
-    CCameraView* m_shownView = nullptr;
+    // The camera last shown; compared only, never reached.
+    const CCameraRecorder* m_shownRecorder = nullptr;
     bool m_filling = false;
     std::vector<int> m_shutterExposures;  // per "1/..." entry of the shutter list
     // The rate, maximum sample rate and timing-card flag the samples list was filled for; -1 while

@@ -1,5 +1,6 @@
 #include "shell/ChildWalk.h"
 
+#include "camera/CameraOfView.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/MainFrame.h"
@@ -51,7 +52,7 @@ PlaybackViewLink* CChildWalk::videoView(const fw::ChildFrame* frame)
 
 CameraViewLink* CChildWalk::cameraView(const fw::ChildFrame* frame)
 {
-    return frame ? dynamic_cast<CameraViewLink*>(frame->activeView()) : nullptr;
+    return frame ? CameraOfView(frame->activeView()) : nullptr;
 }
 
 QList<PlaybackViewLink*> CChildWalk::videoViews(bool syncedOnly) const

@@ -2,6 +2,7 @@
 // windows, the pixel read-out, a few operations on the active video and the tools it starts.
 #include "shell/MainFrm.h"
 
+#include "camera/CameraOfView.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/DocManager.h"
 #include "platform/framework/Document.h"
@@ -51,7 +52,7 @@ PlaybackViewLink* videoOf(fw::ChildFrame* frame)
 
 CameraViewLink* cameraOf(fw::ChildFrame* frame)
 {
-    return frame ? dynamic_cast<CameraViewLink*>(frame->activeView()) : nullptr;
+    return frame ? CameraOfView(frame->activeView()) : nullptr;
 }
 
 // The child window showing the camera at a chain position; the first one in z-order.

@@ -9,6 +9,7 @@
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "camera/CameraChain.h"
+#include "camera/CameraOfView.h"
 #include "core/PlaybackLinks.h"
 #include "platform/framework/View.h"
 
@@ -40,8 +41,8 @@ public:
     explicit FrameDaqOwner(CMainFrame& frame) : m_frame(frame) {}
     void samplesPerFrameChosen(int samples) override
     {
-        if (auto* view = dynamic_cast<CameraViewLink*>(m_frame.activeView()))
-            view->setSamplesPerFrame(samples);
+        if (CameraViewLink* camera = CameraOfView(m_frame.activeView()))
+            camera->setSamplesPerFrame(samples);
         m_frame.cameraSettingsChanged();
     }
     bool camerasOpen() const override { return m_frame.CountCameraViews() > 0; }

@@ -270,6 +270,35 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     EXPECT_TRUE(ctl(CRecordPanel::IDC_RECORD)->isEnabled());
 }
 
+// "Custom" lets the exposure be typed: the camera takes it as it can, and the field shows what it
+// took.
+TEST_F(StartedRecordTest, ACustomExposureTypedOnThePageReachesTheCameraAsItTookIt)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    settle();
+    const int custom = entries(CRecordPanel::IDC_SHUTTER).indexOf(QStringLiteral("Custom"));
+    ASSERT_GE(custom, 0);
+    choose(CRecordPanel::IDC_SHUTTER, custom);
+    auto* exposure = ctl<QLineEdit>(CRecordPanel::IDC_EXPOSURE);
+    EXPECT_FALSE(exposure->isReadOnly());
+    const struct {
+        const char* typed;
+        int shownUs;  // the emulated camera exposes in steps of 2 us
+    } cases[] = {{"4000", 4000}, {"3001", 3000}};
+    for (const auto& c : cases) {
+        exposure->setText(QLatin1String(c.typed));
+        emit exposure->editingFinished();
+        settle();
+        EXPECT_EQ(board->shutterNs(), c.shownUs * 1000) << c.typed;
+        EXPECT_EQ(exposure->text().toInt(), c.shownUs) << c.typed;
+        int ns = 0;
+        ASSERT_EQ(board->recorder()->device()->GetShutter(&ns), 0);
+        EXPECT_EQ(ns, c.shownUs * 1000) << c.typed;
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
 // A camera that joins the chain takes the master's trigger edge, and so does every camera of the
 // chain each time the page settles the settings. The trigger signal chosen in any camera window
 // goes to every camera of the chain.
