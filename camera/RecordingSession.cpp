@@ -39,21 +39,21 @@ CRecordingSession::CRecordingSession(FrameLink& frame, RecordingAcquisition& acq
 
 CRecordingSession::~CRecordingSession() = default;
 
-CCameraRecorder* CRecordingSession::JoinChain(RecordingCamera& camera, CameraRecorderHost* host, Clock* clock)
+CCameraRecorder* CRecordingSession::JoinChain(RecordingCamera& camera, Clock* clock)
 {
     auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&camera](const Member& m) { return m.camera == &camera; });
     if (it == m_cameras.end())
         it = m_cameras.insert(m_cameras.end(), Member{&camera, nullptr});
-    if (host && clock && !it->recorder)
-        it->recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), *host, *clock);
+    if (clock && !it->recorder)
+        it->recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), *clock);
     return it->recorder.get();
 }
 
 CRecordingSession::CameraOpened CRecordingSession::OpenCamera(const CameraOpening& opening, CCameraRig& rig,
-                                                              RecordingCamera& camera, CameraRecorderHost& host)
+                                                              RecordingCamera& camera)
 {
     CameraOpened opened;
-    opened.recorder = JoinChain(camera, &host, &rig.clock());
+    opened.recorder = JoinChain(camera, &rig.clock());
     if (opened.recorder)
         opened.failure = opened.recorder->Open(opening, rig);
     return opened;

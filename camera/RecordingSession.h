@@ -70,9 +70,9 @@ public:
 
     // ---- The cameras of the chain ----
     // A camera takes its place in the chain by its chain position, and leaves it as it goes. A
-    // camera with a window to record for gets its recorder, which the session keeps until the
-    // camera leaves; its device goes with it. Its recordings' times are read from the clock given.
-    CCameraRecorder* JoinChain(RecordingCamera& camera, CameraRecorderHost* host = nullptr, Clock* clock = nullptr);
+    // camera given a clock (its recordings' times are read from it) gets its recorder, which the
+    // session keeps until the camera leaves; its device goes with it.
+    CCameraRecorder* JoinChain(RecordingCamera& camera, Clock* clock = nullptr);
     void LeaveChain(RecordingCamera& camera);
     // A camera with a window opens: it joins the chain, and its recorder makes the camera through
     // the rig and sets it up. failure: it did not open, and what the user is told (empty: the
@@ -81,8 +81,7 @@ public:
         CCameraRecorder* recorder = nullptr;
         std::optional<QString> failure;
     };
-    CameraOpened OpenCamera(const CameraOpening& opening, CCameraRig& rig, RecordingCamera& camera,
-                            CameraRecorderHost& host);
+    CameraOpened OpenCamera(const CameraOpening& opening, CCameraRig& rig, RecordingCamera& camera);
     // The chain's rules on the camera that opened at a position, in order: cameras of different
     // types no longer take their settings all at once (the notice returned, for the window to
     // show before the rest), then the chain's rate, the stand-alone data, the trigger delays and
@@ -110,7 +109,7 @@ public:
     // The automatic-download cycle.
     CAutoDownloadCycle& autoDownloadCycle() { return *m_cycle; }
     // The master's automatic download is armed: a recording ends unattended, nobody is asked.
-    bool autoDownloadArmed() const;
+    bool autoDownloadArmed() const override;
 
     // ---- Record, Trigger Stop and Stop over the chain ----
     struct RecordStart {
