@@ -16,8 +16,8 @@ constexpr int kTrackingMountBaud = 38400;
 
 } // namespace
 
-CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host, Clock& clock)
-    : m_frame(frame), m_chain(chain), m_host(host), m_clock(clock)
+CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Clock& clock)
+    : m_frame(frame), m_chain(chain), m_clock(clock)
 {
     using fw::PostedMessage;
     onMessage(cammsg::WM_CAMERA_STATUS, [](int64_t, int64_t, PostedMessage&) { return int64_t(1); });
@@ -36,6 +36,7 @@ CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Cam
         emit notAnswering();
         return int64_t(0);
     });
+    onMessage(cammsg::WM_CAMERA_RECORD_ENDED, [this](int64_t, int64_t, PostedMessage&) { return int64_t(OnRecordEnded()); });
     onMessage(cammsg::WM_CAMERA_OVERHEATED, [this](int64_t, int64_t, PostedMessage&) {
         m_frame.showOverheatNotice();
         return int64_t(0);
@@ -98,8 +99,11 @@ int CCameraRecorder::recordedBufferCount() const
 
 bool CCameraRecorder::StartRecording()
 {
-    if (!m_camera || !m_host.readyToRecord())
+    if (!m_camera)
         return false;
+    if (m_settings.caps.multiBuffer && !HasFreeMemory(QStringLiteral("record")))
+        return false;
+    emit aboutToArm();
     int frames = 0;
     // The length the camera records with, wherever it was set: the copy taken below is what
     // closing this recording's playback gives back to the camera.
@@ -111,7 +115,7 @@ bool CCameraRecorder::StartRecording()
     if (s.tracker && (!mount || mount->Connect(kTrackingMountBaud) != 1)) {
         if (mount)
             mount->StopCollection();
-        m_host.showNotice(QStringLiteral("Error: Tracking mount failed to start."));
+        emit notice(QStringLiteral("Error: Tracking mount failed to start."));
         return false;
     }
     if (!armAfterMount(s, frames)) {
@@ -155,15 +159,15 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
     m_replaceModeAtStart = s.replaceMode;
     m_recordLengthAtStart = s.recordLength;
     m_memoryFramesAtStart = s.memoryFrames;
-    m_host.playbacksAside(true);
+    emit playbacksAside(true);
 
     // The scans start before the camera arms, so that the first scan is its first frame's.
     if (sync) {
-        QString title = m_host.windowTitle() + QStringLiteral(" Live Data");
+        QString title = m_windowTitle.value_or(s.label) + QStringLiteral(" Live Data");
         if (!m_frame.recordOptions().liveDataOption)
             title += QStringLiteral(" [Graphing Disabled]");
         if (!sync->StartSyncAcquisition(title)) {
-            m_host.playbacksAside(false);
+            emit playbacksAside(false);
             return false;
         }
     }
@@ -174,14 +178,16 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
     if (m_camera->SetMode(kModeRecord, 0, 0, s.liveWhileRecording ? 1 : 0) != kCameraOk) {
         if (sync)
             sync->StopSyncAcquisition();
-        m_host.showNotice(QStringLiteral("%1 could not be armed for recording.").arg(s.label));
+        emit notice(QStringLiteral("%1 could not be armed for recording.").arg(s.label));
         if (s.live)
             m_camera->SetMode(kModeLive, 0, 0, 0);
-        m_host.playbacksAside(false);
+        emit playbacksAside(false);
         return false;
     }
     m_cameraLost = m_stopWhenBack = false;
-    m_host.recordingArmed(into);
+    m_lostSaid = false;
+    m_settings.live = false;
+    emit armed(into);
     m_recording = true;
     m_recovery = false;
     m_chain.setArmed(true);
@@ -208,7 +214,7 @@ void CCameraRecorder::StopRecording()
         return;
     // A camera that does not answer keeps its recording, and its playbacks stay aside; it is
     // stopped once it answers again.
-    if (!m_host.mayStop()) {
+    if (!CameraAnswers()) {
         m_stopWhenBack = true;
         return;
     }
@@ -216,7 +222,7 @@ void CCameraRecorder::StopRecording()
     if (!stopDevice(s)) {
         // It records on, and its recording is kept until a later stop goes through.
         m_stopWhenBack = true;
-        m_host.showNotice(QStringLiteral("Early Return, %1").arg(s.chainPosition));
+        emit notice(QStringLiteral("Early Return, %1").arg(s.chainPosition));
         return;
     }
     finishStop(s);
@@ -236,18 +242,55 @@ bool CCameraRecorder::stopDevice(const CameraSettings& s)
 
 void CCameraRecorder::finishStop(const CameraSettings& s)
 {
-    m_host.playbacksAside(false);
+    emit playbacksAside(false);
     m_recording = false;
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
     std::shared_ptr<RecordingResult> result = endResult();
     EndSyncAcquisition();
-    m_host.recordingEnded();
+    emit recordingEnded();
     m_chain.recordingResult(s.chainPosition, std::move(result));
     m_chain.chainStopped(s.chainPosition);
     m_chain.cameraFinished();
-    m_host.recordingEndReported();
+    // The warnings of a short recording come after the chain stopped.
+    m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
+}
+
+int CCameraRecorder::OnRecordEnded()
+{
+    // An unattended automatic download waits for nobody to answer a message.
+    if (m_chain.autoDownloadArmed())
+        return 0;
+    emit recordEndReported();
+    if (recordpage::IsTtlType(m_settings.cameraType) && m_camera)
+        m_camera->SetSlaveMode(false);
+    return 0;
+}
+
+QString CCameraRecorder::CameraLostText(const QString& label)
+{
+    return QStringLiteral("%1 does not answer.\nWhat it recorded stays in the camera's memory and is read out once "
+                          "the camera is connected again.")
+        .arg(label);
+}
+
+bool CCameraRecorder::deviceAnswers() const
+{
+    int mode = 0;
+    return m_camera && m_camera->GetMode(&mode) != kCameraFailed;
+}
+
+bool CCameraRecorder::CameraAnswers()
+{
+    if (deviceAnswers()) {
+        m_lostSaid = false;  // a camera that goes again is told of again
+        return true;
+    }
+    if (!std::exchange(m_lostSaid, true))
+        emit notice(RecordingNotice{CameraLostText(m_settings.label), QStringLiteral("Tavro"), true});
+    NoAnswer();
+    return false;
 }
 
 void CCameraRecorder::NoAnswer()
@@ -282,9 +325,9 @@ void CCameraRecorder::FinishPendingStop()
         return;
     StopRecording();
     if (m_recording)
-        m_host.showNotice(QStringLiteral("%1 could not be stopped: its recording stays in the camera's memory and was "
-                                         "not opened.")
-                              .arg(m_settings.label));
+        emit notice(QStringLiteral("%1 could not be stopped: its recording stays in the camera's memory and was "
+                                   "not opened.")
+                        .arg(m_settings.label));
     // Said once: the reset that follows drops it.
     m_stopWhenBack = false;
 }
@@ -294,7 +337,7 @@ void CCameraRecorder::ResetRecordState()
     FinishPendingStop();
     // Nothing records any more: its playbacks come back.
     if (m_recording)
-        m_host.playbacksAside(false);
+        emit playbacksAside(false);
     if (m_camera) {
         m_camera->StopRecord();
         m_camera->SetMode(kModeIdle, 0, 0, 0);
@@ -345,7 +388,7 @@ void CCameraRecorder::StopForRecovery()
 void CCameraRecorder::RecordAgainForRecovery()
 {
     // Its playback shows memory the new recording overwrites, so it goes first.
-    m_host.recordingAgainForRecovery();
+    emit overPlayback();
     // Without the data and the card's time: the camera after it ends the recording.
     m_settings.live = false;
     m_settings.dataOwner = false;

@@ -35,31 +35,6 @@ struct CameraOpening;
 class FrameLink;
 struct RecordingResult;
 
-// What a recording step has to tell the user; its client shows it through the prompt service.
-// A notice given as its text alone is titled with the program's name.
-// What a recording asks of its camera's window; the window implements it.
-class CameraRecorderHost {
-public:
-    virtual ~CameraRecorderHost() = default;
-    // The window's title: the live data of a recording the camera clocks are named after it.
-    virtual QString windowTitle() const = 0;
-    // Before arming: false (having said why) when nothing can be recorded now.
-    virtual bool readyToRecord() = 0;
-    // The window's playbacks step aside while it records (minimised, no input), or come back.
-    virtual void playbacksAside(bool aside) = 0;
-    // The camera armed into that buffer (-2: its only one).
-    virtual void recordingArmed(int intoBuffer) = 0;
-    // Before the camera is stopped: false when it does not answer (it is stopped once it does).
-    virtual bool mayStop() = 0;
-    // The recording is over for this camera; after the chain stopped with it.
-    virtual void recordingEnded() = 0;
-    virtual void recordingEndReported() = 0;
-    // The chain's recovery: its playback goes, as the camera records again over its memory.
-    virtual void recordingAgainForRecovery() = 0;
-    // What the user is told, the window shows it.
-    virtual void showNotice(const RecordingNotice& notice) = 0;
-};
-
 // The recording session's part of one camera's recording: its chain stops with it.
 class RecorderChainLink {
 public:
@@ -76,6 +51,8 @@ public:
     // A recording of the camera at that position that no save wrote out: held for the end, or
     // shown by a playback of its window.
     virtual bool holdsUnsavedRecording(int position) const = 0;
+    // The master's automatic download is armed: a recording ends unattended, nobody is asked.
+    virtual bool autoDownloadArmed() const = 0;
 };
 
 // The camera and its threads post to the recorder; what the window shows of that it hears as
@@ -84,7 +61,7 @@ class CCameraRecorder : public QObject, public RecordingCamera, public fw::Messa
     Q_OBJECT
 public:
     // clock: what a recording's times are taken from when it ends.
-    CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, CameraRecorderHost& host, Clock& clock);
+    CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Clock& clock);
     ~CCameraRecorder() override;
 
     // The device; none before it was made by Open, or when it could not be.
@@ -96,6 +73,9 @@ public:
     CameraSettings& settings() { return m_settings; }
     // The window's one road to the device: its live picture.
     LivePicture liveDisplay() const { return LivePicture(m_camera.get()); }
+    // The title its window shows it under: the live data of a recording it clocks are named after
+    // it (the camera's label until the window gives one).
+    void setWindowTitle(const QString& title) { m_windowTitle = title; }
 
     // ---- As a camera of the session's chain (CameraRecorderChain.cpp) ----
     int cameraId() const override { return m_settings.listIndex; }
@@ -210,7 +190,6 @@ public:
 
     bool isRecording() const override { return m_recording; }
     bool isTriggered() const override { return m_triggered; }
-    void setTriggered(bool on) { m_triggered = on; }
     bool manualStop() const { return m_manualStop; }
     void setManualStop(bool on) override { m_manualStop = on; }
     int framesRecorded() const override { return m_framesRecorded; }
@@ -225,9 +204,7 @@ public:
     long long lastScanCount() const { return m_lastScanCount; }
     // The memory settings as they were when it armed.
     bool replaceModeAtStart() const { return m_replaceModeAtStart; }
-    void clearReplaceModeAtStart() { m_replaceModeAtStart = false; }
     int recordLengthAtStart() const { return m_recordLengthAtStart; }
-    void setRecordLengthAtStart(int frames) { m_recordLengthAtStart = frames; }
     int memoryFramesAtStart() const { return m_memoryFramesAtStart; }
     // The automatic download's state; the cycle arms the master's.
     autodl::CycleState& autoDownload() { return m_autoDownload; }
@@ -260,6 +237,14 @@ public:
     int recordedBufferCount() const;
 
     // ---- A camera that stops answering ----
+    // The camera answers: its mode can be read.
+    bool deviceAnswers() const;
+    // The same; one that does not is said lost once (again only after it answered), and a
+    // recording it holds is kept.
+    bool CameraAnswers();
+    // A read of its memory went through: it answers.
+    void Answered() { m_lostSaid = false; }
+    static QString CameraLostText(const QString& label);
     // It did not answer: while it records, the recording is kept until it answers again.
     void NoAnswer();
     bool cameraLost() const { return m_cameraLost; }
@@ -371,6 +356,21 @@ signals:
     void liveAsked();
     // The picture took another size: the window goes back to its default zoom.
     void pictureResized();
+    // Each of the following comes at its step of the recording, at once and in this order.
+    // The camera arms next: the live picture is still there.
+    void aboutToArm();
+    // The playbacks of its window step aside while it records (minimised, no input), or come back.
+    void playbacksAside(bool aside);
+    // It armed into that buffer (-2: its only one); what read the memory it records over reads
+    // nothing more.
+    void armed(int intoBuffer);
+    // The recording is over for this camera; the chain stops with it next.
+    void recordingEnded();
+    // On a later turn, after the chain stopped: the recording's end for whoever watches it, unless
+    // the automatic download runs unattended.
+    void recordEndReported();
+    // The chain's recovery: it records again over the memory its playback shows.
+    void overPlayback();
 
 protected:
     void customEvent(QEvent* event) override;
@@ -383,6 +383,8 @@ private:
     QSize orientedSize(int width, int height) const;
     // StartRecording once the mount (where it records) collects; false when nothing armed.
     bool armAfterMount(const CameraSettings& s, int frames);
+    // The recording's end on the later turn: TTL cameras run on their own clock again.
+    int OnRecordEnded();
     // The device's half of a stop: out of record mode, into playback; false when it records on.
     bool stopDevice(const CameraSettings& s);
     // The rest of a stop the device took: what it recorded is delivered and the chain after it
@@ -407,8 +409,8 @@ private:
 
     FrameLink& m_frame;
     RecorderChainLink& m_chain;
-    CameraRecorderHost& m_host;
     Clock& m_clock;
+    std::optional<QString> m_windowTitle;
     std::unique_ptr<CCameraAbstract> m_camera;
     CameraSettings m_settings;
     // Set up once opened; a camera whose set-up failed takes no settings.
@@ -426,6 +428,8 @@ private:
     std::optional<int> m_armedPercent;
     long long m_lastScanCount = 0;
     bool m_cameraLost = false;
+    // The camera's loss was said; said again once it answered.
+    bool m_lostSaid = false;
     autodl::CycleState m_autoDownload;
     bool m_stopWhenBack = false;
     bool m_replaceModeAtStart = true;

@@ -39,7 +39,7 @@ std::shared_ptr<RecordingResult> CCameraRecorder::MakeRecordingResult()
 {
     const CameraSettings& s = m_settings;
     if (s.cameraType == 0) {
-        m_host.showNotice(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
+        emit notice(QStringLiteral("Error: Unknown camera type encountered when creating AVI."));
         return nullptr;
     }
     auto result = std::make_shared<RecordingResult>();
@@ -98,9 +98,9 @@ void CCameraRecorder::TransferSyncData(RecordingResult& result)
         m_lastScanCount = scans;
         return;
     }
-    m_host.showNotice({QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
-                                      "Live Data Graphing."),
-                       QStringLiteral("Warning: Data can not be acquired."), true});
+    emit notice({QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
+                                "Live Data Graphing."),
+                 QStringLiteral("Warning: Data can not be acquired."), true});
     // An unattended cycle would go on recording without data.
     if (m_frame.autoDownloadActive())
         m_frame.autoDownloadOptions().engaged = false;

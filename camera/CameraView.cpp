@@ -95,7 +95,7 @@ void CCameraView::onInitialUpdate()
         return;
     }
     // The recorder holds the camera and its settings from here on.
-    const CRecordingSession::CameraOpened opened = m_session.OpenCamera(opening, m_rig, *this, *this);
+    const CRecordingSession::CameraOpened opened = m_session.OpenCamera(opening, m_rig, *this);
     m_recorder = opened.recorder;
     if (m_recorder)
         watchRecorder();
@@ -196,6 +196,7 @@ void CCameraView::watchRecorder()
         fw::prompt().show(n.text, n.title, fw::Prompt::Buttons::Ok,
                           n.exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);
     }, Qt::DirectConnection);
+    watchRecording();
 }
 
 void CCameraView::applyDisplaySettings()

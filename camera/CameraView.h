@@ -48,8 +48,7 @@ class CCameraView : public fw::View,
                     public CameraWindowLink,
                     public fw::MessageTarget,
                     public ImageViewInfo,
-                    public CameraOpeningTarget,
-                    private CameraRecorderHost {
+                    public CameraOpeningTarget {
     Q_OBJECT
 public:
     // It joins the session's chain once it has its chain position and leaves it as it goes.
@@ -294,7 +293,7 @@ public:
     }
     // The camera stopped answering during a recording; it is kept until the camera answers again.
     bool cameraLost() const { return m_recorder && m_recorder->cameraLost(); }
-    static QString CameraLostText(const QString& label);
+    static QString CameraLostText(const QString& label) { return CCameraRecorder::CameraLostText(label); }
     // Opens (or brings forward) the playback of a recorded buffer (from 1); the text saying so.
     QString OpenBufferPlayback(int buffer);
 
@@ -327,19 +326,14 @@ protected:
 
 private:
     void setUpRecordingMessages();
-    int OnRecordEnded();
     // The window shows what its recorder hears from the camera.
     void watchRecorder();
-    // CameraRecorderHost
-    QString windowTitle() const override;
-    bool readyToRecord() override;
-    void playbacksAside(bool aside) override;
-    void recordingArmed(int intoBuffer) override;
-    bool mayStop() override;
-    void recordingEnded() override;
-    void recordingEndReported() override;
-    void recordingAgainForRecovery() override;
-    void showNotice(const RecordingNotice& notice) override;
+    // The recording's steps as the window shows them.
+    void watchRecording();
+    void playbacksAside(bool aside);
+    void armed(int intoBuffer);
+    // The warnings of a short recording.
+    void OnRecordEnded();
     // The playback of the recording just stopped, opened from what it ended in.
     fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) override;
     // Closes the playback of this camera's last recording before its memory is written again.
@@ -474,8 +468,6 @@ private:
     };
     std::vector<MemoryPlayback> m_playbacks;
     std::vector<uint8_t> m_memoryFrame;
-    // The lost camera's message is shown once until it answers again.
-    bool m_lostSaid = false;
     // The camera window is closing: its playbacks close without asking and free nothing.
     bool m_cameraClosing = false;
     // The user has agreed to lose the playbacks being closed: they close without asking again.

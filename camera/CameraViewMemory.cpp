@@ -130,7 +130,7 @@ int64_t CCameraPlaybackLink::readMemoryFrameEx(const MemoryFrameRequest& request
         m_view->memoryReadFailed();
         return -1;
     }
-    m_view->m_lostSaid = false;
+    m_view->m_recorder->Answered();
     return bytes;
 }
 
@@ -293,7 +293,7 @@ int64_t CCameraView::readMemoryFrameOfSize(int frame, void* destination, int64_t
         memoryReadFailed();
         return -1;
     }
-    m_lostSaid = false;
+    m_recorder->Answered();
     // The camera hands out a bitmap body as it does its live frames: oriented, bottom row first,
     // rows padded to 4 bytes. It goes on as it is; turning it over again would show the recording
     // upside down. A frame of 24-bit rows is a colour frame.
@@ -611,13 +611,6 @@ void CCameraView::OnClearLastBufferMessage(int buffer)
 
 // ---- a camera that stops answering ----
 
-QString CCameraView::CameraLostText(const QString& label)
-{
-    return QStringLiteral("%1 does not answer.\nWhat it recorded stays in the camera's memory and is read out once "
-                          "the camera is connected again.")
-        .arg(label);
-}
-
 bool CCameraView::Answers()
 {
     return m_recorder && m_recorder->Answers();
@@ -631,17 +624,5 @@ void CCameraView::memoryReadFailed()
 
 bool CCameraView::cameraAnswers()
 {
-    int mode = 0;
-    if (camera() && camera()->GetMode(&mode) != kCameraFailed) {
-        m_lostSaid = false;  // a camera that goes again is told of again
-        return true;
-    }
-    if (!m_lostSaid) {
-        m_lostSaid = true;
-        fw::prompt().show(CameraLostText(cfg().label), QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok,
-                          fw::Prompt::Icon::Warning);
-    }
-    if (m_recorder)
-        m_recorder->NoAnswer();
-    return false;
+    return m_recorder && m_recorder->CameraAnswers();
 }

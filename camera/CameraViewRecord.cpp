@@ -11,18 +11,8 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 
-namespace {
-
-bool IsTtlType(int type)
-{
-    return type == 3 || type == 4 || type == 5 || type == 8;
-}
-
-} // namespace
-
 void CCameraView::setUpRecordingMessages()
 {
-    onMessage(cammsg::WM_CAMERA_RECORD_ENDED, [this](int64_t, int64_t, fw::PostedMessage&) { return int64_t(OnRecordEnded()); });
     m_statusTimer.setInterval(700);
     QObject::connect(&m_statusTimer, &QTimer::timeout, this, [this] { OnTimer(kRecordStatusTimer); });
 }
@@ -38,19 +28,29 @@ bool CCameraView::StartRecording()
     return m_recorder && !m_creationFailed && m_recorder->StartRecording();
 }
 
-QString CCameraView::windowTitle() const
+void CCameraView::watchRecording()
 {
-    const fw::Document* doc = document();
-    return doc ? doc->title() : cfg().label;
-}
-
-bool CCameraView::readyToRecord()
-{
-    if (cfg().caps.multiBuffer && !m_recorder->HasFreeMemory(QStringLiteral("record")))
-        return false;
-    if (cfg().live)
-        SnapshotLiveImage();
-    return true;
+    // Direct, at the recorder's steps, in its order; the window as context cuts them as it goes.
+    if (fw::Document* doc = document()) {
+        m_recorder->setWindowTitle(doc->title());
+        connect(doc, &fw::Document::titleChanged, this, [this](const QString& title) {
+            if (m_recorder)
+                m_recorder->setWindowTitle(title);
+        }, Qt::DirectConnection);
+    }
+    connect(m_recorder, &CCameraRecorder::aboutToArm, this, [this] {
+        if (cfg().live)
+            SnapshotLiveImage();
+    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::playbacksAside, this, &CCameraView::playbacksAside, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::armed, this, &CCameraView::armed, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::recordingEnded, this, [this] {
+        endRecordingStatus();
+        update();
+    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::recordEndReported, this, &CCameraView::OnRecordEnded, Qt::DirectConnection);
+    // Its playback shows memory the recording goes over.
+    connect(m_recorder, &CCameraRecorder::overPlayback, this, &CCameraView::DiscardPlayback, Qt::DirectConnection);
 }
 
 void CCameraView::playbacksAside(bool aside)
@@ -64,39 +64,16 @@ void CCameraView::playbacksAside(bool aside)
         sub->showNormal();
 }
 
-void CCameraView::recordingArmed(int intoBuffer)
+void CCameraView::armed(int intoBuffer)
 {
     // Playbacks of what the camera records over read nothing more.
     detachPlaybacks(intoBuffer);
-    m_lostSaid = false;
-    cfg().live = false;
     m_statusTimer.start();
     m_titleBlink = false;
     update();
     if (QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr; sub && !sub->isMinimized())
         m_frameRect = sub->geometry();
 }
-
-bool CCameraView::mayStop()
-{
-    return cameraAnswers();
-}
-
-void CCameraView::recordingEnded()
-{
-    endRecordingStatus();
-    update();
-}
-
-void CCameraView::recordingEndReported() { m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED); }
-
-void CCameraView::showNotice(const RecordingNotice& notice)
-{
-    fw::prompt().show(notice.text, notice.title, fw::Prompt::Buttons::Ok,
-                      notice.exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);
-}
-
-void CCameraView::recordingAgainForRecovery() { DiscardPlayback(); }
 
 void CCameraView::OnTimer(int id)
 {
@@ -152,14 +129,8 @@ void CCameraView::StopRecording()
         m_recorder->StopRecording();
 }
 
-int CCameraView::OnRecordEnded()
+void CCameraView::OnRecordEnded()
 {
-    // A window that left the chain is closing: what it recorded went with its camera.
-    if (!m_recorder)
-        return 0;
-    // An unattended automatic download waits for nobody to answer a message.
-    if (m_session.autoDownloadArmed())
-        return 0;
     m_frame->selectPanelTab(1);
     if (framesRecorded() < 2) {
         if (!cfg().burstMode)
@@ -171,9 +142,6 @@ int CCameraView::OnRecordEnded()
                                              "stop."),
                               QStringLiteral("Warning"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
     }
-    if (IsTtlType(cfg().cameraType))
-        m_recorder->LeaveSlaveMode();
-    return 0;
 }
 
 void CCameraView::ResetRecordState()

@@ -46,11 +46,11 @@ void CRecordingSession::JoinChain(RecordingCamera& camera, CameraWindowLink& win
 }
 
 CRecordingSession::CameraOpened CRecordingSession::OpenCamera(const CameraOpening& opening, CCameraRig& rig,
-                                                              CameraWindowLink& window, CameraRecorderHost& host)
+                                                              CameraWindowLink& window)
 {
     auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&window](const Member& m) { return m.window == &window; });
     if (it == m_cameras.end()) {
-        auto recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), host, rig.clock());
+        auto recorder = std::make_unique<CCameraRecorder>(m_frame, static_cast<RecorderChainLink&>(*this), rig.clock());
         RecordingCamera* camera = recorder.get();
         it = m_cameras.insert(m_cameras.end(), Member{camera, std::move(recorder), &window});
     }

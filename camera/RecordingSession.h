@@ -82,8 +82,7 @@ public:
         CCameraRecorder* recorder = nullptr;
         std::optional<QString> failure;
     };
-    CameraOpened OpenCamera(const CameraOpening& opening, CCameraRig& rig, CameraWindowLink& window,
-                            CameraRecorderHost& host);
+    CameraOpened OpenCamera(const CameraOpening& opening, CCameraRig& rig, CameraWindowLink& window);
     // The chain's rules on the camera that opened at a position, in order: cameras of different
     // types no longer take their settings all at once (the notice returned, for the window to
     // show before the rest), then the chain's rate, the stand-alone data, the trigger delays and
@@ -114,7 +113,7 @@ public:
     // The automatic-download cycle.
     CAutoDownloadCycle& autoDownloadCycle() { return *m_cycle; }
     // The master's automatic download is armed: a recording ends unattended, nobody is asked.
-    bool autoDownloadArmed() const;
+    bool autoDownloadArmed() const override;
 
     // ---- Record, Trigger Stop and Stop over the chain ----
     struct RecordStart {

@@ -762,10 +762,10 @@ TEST_F(StartedRecordTest, TheEndOfARecordingWaitsForNobodyWhileAnAutomaticDownlo
     QTabBar* tabs = frame->controlPanel()->tabStrip();
     ASSERT_GE(tabs->count(), 2);
     tabs->setCurrentIndex(1);
-    // The camera's own end message, as its recording thread posts it.
+    // The end message its recorder posts itself once the chain stopped.
     const auto ended = [&] {
-        ASSERT_TRUE(fw::postMessage(board, cammsg::WM_CAMERA_RECORD_ENDED));
-        QApplication::sendPostedEvents(board);
+        ASSERT_TRUE(fw::postMessage(board->recorder(), cammsg::WM_CAMERA_RECORD_ENDED));
+        QApplication::sendPostedEvents(board->recorder());
     };
     board->recorder()->autoDownload().armed = true;
     ended();

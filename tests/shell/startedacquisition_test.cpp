@@ -500,6 +500,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
         ASSERT_EQ(master->samplesPerFrame(), perFrame);
         board->clearLog();
         rec.clear();
+        const QString shownAs = master->document()->title();
 
         page->OnRecord();
         ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
@@ -515,6 +516,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
         ASSERT_TRUE(live);
         EXPECT_TRUE(live->isVisible());
         EXPECT_TRUE(live->title().endsWith(QStringLiteral(" Live Data"))) << live->title().toStdString();
+        EXPECT_EQ(live->title(), shownAs + QStringLiteral(" Live Data")) << "named as its camera's window is";
 
         page->OnTriggerStop();
         auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
