@@ -64,11 +64,8 @@ void CCameraView::playbacksAside(bool aside)
         sub->showNormal();
 }
 
-void CCameraView::recordingArmed(int intoBuffer)
+void CCameraView::recordingArmed(int)
 {
-    // Playbacks of what the camera records over read nothing more.
-    detachPlaybacks(intoBuffer);
-    m_lostSaid = false;
     cfg().live = false;
     m_statusTimer.start();
     m_titleBlink = false;
@@ -79,7 +76,7 @@ void CCameraView::recordingArmed(int intoBuffer)
 
 bool CCameraView::mayStop()
 {
-    return cameraAnswers();
+    return m_recorder->CameraAnswers();
 }
 
 void CCameraView::recordingEnded()
@@ -102,7 +99,7 @@ void CCameraView::OnTimer(int id)
 {
     if (id != kRecordStatusTimer)
         return;
-    if (isRecording() && cameraAnswers() && m_recorder)
+    if (isRecording() && m_recorder->CameraAnswers())
         m_recorder->WatchLostCamera();
     if (!isRecording())
         return;
