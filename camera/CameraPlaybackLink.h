@@ -1,11 +1,11 @@
 #pragma once
 // The camera side of a playback from camera memory: one per playback window, handed shared to the
-// video that reads it. It holds the camera window weakly: once that window goes, or the memory
-// the playback showed is cleared or recorded over, the window cuts it off and every read fails
-// cleanly instead of showing other frames or reaching a window that is gone.
+// video that reads it. It reads through the camera's recorder, which cuts it off once the memory
+// the playback showed is cleared or recorded over, or the recorder itself goes: every read then
+// fails cleanly instead of showing other frames or reaching a camera that is gone.
 #include "core/CameraMemoryLink.h"
 
-class CCameraView;
+class CCameraRecorder;
 
 class CCameraPlaybackLink : public CameraMemoryLink {
 public:
@@ -16,12 +16,20 @@ public:
         int rate = 0;
         QSize size;       // as oriented
         bool colour = false;  // the camera hands 24-bit frames
+        // 2: a Veloxa recording, read, decoded and turned by the camera at the playback's asking; 1:
+        // the frames as the camera hands them.
+        int playbackType = 1;
     };
-    CCameraPlaybackLink(CCameraView* view, const Recording& recording) : m_view(view), m_recording(recording) {}
+    CCameraPlaybackLink(CCameraRecorder* recorder, const Recording& recording)
+        : m_recorder(recorder), m_recording(recording)
+    {
+    }
 
     // From now on the memory is out of reach: reads fail, and a close asks and frees nothing.
-    void detach() { m_view = nullptr; }
-    CCameraView* cameraView() const { return m_view; }
+    void detach() { m_recorder = nullptr; }
+    // The recorder it reads through; none once cut off.
+    CCameraRecorder* recorder() const { return m_recorder; }
+    const Recording& recording() const { return m_recording; }
     int buffer() const { return m_recording.buffer; }
 
     bool hasCamera() const override;
@@ -42,6 +50,6 @@ public:
     void playbackClosed() override;
 
 private:
-    CCameraView* m_view;
+    CCameraRecorder* m_recorder;
     Recording m_recording;
 };

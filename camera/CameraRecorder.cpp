@@ -33,7 +33,8 @@ CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Clo
     onMessage(cammsg::WM_CAMERA_TRIGGERED, [this](int64_t, int64_t, PostedMessage&) { return int64_t(OnCameraTriggered()); });
     onMessage(cammsg::WM_CAMERA_RECORDING_DONE, [this](int64_t, int64_t, PostedMessage&) { return int64_t(OnTriggerBufFull()); });
     onMessage(cammsg::WM_CAMERA_NOT_ANSWERING, [this](int64_t, int64_t, PostedMessage&) {
-        emit notAnswering();
+        m_lostPosted = false;
+        CameraAnswers();
         return int64_t(0);
     });
     onMessage(cammsg::WM_CAMERA_RECORD_ENDED, [this](int64_t, int64_t, PostedMessage&) { return int64_t(OnRecordEnded()); });
@@ -41,10 +42,12 @@ CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Clo
         m_frame.showOverheatNotice();
         return int64_t(0);
     });
+    setUpMemoryMessages();
 }
 
-// The camera's threads end here, before the sink they post to is cleared.
-CCameraRecorder::~CCameraRecorder() = default;
+// The camera's threads end here, before the sink they post to is cleared; the playbacks of its
+// memory read nothing from now on.
+CCameraRecorder::~CCameraRecorder() { DetachPlaybacks(); }
 
 void CCameraRecorder::customEvent(QEvent* event)
 {
@@ -185,6 +188,8 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
         return false;
     }
     m_cameraLost = m_stopWhenBack = false;
+    // Playbacks of what the camera records over read nothing more.
+    DetachPlaybacks(into);
     m_lostSaid = false;
     m_settings.live = false;
     emit armed(into);

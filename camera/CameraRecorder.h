@@ -6,6 +6,7 @@
 // picture and asks it to record.
 #include "camera/AutoDownload.h"
 #include "camera/CameraAbstract.h"
+#include "camera/CameraPlaybackLink.h"
 #include "camera/CameraSettings.h"
 #include "camera/LivePicture.h"
 #include "video/BasicLut.h"
@@ -17,6 +18,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QSize>
 #include <QString>
 
@@ -245,6 +247,9 @@ public:
     // A read of its memory went through: it answers.
     void Answered() { m_lostSaid = false; }
     static QString CameraLostText(const QString& label);
+    // A read of its memory failed, maybe inside a paint: nothing is said now, the user is told
+    // once on a later turn.
+    void memoryReadFailed();
     // It did not answer: while it records, the recording is kept until it answers again.
     void NoAnswer();
     bool cameraLost() const { return m_cameraLost; }
@@ -284,6 +289,45 @@ public:
     bool OnClearLastBufferMessage(int buffer);
     // The frame a dump of the last recording shows; none without a camera.
     std::optional<int> DumpFrame() const;
+    // The camera's count of recorded buffers becomes the setting.
+    void ReadRecordedBuffers();
+
+    // ---- Memory read by playbacks (CameraRecorderMemory.cpp) ----
+    // A link a playback reads a recording of the memory through: the buffer (-1: the last
+    // recording), its frames and its size as oriented; the rate is the one the recording ended in
+    // where it has ended in one. None when the camera cannot say how large its frames are. The
+    // link is cut off when that memory is recorded over or cleared, and when the recorder goes.
+    std::shared_ptr<CCameraPlaybackLink> OpenMemory(int buffer, int frames, QSize size,
+                                                    const RecordingResult* recording);
+    // The same for a recorded buffer (from 1), read as it was recorded: its own frame count and
+    // window; none when it holds no frames.
+    std::shared_ptr<CCameraPlaybackLink> OpenBufferMemory(int buffer);
+    // Frame `frame`, bottom-up with rows padded to 4 bytes, of the last recording as the camera
+    // is set now (buffer -1) or of that buffer: the bytes written, negative when the camera
+    // refused or destinationBytes cannot hold it.
+    int64_t ReadMemoryFrame(int frame, void* destination, int64_t destinationBytes, QSize size, int buffer = -1);
+    // A read the camera decodes and turns where it can (a Veloxa recording), else as above.
+    int64_t ReadMemoryFrameEx(const CCameraPlaybackLink::Recording& recording, const MemoryFrameRequest& request,
+                              void* destination, int64_t destinationBytes);
+    // Cuts off the links of buffer fromBuffer and later ones, and every one reading the last
+    // recording; -2: all.
+    void DetachPlaybacks(int fromBuffer = -2);
+    // Whether a closing playback lets the camera reuse its memory (asking first).
+    bool closeErasesMemory() const;
+    // The playback of that buffer closed: the buffer is cleared on a later turn, unless the camera
+    // is closing.
+    void playbackClosed(int buffer);
+    // The clears of closed playbacks still queued run now.
+    void RunPendingClears();
+    // The camera is closing: its playbacks close without asking and free nothing.
+    void setCameraClosing() { m_cameraClosing = true; }
+    // The user agreed to lose the playbacks being closed, while the answer lives: they close
+    // without asking again.
+    [[nodiscard]] QScopedValueRollback<bool> agreePlaybackLoss(bool agreed)
+    {
+        return QScopedValueRollback<bool>(m_playbackLossAgreed, agreed);
+    }
+    bool playbackLossAgreed() const { return m_playbackLossAgreed; }
 
     // ---- Colour ----
     // Each does nothing and answers 0 (IsColorDepthMode -1) unless this is a colour camera of a
@@ -336,8 +380,8 @@ signals:
     void livePicture(const QImage& picture);
     // The camera ended the recording on its own and is stopped next.
     void stoppingOnItsOwn();
-    // The camera said it no longer answers.
-    void notAnswering();
+    // A playback reading its memory closed.
+    void playbackGone();
     // Settings changed here, sent to the camera once the window refits to them.
     void settingsChanged();
     // What the chain allows this camera changed.
@@ -435,4 +479,19 @@ private:
     bool m_replaceModeAtStart = true;
     int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
     CBasicLutParams m_colourLut, m_monoLut;
+
+    // ---- Memory read by playbacks (CameraRecorderMemory.cpp) ----
+    void setUpMemoryMessages();
+    // A closed playback's buffer, cleared after a recording in replace mode unless another
+    // playback still reads it.
+    void clearClosedPlaybackBuffer(int buffer);
+    void OnQueuedClearMessage(int buffer);
+    std::vector<std::weak_ptr<CCameraPlaybackLink>> m_links;
+    std::vector<uint8_t> m_memoryFrame;
+    // Buffers whose playback closed and whose clear request is still queued.
+    std::vector<int> m_pendingClears;
+    bool m_cameraClosing = false;
+    bool m_playbackLossAgreed = false;
+    // A failed read's notice is posted once until the camera answers again.
+    bool m_lostPosted = false;
 };

@@ -30,16 +30,6 @@ CCameraView::CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRi
     setAttribute(Qt::WA_OpaquePaintEvent);
     setUpRecordingMessages();
     registerMenuCommands();
-    // What the window posts itself; the camera posts to its recorder.
-    onMessage(cammsg::WM_CAMERA_NOT_ANSWERING, [this](int64_t, int64_t, fw::PostedMessage&) {
-        m_lostPosted = false;
-        cameraAnswers();
-        return int64_t(0);
-    });
-    onMessage(cammsg::WM_CAMERA_CLEAR_LAST_BUFFER, [this](int64_t buffer, int64_t, fw::PostedMessage&) {
-        OnQueuedClearMessage(int(buffer));
-        return int64_t(0);
-    });
 }
 
 CCameraView::~CCameraView()
@@ -163,10 +153,8 @@ void CCameraView::watchRecorder()
             for (MemoryPlayback& p : m_playbacks)
                 p.forgotten = true;
     }, Qt::DirectConnection);
-    connect(m_recorder, &CCameraRecorder::notAnswering, this, [this] {
-        m_lostPosted = false;
-        cameraAnswers();
-    }, Qt::DirectConnection);
+    connect(m_recorder, &CCameraRecorder::playbackGone, this, [this] { forgetClosedPlaybacks(); },
+            Qt::DirectConnection);
     connect(m_recorder, &CCameraRecorder::settingsChanged, this, [this] { FitWindowToImage(false); },
             Qt::DirectConnection);
     connect(m_recorder, &CCameraRecorder::labelChanged, this, [this] { UpdateTitle(); }, Qt::DirectConnection);
@@ -481,10 +469,9 @@ void CCameraView::OnDestroy()
     if (m_frame && cfg().listIndex >= 0)
         m_frame->setCameraOpen(cfg().listIndex, false);
     SaveCameraDefaults();
-    // Playbacks outlive this window: their reads fail from now on.
-    detachPlaybacks();
     // The chain lets the camera go: its threads end before anything they post to or call goes.
-    // Its settings go with its recorder.
+    // Its settings go with its recorder, and the playbacks, which outlive this window, read
+    // nothing from then on.
     const int position = cfg().chainPosition;
     m_session.LeaveChain(*this);
     m_recorder = nullptr;

@@ -254,9 +254,6 @@ public:
     // ---- Camera memory ----
     // How ShowPlaybackViews leaves a playback window: as it is, shown normally or minimised.
     enum { kShowUnchanged = -1, kShowNormal = 1, kShowMinimized = 6 };
-    // Frame `frame` of the recording, bottom-up with rows padded to 4 bytes: the bytes written,
-    // negative when the camera refused or destinationBytes cannot hold it.
-    int64_t ReadMemoryFrame(int frame, void* destination, int64_t destinationBytes);
     // The last recorded frame shown in the window and written as text (each row's grey values,
     // each followed by a blank, a line feed after the row) to FrameDumpPath(); false, saying so
     // when the file cannot be written, when nothing was written.
@@ -284,7 +281,6 @@ public:
     bool closesUnsavedRecording() const;
     void ClearAllBuffers();
     void ClearLastBuffer();
-    void OnClearLastBufferMessage(int buffer);
     bool isMultiBufferCapable() const { return cfg().caps.multiBuffer; }
     void setReplaceMode(bool on)
     {
@@ -458,8 +454,7 @@ private:
     // The image pixel under a point of the window.
     QPoint imagePoint(const QPoint& at) const;
     void dragTo(const QPoint& at);
-    // Camera memory.
-    friend class CCameraPlaybackLink;
+    // Camera memory: the playback windows; the links they read through are the recorder's.
     struct MemoryPlayback {
         std::shared_ptr<CCameraPlaybackLink> link;
         QPointer<fw::View> view;
@@ -467,33 +462,13 @@ private:
         bool forgotten = false;           // still open, but no longer this camera's playback view
     };
     std::vector<MemoryPlayback> m_playbacks;
-    std::vector<uint8_t> m_memoryFrame;
-    // The camera window is closing: its playbacks close without asking and free nothing.
-    bool m_cameraClosing = false;
-    // The user has agreed to lose the playbacks being closed: they close without asking again.
-    bool m_playbackLossAgreed = false;
-    // Buffers whose playback closed and whose clear request is still queued.
-    std::vector<int> m_pendingClears;
-    void RunPendingClears();
-    void OnQueuedClearMessage(int buffer);
     // A multi-buffer camera that is not recording; else false, saying why while it records.
     bool mayClearBuffers();
-    // The playback of a buffer of its memory; recording: what the recording it shows ended in.
-    PlaybackViewLink* openMemoryPlayback(int buffer, int frames, const QString& title, QSize size,
+    // The playback window of a recording the link reads; recording: what it ended in.
+    PlaybackViewLink* openMemoryPlayback(std::shared_ptr<CCameraPlaybackLink> link, const QString& title,
                                          std::shared_ptr<RecordingResult> recording);
-    // buffer -1: the last recording as the camera is set now; else that buffer as it was recorded.
-    int64_t readMemoryFrameOfSize(int frame, void* destination, int64_t destinationBytes, QSize size, int buffer = -1);
     // GetRecordedBufferCount with "all full" counted as the maximum + 1.
     int recordedBufferCount() { return m_recorder ? m_recorder->recordedBufferCount() : 0; }
-    // Cuts the links of playbacks off the memory (recorded over, cleared, or this window goes): those
-    // of buffer fromBuffer and later ones, and every one reading the last recording; -2: all.
-    void detachPlaybacks(int fromBuffer = -2);
     // Drops the playbacks whose window went (gone: one going now) or whose link was cut.
     void forgetClosedPlaybacks(const QObject* gone = nullptr);
-    // False, saying so once, while the camera does not answer.
-    bool cameraAnswers();
-    // A read of its memory failed, maybe inside a paint: nothing modal now, the user is told once
-    // on a later turn.
-    void memoryReadFailed();
-    bool m_lostPosted = false;
 };

@@ -64,10 +64,8 @@ void CCameraView::playbacksAside(bool aside)
         sub->showNormal();
 }
 
-void CCameraView::armed(int intoBuffer)
+void CCameraView::armed(int)
 {
-    // Playbacks of what the camera records over read nothing more.
-    detachPlaybacks(intoBuffer);
     m_statusTimer.start();
     m_titleBlink = false;
     update();
@@ -79,7 +77,7 @@ void CCameraView::OnTimer(int id)
 {
     if (id != kRecordStatusTimer)
         return;
-    if (isRecording() && cameraAnswers() && m_recorder)
+    if (isRecording() && m_recorder->CameraAnswers())
         m_recorder->WatchLostCamera();
     if (!isRecording())
         return;

@@ -93,7 +93,7 @@ protected:
         videos.addTemplate(link.videoTemplate);
         link.refuseCameraPlayback = [this](const CameraPlaybackRequest& request) {
             const auto* asked = dynamic_cast<CCameraPlaybackLink*>(request.camera.get());
-            return asked && std::count(noPlaybackFor.begin(), noPlaybackFor.end(), asked->cameraView()) > 0;
+            return asked && std::count(noPlaybackFor.begin(), noPlaybackFor.end(), asked->recorder()) > 0;
         };
         mainWindow.resize(1400, 1100);
     }
@@ -131,7 +131,7 @@ protected:
     ScriptedSaver* saver = nullptr;
     fw::MainFrame mainWindow;
     fw::DocManager videos{&mainWindow};
-    std::vector<const CCameraView*> noPlaybackFor;
+    std::vector<const CCameraRecorder*> noPlaybackFor;
 };
 
 } // namespace
@@ -362,7 +362,7 @@ TEST_F(AutoDownloadTest, ACameraWithoutPlaybackIsPassedOverAndTheCycleGoesOn)
 {
     CCameraView* first = open(0, 100, 50);
     CCameraView* second = open(1, 100, 50);
-    noPlaybackFor = {second};
+    noPlaybackFor = {second->recorder()};
     ASSERT_TRUE(cycle().Engage());
     for (int round = 0; round < 3 && link.autoDownloadValues.engaged; ++round)
         runRecording(first->recordRate());
