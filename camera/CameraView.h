@@ -135,7 +135,6 @@ public:
     // Stores the view's settings as the defaults of its camera.
     void SaveCameraDefaults() override;
 
-    CCameraAbstract* camera() const { return m_recorder ? m_recorder->device() : nullptr; }
     bool creationFailed() const { return m_creationFailed; }
     bool isLive() const { return cfg().live; }
     int recordLength() const { return cfg().recordLength; }

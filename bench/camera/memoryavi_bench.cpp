@@ -71,7 +71,7 @@ struct Recorded {
         view->SetRecordRate(kRate);
         view->SetImageSize(kWidth, kHeight);
         view->FitWindowToImage(true);
-        view->camera()->SetMaxFrames(kFrames);
+        view->recorder()->device()->SetMaxFrames(kFrames);
         view->StartRecording();
         clock.advanceFrames(2 * kFrames);
         view->setManualStop(true);
@@ -173,7 +173,7 @@ void AutomaticSave(benchmark::State& state)
     const QString base = recorded.dir.filePath("run_cam0-1");
     // Speed counts only for a save that holds every frame as the camera has it.
     if (saver.saveRecording(*recorded.view, recorded.dir.path(), base, false, 0, 0, false) != 1 ||
-        AviDigests(base + QStringLiteral(".avi")) != CameraDigests(*recorded.view->camera()) ||
+        AviDigests(base + QStringLiteral(".avi")) != CameraDigests(*recorded.view->recorder()->device()) ||
         !QFile::remove(base + QStringLiteral(".avi"))) {
         state.SkipWithError("the saved frames differ from the camera's");
         return;

@@ -94,7 +94,7 @@ void BareSlotCalls(benchmark::State& state)
 {
     Cameras cameras(8);
     CCameraView& active = *cameras.views.front();
-    CCameraAbstract& camera = *active.camera();
+    CCameraAbstract& camera = *active.recorder()->device();
     const int rate = active.recordRate();
     std::vector<int> a(128), b(128);
     for (auto _ : state) {
@@ -107,7 +107,7 @@ void BareSlotCalls(benchmark::State& state)
         count = 128;
         camera.GetSizes(rate, a.data(), b.data(), &count, &flag);
         for (auto& view : cameras.views)
-            view->camera()->GetMaxFrameCount(&frames);
+            view->recorder()->device()->GetMaxFrameCount(&frames);
         camera.GetMemoryFrameCount(&frames);
         benchmark::DoNotOptimize(frames);
     }
@@ -117,8 +117,8 @@ void IdleUpdateControls(benchmark::State& state)
 {
     Cameras cameras(8);
     for (auto& view : cameras.views) {
-        view->camera()->EndLiveThread();
-        view->camera()->EndEventThread();
+        view->recorder()->device()->EndLiveThread();
+        view->recorder()->device()->EndEventThread();
     }
     const int64_t before = cameras.boardTraffic();
     for (auto _ : state)

@@ -355,7 +355,7 @@ TEST_F(StartedCameraTrackTest, TheFrameStampTracksToItsPlaceOnTheSensorInAPlayba
     CCameraView* camera = open(0);
     ASSERT_TRUE(camera);
     camera->SetImageSize(kW, kH);
-    camera->camera()->SetMaxFrames(kLength);
+    camera->recorder()->device()->SetMaxFrames(kLength);
     emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
     // A recording's frames from first on, as the emulator makes them.
     const auto sensorFrames = [&](int64_t first, int capture) {

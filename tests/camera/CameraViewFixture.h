@@ -84,8 +84,8 @@ struct CameraViewFixture : ::testing::Test {
         views.push_back(OpenCameraView(link, session(), rig.rig, *docs.back(), {slot, s.type, s.number, s.label, position}));
         CCameraView* view = views.back().get();
         chain[position] = view;
-        if (view->camera())
-            view->camera()->SetMaxFrames(length);
+        if (view->recorder()->device())
+            view->recorder()->device()->SetMaxFrames(length);
         view->setTriggerPosition(percent);
         return view;
     }

@@ -337,7 +337,7 @@ TEST_F(AutoDownloadTest, ThreeRecordingsAreSavedUnderTheirNamesAndTheCycleEnds)
     // master's trigger; the camera stopped with it has its last frame) as the cameras have them.
     for (int cam = 0; cam < 2; ++cam) {
         const std::vector<QByteArray> saved = readAvi(folder + QStringLiteral("run_cam%1-3.avi").arg(cam));
-        CCameraAbstract* camera = views[size_t(cam)]->camera();
+        CCameraAbstract* camera = views[size_t(cam)]->recorder()->device();
         int frames = 0;
         camera->GetFrameCount(&frames);
         int record[kSettingsWords] = {};
@@ -432,7 +432,7 @@ TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory
         EXPECT_EQ(page.calls.count(QStringLiteral("Record")), 1) << c.name;
         EXPECT_FALSE(first->isRecording()) << c.name;
         int frames = 0;
-        first->camera()->GetFrameCount(&frames);
+        first->recorder()->device()->GetFrameCount(&frames);
         EXPECT_GT(frames, 0) << c.name;
         EXPECT_EQ(frames, first->framesRecorded()) << c.name;
     }

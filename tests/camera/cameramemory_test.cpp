@@ -69,7 +69,7 @@ struct CameraMemoryTest : ::testing::Test {
         view->SetRecordRate(1000);
         view->SetImageSize(width, height);
         view->FitWindowToImage(true);
-        view->camera()->SetMaxFrames(length);
+        view->recorder()->device()->SetMaxFrames(length);
         view->setTriggerPosition(percent);
         return view.get();
     }
@@ -281,7 +281,7 @@ TEST_F(CameraMemoryTest, AFullSizeColourFrameReadsWhole)
     ASSERT_EQ(frame.size(), size_t(1280 * 1024 * 3));
     std::vector<uint8_t> camera(frame.size());
     int size = int(camera.size());
-    ASSERT_EQ(view->camera()->GetFrame(3, &size, camera.data()), kCameraOk);
+    ASSERT_EQ(view->recorder()->device()->GetFrame(3, &size, camera.data()), kCameraOk);
     // The camera hands out a bitmap: the playback's frame is the camera's as it is.
     EXPECT_TRUE(frame == camera);
 }
@@ -501,7 +501,7 @@ TEST_F(CameraMemoryTest, AStoppedClockRecordsNothingAndKeepsWhatWasRecorded)
     EXPECT_EQ(view->framesRecorded(), 0);
     EXPECT_EQ(head().Capture(0)->frames, 20) << "the earlier recording is still in memory";
     int mode = 0;
-    view->camera()->GetMode(&mode);
+    view->recorder()->device()->GetMode(&mode);
     EXPECT_NE(mode, kModeRecord) << "and the camera is not armed again";
 }
 
@@ -560,7 +560,7 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         // Taken only by the end's correction: the master here keeps its own clock, and the slave
         // counts the master's frames whatever its own rate.
         link.options.firstSlave = c.firstSlave;
-        slave->camera()->SetMaxFrames(30);
+        slave->recorder()->device()->SetMaxFrames(30);
         slave->setTriggerPosition(50);
         // Counted as Record counts a chain: the playbacks open corrected once both ended.
         recording.session.BeginRecordingCount(2);
@@ -892,7 +892,7 @@ TEST_F(CameraMemoryTest, AChainWhoseMasterWouldNotStopIsDeliveredWhole)
     open(0, 20, 50);
     slave = OpenCameraView(link, session, rig.rig, slaveDoc, {1, 2, 1, QStringLiteral("Cam2"), 1});
     slave->SetRecordRate(1000);
-    slave->camera()->SetMaxFrames(30);
+    slave->recorder()->device()->SetMaxFrames(30);
     ASSERT_TRUE(session.Record().started) << rec.texts().join('|').toStdString();
     rig.manual.advanceFrames(40, 1000);
     emu::HeadFaults refuse;

@@ -59,7 +59,7 @@ struct CameraRecordingTest : ::testing::Test {
         view->recorder()->installEventFilter(&tap);
         view->installEventFilter(&tap);
         chain[position] = view;
-        view->camera()->SetMaxFrames(length);
+        view->recorder()->device()->SetMaxFrames(length);
         view->setTriggerPosition(percent);
         return view;
     }
@@ -91,7 +91,7 @@ struct CameraRecordingTest : ::testing::Test {
 TEST_F(CameraRecordingTest, ArmTriggerAndTheEndOfTheRecordingArriveInOrder)
 {
     CCameraView* view = open(0, 100, 50);
-    ASSERT_TRUE(view->camera());
+    ASSERT_TRUE(view->recorder()->device());
     ASSERT_TRUE(view->StartRecording());
     EXPECT_TRUE(view->isRecording());
     EXPECT_FALSE(view->isLive());
@@ -239,7 +239,7 @@ TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
     EXPECT_EQ(slave->recorder()->chainStopState(), 0);
     EXPECT_TRUE(master->isRecording()) << "the master records again and stops the slave later";
     int mode = 0;
-    master->camera()->GetMode(&mode);
+    master->recorder()->device()->GetMode(&mode);
     EXPECT_EQ(mode, kModeRecord);
     EXPECT_FALSE(counts().armed);
 

@@ -69,7 +69,7 @@ TEST_F(CameraViewTest, EachCameraTypeMakesItsCameraOrSaysWhyNot)
     for (const Case& c : cases) {
         rec.clear();
         auto view = open(c.type, 0);
-        EXPECT_EQ(view->camera() != nullptr, c.camera) << c.type;
+        EXPECT_EQ(view->recorder()->device() != nullptr, c.camera) << c.type;
         EXPECT_EQ(view->creationFailed(), !c.camera) << c.type;
         EXPECT_EQ(view->isClosing(), !c.camera) << c.type;
         EXPECT_EQ(rec.texts(), c.texts) << c.type;
@@ -97,7 +97,7 @@ TEST_F(CameraViewTest, TitleLiveAndTheSettingsKeptForTheNextOpen)
 {
     {
         auto view = open(2, 0, 1, QStringLiteral("Bay & Dock"));
-        ASSERT_TRUE(view->camera());
+        ASSERT_TRUE(view->recorder()->device());
         EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
         EXPECT_EQ(doc.title(), QStringLiteral("Bay & Dock, Chain Position 2 [LIVE]"));
         EXPECT_TRUE(view->isLive());
@@ -133,11 +133,11 @@ TEST_F(CameraViewTest, WithSynchronisedDataAControlCameraAt50IsDrivenAt60AndShow
 {
     link.options.useTavro = 1;
     auto view = open(1, 0);
-    ASSERT_TRUE(view->camera());
+    ASSERT_TRUE(view->recorder()->device());
     EXPECT_TRUE(view->is50Hz());
     EXPECT_EQ(view->SetRecordRate(50), 50);
     int sent = 0;
-    view->camera()->GetRecordRate(&sent);
+    view->recorder()->device()->GetRecordRate(&sent);
     EXPECT_EQ(sent, 60);
     EXPECT_EQ(view->recordRate(), 50);
     EXPECT_TRUE(view->usesDataBox()) << "the master of a synchronised recording owns the data";
@@ -163,8 +163,8 @@ TEST_F(CameraViewTest, LivePicturesAreDoubleBufferedAsReduceLiveFlickerSays)
     for (int reduce : {1, 0}) {
         link.setSystemOption(SystemOption::ReduceLiveFlicker, reduce);
         auto view = open(2, 0);
-        ASSERT_TRUE(view->camera() && view->camera()->liveThread());
-        EXPECT_EQ(view->camera()->liveThread()->Display().doubleBuffered, reduce == 1);
+        ASSERT_TRUE(view->recorder()->device() && view->recorder()->device()->liveThread());
+        EXPECT_EQ(view->recorder()->device()->liveThread()->Display().doubleBuffered, reduce == 1);
         view->OnDestroy();
     }
 }
@@ -182,7 +182,7 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
         acquisition.standAlone = standAlone;
         auto view = open(2, 0);
         ASSERT_TRUE(view->usesDataBox());
-        view->camera()->SetMaxFrames(100);
+        view->recorder()->device()->SetMaxFrames(100);
         view->setTriggerPosition(30);
         ASSERT_TRUE(view->StartRecording());
         const emu::HeadSetup armed = rig.bench->Head(2, 0)->Setup();
@@ -203,7 +203,7 @@ TEST_F(CameraViewTest, CameraClockedDataWithoutScansWarnsAtTheStopAndDisengagesT
     link.autoDownloadMode = true;
     link.autoDownloadValues.engaged = true;
     auto view = open(2, 0);
-    view->camera()->SetMaxFrames(100);
+    view->recorder()->device()->SetMaxFrames(100);
     ASSERT_TRUE(view->StartRecording());
     ASSERT_TRUE(view->recordsSyncData());
     rig.manual.advanceFrames(10, view->recordRate());

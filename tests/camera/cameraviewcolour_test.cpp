@@ -23,13 +23,13 @@ protected:
     static int depthWord(CCameraView* view)
     {
         int word = 0;
-        view->camera()->GetDepthMode(&word);
+        view->recorder()->device()->GetDepthMode(&word);
         return word;
     }
     static std::array<float, 9> coefficients(CCameraView* view, bool factory = false)
     {
         std::array<float, 9> m{};
-        view->camera()->GetColorCoefficients(m.data(), m.data() + 3, m.data() + 6, factory);
+        view->recorder()->device()->GetColorCoefficients(m.data(), m.data() + 3, m.data() + 6, factory);
         return m;
     }
 };
@@ -40,7 +40,7 @@ TEST_F(CameraViewColourTest, OperationsActOnlyOnAColourCamera)
 {
     CCameraView* mono = open(0);
     CCameraView* colour = open(1);
-    ASSERT_TRUE(mono->camera() && colour->camera());
+    ASSERT_TRUE(mono->recorder()->device() && colour->recorder()->device());
     ASSERT_FALSE(mono->isColour());
     ASSERT_TRUE(colour->isColour());
     // Each case runs an operation and says what came of it, for both cameras.
@@ -128,7 +128,7 @@ TEST_F(CameraViewColourTest, GreyBalanceStartsFromTheCurrentCoefficients)
     int means[3] = {-1, -1, -1};
     ASSERT_EQ(view->recorder()->WhiteBalanceRegion(0, 0, 64, 64, &means[0], &means[1], &means[2]), kCameraOk);
     int red = 0, green = 0, blue = 0;
-    view->camera()->GetColorAdjustment(&red, &green, &blue);
+    view->recorder()->device()->GetColorAdjustment(&red, &green, &blue);
     EXPECT_EQ(QList<int>({means[0], means[1], means[2]}), QList<int>({red, green, blue}));
     EXPECT_GT(means[1], 0);
     EXPECT_NE(coefficients(view), m);
@@ -196,7 +196,7 @@ TEST_F(CameraViewColourTest, TheDialogOpensFromBothCommandsAndWorksTheCamera)
     EXPECT_TRUE(view->selectionRect().isNull());
     EXPECT_NE(coefficients(view), before);
     int red = 0, green = 0, blue = 0;
-    view->camera()->GetColorAdjustment(&red, &green, &blue);
+    view->recorder()->device()->GetColorAdjustment(&red, &green, &blue);
     EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("c1022"))->text(), QString::number(green));
     // Nothing chosen: said so, nothing changed.
     rec.clear();

@@ -46,7 +46,7 @@ TEST_F(CameraViewMenusTest, TheFirstReticleSitsInTheMiddleOfTheImage)
 TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
 {
     CCameraView* view = open(1);  // the colour board camera
-    ASSERT_TRUE(view->camera());
+    ASSERT_TRUE(view->recorder()->device());
     const QString idle = QStringLiteral(" cannot be changed while the camera is idle.\nYou must first close the playback "
                                         "view and restore the camera to live mode.");
     enum State { Free, AutoDownload, Playback, Recording };
@@ -244,17 +244,17 @@ TEST_F(CameraViewMenusTest, TurningThePictureKeepsTheCamerasWindowThroughEveryRe
         view->recorder()->refit();
         view->recorder()->refit();
         int w = 0, h = 0;
-        view->camera()->GetImageSize(&w, &h);
+        view->recorder()->device()->GetImageSize(&w, &h);
         EXPECT_EQ(QSize(w, h), QSize(256, 128)) << rotation;
         EXPECT_EQ(view->orientedImageSize(), rotation % 2 ? QSize(128, 256) : QSize(256, 128)) << rotation;
     }
     // A window the camera took while turned: the picture is that window turned.
     view->recorder()->setViewOrientation(0, 0, 1);
     view->recorder()->refit();
-    ASSERT_EQ(view->camera()->SetImageWindow(0, 0, 512, 64), kCameraOk);
+    ASSERT_EQ(view->recorder()->device()->SetImageWindow(0, 0, 512, 64), kCameraOk);
     view->recorder()->imageSizeChanged(512, 64);
     int w = 0, h = 0;
-    view->camera()->GetImageSize(&w, &h);
+    view->recorder()->device()->GetImageSize(&w, &h);
     EXPECT_EQ(QSize(w, h), QSize(512, 64));
     EXPECT_EQ(view->orientedImageSize(), QSize(64, 512));
 }

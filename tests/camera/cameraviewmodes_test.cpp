@@ -25,13 +25,13 @@ protected:
     static int capturesHeld(CCameraView* view)
     {
         int count = 0;
-        view->camera()->GetRecordedBufferCount(&count);
+        view->recorder()->device()->GetRecordedBufferCount(&count);
         return count - 1;
     }
     static std::array<int, 3> triggerPosition(CCameraView* view)
     {
         std::array<int, 3> p{};
-        view->camera()->GetTriggerPosition(&p[0], &p[1], &p[2]);
+        view->recorder()->device()->GetTriggerPosition(&p[0], &p[1], &p[2]);
         return p;
     }
 };
@@ -124,7 +124,7 @@ TEST_F(CameraViewModesTest, TriggerModesTellTheCamera)
 
     // Bursts: the number prompt from 2 to the camera's maximum, starting at 2.
     int most = 0;
-    view->camera()->GetMaxFrameCount(&most);
+    view->recorder()->device()->GetMaxFrameCount(&most);
     link.answerNumber = [](const FakeFrameLink::NumberQuestion&) { return std::optional<int>(12); };
     view->executeCommand(ID_TRIGGER_BROC);
     ASSERT_EQ(link.numberQuestions.size(), 1u);

@@ -87,7 +87,7 @@ protected:
 TEST_F(StartedAutoDownloadTest, EveryContextMenuEntryAndCameraCommandRunsOnce)
 {
     CCameraView* view = open(1);  // the colour board camera
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     ModalAnswerer modal;
     std::unique_ptr<QMenu> menu(view->createContextMenu(nullptr));
     std::vector<QAction*> actions;
@@ -215,7 +215,7 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     CCameraView* second = open(1);
     ASSERT_TRUE(first && second);
     for (CCameraView* v : {first, second}) {
-        v->camera()->SetMaxFrames(60);
+        v->recorder()->device()->SetMaxFrames(60);
         v->setTriggerPosition(50);
         // The automatic trigger waits for the 40 frames saved before it, more than the 30 before
         // the trigger of a recording of 60.
@@ -287,7 +287,7 @@ TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)
 {
     CCameraView* view = open(0);
     ASSERT_TRUE(view);
-    view->camera()->SetMaxFrames(300);
+    view->recorder()->device()->SetMaxFrames(300);
     view->setTriggerPosition(50);
     CameraDefaults& d = view->downloadSettings();
     d.singleFramesToFiles = true;
@@ -313,7 +313,7 @@ TEST_F(StartedAutoDownloadTest, AFailedCompanionFailsTheSaveAndKeepsTheMemory)
 {
     CCameraView* view = open(0);
     ASSERT_TRUE(view);
-    view->camera()->SetMaxFrames(60);
+    view->recorder()->device()->SetMaxFrames(60);
     view->setTriggerPosition(50);
     const QString folder = dir.file("companion") + QLatin1Char('/');
     // A folder where the binary data file goes: it cannot be written.
@@ -333,7 +333,7 @@ TEST_F(StartedAutoDownloadTest, AFailedCompanionFailsTheSaveAndKeepsTheMemory)
 TEST_F(StartedAutoDownloadTest, RecordHidesTheColourAdjustment)
 {
     CCameraView* view = open(1);  // the colour board camera
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     view->executeCommand(ID_COLOR_ADJUSTMENT);
     ASSERT_TRUE(view->colorAdjustDialog());
     ASSERT_TRUE(view->colorAdjustDialog()->isVisible());

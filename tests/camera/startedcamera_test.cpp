@@ -162,7 +162,7 @@ TEST_F(StartedCameraTest, ExitAsksOnceAboutAnUnsavedRecordingWhateverTheMemoryOp
     ASSERT_TRUE(view);
     view->SetImageSize(256, 128);
     view->FitWindowToImage(true);
-    view->camera()->SetMaxFrames(10);
+    view->recorder()->device()->SetMaxFrames(10);
     view->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
     const auto record = [&]() -> CAVIView* {
@@ -233,7 +233,7 @@ TEST_F(StartedCameraTest, AColourCameraOpensAsTheBayerOptionSays)
         ASSERT_TRUE(view && view->isColour());
         EXPECT_EQ(view->recorder()->GetDepthMode(), !bayer);
         int word = 0;
-        ASSERT_EQ(view->camera()->GetDepthMode(&word), kCameraOk);
+        ASSERT_EQ(view->recorder()->device()->GetDepthMode(&word), kCameraOk);
         EXPECT_EQ((word >> 8) == 5, bayer) << word;
         EXPECT_TRUE(waitForFrames(view, 1));
         view->parentFrame()->subWindow()->close();
@@ -311,7 +311,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     ASSERT_TRUE(view);
     view->SetImageSize(kWidth, kHeight);
     view->FitWindowToImage(true);
-    view->camera()->SetMaxFrames(kLength);
+    view->recorder()->device()->SetMaxFrames(kLength);
     view->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
 
@@ -417,7 +417,7 @@ QStringList pickFromBufferMenu(CRecordPanel* page, int id)
 TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
 {
     CCameraView* view = open(1);  // the colour board camera
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     const QString label = view->cameraLabel();
     CRecordPanel* page = recordPage(frame);
     ModalAnswerer modal;
@@ -446,7 +446,7 @@ TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
     view->recorder()->viewOrientation(flipH, flipV, rotation);
     EXPECT_EQ(flipH, 1);
     int camH = 0, camV = 0, camR = 0;
-    ASSERT_EQ(view->camera()->GetOrientation(&camH, &camV, &camR), kCameraOk);
+    ASSERT_EQ(view->recorder()->device()->GetOrientation(&camH, &camV, &camR), kCameraOk);
     EXPECT_EQ(camH, 1);
 
     // The rest are looked at and cancelled: depth/gain from its command, Additional Settings from
@@ -471,7 +471,7 @@ TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
 TEST_F(StartedCameraTest, ANewActiveAreaShowsWholeAndAboutsResetIdlesTheCamera)
 {
     CCameraView* view = open(0);
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     const std::shared_ptr<emu::CameraHead> head = BenchOf(view->rig()).Head(2, 0);
     ModalAnswerer modal;
 
@@ -489,7 +489,7 @@ TEST_F(StartedCameraTest, ANewActiveAreaShowsWholeAndAboutsResetIdlesTheCamera)
     fw::control<QPushButton>(recordPage(frame), CRecordPanel::IDC_ACTIVE_AREA)->click();
     QApplication::processEvents();
     int w = 0, h = 0;
-    ASSERT_EQ(view->camera()->GetImageSize(&w, &h), kCameraOk);
+    ASSERT_EQ(view->recorder()->device()->GetImageSize(&w, &h), kCameraOk);
     EXPECT_LT(w, before.width());
     EXPECT_EQ(view->orientedImageSize(), QSize(w, h));
     EXPECT_EQ(view->imageZoom(), 1.0);
@@ -518,7 +518,7 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
 {
     constexpr int kLength = 20;
     CCameraView* view = open(0);
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     CRecordPanel* page = recordPage(frame);
     ModalAnswerer modal;
 
@@ -529,7 +529,7 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
 
     view->SetImageSize(256, 128);
     view->FitWindowToImage(true);
-    view->camera()->SetMaxFrames(kLength);
+    view->recorder()->device()->SetMaxFrames(kLength);
     ASSERT_TRUE(view->StartRecording());
     ASSERT_TRUE(waitForArmedFrames(*BenchOf(view->rig()).Head(2, 0), kLength));
     ASSERT_EQ(view->SendTrigger(), kCameraOk);
@@ -626,9 +626,9 @@ TEST_F(StartedCameraTest, TheImageSettingsDialogEditsTheActiveCamerasLivePicture
     EXPECT_TRUE(dlg->isVisible());
     emit dlg->bwSlide(ImageSettingsModel::Gamma)->pointerValueChanged(0, 30);
     EXPECT_EQ(grey->displayLut(false).gamma[0], 3.0);
-    EXPECT_EQ(grey->camera()->liveThread()->Display().monoLut.gamma[0], 3.0);
+    EXPECT_EQ(grey->recorder()->device()->liveThread()->Display().monoLut.gamma[0], 3.0);
     EXPECT_NE(colour->displayLut(false).gamma[0], 3.0);
-    EXPECT_NE(colour->camera()->liveThread()->Display().monoLut.gamma[0], 3.0);
+    EXPECT_NE(colour->recorder()->device()->liveThread()->Display().monoLut.gamma[0], 3.0);
 }
 
 // A Scopira camera is armed once before it first goes live. Its window stays within the screen's
@@ -640,7 +640,7 @@ TEST_F(StartedCameraTest, AScopiraCameraOpensArmedThenLiveWithinTheScreensWidth)
     CCameraView* control = open(2);
     ASSERT_TRUE(control);
     ASSERT_EQ(control->cameraType(), 1);
-    auto* driver = dynamic_cast<CScopiraCamera*>(control->camera());
+    auto* driver = dynamic_cast<CScopiraCamera*>(control->recorder()->device());
     auto* emulated = driver ? dynamic_cast<scopira::EmulatedControl*>(&driver->control()) : nullptr;
     ASSERT_TRUE(emulated);
     std::vector<int> modes;
@@ -715,13 +715,13 @@ TEST_F(StartedCameraTest, AColourRecordingPlaysBackTheCamerasStampsDecoded)
 {
     constexpr int kLength = 12, kWidth = 128, kHeight = 64;
     CCameraView* view = open(1);
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     int colour = 0;
-    view->camera()->IsColor(&colour);
+    view->recorder()->device()->IsColor(&colour);
     ASSERT_EQ(colour, 1);
     view->SetImageSize(kWidth, kHeight);
     view->FitWindowToImage(true);
-    view->camera()->SetMaxFrames(kLength);
+    view->recorder()->device()->SetMaxFrames(kLength);
     CRecordPanel* page = recordPage(frame);
     activate(frame, view);
 
@@ -741,7 +741,7 @@ TEST_F(StartedCameraTest, AColourRecordingPlaysBackTheCamerasStampsDecoded)
     const int capture = head.CaptureCount() - 1;
     const emu::HeadCapture c = *head.Capture(capture);
     float r[3], g[3], b[3], m[9];
-    ASSERT_EQ(view->camera()->GetColorCoefficients(r, g, b, false), kCameraOk);
+    ASSERT_EQ(view->recorder()->device()->GetColorCoefficients(r, g, b, false), kCameraOk);
     camshared::FromRows(r, g, b, m);
     for (const int k : {0, kLength / 2, kLength - 1}) {
         std::vector<uint8_t> mosaic(size_t(kWidth) * kHeight), want(size_t(kWidth) * kHeight * 3);
@@ -766,7 +766,7 @@ TEST_F(StartedCameraTest, AColourRecordingPlaysBackTheCamerasStampsDecoded)
 TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthRate)
 {
     CCameraView* view = open(0);
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     CRecordPanel* page = recordPage(frame);
     activate(frame, view);
     QDialog* notice = frame->overheatNotice();
@@ -814,7 +814,7 @@ TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthR
     EXPECT_FALSE(notice->isVisible());
     EXPECT_EQ(view->recordRate(), fourth);
     int rate = 0;
-    view->camera()->GetRecordRate(&rate);
+    view->recorder()->device()->GetRecordRate(&rate);
     EXPECT_EQ(rate, fourth);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }

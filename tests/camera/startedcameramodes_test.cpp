@@ -59,12 +59,12 @@ protected:
 TEST_F(StartedCameraModesTest, ColourAdjustmentOpensForTheColourCameraOnly)
 {
     CCameraView* mono = open(0);
-    ASSERT_TRUE(mono && mono->camera());
+    ASSERT_TRUE(mono && mono->recorder()->device());
     EXPECT_EQ(entry(mono, ID_COLOR_ADJUSTMENT), "--");
     EXPECT_FALSE(updateEnabled(mono, ID_DECODING_SETTINGS));
 
     CCameraView* colour = open(1);
-    ASSERT_TRUE(colour && colour->camera());
+    ASSERT_TRUE(colour && colour->recorder()->device());
     EXPECT_EQ(entry(colour, ID_COLOR_ADJUSTMENT, true), "e-");
     CCameraColorAdjustDlg* dlg = colour->colorAdjustDialog();
     ASSERT_TRUE(dlg);
@@ -80,12 +80,12 @@ TEST_F(StartedCameraModesTest, ColourAdjustmentOpensForTheColourCameraOnly)
     EXPECT_EQ(ui.check, 1);
     // Manual grey balance through the dialog reaches the camera.
     float before[9], after[9];
-    colour->camera()->GetColorCoefficients(before, before + 3, before + 6, false);
+    colour->recorder()->device()->GetColorCoefficients(before, before + 3, before + 6, false);
     dlg->findChild<QCheckBox*>(QStringLiteral("c1491"))->click();
     for (int i = 0; i < 3; ++i)
         dlg->findChild<QLineEdit*>(QStringLiteral("c%1").arg(1021 + i))->setText(QString::number(100 + 50 * i));
     dlg->press(1483);
-    colour->camera()->GetColorCoefficients(after, after + 3, after + 6, false);
+    colour->recorder()->device()->GetColorCoefficients(after, after + 3, after + 6, false);
     EXPECT_NE(std::vector<float>(before, before + 9), std::vector<float>(after, after + 9));
     // A depth changed elsewhere shows on its display button once the window takes the settings.
     auto* display = dlg->findChild<QPushButton*>(QStringLiteral("c1412"));
@@ -112,7 +112,7 @@ TEST_F(StartedCameraModesTest, ColourAdjustmentOpensForTheColourCameraOnly)
 TEST_F(StartedCameraModesTest, MemoryAndTriggerModesFromTheContextMenu)
 {
     CCameraView* view = open(0);
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     // The modes of one camera window: every entry open, record on trigger and one buffer checked.
     EXPECT_EQ(entry(view, ID_MULTIPLE_BUFFER, true), "e-");
     EXPECT_TRUE(view->multipleBuffers());
@@ -133,7 +133,7 @@ TEST_F(StartedCameraModesTest, MemoryAndTriggerModesFromTheContextMenu)
     EXPECT_TRUE(view->burstMode());
     EXPECT_FALSE(view->levelMode());
     int edge = 0, percent = 0, frames = 0;
-    view->camera()->GetTriggerPosition(&edge, &percent, &frames);
+    view->recorder()->device()->GetTriggerPosition(&edge, &percent, &frames);
     EXPECT_EQ(std::make_pair(percent, frames), std::make_pair(-1, 25));
     EXPECT_EQ(entry(view, ID_TRIGGER_BROC), "ec");
     EXPECT_EQ(entry(view, ID_TRIGGER_ROT, true), "e-");

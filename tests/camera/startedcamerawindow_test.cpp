@@ -31,10 +31,10 @@ protected:
     CCameraView* openSmall(int index)
     {
         CCameraView* view = open(index);
-        if (!view || !view->camera())
+        if (!view || !view->recorder()->device())
             return nullptr;
         view->SetImageSize(kWindowPictureWidth, kWindowPictureHeight);
-        view->camera()->SetMaxFrames(kWindowRecordLength);
+        view->recorder()->device()->SetMaxFrames(kWindowRecordLength);
         view->FitWindowToImage(true);
         return sized(view) ? view : nullptr;
     }

@@ -42,7 +42,7 @@ protected:
     CCameraView* openSmall(int index)
     {
         CCameraView* view = open(index);
-        if (!view || !view->camera())
+        if (!view || !view->recorder()->device())
             return nullptr;
         view->SetImageSize(kWidth, kHeight);
         view->FitWindowToImage(true);
@@ -284,7 +284,7 @@ TEST_F(StartedCameraZoomTest, TheWhiteBalanceRegionIsTheSensorPixelsDraggedOver)
 TEST_F(StartedCameraZoomTest, FourHundredPercentOfTheWholeSensorPansToItsFarCorner)
 {
     CCameraView* view = open(0);
-    ASSERT_TRUE(view && view->camera());
+    ASSERT_TRUE(view && view->recorder()->device());
     const QSize sensor = view->orientedImageSize();
     ASSERT_EQ(sensor, QSize(1280, 1024));
     ASSERT_TRUE(newPictures(view));

@@ -61,7 +61,7 @@ protected:
     int armedPercent(CCameraView* view)
     {
         int edge = 0, percent = 0, frames = 0;
-        view->camera()->GetTriggerPosition(&edge, &percent, &frames);
+        view->recorder()->device()->GetTriggerPosition(&edge, &percent, &frames);
         return percent;
     }
     CRecordPanel* page = nullptr;
@@ -79,8 +79,8 @@ TEST_F(StartedChainTest, TheSecondCamerasTriggerAdjustIsWhatItRecords)
     CCameraView* second = open(1);
     ASSERT_TRUE(first && second);
     // 90 of 100 frames after the trigger on the first; the second at 82% keeps 86 of its 480.
-    ASSERT_EQ(first->camera()->SetMaxFrames(100), kCameraOk);
-    ASSERT_EQ(second->camera()->SetMaxFrames(480), kCameraOk);
+    ASSERT_EQ(first->recorder()->device()->SetMaxFrames(100), kCameraOk);
+    ASSERT_EQ(second->recorder()->device()->SetMaxFrames(480), kCameraOk);
     makeActive(first);
     settle();
     type(QStringLiteral("10"), Qt::Key_Return);

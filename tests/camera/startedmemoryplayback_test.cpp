@@ -91,7 +91,7 @@ protected:
             return bgr;
         }
         float r[3], g[3], b[3], m[9];
-        view->camera()->GetColorCoefficients(r, g, b, false);
+        view->recorder()->device()->GetColorCoefficients(r, g, b, false);
         camshared::FromRows(r, g, b, m);
         colorlib::ColorLibGuard lib;
         lib->SetColorMatrix(camshared::MatrixOf(m));
@@ -118,7 +118,7 @@ TEST_P(StartedMemoryPlaybackTest, ThePlaybackAndTheSavedVideoShowTheCamerasFrame
     ASSERT_EQ(view->isColour(), GetParam().colour);
     view->SetImageSize(kPlaybackWidth, kPlaybackHeight);
     view->FitWindowToImage(true);
-    view->camera()->SetMaxFrames(kLength);
+    view->recorder()->device()->SetMaxFrames(kLength);
     // Pictures already on their way were drawn for the window's old size: wait for the new one's.
     const int64_t liveFrames = view->liveFramesShown();
     ASSERT_TRUE(waitUntil([&] {
@@ -273,7 +273,7 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
     CCameraView* view = open(GetParam().index);
     ASSERT_TRUE(view && view->isColour());
     view->SetImageSize(kPlaybackWidth, kPlaybackHeight);
-    view->camera()->SetMaxFrames(kLength);
+    view->recorder()->device()->SetMaxFrames(kLength);
     const struct {
         const char* name;
         int turns;

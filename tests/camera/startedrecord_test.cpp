@@ -229,8 +229,8 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     // The chain starts only when the master records at least as long as the camera after it: the
     // board keeps the length it opened with at its full window, so it is given the other's.
     int controlFrames = 0;
-    ASSERT_EQ(control->camera()->GetMaxFrameCount(&controlFrames), 0);
-    ASSERT_EQ(board->camera()->SetMaxFrames(controlFrames), 0);
+    ASSERT_EQ(control->recorder()->device()->GetMaxFrameCount(&controlFrames), 0);
+    ASSERT_EQ(board->recorder()->device()->SetMaxFrames(controlFrames), 0);
     settle();
 
     // Record arms both; Trigger Stop triggers the master; Stop ends both.
@@ -428,7 +428,7 @@ TEST_F(StartedRecordTest, TheEndOfARecordingOpensItsPlaybackAndThePageGuardsIt)
 {
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
-    board->camera()->SetMaxFrames(30);
+    board->recorder()->device()->SetMaxFrames(30);
     frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
     settle();
     ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
@@ -516,7 +516,7 @@ TEST_F(StartedRecordTest, EveryActionThatGivesUpAnUnsavedRecordingAsksFirst)
                 board = openWithData();
                 ASSERT_TRUE(board && board->usesDataBox());
                 frame->setAcquisitionChannelOn(0, true);
-                board->camera()->SetMaxFrames(30);
+                board->recorder()->device()->SetMaxFrames(30);
             }
             choose(CRecordPanel::IDC_SAMPLES_LIST, 0);
             const int samplesBefore = board->samplesPerFrame();
@@ -565,9 +565,9 @@ TEST_F(StartedRecordTest, CloseAllAsksOnceAboutTheUnsavedRecordingsOfAChain)
     ASSERT_TRUE(board && control);
     // The master records at least as long as the camera after it: a smaller picture leaves room.
     int controlFrames = 0;
-    ASSERT_EQ(control->camera()->GetMaxFrameCount(&controlFrames), 0);
+    ASSERT_EQ(control->recorder()->device()->GetMaxFrameCount(&controlFrames), 0);
     board->SetImageSize(256, 128);
-    ASSERT_EQ(board->camera()->SetMaxFrames(controlFrames), 0);
+    ASSERT_EQ(board->recorder()->device()->SetMaxFrames(controlFrames), 0);
     frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
     frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
     settle();
@@ -692,11 +692,11 @@ TEST_F(StartedRecordTest, RecordFreesTheBufferOfThePlaybackItDiscardsAndTheCamer
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
     ASSERT_TRUE(board->replaceMode());
-    board->camera()->SetMaxFrames(30);
+    board->recorder()->device()->SetMaxFrames(30);
     frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
     auto buffers = [&] {
         int count = 0;
-        board->camera()->GetRecordedBufferCount(&count);
+        board->recorder()->device()->GetRecordedBufferCount(&count);
         return count;
     };
     recordTriggered(board);
@@ -728,7 +728,7 @@ TEST_F(StartedRecordTest, TheLastFrameCommandWritesTheFrame)
 {
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
-    board->camera()->SetMaxFrames(10);
+    board->recorder()->device()->SetMaxFrames(10);
     recordTriggered(board);
     frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
     settle();
@@ -786,7 +786,7 @@ TEST_F(StartedRecordTest, TheAutomaticSaveLeavesOutARecordingWhoseZeroFrameIsBef
 {
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
-    board->camera()->SetMaxFrames(30);
+    board->recorder()->device()->SetMaxFrames(30);
     board->downloadSettings().rangeFlag = false;
     recordTriggered(board);
     auto* playback = qobject_cast<CAVIView*>(board->playbackView());
@@ -869,7 +869,7 @@ TEST_P(StartedRecordLengthTest, TheRecordLengthHoldsForEveryRecording)
         settle();
         EXPECT_EQ(modal.titles, QStringList("Frames to Record"));
     } else {
-        ASSERT_EQ(board->camera()->SetMaxFrames(kChosen), 0);
+        ASSERT_EQ(board->recorder()->device()->SetMaxFrames(kChosen), 0);
     }
     std::shared_ptr<emu::CameraHead> head = BenchOf(board->rig()).Head(2, 0);
     ASSERT_TRUE(head);
@@ -880,7 +880,7 @@ TEST_P(StartedRecordLengthTest, TheRecordLengthHoldsForEveryRecording)
     };
     auto cameraLength = [&] {
         int frames = 0;
-        board->camera()->GetMaxFrameCount(&frames);
+        board->recorder()->device()->GetMaxFrameCount(&frames);
         return frames;
     };
     // Record, kRun frames, Stop; the frames the recording kept.
@@ -999,7 +999,7 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
     settle();
     ASSERT_FALSE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
     int frames = 0;
-    ASSERT_EQ(board->camera()->GetMaxFrameCount(&frames), kCameraOk);
+    ASSERT_EQ(board->recorder()->device()->GetMaxFrameCount(&frames), kCameraOk);
     const auto pageShowsTheCamerasRate = [&] {
         EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), QString::number(board->recordRate()));
         EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_RECORD_TIME)->text(),

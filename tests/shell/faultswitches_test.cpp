@@ -60,7 +60,7 @@ TEST_P(CameraFaultTest, ACameraThatStopsAnsweringKeepsTheRecording)
     CCameraView* view = open(0);
     ASSERT_TRUE(view);
     view->SetImageSize(256, 128);
-    view->camera()->SetMaxFrames(kLength);
+    view->recorder()->device()->SetMaxFrames(kLength);
     emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
     ASSERT_TRUE(view->StartRecording());
     const int64_t armedAt = head.CurrentFrame();

@@ -208,7 +208,7 @@ TEST_F(StartedDataRecordingTest, TheAcquisitionWindowCommandShowsTheLiveDisplayT
     page->setTriggerPercent(90);
     camera->setSamplesPerFrame(4);
     int frames = 0;
-    ASSERT_EQ(camera->camera()->GetMaxFrameCount(&frames), kCameraOk);
+    ASSERT_EQ(camera->recorder()->device()->GetMaxFrameCount(&frames), kCameraOk);
     frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(live->isVisible());
@@ -237,7 +237,7 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     CCameraView* master = open(1);
     CCameraView* slave = open(0);
     ASSERT_TRUE(master && slave);
-    slave->camera()->SetMaxFrames(40);
+    slave->recorder()->device()->SetMaxFrames(40);
     // A fast rate and a late trigger: a short run after Trigger Stop.
     for (CCameraView* view : {slave, master}) {
         frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
@@ -402,7 +402,7 @@ TEST_F(StartedDataRecordingTest, StopEndsTheRunAndAFailedBoardStartsNothing)
     channelsOn({1});
     CCameraView* master = open(0);
     ASSERT_TRUE(master);
-    master->camera()->SetMaxFrames(40);
+    master->recorder()->device()->SetMaxFrames(40);
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
     ASSERT_TRUE(board);
 
@@ -467,7 +467,7 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     CCameraView* master = open(0);
     ASSERT_TRUE(master && master->usesDataBox());
     constexpr int kLength = 600;
-    master->camera()->SetMaxFrames(kLength);
+    master->recorder()->device()->SetMaxFrames(kLength);
     page->RefreshPage();
     channelsOn({0, 3});
     auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
@@ -573,7 +573,7 @@ TEST_F(StartedDataRecordingTest, ABoardThatDoesNotStartOrACameraThatStopsClockin
     channelsOn({1});
     CCameraView* master = open(0);
     ASSERT_TRUE(master);
-    master->camera()->SetMaxFrames(600);
+    master->recorder()->device()->SetMaxFrames(600);
     page->RefreshPage();
     const int perFrame = master->samplesPerFrame();
     auto* board = dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1);
@@ -635,7 +635,7 @@ protected:
         for (CCameraView* view : views) {
             frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
             QApplication::processEvents();
-            view->camera()->SetMaxFrames(frames);
+            view->recorder()->device()->SetMaxFrames(frames);
             page->RefreshPage();
             page->setTriggerPercent(percent);
         }
@@ -685,7 +685,7 @@ protected:
         CCameraView* master = open(0);
         if (!master || !master->usesDataBox() || !master->usesTimeSyncCard())
             return nullptr;
-        master->camera()->SetMaxFrames(300);
+        master->recorder()->device()->SetMaxFrames(300);
         page->RefreshPage();
         page->setTriggerPercent(percent);
         page->selectRate(100);
@@ -1263,7 +1263,7 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     } else {
         master = open(0);
         ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
-        master->camera()->SetMaxFrames(c.frames);
+        master->recorder()->device()->SetMaxFrames(c.frames);
         page->RefreshPage();
         page->setTriggerPercent(c.percent);
         page->selectRate(100);

@@ -125,7 +125,7 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
     auto* camera = dynamic_cast<CCameraView*>(frame->recordingSession().window(0));
     ASSERT_TRUE(camera);
     EXPECT_TRUE(camera->usesTrackingMount());
-    camera->camera()->SetMaxFrames(kLength);
+    camera->recorder()->device()->SetMaxFrames(kLength);
     camera->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
 

@@ -99,7 +99,7 @@ protected:
             }
         if (!timing::heartbeatDividers(camera->recordRate()))
             return false;
-        camera->camera()->SetMaxFrames(std::max(3, camera->recordRate() / 10));
+        camera->recorder()->device()->SetMaxFrames(std::max(3, camera->recordRate() / 10));
         return true;
     }
     template <class T>
@@ -423,7 +423,7 @@ TEST_F(StartedTimingTest, APlainRecordingIsTimedByTheHostClock)
     QApplication::processEvents();
     auto* camera = dynamic_cast<CCameraView*>(frame->recordingSession().window(0));
     ASSERT_TRUE(camera);
-    camera->camera()->SetMaxFrames(kLength);
+    camera->recorder()->device()->SetMaxFrames(kLength);
     camera->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
     ASSERT_TRUE(camera->StartRecording());
