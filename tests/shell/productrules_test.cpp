@@ -258,3 +258,53 @@ TEST(ProductRules, NoOpeningParkedOnTheFrame)
                 parked.push_back(l);
     EXPECT_TRUE(parked.empty()) << "openings parked on the frame:\n" << report(parked);
 }
+
+namespace {
+
+// The camera's model is its recorder: the recording side names no camera window, the window
+// hands out no device, and the old roads between them stay gone.
+std::vector<Line> windowReachedFromTheModel(const std::vector<Line>& lines)
+{
+    static const QRegularExpression modelFile(
+        QStringLiteral(R"(^camera/(RecordingSession|RecordingEnd|CameraRecorder\w*|CameraChain|CameraPlaybackLink)\.(h|cpp)$)"));
+    static const QRegularExpression window(QStringLiteral(R"(\bCCameraView\b|"camera/CameraView\.h")"));
+    static const QRegularExpression deviceAccessor(QStringLiteral(R"(\bCCameraAbstract\s*\*\s*camera\s*\(\s*\)\s*const)"));
+    std::vector<Line> found;
+    for (const Line& l : lines) {
+        bool bad = false;
+        for (const char* gone : {"CameraWindowOf", "cameraWindow()", "CameraRecorderHost", "RecorderSettings",
+                                 "friend class CCameraPlaybackLink"})
+            bad = bad || l.text.contains(QLatin1String(gone));
+        bad = bad || (modelFile.match(l.file).hasMatch() && window.match(l.text).hasMatch());
+        bad = bad || (l.file == QLatin1String("camera/CameraView.h") && deviceAccessor.match(l.text).hasMatch());
+        if (bad)
+            found.push_back(l);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(ProductRules, TheCamerasModelReachesNoWindow)
+{
+    const std::vector<Line> caught = windowReachedFromTheModel({
+        {"camera/RecordingSession.cpp", 1, "#include \"camera/CameraView.h\""},
+        {"camera/CameraRecorderMemory.cpp", 2, "CCameraView* m_view = nullptr;"},
+        {"camera/CameraPlaybackLink.h", 3, "class CCameraView;"},
+        {"camera/RecordPanel.cpp", 4, "return CameraWindowOf(m_session.camera(0));"},
+        {"camera/CameraView.h", 5, "CCameraAbstract* camera() const { return m_recorder->device(); }"},
+        {"camera/CameraView.h", 6, "friend class CCameraPlaybackLink;"},
+        {"camera/AutoDownloadPanel.cpp", 7, "#include \"camera/CameraView.h\""},
+        {"camera/CameraView.h", 8, "CCameraRecorder* recorder() const { return m_recorder; }"},
+        {"camera/RecordingSession.cpp", 9, "CCameraRecorder* first = recorder(0);"},
+    });
+    std::vector<int> at;
+    for (const Line& l : caught)
+        at.push_back(l.number);
+    EXPECT_EQ(at, (std::vector<int>{1, 2, 3, 4, 5, 6})) << "the check sees what it looks for, and only that";
+
+    const std::vector<Line> lines = productLines(QStringLiteral(TAVRO_SOURCE_DIR));
+    ASSERT_GT(lines.size(), 10000u) << "the sources were not found under " << TAVRO_SOURCE_DIR;
+    const std::vector<Line> found = windowReachedFromTheModel(lines);
+    EXPECT_TRUE(found.empty()) << "the camera's model reaching its window:\n" << report(found);
+}
