@@ -244,8 +244,6 @@ public:
     // The same; one that does not is said lost once (again only after it answered), and a
     // recording it holds is kept.
     bool CameraAnswers();
-    // A read of its memory went through: it answers.
-    void Answered() { m_lostSaid = false; }
     static QString CameraLostText(const QString& label);
     // A read of its memory failed, maybe inside a paint: nothing is said now, the user is told
     // once on a later turn.
