@@ -117,8 +117,11 @@ bool CAutoDownloadPanel::buildPage(int templateId)
         });
     };
     const auto rangeChosen = [this] {
-        if (CCameraRecorder* r = activeCamera())
-            r->settings().defaults.rangeFlag = m_rangeChoice == 1;
+        if (CCameraRecorder* r = activeCamera()) {
+            CCameraRecorder::DownloadChoice choice = r->downloadChoice();
+            choice.range = m_rangeChoice == 1;
+            r->SetDownloadChoice(choice);
+        }
         applyChoices();
     };
     radios(IDC_ALL, IDC_RANGE, rangeChosen);
@@ -130,8 +133,11 @@ bool CAutoDownloadPanel::buildPage(int templateId)
     connect(ctl<QCheckBox>(IDC_DELAYED_RESET), &QCheckBox::clicked, this,
             [this](bool on) { m_frame->autoDownloadOptions().delayedReset = on; });
     connect(ctl<QCheckBox>(IDC_BITMAPS), &QCheckBox::clicked, this, [this](bool on) {
-        if (CCameraRecorder* r = activeCamera())
-            r->settings().defaults.singleFramesToFiles = on;
+        if (CCameraRecorder* r = activeCamera()) {
+            CCameraRecorder::DownloadChoice choice = r->downloadChoice();
+            choice.singleFrames = on;
+            r->SetDownloadChoice(choice);
+        }
     });
     connect(ctl<QPushButton>(IDC_ADD), &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(ctl<QPushButton>(IDC_REMOVE), &QPushButton::clicked, this, [this] { OnRemove(); });
@@ -212,12 +218,18 @@ void CAutoDownloadPanel::fieldLeft(int id)
     DoDataExchange(true);
     switch (id) {
     case IDC_FROM:
-        if (CCameraRecorder* r = editedCamera())
-            r->settings().defaults.rangeFrom = m_from;
+        if (CCameraRecorder* r = editedCamera()) {
+            CCameraRecorder::DownloadChoice choice = r->downloadChoice();
+            choice.from = m_from;
+            r->SetDownloadChoice(choice);
+        }
         break;
     case IDC_TO:
-        if (CCameraRecorder* r = editedCamera())
-            r->settings().defaults.rangeTo = m_to;
+        if (CCameraRecorder* r = editedCamera()) {
+            CCameraRecorder::DownloadChoice choice = r->downloadChoice();
+            choice.to = m_to;
+            r->SetDownloadChoice(choice);
+        }
         break;
     case IDC_DELAY_SECONDS:
         m_delaySeconds = autodl::ClampDelaySeconds(m_delaySeconds);

@@ -41,7 +41,7 @@ void CCameraChildFrame::onAttached(QMdiSubWindow* sub)
     connect(menu, &QMenu::aboutToShow, about, [this, about] {
         // A "&" of the label is shown, not taken for a shortcut.
         if (CCameraView* view = cameraView())
-            about->setText(QStringLiteral("About %1").arg(QString(view->cameraLabel()).replace(u'&', QStringLiteral("&&"))));
+            about->setText(QStringLiteral("About %1").arg(QString(view->settings().label).replace(u'&', QStringLiteral("&&"))));
     });
     connect(about, &QAction::triggered, this, [this] {
         if (CCameraView* view = cameraView())

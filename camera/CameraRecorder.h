@@ -71,8 +71,8 @@ public:
     // What the camera and its threads post to.
     const std::shared_ptr<fw::MessageSink>& messageSink() const { return m_sink.sink(); }
     // What the camera records with; its window changes them through here.
+    // Read by all; written only by the operations below.
     const CameraSettings& settings() const { return m_settings; }
-    CameraSettings& settings() { return m_settings; }
     // The window's one road to the device: its live picture.
     LivePicture liveDisplay() const { return LivePicture(m_camera.get()); }
     // The title its window shows it under: the live data of a recording it clocks are named after
@@ -116,7 +116,7 @@ public:
     // defaults and the record mode. None when it is open; else what the user is told (empty:
     // the camera has said why).
     std::optional<QString> Open(const CameraOpening& opening, CCameraRig& rig);
-    // The camera's own record length becomes the setting.
+    // The camera's own record length becomes the setting; one that does not say leaves it.
     void ReadRecordLength();
     // Sends every setting (live when asked) and reads back the picture's size; false when there is
     // no camera to send them to.
@@ -150,6 +150,16 @@ public:
     int SetShutter(int ns);
     // The exposure sent and read back as the camera took it.
     int TakeShutter(int ns);
+    // The exposure is typed by the user (kept when the rate changes), or follows the rate.
+    void setCustomShutter(bool on) { m_settings.customShutter = on; }
+    // The automatic download's choice for this camera's recordings, kept with its defaults.
+    struct DownloadChoice {
+        bool range = true;  // the frames from..to around the trigger, else the whole recording
+        int from = 0, to = 0;
+        bool singleFrames = false;  // each frame to a file of its own
+    };
+    DownloadChoice downloadChoice() const;
+    void SetDownloadChoice(const DownloadChoice& choice);
     // The exposures the camera offers at a rate; allowsCustom: any other may be typed too.
     struct ShutterChoices {
         std::vector<int> exposures;
@@ -355,6 +365,7 @@ public:
     void viewOrientation(int& flipH, int& flipV, int& rotation) const override;
     void setViewOrientation(int flipH, int flipV, int rotation) override;
     void imageSizeChanged(int width, int height) override;
+    // Its window sizes itself to the settings again and sends them (what a page's change ends with).
     void refit() override { emit settingsChanged(); }
     // The model name and information record its About shows; none without a camera.
     struct AboutRecord {

@@ -125,8 +125,23 @@ std::optional<QString> CCameraRecorder::Open(const CameraOpening& opening, CCame
 
 void CCameraRecorder::ReadRecordLength()
 {
-    if (m_camera)
-        m_camera->GetMaxFrameCount(&m_settings.recordLength);
+    if (const std::optional<int> frames = maxFrameCountIfSaid())
+        m_settings.recordLength = *frames;
+}
+
+CCameraRecorder::DownloadChoice CCameraRecorder::downloadChoice() const
+{
+    const CameraDefaults& d = m_settings.defaults;
+    return {d.rangeFlag, d.rangeFrom, d.rangeTo, d.singleFramesToFiles};
+}
+
+void CCameraRecorder::SetDownloadChoice(const DownloadChoice& choice)
+{
+    CameraDefaults& d = m_settings.defaults;
+    d.rangeFlag = choice.range;
+    d.rangeFrom = choice.from;
+    d.rangeTo = choice.to;
+    d.singleFramesToFiles = choice.singleFrames;
 }
 
 bool CCameraRecorder::ApplySettings(bool goLive)

@@ -44,15 +44,6 @@ const CameraSettings& CCameraView::cfg() const
     return m_recorder ? m_recorder->settings() : none;
 }
 
-CameraSettings& CCameraView::cfg()
-{
-    if (m_recorder)
-        return m_recorder->settings();
-    // Written and forgotten: reads answer the defaults again.
-    m_detached = CameraSettings{};
-    return m_detached;
-}
-
 void CCameraView::closeFrameLater()
 {
     QPointer<fw::ChildFrame> frame = parentFrame();
@@ -354,13 +345,6 @@ void CCameraView::keepInsideWorkspace(QMdiSubWindow& sub)
         sub.move(at);
 }
 
-int CCameraView::SetRecordRate(int fps)
-{
-    if (m_creationFailed || !m_recorder)
-        return 60;
-    return m_recorder->SetRecordRate(fps);
-}
-
 bool CCameraView::SetImageSize(int width, int height)
 {
     if (m_creationFailed || !m_recorder)
@@ -415,27 +399,6 @@ void CCameraView::frameResized(const QRect& frameRect)
         m_frame->setCurrentZoom(m_viewZoom);
     if (!frameRect.isEmpty())
         m_frameRect = frameRect;
-}
-
-std::optional<std::vector<int>> CCameraView::cameraRates() const
-{
-    return m_recorder ? m_recorder->cameraRates() : std::nullopt;
-}
-
-int CCameraView::GetRecordDuration() const
-{
-    return m_recorder ? m_recorder->GetRecordDuration() : PostTriggerFrames(cfg().triggerPercent, cfg().recordLength);
-}
-
-bool CCameraView::GetTriggerFrames(int frames, int& position) const
-{
-    return m_recorder && m_recorder->GetTriggerFrames(frames, position);
-}
-
-void CCameraView::sendTriggerPosition(int edge, int percent, int frames)
-{
-    if (m_recorder && !m_creationFailed)
-        m_recorder->sendTriggerPosition(edge, percent, frames);
 }
 
 CameraDefaults CCameraView::currentDefaults() const

@@ -44,7 +44,6 @@ class FrameLink;
 
 class AcquisitionLink;
 class CCameraView : public fw::View,
-                    public CameraViewLink,
                     public CameraWindowLink,
                     public fw::MessageTarget,
                     public ImageViewInfo,
@@ -71,8 +70,6 @@ public:
     // The highest sample rate of a recording with data: the acquisition's own limit, or the timing
     // card's 62,500 samples a second shared among the channels switched on.
     static int DataSampleRateLimit(FrameLink& frame, bool timingCard);
-    // Answers the rate in force (60 when the camera refuses the one asked).
-    int SetRecordRate(int fps) override;
     bool SetImageSize(int width, int height);
     void UpdateTitle();
     void RecomputeChainCapabilities();
@@ -91,7 +88,6 @@ public:
     void ResetRecordState();
     // The window's half of it: the status timer off, live again, the title.
     void backToLive();
-    void OnTriggerActivated() override;
     // The chain master's triggered flag.
     bool GetChainMasterSetting() const;
     // Runs the recording timer of that number (its QTimer calls it too).
@@ -120,15 +116,9 @@ public:
     // They are the recorder's; none without one (before the window joined the chain, after it left).
     const CameraSettings& settings() const { return cfg(); }
     int shutterNs() const { return cfg().shutter; }
-    void setShutterNs(int ns) { cfg().shutter = ns; }
     bool customShutter() const { return cfg().customShutter; }
-    void setCustomShutter(bool on) { cfg().customShutter = on; }
     int memoryFrames() const { return cfg().memoryFrames; }
-    void setMemoryFrames(int frames) { cfg().memoryFrames = frames; }
-    void setRecordLength(int frames) { cfg().recordLength = frames; }
     int samplesPerFrame() const { return cfg().samplesPerFrame; }
-    // Analog samples per frame of a recording with data (at least 1).
-    void setSamplesPerFrame(int samples) { cfg().samplesPerFrame = samples < 1 ? 1 : samples; }
     int currentBuffer() const { return cfg().recordedBuffers; }
     int bufferCount() const { return cfg().maxBuffers; }
     bool overwriteBuffers() const { return cfg().replaceMode; }
@@ -154,33 +144,11 @@ public:
     void frameResized(const QRect& frameRect);
     void storeFrameRect(const QRect& rect) { if (!rect.isEmpty()) m_frameRect = rect; }
 
-    // ---- CameraViewLink ----
-    int cameraId() const override { return cfg().listIndex; }
-    int chainPosition() const override { return cfg().chainPosition; }
-    int cameraType() const override { return cfg().cameraType; }
-    QString cameraLabel() const override { return cfg().label; }
-    bool isClosing() const override { return m_closing; }
-    int recordRate() const override { return cfg().recordRate; }
-    bool is50Hz() const override { return cfg().sixtyAsFifty; }
-    std::optional<std::vector<int>> cameraRates() const override;
-    int triggerEdge() const override { return cfg().triggerEdge; }
-    void setTriggerEdge(int edge) override { cfg().triggerEdge = edge; }
-    int triggerModeWord() const override { return cfg().signalSource; }
-    void setTriggerModeWord(int mode) override { cfg().signalSource = mode; }
-    int signalSourceWord() const override { return cfg().hardwareConnection; }
-    int triggerPosition() const override { return cfg().triggerPercent; }
-    void setTriggerPosition(int position) override { cfg().triggerPercent = position; }
-    bool chainDelay() const override { return cfg().chainPosition > 0; }
-    int GetRecordDuration() const override;
-    int GetRecordedRate() const override { return cfg().recordRate; }
-    bool GetTriggerFrames(int frames, int& position) const override;
-    void sendTriggerPosition(int edge, int percent, int frames) override;
-    bool isRecording() const override { return m_recorder && m_recorder->isRecording(); }
-    bool isSaving() const override { return false; }
-    bool holdsUnsavedRecording() const override;
+    // ---- CameraWindowLink ----
+    CameraViewLink* shownCamera() const override { return m_recorder; }
     bool holdsUnsavedPlayback() const override;
-    bool usesTimeSyncCard() const override { return cfg().timeSync; }
-    bool usesDataBox() const override { return cfg().dataOwner; }
+    bool isClosing() const { return m_closing; }
+    bool isRecording() const { return m_recorder && m_recorder->isRecording(); }
     // The tracking mount's pointing is collected with this camera's recordings.
     bool usesTrackingMount() const { return cfg().tracker; }
 
@@ -239,8 +207,6 @@ public:
     QString pixelScaleLabel() const override { return {}; }
 
     // ---- Automatic download ----
-    // The download range and single-frame choice of this camera (kept with its defaults).
-    CameraDefaults& downloadSettings() { return cfg().defaults; }
     void ActivateCameraWindow() override;
     void MakeActiveWindow() override;
     bool isColour() const { return cfg().isColor; }
@@ -364,8 +330,6 @@ private:
     CCameraRecorder* m_recorder = nullptr;
     // The recorder's settings; without a recorder a default that nothing changes.
     const CameraSettings& cfg() const;
-    CameraSettings& cfg();
-    CameraSettings m_detached;
     fw::OwnedMessageSink m_sink{this};
 
     CameraOpening m_opening;

@@ -110,4 +110,4 @@ std::vector<ColorAdjustOwner::Preset> CCameraColourOwner::colorPresets() const
     return {{QStringLiteral("Factory Preset"), GetMatrix(1)}};
 }
 
-QString CCameraColourOwner::videoPath() const { return m_view.cameraLabel(); }
+QString CCameraColourOwner::videoPath() const { return m_view.settings().label; }

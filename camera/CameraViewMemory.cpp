@@ -175,11 +175,6 @@ fw::View* CCameraView::playbackView() const
     return nullptr;
 }
 
-bool CCameraView::holdsUnsavedRecording() const
-{
-    return m_session.holdsRecording(cfg().chainPosition) || holdsUnsavedPlayback();
-}
-
 bool CCameraView::holdsUnsavedPlayback() const
 {
     for (const MemoryPlayback& p : m_playbacks) {
@@ -283,7 +278,7 @@ bool CCameraView::closesUnsavedRecording() const
     if (recordingLossAnswered())
         return false;
     if (cfg().chainPosition < 0)
-        return holdsUnsavedRecording();
+        return holdsUnsavedPlayback();
     // Every later camera of the chain closes with this one.
     for (int position = cfg().chainPosition; RecordingCamera* c = m_session.camera(position); ++position)
         if (c->holdsUnsavedRecording())

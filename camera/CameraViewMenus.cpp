@@ -112,7 +112,7 @@ CameraMenuState CCameraView::menuState() const
     // With data recorded beside it, only rates whose frames get whole samples from the data's clock.
     const bool data = (cfg().dataOwner || cfg().timeSync) && m_frame;
     const int limit = data ? DataSampleRateLimit(*m_frame, cfg().timeSync) : 0;
-    if (const auto rates = cameraRates())
+    if (const auto rates = m_recorder->cameraRates())
         for (int r : *rates)
             if (m_session.chain().AllCamerasSupportRate(r) &&
                 (!data || sampleclock::TakesRate(cfg().sixtyAsFifty && r == 60 ? 50 : r, limit, cfg().timeSync)))

@@ -94,14 +94,6 @@ void CCameraView::OnTimer(int id)
         QApplication::alert(w, 700);
 }
 
-void CCameraView::OnTriggerActivated()
-{
-    if (m_recorder)
-        m_recorder->OnTriggerActivated();
-    else
-        m_frame->setStatusText(QStringLiteral("Trigger Activated"));
-}
-
 int CCameraView::SendTrigger()
 {
     return m_recorder ? m_recorder->SendTrigger() : kCameraFailed;

@@ -1,9 +1,10 @@
 #pragma once
-// What the recording session still asks of a camera's window: the playback windows of its
-// memory and the window's place among the others. Everything the camera records with is its
-// recorder's.
+// What the recording session and the frame ask of a camera's window: the camera it shows, the
+// playback windows of its memory and the window's place among the others. Everything the camera
+// records with is its recorder's.
 #include <memory>
 
+class CameraViewLink;
 struct RecordingResult;
 namespace fw {
 class View;
@@ -12,6 +13,9 @@ class View;
 class CameraWindowLink {
 public:
     virtual ~CameraWindowLink() = default;
+
+    // The camera it shows; none before it opened one, once opening failed and once it left.
+    virtual CameraViewLink* shownCamera() const = 0;
 
     // Opens the playback of its camera's last recording from what the recording ended in; none
     // when it could not be opened.

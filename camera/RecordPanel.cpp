@@ -411,7 +411,7 @@ CCameraRecorder* CRecordPanel::masterRecorder() const
 void CRecordPanel::refitAll()
 {
     for (CCameraRecorder* recorder : chainRecorders())
-        emit recorder->settingsChanged();
+        recorder->refit();
 }
 
 void CRecordPanel::OnCameraLimitsCommand()
@@ -501,11 +501,10 @@ void CRecordPanel::RefreshCameraSettings()
     if (s.dataOwner)
         fillSamplesList(*recorder);
     fillRateAndSizeLists(*recorder);
-    recorder->settings().recordLength = recorder->maxFrameCount();
+    recorder->ReadRecordLength();
     for (CCameraRecorder* other : chainRecorders())
         if (other != recorder)
-            if (const std::optional<int> frames = other->maxFrameCountIfSaid())
-                other->settings().recordLength = *frames;
+            other->ReadRecordLength();
     // Settled settings reach the stand-alone acquisition and the rest of the chain.
     if (!recorder->isRecording()) {
         handSettingsToAcquisition();
@@ -589,7 +588,7 @@ void CRecordPanel::OnSelchangeSamplesPerFrame()
     auto* combo = ctl<QComboBox>(IDC_SAMPLES_LIST);
     if (!first || !combo)
         return;
-    first->settings().samplesPerFrame = combo->currentIndex() >= 0 ? std::max(1, combo->currentText().toInt()) : 1;
+    first->setSamplesPerFrame(combo->currentIndex() >= 0 ? combo->currentText().toInt() : 1);
     // A fill in progress shows the value itself.
     if (!m_filling)
         RefreshCameraSettings();
@@ -604,7 +603,7 @@ void CRecordPanel::OnSpinSamples(int delta)
     const int now = samples->text().toInt();
     if (now + delta < 1 || now + delta > maxSamplesPerFrame(first->settings()))
         delta = 0;
-    first->settings().samplesPerFrame = std::max(1, now + delta);
+    first->setSamplesPerFrame(now + delta);
     RefreshCameraSettings();
 }
 
@@ -661,7 +660,7 @@ void CRecordPanel::fillRateAndSizeLists(CCameraRecorder& recorder)
 
 void CRecordPanel::showRecordTimes(CCameraRecorder& recorder)
 {
-    CameraSettings& s = recorder.settings();
+    const CameraSettings& s = recorder.settings();
     setText(ctl<QLineEdit>(IDC_EXPOSURE), QString::number(int64_t(s.shutter * 0.001)));
     const int memory = recorder.ReadMemoryFrames();
     const int frames = s.recordLength;
@@ -681,7 +680,8 @@ void CRecordPanel::showRecordTimes(CCameraRecorder& recorder)
     const TriggerList& list = m_fills->triggers.get({kind, s.cameraType, s.triggerEdge}, [&] {
         return FillTriggerTypeList(kind, s.cameraType, s.triggerEdge);
     });
-    s.triggerEdge = list.edge;
+    // The list may not offer the edge set: the one it shows is taken.
+    recorder.setTriggerEdge(list.edge);
     setItems(ctl<QComboBox>(IDC_TRIGGER_TYPE), list.texts, list.selected, m_fills->triggers.shown);
     showTriggerPosition(recorder);
 }
@@ -809,7 +809,7 @@ void CRecordPanel::OnSelchangeRate()
     if (s.cameraType == 1 && s.recordRate == 8000 && s.dataOwner) {
         active->SetImageSize(160, 30);
         RefreshCameraSettings();
-        emit active->settingsChanged();
+        active->refit();
         message(QStringLiteral("This camera doesn't support Slave Mode at 8000 FPS for the selected resolution. \nSlave "
                                "Mode is required for Tavro. Your frame resolution has been adjusted."),
                 QStringLiteral("Error"), false);
@@ -829,7 +829,7 @@ void CRecordPanel::OnSelchangeResolution()
     if (const auto size = ParseSize(combo->currentText()))
         recorder->SetImageSize(size->first, size->second);
     RefreshCameraSettings();
-    emit recorder->settingsChanged();
+    recorder->refit();
 }
 
 void CRecordPanel::OnSelchangeShutter()
@@ -839,9 +839,8 @@ void CRecordPanel::OnSelchangeShutter()
     auto* exposure = ctl<QLineEdit>(IDC_EXPOSURE);
     if (!recorder || !combo || !exposure)
         return;
-    CameraSettings& s = recorder->settings();
     if (ConfirmDiscardPlayback() == 0) {
-        const int shutter = s.shutter;
+        const int shutter = recorder->settings().shutter;
         const int index = shutter > 0 ? combo->findText(QStringLiteral("1/%1").arg(1000000000 / shutter)) : -1;
         combo->setCurrentIndex(std::max(index, 0));
         return;
@@ -850,7 +849,7 @@ void CRecordPanel::OnSelchangeShutter()
     if (text == QLatin1String("Custom")) {
         exposure->setReadOnly(false);
         exposure->setText(QString::number(int64_t(exposure->text().toDouble())));
-        s.customShutter = true;
+        recorder->setCustomShutter(true);
     } else {
         bool ok = false;
         const int n = text.mid(2).toInt(&ok);
@@ -858,10 +857,10 @@ void CRecordPanel::OnSelchangeShutter()
             return;
         exposure->setReadOnly(true);
         recorder->TakeShutter(1000000000 / n);
-        s.customShutter = false;
+        recorder->setCustomShutter(false);
     }
     RefreshCameraSettings();
-    emit recorder->settingsChanged();
+    recorder->refit();
 }
 
 void CRecordPanel::OnKillfocusExposure()
@@ -881,7 +880,7 @@ void CRecordPanel::OnKillfocusExposure()
     if (const int shutter = recorder->SetShutter(asked); shutter != asked)
         exposure->setText(QString::number(int64_t(shutter * 0.001)));
     RefreshCameraSettings();
-    emit recorder->settingsChanged();
+    recorder->refit();
 }
 
 void CRecordPanel::OnSelchangeTriggerType()
@@ -891,7 +890,7 @@ void CRecordPanel::OnSelchangeTriggerType()
         return;
     if (const auto edge = EdgeOfTriggerLabel(combo->currentText()))
         for (CCameraRecorder* recorder : chainRecorders()) {
-            recorder->settings().triggerEdge = *edge;
+            recorder->setTriggerEdge(*edge);
             recorder->sendTriggerPosition(*edge, recorder->settings().triggerPercent, -1);
         }
     RefreshCameraSettings();
@@ -917,8 +916,8 @@ void CRecordPanel::applyTriggerPercent(int p)
         e->setText(QString::number(p));
     if (!recorder || recorder->settings().burstMode)
         return;
-    CameraSettings& s = recorder->settings();
-    s.triggerPercent = p;
+    recorder->setTriggerPosition(p);
+    const CameraSettings& s = recorder->settings();
     // A camera further down the chain goes no lower than its predecessor allows: it is armed with
     // the position the chain left it, the one shown.
     m_session.chain().UpdateChainTriggerDelays();

@@ -417,11 +417,8 @@ public:
     // The control panel's Play page while it is built.
     PlayPanelLink* controlPanelPlayPage() const;
 
-    // The chain's camera window at that position: the recording session keeps the one list of them.
-    CameraViewLink* GetCameraViewByPosition(int position)
-    {
-        return dynamic_cast<CameraViewLink*>(m_session.window(position));
-    }
+    // The chain's camera at that position: the recording session keeps the one list of them.
+    CameraViewLink* GetCameraViewByPosition(int position) { return m_session.camera(position); }
     int CountCameraViews() { return m_childWalk->CountCameraViews(); }
 
     void DispatchPlayCommand(PlaybackViewLink* view, int command) { m_sync->DispatchPlayCommand(view, command); }

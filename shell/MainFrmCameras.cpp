@@ -3,6 +3,7 @@
 #include "shell/MainFrm.h"
 #include "shell/SystemConfigDlg.h"
 
+#include "camera/CameraOfView.h"
 #include "camera/RecordPanel.h"
 #include "camera/dialogs/CameraAboutDlg.h"
 #include "platform/framework/Prompt.h"
@@ -93,7 +94,7 @@ void CMainFrame::OpenCamera(const CameraOpening& opening)
     // The new document's own view says whether its camera could be made.
     CameraViewLink* camera = nullptr;
     for (fw::View* v : doc->views())
-        if ((camera = dynamic_cast<CameraViewLink*>(v)))
+        if ((camera = CameraOfView(v)))
             break;
     if (!camera || camera->isClosing()) {
         doc->onCloseDocument();

@@ -68,7 +68,7 @@ struct Recorded {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
         bench->Configure(QStringLiteral("board"));
         view = OpenCameraView(link, session.session, rig, doc, {0, 2, 0, QStringLiteral("Bench"), 0});
-        view->SetRecordRate(kRate);
+        view->recorder()->SetRecordRate(kRate);
         view->SetImageSize(kWidth, kHeight);
         view->FitWindowToImage(true);
         view->recorder()->device()->SetMaxFrames(kFrames);

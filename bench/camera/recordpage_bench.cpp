@@ -95,7 +95,7 @@ void BareSlotCalls(benchmark::State& state)
     Cameras cameras(8);
     CCameraView& active = *cameras.views.front();
     CCameraAbstract& camera = *active.recorder()->device();
-    const int rate = active.recordRate();
+    const int rate = active.recorder()->recordRate();
     std::vector<int> a(128), b(128);
     for (auto _ : state) {
         int mode = 0, count = 128, flag = 0, frames = 0;

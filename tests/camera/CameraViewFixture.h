@@ -71,7 +71,7 @@ struct CameraViewFixture : ::testing::Test {
     void TearDown() override
     {
         for (auto& v : views) {
-            chain.erase(v->chainPosition());
+            chain.erase(v->recorder()->chainPosition());
             v->OnDestroy();
         }
     }
@@ -86,7 +86,7 @@ struct CameraViewFixture : ::testing::Test {
         chain[position] = view;
         if (view->recorder()->device())
             view->recorder()->device()->SetMaxFrames(length);
-        view->setTriggerPosition(percent);
+        view->recorder()->setTriggerPosition(percent);
         return view;
     }
     CRecordingSession& session() { return recording->session; }

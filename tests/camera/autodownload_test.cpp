@@ -259,11 +259,11 @@ TEST_F(AutoDownloadTest, ActivationChecksInTheirOrder)
     EXPECT_EQ(rec.texts(), QStringList("Please open a camera"));
 
     CCameraView* first = open(0);
-    first->setTriggerEdge(kRecordOnHigh);
+    first->recorder()->setTriggerEdge(kRecordOnHigh);
     EXPECT_FALSE(activate(QStringLiteral("run")));
     EXPECT_EQ(rec.texts(), QStringList("The first camera is currently set to high/low level triggering (ROC).\nYou must "
                                        "put the first camera into record on trigger (ROT) mode to activate."));
-    first->setTriggerEdge(kEdgeFalling);
+    first->recorder()->setTriggerEdge(kEdgeFalling);
     ASSERT_TRUE(first->StartRecording());
     EXPECT_FALSE(activate(QStringLiteral("run")));
     EXPECT_EQ(rec.texts(), QStringList("Auto-Download cannot be activated while a camera is recording."));
@@ -271,8 +271,7 @@ TEST_F(AutoDownloadTest, ActivationChecksInTheirOrder)
     ASSERT_TRUE(waitUntil([&] { return !first->isRecording(); }));
 
     // A range that misses the recording warns, and the mode goes on all the same.
-    first->downloadSettings().rangeFrom = 500;
-    first->downloadSettings().rangeTo = 600;
+    first->recorder()->SetDownloadChoice({true, 500, 600, false});
     EXPECT_TRUE(activate(QStringLiteral("run")));
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].caption, QStringLiteral("Warning"));
@@ -310,7 +309,7 @@ TEST_F(AutoDownloadTest, ThreeRecordingsAreSavedUnderTheirNamesAndTheCycleEnds)
 {
     CCameraView* first = open(0, 100, 50);
     CCameraView* second = open(1, 100, 50);
-    const int rate = first->recordRate();
+    const int rate = first->recorder()->recordRate();
     ASSERT_TRUE(cycle().Engage());
     EXPECT_TRUE(first->recorder()->autoDownload().armed);
     EXPECT_EQ(first->recorder()->autoDownload().savePath, folder + QStringLiteral("run"));
@@ -365,7 +364,7 @@ TEST_F(AutoDownloadTest, ACameraWithoutPlaybackIsPassedOverAndTheCycleGoesOn)
     noPlaybackFor = {second->recorder()};
     ASSERT_TRUE(cycle().Engage());
     for (int round = 0; round < 3 && link.autoDownloadValues.engaged; ++round)
-        runRecording(first->recordRate());
+        runRecording(first->recorder()->recordRate());
     EXPECT_GT(second->framesRecorded(), 0);
     EXPECT_FALSE(second->playbackView());
     EXPECT_EQ(first->recorder()->autoDownload().triggerCount, 3);
@@ -424,7 +423,7 @@ TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory
         link.cancelAtStep = c.cancelAtStep;
         saver->answer = [&c](const QString&) { return c.answer; };
         ASSERT_TRUE(cycle().Engage()) << c.name;
-        runRecording(first->recordRate());
+        runRecording(first->recorder()->recordRate());
         EXPECT_EQ(rec.texts(), c.texts) << c.name;
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.name;
         EXPECT_FALSE(link.autoDownloadValues.engaged) << c.name;

@@ -66,11 +66,11 @@ struct CameraMemoryTest : ::testing::Test {
     {
         number_ = number;
         view = OpenCameraView(link, recording.session, rig.rig, doc, {number, 2, number, QStringLiteral("Cam"), 0});
-        view->SetRecordRate(1000);
+        view->recorder()->SetRecordRate(1000);
         view->SetImageSize(width, height);
         view->FitWindowToImage(true);
         view->recorder()->device()->SetMaxFrames(length);
-        view->setTriggerPosition(percent);
+        view->recorder()->setTriggerPosition(percent);
         return view.get();
     }
     // The head behind the open camera, whichever driver the rig put over it.
@@ -556,12 +556,12 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         link.options.firstSlave = 0;
         open(0, 20, 50);
         slave = OpenCameraView(link, recording.session, rig.rig, slaveDoc, {1, 2, 1, QStringLiteral("Cam2"), 1});
-        slave->SetRecordRate(c.slaveRate);
+        slave->recorder()->SetRecordRate(c.slaveRate);
         // Taken only by the end's correction: the master here keeps its own clock, and the slave
         // counts the master's frames whatever its own rate.
         link.options.firstSlave = c.firstSlave;
         slave->recorder()->device()->SetMaxFrames(30);
-        slave->setTriggerPosition(50);
+        slave->recorder()->setTriggerPosition(50);
         // Counted as Record counts a chain: the playbacks open corrected once both ended.
         recording.session.BeginRecordingCount(2);
         ASSERT_TRUE(view->StartRecording());
@@ -610,7 +610,7 @@ TEST_F(CameraMemoryTest, ACountedRecordingOpensItsPlaybackWhenItsEndIsCompleteAn
         view->ClosePlaybacks();
         recording.session.BeginRecordingCount(1);
         EXPECT_EQ(record(20), nullptr) << "the camera's end alone opens nothing";
-        EXPECT_TRUE(view->holdsUnsavedRecording()) << "held for the end, it is not saved yet";
+        EXPECT_TRUE(view->recorder()->holdsUnsavedRecording()) << "held for the end, it is not saved yet";
         if (cardEnds)
             recording.session.OnTimeSyncFinished();
         else
@@ -891,7 +891,7 @@ TEST_F(CameraMemoryTest, AChainWhoseMasterWouldNotStopIsDeliveredWhole)
     CRecordingSession& session = recording.session;
     open(0, 20, 50);
     slave = OpenCameraView(link, session, rig.rig, slaveDoc, {1, 2, 1, QStringLiteral("Cam2"), 1});
-    slave->SetRecordRate(1000);
+    slave->recorder()->SetRecordRate(1000);
     slave->recorder()->device()->SetMaxFrames(30);
     ASSERT_TRUE(session.Record().started) << rec.texts().join('|').toStdString();
     rig.manual.advanceFrames(40, 1000);

@@ -44,10 +44,11 @@ struct CameraRecordingTest : ::testing::Test {
     }
     void TearDown() override
     {
-        for (auto& v : views) {
-            chain.erase(v->chainPosition());
-            v->OnDestroy();
-        }
+        for (auto& v : views)
+            if (CCameraRecorder* r = v->recorder()) {
+                chain.erase(r->chainPosition());
+                v->OnDestroy();
+            }
     }
     CCameraView* open(int number, int length = 100, int percent = 50)
     {
@@ -58,9 +59,9 @@ struct CameraRecordingTest : ::testing::Test {
         // The camera posts to the recorder, the window to itself.
         view->recorder()->installEventFilter(&tap);
         view->installEventFilter(&tap);
-        chain[position] = view;
+        chain[position] = view->recorder();
         view->recorder()->device()->SetMaxFrames(length);
-        view->setTriggerPosition(percent);
+        view->recorder()->setTriggerPosition(percent);
         return view;
     }
     template <class Pred>
@@ -104,14 +105,14 @@ TEST_F(CameraRecordingTest, ArmTriggerAndTheEndOfTheRecordingArriveInOrder)
     view->OnTimer(CCameraView::kRecordStatusTimer);
     EXPECT_EQ(docs[0]->title(), QStringLiteral("Cam, Chain Position 1 "));
 
-    rig.manual.advanceFrames(100, view->recordRate());  // the frames before the trigger
+    rig.manual.advanceFrames(100, view->recorder()->recordRate());  // the frames before the trigger
     ASSERT_EQ(view->SendTrigger(), kCameraOk);
     ASSERT_TRUE(received(cammsg::WM_CAMERA_TRIGGERED));
     EXPECT_TRUE(view->isTriggered());
     EXPECT_TRUE(view->GetChainMasterSetting());
     EXPECT_EQ(link.statusTexts.last(), QStringLiteral("Trigger Activated"));
 
-    rig.manual.advanceFrames(50, view->recordRate());
+    rig.manual.advanceFrames(50, view->recorder()->recordRate());
     ASSERT_TRUE(received(cammsg::WM_CAMERA_RECORD_ENDED));
     EXPECT_EQ(log, (std::vector<uint32_t>{cammsg::WM_CAMERA_STATUS, cammsg::WM_CAMERA_TRIGGERED, cammsg::WM_CAMERA_STATUS,
                                           cammsg::WM_CAMERA_RECORDING_DONE, cammsg::WM_CAMERA_RECORD_ENDED}));
@@ -129,9 +130,9 @@ TEST_F(CameraRecordingTest, ARecordingOverBeforeTheFirstLookIsStillEnded)
     CCameraView* view = open(0, 10, 50);
     ASSERT_TRUE(view->StartRecording());
     // Armed, triggered and full within one poll period of the watch.
-    rig.manual.advanceFrames(10, view->recordRate());
+    rig.manual.advanceFrames(10, view->recorder()->recordRate());
     view->SendTrigger();
-    rig.manual.advanceFrames(5, view->recordRate());
+    rig.manual.advanceFrames(5, view->recorder()->recordRate());
     ASSERT_TRUE(received(cammsg::WM_CAMERA_RECORD_ENDED));
     EXPECT_FALSE(view->isRecording());
     EXPECT_EQ(view->framesRecorded(), 10);
@@ -151,7 +152,7 @@ TEST_F(CameraRecordingTest, ShortRecordingsWarnAfterTheStop)
     for (const Case& c : cases) {
         rec.clear();
         ASSERT_TRUE(view->StartRecording());
-        rig.manual.advanceFrames(c.framesBeforeStop, view->recordRate());
+        rig.manual.advanceFrames(c.framesBeforeStop, view->recorder()->recordRate());
         view->setManualStop(true);
         view->StopRecording();
         ASSERT_TRUE(received(cammsg::WM_CAMERA_RECORD_ENDED));
@@ -182,7 +183,7 @@ TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)
     CCameraView* third = open(2);
     for (CCameraView* v : {master, second, third})
         ASSERT_TRUE(v->StartRecording());
-    rig.manual.advanceFrames(20, master->recordRate());
+    rig.manual.advanceFrames(20, master->recorder()->recordRate());
     // Each camera has a board of its own; every mode change starts with the board going idle.
     for (int board : {1, 2})
         rig.bench->boardSystem().Board(board).ClearLogs();
@@ -209,11 +210,11 @@ TEST_F(CameraRecordingTest, ASlaveThatEndedBeforeItsNoticeKeepsItsOwnEnd)
     CCameraView* slave = open(1, 100, 90);
     ASSERT_TRUE(master->StartRecording());
     ASSERT_TRUE(slave->StartRecording());
-    rig.manual.advanceFrames(100, master->recordRate());
+    rig.manual.advanceFrames(100, master->recorder()->recordRate());
     ASSERT_EQ(master->SendTrigger(), kCameraOk);
     ASSERT_EQ(slave->SendTrigger(), kCameraOk);
     // The slave's 10 frames after the trigger are done, the master's 50 are not; nothing handled.
-    rig.manual.advanceFrames(20, master->recordRate());
+    rig.manual.advanceFrames(20, master->recorder()->recordRate());
     ASSERT_TRUE(slave->isRecording());
     master->StopRecording();
     EXPECT_EQ(slave->recorder()->chainStopState(), 2);
@@ -229,7 +230,7 @@ TEST_F(CameraRecordingTest, ASlaveThatCannotStopPutsTheChainIntoRecovery)
     CCameraView* slave = open(1);
     ASSERT_TRUE(master->StartRecording());
     ASSERT_TRUE(slave->StartRecording());
-    rig.manual.advanceFrames(20, master->recordRate());
+    rig.manual.advanceFrames(20, master->recorder()->recordRate());
     emu::HeadFaults refuse;
     refuse.refuseMode = kModePlayback;
     rig.bench->Head(2, 1)->SetFaults(refuse);
@@ -281,14 +282,14 @@ TEST_F(CameraRecordingTest, TheMasterIsSlavedOnlyToWhatPacesIt)
         link.mount = c.tracker ? &mount : nullptr;
         link.options.firstSlave = c.firstSlave;
         CCameraView* view = open(0);
-        EXPECT_EQ(view->usesTimeSyncCard(), c.timeSync);
+        EXPECT_EQ(view->recorder()->usesTimeSyncCard(), c.timeSync);
         if (c.timeSync) {
             EXPECT_FALSE(view->multipleBuffers() || view->capabilities().triggerPosition || view->levelMode());
         }
         ASSERT_TRUE(view->StartRecording());
         EXPECT_EQ(rig.bench->Head(2, 0)->Setup().slave, c.slaved);
         view->ResetRecordState();
-        chain.erase(view->chainPosition());
+        chain.erase(view->recorder()->chainPosition());
         view->OnDestroy();
     }
 }

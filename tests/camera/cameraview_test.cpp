@@ -102,12 +102,12 @@ TEST_F(CameraViewTest, TitleLiveAndTheSettingsKeptForTheNextOpen)
         EXPECT_EQ(doc.title(), QStringLiteral("Bay & Dock, Chain Position 2 [LIVE]"));
         EXPECT_TRUE(view->isLive());
         EXPECT_EQ(view->orientedImageSize(), QSize(1280, 1024));
-        EXPECT_EQ(view->recordRate(), 60) << "the chain's rate";
+        EXPECT_EQ(view->recorder()->recordRate(), 60) << "the chain's rate";
         EXPECT_FALSE(view->capabilities().triggerPosition) << "a slave records on the trigger alone";
         EXPECT_GE(link.settingsChanges, 1);
-        EXPECT_EQ(view->SetRecordRate(500), 500);
-        EXPECT_EQ(view->SetRecordRate(61), 60) << "a rate the camera does not have falls back to 60";
-        view->SetRecordRate(500);
+        EXPECT_EQ(view->recorder()->SetRecordRate(500), 500);
+        EXPECT_EQ(view->recorder()->SetRecordRate(61), 60) << "a rate the camera does not have falls back to 60";
+        view->recorder()->SetRecordRate(500);
         view->OnDestroy();
         EXPECT_EQ(link.cameraOpenFlags.back(), std::make_pair(0, false));
     }
@@ -134,13 +134,13 @@ TEST_F(CameraViewTest, WithSynchronisedDataAControlCameraAt50IsDrivenAt60AndShow
     link.options.useTavro = 1;
     auto view = open(1, 0);
     ASSERT_TRUE(view->recorder()->device());
-    EXPECT_TRUE(view->is50Hz());
-    EXPECT_EQ(view->SetRecordRate(50), 50);
+    EXPECT_TRUE(view->recorder()->is50Hz());
+    EXPECT_EQ(view->recorder()->SetRecordRate(50), 50);
     int sent = 0;
     view->recorder()->device()->GetRecordRate(&sent);
     EXPECT_EQ(sent, 60);
-    EXPECT_EQ(view->recordRate(), 50);
-    EXPECT_TRUE(view->usesDataBox()) << "the master of a synchronised recording owns the data";
+    EXPECT_EQ(view->recorder()->recordRate(), 50);
+    EXPECT_TRUE(view->recorder()->usesDataBox()) << "the master of a synchronised recording owns the data";
     view->OnDestroy();
 }
 
@@ -181,9 +181,9 @@ TEST_F(CameraViewTest, TheDataOwnerArmsWithItsTriggerPositionBesideTheStandAlone
     for (const bool standAlone : {true, false}) {
         acquisition.standAlone = standAlone;
         auto view = open(2, 0);
-        ASSERT_TRUE(view->usesDataBox());
+        ASSERT_TRUE(view->recorder()->usesDataBox());
         view->recorder()->device()->SetMaxFrames(100);
-        view->setTriggerPosition(30);
+        view->recorder()->setTriggerPosition(30);
         ASSERT_TRUE(view->StartRecording());
         const emu::HeadSetup armed = rig.bench->Head(2, 0)->Setup();
         EXPECT_EQ(armed.delay, standAlone ? -30 : 2 - armed.length) << standAlone;
@@ -206,7 +206,7 @@ TEST_F(CameraViewTest, CameraClockedDataWithoutScansWarnsAtTheStopAndDisengagesT
     view->recorder()->device()->SetMaxFrames(100);
     ASSERT_TRUE(view->StartRecording());
     ASSERT_TRUE(view->recordsSyncData());
-    rig.manual.advanceFrames(10, view->recordRate());
+    rig.manual.advanceFrames(10, view->recorder()->recordRate());
     view->setManualStop(true);
     view->StopRecording();
     EXPECT_FALSE(view->isRecording());

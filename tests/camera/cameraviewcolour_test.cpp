@@ -159,7 +159,7 @@ TEST_F(CameraViewColourTest, TheDialogOpensFromBothCommandsAndWorksTheCamera)
     CCameraColorAdjustDlg* dlg = view->colorAdjustDialog();
     ASSERT_TRUE(dlg);
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(dlg->windowTitle(), view->cameraLabel() + QStringLiteral(" [Camera] - Color Adjustment"));
+    EXPECT_EQ(dlg->windowTitle(), view->recorder()->cameraLabel() + QStringLiteral(" [Camera] - Color Adjustment"));
     EXPECT_TRUE(decodingChecked());
     auto* inCamera = dlg->findChild<QCheckBox*>(QStringLiteral("c1571"));
     EXPECT_TRUE(inCamera->isChecked());

@@ -57,7 +57,7 @@ TEST_F(CameraViewMenusTest, SettingsCommandsRefuseByState)
         QString text;
         QString caption;
     };
-    const QString label = view->cameraLabel();
+    const QString label = view->recorder()->cameraLabel();
     const Case cases[] = {
         // First, before a recording leaves its late messages to the dialogs' event loops.
         {ID_ORIENTATION, Free, label + QStringLiteral(" - Orientation"), {}},
@@ -193,11 +193,11 @@ TEST_F(CameraViewMenusTest, TriggerSignalGoesToEveryCameraUnlessOneRecords)
     CCameraView* second = open(2);
     const int changesBefore = link.settingsChanges;
     first->executeCommand(ID_EXTERNAL_LOGIC);
-    EXPECT_EQ(first->triggerEdge(), 1);
-    EXPECT_EQ(second->triggerEdge(), 1);
+    EXPECT_EQ(first->recorder()->triggerEdge(), 1);
+    EXPECT_EQ(second->recorder()->triggerEdge(), 1);
     EXPECT_EQ(second->signalSource(), 2);
     second->executeCommand(ID_TRIGGER_HAND_SWITCH);
-    EXPECT_EQ(first->triggerEdge(), 2);
+    EXPECT_EQ(first->recorder()->triggerEdge(), 2);
     EXPECT_EQ(first->signalSource(), 1);
     EXPECT_EQ(link.settingsChanges - changesBefore, 2);
     EXPECT_TRUE(rec.texts().isEmpty());
@@ -221,7 +221,7 @@ TEST_F(CameraViewMenusTest, TheContextMenuRunsItsCommandsAndHidesDuringAutomatic
     {
         ModalAnswerer modal;
         label->trigger();
-        EXPECT_EQ(modal.titles, QStringList(view->cameraLabel() + QStringLiteral(" - Label")));
+        EXPECT_EQ(modal.titles, QStringList(view->recorder()->cameraLabel() + QStringLiteral(" - Label")));
     }
     EXPECT_TRUE(rec.texts().isEmpty());
 

@@ -115,7 +115,7 @@ TEST_F(CameraViewModesTest, MemoryModesRefuseWhileRecordingOrDownloadingAndAskBe
 TEST_F(CameraViewModesTest, TriggerModesTellTheCamera)
 {
     CCameraView* view = open(0, 100, 30);
-    const int edge = view->triggerEdge();
+    const int edge = view->recorder()->triggerEdge();
     view->executeCommand(ID_TRIGGER_ROC);
     EXPECT_TRUE(view->levelMode());
     view->executeCommand(ID_TRIGGER_ROC);

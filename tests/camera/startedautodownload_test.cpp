@@ -125,7 +125,7 @@ TEST_F(StartedAutoDownloadTest, EveryContextMenuEntryAndCameraCommandRunsOnce)
     EXPECT_TRUE(view->colorAdjustDialog()->isVisible());
     // The number prompts went up for the custom trigger, the burst frames and the video trigger
     // threshold, and the camera dialogs from their commands.
-    const QString label = view->cameraLabel();
+    const QString label = view->recorder()->cameraLabel();
     EXPECT_EQ(modal.titles, QStringList({"Trigger Percentage", "Burst Frames to Record", label + " - Orientation",
                                          label + " - Depth/Gain Selection", label + " - Label", "Video Trigger",
                                          "Additional Settings - " + label}));
@@ -143,8 +143,8 @@ TEST_F(StartedAutoDownloadTest, ThePagesChoicesReachTheCameraTheyWereMadeFor)
     CCameraView* first = open(0);
     CCameraView* second = open(1);
     ASSERT_TRUE(first && second);
-    const CameraDefaults firstBefore = first->downloadSettings();
-    const CameraDefaults secondBefore = second->downloadSettings();
+    const CameraDefaults firstBefore = first->recorder()->settings().defaults;
+    const CameraDefaults secondBefore = second->recorder()->settings().defaults;
     frame->recordOptions().advancedAdl = 1;
     frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageAutoDownload);
     CAutoDownloadPanel* page = autoDownloadPage();
@@ -161,28 +161,28 @@ TEST_F(StartedAutoDownloadTest, ThePagesChoicesReachTheCameraTheyWereMadeFor)
     makeActive(second);
     page->RefreshPage();
     button(CAutoDownloadPanel::IDC_ALL)->click();
-    EXPECT_FALSE(second->downloadSettings().rangeFlag);
+    EXPECT_FALSE(second->recorder()->settings().defaults.rangeFlag);
     EXPECT_FALSE(from->isEnabled());
     button(CAutoDownloadPanel::IDC_RANGE)->click();
-    EXPECT_TRUE(second->downloadSettings().rangeFlag);
+    EXPECT_TRUE(second->recorder()->settings().defaults.rangeFlag);
     ASSERT_TRUE(from->isEnabled());
     ASSERT_TRUE(button(CAutoDownloadPanel::IDC_BITMAPS)->isEnabled());
     button(CAutoDownloadPanel::IDC_BITMAPS)->click();
-    EXPECT_TRUE(second->downloadSettings().singleFramesToFiles);
+    EXPECT_TRUE(second->recorder()->settings().defaults.singleFramesToFiles);
     enter(from, QStringLiteral("-7"));
     makeActive(first);
     emit from->editingFinished();
-    EXPECT_EQ(second->downloadSettings().rangeFrom, -7);
-    EXPECT_EQ(first->downloadSettings().rangeFrom, firstBefore.rangeFrom);
-    EXPECT_EQ(first->downloadSettings().rangeFlag, firstBefore.rangeFlag);
-    EXPECT_EQ(first->downloadSettings().singleFramesToFiles, firstBefore.singleFramesToFiles);
+    EXPECT_EQ(second->recorder()->settings().defaults.rangeFrom, -7);
+    EXPECT_EQ(first->recorder()->settings().defaults.rangeFrom, firstBefore.rangeFrom);
+    EXPECT_EQ(first->recorder()->settings().defaults.rangeFlag, firstBefore.rangeFlag);
+    EXPECT_EQ(first->recorder()->settings().defaults.singleFramesToFiles, firstBefore.singleFramesToFiles);
 
     page->RefreshPage();
     EXPECT_EQ(from->text(), QString::number(firstBefore.rangeFrom));
     enter(to, QStringLiteral("9"));
     emit to->editingFinished();
-    EXPECT_EQ(first->downloadSettings().rangeTo, 9);
-    EXPECT_EQ(second->downloadSettings().rangeTo, secondBefore.rangeTo);
+    EXPECT_EQ(first->recorder()->settings().defaults.rangeTo, 9);
+    EXPECT_EQ(second->recorder()->settings().defaults.rangeTo, secondBefore.rangeTo);
 
     makeActive(second);
     page->RefreshPage();
@@ -216,10 +216,12 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     ASSERT_TRUE(first && second);
     for (CCameraView* v : {first, second}) {
         v->recorder()->device()->SetMaxFrames(60);
-        v->setTriggerPosition(50);
+        v->recorder()->setTriggerPosition(50);
         // The automatic trigger waits for the 40 frames saved before it, more than the 30 before
         // the trigger of a recording of 60.
-        v->downloadSettings().rangeFrom = -40;
+        CCameraRecorder::DownloadChoice choice = v->recorder()->downloadChoice();
+        choice.from = -40;
+        v->recorder()->SetDownloadChoice(choice);
     }
     const QString folder = dir.file("out") + QLatin1Char('/');
     QDir().mkpath(folder);
@@ -288,12 +290,8 @@ TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)
     CCameraView* view = open(0);
     ASSERT_TRUE(view);
     view->recorder()->device()->SetMaxFrames(300);
-    view->setTriggerPosition(50);
-    CameraDefaults& d = view->downloadSettings();
-    d.singleFramesToFiles = true;
-    d.rangeFlag = true;
-    d.rangeFrom = -5;
-    d.rangeTo = 4;
+    view->recorder()->setTriggerPosition(50);
+    view->recorder()->SetDownloadChoice({true, -5, 4, true});
     const QString folder = dir.file("seq") + QLatin1Char('/');
     QDir().mkpath(folder);
     ASSERT_TRUE(runCycle(folder, 1, view)) << rec.texts().join('|').toStdString();
@@ -314,13 +312,13 @@ TEST_F(StartedAutoDownloadTest, AFailedCompanionFailsTheSaveAndKeepsTheMemory)
     CCameraView* view = open(0);
     ASSERT_TRUE(view);
     view->recorder()->device()->SetMaxFrames(60);
-    view->setTriggerPosition(50);
+    view->recorder()->setTriggerPosition(50);
     const QString folder = dir.file("companion") + QLatin1Char('/');
     // A folder where the binary data file goes: it cannot be written.
     QDir().mkpath(folder + QStringLiteral("run_cam0-1.au3"));
     ASSERT_TRUE(runCycle(folder, 2, view)) << rec.texts().join('|').toStdString();
     EXPECT_EQ(rec.texts(), (QStringList{QStringLiteral("Could not create binary file."),
-                                        QStringLiteral("The recording of %1 could not be saved.").arg(view->cameraLabel()),
+                                        QStringLiteral("The recording of %1 could not be saved.").arg(view->recorder()->cameraLabel()),
                                         QStringLiteral("Auto-Download has stopped; the recordings not saved are kept "
                                                        "in camera memory.")}))
         << rec.texts().join('|').toStdString();

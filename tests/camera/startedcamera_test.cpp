@@ -100,7 +100,7 @@ TEST_F(StartedCameraTest, CameraOneOpensLiveWithTheMovingPicture)
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     EXPECT_EQ(view->document()->title(), QStringLiteral("Emulated Board 1, Chain Position 1 [LIVE]"));
     EXPECT_EQ(view->parentFrame()->subWindow()->windowTitle(), QStringLiteral("Emulated Board 1, Chain Position 1 [LIVE]"));
-    EXPECT_EQ(view->chainPosition(), 0);
+    EXPECT_EQ(view->recorder()->chainPosition(), 0);
     EXPECT_FALSE(enabled(ids::ID_CAMERA_1)) << "an open camera is not offered again";
 
     // The window shows the whole 1280 x 1024 image at the default zoom where the workspace has the
@@ -141,7 +141,7 @@ TEST_F(StartedCameraTest, TheChainGrowsByPositionAndClosesFromTheMaster)
     EXPECT_FALSE(colour->capabilities().triggerPosition) << "a slave records on the trigger alone";
     EXPECT_TRUE(waitForFrames(colour, 2));
     EXPECT_TRUE(waitForFrames(control, 2));
-    EXPECT_EQ(colour->recordRate(), master->recordRate());
+    EXPECT_EQ(colour->recorder()->recordRate(), master->recorder()->recordRate());
 
     master->parentFrame()->subWindow()->close();
     for (int i = 0; i < 10; ++i) {
@@ -163,7 +163,7 @@ TEST_F(StartedCameraTest, ExitAsksOnceAboutAnUnsavedRecordingWhateverTheMemoryOp
     view->SetImageSize(256, 128);
     view->FitWindowToImage(true);
     view->recorder()->device()->SetMaxFrames(10);
-    view->setTriggerPosition(50);
+    view->recorder()->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
     const auto record = [&]() -> CAVIView* {
         if (!view->StartRecording())
@@ -193,7 +193,7 @@ TEST_F(StartedCameraTest, ExitAsksOnceAboutAnUnsavedRecordingWhateverTheMemoryOp
         exitProgram();
         EXPECT_EQ(rec.texts(), asked);
         EXPECT_TRUE(frame->isVisible());
-        EXPECT_EQ(frame->GetCameraViewByPosition(0), view);
+        EXPECT_EQ(frame->GetCameraViewByPosition(0), view->recorder());
         EXPECT_TRUE(playback) << "the recording's playback stays open";
         EXPECT_EQ(frame->mdiArea()->subWindowList().size(), 2);
         EXPECT_EQ(frame->systemConfig().PromptBeforeOverwritingMemory(), option) << "the option is the user's";
@@ -312,7 +312,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     view->SetImageSize(kWidth, kHeight);
     view->FitWindowToImage(true);
     view->recorder()->device()->SetMaxFrames(kLength);
-    view->setTriggerPosition(50);
+    view->recorder()->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
 
     ASSERT_TRUE(view->StartRecording());
@@ -418,7 +418,7 @@ TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
 {
     CCameraView* view = open(1);  // the colour board camera
     ASSERT_TRUE(view && view->recorder()->device());
-    const QString label = view->cameraLabel();
+    const QString label = view->recorder()->cameraLabel();
     CRecordPanel* page = recordPage(frame);
     ModalAnswerer modal;
 
@@ -430,7 +430,7 @@ TEST_F(StartedCameraTest, SettingsDialogsOpenFromTheirCommandsAndButtons)
         dlg->accept();
     };
     EXPECT_TRUE(view->executeCommand(ID_CAMERA_LABEL));
-    EXPECT_EQ(view->cameraLabel(), QStringLiteral("Left & Wing"));
+    EXPECT_EQ(view->recorder()->cameraLabel(), QStringLiteral("Left & Wing"));
     EXPECT_TRUE(view->document()->title().startsWith(QStringLiteral("Left & Wing, Chain Position 1"))) << view->document()->title().toStdString();
     EXPECT_EQ(frame->commandAction(ids::ID_CAMERA_1 + 1)->text(), QStringLiteral("&2 - Left && Wing"));
 
@@ -639,7 +639,7 @@ TEST_F(StartedCameraTest, AScopiraCameraOpensArmedThenLiveWithinTheScreensWidth)
     frame->setDefaultViewZoom(5.0);
     CCameraView* control = open(2);
     ASSERT_TRUE(control);
-    ASSERT_EQ(control->cameraType(), 1);
+    ASSERT_EQ(control->recorder()->cameraType(), 1);
     auto* driver = dynamic_cast<CScopiraCamera*>(control->recorder()->device());
     auto* emulated = driver ? dynamic_cast<scopira::EmulatedControl*>(&driver->control()) : nullptr;
     ASSERT_TRUE(emulated);
@@ -798,13 +798,13 @@ TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthR
     auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
     ASSERT_TRUE(rates && rates->count() >= 5);
     const int fourth = rates->itemText(3).toInt();
-    view->SetRecordRate(rates->itemText(4).toInt());
-    const int before = view->recordRate();
+    view->recorder()->SetRecordRate(rates->itemText(4).toInt());
+    const int before = view->recorder()->recordRate();
     ASSERT_NE(fourth, before);
     auto* buttons = notice->findChild<QDialogButtonBox*>();
     buttons->button(QDialogButtonBox::Cancel)->click();
     EXPECT_FALSE(notice->isVisible());
-    EXPECT_EQ(view->recordRate(), before);
+    EXPECT_EQ(view->recorder()->recordRate(), before);
     heat(true);
     EXPECT_FALSE(notice->isVisible()) << "one notice while the warning stays on";
     heat(false);
@@ -812,7 +812,7 @@ TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthR
     ASSERT_TRUE(notice->isVisible());
     buttons->button(QDialogButtonBox::Ok)->click();
     EXPECT_FALSE(notice->isVisible());
-    EXPECT_EQ(view->recordRate(), fourth);
+    EXPECT_EQ(view->recorder()->recordRate(), fourth);
     int rate = 0;
     view->recorder()->device()->GetRecordRate(&rate);
     EXPECT_EQ(rate, fourth);

@@ -69,7 +69,7 @@ TEST_F(StartedCameraModesTest, ColourAdjustmentOpensForTheColourCameraOnly)
     CCameraColorAdjustDlg* dlg = colour->colorAdjustDialog();
     ASSERT_TRUE(dlg);
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(dlg->windowTitle(), colour->cameraLabel() + " [Camera] - Color Adjustment");
+    EXPECT_EQ(dlg->windowTitle(), colour->recorder()->cameraLabel() + " [Camera] - Color Adjustment");
     // Decoding settings shows the same dialog and is checked while it shows.
     dlg->hide();
     EXPECT_TRUE(updateEnabled(colour, ID_DECODING_SETTINGS));

@@ -146,7 +146,7 @@ TEST_F(StartedCameraWindowTest, TheDefaultZoomTheMasterLeavesIsItsWindowOverItsT
     ASSERT_EQ(master->size(), QSize(kWindowPictureHeight, kWindowPictureWidth));
     CCameraView* slave = openSmall(1);
     ASSERT_TRUE(slave);
-    ASSERT_EQ(slave->chainPosition(), 1);
+    ASSERT_EQ(slave->recorder()->chainPosition(), 1);
     // Live sends every setting to both cameras again.
     live(master);
     ASSERT_TRUE(sized(master));

@@ -84,7 +84,7 @@ TEST_F(StartedChainTest, TheSecondCamerasTriggerAdjustIsWhatItRecords)
     makeActive(first);
     settle();
     type(QStringLiteral("10"), Qt::Key_Return);
-    ASSERT_EQ(first->triggerPosition(), 10);
+    ASSERT_EQ(first->recorder()->triggerPosition(), 10);
     makeActive(second);
     settle();
     struct Case {
@@ -99,7 +99,7 @@ TEST_F(StartedChainTest, TheSecondCamerasTriggerAdjustIsWhatItRecords)
         else
             ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(c.value);
         settle();
-        EXPECT_EQ(second->triggerPosition(), c.taken) << c.value;
+        EXPECT_EQ(second->recorder()->triggerPosition(), c.taken) << c.value;
         EXPECT_EQ(armedPercent(second), c.taken) << c.value;
         EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_PERCENT)->text(), QString::number(c.taken)) << c.value;
         EXPECT_EQ(ctl<QSlider>(CRecordPanel::IDC_SLIDE)->value(), c.taken) << c.value;
@@ -173,17 +173,17 @@ TEST_F(StartedChainTest, TheAcquisitionWindowFollowsThePageWhileOpen)
             ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(s.slid);
         settle();
         const std::string step = s.typed ? s.typed : (s.edge ? s.edge : std::to_string(s.slid));
-        EXPECT_EQ(first->triggerPosition(), s.position) << step;
+        EXPECT_EQ(first->recorder()->triggerPosition(), s.position) << step;
         EXPECT_EQ(shown(CStandAloneDataDlg::IDC_TRIGGER_POSITION), QString::number(s.position)) << step;
         if (s.edgeCode) {
-            EXPECT_EQ(first->triggerEdge(), s.edgeCode) << step;
+            EXPECT_EQ(first->recorder()->triggerEdge(), s.edgeCode) << step;
             EXPECT_EQ(shown(CStandAloneDataDlg::IDC_TRIGGER_EDGE), QString::number(s.edgeCode)) << step;
         }
     }
     makeActive(second);
     settle();
     type(QStringLiteral("95"), Qt::Key_Return);
-    ASSERT_EQ(second->triggerPosition(), 95);
+    ASSERT_EQ(second->recorder()->triggerPosition(), 95);
     EXPECT_EQ(shown(CStandAloneDataDlg::IDC_TRIGGER_POSITION), QStringLiteral("0"));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }

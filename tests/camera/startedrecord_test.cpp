@@ -173,7 +173,7 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     ASSERT_TRUE(board);
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
-    ASSERT_NE(board->cameraType(), control->cameraType());
+    ASSERT_NE(board->recorder()->cameraType(), control->recorder()->cameraType());
     frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
     settle();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
@@ -182,13 +182,13 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     const QStringList rates = entries(CRecordPanel::IDC_RATE);
     ASSERT_GE(rates.size(), 2);
     for (const QString& rate : rates) {
-        EXPECT_TRUE(board->cameraRates()->size() > 0);
+        EXPECT_TRUE(board->recorder()->cameraRates()->size() > 0);
         EXPECT_TRUE(frame->AllCamerasSupportRate(rate.toInt())) << rate.toStdString();
     }
-    const int other = rates.indexOf(QString::number(board->recordRate())) == 0 ? 1 : 0;
+    const int other = rates.indexOf(QString::number(board->recorder()->recordRate())) == 0 ? 1 : 0;
     choose(CRecordPanel::IDC_RATE, other);
-    EXPECT_EQ(board->recordRate(), rates[other].toInt());
-    EXPECT_EQ(control->recordRate(), rates[other].toInt());
+    EXPECT_EQ(board->recorder()->recordRate(), rates[other].toInt());
+    EXPECT_EQ(control->recorder()->recordRate(), rates[other].toInt());
     EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), rates[other]);
 
     // Sizes as "%dx%d", shutters as "1/%ld"; a chosen one reaches the active camera.
@@ -206,19 +206,19 @@ TEST_F(StartedRecordTest, SettingsReachBothCamerasAndTheButtonsRunTheChain)
     // Two cameras: two trigger kinds; the choice reaches both.
     EXPECT_EQ(entries(CRecordPanel::IDC_TRIGGER_TYPE), (QStringList{"Rising Edge", "Falling Edge"}));
     choose(CRecordPanel::IDC_TRIGGER_TYPE, 0);
-    EXPECT_EQ(board->triggerEdge(), 1);
-    EXPECT_EQ(control->triggerEdge(), 1);
+    EXPECT_EQ(board->recorder()->triggerEdge(), 1);
+    EXPECT_EQ(control->recorder()->triggerEdge(), 1);
 
     // The slide moves the pre- and post-trigger fields; a typed percentage out of range is refused.
     const QString postFrames = ctl<QLineEdit>(CRecordPanel::IDC_POST_FRAMES)->text();
     ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(40);
-    EXPECT_EQ(board->triggerPosition(), 40);
+    EXPECT_EQ(board->recorder()->triggerPosition(), 40);
     EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_PERCENT)->text(), "40");
     EXPECT_NE(ctl<QLineEdit>(CRecordPanel::IDC_POST_FRAMES)->text(), postFrames);
     ctl<QLineEdit>(CRecordPanel::IDC_PERCENT)->setText("150");
     emit ctl<QLineEdit>(CRecordPanel::IDC_PERCENT)->editingFinished();
     EXPECT_EQ(rec.texts(), QStringList{"Trigger must be between 0 and 100."});
-    EXPECT_EQ(board->triggerPosition(), 0);
+    EXPECT_EQ(board->recorder()->triggerPosition(), 0);
     rec.clear();
 
     // Live keeps both live.
@@ -306,19 +306,19 @@ TEST_F(StartedRecordTest, TheChainTakesTheMastersTriggerEdge)
 {
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
-    board->setTriggerEdge(1);
+    board->recorder()->setTriggerEdge(1);
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
-    EXPECT_EQ(control->triggerEdge(), 1) << "on joining";
-    board->setTriggerEdge(2);
+    EXPECT_EQ(control->recorder()->triggerEdge(), 1) << "on joining";
+    board->recorder()->setTriggerEdge(2);
     frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
     page->RefreshCameraSettings();
-    EXPECT_EQ(control->triggerEdge(), 2) << "on refreshing";
+    EXPECT_EQ(control->recorder()->triggerEdge(), 2) << "on refreshing";
 
     ASSERT_TRUE(control->executeCommand(cameracmd::ID_EXTERNAL_LOGIC));
     for (CCameraView* v : {board, control}) {
-        EXPECT_EQ(v->triggerEdge(), 1) << v->cameraLabel().toStdString();
-        EXPECT_EQ(v->signalSource(), 2) << v->cameraLabel().toStdString();
+        EXPECT_EQ(v->recorder()->triggerEdge(), 1) << v->recorder()->cameraLabel().toStdString();
+        EXPECT_EQ(v->signalSource(), 2) << v->recorder()->cameraLabel().toStdString();
     }
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
@@ -329,13 +329,13 @@ TEST_F(StartedRecordTest, TheChainTakesTheMastersTriggerEdge)
 TEST_F(StartedRecordTest, WithDataOnlyRatesWithWholeSamplesPerFrameAreOffered)
 {
     CCameraView* board = openWithData();
-    ASSERT_TRUE(board && board->usesDataBox());
-    const std::vector<int> all = board->cameraRates().value_or(std::vector<int>{});
+    ASSERT_TRUE(board && board->recorder()->usesDataBox());
+    const std::vector<int> all = board->recorder()->cameraRates().value_or(std::vector<int>{});
     ASSERT_TRUE(std::count(all.begin(), all.end(), 60) && std::count(all.begin(), all.end(), 1000));
     const QStringList offered = entries(CRecordPanel::IDC_RATE);
     EXPECT_FALSE(offered.contains(QStringLiteral("60"))) << "no sample rate of 20 MHz is a multiple of 3";
     EXPECT_TRUE(offered.contains(QStringLiteral("1000")));
-    EXPECT_EQ(board->recordRate(), 50) << "stored at 60, it opens at 50";
+    EXPECT_EQ(board->recorder()->recordRate(), 50) << "stored at 60, it opens at 50";
     EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), QStringLiteral("50"));
     std::unique_ptr<QMenu> menu(board->createContextMenu(nullptr));
     QStringList inMenu;
@@ -371,7 +371,9 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
     ASSERT_TRUE(board);
     timedCycle();
     CAutoDownloadCycle& timed = frame->recordingSession().autoDownloadCycle();
-    board->downloadSettings().rangeFrom = 0;
+    CCameraRecorder::DownloadChoice choice = board->recorder()->downloadChoice();
+    choice.from = 0;
+    board->recorder()->SetDownloadChoice(choice);
     frame->autoDownloadOptions().delayedReset = true;
     frame->autoDownloadOptions().delayedResetSeconds = 2;
 
@@ -396,12 +398,14 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
     EXPECT_TRUE(board->isTriggered());
 
     // Frames wanted before the trigger make the wait longer; KillTimers ends the cycle's step.
-    board->downloadSettings().rangeFrom = -30;
+    choice = board->recorder()->downloadChoice();
+    choice.from = -30;
+    board->recorder()->SetDownloadChoice(choice);
     frame->autoDownloadOptions().delayedReset = false;
     frame->EndRecordingAll();
     timed.RestartAutoDownloadTimer();
     EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kTriggerTimer),
-              int64_t(std::ceil(30.0 / board->recordRate() * 1000)));
+              int64_t(std::ceil(30.0 / board->recorder()->recordRate() * 1000)));
     timed.KillTimers();
     EXPECT_FALSE(timed.timerPending(CAutoDownloadCycle::kTriggerTimer));
     frame->EndRecordingAll();
@@ -412,14 +416,22 @@ TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterIt
     // A control camera as master records its length, in whole seconds; then the stop comes.
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
-    ASSERT_EQ(control->cameraType(), 1);
+    ASSERT_EQ(control->recorder()->cameraType(), 1);
     timedCycle();
     CAutoDownloadCycle& timed = frame->recordingSession().autoDownloadCycle();
-    control->setRecordLength(630);
-    control->SetRecordRate(60);
-    ASSERT_EQ(control->recordRate(), 60);
+    control->recorder()->SetRecordRate(60);
+    ASSERT_EQ(control->recorder()->recordRate(), 60);
+    // A picture size whose memory holds no whole number of seconds.
+    int length = 0;
+    for (const QSize& size : control->recorder()->sizeList(60)) {
+        ASSERT_TRUE(control->recorder()->SetImageSize(size.width(), size.height()));
+        control->recorder()->ReadRecordLength();
+        if ((length = control->recorder()->recordLength()) % 60 != 0)
+            break;
+    }
+    ASSERT_NE(length % 60, 0);
     timed.AutoRecordTrigger();
-    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kStopTimer), 10000) << "630 frames at 60 fps";
+    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kStopTimer), length / 60 * 1000) << length << " frames at 60 fps";
 }
 
 // Record, Trigger Stop, and the end of the recording opens the camera's memory playback; while it
@@ -514,7 +526,7 @@ TEST_F(StartedRecordTest, EveryActionThatGivesUpAnUnsavedRecordingAsksFirst)
             SCOPED_TRACE(std::string(a.name) + (answer == fw::Answer::Yes ? ", Yes" : ", No"));
             if (!board) {
                 board = openWithData();
-                ASSERT_TRUE(board && board->usesDataBox());
+                ASSERT_TRUE(board && board->recorder()->usesDataBox());
                 frame->setAcquisitionChannelOn(0, true);
                 board->recorder()->device()->SetMaxFrames(30);
             }
@@ -598,7 +610,7 @@ TEST_F(StartedRecordTest, CloseAllAsksOnceAboutTheUnsavedRecordingsOfAChain)
 TEST_F(StartedRecordTest, SamplesPerFrameFollowTheRateAndSetTheMaster)
 {
     CCameraView* board = openWithData();
-    ASSERT_TRUE(board && board->usesDataBox());
+    ASSERT_TRUE(board && board->recorder()->usesDataBox());
     const int at1000 = entries(CRecordPanel::IDC_RATE).indexOf(QStringLiteral("1000"));
     ASSERT_GE(at1000, 0) << entries(CRecordPanel::IDC_RATE).join(' ').toStdString();
     choose(CRecordPanel::IDC_RATE, at1000);
@@ -632,7 +644,7 @@ TEST_F(StartedRecordTest, SamplesPerFrameFollowTheRateAndSetTheMaster)
 TEST_F(StartedRecordTest, ASamplesListBuiltAnewByALayoutSwitchKeepsItsEntriesAndTheMastersChoice)
 {
     CCameraView* board = openWithData();
-    ASSERT_TRUE(board && board->usesDataBox());
+    ASSERT_TRUE(board && board->recorder()->usesDataBox());
     choose(CRecordPanel::IDC_RATE, entries(CRecordPanel::IDC_RATE).indexOf(QStringLiteral("1000")));
     choose(CRecordPanel::IDC_SAMPLES_LIST, entries(CRecordPanel::IDC_SAMPLES_LIST).indexOf(QStringLiteral("25")));
     ASSERT_EQ(board->samplesPerFrame(), 25);
@@ -662,8 +674,8 @@ TEST_F(StartedRecordTest, AControlCameraAt8000FpsWithSynchronisedDataTakesItsSla
         frame->recordOptions().useTavro = data ? 1 : 0;
         rec.clear();
         CCameraView* control = open(1);
-        ASSERT_TRUE(control && control->cameraType() == 1);
-        ASSERT_EQ(control->usesDataBox(), data);
+        ASSERT_TRUE(control && control->recorder()->cameraType() == 1);
+        ASSERT_EQ(control->recorder()->usesDataBox(), data);
         settle();
         const int at8000 = entries(CRecordPanel::IDC_RATE).indexOf(QStringLiteral("8000"));
         ASSERT_GE(at8000, 0) << entries(CRecordPanel::IDC_RATE).join(' ').toStdString();
@@ -787,7 +799,9 @@ TEST_F(StartedRecordTest, TheAutomaticSaveLeavesOutARecordingWhoseZeroFrameIsBef
     CCameraView* board = open(0);
     ASSERT_TRUE(board);
     board->recorder()->device()->SetMaxFrames(30);
-    board->downloadSettings().rangeFlag = false;
+    CCameraRecorder::DownloadChoice choice = board->recorder()->downloadChoice();
+    choice.range = false;
+    board->recorder()->SetDownloadChoice(choice);
     recordTriggered(board);
     auto* playback = qobject_cast<CAVIView*>(board->playbackView());
     ASSERT_TRUE(playback);
@@ -924,7 +938,7 @@ TEST_F(StartedRecordTest, TheControlCamerasTriggerBoxTakesATypedPercentage)
 {
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
-    ASSERT_EQ(control->cameraType(), 1);
+    ASSERT_EQ(control->recorder()->cameraType(), 1);
     settle();
     auto* box = ctl<QLineEdit>(CRecordPanel::IDC_PERCENT);
     struct Case {
@@ -938,7 +952,7 @@ TEST_F(StartedRecordTest, TheControlCamerasTriggerBoxTakesATypedPercentage)
         QTest::keyClicks(box, QString::fromLatin1(c.typed));
         QTest::keyClick(box, c.key);
         settle();
-        EXPECT_EQ(control->triggerPosition(), c.taken) << c.typed;
+        EXPECT_EQ(control->recorder()->triggerPosition(), c.taken) << c.typed;
         EXPECT_EQ(box->text(), QString::number(c.taken)) << c.typed;
         EXPECT_EQ(ctl<QSlider>(CRecordPanel::IDC_SLIDE)->value(), c.taken) << c.typed;
     }
@@ -1001,16 +1015,16 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
     int frames = 0;
     ASSERT_EQ(board->recorder()->device()->GetMaxFrameCount(&frames), kCameraOk);
     const auto pageShowsTheCamerasRate = [&] {
-        EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), QString::number(board->recordRate()));
+        EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), QString::number(board->recorder()->recordRate()));
         EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_RECORD_TIME)->text(),
-                  QString::asprintf("%6.3f", frames / double(board->recordRate())));
+                  QString::asprintf("%6.3f", frames / double(board->recorder()->recordRate())));
     };
 
     chooseRecordMode(3);
-    EXPECT_TRUE(board->usesDataBox());
+    EXPECT_TRUE(board->recorder()->usesDataBox());
     EXPECT_TRUE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
     ASSERT_TRUE(ctl(CRecordPanel::IDC_DATA_SETUP)->isEnabled());
-    EXPECT_EQ(board->recordRate(), 50) << "60 takes no whole samples per frame, as on opening";
+    EXPECT_EQ(board->recorder()->recordRate(), 50) << "60 takes no whole samples per frame, as on opening";
     pageShowsTheCamerasRate();
     {
         ModalAnswerer modal;
@@ -1027,7 +1041,7 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
     rec.clear();
 
     chooseRecordMode(0);
-    EXPECT_FALSE(board->usesDataBox());
+    EXPECT_FALSE(board->recorder()->usesDataBox());
     EXPECT_FALSE(ctl(CRecordPanel::IDC_DATA_GROUP)->isEnabled());
     pageShowsTheCamerasRate();
 
@@ -1037,7 +1051,7 @@ TEST_F(StartedRecordTest, RecordOptionsChangeTheModeOfTheOpenCamera)
     chooseRecordMode(3);
     EXPECT_EQ(rec.texts(), QStringList{"You must close all live camera windows before changing Record Options."});
     EXPECT_EQ(frame->recordOptions().useTavro, 0);
-    EXPECT_FALSE(board->usesDataBox());
+    EXPECT_FALSE(board->recorder()->usesDataBox());
     frame->EndRecordingAll();
     settle();
 }
@@ -1049,7 +1063,7 @@ TEST_F(StartedRecordTest, AControlCameraRecordingEndsOnItsTriggerInputAfterThePo
 {
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
-    ASSERT_EQ(control->cameraType(), 1);
+    ASSERT_EQ(control->recorder()->cameraType(), 1);
     settle();
     // Its fastest rate: the frames after the trigger take the least time.
     choose(CRecordPanel::IDC_RATE, ctl<QComboBox>(CRecordPanel::IDC_RATE)->count() - 1);
@@ -1085,7 +1099,7 @@ TEST_F(StartedRecordTest, AControlCameraPutOnTheTimingCardInRecordOptionsEndsOnT
     makeActive(control);
     settle();
     chooseRecordMode(2);
-    EXPECT_TRUE(control->usesTimeSyncCard());
+    EXPECT_TRUE(control->recorder()->usesTimeSyncCard());
     choose(CRecordPanel::IDC_RATE, ctl<QComboBox>(CRecordPanel::IDC_RATE)->count() - 1);
     ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(90);
     settle();

@@ -208,7 +208,8 @@ struct FakeCameraView : fw::View, RecordingCamera, CameraWindowLink {
     bool recordsOverPlayback() const override { return true; }
     void RecomputeChainCapabilities() override {}
     bool TakeRecordMode() override { return true; }
-    // CameraWindowLink: a window without playbacks.
+    // CameraWindowLink: a window without playbacks, showing itself as its camera.
+    CameraViewLink* shownCamera() const override { return const_cast<FakeCameraView*>(this); }
     void SaveCameraDefaults() override {}
     void HideColorAdjust() override {}
     void MakeActiveWindow() override {}

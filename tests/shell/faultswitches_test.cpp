@@ -67,7 +67,7 @@ TEST_P(CameraFaultTest, ACameraThatStopsAnsweringKeepsTheRecording)
     ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + kLength; }));
 
     ASSERT_TRUE(throwSwitch(key, QStringLiteral("1")));
-    const QString lost = CCameraView::CameraLostText(view->cameraLabel());
+    const QString lost = CCameraView::CameraLostText(view->recorder()->cameraLabel());
     ASSERT_TRUE(waitUntil([&] { return rec.texts().contains(lost); })) << rec.texts().join('|').toStdString();
     view->StopRecording();
     EXPECT_TRUE(view->isRecording()) << "Stop cannot reach the camera";
@@ -91,7 +91,7 @@ TEST_F(FaultSwitchesTest, AnUnpluggedLiveCameraIsToldOfOnceInWords)
 {
     CCameraView* view = open(0);
     ASSERT_TRUE(view);
-    const QString lost = CCameraView::CameraLostText(view->cameraLabel());
+    const QString lost = CCameraView::CameraLostText(view->recorder()->cameraLabel());
     ASSERT_TRUE(throwSwitch(k::UnpluggedCameras, QStringLiteral("1")));
     ASSERT_TRUE(waitUntil([&] { return !rec.texts().isEmpty(); }));
     // Whatever else the failure brings has come by the time a further round of events is done.

@@ -8,6 +8,7 @@
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/View.h"
+#include "camera/CameraWindowLink.h"
 #include "core/CloseGuard.h"
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "shell/ConsoleWindow.h"
@@ -66,7 +67,7 @@ struct ImageFake : ImageViewInfo {
     QString pixelScaleLabel() const override { return {}; }
 };
 
-struct FakeCamera : fw::View, CameraViewLink, ImageFake {
+struct FakeCamera : fw::View, CameraViewLink, CameraWindowLink, ImageFake {
     FakeCamera(int position, QString label = QStringLiteral("Camera")) : ImageFake(this), position(position), label(label) {}
     int position;
     QString label;
@@ -102,6 +103,16 @@ struct FakeCamera : fw::View, CameraViewLink, ImageFake {
     void setSamplesPerFrame(int) override {}
     int GetRecordDuration() const override { return 0; }
     int GetRecordedRate() const override { return 0; }
+    // A window without playbacks, showing itself as its camera.
+    CameraViewLink* shownCamera() const override { return const_cast<FakeCamera*>(this); }
+    fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult>) override { return nullptr; }
+    fw::View* playbackView() const override { return nullptr; }
+    bool ClosePlaybacks() override { return true; }
+    bool holdsUnsavedPlayback() const override { return false; }
+    void SaveCameraDefaults() override {}
+    void HideColorAdjust() override {}
+    void MakeActiveWindow() override {}
+    void ActivateCameraWindow() override {}
 };
 
 struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {

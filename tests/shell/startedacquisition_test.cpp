@@ -206,14 +206,14 @@ TEST_F(StartedDataRecordingTest, TheAcquisitionWindowCommandShowsTheLiveDisplayT
     ASSERT_TRUE(camera);
     page->RefreshPage();
     page->setTriggerPercent(90);
-    camera->setSamplesPerFrame(4);
+    camera->recorder()->setSamplesPerFrame(4);
     int frames = 0;
     ASSERT_EQ(camera->recorder()->device()->GetMaxFrameCount(&frames), kCameraOk);
     frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(live->isVisible());
     EXPECT_TRUE(live->isWindow());
-    const std::pair<int, int> shown[] = {{CStandAloneDataDlg::IDC_FRAME_RATE, camera->recordRate()},
+    const std::pair<int, int> shown[] = {{CStandAloneDataDlg::IDC_FRAME_RATE, camera->recorder()->recordRate()},
                                          {CStandAloneDataDlg::IDC_SPF, 4},
                                          {CStandAloneDataDlg::IDC_FRAMES, frames},
                                          {CStandAloneDataDlg::IDC_TRIGGER_POSITION, 90}};
@@ -248,19 +248,19 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
     for (int i = 0; i < rates->count(); ++i) {
         page->selectRate(rates->itemText(i).toInt());
-        if (master->recordRate() == slave->recordRate() && master->recordRate() >= 250)
+        if (master->recorder()->recordRate() == slave->recorder()->recordRate() && master->recorder()->recordRate() >= 250)
             break;
     }
-    ASSERT_EQ(master->recordRate(), slave->recordRate());
+    ASSERT_EQ(master->recorder()->recordRate(), slave->recorder()->recordRate());
 
     // DAQ Control, made hidden with data recording on: its choice goes to the active camera; it
     // does not close while cameras are open.
     CDaqControlDlg* daq = frame->daqControlWindow();
     ASSERT_TRUE(daq);
     EXPECT_FALSE(daq->isVisible());
-    daq->UpdateSamplesPerFrame(2, master->recordRate(), 100000, false);
+    daq->UpdateSamplesPerFrame(2, master->recorder()->recordRate(), 100000, false);
     EXPECT_EQ(master->samplesPerFrame(), daq->samplesPerFrame());
-    EXPECT_EQ(daq->rateEdit()->text(), QString::number(master->recordRate() * daq->samplesPerFrame()));
+    EXPECT_EQ(daq->rateEdit()->text(), QString::number(master->recorder()->recordRate() * daq->samplesPerFrame()));
     fw::control<QPushButton>(daq, CDaqControlDlg::IDC_CLOSE)->click();
     EXPECT_EQ(rec.texts(), QStringList{"You must close all cameras before canceling 'Record with Data'"});
     EXPECT_EQ(frame->recordOptions().useTavro, 1);
@@ -465,15 +465,15 @@ TEST_F(StartedDataRecordingTest, TheCameraClocksTheDataAtTheSamplesPerFrameThePa
     frame->SetDataRecording(true);
     clearStandAlone(*frame);
     CCameraView* master = open(0);
-    ASSERT_TRUE(master && master->usesDataBox());
+    ASSERT_TRUE(master && master->recorder()->usesDataBox());
     constexpr int kLength = 600;
     master->recorder()->device()->SetMaxFrames(kLength);
     page->RefreshPage();
     channelsOn({0, 3});
     auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
-    for (int i = 0; i < rates->count() && master->recordRate() < 250; ++i)
+    for (int i = 0; i < rates->count() && master->recorder()->recordRate() < 250; ++i)
         page->selectRate(rates->itemText(i).toInt());
-    const int rate = master->recordRate();
+    const int rate = master->recorder()->recordRate();
     ASSERT_GE(rate, 250);
     ASSERT_LE(rate, 1000);
     daq::EmulatedBoard* board = rampBoard();
@@ -683,7 +683,7 @@ protected:
     CCameraView* engageCameraOne(int percent, const QString& folder)
     {
         CCameraView* master = open(0);
-        if (!master || !master->usesDataBox() || !master->usesTimeSyncCard())
+        if (!master || !master->recorder()->usesDataBox() || !master->recorder()->usesTimeSyncCard())
             return nullptr;
         master->recorder()->device()->SetMaxFrames(300);
         page->RefreshPage();
@@ -691,7 +691,7 @@ protected:
         page->selectRate(100);
         channelsOn({0});
         page->RefreshCameraSettings();
-        if (master->recordRate() != 100 || !chooseSamples(*page, 4) || !master->downloadSettings().rangeFlag)
+        if (master->recorder()->recordRate() != 100 || !chooseSamples(*page, 4) || !master->recorder()->settings().defaults.rangeFlag)
             return nullptr;
         return engageAutoDownload(folder) ? master : nullptr;
     }
@@ -762,13 +762,13 @@ protected:
         CCameraView* master = cameras.front();
         const auto sameRate = [&] {
             return std::all_of(cameras.begin(), cameras.end(),
-                               [&](CCameraView* v) { return v->recordRate() == master->recordRate(); });
+                               [&](CCameraView* v) { return v->recorder()->recordRate() == master->recorder()->recordRate(); });
         };
         auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
         for (int i = 0; i < rates->count(); ++i) {
             page->selectRate(rates->itemText(i).toInt());
-            if (sameRate() && master->recordRate() >= 250 && master->recordRate() <= 1000 &&
-                timing::heartbeatDividers(master->recordRate() * 4))
+            if (sameRate() && master->recorder()->recordRate() >= 250 && master->recorder()->recordRate() <= 1000 &&
+                timing::heartbeatDividers(master->recorder()->recordRate() * 4))
                 break;
         }
         EXPECT_TRUE(sameRate());
@@ -810,14 +810,14 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     CCameraView* master = open(0);
     CCameraView* slave = open(1);
     ASSERT_TRUE(master && slave);
-    ASSERT_TRUE(master->usesDataBox() && master->usesTimeSyncCard());
+    ASSERT_TRUE(master->recorder()->usesDataBox() && master->recorder()->usesTimeSyncCard());
     // 500 frames with the trigger at 20 %: the cameras would record 400 frames after it, far
     // longer than the card's 100 ms after a Stop (even on a slow machine), so the card's end stops
     // them.
     constexpr int kFrames = 500;
     lengthAndTrigger({slave, master}, kFrames, 20);
     const int perFrame = cardRateAndFourSamples({master, slave});
-    const int rate = master->recordRate();
+    const int rate = master->recorder()->recordRate();
     ASSERT_EQ(perFrame, 4) << rate;
 
     page->OnRecord();
@@ -905,19 +905,19 @@ TEST_F(StartedCardDataRecordingTest, TheCardTimesARecordingWhoseCameraClocksTheD
     ASSERT_TRUE(timing);
     CCameraView* master = open(0);
     CCameraView* slave = open(1);
-    ASSERT_TRUE(master && slave && master->usesDataBox() && master->usesTimeSyncCard());
+    ASSERT_TRUE(master && slave && master->recorder()->usesDataBox() && master->recorder()->usesTimeSyncCard());
     // The card's end stops the cameras long before their 400 frames after the trigger.
     constexpr int kFrames = 500;
     lengthAndTrigger({slave, master}, kFrames, 20);
     auto* rates = fw::control<QComboBox>(page, CRecordPanel::IDC_RATE);
     for (int i = 0; i < rates->count(); ++i) {
         page->selectRate(rates->itemText(i).toInt());
-        const int r = master->recordRate();
-        if (r == slave->recordRate() && r >= 250 && r <= 1000 && timing::heartbeatDividers(r))
+        const int r = master->recorder()->recordRate();
+        if (r == slave->recorder()->recordRate() && r >= 250 && r <= 1000 && timing::heartbeatDividers(r))
             break;
     }
-    const int rate = master->recordRate();
-    ASSERT_EQ(rate, slave->recordRate());
+    const int rate = master->recorder()->recordRate();
+    ASSERT_EQ(rate, slave->recorder()->recordRate());
     channelsOn({0, 3});
     page->RefreshCameraSettings();
     constexpr int kPerFrame = 4;
@@ -991,10 +991,12 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadSavesTheCardTimedRecordi
     CTimeSyncPanel* timing = gpsAndData();
     ASSERT_TRUE(timing);
     CCameraView* master = open(0);
-    ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
+    ASSERT_TRUE(master && master->recorder()->usesDataBox() && master->recorder()->usesTimeSyncCard());
     constexpr int kFrames = 300;
     lengthAndTrigger({master}, kFrames, 20);
-    master->downloadSettings().rangeFlag = false;  // the whole recording
+    CCameraRecorder::DownloadChoice choice = master->recorder()->downloadChoice();
+    choice.range = false;  // the whole recording
+    master->recorder()->SetDownloadChoice(choice);
     const int perFrame = cardRateAndFourSamples({master});
     ASSERT_EQ(perFrame, 4);
 
@@ -1078,7 +1080,7 @@ TEST_F(StartedCardDataRecordingTest, AnAutomaticDownloadOfDataTheCameraClocksSav
     CCameraView* master = engageCameraOne(20, folder);
     ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
     constexpr int kPerFrame = 4;
-    const CameraDefaults range = master->downloadSettings();
+    const CameraDefaults range = master->recorder()->settings().defaults;
     daq::EmulatedBoard* board = rampBoard();
     ASSERT_TRUE(board);
     const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
@@ -1151,7 +1153,7 @@ TEST_P(CardDataRangeTest, AnAutomaticDownloadOfDataOnTheHeartbeatSavesARangeThat
     CCameraView* master = engageCameraOne(GetParam(), folder);
     ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
     constexpr int kPerFrame = 4;
-    const CameraDefaults range = master->downloadSettings();
+    const CameraDefaults range = master->recorder()->settings().defaults;
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
     ASSERT_TRUE(window && window->acquisition().IsAcquiring());
     EXPECT_EQ(card.heartbeatHz(), 400.0) << "the heartbeat clocks the scans";
@@ -1262,7 +1264,7 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
         master = engageCameraOne(c.percent, folder);
     } else {
         master = open(0);
-        ASSERT_TRUE(master && master->usesDataBox() && master->usesTimeSyncCard());
+        ASSERT_TRUE(master && master->recorder()->usesDataBox() && master->recorder()->usesTimeSyncCard());
         master->recorder()->device()->SetMaxFrames(c.frames);
         page->RefreshPage();
         page->setTriggerPercent(c.percent);
@@ -1272,7 +1274,7 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
         ASSERT_TRUE(chooseSamples(*page, kPerFrame));
     }
     ASSERT_TRUE(master) << rec.texts().join('|').toStdString();
-    ASSERT_EQ(master->recordRate(), 100);
+    ASSERT_EQ(master->recorder()->recordRate(), 100);
     const int pre = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
     const int post = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
     ASSERT_EQ(pre + post, c.frames);
@@ -1346,7 +1348,7 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     const auto recordedTick = [&](int i) { return lastFrameTick - int64_t(n - 1 - i) * ticksPerFrame; };
 
     if (c.autoDownload)
-        first = std::max(0, zero + master->downloadSettings().rangeFrom);
+        first = std::max(0, zero + master->recorder()->settings().defaults.rangeFrom);
     EXPECT_EQ(video->zeroFrame(), zero - first);
     const CFrameTimeInfo& times = video->frameTimes();
     EXPECT_EQ(times.GetTimeSource(), 4);
@@ -1470,7 +1472,7 @@ TEST_F(StartedCardDataRecordingTest, PanicStopBeforeTheCardsTriggerSavesTheRecor
     const int zero = video->zeroFrame();
     // The card's end 100 ms after the stop: 10 heartbeats after the zero frame's, and the range's
     // frames before it.
-    EXPECT_EQ(zero, -master->downloadSettings().rangeFrom);
+    EXPECT_EQ(zero, -master->recorder()->settings().defaults.rangeFrom);
     EXPECT_EQ(saved - 1 - zero, 10);
     const std::vector<zq::emu::EmuCard::LatchedEvent> events = zq::emu::EmuCard::instance().latchedEvents();
     ASSERT_FALSE(events.empty());

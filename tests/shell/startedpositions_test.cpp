@@ -126,7 +126,7 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
     ASSERT_TRUE(camera);
     EXPECT_TRUE(camera->usesTrackingMount());
     camera->recorder()->device()->SetMaxFrames(kLength);
-    camera->setTriggerPosition(50);
+    camera->recorder()->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
 
     ASSERT_TRUE(camera->StartRecording());
@@ -147,7 +147,7 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
     ASSERT_TRUE(ring.record(ring.count() - 1, newest));
     QStringList expected;
     for (int i = 0; i < frames; ++i) {
-        const double t = double(i - frames) / camera->recordRate() * 1000.0;
+        const double t = double(i - frames) / camera->recorder()->recordRate() * 1000.0;
         int k = 1;
         while (k < ring.count() && ring.record(k, r) && r.receptionMs - newest.receptionMs < t)
             ++k;

@@ -92,14 +92,14 @@ protected:
     // recording: the card ends it soon after the trigger.
     static bool paceByCard(CCameraView* camera)
     {
-        for (int rate : camera->cameraRates().value_or(std::vector<int> {}))
+        for (int rate : camera->recorder()->cameraRates().value_or(std::vector<int> {}))
             if (timing::heartbeatDividers(rate)) {
-                camera->SetRecordRate(rate);
+                camera->recorder()->SetRecordRate(rate);
                 break;
             }
-        if (!timing::heartbeatDividers(camera->recordRate()))
+        if (!timing::heartbeatDividers(camera->recorder()->recordRate()))
             return false;
-        camera->recorder()->device()->SetMaxFrames(std::max(3, camera->recordRate() / 10));
+        camera->recorder()->device()->SetMaxFrames(std::max(3, camera->recorder()->recordRate() / 10));
         return true;
     }
     template <class T>
@@ -255,7 +255,7 @@ TEST_F(StartedTimingTest, TheRecordPageRunsASynchronisedRecordingThroughTheFrame
     EXPECT_EQ(frame->timeSyncPage(), page);
     const auto [camera, record] = synchronisedCamera();
     ASSERT_TRUE(camera && record);
-    ASSERT_TRUE(camera->usesTimeSyncCard()) << "the card is there: it times the master";
+    ASSERT_TRUE(camera->recorder()->usesTimeSyncCard()) << "the card is there: it times the master";
 
     ASSERT_TRUE(paceByCard(camera));
 
@@ -424,7 +424,7 @@ TEST_F(StartedTimingTest, APlainRecordingIsTimedByTheHostClock)
     auto* camera = dynamic_cast<CCameraView*>(frame->recordingSession().window(0));
     ASSERT_TRUE(camera);
     camera->recorder()->device()->SetMaxFrames(kLength);
-    camera->setTriggerPosition(50);
+    camera->recorder()->setTriggerPosition(50);
     emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
     ASSERT_TRUE(camera->StartRecording());
     const int64_t armedAt = head.CurrentFrame();
@@ -442,7 +442,7 @@ TEST_F(StartedTimingTest, APlainRecordingIsTimedByTheHostClock)
     ASSERT_TRUE(playback);
 
     const Times times = timesOf(playback);
-    const int rate = camera->recordRate();
+    const int rate = camera->recorder()->recordRate();
     EXPECT_EQ(times.source, 2);
     EXPECT_FLOAT_EQ(playback->frameTimes().GetFrameRate(), float(rate));
     const FileTime stop = times.first + FileTime(FramePeriodTicks(camera->framesRecorded() - 1, rate));
