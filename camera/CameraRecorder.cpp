@@ -45,8 +45,8 @@ CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Clo
     setUpMemoryMessages();
 }
 
-// The camera's threads end here, before the sink they post to is cleared; the playbacks of its
-// memory read nothing from now on.
+// The sink goes first: what the camera's threads post while they end reaches nobody. The
+// playbacks of its memory read nothing from now on.
 CCameraRecorder::~CCameraRecorder() { DetachPlaybacks(); }
 
 void CCameraRecorder::customEvent(QEvent* event)

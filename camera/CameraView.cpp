@@ -507,8 +507,3 @@ void CCameraView::resizeEvent(QResizeEvent* event)
     }
 }
 
-void CCameraView::customEvent(QEvent* event)
-{
-    if (!dispatchMessage(event))
-        fw::View::customEvent(event);
-}

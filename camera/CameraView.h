@@ -9,8 +9,6 @@
 #include "camera/CameraRecorder.h"
 #include "camera/CameraWindowLink.h"
 #include "camera/LiveGeometry.h"
-#include "platform/framework/MessageSink.h"
-#include "platform/framework/MessageTarget.h"
 #include "platform/framework/View.h"
 #include "core/CameraOpening.h"
 #include "core/ImageViewInfo.h"
@@ -45,7 +43,6 @@ class FrameLink;
 class AcquisitionLink;
 class CCameraView : public fw::View,
                     public CameraWindowLink,
-                    public fw::MessageTarget,
                     public ImageViewInfo,
                     public CameraOpeningTarget {
     Q_OBJECT
@@ -283,7 +280,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void customEvent(QEvent* event) override;
 
 private:
     void setUpRecordingMessages();
@@ -330,7 +326,6 @@ private:
     CCameraRecorder* m_recorder = nullptr;
     // The recorder's settings; without a recorder a default that nothing changes.
     const CameraSettings& cfg() const;
-    fw::OwnedMessageSink m_sink{this};
 
     CameraOpening m_opening;
     bool m_creationFailed = false;

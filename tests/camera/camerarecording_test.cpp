@@ -56,9 +56,8 @@ struct CameraRecordingTest : ::testing::Test {
         docs.push_back(std::make_unique<CCameraDoc>());
         views.push_back(OpenCameraView(link, recording.session, rig.rig, *docs.back(), {number, 2, number, QStringLiteral("Cam"), position}));
         CCameraView* view = views.back().get();
-        // The camera posts to the recorder, the window to itself.
+        // The camera posts to its recorder.
         view->recorder()->installEventFilter(&tap);
-        view->installEventFilter(&tap);
         chain[position] = view->recorder();
         view->recorder()->device()->SetMaxFrames(length);
         view->recorder()->setTriggerPosition(percent);

@@ -308,3 +308,48 @@ TEST(ProductRules, TheCamerasModelReachesNoWindow)
     const std::vector<Line> found = windowReachedFromTheModel(lines);
     EXPECT_TRUE(found.empty()) << "the camera's model reaching its window:\n" << report(found);
 }
+
+namespace {
+
+// A camera's settings are written by its recorder's operations only: no writable road to them,
+// no window that stands for the camera, and nobody emits the recorder's signals for it.
+std::vector<Line> settingsWrittenAroundTheRecorder(const std::vector<Line>& lines)
+{
+    static const QRegularExpression writable(
+        QStringLiteral(R"((?<!const )\b(CameraSettings|CameraDefaults)\s*&\s*\w+\s*\(\s*\)\s*(\{|;|override))"));
+    static const QRegularExpression windowAsCamera(QStringLiteral(R"(\bpublic\s+(CameraViewLink|RecordingCamera)\b)"));
+    static const QRegularExpression othersSignal(QStringLiteral(R"(\bemit\s+[\w:]+\s*->)"));
+    std::vector<Line> found;
+    for (const Line& l : lines)
+        if (writable.match(l.text).hasMatch() || othersSignal.match(l.text).hasMatch() ||
+            (l.file == QLatin1String("camera/CameraView.h") && windowAsCamera.match(l.text).hasMatch()))
+            found.push_back(l);
+    return found;
+}
+
+} // namespace
+
+TEST(ProductRules, OnlyTheRecorderWritesACamerasSettings)
+{
+    const std::vector<Line> caught = settingsWrittenAroundTheRecorder({
+        {"camera/CameraRecorder.h", 1, "CameraSettings& settings() { return m_settings; }"},
+        {"camera/CameraView.h", 2, "CameraSettings& cfg();"},
+        {"camera/CameraView.h", 3, "CameraDefaults& downloadSettings() { return cfg().defaults; }"},
+        {"camera/CameraView.h", 4, "                    public CameraViewLink,"},
+        {"camera/RecordPanel.cpp", 5, "    emit recorder->settingsChanged();"},
+        {"camera/CameraRecorder.h", 6, "const CameraSettings& settings() const { return m_settings; }"},
+        {"camera/CameraView.h", 7, "const CameraSettings& cfg() const;"},
+        {"camera/CameraRecorder.h", 8, "    void refit() override { emit settingsChanged(); }"},
+        {"camera/CameraRecorder.h", 9, "class CCameraRecorder : public QObject, public RecordingCamera,"},
+        {"camera/CameraRecorderSettings.cpp", 10, "    CameraSettings& s = m_settings;"},
+    });
+    std::vector<int> at;
+    for (const Line& l : caught)
+        at.push_back(l.number);
+    EXPECT_EQ(at, (std::vector<int>{1, 2, 3, 4, 5})) << "the check sees what it looks for, and only that";
+
+    const std::vector<Line> lines = productLines(QStringLiteral(TAVRO_SOURCE_DIR));
+    ASSERT_GT(lines.size(), 10000u) << "the sources were not found under " << TAVRO_SOURCE_DIR;
+    const std::vector<Line> found = settingsWrittenAroundTheRecorder(lines);
+    EXPECT_TRUE(found.empty()) << "a camera's settings written around its recorder:\n" << report(found);
+}
