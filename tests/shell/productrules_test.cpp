@@ -261,6 +261,20 @@ TEST(ProductRules, NoOpeningParkedOnTheFrame)
 
 namespace {
 
+// The check caught exactly the sample lines numbered `expected`, and finds nothing in the product.
+void expectRuleHolds(const std::vector<Line>& caught, const std::vector<int>& expected,
+                     std::vector<Line> (*check)(const std::vector<Line>&), const char* what)
+{
+    std::vector<int> at;
+    for (const Line& l : caught)
+        at.push_back(l.number);
+    EXPECT_EQ(at, expected) << "the check sees what it looks for, and only that";
+    const std::vector<Line> lines = productLines(QStringLiteral(TAVRO_SOURCE_DIR));
+    ASSERT_GT(lines.size(), 10000u) << "the sources were not found under " << TAVRO_SOURCE_DIR;
+    const std::vector<Line> found = check(lines);
+    EXPECT_TRUE(found.empty()) << what << ":\n" << report(found);
+}
+
 // The camera's model is its recorder: the recording side names no camera window, the window
 // hands out no device, and the old roads between them stay gone.
 std::vector<Line> windowReachedFromTheModel(const std::vector<Line>& lines)
@@ -298,15 +312,7 @@ TEST(ProductRules, TheCamerasModelReachesNoWindow)
         {"camera/CameraView.h", 8, "CCameraRecorder* recorder() const { return m_recorder; }"},
         {"camera/RecordingSession.cpp", 9, "CCameraRecorder* first = recorder(0);"},
     });
-    std::vector<int> at;
-    for (const Line& l : caught)
-        at.push_back(l.number);
-    EXPECT_EQ(at, (std::vector<int>{1, 2, 3, 4, 5, 6})) << "the check sees what it looks for, and only that";
-
-    const std::vector<Line> lines = productLines(QStringLiteral(TAVRO_SOURCE_DIR));
-    ASSERT_GT(lines.size(), 10000u) << "the sources were not found under " << TAVRO_SOURCE_DIR;
-    const std::vector<Line> found = windowReachedFromTheModel(lines);
-    EXPECT_TRUE(found.empty()) << "the camera's model reaching its window:\n" << report(found);
+    expectRuleHolds(caught, {1, 2, 3, 4, 5, 6}, windowReachedFromTheModel, "the camera's model reaching its window");
 }
 
 namespace {
@@ -343,13 +349,6 @@ TEST(ProductRules, OnlyTheRecorderWritesACamerasSettings)
         {"camera/CameraRecorder.h", 9, "class CCameraRecorder : public QObject, public RecordingCamera,"},
         {"camera/CameraRecorderSettings.cpp", 10, "    CameraSettings& s = m_settings;"},
     });
-    std::vector<int> at;
-    for (const Line& l : caught)
-        at.push_back(l.number);
-    EXPECT_EQ(at, (std::vector<int>{1, 2, 3, 4, 5})) << "the check sees what it looks for, and only that";
-
-    const std::vector<Line> lines = productLines(QStringLiteral(TAVRO_SOURCE_DIR));
-    ASSERT_GT(lines.size(), 10000u) << "the sources were not found under " << TAVRO_SOURCE_DIR;
-    const std::vector<Line> found = settingsWrittenAroundTheRecorder(lines);
-    EXPECT_TRUE(found.empty()) << "a camera's settings written around its recorder:\n" << report(found);
+    expectRuleHolds(caught, {1, 2, 3, 4, 5}, settingsWrittenAroundTheRecorder,
+                    "a camera's settings written around its recorder");
 }
