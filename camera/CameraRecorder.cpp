@@ -9,6 +9,8 @@
 #include "core/TrackingMountLink.h"
 #include "video/RecordingResult.h"
 
+#include <QPointer>
+
 namespace {
 
 // The line speed of the mount a recording reads.
@@ -267,7 +269,12 @@ int CCameraRecorder::OnRecordEnded()
     // An unattended automatic download waits for nobody to answer a message.
     if (m_chain.autoDownloadArmed())
         return 0;
+    // Its warnings are boxes, and a box runs the event loop, where the window may close and
+    // take this recorder along.
+    const QPointer<CCameraRecorder> alive(this);
     emit recordEndReported();
+    if (!alive)
+        return 0;
     if (recordpage::IsTtlType(m_settings.cameraType) && m_camera)
         m_camera->SetSlaveMode(false);
     return 0;
