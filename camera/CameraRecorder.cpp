@@ -183,7 +183,10 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
     if (m_camera->SetMode(kModeRecord, 0, 0, s.liveWhileRecording ? 1 : 0) != kCameraOk) {
         if (sync)
             sync->StopSyncAcquisition();
+        const QPointer<CCameraRecorder> alive(this);
         emit notice(QStringLiteral("%1 could not be armed for recording.").arg(s.label));
+        if (!alive)
+            return false;
         if (s.live)
             m_camera->SetMode(kModeLive, 0, 0, 0);
         emit playbacksAside(false);
