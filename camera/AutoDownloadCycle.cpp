@@ -213,9 +213,13 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
     if (!first || !first->autoDownload().armed)
         return;
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
-    autodl::CycleState& a = first->autoDownload();
     if (armed)
-        ++a.triggerCount;
+        ++first->autoDownload().triggerCount;
+    // A box here runs the event loop, where a camera window may close and take its recorder,
+    // the master's with the cycle's count, along: what the saves need is taken first, and each
+    // recorder is asked for again after a box.
+    const int triggerCount = first->autoDownload().triggerCount;
+    const bool sequence = first->settings().defaults.singleFramesToFiles;
     bool kept = true;
     emit savingChanged(true);
     for (int p = 0; p < kMaxCameras; ++p) {
@@ -227,9 +231,9 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         if (!playback || !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), r->settings().cameraType,
                                                               m_frame->recordOptions().useGpsIrig != 0))
             continue;
-        const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(a.triggerCount);
-        const CameraDefaults& d = r->settings().defaults;
-        const bool sequence = first->settings().defaults.singleFramesToFiles;
+        const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(triggerCount);
+        const CameraDefaults d = r->settings().defaults;
+        const QString label = r->settings().label;
         int answer = 2;
         for (const QString& folder : o.folders) {
             const QString path = folder + o.baseName + suffix;
@@ -243,7 +247,7 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
             fw::prompt().show(QStringLiteral("Insufficient Disk Space."), QStringLiteral("Error"), fw::Prompt::Buttons::Ok,
                               fw::Prompt::Icon::Warning);
         } else if (answer != 1) {
-            fw::prompt().show(QStringLiteral("The recording of %1 could not be saved.").arg(r->settings().label),
+            fw::prompt().show(QStringLiteral("The recording of %1 could not be saved.").arg(label),
                               QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         }
         kept = kept && answer == 1;
@@ -258,8 +262,11 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         return;
     }
     // Cleared while it ran (its data could not be acquired): armed again, the next recording would
-    // wait for a trigger and a stop that no longer come.
-    if (!o.engaged || (!a.continuous && a.triggerCount >= a.resetTimes)) {
+    // wait for a trigger and a stop that no longer come. Without its master the cycle has nothing
+    // to arm.
+    first = master();
+    const autodl::CycleState* a = first ? &first->autoDownload() : nullptr;
+    if (!o.engaged || !a || (!a->continuous && a->triggerCount >= a->resetTimes)) {
         end();
         return;
     }

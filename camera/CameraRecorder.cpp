@@ -9,6 +9,8 @@
 #include "core/TrackingMountLink.h"
 #include "video/RecordingResult.h"
 
+#include <QPointer>
+
 namespace {
 
 // The line speed of the mount a recording reads.
@@ -181,7 +183,10 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
     if (m_camera->SetMode(kModeRecord, 0, 0, s.liveWhileRecording ? 1 : 0) != kCameraOk) {
         if (sync)
             sync->StopSyncAcquisition();
+        const QPointer<CCameraRecorder> alive(this);
         emit notice(QStringLiteral("%1 could not be armed for recording.").arg(s.label));
+        if (!alive)
+            return false;
         if (s.live)
             m_camera->SetMode(kModeLive, 0, 0, 0);
         emit playbacksAside(false);
@@ -267,7 +272,12 @@ int CCameraRecorder::OnRecordEnded()
     // An unattended automatic download waits for nobody to answer a message.
     if (m_chain.autoDownloadArmed())
         return 0;
+    // Its warnings are boxes, and a box runs the event loop, where the window may close and
+    // take this recorder along.
+    const QPointer<CCameraRecorder> alive(this);
     emit recordEndReported();
+    if (!alive)
+        return 0;
     if (recordpage::IsTtlType(m_settings.cameraType) && m_camera)
         m_camera->SetSlaveMode(false);
     return 0;

@@ -281,6 +281,12 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
             return {false, std::nullopt, std::move(question)};
     if (DiscardPlayback() == 0)
         return {};
+    // A box on the way (a playback that asks before it closes, the acquisition's buffer, a
+    // camera's notice) runs the event loop, where a camera window may close and take its
+    // recorder along: the chain is looked at again before its cameras are used.
+    const auto chainKept = [this, &cameras] { return chainCameras() == cameras; };
+    if (!chainKept())
+        return {};
     BeginRecordingCount(int(cameras.size()));
     AcquisitionLink* acquisition = options.useTavro ? m_frame.standAloneAcquisition() : nullptr;
     // With the stand-alone choice cleared the master clocks the acquisition from its recording.
@@ -311,9 +317,9 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
     }
     if (timeSync && started)
         timeSync->Arm();
-    for (auto it = cameras.begin(); started && it != cameras.end(); ++it)
-        started = (*it)->StartRecording();
-    if (!started) {
+    for (RecordingCamera* c : cameras)
+        started = started && chainKept() && c->StartRecording();
+    if (!started || !chainKept()) {
         EndRecordingAll();
         return refused(QStringLiteral("Failed to start recording. One or more devices failed to start."));
     }

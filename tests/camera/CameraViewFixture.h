@@ -70,10 +70,12 @@ struct CameraViewFixture : ::testing::Test {
     }
     void TearDown() override
     {
-        for (auto& v : views) {
-            chain.erase(v->recorder()->chainPosition());
-            v->OnDestroy();
-        }
+        for (auto& v : views)
+            // A window a test closed has left the chain already.
+            if (v->recorder()) {
+                chain.erase(v->recorder()->chainPosition());
+                v->OnDestroy();
+            }
     }
     // Opens the camera of a slot of the rig as the next link of the chain.
     CCameraView* open(int slot, int length = 100, int percent = 50)

@@ -19,6 +19,7 @@
 #include "video/AVIView.h"
 #include "video/ChildFrm.h"
 #include "CameraViewFixture.h"
+#include "common/ActingPrompt.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -435,6 +436,33 @@ TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory
         EXPECT_GT(frames, 0) << c.name;
         EXPECT_EQ(frames, first->framesRecorded()) << c.name;
     }
+}
+
+// A box of the save runs the event loop, where the master's window may close and take its
+// recorder, which keeps the cycle's count: the camera after it is still saved under the count it
+// recorded with, and the cycle ends as after any failed save.
+TEST_F(AutoDownloadTest, TheMasterClosedWhileAFailedSaveIsShownEndsTheCycle)
+{
+    CCameraView* first = open(0, 100, 50);
+    open(1, 100, 50);
+    const int rate = first->recorder()->recordRate();
+    int saves = 0;
+    saver->answer = [&saves](const QString&) { return ++saves == 1 ? 3 : 1; };
+    ActingPrompt boxes;
+    boxes.whileShown = [&](const QString&) {
+        if (chain.erase(0))
+            first->OnDestroy();
+    };
+    fw::ScopedPrompt scoped(boxes);
+    ASSERT_TRUE(cycle().Engage());
+    runRecording(rate);
+    EXPECT_FALSE(session().recorder(0));
+    EXPECT_EQ(boxes.texts(),
+              QStringList({QStringLiteral("The recording of Emulated Board 1 could not be saved."),
+                           QStringLiteral("Auto-Download has stopped; the recordings not saved are kept in camera memory.")}));
+    EXPECT_EQ(saver->paths, QStringList({folder + "run_cam0-1", folder + "run_cam1-1"}));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("run_cam1-1.avi")));
+    EXPECT_FALSE(link.autoDownloadValues.engaged);
 }
 
 TEST_F(AutoDownloadTest, ControlDialogEngagesAndAborts)

@@ -6,8 +6,10 @@
 #include "tests/common/camera/EmulatedCamera.h"
 #include "platform/framework/RecordingPrompt.h"
 #include "core/TrackingMountLink.h"
+#include "common/ActingPrompt.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
+#include "DataAcquisition.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -173,6 +175,54 @@ TEST_F(CameraRecordingTest, ARefusedArmingIsNoRecording)
     EXPECT_FALSE(counts().armed);
     EXPECT_FALSE(view->recordStatusTimerActive());
     EXPECT_EQ(rec.texts(), (QStringList{"Error calling Veloxa Record (0x3=3)", "Cam could not be armed for recording."}));
+}
+
+// A box runs the event loop, where a camera window may close while the chain arms: the start
+// fails without anything reaching for the camera that went.
+TEST_F(CameraRecordingTest, ACameraClosedWhileRecordAsksFailsTheStart)
+{
+    struct Case {
+        const char* name;
+        bool armingRefused;  // else the acquisition beside the recording asks as it starts
+        QStringList texts;
+    };
+    const QString refused = QStringLiteral("Cam could not be armed for recording.");
+    const Case cases[] = {
+        {"its notice that it could not be armed", true, {"Error calling Veloxa Record (0x3=3)", refused}},
+        {"the acquisition's question", false, {}},
+    };
+    CCameraView* master = open(0);
+    DataAcquisition acquisition;
+    link.acquisition = &acquisition;
+    ActingPrompt boxes;
+    fw::ScopedPrompt scoped(boxes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        CCameraView* second = open(1);
+        const auto close = [&] {
+            if (chain.erase(1))
+                second->OnDestroy();
+        };
+        emu::HeadFaults faults;
+        if (c.armingRefused)
+            faults.refuseMode = kModeRecord;
+        rig.bench->Head(2, 1)->SetFaults(faults);
+        link.options.useTavro = c.armingRefused ? 0 : 1;
+        acquisition.starting = c.armingRefused ? std::function<void()>() : close;
+        boxes.whileShown = [&](const QString& text) {
+            if (c.armingRefused && text == refused)
+                close();
+        };
+        const CRecordingSession::RecordStart start = recording.session.Record(true);
+        EXPECT_FALSE(start.started);
+        ASSERT_TRUE(start.refused);
+        EXPECT_EQ(start.refused->text,
+                  QStringLiteral("Failed to start recording. One or more devices failed to start."));
+        EXPECT_FALSE(recording.session.recorder(1));
+        EXPECT_FALSE(master->isRecording());
+        EXPECT_EQ(boxes.texts(), c.texts);
+    }
 }
 
 TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)

@@ -1,6 +1,7 @@
 // The Record page in the program as it ships, over two emulated cameras of different kinds: the
 // settings reach both cameras, and Record, Trigger Stop and Stop run the chain.
 #include "StartedCameraProgram.h"
+#include "common/ActingPrompt.h"
 #include "camera/AutoDownloadCycle.h"
 #include "camera/CameraMenuModel.h"
 #include "camera/CameraRig.h"
@@ -790,6 +791,26 @@ TEST_F(StartedRecordTest, TheEndOfARecordingWaitsForNobodyWhileAnAutomaticDownlo
     EXPECT_EQ(rec.calls()[0].text, "Please check the synchronization connection to your camera.");
     EXPECT_EQ(rec.calls()[0].caption, "Warning: One frame (or less) recorded.");
     EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+// A camera window closed while its end warning is up (the chain closes the next camera a turn
+// later, and a box runs the event loop) takes its recorder along: the end goes no further.
+TEST_F(StartedRecordTest, ACameraClosedWhileItsEndWarningIsUpTakesItsRecorderAlong)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->framesRecorded() < 2);
+    QPointer<CCameraRecorder> recorder = board->recorder();
+    ActingPrompt boxes;
+    boxes.whileShown = [&](const QString&) {
+        frame->closeCameraAt(0);
+        EXPECT_TRUE(waitUntil([&] { return !recorder; }));
+    };
+    fw::ScopedPrompt scoped(boxes);
+    ASSERT_TRUE(fw::postMessage(recorder, cammsg::WM_CAMERA_RECORD_ENDED));
+    QApplication::sendPostedEvents(recorder);
+    EXPECT_FALSE(recorder);
+    EXPECT_EQ(boxes.texts(), QStringList{"Please check the synchronization connection to your camera."});
+    EXPECT_FALSE(frame->recordingSession().recorder(0));
 }
 
 // The automatic save leaves out a recording whose playback's zero frame lies before its first
