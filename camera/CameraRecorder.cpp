@@ -224,8 +224,10 @@ void CCameraRecorder::StopRecording()
         return;
     // A camera that does not answer keeps its recording, and its playbacks stay aside; it is
     // stopped once it answers again.
+    const QPointer<CCameraRecorder> alive(this);
     if (!CameraAnswers()) {
-        m_stopWhenBack = true;
+        if (alive)
+            m_stopWhenBack = true;
         return;
     }
     const CameraSettings& s = m_settings;
@@ -257,11 +259,18 @@ void CCameraRecorder::finishStop(const CameraSettings& s)
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
+    // The end's notices, and those of the next camera the chain stops, are boxes, and a box runs
+    // the event loop, where the window may close and take this recorder along.
+    const QPointer<CCameraRecorder> alive(this);
     std::shared_ptr<RecordingResult> result = endResult();
+    if (!alive)
+        return;
     EndSyncAcquisition();
     emit recordingEnded();
     m_chain.recordingResult(s.chainPosition, std::move(result));
     m_chain.chainStopped(s.chainPosition);
+    if (!alive)
+        return;
     m_chain.cameraFinished();
     // The warnings of a short recording come after the chain stopped.
     m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
@@ -302,9 +311,13 @@ bool CCameraRecorder::CameraAnswers()
         m_lostSaid = false;  // a camera that goes again is told of again
         return true;
     }
+    // Its notice is a box, which runs the event loop, where the window may close and take this
+    // recorder along.
+    const QPointer<CCameraRecorder> alive(this);
     if (!std::exchange(m_lostSaid, true))
         emit notice(RecordingNotice{CameraLostText(m_settings.label), QStringLiteral("Tavro"), true});
-    NoAnswer();
+    if (alive)
+        NoAnswer();
     return false;
 }
 
@@ -338,18 +351,28 @@ void CCameraRecorder::FinishPendingStop()
 {
     if (!m_recording || !m_stopWhenBack)
         return;
+    // The stop's notices and this one are boxes, where the window may close and take this
+    // recorder along.
+    const QPointer<CCameraRecorder> alive(this);
     StopRecording();
+    if (!alive)
+        return;
     if (m_recording)
         emit notice(QStringLiteral("%1 could not be stopped: its recording stays in the camera's memory and was "
                                    "not opened.")
                         .arg(m_settings.label));
+    if (!alive)
+        return;
     // Said once: the reset that follows drops it.
     m_stopWhenBack = false;
 }
 
 void CCameraRecorder::ResetRecordState()
 {
+    const QPointer<CCameraRecorder> alive(this);
     FinishPendingStop();
+    if (!alive)
+        return;
     // Nothing records any more: its playbacks come back.
     if (m_recording)
         emit playbacksAside(false);
@@ -386,8 +409,10 @@ CCameraRecorder::ChainStop CCameraRecorder::StopByChain(bool manual)
     }
     if (manual)
         m_manualStop = true;
+    const QPointer<CCameraRecorder> alive(this);
     finishStop(s);
-    m_chainStopState = 1;
+    if (alive)
+        m_chainStopState = 1;
     return ChainStop::Stopped;
 }
 

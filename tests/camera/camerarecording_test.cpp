@@ -225,6 +225,64 @@ TEST_F(CameraRecordingTest, ACameraClosedWhileRecordAsksFailsTheStart)
     }
 }
 
+// A box runs the event loop, where the camera's window may close and take its recorder along:
+// the stop that said something goes no further with it.
+TEST_F(CameraRecordingTest, AWindowClosedWhileTheStopSaysSomethingTakesItsRecorderAlong)
+{
+    struct Case {
+        const char* name;
+        bool cameraClockedData;  // else the camera stops answering before the stop
+        bool endedEverywhere;    // the stop kept, then the recording ended everywhere
+        QStringList texts;       // the window closes at the last
+    };
+    const QString lost = CCameraView::CameraLostText(QStringLiteral("Cam"));
+    const Case cases[] = {
+        {"its camera does not answer", false, false, {lost}},
+        {"its kept stop still does not go through", false, true,
+         {lost, "Cam could not be stopped: its recording stays in the camera's memory and was not opened."}},
+        {"the data it clocks took no scans", true, false,
+         {"Please check the cable and jumper connections. \n\rYou may need to Disable Live Data Graphing."}},
+    };
+    // Outlives the fixture's link, which keeps its address.
+    static DataAcquisition acquisition;
+    acquisition.standAlone = false;
+    const std::shared_ptr<emu::CameraHead> head = rig.bench->Head(2, 0);
+    ActingPrompt boxes;
+    fw::ScopedPrompt scoped(boxes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        head->Reconnect();
+        head->SetFaults({});
+        link.options.useTavro = c.cameraClockedData ? 1 : 0;
+        link.acquisition = c.cameraClockedData ? &acquisition : nullptr;
+        CCameraView* view = open(0);
+        const QPointer<CCameraRecorder> recorder = view->recorder();
+        boxes.whileShown = [&](const QString& text) {
+            if (text != c.texts.last() || !chain.erase(0))
+                return;
+            // Back, so that its threads need not wait out a camera that does not answer as they end.
+            head->Reconnect();
+            view->OnDestroy();
+        };
+        ASSERT_TRUE(view->StartRecording());
+        rig.manual.advanceFrames(10, recorder->recordRate());
+        if (!c.cameraClockedData) {
+            emu::HeadFaults gone;
+            gone.disconnectAtFrame = head->CurrentFrame();
+            head->SetFaults(gone);
+        }
+        view->setManualStop(true);
+        view->StopRecording();
+        if (c.endedEverywhere)
+            recording.session.EndRecordingAll();
+        EXPECT_FALSE(recorder);
+        EXPECT_FALSE(recording.session.recorder(0));
+        EXPECT_EQ(boxes.texts(), c.texts);
+    }
+    link.acquisition = nullptr;
+}
+
 TEST_F(CameraRecordingTest, StoppingTheMasterStopsTheChainOneAfterTheOther)
 {
     CCameraView* master = open(0);
