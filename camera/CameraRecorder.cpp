@@ -163,7 +163,6 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
 
     m_replaceModeAtStart = s.replaceMode;
     m_recordLengthAtStart = s.recordLength;
-    m_memoryFramesAtStart = s.memoryFrames;
     emit playbacksAside(true);
 
     // The scans start before the camera arms, so that the first scan is its first frame's.

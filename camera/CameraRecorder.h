@@ -9,12 +9,12 @@
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraSettings.h"
 #include "camera/LivePicture.h"
-#include "video/BasicLut.h"
 #include "camera/RecordingCamera.h"
 #include "camera/RecordingNotice.h"
 #include "camera/dialogs/CameraDialogHost.h"
 #include "platform/framework/MessageSink.h"
 #include "platform/framework/MessageTarget.h"
+#include "video/BasicLut.h"
 
 #include <QImage>
 #include <QObject>
@@ -22,9 +22,9 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -214,10 +214,6 @@ public:
     bool recordsSyncData() const override { return m_syncData; }
     // The scans the last recording's data took.
     long long lastScanCount() const { return m_lastScanCount; }
-    // The memory settings as they were when it armed.
-    bool replaceModeAtStart() const { return m_replaceModeAtStart; }
-    int recordLengthAtStart() const { return m_recordLengthAtStart; }
-    int memoryFramesAtStart() const { return m_memoryFramesAtStart; }
     // The automatic download's state; the cycle arms the master's.
     autodl::CycleState& autoDownload() { return m_autoDownload; }
     const autodl::CycleState& autoDownload() const { return m_autoDownload; }
@@ -486,7 +482,7 @@ private:
     autodl::CycleState m_autoDownload;
     bool m_stopWhenBack = false;
     bool m_replaceModeAtStart = true;
-    int m_recordLengthAtStart = 0, m_memoryFramesAtStart = 0;
+    int m_recordLengthAtStart = 0;
     CBasicLutParams m_colourLut, m_monoLut;
 
     // ---- Memory read by playbacks (CameraRecorderMemory.cpp) ----

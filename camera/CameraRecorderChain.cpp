@@ -22,10 +22,4 @@ bool CCameraRecorder::deviceRecording() const
     return m_camera && m_camera->GetMode(&mode) == kCameraOk && mode == kModeRecord;
 }
 
-int CCameraRecorder::maxFrameCount() const
-{
-    int frames = 0;
-    if (m_camera)
-        m_camera->GetMaxFrameCount(&frames);
-    return frames;
-}
+int CCameraRecorder::maxFrameCount() const { return maxFrameCountIfSaid().value_or(0); }

@@ -164,21 +164,15 @@ void CRecordingSession::chainStopped(int position)
     CCameraRecorder* next = recorder(position + 1);
     if (!next)
         return;
-    switch (next->StopByChain(own->manualStop())) {
-    case CCameraRecorder::ChainStop::WouldNotStop:
-        // The slave goes on recording: this camera records again so the slave is stopped with it
-        // later.
-        own->RecordAgainForRecovery();
-        // It records over what it recorded.
-        if (position >= 0 && position < kMaxCameras)
-            m_results[size_t(position)].reset();
-        setArmed(false);
-        break;
-    case CCameraRecorder::ChainStop::Stopped:
-    case CCameraRecorder::ChainStop::NotRecording:
-    case CCameraRecorder::ChainStop::EndsOnItsOwn:
-        break;
-    }
+    if (next->StopByChain(own->manualStop()) != CCameraRecorder::ChainStop::WouldNotStop)
+        return;
+    // The slave goes on recording: this camera records again so the slave is stopped with it
+    // later.
+    own->RecordAgainForRecovery();
+    // It records over what it recorded.
+    if (position >= 0 && position < kMaxCameras)
+        m_results[size_t(position)].reset();
+    setArmed(false);
 }
 
 CameraViewLink* CRecordingSession::cameraAt(int position) { return camera(position); }
