@@ -1,6 +1,8 @@
 #pragma once
 // The analog data recorded with a video, as saves and the integrated video read it. The data
 // subsystem's channel data implements it; a video without data has none.
+#include "core/ScanSpan.h"
+
 #include <QString>
 
 class PlaybackViewLink;
@@ -24,6 +26,9 @@ public:
     // The raw sample of the channel at that position; 0 outside the held scans.
     virtual float sample(int channel, int scan) const = 0;
 
+    // The scans of frames first..last, zero scan included, as writeFrameRangeText writes them:
+    // within the scans held, none for a range outside them.
+    virtual ScanSpan frameRangeScans(int firstFrame, int lastFrame, int zeroFrame) const = 0;
     // Writes the scans of frames first..last (zero and trigger points re-based onto that range)
     // as an analog-data text file; the video's own data stays as it is.
     virtual DataFileWrite writeFrameRangeText(const QString& path, int firstFrame, int lastFrame,

@@ -319,7 +319,11 @@ bool CAVIDoc::DoSave(const QString&, bool)
     // Companions, only now that the video is complete.
     if (skip == 0) {
         view->StoreNotesEdits();
-        view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), {range.first, range.last, 0});
+        // Data notes go with the scans of the data file saved beside the video: a range's, else all.
+        FrameRange saved(range.first, range.last, 0);
+        if (const ChannelDataLink* data = view->channelData(); data && c.rangeFrames)
+            saved.dataScans = data->frameRangeScans(range.first, range.last, zero);
+        view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved);
     }
     WriteConfigFile(view->recordForSave(), names.isSequence() ? names.base + names.extension : names.path,
                     range.first, skip, view->saveBurstOffset());
@@ -406,12 +410,16 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     // The recording is only saved with the files beside it: the times, the settings and the data
     // live there, and camera memory holding them is recorded over once the save reports success.
     view->StoreNotesEdits();
-    bool companions = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), frames);
+    ChannelDataLink* data = view->channelData();
+    const bool hasData = data && data->dataFrames() > 0;
+    // Data notes go with the scans of the data file written below.
+    FrameRange saved = frames;
+    if (data)
+        saved.dataScans = data->frameRangeScans(frames.first, frames.last, zero);
+    bool companions = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), saved);
     companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, -1) && companions;
     if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
         companions = WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0)) && companions;
-    ChannelDataLink* data = view->channelData();
-    const bool hasData = data && data->dataFrames() > 0;
     const DataFileWrite written = hasData ? data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first,
                                                                       frames.last, zero)
                                           : DataFileWrite::Written;

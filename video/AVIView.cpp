@@ -34,7 +34,7 @@
 
 using namespace avi;
 
-CAVIView::CAVIView(FrameLink* frame, QWidget* parent) : CPanZoomView(parent), m_frameLink(frame)
+CAVIView::CAVIView(FrameLink* frame, QWidget* parent) : CPanZoomView(parent), m_data(frame), m_frameLink(frame)
 {
     // The parts of the view register their commands here, in this order, once every member is
     // built. The notes section goes into the binary data before the time section.

@@ -3,6 +3,7 @@
 #include "video/BinaryDataSection.h"
 
 #include "core/CachedReadDevice.h"
+#include "core/FrameLink.h"
 #include "core/PathHelpers.h"
 #include "core/SectionCandidates.h"
 #include "core/SectionIndex.h"
@@ -15,6 +16,7 @@
 #include "platform/text/Cp1252.h"
 
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <exception>
@@ -32,12 +34,6 @@ QByteArray closingName(const QByteArray& opening)
     return opening;
 }
 
-// Clears the status text however reading ends.
-struct StatusGuard {
-    std::function<void()> clear;
-    ~StatusGuard() { clear(); }
-};
-
 } // namespace
 
 void BinaryDataFile::setVideoCounts(int frameCount, int dataCount)
@@ -48,8 +44,8 @@ void BinaryDataFile::setVideoCounts(int frameCount, int dataCount)
 
 void BinaryDataFile::status(const QString& text, bool busy) const
 {
-    if (m_status)
-        m_status(text, busy);
+    if (m_frame)
+        m_frame->setStatusText(text, busy);
 }
 
 void BinaryDataFile::WriteBinaryDataSections(BinaryFile* file, const FrameRange& range) const
@@ -98,7 +94,8 @@ bool BinaryDataFile::WriteBinaryDataFile(const QString& path, const FrameRange& 
 void BinaryDataFile::ReadBinaryDataSections(BinaryFile* file)
 {
     status(QStringLiteral("Loading Binary Files."), true);
-    const StatusGuard guard{[this] { status(QString(), false); }};
+    // Cleared however reading ends.
+    const auto clear = qScopeGuard([this] { status(QString(), false); });
 
     file->seek(0);
     unsigned char word[4];

@@ -18,11 +18,11 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <vector>
 
 class BinaryDataSection;
 class BinaryFile;
+class FrameLink;
 class SectionIndex;
 
 class BinaryDataFile {
@@ -31,7 +31,11 @@ public:
     // At most this many bytes of unknown sections are kept from a file.
     static constexpr int64_t kMaxCarriedBytes = 16 * 1024 * 1024;
 
-    using StatusHook = std::function<void(const QString& text, bool busy)>;
+    // The frame's status line and busy notice say "Loading Binary Files." while a file is read;
+    // without a frame nothing is shown.
+    explicit BinaryDataFile(FrameLink* frame) : m_frame(frame) {}
+    BinaryDataFile(const BinaryDataFile&) = delete;
+    BinaryDataFile& operator=(const BinaryDataFile&) = delete;
 
     // Parts in the order they are written. Not owned; they must outlive this object.
     void addSection(BinaryDataSection* section) { m_sections.push_back(section); }
@@ -43,9 +47,6 @@ public:
 
     const QString& comment() const { return m_comment; }
     void setComment(const QString& text) { m_comment = text; }
-
-    // Receives "Loading Binary Files." (busy) while a file is read, then an empty text.
-    void setStatusHook(StatusHook hook) { m_status = std::move(hook); }
 
     // Unknown sections kept from the last file read, each from its opening marker's count word to
     // just behind its closing marker.
@@ -78,5 +79,5 @@ private:
     int m_carriedFrameCount = -1;
     int m_frameCount = 0;
     int m_dataCount = 0;
-    StatusHook m_status;
+    FrameLink* m_frame;
 };

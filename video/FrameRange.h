@@ -2,12 +2,22 @@
 // The frames a save keeps: first, first + skip + 1, first + 2 (skip + 1), ... up to last
 // (inclusive). Every writer of the binary data file renumbers what it stores to the kept frames'
 // positions, 0, 1, 2, ..., so the file describes the saved video rather than its source.
+#include "core/ScanSpan.h"
+
 #include <cstdint>
+#include <optional>
 
 struct FrameRange {
+    FrameRange() = default;
+    FrameRange(int from, int to, int skipped) : first(from), last(to), skip(skipped) {}
+
     int first = 0;
     int last = -1;
     int skip = 0;  // frames left out after each kept one; never negative
+    // The scans of the analog data saved with the frames, as the data file written beside them
+    // holds them: data notes are numbered from the span's first scan. None: a range that keeps
+    // every frame keeps every scan, any other the scans per frame of its frames.
+    std::optional<ScanSpan> dataScans;
 
     // Every frame of a video of frameCount frames.
     static FrameRange whole(int frameCount) { return {0, frameCount - 1, 0}; }

@@ -233,12 +233,31 @@ void CNotesData::Write(BinaryFile* file, const FrameRange& range) const
     }
     writeList(file, SectionName::kFrameNotesList, SectionName::kFrameNotesItems, frames, m_frameTexts);
 
-    // Data notes: index spf * f + j (j < spf) of every saved frame f, while below the data count;
-    // saved index k's block holds positions k * spf .. k * spf + spf - 1.
+    // Data notes. With the span of the data saved alongside: its scans, from its first one, so the
+    // notes' count is the saved data's scan count and every note keeps its scan.
     SavedList data;
     const int64_t spf = m_scansPerFrame;
     const int64_t size = m_dataFlags.GetSize();
-    if (spf > 0 && frames.count > 0) {
+    const auto spanItems = [&](int64_t from, int64_t count) {
+        data.count = int(count);
+        const int64_t to = std::min(size, from + count);  // exclusive
+        if (from < 0 || from >= to)
+            return;
+        int d = firstSetFrom(m_dataFlags, int(from));
+        for (int text = d < 0 ? 0 : m_dataFlags.CountSetBitsTo(d) - 1; d >= 0 && d < to; ++text) {
+            data.items.emplace_back(int(d - from), text);
+            const int next = m_dataFlags.NextSetBit(d);
+            d = next == d ? -1 : next;
+        }
+    };
+    if (range.dataScans) {
+        spanItems(std::max(range.dataScans->first, 0), std::max(range.dataScans->count, 0));
+    } else if (range.isWhole(GetFrameCount())) {
+        // Every frame kept: every data index, however far the data runs past the frames.
+        spanItems(0, size);
+    } else if (spf > 0 && frames.count > 0) {
+        // Index spf * f + j (j < spf) of every saved frame f, while below the data count; saved
+        // index k's block holds positions k * spf .. k * spf + spf - 1.
         const auto savedUpTo = [&](int64_t f) -> int64_t {  // saved frames at or below f
             if (f < range.first)
                 return 0;

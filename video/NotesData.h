@@ -75,7 +75,9 @@ public:
     bool HasNotes() const;
 
     // Writes the frame-notes, data-notes and global-notes sections at the current position, for
-    // the frames of range, renumbered. File errors reach the caller.
+    // the frames of range, renumbered. Data notes go with the range's data scans when it names
+    // them (numbered from its first scan), all of them when it keeps every frame, else with the
+    // scans per frame of its frames. File errors reach the caller.
     void Write(BinaryFile* file, const FrameRange& range) const;
     void Write(BinaryFile* file, int firstFrame, int lastFrame, int skip) const
     {

@@ -58,7 +58,7 @@ struct Video {
     CFrameTimeInfo times;
     NotesDataSection notesPart{notes};
     FrameTimeSection timesPart{times};
-    BinaryDataFile file;
+    BinaryDataFile file{nullptr};
 };
 
 [[noreturn]] void fail(const char* what)

@@ -71,15 +71,22 @@ int CChannelData::GetScanIndexForFrame(int frame, int zeroFrame) const
     return std::min(ComputeScanIndex(frame, zeroFrame, m_zeroScan, m_scansPerFrame), m_totalScans - 1);
 }
 
-void CChannelData::ExtractFrameRange(CChannelData& dest, int first, int last, int zeroFrame) const
+ScanSpan CChannelData::frameRangeScans(int first, int last, int zeroFrame) const
 {
     // The end is exclusive and may reach the end of the data, so a range that runs to the end keeps
     // its final scan; empty data gives an empty range, never a negative one.
-    const int start = std::clamp(ComputeScanIndex(first, zeroFrame, m_zeroScan, m_scansPerFrame), 0, m_totalScans);
+    const int total = std::max(m_totalScans, 0);
+    const int start = std::clamp(ComputeScanIndex(first, zeroFrame, m_zeroScan, m_scansPerFrame), 0, total);
     const int end = std::clamp(ComputeScanIndex(last == INT_MAX ? last : last + 1, zeroFrame, m_zeroScan,
                                                 m_scansPerFrame),
-                               start, m_totalScans);
-    const int count = end - start;
+                               start, total);
+    return {start, end - start};
+}
+
+void CChannelData::ExtractFrameRange(CChannelData& dest, int first, int last, int zeroFrame) const
+{
+    // The data notes of a range save are numbered through the same span.
+    const auto [start, count] = frameRangeScans(first, last, zeroFrame);
     dest.m_channelPresent = m_channelPresent;
     dest.m_totalScans = count;
     dest.m_frameCount = std::max(0, saturate(static_cast<long long>(last) - first + 1));

@@ -73,6 +73,7 @@ public:
     int totalScans() const override { return m_totalScans; }
     int channelCount() const override { return int(m_channelArrays.size()); }
     float sample(int channel, int scan) const override;
+    ScanSpan frameRangeScans(int firstFrame, int lastFrame, int zeroFrame) const override;
     DataFileWrite writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const override;
     DataFileWrite writeText(const QString& path) const override;
     bool readText(const QString& path, bool append) override;

@@ -209,8 +209,7 @@ struct Header {
 
 // The eleven header lines (ten without the ZP line). None when the header cannot be used: a
 // missing number, a rate or scans per frame below 1, scans without channels, a channel head outside
-// the 64 slotList or named twice, heads that disagree with the channel count, or more scans than the
-// rest of the file can hold.
+// the 64 slotList or named twice, or heads that disagree with the channel count.
 std::optional<Header> readHeader(Lines& lines)
 {
     Header h;
@@ -284,16 +283,22 @@ std::optional<Header> readHeader(Lines& lines)
     }
     if (named != h.channels)
         return std::nullopt;
-    // Every row holds at least "0\t0\t" and two bytes per channel.
-    const size_t minRow = 4 + 2 * size_t(h.channels);
-    if (size_t(h.totalScans) > lines.remaining() / minRow)
-        return std::nullopt;
     for (int s = 0; s < CChannelData::kSlots; ++s)
         if (!h.present[size_t(s)]) {
             h.scale[size_t(s)] = 1.0f;
             h.offset[size_t(s)] = 0.0f;
         }
     return h;
+}
+
+// The rows of a header's scan count that the rest of the file can hold. A readable row is at least
+// "0\t0" and "\t0" per channel, and all but the last end in a line break; so a header that
+// announces more scans than that sets aside room only for these, and the first missing row is
+// the one reported.
+int rowsHeld(const Header& h, const Lines& lines)
+{
+    const size_t minRow = 4 + 2 * size_t(h.channels);
+    return int(std::min(size_t(h.totalScans), lines.remaining() / minRow + 1));
 }
 
 // readRows' answer when the step cancelled.
@@ -536,10 +541,14 @@ bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkSt
         status(data, QString());
         return false;
     }
-    std::vector<std::vector<float>> arrays(size_t(h->channels), std::vector<float>(size_t(h->totalScans), 0.0f));
+    const int held = rowsHeld(*h, lines);
+    std::vector<std::vector<float>> arrays(size_t(h->channels), std::vector<float>(size_t(held), 0.0f));
     int firstIndex = 0;
     const std::vector<int> slotList = presentSlots(h->present);
-    if (const auto bad = readRows(lines, h->totalScans, h->scaled, h->scale, h->offset, slotList, arrays, 0, &firstIndex, step)) {
+    std::optional<int> bad = readRows(lines, held, h->scaled, h->scale, h->offset, slotList, arrays, 0, &firstIndex, step);
+    if (!bad && held < h->totalScans)
+        bad = held;
+    if (bad) {
         if (*bad == kCancelledRow)
             status(data, QString());
         else
@@ -587,8 +596,12 @@ bool AppendChannelDataText(std::string_view text, CChannelData& data)
         status(data, QString());
         return false;
     }
-    std::vector<std::vector<float>> added(slotList.size(), std::vector<float>(size_t(h->totalScans), 0.0f));
-    if (const auto bad = readRows(lines, h->totalScans, h->scaled, data.m_scale, data.m_offset, slotList, added, 0, nullptr)) {
+    const int held = rowsHeld(*h, lines);
+    std::vector<std::vector<float>> added(slotList.size(), std::vector<float>(size_t(held), 0.0f));
+    std::optional<int> bad = readRows(lines, held, h->scaled, data.m_scale, data.m_offset, slotList, added, 0, nullptr);
+    if (!bad && held < h->totalScans)
+        bad = held;
+    if (bad) {
         rowError(data, *bad);
         return false;
     }

@@ -3,8 +3,9 @@
 // scan. Every line ends in "\r\n" (a lone "\n" is read too). Numbers are written and read without
 // the locale, so a decimal-comma locale neither writes nor misreads commas.
 //
-// Reading and appending take outside input: every count is checked against what the file can hold
-// before anything is allocated, and a refused file leaves the channel data as it was.
+// Reading and appending take outside input: nothing is allocated for more rows than the file can
+// hold, and a refused file leaves the channel data as it was. Scans announced but missing are a
+// row that cannot be read: "Error reading scan n" names the first.
 #include "core/ChannelDataLink.h"
 #include "externaldata/analog/LongWork.h"
 

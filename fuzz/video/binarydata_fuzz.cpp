@@ -95,7 +95,7 @@ struct Video {
     CFrameTimeInfo times;
     NotesDataSection notesPart{notes};
     FrameTimeSection timesPart{times};
-    BinaryDataFile file;
+    BinaryDataFile file{nullptr};
 };
 
 } // namespace

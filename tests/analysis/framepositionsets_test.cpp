@@ -34,7 +34,7 @@ struct Video {
     CFrameTimeInfo times;
     FrameTimeSection timeSection{times};
     FramePositionSets positions;
-    BinaryDataFile data;
+    BinaryDataFile data{nullptr};
 };
 
 } // namespace

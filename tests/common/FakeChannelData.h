@@ -3,6 +3,7 @@
 // that a test sets, scans counted from the first channel unless a test says otherwise.
 #include "core/ChannelDataLink.h"
 
+#include <algorithm>
 #include <vector>
 
 struct FakeChannelData : ChannelDataLink {
@@ -35,6 +36,12 @@ struct FakeChannelData : ChannelDataLink {
         if (channel < 0 || channel >= channelCount() || scan < 0 || scan >= int(samples[size_t(channel)].size()))
             return 0.0f;
         return samples[size_t(channel)][size_t(scan)];
+    }
+    // Frame f's scans start at f x perFrame.
+    ScanSpan frameRangeScans(int first, int last, int zero) const override
+    {
+        const int from = std::clamp((first - zero) * perFrame, 0, totalScans());
+        return {from, std::clamp((last + 1 - zero) * perFrame, from, totalScans()) - from};
     }
     DataFileWrite writeFrameRangeText(const QString&, int, int, int) const override { return DataFileWrite::Failed; }
     DataFileWrite writeText(const QString&) const override { return DataFileWrite::Failed; }

@@ -109,6 +109,10 @@ TEST(ChannelData, ExtractFrameRangeKeepsTheLastScanAndNeverGoesNegative)
         const int start = std::min(c.first * 10, c.scans);
         EXPECT_EQ(out.m_zeroScan, -start);
         EXPECT_EQ(out.m_triggerScan, 40 - start);
+        // The span the data notes of such a save are numbered through.
+        const ScanSpan span = d.frameRangeScans(c.first, c.last, 0);
+        EXPECT_EQ(span.first, start);
+        EXPECT_EQ(span.count, c.wantCount);
     }
 }
 

@@ -153,12 +153,15 @@ TEST(TextDataFile, RefusedFilesLeaveTheDataAsItWas)
         {"scans per frame 0", replaced("Scans Per Frame:  10", "Scans Per Frame:  0"), {}},
         {"slot 64", replaced("Ch.17", "Ch.64"), {}},
         {"slot named twice", replaced("Ch.17", "Ch.02"), {}},
-        {"10^9 scans in 200 bytes", replaced("Total Scans:  2", "Total Scans:  1000000000"), {}},
         {"heads fewer than channels", replaced("Number of Channels:  2", "Number of Channels:  3"), {}},
         {"scans without channels", replaced("Number of Channels:  2", "Number of Channels:  0"), {}},
         {"a short row", replaced("-2.500000e-01\t0.000000e+00\t", "-2.500000e-01\t"), QStringLiteral("Error reading scan 1")},
         {"a row cut off", good.substr(0, good.size() - 30), QStringLiteral("Error reading scan 1")},
         {"a field not a number", replaced("-2.500000e-01", "x"), QStringLiteral("Error reading scan 1")},
+        // More scans announced than the file holds: the first missing row is named, and nothing
+        // is set aside for the rows that are not there.
+        {"3 scans announced, 2 held", replaced("Total Scans:  2", "Total Scans:  3"), QStringLiteral("Error reading scan 2")},
+        {"10^9 scans in 200 bytes", replaced("Total Scans:  2", "Total Scans:  1000000000"), QStringLiteral("Error reading scan 2")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,6 +202,8 @@ TEST(TextDataFile, AppendAddsScansAndABadAppendChangesNothing)
     const std::vector<Case> cases = {
         {"other rate", written(other, false), QString::fromLatin1(kAppendMismatchText)},
         {"bad row", badRow, QStringLiteral("Error reading scan 1")},
+        {"10^9 scans in 200 bytes", std::string(second).replace(second.find("Total Scans:  2"), 15, "Total Scans:  1000000000"),
+         QStringLiteral("Error reading scan 2")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,8 @@
 #include "analysis/VideoTrackingLink.h"
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
+#include "shell/BusyDlg.h"
+#include "shell/ControlPanelBar.h"
 #include "shell/EditParametersDlg.h"
 #include "shell/ModalAnswerer.h"
 #include "shell/StartedAppTest.h"
@@ -24,7 +26,9 @@
 #include "video/NotesRules.h"
 #include "video/ViewCommandIds.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -216,6 +220,136 @@ TEST_F(StartedRoundTripTest, TheSampleSavedWithEveryCompanionReopensWithAllOfIt)
     for (const Row& r : rows)
         EXPECT_TRUE(r.saved == r.reopened) << r.what << ": saved " << r.saved.toString().toStdString()
                                            << ", reopened " << r.reopened.toString().toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("; ").toStdString();
+}
+
+namespace {
+
+// Analog data of 700 scans, 10 a frame, beside the 60-frame sample: longer than its video, as
+// stand-alone data of the cameras that start late always is. Its zero scan is 25, so frame f's
+// scans start at 10 f + 25.
+void writeLongData(const QString& path)
+{
+    QByteArray text = "Scan Rate:  10000\r\nScans Per Frame:  10\r\nTotal Scans:  700\r\nZP: 25 \t TP: 0 \r\n"
+                      "Number of Channels:  1\r\nScaled:  No\r\nScale Factor:     \t1.000000e+00\t\r\n"
+                      "Offset:           \t0.000000e+00\t\r\nLabel:            \tForce           \t\r\n"
+                      "Units:            \tN         \t\r\nIndex      Time   \tCh.00  \t\r\n";
+    for (int i = 0; i < 700; ++i)
+        text += QStringLiteral("%1\t%2\t%3\t\r\n").arg(i - 25).arg((i - 25) / 10000.0, 0, 'f', 7).arg(double(i), 0, 'e', 6).toLatin1();
+    writeAll(path, text);
+}
+
+} // namespace
+
+// Data notes typed on data longer than the video: kept by Save Tavro Binary File and by a save of
+// the whole video, and a range save renumbers them to the scans of the data file saved with it.
+TEST_F(StartedRoundTripTest, DataNotesOnDataLongerThanTheVideoSurviveEverySave)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), dir.file("sample.avi")));
+    writeLongData(dir.file("sample.au2"));
+    CAVIView* view = open(dir.file("sample.avi"));
+    ASSERT_TRUE(view && view->hasSource() && view->channelData());
+    ASSERT_EQ(view->frameCount(), 60);
+    ASSERT_EQ(view->channelData()->totalScans(), 700);
+    ASSERT_EQ(view->zeroFrame(), 0);
+
+    // Typed in the notes window at the graph's cursor: the first scan, one of frame 10, one past
+    // the video's last frame; and a frame note on frame 12.
+    view->ShowNotesWindow();
+    settle();
+    CNotesFormView* notes = view->notesWindow();
+    ASSERT_TRUE(notes);
+    const std::pair<int, const char*> typed[] = {{0, "first"}, {130, "frame 10"}, {650, "after the video"}};
+    for (const auto& [scan, text] : typed) {
+        ASSERT_EQ(view->SetGraphCursor(scan), scan);
+        view->RefreshNotesWindow();
+        QTest::keyClicks(notes->edit(kDataPane), text);
+    }
+    view->showFrame(12);
+    view->RefreshNotesWindow();
+    QTest::keyClicks(notes->edit(kVideoPane), "impact");
+
+    const auto expectWholeNotes = [](CAVIView* video, const char* after) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(video && video->channelData());
+        EXPECT_EQ(video->channelData()->totalScans(), 700);
+        const CNotesData& n = video->notes();
+        EXPECT_EQ(n.GetDataNoteCount(), 3);
+        EXPECT_EQ(n.GetDataNote(0), "first");
+        EXPECT_EQ(n.GetDataNote(130), "frame 10");
+        EXPECT_EQ(n.GetDataNote(650), "after the video");
+        EXPECT_EQ(n.GetFrameNote(12), "impact");
+    };
+
+    // Save Tavro Binary File, reopened.
+    frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+    frame->commandAction(ids::ID_SAVE_BINARY_FILE)->trigger();
+    closeAll();
+    view = open(dir.file("sample.avi"));
+    expectWholeNotes(view, "Save Tavro Binary File");
+
+    // The whole video saved with its data, reopened.
+    SaveVideoChoice whole;
+    whole.path = dir.file("copy.avi");
+    whole.saveData = true;
+    saveAs(view, whole);
+    // Frames 10 to 19 with their data: scans 125 to 224 of the source.
+    SaveVideoChoice range = whole;
+    range.path = dir.file("clip.avi");
+    range.rangeFrames = true;
+    range.rangeFrom = 10;
+    range.rangeTo = 19;
+    saveAs(view, range);
+    closeAll();
+    expectWholeNotes(open(dir.file("copy.avi")), "a save of the whole video");
+    closeAll();
+
+    CAVIView* clip = open(dir.file("clip.avi"));
+    ASSERT_TRUE(clip && clip->channelData());
+    EXPECT_EQ(clip->frameCount(), 10);
+    EXPECT_EQ(clip->channelData()->totalScans(), 100);
+    const CNotesData& n = clip->notes();
+    EXPECT_EQ(n.GetDataNoteCount(), 1);
+    EXPECT_EQ(n.GetDataNote(130 - 125), "frame 10");
+    EXPECT_EQ(n.GetFrameNoteCount(), 1);
+    EXPECT_EQ(n.GetFrameNote(2), "impact");
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("; ").toStdString();
+}
+
+// While a video's binary data file loads, the status line and the busy notice say so; both are
+// gone once the video is open.
+TEST_F(StartedRoundTripTest, TheBinaryDataFileLoadsUnderTheBusyNotice)
+{
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    view->notes().SetGlobalNote(QStringLiteral("run 12"));
+    frame->commandAction(ids::ID_SAVE_BINARY_FILE)->trigger();
+    ASSERT_TRUE(QFileInfo::exists(dir.file("sample.au3")));
+    closeAll();
+
+    // What the busy notice and the status line read whenever the notice comes up.
+    struct NoticeWatch : QObject {
+        CMainFrame* frame = nullptr;
+        QStringList seen;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* dialog = qobject_cast<QDialog*>(watched);
+            if (event->type() == QEvent::Show && dialog)
+                if (auto* text = fw::control<QLabel>(dialog, CBusyDlg::IDC_BUSY_TEXT))
+                    seen << text->text() + " | " + frame->controlPanel()->statusText();
+            return false;
+        }
+    } watch;
+    watch.frame = frame;
+    qApp->installEventFilter(&watch);
+    CAVIView* again = open(dir.file("sample.avi"));
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->notes().GetGlobalNote(), "run 12");
+    EXPECT_TRUE(watch.seen.contains("Loading Binary Files. | Loading Binary Files.")) << watch.seen.join("; ").toStdString();
+    EXPECT_EQ(frame->controlPanel()->statusText(), QString());
+    for (QDialog* d : frame->findChildren<QDialog*>())
+        EXPECT_FALSE(fw::control<QLabel>(d, CBusyDlg::IDC_BUSY_TEXT) && d->isVisible()) << "the busy notice stays up";
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("; ").toStdString();
 }
 

@@ -184,7 +184,7 @@ TEST_F(StartedSheetTest, PicksFillTheSheetTravelWithTheVideoAndTheWorkbookReopen
     // The points are written with the video's data file and read when it opens again.
     video->saveBinaryDataFile();
     CAnalysisData fresh;
-    BinaryDataFile file;
+    BinaryDataFile file{nullptr};
     file.addSection(&fresh);
     file.setVideoCounts(video->frameCount(), 0);
     ASSERT_TRUE(file.LoadBinaryDataFile(dir.file("sample.au3")));

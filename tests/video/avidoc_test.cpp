@@ -78,20 +78,20 @@ TEST(AVIDoc, CompanionsAreFoundWhateverTheCaseOfTheirNames)
 TEST(AVIDoc, BinaryDataFileIsReadFromTheSequenceBase)
 {
     TestDir dir;
-    BinaryDataFile out;
+    BinaryDataFile out{nullptr};
     out.setComment("range 7, second shot");
     ASSERT_TRUE(out.WriteBinaryDataFile(dir.file("A.avi"), FrameRange::whole(10)));
     ASSERT_TRUE(QFile::rename(dir.file("A.au3"), dir.file("a.AU3")));
     writeAll(dir.file("a_0001.tif"), "II*");
 
     std::unique_ptr<CAVIDoc> doc(openDoc(dir.file("a_0001.tif")));
-    BinaryDataFile in;
+    BinaryDataFile in{nullptr};
     in.setVideoCounts(10, 0);
     EXPECT_TRUE(doc->LoadBinaryDataFile(in));
     EXPECT_EQ(in.comment(), "range 7, second shot");
 
     std::unique_ptr<CAVIDoc> unpadded(openDoc(dir.file("a0001.tif")));
-    BinaryDataFile none;
+    BinaryDataFile none{nullptr};
     EXPECT_FALSE(unpadded->LoadBinaryDataFile(none));  // would be a0001.au3
 }
 

@@ -137,7 +137,7 @@ TEST(AVIViewOpen, FrameTimesStartFromTheFileTimeUntilTheBinaryDataFileSaysOtherw
         stored.SetTimeSource(3);
         stored.SetFirstFrameTime(FileTimeFromCalendar(2011, 3, 7, 9, 5, 3));
         FrameTimeSection section(stored);
-        BinaryDataFile data;
+        BinaryDataFile data{nullptr};
         data.addSection(&section);
         data.setVideoCounts(2, 0);
         ASSERT_TRUE(data.WriteBinaryDataFile(dir.file("timed.avi"), FrameRange::whole(2)));

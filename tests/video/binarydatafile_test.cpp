@@ -7,6 +7,7 @@
 #include "video/NotesDataSection.h"
 
 #include "SectionBytes.h"
+#include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
 
 #include "core/StoredString.h"
@@ -63,7 +64,8 @@ struct Video {
     CFrameTimeInfo times;
     NotesDataSection notesPart{notes};
     FrameTimeSection timesPart{times};
-    BinaryDataFile file;
+    FakeFrameLink frame;
+    BinaryDataFile file{&frame};
 };
 
 // A part standing for the analysis data: records what it is given.
@@ -118,7 +120,7 @@ TEST(BinaryDataFile, ARangeSaveIsRenumberedFromItsFirstFrame)
     v.times.SetFirstFrameTime(kFirst);
     v.times.SetFrameRate(10);
     FakePart analysis;
-    BinaryDataFile file;
+    BinaryDataFile file{nullptr};
     file.addSection(&analysis);
     file.addSection(&v.notesPart);
     file.addSection(&v.timesPart);
@@ -142,7 +144,7 @@ TEST(BinaryDataFile, ARangeSaveIsRenumberedFromItsFirstFrame)
 
     // A part's reader gets the video's counts and a locator.
     FakePart reader;
-    BinaryDataFile readFile;
+    BinaryDataFile readFile{nullptr};
     readFile.addSection(&reader);
     readFile.setVideoCounts(20, 7);
     MemFile again(m.bytes());
@@ -243,15 +245,14 @@ TEST(BinaryDataFile, CommentHeaderAndVersion)
         Video v(2);
         v.notes.SetFrameNote(1, "kept");
         v.file.setComment("old");
-        QStringList status;
-        v.file.setStatusHook([&](const QString& text, bool busy) { status << text + (busy ? "*" : ""); });
         v.read(c.bytes);
         const bool hasBody = c.bytes.contains("TEXTCOMMENT");
         EXPECT_EQ(v.file.comment(), c.read && hasBody ? "c" : "old");
         EXPECT_EQ(v.notes.GetFrameNote(0), c.read && hasBody ? "n" : "");
         // Read files size the notes to the video even without a notes section.
         EXPECT_EQ(v.notes.GetFrameNote(1), c.read ? "" : "kept");
-        EXPECT_EQ(status, (QStringList{"Loading Binary Files.*", ""}));
+        EXPECT_EQ(v.frame.statusTexts, (QStringList{"Loading Binary Files.", ""}));
+        EXPECT_EQ(v.frame.statusBusy, (QList<bool>{true, false})) << "the busy notice shows while it reads";
         EXPECT_TRUE(prompt.texts().isEmpty());
     }
 }

@@ -122,9 +122,46 @@ TEST(NotesData, WritesDataNotesOfTheSavedFrames)
     EXPECT_EQ(written(n, 2, 8, 2), list("FRAMENOTES", 3, {})
                                        + list("DATANOTES", 7, {item(1, "seven"), item(4, "sixteen"), item(6, "last")})
                                        + noGlobal());
-    // Without scans per frame no data index belongs to a frame.
+    // Without scans per frame no data index belongs to a frame of a range.
     n.SetScansPerFrame(0);
-    EXPECT_EQ(written(n, 0, 8, 0), list("FRAMENOTES", 9, {}) + list("DATANOTES", 0, {}) + noGlobal());
+    EXPECT_EQ(written(n, 0, 7, 0), list("FRAMENOTES", 8, {}) + list("DATANOTES", 0, {}) + noGlobal());
+}
+
+TEST(NotesData, DataNotesFollowTheDataSavedWithTheFrames)
+{
+    // 6 frames of 3 scans, and data running on past them to 25 scans.
+    CNotesData n;
+    n.Reset(6, 25);
+    n.SetScansPerFrame(3);
+    n.SetDataNote(0, "first");
+    n.SetDataNote(10, "ten");
+    n.SetDataNote(24, "last");
+    const auto withScans = [](int first, int last, int scanFrom, int scans) {
+        FrameRange r(first, last, 0);
+        r.dataScans = ScanSpan{scanFrom, scans};
+        return r;
+    };
+    struct Case {
+        const char* name;
+        FrameRange range;
+        QByteArray dataNotes;
+    };
+    const Case cases[] = {
+        // Every frame: every scan, those past the last frame too.
+        {"whole", FrameRange(0, 5, 0), list("DATANOTES", 25, {item(0, "first"), item(10, "ten"), item(24, "last")})},
+        {"whole, its scans named", withScans(0, 5, 0, 25),
+         list("DATANOTES", 25, {item(0, "first"), item(10, "ten"), item(24, "last")})},
+        // The scans of the data file saved with it, wherever its zero scan put them.
+        {"frames 2-3 at scans 8-13", withScans(2, 3, 8, 6), list("DATANOTES", 6, {item(2, "ten")})},
+        {"a span running past the notes", withScans(4, 5, 20, 10), list("DATANOTES", 10, {item(4, "last")})},
+        {"no scans", withScans(2, 3, 25, 0), list("DATANOTES", 0, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemFile m;
+        n.Write(&m.file, c.range);
+        EXPECT_EQ(m.bytes(), list("FRAMENOTES", c.range.count(), {}) + c.dataNotes + noGlobal());
+    }
 }
 
 TEST(NotesData, RoundTripsARenumberedSubset)

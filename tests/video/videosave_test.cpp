@@ -63,6 +63,7 @@ struct FakeData : ChannelDataLink {
     int totalScans() const override { return kFrames; }
     int channelCount() const override { return 1; }
     float sample(int, int) const override { return 0; }
+    ScanSpan frameRangeScans(int first, int last, int zero) const override { return {first - zero, last - first + 1}; }
     DataFileWrite writeFrameRangeText(const QString& path, int first, int last, int zero) const override
     {
         const_cast<FakeData*>(this)->ranges.emplace_back(path, first, last, zero);
