@@ -69,6 +69,22 @@ void CAnalysisData::PrepareFramesFor(int frames)
     m_pointsValid = true;
 }
 
+void CAnalysisData::growFrames(int frames)
+{
+    const auto grow = [frames](auto& v, auto value) {
+        if (!v.empty() && v.size() < size_t(frames))
+            v.resize(size_t(frames), value);
+    };
+    grow(m_frameList, -1);
+    grow(m_frameSlot, -1);
+    for (int j = 0; j < kMaxFeatures; ++j) {
+        grow(m_points[size_t(j)], Point{});
+        grow(m_rects[size_t(j)], RegionRect{});
+        grow(m_lut[size_t(j)], -1);
+        grow(m_lutParam1[size_t(j)], -1);
+    }
+}
+
 void CAnalysisData::RebuildFrameList()
 {
     int k = 0;
@@ -441,16 +457,17 @@ int CAnalysisData::read(BinaryFile* file, const BinaryDataContext& context)
         return 0;
     int read = ReadFromFile(file, *context.locator, context.frameCount);
     // Points or regions kept for a video of another length would sit on the wrong frames.
-    if ((read & kPointsRead) && int(m_frameSlot.size()) != context.frameCount) {
+    if ((read & kPointsRead) && !context.fitsFrames(int(m_frameSlot.size()))) {
         ResetPoints();
         read &= ~kPointsRead;
         fw::prompt().message(QStringLiteral("Image Points not loaded, mismatch in number of Video Frames."));
     }
-    if ((read & kRegionsRead) && int(m_rects[0].size()) != context.frameCount) {
+    if ((read & kRegionsRead) && !context.fitsFrames(int(m_rects[0].size()))) {
         ResetRegions();
         read &= ~kRegionsRead;
         fw::prompt().message(QStringLiteral("Regions not loaded, mismatch in number of Video Frames."));
     }
+    growFrames(context.frameCount);
     return read;
 }
 

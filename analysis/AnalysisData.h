@@ -147,6 +147,9 @@ private:
     Parse readPoints(BinaryFile* file, int maxFrames);
     void readRegions(BinaryFile* file, int maxFrames);
     bool regionExists(int j, int f) const;
+    // Per-frame arrays shorter than frames get empty frames at the end (data counted against an
+    // earlier, shorter count of the same video).
+    void growFrames(int frames);
 
     int m_ownerFrames = 0;
     int m_featureCount = 1;

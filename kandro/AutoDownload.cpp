@@ -83,11 +83,18 @@ QString EngageRefusal(const QString& folder, const QString& prefix, int saveType
     const bool pictures = saveType == kSaveBmp || saveType == kSaveTif;
     const QRegularExpression pictureName(QStringLiteral("^%1\\d{6}_\\d+%2$")
                                              .arg(QRegularExpression::escape(base), QRegularExpression::escape(extension)));
+    const QString taken = QStringLiteral("There are existing files in the destination directory that match the file "
+                                         "prefix.\nIn order to avoid overwriting existing files, please specify a new "
+                                         "download directory or file prefix.");
     for (const QString& name : dir.entryList({base + QLatin1Char('*') + extension}, QDir::Files))
         if (pictures ? pictureName.match(name).hasMatch() : IsSequenceMember(name, extension, base))
-            return QStringLiteral("There are existing files in the destination directory that match the file "
-                                  "prefix.\nIn order to avoid overwriting existing files, please specify a new "
-                                  "download directory or file prefix.");
+            return taken;
+    // Every type writes its recording's record as <prefix>_c<number>.cfg: one left by a recording
+    // of another type would be replaced, and that recording would open with this one's settings.
+    const QString record = QStringLiteral(".cfg");
+    for (const QString& name : dir.entryList({base + QLatin1Char('*') + record}, QDir::Files))
+        if (IsSequenceMember(name, record, base))
+            return taken;
     return {};
 }
 

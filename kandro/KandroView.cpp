@@ -24,8 +24,11 @@ const QString kSection = QStringLiteral("Settings/");
 
 } // namespace
 
-CKandroView::CKandroView(KandroFrameLink* frame, QWidget* parent) : QWidget(parent), m_frame(frame)
+CKandroView::CKandroView(KandroFrameLink* frame, QWidget* parent, Clock& clock)
+    : QWidget(parent), m_frame(frame), m_clock(clock)
 {
+    m_pauseTicker.setInterval(10);
+    connect(&m_pauseTicker, &QTimer::timeout, this, &CKandroView::GoLiveAfterPause);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 240);
     LoadSettings();
@@ -154,23 +157,31 @@ void CKandroView::DisengageAutoDownload()
         return;
     m_camera->SetMode(kModeIdle, 0, 0, nullptr);
     // The camera is given half a second in idle before it goes live; the window keeps answering.
+    // Nothing is triggered or saved meanwhile: live, the camera records over its memory.
     m_disengaging = true;
-    CKandro* camera = m_camera.get();
-    QTimer::singleShot(500, this, [this, camera] {
-        m_disengaging = false;
-        if (m_camera.get() != camera)
-            return;
-        m_engaged = false;
-        m_triggered = false;
-        m_camera->SetMode(kModeLive, 0, 0, nullptr);
-        m_frame->UpdateState(true, false, false, false);
-        emit disengaged();
-    });
+    m_pausedCamera = m_camera.get();
+    m_liveAtNs = m_clock.steadyNs() + 500'000'000;
+    m_pauseTicker.start();
+}
+
+void CKandroView::GoLiveAfterPause()
+{
+    if (m_clock.steadyNs() < m_liveAtNs)
+        return;
+    m_pauseTicker.stop();
+    m_disengaging = false;
+    if (!m_camera || m_camera.get() != m_pausedCamera)
+        return;
+    m_engaged = false;
+    m_triggered = false;
+    m_camera->SetMode(kModeLive, 0, 0, nullptr);
+    m_frame->UpdateState(true, false, false, false);
+    emit disengaged();
 }
 
 void CKandroView::TriggerCamera()
 {
-    if (!m_camera || !m_engaged || m_triggered)
+    if (!m_camera || !m_engaged || m_triggered || m_disengaging)
         return;
     // The library waits for the camera to take the trigger: that runs off this thread.
     if (m_camera->StartJob(CKandro::kJobTrigger))
@@ -179,13 +190,15 @@ void CKandroView::TriggerCamera()
 
 void CKandroView::OnCameraTriggered()
 {
+    if (m_disengaging)
+        return;
     m_triggered = true;
     m_frame->UpdateState(true, true, true, false);
 }
 
 void CKandroView::OnRecordingDone()
 {
-    if (!m_engaged || !m_camera || m_saving)
+    if (!m_engaged || !m_camera || m_saving || m_disengaging)
         return;
     m_camera->SetMode(kModePlayback, 0, 0, nullptr);
     SaveCompletedRecording();
@@ -213,7 +226,7 @@ void CKandroView::ShowTriggerFrame()
 
 void CKandroView::SaveCompletedRecording()
 {
-    if (!m_engaged || !m_camera)
+    if (!m_engaged || !m_camera || m_disengaging)
         return;
     m_frame->UpdateState(true, true, true, true);
     if (m_camera->testTrigger) {

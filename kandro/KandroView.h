@@ -3,9 +3,11 @@
 // panel shows, runs auto-download (arm, wait for the trigger, save the recording to numbered
 // files, arm again) and paints the live picture the camera's live thread delivers.
 #include "kandro/SaveRecording.h"
+#include "platform/time/Clock.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -35,7 +37,8 @@ public:
 class CKandroView : public QWidget {
     Q_OBJECT
 public:
-    explicit CKandroView(KandroFrameLink* frame, QWidget* parent = nullptr);
+    // clock: what the pause between Disengage and live is timed by.
+    explicit CKandroView(KandroFrameLink* frame, QWidget* parent = nullptr, Clock& clock = Clock::system());
     ~CKandroView() override;
 
     CCameraAbstract* camera() const;
@@ -43,6 +46,8 @@ public:
     bool engaged() const { return m_engaged; }
     bool triggered() const { return m_triggered; }
     bool saving() const { return m_saving; }
+    // Disengage has stopped the camera and waits before it goes live.
+    bool disengaging() const { return m_disengaging; }
     bool connectFailed() const { return m_connectFailed; }
     int colour() const { return m_colour; }
     QString lastSavedFile() const { return m_lastSaved; }
@@ -106,6 +111,7 @@ protected:
 private:
     void OnCameraTriggered();
     void OnRecordingDone();
+    void GoLiveAfterPause();
     void ArmAutoDownload();
     void SaveCompletedRecording();
     void ShowTriggerFrame();
@@ -119,6 +125,7 @@ private:
     void CenterImage();
 
     KandroFrameLink* m_frame;
+    Clock& m_clock;
     std::unique_ptr<CKandro> m_camera;
     bool m_connectFailed = false;
     int m_colour = 0;
@@ -129,6 +136,9 @@ private:
     int m_width = 640, m_height = 480;
     bool m_engaged = false, m_triggered = false;
     bool m_disengaging = false;
+    int64_t m_liveAtNs = 0;      // when the pause after Disengage ends, on m_clock
+    QTimer m_pauseTicker;        // looks at the clock while the pause lasts
+    CKandro* m_pausedCamera = nullptr;
     QString m_folder, m_prefix;
     int m_saveType = kSaveAvi;
     QString m_extension = QStringLiteral(".avi");

@@ -34,10 +34,10 @@
 
 namespace kandro {
 
-CKandroFrame::CKandroFrame(QWidget* parent) : QMainWindow(parent)
+CKandroFrame::CKandroFrame(QWidget* parent, Clock& clock) : QMainWindow(parent)
 {
     setWindowTitle(kandro::kCaption);
-    m_view = new CKandroView(this, this);
+    m_view = new CKandroView(this, this, clock);
     setCentralWidget(m_view);
     m_panel = new CControlPanel(this);
     addDockWidget(Qt::LeftDockWidgetArea, m_panel);

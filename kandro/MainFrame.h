@@ -4,6 +4,7 @@
 #include "kandro/AutoDownload.h"
 #include "kandro/KandroView.h"
 #include "platform/handover/Endpoint.h"
+#include "platform/time/Clock.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -19,7 +20,8 @@ class CDlgTestPanel;
 class CKandroFrame : public QMainWindow, public KandroFrameLink {
     Q_OBJECT
 public:
-    explicit CKandroFrame(QWidget* parent = nullptr);
+    // clock: what the view's pauses are timed by.
+    explicit CKandroFrame(QWidget* parent = nullptr, Clock& clock = Clock::system());
     ~CKandroFrame() override;
 
     CKandroView* view() const { return m_view; }

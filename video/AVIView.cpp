@@ -114,6 +114,8 @@ bool CAVIView::openSource(const QString& path)
         if (source) {
             m_state.zeroFrame = GetRawVideoZeroFrame(source.get());
             m_state.frameRate = GetRawVideoFrameRate(source.get());
+            // Its data file may come from a version that left the last frame out.
+            m_data.setEarlierFrameCount(GetRawVideoEarlierLength(source.get()));
         }
     } else if (options.loadSimilarSequences) {
         source.reset(CreateImageSequenceStream(path, !options.missingAsRepeat, options.labelImageSequences));

@@ -36,6 +36,11 @@ QByteArray closingName(const QByteArray& opening)
 
 } // namespace
 
+bool BinaryDataContext::fitsFrames(int count) const
+{
+    return count == frameCount || (earlierFrameCount >= 0 && count == earlierFrameCount);
+}
+
 void BinaryDataFile::setVideoCounts(int frameCount, int dataCount)
 {
     m_frameCount = frameCount;
@@ -111,7 +116,7 @@ void BinaryDataFile::ReadBinaryDataSections(BinaryFile* file)
     const int64_t headerEnd = file->position();
 
     SectionIndex index(file);
-    const BinaryDataContext context{m_frameCount, m_dataCount, &index};
+    const BinaryDataContext context{m_frameCount, m_dataCount, &index, m_earlierFrameCount};
     for (BinaryDataSection* section : m_sections)
         section->read(file, context);
     readComment(file, index);

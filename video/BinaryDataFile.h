@@ -44,6 +44,8 @@ public:
 
     // The open video's frame count and its channel data's scan count, which what is read must fit.
     void setVideoCounts(int frameCount, int dataCount);
+    // The frames an earlier version counted this video's data against; -1 (the start) for none.
+    void setEarlierFrameCount(int frames) { m_earlierFrameCount = frames; }
 
     const QString& comment() const { return m_comment; }
     void setComment(const QString& text) { m_comment = text; }
@@ -78,6 +80,7 @@ private:
     std::vector<QByteArray> m_carried;
     int m_carriedFrameCount = -1;
     int m_frameCount = 0;
+    int m_earlierFrameCount = -1;
     int m_dataCount = 0;
     FrameLink* m_frame;
 };

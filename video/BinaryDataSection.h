@@ -15,6 +15,12 @@ struct BinaryDataContext {
     int frameCount = 0;                 // frames of the open video
     int dataCount = 0;                  // scans of the video's channel data
     SectionLocator* locator = nullptr;  // finds markers; always set by the binary data file
+    // The frames an earlier version counted this video's data against (a raw file's without its
+    // last frame), -1 when none: data of that count is taken, the frames it lacks left empty.
+    int earlierFrameCount = -1;
+
+    // True when per-frame data of count frames belongs to this video.
+    bool fitsFrames(int count) const;
 };
 
 class BinaryDataSection {

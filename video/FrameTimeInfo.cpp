@@ -62,6 +62,19 @@ void CFrameTimeInfo::SetPerFrameTimes(bool on, int count)
         std::vector<int64_t>().swap(m_perFrameTimes);
 }
 
+void CFrameTimeInfo::ContinuePerFrameTimes(int count)
+{
+    const size_t have = m_perFrameTimes.size();
+    if (!m_perFrameOn || have < 2 || count <= int(have) || count > kMaxPerFrameTimes)
+        return;
+    // Wrapping as the file's 64-bit offsets do: a damaged file's times stay defined.
+    const uint64_t step = uint64_t(m_perFrameTimes[have - 1]) - uint64_t(m_perFrameTimes[have - 2]);
+    m_perFrameTimes.reserve(size_t(count));
+    while (m_perFrameTimes.size() < size_t(count))
+        m_perFrameTimes.push_back(int64_t(uint64_t(m_perFrameTimes.back()) + step));
+    m_perFrameCount = count;
+}
+
 int64_t CFrameTimeInfo::GetFrameTicks(int n) const
 {
     if (m_perFrameOn && !m_perFrameTimes.empty())

@@ -52,6 +52,9 @@ public:
     void SetPerFrameTimes(bool on, int count);
     bool HasPerFrameTimes() const { return m_perFrameOn; }
     int GetPerFrameTimeCount() const { return int(m_perFrameTimes.size()); }
+    // Per-frame times for count frames: frames added at the end follow at the last step between
+    // two frames.
+    void ContinuePerFrameTimes(int count);
 
     // Offset of frame n from the first frame: its per-frame time (a frame beyond the last taking
     // the last one's), else n / rate seconds truncated to ticks, else n seconds at a rate of 0.

@@ -21,9 +21,13 @@ int FrameTimeSection::read(BinaryFile* file, const BinaryDataContext& context)
         fw::prompt().message(QStringLiteral("Unable to Find Section Header"));
     if (answer & CFrameTimeInfo::kArrayMismatchBit)
         fw::prompt().message(QStringLiteral("TBF: Array length mismatch. Individual Frame-Times not loaded."));
-    if ((answer & CFrameTimeInfo::kPerFrameTimesBit) && m_times.GetPerFrameTimeCount() != context.frameCount) {
+    if (!(answer & CFrameTimeInfo::kPerFrameTimesBit))
+        return answer;
+    if (!context.fitsFrames(m_times.GetPerFrameTimeCount())) {
         fw::prompt().message(QStringLiteral("TBF: Mismatch between Video and Time Structure"));
         m_times.SetTimeSource(0);
+    } else {
+        m_times.ContinuePerFrameTimes(context.frameCount);
     }
     return answer;
 }

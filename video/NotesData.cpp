@@ -157,6 +157,12 @@ void CNotesData::ResetFrameNotes(int frameCount)
     m_frameModified = true;
 }
 
+void CNotesData::GrowFrameNotes(int frameCount)
+{
+    if (frameCount > GetFrameCount())
+        m_frameFlags.SetSize(std::min(frameCount, kMaxNoteIndexes));
+}
+
 void CNotesData::ResetDataNotes(int dataCount)
 {
     m_dataFlags.SetSize(std::clamp(dataCount, 0, kMaxNoteIndexes));

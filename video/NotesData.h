@@ -43,6 +43,8 @@ public:
     void Reset(int frameCount, int dataCount);
     void ResetFrameNotes(int frameCount);
     void ResetDataNotes(int dataCount);
+    // Frames added at the end, without notes; the notes and the modified flag stay.
+    void GrowFrameNotes(int frameCount);
     bool IsFrameNotesModified() const { return m_frameModified; }
     bool IsDataNotesModified() const { return m_dataModified; }
 

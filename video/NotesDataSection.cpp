@@ -17,8 +17,10 @@ int NotesDataSection::read(BinaryFile* file, const BinaryDataContext& context)
     // Counts above the video's are refused before the notes allocate for them; they would be
     // dropped below anyway.
     const int found = m_notes.Read(file, context.locator, {context.frameCount, context.dataCount});
-    if (!(found & CNotesData::kFrameNotesRead) || m_notes.GetFrameCount() != context.frameCount)
+    if (!(found & CNotesData::kFrameNotesRead) || !context.fitsFrames(m_notes.GetFrameCount()))
         m_notes.ResetFrameNotes(context.frameCount);
+    else
+        m_notes.GrowFrameNotes(context.frameCount);
     if (!(found & CNotesData::kDataNotesRead) || m_notes.GetDataCount() != context.dataCount)
         m_notes.ResetDataNotes(context.dataCount);
     return found;

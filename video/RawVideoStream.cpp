@@ -45,7 +45,7 @@ RawVideoStream* RawVideoStream::open(std::unique_ptr<QIODevice> device)
         return nullptr;
     // Only frames the file holds are offered: a truncated recording plays up to its last whole frame.
     const int64_t held = (fileBytes - firstFrame) / frameInFile;
-    const int32_t length = int32_t(std::min<int64_t>(lastIndex, held));
+    const int32_t length = int32_t(std::min<int64_t>(int64_t(lastIndex) + 1, held));
 
     auto* stream = new (std::nothrow) RawVideoStream();
     if (!stream)
@@ -53,6 +53,7 @@ RawVideoStream* RawVideoStream::open(std::unique_ptr<QIODevice> device)
     stream->m_device = std::move(device);
     stream->m_zeroFrame = field(header, 20);
     stream->m_rate = int32_t(getLe32(extra + 8));
+    stream->m_earlierLength = int32_t(std::min<int64_t>(lastIndex, held));
     stream->m_bits = bits;
     stream->m_firstFrameOffset = firstFrame;
     std::memcpy(stream->m_header, header, kHeaderBytes);
@@ -132,4 +133,10 @@ int32_t GetRawVideoFrameRate(IAVIStream* stream)
 {
     const auto* raw = dynamic_cast<const RawVideoStream*>(stream);
     return raw ? raw->frameRate() : 0;
+}
+
+int32_t GetRawVideoEarlierLength(IAVIStream* stream)
+{
+    const auto* raw = dynamic_cast<const RawVideoStream*>(stream);
+    return raw ? raw->earlierLength() : -1;
 }

@@ -4,10 +4,9 @@
 // top of the image down without padding. The stream serves them as bottom-up frames with rows
 // padded to 4 bytes, like every other frame source.
 //
-// The header's "last frame index" is the stream's length, so the last stored frame is never shown.
-// That stays: the per-frame data stored beside a raw video (its binary data file) is numbered
-// against this length, and presenting one more frame would shift the user's points against the
-// images. A length larger than the frames the file holds is cut to those.
+// The header holds the last frame's index: the stream offers that many frames plus one, cut to the
+// frames the file holds. Data files written beside a raw video by earlier versions count one frame
+// fewer (the last one was left out); the view takes those as they are, the last frame empty.
 #include "video/StreamBase.h"
 
 #include <QIODevice>
@@ -34,6 +33,9 @@ public:
 
     int32_t zeroFrame() const { return m_zeroFrame; }
     int32_t frameRate() const { return m_rate; }
+    // The length earlier versions offered (the last stored frame left out), which data files they
+    // wrote beside the video were counted against.
+    int32_t earlierLength() const { return m_earlierLength; }
     int bitsPerPixel() const { return m_bits; }
     int64_t frameOffset(int32_t frame) const { return m_firstFrameOffset + int64_t(frame) * fileFrameBytes(); }
     // Bytes of one frame in the file (unpadded) and as served (rows padded to 4 bytes).
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<QIODevice> m_device;
     int32_t m_zeroFrame = 0;
     int32_t m_rate = 0;
+    int32_t m_earlierLength = 0;
     int m_bits = 8;
     int64_t m_firstFrameOffset = 0;
     uint8_t m_header[kHeaderBytes] = {};
@@ -59,3 +62,5 @@ avi::IAVIStream* OpenRawVideoStream(const QString& path);
 avi::IAVIStream* OpenRawVideoStream(std::unique_ptr<QIODevice> device);
 int32_t GetRawVideoZeroFrame(avi::IAVIStream* stream);
 int32_t GetRawVideoFrameRate(avi::IAVIStream* stream);
+// -1 for a stream that is not a raw file.
+int32_t GetRawVideoEarlierLength(avi::IAVIStream* stream);

@@ -102,6 +102,8 @@ TEST(AnalysisData, RegionsTravelWithTheirValuesAndEmptyOnesStayBehind)
     EXPECT_EQ(back.regionLut(0, 4), -1);
 }
 
+// A video of another length does not take them; data counted without a raw file's last frame,
+// as earlier versions counted it, is taken with that frame left empty.
 TEST(AnalysisData, PointsAndRegionsOfAVideoOfAnotherLengthAreNotLoaded)
 {
     CAnalysisData d = twoFeatures();
@@ -111,21 +113,35 @@ TEST(AnalysisData, PointsAndRegionsOfAVideoOfAnotherLengthAreNotLoaded)
     const QString regions = QStringLiteral("Regions not loaded, mismatch in number of Video Frames.");
     struct Case {
         int videoFrames;
+        int earlierFrames;
         int answer;
         QStringList said;
     };
-    for (const Case& c : {Case{10, CAnalysisData::kPointsRead | CAnalysisData::kRegionsRead, {}},
-                          Case{9, 0, {points, regions}}, Case{11, 0, {points, regions}}}) {
+    const int both = CAnalysisData::kPointsRead | CAnalysisData::kRegionsRead;
+    for (const Case& c : {Case{10, -1, both, {}}, Case{9, -1, 0, {points, regions}}, Case{11, -1, 0, {points, regions}},
+                          Case{11, 10, both, {}}, Case{12, 11, 0, {points, regions}}}) {
+        SCOPED_TRACE(testing::Message() << c.videoFrames << " frames, earlier " << c.earlierFrames);
         fw::RecordingPrompt rec;
         fw::ScopedPrompt scoped{rec};
         MemFile m(bytes);
         SectionLocator locator;
         CAnalysisData back;
         BinaryDataSection& section = back;
-        EXPECT_EQ(section.read(&m.file, BinaryDataContext{c.videoFrames, 0, &locator}), c.answer) << c.videoFrames;
-        EXPECT_EQ(rec.texts(), c.said) << c.videoFrames;
+        EXPECT_EQ(section.read(&m.file, BinaryDataContext{c.videoFrames, 0, &locator, c.earlierFrames}), c.answer);
+        EXPECT_EQ(rec.texts(), c.said);
         EXPECT_EQ(back.hasPoints(), c.said.isEmpty());
         EXPECT_EQ(back.region(1, 3).exists(), c.said.isEmpty());
+        if (!c.said.isEmpty())
+            continue;
+        EXPECT_EQ(back.point(0, 9), (CAnalysisData::Point{109, 209}));
+        // Every frame of the video takes a point and a region, the last one too.
+        const int last = c.videoFrames - 1;
+        EXPECT_EQ(back.frameSlot(last), -1);
+        EXPECT_EQ(back.regionLut(1, last), -1);
+        EXPECT_TRUE(back.SetPoint(last, 1, 7, 8, true, {1, 2, 3, 4}, 9, 9));
+        EXPECT_EQ(back.point(1, last), (CAnalysisData::Point{7, 8}));
+        EXPECT_EQ(back.region(1, last), (RegionRect{1, 2, 3, 4}));
+        EXPECT_EQ(back.frameList()[size_t(back.pointFrameCount() - 1)], last);
     }
 }
 

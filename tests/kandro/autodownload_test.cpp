@@ -56,11 +56,17 @@ TEST(AutoDownload, EngageChecksInOrder)
         {folder, "shot", kSaveBmp, 0, 0, 0, "There are existing files"},
         {folder, "shot", kSaveTif, 0, 0, 0, ""},
         {folder, "taken", kSaveBmp, 0, 0, 0, ""},
+        // Every type writes <prefix>_c<number>.cfg: another type's record there blocks each type.
+        {folder, "rec", kSaveAvi, 0, 0, 0, "There are existing files"},
+        {folder, "rec", kSaveTif, 0, 0, 0, "There are existing files"},
+        {folder, "note", kSaveAvi, 0, 0, 0, ""},  // "note_c00x001.cfg" is not a record of the set
     };
     QFile(folder + "file.txt").open(QIODevice::WriteOnly);
     QFile(folder + "taken_c000003.raw").open(QIODevice::WriteOnly);
     QFile(folder + "other_c0a0001.raw").open(QIODevice::WriteOnly);
     QFile(folder + "shot_c000002_17.bmp").open(QIODevice::WriteOnly);
+    QFile(folder + "rec_c000004.cfg").open(QIODevice::WriteOnly);
+    QFile(folder + "note_c00x001.cfg").open(QIODevice::WriteOnly);
     for (const Case& c : cases) {
         const QString got = EngageRefusal(c.folder, c.prefix, c.type, c.mode, c.start, c.end);
         if (c.refusal.isEmpty()) {

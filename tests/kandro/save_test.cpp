@@ -120,14 +120,14 @@ TEST(SaveRaw, ColourFramesAreWholeAndReadBack)
     ASSERT_TRUE(file->open(QIODevice::ReadOnly));
     RawVideoStream* raw = RawVideoStream::open(std::move(file));
     ASSERT_NE(raw, nullptr);
-    // The reader offers the header's last index as its length, one frame short of the file.
-    EXPECT_EQ(avi::AVIStreamLength(raw), 2);
+    // Every frame saved is read back, the last one too.
+    EXPECT_EQ(avi::AVIStreamLength(raw), 3);
     std::vector<unsigned char> frame(640 * 480 * 3);
     int32_t got = 0;
-    ASSERT_EQ(raw->Read(1, 1, frame.data(), int32_t(frame.size()), &got, nullptr), avi::AVIERR_OK);
+    ASSERT_EQ(raw->Read(2, 1, frame.data(), int32_t(frame.size()), &got, nullptr), avi::AVIERR_OK);
     // Bottom-up again: the last stored row is the picture's top.
-    EXPECT_EQ(frame[std::size_t(479) * 1920], FakeFrames::value(1, 0));
-    EXPECT_EQ(frame[0], FakeFrames::value(1, 479));
+    EXPECT_EQ(frame[std::size_t(479) * 1920], FakeFrames::value(2, 0));
+    EXPECT_EQ(frame[0], FakeFrames::value(2, 479));
     raw->Release();
 }
 

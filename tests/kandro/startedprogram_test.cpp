@@ -15,7 +15,11 @@
 #include "core/StaticLink.h"
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
+#include "platform/time/Clock.h"
+#include "video/BinaryDataFile.h"
 #include "video/CfgFile.h"
+#include "video/NotesData.h"
+#include "video/NotesDataSection.h"
 #include "video/VideoTestSupport.h"
 
 #include "emulators/camera/CameraHead.h"
@@ -90,11 +94,23 @@ protected:
         SornEmulator().resetAll();
         qputenv("SORN_CONFIG", SORN_INSTALLED_XML);
         prompt.setDefaultAnswer(fw::Answer::Ok);
-        frame = std::make_unique<CKandroFrame>();
+        start(Clock::system());
+    }
+    // The program started; its pauses run on clock.
+    void start(Clock& clock)
+    {
+        frame = std::make_unique<CKandroFrame>(nullptr, clock);
         frame->setViewerEndpoint(handover::Endpoint(dir.file("endpoint")));
         frame->resize(900, 700);
         frame->show();
         QObject::connect(frame->panel(), &CControlPanel::statusShown, [this](const QString& s) { statuses << s; });
+    }
+    // Ended and started again, as the user does: the camera to connect again, the numbers from 0.
+    void restart(Clock& clock = Clock::system())
+    {
+        frame.reset();
+        VANTDisconnect();
+        start(clock);
     }
     void TearDown() override
     {
@@ -172,6 +188,50 @@ std::vector<unsigned char> expectedMonoFrame(std::uint32_t stamp, int left, int 
     for (std::size_t i = 0; i < grey.size(); ++i)
         grey[i] = static_cast<unsigned char>((out[4 * i] + out[4 * i + 1] + out[4 * i + 2]) / 3);
     return grey;
+}
+
+// The grey picture a player's window shows on its current frame, rows top-down; empty when it
+// shows none or not in grey.
+QByteArray shownGrey(CAVIView* view)
+{
+    size_t bytes = 0;
+    const auto* dib = static_cast<const unsigned char*>(view->shownFrame(bytes));
+    if (!dib || bytes < 40)
+        return {};
+    const int w = qFromLittleEndian<qint32>(dib + 4), h = std::abs(qFromLittleEndian<qint32>(dib + 8));
+    const int bits = qFromLittleEndian<quint16>(dib + 14);
+    const quint32 colours = qFromLittleEndian<quint32>(dib + 32);
+    if (bits != 8 && bits != 24)
+        return {};
+    const std::size_t bitsAt = 40 + (bits == 8 ? 4 * (colours ? colours : 256) : 0);
+    const std::size_t stride = (std::size_t(w) * bits / 8 + 3) / 4 * 4;
+    if (bytes < bitsAt + stride * std::size_t(h))
+        return {};
+    QByteArray grey;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = dib + bitsAt + std::size_t(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            if (bits == 8) {
+                const unsigned char* entry = dib + 40 + 4 * std::size_t(row[x]);
+                if (entry[0] != entry[1] || entry[0] != entry[2])
+                    return {};
+                grey.append(char(entry[0]));
+            } else {
+                const unsigned char* bgr = row + 3 * x;
+                if (bgr[0] != bgr[1] || bgr[0] != bgr[2])
+                    return {};
+                grey.append(char(bgr[0]));
+            }
+        }
+    }
+    return grey;
+}
+
+CAVIView* openInPlayer(fw::DocManager& docs, const QString& path)
+{
+    if (fw::Document* doc = docs.openDocumentFile(path))
+        return qobject_cast<CAVIView*>(doc->views().value(0));
+    return nullptr;
 }
 
 } // namespace
@@ -328,13 +388,16 @@ TEST_F(StartedKandro, PictureTypesSaveNumberedFilesThePlayerOpensWithTheirRateAn
     connectTo(1);
     struct Case {
         int type;
+        const char* prefix;
         const char* base;
     };
-    for (Case c : {Case{1, "p_c000000"}, Case{2, "p_c000001"}}) {
+    // A prefix each: the record of the first would block the second.
+    for (Case c : {Case{1, "p", "p_c000000"}, Case{2, "q", "q_c000001"}}) {
         const QString ext = c.type == 1 ? QStringLiteral("bmp") : QStringLiteral("tif");
         SCOPED_TRACE(ext.toStdString());
         // The trigger frame and the one before it.
         setUpAutoDownload(-1, 0);
+        frame->panel()->prefixEdit()->setText(c.prefix);
         frame->panel()->typeBox()->setCurrentIndex(c.type);
         frame->OnSelectionChanged(1014);
         engageTriggerAndSave(1);
@@ -942,4 +1005,165 @@ TEST_F(StartedKandro, EveryWindowAndDialogShowsItsTextsWhole)
     EXPECT_EQ(saved.first().first().toInt(), int(SaveOutcome::Saved)) << prompt.texts().join("|").toStdString();
     EXPECT_FALSE(progress->isVisible());
     disengage();
+}
+
+// A RAW recording opens in the player with every frame it holds, a one-frame recording too: FFmpeg
+// counts the frames behind the header, and each one the player shows is the camera's frame of its
+// stamp. A data file an earlier version wrote beside it, counted without the last frame, is taken.
+TEST_F(StartedKandro, RawRecordingsOpenInThePlayerWithEveryFrame)
+{
+    fw::MainFrame player;
+    fw::DocManager docs{&player};
+    addVideoTemplate<fw::ChildFrame>(docs, nullptr, {"raw"});
+    player.resize(1000, 800);
+    player.show();
+
+    connectTo(0);
+    unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    VANTGetWindow(&x0, &y0, &x1, &y1);
+    const int w = int(x1 - x0 + 1), h = int(y1 - y0 + 1);
+    std::int64_t triggerStamp = -1;
+    QObject::connect(frame->panel(), &CControlPanel::statusShown, [&](const QString& s) {
+        if (s == "SAVING")
+            triggerStamp = SornEmulator().triggerFrameStamp(0);
+    });
+    struct Case {
+        int first;
+        int frames;
+        const char* prefix;
+        const char* name;
+    };
+    for (Case c : {Case{-2, 3, "p", "p_c000000.raw"}, Case{0, 1, "q", "q_c000001.raw"}}) {
+        SCOPED_TRACE(c.name);
+        setUpAutoDownload(c.first, 0);
+        frame->panel()->prefixEdit()->setText(c.prefix);
+        frame->panel()->typeBox()->setCurrentIndex(kSaveRaw);
+        frame->OnSelectionChanged(1014);
+        engageTriggerAndSave(0);
+        const QString path = dir.file(c.name);
+        ASSERT_EQ(frame->view()->lastSavedFile(), path) << prompt.texts().join("|").toStdString();
+        disengage();
+        const QByteArray pictures =
+            ffmpegGrey({"-f", "rawvideo", "-pix_fmt", "gray", "-video_size", QStringLiteral("%1x%2").arg(w).arg(h),
+                        "-skip_initial_bytes", "72", "-i", path});
+        ASSERT_EQ(pictures.size(), qsizetype(c.frames) * w * h);
+
+        CAVIView* view = openInPlayer(docs, path);
+        ASSERT_TRUE(view && view->hasSource()) << prompt.texts().join("|").toStdString();
+        EXPECT_EQ(view->frameCount(), c.frames);
+        EXPECT_EQ(view->recordedRate(), 250);
+        EXPECT_EQ(view->zeroFrame(), c.frames - 1) << "the trigger ends the recording";
+        for (int f = 0; f < c.frames; ++f) {
+            view->SetCurrentFrame(f);
+            const auto expected = expectedMonoFrame(std::uint32_t(triggerStamp - (c.frames - 1) + f), int(x0), int(y0), w, h);
+            const QByteArray shown = shownGrey(view);
+            ASSERT_EQ(shown.size(), qsizetype(expected.size())) << "frame " << f;
+            EXPECT_TRUE(std::memcmp(shown.constData(), expected.data(), expected.size()) == 0) << "frame " << f;
+            EXPECT_TRUE(pictures.mid(qsizetype(f) * w * h, qsizetype(w) * h) == shown) << "frame " << f;
+        }
+        docs.closeAllDocuments();
+    }
+
+    // The notes an earlier version kept for the three-frame recording, counted as two frames.
+    {
+        CNotesData notes;
+        notes.Reset(2, 0);
+        notes.SetFrameNote(1, "before the trigger");
+        NotesDataSection part(notes);
+        BinaryDataFile earlier;
+        earlier.addSection(&part);
+        earlier.setVideoCounts(2, 0);
+        ASSERT_TRUE(earlier.WriteBinaryDataFile(dir.file("p_c000000.raw"), FrameRange::whole(2)));
+    }
+    CAVIView* view = openInPlayer(docs, dir.file("p_c000000.raw"));
+    ASSERT_TRUE(view && view->hasSource());
+    EXPECT_EQ(view->frameCount(), 3);
+    EXPECT_EQ(view->notes().GetFrameCount(), 3);
+    EXPECT_EQ(view->notes().GetFrameNote(1), "before the trigger");
+    EXPECT_FALSE(view->notes().HasFrameNote(2));
+    docs.closeAllDocuments();
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
+// Every type writes its recording's record as <prefix>_c<number>.cfg, and the numbers start at 0
+// with each start of the program: another type in the same folder and prefix after a restart is
+// refused rather than replace a RAW recording's record, which the player opens it with.
+TEST_F(StartedKandro, AnotherTypeAfterARestartLeavesTheRecordingsRecords)
+{
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    frame->panel()->typeBox()->setCurrentIndex(kSaveRaw);
+    frame->OnSelectionChanged(1014);
+    engageTriggerAndSave(1);
+    disengage();
+    const QString record = dir.file("p_c000000.cfg");
+    const QByteArray kept = readAll(record);
+    ASSERT_FALSE(kept.isEmpty()) << prompt.texts().join("|").toStdString();
+
+    restart();
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    chooseInBox(frame->panel()->rateBox(), 1005, "500");
+    chooseInBox(frame->panel()->triggerBox(), 1008, "Start");
+    ASSERT_EQ(frame->panel()->typeBox()->currentText(), "AVI");
+    prompt.clear();
+    click(1000);
+    EXPECT_EQ(prompt.texts(), QStringList{"There are existing files in the destination directory that match the file "
+                                          "prefix.\nIn order to avoid overwriting existing files, please specify a "
+                                          "new download directory or file prefix."});
+    EXPECT_EQ(status(), "LIVE");
+    EXPECT_FALSE(frame->view()->engaged());
+    EXPECT_EQ(readAll(record), kept);
+
+    fw::MainFrame player;
+    fw::DocManager docs{&player};
+    addVideoTemplate<fw::ChildFrame>(docs, nullptr, {"raw"});
+    player.show();
+    CAVIView* view = openInPlayer(docs, dir.file("p_c000000.raw"));
+    ASSERT_TRUE(view && view->hasSource());
+    EXPECT_EQ(view->recordedRate(), 250);
+    EXPECT_EQ(view->zeroFrame(), 1);
+    docs.closeAllDocuments();
+}
+
+// A recording that ends while Disengage waits for the camera to go live is not saved: live, the
+// camera records over the memory a save would read. The wait runs on a clock the test moves.
+TEST_F(StartedKandro, RecordingDoneWhileDisengagingSavesNothing)
+{
+    ManualClock clock;
+    restart(clock);
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    QSignalSpy done(frame->view(), &CKandroView::disengaged);
+    // The user disengages as the camera reports its trigger; the recording's end follows.
+    QObject::connect(frame->view()->kandro()->events(), &KandroEvents::triggered, frame.get(), [this] {
+        if (frame->view()->engaged() && !frame->view()->disengaging())
+            click(1000);
+    });
+    QSignalSpy recorded(frame->view()->kandro()->events(), &KandroEvents::recordingDone);
+    waitRecorded(1);
+    statuses.clear();
+    SornEmulator().pulseExternalInput(1);
+    ASSERT_TRUE(recorded.wait(20000));
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->view()->disengaging());
+    EXPECT_FALSE(frame->view()->saving());
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_FALSE(frame->view()->progressDialog() && frame->view()->progressDialog()->isVisible());
+    EXPECT_FALSE(statuses.contains("SAVING")) << statuses.join(",").toStdString();
+    int mode = -1;
+    frame->view()->kandro()->GetMode(&mode);
+    EXPECT_EQ(mode, kModeIdle) << "the camera stays stopped through the pause";
+    EXPECT_EQ(done.count(), 0) << "live only once the clock has moved";
+
+    clock.advanceMs(500);
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(status(), "LIVE");
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({"p_c*"}, QDir::Files), QStringList());
+    EXPECT_TRUE(frame->view()->lastSavedFile().isEmpty());
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 }

@@ -186,6 +186,48 @@ TEST(BinaryDataFile, WhatDoesNotFitTheVideoIsDropped)
     EXPECT_TRUE(prompt.texts().isEmpty());
 }
 
+// A raw video's data file from an earlier version counts its frames without the last one: the
+// notes and per-frame times are taken, the last frame without a note and one step after the one
+// before it. Any other count is still dropped.
+TEST(BinaryDataFile, DataCountedWithoutARawFilesLastFrameIsTaken)
+{
+    // Every other frame of 7 at 10 fps kept: 4 frames, 0.2 s apart, each with a per-frame time.
+    Video earlier(7);
+    earlier.notes.SetFrameNote(6, "last kept");
+    earlier.times.SetTimeSource(2);
+    earlier.times.SetFrameRate(10);
+    const QByteArray bytes = earlier.write({0, 6, 1});
+
+    struct Case {
+        int frames, earlierFrames;
+        bool taken;
+    };
+    for (const Case& c : {Case{5, 4, true}, Case{4, 4, true}, Case{6, 5, false}}) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, earlier " << c.earlierFrames);
+        RecordingPrompt prompt;
+        fw::ScopedPrompt scoped(prompt);
+        Video v(c.frames);
+        v.notes.SetFrameNote(c.frames - 1, "mine");
+        v.file.setEarlierFrameCount(c.earlierFrames);
+        v.read(bytes);
+        EXPECT_EQ(v.notes.GetFrameCount(), c.frames);
+        EXPECT_EQ(v.notes.GetFrameNote(3), c.taken ? "last kept" : "");
+        EXPECT_EQ(v.notes.GetFrameNoteCount(), c.taken ? 1 : 0);
+        EXPECT_EQ(prompt.texts(), c.taken ? QStringList() : QStringList{"TBF: Mismatch between Video and Time Structure"});
+        EXPECT_EQ(v.times.GetTimeSource(), c.taken ? 2 : 0);
+        if (!c.taken)
+            continue;
+        ASSERT_EQ(v.times.GetPerFrameTimeCount(), c.frames);
+        for (int f = 0; f < c.frames; ++f)
+            EXPECT_EQ(v.times.GetFrameTicks(f), f * 2'000'000) << f;
+        // Saved again, the file holds every frame.
+        Video again(c.frames);
+        again.read(v.write());
+        EXPECT_EQ(again.times.GetPerFrameTimeCount(), c.frames);
+        EXPECT_EQ(again.notes.GetFrameNote(3), "last kept");
+    }
+}
+
 TEST(BinaryDataFile, TimeMessages)
 {
     const QByteArray head = timeSection(4, 1, kFirst, kTrigger).chopped(18);

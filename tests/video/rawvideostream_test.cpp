@@ -63,7 +63,7 @@ RawVideoStream* openBytes(const QByteArray& bytes)
 
 } // namespace
 
-TEST(RawVideoStream, LengthIsTheLastFrameIndex)
+TEST(RawVideoStream, LengthIsTheLastFrameIndexPlusOne)
 {
     RawFile raw{99, 5, 3, -12, 72, 8, 500};
     raw.stored = 100;
@@ -71,7 +71,7 @@ TEST(RawVideoStream, LengthIsTheLastFrameIndex)
     writeAll(dir.file("clip.raw"), raw.bytes());
     IAVIStream* s = OpenRawVideoStream(dir.file("clip.raw"));
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(static_cast<StreamBase*>(s)->length(), 99);  // the 100th stored frame is not offered
+    EXPECT_EQ(static_cast<StreamBase*>(s)->length(), 100);  // frames 0 to 99, the last stored one too
     EXPECT_EQ(GetRawVideoZeroFrame(s), -12);
     EXPECT_EQ(GetRawVideoFrameRate(s), 500);
 
@@ -81,18 +81,44 @@ TEST(RawVideoStream, LengthIsTheLastFrameIndex)
     EXPECT_EQ(info.fccHandler, mmioFOURCC('R', 'A', 'W', ' '));
     EXPECT_EQ(info.dwRate, 500u);
     EXPECT_EQ(info.dwScale, 1u);
-    EXPECT_EQ(info.dwLength, 99u);
+    EXPECT_EQ(info.dwLength, 100u);
     EXPECT_EQ(info.rcFrame.right, 5);
     EXPECT_EQ(info.rcFrame.bottom, 3);
     EXPECT_EQ(std::u16string(info.szName), u"RAW video");
 
     HRESULT hr = 0;
-    EXPECT_FALSE(readFrame(s, 98, &hr).empty());
-    readFrame(s, 99, &hr);
+    const auto last = readFrame(s, 99, &hr);
+    ASSERT_EQ(last.size(), 8u * 3);
+    EXPECT_EQ(last[0], RawFile::sample(99, 2, 0));
+    readFrame(s, 100, &hr);
     EXPECT_EQ(hr, AVIERR_BADPARAM);
     int32_t size = 0;
-    EXPECT_EQ(s->ReadFormat(99, nullptr, &size), AVIERR_BADPARAM);
+    EXPECT_EQ(s->ReadFormat(100, nullptr, &size), AVIERR_BADPARAM);
     s->Release();
+}
+
+// The header's count, cut to the whole frames the file holds; earlier versions offered one frame
+// fewer, which their data files beside the video were counted against.
+TEST(RawVideoStream, LengthsOfOneFrameAndOfShortFiles)
+{
+    struct Case {
+        int32_t lastIndex;
+        int stored;
+        int length, earlier;
+    };
+    for (const Case& c : {Case{0, 1, 1, 0}, Case{1, 2, 2, 1}, Case{5, 5, 5, 5}, Case{99, 10, 10, 10},
+                          Case{INT32_MAX, 3, 3, 3}}) {
+        SCOPED_TRACE(testing::Message() << "last index " << c.lastIndex << ", " << c.stored << " stored");
+        RawFile raw{c.lastIndex, 4, 2, 0, 72, 8, 25};
+        raw.stored = c.stored;
+        RawVideoStream* s = openBytes(raw.bytes());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->length(), c.length);
+        EXPECT_EQ(GetRawVideoEarlierLength(s), c.earlier);
+        EXPECT_FALSE(readFrame(s, c.length - 1).empty());
+        s->Release();
+    }
+    EXPECT_EQ(GetRawVideoEarlierLength(nullptr), -1);
 }
 
 TEST(RawVideoStream, FramesComeOutBottomUpWithPaddedRows)
