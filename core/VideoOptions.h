@@ -5,6 +5,7 @@
 #include "platform/framework/View.h"
 
 #include <QSize>
+#include <QString>
 
 #include <memory>
 
@@ -14,12 +15,13 @@ struct RecordingResult;
 // window's own camera type (1 Scopira, read through the camera window; 2 Veloxa, read, decoded
 // and turned by the camera; 0: a file is opened) and the recorded buffer (-1: the current
 // recording), with what the recording ended in when it opens at the end of one (the video takes
-// it over as it opens).
+// it over as it opens), and the camera's label its windows name the playback by.
 struct CameraPlaybackRequest {
     std::shared_ptr<CameraMemoryLink> camera;
     int cameraType = 0;
     int bufferIndex = -1;
     std::shared_ptr<RecordingResult> recording;
+    QString cameraLabel;
 };
 
 // Read when a video opens.

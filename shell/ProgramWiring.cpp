@@ -80,6 +80,7 @@ emu::BenchSettings StoredBenchSettings()
     settings.cameras = CCameraRig::ConfiguredList();
     settings.controlModel = "SDEMO";
     settings.controlCodes = scopira::ControlCodes(QString::fromStdString(settings.controlModel));
+    settings.colourControlCodes = scopira::ControlCodes(QString::fromStdString(settings.colourControlModel));
     settings.cardBackend = stored.readString(k::Group, "Timing Card Backend", QString());
     settings.mountBackend = stored.readString(k::Group, "Mount Backend", QString());
     return settings;

@@ -181,6 +181,7 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
     if (!source)
         return false;
     m_camera = camera;
+    m_cameraLabel = request.cameraLabel;
     m_recordingResult = request.recording;
     m_cameraType = request.cameraType;
     m_cameraStream = source.get();

@@ -267,6 +267,8 @@ public:
     static constexpr const char* kNoStreamText = "Failed to create stream.";
     // The camera whose memory this view plays back; none for a file.
     CameraMemoryLink* cameraMemory() const { return m_camera.get(); }
+    // The label of the camera whose memory this plays; empty for a file.
+    const QString& cameraLabel() const { return m_cameraLabel; }
     static constexpr const char* kPlaybackErrorText = "Error during playback. Please close the current file.";
 
 signals:
@@ -321,6 +323,7 @@ private:
     bool m_framePainted = false;     // a frame of the video has been drawn
     bool m_firstPaintTold = false;   // and said so on the log, once
     std::shared_ptr<CameraMemoryLink> m_camera;
+    QString m_cameraLabel;
     // The camera's memory to open instead of a file, until it is opened.
     CameraPlaybackRequest m_cameraRequest;
     // What a recording ended in, until the opening video has taken it over.

@@ -1,5 +1,5 @@
 // Colour decoding of the video view: a colour file through its converting stream, a colour
-// camera's memory through the view's own settings and the camera's coefficients.
+// camera's memory through the view's own settings, which start from the camera's coefficients.
 #include "video/AVIView.h"
 
 #include "platform/avi/BitmapInfo.h"
@@ -120,9 +120,9 @@ void CAVIView::SetMatrix(const colorlib::Matrix& m)
     if (m_colorStream) {
         m_colorStream->setMatrix(m);
     } else if (m_decode.decodeEnabled) {
+        // The playback's own: the camera decodes each read with the rows handed with it, and its
+        // own coefficients (which it keeps as its defaults) stay as they are.
         m_decode.coefficients = m;
-        if (m_camera)
-            m_camera->setColorCoefficients(cameraRows(m));
         if (m_cameraType == 2)
             VeloxaStreamSetMatrix(m_cameraStream, cameraRows(m));
     } else {

@@ -30,6 +30,26 @@ void colourText(QLineEdit* e, int channel)
     e->setPalette(p);
 }
 
+// A name typed without its extension gets ".clr": the load dialog's filter shows only those.
+// The file dialog may go with its parent while it is up: held by a QPointer, never on the stack.
+QString chooseClrFile(QWidget* parent, bool save, const QString& proposed)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, save ? QStringLiteral("Select File to Save As") : QString());
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilter(QStringLiteral("(*.clr) (*.clr)"));
+    dialog->setDefaultSuffix(QStringLiteral("clr"));
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!proposed.isEmpty())
+        dialog->selectFile(proposed);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog;
+    return accepted && !chosen.isEmpty() ? chosen.front() : QString();
+}
+
 } // namespace
 
 // The caption is asked for only while the view lives (it is the owner widget).
@@ -37,10 +57,11 @@ CCameraColorAdjustDlg::CCameraColorAdjustDlg(CAVIView* view, QWidget* parent)
     : CCameraColorAdjustDlg(
           *view, view,
           [view] {
+              // A camera's playback goes by its camera, whatever its document is called.
+              if (view->cameraMemory())
+                  return QStringLiteral("%1 [Playback] - Color (Bayer) Adjustment").arg(view->cameraLabel());
               const CAVIDoc* doc = view->GetDocument();
-              const QString name = doc ? doc->title() : QString();
-              return view->isCameraOwner() ? QStringLiteral("%1 [Playback] - Color (Bayer) Adjustment").arg(name)
-                                           : QStringLiteral("%1 - Color (Bayer) Adjustment").arg(name);
+              return QStringLiteral("%1 - Color (Bayer) Adjustment").arg(doc ? doc->title() : QString());
           },
           parent)
 {
@@ -203,6 +224,8 @@ void CCameraColorAdjustDlg::press(int id)
 {
     if (!ownerAlive())
         return;
+    // A box or file dialog below may outlast this dialog and its view.
+    const QPointer<CCameraColorAdjustDlg> self(this);
     ColorAdjustController& c = m_controller;
     switch (id) {
     case 1412: c.toggleDisplay(); break;
@@ -232,17 +255,14 @@ void CCameraColorAdjustDlg::press(int id)
     case 1060: c.resetToReference(); break;
     case 1504: c.reset(); break;
     case 1511: c.undo(); break;
-    case 1362: {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Select File to Save As"),
-                                                          c.proposedClrPath(), QStringLiteral("(*.clr) (*.clr)"));
-        if (!path.isEmpty())
-            c.save(path);
-        break;
-    }
+    case 1362:
     case 1363: {
-        const QString path =
-            QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("(*.clr) (*.clr)"));
-        if (!path.isEmpty())
+        const QString path = chooseClrFile(this, id == 1362, id == 1362 ? c.proposedClrPath() : QString());
+        if (!self || !ownerAlive() || path.isEmpty())
+            return;
+        if (id == 1362)
+            c.save(path);
+        else
             c.load(path);
         break;
     }
@@ -253,7 +273,8 @@ void CCameraColorAdjustDlg::press(int id)
         break;
     default: return;
     }
-    refreshControls();
+    if (self && ownerAlive())
+        refreshControls();
 }
 
 void CCameraColorAdjustDlg::closeEvent(QCloseEvent* e)

@@ -62,10 +62,11 @@ void EmulatedBench::Configure(const QString& list)
             slot.number = boards++;
             slot.colour = word == QLatin1String("board-colour");
             slot.label = QStringLiteral("Emulated Board %1%2").arg(slot.number + 1).arg(slot.colour ? QStringLiteral(" Color") : QString());
-        } else if (word == QLatin1String("control")) {
+        } else if (word == QLatin1String("control") || word == QLatin1String("control-colour")) {
             slot.type = 1;
             slot.number = controls++;
-            slot.label = QStringLiteral("Emulated Control %1").arg(slot.number + 1);
+            slot.colour = word == QLatin1String("control-colour");
+            slot.label = QStringLiteral("Emulated Control %1%2").arg(slot.number + 1).arg(slot.colour ? QStringLiteral(" Color") : QString());
         } else {
             continue;
         }
@@ -111,6 +112,12 @@ std::shared_ptr<scopira::IScopiraControl> EmulatedBench::scopiraControl(int numb
     scopira::ControlConfig config;
     config.model = m_settings.controlModel;
     config.codes = m_settings.controlCodes;
+    if (head->config().colour) {
+        config.model = m_settings.colourControlModel;
+        if (!m_settings.colourControlCodes.empty())
+            config.codes = m_settings.colourControlCodes;
+        config.bits = 24;
+    }
     return std::make_shared<scopira::EmulatedControl>(config, std::move(head));
 }
 

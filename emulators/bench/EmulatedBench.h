@@ -30,12 +30,16 @@ class FramePulseCable;
 
 struct BenchSettings {
     // The cameras, such as "board,board-colour,control": "board" and "board-colour" are board
-    // cameras (type 2, monochrome or colour), "control" a camera of the control kind (type 1).
+    // cameras (type 2, monochrome or colour), "control" and "control-colour" cameras of the
+    // control kind (type 1; the colour one hands 24-bit frames, its mosaic byte in every channel).
     // At most eight; other words are skipped.
     QString cameras = QStringLiteral("board,board-colour,control");
-    // The model of the emulated Scopira controls and the rate codes (with sizes) it offers.
+    // The model of the emulated Scopira controls and the rate codes (with sizes) it offers; the
+    // colour controls' own (their codes those of the monochrome model when not given).
     std::string controlModel = "SDEMO";
     std::vector<scopira::RateCodeSize> controlCodes;
+    std::string colourControlModel = "SCDEMO";
+    std::vector<scopira::RateCodeSize> colourControlCodes;
     // The timing card's and the tracking mount's backend as set ("none": no device, empty: the
     // emulated one); the environment's TAVRO_ZQ_BACKEND and TAVRO_MOUNT_BACKEND come first.
     QString cardBackend;

@@ -41,6 +41,7 @@ struct TestRig {
         emu::BenchSettings settings;
         settings.cameras = list;
         settings.controlCodes = scopira::ControlCodes(QString::fromStdString(settings.controlModel));
+        settings.colourControlCodes = scopira::ControlCodes(QString::fromStdString(settings.colourControlModel));
         return settings;
     }
     // Makes the board cameras' heads and lets each make its first frame: this clock stands still

@@ -20,15 +20,27 @@
 #include "video/ChildFrm.h"
 #include "video/ColorLib.h"
 #include "video/PlayDialogBar.h"
+#include "video/RawFrameDecode.h"
 #include "video/ViewCommandIds.h"
+#include "core/RecordOptions.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <cstring>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -76,8 +88,10 @@ protected:
     }
     // Frame k of the head's newest recording as its sensor saw it, top row first, three bytes a
     // pixel (blue, green, red): grey levels, or the colour mosaic decoded with the camera's own
-    // coefficients (its mosaic as grey levels when not decoded).
-    std::vector<uint8_t> sensorImage(CCameraView* view, int k, bool decoded = true)
+    // coefficients or the rows given, in the camera's order (its mosaic as grey levels when not
+    // decoded).
+    std::vector<uint8_t> sensorImage(CCameraView* view, int k, bool decoded = true,
+                                     const std::optional<ColorRows>& rows = std::nullopt)
     {
         emu::CameraHead& head = *BenchOf(view->rig()).Head(2, GetParam().index);
         const int capture = head.CaptureCount() - 1;
@@ -90,13 +104,20 @@ protected:
                 bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = raw[i];
             return bgr;
         }
-        float r[3], g[3], b[3], m[9];
-        view->recorder()->device()->GetColorCoefficients(r, g, b, false);
-        camshared::FromRows(r, g, b, m);
+        ColorRows coefficients = rows ? *rows : cameraCoefficients(view);
+        float m[9];
+        camshared::FromRows(coefficients[0].data(), coefficients[1].data(), coefficients[2].data(), m);
         colorlib::ColorLibGuard lib;
         lib->SetColorMatrix(camshared::MatrixOf(m));
         lib->MonoToRgb(kPlaybackWidth, kPlaybackHeight, 0, 0, false, raw.data(), bgr.data());
         return bgr;
+    }
+    // The colour camera's coefficients as it holds them now.
+    static ColorRows cameraCoefficients(CCameraView* view)
+    {
+        ColorRows rows{};
+        view->recorder()->device()->GetColorCoefficients(rows[0].data(), rows[1].data(), rows[2].data(), false);
+        return rows;
     }
     static QStringList infoLines(CAVIView* playback)
     {
@@ -216,31 +237,32 @@ INSTANTIATE_TEST_SUITE_P(BoardCameras, StartedMemoryPlaybackTest,
 
 namespace {
 
+// The frame the playback shows, top row first, three bytes a pixel (blue, green, red; grey
+// levels three times for an 8-bit frame); its size.
+std::vector<uint8_t> shownPicture(CAVIView* playback, QSize& size, int& bits)
+{
+    size_t bytes = 0;
+    const auto* packed = static_cast<const uint8_t*>(playback->shownFrame(bytes));
+    if (!packed || bytes < size_t(dibformat::kInfoHeaderBytes))
+        return {};
+    const BitmapInfoHeader h = BitmapInfoHeader::load(packed);
+    size = QSize(h.biWidth, std::abs(h.biHeight));
+    bits = h.biBitCount;
+    const size_t palette = bits == 8 ? size_t(h.biClrUsed ? h.biClrUsed : 256) * 4 : 0;
+    const int64_t stride = dibformat::strideBytes(size.width(), bits);
+    const uint8_t* rows = packed + h.biSize + palette;
+    std::vector<uint8_t> bgr(size_t(size.width()) * size_t(size.height()) * 3);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const uint8_t* p = rows + stride * (h.biHeight > 0 ? size.height() - 1 - y : y) + x * (bits / 8);
+            for (int c = 0; c < 3; ++c)
+                bgr[(size_t(y) * size.width() + x) * 3 + c] = bits == 8 ? p[0] : p[c];
+        }
+    return bgr;
+}
+
 class StartedColourPlaybackTest : public StartedMemoryPlaybackTest {
 protected:
-    // The frame the playback shows, top row first, three bytes a pixel (blue, green, red; grey
-    // levels three times for an 8-bit frame); its size.
-    static std::vector<uint8_t> shownPicture(CAVIView* playback, QSize& size, int& bits)
-    {
-        size_t bytes = 0;
-        const auto* packed = static_cast<const uint8_t*>(playback->shownFrame(bytes));
-        if (!packed || bytes < size_t(dibformat::kInfoHeaderBytes))
-            return {};
-        const BitmapInfoHeader h = BitmapInfoHeader::load(packed);
-        size = QSize(h.biWidth, std::abs(h.biHeight));
-        bits = h.biBitCount;
-        const size_t palette = bits == 8 ? size_t(h.biClrUsed ? h.biClrUsed : 256) * 4 : 0;
-        const int64_t stride = dibformat::strideBytes(size.width(), bits);
-        const uint8_t* rows = packed + h.biSize + palette;
-        std::vector<uint8_t> bgr(size_t(size.width()) * size_t(size.height()) * 3);
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x) {
-                const uint8_t* p = rows + stride * (h.biHeight > 0 ? size.height() - 1 - y : y) + x * (bits / 8);
-                for (int c = 0; c < 3; ++c)
-                    bgr[(size_t(y) * size.width() + x) * 3 + c] = bits == 8 ? p[0] : p[c];
-            }
-        return bgr;
-    }
     // A top-down picture of the sensor's window turned as the camera turns it: a quarter turn
     // shows sensor pixel (y, height - 1 - x) at (x, y).
     static std::vector<uint8_t> turned(const std::vector<uint8_t>& sensor, int quarterTurns)
@@ -322,7 +344,11 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
         playback->SetMatrix(halfRed);
         QSize size;
         int bits = 0;
-        EXPECT_TRUE(shownPicture(playback, size, bits) == turned(sensorImage(view, at, !c.cameraShowsMosaic), turns))
+        // The camera's rows run the other way round.
+        ColorRows inCameraOrder = halfRed;
+        std::swap(inCameraOrder[0], inCameraOrder[2]);
+        EXPECT_TRUE(shownPicture(playback, size, bits) ==
+                    turned(sensorImage(view, at, !c.cameraShowsMosaic, inCameraOrder), turns))
             << "new coefficients";
         EXPECT_TRUE(state(playback, vcmd::ID_COLOR_DECODING).enabled);
         ASSERT_TRUE(playback->executeCommand(vcmd::ID_COLOR_DECODING));
@@ -339,5 +365,223 @@ TEST_P(StartedColourPlaybackTest, DisplayAsBayerAndTheColourAdjustmentServeTheCo
     }
 }
 
+namespace {
+
+// Answers the next file dialog as a user types a name into it and presses its default button.
+// Whatever else comes up modal (a box of the file dialog's own) is refused and its text kept, and
+// so is a file dialog that stays up after its answer: the test goes on instead of hanging.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(const QString& name)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, name] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                if (m_answered) {
+                    files->reject();
+                    return;
+                }
+                m_answered = true;
+                title = files->windowTitle();
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+                QMetaObject::invokeMethod(files, "accept");
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                refused << box->text();
+                box->reject();
+            }
+        });
+        m_timer.start(5);
+    }
+    QString title;
+    QStringList refused;
+
+private:
+    QTimer m_timer;
+    bool m_answered = false;
+};
+
+} // namespace
+
+// The colour adjustment of a colour camera's playback: named after the camera, its settings saved
+// under a name typed without ".clr" go to a .clr file that Load Settings reads back, and nothing
+// it does reaches the camera: the camera keeps its coefficients and stores them as its defaults
+// when its window closes, while the playback shows its own.
+TEST_P(StartedColourPlaybackTest, ThePlaybacksColourAdjustmentIsItsOwn)
+{
+    CCameraView* view = open(GetParam().index);
+    ASSERT_TRUE(view && view->isColour());
+    view->SetImageSize(kPlaybackWidth, kPlaybackHeight);
+    view->recorder()->device()->SetMaxFrames(kLength);
+    view->FitWindowToImage(true);
+    const ColorRows cameras = cameraCoefficients(view);
+    CAVIView* playback = recordAndTrigger(view);
+    ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
+    playback->parentFrame()->subWindow()->showNormal();
+    makeActive(playback);
+    ASSERT_TRUE(playback->executeCommand(vcmd::ID_COLOR_DECODING));
+    QApplication::processEvents();
+    CCameraColorAdjustDlg* dlg = playback->colorAdjustDialog();
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), view->settings().label + QStringLiteral(" [Playback] - Color (Bayer) Adjustment"));
+    auto button = [dlg](int id) { return dlg->findChild<QPushButton*>(QStringLiteral("c%1").arg(id)); };
+    auto edit = [dlg](int id) { return dlg->findChild<QLineEdit*>(QStringLiteral("c%1").arg(id)); };
+    button(1487)->click();  // Advanced >>
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } steps[] = {
+        {"Apply Now of the coefficients",
+         [&] {
+             edit(1006)->setText(QStringLiteral("0.25"));
+             button(1028)->click();
+         }},
+        {"a Color Temperature preset",
+         [&] {
+             auto* presets = dlg->findChild<QComboBox*>(QStringLiteral("c1500"));
+             ASSERT_GE(presets->count(), 2);
+             presets->setCurrentIndex(1);
+             emit presets->activated(1);
+         }},
+        {"Undo", [&] { button(1511)->click(); }},
+        {"Apply Now of the channels",
+         [&] {
+             edit(1024)->setText(QStringLiteral("50"));
+             emit edit(1024)->editingFinished();
+             button(1486)->click();
+         }},
+        {"Reset", [&] { button(1504)->click(); }},
+        {"Apply Now of a grey balance by hand",
+         [&] {
+             dlg->findChild<QCheckBox*>(QStringLiteral("c1491"))->click();
+             for (int c = 0; c < 3; ++c)
+                 edit(1021 + c)->setText(QString::number(80 + 40 * c));
+             button(1483)->click();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const colorlib::Matrix before = playback->GetMatrix(0);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_NE(playback->GetMatrix(0), before);
+        EXPECT_EQ(cameraCoefficients(view), cameras);
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    // Save Settings under "daylight": the file is daylight.clr, and Load Settings finds it.
+    const colorlib::Matrix saved = playback->GetMatrix(0);
+    {
+        FileDialogAnswer answer(dir.file("daylight"));
+        button(1362)->click();
+        EXPECT_EQ(answer.title, QStringLiteral("Select File to Save As"));
+        EXPECT_TRUE(answer.refused.isEmpty()) << answer.refused.join('|').toStdString();
+    }
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Color coefficients saved to file ") + dir.file("daylight.clr")});
+    EXPECT_FALSE(QFile::exists(dir.file("daylight")));
+    QFile clr(dir.file("daylight.clr"));
+    ASSERT_TRUE(clr.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clr.readAll();
+    ASSERT_EQ(bytes.size(), 47);
+    EXPECT_EQ(bytes.left(11), QByteArray("CLRFILEv.1", 11));
+    for (int k = 0; k < 9; ++k) {
+        float v = 0;
+        std::memcpy(&v, bytes.constData() + 11 + 4 * k, 4);  // little-endian, as this machine
+        EXPECT_EQ(v, saved[size_t(k / 3)][size_t(k % 3)]) << "coefficient " << k;
+    }
+    rec.clear();
+    button(1060)->click();  // Reset to Factory
+    ASSERT_NE(playback->GetMatrix(0), saved);
+    {
+        FileDialogAnswer answer(dir.file("daylight"));
+        button(1363)->click();
+        EXPECT_TRUE(answer.refused.isEmpty()) << answer.refused.join('|').toStdString();
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(playback->GetMatrix(0), saved) << "loaded from daylight.clr";
+    EXPECT_EQ(cameraCoefficients(view), cameras);
+
+    // The playback shows its recording decoded with its own rows, the camera's order reversed.
+    ColorRows own = playback->GetMatrix(0);
+    std::swap(own[0], own[2]);
+    QSize size;
+    int bits = 0;
+    EXPECT_TRUE(shownPicture(playback, size, bits) == sensorImage(view, playback->currentFrame(), true, own));
+
+    // Closed, the camera window stores the coefficients the camera had.
+    dlg->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+    rec.setDefaultAnswer(fw::Answer::Yes);
+    view->parentFrame()->subWindow()->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(frame->GetCameraViewByPosition(0));
+    CRecordOptions stored;
+    stored.LoadCameraTypeSettings(2, GetParam().index);
+    ASSERT_TRUE(stored.camera.coefficientsValid);
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(stored.camera.coefficients[r][c], cameras[r][c], 1e-5) << r << "," << c;
+}
+
 INSTANTIATE_TEST_SUITE_P(ColourCamera, StartedColourPlaybackTest, ::testing::Values(PlaybackCamera{"Colour", 1, true}),
                          [](const ::testing::TestParamInfo<PlaybackCamera>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class StartedColourControlPlaybackTest : public StartedCameraProgram {
+protected:
+    StartedColourControlPlaybackTest() { cameras = "control-colour"; }
+};
+
+} // namespace
+
+// A colour camera of the control kind hands 24-bit frames with its sensor's mosaic byte in every
+// channel: its playback decodes that mosaic, so the recording shows in colour as the sensor saw it.
+TEST_F(StartedColourControlPlaybackTest, ThePlaybackShowsTheSensorsMosaicDecoded)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view && view->isColour());
+    ASSERT_EQ(view->recorder()->cameraType(), 1);
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(1, 0);
+    makeActive(view);
+    recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    ASSERT_TRUE(waitUntil([&] { return view->isRecording(); })) << rec.texts().join('|').toStdString();
+    const int64_t from = head.CurrentFrame();
+    ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= from + 8; }));
+    recordControl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+    ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }))
+        << rec.texts().join('|').toStdString();
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback && playback->hasSource());
+    ASSERT_GE(playback->frameCount(), 2);
+    const int w = playback->imageWidth(), h = playback->imageHeight();
+    for (const int k : {0, playback->frameCount() - 1}) {
+        SCOPED_TRACE(k);
+        playback->SetCurrentFrame(k);
+        QApplication::processEvents();
+        QSize size;
+        int bits = 0;
+        const std::vector<uint8_t> shown = shownPicture(playback, size, bits);
+        ASSERT_EQ(size, QSize(w, h));
+        EXPECT_EQ(bits, 24);
+        // The sensor's mosaic of that frame (top row first), as the emulated head made it.
+        std::vector<uint8_t> mosaic(size_t(w) * size_t(h));
+        ASSERT_TRUE(head.ReadFrame(0, k, mosaic.data()));
+        auto m = [&](int y, int x) { return mosaic[size_t(y) * size_t(w) + size_t(x)]; };
+        std::vector<uint8_t> decoded(size_t(w) * size_t(h) * 3);
+        DecodeAndScaleRawFrame(mosaic.data(), h, w, decoded.data(), uint16_t(w), h, w, kRawDecodeColour);
+        int wrong = 0, grey = 0, unsampled = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = shown.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
+                wrong += !std::equal(p, p + 3, decoded.data() + (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 3);
+                grey += p[0] == p[1] && p[1] == p[2];
+                // Where the mosaic row is green-red and the next blue-green, the pixel holds the
+                // three samples of its 2 x 2 cell as they are.
+                if (y % 2 == 0 && x % 2 == 0 && y + 1 < h && x + 1 < w)
+                    unsampled += p[1] != m(y, x) || p[2] != m(y, x + 1) || p[0] != m(y + 1, x);
+            }
+        EXPECT_EQ(wrong, 0) << "pixels otherwise than the sensor's mosaic decoded";
+        EXPECT_EQ(unsampled, 0);
+        EXPECT_LT(grey, w * h / 4) << "a grey picture";
+    }
+}

@@ -184,7 +184,8 @@ TEST(AVIViewCameraMemory, ColourDecodingFollowsTheColourCamera)
         EXPECT_FALSE(viewmenu::StateOf(vcmd::ID_COLOR_DECODING, view->menuState())->enabled);
     }
     // A colour camera's 24-bit frames of width 5 have padded rows: the region is measured on the
-    // picture's own pixels, and the balanced rows go back to the camera in its (reversed) order.
+    // picture's own pixels, and the balanced rows decode the recording in the camera's (reversed)
+    // order.
     Fixture f;
     f.camera->colour = true;
     f.camera->current = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 0.5f}}};
@@ -220,5 +221,54 @@ TEST(AVIViewCameraMemory, ColourDecodingFollowsTheColourCamera)
     EXPECT_EQ(view->GetColorDisplay(), shown);
     ColorRows reversed = balanced;
     std::swap(reversed[0], reversed[2]);
-    EXPECT_EQ(f.camera->current, reversed);
+    f.camera->requests.clear();
+    f.rawAt(view, 0, 0);
+    ASSERT_FALSE(f.camera->requests.empty());
+    EXPECT_EQ(f.camera->requests.back().rows, reversed);
+}
+
+// Whatever a colour camera's playback is adjusted with, the camera's own coefficients stay: the
+// camera keeps them as its defaults, and it decodes the recording with the rows each read hands it.
+TEST(AVIViewCameraMemory, AdjustingAColourPlaybackLeavesTheCamerasCoefficients)
+{
+    const ColorRows cameras{{{1, 0, 0}, {0, 1, 0}, {0, 0, 0.5f}}};
+    const struct {
+        const char* name;
+        void (*adjust)(CAVIView*);
+    } cases[] = {
+        {"a new matrix (Apply Now, presets, Reset, Undo, a .clr)",
+         [](CAVIView* v) { v->SetMatrix({{{0.5f, 0, 0}, {0, 2, 0}, {0, 0, 3}}}); }},
+        {"channel percentages",
+         [](CAVIView* v) {
+             colorlib::Matrix rows = v->GetMatrix(0);
+             v->ScaleMatrix(50, 100, 200, rows);
+         }},
+        {"grey balance by hand", [](CAVIView* v) { v->SetWhiteBalance(60, 120, 200); }},
+        {"grey balance on a region",
+         [](CAVIView* v) {
+             int means[3] = {};
+             v->WhiteBalanceRegion(QRect(1, 1, 3, 2), means);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.camera->colour = true;
+        f.camera->current = cameras;
+        f.camera->recording = {.width = 5, .height = 4, .frameCount = 2, .rate = 100};
+        CAVIView* view = f.open(2, 0);
+        ASSERT_TRUE(view && view->hasColorState());
+        const colorlib::Matrix before = view->GetMatrix(0);
+        c.adjust(view);
+        const colorlib::Matrix after = view->GetMatrix(0);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(f.camera->current, cameras);
+        // The playback shows its new rows all the same.
+        ColorRows reversed = after;
+        std::swap(reversed[0], reversed[2]);
+        f.camera->requests.clear();
+        f.rawAt(view, 0, 0);
+        ASSERT_FALSE(f.camera->requests.empty());
+        EXPECT_EQ(f.camera->requests.back().rows, reversed);
+    }
 }
