@@ -7,6 +7,7 @@
 #include "platform/workbook/ZipArchive.h"
 #include "platform/text/FloatDecimal.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,6 +209,39 @@ QByteArray shortestNumbers(const QByteArray& xml, const Sheet& sheet)
     return out;
 }
 
+// A hidden work file in folder with a short name of its own: the target's name may already be as
+// long as the file system allows. False when none can be made.
+bool workFile(const QString& folder, QTemporaryFile& file)
+{
+    file.setFileTemplate(QDir(folder).filePath(QStringLiteral(".xlsx-XXXXXX")));
+    if (!file.open())
+        return false;
+    file.close();
+    return true;
+}
+
+// The zip entries' time: now, within what a DOS date can hold. Zeroed fields would read as day 0
+// of month 1, 1980, which careful readers refuse.
+tm_zip entryTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    tm_zip t{};
+    if (date.year() < 1980 || date.year() > 2107) {
+        t.tm_mday = 1;
+        t.tm_year = 1980;
+        return t;
+    }
+    t.tm_sec = uInt(time.second());
+    t.tm_min = uInt(time.minute());
+    t.tm_hour = uInt(time.hour());
+    t.tm_mday = uInt(date.day());
+    t.tm_mon = uInt(date.month() - 1);
+    t.tm_year = uInt(date.year());
+    return t;
+}
+
 // Rewrites the saved package with its sheets' numbers mended (above); the other parts as they are.
 bool mendNumbers(const QString& path, const Workbook& book)
 {
@@ -217,10 +251,15 @@ bool mendNumbers(const QString& path, const Workbook& book)
     const ZipArchive saved(&in);
     if (!saved.isOpen())
         return false;
-    const QString mendedPath = path + QStringLiteral(".mend");
+    QTemporaryFile mended;
+    if (!workFile(QFileInfo(path).absolutePath(), mended))
+        return false;
+    const QString mendedPath = mended.fileName();
     const MinizipLibrary& mz = *minizipLibrary(nullptr);
     zipFile out = mz.zipOpen64(QFile::encodeName(mendedPath).constData(), APPEND_STATUS_CREATE);
     bool ok = out != nullptr;
+    zip_fileinfo info{};
+    info.tmz_date = entryTime();
     static const QRegularExpression sheetPart(QStringLiteral("^xl/worksheets/sheet(\\d+)\\.xml$"));
     for (const QString& name : saved.names()) {
         QByteArray data;
@@ -231,7 +270,6 @@ bool mendNumbers(const QString& path, const Workbook& book)
         const int index = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
         if (index >= 0 && index < book.sheetCount())
             data = shortestNumbers(data, *book.sheet(index));
-        zip_fileinfo info{};
         ok = mz.zipOpenNewFileInZip64(out, name.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                       Z_DEFAULT_COMPRESSION, data.size() >= 0xFFFFFFFFLL ? 1 : 0) == ZIP_OK
              && mz.zipWriteInFileInZip(out, data.constData(), unsigned(data.size())) == ZIP_OK
@@ -242,8 +280,8 @@ bool mendNumbers(const QString& path, const Workbook& book)
     in.close();
     if (ok)
         ok = std::rename(QFile::encodeName(mendedPath).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
-        QFile::remove(mendedPath);
+    // Renamed, the work file is the saved package; otherwise it goes with `mended`.
+    mended.setAutoRemove(!ok);
     return ok;
 }
 
@@ -290,13 +328,12 @@ bool writeXlsx(const Workbook& book, const QString& path, QString* error)
 
     // The library writes by file name, so the temporary file gets a name of its own in the target's
     // folder (a rename never crosses file systems) and is renamed over the target when complete.
-    QTemporaryFile temp(QDir(dir).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-    if (!temp.open()) {
+    QTemporaryFile temp;
+    if (!workFile(dir, temp)) {
         setError(error, QObject::tr("Cannot save the workbook in %1: %2").arg(dir, temp.errorString()));
         return false;
     }
     const QString tempName = temp.fileName();
-    temp.close();
 
     const CLocaleOnThisThread cLocale;
     lxw_workbook_options options{};

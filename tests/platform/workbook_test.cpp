@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -603,6 +605,68 @@ TEST(WorkbookFiles, SaveIntoAFolderThatCannotTakeItLeavesNothing)
         EXPECT_EQ(readAll(dir.file("ro/old.xlsx")), QByteArray("old contents"));
         EXPECT_EQ(QDir(dir.file("ro")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.xlsx")});
     }
+}
+
+namespace {
+
+// python3 with openpyxl, or empty when there is none.
+QString openpyxlPython()
+{
+    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                               : QStandardPaths::findExecutable("python3");
+    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
+}
+
+} // namespace
+
+// Names up to the longest a file system takes save as any other, and every part carries a date a
+// reader we did not write accepts: python's zipfile checks each entry, openpyxl reads the cells.
+TEST(WorkbookFiles, LongNamesSaveAndEveryPartCarriesAValidDate)
+{
+    const QString python = openpyxlPython();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    TestDir dir;
+    Workbook book;
+    book.activeSheet()->setNumber(0, 0, 0.085);
+    book.activeSheet()->setText(0, 1, QStringLiteral("text"));
+    // 81 CJK characters are 243 bytes; with ".xlsx", 248.
+    const QString cjk81 = QString(81, QChar(0x4E2D));
+    const QString names[] = {QString(238, 'a') + ".xlsx", cjk81.left(80) + "ab.xlsx", cjk81 + ".xlsx",
+                             QString(250, 'b') + ".xlsx"};
+    QStringList paths;
+    for (const QString& name : names) {
+        const QString path = dir.file(name);
+        QString error;
+        EXPECT_TRUE(book.save(path, &error)) << name.toUtf8().size() << " bytes: " << error.toStdString();
+        paths << path;
+    }
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected;
+    for (const QString& name : names)
+        expected << name;
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected) << "no work file stays behind";
+
+    static const char kCheck[] = R"(
+import sys, zipfile, openpyxl
+for path in sys.argv[1:]:
+    with zipfile.ZipFile(path) as z:
+        assert z.testzip() is None
+        for i in z.infolist():
+            y, m, d = i.date_time[:3]
+            if not (y >= 1980 and 1 <= m <= 12 and 1 <= d <= 31):
+                print(len(path.encode().split(b'/')[-1]), i.filename, i.date_time)
+    ws = openpyxl.load_workbook(path).worksheets[0]
+    print(ws['A1'].value, ws['B1'].value)
+)";
+    QProcess py;
+    py.start(python, QStringList{"-c", kCheck} + paths);
+    ASSERT_TRUE(py.waitForFinished(-1));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).toStdString(),
+              QStringLiteral("0.085 text\n").repeated(int(paths.size())).toStdString());
 }
 
 namespace {
