@@ -30,8 +30,9 @@ class FramePulseCable;
 
 struct BenchSettings {
     // The cameras, such as "board,board-colour,control": "board" and "board-colour" are board
-    // cameras (type 2, monochrome or colour), "control" a camera of the control kind (type 1).
-    // At most eight; other words are skipped.
+    // cameras (type 2, monochrome or colour), "board-extended" a monochrome board camera whose head
+    // knows the extended rate table (up to 16000 fps), "control" a camera of the control kind
+    // (type 1). At most eight; other words are skipped.
     QString cameras = QStringLiteral("board,board-colour,control");
     // The model of the emulated Scopira controls and the rate codes (with sizes) it offers.
     std::string controlModel = "SDEMO";
@@ -80,6 +81,7 @@ private:
     std::shared_ptr<TriggerLine> m_line;
     std::shared_ptr<SyncBus> m_bus;
     std::vector<CameraSlot> m_slots;
+    std::vector<bool> m_extended;  // per slot: its head knows the extended rate table
     std::map<std::pair<int, int>, std::shared_ptr<CameraHead>> m_heads;
     std::unique_ptr<EmulatedBoardSystem> m_boardSystem;
     std::shared_ptr<FramePulseCable> m_frameCable;
