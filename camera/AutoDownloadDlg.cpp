@@ -70,13 +70,18 @@ void CAutoDownloadDlg::build()
         grid->addWidget(b, row, column);
         return b;
     };
+    // Gives back the caption and unit labels of the value.
     const auto value = [this, grid](int id, const char* caption, const char* unit, int row) {
-        grid->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
+        QList<QLabel*> labels{new QLabel(QString::fromLatin1(caption), this)};
+        grid->addWidget(labels.front(), row, 0);
         auto* v = new QLabel(this);
         v->setObjectName(fw::ctrlName(id));
         grid->addWidget(v, row, 1);
-        if (unit)
-            grid->addWidget(new QLabel(QString::fromLatin1(unit), this), row, 2);
+        if (unit) {
+            labels << new QLabel(QString::fromLatin1(unit), this);
+            grid->addWidget(labels.back(), row, 2);
+        }
+        return labels;
     };
     connect(button(IDC_ENGAGE, tpas ? QStringLiteral("Engage ") : QStringLiteral("Engage"), 0, 0), &QPushButton::clicked,
             this, [this] { OnEngage(); });
@@ -95,7 +100,7 @@ void CAutoDownloadDlg::build()
     value(IDC_SAVE_LOCATION, "Current Save Location", nullptr, 3);
     value(IDC_VIDEO_RATE, "Video Record Rate", "fps", 4);
     value(IDC_SHUTTER, "Shutter", nullptr, 5);
-    value(IDC_DATA_RATE, "Data Record Rate", "Hz", 6);
+    const QList<QLabel*> dataRateLabels = value(IDC_DATA_RATE, "Data Record Rate", "Hz", 6);
     value(IDC_TRIGGER_PERCENT, "Trigger Percentage", "%", 7);
     value(IDC_TRIGGER_COUNT, "Trigger Count", nullptr, 8);
     value(IDC_DISK_SPACE, "Disk Space Remaining", "MBytes", 9);
@@ -107,7 +112,11 @@ void CAutoDownloadDlg::build()
     ctl(IDC_TRIGGER_STOP)->setEnabled(false);
     ctl(IDC_PANIC_STOP)->setEnabled(false);
     ctl(IDC_EXIT)->setEnabled(true);
-    ctl(IDC_DATA_RATE)->setVisible(m_frame->recordOptions().useTavro != 0);
+    // Without synchronised data there is no data rate: its value goes and its labels grey.
+    const bool data = m_frame->recordOptions().useTavro != 0;
+    ctl(IDC_DATA_RATE)->setVisible(data);
+    for (QLabel* label : dataRateLabels)
+        label->setEnabled(data);
 }
 
 bool CAutoDownloadDlg::isEngaged() const

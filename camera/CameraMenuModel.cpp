@@ -50,7 +50,7 @@ std::vector<CameraMenuEntry> recordPopup(const CameraMenuState& s)
     r.push_back(separator());
 
     std::vector<CameraMenuEntry> rates;
-    for (size_t i = 0; i < s.rates.size() && i < 128; ++i) {
+    for (size_t i = 0; i < s.rates.size() && i < size_t(kMenuRates); ++i) {
         const int rate = s.rates[i];
         const int shown = s.sixtyAsFifty && rate == 60 ? 50 : rate;
         rates.push_back(item(ID_RATE_FIRST + int(i), QString::number(shown), idle, shown == s.recordRate));

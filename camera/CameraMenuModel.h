@@ -8,8 +8,11 @@
 #include <vector>
 
 namespace cameracmd {
-// Items routed to the Record page: rate, resolution and shutter lists by index.
-constexpr int ID_RATE_FIRST = 275;
+// Items routed to the Record page: rate, resolution and shutter lists by index. A camera lists up
+// to kMenuRates rates, each with an id of its own, clear of the other ranges.
+constexpr int kMenuRates = 128;
+constexpr int ID_RATE_FIRST = 400;
+constexpr int ID_RATE_LAST = ID_RATE_FIRST + kMenuRates - 1;
 constexpr int ID_SIZE_FIRST = 305;
 constexpr int ID_SHUTTER_FIRST = 335;
 constexpr int ID_TRIGGER_0 = 365;

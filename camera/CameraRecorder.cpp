@@ -114,6 +114,9 @@ bool CCameraRecorder::StartRecording()
     // closing this recording's playback gives back to the camera.
     if (m_camera->GetMaxFrameCount(&frames) == kCameraOk && frames > 0)
         m_settings.recordLength = frames;
+    // The free frames it starts with, the buffer of the recording before already given back.
+    if (const std::optional<int> memory = memoryFrameCount())
+        m_settings.memoryFrames = *memory;
     // Arming goes on with the settings as they are now.
     const CameraSettings s = m_settings;
     TrackingMountLink* const mount = s.tracker ? m_frame.trackingMount() : nullptr;
@@ -198,6 +201,9 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
     m_settings.live = false;
     emit armed(into);
     m_recording = true;
+    m_settings.bufferRecorded = false;
+    m_settings.lastBufferFrames = s.recordLength;
+    m_settings.lastBufferMemory = s.memoryFrames;
     m_recovery = false;
     m_chain.setArmed(true);
     m_manualStop = false;
@@ -258,6 +264,9 @@ void CCameraRecorder::finishStop(const CameraSettings& s)
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
     m_camera->GetFrameCount(&m_framesRecorded);
+    // In replace mode its buffer goes back to the camera when its playback closes, before the
+    // next recording.
+    m_settings.bufferRecorded = s.caps.multiBuffer && m_replaceModeAtStart && m_framesRecorded >= 1;
     // The end's notices, and those of the next camera the chain stops, are boxes, and a box runs
     // the event loop, where the window may close and take this recorder along.
     const QPointer<CCameraRecorder> alive(this);

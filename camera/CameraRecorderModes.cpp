@@ -19,6 +19,7 @@ void clearMemory(CCameraAbstract& camera, CameraSettings& s, int (CCameraAbstrac
 {
     const bool wasFull = s.memoryFrames == 0;
     (camera.*clear)();
+    s.bufferRecorded = false;
     camera.GetMemoryFrameCount(&s.memoryFrames);
     if (wasFull)
         applyRecordLength(camera, s, s.memoryFrames);
@@ -128,6 +129,7 @@ bool CCameraRecorder::OnClearLastBufferMessage(int buffer)
         return false;
     m_replaceModeAtStart = false;
     m_camera->ClearLastBuffer();
+    m_settings.bufferRecorded = false;
     m_camera->GetMemoryFrameCount(&m_settings.memoryFrames);
     if (m_recordLengthAtStart > 0) {
         m_recordLengthAtStart = std::min(m_recordLengthAtStart, m_settings.memoryFrames);

@@ -64,6 +64,11 @@ struct CameraSettings {
     bool replaceMode = true;
     int recordedBuffers = -1, maxBuffers = -1;
     int recordLength = 0, memoryFrames = 0;
+    // The newest recording's buffer is given back before the next Record in replace mode (once
+    // its playback closes): set at the recording's end, cleared once the buffer is free. The
+    // record length and free frames that recording started with are what the next one has.
+    bool bufferRecorded = false;
+    int lastBufferFrames = 0, lastBufferMemory = 0;
 
     // Its part in the record mode: it owns the data, runs on the timing card, collects the
     // tracking mount, takes its frames from outside, shows live pictures while it records.

@@ -186,7 +186,7 @@ void CCameraView::registerMenuCommands()
 {
     // Record items go to the Record page, which applies them to the cameras.
     const auto page = [this] { return m_frame ? m_frame->recordPage() : nullptr; };
-    onCommandRange(ID_RATE_FIRST, ID_RATE_FIRST + 29, [this, page](int id) {
+    onCommandRange(ID_RATE_FIRST, ID_RATE_LAST, [this, page](int id) {
         const CameraMenuState s = menuState();
         const size_t i = size_t(id - ID_RATE_FIRST);
         if (RecordPageLink* p = page(); p && i < s.rates.size())

@@ -266,6 +266,7 @@ PageEnables EnableRules(const PageState& s)
     e.signalMenu = !r && IsTtlType(s.cameraType);
     e.bufferConfig = !r && s.camerasOpen == 1 && s.multiBufferCapable && s.multiBuffersOn;
     e.slideStep = s.cameraType == 0 || s.cameraType == 1 ? 10 : 1;
+    e.percentReadOnly = s.cameraType == 1;
     if (s.useTavro) {
         e.dataSettings = !r && s.syncData;
         e.dataFields = s.syncData;

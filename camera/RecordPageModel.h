@@ -127,6 +127,7 @@ struct PageEnables {
     bool bufferConfig = false;
     bool dataSettings = false;    // samples per frame, its spin and list, Setup
     bool dataFields = false;      // the data group's labels and fields
+    bool percentReadOnly = false; // the trigger box shows the camera's percentage, set by the slide
     int slideStep = 1;
 };
 PageEnables EnableRules(const PageState& s);

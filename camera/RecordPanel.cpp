@@ -49,6 +49,19 @@ double RecordSeconds(int frames, int rate)
     return rate > 1e-7 ? double(frames) / rate : 0.0;
 }
 
+// The next Record in replace mode takes back the newest buffer: it has the frames that buffer's
+// recording had.
+bool RecordsOverLastBuffer(const CameraSettings& s)
+{
+    return s.caps.multiBuffer && s.bufferRecorded && s.replaceMode;
+}
+
+// The frames the next recording records.
+int NextRecordingFrames(const CameraSettings& s)
+{
+    return RecordsOverLastBuffer(s) ? s.lastBufferFrames : s.recordLength;
+}
+
 // A list refilled only when its entries changed (shown: what it was last filled with), a field
 // only when its text did: a refresh that finds everything as it was costs no widget work.
 void setItems(QComboBox* combo, const QStringList& texts, int selected, QStringList& shown)
@@ -483,6 +496,8 @@ void CRecordPanel::UpdateControls()
         slide->setSingleStep(e.slideStep);
         slide->setPageStep(e.slideStep);
     }
+    if (auto* percent = ctl<QLineEdit>(IDC_PERCENT))
+        percent->setReadOnly(e.percentReadOnly);
 }
 
 void CRecordPanel::RefreshCameraSettings()
@@ -522,6 +537,7 @@ void CRecordPanel::RefreshCameraSettings()
     buffers.overwrite = s.replaceMode;
     buffers.burst = s.burstMode;
     buffers.recording = recorder->isRecording();
+    buffers.bufferRecorded = s.bufferRecorded;
     setText(ctl<QLineEdit>(IDC_BUFFER), BufferText(buffers));
     m_filling = false;
 }
@@ -664,9 +680,13 @@ void CRecordPanel::showRecordTimes(CCameraRecorder& recorder)
     setText(ctl<QLineEdit>(IDC_EXPOSURE), QString::number(int64_t(s.shutter * 0.001)));
     const int memory = recorder.ReadMemoryFrames();
     const int frames = s.recordLength;
-    setText(ctl<QLineEdit>(IDC_FRAMES), s.caps.triggerPosition ? QStringLiteral("%1/%2").arg(frames).arg(memory)
-                                                                : QString::number(memory));
-    int shownFrames = frames;
+    const bool overLast = RecordsOverLastBuffer(s);
+    setText(ctl<QLineEdit>(IDC_FRAMES),
+            s.caps.triggerPosition ? QStringLiteral("%1/%2")
+                                         .arg(overLast ? s.lastBufferFrames : frames)
+                                         .arg(overLast ? s.lastBufferMemory : memory)
+                                   : QString::number(memory));
+    int shownFrames = NextRecordingFrames(s);
     if (s.burstMode)
         shownFrames = recorder.CurrentBurst(false).current;
     setText(ctl<QLineEdit>(IDC_RECORD_TIME), QString::asprintf("%6.3f", RecordSeconds(shownFrames, s.recordRate)));
@@ -698,7 +718,7 @@ void CRecordPanel::showTriggerPosition(const CCameraRecorder& recorder)
     m_filling = filling;
     setText(ctl<QLineEdit>(IDC_PERCENT), QString::number(percent));
     const int shown = ctl<QSlider>(IDC_SLIDE) ? ctl<QSlider>(IDC_SLIDE)->value() : percent;
-    const int frames = s.recordLength;
+    const int frames = NextRecordingFrames(s);
     const TriggerSplit split =
         ShowTriggerPosition(RecordSeconds(frames, s.recordRate), frames, shown, s.cameraType, s.levelMode);
     setText(ctl<QLineEdit>(IDC_PRE_TIME), split.preTime);

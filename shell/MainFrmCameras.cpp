@@ -42,7 +42,7 @@ void CMainFrame::registerCameraCommands()
     addCommand(ids::ID_RECORD_OPTIONS, QStringLiteral("&Record Options..."));
     onCommand(ids::ID_RECORD_OPTIONS, [this] {
         const int mode = m_recordOptions.recordMode();
-        CRecordOptionsDlg dlg(m_recordOptions, m_currentZoom, this, m_autoDownloadMode);
+        CRecordOptionsDlg dlg(m_recordOptions, m_defaultViewZoom, this, m_autoDownloadMode);
         if (dlg.DoModal() == QDialog::Accepted && m_recordOptions.recordMode() != mode)
             OnRecordModeChanged(mode);
     });

@@ -51,13 +51,15 @@ EmulatedBench::~EmulatedBench() = default;
 void EmulatedBench::Configure(const QString& list)
 {
     m_slots.clear();
+    m_extended.clear();
     int boards = 0, controls = 0;
     for (const QString& raw : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (m_slots.size() == 8)
             break;
         const QString word = raw.trimmed().toLower();
         CameraSlot slot;
-        if (word == QLatin1String("board") || word == QLatin1String("board-colour")) {
+        const bool extended = word == QLatin1String("board-extended");
+        if (word == QLatin1String("board") || word == QLatin1String("board-colour") || extended) {
             slot.type = 2;
             slot.number = boards++;
             slot.colour = word == QLatin1String("board-colour");
@@ -71,6 +73,7 @@ void EmulatedBench::Configure(const QString& list)
             continue;
         }
         m_slots.push_back(slot);
+        m_extended.push_back(extended);
     }
 }
 
@@ -86,6 +89,10 @@ std::shared_ptr<CameraHead> EmulatedBench::Head(int type, int number)
         HeadConfig config;
         config.id = int(i) + 1;
         config.colour = slot.colour;
+        if (m_extended[i]) {
+            config.extended = true;
+            config.maxRate = 16000;
+        }
         auto head = std::make_shared<CameraHead>(config, m_clock, m_line, m_bus);
         m_heads[key] = head;
         return head;

@@ -30,7 +30,8 @@ class FramePulseCable;
 
 struct BenchSettings {
     // The cameras, such as "board,board-colour,control": "board" and "board-colour" are board
-    // cameras (type 2, monochrome or colour), "control" and "control-colour" cameras of the
+    // cameras (type 2, monochrome or colour), "board-extended" a monochrome board camera whose head
+    // knows the extended rate table (up to 16000 fps), "control" and "control-colour" cameras of the
     // control kind (type 1; the colour one hands 24-bit frames, its mosaic byte in every channel).
     // At most eight; other words are skipped.
     QString cameras = QStringLiteral("board,board-colour,control");
@@ -84,6 +85,7 @@ private:
     std::shared_ptr<TriggerLine> m_line;
     std::shared_ptr<SyncBus> m_bus;
     std::vector<CameraSlot> m_slots;
+    std::vector<bool> m_extended;  // per slot: its head knows the extended rate table
     std::map<std::pair<int, int>, std::shared_ptr<CameraHead>> m_heads;
     std::unique_ptr<EmulatedBoardSystem> m_boardSystem;
     std::shared_ptr<FramePulseCable> m_frameCable;

@@ -258,3 +258,33 @@ TEST_F(CameraViewMenusTest, TurningThePictureKeepsTheCamerasWindowThroughEveryRe
     EXPECT_EQ(QSize(w, h), QSize(512, 64));
     EXPECT_EQ(view->orientedImageSize(), QSize(64, 512));
 }
+
+namespace {
+
+// A board camera whose head knows the extended rate table: 31 rates, more than the other lists hold.
+class ExtendedCameraMenusTest : public CameraViewFixture {
+protected:
+    ExtendedCameraMenusTest() : CameraViewFixture(QStringLiteral("board-extended")) {}
+};
+
+} // namespace
+
+TEST_F(ExtendedCameraMenusTest, EveryRateOfTheMenuReachesThePageAsThatRate)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view->recorder()->device());
+    const std::vector<CameraMenuEntry> menu = BuildCameraContextMenu(view->menuState());
+    const CameraMenuEntry* rates = nullptr;
+    for (const CameraMenuEntry& top : menu)
+        for (const CameraMenuEntry& e : top.items)
+            if (e.id == 0 && e.text == QStringLiteral("Frame Rate"))
+                rates = &e;
+    ASSERT_TRUE(rates);
+    ASSERT_EQ(rates->items.size(), 31u);
+    QStringList want;
+    for (const CameraMenuEntry& e : rates->items) {
+        view->executeCommand(e.id);
+        want << QStringLiteral("rate ") + e.text;
+    }
+    EXPECT_EQ(page.calls, want);
+}

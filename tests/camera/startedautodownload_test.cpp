@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -390,4 +391,35 @@ TEST_F(StartedAutoDownloadTest, ProductionAnalysisPanelAndRemoteCameraPage)
     ASSERT_TRUE(remote->windowExists());
     EXPECT_TRUE(fw::control<QListWidget>(remote, 1004));
     EXPECT_TRUE(remote->isVisible());
+}
+
+// The control dialog's data record rate is there only with synchronised data: without it the value
+// is hidden and its labels greyed, with it all three show.
+TEST_F(StartedAutoDownloadTest, TheDataRecordRateShowsOnlyWithSynchronisedData)
+{
+    open(0);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    for (const int useTavro : {0, 1}) {
+        SCOPED_TRACE(useTavro);
+        frame->recordOptions().useTavro = useTavro;
+        activate(folder);
+        auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(dialog->isVisible());
+        QWidget* rate = fw::control(dialog, CAutoDownloadDlg::IDC_DATA_RATE);
+        ASSERT_TRUE(rate);
+        EXPECT_EQ(rate->isVisible(), useTavro != 0);
+        QStringList labels;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Data Record Rate") || label->text() == QStringLiteral("Hz"))
+                labels << QStringLiteral("%1 %2 %3").arg(label->text()).arg(label->isVisible()).arg(label->isEnabled());
+        labels.sort();
+        EXPECT_EQ(labels, QStringList({QStringLiteral("Data Record Rate 1 %1").arg(useTavro),
+                                       QStringLiteral("Hz 1 %1").arg(useTavro)}));
+        fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_EXIT)->click();
+        QApplication::processEvents();
+        ASSERT_FALSE(frame->autoDownloadActive());
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }

@@ -157,8 +157,8 @@ TEST_F(StartedCameraWindowTest, TheDefaultZoomTheMasterLeavesIsItsWindowOverItsT
 }
 
 // The default zoom comes from the stored "Default View Zoom" (hundredths) when the program starts;
-// none stored, or one that is not above 0, is 1. A record option saved before any camera opened
-// keeps it, and a camera window opens at it.
+// none stored, or one that is not above 0, is 1. Record options saved before any camera opened,
+// by Record Options' OK or by a menu option, keep it, and a camera window opens at it.
 TEST_F(StartedCameraWindowTest, TheDefaultViewZoomIsReadAtStartAndSavedBackAsRead)
 {
     const struct {
@@ -181,9 +181,18 @@ TEST_F(StartedCameraWindowTest, TheDefaultViewZoomIsReadAtStartAndSavedBackAsRea
         startProgram();
         ASSERT_TRUE(frame);
         EXPECT_DOUBLE_EQ(frame->defaultViewZoom(), c.zoom);
+        const auto stored = [] {
+            return fw::Settings::tavro().readInt(fw::keys::Recording::Group, fw::keys::Recording::DefaultViewZoom, -1);
+        };
+        {
+            ModalAnswerer modal;
+            modal.handle = [](QDialog* d) { d->accept(); };
+            frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+            EXPECT_EQ(modal.titles, QStringList{"Record Options"});
+        }
+        EXPECT_EQ(stored(), c.saved) << "Record Options";
         frame->commandAction(ids::ID_REC_SYNC_PLAYBACK)->trigger();
-        EXPECT_EQ(fw::Settings::tavro().readInt(fw::keys::Recording::Group, fw::keys::Recording::DefaultViewZoom, -1),
-                  c.saved);
+        EXPECT_EQ(stored(), c.saved) << "Automatically synchronize playback views";
     }
     // The last program started on 150.
     showMainWindow(QSize(1400, 1000));

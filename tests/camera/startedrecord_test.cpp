@@ -953,30 +953,151 @@ INSTANTIATE_TEST_SUITE_P(SetWhere, StartedRecordLengthTest,
                                            LengthCase{"AtTheSegmentedCamera", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The control camera's trigger box takes a percentage typed in range, on Enter and on leaving the
-// box, as it stands: the camera, the slide and the box agree on it.
-TEST_F(StartedRecordTest, TheControlCamerasTriggerBoxTakesATypedPercentage)
+// The control camera's trigger box shows the camera's percentage and takes no typing: typed keys,
+// Enter and leaving the box change nothing; the slide sets it, in its steps of ten.
+TEST_F(StartedRecordTest, OnlyTheSlideSetsTheControlCamerasTriggerPercentage)
 {
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
     ASSERT_EQ(control->recorder()->cameraType(), 1);
     settle();
     auto* box = ctl<QLineEdit>(CRecordPanel::IDC_PERCENT);
-    struct Case {
-        const char* typed;
-        Qt::Key key;
-        int taken;
-    };
-    for (const Case& c : {Case{"95", Qt::Key_Return, 95}, Case{"37", Qt::Key_Tab, 37}, Case{"100", Qt::Key_Return, 100}}) {
+    auto* slide = ctl<QSlider>(CRecordPanel::IDC_SLIDE);
+    const auto type = [&](const char* typed, Qt::Key key) {
+        QApplication::setActiveWindow(box->window());
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
-        QTest::keyClick(box, c.key);
+        QTest::keyClicks(box, QString::fromLatin1(typed));
+        QTest::keyClick(box, key);
         settle();
-        EXPECT_EQ(control->recorder()->triggerPosition(), c.taken) << c.typed;
-        EXPECT_EQ(box->text(), QString::number(c.taken)) << c.typed;
-        EXPECT_EQ(ctl<QSlider>(CRecordPanel::IDC_SLIDE)->value(), c.taken) << c.typed;
+    };
+    const auto agree = [&](int percent) {
+        return control->recorder()->triggerPosition() == percent && box->text() == QString::number(percent) &&
+               slide->value() == percent;
+    };
+    EXPECT_TRUE(box->isReadOnly());
+    EXPECT_TRUE(box->isEnabled());
+    const int held = control->recorder()->triggerPosition();
+    type("37", Qt::Key_Return);
+    type("95", Qt::Key_Tab);
+    EXPECT_TRUE(agree(held)) << box->text().toStdString() << " " << control->recorder()->triggerPosition();
+    slide->setValue(73);
+    settle();
+    EXPECT_TRUE(agree(70)) << box->text().toStdString() << " " << control->recorder()->triggerPosition();
+    type("5", Qt::Key_Return);
+    EXPECT_TRUE(agree(70)) << box->text().toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// A segmented camera in Overwrite records each recording over the buffer of the one before, once
+// its playback closes. Between the two the page counts the recording to come: "Current Buffer"
+// names the buffer the next Record takes, Max. Frames, Max. Rec. Time and the trigger split count
+// the length and memory that recording has, not what the newest buffer leaves free.
+TEST_F(StartedRecordTest, AfterARecordingInOverwriteThePageCountsTheNextRecording)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->capabilities().multiBuffer);
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    ASSERT_TRUE(board->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && board->multipleBuffers());
+    ASSERT_TRUE(board->replaceMode());
+    // All the memory for a recording, so that what one holds shortens the length left.
+    int memory = 0;
+    ASSERT_EQ(board->recorder()->device()->GetMemoryFrameCount(&memory), 0);
+    ASSERT_GT(memory, 100);
+    ASSERT_EQ(board->recorder()->device()->SetMaxFrames(memory), 0);
+    std::shared_ptr<emu::CameraHead> head = BenchOf(board->rig()).Head(2, 0);
+    ASSERT_TRUE(head);
+    auto fields = [&] {
+        makeActive(board);
+        settle();
+        QStringList texts;
+        for (int id : {CRecordPanel::IDC_BUFFER, CRecordPanel::IDC_FRAMES, CRecordPanel::IDC_RECORD_TIME,
+                       CRecordPanel::IDC_PRE_FRAMES, CRecordPanel::IDC_POST_FRAMES})
+            texts << ctl<QLineEdit>(id)->text();
+        return texts;
+    };
+    // The trigger split as the slide shows it at 50%, moved there from elsewhere.
+    auto split = [&] {
+        ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(20);
+        ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(50);
+        return QStringList{ctl<QLineEdit>(CRecordPanel::IDC_PRE_FRAMES)->text(),
+                           ctl<QLineEdit>(CRecordPanel::IDC_POST_FRAMES)->text()};
+    };
+    // Record, some frames, Stop; back once the playback is open.
+    auto recordSome = [&] {
+        ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        if (!waitUntil([&] { return board->isRecording() && head->State() >= emu::kHeadArmed; }))
+            return QString();
+        const QString during = ctl<QLineEdit>(CRecordPanel::IDC_BUFFER)->text();
+        const int64_t from = head->CurrentFrame();
+        waitUntil([&] { return head->CurrentFrame() >= from + 30; });
+        ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+        waitUntil([&] { return !board->isRecording() && board->playbackView(); });
+        return during;
+    };
+    const QStringList splitBefore = split();
+    const QStringList before = fields();
+    ASSERT_TRUE(before[0].startsWith(QStringLiteral("1/"))) << before[0].toStdString();
+    ASSERT_EQ(before[1], QStringLiteral("%1/%1").arg(memory));
+
+    EXPECT_EQ(recordSome(), before[0]);
+    ASSERT_TRUE(board->playbackView());
+    int next = 0;
+    board->recorder()->device()->GetRecordedBufferCount(&next);
+    ASSERT_EQ(next, 2) << "the recording holds buffer 1";
+    EXPECT_EQ(fields(), before);
+    EXPECT_EQ(split(), splitBefore);
+    // The next Record takes back buffer 1, as the page said.
+    EXPECT_EQ(recordSome(), before[0]);
+    board->recorder()->device()->GetRecordedBufferCount(&next);
+    EXPECT_EQ(next, 2);
+    EXPECT_EQ(fields(), before);
+    // Closed, the playback gives its buffer back: the camera's own counts again.
+    board->playbackView()->parentFrame()->subWindow()->close();
+    ASSERT_TRUE(waitUntil([&] { return !board->playbackView(); }));
+    EXPECT_EQ(fields(), before);
+    // Each playback held a recording no save wrote out: asked (and answered yes).
+    EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("Changing camera settings or mode will erase the current "
+                                                       "playback and analysis. Continue?"),
+                                        QStringLiteral("Closing playback window will erase currently opened camera "
+                                                       "images and analysis. Continue?")}));
+}
+
+// A board camera whose head knows the extended rate table.
+class StartedExtendedCameraTest : public StartedRecordTest {
+protected:
+    StartedExtendedCameraTest() { cameras = "board-extended"; }
+};
+
+// Every rate of the context menu's "Frame Rate" sets that rate, the 31st of the extended table too.
+TEST_F(StartedExtendedCameraTest, EachFrameRateOfTheContextMenuSetsItsRate)
+{
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->recorder()->device());
+    settle();
+    auto rateActions = [&](QMenu* menu) {
+        std::vector<QAction*> found;
+        std::function<void(QMenu*)> walk = [&](QMenu* m) {
+            for (QAction* a : m->actions())
+                if (a->menu())
+                    walk(a->menu());
+                else if (m->title() == QStringLiteral("Frame Rate"))
+                    found.push_back(a);
+        };
+        walk(menu);
+        return found;
+    };
+    for (const int index : {30, 0}) {
+        std::unique_ptr<QMenu> menu(board->createContextMenu(nullptr));
+        const std::vector<QAction*> rates = rateActions(menu.get());
+        ASSERT_EQ(rates.size(), 31u);
+        const QString text = rates[size_t(index)]->text();
+        rates[size_t(index)]->trigger();
+        settle();
+        EXPECT_EQ(QString::number(board->recorder()->recordRate()), text);
+        EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentText(), text);
     }
+    EXPECT_EQ(ctl<QComboBox>(CRecordPanel::IDC_RATE)->count(), 31);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
