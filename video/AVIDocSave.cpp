@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 
 using namespace avi;
@@ -73,7 +74,8 @@ StreamRef savedFramesStream(PAVISTREAM source, const FrameRange& range, int rate
     return edit;
 }
 
-// Sets the Bayer choice's colour output for the time of a save and puts the old one back after.
+// Sets the Bayer choice's colour output for the time of a save and puts the old one back after,
+// unless the view closed meanwhile.
 class ColourOutputForSave {
 public:
     ColourOutputForSave(CAVIView* view, bool offered) : m_view(view), m_offered(offered)
@@ -83,21 +85,21 @@ public:
     }
     ~ColourOutputForSave()
     {
-        if (m_offered && m_view->GetColorDisplay() != m_was) {
+        if (m_offered && m_view && m_view->GetColorDisplay() != m_was) {
             m_view->SetColorDisplay(m_was);
             m_view->RedrawFrame();
         }
     }
     void set(bool on)
     {
-        if (m_offered && m_view->GetColorDisplay() != on) {
+        if (m_offered && m_view && m_view->GetColorDisplay() != on) {
             m_view->SetColorDisplay(on);
             m_view->RedrawFrame();
         }
     }
 
 private:
-    CAVIView* m_view;
+    QPointer<CAVIView> m_view;
     bool m_offered;
     bool m_was = false;
 };
@@ -122,23 +124,27 @@ private:
     bool m_on;
 };
 
-// The stream a save reads: the view's own, or, while the view's settings ask for enciphered frames,
-// a frame-callback stream of the save's own over it, so the frames the view shows stay plain. Null
-// after saying so when enciphering is asked for without a key: nothing plain is written for it.
-PAVISTREAM saveSource(CAVIView& view, StreamRef& own)
+// The stream a save reads, with a reference of the save's own, so it outlives a view that closes
+// while a dialog of the save is up: the view's own stream, or, while the view's settings ask for
+// enciphered frames, a frame-callback stream of the save's own over it, so the frames the view
+// shows stay plain. Null after saying so when enciphering is asked for without a key: nothing
+// plain is written for it.
+StreamRef saveSource(CAVIView& view)
 {
     PAVISTREAM read = view.readStream();
+    if (!read)
+        return {};
     if (!(view.cipherSettings().flags & FrameCipherSettings::kEncipherWritten))
-        return read;
+        return StreamRef::share(read);
     if (!view.saveEncipher().hasKey()) {
         fw::prompt().message(QStringLiteral("Key not initialized."), QStringLiteral("Error"));
-        return nullptr;
+        return {};
     }
     AVIStreamAddRef(read);
-    own.reset(CreateFrameCallbackStream(read, 0, &view.cipherSettings(), view.saveEncipher().callback(), nullptr));
+    StreamRef own(CreateFrameCallbackStream(read, 0, &view.cipherSettings(), view.saveEncipher().callback(), nullptr));
     if (!own)
         AVIStreamRelease(read);
-    return own.get();
+    return own;
 }
 
 // The document's own file would be written over or removed by this save.
@@ -187,6 +193,12 @@ bool CAVIDoc::DoSave(const QString&, bool)
     FrameLink* link = view ? view->frameLink() : nullptr;
     if (!view || !link)
         return false;
+    // Every dialog and box of the save runs the event loop, where the window may close (the next
+    // Record of an automatic download closes its playback): looked at again after each, the save
+    // then ends without a word, as if cancelled.
+    const QPointer<CAVIDoc> self(this);
+    const QPointer<CAVIView> kept(view);
+    const auto gone = [&self, &kept] { return !self || !kept; };
     std::unique_ptr<SaveVideoAsker> own;
     SaveVideoAsker* asker = m_asker;
     if (!asker) {
@@ -217,7 +229,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
     q.dataAvailable = view->channelData() && view->channelData()->dataFrames() > 0;
     q.spreadsheetAvailable = view->spreadsheet() && view->spreadsheet()->available();
     const std::optional<SaveVideoChoice> chosen = asker->askSaveOptions(q);
-    if (!chosen)
+    if (!chosen || gone())
         return false;
     const SaveVideoChoice& c = *chosen;
 
@@ -244,17 +256,16 @@ bool CAVIDoc::DoSave(const QString&, bool)
     }
 
     const int64_t estimate = view->EstimateSaveSize(int(c.type), range.count());
-    if (c.type == SaveFormat::Avi && !videosave::ConfirmAviSize(estimate))
+    if (c.type == SaveFormat::Avi && (!videosave::ConfirmAviSize(estimate) || gone()))
         return false;
     // The disk that receives the files, not the current one.
-    if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(names.path), true))
+    if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(names.path), true) || gone())
         return false;
 
-    StreamRef enciphering;
-    PAVISTREAM source = saveSource(*view, enciphering);
-    if (!source)
+    const StreamRef source = saveSource(*view);
+    if (!source || gone())
         return false;
-    DecimationForSave decimation(source, range, c.rangeFrames);
+    DecimationForSave decimation(source.get(), range, c.rangeFrames);
     const auto progress = [link](int percent) { return link->stepProcessing(percent); };
     const QString busy = QStringLiteral("Please wait until previous task is finished.");
     HRESULT hr = AVIERR_OK;
@@ -264,11 +275,12 @@ bool CAVIDoc::DoSave(const QString&, bool)
             fw::prompt().message(busy);
             return false;
         }
+        // From here until the frames are written the window refuses to close.
         setSaving(true);
         SequenceExportJob job;
         job.type = c.type;
         job.prefix = names.prefix;
-        job.stream = source;
+        job.stream = source.get();
         job.first = range.first;
         job.last = range.last;
         job.skip = skip;
@@ -283,13 +295,13 @@ bool CAVIDoc::DoSave(const QString&, bool)
         setSaving(false);
         link->endProcessing();
     } else {
-        StreamRef edit = savedFramesStream(source, range, view->recordedRate());
+        StreamRef edit = savedFramesStream(source.get(), range, view->recordedRate());
         if (!edit) {
             show(QStringLiteral("Error saving video to file ") + names.path, kTavro, fw::Prompt::Icon::Warning);
             return false;
         }
         const std::optional<AVICOMPRESSOPTIONS> options = asker->askCompression(edit.get(), defaultCompression());
-        if (!options)
+        if (!options || gone())
             return false;
         if (!link->beginProcessing(QStringLiteral("Saving in Progress"), QStringLiteral("Please wait..."))) {
             fw::prompt().message(busy);
@@ -316,7 +328,8 @@ bool CAVIDoc::DoSave(const QString&, bool)
         return false;
     }
 
-    // Companions, only now that the video is complete.
+    // Companions, only now that the video is complete. A companion that cannot be written says so
+    // in a box; a window gone meanwhile gets none of the rest.
     if (skip == 0) {
         view->StoreNotesEdits();
         // Data notes go with the scans of the data file saved beside the video: a range's, else all.
@@ -324,11 +337,17 @@ bool CAVIDoc::DoSave(const QString&, bool)
         if (const ChannelDataLink* data = view->channelData(); data && c.rangeFrames)
             saved.dataScans = data->frameRangeScans(range.first, range.last, zero);
         view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved);
+        if (gone())
+            return false;
     }
     WriteConfigFile(view->recordForSave(), names.isSequence() ? names.base + names.extension : names.path,
                     range.first, skip, view->saveBurstOffset());
+    if (gone())
+        return false;
     if (rawBayer)
         WriteClrFile(names.companion(QStringLiteral("clr")), view->GetMatrix(0));
+    if (gone())
+        return false;
     link->addRecentFile(savedName);
     if (skip == 0) {
         ChannelDataLink* data = view->channelData();
@@ -340,12 +359,16 @@ bool CAVIDoc::DoSave(const QString&, bool)
             // Too little room has been said already.
             if (written == DataFileWrite::Failed)
                 show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
+            if (gone())
+                return false;
         }
         SpreadsheetLink* sheet = view->spreadsheet();
         if (c.saveSpreadsheet && sheet && sheet->available()) {
             const QString xlsx = names.companion(QStringLiteral("xlsx"));
             link->addRecentFile(xlsx);
             sheet->save(xlsx);
+            if (gone())
+                return false;
         }
     }
     m_saved = true;
@@ -368,11 +391,10 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(base), false))
         return 2;
 
-    StreamRef enciphering;
-    PAVISTREAM source = saveSource(*view, enciphering);
+    const StreamRef source = saveSource(*view);
     if (!source)
         return 3;
-    DecimationForSave decimation(source, frames, range);
+    DecimationForSave decimation(source.get(), frames, range);
     const bool processing =
         link->beginProcessing(QStringLiteral("Saving in Progress"), QStringLiteral("Please wait..."));
     const auto progress = [link](int percent) { return link->stepProcessing(percent); };
@@ -383,7 +405,7 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         SequenceExportJob job;
         job.type = SaveFormat::Bitmaps;
         job.prefix = base.endsWith(QLatin1Char('_')) ? base : base + QLatin1Char('_');
-        job.stream = source;
+        job.stream = source.get();
         job.first = frames.first;
         job.last = frames.last;
         job.progress = progress;
@@ -394,7 +416,7 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         hr = m_writer.saveSequence(job, &videoPath);
     } else {
         videoPath = base + QStringLiteral(".avi");
-        const StreamRef edit = savedFramesStream(source, frames, view->recordedRate());
+        const StreamRef edit = savedFramesStream(source.get(), frames, view->recordedRate());
         const AVICOMPRESSOPTIONS options = defaultCompression();
         const AVISAVECALLBACK callback = [link](int percent) { return link->stepProcessing(percent) ? 0 : 1; };
         hr = edit ? m_writer.saveAvi(videoPath, callback, edit.get(), &options) : AVIERR_MEMORY;

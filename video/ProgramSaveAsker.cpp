@@ -6,6 +6,7 @@
 #include "video/SaveVideoDlg.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -21,8 +22,11 @@ public:
         dlg.m_zeroFrame = q.view ? q.view->zeroFrame() : 0;
         dlg.m_dataAvailable = q.dataAvailable;
         dlg.m_spreadsheetAvailable = q.spreadsheetAvailable;
-        if (CAVIView* view = q.view)
-            dlg.m_estimate = [view](SaveFormat format, int frames) { return view->EstimateSaveSize(int(format), frames); };
+        // The view may close while the dialog is up: the estimate is then unknown.
+        if (QPointer<CAVIView> view = q.view)
+            dlg.m_estimate = [view](SaveFormat format, int frames) {
+                return view ? view->EstimateSaveSize(int(format), frames) : int64_t(-1);
+            };
         dlg.m_rangeFrom = q.rangeFrom;
         dlg.m_rangeTo = q.rangeTo;
         dlg.m_skipCount = q.skipCount;

@@ -1,0 +1,180 @@
+// A camera's memory playback closed by the next Record while one of its dialogs or boxes is up, as
+// the automatic download records again while the user saves the recording before, in the program
+// as it ships: the save ends without writing or reporting anything more, the number dialogs set
+// nothing, and the new recording goes on.
+#include "StartedCameraProgram.h"
+#include "common/ActingPrompt.h"
+#include "common/VideoSaveSupport.h"
+#include "platform/avi/AviSaveOptionsDialog.h"
+#include "platform/framework/ControlMap.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
+#include "video/ViewCommandIds.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+// The save dialog's "Save frames" choice.
+constexpr int kSaveFrames = 1016;
+
+enum class Save {
+    None,          // not a save
+    Dialogs,       // the program's own dialogs, answered as a user answers them
+    FullDisk,      // saved.avi chosen; the disk reads as full
+    BlockedData,   // saved.avi chosen; its data file cannot be created
+};
+
+struct DialogCase {
+    const char* name;
+    int command;
+    Save save;
+    const char* closedUnder;   // the dialog's title or the box's text
+    const char* seen;          // the dialogs that came up, '|' between them
+    const char* box;           // the save's own box, if any
+    bool videoWritten;         // the video was complete before the box came
+};
+
+const DialogCase kCases[] = {
+    {"SaveDialog", ids::ID_FILE_SAVE_AS, Save::Dialogs, "Save Video and Data", "Save Video and Data", "", false},
+    {"CompressionDialog", ids::ID_FILE_SAVE_AS, Save::Dialogs, "Video Compression",
+     "Save Video and Data|Video Compression", "", false},
+    {"DiskSpaceBox", ids::ID_FILE_SAVE_AS, Save::FullDisk, "Insufficient Disk Space.", "", "Insufficient Disk Space.",
+     false},
+    {"BoxAfterTheVideo", ids::ID_FILE_SAVE_AS, Save::BlockedData, "Could not create binary file.", "",
+     "Could not create binary file.", true},
+    {"GreyCurveNumber", vcmd::ID_GRAY_LOG, Save::None, "Logarithmic Settings", "Logarithmic Settings", "", false},
+    {"JumpToFrame", vcmd::ID_JUMP_TO_FRAME, Save::None, "Jump to Frame", "Jump to Frame", "", false},
+};
+
+class StartedPlaybackDialogsTest : public StartedCameraProgram, public ::testing::WithParamInterface<DialogCase> {
+protected:
+    StartedPlaybackDialogsTest() { cameras = "board-colour"; }
+
+    // Record and Trigger Stop on the Record page; the playback the end of the recording opened.
+    CAVIView* recordAndTrigger()
+    {
+        makeActive(camera);
+        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        if (!waitUntil([&] { return camera->isRecording(); }))
+            return nullptr;
+        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+        waitUntil([&] { return !camera->isRecording() && camera->playbackView(); });
+        return qobject_cast<CAVIView*>(camera->playbackView());
+    }
+    // The next Record, which closes the playback, run under an event loop of its own as under a
+    // dialog, until the playback's window and document are gone.
+    void recordOverPlayback()
+    {
+        if (!document)
+            return;
+        QEventLoop loop;
+        QObject::connect(document, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(0, &loop, [&] {
+            QPointer<QMdiSubWindow> sub = playback ? playback->parentFrame()->subWindow() : nullptr;
+            makeActive(camera);
+            auto* record = recordControl<QPushButton>(CRecordPanel::IDC_RECORD);
+            recordsAgain = record->isEnabled();
+            record->click();
+            // Refused: nothing will go.
+            if (sub && sub->isVisible())
+                loop.quit();
+        });
+        loop.exec();
+    }
+
+    CCameraView* camera = nullptr;
+    QPointer<CAVIView> playback;
+    QPointer<CAVIDoc> document;
+    bool recordsAgain = false;
+};
+
+} // namespace
+
+TEST_P(StartedPlaybackDialogsTest, ThePlaybackClosedByTheNextRecordWhileItsDialogIsUpIsLeftAlone)
+{
+    const DialogCase& c = GetParam();
+    camera = open(0);
+    ASSERT_TRUE(camera);
+    camera->recorder()->device()->SetMaxFrames(12);
+    playback = recordAndTrigger();
+    ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
+    document = playback->GetDocument();
+    ASSERT_TRUE(playback->hasColorState()) << "the save offers the Bayer choice";
+
+    ActingPrompt boxes;
+    boxes.setDefaultAnswer(fw::Answer::Yes);
+    boxes.whileShown = [&](const QString& text) {
+        if (text == QLatin1String(c.closedUnder))
+            recordOverPlayback();
+    };
+    fw::ScopedPrompt scoped(boxes);
+
+    ChoiceAsker asker;
+    asker.choice.path = dir.file("saved.avi");
+    asker.choice.saveBayer = true;
+    if (c.save == Save::FullDisk || c.save == Save::BlockedData)
+        document->setSaveAsker(&asker);
+    app->emulatedFullDisk = c.save == Save::FullDisk;
+    if (c.save == Save::BlockedData) {
+        ASSERT_TRUE(QDir().mkpath(dir.file("saved.au3")));
+    }
+
+    QStringList seen;
+    QPointer<QDialog> handled;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == handled)
+            return;
+        handled = dialog;
+        seen << dialog->windowTitle();
+        if (dialog->windowTitle() == QLatin1String(c.closedUnder))
+            recordOverPlayback();
+        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            // The range choice asks for the size estimate again.
+            fw::control<QRadioButton>(files, kSaveFrames)->click();
+            files->findChild<QLineEdit*>("fileNameEdit")->setText(dir.file("saved.avi"));
+            QMetaObject::invokeMethod(files, "accept");
+        } else if (auto* options = qobject_cast<avi::AviSaveOptionsDialog*>(dialog)) {
+            options->findChild<QComboBox*>("compressor")->setCurrentIndex(0);
+            options->accept();
+        } else {
+            dialog->accept();
+        }
+    });
+    driver.start(5);
+    makeActive(playback);
+    frame->commandAction(c.command)->trigger();
+    driver.stop();
+    app->emulatedFullDisk = false;
+
+    EXPECT_FALSE(playback);
+    EXPECT_FALSE(document);
+    EXPECT_TRUE(recordsAgain);
+    EXPECT_EQ(seen.join('|'), QLatin1String(c.seen));
+    // Nothing of the save after its own box but the Record's question, and the new recording runs.
+    QStringList asked = *c.box ? QStringList{c.box} : QStringList();
+    asked << "Changing camera settings or mode will erase the current playback and analysis. Continue?";
+    EXPECT_EQ(boxes.texts(), asked) << boxes.texts().join('|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return camera->isRecording(); }));
+    // The video written before the box stays; nothing follows it, and the program does not report
+    // the save as done.
+    QStringList written = QDir(dir.path()).entryList({"saved*"}, QDir::Files);
+    EXPECT_EQ(written, c.videoWritten ? QStringList{"saved.avi"} : QStringList()) << c.name;
+    for (const QString& recent : app->recentFiles().files())
+        EXPECT_FALSE(recent.contains(QLatin1String("saved"))) << recent.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, StartedPlaybackDialogsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
