@@ -45,6 +45,11 @@ public:
 
     // The handlers of the buttons, by control id.
     void OnCommand(int id);
+
+protected:
+    // Escape and the title bar's close end the calibration as Close does.
+    void reject() override { OnCommand(IDC_CLOSE); }
+
 private:
     FileChooser m_chooseFile;
     // Dimension, scale, units and tilt from the record into the fields.

@@ -369,6 +369,7 @@ void CFeatureEditorDlg::refresh(const CFrameDataSet<CFeatureDef>& definitions, i
         setSelectedRows(selected);
     else
         selectRow(selectedFeature);
+    m_selectionChanged = true;
     show();
 }
 
@@ -377,6 +378,7 @@ void CFeatureEditorDlg::selectRow(int feature)
     if (feature < 0 || feature >= m_definitions.GetItemCount())
         return;
     m_list->SelectSingleItem(feature);
+    m_selectionChanged = true;
     showRowStyle(feature);
 }
 
@@ -397,17 +399,20 @@ void CFeatureEditorDlg::OnCellClicked(int row, int column, bool extendSelection)
                     : column == kColumnAuto  ? &d.autoTrack
                     : column == kColumnActive ? &d.active
                                               : nullptr;
+    // Only a flag's change refills the rows: a refill between the two clicks of a double click
+    // would take the row the view pressed away, and the double click with it.
     if (flag) {
         *flag = *flag ? 0 : 1;
         m_definitions.SetAt(0, row, d);
+        refillList(true);
     }
-    refillList(false);
     m_list->SelectSingleItem(row);
     showRowStyle(row);
-    if (row != m_lastPostedRow) {
+    if (row != m_lastPostedRow || m_selectionChanged) {
         m_lastPostedRow = row;
         post(trackmsg::kFeatureListUpdate, (int64_t(row) << 16) | 2);
     }
+    m_selectionChanged = false;
 }
 
 void CFeatureEditorDlg::onStyleChanged(int fields)

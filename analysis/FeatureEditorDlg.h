@@ -133,6 +133,9 @@ private:
     int m_maxFeatures = 0;
     int m_maxAuto = 0;
     int m_lastPostedRow = -1;
+    // The list's selection was moved by the program, not by a click: the next click is posted
+    // even on the row posted last.
+    bool m_selectionChanged = false;
     CColorListCtrl* m_list;
     QLabel* m_status;
     QPushButton *m_add, *m_delete, *m_clear, *m_close;

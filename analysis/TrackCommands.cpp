@@ -102,7 +102,9 @@ void ExportFeaturePositions(const Context& c, int format)
     std::vector<double> table;
     int rows = 0, columns = 0;
     const double rate = c.video->frameRate() > 0 ? c.video->frameRate() : 1;
-    doc.FillPositionTable(c.video->zeroFrame(), rate, doc.IsCalibrated(), units != -1, units, table, rows, columns);
+    // Positions from the calibration's origin and axes, as the grid shows them, even while only the
+    // coordinate system is set (no scale yet: pixels).
+    doc.FillPositionTable(c.video->zeroFrame(), rate, true, units != -1, units, table, rows, columns);
     const trackexport::Header header = trackexport::MakeHeader(doc, GetFileNameFromPath(c.video->filePath()), units,
                                                                QDateTime::currentDateTime());
     if (format == 1 || format == 2) {

@@ -13,6 +13,7 @@
 #include "video/AVIView.h"
 #include "video/ViewCommandIds.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -132,9 +133,10 @@ bool CTrackPanel::buildPage(int templateId)
         swatch->setFixedSize(28, 20);
         grid->addWidget(swatch, row, 1);
         connect(swatch, &QToolButton::clicked, this, [this, k] { onCurrentFeature(k); });
-        auto* on = new QToolButton(this);
+        // Ticked while the feature is on (active), cleared while it is locked.
+        auto* on = new QCheckBox(QStringLiteral("On:"), this);
         on->setObjectName(fw::ctrlName(kOnBox[k]));
-        on->setText(QStringLiteral("On:"));
+        on->setLayoutDirection(Qt::RightToLeft);
         grid->addWidget(on, row, 2);
         connect(on, &QToolButton::clicked, this, [this, k] { toggleActive(k); });
         auto* lock = new QToolButton(this);
@@ -258,8 +260,11 @@ void CTrackPanel::UpdateControls()
         for (int id : {kSwatch[k], kOnBox[k], kLock[k]})
             setEnabledIfChanged(ctl(id), on);
         setEnabledIfChanged(findChild<QLabel*>(QStringLiteral("featureNumber%1").arg(k)), on);
+        const bool locked = doc && k < count && !doc->IsFeatureActive(k);
+        const bool active = doc && k < count && !locked;
+        if (auto* box = ctl<QCheckBox>(kOnBox[k]); box && box->isChecked() != active)
+            box->setChecked(active);
         if (auto* lock = ctl<QToolButton>(kLock[k])) {
-            const bool locked = doc && k < count && !doc->IsFeatureActive(k);
             const QString state = locked ? QStringLiteral("Locked") : QStringLiteral("Active");
             if (lock->accessibleName() != state) {
                 lock->setAccessibleName(state);

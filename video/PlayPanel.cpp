@@ -1,5 +1,6 @@
 #include "video/PlayPanel.h"
 
+#include "core/ChannelDataLink.h"
 #include "core/FrameLink.h"
 
 #include "platform/framework/ControlMap.h"
@@ -817,7 +818,10 @@ void CPlayPanel::onSync()
 
 void CPlayPanel::onGraphButton()
 {
-    if (CAVIView* view = activeView(); view && m_frame)
+    // A graph only of data that is there, as the main frame's own command.
+    CAVIView* view = activeView();
+    const ChannelDataLink* data = view ? view->channelData() : nullptr;
+    if (data && data->totalScans() > 0 && m_frame)
         m_frame->openDataGraph(view);
 }
 

@@ -158,3 +158,35 @@ TEST_F(CommandsTest, SpreadsheetExportHandsTheTableOver)
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(text.readAll().contains("# Tracking Data"));
 }
+
+// With only the coordinate system calibrated (no scale yet) the grid reads pixels from the chosen
+// origin, Y up; the workbook's table and the text carry the same positions.
+TEST_F(CommandsTest, ACoordinateSystemWithoutAScaleExportsPositionsFromItsOrigin)
+{
+    point(2, 0, CFeaturePoint::kByHand);  // (10, 20) pixels
+    CCalibrationRecord calibration = doc.GetCalibrationRecord();
+    calibration.origin = {4, 8, 0};
+    calibration.positiveX = {204, 8, 0};
+    calibration.coordNature = 1;
+    doc.SetCalibrationRecord(calibration);
+    ASSERT_FALSE(doc.IsCalibrated());
+    float x = 0, y = 0;
+    ASSERT_TRUE(doc.GetCalibratedPoint(2, 0, x, y));
+    ASSERT_EQ(std::pair(x, y), std::pair(6.0f, -12.0f));
+
+    SheetExport sheet;
+    context.spreadsheet = &sheet;
+    trackcommands::ExportFeaturePositions(context, 1);
+    ASSERT_EQ(sheet.requests.size(), 1u);
+    const TrackingExportRequest& r = sheet.requests[0];
+    ASSERT_EQ(r.rows, 1);
+    EXPECT_EQ(std::vector<double>(r.values.begin() + 2, r.values.begin() + 4), (std::vector<double>{6.0, -12.0}));
+    EXPECT_EQ(r.header.exportUnits, QStringLiteral("Pixels"));
+
+    context.openText = [](const QString&) {};
+    chosen = dir.file("positions.txt");
+    trackcommands::ExportFeaturePositions(context, 0);
+    QFile text(chosen);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(text.readAll().contains("        2,  2.000000e-02,  6.000000e+00, -1.200000e+01,  0.000000e+00"));
+}

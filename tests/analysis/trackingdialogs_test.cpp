@@ -22,10 +22,12 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -172,6 +174,26 @@ TEST_F(CalibrationTest, ApplyPostsScaleThenCoordinatesAndRefusesABadScale)
     press(CCalibrationDlg::IDC_CLOSE);
     QApplication::sendPostedEvents(&receiver);
     EXPECT_EQ(receiver.got, (std::vector<std::pair<uint32_t, int64_t>>{{trackmsg::kCalibrationApplied, 1}}));
+}
+
+// Every way of closing the dialog ends the calibration, so its pending axes leave the video.
+TEST_F(CalibrationTest, EscapeAndTheTitleBarCloseEndItAsCloseDoes)
+{
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Close", [&] { press(CCalibrationDlg::IDC_CLOSE); }},
+        {"Escape", [&] { QTest::keyClick(fw::control<QLineEdit>(&dlg, CCalibrationDlg::IDC_DIMENSION), Qt::Key_Escape); }},
+        {"title bar", [&] { dlg.close(); }},
+    };
+    for (const auto& [name, closeIt] : ways) {
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg)) << name;
+        receiver.got.clear();
+        closeIt();
+        QApplication::sendPostedEvents(&receiver);
+        EXPECT_FALSE(dlg.isVisible()) << name;
+        EXPECT_EQ(receiver.got, (std::vector<std::pair<uint32_t, int64_t>>{{trackmsg::kCalibrationApplied, 0}}))
+            << name;
+    }
 }
 
 TEST_F(CalibrationTest, DefaultAndFileKeepEveryField)
@@ -335,6 +357,40 @@ TEST(FeatureEditorTest, RowsFlagsStylesAndApply)
                                                                      {trackmsg::kFeatureListUpdate, 1},
                                                                      {trackmsg::kFeaturesChanged, 3}}));
     EXPECT_EQ(prompt.calls()[0].text, QStringLiteral("Are you sure you want to remove the selected feature(s)?"));
+}
+
+// Clicks as the mouse makes them: a row is reported again once the selection was moved elsewhere
+// (as the STrack page's swatches move it), and a double click on the Feature column reaches the
+// list and opens the Marker Editor.
+TEST(FeatureEditorTest, ClicksReportTheRowAgainAfterTheSelectionMovedAndADoubleClickOpensTheMarkerEditor)
+{
+    Receiver owner;
+    CFeatureEditorDlg dlg(&owner);
+    dlg.refresh(definitions(2, 0), 64, 2, false, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CColorListCtrl* list = dlg.list();
+    const auto at = [&](int row, int column) { return list->visualRect(list->listModel()->index(row, column)).center(); };
+    const auto click = [&](int row, int column) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(row, column));
+        QApplication::sendPostedEvents(&owner);
+    };
+    const std::pair<uint32_t, int64_t> row2 = {trackmsg::kFeatureListUpdate, (1 << 16) | 2};
+
+    click(1, 1);
+    dlg.selectRow(0);
+    click(1, 1);
+    EXPECT_EQ(owner.got, (std::vector<std::pair<uint32_t, int64_t>>{row2, row2}));
+    // A second click with nothing moved in between changes nothing the owner needs to hear.
+    click(1, 1);
+    EXPECT_EQ(owner.got.size(), 2u);
+
+    // Press and release, the event loop runs, then the double click's own press and release.
+    ASSERT_FALSE(dlg.markerEditor()->isVisible());
+    click(1, 3);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at(1, 3));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(1, 3));
+    EXPECT_TRUE(dlg.markerEditor()->isVisible());
+    EXPECT_EQ(dlg.selectedRows(), (std::vector<bool>{false, true}));
 }
 
 TEST(MarkerEditorTest, SpinsStayWithinOneToTenAndChangesAreAnnounced)

@@ -19,6 +19,7 @@
 #include "shell/ModalAnswerer.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
+#include "video/PlayPanel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -189,6 +190,17 @@ TEST_F(StartedDataManagerTest, TheFramesDataCommandsFollowTheActiveVideosData)
         rec.clear();
         ASSERT_TRUE(frame->routeCommand(ids::ID_NEW_DATA_GRAPH));
         QApplication::processEvents();
+        // The Play page's Graph button likewise.
+        if (video) {
+            fw::IdleDispatcher::instance()->markDirty();
+            fw::IdleDispatcher::instance()->runIfDirty();
+            auto* play = qobject_cast<CPlayPanel*>(frame->controlPanel()->page(CControlPanelBar::PagePlay));
+            ASSERT_TRUE(play);
+            auto* graph = fw::control<QPushButton>(play, CPlayPanel::IDC_GRAPH_BUTTON);
+            ASSERT_TRUE(graph && graph->isEnabled());
+            graph->click();
+            QApplication::processEvents();
+        }
         EXPECT_TRUE(rec.calls().empty());
         EXPECT_TRUE(modal.titles.isEmpty());
         EXPECT_EQ(frame->mdiArea()->subWindowList().size(), windows);

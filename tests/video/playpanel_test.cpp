@@ -291,6 +291,29 @@ TEST(PlayPanel, TransportLoopAndSyncButtonsAreTheVideosOwnCommands)
     EXPECT_EQ(f.dispatched, (std::vector<std::pair<PlaybackViewLink*, int>>{{view, CAVIView::ID_STEP_BACK}}));
 }
 
+// The Graph button opens a graph only of data that holds a scan.
+TEST(PlayPanel, GraphButtonActsOnlyWhenTheVideosDataHoldsAScan)
+{
+    PlayPanelFixture f;
+    CAVIView* view = f.open(10);
+    ASSERT_TRUE(view);
+    FakeChannelData empty = FakeChannelData::ramp(1, 10, 4);
+    empty.scans = 0;
+    FakeChannelData one = FakeChannelData::ramp(1, 10, 4);
+    one.scans = 1;
+    const std::pair<const char*, FakeChannelData*> cases[] = {{"no data", nullptr}, {"no scan", &empty},
+                                                              {"one scan", &one}};
+    for (const auto& [name, data] : cases) {
+        f.link.graphsOpened.clear();
+        view->attachChannelData(data);
+        f.c<QAbstractButton>(CPlayPanel::IDC_GRAPH_BUTTON)->click();
+        EXPECT_EQ(f.link.graphsOpened, data == &one ? std::vector<PlaybackViewLink*>{view}
+                                                    : std::vector<PlaybackViewLink*>{})
+            << name;
+    }
+    view->attachChannelData(nullptr);
+}
+
 TEST(PlayPanel, ZoomWindowToggleDisplayValueAndTheZoomButtonsRule)
 {
     PlayPanelFixture f;

@@ -1,0 +1,247 @@
+// The tracking dialogs and the STrack page in the program as it ships, on the bundled sample: the
+// calibration ends however its dialog is closed; the Feature Editor's clicks after the page moved
+// the selection, and its double click; the export of a coordinate system without a scale, read
+// back by openpyxl against the known geometry; the page's "On:" boxes.
+#include "analysis/AnalysisBasicDoc.h"
+#include "analysis/CalibrationDlg.h"
+#include "analysis/FeatureEditorDlg.h"
+#include "analysis/TrackPanel.h"
+#include "analysis/VideoTrackingLink.h"
+#include "core/ColorListCtrl.h"
+#include "platform/framework/ControlMap.h"
+#include "shell/ModalAnswerer.h"
+#include "shell/StartedAppTest.h"
+#include "shell/StartedTrackPage.h"
+#include "video/AVIView.h"
+#include "video/ViewCommandIds.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+class StartedTrackingDialogsTest : public StartedAppTest {
+protected:
+    StartedTrackingDialogsTest() { withSubsystems = true; }
+
+    // The sample with its analysis started from the STrack page; false when a step failed.
+    bool startAnalysis()
+    {
+        showMainWindow(QSize(1200, 900));
+        view = openSample();
+        link = view ? dynamic_cast<VideoTrackingLink*>(view->trackingLink()) : nullptr;
+        panel = link ? PressStartAnalysis(frame) : nullptr;
+        doc = link ? link->document() : nullptr;
+        return view && view->hasSource() && panel && doc;
+    }
+    void clickPage(int id)
+    {
+        panel->UpdateControls();
+        auto* b = fw::control<QAbstractButton>(panel, id);
+        ASSERT_TRUE(b && b->isEnabled()) << id;
+        b->click();
+        settle();
+    }
+
+    // The interpreter that has openpyxl; empty when none has.
+    static QString pythonWithOpenpyxl()
+    {
+        const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                                   : QStandardPaths::findExecutable("python3");
+        return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
+    }
+
+    CAVIView* view = nullptr;
+    VideoTrackingLink* link = nullptr;
+    CTrackPanel* panel = nullptr;
+    CAnalysisBasicDoc* doc = nullptr;
+};
+
+} // namespace
+
+// Close, Escape and the title bar's close each end the calibration: the pending axes leave the
+// video, which looks as it does after Close.
+TEST_F(StartedTrackingDialogsTest, TheCalibrationEndsHoweverItsDialogCloses)
+{
+    ASSERT_TRUE(startAnalysis());
+    view->SetCurrentFrame(0);
+    view->SetReticlePosition(QPoint(120, 90));
+    const auto picture = [&] { return view->viewport()->grab().toImage(); };
+    const QImage before = picture();
+    CCalibrationDlg* cal = nullptr;
+    QImage pending, afterClose;
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Close", [&] { fw::control<QPushButton>(cal, CCalibrationDlg::IDC_CLOSE)->click(); }},
+        {"Escape", [&] { QTest::keyClick(cal, Qt::Key_Escape); }},
+        {"title bar", [&] { cal->close(); }},
+    };
+    for (const auto& [name, closeIt] : ways) {
+        SCOPED_TRACE(name);
+        clickPage(CTrackPanel::IDC_CALIBRATE);
+        cal = link->calibrationDialog();
+        ASSERT_TRUE(cal && cal->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(cal));
+        fw::control<QPushButton>(cal, CCalibrationDlg::IDC_RETICLE_RIGHT_UP)->click();
+        ASSERT_TRUE(doc->IsCalibrationDialogOpen());
+        const QImage shown = picture();
+        if (pending.isNull())
+            pending = shown;
+        EXPECT_EQ(shown, pending);
+        closeIt();
+        settle();
+        EXPECT_FALSE(cal->isVisible());
+        EXPECT_FALSE(doc->IsCalibrationDialogOpen());
+        const QImage after = picture();
+        if (afterClose.isNull())
+            afterClose = after;
+        EXPECT_EQ(after, afterClose);
+    }
+    EXPECT_NE(pending, afterClose) << "the pending axes are drawn while the dialog is up";
+    EXPECT_EQ(afterClose, before) << "nothing was calibrated";
+}
+
+// Row 2, swatch 1 on the page, row 2 again: the document is on feature 2 and the next pick goes
+// there. A double click on the Feature column opens the Marker Editor.
+TEST_F(StartedTrackingDialogsTest, TheFeatureEditorFollowsItsClicksAfterThePageMovedTheSelection)
+{
+    ASSERT_TRUE(startAnalysis());
+    auto* count = fw::control<QComboBox>(panel, CTrackPanel::IDC_FEATURE_COUNT);
+    count->setCurrentIndex(1);
+    emit count->activated(1);
+    ASSERT_EQ(doc->GetFeatureCount(), 2);
+    clickPage(CTrackPanel::IDC_FEATURE_EDITOR);
+    CFeatureEditorDlg* editor = link->featureEditorDialog();
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    CColorListCtrl* list = editor->list();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    const auto at = [&](int row, int column) { return list->visualRect(list->listModel()->index(row, column)).center(); };
+    const auto click = [&](int row, int column) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(row, column));
+        settle();
+    };
+
+    click(1, 1);
+    EXPECT_EQ(doc->GetSelectedFeature(), 1);
+    clickPage(CTrackPanel::kSwatch[0]);
+    EXPECT_EQ(doc->GetSelectedFeature(), 0);
+    click(1, 1);
+    EXPECT_EQ(doc->GetSelectedFeature(), 1);
+    view->SetCurrentFrame(0);
+    view->SetReticlePosition(QPoint(150, 100));
+    ASSERT_TRUE(doc->SelectFeatureAt());
+    CFeaturePoint p;
+    EXPECT_TRUE(doc->GetPoint(0, 1, p));
+    EXPECT_FALSE(doc->GetPoint(0, 0, p));
+
+    ASSERT_FALSE(editor->markerEditor()->isVisible());
+    click(1, 3);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at(1, 3));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(1, 3));
+    settle();
+    EXPECT_TRUE(editor->markerEditor()->isVisible());
+    EXPECT_EQ(doc->GetSelectedFeature(), 1);
+}
+
+// The geometry the export must follow: origin (40, 300), X towards (140, 200) (45 degrees up),
+// Y up; no scale. The workbook's cells and the text's numbers against the positions worked out
+// from the tracked tenths of a pixel, and the tilt in the header.
+TEST_F(StartedTrackingDialogsTest, ACoordinateSystemWithoutAScaleExportsFromItsOriginAndTheOnBoxesShowTheFeatures)
+{
+    const QString python = pythonWithOpenpyxl();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    ASSERT_TRUE(startAnalysis());
+    view->SetCurrentFrame(0);
+    clickPage(CTrackPanel::IDC_CALIBRATE);
+    CCalibrationDlg* cal = link->calibrationDialog();
+    ASSERT_TRUE(cal && cal->isVisible());
+    view->SetReticlePosition(QPoint(40, 300));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_RETICLE_RIGHT_UP)->click();
+    view->SetReticlePosition(QPoint(140, 200));
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_X_DIRECTION)->click();
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_CALIBRATE_COORDINATES)->click();
+    fw::control<QPushButton>(cal, CCalibrationDlg::IDC_CLOSE)->click();
+    settle();
+    ASSERT_FALSE(doc->IsCalibrated()) << "no scale";
+    ASSERT_EQ(doc->GetCalibrationRecord().origin.x, 40);
+
+    QStringList points;
+    for (int f = 0; f < std::min(view->frameCount(), 12); ++f) {
+        CFeaturePoint p;
+        p.x = 1503 + 173 * f, p.y = 997 + 61 * f, p.state = CFeaturePoint::kByHand;
+        doc->SetPointAndRegion(f, 0, true, p, false, CFeatureRegion{});
+        points << QStringLiteral("%1,%2").arg(p.x).arg(p.y);
+    }
+    panel->UpdateControls();
+
+    // The page's Export to a workbook, its save dialog answered; the text through the video's command.
+    const QString book = dir.file("positions.xlsx"), text = dir.file("positions.txt");
+    auto* format = fw::control<QComboBox>(panel, CTrackPanel::IDC_FORMAT);
+    format->setCurrentIndex(1);
+    emit format->activated(1);
+    {
+        ModalAnswerer answer;
+        answer.handle = [&](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            if (!files)
+                return d->reject();
+            files->findChild<QLineEdit*>("fileNameEdit")->setText(book);
+            QMetaObject::invokeMethod(files, "accept");
+        };
+        clickPage(CTrackPanel::IDC_EXPORT);
+    }
+    ASSERT_TRUE(QFile::exists(book));
+    link->chooseFile = [&](const FileRequest&) { return text; };
+    link->openText = [](const QString&) {};
+    view->executeCommand(vcmd::ID_EXPORT_TEXT);
+    ASSERT_TRUE(QFile::exists(text));
+
+    const char* check = R"(
+import math, sys, openpyxl
+book, text, points = sys.argv[1], sys.argv[2], sys.argv[3]
+a = math.atan2(300 - 200, 140 - 40)
+expected = []
+for p in points.split(";"):
+    dx, dy = (int(v) / 10 - o for v, o in zip(p.split(","), (40, 300)))
+    expected.append((dx * math.cos(a) - dy * math.sin(a), -(dx * math.sin(a) + dy * math.cos(a))))
+ws = openpyxl.load_workbook(book).worksheets[0]
+body = open(text).read()
+tilt = "# Tilt         : %f" % (a * 57.29579143313326)  # the program's degrees per radian
+assert tilt in body, (tilt, body[:600])
+lines = [l.split(",") for l in body.splitlines() if not l.startswith("#")]
+assert len(lines) == len(expected), (len(lines), len(expected))
+for i, (x, y) in enumerate(expected):
+    cells = (ws.cell(row=25 + i, column=3).value, ws.cell(row=25 + i, column=4).value)
+    shown = tuple(float(t) for t in lines[i][2:4])
+    for got in (cells, shown):
+        assert all(abs(g - e) < 1e-4 for g, e in zip(got, (x, y))), (i, got, (x, y))
+print("ok")
+)";
+    QProcess py;
+    py.start(python, {"-c", QString::fromLatin1(check), book, text, points.join(';')});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
+
+    // The "On:" box shows its feature on; the lock turns it off, the box on again.
+    auto* on = fw::control<QCheckBox>(panel, CTrackPanel::kOnBox[0]);
+    ASSERT_TRUE(on);
+    panel->UpdateControls();
+    EXPECT_TRUE(on->isChecked());
+    clickPage(CTrackPanel::kLock[0]);
+    EXPECT_FALSE(doc->IsFeatureActive(0));
+    EXPECT_FALSE(on->isChecked());
+    clickPage(CTrackPanel::kOnBox[0]);
+    EXPECT_TRUE(doc->IsFeatureActive(0));
+    EXPECT_TRUE(on->isChecked());
+}
