@@ -207,11 +207,16 @@ QDialog* CControlPanelBar::daqSettingsPage()
     return m_daqSettingsPage;
 }
 
-void CControlPanelBar::StartUp(LivePages livePages)
+void CControlPanelBar::enableStartTabs()
 {
     for (int i = 0; i < kPageCount; ++i)
         if (!pageCaption(i).isEmpty() && i != PageAudioUnused)
             m_app->tabEnabled[i] = 1;
+}
+
+void CControlPanelBar::StartUp(LivePages livePages)
+{
+    enableStartTabs();
     RebuildTabOrder();
     AttachTabStrip();
     BuildTabs();
@@ -271,6 +276,22 @@ void CControlPanelBar::SetDefaultPageTemplates()
         m_app->tabTemplates[i] = second[i] ? kPageInfo[i].secondLayout : kPageInfo[i].firstLayout;
     }
     m_app->tabTemplates[PageTimeSync] = kPageInfo[PageTimeSync].secondLayout;
+}
+
+void CControlPanelBar::RestoreStartTabs()
+{
+    enableStartTabs();
+    RebuildTabOrder();
+    BuildTabs();
+    SetDefaultPageTemplates();
+    RecreateChangedPages();
+    SelectTab(1);
+}
+
+bool CControlPanelBar::UsesSecondLayout(int index) const
+{
+    return index >= 0 && index < kPageCount && kPageInfo[index].secondLayout
+           && m_app->tabTemplates[index] == kPageInfo[index].secondLayout;
 }
 
 void CControlPanelBar::ApplyPageLayouts(const std::array<int, kTableSize>& choices)

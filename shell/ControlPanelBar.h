@@ -101,7 +101,12 @@ public:
     // The enabled pages in ascending index take the places 0, 1, 2 ...; the rest are unused.
     void RebuildTabOrder();
     void SetEnabledTabs(const std::array<uint8_t, kTableSize>& flags);
+    // Every captioned page has a tab again, each page takes its start layout back and the first tab
+    // is shown: the panel of a first start.
+    void RestoreStartTabs();
     void SetDefaultPageTemplates();
+    // The tables give page index its second layout.
+    bool UsesSecondLayout(int index) const;
     // choices[i] >= 0 sets page i's layout (1 = second layout); -1 leaves the page as it is.
     void ApplyPageLayouts(const std::array<int, kTableSize>& choices);
     // Rebuilds the pages whose layout or parent differ from the tables; the others keep their state.
@@ -149,6 +154,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void enableStartTabs();
     void createPage(int index);
     // Places page index inside the tab strip from its own size, with the pages' margins.
     void fitPage(int index);

@@ -101,10 +101,8 @@ public:
     // Set by File Open: load similar automatic-download sequences as one video.
     bool loadSimilarSequences = false;
 
-    // Layout flags of control-panel pages: true chooses the page's second layout. The Record flag
-    // is read when the pages are first built; both are shown by the Tab Manager.
+    // The Record page is first built from its second layout.
     bool recordSecondLayoutAtStart = false;
-    bool autoDownloadSecondLayout = false;
     // The timing card's mode index, asked of the GPS/IRIG page; -1 while there is none.
     int timingModeIndex();
     // The modeless Tab Manager; its command reloads and shows it.
@@ -176,8 +174,6 @@ private:
     void configurationClosed() override;
     std::optional<QString> askTitlePassword(QWidget* parent) override { return CSystemConfigDlg::AskPassword(parent); }
     // TabLayoutSource
-    bool recordLayoutIsSecond() const override { return recordSecondLayoutAtStart; }
-    bool autoDownloadLayoutIsSecond() const override { return autoDownloadSecondLayout; }
     int timingCardModeIndex() override { return timingModeIndex(); }
 
     void createMenus();

@@ -9,9 +9,7 @@
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "video/ChildFrm.h"
-#include "video/PlayDialogBar.h"
 
-#include <QMdiSubWindow>
 #include <QMenu>
 
 namespace {
@@ -248,15 +246,7 @@ void CMainFrame::OnToggleSetAllCameras()
 void CMainFrame::ApplyPlaybarToWindows()
 {
     const bool show = m_sysConfig->ShowPlaybar();
-    for (fw::ChildFrame* f : childFrames()) {
-        auto* video = qobject_cast<CChildFrame*>(f);
-        QWidget* bar = video ? video->playBar() : nullptr;
-        if (!bar || bar->isHidden() != show)
-            continue;
-        const int h = bar->height();
-        bar->setVisible(show);
-        // The picture keeps its size: the window grows or shrinks by the bar.
-        if (QMdiSubWindow* sub = f->subWindow())
-            sub->resize(sub->width(), sub->height() + (show ? h : -h));
-    }
+    for (fw::ChildFrame* f : childFrames())
+        if (auto* video = qobject_cast<CChildFrame*>(f))
+            video->ShowPlayBar(show);
 }

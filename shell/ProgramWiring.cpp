@@ -114,7 +114,13 @@ void RegisterSubsystems(CTavroApp& app, ProgramDevices& devices)
 {
     // Views are made once the frame exists; each reports to it.
     // Each video gets its motion analysis, which makes the tracking document on "Analysis On".
-    app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc(DiskVideoWriter()); }, [] { return new CChildFrame; }, [&app] {
+    // A video's window shows its play bar as the option says at the time it opens.
+    app.kindFactories[ids::IDR_VIDEO] = {[] { return new CAVIDoc(DiskVideoWriter()); }, [&app] {
+                                             auto* frame = new CChildFrame;
+                                             if (CMainFrame* main = app.mainFrame())
+                                                 frame->ShowPlayBar(main->systemConfig().ShowPlaybar());
+                                             return frame;
+                                         }, [&app] {
                                              auto* view = new CAVIView(app.mainFrame());
                                              view->setTrackingLink(new VideoTrackingLink(
                                                  view, app.mainFrame(), DialogFileChooser(app.mainFrame()), OpenExportedFile));

@@ -50,7 +50,7 @@ public:
         bool showColorCameraAsBayer = false;
         bool autoEnableReticle = true;
         bool enableOverheat = false;
-        bool showPlaybar = false;
+        bool showPlaybar = true;  // videos open with their play bar
         int exportToExcel = 1;  // 0 text, 1 spreadsheet, 2 spreadsheet template
         bool showAnalysisClick = true;
         // Not stored.

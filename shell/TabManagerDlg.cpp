@@ -76,12 +76,20 @@ void CTabManagerDlg::Load()
     for (int r = 0; r < kRows; ++r)
         if (kRowInfo[r].page >= 0)
             m_checks[r] = enabled(kRowInfo[r].page);
-    m_lists[RowRecord] = m_layouts.recordLayoutIsSecond() ? 1 : 0;
-    m_lists[RowAutoDownload] = m_layouts.autoDownloadLayoutIsSecond() ? 1 : 0;
-    m_lists[RowAnalysis] = m_app->analysisSecondLayoutAtStart ? 1 : 0;
-    m_lists[RowTimeSync] = m_layouts.timingCardModeIndex() == kTimingModeGps ? 1 : 0;
+    // The layouts in force: the start's until an Apply changes them.
+    const auto applied = [this](Row row) { return m_bar->UsesSecondLayout(kRowInfo[row].page) ? 1 : 0; };
+    m_lists[RowRecord] = applied(RowRecord);
+    m_lists[RowAutoDownload] = applied(RowAutoDownload);
+    m_lists[RowAnalysis] = applied(RowAnalysis);
+    // Until one is applied here, the Time Sync page follows the card's mode.
+    if (m_appliedTimeSync >= 0 && (m_appliedTimeSync != 0) == bool(applied(RowTimeSync)))
+        m_lists[RowTimeSync] = m_appliedTimeSync;
+    else
+        m_lists[RowTimeSync] = m_layouts.timingCardModeIndex() == kTimingModeGps ? 1 : 0;
     m_lists[RowPlay] = m_lists[RowAudio] = m_lists[RowAnalysisSpecial] = 0;
     exchange(false);
+    m_shownChecks = m_checks;
+    m_shownLists = m_lists;
 }
 
 void CTabManagerDlg::Show()
@@ -95,31 +103,33 @@ void CTabManagerDlg::Show()
 void CTabManagerDlg::Apply()
 {
     exchange(true);
-    std::array<uint8_t, CControlPanelBar::kTableSize> flags{};
+    // Pages without a row, and rows left as they were shown, keep their tabs.
+    std::array<uint8_t, CControlPanelBar::kTableSize> flags = m_app->tabEnabled;
     for (int r = 0; r < kRows; ++r)
-        if (kRowInfo[r].page >= 0)
+        if (kRowInfo[r].page >= 0 && m_checks[r] != m_shownChecks[r])
             flags[kRowInfo[r].page] = m_checks[r] ? 1 : 0;
     m_bar->SetEnabledTabs(flags);
     m_bar->RebuildTabOrder();
     m_bar->BuildTabs();
     applyLayouts();
+    // The lists of unchecked rows go back to what their pages show.
+    Load();
 }
 
 void CTabManagerDlg::Default()
 {
-    m_app->ResetTabTables();
+    m_appliedTimeSync = -1;
+    m_bar->RestoreStartTabs();
     Load();
-    m_bar->RebuildTabOrder();
-    m_bar->BuildTabs();
-    applyLayouts();
 }
 
 void CTabManagerDlg::applyLayouts()
 {
     std::array<int, CControlPanelBar::kTableSize> choices;
     choices.fill(-1);
+    // A checked row whose entry the user changed; the others keep their page's layout.
     const auto choose = [&](Row row, bool second) {
-        if (m_checks[row])
+        if (m_checks[row] && m_lists[row] != m_shownLists[row])
             choices[kRowInfo[row].page] = second ? 1 : 0;
     };
     choose(RowRecord, m_lists[RowRecord] == 1);
@@ -127,6 +137,8 @@ void CTabManagerDlg::applyLayouts()
     choose(RowAutoDownload, m_lists[RowAutoDownload] == 1);
     // GPS and tracker time both use the second layout.
     choose(RowTimeSync, m_lists[RowTimeSync] == 1 || m_lists[RowTimeSync] == 2);
+    if (choices[CControlPanelBar::PageTimeSync] >= 0)
+        m_appliedTimeSync = m_lists[RowTimeSync];
     m_bar->ApplyPageLayouts(choices);
     m_bar->RecreateChangedPages();
     m_bar->SelectTab(-1);

@@ -1,22 +1,20 @@
 #pragma once
 // "Tab Manager" (dialog 191): which control-panel tabs are shown and, for four pages, which of two
-// layouts they use. Apply rebuilds the tab strip and the pages whose layout changed; Default goes
-// back to the Play tab alone. A modeless dialog of the main window, reloaded each time it is shown.
+// layouts they use. It shows the panel as it is; Apply changes the rows the user changed and
+// rebuilds the pages whose layout changed; Default gives back the panel of a first start. A
+// modeless dialog of the main window, reloaded each time it is shown.
 #include <QDialog>
 #include <array>
-#include <functional>
 
 class CControlPanelBar;
 class CTavroApp;
 class QCheckBox;
 class QComboBox;
 
-// The main window's layout flags and its timing card's mode, as the Tab Manager shows them.
+// The timing card's mode, which the Time Sync row shows.
 class TabLayoutSource {
 public:
     virtual ~TabLayoutSource() = default;
-    virtual bool recordLayoutIsSecond() const = 0;
-    virtual bool autoDownloadLayoutIsSecond() const = 0;
     // -1: no timing card.
     virtual int timingCardModeIndex() = 0;
 };
@@ -47,12 +45,12 @@ public:
     // The rows, top to bottom.
     enum Row : int { RowRecord, RowPlay, RowAnalysis, RowAnalysisSpecial, RowAutoDownload, RowAudio, RowTimeSync, kRows };
 
-    // app holds the tab tables, bar rebuilds tabs and pages, layouts gives the main window's
-    // layout flags; all outlive the dialog.
+    // app holds the tab tables, bar rebuilds tabs and pages, layouts gives the timing card's mode;
+    // all outlive the dialog.
     CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, TabLayoutSource& layouts, QWidget* parent = nullptr);
     ~CTabManagerDlg() override;
 
-    // Fills the dialog from the tab tables and the layout flags.
+    // Fills the dialog from the tab tables, the pages' layouts and the timing card's mode.
     void Load();
     // Load, then show.
     void Show();
@@ -73,4 +71,9 @@ private:
     TabLayoutSource& m_layouts;
     std::array<int, kRows> m_checks{0, 1, 0, 0, 0, 0, 0};
     std::array<int, kRows> m_lists{-1, -1, -1, -1, -1, -1, -1};
+    // As the last Load showed them: Apply acts on the rows that differ.
+    std::array<int, kRows> m_shownChecks = m_checks;
+    std::array<int, kRows> m_shownLists = m_lists;
+    // The Time Sync entry applied last, while its layout stands; -1: none, the card's mode shows.
+    int m_appliedTimeSync = -1;
 };

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <cmath>
@@ -48,6 +49,24 @@ CChildFrame::CChildFrame(QWidget* parent)
 CChildFrame::~CChildFrame() = default;
 
 CAVIView* CChildFrame::videoView() const { return qobject_cast<CAVIView*>(activeView()); }
+
+void CChildFrame::ShowPlayBar(bool show)
+{
+    if (m_playBar->isHidden() != show)
+        return;
+    // The bar's height is fixed: the layout gives it what it asks for.
+    const int h = m_playBar->sizeHint().height();
+    m_playBar->setVisible(show);
+    QMdiSubWindow* sub = followedWindow();
+    if (!sub)
+        return;  // not in a window yet: the view measures its frame when it first fits
+    if (!sub->isMaximized() && !sub->isMinimized())
+        sub->resize(sub->width(), sub->height() + (show ? h : -h));
+    if (QLayout* frameLayout = layout())
+        frameLayout->activate();
+    if (CAVIView* view = videoView())
+        view->MeasureFrameOverhead();
+}
 
 QRect CChildFrame::SnapToAspect(int edge, QRect rect, double aspect, QSize overhead, int barHeight)
 {

@@ -41,6 +41,9 @@ public:
     ~CChildFrame() override;
 
     CPlayDialogBar* playBar() const { return m_playBar; }
+    // Shows or hides the play bar. In a window, the picture keeps its size: the window grows or
+    // shrinks by the bar, and the view counts the bar in the frame around its picture.
+    void ShowPlayBar(bool show);
     // The text lines of the video, under the play bar.
     CInfoTextBar* infoBar() const { return m_infoBar; }
     CAVIView* videoView() const;

@@ -8,7 +8,6 @@
 struct FakePanelHost : ControlPanelHost, TabLayoutSource {
     bool autoDownload = false;
     bool recordSecond = false;
-    bool autoDownloadSecond = false;
     bool linksDisabled = false;
     int timingMode = -1;
     std::function<void()> refreshed;  // told after each idle refresh, when set
@@ -21,7 +20,5 @@ struct FakePanelHost : ControlPanelHost, TabLayoutSource {
         if (refreshed)
             refreshed();
     }
-    bool recordLayoutIsSecond() const override { return recordSecond; }
-    bool autoDownloadLayoutIsSecond() const override { return autoDownloadSecond; }
     int timingCardModeIndex() override { return timingMode; }
 };

@@ -110,7 +110,8 @@ TEST_F(SystemConfig, FirstStartHasTheDefaultsAndStoresNothingUntilASave)
     EXPECT_TRUE(o.autoShowConnectAsst);
     EXPECT_FALSE(o.showColorFileAsBayer || o.showColorCameraAsBayer);
     EXPECT_TRUE(o.autoEnableReticle);
-    EXPECT_FALSE(o.enableOverheat || o.showPlaybar);
+    EXPECT_FALSE(o.enableOverheat);
+    EXPECT_TRUE(o.showPlaybar);  // as every video window is drawn
     EXPECT_EQ(o.exportToExcel, 1);
     EXPECT_TRUE(o.showAnalysisClick);
     EXPECT_TRUE(o.excelInstalled);
@@ -156,7 +157,7 @@ TEST_F(SystemConfig, EverySetterSavesAndTheValuesSurviveARestart)
         cfg.SetShowColorCameraAsBayer(true);
         cfg.SetAutoEnableReticle(false);
         cfg.SetEnableOverheat(true);
-        cfg.SetShowPlaybar(true);
+        cfg.SetShowPlaybar(false);
         cfg.SetExportToExcel(2);
         EXPECT_EQ(owner.titles, 16);
         cfg.SetExportToExcel(3);    // not a format
@@ -188,13 +189,13 @@ TEST_F(SystemConfig, IllTypedOrOutOfRangeValuesKeepTheirDefaults)
                          "Unfiltered%20Images=5\n"
                          "Export%20To%20Excel=7\n"
                          "Reduce%20Live%20Flicker=1.0\n"
-                         "Show%20Playbar=9\n"          // any non-zero flag is set
+                         "Enable%20Overheat=9\n"       // any non-zero flag is set
                          "Missing%20as%20Repeat=-1\n"
                          "Auto%20Enable%20Reticle=0\n");
     CSystemConfigDlg cfg(owner);
     Options expected;
     expected.excelInstalled = true;
-    expected.showPlaybar = true;
+    expected.enableOverheat = true;
     expected.missingAsRepeat = true;
     expected.autoEnableReticle = false;
     EXPECT_EQ(cfg.GetOptions(), expected);

@@ -1,5 +1,5 @@
-// The Tab Manager: Apply turns the check boxes into tabs and the lists into page layouts, only for
-// checked rows; Default leaves the Play tab alone; Load shows the tables and the layout flags.
+// The Tab Manager: it shows the tabs and layouts in force; Apply turns the rows the user changed into
+// tabs and, for checked rows, page layouts; Default gives back the panel of a first start.
 #include "FakePanelHost.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/TabManagerDlg.h"
@@ -69,27 +69,47 @@ protected:
 
 } // namespace
 
-TEST_F(TabManagerTest, ApplyBuildsTheCheckedTabsAndRebuildsOnlyPagesWhoseLayoutChanged)
+TEST_F(TabManagerTest, ApplyChangesOnlyTheRowsChangedAndTheListsShowTheLayoutsApplied)
 {
+    const QStringList everyTab = {"Record", "Play", "Data", "Analysis", "Data Manager", "RC", "Audio", "Auto-Download",
+                                  "Time Sync", "STrack"};
+    ASSERT_EQ(captions(), everyTab);
     dlg.Show();
     choose({CTabManagerDlg::RowRecord}, {{CTabManagerDlg::RowRecord, 1}});
     click(CTabManagerDlg::IDC_APPLY);
-    EXPECT_EQ(captions(), QStringList({"Record", "Play"}));
+    // The pages without a row keep their tabs.
+    EXPECT_EQ(captions(), QStringList({"Record", "Play", "Data", "Data Manager", "RC", "STrack"}));
     EXPECT_EQ(rebuilt(), std::vector<int>{0});
     EXPECT_EQ(spies.pages[0]->builds.back(), 1580);
     EXPECT_EQ(bar.GetCurrentPage(), bar.page(0)) << "the selected tab's page is shown again";
     EXPECT_FALSE(bar.page(0)->isHidden());
+    EXPECT_EQ(dlg.list(CTabManagerDlg::RowRecord)->currentText(), "Video & Data");
 
     click(CTabManagerDlg::IDC_APPLY);
-    EXPECT_EQ(captions(), QStringList({"Record", "Play"}));
     EXPECT_TRUE(rebuilt().empty());
 
-    // Pages without a row lose their tabs whatever was enabled before.
-    app.tabEnabled[2] = app.tabEnabled[5] = app.tabEnabled[6] = app.tabEnabled[11] = 1;
-    choose({CTabManagerDlg::RowAnalysis, CTabManagerDlg::RowAudio, CTabManagerDlg::RowAutoDownload,
-            CTabManagerDlg::RowTimeSync, CTabManagerDlg::RowAnalysisSpecial});
+    // Shown again, the dialog reads the layout applied, and an Apply that changes nothing keeps it.
+    dlg.hide();
+    dlg.Show();
+    EXPECT_EQ(dlg.list(CTabManagerDlg::RowRecord)->currentText(), "Video & Data");
+    EXPECT_TRUE(dlg.checkBox(CTabManagerDlg::RowRecord)->isChecked());
+    EXPECT_FALSE(dlg.checkBox(CTabManagerDlg::RowAudio)->isChecked());
     click(CTabManagerDlg::IDC_APPLY);
-    EXPECT_EQ(captions(), QStringList({"Play", "Analysis", "Audio", "Auto-Download", "Time Sync"}));
+    EXPECT_TRUE(rebuilt().empty());
+    EXPECT_EQ(app.tabTemplates[0], 1580);
+
+    // An unchecked row's entry changes nothing, and goes back to what its page uses.
+    dlg.list(CTabManagerDlg::RowAnalysis)->setCurrentIndex(1);
+    click(CTabManagerDlg::IDC_APPLY);
+    EXPECT_EQ(app.tabTemplates[4], 136);
+    EXPECT_EQ(dlg.list(CTabManagerDlg::RowAnalysis)->currentIndex(), 0);
+
+    // Every row ticked: every tab is back.
+    for (int r = 0; r < CTabManagerDlg::kRows; ++r)
+        dlg.checkBox(Row(r))->setChecked(true);
+    click(CTabManagerDlg::IDC_APPLY);
+    EXPECT_EQ(captions(), everyTab);
+    EXPECT_TRUE(rebuilt().empty());
 }
 
 TEST_F(TabManagerTest, EachCheckedListEntryChoosesItsLayoutAndUncheckedRowsKeepTheirs)
@@ -114,6 +134,8 @@ TEST_F(TabManagerTest, EachCheckedListEntryChoosesItsLayoutAndUncheckedRowsKeepT
         {CTabManagerDlg::RowAutoDownload, true, 1, 9, 1551},
         {CTabManagerDlg::RowAutoDownload, true, 0, 9, 161},
     };
+    host.timingMode = 4;  // the list starts on GPS, as the page does
+    dlg.Show();
     for (const Case& c : cases) {
         const int before = app.tabTemplates[c.page];
         if (c.checked)
@@ -127,20 +149,30 @@ TEST_F(TabManagerTest, EachCheckedListEntryChoosesItsLayoutAndUncheckedRowsKeepT
     }
 }
 
-TEST_F(TabManagerTest, DefaultLeavesThePlayTabAloneAndShowsItsPage)
+TEST_F(TabManagerTest, DefaultGivesBackThePanelOfAFirstStart)
 {
-    choose({CTabManagerDlg::RowRecord, CTabManagerDlg::RowTimeSync}, {{CTabManagerDlg::RowRecord, 1}});
+    const std::array<int, 13> startOrder = app.tabOrder;
+    const std::array<int, 13> startLayouts = app.tabTemplates;
+    host.timingMode = 4;
+    dlg.Show();
+    choose({CTabManagerDlg::RowRecord, CTabManagerDlg::RowTimeSync},
+           {{CTabManagerDlg::RowRecord, 1}, {CTabManagerDlg::RowTimeSync, 0}});
     dlg.Apply();
-    rebuilt();
+    bar.SelectTab(2);
+    ASSERT_EQ(rebuilt(), std::vector<int>({0, 10}));
     click(CTabManagerDlg::IDC_DEFAULT);
-    EXPECT_EQ(captions(), QStringList({"Play"}));
-    EXPECT_EQ(app.tabOrder[0], 1);
-    EXPECT_EQ(app.tabOrder[1], -1);
-    EXPECT_EQ(bar.GetCurrentPage(), bar.page(1));
-    EXPECT_FALSE(bar.page(1)->isHidden());
-    EXPECT_TRUE(rebuilt().empty()) << "no layout changes";
-    for (int r = 0; r < CTabManagerDlg::kRows; ++r)
-        EXPECT_EQ(dlg.checkBox(Row(r))->isChecked(), r == CTabManagerDlg::RowPlay) << r;
+    EXPECT_EQ(captions(), QStringList({"Record", "Play", "Data", "Analysis", "Data Manager", "RC", "Audio",
+                                       "Auto-Download", "Time Sync", "STrack"}));
+    EXPECT_EQ(app.tabOrder, startOrder);
+    EXPECT_EQ(app.tabTemplates, startLayouts);
+    EXPECT_EQ(rebuilt(), std::vector<int>({0, 10})) << "the two pages take their start layouts back";
+    EXPECT_EQ(bar.GetCurrentPage(), bar.page(0)) << "the first tab, as at the start";
+    EXPECT_FALSE(bar.page(0)->isHidden());
+    for (int r = 0; r < CTabManagerDlg::kRows; ++r) {
+        if (r != CTabManagerDlg::RowAnalysisSpecial)
+            EXPECT_TRUE(dlg.checkBox(Row(r))->isChecked()) << r;
+    }
+    EXPECT_EQ(dlg.list(CTabManagerDlg::RowRecord)->currentIndex(), 0);
 }
 
 TEST_F(TabManagerTest, ThePlayBoxCannotBeCleared)
@@ -156,13 +188,13 @@ TEST_F(TabManagerTest, ThePlayBoxCannotBeCleared)
     EXPECT_TRUE(captions().contains("Play"));
 }
 
-TEST_F(TabManagerTest, LoadShowsTheTablesAndTheLayoutFlags)
+TEST_F(TabManagerTest, LoadShowsTheTabsTheLayoutsInForceAndTheCardsMode)
 {
     // Start-up enabled every captioned page: every row with a page is checked. The specialised row
     // has no page and keeps what was last applied.
+    dlg.Show();
     dlg.checkBox(CTabManagerDlg::RowAnalysisSpecial)->setChecked(true);
     dlg.Apply();
-    app.tabEnabled.fill(1);
     dlg.Load();
     for (int r = 0; r < CTabManagerDlg::kRows; ++r)
         EXPECT_TRUE(dlg.checkBox(Row(r))->isChecked()) << r;
@@ -170,26 +202,37 @@ TEST_F(TabManagerTest, LoadShowsTheTablesAndTheLayoutFlags)
         EXPECT_EQ(dlg.list(Row(r))->currentIndex(), 0) << r;
 
     struct Case {
-        bool record, autoDownload, analysis;
+        int record, autoDownload, analysis;  // the layouts the tables give
         int timingMode;
         int recordEntry, autoDownloadEntry, analysisEntry, timeSyncEntry;
     };
     const Case cases[] = {
-        {true, false, false, -1, 1, 0, 0, 0},
-        {false, true, false, 3, 0, 1, 0, 0},
-        {false, false, true, 4, 0, 0, 1, 1},
+        {1580, 161, 136, -1, 1, 0, 0, 0},
+        {1553, 1551, 136, 3, 0, 1, 0, 0},
+        {1553, 161, 1542, 4, 0, 0, 1, 1},
     };
     for (const Case& c : cases) {
-        host.recordSecond = c.record;
-        host.autoDownloadSecond = c.autoDownload;
+        app.tabTemplates[0] = c.record;
+        app.tabTemplates[9] = c.autoDownload;
+        app.tabTemplates[4] = c.analysis;
         host.timingMode = c.timingMode;
-        app.analysisSecondLayoutAtStart = c.analysis;
         dlg.Load();
         EXPECT_EQ(dlg.list(CTabManagerDlg::RowRecord)->currentIndex(), c.recordEntry);
         EXPECT_EQ(dlg.list(CTabManagerDlg::RowAutoDownload)->currentIndex(), c.autoDownloadEntry);
         EXPECT_EQ(dlg.list(CTabManagerDlg::RowAnalysis)->currentIndex(), c.analysisEntry);
         EXPECT_EQ(dlg.list(CTabManagerDlg::RowTimeSync)->currentIndex(), c.timeSyncEntry);
     }
+
+    // An entry applied here shows while its layout stands, whatever the card's mode.
+    host.timingMode = 3;
+    dlg.Load();
+    dlg.list(CTabManagerDlg::RowTimeSync)->setCurrentIndex(2);
+    dlg.Apply();
+    EXPECT_EQ(app.tabTemplates[10], 1547);
+    EXPECT_EQ(dlg.list(CTabManagerDlg::RowTimeSync)->currentText(), "TS03 (Tracker)");
+    app.tabTemplates[10] = 1546;
+    dlg.Load();
+    EXPECT_EQ(dlg.list(CTabManagerDlg::RowTimeSync)->currentIndex(), 0);
 
     app.tabEnabled.fill(0);
     app.tabEnabled[1] = app.tabEnabled[8] = 1;
