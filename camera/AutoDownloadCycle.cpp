@@ -12,6 +12,8 @@
 #include "core/RecordOptions.h"
 #include "core/RecordPageLink.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -234,13 +236,16 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(triggerCount);
         const CameraDefaults d = r->settings().defaults;
         const QString label = r->settings().label;
+        // A save's box may let this camera's window go, and its recorder with it: the next folder
+        // is not tried for it.
+        const QPointer<const CCameraRecorder> alive(r);
         int answer = 2;
         for (const QString& folder : o.folders) {
             const QString path = folder + o.baseName + suffix;
             answer = m_saver->saveRecording(*v, folder, path, d.rangeFlag, d.rangeFrom, d.rangeTo, sequence);
             if (answer == 1 && saved)
                 saved(path + QStringLiteral(".avi"));
-            if (answer != 2)
+            if (answer != 2 || !alive)
                 break;
         }
         if (answer == 2) {

@@ -1,6 +1,7 @@
 #include "camera/CameraRecorder.h"
 
 #include "camera/RecordPageModel.h"
+#include "camera/veloxa/VeloxaCamera.h"
 #include "platform/framework/Prompt.h"
 #include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
@@ -49,7 +50,12 @@ CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Clo
 
 // The sink goes first: what the camera's threads post while they end reaches nobody. The
 // playbacks of its memory read nothing from now on.
-CCameraRecorder::~CCameraRecorder() { DetachPlaybacks(); }
+CCameraRecorder::~CCameraRecorder()
+{
+    DetachPlaybacks();
+    // A board camera whose call has a box up goes once that call has returned.
+    CVeloxaCamera::LetGo(m_camera);
+}
 
 void CCameraRecorder::customEvent(QEvent* event)
 {
@@ -182,10 +188,15 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
     // The buffer the recording goes into; the ones before it stay readable.
     const int into = s.caps.multiBuffer ? recordedBufferCount() : -2;
     // A camera that cannot be armed says so; a refused arming is never reported as a recording.
+    // The camera's own box and this notice run the event loop, where the window may close and take
+    // this recorder along.
+    const QPointer<CCameraRecorder> alive(this);
     if (m_camera->SetMode(kModeRecord, 0, 0, s.liveWhileRecording ? 1 : 0) != kCameraOk) {
+        // The acquisition is the frame's: it stops whether or not this recorder is still there.
         if (sync)
             sync->StopSyncAcquisition();
-        const QPointer<CCameraRecorder> alive(this);
+        if (!alive)
+            return false;
         emit notice(QStringLiteral("%1 could not be armed for recording.").arg(s.label));
         if (!alive)
             return false;
@@ -236,7 +247,10 @@ void CCameraRecorder::StopRecording()
         return;
     }
     const CameraSettings& s = m_settings;
-    if (!stopDevice(s)) {
+    const bool stopped = stopDevice(s);
+    if (!alive)
+        return;
+    if (!stopped) {
         // It records on, and its recording is kept until a later stop goes through.
         m_stopWhenBack = true;
         emit notice(QStringLiteral("Early Return, %1").arg(s.chainPosition));
@@ -250,11 +264,17 @@ bool CCameraRecorder::stopDevice(const CameraSettings& s)
     if (s.tracker)
         if (TrackingMountLink* mount = m_frame.trackingMount())
             mount->StopCollection();
-    m_camera->StopRecord();
+    // The camera's own boxes run the event loop, where the window may close and take this recorder
+    // along: its device, kept through each call, is not asked again.
+    const QPointer<CCameraRecorder> alive(this);
+    CCameraAbstract* const camera = m_camera.get();
+    camera->StopRecord();
+    if (!alive)
+        return false;
     // A camera stopped by other means may refuse a second playback mode: it is stopped.
     int mode = 0;
-    return m_camera->SetMode(kModePlayback, 0, 0, 0) != kCameraFailed ||
-           (m_camera->GetMode(&mode) == kCameraOk && mode == kModePlayback);
+    return camera->SetMode(kModePlayback, 0, 0, 0) != kCameraFailed ||
+           (alive && camera->GetMode(&mode) == kCameraOk && mode == kModePlayback);
 }
 
 void CCameraRecorder::finishStop(const CameraSettings& s)
@@ -263,13 +283,17 @@ void CCameraRecorder::finishStop(const CameraSettings& s)
     m_recording = false;
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
-    m_camera->GetFrameCount(&m_framesRecorded);
+    // The camera's own box, the end's notices, and those of the next camera the chain stops, are
+    // boxes, and a box runs the event loop, where the window may close and take this recorder along.
+    const QPointer<CCameraRecorder> alive(this);
+    int frames = 0;
+    m_camera->GetFrameCount(&frames);
+    if (!alive)
+        return;
+    m_framesRecorded = frames;
     // In replace mode its buffer goes back to the camera when its playback closes, before the
     // next recording.
     m_settings.bufferRecorded = s.caps.multiBuffer && m_replaceModeAtStart && m_framesRecorded >= 1;
-    // The end's notices, and those of the next camera the chain stops, are boxes, and a box runs
-    // the event loop, where the window may close and take this recorder along.
-    const QPointer<CCameraRecorder> alive(this);
     std::shared_ptr<RecordingResult> result = endResult();
     if (!alive)
         return;
@@ -315,13 +339,16 @@ bool CCameraRecorder::deviceAnswers() const
 
 bool CCameraRecorder::CameraAnswers()
 {
-    if (deviceAnswers()) {
+    // The camera's own box and the notice below run the event loop, where the window may close and
+    // take this recorder along: one that went answers no more.
+    const QPointer<CCameraRecorder> alive(this);
+    const bool answers = deviceAnswers();
+    if (!alive)
+        return false;
+    if (answers) {
         m_lostSaid = false;  // a camera that goes again is told of again
         return true;
     }
-    // Its notice is a box, which runs the event loop, where the window may close and take this
-    // recorder along.
-    const QPointer<CCameraRecorder> alive(this);
     if (!std::exchange(m_lostSaid, true))
         emit notice(RecordingNotice{CameraLostText(m_settings.label), QStringLiteral("Tavro"), true});
     if (alive)
@@ -340,7 +367,8 @@ void CCameraRecorder::WatchLostCamera()
     if (!m_recording || !m_cameraLost)
         return;
     int mode = 0;
-    if (!m_camera || m_camera->GetMode(&mode) == kCameraFailed)
+    const QPointer<CCameraRecorder> alive(this);
+    if (!m_camera || m_camera->GetMode(&mode) == kCameraFailed || !alive)
         return;
     if (mode != kModeRecord || m_stopWhenBack)
         StopRecording();

@@ -9,6 +9,8 @@
 #include "video/RawFrameDecode.h"
 #include "video/RecordingResult.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -280,9 +282,15 @@ void CCameraRecorder::playbackClosed(int buffer)
 
 void CCameraRecorder::RunPendingClears()
 {
+    // A clear may say something in a box, which runs the event loop, where the window may close
+    // and take this recorder along: the buffers after it stay as they are.
+    const QPointer<CCameraRecorder> alive(this);
     const std::vector<int> pending = std::exchange(m_pendingClears, {});
-    for (const int buffer : pending)
+    for (const int buffer : pending) {
         clearClosedPlaybackBuffer(buffer);
+        if (!alive)
+            return;
+    }
 }
 
 void CCameraRecorder::OnQueuedClearMessage(int buffer)
@@ -307,7 +315,8 @@ void CCameraRecorder::clearClosedPlaybackBuffer(int buffer)
         const std::shared_ptr<CCameraPlaybackLink> link = l.lock();
         return link && link->recorder() && link->buffer() == buffer;
     });
-    if (read || !OnClearLastBufferMessage(buffer))
+    const QPointer<CCameraRecorder> alive(this);
+    if (read || !OnClearLastBufferMessage(buffer) || !alive)
         return;
     emit settingsChanged();
 }

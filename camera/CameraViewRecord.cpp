@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 void CCameraView::setUpRecordingMessages()
 {
@@ -77,9 +78,12 @@ void CCameraView::OnTimer(int id)
 {
     if (id != kRecordStatusTimer)
         return;
-    if (isRecording() && m_recorder->CameraAnswers())
+    // The lost camera's notice and the stop that finishes its recording show boxes, which run the
+    // event loop, where this window may close (the chain closes the next camera a turn later).
+    const QPointer<CCameraView> alive(this);
+    if (isRecording() && m_recorder->CameraAnswers() && alive && m_recorder)
         m_recorder->WatchLostCamera();
-    if (!isRecording())
+    if (!alive || !isRecording())
         return;
     fw::Document* doc = document();
     if (!m_titleBlink) {

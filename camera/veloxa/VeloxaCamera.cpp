@@ -37,11 +37,6 @@ int64_t steadyNs()
         .count();
 }
 
-void showNow(const QString& text, const char* caption)
-{
-    fw::prompt().show(text, QLatin1String(caption), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
-}
-
 // The window keeps its centre and stays on the sensor.
 void centre(VeloxaSettings& s, int width, int height, int sensorW, int sensorH)
 {
@@ -91,6 +86,11 @@ void GuiThreadMessages::Pending::showAll()
         }
         fw::prompt().show(text, caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
     }
+}
+
+bool GuiThreadMessages::pending() const
+{
+    return m_pending->waiting.load(std::memory_order_acquire);
 }
 
 void GuiThreadMessages::showPending()
@@ -227,11 +227,64 @@ CVeloxaCamera::~CVeloxaCamera()
 
 void CVeloxaCamera::releaseLock() { m_lock.Release(); }
 
+void CVeloxaCamera::LetGo(std::unique_ptr<CCameraAbstract>& camera)
+{
+    auto* self = dynamic_cast<CVeloxaCamera*>(camera.get());
+    if (!self || self->m_boxesUp == 0)
+        return;
+    self->m_letGo = true;
+    (void)camera.release();
+}
+
+bool CVeloxaCamera::boxShown()
+{
+    // A box needs the event loop: only the interface thread of a running program shows one here.
+    if (!QCoreApplication::instance() || !onInterfaceThread())
+        return false;
+    ++m_boxesUp;
+    return true;
+}
+
+void CVeloxaCamera::boxGone()
+{
+    if (--m_boxesUp > 0 || !m_letGo || std::exchange(m_goingPosted, true))
+        return;
+    // Let go while the box was up: the call that showed it still runs on this camera, which goes
+    // on the loop's next turn, once that call has returned (unless a box of it is up again then).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this] {
+            m_goingPosted = false;
+            if (m_boxesUp == 0)
+                delete this;
+        },
+        Qt::QueuedConnection);
+}
+
+void CVeloxaCamera::say(const QString& text)
+{
+    const bool box = boxShown();
+    m_link.messages().show(text);
+    if (box)
+        boxGone();
+}
+
+void CVeloxaCamera::sayNow(const QString& text, const char* caption)
+{
+    const bool box = boxShown();
+    fw::prompt().show(text, QLatin1String(caption), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+    if (box)
+        boxGone();
+}
+
 bool CVeloxaCamera::report(const char* name, int code)
 {
     // A failure a worker reported is marked at once but shown on the interface thread: there it is
     // shown before anything the interface thread reports, a repeat of it included.
-    m_link.messages().showPending();
+    if (m_link.messages().pending() && boxShown()) {
+        m_link.messages().showPending();
+        boxGone();
+    }
     std::unique_lock lock(m_reportLock);
     if (code == board::code::Ok) {
         // Looked up by the name as it stands: a success, every frame of a readout, makes no text.
@@ -257,7 +310,7 @@ bool CVeloxaCamera::report(const char* name, int code)
         if (owner && owner->post(cammsg::WM_CAMERA_NOT_ANSWERING))
             return false;
     }
-    m_link.messages().show(text);
+    say(text);
     return false;
 }
 
@@ -265,7 +318,7 @@ template <class F>
 bool CVeloxaCamera::vCall(const char* name, F&& call)
 {
     if (!m_connected) {
-        m_link.messages().show(QStringLiteral("Error: Camera not initialized, please initialize first."));
+        say(QStringLiteral("Error: Camera not initialized, please initialize first."));
         return false;
     }
     int code;
@@ -401,8 +454,8 @@ bool CVeloxaCamera::vFreeBuffer(int8_t which)
     }
     if (code == board::code::NoCapture) {
         report("Veloxa FreeBuffer", 0);
-        m_link.messages().show(which < 0 ? QStringLiteral("Unable to free last capture buffer.  No captures found.")
-                                         : QStringLiteral("Unable to free capture buffers.  No captures found."));
+        say(which < 0 ? QStringLiteral("Unable to free last capture buffer.  No captures found.")
+                      : QStringLiteral("Unable to free capture buffers.  No captures found."));
         return false;
     }
     return report("Veloxa FreeBuffer", code);
@@ -458,7 +511,7 @@ int CVeloxaCamera::failInitialize(const QString& text)
     m_liveThread.reset();
     m_eventThread.reset();
     releaseLock();
-    showNow(text, kTavro);
+    sayNow(text, kTavro);
     return kCameraFailed;
 }
 
@@ -475,7 +528,7 @@ int CVeloxaCamera::Initialize(int cameraNumber)
     if (!vInitialize(cameraNumber + 1))
         return failInitialize(failed);
     if (!vConfigStatus()) {
-        showNow(QStringLiteral("Error reading from status from camera head."), "Error");
+        sayNow(QStringLiteral("Error reading from status from camera head."), "Error");
         return failInitialize(failed);
     }
     if (!extendedHead()) {
@@ -486,11 +539,11 @@ int CVeloxaCamera::Initialize(int cameraNumber)
             code = m_link.library().CAMHeadStatus(m_board, 1, head);
         }
         if (code != board::code::Ok) {
-            showNow(QStringLiteral("Error reading from camera head."), kTavro);
+            sayNow(QStringLiteral("Error reading from camera head."), kTavro);
             return failInitialize(failed);
         }
         if (head[1] == 0) {
-            showNow(QStringLiteral("Could not detect camera head."), kTavro);
+            sayNow(QStringLiteral("Could not detect camera head."), kTavro);
             return failInitialize(failed);
         }
     }

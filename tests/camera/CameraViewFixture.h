@@ -71,8 +71,8 @@ struct CameraViewFixture : ::testing::Test {
     void TearDown() override
     {
         for (auto& v : views)
-            // A window a test closed has left the chain already.
-            if (v->recorder()) {
+            // A window a test closed has left the chain already, or is gone.
+            if (v && v->recorder()) {
                 chain.erase(v->recorder()->chainPosition());
                 v->OnDestroy();
             }

@@ -465,6 +465,42 @@ TEST_F(AutoDownloadTest, TheMasterClosedWhileAFailedSaveIsShownEndsTheCycle)
     EXPECT_FALSE(link.autoDownloadValues.engaged);
 }
 
+// A save may say something in a box, which runs the event loop, where the camera's window may
+// close (the chain closes the next camera a turn later) and go: its recording is not tried in the
+// next folder, and the cycle ends as after any failed save.
+TEST_F(AutoDownloadTest, ACameraClosedWhileItsSaveSaysSomethingIsNotTriedInTheNextFolder)
+{
+    CCameraView* first = open(0, 100, 50);
+    open(1, 100, 50);
+    const QString next = rig.dir.file("next") + QLatin1Char('/');
+    QDir().mkpath(next);
+    link.autoDownloadValues.folders = {folder, next};
+    const QString full = QStringLiteral("There is no room for the recording here.");
+    int saves = 0;
+    saver->answer = [&](const QString&) {
+        if (++saves != 2)
+            return 1;
+        // The second camera's save says why it found no room in the first folder.
+        fw::prompt().show(full, QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        return 2;
+    };
+    ActingPrompt boxes;
+    boxes.whileShown = [&](const QString& text) {
+        if (text == full && chain.erase(1))
+            views[1].reset();  // as in the program, the window goes with its recorder
+    };
+    fw::ScopedPrompt scoped(boxes);
+    ASSERT_TRUE(cycle().Engage());
+    runRecording(first->recorder()->recordRate());
+    EXPECT_FALSE(session().recorder(1));
+    EXPECT_EQ(boxes.texts(),
+              QStringList({full, QStringLiteral("Insufficient Disk Space."),
+                           QStringLiteral("Auto-Download has stopped; the recordings not saved are kept in camera memory.")}));
+    EXPECT_EQ(saver->paths, QStringList({folder + "run_cam0-1", folder + "run_cam1-1"}));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("run_cam0-1.avi")));
+    EXPECT_FALSE(link.autoDownloadValues.engaged);
+}
+
 TEST_F(AutoDownloadTest, ControlDialogEngagesAndAborts)
 {
     open(0, 100, 50);

@@ -18,6 +18,7 @@
 #include "video/FileTime.h"
 #include "video/FrameTimeInfo.h"
 #include "video/RecordingResult.h"
+#include "common/ActingPrompt.h"
 #include "common/FakeFrameLink.h"
 #include "CameraTestSupport.h"
 
@@ -308,6 +309,44 @@ TEST_F(CameraMemoryTest, ClosingTheNewestPlaybackInReplaceModeFreesItsBuffer)
     close(first);
     EXPECT_EQ(head().CaptureCount(), 1);
     EXPECT_EQ(view->playbackView(), nullptr);
+}
+
+// Closing the playbacks before a change clears the buffers they freed, one after the other; the
+// board's refusal to free one is a box, which runs the event loop, where the camera window may
+// close (the chain closes the next camera a turn later) and go. The clears and the close go no
+// further with it.
+TEST_F(CameraMemoryTest, AWindowClosedWhileABufferClearSaysSomethingGoesNoFurther)
+{
+    open(0, 10, 50);
+    view->setReplaceMode(true);
+    CAVIView* first = record(10);
+    ASSERT_TRUE(first && record(10));
+    ASSERT_EQ(head().CaptureCount(), 2);
+    ActingPrompt boxes;
+    boxes.setDefaultAnswer(fw::Answer::Yes);
+    fw::ScopedPrompt scoped(boxes);
+    // Buffer 1's playback opens again after buffer 2's: its clear comes after the one refused.
+    close(first);
+    ASSERT_EQ(view->OpenBufferPlayback(1), QStringLiteral("Opened playback view for buffer 1."));
+    boxes.clear();
+    emu::BoardFaults refused;
+    refused.onlyCommand = 0x10;
+    refused.busy = true;
+    rig.bench->boardSystem().Board(0).SetFaults(refused);
+    const QString said = QStringLiteral("Error calling Veloxa FreeBuffer (0x9=9)");
+    const QPointer<CCameraRecorder> recorder = view->recorder();
+    boxes.whileShown = [&](const QString& text) {
+        if (text == said && view)
+            view.reset();  // as in the program, the window goes with its recorder
+    };
+    CCameraView* window = view.get();
+    EXPECT_FALSE(window->ClosePlaybacks()) << "what wanted them closed goes no further";
+    EXPECT_FALSE(view);
+    EXPECT_FALSE(recorder);
+    EXPECT_EQ(boxes.texts(), QStringList{said});
+    rig.bench->boardSystem().Board(0).SetFaults({});
+    // The device its call kept goes on the event loop's next turn.
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(CameraMemoryTest, TheCloseQuestionFollowsTheMemoryOptionNotTheFileOne)

@@ -47,7 +47,8 @@ struct CameraRecordingTest : ::testing::Test {
     void TearDown() override
     {
         for (auto& v : views)
-            if (CCameraRecorder* r = v->recorder()) {
+            // A window a test closed went with its recorder, or left the chain.
+            if (CCameraRecorder* r = v ? v->recorder() : nullptr) {
                 chain.erase(r->chainPosition());
                 v->OnDestroy();
             }
@@ -184,11 +185,14 @@ TEST_F(CameraRecordingTest, ACameraClosedWhileRecordAsksFailsTheStart)
     struct Case {
         const char* name;
         bool armingRefused;  // else the acquisition beside the recording asks as it starts
-        QStringList texts;
+        QStringList texts;   // the window closes at the last
     };
+    const QString board = QStringLiteral("Error calling Veloxa Record (0x3=3)");
     const QString refused = QStringLiteral("Cam could not be armed for recording.");
     const Case cases[] = {
-        {"its notice that it could not be armed", true, {"Error calling Veloxa Record (0x3=3)", refused}},
+        {"its notice that it could not be armed", true, {board, refused}},
+        // Inside the camera's own call, which goes on with its device.
+        {"the camera's box that the board refused", true, {board}},
         {"the acquisition's question", false, {}},
     };
     CCameraView* master = open(0);
@@ -211,7 +215,7 @@ TEST_F(CameraRecordingTest, ACameraClosedWhileRecordAsksFailsTheStart)
         link.options.useTavro = c.armingRefused ? 0 : 1;
         acquisition.starting = c.armingRefused ? std::function<void()>() : close;
         boxes.whileShown = [&](const QString& text) {
-            if (c.armingRefused && text == refused)
+            if (c.armingRefused && text == c.texts.last())
                 close();
         };
         const CRecordingSession::RecordStart start = recording.session.Record(true);
@@ -222,6 +226,8 @@ TEST_F(CameraRecordingTest, ACameraClosedWhileRecordAsksFailsTheStart)
         EXPECT_FALSE(recording.session.recorder(1));
         EXPECT_FALSE(master->isRecording());
         EXPECT_EQ(boxes.texts(), c.texts);
+        // A device kept through its call goes on the event loop's next turn: the camera opens again.
+        QCoreApplication::sendPostedEvents();
     }
 }
 
@@ -276,6 +282,69 @@ TEST_F(CameraRecordingTest, AWindowClosedWhileTheStopSaysSomethingTakesItsRecord
         view->StopRecording();
         if (c.endedEverywhere)
             recording.session.EndRecordingAll();
+        EXPECT_FALSE(recorder);
+        EXPECT_FALSE(recording.session.recorder(0));
+        EXPECT_EQ(boxes.texts(), c.texts);
+    }
+    link.acquisition = nullptr;
+}
+
+// The status tick says that a camera does not answer, and finishes its recording once it answers
+// again, where the end may say something: boxes, which run the event loop, where the window may
+// close (the chain closes the next camera a turn later) and go. The tick goes no further with it.
+TEST_F(CameraRecordingTest, AWindowClosedWhileItsStatusTickSaysSomethingGoesNoFurther)
+{
+    struct Case {
+        const char* name;
+        bool cameraClockedData;  // the recording's end then warns that the data took no scans
+        QStringList texts;       // the window closes at the last
+    };
+    const QString lost = CCameraView::CameraLostText(QStringLiteral("Cam"));
+    const Case cases[] = {
+        {"its notice that the camera does not answer", false, {lost}},
+        {"the end of the recording once it answers again", true,
+         {lost, "Please check the cable and jumper connections. \n\rYou may need to Disable Live Data Graphing."}},
+    };
+    // Outlives the fixture's link, which keeps its address.
+    static DataAcquisition acquisition;
+    acquisition.standAlone = false;
+    const std::shared_ptr<emu::CameraHead> head = rig.bench->Head(2, 0);
+    ActingPrompt boxes;
+    fw::ScopedPrompt scoped(boxes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        head->Reconnect();
+        head->SetFaults({});
+        link.options.useTavro = c.cameraClockedData ? 1 : 0;
+        link.acquisition = c.cameraClockedData ? &acquisition : nullptr;
+        CCameraView* view = open(0);
+        const QPointer<CCameraView> window = view;
+        const QPointer<CCameraRecorder> recorder = view->recorder();
+        boxes.whileShown = [&](const QString& text) {
+            if (text != c.texts.last() || !chain.erase(0))
+                return;
+            // Back, so that its threads need not wait out a camera that does not answer as they end.
+            head->Reconnect();
+            // As in the program, the window goes along.
+            for (auto& v : views)
+                if (v.get() == view)
+                    v.reset();
+        };
+        ASSERT_TRUE(view->StartRecording());
+        rig.manual.advanceFrames(10, recorder->recordRate());
+        emu::HeadFaults gone;
+        gone.disconnectAtFrame = head->CurrentFrame();
+        head->SetFaults(gone);
+        view->OnTimer(CCameraView::kRecordStatusTimer);
+        if (window) {
+            // Stopped while it does not answer, it is stopped once it answers again.
+            view->setManualStop(true);
+            view->StopRecording();
+            head->Reconnect();
+            view->OnTimer(CCameraView::kRecordStatusTimer);
+        }
+        EXPECT_FALSE(window);
         EXPECT_FALSE(recorder);
         EXPECT_FALSE(recording.session.recorder(0));
         EXPECT_EQ(boxes.texts(), c.texts);
