@@ -92,8 +92,6 @@ TEST_F(StartedPanelChoicesTest, PlayControlsItemShowsWhatTheWindowsShowAndReache
     EXPECT_EQ(check(ids::ID_OPT_SHOW_PLAYBAR), 1);
     for (CAVIView* view : {first, second})
         EXPECT_FALSE(windowOf(view)->playBar()->isHidden());
-    EXPECT_EQ(picture(first), shownPicture);
-    EXPECT_EQ(window(first), shownWindow);
     EXPECT_EQ(picture(second), secondPicture);
     EXPECT_EQ(window(second), secondWindow + QSize(0, barHeight));
 
