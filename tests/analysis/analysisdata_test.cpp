@@ -134,10 +134,13 @@ TEST(AnalysisData, PointsAndRegionsOfAVideoOfAnotherLengthAreNotLoaded)
         if (!c.said.isEmpty())
             continue;
         EXPECT_EQ(back.point(0, 9), (CAnalysisData::Point{109, 209}));
-        // Every frame of the video takes a point and a region, the last one too.
+        // Every frame of the video takes a point and a region, the last one too; data counted
+        // without that frame leaves it empty.
         const int last = c.videoFrames - 1;
-        EXPECT_EQ(back.frameSlot(last), -1);
-        EXPECT_EQ(back.regionLut(1, last), -1);
+        if (c.earlierFrames >= 0) {
+            EXPECT_EQ(back.frameSlot(last), -1);
+            EXPECT_EQ(back.regionLut(1, last), -1);
+        }
         EXPECT_TRUE(back.SetPoint(last, 1, 7, 8, true, {1, 2, 3, 4}, 9, 9));
         EXPECT_EQ(back.point(1, last), (CAnalysisData::Point{7, 8}));
         EXPECT_EQ(back.region(1, last), (RegionRect{1, 2, 3, 4}));

@@ -1070,7 +1070,7 @@ TEST_F(StartedKandro, RawRecordingsOpenInThePlayerWithEveryFrame)
         notes.Reset(2, 0);
         notes.SetFrameNote(1, "before the trigger");
         NotesDataSection part(notes);
-        BinaryDataFile earlier;
+        BinaryDataFile earlier(nullptr);
         earlier.addSection(&part);
         earlier.setVideoCounts(2, 0);
         ASSERT_TRUE(earlier.WriteBinaryDataFile(dir.file("p_c000000.raw"), FrameRange::whole(2)));
