@@ -282,6 +282,8 @@ const QColor kSplashColours[4] = {QColor(20, 40, 80), QColor(70, 20, 20), QColor
 CSplashWnd::CSplashWnd(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Frameless, but task bars and window lists still name it: without a title they say "Untitled".
+    setWindowTitle(kCaption);
     setFixedSize(kSplashSize);
     if (parent && parent->screen())
         move(parent->screen()->geometry().center() - rect().center());

@@ -1,4 +1,5 @@
 #include "emulators/sorncam/EmulatedCamera.h"
+#include "emulators/sorncam/SensorPicture.h"
 
 #include "emulators/sorncam/EmulatedNetwork.h"
 #include "emulators/camera/CameraHead.h"
@@ -650,24 +651,7 @@ ipx::Result EmulatedCamera::grab(std::uint8_t* buffer, std::size_t size)
         return ipx::kFailed;
     bool colour = !(m_spec.modelWords[1] & 0x10);
     const std::uint32_t number = *m_pending;
-    if (!m_testPattern && !colour) {
-        // The board heads' picture: stripes that move from frame to frame, stamped with the number.
-        emu::SynthesizeFrame(m_index, 0, number, 0, 0, w, h, buffer);
-    } else {
-        // The choice of picture is made once a row, so the pixel loops stay plain.
-        for (int y = 0; y < h; ++y) {
-            std::uint8_t* row = buffer + std::size_t(y) * std::size_t(w);
-            if (m_testPattern) {
-                for (int x = 0; x < w; ++x)
-                    row[x] = std::uint8_t(x * 4 + y);
-            } else {  // a warm scene through the mosaic: R at even/even, B at odd/odd
-                const std::uint8_t even = y % 2 == 0 ? 200 : 120, odd = y % 2 == 0 ? 120 : 60;
-                for (int x = 0; x < w; ++x)
-                    row[x] = x % 2 == 0 ? even : odd;
-            }
-        }
-        emu::WriteFrameStamp({m_index, 0, number}, buffer, w);
-    }
+    SensorPicture(m_index, number, colour, m_testPattern, w, h, buffer);
     log("grab frame " + (*m_pending == kNeverWritten ? std::string("none written") : std::to_string(*m_pending)));
     m_pending.reset();
     if (m_unplugAfterGrabs > 0 && --m_unplugAfterGrabs == 0)

@@ -23,6 +23,7 @@
 #include "video/VideoTestSupport.h"
 
 #include "emulators/camera/CameraHead.h"
+#include "emulators/sorncam/SensorPicture.h"
 
 #include "FfmpegFrames.h"
 #include "common/TestFiles.h"
@@ -40,6 +41,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -183,7 +185,7 @@ protected:
 std::vector<unsigned char> expectedMonoFrame(std::uint32_t stamp, int left, int top, int w, int h)
 {
     std::vector<unsigned char> raw(std::size_t(w) * h), out(std::size_t(w) * h * 4), grey(std::size_t(w) * h);
-    emu::SynthesizeFrame(0, 0, stamp, 0, 0, w, h, raw.data());
+    sorncam::SensorPicture(0, stamp, false, false, w, h, raw.data());
     VANTProcessImage(raw.data(), left, top, w, h, reinterpret_cast<char*>(out.data()), 31);
     for (std::size_t i = 0; i < grey.size(); ++i)
         grey[i] = static_cast<unsigned char>((out[4 * i] + out[4 * i + 1] + out[4 * i + 2]) / 3);
@@ -225,6 +227,29 @@ QByteArray shownGrey(CAVIView* view)
         }
     }
     return grey;
+}
+
+// The band a camera stamps its pictures with, read from a decoded frame (rows top-down, three bytes
+// a pixel) knowing only its layout: 44 cells of 4 x 4 pixels from the top left, black or white,
+// each read at its middle; 1, 0, the head (8 bits), the frame number (32 bits), 0, 1.
+struct Band {
+    int head = -1;
+    std::int64_t number = -1;
+};
+Band readBand(const char* rgb, int width)
+{
+    auto bit = [&](int k) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(rgb) + (std::size_t(2) * width + 4 * k + 2) * 3;
+        return (p[0] + p[1] + p[2]) / 3 >= 128;
+    };
+    if (width < 176 || !bit(0) || bit(1) || bit(42) || !bit(43))
+        return {};
+    Band b{0, 0};
+    for (int k = 2; k < 10; ++k)
+        b.head = b.head << 1 | int(bit(k));
+    for (int k = 10; k < 42; ++k)
+        b.number = b.number << 1 | std::int64_t(bit(k));
+    return b;
 }
 
 CAVIView* openInPlayer(fw::DocManager& docs, const QString& path)
@@ -442,6 +467,60 @@ TEST_F(StartedKandro, PictureTypesSaveNumberedFilesThePlayerOpensWithTheirRateAn
         }
         docs.closeAllDocuments();
         disengage();
+    }
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
+// Each camera's saved frames, decoded by FFmpeg, carry the camera's own numbers in the band at
+// their top left, the right way round; the colour camera's scene moves from frame to frame.
+TEST_F(StartedKandro, SavedFramesCarryTheCamerasNumbersTheRightWayRound)
+{
+    struct Case {
+        int camera;
+        const char* prefix;
+        const char* name;
+    };
+    for (Case c : {Case{0, "m", "m_c000000.avi"}, Case{1, "c", "c_c000000.avi"}}) {
+        SCOPED_TRACE(c.name);
+        connectTo(c.camera);
+        // A dark frame another test saved for this camera would be loaded with it; the pictures
+        // here are the camera's own.
+        VANTClearDarkFrame();
+        std::int64_t triggerStamp = -1;
+        const auto watch = QObject::connect(frame->panel(), &CControlPanel::statusShown, [&](const QString& s) {
+            if (s == "SAVING")
+                triggerStamp = SornEmulator().triggerFrameStamp(c.camera);
+        });
+        setUpAutoDownload(-3, 0);
+        frame->panel()->prefixEdit()->setText(c.prefix);
+        engageTriggerAndSave(c.camera);
+        QObject::disconnect(watch);
+        disengage();
+        const QString path = dir.file(c.name);
+        ASSERT_EQ(frame->view()->lastSavedFile(), path) << prompt.texts().join("|").toStdString();
+        unsigned int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        VANTGetWindow(&x0, &y0, &x1, &y1);
+        const int w = int(x1 - x0 + 1), h = int(y1 - y0 + 1);
+        const QByteArray pictures = ffmpegRgb({"-i", path});
+        const qsizetype frameBytes = qsizetype(w) * h * 3;
+        ASSERT_EQ(pictures.size(), 4 * frameBytes);
+        ASSERT_GE(triggerStamp, 3);
+        QSet<QByteArray> belowTheBand;
+        for (int f = 0; f < 4; ++f) {
+            const char* picture = pictures.constData() + f * frameBytes;
+            const Band band = readBand(picture, w);
+            EXPECT_EQ(band.head, c.camera) << "frame " << f;
+            EXPECT_EQ(band.number, triggerStamp - 3 + f) << "frame " << f;
+            belowTheBand.insert(QByteArray(picture + qsizetype(w) * 8 * 3, frameBytes - qsizetype(w) * 8 * 3));
+        }
+        EXPECT_EQ(belowTheBand.size(), 4) << "every frame shows its own picture";
+        if (c.camera == 1) {
+            QSet<QRgb> colours;
+            for (qsizetype i = qsizetype(w) * 8 * 3; i + 2 < frameBytes; i += 3)
+                colours.insert(qRgb(uchar(pictures[i]), uchar(pictures[i + 1]), uchar(pictures[i + 2])));
+            EXPECT_GT(colours.size(), 4) << "a scene, not a flat colour";
+        }
+        restart();
     }
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 }
@@ -873,6 +952,7 @@ TEST_F(StartedKandro, SplashPictureOpensTheWebPageOnlyFromItsHotRectangle)
     CSplashWnd::ShowSplashScreen(frame.get());
     QPointer<CSplashWnd> splash = CSplashWnd::current();
     ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->windowTitle(), "Sorn 3.0 (powered by Tavro)") << "the name window lists give the first window";
     CSplashWnd::ShowSplashScreen(frame.get());
     EXPECT_EQ(CSplashWnd::current(), splash) << "one splash window at a time";
     const int index = CSplashWnd::pictureIndex();
