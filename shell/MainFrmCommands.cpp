@@ -338,8 +338,11 @@ void CMainFrame::OnOverrideRecordRate()
     if (!m_numberInput)
         m_numberInput = std::make_unique<CNumberInputDlg>(this);
     PlaybackViewLink* video = activePlaybackView();
+    // A video without a record rate (a plain AVI counts frames) starts where no video starts, not
+    // halfway up the range.
+    const int rate = video && video->recordedRate() > 0 ? video->recordedRate() : 60;
     m_numberInput->SetUp(QStringLiteral("Override Record Rate"), QStringLiteral("Enter the frame rate in 'Frames/Second'."),
-                         1, 1000000, video ? video->recordedRate() : 60);
+                         1, 1000000, rate);
     if (m_numberInput->DoModal() != QDialog::Accepted)
         return;
     // The dialog may have outlived the window it was opened for.
@@ -347,6 +350,8 @@ void CMainFrame::OnOverrideRecordRate()
     if (!video)
         return;
     video->setRecordedRate(m_numberInput->GetValue());
+    // The frame's times are counted at the new rate now, not at the next step.
+    video->showFrame(video->currentFrame());
     video->UpdatePlayControls();
 }
 

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <optional>
 
 CNumberInputDlg::CNumberInputDlg(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::NumberInputDlg>())
@@ -92,24 +93,42 @@ void CNumberInputDlg::WriteEdit(int value)
     m_writing = false;
 }
 
+std::optional<qlonglong> CNumberInputDlg::TypedNumber() const
+{
+    bool ok = false;
+    const qlonglong typed = m_ui->c1069->text().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qlonglong>(typed) : std::nullopt;
+}
+
 bool CNumberInputDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // Leaving the edit tidies a number of the range; anything else stays as typed, so that OK
+    // can tell the user what is wrong with it rather than take the nearest end of the range.
     if (watched == m_ui->c1069 && event->type() == QEvent::FocusOut) {
         OnEditChanged();
-        WriteEdit(m_value);
+        if (const std::optional<qlonglong> typed = TypedNumber(); typed && *typed >= m_min && *typed <= m_max)
+            WriteEdit(m_value);
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void CNumberInputDlg::accept()
 {
-    if (m_value < m_min) {
+    // What the edit says is the value OK takes; the slide alone moves only within the range.
+    const std::optional<qlonglong> typed = TypedNumber();
+    if (!typed) {
+        fw::prompt().message(QStringLiteral("Please enter an integer."));
+        return;
+    }
+    if (*typed < m_min) {
         fw::prompt().message(QStringLiteral("The Minimum is %1").arg(m_min));
         return;
     }
-    if (m_value > m_max) {
+    if (*typed > m_max) {
         fw::prompt().message(QStringLiteral("The Maximum is %1").arg(m_max));
         return;
     }
+    m_value = int(*typed);
+    WriteEdit(m_value);
     QDialog::accept();
 }

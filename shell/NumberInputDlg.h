@@ -1,10 +1,11 @@
 #pragma once
 // Number prompt (dialog 1555): a caption, a prompt line, a slide and an edit that follow each
-// other. The value never leaves [minimum, maximum] while the user types or slides; OK still checks
-// it and keeps the dialog open with a message when it is outside.
+// other. The slide stays within [minimum, maximum] while the user types; OK checks what the edit
+// says and keeps the dialog open with a message when it is no whole number of the range.
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class NumberInputDlg;
@@ -42,6 +43,8 @@ private:
     void OnSlideMoved(int position);
     void OnEditChanged();
     int EditValueClamped() const;
+    // The edit's whole number, in 64 bits so that a long one still counts as above the maximum.
+    std::optional<qlonglong> TypedNumber() const;
     void WriteEdit(int value);
 
     std::unique_ptr<Ui::NumberInputDlg> m_ui;

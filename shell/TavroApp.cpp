@@ -284,6 +284,14 @@ void CTavroApp::OnAppAbout()
 
 bool CTavroApp::CheckDiskSpace(qint64 neededKB, const QString& path, bool showMessage)
 {
+    // A missing folder has no disk to ask; calling that a full disk would send the user to free
+    // space that is there.
+    if (!path.isEmpty() && !QFileInfo::exists(path)) {
+        if (showMessage)
+            fw::prompt().show(QStringLiteral("The folder %1 does not exist.").arg(QDir::cleanPath(path)),
+                              QStringLiteral("Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        return false;
+    }
     QStorageInfo disk(path.isEmpty() ? QDir::currentPath() : path);
     if (!disk.isValid() && !path.isEmpty())
         disk = QStorageInfo(QFileInfo(path).absolutePath());

@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <system_error>
 
 namespace {
@@ -132,6 +134,9 @@ public:
     int lowest() const { return -m_owner.m_zeroFrame; }
     int highest() const { return m_owner.m_frameCount - m_owner.m_zeroFrame - 1; }
     int skip() const { return skipBox->isChecked() ? std::max(0, skipCount->text().toInt()) : 0; }
+    // The frames "Save frames" names, when both boxes hold frame numbers of the video, in order.
+    std::optional<std::pair<int, int>> typedRange() const;
+    // Frames the choices save, skipped ones left out; 0 while the typed range is none.
     int rangeFrames() const;
     void setFramesPerFileMaximum(int maximum);
     void updateEstimate();
@@ -174,15 +179,32 @@ void SaveVideoFileDialog::selectType(SaveFormat type)
         selectNameFilter(filters[index - 1]);
 }
 
+std::optional<std::pair<int, int>> SaveVideoFileDialog::typedRange() const
+{
+    bool fromOk = false, toOk = false;
+    const int first = toInt(from, &fromOk), last = toInt(to, &toOk);
+    if (!fromOk || !toOk || first < lowest() || last > highest() || first > last)
+        return std::nullopt;
+    return std::pair{first, last};
+}
+
 int SaveVideoFileDialog::rangeFrames() const
 {
-    const int count = frames->isChecked() ? to->text().toInt() - from->text().toInt() + 1 : m_owner.m_frameCount;
+    int count = m_owner.m_frameCount;
+    if (frames->isChecked()) {
+        const std::optional<std::pair<int, int>> range = typedRange();
+        if (!range)
+            return 0;
+        count = range->second - range->first + 1;
+    }
     return std::max(1, count / (skip() + 1));
 }
 
 void SaveVideoFileDialog::setFramesPerFileMaximum(int maximum)
 {
-    maximum = std::max(1, maximum);
+    // No range yet: the slider stays until the boxes name one.
+    if (maximum < 1)
+        return;
     slider->setRange(1, maximum);
     slider->setValue(maximum);
     framesPerFile->setText(QString::number(maximum));
@@ -207,22 +229,16 @@ void SaveVideoFileDialog::enableControls()
     scaleData->setEnabled(saveSpreadsheet->isChecked());
 }
 
+// Leaving a range box changes nothing the user typed: a number moved into the video or the other
+// box moved along would save frames nobody asked for. Save refuses a range that is none.
 void SaveVideoFileDialog::onFromLeft()
 {
-    const int value = std::clamp(from->text().toInt(), lowest(), std::max(lowest(), highest()));
-    from->setText(QString::number(value));
-    if (to->text().toInt() < value)
-        to->setText(QString::number(value));
     setFramesPerFileMaximum(rangeFrames());
     updateEstimate();
 }
 
 void SaveVideoFileDialog::onToLeft()
 {
-    const int value = std::clamp(to->text().toInt(), lowest(), std::max(lowest(), highest()));
-    to->setText(QString::number(value));
-    if (from->text().toInt() > value)
-        from->setText(QString::number(value));
     setFramesPerFileMaximum(rangeFrames());
     updateEstimate();
 }
@@ -282,10 +298,13 @@ bool SaveVideoFileDialog::exchangeData()
     const Field fields[] = {
         {skipCount, 0, std::max(0, count - 1), true},
         {framesPerFile, 1, std::max(1, count), true},
-        {from, lowest(), highest(), true},
-        {to, lowest(), highest(), true},
+        // The range boxes hold a range only with "Save frames"; otherwise nothing reads them.
+        {from, lowest(), highest(), frames->isChecked()},
+        {to, lowest(), highest(), frames->isChecked()},
     };
     for (const Field& f : fields) {
+        if (!f.used)
+            continue;
         bool ok = false;
         const int value = toInt(f.edit, &ok);
         if (!ok) {
@@ -300,6 +319,12 @@ bool SaveVideoFileDialog::exchangeData()
             return false;
         }
     }
+    if (frames->isChecked() && toInt(from, nullptr) > toInt(to, nullptr)) {
+        fw::prompt().message(QStringLiteral("The save start frame is greater than the save end frame.\n"
+                                            "Please enter a consistent save range."));
+        from->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -308,6 +333,12 @@ bool SaveVideoFileDialog::nameOk(QString& path, SaveFormat& type, QStringList& o
     fw::Prompt& ask = fw::prompt();
     using B = fw::Prompt::Buttons;
     using I = fw::Prompt::Icon;
+
+    // A name in a folder that is not there cannot be written; the disk check would only call it full.
+    if (const QString folder = QFileInfo(path).absolutePath(); !QFileInfo(folder).isDir()) {
+        ask.show(QStringLiteral("The folder %1 does not exist.").arg(folder), windowTitle(), B::Ok, I::Warning);
+        return false;
+    }
 
     if (skipBox->isChecked() && skipCount->text().toInt() != 0 &&
         ask.show(QStringLiteral("When the skip frame feature is used in saving,\nthe associated data, analysis, "
@@ -604,6 +635,8 @@ double CSaveVideoDlg::estimatedMegabytes() const
     if (!m_estimate)
         return -1;
     const int frames = d->span->isChecked() ? d->framesPerFile->text().toInt() : d->rangeFrames();
+    if (frames < 1)
+        return -1;
     const int64_t bytes = m_estimate(d->selectedType(), frames);
     if (bytes <= 0)
         return -1;

@@ -76,7 +76,9 @@ TEST(NumberInputDlg, StartFillsTheControls)
     EXPECT_EQ(dlg.GetValue(), -12);
 }
 
-TEST(NumberInputDlg, TypingIsClampedAndRewrittenWhenTheEditIsLeft)
+// The slide follows the typing within its range; leaving the edit tidies a number of the range and
+// leaves anything else as typed, for OK to tell.
+TEST(NumberInputDlg, TypingMovesTheSlideWithinItsRange)
 {
     CNumberInputDlg dlg;
     dlg.SetUp(QStringLiteral("T"), QStringLiteral("P"), 1, 10, 50);
@@ -87,16 +89,18 @@ TEST(NumberInputDlg, TypingIsClampedAndRewrittenWhenTheEditIsLeft)
     struct Case {
         const char* typed;
         int value;
-    } const cases[] = {{"20", 10}, {"7", 7}, {"-3", 1}, {"abc", 1}, {"", 1}, {" 4 ", 4},
-                       {"99999999999", 1}};
+        const char* left;  // the edit once left
+    } const cases[] = {{"20", 10, "20"}, {"7", 7, "7"},   {"-3", 1, "-3"},
+                       {"abc", 1, "abc"}, {"", 1, ""},     {" 4 ", 4, "4"},
+                       {"99999999999", 1, "99999999999"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         edit->setText(QString::fromLatin1(c.typed));
         EXPECT_EQ(dlg.GetValue(), c.value);
         EXPECT_EQ(slide->value(), c.value);
-        EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));  // left as typed until left
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
         leave(edit);
-        EXPECT_EQ(edit->text(), QString::number(c.value));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.left));
     }
 }
 
@@ -150,7 +154,54 @@ TEST(NumberInputDlg, OkRefusesAValueOutsideTheRange)
     }
 }
 
-TEST(NumberInputDlg, ModalRunAnswersTheClampedValue)
+// What was typed is what OK checks: leaving the edit (as a click on OK does) keeps text that is
+// no number of the range, so OK tells the limit instead of taking the nearest end of it.
+TEST(NumberInputDlg, OkTellsTheLimitsOfWhatWasTyped)
+{
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    struct Case {
+        const char* typed;
+        const char* message;  // nullptr: closes with OK
+        int value;            // the value after OK
+    } const cases[] = {
+        {"abc", "Please enter an integer.", 0},
+        {"", "Please enter an integer.", 0},
+        {"12x", "Please enter an integer.", 0},
+        {"0", "The Minimum is 1", 0},
+        {"-100", "The Minimum is 1", 0},
+        {"1000001", "The Maximum is 1000000", 0},
+        {"99999999999", "The Maximum is 1000000", 0},
+        {" 250 ", nullptr, 250},
+        {"1", nullptr, 1},
+        {"1000000", nullptr, 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompt.clear();
+        CNumberInputDlg dlg;
+        dlg.SetUp(QStringLiteral("T"), QStringLiteral("P"), 1, 1000000, 60);
+        dlg.Start();
+        auto [edit, slide] = controls(dlg);
+        edit->setText(QString::fromLatin1(c.typed));
+        leave(edit);
+        bool accepted = false;
+        QObject::connect(&dlg, &QDialog::accepted, [&] { accepted = true; });
+        dlg.accept();
+        if (c.message) {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(prompt.texts(), QStringList{QString::fromLatin1(c.message)});
+            EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));  // left for the user to correct
+        } else {
+            EXPECT_TRUE(accepted);
+            EXPECT_TRUE(prompt.calls().empty());
+            EXPECT_EQ(dlg.GetValue(), c.value);
+            EXPECT_EQ(edit->text(), QString::number(c.value));
+        }
+    }
+}
+
+TEST(NumberInputDlg, ModalRunAnswersOnlyAValueOfTheRange)
 {
     fw::RecordingPrompt prompt;
     fw::ScopedPrompt scoped(prompt);
@@ -159,10 +210,13 @@ TEST(NumberInputDlg, ModalRunAnswersTheClampedValue)
     QTimer::singleShot(0, &dlg, [&] {
         controls(dlg).edit->setText(QStringLiteral("20"));
         dlg.accept();
+        EXPECT_TRUE(dlg.isVisible());
+        controls(dlg).edit->setText(QStringLiteral("7"));
+        dlg.accept();
     });
     EXPECT_EQ(dlg.DoModal(), QDialog::Accepted);
-    EXPECT_EQ(dlg.GetValue(), 10);
-    EXPECT_TRUE(prompt.calls().empty());
+    EXPECT_EQ(dlg.GetValue(), 7);
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("The Maximum is 10")});
 }
 
 } // namespace

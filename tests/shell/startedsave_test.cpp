@@ -236,3 +236,81 @@ TEST_F(StartedSaveTest, RealSaveDialogSavesTheChosenFrames)
         EXPECT_TRUE(QFileInfo::exists(names.companion("cfg"))) << c.name;
     }
 }
+
+// The save dialog refuses, with the reason, a range that is no range of the video's frames and a
+// folder that does not exist; nothing is written until the range is right. The range then saved
+// holds its frames, as FFmpeg reads them.
+TEST_F(StartedSaveTest, RealSaveDialogRefusesARangeOrFolderItCannotSave)
+{
+    constexpr int kSaveFrames = 1016, kRangeFrom = 1019, kRangeTo = 1020;
+    CAVIView* view = openClip();
+    ASSERT_TRUE(view);
+    const QString outside = QStringLiteral("Please enter an integer between -500 and 499.");
+    const struct {
+        const char *name, *from, *to;
+        QString told;
+    } refused[] = {
+        {"refused", "-5", "-5zz", "Please enter an integer."},
+        {"refused", "abc", "4", "Please enter an integer."},
+        {"refused", "-5", "", "Please enter an integer."},
+        {"refused", "-501", "4", outside},
+        {"refused", "-5", "500", outside},
+        {"refused", "4", "-5", "The save start frame is greater than the save end frame.\nPlease enter a "
+                               "consistent save range."},
+        {"missing/refused", "-5", "4", "The folder " + dir.file("missing") + " does not exist."},
+    };
+    QStringList keptOpen;
+    bool filled = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* options = qobject_cast<avi::AviSaveOptionsDialog*>(modal)) {
+            options->findChild<QComboBox*>("compressor")->setCurrentIndex(0);
+            options->accept();
+        } else if (auto* files = qobject_cast<QFileDialog*>(modal); files && !filled) {
+            filled = true;
+            fw::control<QRadioButton>(files, kSaveFrames)->click();
+            auto* from = fw::control<QLineEdit>(files, kRangeFrom);
+            auto* to = fw::control<QLineEdit>(files, kRangeTo);
+            // Typed into the boxes, each left as Save is clicked, then Save.
+            auto save = [&](const char* name, const char* first, const char* last) {
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(dir.file(name));
+                from->setText(first);
+                emit from->editingFinished();
+                to->setText(last);
+                emit to->editingFinished();
+                QMetaObject::invokeMethod(files, "accept");
+            };
+            for (const auto& r : refused) {
+                save(r.name, r.from, r.to);
+                if (files->isVisible())
+                    keptOpen << rec.lastText();
+            }
+            save("valid", "-5", "4");
+        }
+    });
+    driver.start(5);
+    frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+    QApplication::processEvents();
+    driver.stop();
+
+    QStringList told;
+    for (const auto& r : refused)
+        told << r.told;
+    EXPECT_EQ(keptOpen, told);
+    EXPECT_EQ(rec.texts(), told);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("refused.avi")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
+    const QString valid = dir.file("valid.avi");
+    expectFrames(openVideo(valid), kZero - 5, 1, 10, "valid.avi");
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty() || QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        GTEST_SKIP() << "no FFmpeg to read the saved range";
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=nb_read_frames", "-of", "default=nw=1", valid});
+    probe.waitForFinished(60000);
+    EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), "nb_read_frames=10");
+    const QStringList source = FfmpegFrameChecksums(dir.file("clip.avi"));
+    EXPECT_EQ(FfmpegFrameChecksums(valid), source.mid(kZero - 5, 10));
+}

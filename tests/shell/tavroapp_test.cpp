@@ -248,6 +248,22 @@ TEST_F(TavroAppTest, DiskSpaceCheckCountsEqualAsTooLittle)
     EXPECT_EQ(rec.calls()[0].caption, "Error");
 }
 
+// A folder that does not exist has no disk to ask: that is what the user is told, not a shortage.
+TEST_F(TavroAppTest, DiskSpaceCheckOfAMissingFolderSaysItIsMissing)
+{
+    const QString missing = dir.file("gone/deeper");
+    for (const QString& path : {missing, missing + QLatin1Char('/')}) {
+        SCOPED_TRACE(path.toStdString());
+        rec.clear();
+        EXPECT_FALSE(app->CheckDiskSpace(1, path, false));
+        EXPECT_TRUE(rec.calls().empty());
+        EXPECT_FALSE(app->CheckDiskSpace(1, path, true));
+        ASSERT_EQ(rec.calls().size(), 1u);
+        EXPECT_EQ(rec.calls()[0].text, "The folder " + missing + " does not exist.");
+        EXPECT_EQ(rec.calls()[0].caption, "Error");
+    }
+}
+
 TEST_F(TavroAppTest, RegisteredAnalysisOpensItsVideoOnlyForFileOpen)
 {
     fw::Settings player(fw::Settings::App::TavroPlayer);

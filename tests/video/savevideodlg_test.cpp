@@ -248,18 +248,20 @@ TEST_F(SaveVideoDlgTest, RangeAndSkipSetTheFramesPerFileAndTheNumbersAreChecked)
 
         ctl<QRadioButton>(dlg, kSaveFrames)->click();
         EXPECT_TRUE(from->isEnabled());
-        // Leaving an edit clamps it to the video and keeps from <= to.
+        // Leaving an edit sets the frames per file of a range of the video; what is no such range
+        // stays as typed, for Save to refuse.
         const struct {
             int edit;
             const char* typed;
             const char *from, *to;
             int perFile;
         } leaves[] = {
-            {kFrom, "-50", "-10", "289", 60},
-            {kTo, "999", "-10", "289", 60},
             {kFrom, "20", "20", "289", 54},
-            {kTo, "5", "5", "5", 1},
+            {kTo, "5", "20", "5", 54},
             {kFrom, "-10", "-10", "5", 3},
+            {kTo, "-5zz", "-10", "-5zz", 3},
+            {kFrom, "-50", "-50", "-5zz", 3},
+            {kTo, "999", "-50", "999", 3},
         };
         for (const auto& l : leaves) {
             SCOPED_TRACE(l.typed);
@@ -269,14 +271,27 @@ TEST_F(SaveVideoDlgTest, RangeAndSkipSetTheFramesPerFileAndTheNumbersAreChecked)
             EXPECT_EQ(perFile->text(), QString::number(l.perFile));
             EXPECT_EQ(slider->maximum(), l.perFile);
         }
-        // A number typed and not left is refused on Save with the range message.
-        to->setText("290");
-        QMetaObject::invokeMethod(fileDialog(dlg), "accept");
-        EXPECT_TRUE(fileDialog(dlg)->isVisible());
-        EXPECT_EQ(rec.lastText(), "Please enter an integer between -10 and 289.");
-        to->setText("x");
-        QMetaObject::invokeMethod(fileDialog(dlg), "accept");
-        EXPECT_EQ(rec.lastText(), "Please enter an integer.");
+        // Save refuses a range that is not one of the video, and says why.
+        const struct {
+            const char *from, *to, *told;
+        } refused[] = {
+            {"-10", "290", "Please enter an integer between -10 and 289."},
+            {"-11", "5", "Please enter an integer between -10 and 289."},
+            {"-10", "x", "Please enter an integer."},
+            {"-10", "-5zz", "Please enter an integer."},
+            {"", "5", "Please enter an integer."},
+            {"20", "5", "The save start frame is greater than the save end frame.\nPlease enter a consistent "
+                        "save range."},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.to);
+            from->setText(r.from);
+            to->setText(r.to);
+            QMetaObject::invokeMethod(fileDialog(dlg), "accept");
+            EXPECT_TRUE(fileDialog(dlg)->isVisible());
+            EXPECT_EQ(rec.lastText(), r.told);
+        }
+        from->setText("-10");
         to->setText("5");
         type(dlg, "clip.avi");
     }, &keptOpen);
