@@ -1674,3 +1674,59 @@ TEST_F(StartedCardDataRecordingTest, EveryRecordModeNumbersTheFramesAsThePageCou
         rec.clear();
     }
 }
+
+// The same numbering with "Use GPS/IRIG Source": 120 frames at 50 % on the card's heartbeat,
+// Trigger Stop arming the card and the hand switch reaching card and camera. Frame 0 has the
+// page's pre-trigger frames before it and its post-trigger frames from it on; the recording
+// carries the trigger time the card latched.
+TEST_F(StartedCardDataRecordingTest, AGpsIrigRecordingNumbersItsFramesAsThePageCountsThem)
+{
+    ASSERT_TRUE(page);
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) {
+        fw::control<QAbstractButton>(d, CRecordOptionsDlg::IDC_GPS_IRIG)->click();
+        d->accept();
+    };
+    frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+    ASSERT_TRUE(frame->recordOptions().useGpsIrig && !frame->recordOptions().useTavro);
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+    auto* timing = dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
+    ASSERT_TRUE(timing);
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master && master->recorder()->usesTimeSyncCard());
+    constexpr int kFrames = 120;
+    lengthAndTrigger({master}, kFrames, 50);
+    page->selectRate(100);
+    page->RefreshCameraSettings();
+    ASSERT_EQ(master->recorder()->recordRate(), 100);
+    const int pre = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
+    const int post = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+    ASSERT_EQ(pre + post, kFrames);
+
+    page->OnRecord();
+    ASSERT_TRUE(master->isRecording() && timing->isArmed()) << rec.texts().join('|').toStdString();
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+    ASSERT_TRUE(head);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitWhileMoving([&] { return head->CurrentFrame() >= armedAt + kFrames + 10; },
+                                [&] { return head->CurrentFrame(); }));
+    page->OnTriggerStop();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    ASSERT_TRUE(pressHandSwitch());
+    auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+    ASSERT_TRUE(waitWhileMoving(
+        [&] { return playback() && frame->recordingSession().recordingEnd().counts().agree(false, true); },
+        [&] { return std::tuple(head->CurrentFrame(), master->isRecording(), playback() != nullptr); }))
+        << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    CAVIView* video = playback();
+    ASSERT_EQ(video->frameCount(), kFrames);
+    EXPECT_EQ(video->zeroFrame(), pre);
+    EXPECT_EQ(video->frameCount() - video->zeroFrame(), post);
+    const std::optional<CardEvents> events = triggerAndEnd();
+    ASSERT_TRUE(events);
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTriggerTime(), fileTime(events->trigger));
+    EXPECT_EQ(times.GetTimeSource(), 4);
+}
