@@ -6,6 +6,8 @@
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 
+#include <QStorageInfo>
+
 #include <algorithm>
 
 namespace autodl {
@@ -70,6 +72,16 @@ CameraCheck CheckCamera(const CameraForCheck& c)
                         .arg(double(size) / 1073741824.0, 0, 'f', 1)};
     }
     return {};
+}
+
+std::optional<int64_t> FreeMegabytes(const QString& folder)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QStorageInfo disk(folder);
+    if (!disk.isValid() || !disk.isReady())
+        return std::nullopt;
+    return disk.bytesAvailable() >> 20;
 }
 
 bool SavesRecordingWithZeroFrame(int zeroFrame, int cameraType, bool timingCard)

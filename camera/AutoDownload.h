@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace autodl {
 
@@ -60,6 +61,10 @@ struct CameraForCheck {
     bool bitmapSequence = false;
 };
 CameraCheck CheckCamera(const CameraForCheck& c);
+
+// Megabytes (of 1,048,576 bytes) free to this user on the disk that holds folder; none when the
+// folder is empty or its disk cannot be read.
+std::optional<int64_t> FreeMegabytes(const QString& folder);
 
 // Whether the automatic save takes a camera's playback with this zero frame. A zero frame before
 // the first frame means the recording does not hold its trigger; it is left out, except where the

@@ -104,7 +104,6 @@ void CAutoDownloadDlg::build()
     value(IDC_TRIGGER_PERCENT, "Trigger Percentage", "%", 7);
     value(IDC_TRIGGER_COUNT, "Trigger Count", nullptr, 8);
     value(IDC_DISK_SPACE, "Disk Space Remaining", "MBytes", 9);
-    ctl(IDC_DISK_SPACE)->hide();
     auto* hiddenLog = new QListWidget(this);
     hiddenLog->setObjectName(fw::ctrlName(IDC_LOG));
     hiddenLog->hide();
@@ -167,6 +166,9 @@ void CAutoDownloadDlg::UpdateStatus()
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     setText(IDC_BASE_NAME, o.baseName);
     setText(IDC_SAVE_LOCATION, o.destinationDirectory);
+    // What is left where the next recording is written.
+    const std::optional<int64_t> free = autodl::FreeMegabytes(o.destinationDirectory);
+    setText(IDC_DISK_SPACE, free ? QString::number(*free) : QString());
     const CCameraRecorder* first = m_session.recorder(0);
     bool panic = false, trigger = false;
     if (first) {

@@ -7,6 +7,7 @@
 #include "platform/framework/Prompt.h"
 #include "core/AutoDownloadOptions.h"
 #include "core/FrameLink.h"
+#include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
 
 #include <QApplication>
@@ -204,7 +205,14 @@ bool CAutoDownloadPanel::eventFilter(QObject* watched, QEvent* event)
 
 CCameraRecorder* CAutoDownloadPanel::activeCamera() const
 {
-    const CCameraView* v = ActiveCameraView(m_frame);
+    auto* main = m_frame ? dynamic_cast<fw::MainFrame*>(m_frame->frameWindow()) : nullptr;
+    fw::View* active = main ? main->activeView() : nullptr;
+    // A playback of a camera's memory, the window a recording leaves active, stands for its camera,
+    // as on the Record page: the range typed beside it is that camera's.
+    if (const auto* video = dynamic_cast<const PlaybackViewLink*>(active))
+        if (const int position = video->linkedCameraPosition(); position >= 0)
+            return m_session.recorder(position);
+    const auto* v = qobject_cast<const CCameraView*>(active);
     return v ? v->recorder() : nullptr;
 }
 

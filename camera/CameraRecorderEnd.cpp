@@ -64,15 +64,18 @@ std::shared_ptr<RecordingResult> CCameraRecorder::MakeRecordingResult()
         m_camera->GetSettings(-1, record);
         // The position the camera recorded with, which data it clocks put at the end.
         const int armedPercent = m_armedPercent.value_or(s.triggerPercent);
+        // The frames from the trigger's on, as the Record page counts them: the trigger frame and
+        // those after it (a board camera keeps two at 100 %). The frames before it are the page's
+        // pre-trigger frames, so a recording holds -pre .. post - 1 in every record mode.
         int post = PostTriggerFrames(armedPercent, record[settingsword::RecordLength]);
         if (post == 0 && (s.cameraType == 2 || s.cameraType == 7 || s.cameraType == 9) && !m_manualStop)
-            post = 1;
+            post = 2;
         if (m_manualStop) {
             percent = 100;
             triggerFrame = frames - 1;
         } else {
             percent = armedPercent;
-            triggerFrame = frames - post - 1;
+            triggerFrame = frames - post;
             int first = triggerFrame;
             if (m_camera->GetFirstFrame(&first) == kCameraOk && first != triggerFrame)
                 triggerFrame = first;

@@ -614,9 +614,12 @@ void CRecordingSession::correctAcquiredData(int endKind)
         return;
     }
     own->data = std::move(run.data);
-    own->dataZeroFrame = own->zeroFrame;
+    // The data's zero scan is the first of the frame the trigger fell in, counted back from the
+    // last frame, which ends both the data and the recording: that frame carries it, whichever
+    // frame the camera counted as its own trigger frame.
+    own->dataZeroFrame = own->frames - int(run.framesAfterTrigger) - 1;
     if (endKind == CRecordingEnd::EndStoppedHere)
-        own->zeroFrame = own->frames - int(run.framesAfterTrigger) - 1;
+        own->zeroFrame = own->dataZeroFrame;
 }
 
 void CRecordingSession::correctFrameTimes(int endKind)

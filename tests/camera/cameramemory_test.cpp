@@ -158,9 +158,9 @@ TEST_F(CameraMemoryTest, ARecordingPlaysBackAtItsTriggerFrameWithTheCamerasFrame
         int triggerFrame;  // of 20 frames
     };
     const Case cases[] = {
-        {50, false, 9},
-        {100, false, 18},  // nothing after the trigger still leaves one frame after it
-        {0, false, 0},     // the frame before the first is no frame
+        {50, false, 10},   // the pre-trigger frames before it, the trigger frame and those after
+        {100, false, 18},  // nothing after the trigger still leaves the trigger frame and one after
+        {0, false, 0},     // the first frame is the trigger's
         {30, true, 19},    // stopped by hand: the last frame
     };
     for (const Case& c : cases) {
@@ -221,7 +221,7 @@ TEST_F(CameraMemoryTest, TheSessionAloneRecordsTriggersAndStopsIntoAPlayback)
         auto* playback = qobject_cast<CAVIView*>(view->playbackView());
         ASSERT_TRUE(playback && playback->hasSource());
         EXPECT_EQ(playback->frameCount(), 20);
-        EXPECT_EQ(playback->zeroFrame(), triggered ? 9 : 19);
+        EXPECT_EQ(playback->zeroFrame(), triggered ? 10 : 19);
         const int capture = head().CaptureCount() - 1;
         for (const int k : {0, playback->zeroFrame(), 19})
             EXPECT_EQ(frameOf(playback, k), recorded(capture, k)) << k;
@@ -587,8 +587,8 @@ TEST_F(CameraMemoryTest, TheChainCorrectionEndsEveryRecordingAtTheSameInstant)
         int slaveRate = 1000;
         bool firstSlave = false;
     };
-    for (const Case c : {Case{false, 30 - (20 - 9 - 1) - 1, 50}, Case{true, 29, 100},
-                         Case{false, 30 - (20 - 9 - 1) - 1, 50, 500, true}}) {
+    for (const Case c : {Case{false, 30 - (20 - 10 - 1) - 1, 50}, Case{true, 29, 100},
+                         Case{false, 30 - (20 - 10 - 1) - 1, 50, 500, true}}) {
         SCOPED_TRACE(testing::Message() << c.manualStop << " at " << c.slaveRate);
         if (head().CaptureCount() > 0)
             rec.setDefaultAnswer(fw::Answer::Yes);  // the memory held from the round before is freed

@@ -14,6 +14,11 @@
 #include "core/AutoDownloadOptions.h"
 #include "core/RecordPageLink.h"
 #include "video/CameraColorAdjustDlg.h"
+#include "platform/framework/ChildFrame.h"
+#include "emulators/camera/CameraHead.h"
+#include "tests/common/VideoSaveSupport.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
+#include "video/AVIView.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -24,8 +29,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -422,4 +430,89 @@ TEST_F(StartedAutoDownloadTest, TheDataRecordRateShowsOnlyWithSynchronisedData)
         ASSERT_FALSE(frame->autoDownloadActive());
     }
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// The control dialog shows the space left on the disk of the current save location, in MBytes, as
+// df counts it (other programs write meanwhile: within a few of them).
+TEST_F(StartedAutoDownloadTest, TheDiskSpaceRemainingIsTheSaveLocationsFreeSpace)
+{
+    open(0);
+    const QString folder = dir.file("space") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    activate(folder);
+    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    dialog->UpdateStatus();
+    auto* space = fw::control<QLabel>(dialog, CAutoDownloadDlg::IDC_DISK_SPACE);
+    ASSERT_TRUE(space);
+    EXPECT_TRUE(space->isVisible());
+    bool number = false;
+    const qint64 shown = space->text().toLongLong(&number);
+    ASSERT_TRUE(number) << "\"" << space->text().toStdString() << "\"";
+
+    QProcess df;
+    df.start(QStringLiteral("df"), {QStringLiteral("--output=avail"), QStringLiteral("-B1"), folder});
+    ASSERT_TRUE(df.waitForFinished(10000));
+    const QStringList lines = QString::fromLatin1(df.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    const qint64 megabytes = lines[1].trimmed().toLongLong() >> 20;
+    EXPECT_LE(qAbs(shown - megabytes), 256) << shown << " MBytes shown, df " << megabytes;
+    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_EXIT)->click();
+    QApplication::processEvents();
+}
+
+// The range typed on the Auto-Download page while the playback of an earlier recording is the
+// active window is its camera's: every recording of the cycle is saved as its frames -5..5, as
+// ffprobe counts them.
+TEST_F(StartedAutoDownloadTest, EveryRecordingIsSavedWithThePagesRange)
+{
+    constexpr int kWidth = 256, kHeight = 64;
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->SetImageSize(kWidth, kHeight);
+    view->FitWindowToImage(true);
+    view->recorder()->device()->SetMaxFrames(60);
+    view->recorder()->setTriggerPosition(50);
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(view->rig()).Head(2, 0);
+    ASSERT_TRUE(head);
+
+    // A recording by hand leaves its playback the active window.
+    const int64_t armedAt = head->CurrentFrame();
+    frame->recordPage()->Record();
+    ASSERT_TRUE(view->isRecording()) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return head->CurrentFrame() >= armedAt + 70; }));
+    frame->recordPage()->Stop();
+    ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }));
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback);
+    frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
+    QApplication::processEvents();
+    ASSERT_EQ(frame->activeView(), playback);
+
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageAutoDownload);
+    CAutoDownloadPanel* page = autoDownloadPage();
+    ASSERT_TRUE(page && page->windowExists());
+    page->RefreshPage();
+    fw::control<QAbstractButton>(page, CAutoDownloadPanel::IDC_RANGE)->click();
+    for (const auto& [id, text] : {std::pair{int(CAutoDownloadPanel::IDC_FROM), "-5"}, {int(CAutoDownloadPanel::IDC_TO), "5"}}) {
+        auto* field = fw::control<QLineEdit>(page, id);
+        ASSERT_TRUE(field && field->isEnabled());
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(field, &in);
+        field->setText(QString::fromLatin1(text));
+        emit field->editingFinished();
+    }
+    page->RefreshPage();
+    EXPECT_EQ(fw::control<QLineEdit>(page, CAutoDownloadPanel::IDC_FROM)->text(), QStringLiteral("-5"));
+    const CCameraRecorder::DownloadChoice choice = view->recorder()->downloadChoice();
+    EXPECT_TRUE(choice.range);
+    EXPECT_EQ(std::pair(choice.from, choice.to), std::pair(-5, 5));
+
+    // Three unattended recordings; the one by hand is let go when the first is armed.
+    rec.setDefaultAnswer(fw::Answer::Yes);
+    const QString folder = dir.file("range") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    ASSERT_TRUE(runCycle(folder, 3, view)) << rec.texts().join('|').toStdString();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(FfprobeFrameCount(folder + QStringLiteral("run_cam0-%1.avi").arg(n)), 11) << n;
 }

@@ -337,7 +337,7 @@ TEST_F(StartedCameraTest, ARecordingPlaysBackAndSavesTheCamerasFrames)
     EXPECT_EQ(playback->document()->title(),
               QStringLiteral("Emulated Board 1 Playback [From Video Memory - Buffer 1]"));
     EXPECT_EQ(playback->frameCount(), kLength);
-    EXPECT_EQ(playback->zeroFrame(), kLength - kLength / 2 - 1);
+    EXPECT_EQ(playback->zeroFrame(), kLength - kLength / 2);
     EXPECT_EQ(playback->currentFrame(), playback->zeroFrame());
 
     // Saved as an AVI through the File menu.

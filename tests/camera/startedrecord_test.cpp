@@ -1224,7 +1224,7 @@ TEST_F(StartedRecordTest, AControlCameraRecordingEndsOnItsTriggerInputAfterThePo
     EXPECT_FALSE(control->isRecording());
     auto* playback = qobject_cast<CAVIView*>(control->playbackView());
     ASSERT_TRUE(playback);
-    EXPECT_EQ(playback->frameCount() - 1 - playback->zeroFrame(), postFrames);
+    EXPECT_EQ(playback->frameCount() - playback->zeroFrame(), postFrames) << "the trigger frame and those after it";
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 

@@ -43,7 +43,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -1544,4 +1546,187 @@ TEST_F(StartedDataRecordingTest, LiveGraphingHeldOffByTheAutomaticDownloadShowsO
     EXPECT_EQ(optionsShow(), (Shown{true, true}));
     EXPECT_EQ(menuShows(), (Shown{true, true}));
     EXPECT_EQ(liveTitleOfARecording(), QStringLiteral("Live Data"));
+}
+
+namespace {
+
+// A saved .au2 read as text, line by line, without the program's reader.
+struct Au2Text {
+    int totalScans = -1, zeroScan = -1, triggerScan = -1;
+    std::vector<long long> indexes;  // first column of every scan row
+    std::vector<double> firstChannel;
+};
+
+Au2Text ReadAu2Text(const QString& path)
+{
+    Au2Text t;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return t;
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    if (lines.size() < 11)
+        return t;
+    t.totalScans = lines[2].section(QLatin1Char(':'), 1).trimmed().toInt();
+    const QStringList zp = lines[3].split(QLatin1Char('\t'));
+    t.zeroScan = zp.value(0).section(QLatin1Char(':'), 1).trimmed().toInt();
+    t.triggerScan = zp.value(1).section(QLatin1Char(':'), 1).trimmed().toInt();
+    for (qsizetype i = 11; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char('\t'));
+        if (fields.size() < 3)
+            continue;
+        t.indexes.push_back(fields[0].trimmed().toLongLong());
+        t.firstChannel.push_back(QLocale::c().toDouble(fields[2].trimmed()));
+    }
+    return t;
+}
+
+} // namespace
+
+// One frame numbering in every record mode: 120 frames with the trigger at 50 % and at 40 %, from
+// the Record page, recorded video only and with synchronised data, each saved whole by an
+// automatic download. The zero frame has the page's pre-trigger frames before it and, with itself,
+// its post-trigger frames from it on; with data the saved .au2 holds four scans of every frame,
+// the zero point at the zero frame's first scan, which the board's ramp took while the camera
+// recorded that frame.
+TEST_F(StartedCardDataRecordingTest, EveryRecordModeNumbersTheFramesAsThePageCountsThem)
+{
+    ASSERT_TRUE(page);
+    constexpr int kFrames = 120, kPerFrame = 4;
+    struct Case {
+        bool data;
+        int percent;
+    };
+    for (const Case c : {Case{false, 50}, Case{false, 40}, Case{true, 50}, Case{true, 40}}) {
+        SCOPED_TRACE(testing::Message() << (c.data ? "synchronised data" : "video only") << " at " << c.percent << " %");
+        frame->SetDataRecording(c.data);
+        CCameraView* master = open(0);
+        ASSERT_TRUE(master && master->recorder()->usesDataBox() == c.data);
+        lengthAndTrigger({master}, kFrames, c.percent);
+        if (c.data) {
+            page->selectRate(100);
+            channelsOn({0});
+            page->RefreshCameraSettings();
+            ASSERT_TRUE(chooseSamples(*page, kPerFrame));
+        }
+        page->RefreshCameraSettings();
+        const int pre = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
+        const int post = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+        ASSERT_EQ(pre + post, kFrames);
+        CCameraRecorder::DownloadChoice choice = master->recorder()->downloadChoice();
+        choice.range = false;
+        master->recorder()->SetDownloadChoice(choice);
+        daq::EmulatedBoard* board = rampBoard();
+        ASSERT_TRUE(board);
+        const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+        ASSERT_TRUE(head);
+
+        // The page keeps its folders: each round saves into the same one, emptied.
+        const QString folder = dir.file(QStringLiteral("modes")) + QLatin1Char('/');
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(engageAutoDownload(folder)) << rec.texts().join('|').toStdString();
+        const int64_t armedAt = head->CurrentFrame();
+        ASSERT_TRUE(waitWhileMoving([&] { return head->CurrentFrame() >= armedAt + kFrames + 10; },
+                                    [&] { return head->CurrentFrame(); }));
+        page->OnTriggerStop();
+        ASSERT_TRUE(waitForTheCycle(*master, *board, folder)) << rec.texts().join('|').toStdString();
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        const QString base = folder + QStringLiteral("run_cam0-1");
+        EXPECT_EQ(FfprobeFrameCount(base + QStringLiteral(".avi")), kFrames);
+
+        auto* video = dynamic_cast<CAVIView*>(master->playbackView());
+        ASSERT_TRUE(video);
+        ASSERT_EQ(video->frameCount(), kFrames);
+        EXPECT_EQ(video->zeroFrame(), pre) << "the pre-trigger frames before frame 0";
+        EXPECT_EQ(video->frameCount() - video->zeroFrame(), post) << "frame 0 and the frames after it";
+        if (!c.data) {
+            // The camera's own trigger frame.
+            const std::optional<emu::HeadCapture> capture = head->Capture(head->CaptureCount() - 1);
+            ASSERT_TRUE(capture);
+            EXPECT_EQ(capture->frameNumber(video->zeroFrame()), capture->triggerFrame);
+        } else {
+            const Au2Text au2 = ReadAu2Text(base + QStringLiteral(".au2"));
+            const long long scans = board->scansAcquired();
+            // Every frame's scans, the last one's as far as the board took them.
+            EXPECT_GT(au2.totalScans, (kFrames - 1) * kPerFrame) << scans << " scans taken";
+            EXPECT_LE(au2.totalScans, kFrames * kPerFrame);
+            ASSERT_EQ(long(au2.indexes.size()), au2.totalScans);
+            EXPECT_EQ(au2.zeroScan, video->zeroFrame() * kPerFrame);
+            EXPECT_EQ(au2.indexes.front(), -au2.zeroScan);
+            // The first scan is the first frame's: a frame pulse's scan.
+            const long long first = scans - au2.totalScans;
+            EXPECT_EQ(first % kPerFrame, 0) << first;
+            EXPECT_EQ(au2.firstChannel.front(), double(first));
+            // The trigger came after one of frame 0's scans, before the next frame's second.
+            EXPECT_GT(au2.triggerScan, au2.zeroScan);
+            EXPECT_LE(au2.triggerScan, au2.zeroScan + kPerFrame);
+        }
+        frame->autoDownloadOptions().engaged = false;
+        if (auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()))
+            fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_EXIT)->click();
+        QApplication::processEvents();
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+        ASSERT_TRUE(waitFor([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return frame->mdiArea()->subWindowList().isEmpty();
+        }));
+        rec.setDefaultAnswer(std::nullopt);
+        rec.clear();
+    }
+}
+
+// The same numbering with "Use GPS/IRIG Source": 120 frames at 50 % on the card's heartbeat,
+// Trigger Stop arming the card and the hand switch reaching card and camera. Frame 0 has the
+// page's pre-trigger frames before it and its post-trigger frames from it on; the recording
+// carries the trigger time the card latched.
+TEST_F(StartedCardDataRecordingTest, AGpsIrigRecordingNumbersItsFramesAsThePageCountsThem)
+{
+    ASSERT_TRUE(page);
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) {
+        fw::control<QAbstractButton>(d, CRecordOptionsDlg::IDC_GPS_IRIG)->click();
+        d->accept();
+    };
+    frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+    ASSERT_TRUE(frame->recordOptions().useGpsIrig && !frame->recordOptions().useTavro);
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+    auto* timing = dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
+    ASSERT_TRUE(timing);
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master && master->recorder()->usesTimeSyncCard());
+    constexpr int kFrames = 120;
+    lengthAndTrigger({master}, kFrames, 50);
+    page->selectRate(100);
+    page->RefreshCameraSettings();
+    ASSERT_EQ(master->recorder()->recordRate(), 100);
+    const int pre = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
+    const int post = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+    ASSERT_EQ(pre + post, kFrames);
+
+    page->OnRecord();
+    ASSERT_TRUE(master->isRecording() && timing->isArmed()) << rec.texts().join('|').toStdString();
+    const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+    ASSERT_TRUE(head);
+    const int64_t armedAt = head->CurrentFrame();
+    ASSERT_TRUE(waitWhileMoving([&] { return head->CurrentFrame() >= armedAt + kFrames + 10; },
+                                [&] { return head->CurrentFrame(); }));
+    page->OnTriggerStop();
+    ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+    ASSERT_TRUE(pressHandSwitch());
+    auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+    ASSERT_TRUE(waitWhileMoving(
+        [&] { return playback() && frame->recordingSession().recordingEnd().counts().agree(false, true); },
+        [&] { return std::tuple(head->CurrentFrame(), master->isRecording(), playback() != nullptr); }))
+        << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    CAVIView* video = playback();
+    ASSERT_EQ(video->frameCount(), kFrames);
+    EXPECT_EQ(video->zeroFrame(), pre);
+    EXPECT_EQ(video->frameCount() - video->zeroFrame(), post);
+    const std::optional<CardEvents> events = triggerAndEnd();
+    ASSERT_TRUE(events);
+    const CFrameTimeInfo& times = video->frameTimes();
+    EXPECT_EQ(times.GetTriggerTime(), fileTime(events->trigger));
+    EXPECT_EQ(times.GetTimeSource(), 4);
 }
