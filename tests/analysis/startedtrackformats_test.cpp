@@ -203,10 +203,10 @@ TEST_F(StartedTrackFormatsTest, TheSameSpotTracksToTheSamePlacesInAnAviAndInBmpA
 
 namespace {
 
-// Two targets on known paths: one starting on a whole pixel, one half-way between pixels (the
-// centre of a region of even size). They move by tenths of a pixel, the steps points are kept in,
-// so the distance from the path is the tracking's alone and not the rounding to tenths; each
-// fills the regions drawn around it.
+// Two targets on known paths: a bright disc (radius 9, its edge soft) starting on a whole pixel, and
+// a textured square half-way between pixels (the centre of a region of even size). They move by
+// tenths of a pixel, the steps points are kept in, so the distance from the path is the tracking's
+// alone and not the rounding to tenths; the disc lies wholly inside every region drawn around it.
 QPointF wholeAt(int k) { return {60 + 1.3 * k, 60 + 0.7 * k}; }
 QPointF halfAt(int k) { return {170.5 - 1.1 * k, 90.5 - 0.6 * k}; }
 
@@ -216,7 +216,9 @@ synthetic::Scene twoTargets()
     scene.width = 240;
     scene.height = 160;
     scene.targets = [](int k) {
-        return std::vector<synthetic::Target>{{wholeAt(k).x(), wholeAt(k).y(), 14, 0}, {halfAt(k).x(), halfAt(k).y(), 14, 1}};
+        synthetic::Target disc{wholeAt(k).x(), wholeAt(k).y(), 9, 0};
+        disc.disc = true;
+        return std::vector<synthetic::Target>{disc, {halfAt(k).x(), halfAt(k).y(), 14, 1}};
     };
     return scene;
 }
@@ -328,7 +330,7 @@ TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnA
                          .arg(QString::fromLatin1(name), -14)
                          .arg(QString::fromLatin1(c.name), -44)
                          .arg(QStringLiteral("(%1, %2)").arg(positions[0].x(), 0, 'f', 1).arg(positions[0].y(), 0, 'f', 1), -16)
-                         .arg(rms, 0, 'f', 3);
+                         .arg(rms, 0, 'f', 4);
             RecordProperty(std::string(name) + ": " + c.name, QString::number(rms, 'f', 3).toStdString());
         }
     }
