@@ -475,7 +475,7 @@ bool CAnalysisBasicDoc::SelectFeatureAt()
     const int frame = m_video->currentFrame();
     const int feature = m_selectedFeature;
     const std::optional<QRect> zoom = m_video->zoomRegion();
-    const QPoint picked = reticle ? PickedPoint10(*reticle, zoom) : QPoint();
+    const QPoint picked = reticle ? PickedPoint10(*reticle, zoom, m_video->reticleOnChosenRegion()) : QPoint();
     const int x10 = picked.x(), y10 = picked.y();
     if (!zoom && m_autoTrackMode) {
         fw::prompt().message(QStringLiteral("In Auto-Track mode you must have a region drawn to select a feature."));

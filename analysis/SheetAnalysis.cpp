@@ -206,7 +206,7 @@ void SheetAnalysis::PutFrameRows()
     currentFeature = std::clamp(currentFeature, 1, d.featureCount());
     const int j = currentFeature;
     const std::optional<QRect> zoom = m_video.zoomRegion();
-    const QPoint pick = PickedPoint10(m_video.pick().value_or(QPoint()), zoom);
+    const QPoint pick = PickedPoint10(m_video.pick().value_or(QPoint()), zoom, m_video.pickOnChosenRegion());
     RegionRect rect;
     if (zoom)
         rect = {zoom->left(), zoom->top(), zoom->left() + zoom->width(), zoom->top() + zoom->height()};

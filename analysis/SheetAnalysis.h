@@ -43,6 +43,9 @@ public:
     virtual QString frameTimeText(int frame) const = 0;
     // The pick: the reticle in whole pixels while it is on.
     virtual std::optional<QPoint> pick() const = 0;
+    // Whether the pick is still where choosing the zoom region put the reticle (its centre pixel),
+    // not clicked or moved since.
+    virtual bool pickOnChosenRegion() const = 0;
     // The magnifier's region while one is attached, with the grey-level mode and growth.
     virtual std::optional<QRect> zoomRegion() const = 0;
     virtual int grayscaleMode() const = 0;

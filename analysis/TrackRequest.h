@@ -60,11 +60,12 @@ QPoint RegionCentre10(const Rect& r)
 }
 
 // The point a pick stores, in tenths of a pixel: the reticle's pixel, or, while the reticle stays
-// on the centre pixel of the drawn region (where choosing it put the reticle), the region's own
-// centre, so a region of even size is picked at the middle of what was drawn.
-inline QPoint PickedPoint10(QPoint reticle, const std::optional<QRect>& region)
+// where choosing the drawn region put it (its centre pixel, not clicked since), the region's own
+// centre, so a region of even size is picked at the middle of what was drawn. A reticle the user
+// clicked, onto that pixel too, is the point picked.
+inline QPoint PickedPoint10(QPoint reticle, const std::optional<QRect>& region, bool reticleOnChosenRegion)
 {
-    if (region && !region->isEmpty()) {
+    if (reticleOnChosenRegion && region && !region->isEmpty()) {
         const QRect& r = *region;
         if (reticle == QPoint(r.x() + (r.width() - 1) / 2, r.y() + (r.height() - 1) / 2))
             return {5 * (2 * r.x() + r.width() - 1), 5 * (2 * r.y() + r.height() - 1)};

@@ -31,6 +31,9 @@ public:
     virtual QString filePath() const = 0;
     // The reticle position in whole image pixels while the reticle is on.
     virtual std::optional<QPoint> reticlePosition() const = 0;
+    // Whether the reticle is still where choosing the zoom region put it (its centre pixel), not
+    // clicked or moved since.
+    virtual bool reticleOnChosenRegion() const = 0;
     // The feature (zoom) region in whole image pixels while a magnifier is attached.
     virtual std::optional<QRect> zoomRegion() const = 0;
     // The two LUT parameter sets of the display.

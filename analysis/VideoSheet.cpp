@@ -58,6 +58,8 @@ std::optional<QPoint> VideoSheet::pick() const
     return m_view->GetReticlePosition(p) ? std::optional<QPoint>(p) : std::nullopt;
 }
 
+bool VideoSheet::pickOnChosenRegion() const { return m_view->IsReticleOnChosenRegion(); }
+
 std::optional<QRect> VideoSheet::zoomRegion() const
 {
     QRect r;

@@ -36,6 +36,7 @@ public:
     QString title() const override;
     QString frameTimeText(int frame) const override;
     std::optional<QPoint> pick() const override;
+    bool pickOnChosenRegion() const override;
     std::optional<QRect> zoomRegion() const override;
     int grayscaleMode() const override;
     int grayscaleGrowth() const override;

@@ -503,6 +503,8 @@ std::optional<QPoint> VideoTrackingLink::reticlePosition() const
     return m_view->GetReticlePosition(p) ? std::optional<QPoint>(p) : std::nullopt;
 }
 
+bool VideoTrackingLink::reticleOnChosenRegion() const { return m_view->IsReticleOnChosenRegion(); }
+
 std::optional<QRect> VideoTrackingLink::zoomRegion() const
 {
     QRect r;

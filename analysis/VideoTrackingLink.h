@@ -103,6 +103,7 @@ public:
     int imageHeight() const override;
     QString filePath() const override;
     std::optional<QPoint> reticlePosition() const override;
+    bool reticleOnChosenRegion() const override;
     std::optional<QRect> zoomRegion() const override;
     CBasicLutParams lutParams1() const override;
     CBasicLutParams lutParams2() const override;

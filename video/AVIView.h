@@ -401,6 +401,9 @@ public:
     void SetReticlePosition(QPoint image);
     // TRUE-style accessors: false (and zeros) while the reticle is off.
     bool GetReticlePosition(QPoint& out) const;
+    // Whether the reticle is still where choosing the zoom region put it, on the region's centre
+    // pixel, and was not clicked or moved since: the pick is then the region's own middle.
+    bool IsReticleOnChosenRegion() const { return m_reticleOnChosenRegion; }
     // Reads the displayed and raw values under the reticle from frame, as a paint would; with paint
     // the frame becomes current and is shown now, else the current frame stays. False while the
     // reticle is off or the frame cannot be read. Filtered views always paint: their values need
@@ -726,6 +729,7 @@ private:
     bool m_reticleOn = false;
     QPoint m_reticle;
     Pixel m_reticleRaw, m_reticleShown;
+    bool m_reticleOnChosenRegion = false;
     bool m_hasZoomRegion = false;
     QRect m_zoomRegion;
     QPoint m_zoomCentre;

@@ -123,8 +123,23 @@ void CAVIView::initMenuCommands()
     handle(ID_ZOOM_FIT, [this] { OnFit(); });
     handle(ID_ZOOM_NONE, [] {});
     handle(ID_SET_ZOOM_WINDOW, [this] { OnSelectZoomRegion(); });
-    handle(ID_ZOOM_IMAGE, [this] { SetZoomDragMode(); });
-    handle(ID_PAN_IMAGE, [this] { SetPanMode(); });
+    // Choosing the mode in force again leaves it, so a left click moves the reticle again.
+    handle(ID_ZOOM_IMAGE, [this] {
+        if (Geometry().ZoomDragMode()) {
+            Geometry().ClearModes();
+            OnSetCursor();
+        } else {
+            SetZoomDragMode();
+        }
+    });
+    handle(ID_PAN_IMAGE, [this] {
+        if (Geometry().PanMode()) {
+            Geometry().ClearModes();
+            OnSetCursor();
+        } else {
+            SetPanMode();
+        }
+    });
 
     // Display.
     for (const auto& [id, mode] : {std::pair{ID_UNFILTERED, 0}, std::pair{ID_SMOOTH, 1}, std::pair{ID_SHARPEN, 2}})

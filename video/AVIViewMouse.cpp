@@ -198,6 +198,7 @@ void CAVIView::regionChosen(const QRect& region)
     m_zoomRegion = GetZoomRegionRect();
     m_hasZoomRegion = m_magnifier != nullptr;
     SetReticlePosition(m_zoomCentre);
+    m_reticleOnChosenRegion = true;
 }
 
 void CAVIView::ShowStoredRegion(int frame, const QRect& region, int grayMode, int grayGrowth,

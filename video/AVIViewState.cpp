@@ -174,6 +174,8 @@ void CAVIView::SetReticlePosition(QPoint image)
         return;
     image.setX(std::clamp(image.x(), 0, m_width - 1));
     image.setY(std::clamp(image.y(), 0, m_height - 1));
+    // Put anywhere, even onto the pixel it was on, the reticle is the user's pick.
+    m_reticleOnChosenRegion = false;
     if (image == m_reticle)
         return;
     m_reticle = image;

@@ -20,6 +20,7 @@ struct BenchVideo : TrackedVideo {
     int imageHeight() const override { return height; }
     QString filePath() const override { return {}; }
     std::optional<QPoint> reticlePosition() const override { return std::nullopt; }
+    bool reticleOnChosenRegion() const override { return false; }
     std::optional<QRect> zoomRegion() const override { return std::nullopt; }
     CBasicLutParams lutParams1() const override { return {}; }
     CBasicLutParams lutParams2() const override { return {}; }

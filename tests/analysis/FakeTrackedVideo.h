@@ -19,6 +19,7 @@ public:
     QString path;
     std::optional<QPoint> reticle;
     std::optional<QRect> zoom;
+    bool reticleOnRegion = false;  // the reticle left by choosing the region, not clicked since
     CBasicLutParams lut1, lut2;
     bool gray = false;
     int redraws = 0;
@@ -38,6 +39,7 @@ public:
     int imageHeight() const override { return height; }
     QString filePath() const override { return path; }
     std::optional<QPoint> reticlePosition() const override { return reticle; }
+    bool reticleOnChosenRegion() const override { return reticleOnRegion; }
     std::optional<QRect> zoomRegion() const override { return zoom; }
     CBasicLutParams lutParams1() const override { return lut1; }
     CBasicLutParams lutParams2() const override { return lut2; }

@@ -7,6 +7,7 @@ struct SheetTestVideo : SheetVideo {
     int frames = 10, frame = 0, zero = 0, rate = 1000, width = 640, height = 480;
     std::optional<QPoint> reticle;
     std::optional<QRect> zoom;
+    bool reticleOnRegion = false;  // the pick left by choosing the region, not clicked since
     int steps = 0;
     bool display = false;
 
@@ -25,6 +26,7 @@ struct SheetTestVideo : SheetVideo {
         return QString::asprintf("%5.8f", rate > 0 ? n / rate : n);
     }
     std::optional<QPoint> pick() const override { return reticle; }
+    bool pickOnChosenRegion() const override { return reticleOnRegion; }
     std::optional<QRect> zoomRegion() const override { return zoom; }
     int grayscaleMode() const override { return 2; }
     int grayscaleGrowth() const override { return 7; }

@@ -22,6 +22,7 @@ struct Target {
     int pattern = 0;      // which texture
     double contrast = 1;  // 1 the texture, 0 the ground alone: a target fading into its ground
     double gain = 1;      // the texture's levels scaled: a target that dims
+    bool disc = false;    // a bright disc of radius halfSize, its edge soft, in place of the texture
 };
 
 // The texture at (u, v) pixels from the target's centre.
@@ -50,10 +51,10 @@ struct Scene {
         for (auto& p : px)
             p = uint8_t(std::clamp(backgroundLevel + (groundTexture > 0 ? ground(texture) : 0), 0, 255));
         for (const Target& t : targets ? targets(k) : std::vector<Target>{}) {
-            const int x0 = std::max(0, int(std::floor(t.x - t.halfSize)) - 1);
-            const int x1 = std::min(width - 1, int(std::ceil(t.x + t.halfSize)) + 1);
-            const int y0 = std::max(0, int(std::floor(t.y - t.halfSize)) - 1);
-            const int y1 = std::min(height - 1, int(std::ceil(t.y + t.halfSize)) + 1);
+            const int x0 = std::max(0, int(std::floor(t.x - t.halfSize)) - 2);
+            const int x1 = std::min(width - 1, int(std::ceil(t.x + t.halfSize)) + 2);
+            const int y0 = std::max(0, int(std::floor(t.y - t.halfSize)) - 2);
+            const int y1 = std::min(height - 1, int(std::ceil(t.y + t.halfSize)) + 2);
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
                     // The texture fades into the ground over the outer third of the square, so the
@@ -63,6 +64,14 @@ struct Scene {
                     for (int sy = 0; sy < 4; ++sy)
                         for (int sx = 0; sx < 4; ++sx) {
                             const double u = x - 0.5 + (sx + 0.5) / 4 - t.x, v = y - 0.5 + (sy + 0.5) / 4 - t.y;
+                            if (t.disc) {
+                                // Its edge blurred over three pixels, as a lens draws it.
+                                constexpr double kBlur = 1.5;
+                                const double r = std::hypot(u, v) - t.halfSize;
+                                const double inside = r <= -kBlur ? 1.0 : r >= kBlur ? 0.0 : 0.5 - 0.5 * std::sin(r / kBlur * 3.14159265358979 / 2);
+                                sum += t.contrast * inside * 200 * t.gain + (1 - t.contrast * inside) * p;
+                                continue;
+                            }
                             const double edge = std::max(std::abs(u), std::abs(v)) / t.halfSize;
                             const double weight = t.contrast * (edge <= 2.0 / 3 ? 1.0 : edge >= 1 ? 0.0 : 0.5 + 0.5 * std::cos((edge - 2.0 / 3) * 3 * 3.14159265358979));
                             sum += weight * t.gain * targetLevel(u, v, t.pattern) + (1 - weight) * p;

@@ -138,6 +138,29 @@ TEST_F(SheetFixture, PicksWriteRowsFromSixteenAndAdvance)
     }
 }
 
+// A pick with a region of even size drawn: the reticle left where choosing the region put it (its
+// centre pixel) takes the middle of the region; clicked, onto that same pixel too, the pixel.
+TEST_F(SheetFixture, APickOnAnEvenRegionIsTheClickedPixelOrTheMiddleOfTheRegionLeftAsChosen)
+{
+    sheet.options.autoAdvance = sheet.options.autoAdvanceFrame = false;
+    video.zoom = QRect(48, 388, 26, 26);  // centre pixel (60, 400), middle (60.5, 400.5)
+    const struct {
+        bool leftAsChosen;
+        QPoint reticle;
+        CAnalysisData::Point stored;
+    } cases[] = {
+        {true, {60, 400}, {605, 4005}},
+        {false, {60, 400}, {600, 4000}},
+        {false, {61, 399}, {610, 3990}},
+        {true, {61, 399}, {610, 3990}},  // the region moved away from under the reticle
+    };
+    for (const auto& c : cases) {
+        video.reticleOnRegion = c.leftAsChosen;
+        pick(3, 1, c.reticle);
+        EXPECT_EQ(video.data.point(0, 3), c.stored) << c.leftAsChosen << " " << c.reticle.x() << "," << c.reticle.y();
+    }
+}
+
 TEST_F(SheetFixture, AnOutOfRangeFeatureIsKeptToTheFeaturesAndARefusedPointWritesNothing)
 {
     sheet.options.autoAdvance = false;

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -201,10 +203,10 @@ TEST_F(StartedTrackFormatsTest, TheSameSpotTracksToTheSamePlacesInAnAviAndInBmpA
 
 namespace {
 
-// Two targets on known paths: one starting on a whole pixel, one half-way between pixels (the
-// centre of a region of even size). They move by tenths of a pixel, the steps points are kept in,
-// so the distance from the path is the tracking's alone and not the rounding to tenths; each
-// fills the regions drawn around it.
+// Two targets on known paths: a bright disc (radius 9, its edge soft) starting on a whole pixel, and
+// a textured square half-way between pixels (the centre of a region of even size). They move by
+// tenths of a pixel, the steps points are kept in, so the distance from the path is the tracking's
+// alone and not the rounding to tenths; the disc lies wholly inside every region drawn around it.
 QPointF wholeAt(int k) { return {60 + 1.3 * k, 60 + 0.7 * k}; }
 QPointF halfAt(int k) { return {170.5 - 1.1 * k, 90.5 - 0.6 * k}; }
 
@@ -214,16 +216,22 @@ synthetic::Scene twoTargets()
     scene.width = 240;
     scene.height = 160;
     scene.targets = [](int k) {
-        return std::vector<synthetic::Target>{{wholeAt(k).x(), wholeAt(k).y(), 14, 0}, {halfAt(k).x(), halfAt(k).y(), 14, 1}};
+        synthetic::Target disc{wholeAt(k).x(), wholeAt(k).y(), 9, 0};
+        disc.disc = true;
+        return std::vector<synthetic::Target>{disc, {halfAt(k).x(), halfAt(k).y(), 14, 1}};
     };
     return scene;
 }
 
 } // namespace
 
-// The region is the pixels from the first to the last one the drag passed over, its centre the
-// centre of them; the pick takes the region's centre or the pixel the reticle was clicked onto, and
-// every tracked frame keeps the offset between the two the pick had.
+// The tracking table of a target on a known path, through the program as a user tracks: the region
+// drawn with the Zoom button, the reticle clicked onto the target or left where the drag put it,
+// Select, Track, and the positions exported as text; per video kind and region placement, the
+// distance of the exported positions, frame 0 (the pick) included, from the path. The region is
+// the pixels from the first to the last one the drag passed over, its centre the centre of them; a
+// pick without a click takes the region's centre, a click takes the pixel clicked onto, whatever
+// the region's size, and every tracked frame keeps the offset between the two the pick had.
 TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnAviAndInBmpAndTiffSequences)
 {
     constexpr int kLength = 16;
@@ -243,12 +251,19 @@ TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnA
         std::optional<QPoint> reticle;  // clicked onto the target after the drag
         QPointF (*truth)(int);
     } cases[] = {
-        {"odd, dragged evenly around", whole - QPoint(15, 15), whole + QPoint(15, 15), {}, wholeAt},
-        {"even, dragged evenly around", half - QPoint(14, 14), half + QPoint(15, 15), {}, halfAt},
-        {"odd, dragged up-left evenly around", whole + QPoint(12, 12), whole - QPoint(12, 12), {}, wholeAt},
-        {"odd, off-centre, reticle on the target", whole - QPoint(16, 16), whole + QPoint(14, 14), whole, wholeAt},
-        {"even, reticle on the target", whole - QPoint(15, 15), whole + QPoint(14, 14), whole, wholeAt},
+        {"odd 31, dragged around", whole - QPoint(15, 15), whole + QPoint(15, 15), {}, wholeAt},
+        {"odd 25, dragged up-left around", whole + QPoint(12, 12), whole - QPoint(12, 12), {}, wholeAt},
+        {"even 30, dragged around (half-pixel target)", half - QPoint(14, 14), half + QPoint(15, 15), {}, halfAt},
+        {"odd 25, picked on its centre", whole - QPoint(12, 12), whole + QPoint(12, 12), whole, wholeAt},
+        {"odd 31, off-centre, picked", whole - QPoint(16, 16), whole + QPoint(14, 14), whole, wholeAt},
+        {"even 26, picked on its centre pixel", whole - QPoint(12, 12), whole + QPoint(13, 13), whole, wholeAt},
+        {"even 30, off-centre, picked", whole - QPoint(15, 15), whole + QPoint(14, 14), whole, wholeAt},
     };
+    QStringList table{QStringLiteral("%1  %2  %3  %4")
+                          .arg(QStringLiteral("video"), -14)
+                          .arg(QStringLiteral("region placement"), -44)
+                          .arg(QStringLiteral("frame 0"), -16)
+                          .arg(QStringLiteral("RMS px"))};
     for (const char* name : {"targets.avi", "bmp_0000.bmp", "tif_0000.tif"}) {
         CAVIView* view = open(dir.file(QString::fromLatin1(name)));
         ASSERT_TRUE(view && view->hasSource()) << name;
@@ -256,6 +271,9 @@ TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnA
         auto* link = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
         auto* child = qobject_cast<CChildFrame*>(view->parentFrame());
         ASSERT_TRUE(link && child);
+        QString exported;
+        link->chooseFile = [&](const FileRequest&) { return exported; };
+        link->openText = [](const QString&) {};
         frame->mdiArea()->setActiveSubWindow(child->subWindow());
         ASSERT_TRUE(run(vcmd::ID_ANALYSIS_ON));
         CAnalysisBasicDoc* doc = link->document();
@@ -279,25 +297,44 @@ TEST_F(StartedTrackFormatsTest, ARegionDrawnAroundATargetTracksItsKnownPathInAnA
             if (c.reticle)
                 QTest::mouseClick(vp, Qt::LeftButton, {}, view->ImageToClient(*c.reticle, 1));
             ASSERT_TRUE(run(vcmd::ID_SELECT));
-            CFeaturePoint picked;
-            ASSERT_TRUE(doc->GetPoint(0, 0, picked));
-            EXPECT_NEAR(picked.x / 10.0, c.truth(0).x(), 0.05);
-            EXPECT_NEAR(picked.y / 10.0, c.truth(0).y(), 0.05);
             ASSERT_TRUE(run(vcmd::ID_TRACK));
             waitWhileTracking(*doc);
             ASSERT_FALSE(doc->IsTracking());
             EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
-            double sum = 0;
-            for (int k = 1; k < kLength; ++k) {
-                CFeaturePoint p;
-                ASSERT_TRUE(doc->GetPoint(k, 0, p) && p.state == CFeaturePoint::kByTracker) << k;
-                sum += std::pow(p.x / 10.0 - c.truth(k).x(), 2) + std::pow(p.y / 10.0 - c.truth(k).y(), 2);
+
+            // The positions as the text export writes them: frame, time, then x and y.
+            exported = dir.file(QStringLiteral("%1-%2.txt").arg(QString::fromLatin1(name).section('.', 0, 0)).arg(&c - cases));
+            view->executeCommand(vcmd::ID_EXPORT_TEXT);
+            QFile file(exported);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+            std::vector<QPointF> positions;
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                const QList<QByteArray> cells = line.split(',');
+                if (line.startsWith('#') || cells.size() < 4)
+                    continue;
+                bool okX = false, okY = false;
+                positions.emplace_back(cells[2].trimmed().toDouble(&okX), cells[3].trimmed().toDouble(&okY));
+                ASSERT_TRUE(okX && okY) << line.toStdString();
             }
-            const double rms = std::sqrt(sum / (kLength - 1));
+            ASSERT_EQ(int(positions.size()), kLength);
+            double sum = 0;
+            for (int k = 0; k < kLength; ++k)
+                sum += std::pow(positions[size_t(k)].x() - c.truth(k).x(), 2)
+                       + std::pow(positions[size_t(k)].y() - c.truth(k).y(), 2);
+            const double rms = std::sqrt(sum / kLength);
+            // The pick is the point clicked onto, or the middle of the region drawn.
+            EXPECT_NEAR(positions[0].x(), c.truth(0).x(), 0.05);
+            EXPECT_NEAR(positions[0].y(), c.truth(0).y(), 0.05);
             EXPECT_LT(rms, 0.05);
+            table << QStringLiteral("%1  %2  %3  %4")
+                         .arg(QString::fromLatin1(name), -14)
+                         .arg(QString::fromLatin1(c.name), -44)
+                         .arg(QStringLiteral("(%1, %2)").arg(positions[0].x(), 0, 'f', 1).arg(positions[0].y(), 0, 'f', 1), -16)
+                         .arg(rms, 0, 'f', 4);
             RecordProperty(std::string(name) + ": " + c.name, QString::number(rms, 'f', 3).toStdString());
         }
     }
+    std::printf("%s\n", qPrintable(table.join('\n')));
 }
 
 namespace {
