@@ -1307,9 +1307,10 @@ protected:
 
 } // namespace
 
-// The acquisition window's own run by hand, with no camera recording to start it: "start" waits for
-// the camera, "TriggerStop" says so, and "Stop" finds no data. It leaves nothing behind: the next
-// recording is numbered as one made without it, its trigger at 40 % of 120 frames.
+// The acquisition window's own run by hand between recordings, with no camera recording to start
+// it: "start" waits for the camera, "TriggerStop" says so, and "Stop" finds no data, and shows no
+// earlier run's as its own. It leaves nothing behind: the recordings after it are numbered as the
+// one before it, the trigger at 40 % of 120 frames.
 TEST_F(StartedRecordDataTest, TheAcquisitionWindowsOwnRunLeavesTheNextRecordingNumberedAsAFreshOne)
 {
     CCameraView* board = openWithStandAloneData();
@@ -1318,6 +1319,7 @@ TEST_F(StartedRecordDataTest, TheAcquisitionWindowsOwnRunLeavesTheNextRecordingN
     ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(40);
     settle();
     const std::pair<int, int> fresh{-48, 71};
+    EXPECT_EQ(recordAndTriggerStop(board, 120), fresh) << rec.texts().join('|').toStdString();
 
     frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
     CStandAloneDataDlg* window = frame->standAloneDataWindow();
@@ -1341,6 +1343,8 @@ TEST_F(StartedRecordDataTest, TheAcquisitionWindowsOwnRunLeavesTheNextRecordingN
     ASSERT_EQ(rec.calls().size(), 1u) << rec.texts().join('|').toStdString();
     EXPECT_EQ(rec.calls().front().caption, QStringLiteral("Warning: Data can not be acquired."));
     settle();
+    // Nor does it show the last recording's data as what it acquired.
+    EXPECT_FALSE(window->dataGraph() && window->dataGraph()->isVisible());
     rec.clear();
 
     EXPECT_EQ(recordAndTriggerStop(board, 120), fresh) << rec.texts().join('|').toStdString();
