@@ -12,6 +12,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // The line speed of the mount a recording reads.
@@ -25,6 +27,11 @@ CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Clo
     using fw::PostedMessage;
     onMessage(cammsg::WM_CAMERA_STATUS, [](int64_t, int64_t, PostedMessage&) { return int64_t(1); });
     onMessage(cammsg::WM_CAMERA_LIVE_IMAGE, [this](int64_t, int64_t, PostedMessage& m) {
+        // Plugged back, the camera's live picture moves again, and its title says so.
+        if (std::exchange(m_liveLost, false) && !m_recording && !m_settings.live) {
+            m_settings.live = true;
+            emit liveChanged();
+        }
         if (const QImage* picture = m.payloadIf<QImage>())
             emit livePicture(*picture);
         return int64_t(0);
@@ -210,6 +217,7 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
     DetachPlaybacks(into);
     m_lostSaid = false;
     m_settings.live = false;
+    m_liveLost = false;
     emit armed(into);
     m_recording = true;
     m_settings.bufferRecorded = false;
@@ -331,6 +339,11 @@ QString CCameraRecorder::CameraLostText(const QString& label)
         .arg(label);
 }
 
+QString CCameraRecorder::IdleCameraLostText(const QString& label)
+{
+    return QStringLiteral("%1 does not answer.").arg(label);
+}
+
 bool CCameraRecorder::deviceAnswers() const
 {
     int mode = 0;
@@ -349,8 +362,18 @@ bool CCameraRecorder::CameraAnswers()
         m_lostSaid = false;  // a camera that goes again is told of again
         return true;
     }
+    // The title stops claiming a live picture before the box is up.
+    loseLive();
+    if (!alive)
+        return false;
+    // Only a recording, or one a playback reads, stays in the camera's memory to be read out once
+    // it answers again: a live camera has nothing there.
+    const bool holdsRecording =
+        m_recording || std::any_of(m_links.begin(), m_links.end(), [](const auto& l) { return !l.expired(); });
     if (!std::exchange(m_lostSaid, true))
-        emit notice(RecordingNotice{CameraLostText(m_settings.label), QStringLiteral("Tavro"), true});
+        emit notice(RecordingNotice{holdsRecording ? CameraLostText(m_settings.label)
+                                                   : IdleCameraLostText(m_settings.label),
+                                    QStringLiteral("Tavro"), true});
     if (alive)
         NoAnswer();
     return false;

@@ -251,11 +251,15 @@ public:
     // recording it holds is kept.
     bool CameraAnswers();
     static QString CameraLostText(const QString& label);
+    // The same of a camera that records nothing: it only no longer answers.
+    static QString IdleCameraLostText(const QString& label);
     // A read of its memory failed, maybe inside a paint: nothing is said now, the user is told
     // once on a later turn.
     void memoryReadFailed();
     // It did not answer: while it records, the recording is kept until it answers again.
     void NoAnswer();
+    // It stopped answering while live: no longer live, said by its title.
+    void loseLive();
     bool cameraLost() const { return m_cameraLost; }
     // The camera's own watch ended when it stopped answering; this one finishes the recording once
     // it answers again (out of record mode, or asked to stop meanwhile), nothing cleared or armed anew.
@@ -479,6 +483,8 @@ private:
     bool m_cameraLost = false;
     // The camera's loss was said; said again once it answered.
     bool m_lostSaid = false;
+    // Its live picture stopped with the camera's answers; the picture coming back makes it live again.
+    bool m_liveLost = false;
     autodl::CycleState m_autoDownload;
     bool m_stopWhenBack = false;
     bool m_replaceModeAtStart = true;

@@ -9,11 +9,17 @@ bool CCameraRecorder::Answers()
     int mode = 0;
     if (m_camera && m_camera->GetMode(&mode) != kCameraFailed)
         return true;
-    if (m_settings.live) {
-        m_settings.live = false;
-        emit liveChanged();
-    }
+    loseLive();
     return false;
+}
+
+void CCameraRecorder::loseLive()
+{
+    if (!m_settings.live)
+        return;
+    m_settings.live = false;
+    m_liveLost = true;
+    emit liveChanged();
 }
 
 bool CCameraRecorder::deviceRecording() const

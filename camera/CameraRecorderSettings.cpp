@@ -175,6 +175,7 @@ bool CCameraRecorder::ApplySettings(bool goLive)
     if (goLive) {
         m_camera->SetMode(kModeLive, 0, 0, 0);
         s.live = true;
+        m_liveLost = false;
     }
     int w = 0, h = 0;
     m_camera->GetImageSize(&w, &h);

@@ -252,6 +252,7 @@ public:
     // The camera stopped answering during a recording; it is kept until the camera answers again.
     bool cameraLost() const { return m_recorder && m_recorder->cameraLost(); }
     static QString CameraLostText(const QString& label) { return CCameraRecorder::CameraLostText(label); }
+    static QString IdleCameraLostText(const QString& label) { return CCameraRecorder::IdleCameraLostText(label); }
     // Opens (or brings forward) the playback of a recorded buffer (from 1); the text saying so.
     QString OpenBufferPlayback(int buffer);
 

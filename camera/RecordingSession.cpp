@@ -367,6 +367,8 @@ void CRecordingSession::TriggerStop()
     if (first->usesTimeSyncCard()) {
         first->setManualStop(false);
         m_frame.askTimeSyncPage(0x481);
+        // Nothing changes to see until the card's input fires: the user is told it waits for it.
+        m_frame.setStatusText(kWaitingForCardTriggerText);
     } else if (standAlone && standAlone->useStandAloneData()) {
         standAlone->OnTriggerStop();
     } else if (!options.useTavro || standAlone) {

@@ -61,6 +61,9 @@ public:
     virtual void setCardScans(ChannelDataLink& data, int heartbeats, const CardAnalogAlignment& alignment) = 0;
 };
 
+// The status line after Trigger Stop of a recording the timing card ends: it waits for the card's input.
+inline const QString kWaitingForCardTriggerText = QStringLiteral("Waiting for the GPS/IRIG card's trigger input");
+
 class CRecordingSession : private RecordingEndLink, private CameraChainLink, private RecorderChainLink {
 public:
     // saver: how the automatic download saves each camera's recording; clock: what its timers

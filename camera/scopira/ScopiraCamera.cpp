@@ -2,6 +2,7 @@
 
 #include "camera/CameraStateRules.h"
 #include "camera/scopira/ScopiraModels.h"
+#include "platform/framework/MessageSink.h"
 #include "platform/framework/Prompt.h"
 
 #include <cmath>
@@ -387,9 +388,15 @@ int CScopiraCamera::GetSettings(int, int record[kSettingsWords])
 int CScopiraCamera::IsFrameReady(CameraSync* sync, int, int word, CCameraAbstract* camera, int* ready)
 {
     std::lock_guard lock(*sync);
-    const int state = self(camera)->m_control->Status6();
-    if (state < 0)
+    CScopiraCamera* c = self(camera);
+    const int state = c->m_control->Status6();
+    if (state < 0) {
+        // Unplugged, its live picture stops: the window says so rather than show the last one as live.
+        if (c->m_ownerTellsOfLoss && c->m_owner && !c->m_lossTold.exchange(true))
+            c->m_owner->post(cammsg::WM_CAMERA_NOT_ANSWERING);
         return 0;
+    }
+    c->m_lossTold = false;
     *ready = state == 2 || (state >= 3 && word != 0) ? 1 : 0;
     return 1;
 }

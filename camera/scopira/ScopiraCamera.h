@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,7 @@ public:
     int ClearLastBuffer() override { return kCameraUnsupported; }
     int GetRecordedBufferCount(int*) override { return kCameraUnsupported; }
     int GetMaxBuffers(int*) override { return kCameraUnsupported; }
+    void SetOwnerTellsOfLostCamera(bool on) override { m_ownerTellsOfLoss = on; }
     int GetSettings(int buffer, int record[kSettingsWords]) override;
     int Reserved63(int) override { return kCameraUnsupported; }
     int SetColorCoefficients(const float*, const float*, const float*) override { return kCameraUnsupported; }
@@ -112,6 +114,9 @@ private:
     std::shared_ptr<fw::MessageSink> m_owner;
     bool m_connected = false;
     bool m_controlShown = false;
+    // The owner is told once when the live thread finds the control silent, again only after it answered.
+    std::atomic<bool> m_ownerTellsOfLoss{false};
+    std::atomic<bool> m_lossTold{false};
     int m_number = 0;
     // Under m_sync: the size the control last accepted and the bits of a pixel.
     int m_width = 0;

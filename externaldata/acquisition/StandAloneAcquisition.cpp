@@ -434,6 +434,7 @@ bool StandAloneAcquisition::StopAcquisition()
 {
     m_acquiring = false;
     const bool read = ReadData();
+    m_dataRead = read;
     stopAll();
     if (finished)
         finished();

@@ -117,6 +117,8 @@ public:
     void Abort();
 
     bool IsAcquiring() const { return m_acquiring; }
+    // The last run that ended read its data: data() holds that run's, not an earlier one's.
+    bool dataRead() const { return m_dataRead; }
     bool triggerActivated() const { return m_triggerActivated; }
     bool graphingDisabled() const { return !m_graphing; }
     int GetTriggerDataOffset() const { return int(m_lastFrameTicks); }
@@ -169,6 +171,7 @@ private:
     bool m_overflow = false;
     bool m_acquiring = false, m_triggerActivated = false, m_stopRequested = false;
     bool m_graphing = true;
+    bool m_dataRead = false;
     int m_framesAcquired = 0, m_triggerFrame = 0;
     int m_pulseCount = 0;
     Mode m_mode = Mode::Pulse;

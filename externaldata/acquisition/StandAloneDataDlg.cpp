@@ -319,8 +319,9 @@ void CStandAloneDataDlg::acquisitionEnded()
     m_timer.stop();
     if (m_live)
         m_live->hide();
-    // A recording's data go to its playback, which opens their graph there.
-    if (m_byHand && m_acq.data().m_totalScans > 0) {
+    // A recording's data go to its playback, which opens their graph there. A run that read nothing
+    // shows no graph: the data still there are an earlier run's.
+    if (m_byHand && m_acq.dataRead() && m_acq.data().m_totalScans > 0) {
         if (!m_graph) {
             m_graph = newGraphWindow(&m_acq.data(), m_frame, false);
             m_graph->setWindowTitle(QStringLiteral("Acquired Data"));

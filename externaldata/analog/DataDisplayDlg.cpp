@@ -338,6 +338,10 @@ void CDataDisplayDlg::ShowLiveData(const QString& title)
     for (int s = 0; s < kSlots; ++s)
         m_channelShown[size_t(s)] = m_frame && m_frame->acquisitionChannelOn(s);
     m_liveValues.fill(0.0f);
+    // A run starts empty: neither the last run's curves nor its values stay, drawn or not.
+    m_plot->clearGraphs();
+    m_plot->replot(false);
+    UpdateLiveValues();
     if (!title.isEmpty())
         setTitle(title);
     show();

@@ -13,6 +13,9 @@
 #include "externaldata/timing/ConnectionAssistantDlg.h"
 #include "externaldata/timing/TimeSyncPanel.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
+#include "externaldata/acquisition/StandAloneDataDlg.h"
+#include "externaldata/analog/DataDisplayDlg.h"
+#include "emulators/daq/EmulatedBoard.h"
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/PostedMessage.h"
@@ -45,6 +48,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QListWidget>
+#include <QSignalSpy>
 #include <QTabBar>
 
 #include <functional>
@@ -1257,4 +1262,223 @@ TEST_F(StartedRecordTest, AControlCameraPutOnTheTimingCardInRecordOptionsEndsOnT
     ASSERT_TRUE(pressHandSwitch());
     ASSERT_TRUE(settleUntil([&] { return !control->isRecording() && control->playbackView(); }));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+namespace {
+
+// The board camera recording with stand-alone data from one channel of the emulated data board.
+class StartedRecordDataTest : public StartedRecordTest {
+protected:
+    StartedRecordDataTest() { cameras = "board"; }
+    CCameraView* openWithStandAloneData()
+    {
+        frame->SetDataRecording(true);
+        CAcquisitionSettingsDlg& settings = frame->acquisitionSettings();
+        for (int c = 0; c < settings.tableSize(); ++c) {
+            settings.channelOn[size_t(c)] = c == 0 ? 1 : 0;
+            frame->setAcquisitionChannelOn(c, c == 0);
+        }
+        CCameraView* board = open(0);
+        settle();
+        return board;
+    }
+    daq::EmulatedBoard* dataBoard() { return dynamic_cast<daq::EmulatedDriver&>(frame->daqDriver()).emulated(1); }
+    // Record, and once the head made every frame of the recording, Trigger Stop; back with the
+    // playback's first and last frame numbers once it opened. {0, 0} when it did not.
+    std::pair<int, int> recordAndTriggerStop(CCameraView* board, int frames)
+    {
+        rec.setDefaultAnswer(fw::Answer::Yes);  // the last recording's playback goes
+        makeActive(board);
+        settle();
+        ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        if (!settleUntil([&] { return board->isRecording(); }) || !framesGo(board, frames))
+            return {};
+        ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+        const auto ended = [&] {
+            return !board->isRecording() && board->playbackView() &&
+                   frame->recordingSession().recordingEnd().counts().agree(true, false);
+        };
+        if (!settleUntil(ended))
+            return {};
+        const auto* playback = qobject_cast<CAVIView*>(board->playbackView());
+        return {-playback->zeroFrame(), playback->frameCount() - 1 - playback->zeroFrame()};
+    }
+};
+
+} // namespace
+
+// The acquisition window's own run by hand between recordings, with no camera recording to start
+// it: "start" waits for the camera, "TriggerStop" says so, and "Stop" finds no data, and shows no
+// earlier run's as its own. It leaves nothing behind: the recordings after it are numbered as the
+// one before it, the trigger at 40 % of 120 frames.
+TEST_F(StartedRecordDataTest, TheAcquisitionWindowsOwnRunLeavesTheNextRecordingNumberedAsAFreshOne)
+{
+    CCameraView* board = openWithStandAloneData();
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->recorder()->device()->SetMaxFrames(120), kCameraOk);
+    ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(40);
+    settle();
+    const std::pair<int, int> fresh{-48, 71};
+    EXPECT_EQ(recordAndTriggerStop(board, 120), fresh) << rec.texts().join('|').toStdString();
+
+    frame->commandAction(ids::ID_SHOW_ACQUISITION_WINDOWS)->trigger();
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    ASSERT_TRUE(window && window->isVisible());
+    // The window's own numbers, as a user types them.
+    const std::pair<int, const char*> typed[] = {{CStandAloneDataDlg::IDC_FRAME_RATE, "100"},
+                                                 {CStandAloneDataDlg::IDC_SPF, "10"},
+                                                 {CStandAloneDataDlg::IDC_FRAMES, "200"},
+                                                 {CStandAloneDataDlg::IDC_TRIGGER_POSITION, "50"},
+                                                 {CStandAloneDataDlg::IDC_TRIGGER_EDGE, "1"}};
+    for (const auto& [id, text] : typed)
+        fw::control<QLineEdit>(window, id)->setText(QString::fromLatin1(text));
+    rec.clear();
+    fw::control<QPushButton>(window, CStandAloneDataDlg::IDC_START)->click();
+    ASSERT_TRUE(window->acquisition().IsAcquiring()) << rec.texts().join('|').toStdString();
+    fw::control<QPushButton>(window, CStandAloneDataDlg::IDC_TRIGGER_STOP)->click();
+    EXPECT_EQ(frame->controlPanel()->statusText(), QStringLiteral("Trigger Activated"));
+    QSignalSpy ended(window, &CStandAloneDataDlg::sensorsFinished);
+    fw::control<QPushButton>(window, CStandAloneDataDlg::IDC_STOP)->click();
+    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_EQ(rec.calls().size(), 1u) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rec.calls().front().caption, QStringLiteral("Warning: Data can not be acquired."));
+    settle();
+    // Nor does it show the last recording's data as what it acquired.
+    EXPECT_FALSE(window->dataGraph() && window->dataGraph()->isVisible());
+    rec.clear();
+
+    EXPECT_EQ(recordAndTriggerStop(board, 120), fresh) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(recordAndTriggerStop(board, 120), fresh) << rec.texts().join('|').toStdString();
+}
+
+// Live data graphing switched off from the Record menu: the next recording's live window draws
+// nothing, and like every run it starts with fresh values, not those the last run ended with.
+TEST_F(StartedRecordDataTest, LiveDataWithGraphingDisabledDrawsNothingAndEachRunStartsFresh)
+{
+    CCameraView* board = openWithStandAloneData();
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->recorder()->device()->SetMaxFrames(60), kCameraOk);
+    ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(50);
+    settle();
+    CStandAloneDataDlg* window = frame->standAloneDataWindow();
+    ASSERT_TRUE(window);
+    const auto values = [&] {
+        QStringList shown;
+        for (int i = 0; window->liveGraph() && i < window->liveGraph()->valueList()->count(); ++i)
+            shown << window->liveGraph()->valueList()->item(i)->text();
+        return shown;
+    };
+    const QStringList fresh{QStringLiteral("Ch0: 0.00")};
+
+    // Graphing on: the board's scans are drawn and their values listed.
+    rec.setDefaultAnswer(fw::Answer::Yes);
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    ASSERT_TRUE(settleUntil([&] { return board->isRecording(); })) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(window->liveGraph());
+    EXPECT_EQ(window->liveGraph()->title(), QStringLiteral("Live Data"));
+    ASSERT_TRUE(settleUntil([&] { return window->liveGraph()->plot()->graphCount() > 0 && values() != fresh; }));
+    ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+    ASSERT_TRUE(settleUntil([&] { return !board->isRecording() && board->playbackView(); }));
+    ASSERT_NE(values(), fresh);
+
+    // Switched off as the menu allows it, with no camera open.
+    frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+    ASSERT_TRUE(settleUntil([&] { return frame->CountCameraViews() == 0; }));
+    frame->commandAction(ids::ID_REC_LIVE_DATA)->trigger();
+    ASSERT_EQ(frame->recordOptions().liveDataOption, 0);
+    board = open(0);
+    ASSERT_TRUE(board);
+    ASSERT_EQ(board->recorder()->device()->SetMaxFrames(60), kCameraOk);
+    settle();
+    ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    ASSERT_TRUE(settleUntil([&] { return board->isRecording(); })) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(window->liveGraph()->title(), QStringLiteral("Live Data [Graphing Disabled]"));
+    EXPECT_EQ(values(), fresh);
+    // A few of the acquisition's reads later, still nothing drawn.
+    ASSERT_TRUE(settleUntil([&] { return window->acquisition().scansAcquired() > 0; }));
+    const long long seen = window->acquisition().scansAcquired();
+    ASSERT_TRUE(settleUntil([&] { return window->acquisition().scansAcquired() > seen; }));
+    EXPECT_EQ(window->liveGraph()->plot()->graphCount(), 0);
+    EXPECT_EQ(values(), fresh);
+    ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+    ASSERT_TRUE(settleUntil([&] { return !board->isRecording() && board->playbackView(); }));
+}
+
+// The control camera has no trigger to send: without synchronised data or the timing card its
+// Trigger Stop stays greyed from Record on, whichever record mode it came from. With the timing card
+// Trigger Stop arms the card's input, and the status line says the recording now waits for it.
+TEST_F(StartedRecordTest, TheControlCamerasTriggerStopActsOrIsGreyed)
+{
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+    auto* card = dynamic_cast<CTimeSyncPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTimeSync));
+    ASSERT_TRUE(card);
+    CCameraView* control = open(1);
+    ASSERT_TRUE(control);
+    ASSERT_EQ(control->recorder()->cameraType(), 1);
+    makeActive(control);
+    settle();
+    // Its fastest rate and a late trigger: the frames after the card's trigger take the least time.
+    choose(CRecordPanel::IDC_RATE, ctl<QComboBox>(CRecordPanel::IDC_RATE)->count() - 1);
+    ctl<QSlider>(CRecordPanel::IDC_SLIDE)->setValue(90);
+    settle();
+    for (const int mode : {2, 0}) {
+        SCOPED_TRACE(mode);
+        chooseRecordMode(mode);
+        makeActive(control);
+        settle();
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        settle();
+        ASSERT_TRUE(control->isRecording()) << rec.texts().join('|').toStdString();
+        if (mode == 2) {
+            ASSERT_TRUE(settleUntil([&] { return card->controller().acquisitionState() == 1; }));
+            ASSERT_TRUE(ctl(CRecordPanel::IDC_TRIGGER_STOP)->isEnabled());
+            ctl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+            EXPECT_EQ(frame->controlPanel()->statusText(), kWaitingForCardTriggerText);
+            ASSERT_TRUE(settleUntil([&] { return card->controller().acquisitionState() == 2; }));
+            ASSERT_TRUE(pressHandSwitch());
+        } else {
+            EXPECT_FALSE(ctl(CRecordPanel::IDC_TRIGGER_STOP)->isEnabled());
+            ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+        }
+        ASSERT_TRUE(settleUntil([&] { return !control->isRecording() && control->playbackView(); }));
+    }
+}
+
+// An unplugged camera, board or control: its title stops saying [LIVE] and the user is told it does
+// not answer, nothing about a recording it never made; Record says which camera does not answer.
+// Plugged back, its picture is live again, and so is its title.
+TEST_F(StartedRecordTest, AnUnpluggedCameraIsNoLongerLiveAndNothingIsSaidOfARecording)
+{
+    auto* switches = app->findChild<CFaultSwitches*>();
+    ASSERT_TRUE(switches);
+    const QString key = QString::fromLatin1(fw::keys::Emulation::UnpluggedCameras);
+    const auto unplug = [&](const QString& numbers) {
+        fw::Settings::tavro().writeString(fw::keys::Emulation::Group, fw::keys::Emulation::UnpluggedCameras, numbers);
+        return waitUntil([&] { return switches->thrown(key) == numbers; });
+    };
+    for (const int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        CCameraView* camera = open(index);
+        ASSERT_TRUE(camera);
+        settle();
+        const auto title = [&] { return camera->document()->title(); };
+        ASSERT_TRUE(title().contains(QStringLiteral("[LIVE]"))) << title().toStdString();
+        rec.clear();
+        ASSERT_TRUE(unplug(QString::number(index + 1)));
+        ASSERT_TRUE(settleUntil([&] { return !title().contains(QStringLiteral("[LIVE]")); })) << title().toStdString();
+        const QString label = camera->recorder()->cameraLabel();
+        ASSERT_TRUE(settleUntil([&] { return !rec.texts().isEmpty(); }));
+        EXPECT_EQ(rec.texts(), QStringList{CCameraView::IdleCameraLostText(label)});
+        rec.clear();
+        ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        settle();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Failed to start recording. %1 does not answer.").arg(label)});
+        EXPECT_FALSE(camera->isRecording());
+
+        ASSERT_TRUE(unplug(QString()));
+        ASSERT_TRUE(settleUntil([&] { return title().contains(QStringLiteral("[LIVE]")); })) << title().toStdString();
+        camera->parentFrame()->close();
+        settle();
+    }
 }

@@ -86,12 +86,13 @@ TEST_P(CameraFaultTest, ACameraThatStopsAnsweringKeepsTheRecording)
     }
 }
 
-// A camera unplugged while it shows its live picture: the user is told once, in words.
+// A camera unplugged while it shows its live picture: the user is told once, in words, with
+// nothing of a recording it never made.
 TEST_F(FaultSwitchesTest, AnUnpluggedLiveCameraIsToldOfOnceInWords)
 {
     CCameraView* view = open(0);
     ASSERT_TRUE(view);
-    const QString lost = CCameraView::CameraLostText(view->recorder()->cameraLabel());
+    const QString lost = CCameraView::IdleCameraLostText(view->recorder()->cameraLabel());
     ASSERT_TRUE(throwSwitch(k::UnpluggedCameras, QStringLiteral("1")));
     ASSERT_TRUE(waitUntil([&] { return !rec.texts().isEmpty(); }));
     // Whatever else the failure brings has come by the time a further round of events is done.
