@@ -187,6 +187,14 @@ CAVIView* CAVIDoc::saveView() const
     return nullptr;
 }
 
+bool CAVIDoc::saveModified()
+{
+    for (fw::View* v : views())
+        if (auto* view = qobject_cast<CAVIView*>(v); view && !view->SaveNotesBeforeClose())
+            return false;
+    return fw::Document::saveModified();
+}
+
 bool CAVIDoc::DoSave(const QString&, bool)
 {
     CAVIView* view = saveView();
