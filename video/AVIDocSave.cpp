@@ -372,9 +372,11 @@ bool CAVIDoc::DoSave(const QString&, bool)
         }
         SpreadsheetLink* sheet = view->spreadsheet();
         if (c.saveSpreadsheet && sheet && sheet->available()) {
+            // The saved video's own rows, scaled as "Scale data using units" says; the open
+            // analysis stays the source's.
             const QString xlsx = names.companion(QStringLiteral("xlsx"));
             link->addRecentFile(xlsx);
-            sheet->save(xlsx);
+            sheet->saveCopy(xlsx, range.first, range.last, link->scaleDataUsingUnits());
             if (gone())
                 return false;
         }
