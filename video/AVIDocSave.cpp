@@ -344,7 +344,10 @@ bool CAVIDoc::DoSave(const QString&, bool)
         FrameRange saved(range.first, range.last, 0);
         if (const ChannelDataLink* data = view->channelData(); data && c.rangeFrames)
             saved.dataScans = data->frameRangeScans(range.first, range.last, zero);
-        view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved);
+        // Every frame saved takes every note along: closing then has nothing left to ask about.
+        if (view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved) &&
+            saved.isWhole(frames))
+            view->notes().MarkWritten();
         if (gone())
             return false;
     }
