@@ -148,7 +148,19 @@ bool CAnalysisView::SaveSpreadsheet()
     return doc->pathName().isEmpty() ? SaveSpreadsheetAs() : saveTo(doc->pathName());
 }
 
-bool CAnalysisView::save(const QString& path) { return saveTo(path); }
+bool CAnalysisView::saveCopy(const QString& path, int firstFrame, int lastFrame, bool inUnits)
+{
+    if (!m_analysis)
+        return false;
+    wb::Workbook copy;
+    m_analysis->CopyForFrames(copy, firstFrame, lastFrame, inUnits);
+    QString error;
+    if (!copy.save(path, &error)) {
+        fw::prompt().error(QStringLiteral("Could not save the analysis as %1.\n%2").arg(path, error));
+        return false;
+    }
+    return true;
+}
 
 void CAnalysisView::videoClosing()
 {

@@ -83,7 +83,7 @@ public:
 
     // ---- SpreadsheetLink ----
     bool available() const override { return m_analysis != nullptr; }
-    bool save(const QString& path) override;
+    bool saveCopy(const QString& path, int firstFrame, int lastFrame, bool inUnits) override;
     void videoClosing() override;
 
     // ---- VideoFollower ----

@@ -5,6 +5,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/workbook/CellRef.h"
 #include "platform/workbook/Workbook.h"
+#include "platform/workbook/WorkbookLimits.h"
 
 #include <QDate>
 
@@ -29,6 +30,27 @@ double slopeAngle(double num, double den)
     if (std::fabs(den) <= kTiny)
         return num > kTiny ? kHalfPi : (num < -kTiny ? -kHalfPi : 0.0);
     return std::atan(num / den);
+}
+
+// The cells, widths and merges of from into to, leaving out the cells of rows from skipRow on up
+// to column lastSkipColumn.
+void copySheet(const wb::Sheet& from, wb::Sheet& to, int skipRow, int lastSkipColumn)
+{
+    from.forEachCell([&](int row, int column, const wb::CellValue& value, const QString& formula,
+                         const wb::CellStyle& style) {
+        if (row >= skipRow && column <= lastSkipColumn)
+            return;
+        if (!formula.isEmpty())
+            to.setFormula(row, column, formula, value);
+        else if (!value.isEmpty())
+            to.setValue(row, column, value);
+        if (!style.isDefault())
+            to.setStyle(row, column, style);
+    });
+    for (const wb::Sheet::ColumnSpan& span : from.columnSpans())
+        to.setColumnWidths(span.first, span.last, span.width);
+    for (const wb::CellRange& merged : from.merges())
+        to.merge(merged);
 }
 
 } // namespace
@@ -313,6 +335,54 @@ bool SheetAnalysis::PopulateSheet(const std::function<bool(int)>& progress)
         }
     }
     return true;
+}
+
+void SheetAnalysis::CopyForFrames(wb::Workbook& copy, int first, int last, bool inUnits) const
+{
+    copy.clear();
+    for (int i = 0; i < m_book.sheetCount(); ++i) {
+        const wb::Sheet& from = *m_book.sheet(i);
+        wb::Sheet* to = i == 0 ? copy.sheet(0) : copy.addSheet(from.name());
+        if (!to)
+            continue;
+        if (i == 0)
+            copy.renameSheet(0, from.name());
+        copySheet(from, *to, i == 0 ? kFirstDataRow : wb::kMaxRows, kLastDataColumn);
+    }
+    copy.setActiveSheet(m_book.activeSheetIndex());
+
+    // The frames with points in rising order, without reordering the analysis's own list: the
+    // open sheet's rows stand where their frames' slots are.
+    const CAnalysisData& d = data();
+    const std::vector<int32_t>& list = d.frameList();
+    std::vector<int> frames(list.begin(), list.begin() + std::min<size_t>(list.size(), size_t(std::max(d.pointFrameCount(), 0))));
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    wb::Sheet& s = *copy.sheet(0);
+    const auto put = [&](int row, int column, const QString& text) {
+        s.setCellAuto(row, column, text);
+        if (!templateBook && int(s.columnWidth(column)) < text.size())
+            s.setColumnWidth(column, text.size());
+    };
+    int row = kFirstDataRow;
+    for (const int f : frames) {
+        if (f < first || f > last)
+            continue;
+        bool any = false;
+        for (int j = 1; j <= d.featureCount() && 2 * j + 1 <= kLastLetteredColumn; ++j) {
+            const CAnalysisData::Point p = d.point(j - 1, f);
+            if (p.x == 0 && p.y == 0)
+                continue;
+            put(row, 2 * j, d.FormatPoint(p.x, p.y, false, inUnits, true));
+            put(row, 2 * j + 1, d.FormatPoint(p.x, p.y, true, inUnits, true));
+            any = true;
+        }
+        if (!any)
+            continue;
+        put(row, 0, QString::number(f - m_video.zeroFrame()));
+        put(row, 1, m_video.frameTimeText(f));
+        ++row;
+    }
 }
 
 bool SheetAnalysis::CalibrateScale()

@@ -117,6 +117,12 @@ public:
     // template's own frame. False when the feature has no template.
     bool TakeTrackedPoint(int frame, int feature, int x10, int y10);
 
+    // What a save of frames first..last (video frame indexes) of the video writes beside it: every
+    // sheet as it stands, except that the first sheet's rows from row 16 are those of the range's
+    // frames with a point, in rising order, positions in the calibration's units or in pixels. This
+    // workbook is left as it is.
+    void CopyForFrames(wb::Workbook& copy, int first, int last, bool inUnits) const;
+
     // Writes the labels A7..A11, then ComputeMotion.
     bool AnalyzeGolfBall();
     bool ComputeMotion();

@@ -34,6 +34,13 @@ FileRequest trackFileRequest(const Context& c, bool save)
     return r;
 }
 
+bool SameAsUncalibrated(const CCalibrationRecord& r)
+{
+    const CCalibrationRecord none;
+    return r == none && r.type == none.type && r.coordNature == none.coordNature &&
+           r.positiveX.x == none.positiveX.x && r.positiveX.y == none.positiveX.y;
+}
+
 void writeError(const QString& text)
 {
     fw::prompt().show(text, QStringLiteral("Write Error"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
@@ -55,7 +62,11 @@ bool SaveTrackFile(const Context& c)
     const QString path = c.chooseFile(trackFileRequest(c, true));
     if (path.isEmpty())
         return false;
-    if (!trackfile::Save(path, c.doc->Points(), c.doc->Definitions())) {
+    // The calibration goes with a calibrated analysis (a scale or a coordinate system): reloaded,
+    // its positions mean what they did.
+    const CCalibrationRecord calibration = c.doc->GetCalibrationRecord();
+    const bool calibrated = c.doc->IsCalibrated() || !SameAsUncalibrated(calibration);
+    if (!trackfile::Save(path, c.doc->Points(), c.doc->Definitions(), calibrated ? &calibration : nullptr)) {
         writeError(QStringLiteral("Could not create track file"));
         return false;
     }
@@ -84,6 +95,9 @@ bool LoadTrackFile(const Context& c)
         return false;
     }
     c.doc->TakeTrackSets(sets.points, sets.definitions);
+    // A file without a calibration leaves the one the analysis has.
+    if (sets.calibration)
+        c.doc->SetCalibrationRecord(*sets.calibration);
     // A fresh load is what the file holds: nothing to save yet.
     c.doc->setModifiedFlag(false);
     if (CAnalysisBasicView* view = MeasurementsView(*c.doc))

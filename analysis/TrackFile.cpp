@@ -1,27 +1,32 @@
 #include "analysis/TrackFile.h"
 
+#include "analysis/CalibrationFile.h"
+
 #include "platform/io/BinaryFile.h"
 
 #include <QSaveFile>
 
 namespace trackfile {
 
-void Write(QIODevice& device, const CFrameDataSet<CFeaturePoint>& points, const CFrameDataSet<CFeatureDef>& definitions)
+void Write(QIODevice& device, const CFrameDataSet<CFeaturePoint>& points, const CFrameDataSet<CFeatureDef>& definitions,
+           const CCalibrationRecord* calibration)
 {
     BinaryFile file;
     file.attach(&device);
     points.Save(&file, 0, points.GetFrameCount() - 1, 0);
     definitions.Save(&file, 0, definitions.GetFrameCount() - 1, 0);
+    if (calibration)
+        calibrationfile::Write(device, *calibration);
 }
 
 bool Save(const QString& path, const CFrameDataSet<CFeaturePoint>& points,
-          const CFrameDataSet<CFeatureDef>& definitions)
+          const CFrameDataSet<CFeatureDef>& definitions, const CCalibrationRecord* calibration)
 {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     try {
-        Write(out, points, definitions);
+        Write(out, points, definitions, calibration);
     } catch (const FileError&) {
         out.cancelWriting();
         return false;
@@ -49,6 +54,9 @@ ReadResult ReadSets(BinaryFile& file, Sets& out)
     }
     if (out.points.GetItemCount() != out.definitions.GetItemCount())
         return ReadResult::Mismatch;
+    CCalibrationRecord calibration;
+    if (QIODevice* device = file.device(); device && calibrationfile::Read(*device, calibration))
+        out.calibration = calibration;
     return ReadResult::Read;
 }
 

@@ -282,12 +282,15 @@ void CTrackPanel::UpdateControls()
                   std::min(doc->GetSelectedFeature(), 3));
         fillCombo(ctl<QComboBox>(IDC_AUTO_FEATURE), {"Manual", "1", "2", "3", "4"},
                   trackcommands::AutoFeatureItem(*doc, link->autoFeatureState()));
-        QStringList units = {QStringLiteral("Pixels")};
-        if (doc->IsCalibrated())
-            for (int u = 0; u <= 4; ++u)
-                units << trackexport::UnitsName(u);
-        fillCombo(ctl<QComboBox>(IDC_UNITS), units, doc->IsCalibrated() ? doc->GetMeasurementMode() + 1 : 0);
     }
+    // The units an export would take now: a video without analysis, or one not calibrated, has
+    // only pixels, whatever the video before had chosen.
+    QStringList units = {QStringLiteral("Pixels")};
+    const bool calibrated = doc && doc->IsCalibrated();
+    if (calibrated)
+        for (int u = 0; u <= 4; ++u)
+            units << trackexport::UnitsName(u);
+    fillCombo(ctl<QComboBox>(IDC_UNITS), units, calibrated ? doc->GetMeasurementMode() + 1 : 0);
     QString status;
     if (doc && doc->IsSelectedFeatureAuto())
         status = doc->HasRegionAtCurrentFrame()

@@ -88,6 +88,9 @@ public:
     using TextDataImporter = std::function<bool(const QString& path, bool append)>;
     bool LoadTextDataFile(const TextDataImporter& importer) const;
 
+    // Notes typed since the data file was last written are offered for saving first.
+    bool saveModified() override;
+
     // File Close: the frame of the first view closes, so its own checks run.
     void OnFileClose();
 

@@ -187,6 +187,14 @@ CAVIView* CAVIDoc::saveView() const
     return nullptr;
 }
 
+bool CAVIDoc::saveModified()
+{
+    for (fw::View* v : views())
+        if (auto* view = qobject_cast<CAVIView*>(v); view && !view->SaveNotesBeforeClose())
+            return false;
+    return fw::Document::saveModified();
+}
+
 bool CAVIDoc::DoSave(const QString&, bool)
 {
     CAVIView* view = saveView();
@@ -336,7 +344,10 @@ bool CAVIDoc::DoSave(const QString&, bool)
         FrameRange saved(range.first, range.last, 0);
         if (const ChannelDataLink* data = view->channelData(); data && c.rangeFrames)
             saved.dataScans = data->frameRangeScans(range.first, range.last, zero);
-        view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved);
+        // Every frame saved takes every note along: closing then has nothing left to ask about.
+        if (view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved) &&
+            saved.isWhole(frames))
+            view->notes().MarkWritten();
         if (gone())
             return false;
     }
@@ -364,9 +375,11 @@ bool CAVIDoc::DoSave(const QString&, bool)
         }
         SpreadsheetLink* sheet = view->spreadsheet();
         if (c.saveSpreadsheet && sheet && sheet->available()) {
+            // The saved video's own rows, scaled as "Scale data using units" says; the open
+            // analysis stays the source's.
             const QString xlsx = names.companion(QStringLiteral("xlsx"));
             link->addRecentFile(xlsx);
-            sheet->save(xlsx);
+            sheet->saveCopy(xlsx, range.first, range.last, link->scaleDataUsingUnits());
             if (gone())
                 return false;
         }

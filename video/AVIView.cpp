@@ -513,13 +513,18 @@ void CAVIView::ApplyTiffCameraHeader(const uint8_t* h, int& frameRate, int& zero
     times.SetFrameRate(float(frameRate));
 }
 
-void CAVIView::saveBinaryDataFile()
+void CAVIView::saveBinaryDataFile() { writeBinaryDataFile(); }
+
+bool CAVIView::writeBinaryDataFile()
 {
     CAVIDoc* doc = GetDocument();
     if (!doc || !hasSource() || m_frameCount < 1)
-        return;
+        return false;
     StoreNotesEdits();
-    doc->WriteBinaryDataFile(m_data, FrameRange::whole(m_frameCount));
+    if (!doc->WriteBinaryDataFile(m_data, FrameRange::whole(m_frameCount)))
+        return false;
+    m_notes.MarkWritten();
+    return true;
 }
 
 CCfgFileInfo CAVIView::recordForSave() const

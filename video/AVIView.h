@@ -198,6 +198,8 @@ public:
     bool isAutoTracking() const override { return m_tracking && m_tracking->isAutoTracking(); }
     int linkedCameraPosition() const override { return m_camera ? m_camera->cameraChainPosition() : -1; }
     void saveBinaryDataFile() override;
+    // The binary data file of the whole video beside it; false (the user told) when not written.
+    bool writeBinaryDataFile();
     void saveConfigFile() override;
     bool isReticleOn() const override { return m_reticleOn; }
     void showReticle() override { EnableReticle(true); }
@@ -666,6 +668,10 @@ public:
     void RefreshNotesWindow();
     // Takes the notes window's pending edits into the notes; nothing without a window.
     void StoreNotesEdits();
+    // The video is about to close: notes changed since they were last written are offered for
+    // saving ("Save notes before closing?"). Yes writes the binary data file; false when the user
+    // cancelled or the file could not be written, so the video stays open with its notes.
+    bool SaveNotesBeforeClose();
     CNotesFormView* notesWindow() const;
     // The notes window tells the video it goes.
     void NotesWindowClosed(CNotesFormView* window);

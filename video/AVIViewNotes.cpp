@@ -2,6 +2,7 @@
 #include "video/AVIView.h"
 
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/Prompt.h"
 #include "video/AVIDoc.h"
 #include "video/NotesDoc.h"
 #include "video/NotesFormView.h"
@@ -76,6 +77,23 @@ void CAVIView::StoreNotesEdits()
 {
     if (m_notesWindow)
         m_notesWindow->StoreEdits();
+}
+
+bool CAVIView::SaveNotesBeforeClose()
+{
+    StoreNotesEdits();
+    const CAVIDoc* doc = GetDocument();
+    // A camera's memory has no data file of its own; its close asks about the whole recording.
+    if (!m_notes.HasUnwrittenChanges() || !doc || doc->pathName().isEmpty() || m_camera)
+        return true;
+    switch (fw::prompt().askYesNoCancel(QStringLiteral("Save notes before closing?"), QStringLiteral("Tavro"))) {
+    case fw::Answer::Cancel:
+        return false;
+    case fw::Answer::No:
+        return true;
+    default:
+        return writeBinaryDataFile();
+    }
 }
 
 CNotesFormView* CAVIView::notesWindow() const { return m_notesWindow; }

@@ -181,27 +181,49 @@ QString CNotesData::GetFrameNote(int frame) const { return noteText(m_frameFlags
 
 QString CNotesData::GetDataNote(int index) const { return noteText(m_dataFlags, m_dataTexts, index); }
 
-void CNotesData::setNote(CBitArray& flags, QStringList& texts, int n, const QString& text)
+bool CNotesData::setNote(CBitArray& flags, QStringList& texts, int n, const QString& text)
 {
     if (n < 0 || n >= flags.GetSize())
-        return;
+        return false;
     const bool had = flags.GetBit(n);
     if (!text.isEmpty()) {
         flags.SetBit(n, true);
         const int at = flags.CountSetBitsTo(n) - 1;
-        if (had)
-            texts[at] = text;
-        else
+        if (!had) {
             texts.insert(at, text);
-    } else if (had) {
-        texts.removeAt(flags.CountSetBitsTo(n) - 1);
-        flags.SetBit(n, false);
+            return true;
+        }
+        if (texts[at] == text)
+            return false;
+        texts[at] = text;
+        return true;
     }
+    if (!had)
+        return false;
+    texts.removeAt(flags.CountSetBitsTo(n) - 1);
+    flags.SetBit(n, false);
+    return true;
 }
 
-void CNotesData::SetFrameNote(int frame, const QString& text) { setNote(m_frameFlags, m_frameTexts, frame, text); }
+void CNotesData::SetFrameNote(int frame, const QString& text)
+{
+    if (setNote(m_frameFlags, m_frameTexts, frame, text))
+        m_unwritten = true;
+}
 
-void CNotesData::SetDataNote(int index, const QString& text) { setNote(m_dataFlags, m_dataTexts, index, text); }
+void CNotesData::SetDataNote(int index, const QString& text)
+{
+    if (setNote(m_dataFlags, m_dataTexts, index, text))
+        m_unwritten = true;
+}
+
+void CNotesData::SetGlobalNote(const QString& text)
+{
+    if (text == m_globalNote)
+        return;
+    m_globalNote = text;
+    m_unwritten = true;
+}
 
 int CNotesData::NextFrameNote(int frame, bool backward) const
 {

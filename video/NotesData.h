@@ -61,7 +61,7 @@ public:
     QString GetFrameNote(int frame) const;
     QString GetDataNote(int index) const;
     const QString& GetGlobalNote() const { return m_globalNote; }
-    void SetGlobalNote(const QString& text) { m_globalNote = text; }
+    void SetGlobalNote(const QString& text);
 
     // A non-empty text replaces or adds the note, an empty one removes it. Outside the frame (or
     // index) range nothing happens. The modified flags are left alone.
@@ -75,6 +75,11 @@ public:
     int NextDataNote(int index, bool backward) const;
 
     bool HasNotes() const;
+
+    // Set when the user changed a note since the notes were last written to (or read from) the
+    // video's own data file: closing the video then asks before they go.
+    bool HasUnwrittenChanges() const { return m_unwritten; }
+    void MarkWritten() { m_unwritten = false; }
 
     // Writes the frame-notes, data-notes and global-notes sections at the current position, for
     // the frames of range, renumbered. Data notes go with the range's data scans when it names
@@ -93,7 +98,8 @@ public:
     int Read(BinaryFile* file, SectionLocator* locator = nullptr, const NotesReadLimits& limits = {});
 
 private:
-    static void setNote(CBitArray& flags, QStringList& texts, int n, const QString& text);
+    // Whether the note changed.
+    static bool setNote(CBitArray& flags, QStringList& texts, int n, const QString& text);
     static QString noteText(const CBitArray& flags, const QStringList& texts, int n);
 
     CBitArray m_frameFlags;
@@ -103,5 +109,6 @@ private:
     QString m_globalNote;
     bool m_frameModified = false;
     bool m_dataModified = false;
+    bool m_unwritten = false;
     int m_scansPerFrame = 0;
 };

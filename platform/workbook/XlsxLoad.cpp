@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -129,6 +130,63 @@ QString attr(const QXmlStreamReader& x, QLatin1String name)
     return x.attributes().value(name).toString();
 }
 
+// The number formats every spreadsheet program knows by number alone (a file names only their
+// number); the currency and East Asian ones depend on the locale and are read as General.
+QString builtinNumberFormat(int id)
+{
+    switch (id) {
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 11: return QStringLiteral("0.00E+00");
+    case 12: return QStringLiteral("# ?/?");
+    case 13: return QStringLiteral("# ?\?/??");
+    case 14: return QStringLiteral("mm-dd-yy");
+    case 15: return QStringLiteral("d-mmm-yy");
+    case 16: return QStringLiteral("d-mmm");
+    case 17: return QStringLiteral("mmm-yy");
+    case 18: return QStringLiteral("h:mm AM/PM");
+    case 19: return QStringLiteral("h:mm:ss AM/PM");
+    case 20: return QStringLiteral("h:mm");
+    case 21: return QStringLiteral("h:mm:ss");
+    case 22: return QStringLiteral("m/d/yy h:mm");
+    case 37: return QStringLiteral("#,##0 ;(#,##0)");
+    case 38: return QStringLiteral("#,##0 ;[Red](#,##0)");
+    case 39: return QStringLiteral("#,##0.00;(#,##0.00)");
+    case 40: return QStringLiteral("#,##0.00;[Red](#,##0.00)");
+    case 45: return QStringLiteral("mm:ss");
+    case 46: return QStringLiteral("[h]:mm:ss");
+    case 47: return QStringLiteral("mmss.0");
+    case 48: return QStringLiteral("##0.0E+0");
+    case 49: return QStringLiteral("@");
+    default: return {};
+    }
+}
+
+BorderKind borderKind(const QString& style)
+{
+    if (style.isEmpty() || style == u"none")
+        return BorderKind::None;
+    if (style == u"double")
+        return BorderKind::Double;
+    if (style == u"thick")
+        return BorderKind::Thick;
+    // The medium dashed and dotted kinds are kept as the line weight they have.
+    if (style.startsWith(QLatin1String("medium")))
+        return BorderKind::Medium;
+    return BorderKind::Thin;
+}
+
+// "1", "true" or no value at all switch a font property on.
+bool switchedOn(const QXmlStreamReader& x)
+{
+    const auto val = x.attributes().value(QLatin1String("val"));
+    return val.isNull() || val == u"1" || val == u"true";
+}
+
 class XlsxReader {
 public:
     explicit XlsxReader(QIODevice* device) : m_zip(device) {}
@@ -151,6 +209,9 @@ private:
     std::optional<QHash<QString, Relationship>> readRels(const QString& part);
     bool readWorkbook(const QString& part, std::vector<SheetEntry>& entries, int& activeTab);
     bool readSharedStrings(const QString& part);
+    // The cell formats as far as a CellStyle holds them; a part that does not read leaves every
+    // cell in the default style, as the values matter more than their looks.
+    void readStyles(const QString& part);
     bool readSheet(const QString& part, Sheet& sheet);
     bool readSheetData(QXmlStreamReader& x, Sheet& sheet, const QString& part);
     void readColumns(QXmlStreamReader& x, Sheet& sheet);
@@ -162,6 +223,8 @@ private:
     int64_t m_cells = 0;
     int m_merges = 0;
     std::vector<QString> m_strings;
+    // By cell format number (a cell's "s").
+    std::vector<CellStyle> m_styles;
 };
 
 bool XlsxReader::xmlFailed(const QXmlStreamReader& x, const QString& part)
@@ -304,6 +367,104 @@ bool XlsxReader::readSharedStrings(const QString& part)
     return true;
 }
 
+void XlsxReader::readStyles(const QString& part)
+{
+    // Nothing has failed before the styles are read: what fails here is forgotten.
+    const auto bytes = readPart(part, true);
+    if (!bytes || bytes->isEmpty()) {
+        m_error.clear();
+        return;
+    }
+    QXmlStreamReader x(*bytes);
+    if (!openRoot(x, u"styleSheet", part)) {
+        m_error.clear();
+        return;
+    }
+    struct Font {
+        bool bold = false;
+        double size = 0;
+    };
+    QHash<int, QString> formats;
+    std::vector<Font> fonts;
+    std::vector<BorderKind> borders;
+    std::vector<CellStyle> styles;
+    const auto number = [&x](QLatin1String name) {
+        bool ok = false;
+        const int n = attr(x, name).toInt(&ok);
+        return ok ? n : -1;
+    };
+    // Lists longer than any real book are cut, as everything else a reader holds.
+    constexpr size_t kMaxEntries = 65536;
+    while (x.readNextStartElement()) {
+        if (x.name() == u"numFmts") {
+            while (x.readNextStartElement()) {
+                if (x.name() == u"numFmt" && formats.size() < qsizetype(kMaxEntries))
+                    formats.insert(number(QLatin1String("numFmtId")), cut(attr(x, QLatin1String("formatCode"))));
+                x.skipCurrentElement();
+            }
+        } else if (x.name() == u"fonts") {
+            while (x.readNextStartElement()) {
+                if (x.name() != u"font" || fonts.size() >= kMaxEntries) {
+                    x.skipCurrentElement();
+                    continue;
+                }
+                Font f;
+                while (x.readNextStartElement()) {
+                    if (x.name() == u"b")
+                        f.bold = switchedOn(x);
+                    else if (x.name() == u"sz")
+                        f.size = QLocale::c().toDouble(attr(x, QLatin1String("val")));
+                    x.skipCurrentElement();
+                }
+                fonts.push_back(f);
+            }
+        } else if (x.name() == u"borders") {
+            while (x.readNextStartElement()) {
+                if (x.name() != u"border" || borders.size() >= kMaxEntries) {
+                    x.skipCurrentElement();
+                    continue;
+                }
+                BorderKind bottom = BorderKind::None;
+                while (x.readNextStartElement()) {
+                    if (x.name() == u"bottom")
+                        bottom = borderKind(attr(x, QLatin1String("style")));
+                    x.skipCurrentElement();
+                }
+                borders.push_back(bottom);
+            }
+        } else if (x.name() == u"cellXfs") {
+            while (x.readNextStartElement()) {
+                if (x.name() != u"xf" || styles.size() >= kMaxEntries) {
+                    x.skipCurrentElement();
+                    continue;
+                }
+                CellStyle style;
+                const int format = number(QLatin1String("numFmtId"));
+                style.numberFormat = formats.contains(format) ? formats.value(format) : builtinNumberFormat(format);
+                if (style.numberFormat == u"General")
+                    style.numberFormat.clear();
+                const int font = number(QLatin1String("fontId"));
+                if (font >= 0 && size_t(font) < fonts.size()) {
+                    style.bold = fonts[size_t(font)].bold;
+                    // The book's own font size (its first font's) is the default size.
+                    const double size = fonts[size_t(font)].size;
+                    if (size > 0 && std::isfinite(size) && size != fonts.front().size)
+                        style.fontSize = std::min(size, 409.0);
+                }
+                const int border = number(QLatin1String("borderId"));
+                if (border >= 0 && size_t(border) < borders.size())
+                    style.bottomBorder = borders[size_t(border)];
+                styles.push_back(std::move(style));
+                x.skipCurrentElement();
+            }
+        } else {
+            x.skipCurrentElement();
+        }
+    }
+    if (!x.hasError())
+        m_styles = std::move(styles);
+}
+
 void XlsxReader::readColumns(QXmlStreamReader& x, Sheet& sheet)
 {
     // Column ranges are ascending and disjoint in a sound file; others are ignored.
@@ -384,6 +545,8 @@ bool XlsxReader::readSheetData(QXmlStreamReader& x, Sheet& sheet, const QString&
                 return damaged(QObject::tr("too many cells in a row"));
             }
             const QString type = attr(x, QLatin1String("t"));
+            bool styled = false;
+            const int styleNumber = attr(x, QLatin1String("s")).toInt(&styled);
             QString v, f;
             bool hasV = false, hasInline = false;
             QString inlineText;
@@ -439,6 +602,10 @@ bool XlsxReader::readSheetData(QXmlStreamReader& x, Sheet& sheet, const QString&
                 sheet.setFormula(cellRow, column, f, value);
             else if (!value.isEmpty())
                 sheet.setValue(cellRow, column, value);
+            // A time or date is a number in the file: its format is what makes it one.
+            if (styled && styleNumber > 0 && size_t(styleNumber) < m_styles.size()
+                && !m_styles[size_t(styleNumber)].isDefault())
+                sheet.setStyle(cellRow, column, m_styles[size_t(styleNumber)]);
         }
     }
     return true;
@@ -495,6 +662,12 @@ bool XlsxReader::read(LoadedBook& book)
         if (typeIs(rel.type, QLatin1String("sharedStrings"))) {
             if (!readSharedStrings(rel.target))
                 return false;
+            break;
+        }
+    }
+    for (const Relationship& rel : *rels) {
+        if (typeIs(rel.type, QLatin1String("styles"))) {
+            readStyles(rel.target);
             break;
         }
     }

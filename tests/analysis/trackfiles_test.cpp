@@ -128,6 +128,7 @@ TEST(TrackFile, RoundTripsAndLimitsTheFeatureCount)
     buffer.seek(0);
     trackfile::Sets sets;
     ASSERT_EQ(trackfile::Read(buffer, sets), trackfile::ReadResult::Read);
+    EXPECT_FALSE(sets.calibration) << "written without one";
     Tracked target(1);
     target.doc.TakeTrackSets(sets.points, sets.definitions);
     EXPECT_EQ(target.doc.GetFeatureCount(), 3);
@@ -157,6 +158,21 @@ TEST(TrackFile, RoundTripsAndLimitsTheFeatureCount)
     target.doc.TakeTrackSets(sets.points, sets.definitions);
     EXPECT_EQ(target.doc.GetFeatureCount(), CAnalysisBasicDoc::kMaxFeatures);
     EXPECT_EQ(target.doc.Definitions().GetItemCount(), CAnalysisBasicDoc::kMaxFeatures);
+
+    // A calibration given goes after the two blocks and comes back whole.
+    CCalibrationRecord calibration;
+    calibration.scale = 50, calibration.units = units::kMeters, calibration.type = 1, calibration.distance = 2;
+    calibration.origin = {10, 470}, calibration.positiveX = {210, 470}, calibration.coordNature = 1;
+    QBuffer calibrated;
+    calibrated.open(QIODevice::ReadWrite);
+    trackfile::Write(calibrated, source.doc.Points(), source.doc.Definitions(), &calibration);
+    calibrated.seek(0);
+    ASSERT_EQ(trackfile::Read(calibrated, sets), trackfile::ReadResult::Read);
+    ASSERT_TRUE(sets.calibration);
+    EXPECT_EQ(*sets.calibration, calibration);
+    EXPECT_EQ(sets.calibration->type, 1);
+    EXPECT_EQ(sets.calibration->coordNature, 1);
+    EXPECT_EQ(sets.points.GetItemCount(), 3);
 }
 
 TEST(TrackFile, RefusesDifferingCountsAndMissingBlocks)

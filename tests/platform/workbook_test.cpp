@@ -21,6 +21,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <set>
 
 using namespace wb;
@@ -424,6 +425,23 @@ void expectSameContents(const Workbook& a, const Workbook& b)
             read += !v.isEmpty() || !f.isEmpty();
         });
         EXPECT_EQ(read, valued) << x.name().toStdString();
+        // The formats too: a time is a number that only its format shows as a time. A merged
+        // range's other cells take its first cell's format in the file, as they show it.
+        const auto covered = [&x](int r, int c) {
+            const auto m = x.mergeAt(r, c);
+            return m && (m->firstRow != r || m->firstColumn != c);
+        };
+        std::map<std::pair<int, int>, CellStyle> sx, sy;
+        x.forEachCell([&](int r, int c, const CellValue&, const QString&, const CellStyle& s) {
+            if (!s.isDefault() && !covered(r, c))
+                sx[{r, c}] = s;
+        });
+        y.forEachCell([&](int r, int c, const CellValue&, const QString&, const CellStyle& s) {
+            if (!s.isDefault() && !covered(r, c))
+                sy[{r, c}] = s;
+        });
+        EXPECT_TRUE(sx == sy) << x.name().toStdString() << ": " << sx.size() << " styled cells written, "
+                              << sy.size() << " read";
         EXPECT_EQ(x.columnSpans(), y.columnSpans());
         std::set<std::tuple<int, int, int, int>> mx, my;
         for (const CellRange& m : x.merges())
@@ -494,7 +512,7 @@ TEST(WorkbookFiles, XlsxRoundTrip)
     EXPECT_EQ(back.sheet(0)->cell(u"B4").text(), QStringLiteral("line\r\nbreak\ttab\x01" "ctl"));
     EXPECT_TRUE(back.sheet(0)->cell(u"B6").isText());
 
-    // The styles reach the file, though the reader does not bring them back.
+    EXPECT_EQ(back.sheet(0)->style(9, 1).numberFormat, QStringLiteral("h:mm:ss AM/PM"));
     const QByteArray styles = partOf(written, QStringLiteral("xl/styles.xml"));
     EXPECT_TRUE(styles.contains("formatCode=\"h:mm:ss AM/PM\""));
     EXPECT_TRUE(styles.contains("<b/><sz val=\"16\"/>"));
@@ -667,6 +685,65 @@ for path in sys.argv[1:]:
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).toStdString(),
               QStringLiteral("0.085 text\n").repeated(int(paths.size())).toStdString());
+}
+
+// A workbook another program wrote keeps its cells' formats through our reader and writer: the
+// time stays a time, the heading bold and large, the border under it, a custom format its own.
+TEST(WorkbookFiles, FormatsOfAnotherProgramsWorkbookSurviveOpeningAndSaving)
+{
+    const QString python = openpyxlPython();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    TestDir dir;
+    static const char kWrite[] = R"(
+import sys, datetime, openpyxl
+from openpyxl.styles import Font, Border, Side
+wb = openpyxl.Workbook()
+ws = wb.active
+ws["A1"] = "Analysis Data Sheet"
+ws["A1"].font = Font(b=True, sz=16)
+ws["A7"] = "Test Data"
+ws["A7"].border = Border(bottom=Side(style="double"))
+ws["A10"] = "Time:"
+ws["B10"] = datetime.time(11, 40, 20)
+ws["B10"].number_format = "h:mm:ss AM/PM"
+ws["B11"] = 0.5
+ws["B11"].number_format = "0.000"
+ws["B12"] = 2.5
+wb.save(sys.argv[1])
+)";
+    ASSERT_EQ(QProcess::execute(python, {"-c", kWrite, dir.file("theirs.xlsx")}), 0);
+
+    Workbook book;
+    QString error;
+    ASSERT_TRUE(book.load(dir.file("theirs.xlsx"), &error)) << error.toStdString();
+    const Sheet& s = *book.sheet(0);
+    EXPECT_TRUE(s.style(0, 0).bold);
+    EXPECT_EQ(s.style(0, 0).fontSize, 16);
+    EXPECT_EQ(s.style(6, 0).bottomBorder, BorderKind::Double);
+    EXPECT_EQ(s.style(9, 1).numberFormat, QStringLiteral("h:mm:ss AM/PM"));
+    EXPECT_NEAR(s.cell(9, 1).number(), (11 * 3600 + 40 * 60 + 20) / 86400.0, 1e-9);
+    EXPECT_EQ(s.style(10, 1).numberFormat, QStringLiteral("0.000"));
+    EXPECT_TRUE(s.style(11, 1).isDefault());
+    ASSERT_TRUE(book.save(dir.file("ours.xlsx"), &error)) << error.toStdString();
+
+    static const char kCheck[] = R"(
+import sys, datetime, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+assert isinstance(ws["B10"].value, datetime.time), repr(ws["B10"].value)
+assert ws["B10"].value == datetime.time(11, 40, 20), ws["B10"].value
+assert ws["B10"].number_format == "h:mm:ss AM/PM", ws["B10"].number_format
+assert ws["B11"].number_format == "0.000" and ws["B11"].value == 0.5
+assert ws["B12"].number_format == "General"
+assert ws["A1"].font.b and ws["A1"].font.sz == 16
+assert ws["A7"].border.bottom.style == "double"
+print("ok")
+)";
+    QProcess py;
+    py.start(python, {"-c", kCheck, dir.file("ours.xlsx")});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(py.readAllStandardOutput().trimmed(), "ok");
 }
 
 namespace {

@@ -117,7 +117,7 @@ struct FailingWriter : VideoFileWriter {
 struct FakeSheet : SpreadsheetLink {
     QStringList saved;
     bool available() const override { return true; }
-    bool save(const QString& path) override
+    bool saveCopy(const QString& path, int, int, bool) override
     {
         saved << path;
         return true;
