@@ -101,13 +101,16 @@ bool CAVIView::openSource(const QString& path)
             statusFrame->setStatusText(QString());
     });
     const QString ext = QFileInfo(path).suffix().toLower();
+    m_openFailReason = QStringLiteral("The file cannot be read as a video.");  // unless told better
     StreamRef source;
     if (ext == "avi") {
         AVIFileInit();
-        if (AVIFileOpen(m_file.put(), path, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != AVIERR_OK)
+        if (AVIFileOpen(m_file.put(), path, OF_READ | OF_SHARE_DENY_WRITE, nullptr, &m_openFailReason) != AVIERR_OK)
             return false;
-        if (AVIFileGetStream(m_file.get(), source.put(), streamtypeVIDEO, 0) != AVIERR_OK)
+        if (AVIFileGetStream(m_file.get(), source.put(), streamtypeVIDEO, 0) != AVIERR_OK) {
+            m_openFailReason = QStringLiteral("The file holds no video stream.");
             return false;
+        }
         readPixelScaleFile(path);
     } else if (ext == "raw") {
         source.reset(OpenRawVideoStream(path));
@@ -130,8 +133,11 @@ bool CAVIView::openSource(const QString& path)
     }
     if (source && ext != "avi" && ext != "raw")
         setSequenceTitle(path);
-    if (!source)
+    if (!source) {
+        m_openFailReason = ext == "raw" ? QStringLiteral("The raw video file cannot be read.")
+                                        : QStringLiteral("No image of the sequence can be read.");
         return false;
+    }
     if (ext != "raw")
         source = convertColour(std::move(source), path);
     // "Show Color File As Bayer": the file opens on its mosaic; Display as Bayer turns colour on.
@@ -200,6 +206,21 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
     return openReadStream(std::move(source));
 }
 
+namespace {
+
+// A compression code as its four characters, unprintable ones as '?'.
+QString fourccText(uint32_t code)
+{
+    QString text;
+    for (int i = 0; i < 4; ++i) {
+        const char c = char((code >> (8 * i)) & 0xFF);
+        text += c >= 0x20 && c < 0x7F ? QChar::fromLatin1(c) : QLatin1Char('?');
+    }
+    return text;
+}
+
+} // namespace
+
 bool CAVIView::openReadStream(StreamRef source)
 {
     // Every frame read goes through the proxy that applies the view's cipher settings; the proxy
@@ -219,6 +240,12 @@ bool CAVIView::openReadStream(StreamRef source)
     m_height = std::abs(header.biHeight);
     m_frameCount = AVIStreamLength(m_read.get());
     m_getFrame = AVIStreamGetFrameOpen(m_read.get(), nullptr);
+    const bool file = !m_openFailReason.isEmpty();  // a camera's memory has no file to name
+    if (file && m_frameCount <= 0)
+        m_openFailReason = QStringLiteral("The video holds no frames.");
+    else if (file && !m_getFrame)
+        m_openFailReason = QStringLiteral("The video's frames cannot be decoded (compression \"%1\").")
+                               .arg(fourccText(header.biCompression));
     return m_width > 0 && m_height > 0 && m_frameCount > 0 && m_getFrame;
 }
 
@@ -227,7 +254,12 @@ void CAVIView::failOpen()
     releaseSource();
     if (fw::Document* doc = document())
         doc->setOpenFailed();
-    fw::prompt().warn(QString::fromLatin1(m_openFailText));
+    // A file's name and the reader's reason follow the text, so that the user knows what to mend.
+    QString text = QString::fromLatin1(m_openFailText);
+    const CAVIDoc* doc = GetDocument();
+    if (!m_openFailReason.isEmpty() && doc)
+        text += QStringLiteral("\n\n%1\n%2").arg(QFileInfo(doc->pathName()).fileName(), m_openFailReason);
+    fw::prompt().warn(text);
     // Close the window once this call has returned to the loop.
     if (fw::ChildFrame* frame = parentFrame())
         QTimer::singleShot(0, frame, [frame] {

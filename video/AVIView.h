@@ -331,6 +331,7 @@ private:
     // What a recording ended in, until the opening video has taken it over.
     std::shared_ptr<RecordingResult> m_recordingResult;
     const char* m_openFailText = kLoadFailedText;
+    QString m_openFailReason;  // why the file did not open, told after the text above
 
     // Playback.
     void initPlayback();

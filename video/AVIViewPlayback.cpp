@@ -567,8 +567,10 @@ PlayControlsState CAVIView::playControlsState() const
     const int third = count / 3;
     s.frameLabels = {QString::number(-z), QString::number(third - z), QString::number(2 * int64_t(third) - z),
                      QString::number(int64_t(count) - 1 - z)};
+    // An unknown rate counts a frame as a second from the zero frame, as the current time does, so
+    // that the scale and the time field name one time per frame.
     const double t = rate > 0 ? (count - 1) / (3.0 * rate) : (count - 1) / 3.0;
-    const double tz = rate > 0 ? double(z) / rate : 0.0;
+    const double tz = rate > 0 ? double(z) / rate : double(z);
     for (int i = 0; i < 4; ++i)
         s.timeLabels[size_t(i)] = QString::asprintf("%5.2f", i * t - tz);
     s.middleLabelsHidden = count < 16;

@@ -116,7 +116,8 @@ std::optional<CommandState> StateOf(int id, const ViewMenuState& s)
     case ID_SHOW_FILENAMES: return CommandState{s.sequence, s.sequence && s.fileNamesShown ? 1 : 0};
     case ID_DECRYPT: return checkedIf(s.deciphering);
     case ID_VIEW_RAW: return checkedIf(!s.deciphering);
-    case ID_DISPLAY_AS_BAYER: return checkedIf(!s.decoding);
+    // Without a colour decoding (a mosaic without its colour file) there is nothing to switch.
+    case ID_DISPLAY_AS_BAYER: return CommandState{s.colourSource, s.colourSource && !s.decoding ? 1 : 0};
     case ID_COLOR_DECODING: return CommandState{s.colourSource, s.colourSource && s.colourAdjustVisible ? 1 : 0};
 
     case ID_ANALYSIS_ON: return CommandState{s.analysisAvailable, s.analysisAvailable && s.analysisOn ? 1 : 0};

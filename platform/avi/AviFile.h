@@ -86,7 +86,9 @@ void AVIFileInit();
 void AVIFileExit();
 
 // Read (OF_READ, share flags ignored) or create (OF_CREATE | OF_WRITE). The handler is ignored.
-HRESULT AVIFileOpen(PAVIFILE* ppfile, const QString& file, uint32_t mode, const void* handler);
+// reason, when given, is told why a file to read was refused, as a sentence for the user.
+HRESULT AVIFileOpen(PAVIFILE* ppfile, const QString& file, uint32_t mode, const void* handler,
+                    QString* reason = nullptr);
 // Reading from a device that outlives the file (not owned); used by fuzzers and in-memory data.
 HRESULT AviFileOpenDevice(PAVIFILE* ppfile, QIODevice* device);
 uint32_t AVIFileAddRef(PAVIFILE pfile);

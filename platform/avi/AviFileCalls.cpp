@@ -29,7 +29,7 @@ int64_t AviSegmentLimit() { return g_segmentLimit; }
 void AVIFileInit() {}
 void AVIFileExit() {}
 
-HRESULT AVIFileOpen(PAVIFILE* ppfile, const QString& file, uint32_t mode, const void*)
+HRESULT AVIFileOpen(PAVIFILE* ppfile, const QString& file, uint32_t mode, const void*, QString* reason)
 {
     if (!ppfile)
         return AVIERR_BADPARAM;
@@ -39,9 +39,12 @@ HRESULT AVIFileOpen(PAVIFILE* ppfile, const QString& file, uint32_t mode, const 
     if (mode & (OF_WRITE | OF_READWRITE))
         return AVIERR_UNSUPPORTED;  // existing files are not edited in place
     std::unique_ptr<ByteSource> source = ByteSource::openFile(file);
-    if (!source)
+    if (!source) {
+        if (reason)
+            *reason = QStringLiteral("The file cannot be opened (missing, or not readable).");
         return AVIERR_FILEOPEN;
-    return AviFileObject::openRead(std::move(source), ppfile);
+    }
+    return AviFileObject::openRead(std::move(source), ppfile, reason);
 }
 
 HRESULT AviFileOpenDevice(PAVIFILE* ppfile, QIODevice* device)

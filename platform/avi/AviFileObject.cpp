@@ -67,14 +67,17 @@ HRESULT AviWriteState::ensureBegun()
     return writer->begin(info, format);
 }
 
-HRESULT AviFileObject::openRead(std::unique_ptr<ByteSource> source, AviFileObject** out)
+HRESULT AviFileObject::openRead(std::unique_ptr<ByteSource> source, AviFileObject** out, QString* reason)
 {
     auto state = std::make_shared<AviReadState>();
     state->source = std::move(source);
     AviParser parser(*state->source);
     const HRESULT hr = parser.parse(state->contents);
-    if (hr != AVIERR_OK)
+    if (hr != AVIERR_OK) {
+        if (reason)
+            *reason = QString::fromLatin1(parser.reason());
         return hr;
+    }
     for (AviStreamContents& s : state->contents.streams) {
         if (s.info.fccType != streamtypeVIDEO)
             continue;

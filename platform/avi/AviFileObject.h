@@ -13,7 +13,8 @@ class ByteSource;
 
 class AviFileObject {
 public:
-    static HRESULT openRead(std::unique_ptr<ByteSource> source, AviFileObject** out);
+    // reason, when given, is told why a file was refused.
+    static HRESULT openRead(std::unique_ptr<ByteSource> source, AviFileObject** out, QString* reason = nullptr);
     static HRESULT create(const QString& path, AviFileObject** out);
 
     uint32_t AddRef() { return ++m_refs; }

@@ -63,18 +63,27 @@ bool AviParser::listType(const Span& data, FOURCC& type)
     return true;
 }
 
+HRESULT AviParser::fail(HRESULT hr, const char* reason)
+{
+    m_reason = reason;
+    return hr;
+}
+
 HRESULT AviParser::parse(AviContents& out)
 {
     m_out = &out;
+    m_reason = "";
     m_fileSize = m_src.size();
     m_frameBudget = m_fileSize / 8 + 1;  // every frame chunk needs its 8-byte header
     uint8_t head[12];
+    if (m_fileSize == 0)
+        return fail(AVIERR_BADFORMAT, "The file is empty.");
     if (m_fileSize < 12)
-        return AVIERR_BADFORMAT;
+        return fail(AVIERR_BADFORMAT, "The file is too short to be an AVI file.");
     if (!m_src.readExact(0, head, 12))
-        return AVIERR_FILEREAD;
+        return fail(AVIERR_FILEREAD, "The file could not be read.");
     if (getLe32(head) != riff::RIFF || getLe32(head + 8) != riff::AVI_)
-        return AVIERR_BADFORMAT;
+        return fail(AVIERR_BADFORMAT, "The file does not start as an AVI file does (RIFF AVI).");
     int64_t riffSize = getLe32(head + 4);
     if (riffSize < 4)
         riffSize = m_fileSize - 8;  // left open by a writer that never finished
@@ -92,14 +101,16 @@ HRESULT AviParser::parse(AviContents& out)
         pos += 8 + size + (size & 1);
     }
 
-    if (!m_haveHdrl || !m_haveAvih || out.streams.empty())
-        return AVIERR_BADFORMAT;
+    if (!m_haveHdrl || !m_haveAvih)
+        return fail(AVIERR_BADFORMAT, "The AVI header is missing or damaged (the file may be cut short).");
+    if (out.streams.empty())
+        return fail(AVIERR_BADFORMAT, "The AVI header describes no stream (the file may be cut short).");
     for (size_t i = 0; i < out.streams.size(); ++i) {
         AviStreamContents& s = out.streams[i];
         if (s.info.fccType != streamtypeVIDEO)
             continue;
-        if (!checkVideoFormat(s))
-            return AVIERR_BADFORMAT;
+        if (const char* fault = videoFormatFault(s))
+            return fail(AVIERR_BADFORMAT, fault);
         buildIndex(s, m_extras[i]);
         s.info.dwLength = uint32_t(s.frames.size());
     }
@@ -236,25 +247,26 @@ void AviParser::parseStrl(const Span& body)
     m_extras.push_back(extra);
 }
 
-bool AviParser::checkVideoFormat(const AviStreamContents& s) const
+// Null when the video stream's format can be read, else why not.
+const char* AviParser::videoFormatFault(const AviStreamContents& s) const
 {
     if (s.format.size() < size_t(dibformat::kInfoHeaderBytes))
-        return false;
+        return "The video stream's format is missing or cut short.";
     const BitmapInfoHeader h = BitmapInfoHeader::load(s.format.data());
     if (h.biSize < uint32_t(dibformat::kInfoHeaderBytes) || h.biWidth <= 0 || h.biWidth > kMaxDimension
         || h.biHeight == 0 || h.biHeight < -kMaxDimension || h.biHeight > kMaxDimension)
-        return false;
+        return "The video stream's picture size is not valid.";
     if (isUncompressedFormat(h.biCompression)) {
         const int bits = isGreyFormat(h.biCompression) ? 8 : h.biBitCount;
         switch (bits) {
         case 1: case 4: case 8: case 16: case 24: case 32: break;
-        default: return false;
+        default: return "The video stream's bits per pixel are not valid.";
         }
         const int64_t rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
         if (dibformat::strideBytes(h.biWidth, bits) * rows > dibformat::kMaxImageBytes)
-            return false;
+            return "The video stream's pictures are too large.";
     }
-    return true;
+    return nullptr;
 }
 
 bool AviParser::addFrame(AviStreamContents& s, int64_t offset, uint32_t size, bool key)

@@ -14,6 +14,8 @@ public:
     explicit AviParser(ByteSource& source);
     // AVIERR_OK, AVIERR_BADFORMAT (not an AVI or an unusable header) or AVIERR_FILEREAD.
     HRESULT parse(AviContents& out);
+    // Why the last parse failed, as a sentence for the user; empty after a success.
+    const char* reason() const { return m_reason; }
 
 private:
     struct Span {
@@ -33,7 +35,8 @@ private:
     void walkTop(const Span& body, bool first);
     void parseHdrl(const Span& body);
     void parseStrl(const Span& body);
-    bool checkVideoFormat(const AviStreamContents& s) const;
+    const char* videoFormatFault(const AviStreamContents& s) const;
+    HRESULT fail(HRESULT hr, const char* reason);
     void buildIndex(AviStreamContents& s, const StreamExtra& extra);
     bool readSuperIndex(AviStreamContents& s, const Span& indx);
     bool readStandardIndex(AviStreamContents& s, int64_t chunkOffset, const Span* inPlace);
@@ -42,6 +45,7 @@ private:
     bool addFrame(AviStreamContents& s, int64_t offset, uint32_t size, bool key);
 
     ByteSource& m_src;
+    const char* m_reason = "";
     int64_t m_fileSize = 0;
     int64_t m_frameBudget = 0;
     AviContents* m_out = nullptr;

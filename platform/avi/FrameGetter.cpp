@@ -36,6 +36,7 @@ private:
     void* getUncompressed(int32_t n);
     void* readStoredAs(int32_t n);
     void* getCompressed(int32_t n);
+    int32_t shownAt(int32_t key);
     void* blackFrame();
     void convertRowTo24(const uint8_t* src, uint8_t* dst) const;
 
@@ -64,7 +65,9 @@ private:
 
     std::unique_ptr<VideoDecoder> m_decoder;
     bool m_live = false;
-    int32_t m_resetAt = -1;  // the key frame the decoder started from
+    bool m_drained = false;     // flushed at the end: what came out can still be taken
+    int32_t m_firstShown = -1;  // the frame the decoder started from
+    std::map<int32_t, int32_t> m_keyShown;  // key frame -> the frame its picture is
     int32_t m_nextPacket = 0;
     int32_t m_shown = -1;
 };
@@ -386,6 +389,25 @@ void* StreamFrameGetter::blackFrame()
     return m_dib.data();
 }
 
+// The frame a key frame's picture is: its chunk, plus the leading pictures that follow it in
+// decoding order but are shown before it.
+int32_t StreamFrameGetter::shownAt(int32_t key)
+{
+    if (!m_decoder->reorders() || key <= 0)
+        return key;
+    if (auto it = m_keyShown.find(key); it != m_keyShown.end())
+        return it->second;
+    int32_t leading = 0;
+    for (int32_t i = key + 1; i < m_length && leading < kMaxLookahead; ++i) {
+        const int64_t size = readPacket(i);
+        if (size <= 0 || !m_decoder->isLeadingPicture(m_packet.data(), int(size)))
+            break;
+        ++leading;
+    }
+    m_keyShown[key] = key + leading;
+    return key + leading;
+}
+
 void* StreamFrameGetter::getCompressed(int32_t n)
 {
     int32_t p = n;
@@ -399,29 +421,43 @@ void* StreamFrameGetter::getCompressed(int32_t n)
     }
     if (p == m_shown)
         return m_dib.data();
+    // The key frame to decode from: a picture shown before its key frame needs the one before.
     int32_t key = m_stream->FindSample(p, FIND_PREV | FIND_KEY);
     if (key < 0 || key > p)
         key = 0;
+    int32_t firstShown = shownAt(key);
+    while (firstShown > p && key > 0) {
+        const int32_t before = key > 0 ? m_stream->FindSample(key - 1, FIND_PREV | FIND_KEY) : -1;
+        key = before >= 0 && before < key ? before : 0;
+        firstShown = shownAt(key);
+    }
 
     AVFrame* picture = nullptr;
     bool restart = true;
-    if (m_live && m_resetAt <= p) {
-        if (p < m_nextPacket)
-            restart = !(picture = m_decoder->take(p));
-        else
-            restart = m_nextPacket < key;  // a key frame ahead is nearer than decoding up to it
+    if ((m_live || m_drained) && m_firstShown <= p) {
+        picture = m_decoder->take(p);
+        if (picture) {
+            restart = false;
+        } else if (m_live) {
+            // Still to come from where the decoder stands, unless a key frame ahead is nearer.
+            const int32_t next = m_decoder->reorders() ? m_decoder->nextShown() : m_nextPacket;
+            restart = p < next || m_nextPacket < key;
+        }
     }
     if (restart) {
-        m_decoder->reset();
+        m_decoder->reset(key, firstShown);
         m_live = true;
-        m_resetAt = key;
+        m_drained = false;
+        m_firstShown = firstShown;
         m_nextPacket = key;
     }
     while (!picture && m_live) {
         const int32_t i = m_nextPacket;
         if (i >= m_length || i > p + kMaxLookahead) {
+            // What the codec still holds comes out; a drained codec starts over for later frames.
             m_decoder->flush();
-            m_live = false;  // a drained codec starts over next time
+            m_live = false;
+            m_drained = true;
         } else {
             const int64_t size = readPacket(i);
             if (size < 0)

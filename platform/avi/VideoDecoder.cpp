@@ -102,16 +102,31 @@ bool VideoDecoder::open(const std::vector<uint8_t>& format)
             std::memcpy(&m_palette[4 * i], &argb, 4);
         }
     }
+    const AVCodecDescriptor* d = libav().avcodec_descriptor_get(codec->id);
+    m_reorders = d && (d->props & AV_CODEC_PROP_REORDER);
     return libav().avcodec_open2(m_ctx, codec, nullptr) >= 0;
 }
 
-void VideoDecoder::reset()
+void VideoDecoder::reset(int32_t key, int32_t firstShown)
 {
     for (AVFrame* f : m_ready)
         libav().av_frame_free(&f);
     m_ready.clear();
     libav().avcodec_flush_buffers(m_ctx);
     m_paletteSent = false;
+    m_waitFor = m_reorders ? key : -1;
+    m_nextShown = firstShown;
+}
+
+bool VideoDecoder::isLeadingPicture(const uint8_t* data, int size) const
+{
+    if (!m_ctx || m_ctx->codec_id != AV_CODEC_ID_MPEG4)
+        return false;
+    // The first VOP start code; its first two bits are the coding type (2: bidirectional).
+    for (int i = 0; i + 4 < size; ++i)
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB6)
+            return (data[i + 4] >> 6) == 2;
+    return false;
 }
 
 bool VideoDecoder::send(const uint8_t* data, int size, int32_t frameIndex)
@@ -155,6 +170,14 @@ void VideoDecoder::receiveAll()
         }
         if (f->pts == AV_NOPTS_VALUE)
             f->pts = f->pkt_dts;
+        if (m_reorders) {
+            if (m_waitFor >= 0 && f->pts != m_waitFor) {
+                libav().av_frame_free(&f);  // a leading picture, without the group it needs
+                continue;
+            }
+            m_waitFor = -1;
+            f->pts = m_nextShown++;
+        }
         m_ready.push_back(f);
         while (m_ready.size() > kMaxHeldPictures) {
             libav().av_frame_free(&m_ready.front());

@@ -235,6 +235,64 @@ TEST_F(AviFfmpeg, PredictedFramesDecodeFromTheirKeyFrameInAnyOrder)
     AVIStreamRelease(s);
 }
 
+TEST_F(AviFfmpeg, ReorderedCodecsGiveEveryFrameInDisplayOrderHoweverReached)
+{
+    // Codecs with B-frames store pictures in decoding order and hand them out late; MPEG-4's open
+    // groups also start with pictures shown before their key frame. Every frame must still be the
+    // picture ffmpeg shows there, played, stepped back and jumped to, through the drained end.
+    const int w = 96, h = 64, frames = 100;
+    struct Case {
+        const char* name;
+        QStringList codec;
+    } cases[] = {
+        {"h264 defaults (B-frames)", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+        {"mpeg4 two B-frames, open groups", {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "4"}},
+        {"mjpeg", {"-c:v", "mjpeg", "-q:v", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_dir.file(QString("reorder_%1.avi").arg(int(&c - cases)));
+        ASSERT_FALSE(run(m_ffmpeg, QStringList{"-v", "error", "-f", "lavfi", "-i",
+                                               QString("testsrc2=size=%1x%2:rate=25").arg(w).arg(h), "-frames:v",
+                                               QString::number(frames)}
+                                       + c.codec + QStringList{path})
+                         .isNull());
+        const QByteArray raw = run(m_ffmpeg, {"-v", "error", "-i", path, "-vsync", "0", "-f", "rawvideo", "-pix_fmt",
+                                              "bgr24", "-"});
+        const qsizetype frameBytes = qsizetype(w) * h * 3;
+        ASSERT_EQ(raw.size(), frameBytes * frames) << "ffmpeg decodes every frame";
+
+        PAVISTREAM s = nullptr;
+        ASSERT_EQ(AVIStreamOpenFromFile(&s, path, streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+        ASSERT_EQ(AVIStreamLength(s), frames);
+        PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+        ASSERT_NE(g, nullptr);
+        std::vector<int> order;
+        for (int k = 0; k < frames; ++k)
+            order.push_back(k);  // played
+        for (int k = frames - 1; k >= frames - 30; --k)
+            order.push_back(k);  // stepped back from the end
+        for (int k : {69, 70, 71, 12, 11, 13, 0, 99, 50, 24, 25, 98, 36, 35, 1})
+            order.push_back(k);  // jumped to, then stepped
+        int wrong = 0;
+        for (int k : order) {
+            const auto* p = static_cast<const uint8_t*>(AVIStreamGetFrame(g, k));
+            ASSERT_NE(p, nullptr) << "frame " << k;
+            const Bytes bits(p + 40, p + 40 + size_t(frameBytes));
+            const QByteArray ours = topDownRows(bits, w, h, 3);
+            const QByteArray theirs = raw.mid(frameBytes * k, frameBytes);
+            int worst = 0;
+            for (qsizetype i = 0; i < frameBytes; ++i)
+                worst = std::max(worst, std::abs(int(uint8_t(ours[i])) - int(uint8_t(theirs[i]))));
+            if (worst > 1 && ++wrong <= 5)
+                ADD_FAILURE() << "frame " << k << " differs from ffmpeg's by " << worst << " levels";
+        }
+        EXPECT_EQ(wrong, 0);
+        AVIStreamGetFrameClose(g);
+        AVIStreamRelease(s);
+    }
+}
+
 TEST_F(AviFfmpeg, OurMjpegIsReadableByBothAndCloseToTheSource)
 {
     const int w = 48, h = 32;

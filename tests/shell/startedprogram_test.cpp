@@ -218,10 +218,10 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     EXPECT_GE(modal.titles.size(), 5);
 
     // The video window's own commands: every one the program carries out now was offered and ran;
-    // those this grey AVI has no use for (its colour adjustment among them) and the tracking
+    // those this grey AVI has no use for (its colour adjustment and Bayer display among them) and the tracking
     // document's (it comes with "Analysis On"; they run in the analysis test) are greyed.
     using namespace vcmd;
-    const std::set<int> greyed = {ID_COLOR_DECODING, ID_TEXT_ORIENTATION, ID_COLOR_TO_BW, ID_SHOW_FILENAMES,
+    const std::set<int> greyed = {ID_COLOR_DECODING, ID_DISPLAY_AS_BAYER, ID_TEXT_ORIENTATION, ID_COLOR_TO_BW, ID_SHOW_FILENAMES,
                                   ID_ADVANCE_FEATURE, ID_ADVANCE_FRAME, ID_SKIP_FRAMES, ID_SELECT_SINGLE_LEFT,
                                   ID_SELECT_LEFT_RIGHT, ID_TRACK, ID_TRACK_BACK, ID_SELECT, ID_SELECT_AND_TRACK,
                                   ID_CLEAR_ALL, ID_CLEAR_FORWARD, ID_CLEAR_CURRENT_FRAME, ID_CLEAR_FEATURE_AT_FRAME,

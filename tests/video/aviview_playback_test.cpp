@@ -384,8 +384,10 @@ TEST(AVIViewPlayback, PlayControlsScaleAndTimeTexts)
     v.setRecordedRate(-1);
     v.setShutterNs(-1);
     v.UpdatePlayControls();
+    // The scale counts from the zero frame as the time field does (frame 60 is 10 after it).
     EXPECT_EQ(v.GetFrameTimeText(60), "10.00000000");
-    EXPECT_EQ(f.page.controls->timeLabels, (std::array<QString, 4>{" 0.00", "33.00", "66.00", "99.00"}));
+    EXPECT_EQ(f.page.controls->timeLabels, (std::array<QString, 4>{"-50.00", "-17.00", "16.00", "49.00"}));
+    EXPECT_EQ(f.page.controls->frameLabels, (std::array<QString, 4>{"-50", "-17", "16", "49"}));
     EXPECT_EQ(f.page.controls->exposureUs, -1);
     EXPECT_EQ(f.page.controls->periodOverExposure, -1.0);
     // Without a shutter value the exposure is the frame period.

@@ -297,7 +297,8 @@ TEST(AVIViewState, AWindowThatOpenedNothingKeepsNoSize)
     StateFixture f;
     f.open(dir.file("broken.avi"));
     settle();
-    EXPECT_EQ(rec.texts(), QStringList{"Failed to load video file(s).  Aborting."});
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts()[0].startsWith("Failed to load video file(s).  Aborting.\n\nbroken.avi\n"));
     EXPECT_TRUE(f.link.storedSizes.empty());
     ASSERT_FALSE(f.link.statusTexts.isEmpty());
     EXPECT_TRUE(f.link.statusTexts.last().isEmpty()) << "a failed open leaves no stale status";

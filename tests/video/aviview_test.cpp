@@ -74,17 +74,44 @@ TEST(AVIView, OpensAnAviAndPaintsItsFrames)
     EXPECT_FALSE(view->playbackError());
 }
 
-TEST(AVIView, AFileThatDoesNotOpenIsReportedAndItsWindowCloses)
+TEST(AVIView, AFileThatDoesNotOpenIsNamedWithTheReadersReasonAndItsWindowCloses)
 {
     TestDir dir;
-    writeAll(dir.file("broken.avi"), "RIFF\x10\0\0\0AVI junk");
-    fw::RecordingPrompt rec;
-    fw::ScopedPrompt scoped(rec);
-    ViewFixture f;
-    f.open(dir.file("broken.avi"));
-    EXPECT_EQ(rec.lastText(), "Failed to load video file(s).  Aborting.");
-    QApplication::processEvents();
-    for (int i = 0; i < 3; ++i)
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(f.frame.mdiArea()->subWindowList().isEmpty());
+    const int w = 8, h = 4;
+    ASSERT_EQ(avitest::writeAvi(dir.file("whole.avi"), w, h, 8, {avitest::Bytes(size_t(w * h), 90)}, 30,
+                                avitest::greyPalette()),
+              avi::AVIERR_OK);
+    const QByteArray whole = readAll(dir.file("whole.avi"));
+    QByteArray garbage = whole;
+    garbage.replace(0, 4, "RIFX");
+    QByteArray badSize = whole;
+    const qsizetype strf = whole.indexOf("strf");
+    ASSERT_GT(strf, 0);
+    badSize.replace(strf + 12, 4, QByteArray("\0\0\0\0", 4));  // a picture 0 pixels wide
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty.avi", QByteArray(), "The file is empty."},
+        {"short.avi", whole.left(10), "The file is too short to be an AVI file."},
+        {"garbage.avi", garbage, "The file does not start as an AVI file does (RIFF AVI)."},
+        {"cut.avi", whole.left(40), "The AVI header is missing or damaged (the file may be cut short)."},
+        {"junk.avi", QByteArray("RIFF\x10\0\0\0AVI junk", 16), "The AVI header is missing or damaged (the file may be cut short)."},
+        {"width.avi", badSize, "The video stream's picture size is not valid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(dir.file(c.name), c.bytes);
+        fw::RecordingPrompt rec;
+        fw::ScopedPrompt scoped(rec);
+        ViewFixture f;
+        f.open(dir.file(c.name));
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Failed to load video file(s).  Aborting.\n\n%1\n%2")
+                                               .arg(QLatin1String(c.name), QLatin1String(c.reason))});
+        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(f.frame.mdiArea()->subWindowList().isEmpty());
+    }
 }

@@ -228,7 +228,8 @@ TEST_F(PlaybackIntegrationTest, FourLoopingVideosRealignWhenTheShortestPassesIts
     const QPointer<CAVIView> empty = open(0, QStringLiteral("empty.avi"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(empty.isNull());
-    ASSERT_EQ(rec.texts(), QStringList{QString::fromLatin1(CAVIView::kLoadFailedText)});
+    ASSERT_EQ(rec.texts(), QStringList{QString::fromLatin1(CAVIView::kLoadFailedText)
+                                       + "\n\nempty.avi\nThe video holds no frames."});
     EXPECT_EQ(frame->childFrames().size(), 4);
 
     // Ratio, rate and Play from the Play page: the frame's timer steps all four.
@@ -534,7 +535,9 @@ TEST_F(PlaybackIntegrationTest, OnlyVideosThatOpenJoinTheRecentFiles)
     ASSERT_EQ(app->recentFiles().files(), (QStringList{broken, good}));
     frame->routeCommand(ids::ID_FILE_MRU_FILE1);
     EXPECT_EQ(app->recentFiles().files(), QStringList{good});
-    EXPECT_EQ(rec.texts().count(QString::fromLatin1(CAVIView::kLoadFailedText)), 2);
+    const QString brokenText = QString::fromLatin1(CAVIView::kLoadFailedText)
+                               + "\n\nbroken.avi\nThe AVI header is missing or damaged (the file may be cut short).";
+    EXPECT_EQ(rec.texts().count(brokenText), 2);
 }
 
 TEST_F(PlaybackIntegrationTest, BundledSampleOpensWithItsRecordedRateAndTimesInSeconds)

@@ -99,6 +99,8 @@ TEST(ViewMenuModel, ContextMenuOfGreyColourSequenceAndTrackedVideos)
         EXPECT_FALSE(find(menu, "Track"));
         EXPECT_EQ(state(ID_GRAY_LOG, c.state).enabled, c.greyCurves);
         EXPECT_EQ(state(ID_COLOR_TO_BW, c.state).enabled, c.colourToGrey);
+        // Display as Bayer acts only where there is a colour decoding to switch off.
+        EXPECT_EQ(state(ID_DISPLAY_AS_BAYER, c.state).enabled, c.colourToGrey);
         for (int id : {ID_ADVANCE_FRAME, ID_TRACK, ID_CLEAR_ALL, ID_SKIP_FRAMES, ID_ABORT_TRACKING, ID_EXPORT_EXCEL,
                        ID_SHOW_CURRENT_FRAME, ID_MEASUREMENTS, ID_SELECT})
             EXPECT_EQ(state(id, c.state).enabled, c.tracking) << id;
