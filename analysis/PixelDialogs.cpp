@@ -3,6 +3,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/OnScreen.h"
 #include "core/FrameLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
@@ -147,7 +148,16 @@ void CScaledSettingsDlg::accept()
 
 QString ChooseHistoryExportPath(const QString& proposed)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), proposed, QStringLiteral("(*.txt)"));
+    QFileDialog dialog(QApplication::activeWindow(), QString(), proposed, QStringLiteral("(*.txt)"));
+    // Our own dialog, so that it can be kept whole on the screen like the window it opens over.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    fw::keepOnScreen(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 CTimeHistoryDlg::CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame,
@@ -155,6 +165,8 @@ CTimeHistoryDlg::CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame,
     : QDialog(parent), chooseExportPath(std::move(chooseExportPath)), m_video(video), m_frame(frame)
 {
     setWindowTitle(QStringLiteral("Time History"));
+    // Opened over the XY Position window at the screen's top; modal, it could not be moved back.
+    fw::keepOnScreen(this);
     m_scaledLabel = video.scaleLabel().isEmpty() ? QStringLiteral("Scaled") : video.scaleLabel();
     auto* layout = new QVBoxLayout(this);
     m_progress = named(new QProgressBar(this), 1535);

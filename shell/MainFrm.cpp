@@ -47,12 +47,46 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 namespace {
 
 const char* const kPaneSizing = "[ic] 1024 (h) x 1024 (v) pixels";
+
+// Tells once, a turn of the event loop later, that a modal window has been hidden or has gone.
+class ModalEndWatch : public QObject {
+public:
+    ModalEndWatch(QWidget* modal, QObject* owner, std::function<void()> ended)
+        : QObject(owner), m_ended(std::move(ended))
+    {
+        modal->installEventFilter(this);
+        connect(modal, &QObject::destroyed, this, &ModalEndWatch::end);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            end();
+        return false;
+    }
+
+private:
+    void end()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        QTimer::singleShot(0, parent(), m_ended);
+        deleteLater();
+    }
+    std::function<void()> m_ended;
+    bool m_done = false;
+};
 
 // The four indicator panes: id, first text, and a small drawn icon (the original icons are
 // resources 214, 266, 213, 212: a crosshair, a dashed frame, an image, a window).
@@ -423,12 +457,30 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::OpenDroppedFiles(const QStringList& paths)
 {
+    // A box waiting for its answer would end up under the new windows, and the program look hung.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        m_heldFiles += paths;
+        if (m_heldBy != modal) {
+            m_heldBy = modal;
+            new ModalEndWatch(modal, this, [this] { openHeldFiles(); });
+        }
+        return;
+    }
+    if (!m_heldFiles.isEmpty())
+        return OpenDroppedFiles(std::exchange(m_heldFiles, {}) + paths);
     if (isMinimized())
         showMaximized();
     raise();
     activateWindow();
     for (const QString& p : paths)
         m_app->OpenDocumentFile(p);
+}
+
+void CMainFrame::openHeldFiles()
+{
+    m_heldBy = nullptr;
+    if (!m_heldFiles.isEmpty())
+        OpenDroppedFiles({});
 }
 
 void CMainFrame::OnOpenRegisteredAnalysis(quint32 commandId)

@@ -73,7 +73,8 @@ public:
     // then instead of the option being switched off.
     bool isShuttingDown() const { return m_shuttingDown; }
 
-    // Opens files dropped on the frame or handed over by another program, in order.
+    // Opens files dropped on the frame or handed over by another program, in order. While a modal
+    // box or dialog is up they wait for its answer: their windows would cover it.
     void OpenDroppedFiles(const QStringList& paths);
     // The registered-analysis request: the video of the analysis file named in the player settings.
     void OnOpenRegisteredAnalysis(quint32 commandId);
@@ -178,6 +179,8 @@ private:
 
     void createMenus();
     void createToolBar();
+    // Opens the files held back by a modal window once none is up any more.
+    void openHeldFiles();
     void createStatusBar();
     void registerCommands();
     void registerPaneUpdates();
@@ -271,6 +274,9 @@ private:
     bool m_timeSyncCard = false;
     // Set by the window's first paint: the live control-panel pages are built after it.
     bool m_painted = false;
+    // Hand-overs that came while a modal window was up, and the window they wait on.
+    QStringList m_heldFiles;
+    QPointer<QWidget> m_heldBy;
     QObject m_pageWatch;
     QMenu* m_cameraMenu = nullptr;
     // Client size of the last video window closed, for the next one.

@@ -220,7 +220,7 @@ void MainFrame::listChildWindows(QMenu* menu)
                 menu->removeAction(old);
                 old->deleteLater();
             }
-        const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        const QList<QMdiSubWindow*> subs = shownChildWindows();
         if (subs.isEmpty())
             return;
         // The first nine; an active window further down takes the ninth place, so that it is
@@ -259,9 +259,17 @@ void MainFrame::bringUp(QMdiSubWindow* window)
     m_mdi->setActiveSubWindow(window);
 }
 
+QList<QMdiSubWindow*> MainFrame::shownChildWindows() const
+{
+    // A window kept hidden until asked for (the measurements) is not one the user can go to.
+    QList<QMdiSubWindow*> shown = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    shown.removeIf([](const QMdiSubWindow* sub) { return sub->isHidden(); });
+    return shown;
+}
+
 void MainFrame::selectWindow()
 {
-    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> subs = shownChildWindows();
     QList<QPointer<QMdiSubWindow>> windows;
     QStringList titles;
     for (QMdiSubWindow* sub : subs) {

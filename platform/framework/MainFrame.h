@@ -56,12 +56,15 @@ public:
     void updateMenu(QMenu* menu);
     // Menus whose items are updated when they open.
     void watchMenu(QMenu* menu);
-    // A Window menu: each time it opens it lists the open child windows, "&1 title" to "&9 title",
+    // A Window menu: each time it opens it lists the shown child windows, "&1 title" to "&9 title",
     // the active one always among them and checked; picking one brings it up. With more than nine,
     // "&More Windows..." picks any of them from a list (selectWindow).
     void listChildWindows(QMenu* menu);
     // "Select Window" over every open child window, the active one chosen; OK brings up the chosen.
     void selectWindow();
+    // The child windows the user can see (minimised ones too), in the order they were opened: the
+    // ones the Window menu lists.
+    QList<QMdiSubWindow*> shownChildWindows() const;
     // Actions outside menus (toolbar buttons) updated at every idle pass.
     void updateAtIdle(QAction* action) { m_idleActions.append(action); }
 

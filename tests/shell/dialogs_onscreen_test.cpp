@@ -696,6 +696,117 @@ TEST_F(StartedPagesTest, WindowsBesideAVideoShowTheirTextsWholeInsideTheWorkspac
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 }
 
+// Time History opens over the XY Position window, which stands at the top of the screen: the
+// modal window and its Export's save dialog, which cannot be moved while up, open whole on the
+// screen, title bar and all.
+TEST_F(StartedPagesTest, TimeHistoryAndItsExportOpenWholeOnTheScreen)
+{
+    frame->showMaximized();
+    QApplication::processEvents();
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    frame->routeCommand(ids::ID_SHOW_RETICLE_POSITION);
+    CXYPositionDlg* xy = frame->reticleWindow();
+    ASSERT_TRUE(xy && xy->isVisible() && video->IsReticleOn());
+    video->SetReticlePosition({120, 200});
+    video->showFrame(0);
+    fw::IdleDispatcher::instance()->markDirty();
+    fw::IdleDispatcher::instance()->runIfDirty();
+    auto* history = fw::control<QPushButton>(xy, 1528);
+    ASSERT_TRUE(history && history->isEnabled());
+
+    QStringList titles;
+    whileModal([&] { history->click(); }, [&](QWidget* dialog) {
+        titles << dialog->windowTitle();
+        expectOnScreen(dialog);
+        fw::control<QPushButton>(dialog, 1536)->click();
+        shots::shootWindows(onThisScreen(QStringLiteral("time-history")), {frame, xy, dialog});
+        // Export's save dialog, over the Time History.
+        whileModal([&] { fw::control<QPushButton>(dialog, 1378)->click(); }, [&](QWidget* save) {
+            titles << save->windowTitle();
+            expectOnScreen(save);
+            shots::shootWindows(onThisScreen(QStringLiteral("time-history-export")), {frame, xy, dialog, save});
+        });
+    });
+    EXPECT_EQ(titles, (QStringList{"Time History", "Save As"}));
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+// Analysis On makes a video's measurements window, hidden until "Measurements..." asks for it:
+// until then the Window menu does not list it and Tile All gives it no tile; shown, it is listed
+// and tiled as the videos are.
+TEST_F(StartedPagesTest, TheMeasurementsWindowIsListedAndTiledOnlyOnceShown)
+{
+    showMainWindow(QSize(1280, 800));
+    shots::fillScreen(frame);
+    CAVIView* first = openSample();
+    ASSERT_TRUE(first && first->hasSource());
+    const QString second = dir.file("second.avi");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), second));
+    ASSERT_TRUE(app->OpenDocumentFile(second));
+    QMdiArea* mdi = frame->mdiArea();
+    const QList<QMdiSubWindow*> videos = mdi->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(videos.size(), 2);
+    mdi->setActiveSubWindow(videos[0]);
+    frame->commandAction(vcmd::ID_ANALYSIS_ON)->trigger();
+    QApplication::processEvents();
+    auto* tracking = dynamic_cast<VideoTrackingLink*>(first->trackingLink());
+    ASSERT_TRUE(tracking && tracking->document());
+    CAnalysisBasicView* measurements = MeasurementsView(*tracking->document());
+    ASSERT_TRUE(measurements && measurements->parentFrame());
+    QMdiSubWindow* sheet = measurements->parentFrame()->subWindow();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->isHidden());
+    QMenu* menu = windowMenuOf(frame);
+    ASSERT_TRUE(menu);
+    const auto listed = [&] {
+        emit menu->aboutToShow();
+        QStringList titles;
+        for (QAction* item : menu->actions())
+            if (item->text().startsWith(QLatin1Char('&')) && item->text().at(1).isDigit())
+                titles << item->text().mid(3);
+        return titles.join(QStringLiteral(" | ")).toStdString();
+    };
+    const auto titlesOf = [](const QList<QMdiSubWindow*>& windows) {
+        QStringList titles;
+        for (QMdiSubWindow* w : windows)
+            titles << w->windowTitle();
+        return titles.join(QStringLiteral(" | ")).toStdString();
+    };
+    const auto tiles = [&] {
+        frame->commandAction(ids::ID_WINDOW_TILE_HORZ)->trigger();
+        QApplication::processEvents();
+        QStringList placed;
+        for (QMdiSubWindow* w : mdi->subWindowList(QMdiArea::CreationOrder))
+            placed << QStringLiteral("%1 %2").arg(w->windowTitle(), QString::fromStdString(placeOf(w->geometry())));
+        return placed.join(QStringLiteral(" | ")).toStdString();
+    };
+    const QRect room = mdi->viewport()->rect();
+
+    EXPECT_EQ(listed(), titlesOf(videos));
+    const std::string placedHidden = tiles();
+    EXPECT_TRUE(sheet->isHidden());
+    // Two tiles side by side, each the workspace's whole height and half its width (fitted to the
+    // picture by its height); a third tile would have halved one column.
+    for (QMdiSubWindow* w : videos) {
+        EXPECT_EQ(w->y(), room.top()) << placedHidden;
+        EXPECT_GE(w->width(), room.width() / 2 - 1) << placedHidden;
+    }
+    shoot(onThisScreen(QStringLiteral("tile-all-measurements-hidden")), frame);
+
+    // "Measurements..." shows it: listed now, and tiled with the videos.
+    mdi->setActiveSubWindow(videos[0]);
+    first->executeCommand(vcmd::ID_MEASUREMENTS);
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(listed(), titlesOf({videos[0], videos[1], sheet}));
+    const std::string placedShown = tiles();
+    EXPECT_TRUE(room.contains(sheet->geometry())) << placedShown;
+    EXPECT_GE(sheet->width(), room.width() / 2 - 1) << placedShown;
+    shoot(onThisScreen(QStringLiteral("tile-all-measurements-shown")), frame);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
 // Twelve windows: the Window menu lists nine, the active one among them (in the ninth place when
 // it comes later) and checked; "More Windows..." lists all twelve with the active one chosen, and
 // the one picked there comes up.

@@ -4,8 +4,11 @@
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/VideoTrackingLink.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/DocManager.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/QMessageBoxPrompt.h"
+#include "platform/handover/InstanceServer.h"
+#include "platform/handover/Sender.h"
 #include "platform/widgets/MultiPointerSlider.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/CheckUpdatesDlg.h"
@@ -33,7 +36,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -446,6 +451,44 @@ TEST_F(StartedProgramTest, AFileThatFailsToOpenWhenHandedOverLeavesTheActiveVide
         QApplication::processEvents();
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), sequence);
     EXPECT_EQ(frame->windowTitle(), title);
+}
+
+// A second start hands a video over while the program's box "Failed to open document ..." waits
+// for its answer (the real box, through the real endpoint): the video waits too, so that its
+// window does not come up over the box, and opens once the box is answered.
+TEST_F(StartedProgramTest, AFileHandedOverWhileABoxIsUpOpensOnceTheBoxIsAnswered)
+{
+    showMainWindow(QSize(1200, 900));
+    ASSERT_TRUE(app->endpoint() && app->endpoint()->isOwner());
+    const QString disc = dir.file("disc.avi");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR) + QStringLiteral("/sample.avi"), disc));
+    fw::QMessageBoxPrompt boxes;
+    fw::ScopedPrompt real(boxes);
+    QSignalSpy handed(app->endpoint(), &handover::InstanceServer::filesDropped);
+    QString boxText;
+    bool boxUpAfterHandOver = false;
+    bool openedUnderTheBox = true;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxText = box->text();
+        if (handover::sendFiles({disc}, app->endpoint()->endpoint()))
+            waitFor([&] { return handed.size() == 1; });
+        settle();
+        openedUnderTheBox = app->docManager()->findOpenDocument(disc) != nullptr;
+        boxUpAfterHandOver = QApplication::activeModalWidget() == box && box->isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(app->OpenDocumentFile(dir.file("missing.avi")));
+    EXPECT_TRUE(boxText.startsWith(QStringLiteral("Failed to open document.\n"))) << boxText.toStdString();
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_TRUE(boxUpAfterHandOver);
+    EXPECT_FALSE(openedUnderTheBox);
+    ASSERT_TRUE(waitFor([&] { return app->docManager()->findOpenDocument(disc) != nullptr; }));
+    auto* opened = qobject_cast<CAVIView*>(frame->activeView());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->GetDocument()->pathName(), disc);
 }
 
 // A recent-file entry for a video already open brings that window forward, its tracking with it,
