@@ -260,8 +260,6 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
                                           "or\nData Acquisition can be disabled from the Options menu."),
                            QStringLiteral("Error: No Data Channels Selected"), true);
     }
-    if (CameraWindowLink* w = window(0))
-        w->MakeActiveWindow();
     m_frame.recordOptions().SaveRecordingSettings(m_frame.defaultViewZoom());
     for (int position = 0; position < kMaxCameras; ++position)
         if (CameraWindowLink* w = window(position)) {
@@ -273,6 +271,9 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
     if (!discardConfirmed)
         if (std::optional<RecordingNotice> question = DiscardPlaybackQuestion())
             return {false, std::nullopt, std::move(question)};
+    // Raised only now: over the playback the question is about, it would hide what is asked.
+    if (CameraWindowLink* w = window(0))
+        w->MakeActiveWindow();
     if (DiscardPlayback() == 0)
         return {};
     // A box on the way (a playback that asks before it closes, the acquisition's buffer, a

@@ -18,6 +18,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace fw {
 
@@ -61,12 +62,14 @@ void MainFrame::keepClearOfOthers(QMdiSubWindow& sub)
     if (!area || sub.isMinimized() || sub.isMaximized())
         return;
     const QList<QMdiSubWindow*> others = area->subWindowList();
+    const int step = area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub);
+    // A window less than a title bar from another's corner hides that one's title and picture.
     const auto taken = [&](QPoint at) {
         return std::any_of(others.begin(), others.end(), [&](const QMdiSubWindow* w) {
-            return w != &sub && w->isVisible() && !w->isMinimized() && w->pos() == at;
+            return w != &sub && w->isVisible() && !w->isMinimized() && std::abs(w->x() - at.x()) < step &&
+                   std::abs(w->y() - at.y()) < step;
         });
     };
-    const int step = area->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub);
     const QSize room = area->viewport()->size();
     QPoint at = sub.pos();
     // Each window can take one place at most: as many steps as windows find a free one.

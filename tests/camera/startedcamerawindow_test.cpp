@@ -7,15 +7,22 @@
 #include "camera/CameraMenuModel.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "shell/ModalAnswerer.h"
+#include "common/ActingPrompt.h"
+#include "common/Screenshots.h"
 
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <cmath>
 #include <optional>
+#include <string>
+
+using shots::onThisScreen;
+using shots::shoot;
 
 using namespace cameracmd;
 
@@ -79,6 +86,20 @@ protected:
         fw::IdleDispatcher::instance()->markDirty();
         fw::IdleDispatcher::instance()->runIfDirty();
         return frame->statusPane(id)->text();
+    }
+    // Each camera opened alone and closed where given (left where it opened when none is given),
+    // so that it opens there again.
+    void settleWindows(std::optional<QPoint> first, std::optional<QPoint> second)
+    {
+        for (int index : {0, 1}) {
+            CCameraView* alone = openSmall(index);
+            ASSERT_TRUE(alone);
+            QMdiSubWindow* sub = alone->parentFrame()->subWindow();
+            if (const std::optional<QPoint> at = index == 0 ? first : second)
+                sub->move(*at);
+            sub->close();
+            QApplication::processEvents();
+        }
     }
     static QString pixels(int h, int v) { return QStringLiteral("%1 (h) x %2 (v) pixels         ").arg(h).arg(v); }
 };
@@ -235,17 +256,38 @@ TEST_F(StartedCameraWindowTest, TheStatusPanesOfAFittedWindowCountThePictureShow
 TEST_F(StartedCameraWindowTest, ASecondCameraAndThePlaybacksOpenWhereTheyAreSeen)
 {
     const QPoint kept(3, 3);
-    for (int index : {0, 1}) {
-        CCameraView* alone = openSmall(index);
-        ASSERT_TRUE(alone);
-        QMdiSubWindow* sub = alone->parentFrame()->subWindow();
-        sub->move(kept);
-        sub->close();
+    // Where the cameras were left when they closed (nowhere yet: the first start; or 3,3), and
+    // where the user then moves the first before the second opens: nowhere, or 3 pixels off.
+    const struct {
+        const char* places;
+        std::optional<QPoint> kept, firstMovedTo;
+    } cases[] = {{"none kept", {}, {}}, {"kept at 3,3", kept, {}}, {"kept at 3,3, the first moved to 0,0", kept, QPoint(0, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.places);
+        settleWindows(c.kept, c.kept);
+        CCameraView* first = openSmall(0);
+        ASSERT_TRUE(first);
+        QMdiSubWindow* one = first->parentFrame()->subWindow();
+        if (c.firstMovedTo)
+            one->move(*c.firstMovedTo);
+        CCameraView* second = openSmall(1);
+        ASSERT_TRUE(second);
+        QMdiSubWindow* two = second->parentFrame()->subWindow();
+        // The second steps a title bar down and right, as the playbacks do: the first's title
+        // bar and the top of its picture stay in sight.
+        const int titleBar = two->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, two);
+        EXPECT_GE(two->x() - one->x(), titleBar) << one->x() << "," << one->y() << " " << two->x() << "," << two->y();
+        EXPECT_GE(two->y() - one->y(), titleBar) << one->x() << "," << one->y() << " " << two->x() << "," << two->y();
+        one->close();
+        two->close();
         QApplication::processEvents();
     }
+
+    settleWindows(kept, kept);
     CCameraView* first = openSmall(0);
     CCameraView* second = openSmall(1);
     ASSERT_TRUE(first && second);
+    shoot(onThisScreen(QStringLiteral("camera-chain")), frame);
     const QRect room = frame->mdiArea()->viewport()->rect();
     QList<QMdiSubWindow*> windows{first->parentFrame()->subWindow(), second->parentFrame()->subWindow()};
     EXPECT_EQ(windows[0]->pos(), kept);
@@ -265,5 +307,52 @@ TEST_F(StartedCameraWindowTest, ASecondCameraAndThePlaybacksOpenWhereTheyAreSeen
             if (other != w) {
                 EXPECT_NE(w->pos(), other->pos()) << other->windowTitle().toStdString();
             }
+    }
+}
+
+// Live and Record ask before a recording that no save wrote out goes: the playback they ask about
+// stays in sight while they ask, the camera window not raised over it before the answer.
+TEST_F(StartedCameraWindowTest, LiveAndRecordAskWithThePlaybackTheyAskAboutInSight)
+{
+    CCameraView* camera = openSmall(0);
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(recordAndTrigger(camera)) << rec.texts().join('|').toStdString();
+    QMdiSubWindow* playback = camera->playbackView()->parentFrame()->subWindow();
+    QMdiSubWindow* cameraWindow = camera->parentFrame()->subWindow();
+    // The camera window lies over the playback's place: raised, it would hide it.
+    playback->move(cameraWindow->pos() + QPoint(40, 40));
+    QMdiArea* mdi = frame->mdiArea();
+    // Whether any window above the playback covers part of it.
+    const auto covered = [&] {
+        const QList<QMdiSubWindow*> order = mdi->subWindowList(QMdiArea::StackingOrder);
+        for (qsizetype i = order.indexOf(playback) + 1; i < order.size(); ++i)
+            if (order[i]->isVisible() && order[i]->geometry().intersects(playback->geometry()))
+                return order[i]->windowTitle().toStdString();
+        return std::string();
+    };
+    const QString question =
+        QStringLiteral("Changing camera settings or mode will erase the current playback and analysis. Continue?");
+    ActingPrompt boxes;
+    fw::ScopedPrompt acting(boxes);
+    std::string coverWhileAsked = "not asked";
+    boxes.whileShown = [&](const QString&) { coverWhileAsked = covered(); };
+    for (const int button : {int(CRecordPanel::IDC_LIVE), int(CRecordPanel::IDC_RECORD)}) {
+        SCOPED_TRACE(button);
+        // The user looks at the playback and presses the Record page's button; No keeps it.
+        mdi->setActiveSubWindow(playback);
+        QApplication::processEvents();
+        ASSERT_EQ(covered(), "");
+        boxes.clear();
+        boxes.script(fw::Answer::No);
+        fw::IdleDispatcher::instance()->markDirty();
+        fw::IdleDispatcher::instance()->runIfDirty();
+        ASSERT_TRUE(recordControl<QPushButton>(button)->isEnabled());
+        recordControl<QPushButton>(button)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts(), QStringList{question});
+        EXPECT_EQ(coverWhileAsked, "") << "covers the playback while the question is up";
+        ASSERT_TRUE(camera->playbackView());
+        EXPECT_FALSE(camera->isRecording());
+        shoot(onThisScreen(QStringLiteral("record-asks-over-playback")), frame);
     }
 }
