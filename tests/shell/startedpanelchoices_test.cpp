@@ -78,6 +78,15 @@ TEST_F(StartedPanelChoicesTest, PlayControlsItemShowsWhatTheWindowsShowAndReache
     EXPECT_FALSE(fw::Settings::tavro().readBool(fw::keys::SystemConfiguration::Group,
                                                 fw::keys::SystemConfiguration::ShowPlaybar, true));
 
+    // Shown again and hidden once more, the window is exactly as it was each time.
+    frame->commandAction(ids::ID_OPT_SHOW_PLAYBAR)->trigger();
+    settle();
+    EXPECT_EQ(window(first), shownWindow);
+    EXPECT_EQ(picture(first), shownPicture);
+    frame->commandAction(ids::ID_OPT_SHOW_PLAYBAR)->trigger();
+    settle();
+    EXPECT_EQ(window(first), shownWindow - QSize(0, barHeight));
+
     // A video opened now comes without its bar, its picture as large as the first's.
     CAVIView* second = openSample(QStringLiteral("second.avi"));
     ASSERT_TRUE(second);
