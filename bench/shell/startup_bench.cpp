@@ -143,8 +143,9 @@ void BM_StartToFirstPaint_Baseline(benchmark::State& state) { startToFirstPaint(
 BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartToFirstPaint_Baseline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// One running copy; each start hands it a file of its own (that does not exist: the copy's work
-// after "open" is the same for both senders).
+// One running copy; each start hands it a small video of its own (a file that did not open would
+// leave its box up, and the copy holds hand-overs until a box is answered). The copy's work after
+// "open" is the same for both senders.
 void handOver(benchmark::State& state, bool baseline)
 {
     Sandbox box;
@@ -158,6 +159,11 @@ void handOver(benchmark::State& state, bool baseline)
     int n = 0;
     for (auto _ : state) {
         const QString file = box.dir.filePath(QStringLiteral("clip%1.avi").arg(n++));
+        const std::vector<avitest::Bytes> tiny(1, avitest::Bytes(16 * 16, 128));
+        if (avitest::writeAvi(file, 16, 16, 8, tiny, 25, avitest::greyPalette()) != avi::AVIERR_OK) {
+            state.SkipWithError("could not write the video to hand over");
+            break;
+        }
         QElapsedTimer t;
         t.start();
         auto second = baseline ? box.start(QStringLiteral(HANDOVER_BASELINE), {socket, file})
