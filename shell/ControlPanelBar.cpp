@@ -5,6 +5,7 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
+#include "platform/widgets/LinkLabel.h"
 #include "shell/MiniPlayDlg.h"
 #include "core/PanelDlg.h"
 #include "shell/PendingPanel.h"
@@ -141,7 +142,7 @@ CControlPanelBar::CControlPanelBar(CTavroApp* app, ControlPanelHost& host, QWidg
     statusLayout->addWidget(m_status);
     layout->addWidget(statusBox);
 
-    m_logo = new QLabel(body);
+    m_logo = new fw::LinkLabel(body);
     m_logo->setObjectName(fw::ctrlName(IDC_LOGO));
     m_logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_logo);
@@ -494,10 +495,8 @@ void CControlPanelBar::InitLogoLink()
     m_logoTarget = settings.readString(fw::keys::ControlPanel::Group, fw::keys::ControlPanel::LogoLink,
                                        QString::fromLatin1(kDefaultLogoTarget));
     if (m_logo->text().isEmpty()) {
-        m_logo->setText(QStringLiteral("<a href=\"logo\" style=\"text-decoration:none; font-weight:bold;\">"
-                                       "Brevan Tavro</a>"));
-        m_logo->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        connect(m_logo, &QLabel::linkActivated, this, [this] { OpenLogoLink(); });
+        m_logo->setText(QStringLiteral("Brevan Tavro"));
+        connect(m_logo, &fw::LinkLabel::activated, this, [this] { OpenLogoLink(); });
     }
     m_logo->setToolTip(m_logoTarget);
 }

@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <functional>
 
+namespace fw {
+class LinkLabel;
+}
 class CPanelDlg;
 class CTavroApp;
 class FrameLink;
@@ -142,6 +145,11 @@ public:
     // The page object of index, or nullptr (index 7 never has one); made, and built once the
     // pages are due, by the first call.
     CPanelDlg* page(int index);
+    // Whether page(index) has made the page and built it.
+    bool pageBuilt(int index) const
+    {
+        return index >= 0 && index < kPageCount && m_pages[index] && !m_buildOnAccess[index];
+    }
     CMiniPlayDlg* miniPlay() const { return m_miniPlay; }
     // Made by the first call.
     QDialog* daqSettingsPage();
@@ -171,7 +179,7 @@ private:
     QWidget* m_pageArea = nullptr;
     QScrollArea* m_pageScroll = nullptr;  // holds the page area
     QLabel* m_status = nullptr;
-    QLabel* m_logo = nullptr;
+    fw::LinkLabel* m_logo = nullptr;
     std::array<CPanelDlg*, kPageCount> m_pages{};
     std::array<bool, kPageCount> m_buildOnAccess{};  // due, and not built yet
     std::array<QPointer<QWidget>, kPageCount> m_pageParents{};

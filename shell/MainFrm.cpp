@@ -375,8 +375,11 @@ void CMainFrame::onIdle()
         // The first pass comes as the event loop starts, before the window's first paint: the pages
         // that act while hidden wait for the pass after it. A window not on screen has no paint to
         // wait for.
-        if (m_painted || !isVisible() || isMinimized())
+        if (m_painted || !isVisible() || isMinimized()) {
             m_controlPanel->BuildLivePages();
+            if (activePlaybackView())
+                controlPanelPlayPage();
+        }
         m_controlPanel->RefreshPages();
     }
 }

@@ -73,6 +73,12 @@ PlayPanelLink* CMainFrame::playPanel() const { return m_sync->currentPlayPanel()
 
 PlayPanelLink* CMainFrame::controlPanelPlayPage() const
 {
+    // A video opened at start would build the hidden page before the first frame is on screen, for
+    // a state its first refresh takes from the active view anyway: it waits for the idle pass after
+    // the first paint (onIdle).
+    if (m_controlPanel && !m_painted && isVisible() && !isMinimized()
+        && !m_controlPanel->pageBuilt(CControlPanelBar::PagePlay))
+        return nullptr;
     CPanelDlg* page = m_controlPanel ? m_controlPanel->page(CControlPanelBar::PagePlay) : nullptr;
     return page && page->windowExists() ? dynamic_cast<PlayPanelLink*>(page) : nullptr;
 }

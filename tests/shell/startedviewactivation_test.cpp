@@ -36,8 +36,9 @@ class StartedViewActivationTest : public StartedAnalysisPageTest {};
 
 } // namespace
 
-// A video opened before the window's first paint: once it is painted, the Play page shows that video.
-TEST_F(StartedViewActivationTest, ThePlayPageShowsAVideoOpenedBeforeTheFirstPaint)
+// A video opened before the window's first paint does not build the hidden Play page for its
+// updates: the idle pass after the paint builds it, and the page then shows that video.
+TEST_F(StartedViewActivationTest, ThePlayPageOfAVideoOpenedBeforeTheFirstPaintIsBuiltAfterIt)
 {
     const QString path = dir.file("start.avi");
     ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), path));
@@ -49,10 +50,12 @@ TEST_F(StartedViewActivationTest, ThePlayPageShowsAVideoOpenedBeforeTheFirstPain
     fw::IdleDispatcher* idle = fw::IdleDispatcher::instance();
     idle->markDirty();
     idle->runIfDirty();
+    EXPECT_FALSE(panel->pageBuilt(CControlPanelBar::PagePlay));
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
     frame->repaint();
     idle->runIfDirty();
+    ASSERT_TRUE(panel->pageBuilt(CControlPanelBar::PagePlay));
     QWidget* play = panel->page(CControlPanelBar::PagePlay);
     EXPECT_EQ(fw::control<QLabel>(play, CPlayPanel::IDC_SCALE_100)->text(),
               QString::number(view->frameCount() - 1 - view->zeroFrame()));
