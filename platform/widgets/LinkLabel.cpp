@@ -14,7 +14,7 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
-    setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);
     setFocusPolicy(Qt::TabFocus);
     applyLinkColour();
 }
@@ -36,16 +36,30 @@ void LinkLabel::changeEvent(QEvent* event)
         applyLinkColour();
 }
 
+QRect LinkLabel::textRect() const
+{
+    return fontMetrics().boundingRect(contentsRect(), int(alignment()), text());
+}
+
 void LinkLabel::mousePressEvent(QMouseEvent* event)
 {
-    m_pressed = event->button() == Qt::LeftButton && contentsRect().contains(event->position().toPoint());
+    m_pressed = event->button() == Qt::LeftButton && textRect().contains(event->position().toPoint());
     event->accept();
+}
+
+void LinkLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    QLabel::mouseMoveEvent(event);
+    if (textRect().contains(event->position().toPoint()))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     // Released where it was pressed, as a link in a browser: dragging off it takes nothing.
-    const bool take = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool take = m_pressed && event->button() == Qt::LeftButton && textRect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (take)
@@ -74,8 +88,7 @@ void LinkLabel::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     QStyleOptionFocusRect option;
     option.initFrom(this);
-    const QRect text = fontMetrics().boundingRect(contentsRect(), int(alignment()), this->text());
-    option.rect = text.adjusted(-2, -1, 2, 1) & rect();
+    option.rect = textRect().adjusted(-2, -1, 2, 1) & rect();
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 

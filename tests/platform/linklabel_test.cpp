@@ -1,5 +1,6 @@
-// The text link: a click released on it, or Enter or Space with the focus, takes it; a press dragged
-// off it before the release does not; it shows in the palette's link colour, in bold.
+// The text link: a click released on its text, or Enter or Space with the focus, takes it; a click
+// beside the text or a press dragged off it does not; the hand cursor shows over the text alone; it
+// shows in the palette's link colour, in bold.
 #include "platform/widgets/LinkLabel.h"
 
 #include <QSignalSpy>
@@ -14,22 +15,32 @@ struct Link {
     Link()
     {
         w.setText(QStringLiteral("Brevan Tavro"));
-        w.resize(160, 24);
+        w.setAlignment(Qt::AlignCenter);
+        w.resize(400, 24);
         w.show();
     }
 };
 
-TEST(LinkLabel, AClickOrAKeyTakesTheLinkAndADragOffItDoesNot)
+TEST(LinkLabel, AClickOnTheTextOrAKeyTakesTheLinkAndNothingElseDoes)
 {
     Link link;
-    QTest::mouseClick(&link.w, Qt::LeftButton, {}, QPoint(80, 12));
+    const QRect text = link.w.textRect();
+    ASSERT_TRUE(text.width() > 20 && text.left() > 20 && text.right() < 380) << text.left() << " " << text.right();
+    const QPoint on = text.center(), beside(text.left() - 10, text.center().y());
+    QTest::mouseClick(&link.w, Qt::LeftButton, {}, on);
     EXPECT_EQ(link.taken.count(), 1);
-    QTest::mouseClick(&link.w, Qt::RightButton, {}, QPoint(80, 12));
+    QTest::mouseClick(&link.w, Qt::RightButton, {}, on);
+    QTest::mouseClick(&link.w, Qt::LeftButton, {}, beside);
     EXPECT_EQ(link.taken.count(), 1);
 
-    QTest::mousePress(&link.w, Qt::LeftButton, {}, QPoint(80, 12));
-    QTest::mouseRelease(&link.w, Qt::LeftButton, {}, QPoint(400, 12));
+    QTest::mousePress(&link.w, Qt::LeftButton, {}, on);
+    QTest::mouseRelease(&link.w, Qt::LeftButton, {}, beside);
     EXPECT_EQ(link.taken.count(), 1);
+
+    QTest::mouseMove(&link.w, on);
+    EXPECT_EQ(link.w.cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(&link.w, beside);
+    EXPECT_EQ(link.w.cursor().shape(), Qt::ArrowCursor);
 
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
         QTest::keyClick(&link.w, key);

@@ -6,6 +6,8 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
+#include "platform/framework/ControlMap.h"
+#include "platform/widgets/LinkLabel.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/MiniPlayDlg.h"
 #include "shell/PendingPanel.h"
@@ -22,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 #include <QTabBar>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -524,6 +527,21 @@ TEST(ControlPanelBar, TheLogoOpensOnlyWebAddressesAndOnlyWhileWebLinksAreAllowed
             EXPECT_EQ(catcher.opened.value(0), QUrl(c.target));
         }
     }
+
+    // The panel's label takes it as the user does: a click on its text, or Enter with the focus.
+    fw::Settings settings = fw::Settings::tavro();
+    settings.writeString(fw::keys::ControlPanel::Group, fw::keys::ControlPanel::LogoLink, "https://brevan.example/");
+    settings.sync();
+    linksDisabled = false;
+    bar.InitLogoLink();
+    catcher.opened.clear();
+    auto* logo = bar.findChild<fw::LinkLabel*>(fw::ctrlName(CControlPanelBar::IDC_LOGO));
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->text(), QStringLiteral("Brevan Tavro"));
+    EXPECT_EQ(logo->toolTip(), QStringLiteral("https://brevan.example/"));
+    QTest::mouseClick(logo, Qt::LeftButton, {}, logo->textRect().center());
+    QTest::keyClick(logo, Qt::Key_Return);
+    EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("https://brevan.example/"), QUrl("https://brevan.example/")}));
     for (const QString& s : schemes)
         QDesktopServices::unsetUrlHandler(s);
 }

@@ -1,8 +1,10 @@
 // The started program's choices of what its windows show: the play controls under every video,
-// switched from the Options menu, and the control panel's tabs and layouts in the Tab Manager.
+// switched from the Options menu, the control panel's tabs and layouts in the Tab Manager, and the
+// panel's logo link.
 #include "core/PanelDlg.h"
 #include "platform/framework/CmdUI.h"
 #include "platform/framework/ControlMap.h"
+#include "platform/widgets/LinkLabel.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
 #include "shell/SystemConfigDlg.h"
@@ -12,12 +14,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
 namespace {
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
 
 class StartedPanelChoicesTest : public StartedAppTest {
 protected:
@@ -154,3 +165,23 @@ TEST_F(StartedPanelChoicesTest, TabManagerShowsWhatWasAppliedAndChangesOnlyWhatT
     EXPECT_EQ(panel->GetCurrentPage(), panel->page(CControlPanelBar::PageRecord));
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
+
+// The logo under the panel, in the real window: a click on its text hands its address to the
+// desktop; a click beside the text does not.
+TEST_F(StartedPanelChoicesTest, TheLogoLinkOpensItsAddressOnAClickOnItsText)
+{
+    showMainWindow(QSize(1200, 900));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    auto* logo = frame->controlPanel()->findChild<fw::LinkLabel*>(fw::ctrlName(CControlPanelBar::IDC_LOGO));
+    ASSERT_TRUE(logo && logo->isVisible());
+    const QRect text = logo->textRect();
+    ASSERT_GT(text.left(), 10);
+    QTest::mouseClick(logo, Qt::LeftButton, {}, QPoint(text.left() - 5, text.center().y()));
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    QTest::mouseClick(logo, Qt::LeftButton, {}, text.center());
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.brevan.example/"))});
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+#include "startedpanelchoices_test.moc"
