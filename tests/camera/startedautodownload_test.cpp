@@ -515,4 +515,26 @@ TEST_F(StartedAutoDownloadTest, EveryRecordingIsSavedWithThePagesRange)
     ASSERT_TRUE(runCycle(folder, 3, view)) << rec.texts().join('|').toStdString();
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(FfprobeFrameCount(folder + QStringLiteral("run_cam0-%1.avi").arg(n)), 11) << n;
+    // Frame by frame as FFmpeg reads them, as palette indices (a conversion to grey would round some
+    // levels by one): each file holds consecutive camera frames, each later than the one before.
+    int64_t previous = -1;
+    for (int n = 1; n <= 3; ++n) {
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-i", folder + QStringLiteral("run_cam0-%1.avi").arg(n),
+                                           "-f", "rawvideo", "-pix_fmt", "pal8", "-"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QByteArray all = p.readAllStandardOutput();
+        const qsizetype frameBytes = qsizetype(kWidth) * kHeight + 1024;  // the indices, then the palette
+        ASSERT_EQ(all.size(), 11 * frameBytes) << n;
+        std::vector<int64_t> numbers;
+        for (qsizetype off = 0; off < all.size(); off += frameBytes) {
+            const auto stamp = emu::ReadFrameStamp(reinterpret_cast<const uint8_t*>(all.constData() + off), kWidth);
+            ASSERT_TRUE(stamp) << n;
+            numbers.push_back(stamp->frame);
+        }
+        for (size_t i = 1; i < numbers.size(); ++i)
+            EXPECT_EQ(numbers[i], numbers[0] + int64_t(i)) << "file " << n << " frame " << i;
+        EXPECT_GT(numbers[0], previous) << n;
+        previous = numbers.back();
+    }
 }
