@@ -377,7 +377,7 @@ void CMainFrame::onIdle()
         // wait for.
         if (m_painted || !isVisible() || isMinimized()) {
             m_controlPanel->BuildLivePages();
-            if (activePlaybackView())
+            if (activePlaybackView() && !m_controlPanel->pageBuilt(CControlPanelBar::PagePlay))
                 controlPanelPlayPage();
         }
         m_controlPanel->RefreshPages();

@@ -44,7 +44,11 @@ QRect LinkLabel::textRect() const
 void LinkLabel::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = event->button() == Qt::LeftButton && textRect().contains(event->position().toPoint());
-    event->accept();
+    // A press beside the text goes on to the label's parent, as on any label.
+    if (m_pressed)
+        event->accept();
+    else
+        QLabel::mousePressEvent(event);
 }
 
 void LinkLabel::mouseMoveEvent(QMouseEvent* event)
@@ -61,9 +65,12 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
     // Released where it was pressed, as a link in a browser: dragging off it takes nothing.
     const bool take = m_pressed && event->button() == Qt::LeftButton && textRect().contains(event->position().toPoint());
     m_pressed = false;
+    if (!take) {
+        QLabel::mouseReleaseEvent(event);
+        return;
+    }
     event->accept();
-    if (take)
-        Q_EMIT activated();
+    Q_EMIT activated();
 }
 
 void LinkLabel::keyPressEvent(QKeyEvent* event)

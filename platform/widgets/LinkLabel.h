@@ -1,7 +1,8 @@
 #pragma once
 // A one-line text link: bold, in the palette's link colour, taken by a click on its text or, with
-// the focus, by Enter or Space; the hand cursor shows over the text alone. Plain text on purpose: a rich-text label parses and lays out a whole document
-// for one word, which a window shown at start pays for before its first paint.
+// the focus, by Enter or Space; the hand cursor shows over the text alone. Plain text on purpose: a
+// rich-text label parses and lays out a whole document for one word, which a window shown at start
+// pays for before its first paint.
 #include <QLabel>
 
 namespace fw {

@@ -7,7 +7,11 @@
 #include "shell/MainFrm.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 inline CTrackPanel* PressStartAnalysis(CMainFrame* frame)
 {
@@ -20,4 +24,22 @@ inline CTrackPanel* PressStartAnalysis(CMainFrame* frame)
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
     return panel;
+}
+
+// The page's Export to a workbook, as a user does it: the workbook format chosen, Export pressed and
+// its save dialog answered with the path.
+inline void ExportToWorkbook(CTrackPanel* panel, const QString& path)
+{
+    auto* format = fw::control<QComboBox>(panel, CTrackPanel::IDC_FORMAT);
+    format->setCurrentIndex(1);
+    emit format->activated(1);
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            files->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+            QMetaObject::invokeMethod(files, "accept");
+        }
+    });
+    answerer.start(5);
+    fw::control<QPushButton>(panel, CTrackPanel::IDC_EXPORT)->click();
 }

@@ -294,19 +294,7 @@ TEST_F(StartedAnalysisFilesTest, AnExportedWorkbookSavedAgainKeepsItsTimeOfDay)
     panel->UpdateControls();
 
     const QString book = dir.file("positions.xlsx");
-    auto* format = fw::control<QComboBox>(panel, CTrackPanel::IDC_FORMAT);
-    format->setCurrentIndex(1);
-    emit format->activated(1);
-    QTimer answerer;
-    QObject::connect(&answerer, &QTimer::timeout, [&] {
-        if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            files->findChild<QLineEdit*>("fileNameEdit")->setText(book);
-            QMetaObject::invokeMethod(files, "accept");
-        }
-    });
-    answerer.start(5);
-    fw::control<QPushButton>(panel, CTrackPanel::IDC_EXPORT)->click();
-    answerer.stop();
+    ExportToWorkbook(panel, book);
     ASSERT_TRUE(QFileInfo::exists(book));
 
     // Opened as File Open opens it, then saved from its window's own menu.

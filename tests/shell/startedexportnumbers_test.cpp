@@ -129,7 +129,6 @@ TEST_F(StartedExportNumbersTest, CalibratedPositionsReachWorkbookAndTextAsTheirD
     panel->UpdateControls();
 
     auto* units = fw::control<QComboBox>(panel, CTrackPanel::IDC_UNITS);
-    auto* format = fw::control<QComboBox>(panel, CTrackPanel::IDC_FORMAT);
     for (const auto& [unitsItem, divisor] : {std::pair{3, 2000}, std::pair{5, 20}}) {
         SCOPED_TRACE(divisor);
         ASSERT_EQ(units->count(), 6);
@@ -138,19 +137,7 @@ TEST_F(StartedExportNumbersTest, CalibratedPositionsReachWorkbookAndTextAsTheirD
         const QString book = dir.file(QStringLiteral("positions%1.xlsx").arg(divisor));
         const QString text = dir.file(QStringLiteral("positions%1.txt").arg(divisor));
 
-        // The page's Export to a workbook: its save dialog answered as a user does.
-        format->setCurrentIndex(1);
-        emit format->activated(1);
-        QTimer answerer;
-        QObject::connect(&answerer, &QTimer::timeout, [&] {
-            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-                files->findChild<QLineEdit*>("fileNameEdit")->setText(book);
-                QMetaObject::invokeMethod(files, "accept");
-            }
-        });
-        answerer.start(5);
-        fw::control<QPushButton>(panel, CTrackPanel::IDC_EXPORT)->click();
-        answerer.stop();
+        ExportToWorkbook(panel, book);
         ASSERT_TRUE(QFile::exists(book));
         answer = text;
         view->executeCommand(vcmd::ID_EXPORT_TEXT);

@@ -169,8 +169,9 @@ TEST_F(TabManagerTest, DefaultGivesBackThePanelOfAFirstStart)
     EXPECT_EQ(bar.GetCurrentPage(), bar.page(0)) << "the first tab, as at the start";
     EXPECT_FALSE(bar.page(0)->isHidden());
     for (int r = 0; r < CTabManagerDlg::kRows; ++r) {
-        if (r != CTabManagerDlg::RowAnalysisSpecial)
+        if (r != CTabManagerDlg::RowAnalysisSpecial) {
             EXPECT_TRUE(dlg.checkBox(Row(r))->isChecked()) << r;
+        }
     }
     EXPECT_EQ(dlg.list(CTabManagerDlg::RowRecord)->currentIndex(), 0);
 }
