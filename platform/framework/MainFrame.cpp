@@ -7,6 +7,7 @@
 #include "platform/framework/ListChoiceDialog.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
+#include "platform/widgets/FirstPaintMemory.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -27,6 +28,7 @@ MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainFrame::onChildActivated);
     m_idleHandler = IdleDispatcher::instance()->addHandler(0, [this] { idlePass(); });
+    prefaultFirstPaint(this);
 }
 
 MainFrame::~MainFrame()
