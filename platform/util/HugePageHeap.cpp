@@ -1,5 +1,7 @@
 #include "platform/util/HugePageHeap.h"
 
+#include "platform/util/Prefault.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -29,6 +31,9 @@ void preferHugePagesForHeap()
     // A block mapped on its own lies above the heap's end: then there is no span to mark.
     if (to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    // The start fills the span, the ordinary pages before and after the large ones too: all of it
+    // resident in one request rather than a fault per 4 KB page as the blocks reach it.
+    prefaultWritable(block, reinterpret_cast<uintptr_t>(sbrk(0)) - reinterpret_cast<uintptr_t>(block));
     std::free(block);
 }
 

@@ -8,8 +8,9 @@
 // environment setting read before main(); this is the same request made from inside the program.
 namespace fw {
 
-// Call once, early, from the program's main thread. Later growth of the heap, past the span
-// reserved here, is in ordinary pages as before. The allocator keeps glibc's own settings: big
+// Call once, early, from the program's main thread. The span is resident on return: its large pages
+// and the ordinary ones before the first 2 MB boundary and after the last. Later growth of the heap,
+// past the span reserved here, is in ordinary pages as before. The allocator keeps glibc's own settings: big
 // blocks are mapped on their own and given back when freed, by glibc's sliding threshold.
 void preferHugePagesForHeap();
 

@@ -1,10 +1,16 @@
-// The heap asked into 2 MB pages: the span small blocks go on to fill is marked for large pages,
-// and the allocator keeps glibc's own settings.
+// The heap asked into 2 MB pages: the span small blocks go on to fill is resident and marked for
+// large pages, and the allocator keeps glibc's own settings.
 #include "platform/util/HugePageHeap.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,16 +55,36 @@ Area areaOf(const void* p)
     return area;
 }
 
+// The running kernel's version as major * 100 + minor.
+int utsMajorMinor()
+{
+    utsname u{};
+    int major = 0, minor = 0;
+    if (uname(&u) != 0 || std::sscanf(u.release, "%d.%d", &major, &minor) != 2)
+        return 0;
+    return major * 100 + minor;
+}
+
 bool marked(const Area& a) { return a.flags.find(" hg") != std::string::npos; }
 
 } // namespace
 
-TEST(HugePageHeap, SmallBlocksFillASpanMarkedForLargePagesAndBigBlocksGoBackToTheSystem)
+TEST(HugePageHeap, SmallBlocksFillAResidentSpanMarkedForLargePagesAndBigBlocksGoBackToTheSystem)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator keeps no heap of its own";
 #endif
     fw::preferHugePagesForHeap();
+
+    // The span's top, which no block has touched yet, is resident already (where the kernel can
+    // populate a range: Linux 5.14 on).
+    const auto brk = reinterpret_cast<uintptr_t>(sbrk(0));
+    std::vector<unsigned char> top(64);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(brk - top.size() * 4096), top.size() * 4096, top.data()), 0);
+    const int resident = int(std::count_if(top.begin(), top.end(), [](unsigned char c) { return c & 1; }));
+    if (utsMajorMinor() >= 514) {
+        EXPECT_EQ(resident, int(top.size()));
+    }
 
     // Three megabytes of small blocks, as a start makes: past the first 2 MB boundary they lie in
     // the marked span.
