@@ -382,24 +382,23 @@ void CAVIView::OnDrawn()
 void CAVIView::OnDraw(QPainter& painter)
 {
     notePaint();
-    if (m_getFrame)
-        PaintFrame(painter, m_currentFrame);
-    paintOverlays(painter);
+    const QImage* picture = m_getFrame ? PaintFrame(painter, m_currentFrame) : nullptr;
+    paintOverlays(painter, picture);
     // The magnifiers follow the picture, drawing the frame this paint read.
     for (CZoomView* zoom : magnifiers())
         zoom->update();
 }
 
-void CAVIView::PaintFrame(QPainter& painter, int frame)
+const QImage* CAVIView::PaintFrame(QPainter& painter, int frame)
 {
     if (m_playbackError)
-        return;
+        return nullptr;
     const void* packed = fetchFrame(frame);
     if (!packed) {
         // Painting must not throw or open a modal loop: latch the error and report once, later.
         m_playbackError = true;
         reportPlaybackError();
-        return;
+        return nullptr;
     }
     const BitmapInfoHeader header = BitmapInfoHeader::load(static_cast<const uint8_t*>(packed));
     const QRect client = clientRect();
@@ -413,7 +412,9 @@ void CAVIView::PaintFrame(QPainter& painter, int frame)
         notePaintedFrame(packed, bytes);
         painter.drawImage(0, 0, m_pipeline.Image());
         m_framePainted = true;
+        return &m_pipeline.Image();
     }
+    return nullptr;
 }
 
 void CAVIView::setSequenceTitle(const QString& path)

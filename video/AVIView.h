@@ -291,7 +291,8 @@ private:
     void adoptRecording(RecordingResult& result);
     // The read stream over source, which takes the source's reference over.
     bool openReadStream(avi::StreamRef source);
-    void PaintFrame(QPainter& painter, int frame);
+    // The picture drawn at the window's origin, or none where no frame was drawn.
+    const QImage* PaintFrame(QPainter& painter, int frame);
     void fitWindowToImage();
     void releaseSource();
     void failOpen();
@@ -700,7 +701,7 @@ private:
     // Called while painting with the frame the stream gave: reticle values, Color Map palette.
     void notePaintedFrame(const void* packed, size_t bytes);
     DisplaySettings displaySettings() const;
-    void paintOverlays(QPainter& painter);
+    void paintOverlays(QPainter& painter, const QImage* picture);
     void reportPlaybackError();
 
     CBasicLutParams m_lutParams1, m_lutParams2;

@@ -35,12 +35,12 @@ overlays::VideoOverlayState CAVIView::overlayState() const
     return s;
 }
 
-void CAVIView::paintOverlays(QPainter& painter)
+void CAVIView::paintOverlays(QPainter& painter, const QImage* picture)
 {
     // A view whose stream failed shows nothing more, overlays included.
     if (!m_getFrame || m_playbackError)
         return;
-    overlays::DrawVideoOverlays(painter, overlayState(), Geometry(), clientRect().size());
+    overlays::DrawVideoOverlays(painter, overlayState(), Geometry(), clientRect().size(), picture);
     if (m_tracking && m_tracking->hasTrackingDocument())
         m_tracking->drawOverlays(painter, m_currentFrame, overlays::MappingOf(Geometry()), clientRect(), false);
     DrawNavigatorBox(&painter, m_navigatorCorner);

@@ -61,8 +61,28 @@ void fillOutline(QPainter& painter, const QRect& r, const QBrush& brush)
 
 } // namespace
 
-void DrawReticle(QPainter& painter, QPoint p, const QSize& client)
+void DrawReticle(QPainter& painter, QPoint p, const QSize& client, const QImage* picture)
 {
+    if (picture && picture->size() == client && picture->format() == QImage::Format_RGB32) {
+        // The crossing pixel is inverted once: both lines take it from the picture.
+        constexpr QRgb kInvert = 0x00ffffff;
+        if (p.y() >= 0 && p.y() < client.height()) {
+            QImage row(client.width(), 1, QImage::Format_RGB32);
+            const auto* from = reinterpret_cast<const QRgb*>(picture->constScanLine(p.y()));
+            auto* to = reinterpret_cast<QRgb*>(row.scanLine(0));
+            for (int x = 0; x < client.width(); ++x)
+                to[x] = from[x] ^ kInvert;
+            painter.drawImage(QPoint(0, p.y()), row);
+        }
+        if (p.x() >= 0 && p.x() < client.width()) {
+            QImage column(1, client.height(), QImage::Format_RGB32);
+            for (int y = 0; y < client.height(); ++y)
+                *reinterpret_cast<QRgb*>(column.scanLine(y)) =
+                    reinterpret_cast<const QRgb*>(picture->constScanLine(y))[p.x()] ^ kInvert;
+            painter.drawImage(QPoint(p.x(), 0), column);
+        }
+        return;
+    }
     painter.save();
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     painter.fillRect(QRect(0, p.y(), client.width(), 1), Qt::white);
@@ -118,14 +138,14 @@ void DrawAnalysisPoints(QPainter& painter, const std::vector<QPointF>& points, c
 }
 
 void DrawVideoOverlays(QPainter& painter, const VideoOverlayState& s, const PanZoomGeometry& geometry,
-                       const QSize& client)
+                       const QSize& client, const QImage* picture)
 {
     if (client.width() <= 0 || client.height() <= 0)
         return;
     painter.save();
     painter.setClipRect(QRect(QPoint(0, 0), client));
     if (s.reticleOn)
-        DrawReticle(painter, geometry.ImageToClient(s.reticle, PanZoomGeometry::kCentre), client);
+        DrawReticle(painter, geometry.ImageToClient(s.reticle, PanZoomGeometry::kCentre), client, picture);
     if (const QRect sel = s.selection.normalized(); !sel.isEmpty())
         DrawXorRect(painter, ImageRectToClient(sel, geometry));
     for (const FeatureRegion& f : s.featureRegions) {

@@ -10,6 +10,7 @@
 #include "core/MarkerShape.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -80,8 +81,11 @@ PointMapping MappingOf(const PanZoomGeometry& geometry);
 // A rectangle of image pixels as the window pixels it covers.
 QRect ImageRectToClient(const QRect& image, const PanZoomGeometry& geometry);
 
-// The reticle: one line across the whole window each way through `clientPoint`.
-void DrawReticle(QPainter& painter, QPoint clientPoint, const QSize& client);
+// The reticle: one line across the whole window each way through `clientPoint`, inverting what is
+// under it. `picture`, where given, is what the painter drew at the window's origin just before, the
+// window's size in 32-bit RGB: the inverted lines are then taken from it and drawn plainly, which
+// costs a fraction of inverting through the painter (some 0.3 ms a paint, several the first time).
+void DrawReticle(QPainter& painter, QPoint clientPoint, const QSize& client, const QImage* picture = nullptr);
 // An inverting outline along the edge pixels of a window rectangle.
 void DrawXorRect(QPainter& painter, const QRect& clientRect);
 // A coloured outline along the edge pixels of a window rectangle.
@@ -98,8 +102,9 @@ QRect NoteIndicatorRect(const QSize& client);
 void DrawAnalysisPoints(QPainter& painter, const std::vector<QPointF>& points, const PointMapping& mapping);
 
 // Everything of `state` over a painted frame, in a fixed order: reticle, selection, feature regions,
-// calibration points, analysis points, zoom region, analysis regions, note indicator.
+// calibration points, analysis points, zoom region, analysis regions, note indicator. `picture` is
+// the frame as DrawReticle takes it.
 void DrawVideoOverlays(QPainter& painter, const VideoOverlayState& state, const PanZoomGeometry& geometry,
-                       const QSize& client);
+                       const QSize& client, const QImage* picture = nullptr);
 
 } // namespace overlays

@@ -184,13 +184,15 @@ void CZoomView::OnDraw(QPainter& painter)
         blank();
     painter.drawImage(shift, m_pipeline.Image());
 
+    // The reticle takes its inverted lines from the picture where it lies at the origin.
+    const QImage* picture = shift.isNull() ? &m_pipeline.Image() : nullptr;
     if (m_featureMode) {
-        overlays::DrawReticle(painter, QPoint(client.width() / 2, client.height() / 2), client.size());
+        overlays::DrawReticle(painter, QPoint(client.width() / 2, client.height() / 2), client.size(), picture);
         return;
     }
     if (const std::optional<QPoint> reticle = video->reticlePosition(); reticle && source.contains(*reticle))
         overlays::DrawReticle(painter, zoomregion::ImageToClient(*reticle, source, client.size(), zoomregion::kCentre),
-                              client.size());
+                              client.size(), picture);
     // The video's features, and its spreadsheet analysis's points, enlarged with the region.
     TrackingLink* tracking = video->trackingLink();
     if (!tracking || source.isEmpty())

@@ -130,6 +130,39 @@ TEST(VideoOverlays, EdgeCasesOfRectanglesAndReticle)
     }
 }
 
+// A reticle drawn from the picture beneath gives the pixels Qt's inverting painter gives, wherever
+// it lies; a picture that is not the window's picture leaves the painter to invert.
+TEST(VideoOverlays, AReticleTakenFromThePictureInvertsAsThePainterDoes)
+{
+    const QSize client(16, 12);
+    const QImage frame = backdrop(client);
+    const auto drawn = [&](QPoint at, const QImage* picture) {
+        QImage out = frame;
+        QPainter painter(&out);
+        overlays::DrawReticle(painter, at, client, picture);
+        return out;
+    };
+    for (const QPoint at : {QPoint(7, 5), QPoint(0, 0), QPoint(15, 11), QPoint(-3, 4), QPoint(6, 12), QPoint(-1, -1)}) {
+        const QImage byPainter = drawn(at, nullptr);
+        EXPECT_EQ(diff(drawn(at, &frame), byPainter), "") << at.x() << "," << at.y();
+    }
+    const QImage other = backdrop(QSize(8, 6));
+    EXPECT_EQ(diff(drawn(QPoint(3, 3), &other), drawn(QPoint(3, 3), nullptr)), "");
+
+    // Through the whole set of overlays, as the video window draws them over its frame.
+    overlays::VideoOverlayState s;
+    s.reticleOn = true;
+    s.reticle = QPoint(4, 2);
+    s.selection = QRect(1, 1, 2, 2);
+    const PanZoomGeometry g = doubled();
+    QImage viaPicture = frame;
+    {
+        QPainter painter(&viaPicture);
+        overlays::DrawVideoOverlays(painter, s, g, client, &frame);
+    }
+    EXPECT_EQ(diff(viaPicture, draw(frame, s, g)), "");
+}
+
 TEST(VideoOverlays, FeatureRegionsAreCyanWithTheirLabelAboveTheCorner)
 {
     struct LabelCase {
