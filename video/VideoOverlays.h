@@ -10,7 +10,6 @@
 #include "core/MarkerShape.h"
 
 #include <QColor>
-#include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -22,6 +21,7 @@
 #include <vector>
 
 class PanZoomGeometry;
+class QImage;
 class QPainter;
 
 namespace overlays {

@@ -28,12 +28,14 @@ void preferHugePagesForHeap()
         return;
     const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
-    // A block mapped on its own lies above the heap's end: then there is no span to mark.
+    // A block mapped on its own lies above the heap's end: then there is no span to mark or fill.
     if (to > from)
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     // The start fills the span, the ordinary pages before and after the large ones too: all of it
     // resident in one request rather than a fault per 4 KB page as the blocks reach it.
-    prefaultWritable(block, reinterpret_cast<uintptr_t>(sbrk(0)) - reinterpret_cast<uintptr_t>(block));
+    const auto start = reinterpret_cast<uintptr_t>(block), end = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (end > start)
+        prefaultWritable(block, end - start);
     std::free(block);
 }
 
