@@ -8,9 +8,9 @@
 
 namespace fw {
 
-LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
+LinkLabel::LinkLabel(QWidget* parent) : QWidget(parent)
 {
-    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label));
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
@@ -18,6 +18,30 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
     setFocusPolicy(Qt::TabFocus);
     applyLinkColour();
 }
+
+void LinkLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void LinkLabel::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+QSize LinkLabel::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return fontMetrics().size(0, m_text).grownBy(m);
+}
+
+QSize LinkLabel::minimumSizeHint() const { return sizeHint(); }
 
 void LinkLabel::applyLinkColour()
 {
@@ -31,14 +55,16 @@ void LinkLabel::applyLinkColour()
 
 void LinkLabel::changeEvent(QEvent* event)
 {
-    QLabel::changeEvent(event);
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         applyLinkColour();
+    else if (event->type() == QEvent::FontChange)
+        updateGeometry();
 }
 
 QRect LinkLabel::textRect() const
 {
-    return fontMetrics().boundingRect(contentsRect(), int(alignment()), text());
+    return fontMetrics().boundingRect(contentsRect(), int(m_alignment), m_text);
 }
 
 void LinkLabel::mousePressEvent(QMouseEvent* event)
@@ -48,12 +74,12 @@ void LinkLabel::mousePressEvent(QMouseEvent* event)
     if (m_pressed)
         event->accept();
     else
-        QLabel::mousePressEvent(event);
+        QWidget::mousePressEvent(event);
 }
 
 void LinkLabel::mouseMoveEvent(QMouseEvent* event)
 {
-    QLabel::mouseMoveEvent(event);
+    QWidget::mouseMoveEvent(event);
     if (textRect().contains(event->position().toPoint()))
         setCursor(Qt::PointingHandCursor);
     else
@@ -66,7 +92,7 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
     const bool take = m_pressed && event->button() == Qt::LeftButton && textRect().contains(event->position().toPoint());
     m_pressed = false;
     if (!take) {
-        QLabel::mouseReleaseEvent(event);
+        QWidget::mouseReleaseEvent(event);
         return;
     }
     event->accept();
@@ -83,16 +109,16 @@ void LinkLabel::keyPressEvent(QKeyEvent* event)
         Q_EMIT activated();
         return;
     default:
-        QLabel::keyPressEvent(event);
+        QWidget::keyPressEvent(event);
     }
 }
 
-void LinkLabel::paintEvent(QPaintEvent* event)
+void LinkLabel::paintEvent(QPaintEvent*)
 {
-    QLabel::paintEvent(event);
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(m_alignment), palette(), isEnabled(), m_text, foregroundRole());
     if (!hasFocus())
         return;
-    QPainter painter(this);
     QStyleOptionFocusRect option;
     option.initFrom(this);
     option.rect = textRect().adjusted(-2, -1, 2, 1) & rect();

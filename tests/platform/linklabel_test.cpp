@@ -3,7 +3,9 @@
 // shows in the palette's link colour, in bold.
 #include "platform/widgets/LinkLabel.h"
 
+#include <QImage>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -53,9 +55,23 @@ TEST(LinkLabel, AClickOnTheTextOrAKeyTakesTheLinkAndNothingElseDoes)
 TEST(LinkLabel, ShowsPlainBoldTextInTheLinkColourAlsoAfterAPaletteChange)
 {
     Link link;
-    EXPECT_EQ(link.w.textFormat(), Qt::PlainText);
+    // No text document behind it (a focusable QLabel lays even plain text out in one).
+    EXPECT_TRUE(link.w.findChildren<QTextDocument*>().isEmpty());
     EXPECT_TRUE(link.w.font().bold());
     EXPECT_EQ(link.w.palette().color(QPalette::WindowText), link.w.palette().color(QPalette::Link));
+    EXPECT_EQ(link.w.sizeHint().height(), link.w.fontMetrics().height());
+
+    // Drawn in the link colour, on the text and nowhere else.
+    const QImage shot = link.w.grab().toImage();
+    const QColor linkColour = link.w.palette().color(QPalette::Link);
+    const QRect text = link.w.textRect();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == linkColour)
+                ++(text.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
 
     QPalette p = link.w.palette();
     p.setColor(QPalette::Link, QColor(200, 10, 10));
