@@ -14,7 +14,12 @@ struct Powers {
     }
     double operator()(int k) const { return p[k + 330]; }
 };
-const Powers kPow;
+// Made by the first number written, not when the program loads: a start writes none.
+double powerOfTen(int k)
+{
+    static const Powers table;
+    return table(k);
+}
 
 constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                           "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -69,11 +74,11 @@ char* exp6(char* out, double v)
     int e = (e2 * 78913) >> 18;
     if (e < -300 || e > 300)
         return std::to_chars(out, out + 32, v, std::chars_format::scientific, 6).ptr;
-    double scaled = a * kPow(6 - e);
+    double scaled = a * powerOfTen(6 - e);
     while (scaled >= 1e7 && e < 300)
-        scaled = a * kPow(6 - ++e);
+        scaled = a * powerOfTen(6 - ++e);
     while (scaled < 1e6 && e > -300)
-        scaled = a * kPow(6 - --e);
+        scaled = a * powerOfTen(6 - --e);
     double r;
     if (!safelyRounded(scaled, r) || scaled < 1e6 || scaled >= 1e7)
         return std::to_chars(out, out + 32, v, std::chars_format::scientific, 6).ptr;
