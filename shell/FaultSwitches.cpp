@@ -88,12 +88,14 @@ CFaultSwitches::CFaultSwitches(CTavroApp& app, std::shared_ptr<emu::EmulatedBenc
     m_watcher.addPath(QFileInfo(m_file).absolutePath());
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { rewatch(); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { rewatch(); });
-    // A pulse value left from an earlier run is where the count stands, not a pulse now.
+    // A pulse value left from an earlier run is where the count stands, not a pulse now. One
+    // read serves both: the file is parsed on the road to the first frame.
     const std::map<QString, QString> now = read();
     for (const Switch& s : kSwitches)
         if (s.kind == Kind::Pulse)
             m_thrown[QString::fromLatin1(s.key)] = now.at(QString::fromLatin1(s.key));
-    rewatch();
+    watchFile();
+    apply(now);
 }
 
 CFaultSwitches::~CFaultSwitches()
@@ -104,10 +106,15 @@ CFaultSwitches::~CFaultSwitches()
             change(key, value, QString());
 }
 
-void CFaultSwitches::rewatch()
+void CFaultSwitches::watchFile()
 {
     if (QFileInfo::exists(m_file) && !m_watcher.files().contains(m_file))
         m_watcher.addPath(m_file);
+}
+
+void CFaultSwitches::rewatch()
+{
+    watchFile();
     apply();
 }
 
@@ -127,9 +134,11 @@ std::map<QString, QString> CFaultSwitches::read() const
     return values;
 }
 
-void CFaultSwitches::apply()
+void CFaultSwitches::apply() { apply(read()); }
+
+void CFaultSwitches::apply(const std::map<QString, QString>& values)
 {
-    for (const auto& [key, now] : read()) {
+    for (const auto& [key, now] : values) {
         QString& was = m_thrown[key];
         if (now == was)
             continue;

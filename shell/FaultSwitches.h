@@ -34,6 +34,8 @@ public:
 private:
     // Every switch's value as the settings file has it now, in a single spelling.
     std::map<QString, QString> read() const;
+    void apply(const std::map<QString, QString>& values);
+    void watchFile();
     void rewatch();
     void change(const QString& key, const QString& from, const QString& to);
     void setCamera(const QString& key, int index, bool on);
