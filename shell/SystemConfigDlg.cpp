@@ -208,10 +208,15 @@ void CSystemConfigDlg::ChangeAppTitle(QWidget* parent)
         std::optional<QString> password = m_host.askTitlePassword(parent);
         if (!password)
             return;
-        const bool accepted = titlepassword::verify(*password, m_titlePasswordHash);
+        QString error;
+        const bool accepted = titlepassword::verify(*password, m_titlePasswordHash, &error);
         password->fill(u'\0');
         if (accepted)
             break;
+        if (!error.isEmpty()) {
+            fw::prompt().warn(error);
+            return;
+        }
         fw::prompt().warn(QStringLiteral("Incorrect password."));
     }
 

@@ -1,10 +1,9 @@
 #include "shell/TitlePassword.h"
 
+#include "platform/util/NettleLibrary.h"
+
 #include <QRandomGenerator>
 #include <QStringList>
-
-#include <nettle/memops.h>
-#include <nettle/pbkdf2.h>
 
 #include <algorithm>
 
@@ -54,12 +53,12 @@ bool parse(const QString& stored, Parsed& p)
            parseHex(parts[3], kMinHashBytes, kMaxHashBytes, p.hash);
 }
 
-QByteArray derive(const QString& password, unsigned iterations, const QByteArray& salt,
+QByteArray derive(const fw::NettleLibrary& lib, const QString& password, unsigned iterations, const QByteArray& salt,
                   int length)
 {
     QByteArray key = password.toUtf8();
     QByteArray out(length, '\0');
-    pbkdf2_hmac_sha256(size_t(key.size()), reinterpret_cast<const uint8_t*>(key.constData()),
+    lib.nettle_pbkdf2_hmac_sha256(size_t(key.size()), reinterpret_cast<const uint8_t*>(key.constData()),
                        iterations, size_t(salt.size()),
                        reinterpret_cast<const uint8_t*>(salt.constData()), size_t(out.size()),
                        reinterpret_cast<uint8_t*>(out.data()));
@@ -73,8 +72,11 @@ QString makeHash(const QString& password, int iterations, const QByteArray& salt
 {
     if (salt.size() < kMinSaltBytes || salt.size() > kMaxSaltBytes)
         return {};
+    const fw::NettleLibrary* lib = fw::nettleLibrary();
+    if (!lib)
+        return {};
     iterations = std::clamp(iterations, 1, kMaxIterations);
-    const QByteArray hash = derive(password, unsigned(iterations), salt, kHashBytes);
+    const QByteArray hash = derive(*lib, password, unsigned(iterations), salt, kHashBytes);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(kScheme, QString::number(iterations), QString::fromLatin1(salt.toHex()),
              QString::fromLatin1(hash.toHex()));
@@ -94,13 +96,16 @@ bool isWellFormed(const QString& stored)
     return parse(stored, p);
 }
 
-bool verify(const QString& password, const QString& stored)
+bool verify(const QString& password, const QString& stored, QString* error)
 {
     Parsed p;
     if (!parse(stored, p))
         return false;
-    const QByteArray derived = derive(password, p.iterations, p.salt, int(p.hash.size()));
-    return memeql_sec(derived.constData(), p.hash.constData(), size_t(p.hash.size())) != 0;
+    const fw::NettleLibrary* lib = fw::nettleLibrary(error);
+    if (!lib)
+        return false;
+    const QByteArray derived = derive(*lib, password, p.iterations, p.salt, int(p.hash.size()));
+    return lib->nettle_memeql_sec(derived.constData(), p.hash.constData(), size_t(p.hash.size())) != 0;
 }
 
 } // namespace titlepassword

@@ -22,7 +22,7 @@ inline constexpr int kSaltBytes = 16;
 inline constexpr int kHashBytes = 32;
 
 // A stored string for password with a fresh random salt. iterations outside 1..kMaxIterations are
-// clamped into it.
+// clamped into it. Empty when the hash library cannot be loaded.
 QString makeHash(const QString& password, int iterations = kDefaultIterations);
 // The same with a given salt (reproducible strings for tests); an empty string when the salt
 // length is outside kMinSaltBytes..kMaxSaltBytes.
@@ -30,8 +30,9 @@ QString makeHash(const QString& password, int iterations, const QByteArray& salt
 
 // True when stored parses as a hash string within the caps above.
 bool isWellFormed(const QString& stored);
-// True when password matches stored; false for any ill-formed stored string. The comparison of
-// the derived bytes takes the same time wherever they differ.
-bool verify(const QString& password, const QString& stored);
+// True when password matches stored; false for any ill-formed stored string, and false with the
+// reason in *error when the hash library cannot be loaded. The comparison of the derived bytes
+// takes the same time wherever they differ.
+bool verify(const QString& password, const QString& stored, QString* error = nullptr);
 
 } // namespace titlepassword

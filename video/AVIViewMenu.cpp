@@ -4,6 +4,7 @@
 #include "video/AVIView.h"
 
 #include "platform/framework/MainFrame.h"
+#include "platform/framework/Prompt.h"
 #include "core/InfoTextBar.h"
 #include "video/ChildFrm.h"
 #include "video/CameraColorAdjustDlg.h"
@@ -628,9 +629,15 @@ void CAVIView::OnDecrypt()
     CEncryptDlg dlg(this);
     if (dlg.DoModal() == QDialog::Accepted) {
         QByteArray phrase = dlg.takePassPhrase();
-        m_decipher.setPassPhrase(std::string_view(phrase.constData(), size_t(phrase.size())));
+        QString error;
+        const bool held = m_decipher.setPassPhrase(std::string_view(phrase.constData(), size_t(phrase.size())), &error);
         WipeBytes(phrase);
-        m_cipher.flags |= FrameCipherSettings::kDecipherRead;
+        if (held) {
+            m_cipher.flags |= FrameCipherSettings::kDecipherRead;
+        } else {
+            m_cipher.flags &= ~uint32_t(FrameCipherSettings::kDecipherRead);
+            fw::prompt().message(error, QStringLiteral("Error"));
+        }
     } else {
         m_decipher.clear();
         m_cipher.flags = 0;

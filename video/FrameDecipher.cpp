@@ -1,13 +1,11 @@
 #include "video/FrameDecipher.h"
 
 #include "platform/framework/Prompt.h"
+#include "platform/util/NettleLibrary.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-
-#include <nettle/des.h>
-#include <nettle/md5.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,23 +30,27 @@ constexpr size_t kChunkBytes = 16 * 1024;
 
 } // namespace
 
-void BuildPassPhraseKeyRecord(std::string_view passPhrase, PassPhraseKeyRecord& record)
+bool BuildPassPhraseKeyRecord(std::string_view passPhrase, PassPhraseKeyRecord& record, QString* error)
 {
+    const fw::NettleLibrary* lib = fw::nettleLibrary(error);
+    if (!lib)
+        return false;
     md5_ctx hash;
-    md5_init(&hash);
-    md5_update(&hash, passPhrase.size(), reinterpret_cast<const uint8_t*>(passPhrase.data()));
+    lib->nettle_md5_init(&hash);
+    lib->nettle_md5_update(&hash, passPhrase.size(), reinterpret_cast<const uint8_t*>(passPhrase.data()));
     uint8_t digest[MD5_DIGEST_SIZE];
-    md5_digest(&hash, sizeof digest, digest);
+    lib->nettle_md5_digest(&hash, sizeof digest, digest);
 
     // A weak key answers 0 but its schedule is complete: old files made under one still read.
     des_ctx cipher;
-    des_set_key(&cipher, digest + 8);
+    lib->nettle_des_set_key(&cipher, digest + 8);
     std::memcpy(record.keyHalf, digest + 8, 8);
-    des_encrypt(&cipher, 8, record.wrappedKey, digest);
+    lib->nettle_des_encrypt(&cipher, 8, record.wrappedKey, digest);
 
     wipe(digest, sizeof digest);
     wipe(&hash, sizeof hash);
     wipe(&cipher, sizeof cipher);
+    return true;
 }
 
 void WipePassPhraseKeyRecord(PassPhraseKeyRecord& record) { wipe(&record, sizeof record); }
@@ -56,14 +58,15 @@ void WipePassPhraseKeyRecord(PassPhraseKeyRecord& record) { wipe(&record, sizeof
 void DecipherFrameWithKey(uint8_t* frame, size_t bytes, uint32_t frameIndex, const uint8_t key[8])
 {
     const size_t whole = bytes & ~size_t(7);
-    if (!frame || whole == 0)
+    const fw::NettleLibrary* lib = fw::nettleLibrary();
+    if (!frame || whole == 0 || !lib)
         return;
     des_ctx cipher;
-    des_set_key(&cipher, key);  // weak keys decipher like any other
+    lib->nettle_des_set_key(&cipher, key);  // weak keys decipher like any other
     for (size_t start = 0; start < whole; start += kChunkBytes) {
         const size_t length = std::min(kChunkBytes, whole - start);
         uint8_t* chunk = frame + start;
-        des_decrypt(&cipher, length, chunk, chunk);
+        lib->nettle_des_decrypt(&cipher, length, chunk, chunk);
         for (size_t o = 0; o < length; o += 8) {
             const uint32_t tweak = frameIndex + uint32_t(start + o);
             writeLe32(chunk + o, readLe32(chunk + o) - tweak);
@@ -75,10 +78,11 @@ void DecipherFrameWithKey(uint8_t* frame, size_t bytes, uint32_t frameIndex, con
 void EncipherFrameWithKey(uint8_t* frame, size_t bytes, uint32_t frameIndex, const uint8_t key[8])
 {
     const size_t whole = bytes & ~size_t(7);
-    if (!frame || whole == 0)
+    const fw::NettleLibrary* lib = fw::nettleLibrary();
+    if (!frame || whole == 0 || !lib)
         return;
     des_ctx cipher;
-    des_set_key(&cipher, key);
+    lib->nettle_des_set_key(&cipher, key);
     for (size_t start = 0; start < whole; start += kChunkBytes) {
         const size_t length = std::min(kChunkBytes, whole - start);
         uint8_t* chunk = frame + start;
@@ -86,7 +90,7 @@ void EncipherFrameWithKey(uint8_t* frame, size_t bytes, uint32_t frameIndex, con
             const uint32_t tweak = frameIndex + uint32_t(start + o);
             writeLe32(chunk + o, readLe32(chunk + o) + tweak);
         }
-        des_encrypt(&cipher, length, chunk, chunk);
+        lib->nettle_des_encrypt(&cipher, length, chunk, chunk);
     }
     wipe(&cipher, sizeof cipher);
 }
@@ -97,10 +101,13 @@ namespace {
 template <typename Step>
 void withFrameKey(const PassPhraseKeyRecord& record, Step step)
 {
+    const fw::NettleLibrary* lib = fw::nettleLibrary();
+    if (!lib)
+        return;
     des_ctx unwrap;
-    des_set_key(&unwrap, record.keyHalf);
+    lib->nettle_des_set_key(&unwrap, record.keyHalf);
     uint8_t key[8];
-    des_decrypt(&unwrap, 8, key, record.wrappedKey);
+    lib->nettle_des_decrypt(&unwrap, 8, key, record.wrappedKey);
     wipe(&unwrap, sizeof unwrap);
     step(key);
     wipe(key, sizeof key);
@@ -118,12 +125,16 @@ void EncipherFrame(uint8_t* frame, size_t bytes, uint32_t frameIndex, const Pass
     withFrameKey(record, [&](const uint8_t* key) { EncipherFrameWithKey(frame, bytes, frameIndex, key); });
 }
 
-void FrameKeyHolder::setPassPhrase(std::string_view passPhrase)
+bool FrameKeyHolder::setPassPhrase(std::string_view passPhrase, QString* error)
 {
-    BuildPassPhraseKeyRecord(passPhrase, m_record);
+    if (!BuildPassPhraseKeyRecord(passPhrase, m_record, error)) {
+        clear();
+        return false;
+    }
     m_hasKey = true;
     m_settings.*m_keyRecordWord = 1;
     m_settings.*m_keyWord = 1;
+    return true;
 }
 
 void FrameKeyHolder::clear()

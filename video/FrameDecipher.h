@@ -9,6 +9,8 @@
 #include "video/FrameCallbackStream.h"
 #include "video/FrameCipherSettings.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,8 +21,9 @@ struct PassPhraseKeyRecord {
     uint8_t keyHalf[8] = {};
 };
 
-// The record of a pass phrase (its bytes, no terminating zero). The digest copy is wiped.
-void BuildPassPhraseKeyRecord(std::string_view passPhrase, PassPhraseKeyRecord& record);
+// The record of a pass phrase (its bytes, no terminating zero). The digest copy is wiped. False,
+// with the reason in *error, when the cipher library cannot be loaded.
+bool BuildPassPhraseKeyRecord(std::string_view passPhrase, PassPhraseKeyRecord& record, QString* error = nullptr);
 void WipePassPhraseKeyRecord(PassPhraseKeyRecord& record);
 
 // Deciphers the whole blocks of `frame` in place; a tail of 1 to 7 bytes stays as read and nothing
@@ -41,8 +44,9 @@ public:
     FrameKeyHolder(const FrameKeyHolder&) = delete;
     FrameKeyHolder& operator=(const FrameKeyHolder&) = delete;
 
-    // Builds the record and fills the words; the caller sets the bit.
-    void setPassPhrase(std::string_view passPhrase);
+    // Builds the record and fills the words; the caller sets the bit. False, holding no key, with
+    // the reason in *error when the cipher library cannot be loaded.
+    bool setPassPhrase(std::string_view passPhrase, QString* error = nullptr);
     // Wipes the record and zeroes the words.
     void clear();
     bool hasKey() const { return m_hasKey; }
