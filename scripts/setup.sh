@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config git ccache clang libclang-rt-14-dev lld
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-multimedia-dev
-  qt6-serialport-dev libqt6opengl6-dev qt6-l10n-tools
+  qt6-serialport-dev libqt6opengl6-dev qt6-l10n-tools libfontconfig-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
   # media and image libraries
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev ffmpeg

@@ -1,5 +1,6 @@
 // The program in full, loaded by the launcher (main.cpp) once no running copy took the file.
 #include "platform/framework/DisplayCheck.h"
+#include "platform/util/FontConfigWarmUp.h"
 #include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
 
@@ -14,6 +15,8 @@ extern "C" __attribute__((visibility("default"))) int tavro_run(int argc, char**
 
     if (!fw::checkDisplay(argc, argv))
         return 1;
+    // Beside the application object and the windows, which need it only for their first text.
+    const fw::FontConfigWarmUp fonts;
     QApplication app(argc, argv);
     CTavroApp::SetApplicationIdentity();
 
