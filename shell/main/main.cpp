@@ -2,6 +2,7 @@
 // the program itself (widgets, codecs, image and vision libraries) loaded: a hand-over links
 // nothing but Qt Core.
 #include "platform/handover/Sender.h"
+#include "platform/util/FontConfigWarmUp.h"
 #include "platform/util/HugePageHeap.h"
 #include "shell/StartOptions.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
 
     // Before the program's libraries and windows fill the heap.
     fw::preferHugePagesForHeap();
+    // Beside the loading of the program's module and its application object.
+    const fw::FontConfigWarmUp fonts;
     const std::string module = programModulePath();
     // Lazy: a start resolves only the calls into other libraries that it makes.
     void* program = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);

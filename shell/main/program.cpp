@@ -1,6 +1,5 @@
 // The program in full, loaded by the launcher (main.cpp) once no running copy took the file.
 #include "platform/framework/DisplayCheck.h"
-#include "platform/framework/StartWarmUp.h"
 #include "shell/ProgramWiring.h"
 #include "shell/TavroApp.h"
 
@@ -15,10 +14,7 @@ extern "C" __attribute__((visibility("default"))) int tavro_run(int argc, char**
 
     if (!fw::checkDisplay(argc, argv))
         return 1;
-    // Beside the application object and the main window, which need its work only later.
-    fw::StartWarmUp warmUp;
     QApplication app(argc, argv);
-    const fw::StartWarmUp::WithApplication warmingUp(warmUp);
     CTavroApp::SetApplicationIdentity();
 
     ProgramDevices devices;

@@ -1,0 +1,26 @@
+#pragma once
+// The system's font configuration loaded on a thread of its own from the launcher on, once no
+// running copy took the file: fontconfig reads and parses its configuration files and font caches
+// on first use (some 5-7 ms), which would otherwise fall to the first text the main window
+// measures, on the road to the first painted frame. Started before the program's module is loaded,
+// it is done by the time the application object exists. The library is loaded here by its name
+// (the launcher links Qt Core alone) and is the one Qt's fonts then use. fontconfig builds its
+// configuration once even when two threads ask for it together: a slow thread costs nothing but
+// the time it would have taken anyway.
+#include <thread>
+
+namespace fw {
+
+class FontConfigWarmUp {
+public:
+    FontConfigWarmUp();
+    // Waits for the thread: long done by the time the program ends.
+    ~FontConfigWarmUp();
+    FontConfigWarmUp(const FontConfigWarmUp&) = delete;
+    FontConfigWarmUp& operator=(const FontConfigWarmUp&) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace fw
