@@ -3,10 +3,9 @@
 // running copy took the file: fontconfig reads and parses its configuration files and font caches
 // on first use (some 5-7 ms), which would otherwise fall to the first text the main window
 // measures, on the road to the first painted frame. Started just before the program's module is
-// loaded, its own loading of the library waits for the module's (which brings the library in), so
-// it runs beside the making of the application object instead of slowing the module's loading,
-// and is done before the main window's first text. The library is loaded by its name (the
-// launcher links Qt Core alone) and is the one Qt's fonts then use. fontconfig builds its
+// loaded (started after it, a start gains about 1 ms less), it runs beside that loading and the
+// making of the application object, and is done before the main window's first text. The library
+// is loaded by its name (the launcher links Qt Core alone) and is the one Qt's fonts then use. fontconfig builds its
 // configuration once even when two threads ask for it together: a slow thread costs nothing but
 // the time it would have taken anyway.
 #include <thread>
