@@ -217,9 +217,6 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     if (armed)
         ++first->autoDownload().triggerCount;
-    // A box here runs the event loop, where a camera window may close and take its recorder,
-    // the master's with the cycle's count, along: what the saves need is taken first, and each
-    // recorder is asked for again after a box.
     const int triggerCount = first->autoDownload().triggerCount;
     const bool sequence = first->settings().defaults.singleFramesToFiles;
     bool kept = true;
@@ -236,16 +233,14 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(triggerCount);
         const CameraDefaults d = r->settings().defaults;
         const QString label = r->settings().label;
-        // A save's box may let this camera's window go, and its recorder with it: the next folder
-        // is not tried for it.
-        const QPointer<const CCameraRecorder> alive(r);
         int answer = 2;
         for (const QString& folder : o.folders) {
             const QString path = folder + o.baseName + suffix;
             answer = m_saver->saveRecording(*v, folder, path, d.rangeFlag, d.rangeFrom, d.rangeTo, sequence);
             if (answer == 1 && saved)
                 saved(path + QStringLiteral(".avi"));
-            if (answer != 2 || !alive)
+            // A camera closed under the save's box is not tried further.
+            if (answer != 2 || m_session.recorder(p) != r)
                 break;
         }
         if (answer == 2) {

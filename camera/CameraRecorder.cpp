@@ -60,8 +60,6 @@ CCameraRecorder::CCameraRecorder(FrameLink& frame, RecorderChainLink& chain, Clo
 CCameraRecorder::~CCameraRecorder()
 {
     DetachPlaybacks();
-    // A board camera whose call has a box up goes once that call has returned.
-    CVeloxaCamera::LetGo(m_camera);
 }
 
 void CCameraRecorder::customEvent(QEvent* event)
@@ -195,18 +193,10 @@ bool CCameraRecorder::armAfterMount(const CameraSettings& s, int frames)
     // The buffer the recording goes into; the ones before it stay readable.
     const int into = s.caps.multiBuffer ? recordedBufferCount() : -2;
     // A camera that cannot be armed says so; a refused arming is never reported as a recording.
-    // The camera's own box and this notice run the event loop, where the window may close and take
-    // this recorder along.
-    const QPointer<CCameraRecorder> alive(this);
     if (m_camera->SetMode(kModeRecord, 0, 0, s.liveWhileRecording ? 1 : 0) != kCameraOk) {
-        // The acquisition is the frame's: it stops whether or not this recorder is still there.
         if (sync)
             sync->StopSyncAcquisition();
-        if (!alive)
-            return false;
         emit notice(QStringLiteral("%1 could not be armed for recording.").arg(s.label));
-        if (!alive)
-            return false;
         if (s.live)
             m_camera->SetMode(kModeLive, 0, 0, 0);
         emit playbacksAside(false);
@@ -248,16 +238,12 @@ void CCameraRecorder::StopRecording()
         return;
     // A camera that does not answer keeps its recording, and its playbacks stay aside; it is
     // stopped once it answers again.
-    const QPointer<CCameraRecorder> alive(this);
     if (!CameraAnswers()) {
-        if (alive)
             m_stopWhenBack = true;
         return;
     }
     const CameraSettings& s = m_settings;
     const bool stopped = stopDevice(s);
-    if (!alive)
-        return;
     if (!stopped) {
         // It records on, and its recording is kept until a later stop goes through.
         m_stopWhenBack = true;
@@ -272,17 +258,12 @@ bool CCameraRecorder::stopDevice(const CameraSettings& s)
     if (s.tracker)
         if (TrackingMountLink* mount = m_frame.trackingMount())
             mount->StopCollection();
-    // The camera's own boxes run the event loop, where the window may close and take this recorder
-    // along: its device, kept through each call, is not asked again.
-    const QPointer<CCameraRecorder> alive(this);
     CCameraAbstract* const camera = m_camera.get();
     camera->StopRecord();
-    if (!alive)
-        return false;
     // A camera stopped by other means may refuse a second playback mode: it is stopped.
     int mode = 0;
     return camera->SetMode(kModePlayback, 0, 0, 0) != kCameraFailed ||
-           (alive && camera->GetMode(&mode) == kCameraOk && mode == kModePlayback);
+           (camera->GetMode(&mode) == kCameraOk && mode == kModePlayback);
 }
 
 void CCameraRecorder::finishStop(const CameraSettings& s)
@@ -291,26 +272,17 @@ void CCameraRecorder::finishStop(const CameraSettings& s)
     m_recording = false;
     m_cameraLost = m_stopWhenBack = false;
     m_framesRecorded = 0;
-    // The camera's own box, the end's notices, and those of the next camera the chain stops, are
-    // boxes, and a box runs the event loop, where the window may close and take this recorder along.
-    const QPointer<CCameraRecorder> alive(this);
     int frames = 0;
     m_camera->GetFrameCount(&frames);
-    if (!alive)
-        return;
     m_framesRecorded = frames;
     // In replace mode its buffer goes back to the camera when its playback closes, before the
     // next recording.
     m_settings.bufferRecorded = s.caps.multiBuffer && m_replaceModeAtStart && m_framesRecorded >= 1;
     std::shared_ptr<RecordingResult> result = endResult();
-    if (!alive)
-        return;
     EndSyncAcquisition();
     emit recordingEnded();
     m_chain.recordingResult(s.chainPosition, std::move(result));
     m_chain.chainStopped(s.chainPosition);
-    if (!alive)
-        return;
     m_chain.cameraFinished();
     // The warnings of a short recording come after the chain stopped.
     m_sink.post(cammsg::WM_CAMERA_RECORD_ENDED);
@@ -321,12 +293,7 @@ int CCameraRecorder::OnRecordEnded()
     // An unattended automatic download waits for nobody to answer a message.
     if (m_chain.autoDownloadArmed())
         return 0;
-    // Its warnings are boxes, and a box runs the event loop, where the window may close and
-    // take this recorder along.
-    const QPointer<CCameraRecorder> alive(this);
     emit recordEndReported();
-    if (!alive)
-        return 0;
     if (recordpage::IsTtlType(m_settings.cameraType) && m_camera)
         m_camera->SetSlaveMode(false);
     return 0;
@@ -352,20 +319,13 @@ bool CCameraRecorder::deviceAnswers() const
 
 bool CCameraRecorder::CameraAnswers()
 {
-    // The camera's own box and the notice below run the event loop, where the window may close and
-    // take this recorder along: one that went answers no more.
-    const QPointer<CCameraRecorder> alive(this);
     const bool answers = deviceAnswers();
-    if (!alive)
-        return false;
     if (answers) {
         m_lostSaid = false;  // a camera that goes again is told of again
         return true;
     }
     // The title stops claiming a live picture before the box is up.
     loseLive();
-    if (!alive)
-        return false;
     // Only a recording, or one a playback reads, stays in the camera's memory to be read out once
     // it answers again: a live camera has nothing there.
     const bool holdsRecording =
@@ -374,8 +334,7 @@ bool CCameraRecorder::CameraAnswers()
         emit notice(RecordingNotice{holdsRecording ? CameraLostText(m_settings.label)
                                                    : IdleCameraLostText(m_settings.label),
                                     QStringLiteral("Tavro"), true});
-    if (alive)
-        NoAnswer();
+    NoAnswer();
     return false;
 }
 
@@ -390,8 +349,7 @@ void CCameraRecorder::WatchLostCamera()
     if (!m_recording || !m_cameraLost)
         return;
     int mode = 0;
-    const QPointer<CCameraRecorder> alive(this);
-    if (!m_camera || m_camera->GetMode(&mode) == kCameraFailed || !alive)
+    if (!m_camera || m_camera->GetMode(&mode) == kCameraFailed)
         return;
     if (mode != kModeRecord || m_stopWhenBack)
         StopRecording();
@@ -410,28 +368,18 @@ void CCameraRecorder::FinishPendingStop()
 {
     if (!m_recording || !m_stopWhenBack)
         return;
-    // The stop's notices and this one are boxes, where the window may close and take this
-    // recorder along.
-    const QPointer<CCameraRecorder> alive(this);
     StopRecording();
-    if (!alive)
-        return;
     if (m_recording)
         emit notice(QStringLiteral("%1 could not be stopped: its recording stays in the camera's memory and was "
                                    "not opened.")
                         .arg(m_settings.label));
-    if (!alive)
-        return;
     // Said once: the reset that follows drops it.
     m_stopWhenBack = false;
 }
 
 void CCameraRecorder::ResetRecordState()
 {
-    const QPointer<CCameraRecorder> alive(this);
     FinishPendingStop();
-    if (!alive)
-        return;
     // Nothing records any more: its playbacks come back.
     if (m_recording)
         emit playbacksAside(false);
@@ -468,10 +416,8 @@ CCameraRecorder::ChainStop CCameraRecorder::StopByChain(bool manual)
     }
     if (manual)
         m_manualStop = true;
-    const QPointer<CCameraRecorder> alive(this);
     finishStop(s);
-    if (alive)
-        m_chainStopState = 1;
+    m_chainStopState = 1;
     return ChainStop::Stopped;
 }
 

@@ -27,13 +27,8 @@ std::shared_ptr<RecordingResult> CCameraRecorder::endResult()
     std::shared_ptr<RecordingResult> result = m_framesRecorded >= 1 ? MakeRecordingResult() : nullptr;
     if (!result)
         return nullptr;
-    // The warning of data without scans is a box, where the window may close and take this
-    // recorder along.
-    const QPointer<CCameraRecorder> alive(this);
     if (m_syncData)
         TransferSyncData(*result);
-    if (!alive)
-        return nullptr;
     StoreRecordingTimes(*result);
     InitLocationSet(*result);
     if (m_settings.tracker)
@@ -107,12 +102,9 @@ void CCameraRecorder::TransferSyncData(RecordingResult& result)
         m_lastScanCount = scans;
         return;
     }
-    const QPointer<CCameraRecorder> alive(this);
     emit notice({QStringLiteral("Please check the cable and jumper connections. \n\rYou may need to Disable "
                                 "Live Data Graphing."),
                  QStringLiteral("Warning: Data can not be acquired."), true});
-    if (!alive)
-        return;
     // An unattended cycle would go on recording without data.
     if (m_frame.autoDownloadActive())
         m_frame.autoDownloadOptions().engaged = false;

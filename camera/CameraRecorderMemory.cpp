@@ -282,14 +282,9 @@ void CCameraRecorder::playbackClosed(int buffer)
 
 void CCameraRecorder::RunPendingClears()
 {
-    // A clear may say something in a box, which runs the event loop, where the window may close
-    // and take this recorder along: the buffers after it stay as they are.
-    const QPointer<CCameraRecorder> alive(this);
     const std::vector<int> pending = std::exchange(m_pendingClears, {});
     for (const int buffer : pending) {
         clearClosedPlaybackBuffer(buffer);
-        if (!alive)
-            return;
     }
 }
 
@@ -315,8 +310,7 @@ void CCameraRecorder::clearClosedPlaybackBuffer(int buffer)
         const std::shared_ptr<CCameraPlaybackLink> link = l.lock();
         return link && link->recorder() && link->buffer() == buffer;
     });
-    const QPointer<CCameraRecorder> alive(this);
-    if (read || !OnClearLastBufferMessage(buffer) || !alive)
+    if (read || !OnClearLastBufferMessage(buffer))
         return;
     emit settingsChanged();
 }

@@ -130,12 +130,7 @@ bool CCameraRecorder::OnClearLastBufferMessage(int buffer)
     if (last < 1 || last != buffer)
         return false;
     m_replaceModeAtStart = false;
-    // The camera's box, where it could not free the buffer, runs the event loop, where the window
-    // may close and take this recorder along.
-    const QPointer<CCameraRecorder> alive(this);
     m_camera->ClearLastBuffer();
-    if (!alive)
-        return true;
     m_settings.bufferRecorded = false;
     m_camera->GetMemoryFrameCount(&m_settings.memoryFrames);
     if (m_recordLengthAtStart > 0) {

@@ -1,5 +1,7 @@
 #include "camera/CameraView.h"
 
+#include "platform/framework/WindowLifetime.h"
+
 #include "camera/CameraChildFrame.h"
 #include "camera/CameraColourOwner.h"
 #include "camera/CameraPlaybackLink.h"
@@ -434,10 +436,10 @@ void CCameraView::OnDestroy()
     SaveCameraDefaults();
     // The chain lets the camera go: its threads end before anything they post to or call goes.
     // Its settings go with its recorder, and the playbacks, which outlive this window, read
-    // nothing from then on.
+    // nothing from then on. Under a box, whose caller may still use the recorder, both wait.
     const int position = cfg().chainPosition;
     m_session.LeaveChain(*this);
-    m_recorder = nullptr;
+    fw::whenNoBoxIsUp(this, [this] { m_recorder = nullptr; });
     m_snapshot = QImage();
     if (!m_frame || position < 0)
         return;

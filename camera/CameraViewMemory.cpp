@@ -216,26 +216,21 @@ bool CCameraView::ClosePlaybackViews(int attempts)
         forgetClosedPlaybacks();
     }
     // What the closed playbacks free is free before whatever wanted them closed goes on: a
-    // recording that starts next must not find its clear request still queued. A clear's box runs
-    // the event loop, where this window may close: what wanted the playbacks gone goes no further.
-    const QPointer<CCameraView> alive(this);
+    // recording that starts next must not find its clear request still queued.
     if (m_recorder)
         m_recorder->RunPendingClears();
-    return alive && m_playbacks.empty();
+    return m_playbacks.empty();
 }
 
 bool CCameraView::ClosePlaybacks()
 {
     if (!m_recorder)
         return ClosePlaybackViews();
-    // One action, one question: the one that asked for the change has asked it. The answer is
-    // given back after, unless a clear's box let this window and its recorder go meanwhile.
-    const QPointer<CCameraRecorder> recorder = m_recorder;
-    const bool before = recorder->playbackLossAgreed();
-    recorder->agreePlaybackLoss(true).commit();
+    // One action, one question: the one that asked for the change has asked it.
+    const bool before = m_recorder->playbackLossAgreed();
+    m_recorder->agreePlaybackLoss(true).commit();
     const bool closed = ClosePlaybackViews();
-    if (recorder)
-        recorder->agreePlaybackLoss(before).commit();
+    m_recorder->agreePlaybackLoss(before).commit();
     return closed;
 }
 

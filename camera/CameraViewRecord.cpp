@@ -78,12 +78,9 @@ void CCameraView::OnTimer(int id)
 {
     if (id != kRecordStatusTimer)
         return;
-    // The lost camera's notice and the stop that finishes its recording show boxes, which run the
-    // event loop, where this window may close (the chain closes the next camera a turn later).
-    const QPointer<CCameraView> alive(this);
-    if (isRecording() && m_recorder->CameraAnswers() && alive && m_recorder)
+    if (isRecording() && m_recorder->CameraAnswers())
         m_recorder->WatchLostCamera();
-    if (!alive || !isRecording())
+    if (!isRecording())
         return;
     fw::Document* doc = document();
     if (!m_titleBlink) {

@@ -1,5 +1,7 @@
 #include "camera/RecordingSession.h"
 
+#include "platform/framework/WindowLifetime.h"
+
 #include "camera/CameraAbstract.h"
 #include "camera/CameraRig.h"
 #include "camera/RecordPageModel.h"
@@ -110,9 +112,12 @@ void CRecordingSession::LeaveChain(CameraWindowLink& window)
     // What it recorded went with its camera.
     if (const int position = it->camera->chainPosition(); position >= 0 && position < kMaxCameras)
         m_results[size_t(position)].reset();
-    // Out of the chain before its device goes: nothing it posts on the way finds it there.
-    std::unique_ptr<CCameraRecorder> recorder = std::move(it->recorder);
+    // Out of the chain before its device goes: nothing it posts on the way finds it there. A call
+    // of its window's may still be running under a box: the recorder, and the device with it, goes
+    // once no box is up.
+    std::shared_ptr<CCameraRecorder> recorder(std::move(it->recorder));
     m_cameras.erase(it);
+    fw::whenNoBoxIsUp(recorder.get(), [recorder] {});
 }
 
 const CRecordingSession::Member* CRecordingSession::member(int position) const

@@ -202,7 +202,7 @@ quint32 CMainFrame::AviSaveProgressCallback(int percent)
 void CMainFrame::endProcessing()
 {
     if (m_processing)
-        m_processing->hide();
+        m_processing->End();
 }
 
 bool CMainFrame::checkDiskSpace(qint64 neededKB, const QString& path, bool showMessage)

@@ -24,7 +24,14 @@ void CProcessingDlg::Start()
     m_ui->c1013->setRange(m_rangeMin, m_rangeMax);
     m_ui->c1013->setValue(m_rangeMin);
     m_cancelled = false;
+    m_hold.emplace();
     show();
+}
+
+void CProcessingDlg::End()
+{
+    hide();
+    m_hold.reset();
 }
 
 bool CProcessingDlg::Step(int position)

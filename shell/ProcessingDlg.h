@@ -2,9 +2,12 @@
 // "Processing" (dialog 168): the modeless progress dialog shown while a video is saved. The saver
 // calls Step once per frame; Step keeps the program responsive by handling whatever events are
 // waiting, and tells the saver to stop once the user has cancelled.
+#include "platform/framework/WindowLifetime.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class ProcessingDlg;
@@ -27,8 +30,10 @@ public:
         m_rangeMax = maximum;
     }
 
-    // Caption, text and range from the members, the cancel cleared, then shown (modeless).
+    // Caption, text and range from the members, the cancel cleared, then shown (modeless). Until
+    // End, the work runs the event loop under it as under a box: no window goes meanwhile.
     void Start();
+    void End();
     // Moves the bar to position and handles every pending event. False once the user cancelled.
     bool Step(int position);
     bool Cancelled() const { return m_cancelled; }
@@ -43,4 +48,5 @@ private:
     int m_rangeMin = 0;
     int m_rangeMax = 100;
     bool m_cancelled = false;
+    std::optional<fw::BoxHold> m_hold;
 };

@@ -10,12 +10,14 @@
 #include "core/FrameLink.h"
 #include "core/PathHelpers.h"
 #include "video/AVIView.h"
+#include "video/CfgFile.h"
 #include "video/ClrFile.h"
 #include "video/FrameCallbackStream.h"
 #include "video/SavePlan.h"
 #include "video/SaveVideoAsker.h"
 #include "video/VideoFileWriter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -201,12 +203,10 @@ bool CAVIDoc::DoSave(const QString&, bool)
     FrameLink* link = view ? view->frameLink() : nullptr;
     if (!view || !link)
         return false;
-    // Every dialog and box of the save runs the event loop, where the window may close (the next
-    // Record of an automatic download closes its playback): looked at again after each, the save
-    // then ends without a word, as if cancelled.
-    const QPointer<CAVIDoc> self(this);
-    const QPointer<CAVIView> kept(view);
-    const auto gone = [&self, &kept] { return !self || !kept; };
+    // A box of the save runs the event loop, where the window may be closed (the next Record of an
+    // automatic download closes its playback); it stays whole until the save returns, but a window
+    // closed before its frames were written is saved no further, as if cancelled.
+    const auto closed = [this] { return isClosing(); };
     std::unique_ptr<SaveVideoAsker> own;
     SaveVideoAsker* asker = m_asker;
     if (!asker) {
@@ -237,7 +237,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
     q.dataAvailable = view->channelData() && view->channelData()->dataFrames() > 0;
     q.spreadsheetAvailable = view->spreadsheet() && view->spreadsheet()->available();
     const std::optional<SaveVideoChoice> chosen = asker->askSaveOptions(q);
-    if (!chosen || gone())
+    if (!chosen || closed())
         return false;
     const SaveVideoChoice& c = *chosen;
 
@@ -264,14 +264,14 @@ bool CAVIDoc::DoSave(const QString&, bool)
     }
 
     const int64_t estimate = view->EstimateSaveSize(int(c.type), range.count());
-    if (c.type == SaveFormat::Avi && (!videosave::ConfirmAviSize(estimate) || gone()))
+    if (c.type == SaveFormat::Avi && (!videosave::ConfirmAviSize(estimate) || closed()))
         return false;
     // The disk that receives the files, not the current one.
-    if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(names.path), true) || gone())
+    if (!link->checkDiskSpace(estimate / 1024, GetDirectoryFromPath(names.path), true) || closed())
         return false;
 
     const StreamRef source = saveSource(*view);
-    if (!source || gone())
+    if (!source || closed())
         return false;
     DecimationForSave decimation(source.get(), range, c.rangeFrames);
     const auto progress = [link](int percent) { return link->stepProcessing(percent); };
@@ -309,7 +309,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
             return false;
         }
         const std::optional<AVICOMPRESSOPTIONS> options = asker->askCompression(edit.get(), defaultCompression());
-        if (!options || gone())
+        if (!options || closed())
             return false;
         if (!link->beginProcessing(QStringLiteral("Saving in Progress"), QStringLiteral("Please wait..."))) {
             fw::prompt().message(busy);
@@ -336,42 +336,45 @@ bool CAVIDoc::DoSave(const QString&, bool)
         return false;
     }
 
-    // Companions, only now that the video is complete. A companion that cannot be written says so
-    // in a box; a window gone meanwhile gets none of the rest.
+    // Companions, only now that the video is complete, and all of them: a window closed under one
+    // of their boxes keeps its data until the save returns. Each that cannot be written has said
+    // why in its own box; the last box names every one, so that no video stays without them unseen.
+    QStringList unwritten;
+    const auto written = [&unwritten](bool ok, const QString& path) {
+        if (!ok)
+            unwritten << QDir::toNativeSeparators(path);
+    };
     if (skip == 0) {
         view->StoreNotesEdits();
         // Data notes go with the scans of the data file saved beside the video: a range's, else all.
         FrameRange saved(range.first, range.last, 0);
         if (const ChannelDataLink* data = view->channelData(); data && c.rangeFrames)
             saved.dataScans = data->frameRangeScans(range.first, range.last, zero);
+        const QString au3 = names.companion(QStringLiteral("au3"));
+        const bool notesWritten = view->binaryData().WriteBinaryDataFile(au3, saved);
+        written(notesWritten, au3);
         // Every frame saved takes every note along: closing then has nothing left to ask about.
-        if (view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved) &&
-            saved.isWhole(frames))
+        if (notesWritten && saved.isWhole(frames))
             view->notes().MarkWritten();
-        if (gone())
-            return false;
     }
-    WriteConfigFile(view->recordForSave(), names.isSequence() ? names.base + names.extension : names.path,
-                    range.first, skip, view->saveBurstOffset());
-    if (gone())
-        return false;
-    if (rawBayer)
-        WriteClrFile(names.companion(QStringLiteral("clr")), view->GetMatrix(0));
-    if (gone())
-        return false;
+    const QString cfgName = names.isSequence() ? names.base + names.extension : names.path;
+    written(WriteConfigFile(view->recordForSave(), cfgName, range.first, skip, view->saveBurstOffset()),
+            SaveConfigPath(cfgName, pathName()));
+    if (rawBayer) {
+        const QString clr = names.companion(QStringLiteral("clr"));
+        written(WriteClrFile(clr, view->GetMatrix(0)), clr);
+    }
     link->addRecentFile(savedName);
     if (skip == 0) {
         ChannelDataLink* data = view->channelData();
         if (c.saveData && data && data->dataFrames() > 0) {
             const QString au2 = names.companion(QStringLiteral("au2"));
-            const DataFileWrite written = c.rangeFrames
-                                              ? data->writeFrameRangeText(au2, range.first, range.last, zero)
-                                              : data->writeText(au2);
+            const DataFileWrite result = c.rangeFrames ? data->writeFrameRangeText(au2, range.first, range.last, zero)
+                                                       : data->writeText(au2);
             // Too little room has been said already.
-            if (written == DataFileWrite::Failed)
+            if (result == DataFileWrite::Failed)
                 show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
-            if (gone())
-                return false;
+            written(result == DataFileWrite::Written, au2);
         }
         SpreadsheetLink* sheet = view->spreadsheet();
         if (c.saveSpreadsheet && sheet && sheet->available()) {
@@ -379,11 +382,13 @@ bool CAVIDoc::DoSave(const QString&, bool)
             // analysis stays the source's.
             const QString xlsx = names.companion(QStringLiteral("xlsx"));
             link->addRecentFile(xlsx);
-            sheet->saveCopy(xlsx, range.first, range.last, link->scaleDataUsingUnits());
-            if (gone())
-                return false;
+            written(sheet->saveCopy(xlsx, range.first, range.last, link->scaleDataUsingUnits()), xlsx);
         }
     }
+    if (!unwritten.isEmpty())
+        show(QStringLiteral("%1 was saved, but these files that go with it were not written:\n%2")
+                 .arg(QDir::toNativeSeparators(savedName), unwritten.join(QLatin1Char('\n'))),
+             QStringLiteral("Save Error"), fw::Prompt::Icon::Warning);
     m_saved = true;
     return false;
 }

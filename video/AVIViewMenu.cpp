@@ -33,16 +33,13 @@ using namespace vcmd;
 
 namespace {
 
-// A number asked for view through the main frame: none on Cancel, and none when the view closed
-// while the dialog was up (the dialog runs the event loop), so its caller touches nothing of it.
-std::optional<int> askNumberFor(const CAVIView* view, FrameLink* link, const QString& title, const QString& prompt,
-                                int minimum, int maximum, int value)
+// A number asked for through the main frame: none on Cancel.
+std::optional<int> askNumberFor(FrameLink* link, const QString& title, const QString& prompt, int minimum,
+                                int maximum, int value)
 {
     if (!link)
         return std::nullopt;
-    const QPointer<const CAVIView> alive(view);
-    const std::optional<int> number = link->askNumber(title, prompt, minimum, maximum, value);
-    return alive ? number : std::nullopt;
+    return link->askNumber(title, prompt, minimum, maximum, value);
 }
 
 // A right click on the picture opens the menu once its release has gone through the mouse
@@ -209,7 +206,7 @@ void CAVIView::initMenuCommands()
     tracked(ID_SKIP_FRAMES, [this](TrackingLink& t) {
         if (!m_frameLink)
             return;
-        if (const auto frames = askNumberFor(this, m_frameLink, QStringLiteral("Auto-Advance #-Frames During Analysis"),
+        if (const auto frames = askNumberFor(m_frameLink, QStringLiteral("Auto-Advance #-Frames During Analysis"),
                                              QStringLiteral("Please enter the number of frames to skip."), 0, 5,
                                              t.skipFrames()))
             t.setSkipFrames(std::clamp(*frames, 0, 5));
@@ -485,16 +482,12 @@ void CAVIView::OnGrayscaleCurve(int mode)
     const bool log = mode == 2;
     const int oldMode = m_grayMode, oldGrowth = m_grayGrowth;
     m_grayMode = mode;
-    const QPointer<CAVIView> alive(this);
     const std::optional<int> growth =
         m_frameLink ? m_frameLink->askNumber(log ? QStringLiteral("Logarithmic Settings") : QStringLiteral("Exponential Settings"),
                                              log ? QStringLiteral("Please enter the Logarithmic growth.")
                                                  : QStringLiteral("Please enter the expontial growth."),
                                              10, 500, m_grayGrowth)
                     : std::nullopt;
-    // Closed while the dialog was up: nothing of it is left to set.
-    if (!alive)
-        return;
     if (!growth) {
         // Cancelled: the curve stays as it was.
         m_grayMode = oldMode;
@@ -657,8 +650,7 @@ void CAVIView::OnDescription()
 {
     if (!m_frameLink)
         return;
-    const QPointer<CAVIView> alive(this);
-    if (const std::optional<QString> text = m_frameLink->askDescription(m_data.comment()); text && alive)
+    if (const std::optional<QString> text = m_frameLink->askDescription(m_data.comment()))
         m_data.setComment(*text);
 }
 
@@ -670,7 +662,7 @@ std::optional<int> CAVIView::askFrame(const QString& title, const QString& promp
         return std::nullopt;
     // In 64 bits: the zero frame may be anywhere an int reaches.
     const int64_t zero = m_state.zeroFrame;
-    const std::optional<int> value = askNumberFor(this, m_frameLink, title, prompt, clampToInt(-zero),
+    const std::optional<int> value = askNumberFor(m_frameLink, title, prompt, clampToInt(-zero),
                                                   clampToInt(m_frameCount - zero - 1), clampToInt(initial - zero));
     if (!value)
         return std::nullopt;

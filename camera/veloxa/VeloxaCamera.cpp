@@ -227,64 +227,21 @@ CVeloxaCamera::~CVeloxaCamera()
 
 void CVeloxaCamera::releaseLock() { m_lock.Release(); }
 
-void CVeloxaCamera::LetGo(std::unique_ptr<CCameraAbstract>& camera)
-{
-    auto* self = dynamic_cast<CVeloxaCamera*>(camera.get());
-    if (!self || self->m_boxesUp == 0)
-        return;
-    self->m_letGo = true;
-    (void)camera.release();
-}
-
-bool CVeloxaCamera::boxShown()
-{
-    // A box needs the event loop: only the interface thread of a running program shows one here.
-    if (!QCoreApplication::instance() || !onInterfaceThread())
-        return false;
-    ++m_boxesUp;
-    return true;
-}
-
-void CVeloxaCamera::boxGone()
-{
-    if (--m_boxesUp > 0 || !m_letGo || std::exchange(m_goingPosted, true))
-        return;
-    // Let go while the box was up: the call that showed it still runs on this camera, which goes
-    // on the loop's next turn, once that call has returned (unless a box of it is up again then).
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this] {
-            m_goingPosted = false;
-            if (m_boxesUp == 0)
-                delete this;
-        },
-        Qt::QueuedConnection);
-}
-
-void CVeloxaCamera::say(const QString& text)
-{
-    const bool box = boxShown();
-    m_link.messages().show(text);
-    if (box)
-        boxGone();
-}
+// A box runs the event loop: the camera's window, and with it this camera, stays until the box is
+// answered (platform/framework/WindowLifetime.h).
+void CVeloxaCamera::say(const QString& text) { m_link.messages().show(text); }
 
 void CVeloxaCamera::sayNow(const QString& text, const char* caption)
 {
-    const bool box = boxShown();
     fw::prompt().show(text, QLatin1String(caption), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
-    if (box)
-        boxGone();
 }
 
 bool CVeloxaCamera::report(const char* name, int code)
 {
     // A failure a worker reported is marked at once but shown on the interface thread: there it is
     // shown before anything the interface thread reports, a repeat of it included.
-    if (m_link.messages().pending() && boxShown()) {
+    if (m_link.messages().pending() && QCoreApplication::instance() && onInterfaceThread())
         m_link.messages().showPending();
-        boxGone();
-    }
     std::unique_lock lock(m_reportLock);
     if (code == board::code::Ok) {
         // Looked up by the name as it stands: a success, every frame of a readout, makes no text.

@@ -190,11 +190,6 @@ public:
     int GetBufferFrame(int buffer, int index, int* size, void* out) override;
     void SetOwnerTellsOfLostCamera(bool on) override { m_ownerTellsOfLoss = on; }
 
-    // Its owner lets it go. While a box of one of its calls is up (a box runs the event loop, where
-    // the camera's window may close), it is taken from the owner and goes on the loop's turn after
-    // that call returned: a call never loses its camera under it.
-    static void LetGo(std::unique_ptr<CCameraAbstract>& camera);
-
     // Outside the slots: the view's colour processing switch and the information dialog's reset.
     int SetProcessColorInCamera(bool on);
     int GetProcessColorInCamera(bool* on);
@@ -222,8 +217,6 @@ private:
     // A message for the user; on the interface thread a box, counted while it is up.
     void say(const QString& text);
     void sayNow(const QString& text, const char* caption);
-    bool boxShown();
-    void boxGone();
     // The wrappers: each one board call, reported once when it fails; true on success.
     bool report(const char* name, int code);
     bool vInitialize(int cameraNumber);
@@ -273,8 +266,4 @@ private:
     std::map<QString, QString, std::less<>> m_reported;  // by call name
     std::vector<uint8_t> m_liveRaw, m_liveRgb;  // the live thread's
     std::vector<uint8_t> m_readRaw, m_readRgb;  // the caller's
-    // Boxes of its calls up now, on the interface thread; let go by its owner meanwhile.
-    int m_boxesUp = 0;
-    bool m_letGo = false;
-    bool m_goingPosted = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/framework/View.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -80,6 +81,22 @@ void ChildFrame::postClose()
     QTimer::singleShot(0, this, [this] { closeWindow(); });
 }
 
+void ChildFrame::markClosed(bool hideNow)
+{
+    m_closed = true;
+    QMdiSubWindow* sub = subWindow();
+    QWidget* window = sub ? static_cast<QWidget*>(sub) : this;
+    if (!hideNow || !window->isVisible())
+        return;
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    const bool wasActive = area && area->activeSubWindow() == sub;
+    window->hide();
+    if (wasActive) {
+        area->setActiveSubWindow(nullptr);
+        area->activateNextSubWindow();
+    }
+}
+
 void ChildFrame::closeEvent(QCloseEvent* event)
 {
     Document* doc = activeDocument();
@@ -87,6 +104,7 @@ void ChildFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    m_closed = true;
     event->accept();
 }
 

@@ -41,12 +41,19 @@ public:
     // going away itself.
     void postClose();
 
+    // Closed (its own close accepted, or its document's), hidden and out of the lists, it waits
+    // for the last box to be answered before it goes (platform/framework/WindowLifetime.h).
+    bool isClosed() const { return m_closed; }
+    // Marks it closed; hideNow hides it at once, another window active in its place.
+    void markClosed(bool hideNow);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QVBoxLayout* m_layout;
     QPointer<View> m_activeView;
+    bool m_closed = false;
 };
 
 } // namespace fw

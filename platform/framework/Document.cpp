@@ -4,6 +4,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
+#include "platform/framework/WindowLifetime.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -115,8 +116,21 @@ void Document::onCloseDocument()
     if (m_closing)
         return;
     m_closing = true;
+    if (boxIsUp()) {
+        // Out of sight and out of the lists now; what the box's caller holds stays whole until then.
+        if (m_template)
+            m_template->removeDocument(this);
+        for (ChildFrame* f : frames())
+            f->markClosed(true);
+    }
+    whenNoBoxIsUp(this, [this] { finishClose(); });
+}
+
+void Document::finishClose()
+{
     // Close the frames first; their views detach from us as they go.
     for (ChildFrame* f : frames()) {
+        f->markClosed(false);
         for (View* v : f->findChildren<View*>())
             if (v->document() == this)
                 v->detachFromDocument();

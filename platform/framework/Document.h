@@ -44,7 +44,9 @@ public:
     // closes with its windows, asking nothing, and the answer is false.
     bool openOrClose(const QString& path);
     virtual bool onSaveDocument(const QString& path);
-    // Closes every frame of the document, then the document itself.
+    // Closes every frame of the document, then the document itself; while a box is up, its frames
+    // are hidden and it leaves its template's list at once, and the rest waits for the last box
+    // to be answered (platform/framework/WindowLifetime.h).
     virtual void onCloseDocument();
     // Asks whether a modified document may close; true to go on closing.
     virtual bool saveModified();
@@ -66,6 +68,8 @@ protected:
     virtual void onChangedViewList();
 
 private:
+    void finishClose();
+
     friend class DocTemplate;
     QString m_title;
     QString m_pathName;

@@ -7,9 +7,13 @@
 #include "platform/framework/ListChoiceDialog.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
+#include "platform/framework/WindowLifetime.h"
 #include "platform/widgets/FirstPaintMemory.h"
 
 #include <QAction>
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -22,6 +26,29 @@
 #include <cstdlib>
 
 namespace fw {
+
+namespace {
+
+// Closed while no box is up, it goes as Qt's delete-on-close has it; under a box, whose caller
+// may still hold it, it leaves the workspace's list at once and goes once the box is answered.
+class ChildWindow final : public QMdiSubWindow {
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        const bool underABox = boxIsUp();
+        setAttribute(Qt::WA_DeleteOnClose, !underABox);
+        QMdiSubWindow::closeEvent(event);
+        if (!underABox || !event->isAccepted())
+            return;
+        if (parentWidget()) {
+            QChildEvent removed(QEvent::ChildRemoved, this);
+            QCoreApplication::sendEvent(parentWidget(), &removed);
+        }
+        whenNoBoxIsUp(this, [this] { deleteLater(); });
+    }
+};
+
+} // namespace
 
 MainFrame::MainFrame(QWidget* parent) : QMainWindow(parent), m_mdi(new QMdiArea(this))
 {
@@ -52,8 +79,10 @@ QMdiSubWindow* MainFrame::addChildFrame(ChildFrame* frame)
         if (at.x() < 0 || at.y() < 0 || at.x() > room.width() / 2 || at.y() > room.height() / 2)
             at = QPoint(0, 0);
     }
-    QMdiSubWindow* sub = m_mdi->addSubWindow(frame);
+    auto* sub = new ChildWindow;
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWidget(frame);
+    m_mdi->addSubWindow(sub);
     sub->move(at);
     return sub;
 }
@@ -89,7 +118,7 @@ QList<ChildFrame*> MainFrame::childFrames() const
     QList<ChildFrame*> out;
     const auto subs = m_mdi->subWindowList(QMdiArea::StackingOrder);
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        if (auto* f = qobject_cast<ChildFrame*>((*it)->widget()))
+        if (auto* f = qobject_cast<ChildFrame*>((*it)->widget()); f && !f->isClosed())
             out.append(f);
     return out;
 }

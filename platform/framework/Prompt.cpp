@@ -1,6 +1,7 @@
 #include "platform/framework/Prompt.h"
 
 #include "platform/framework/QMessageBoxPrompt.h"
+#include "platform/framework/WindowLifetime.h"
 
 #include <atomic>
 
@@ -48,6 +49,12 @@ bool Prompt::offers(Buttons buttons, Answer answer)
         if (answers[i] == answer)
             return true;
     return false;
+}
+
+Answer Prompt::show(const QString& text, const QString& caption, Buttons buttons, Icon icon, int defaultButton)
+{
+    const BoxHold hold;
+    return present(text, caption, buttons, icon, defaultButton);
 }
 
 void Prompt::message(const QString& text, const QString& caption)

@@ -17,8 +17,8 @@ public:
 
     // Shows text and waits for an answer. An empty caption means the application's name.
     // defaultButton is the index of the button Enter chooses (0 = first, as MB_DEFBUTTON1..3).
-    virtual Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon,
-                        int defaultButton = 0) = 0;
+    // While it waits, no window goes (platform/framework/WindowLifetime.h).
+    Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon, int defaultButton = 0);
     virtual void beep() = 0;
 
     // A plain box with OK and no icon.
@@ -34,6 +34,11 @@ public:
     static int buttonCount(Buttons buttons);
     static Answer buttonAnswer(Buttons buttons, int index);
     static bool offers(Buttons buttons, Answer answer);
+
+protected:
+    // The box itself.
+    virtual Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                           int defaultButton) = 0;
 };
 
 // The process-wide prompt: the installed one, or a QMessageBoxPrompt when none is installed.

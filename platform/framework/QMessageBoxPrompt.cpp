@@ -37,7 +37,7 @@ QMessageBox::Icon boxIcon(Prompt::Icon icon)
 }
 } // namespace
 
-Answer QMessageBoxPrompt::show(const QString& text, const QString& caption, Buttons buttons,
+Answer QMessageBoxPrompt::present(const QString& text, const QString& caption, Buttons buttons,
                                Icon icon, int defaultButton)
 {
     const Answer byDefault = buttonAnswer(buttons, defaultButton);

@@ -6,9 +6,11 @@ namespace fw {
 
 class QMessageBoxPrompt : public Prompt {
 public:
-    Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon,
-                int defaultButton = 0) override;
     void beep() override;
+
+protected:
+    Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                   int defaultButton) override;
 };
 
 } // namespace fw

@@ -4,7 +4,7 @@
 
 namespace fw {
 
-Answer RecordingPrompt::show(const QString& text, const QString& caption, Buttons buttons,
+Answer RecordingPrompt::present(const QString& text, const QString& caption, Buttons buttons,
                              Icon icon, int defaultButton)
 {
     Answer answer = buttonAnswer(buttons, defaultButton);

@@ -21,8 +21,6 @@ public:
         Answer answer = Answer::Ok;
     };
 
-    Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon,
-                int defaultButton = 0) override;
     void beep() override { ++m_beeps; }
 
     // Queues answers for the next questions, first in first out. An answer the box does not offer
@@ -38,6 +36,10 @@ public:
     QString lastText() const { return m_calls.empty() ? QString() : m_calls.back().text; }
     int beeps() const { return m_beeps; }
     void clear();
+
+protected:
+    Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                   int defaultButton) override;
 
 private:
     std::vector<Call> m_calls;

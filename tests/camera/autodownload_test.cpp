@@ -438,9 +438,9 @@ TEST_F(AutoDownloadTest, ARecordingThatCannotBeSavedEndsTheCycleAndStaysInMemory
     }
 }
 
-// A box of the save runs the event loop, where the master's window may close and take its
-// recorder, which keeps the cycle's count: the camera after it is still saved under the count it
-// recorded with, and the cycle ends as after any failed save.
+// A box of the save runs the event loop, where the master's window may be closed, and its
+// recorder, which keeps the cycle's count, leave the chain: the camera after it is still saved
+// under the count it recorded with, and the cycle ends as after any failed save.
 TEST_F(AutoDownloadTest, TheMasterClosedWhileAFailedSaveIsShownEndsTheCycle)
 {
     CCameraView* first = open(0, 100, 50);
@@ -465,9 +465,9 @@ TEST_F(AutoDownloadTest, TheMasterClosedWhileAFailedSaveIsShownEndsTheCycle)
     EXPECT_FALSE(link.autoDownloadValues.engaged);
 }
 
-// A save may say something in a box, which runs the event loop, where the camera's window may
-// close (the chain closes the next camera a turn later) and go: its recording is not tried in the
-// next folder, and the cycle ends as after any failed save.
+// A save may say something in a box, which runs the event loop, where the camera's window may be
+// closed (the chain closes the next camera a turn later): its recording is not tried in the next
+// folder, and the cycle ends as after any failed save.
 TEST_F(AutoDownloadTest, ACameraClosedWhileItsSaveSaysSomethingIsNotTriedInTheNextFolder)
 {
     CCameraView* first = open(0, 100, 50);
@@ -487,7 +487,7 @@ TEST_F(AutoDownloadTest, ACameraClosedWhileItsSaveSaysSomethingIsNotTriedInTheNe
     ActingPrompt boxes;
     boxes.whileShown = [&](const QString& text) {
         if (text == full && chain.erase(1))
-            views[1].reset();  // as in the program, the window goes with its recorder
+            views[1]->OnDestroy();  // the camera window's close, as the program closes it
     };
     fw::ScopedPrompt scoped(boxes);
     ASSERT_TRUE(cycle().Engage());

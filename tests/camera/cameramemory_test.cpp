@@ -312,10 +312,10 @@ TEST_F(CameraMemoryTest, ClosingTheNewestPlaybackInReplaceModeFreesItsBuffer)
 }
 
 // Closing the playbacks before a change clears the buffers they freed, one after the other; the
-// board's refusal to free one is a box, which runs the event loop, where the camera window may
-// close (the chain closes the next camera a turn later) and go. The clears and the close go no
-// further with it.
-TEST_F(CameraMemoryTest, AWindowClosedWhileABufferClearSaysSomethingGoesNoFurther)
+// board's refusal to free one is a box, which runs the event loop, where the camera window may be
+// closed (the chain closes the next camera a turn later). It leaves the chain at once, but its
+// recorder and device stay whole for the call that showed the box, and go a turn after it.
+TEST_F(CameraMemoryTest, ACameraClosedWhileABufferClearSaysSomethingKeepsItsRecorderUntilTheBoxIsAnswered)
 {
     open(0, 10, 50);
     view->setReplaceMode(true);
@@ -335,18 +335,19 @@ TEST_F(CameraMemoryTest, AWindowClosedWhileABufferClearSaysSomethingGoesNoFurthe
     rig.bench->boardSystem().Board(0).SetFaults(refused);
     const QString said = QStringLiteral("Error calling Veloxa FreeBuffer (0x9=9)");
     const QPointer<CCameraRecorder> recorder = view->recorder();
-    boxes.whileShown = [&](const QString& text) {
-        if (text == said && view)
-            view.reset();  // as in the program, the window goes with its recorder
-    };
     CCameraView* window = view.get();
-    EXPECT_FALSE(window->ClosePlaybacks()) << "what wanted them closed goes no further";
-    EXPECT_FALSE(view);
-    EXPECT_FALSE(recorder);
+    boxes.whileShown = [&](const QString& text) {
+        if (text == said)
+            window->OnDestroy();  // the camera window's close, as the program closes it
+    };
+    window->ClosePlaybacks();
     EXPECT_EQ(boxes.texts(), QStringList{said});
+    EXPECT_TRUE(recorder) << "the call that showed the box still has its recorder";
+    EXPECT_EQ(window->recorder(), recorder.data());
     rig.bench->boardSystem().Board(0).SetFaults({});
-    // The device its call kept goes on the event loop's next turn.
     QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(recorder) << "gone a turn after the box";
+    EXPECT_FALSE(window->recorder());
 }
 
 TEST_F(CameraMemoryTest, TheCloseQuestionFollowsTheMemoryOptionNotTheFileOne)

@@ -231,9 +231,9 @@ TEST_F(CameraRecordingTest, ACameraClosedWhileRecordAsksFailsTheStart)
     }
 }
 
-// A box runs the event loop, where the camera's window may close and take its recorder along:
-// the stop that said something goes no further with it.
-TEST_F(CameraRecordingTest, AWindowClosedWhileTheStopSaysSomethingTakesItsRecorderAlong)
+// A box runs the event loop, where the camera's window may be closed: it leaves the chain at once,
+// and its recorder goes once the stop that said something has returned.
+TEST_F(CameraRecordingTest, AWindowClosedWhileTheStopSaysSomethingTakesItsRecorderAlongAfterTheBox)
 {
     struct Case {
         const char* name;
@@ -282,17 +282,19 @@ TEST_F(CameraRecordingTest, AWindowClosedWhileTheStopSaysSomethingTakesItsRecord
         view->StopRecording();
         if (c.endedEverywhere)
             recording.session.EndRecordingAll();
-        EXPECT_FALSE(recorder);
         EXPECT_FALSE(recording.session.recorder(0));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(recorder);
         EXPECT_EQ(boxes.texts(), c.texts);
     }
     link.acquisition = nullptr;
 }
 
 // The status tick says that a camera does not answer, and finishes its recording once it answers
-// again, where the end may say something: boxes, which run the event loop, where the window may
-// close (the chain closes the next camera a turn later) and go. The tick goes no further with it.
-TEST_F(CameraRecordingTest, AWindowClosedWhileItsStatusTickSaysSomethingGoesNoFurther)
+// again, where the end may say something: boxes, which run the event loop, where the window may be
+// closed (the chain closes the next camera a turn later). The window and its recorder stay whole
+// until the tick has returned, and go after it.
+TEST_F(CameraRecordingTest, AWindowClosedWhileItsStatusTickSaysSomethingGoesAfterTheTick)
 {
     struct Case {
         const char* name;
@@ -321,15 +323,14 @@ TEST_F(CameraRecordingTest, AWindowClosedWhileItsStatusTickSaysSomethingGoesNoFu
         CCameraView* view = open(0);
         const QPointer<CCameraView> window = view;
         const QPointer<CCameraRecorder> recorder = view->recorder();
+        bool closed = false;
         boxes.whileShown = [&](const QString& text) {
             if (text != c.texts.last() || !chain.erase(0))
                 return;
             // Back, so that its threads need not wait out a camera that does not answer as they end.
             head->Reconnect();
-            // As in the program, the window goes along.
-            for (auto& v : views)
-                if (v.get() == view)
-                    v.reset();
+            view->OnDestroy();
+            closed = true;
         };
         ASSERT_TRUE(view->StartRecording());
         rig.manual.advanceFrames(10, recorder->recordRate());
@@ -337,16 +338,21 @@ TEST_F(CameraRecordingTest, AWindowClosedWhileItsStatusTickSaysSomethingGoesNoFu
         gone.disconnectAtFrame = head->CurrentFrame();
         head->SetFaults(gone);
         view->OnTimer(CCameraView::kRecordStatusTimer);
-        if (window) {
+        if (!closed) {
             // Stopped while it does not answer, it is stopped once it answers again.
             view->setManualStop(true);
             view->StopRecording();
             head->Reconnect();
             view->OnTimer(CCameraView::kRecordStatusTimer);
         }
-        EXPECT_FALSE(window);
-        EXPECT_FALSE(recorder);
+        EXPECT_TRUE(window);
         EXPECT_FALSE(recording.session.recorder(0));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(recorder);
+        // The window goes as the program's does, after its recorder.
+        for (auto& v : views)
+            if (v.get() == view)
+                v.reset();
         EXPECT_EQ(boxes.texts(), c.texts);
     }
     link.acquisition = nullptr;

@@ -1,7 +1,8 @@
 // A camera's memory playback closed by the next Record while one of its dialogs or boxes is up, as
 // the automatic download records again while the user saves the recording before, in the program
-// as it ships: the save ends without writing or reporting anything more, the number dialogs set
-// nothing, and the new recording goes on.
+// as it ships: the window is hidden at once and goes once the box is answered; a save whose video
+// was not written yet ends without writing or reporting anything more, one whose video was written
+// writes the rest and names what it could not write; and the new recording goes on.
 #include "StartedCameraProgram.h"
 #include "common/ActingPrompt.h"
 #include "common/VideoSaveSupport.h"
@@ -13,7 +14,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -42,19 +42,20 @@ struct DialogCase {
     const char* closedUnder;   // the dialog's title or the box's text
     const char* seen;          // the dialogs that came up, '|' between them
     const char* box;           // the save's own box, if any
-    bool videoWritten;         // the video was complete before the box came
+    const char* written;       // the files the save leaves, '|' between them
+    const char* unwritten;     // named in the save's last box
 };
 
 const DialogCase kCases[] = {
-    {"SaveDialog", ids::ID_FILE_SAVE_AS, Save::Dialogs, "Save Video and Data", "Save Video and Data", "", false},
+    {"SaveDialog", ids::ID_FILE_SAVE_AS, Save::Dialogs, "Save Video and Data", "Save Video and Data", "", "", ""},
     {"CompressionDialog", ids::ID_FILE_SAVE_AS, Save::Dialogs, "Video Compression",
-     "Save Video and Data|Video Compression", "", false},
+     "Save Video and Data|Video Compression", "", "", ""},
     {"DiskSpaceBox", ids::ID_FILE_SAVE_AS, Save::FullDisk, "Insufficient Disk Space.", "", "Insufficient Disk Space.",
-     false},
+     "", ""},
     {"BoxAfterTheVideo", ids::ID_FILE_SAVE_AS, Save::BlockedData, "Could not create binary file.", "",
-     "Could not create binary file.", true},
-    {"GreyCurveNumber", vcmd::ID_GRAY_LOG, Save::None, "Logarithmic Settings", "Logarithmic Settings", "", false},
-    {"JumpToFrame", vcmd::ID_JUMP_TO_FRAME, Save::None, "Jump to Frame", "Jump to Frame", "", false},
+     "Could not create binary file.", "saved.avi|saved.cfg|saved.clr", "saved.au3"},
+    {"GreyCurveNumber", vcmd::ID_GRAY_LOG, Save::None, "Logarithmic Settings", "Logarithmic Settings", "", "", ""},
+    {"JumpToFrame", vcmd::ID_JUMP_TO_FRAME, Save::None, "Jump to Frame", "Jump to Frame", "", "", ""},
 };
 
 class StartedPlaybackDialogsTest : public StartedCameraProgram, public ::testing::WithParamInterface<DialogCase> {
@@ -72,31 +73,27 @@ protected:
         waitUntil([&] { return !camera->isRecording() && camera->playbackView(); });
         return qobject_cast<CAVIView*>(camera->playbackView());
     }
-    // The next Record, which closes the playback, run under an event loop of its own as under a
-    // dialog, until the playback's window and document are gone.
+    // The next Record, which closes the playback, run under the box: the playback's window is
+    // hidden at once, and it and its document stay whole while the box is up.
     void recordOverPlayback()
     {
         if (!document)
             return;
-        QEventLoop loop;
-        QObject::connect(document, &QObject::destroyed, &loop, &QEventLoop::quit);
-        QTimer::singleShot(0, &loop, [&] {
-            QPointer<QMdiSubWindow> sub = playback ? playback->parentFrame()->subWindow() : nullptr;
-            makeActive(camera);
-            auto* record = recordControl<QPushButton>(CRecordPanel::IDC_RECORD);
-            recordsAgain = record->isEnabled();
-            record->click();
-            // Refused: nothing will go.
-            if (sub && sub->isVisible())
-                loop.quit();
-        });
-        loop.exec();
+        QPointer<QMdiSubWindow> sub = playback ? playback->parentFrame()->subWindow() : nullptr;
+        makeActive(camera);
+        auto* record = recordControl<QPushButton>(CRecordPanel::IDC_RECORD);
+        recordsAgain = record->isEnabled();
+        record->click();
+        for (int i = 0; i < 3; ++i)
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closedWhole = sub && sub->isHidden() && playback && document && playback->document() == document;
     }
 
     CCameraView* camera = nullptr;
     QPointer<CAVIView> playback;
     QPointer<CAVIDoc> document;
     bool recordsAgain = false;
+    bool closedWhole = false;
 };
 
 } // namespace
@@ -159,21 +156,27 @@ TEST_P(StartedPlaybackDialogsTest, ThePlaybackClosedByTheNextRecordWhileItsDialo
     driver.stop();
     app->emulatedFullDisk = false;
 
-    EXPECT_FALSE(playback);
-    EXPECT_FALSE(document);
+    EXPECT_TRUE(closedWhole);
+    EXPECT_TRUE(waitUntil([&] { return !playback && !document; }));
     EXPECT_TRUE(recordsAgain);
     EXPECT_EQ(seen.join('|'), QLatin1String(c.seen));
-    // Nothing of the save after its own box but the Record's question, and the new recording runs.
+    // After the save's own box the Record's question, then only the names of what was not written;
+    // the new recording runs.
     QStringList asked = *c.box ? QStringList{c.box} : QStringList();
     asked << "Changing camera settings or mode will erase the current playback and analysis. Continue?";
+    if (*c.unwritten)
+        asked << QStringLiteral("%1 was saved, but these files that go with it were not written:\n%2")
+                     .arg(QDir::toNativeSeparators(dir.file("saved.avi")),
+                          QDir::toNativeSeparators(dir.file(QString::fromLatin1(c.unwritten))));
     EXPECT_EQ(boxes.texts(), asked) << boxes.texts().join('|').toStdString();
     EXPECT_TRUE(waitUntil([&] { return camera->isRecording(); }));
-    // The video written before the box stays; nothing follows it, and the program does not report
-    // the save as done.
-    QStringList written = QDir(dir.path()).entryList({"saved*"}, QDir::Files);
-    EXPECT_EQ(written, c.videoWritten ? QStringList{"saved.avi"} : QStringList()) << c.name;
+    const QStringList written = QDir(dir.path()).entryList({"saved*"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(written.join('|'), QLatin1String(c.written)) << c.name;
+    // Reported as saved only once its video is whole.
+    bool listed = false;
     for (const QString& recent : app->recentFiles().files())
-        EXPECT_FALSE(recent.contains(QLatin1String("saved"))) << recent.toStdString();
+        listed = listed || recent.contains(QLatin1String("saved.avi"));
+    EXPECT_EQ(listed, *c.written != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, StartedPlaybackDialogsTest, ::testing::ValuesIn(kCases),

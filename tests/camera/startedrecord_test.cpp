@@ -799,8 +799,9 @@ TEST_F(StartedRecordTest, TheEndOfARecordingWaitsForNobodyWhileAnAutomaticDownlo
 }
 
 // A camera window closed while its end warning is up (the chain closes the next camera a turn
-// later, and a box runs the event loop) takes its recorder along: the end goes no further.
-TEST_F(StartedRecordTest, ACameraClosedWhileItsEndWarningIsUpTakesItsRecorderAlong)
+// later, and a box runs the event loop) leaves the chain at once; its recorder stays for the end
+// that showed the warning and goes once the warning is answered.
+TEST_F(StartedRecordTest, ACameraClosedWhileItsEndWarningIsUpTakesItsRecorderAlongOnceAnswered)
 {
     CCameraView* board = open(0);
     ASSERT_TRUE(board && board->framesRecorded() < 2);
@@ -808,12 +809,13 @@ TEST_F(StartedRecordTest, ACameraClosedWhileItsEndWarningIsUpTakesItsRecorderAlo
     ActingPrompt boxes;
     boxes.whileShown = [&](const QString&) {
         frame->closeCameraAt(0);
-        EXPECT_TRUE(waitUntil([&] { return !recorder; }));
+        EXPECT_TRUE(waitUntil([&] { return !frame->recordingSession().recorder(0); }));
+        EXPECT_TRUE(recorder);
     };
     fw::ScopedPrompt scoped(boxes);
     ASSERT_TRUE(fw::postMessage(recorder, cammsg::WM_CAMERA_RECORD_ENDED));
     QApplication::sendPostedEvents(recorder);
-    EXPECT_FALSE(recorder);
+    EXPECT_TRUE(waitUntil([&] { return !recorder; }));
     EXPECT_EQ(boxes.texts(), QStringList{"Please check the synchronization connection to your camera."});
     EXPECT_FALSE(frame->recordingSession().recorder(0));
 }

@@ -12,10 +12,11 @@ public:
     // Runs for every box, given its text, after the box is recorded.
     std::function<void(const QString& text)> whileShown;
 
-    fw::Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon,
-                    int defaultButton = 0) override
+protected:
+    fw::Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                       int defaultButton) override
     {
-        const fw::Answer answer = fw::RecordingPrompt::show(text, caption, buttons, icon, defaultButton);
+        const fw::Answer answer = fw::RecordingPrompt::present(text, caption, buttons, icon, defaultButton);
         if (whileShown)
             whileShown(text);
         return answer;

@@ -18,13 +18,15 @@ namespace {
 // click that never comes. Tests that expect boxes install a RecordingPrompt of their own.
 class UnexpectedPrompt final : public fw::Prompt {
 public:
-    fw::Answer show(const QString& text, const QString& caption, Buttons buttons, Icon,
-                    int defaultButton) override
+    void beep() override {}
+
+protected:
+    fw::Answer present(const QString& text, const QString& caption, Buttons buttons, Icon,
+                       int defaultButton) override
     {
         ADD_FAILURE() << "unexpected message box: " << text.toStdString() << " [" << caption.toStdString() << "]";
         return buttonAnswer(buttons, defaultButton);
     }
-    void beep() override {}
 };
 
 } // namespace

@@ -330,10 +330,12 @@ public:
 class ReleasingPrompt : public fw::RecordingPrompt {
 public:
     explicit ReleasingPrompt(StuckSource& source) : m_source(source) {}
-    fw::Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon, int def) override
+
+protected:
+    fw::Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon, int def) override
     {
         m_source.release();
-        return fw::RecordingPrompt::show(text, caption, buttons, icon, def);
+        return fw::RecordingPrompt::present(text, caption, buttons, icon, def);
     }
 
 private:

@@ -10,16 +10,20 @@
 #include "platform/framework/RecordingPrompt.h"
 #include "platform/framework/StatusPane.h"
 #include "platform/framework/View.h"
+#include "platform/framework/WindowLifetime.h"
+#include "common/ActingPrompt.h"
 #include "common/TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -353,4 +357,98 @@ TEST_F(FrameworkTest, DocumentLifeCycle)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_TRUE(tmpl->documents().isEmpty());
+}
+
+// A close that comes while a box is up (the box's event loop runs timers, cameras and the automatic
+// download) leaves the window, its view and its document whole for the code that opened the box:
+// hidden and out of the lists at once, gone a turn after the last box is answered.
+TEST_F(FrameworkTest, NoWindowGoesWhileABoxIsUp)
+{
+    enum class Box { Prompt, ModalDialog, Hold };
+    enum class Close { OwnWindow, Document };
+    struct Case {
+        const char* name;
+        Box box;
+        Close close;
+    };
+    const Case cases[] = {
+        {"prompt, window closed", Box::Prompt, Close::OwnWindow},
+        {"prompt, document closed", Box::Prompt, Close::Document},
+        {"modal dialog, window closed", Box::ModalDialog, Close::OwnWindow},
+        {"modal dialog, document closed", Box::ModalDialog, Close::Document},
+        {"long work, document closed", Box::Hold, Close::Document},
+    };
+    writeAll(dir.file("a.tst"), "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActingPrompt boxes;
+        ScopedPrompt scoped(boxes);
+        TestDoc* opened = openDoc(dir.file("a.tst"));
+        ASSERT_TRUE(opened);
+        QPointer<Document> doc(opened);
+        QPointer<View> view(opened->views().first());
+        QPointer<ChildFrame> frame(opened->frames().first());
+        QPointer<QMdiSubWindow> sub(frame->subWindow());
+
+        bool seenWhole = false;
+        const auto closeUnderTheBox = [&] {
+            ASSERT_TRUE(boxIsUp());
+            if (c.close == Close::OwnWindow)
+                sub->close();
+            else
+                doc->onCloseDocument();
+            // Several turns of the box's own loop: nothing goes yet.
+            for (int i = 0; i < 3; ++i)
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            seenWhole = doc && view && frame && sub && view->document() == doc && frame->isClosed() &&
+                        sub->isHidden() && main->childFrames().isEmpty();
+        };
+        switch (c.box) {
+        case Box::Prompt:
+            boxes.whileShown = [&](const QString&) { closeUnderTheBox(); };
+            prompt().message(QStringLiteral("Box"));
+            break;
+        case Box::ModalDialog: {
+            QDialog dialog(view);
+            QTimer::singleShot(0, &dialog, [&] {
+                closeUnderTheBox();
+                dialog.accept();
+            });
+            dialog.exec();
+            break;
+        }
+        case Box::Hold: {
+            const BoxHold hold;
+            closeUnderTheBox();
+            break;
+        }
+        }
+        EXPECT_TRUE(seenWhole);
+        // Back in the caller of the box: still whole, then gone once the loop turns.
+        EXPECT_TRUE(doc && view);
+        EXPECT_TRUE(spinUntil([&] { return !doc && !view && !frame && !sub; }));
+        EXPECT_TRUE(tmpl->documents().isEmpty());
+    }
+}
+
+TEST_F(FrameworkTest, StepsWaitingForTheBoxesRunInOrderAndOnlyForOwnersStillThere)
+{
+    QStringList ran;
+    QObject kept;
+    auto* dropped = new QObject;
+    whenNoBoxIsUp(&kept, [&] { ran << "now"; });
+    {
+        const BoxHold outer;
+        whenNoBoxIsUp(&kept, [&] { ran << "first"; });
+        whenNoBoxIsUp(dropped, [&] { ran << "dropped"; });
+        {
+            const BoxHold inner;
+            whenNoBoxIsUp(&kept, [&] { ran << "second"; });
+        }
+        delete dropped;
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(ran, QStringList{"now"}) << "the outer box is still up";
+    }
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(ran, (QStringList{"now", "first", "second"}));
 }

@@ -90,3 +90,17 @@ TEST(ProcessingDlg, StepHandlesPendingEvents)
 }
 
 } // namespace
+
+// The save runs the event loop under it, as under a box: no window goes from its start to its end,
+// a cancel included (the saver still runs until its next step).
+TEST(ProcessingDlg, HoldsWindowsFromStartToEnd)
+{
+    CProcessingDlg dlg;
+    EXPECT_FALSE(fw::boxIsUp());
+    dlg.Start();
+    EXPECT_TRUE(fw::boxIsUp());
+    dlg.reject();
+    EXPECT_TRUE(fw::boxIsUp());
+    dlg.End();
+    EXPECT_FALSE(fw::boxIsUp());
+}
