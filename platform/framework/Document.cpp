@@ -7,6 +7,8 @@
 #include "platform/framework/WindowLifetime.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 #include <QMdiSubWindow>
 
 namespace fw {
@@ -109,6 +111,14 @@ bool Document::onSaveDocument(const QString&)
 {
     m_modified = false;
     return true;
+}
+
+bool Document::isClosing() const
+{
+    if (m_closing)
+        return true;
+    const QList<ChildFrame*> all = frames();
+    return !all.isEmpty() && std::all_of(all.begin(), all.end(), [](const ChildFrame* f) { return f->isClosed(); });
 }
 
 void Document::onCloseDocument()

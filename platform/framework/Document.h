@@ -54,7 +54,8 @@ public:
     virtual bool canCloseFrame(ChildFrame* frame);
     virtual void deleteContents() {}
 
-    bool isClosing() const { return m_closing; }
+    // Closing, or every window of it closed and waiting for a box to be answered before it goes.
+    bool isClosing() const;
     // A view that cannot show the document's file says so here while the document opens; the open
     // then counts as failed (the view closes its window once control is back in the event loop).
     void setOpenFailed() { m_openFailed = true; }

@@ -191,8 +191,8 @@ TEST_F(CameraRecordingTest, ACameraClosedWhileRecordAsksFailsTheStart)
     const QString refused = QStringLiteral("Cam could not be armed for recording.");
     const Case cases[] = {
         {"its notice that it could not be armed", true, {board, refused}},
-        // Inside the camera's own call, which goes on with its device.
-        {"the camera's box that the board refused", true, {board}},
+        // Inside the camera's own call, which goes on with its device and says what became of it.
+        {"the camera's box that the board refused", true, {board, refused}},
         {"the acquisition's question", false, {}},
     };
     CCameraView* master = open(0);

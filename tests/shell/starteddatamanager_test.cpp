@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMdiArea>
@@ -156,7 +157,11 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
     video->GetDocument()->setSaveAsker(nullptr);
     app->emulatedFullDisk = false;
     EXPECT_TRUE(QFileInfo::exists(dir.file("withdata.avi")));
-    EXPECT_EQ(rec.texts(), QStringList{"Insufficient Disk Space."});
+    EXPECT_EQ(rec.texts(),
+              QStringList({"Insufficient Disk Space.",
+                           QStringLiteral("%1 was saved, but these files that go with it were not written:\n%2")
+                               .arg(QDir::toNativeSeparators(dir.file("withdata.avi")),
+                                    QDir::toNativeSeparators(dir.file("withdata.au2")))}));
 
     // The sheet: a data window over the video's data.
     const int windows = frame->mdiArea()->subWindowList().size();

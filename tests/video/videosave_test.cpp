@@ -491,12 +491,14 @@ TEST_F(VideoSaveTest, AnalogDataAndSpreadsheetGoOnlyWithEveryFrameKept)
         DataFileWrite result;
         QStringList texts;
     };
-    // Too little room is said by the writer itself: nothing more here.
+    // Too little room is said by the writer itself; the save's last box names the file left out.
+    const QString notWritten = QStringLiteral("%1 was saved, but these files that go with it were not written:\n%2")
+                                   .arg(QDir::toNativeSeparators(out("d.avi")), QDir::toNativeSeparators(out("d.au2")));
     const Case cases[] = {{true, 0, DataFileWrite::Written, {}},
                           {false, 0, DataFileWrite::Written, {}},
                           {false, 2, DataFileWrite::Written, {}},
-                          {false, 0, DataFileWrite::Failed, {"Could not open data file"}},
-                          {false, 0, DataFileWrite::NoRoom, {}}};
+                          {false, 0, DataFileWrite::Failed, {"Could not open data file", notWritten}},
+                          {false, 0, DataFileWrite::NoRoom, {notWritten}}};
     for (const Case& c : cases) {
         rec.clear();
         data.ranges.clear();
