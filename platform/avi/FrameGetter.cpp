@@ -38,7 +38,8 @@ private:
     void followFormat(int32_t n);
     void* getUncompressed(int32_t n);
     void* readStoredAs(int32_t n);
-    void* getCompressed(int32_t n);
+    // Out of line: the decoder's loop stays out of the raw frames' path.
+    [[gnu::noinline]] void* getCompressed(int32_t n);
     int32_t startFor(int32_t n) const;
     bool continues(int32_t n, int32_t key) const;
     void restartAt(int32_t from);
