@@ -1,6 +1,8 @@
-// Interoperability with FFmpeg's own tools: ffprobe accepts what we write, and our decoded frames
+// Interoperability with FFmpeg's own tools: ffprobe accepts what we write, our decoded frames
 // match ffmpeg's per-frame checksums (framemd5) for files we wrote and for an MJPEG file that the
-// ffmpeg program wrote. Skipped where the tools are not installed.
+// ffmpeg program wrote, and the ffmpeg program's compressed files, intact, with a dropped frame or
+// with an unreadable chunk, give ffmpeg's picture at every frame. Skipped where the tools are not
+// installed.
 #include "AviTestSupport.h"
 
 #include "common/TestFiles.h"
