@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -20,6 +21,8 @@ namespace {
 constexpr int32_t kMaxFormatBytes = 1 << 20;
 constexpr int64_t kMaxPacketBytes = int64_t(1) << 30;
 constexpr int32_t kMaxLookahead = 64;  // pictures a codec may hold back
+constexpr int32_t kMaxStarts = 16;     // key frames tried for one frame
+constexpr int32_t kUnreadable = std::numeric_limits<int32_t>::max();
 
 class StreamFrameGetter final : public FrameGetter {
 public:
@@ -35,8 +38,12 @@ private:
     void followFormat(int32_t n);
     void* getUncompressed(int32_t n);
     void* readStoredAs(int32_t n);
-    void* getCompressed(int32_t n);
-    int32_t shownAt(int32_t key);
+    // Out of line: the decoder's loop stays out of the raw frames' path.
+    [[gnu::noinline]] void* getCompressed(int32_t n);
+    int32_t startFor(int32_t n) const;
+    bool continues(int32_t n, int32_t key) const;
+    void restartAt(int32_t from);
+    bool sendNext();
     void* blackFrame();
     void convertRowTo24(const uint8_t* src, uint8_t* dst) const;
 
@@ -64,12 +71,12 @@ private:
     std::vector<uint8_t> m_packet;
 
     std::unique_ptr<VideoDecoder> m_decoder;
-    bool m_live = false;
-    bool m_drained = false;     // flushed at the end: what came out can still be taken
-    int32_t m_firstShown = -1;  // the frame the decoder started from
-    std::map<int32_t, int32_t> m_keyShown;  // key frame -> the frame its picture is
+    bool m_started = false;      // the decoder has been started at m_from
+    int32_t m_from = 0;
     int32_t m_nextPacket = 0;
-    int32_t m_shown = -1;
+    int32_t m_nextKey = 0;       // the first key frame at m_nextPacket or after
+    std::map<int32_t, int32_t> m_keyShown;  // key frame -> the frame its picture is (kUnreadable)
+    int32_t m_answered = -1;     // the frame m_dib shows
 };
 
 bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
@@ -385,97 +392,108 @@ void* StreamFrameGetter::blackFrame()
 {
     m_dib.setLayout(m_width, m_height, 24, 0);
     m_dib.clearBits();
-    m_shown = -1;
     return m_dib.data();
 }
 
-// The frame a key frame's picture is: its chunk, plus the leading pictures that follow it in
-// decoding order but are shown before it.
-int32_t StreamFrameGetter::shownAt(int32_t key)
+// The key frame to decode frame n from: the last one at n or before, unless its picture is known
+// to be shown after n (n is a leading picture of its open group) or never to come out.
+int32_t StreamFrameGetter::startFor(int32_t n) const
 {
-    if (!m_decoder->reorders() || key <= 0)
-        return key;
-    if (auto it = m_keyShown.find(key); it != m_keyShown.end())
-        return it->second;
-    int32_t leading = 0;
-    for (int32_t i = key + 1; i < m_length && leading < kMaxLookahead; ++i) {
-        const int64_t size = readPacket(i);
-        if (size <= 0 || !m_decoder->isLeadingPicture(m_packet.data(), int(size)))
+    int32_t key = m_stream->FindSample(n, FIND_PREV | FIND_KEY);
+    while (key > 0) {
+        const auto it = m_keyShown.find(key);
+        if (it == m_keyShown.end() || it->second <= n)
             break;
-        ++leading;
+        const int32_t before = m_stream->FindSample(key - 1, FIND_PREV | FIND_KEY);
+        key = before < key ? before : -1;
     }
-    m_keyShown[key] = key + leading;
-    return key + leading;
+    return std::max(key, 0);
+}
+
+// Whether the decoder, where it stands, still leads to frame n, and no key frame ahead is nearer.
+bool StreamFrameGetter::continues(int32_t n, int32_t key) const
+{
+    if (!m_started || !m_decoder->reaches(n) || m_from > key)
+        return false;
+    return m_decoder->drained() || m_nextPacket >= key || m_from == key;
+}
+
+void StreamFrameGetter::restartAt(int32_t from)
+{
+    m_decoder->restart(from);
+    m_started = true;
+    m_from = from;
+    m_nextPacket = from;
+    m_nextKey = m_stream->FindSample(from, FIND_NEXT | FIND_KEY);
+}
+
+// Sends the next chunk (an empty one, a dropped frame, is passed over), or drains the decoder at
+// the end; false when the file cannot be read.
+bool StreamFrameGetter::sendNext()
+{
+    const int32_t i = m_nextPacket;
+    if (i >= m_length) {
+        m_decoder->drain();
+        return true;
+    }
+    const int64_t size = readPacket(i);
+    if (size < 0)
+        return false;
+    const bool key = i == m_nextKey;
+    if (key) {
+        const int32_t next = m_stream->FindSample(i + 1, FIND_NEXT | FIND_KEY);
+        m_nextKey = next > i ? next : m_length;
+    }
+    if (size > 0)
+        m_decoder->send(m_packet.data(), int(size), i, key);  // a damaged packet just yields no picture
+    m_nextPacket = i + 1;
+    return true;
 }
 
 void* StreamFrameGetter::getCompressed(int32_t n)
 {
-    int32_t p = n;
-    int32_t bytes = 0;
-    if (m_stream->Read(n, 1, nullptr, 0, &bytes, nullptr) != AVIERR_OK)
-        return nullptr;
-    if (bytes == 0) {  // dropped: shows the last frame with data
-        p = n > 0 ? m_stream->FindSample(n - 1, FIND_PREV | FIND_ANY) : -1;
-        if (p < 0 || p >= n)
-            return blackFrame();
-    }
-    if (p == m_shown)
+    if (n == m_answered)
         return m_dib.data();
-    // The key frame to decode from: a picture shown before its key frame needs the one before.
-    int32_t key = m_stream->FindSample(p, FIND_PREV | FIND_KEY);
-    if (key < 0 || key > p)
-        key = 0;
-    int32_t firstShown = shownAt(key);
-    while (firstShown > p && key > 0) {
-        const int32_t before = key > 0 ? m_stream->FindSample(key - 1, FIND_PREV | FIND_KEY) : -1;
-        key = before >= 0 && before < key ? before : 0;
-        firstShown = shownAt(key);
-    }
-
-    AVFrame* picture = nullptr;
-    bool restart = true;
-    if ((m_live || m_drained) && m_firstShown <= p) {
-        picture = m_decoder->take(p);
-        if (picture) {
-            restart = false;
-        } else if (m_live) {
-            // Still to come from where the decoder stands, unless a key frame ahead is nearer.
-            const int32_t next = m_decoder->reorders() ? m_decoder->nextShown() : m_nextPacket;
-            restart = p < next || m_nextPacket < key;
-        }
-    }
-    if (restart) {
-        m_decoder->reset(key, firstShown);
-        m_live = true;
-        m_drained = false;
-        m_firstShown = firstShown;
-        m_nextPacket = key;
-    }
-    while (!picture && m_live) {
-        const int32_t i = m_nextPacket;
-        if (i >= m_length || i > p + kMaxLookahead) {
-            // What the codec still holds comes out; a drained codec starts over for later frames.
-            m_decoder->flush();
-            m_live = false;
-            m_drained = true;
-        } else {
-            const int64_t size = readPacket(i);
-            if (size < 0)
+    m_answered = -1;
+    for (int32_t tries = 0; tries < kMaxStarts; ++tries) {
+        const int32_t key = startFor(n);
+        if (!continues(n, key))
+            restartAt(m_decoder->knowsDelay() ? key : 0);  // the delay is learnt from the first picture
+        const bool learning = !m_decoder->knowsDelay();
+        bool decided = false;
+        const AVFrame* picture = m_decoder->pictureFor(n, &decided);
+        // Past the lookahead nothing comes out near n: it shows the last picture before it.
+        while (!decided && !m_decoder->startLost() && !(learning && m_decoder->knowsDelay())
+               && m_nextPacket <= n + kMaxLookahead) {
+            if (!sendNext())
                 return nullptr;
-            if (size > 0)
-                m_decoder->send(m_packet.data(), int(size), i);  // a damaged packet just yields no picture
-            m_nextPacket = i + 1;
+            picture = m_decoder->pictureFor(n, &decided);
         }
-        picture = m_decoder->take(p);
+        if (m_decoder->startLost() || m_decoder->waitingForStart()) {
+            // The start's own picture never came: the key frame is unreadable.
+            m_keyShown[m_from] = kUnreadable;
+            m_started = false;
+            continue;
+        }
+        if (m_from > 0 && m_decoder->startShown() >= 0)
+            m_keyShown[m_from] = m_decoder->startShown();
+        if (learning && !decided)
+            continue;  // the delay is known now: on from the key frame before n
+        if (picture) {
+            if (!m_decoder->pack(picture, m_want24, m_dib))
+                return nullptr;
+            m_answered = n;
+            return m_dib.data();
+        }
+        if (m_from > 0)
+            continue;  // n is shown before the start's picture: from the key frame before
+        if (m_decoder->knowsDelay()) {
+            m_answered = n;
+            return blackFrame();  // before the file's first picture
+        }
+        return nullptr;  // the file gives no picture at all
     }
-    if (!picture)
-        return nullptr;
-    const bool ok = m_decoder->pack(picture, m_want24, m_dib);
-    libav().av_frame_free(&picture);
-    if (!ok)
-        return nullptr;
-    m_shown = p;
-    return m_dib.data();
+    return nullptr;
 }
 
 class EditFrameGetter final : public FrameGetter {

@@ -3,8 +3,10 @@
 // Uncompressed frames (bitmaps and the 8-bit grey FOURCCs) are read straight into the bitmap; a
 // frame of 8 bits or fewer shows through the table of the format in force at it (FIND_FORMAT), so a
 // stream whose frames carry tables of their own keeps them. Compressed frames are decoded from the
-// key frame before them, or onwards from where the last call left the decoder, so playing forwards
-// decodes each frame once. An editable stream gets each frame from its source's own getter.
+// key frame before them (the one before that when they are shown before its picture), or onwards
+// from where the last call left the decoder, so playing forwards decodes each frame once; each
+// picture is numbered by the file's index (see VideoDecoder.h). An editable stream gets each frame
+// from its source's own getter.
 #include "platform/avi/AviStream.h"
 #include "platform/avi/BitmapInfo.h"
 

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -39,10 +40,11 @@ AVCodecID codecFor(FOURCC compression)
 
 VideoDecoder::~VideoDecoder()
 {
-    if (!m_ctx && !m_packet && !m_sws && m_ready.empty())
+    if (!m_ctx && !m_packet && !m_sws && m_ready.empty() && !m_last)
         return;  // nothing made: the libraries may never have been loaded
     for (AVFrame* f : m_ready)
         libav().av_frame_free(&f);
+    libav().av_frame_free(&m_last);
     libav().sws_freeContext(m_sws);
     libav().av_packet_free(&m_packet);
     libav().avcodec_free_context(&m_ctx);
@@ -84,6 +86,10 @@ bool VideoDecoder::open(const std::vector<uint8_t>& format)
     m_ctx->codec_tag = h.biCompression;
     m_ctx->bits_per_coded_sample = h.biBitCount;
     m_ctx->thread_count = 1;  // frame threads would hold pictures back
+    // Pictures decoded after a key frame of an open group but before its picture came out would
+    // be held back at the end; out, they come as they do played from the start. What needs the
+    // group before (leading pictures) is dropped here instead.
+    m_ctx->flags |= AV_CODEC_FLAG_OUTPUT_CORRUPT;
     const size_t extra = format.size() - size_t(dibformat::kInfoHeaderBytes);
     if (extra > 0 && extra <= kMaxExtradata) {
         m_ctx->extradata = static_cast<uint8_t*>(libav().av_mallocz(extra + AV_INPUT_BUFFER_PADDING_SIZE));
@@ -102,60 +108,57 @@ bool VideoDecoder::open(const std::vector<uint8_t>& format)
             std::memcpy(&m_palette[4 * i], &argb, 4);
         }
     }
-    const AVCodecDescriptor* d = libav().avcodec_descriptor_get(codec->id);
-    m_reorders = d && (d->props & AV_CODEC_PROP_REORDER);
     return libav().avcodec_open2(m_ctx, codec, nullptr) >= 0;
 }
 
-void VideoDecoder::reset(int32_t key, int32_t firstShown)
+void VideoDecoder::restart(int32_t from)
 {
     for (AVFrame* f : m_ready)
         libav().av_frame_free(&f);
     m_ready.clear();
+    libav().av_frame_free(&m_last);
     libav().avcodec_flush_buffers(m_ctx);
     m_paletteSent = false;
-    m_waitFor = m_reorders ? key : -1;
-    m_nextShown = firstShown;
+    m_from = from;
+    m_waitFor = from > 0 ? from : -1;
+    m_keysSent.clear();
+    m_startShown = -1;
+    m_startLost = false;
+    m_drained = false;
+    m_lastSent = m_lastOut = -1;
 }
 
-bool VideoDecoder::isLeadingPicture(const uint8_t* data, int size) const
-{
-    if (!m_ctx || m_ctx->codec_id != AV_CODEC_ID_MPEG4)
-        return false;
-    // The first VOP start code; its first two bits are the coding type (2: bidirectional).
-    for (int i = 0; i + 4 < size; ++i)
-        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && data[i + 3] == 0xB6)
-            return (data[i + 4] >> 6) == 2;
-    return false;
-}
-
-bool VideoDecoder::send(const uint8_t* data, int size, int32_t frameIndex)
+bool VideoDecoder::send(const uint8_t* data, int size, int32_t index, bool key)
 {
     libav().av_packet_unref(m_packet);
     if (libav().av_new_packet(m_packet, size) < 0)
         return false;
     std::memcpy(m_packet->data, data, size_t(size));
-    m_packet->pts = m_packet->dts = frameIndex;
-    m_packet->flags = AV_PKT_FLAG_KEY;
+    m_packet->pts = m_packet->dts = index;
+    m_packet->flags = key ? AV_PKT_FLAG_KEY : 0;
     if (!m_palette.empty() && !m_paletteSent) {
         uint8_t* side = libav().av_packet_new_side_data(m_packet, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
         if (side)
             std::memcpy(side, m_palette.data(), AVPALETTE_SIZE);
         m_paletteSent = true;
     }
+    if (key && m_waitFor >= 0 && index != m_waitFor)
+        m_keysSent.push_back(index);
     int ret = libav().avcodec_send_packet(m_ctx, m_packet);
     if (ret == AVERROR(EAGAIN)) {
         receiveAll();
         ret = libav().avcodec_send_packet(m_ctx, m_packet);
     }
+    m_lastSent = index;
     receiveAll();
     return ret >= 0;
 }
 
-void VideoDecoder::flush()
+void VideoDecoder::drain()
 {
-    if (libav().avcodec_send_packet(m_ctx, nullptr) >= 0)
+    if (!m_drained && libav().avcodec_send_packet(m_ctx, nullptr) >= 0)
         receiveAll();
+    m_drained = true;
 }
 
 void VideoDecoder::receiveAll()
@@ -168,36 +171,48 @@ void VideoDecoder::receiveAll()
             libav().av_frame_free(&f);
             return;
         }
-        if (f->pts == AV_NOPTS_VALUE)
-            f->pts = f->pkt_dts;
-        if (m_reorders) {
-            if (m_waitFor >= 0 && f->pts != m_waitFor) {
-                libav().av_frame_free(&f);  // a leading picture, without the group it needs
-                continue;
-            }
-            m_waitFor = -1;
-            f->pts = m_nextShown++;
-        }
-        m_ready.push_back(f);
-        while (m_ready.size() > kMaxHeldPictures) {
-            libav().av_frame_free(&m_ready.front());
-            m_ready.pop_front();
-        }
+        hold(f);
     }
 }
 
-AVFrame* VideoDecoder::take(int32_t frameIndex)
+void VideoDecoder::hold(AVFrame* f)
 {
-    while (!m_ready.empty() && m_ready.front()->pts < frameIndex) {
+    // The packet that brought the picture out; what the end drains out follows the one before.
+    const int64_t out = f->pkt_dts != AV_NOPTS_VALUE ? f->pkt_dts : (m_lastOut >= 0 ? m_lastOut : m_lastSent) + 1;
+    m_lastOut = out;
+    const int64_t own = f->pts;  // the chunk that carried it
+    if (m_waitFor >= 0 && own != m_waitFor) {
+        // A leading picture, without the group it needs; a later key frame's means the start's
+        // own picture never comes.
+        m_startLost = std::find(m_keysSent.begin(), m_keysSent.end(), own) != m_keysSent.end();
+        if (!m_startLost) {
+            libav().av_frame_free(&f);
+            return;
+        }
+    }
+    if (m_delay < 0 && m_from == 0 && own != AV_NOPTS_VALUE)
+        m_delay = std::max<int64_t>(out - own, 0);
+    f->pts = out - std::max<int64_t>(m_delay, 0);
+    if (own == m_waitFor)
+        m_startShown = int32_t(f->pts);
+    m_waitFor = -1;
+    m_ready.push_back(f);
+    while (m_ready.size() > kMaxHeldPictures) {
         libav().av_frame_free(&m_ready.front());
         m_ready.pop_front();
     }
-    if (!m_ready.empty() && m_ready.front()->pts == frameIndex) {
-        AVFrame* f = m_ready.front();
+}
+
+const AVFrame* VideoDecoder::pictureFor(int32_t n, bool* decided)
+{
+    while (!m_ready.empty() && m_ready.front()->pts <= n) {
+        libav().av_frame_free(&m_last);
+        m_last = m_ready.front();
+        m_lastShown = int32_t(m_last->pts);
         m_ready.pop_front();
-        return f;
     }
-    return nullptr;
+    *decided = !m_ready.empty() || m_drained;
+    return m_last;
 }
 
 bool VideoDecoder::pack(const AVFrame* picture, bool want24, PackedDib& out)

@@ -266,4 +266,107 @@ inline QByteArray run(const QString& program, const QStringList& args)
     return out;
 }
 
+// An AVI's chunks as its idx1 index finds them (as the ffmpeg program writes them), to empty one
+// as a dropped frame is written (size 0, no key flag; the freed bytes become a JUNK chunk so
+// nothing else moves) or to overwrite its bytes with garbage that holds no start code.
+class ChunkEditor {
+public:
+    explicit ChunkEditor(QByteArray file) : bytes(std::move(file))
+    {
+        for (qsizetype at = 12; at + 12 <= bytes.size(); at += 8 + ((le32(at + 4) + 1) & ~1u)) {
+            if (bytes.mid(at, 4) == "LIST" && bytes.mid(at + 8, 4) == "movi")
+                m_movi = at + 8;
+            else if (bytes.mid(at, 4) == "idx1")
+                m_idx1 = at + 8, m_count = int(le32(at + 4) / 16);
+        }
+        // Offsets from the 'movi' tag, or from the file's start.
+        if (m_count > 0 && m_movi >= 0 && bytes.mid(m_movi + le32(m_idx1 + 8), 4) != bytes.mid(m_idx1, 4))
+            m_base = 0;
+    }
+    bool ok() const { return m_movi >= 0 && m_count > 0; }
+    int count() const { return m_count; }
+    uint32_t size(int k) const { return le32(m_idx1 + 16 * k + 12); }
+    bool key(int k) const { return le32(m_idx1 + 16 * k + 4) & 0x10; }
+    // The first chunk from k on of at least 8 bytes, not a key frame where the file has others.
+    int pick(int k) const
+    {
+        bool anyDelta = false;
+        for (int i = 0; i < m_count; ++i)
+            anyDelta = anyDelta || !key(i);
+        while (k < m_count && (size(k) < 8 || (anyDelta && key(k))))
+            ++k;
+        return k;
+    }
+    void empty(int k)
+    {
+        const qsizetype at = chunkAt(k);
+        const uint32_t padded = (size(k) + 1) & ~1u;
+        put32(at + 4, 0);
+        bytes.replace(at + 8, 4, "JUNK");
+        put32(at + 12, padded - 8);
+        put32(m_idx1 + 16 * k + 4, 0);
+        put32(m_idx1 + 16 * k + 12, 0);
+    }
+    void damage(int k)
+    {
+        const qsizetype at = chunkAt(k) + 8;
+        for (uint32_t i = 0; i < size(k); ++i)
+            bytes[at + i] = char((i * 73 + 41) & 0xFF);  // never two zero bytes running
+    }
+
+    QByteArray bytes;
+
+private:
+    uint32_t le32(qsizetype at) const
+    {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | uint8_t(bytes[at + i]);
+        return v;
+    }
+    void put32(qsizetype at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(v >> (8 * i));
+    }
+    qsizetype chunkAt(int k) const { return (m_base < 0 ? m_movi : m_base) + le32(m_idx1 + 16 * k + 8); }
+
+    qsizetype m_movi = -1, m_idx1 = -1, m_base = -1;
+    int m_count = 0;
+};
+
+// ffmpeg's decoding of a file's first frames as a player shows them, in pixFmt: each picture is
+// the frame of the packet that brought it out of the decoder (the one after the packet before,
+// for what the end drains out), counted from the first picture's; a frame without a picture of
+// its own shows the one before, black before the first. Null when ffmpeg fails; *pictures: how
+// many pictures it decoded.
+inline QByteArray ffmpegFrames(const QString& path, int frames, qsizetype frameBytes, const char* pixFmt,
+                               int* pictures = nullptr)
+{
+    const QByteArray raw = run(tool("ffmpeg"), {"-v", "error", "-threads", "1", "-i", path, "-vsync", "passthrough",
+                                                "-f", "rawvideo", "-pix_fmt", pixFmt, "-"});
+    const QByteArray probed = run(tool("ffprobe"), {"-v", "error", "-threads", "1", "-select_streams", "v:0",
+                                                    "-show_entries", "frame=pkt_dts", "-of", "default=nw=1", path});
+    std::vector<int64_t> frameOf;
+    for (const QByteArray& line : probed.split('\n')) {
+        if (!line.startsWith("pkt_dts="))
+            continue;
+        bool isNumber = false;
+        const int64_t dts = line.mid(8).toLongLong(&isNumber);
+        frameOf.push_back(isNumber ? dts : frameOf.empty() ? 0 : frameOf.back() + 1);
+    }
+    if (pictures)
+        *pictures = int(frameOf.size());
+    if (frameOf.empty() || raw.size() != frameBytes * qsizetype(frameOf.size()))
+        return QByteArray();
+    QByteArray out;
+    size_t k = 0;
+    for (int n = 0; n < frames; ++n) {
+        while (k < frameOf.size() && frameOf[k] - frameOf.front() <= n)
+            ++k;
+        out += k == 0 ? QByteArray(frameBytes, '\0') : raw.mid(qsizetype(k - 1) * frameBytes, frameBytes);
+    }
+    return out;
+}
+
 } // namespace avitest

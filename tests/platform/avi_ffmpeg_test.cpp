@@ -1,12 +1,17 @@
-// Interoperability with FFmpeg's own tools: ffprobe accepts what we write, and our decoded frames
+// Interoperability with FFmpeg's own tools: ffprobe accepts what we write, our decoded frames
 // match ffmpeg's per-frame checksums (framemd5) for files we wrote and for an MJPEG file that the
-// ffmpeg program wrote. Skipped where the tools are not installed.
+// ffmpeg program wrote, and the ffmpeg program's compressed files, intact, with a dropped frame or
+// with an unreadable chunk, give ffmpeg's picture at every frame. Skipped where the tools are not
+// installed.
 #include "AviTestSupport.h"
 
 #include "common/TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+
+#include <algorithm>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -235,63 +240,106 @@ TEST_F(AviFfmpeg, PredictedFramesDecodeFromTheirKeyFrameInAnyOrder)
     AVIStreamRelease(s);
 }
 
-TEST_F(AviFfmpeg, ReorderedCodecsGiveEveryFrameInDisplayOrderHoweverReached)
+struct CompressedCase {
+    const char* name;
+    QStringList codec;
+    friend void PrintTo(const CompressedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AviCompressedNumbering : public AviFfmpeg, public ::testing::WithParamInterface<CompressedCase> {
+protected:
+    static constexpr int kW = 64, kH = 48, kFrames = 100;
+    static constexpr qsizetype kFrameBytes = qsizetype(kW) * kH * 3;
+};
+
+TEST_P(AviCompressedNumbering, EveryFrameIsFfmpegsPictureThereHoweverReached)
 {
-    // Codecs with B-frames store pictures in decoding order and hand them out late; MPEG-4's open
-    // groups also start with pictures shown before their key frame. Every frame must still be the
-    // picture ffmpeg shows there, played, stepped back and jumped to, through the drained end.
-    const int w = 96, h = 64, frames = 100;
-    struct Case {
+    // Frames are numbered by the file's index: pictures a codec hands out late and reordered,
+    // pictures shown before their group's key frame (open groups), a dropped (empty) chunk and a
+    // chunk the codec cannot read must neither shift later frames nor lose the last ones, played,
+    // stepped back or jumped to.
+    const QString source = m_dir.file("source.avi");
+    ASSERT_FALSE(run(m_ffmpeg, QStringList{"-v", "error", "-f", "lavfi", "-i",
+                                           QString("testsrc2=size=%1x%2:rate=25").arg(kW).arg(kH), "-frames:v",
+                                           QString::number(kFrames)}
+                                   + GetParam().codec + QStringList{source})
+                     .isNull());
+    const ChunkEditor intact(readAll(source));
+    ASSERT_TRUE(intact.ok());
+    ASSERT_EQ(intact.count(), kFrames);
+
+    std::vector<int> straight, back, jumps;
+    for (int k = 0; k < kFrames; ++k)
+        straight.push_back(k), back.push_back(kFrames - 1 - k);
+    jumps = straight;
+    std::shuffle(jumps.begin(), jumps.end(), std::mt19937(78));
+    const struct {
         const char* name;
-        QStringList codec;
-    } cases[] = {
-        {"h264 defaults (B-frames)", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
-        {"mpeg4 two B-frames, open groups", {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "4"}},
-        {"mjpeg", {"-c:v", "mjpeg", "-q:v", "3"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = m_dir.file(QString("reorder_%1.avi").arg(int(&c - cases)));
-        ASSERT_FALSE(run(m_ffmpeg, QStringList{"-v", "error", "-f", "lavfi", "-i",
-                                               QString("testsrc2=size=%1x%2:rate=25").arg(w).arg(h), "-frames:v",
-                                               QString::number(frames)}
-                                       + c.codec + QStringList{path})
-                         .isNull());
-        const QByteArray raw = run(m_ffmpeg, {"-v", "error", "-i", path, "-vsync", "0", "-f", "rawvideo", "-pix_fmt",
-                                              "bgr24", "-"});
-        const qsizetype frameBytes = qsizetype(w) * h * 3;
-        ASSERT_EQ(raw.size(), frameBytes * frames) << "ffmpeg decodes every frame";
+        const std::vector<int>& order;
+    } roads[] = {{"played", straight}, {"stepped back", back}, {"jumped to", jumps}};
+
+    enum Edit { None, Empty, Damage };
+    const struct {
+        const char* name;
+        Edit edit;
+    } variants[] = {{"intact", None}, {"an empty chunk", Empty}, {"a damaged chunk", Damage}};
+    for (const auto& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        ChunkEditor edited = intact;
+        if (variant.edit == Empty)
+            edited.empty(intact.pick(10));
+        else if (variant.edit == Damage)
+            edited.damage(intact.pick(41));
+        const QString path = m_dir.file("edited.avi");
+        writeAll(path, edited.bytes);
+        int pictures = 0;
+        const QByteArray theirs = ffmpegFrames(path, kFrames, kFrameBytes, "bgr24", &pictures);
+        ASSERT_EQ(theirs.size(), kFrames * kFrameBytes);
+        if (variant.edit == None) {
+            ASSERT_EQ(pictures, kFrames) << "ffmpeg gives every frame a picture";
+        }
 
         PAVISTREAM s = nullptr;
         ASSERT_EQ(AVIStreamOpenFromFile(&s, path, streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
-        ASSERT_EQ(AVIStreamLength(s), frames);
-        PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
-        ASSERT_NE(g, nullptr);
-        std::vector<int> order;
-        for (int k = 0; k < frames; ++k)
-            order.push_back(k);  // played
-        for (int k = frames - 1; k >= frames - 30; --k)
-            order.push_back(k);  // stepped back from the end
-        for (int k : {69, 70, 71, 12, 11, 13, 0, 99, 50, 24, 25, 98, 36, 35, 1})
-            order.push_back(k);  // jumped to, then stepped
-        int wrong = 0;
-        for (int k : order) {
-            const auto* p = static_cast<const uint8_t*>(AVIStreamGetFrame(g, k));
-            ASSERT_NE(p, nullptr) << "frame " << k;
-            const Bytes bits(p + 40, p + 40 + size_t(frameBytes));
-            const QByteArray ours = topDownRows(bits, w, h, 3);
-            const QByteArray theirs = raw.mid(frameBytes * k, frameBytes);
-            int worst = 0;
-            for (qsizetype i = 0; i < frameBytes; ++i)
-                worst = std::max(worst, std::abs(int(uint8_t(ours[i])) - int(uint8_t(theirs[i]))));
-            if (worst > 1 && ++wrong <= 5)
-                ADD_FAILURE() << "frame " << k << " differs from ffmpeg's by " << worst << " levels";
+        ASSERT_EQ(AVIStreamLength(s), kFrames);
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.name);
+            PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
+            ASSERT_NE(g, nullptr);
+            int wrong = 0;
+            for (int k : road.order) {
+                const auto* p = static_cast<const uint8_t*>(AVIStreamGetFrame(g, k));
+                if (!p) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "frame " << k << " is not read";
+                    continue;
+                }
+                const QByteArray ours = topDownRows(Bytes(p + 40, p + 40 + kFrameBytes), kW, kH, 3);
+                const QByteArray expected = theirs.mid(k * kFrameBytes, kFrameBytes);
+                int worst = 0;
+                for (qsizetype i = 0; i < kFrameBytes; ++i)
+                    worst = std::max(worst, std::abs(int(uint8_t(ours[i])) - int(uint8_t(expected[i]))));
+                if (worst > 1 && ++wrong <= 3)
+                    ADD_FAILURE() << "frame " << k << " differs from ffmpeg's by " << worst << " levels";
+            }
+            EXPECT_EQ(wrong, 0) << "frames wrong";
+            AVIStreamGetFrameClose(g);
         }
-        EXPECT_EQ(wrong, 0);
-        AVIStreamGetFrameClose(g);
         AVIStreamRelease(s);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, AviCompressedNumbering,
+    ::testing::Values(
+        CompressedCase{"H264Baseline", {"-c:v", "libx264", "-profile:v", "baseline", "-g", "25", "-pix_fmt", "yuv420p"}},
+        CompressedCase{"H264MainBFrames", {"-c:v", "libx264", "-profile:v", "main", "-bf", "3", "-g", "25", "-pix_fmt", "yuv420p"}},
+        CompressedCase{"H264OpenGop", {"-c:v", "libx264", "-x264-params", "open-gop=1:keyint=12:bframes=3", "-pix_fmt", "yuv420p"}},
+        CompressedCase{"Mpeg4", {"-c:v", "mpeg4", "-bf", "0", "-g", "12", "-q:v", "4"}},
+        CompressedCase{"Mpeg4BFrames", {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "4"}},
+        CompressedCase{"Mpeg2", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "4"}},
+        CompressedCase{"Mjpeg", {"-c:v", "mjpeg", "-q:v", "3"}}),
+    [](const ::testing::TestParamInfo<CompressedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AviFfmpeg, OurMjpegIsReadableByBothAndCloseToTheSource)
 {

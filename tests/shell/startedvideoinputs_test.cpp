@@ -1,8 +1,10 @@
 // Videos from other programs in the started program: an H.264 AVI with B-frames that FFmpeg made
-// plays, steps, jumps and compiles as FFmpeg decodes it; a JPEG sequence without a rate names one
+// plays, steps, jumps and compiles as FFmpeg decodes it, and one with open groups and a dropped
+// frame jumps and steps back as FFmpeg numbers it; a JPEG sequence without a rate names one
 // time per frame on the Play page; a damaged file is named with the reason; Display as Bayer is
 // greyed on a mosaic without its colour file.
 #include "analysis/PixelDialogs.h"
+#include "common/TestFiles.h"
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
@@ -21,7 +23,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <numeric>
+#include <random>
 
 namespace {
 
@@ -96,7 +100,7 @@ TEST_F(StartedVideoInputsTest, H264WithBFramesPlaysStepsJumpsAndCompilesAsFfmpeg
             if (k != view->currentFrame())
                 return;
             shown.push_back(k);
-            if (const int d = differenceFrom(view, truth, k); d > 1 && ++wrong <= 5)
+        if (const int d = differenceFrom(view, truth, k); d > 1 && ++wrong <= 5)
                 ADD_FAILURE() << "played frame " << k << " differs by " << d;
         },
         Qt::QueuedConnection);
@@ -165,6 +169,54 @@ TEST_F(StartedVideoInputsTest, H264WithBFramesPlaysStepsJumpsAndCompilesAsFfmpeg
     ASSERT_TRUE(waitFor([&] { return compiled >= 0; }, 60000));
     driver.stop();
     EXPECT_EQ(compiled, frames);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedVideoInputsTest, OpenGroupH264WithADroppedFrameJumpsAndStepsBackAsFfmpegNumbersIt)
+{
+    // Open groups begin with pictures shown before their key frame, and one chunk is empty (a
+    // dropped frame): wherever a jump or a step back lands, the view shows FFmpeg's frame there.
+    const int frames = 100, w = 96, h = 64;
+    const QString made = dir.file("made.avi"), clip = dir.file("opengop.avi");
+    ASSERT_FALSE(avitest::run(m_ffmpeg, {"-v", "error", "-f", "lavfi", "-i", QString("testsrc2=size=%1x%2:rate=25").arg(w).arg(h),
+                                         "-frames:v", QString::number(frames), "-c:v", "libx264", "-x264-params",
+                                         "open-gop=1:keyint=12:bframes=3", "-pix_fmt", "yuv420p", made})
+                     .isNull());
+    avitest::ChunkEditor edited(readAll(made));
+    ASSERT_TRUE(edited.ok());
+    edited.empty(edited.pick(10));
+    writeAll(clip, edited.bytes);
+    const QByteArray truth = avitest::ffmpegFrames(clip, frames, qsizetype(w) * h * 3, "rgb24");
+    ASSERT_EQ(truth.size(), qsizetype(w) * h * 3 * frames);
+    showMainWindow(QSize(1280, 800));
+    CAVIView* view = openVideo(clip);
+    ASSERT_TRUE(view && view->hasSource());
+    ASSERT_EQ(view->frameCount(), frames);
+    CPlayPanel* play = playPage();
+    ASSERT_TRUE(play);
+
+    int wrong = 0;
+    const auto expectShown = [&](int k, const char* how) {
+        QApplication::processEvents();
+        ASSERT_EQ(view->currentFrame(), k) << how;
+        if (const int d = differenceFrom(view, truth, k); d > 1 && ++wrong <= 5)
+            ADD_FAILURE() << how << " frame " << k << " differs by " << d;
+    };
+    std::vector<int> jumps(frames);
+    std::iota(jumps.begin(), jumps.end(), 0);
+    std::shuffle(jumps.begin(), jumps.end(), std::mt19937(7));
+    for (int k : jumps) {
+        fw::control<QLineEdit>(play, CPlayPanel::IDC_JUMP_FRAME)->setText(QString::number(k));
+        fw::control<QPushButton>(play, CPlayPanel::IDC_JUMP)->click();
+        expectShown(k, "jumped to");
+    }
+    fw::control<QLineEdit>(play, CPlayPanel::IDC_JUMP_FRAME)->setText(QString::number(frames - 1));
+    fw::control<QPushButton>(play, CPlayPanel::IDC_JUMP)->click();
+    for (int k = frames - 2; k >= 0; --k) {
+        fw::control<QPushButton>(play, CPlayPanel::IDC_BACK)->click();
+        expectShown(k, "stepped back to");
+    }
+    EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
