@@ -46,6 +46,8 @@ struct SweepCase {
     SweepClose close;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
 // A command as the sweep finds it again in the live widgets: menus and pages are built anew.
 struct SweepCommand {
     QString path;   // menu path, or page and button
@@ -180,7 +182,9 @@ protected:
     {
         std::vector<SweepCommand> found;
         std::set<int> seen;
-        std::function<void(QMenu*, const QString&, bool)> walk = [&](QMenu* menu, const QString& path, bool bar) {
+        // A submenu's entries are a list; the menu bar's menus and a context menu itself are not.
+        std::function<void(QMenu*, const QString&, bool, bool)> walk = [&](QMenu* menu, const QString& path, bool bar,
+                                                                        bool submenu) {
             if (bar)
                 frame->updateMenu(menu);
             for (QAction* a : menu->actions()) {
@@ -188,13 +192,13 @@ protected:
                     continue;
                 const QString text = a->text().remove('&').section('\t', 0, 0);
                 if (a->menu()) {
-                    walk(a->menu(), path + text + '/', bar);
+                    walk(a->menu(), path + text + '/', bar, true);
                     continue;
                 }
                 bool ok = false;
                 const int id = (bar ? a->property("cmdId") : a->data()).toInt(&ok);
                 if (ok && id != 0 && seen.insert(id).second)
-                    found.push_back({path + text, path, id});
+                    found.push_back({path + text, submenu ? path : QString(), id});
             }
         };
         switch (GetParam().source) {
@@ -202,17 +206,17 @@ protected:
             makeActive(playback);
             for (QAction* top : frame->menuBar()->actions())
                 if (top->menu())
-                    walk(top->menu(), top->text().remove('&') + '/', true);
+                    walk(top->menu(), top->text().remove('&') + '/', true, false);
             break;
         case SweepSource::VideoContextMenu:
             if (QPointer<QMenu> menu = contextMenu()) {
-                walk(menu, QString(), false);
+                walk(menu, QString(), false, false);
                 menu->close();
             }
             break;
         case SweepSource::CameraMenu: {
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
-            walk(menu.get(), QString(), false);
+            walk(menu.get(), QString(), false, false);
             break;
         }
         case SweepSource::PanelPages:
@@ -228,7 +232,7 @@ protected:
                     const QString label = !b->text().isEmpty() ? b->text().remove('&')
                                           : !b->toolTip().isEmpty() ? b->toolTip()
                                                                     : b->objectName();
-                    found.push_back({caption + label, caption + b->objectName(), 0, index, b->objectName()});
+                    found.push_back({caption + label, QString(), 0, index, b->objectName()});
                 }
             }
             break;
