@@ -151,12 +151,17 @@ protected:
     void reopen()
     {
         if (!frame->mdiArea()->subWindowList().isEmpty()) {
-            frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+            QAction* closeAll = frame->commandAction(ids::ID_CLOSE_ALL);
+            frame->updateAction(closeAll);
+            closeAll->trigger();
             waitUntil([&] {
                 settleDeletes();
                 return frame->mdiArea()->subWindowList().isEmpty();
             });
         }
+        // The menus were last updated with the cameras open.
+        for (int index : {0, 1})
+            frame->updateAction(frame->commandAction(ids::ID_CAMERA_1 + index));
         camera = open(0);
         if (!camera)
             return;
@@ -464,15 +469,11 @@ TEST_P(StartedCloseSweepTest, WhatACloseLetsGoWhileAModalWindowIsUpGoesOnceItIsA
             ++excluded;
             continue;
         }
-        QElapsedTimer one;
-        one.start();
         ASSERT_TRUE(ready()) << c.path.toStdString();
-        std::printf("[%lld] ", one.elapsed());
         // Named before it runs: a crash shows which command it was under.
         std::printf("  %s: ", qPrintable(c.path));
         std::fflush(stdout);
         const SweepOutcome o = run(c);
-        std::printf("[%lld] ", one.elapsed());
         if (!o.ran) {
             std::printf("greyed\n");
             ++greyed;
