@@ -21,6 +21,7 @@
 #include "video/AVIView.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -89,6 +90,8 @@ protected:
 
     void SetUp() override
     {
+        // A meld of a playback, which has no file, proposes a name in the current folder.
+        QDir::setCurrent(dir.path());
         StartedCameraProgram::SetUp();
         frame->toolDirectory = dir.file("tools");
         frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
@@ -100,6 +103,12 @@ protected:
         acquisition.channelOn.at(0) = 1;
         boxes.answer = fw::Answer::Yes;
         boxes.whileUp = [this](const QString& text) { return upNow(text); };
+    }
+
+    void TearDown() override
+    {
+        StartedCameraProgram::TearDown();
+        QDir::setCurrent(startFolder);
     }
 
     SweepClose close() const { return GetParam().close; }
@@ -442,6 +451,7 @@ protected:
     }
     std::string texts() const { return boxes.texts().join('|').toStdString(); }
 
+    const QString startFolder = QDir::currentPath();
     SweepPrompt boxes;
     fw::ScopedPrompt scopedBoxes{boxes};
     QPointer<CCameraView> camera, second;
