@@ -6,6 +6,7 @@
 #include "StartedCameraProgram.h"
 #include "camera/CameraMenuModel.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/StatusPane.h"
 #include "shell/ModalAnswerer.h"
 #include "common/ActingPrompt.h"
 #include "common/Screenshots.h"

@@ -51,6 +51,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTest>
 
 #include <functional>
 
