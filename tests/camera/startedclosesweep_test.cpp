@@ -72,15 +72,16 @@ public:
     std::function<bool(const QString& text)> whileUp;  // true: answer Cancel or No
     std::optional<fw::Answer> answer;                   // otherwise this, when offered; else the default
 
-    fw::Answer show(const QString& text, const QString& caption, Buttons buttons, Icon icon,
-                    int defaultButton = 0) override
+protected:
+    fw::Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                       int defaultButton) override
     {
         const bool refuse = whileUp && whileUp(text);
         std::optional<fw::Answer> given = answer;
         if (refuse)
             given = offers(buttons, fw::Answer::Cancel) ? fw::Answer::Cancel : fw::Answer::No;
         setDefaultAnswer(given);
-        return fw::RecordingPrompt::show(text, caption, buttons, icon, defaultButton);
+        return fw::RecordingPrompt::present(text, caption, buttons, icon, defaultButton);
     }
 };
 
