@@ -52,6 +52,27 @@ protected:
         b->click();
         settle();
     }
+    // Two features, and the Feature Editor opened from the page; null when a step failed.
+    CFeatureEditorDlg* showEditorOfTwoFeatures()
+    {
+        auto* count = fw::control<QComboBox>(panel, CTrackPanel::IDC_FEATURE_COUNT);
+        count->setCurrentIndex(1);
+        emit count->activated(1);
+        if (doc->GetFeatureCount() != 2)
+            return nullptr;
+        clickPage(CTrackPanel::IDC_FEATURE_EDITOR);
+        CFeatureEditorDlg* editor = link->featureEditorDialog();
+        return editor && editor->isVisible() && QTest::qWaitForWindowExposed(editor) ? editor : nullptr;
+    }
+    static QPoint cellCentre(CFeatureEditorDlg* editor, int row, int column)
+    {
+        return editor->list()->visualRect(editor->list()->listModel()->index(row, column)).center();
+    }
+    static void clickCell(CFeatureEditorDlg* editor, int row, int column)
+    {
+        QTest::mouseClick(editor->list()->viewport(), Qt::LeftButton, {}, cellCentre(editor, row, column));
+        settle();
+    }
 
     // The interpreter that has openpyxl; empty when none has.
     static QString pythonWithOpenpyxl()
@@ -115,21 +136,11 @@ TEST_F(StartedTrackingDialogsTest, TheCalibrationEndsHoweverItsDialogCloses)
 TEST_F(StartedTrackingDialogsTest, TheFeatureEditorFollowsItsClicksAfterThePageMovedTheSelection)
 {
     ASSERT_TRUE(startAnalysis());
-    auto* count = fw::control<QComboBox>(panel, CTrackPanel::IDC_FEATURE_COUNT);
-    count->setCurrentIndex(1);
-    emit count->activated(1);
-    ASSERT_EQ(doc->GetFeatureCount(), 2);
-    clickPage(CTrackPanel::IDC_FEATURE_EDITOR);
-    CFeatureEditorDlg* editor = link->featureEditorDialog();
-    ASSERT_TRUE(editor && editor->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
-    CColorListCtrl* list = editor->list();
-    ASSERT_EQ(list->GetItemCount(), 2);
-    const auto at = [&](int row, int column) { return list->visualRect(list->listModel()->index(row, column)).center(); };
-    const auto click = [&](int row, int column) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(row, column));
-        settle();
-    };
+    CFeatureEditorDlg* editor = showEditorOfTwoFeatures();
+    ASSERT_TRUE(editor);
+    QWidget* list = editor->list()->viewport();
+    ASSERT_EQ(editor->list()->GetItemCount(), 2);
+    const auto click = [&](int row, int column) { clickCell(editor, row, column); };
 
     click(1, 1);
     EXPECT_EQ(doc->GetSelectedFeature(), 1);
@@ -146,8 +157,8 @@ TEST_F(StartedTrackingDialogsTest, TheFeatureEditorFollowsItsClicksAfterThePageM
 
     ASSERT_FALSE(editor->markerEditor()->isVisible());
     click(1, 3);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at(1, 3));
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(1, 3));
+    QTest::mouseDClick(list, Qt::LeftButton, {}, cellCentre(editor, 1, 3));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, cellCentre(editor, 1, 3));
     settle();
     EXPECT_TRUE(editor->markerEditor()->isVisible());
     EXPECT_EQ(doc->GetSelectedFeature(), 1);
@@ -160,20 +171,9 @@ TEST_F(StartedTrackingDialogsTest, TheFeatureEditorFollowsItsClicksAfterThePageM
 TEST_F(StartedTrackingDialogsTest, TheFeatureEditorKeepsWhatThePageChangedAndGoesWithItsMarkerEditor)
 {
     ASSERT_TRUE(startAnalysis());
-    auto* count = fw::control<QComboBox>(panel, CTrackPanel::IDC_FEATURE_COUNT);
-    count->setCurrentIndex(1);
-    emit count->activated(1);
-    ASSERT_EQ(doc->GetFeatureCount(), 2);
-    clickPage(CTrackPanel::IDC_FEATURE_EDITOR);
-    CFeatureEditorDlg* editor = link->featureEditorDialog();
-    ASSERT_TRUE(editor && editor->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
-    CColorListCtrl* list = editor->list();
-    const auto click = [&](int row, int column) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->listModel()->index(row, column)).center());
-        settle();
-    };
+    CFeatureEditorDlg* editor = showEditorOfTwoFeatures();
+    ASSERT_TRUE(editor);
+    const auto click = [&](int row, int column) { clickCell(editor, row, column); };
     const auto apply = [&] {
         fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_APPLY)->click();
         settle();

@@ -394,6 +394,16 @@ protected:
         QApplication::processEvents();
         return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
     }
+    // The video's notes window as its Annotation command opens it, with its bar; null when it did
+    // not come up.
+    static CNotesFormView* showNotes(CAVIView* view, CNotesFrame** bar)
+    {
+        view->ShowNotesWindow();
+        QApplication::processEvents();
+        CNotesFormView* form = view->notesWindow();
+        *bar = form ? qobject_cast<CNotesFrame*>(form->parentFrame()) : nullptr;
+        return *bar ? form : nullptr;
+    }
     QString samplePath = dir.file("sample.avi");
 };
 
@@ -441,12 +451,9 @@ TEST_F(NotesStartedProgramTest, DataNotesTypedAtTheGraphCursorComeBackAfterSaveB
     ASSERT_TRUE(view && view->hasSource());
     const ChannelDataLink* data = view->channelData();
     ASSERT_TRUE(data && data->scansPerFrame() > 0 && data->totalScans() > 4 * data->scansPerFrame());
-    view->ShowNotesWindow();
-    QApplication::processEvents();
-    CNotesFormView* form = view->notesWindow();
+    CNotesFrame* notesFrame = nullptr;
+    CNotesFormView* form = showNotes(view, &notesFrame);
     ASSERT_TRUE(form);
-    auto* notesFrame = qobject_cast<CNotesFrame*>(form->parentFrame());
-    ASSERT_TRUE(notesFrame);
     EXPECT_TRUE(notesFrame->button(CNotesFrame::IDC_SHOW_DATA)->isEnabled());
     EXPECT_TRUE(form->edit(kDataPane)->isVisible());
 
@@ -499,9 +506,8 @@ TEST_F(NotesStartedProgramTest, DataNotesOfTheDataFileWaitForDataOpenedAfterTheV
     EXPECT_EQ(view->notes().GetDataCount(), scans);
     EXPECT_EQ(view->notes().GetDataNote(7), "spike");
 
-    view->ShowNotesWindow();
-    QApplication::processEvents();
-    CNotesFormView* form = view->notesWindow();
+    CNotesFrame* notesFrame = nullptr;
+    CNotesFormView* form = showNotes(view, &notesFrame);
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->dataNotesAvailable());
     ASSERT_EQ(view->SetGraphCursor(9), 9);
@@ -526,12 +532,9 @@ TEST_F(NotesStartedProgramTest, NoteStepToADataNoteShowsItAndTakesWhatIsTypedThe
     ASSERT_TRUE(view && view->channelData() && view->channelData()->scansPerFrame() == 10);
     view->notes().SetDataNote(3, "first");
     view->notes().SetDataNote(25, "second");
-    view->ShowNotesWindow();
-    QApplication::processEvents();
-    CNotesFormView* form = view->notesWindow();
+    CNotesFrame* notesFrame = nullptr;
+    CNotesFormView* form = showNotes(view, &notesFrame);
     ASSERT_TRUE(form);
-    auto* notesFrame = qobject_cast<CNotesFrame*>(form->parentFrame());
-    ASSERT_TRUE(notesFrame);
     ASSERT_EQ(view->SetGraphCursor(3), 3);
     EXPECT_EQ(form->edit(kDataPane)->toPlainText(), "first");
 
