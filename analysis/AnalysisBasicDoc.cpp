@@ -309,10 +309,24 @@ bool CAnalysisBasicDoc::GetFeatureDef(int feature, CFeatureDef& out) const
 
 void CAnalysisBasicDoc::SetFeatureDef(int feature, const CFeatureDef& def)
 {
+    storeDefinition(feature, def);
+    keepEditorInStep();
+}
+
+void CAnalysisBasicDoc::storeDefinition(int feature, const CFeatureDef& def)
+{
     if (!inFeatureSet(feature))
         return;
     m_definitions.SetAt(0, feature, def);
     changed();
+}
+
+void CAnalysisBasicDoc::keepEditorInStep()
+{
+    // The editor's list is a working copy that Apply hands back whole: without this, the next
+    // Apply would undo what changed here.
+    if (m_featureEditor && m_featureEditor->exists())
+        m_featureEditor->follow(m_definitions);
 }
 
 void CAnalysisBasicDoc::SetCalibrationMarkerDef(int index, const CFeatureDef& def)
@@ -372,6 +386,7 @@ void CAnalysisBasicDoc::RebuildFeatureSets(int n)
     m_definitions.Resize(1, 1, m_featureCount, CFeatureDef{});
     AssignDefaultFeatureStyles();
     m_setsBuilt = true;
+    keepEditorInStep();
     // The measurements grid follows the new number of features.
     updateAllViews(nullptr);
 }
@@ -519,15 +534,19 @@ void CAnalysisBasicDoc::MakeSoleAutoFeature(int feature)
         CFeatureDef def = m_definitions.GetAt(0, f);
         def.autoTrack = 0;
         def.active = 0;
-        SetFeatureDef(f, def);
+        storeDefinition(f, def);
     }
     CFeatureDef def;
-    if (GetFeatureDef(feature, def)) {
+    const bool defined = GetFeatureDef(feature, def);
+    if (defined) {
         def.autoTrack = 1;
         def.active = 1;
-        SetFeatureDef(feature, def);
-        SetSelectedFeature(feature, false);
+        storeDefinition(feature, def);
     }
+    keepEditorInStep();
+    // The editor's row goes with the selection, so that its next click on any row is taken.
+    if (defined)
+        SetSelectedFeature(feature, true);
 }
 
 void CAnalysisBasicDoc::LimitAutoFeatures()
@@ -543,8 +562,9 @@ void CAnalysisBasicDoc::LimitAutoFeatures()
                 ClearAutoTracked(f);
             }
         }
-        SetFeatureDef(f, def);
+        storeDefinition(f, def);
     }
+    keepEditorInStep();
 }
 
 void CAnalysisBasicDoc::ResetStartFrames()
@@ -552,8 +572,9 @@ void CAnalysisBasicDoc::ResetStartFrames()
     for (int f = 0; f < m_definitions.GetItemCount(); ++f) {
         CFeatureDef def = m_definitions.GetAt(0, f);
         def.startFrame = -1;
-        SetFeatureDef(f, def);
+        storeDefinition(f, def);
     }
+    keepEditorInStep();
 }
 
 void CAnalysisBasicDoc::AssignDefaultFeatureStyles()

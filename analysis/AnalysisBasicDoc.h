@@ -234,6 +234,9 @@ private:
     bool asksLockOverride(const QString& text) const;
     void changed();
     void redrawVideo() const;
+    // A definition stored without telling the editor; keepEditorInStep tells it once after.
+    void storeDefinition(int feature, const CFeatureDef& def);
+    void keepEditorInStep();
     bool inFeatureSet(int feature) const;
 
     TrackedVideo* m_video = nullptr;

@@ -361,7 +361,7 @@ void CFeatureEditorDlg::refresh(const CFrameDataSet<CFeatureDef>& definitions, i
                                 bool restoreSelection, int selectedFeature)
 {
     const std::vector<bool> selected = selectedRows();
-    m_definitions = definitions;
+    m_definitions = m_handed = definitions;
     m_maxFeatures = maxFeatures;
     m_maxAuto = maxAutoFeatures;
     refillList(false);
@@ -380,6 +380,42 @@ void CFeatureEditorDlg::selectRow(int feature)
     m_list->SelectSingleItem(feature);
     m_selectionChanged = true;
     showRowStyle(feature);
+}
+
+void CFeatureEditorDlg::follow(const CFrameDataSet<CFeatureDef>& definitions)
+{
+    // The fields the editor shows and edits.
+    static constexpr int32_t CFeatureDef::*kEdited[] = {&CFeatureDef::shape, &CFeatureDef::halfSize,
+                                                        &CFeatureDef::penWidth, &CFeatureDef::visible,
+                                                        &CFeatureDef::active, &CFeatureDef::autoTrack};
+    const auto sameShown = [](const CFeatureDef& a, const CFeatureDef& b) {
+        return a.colour == b.colour
+               && std::all_of(std::begin(kEdited), std::end(kEdited), [&](auto field) { return a.*field == b.*field; });
+    };
+    CFrameDataSet<CFeatureDef> merged = definitions;
+    bool shownChanged = definitions.GetItemCount() != m_definitions.GetItemCount();
+    for (int r = 0; r < merged.GetItemCount(); ++r) {
+        if (r >= m_handed.GetItemCount() || r >= m_definitions.GetItemCount())
+            continue;
+        CFeatureDef d = definitions.GetAt(0, r);
+        const CFeatureDef handed = m_handed.GetAt(0, r), edited = m_definitions.GetAt(0, r);
+        for (int32_t CFeatureDef::*field : kEdited)
+            if (d.*field == handed.*field)
+                d.*field = edited.*field;
+        if (d.colour == handed.colour)
+            d.colour = edited.colour;
+        shownChanged = shownChanged || !sameShown(d, edited);
+        merged.SetAt(0, r, d);
+    }
+    m_handed = definitions;
+    m_definitions = merged;
+    if (!shownChanged)
+        return;
+    refillList(true);
+    // The Marker Editor shows the selected row as it is now.
+    const std::vector<bool> rows = selectedRows();
+    if (const auto first = std::find(rows.begin(), rows.end(), true); first != rows.end())
+        showRowStyle(int(first - rows.begin()));
 }
 
 void CFeatureEditorDlg::showRowStyle(int row)
@@ -482,8 +518,8 @@ void CFeatureEditorDlg::resizeEvent(QResizeEvent* event)
     m_close->setGeometry(5, h - 28, w - 10, 23);
 }
 
-void CFeatureEditorDlg::closeEvent(QCloseEvent* event)
+void CFeatureEditorDlg::done(int result)
 {
     m_marker->hide();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
 }

@@ -114,10 +114,13 @@ public:
     void refresh(const CFrameDataSet<CFeatureDef>& definitions, int maxFeatures, int maxAutoFeatures,
                  bool restoreSelection, int selectedFeature) override;
     void selectRow(int feature) override;
+    void follow(const CFrameDataSet<CFeatureDef>& definitions) override;
+
+    // Close, Escape and the title bar's close all end here: the Marker Editor goes with the editor.
+    void done(int result) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     void refillList(bool keepSelection);
@@ -130,6 +133,9 @@ private:
 
     QPointer<QObject> m_owner;
     CFrameDataSet<CFeatureDef> m_definitions;
+    // The document's definitions as last handed over: what the user changed since is told apart
+    // from what the document changed.
+    CFrameDataSet<CFeatureDef> m_handed;
     int m_maxFeatures = 0;
     int m_maxAuto = 0;
     int m_lastPostedRow = -1;

@@ -25,4 +25,9 @@ public:
                          bool restoreSelection, int selectedFeature) = 0;
     // Selects the row of a feature.
     virtual void selectRow(int feature) = 0;
+    // The document changed its definitions itself (the STrack page's locks, "On:" boxes, auto
+    // feature and feature count): the list shows them, so that Apply does not undo them. Fields
+    // the change left alone keep what the user edited and has not applied; the editor stays shown
+    // or hidden as it was.
+    virtual void follow(const CFrameDataSet<CFeatureDef>& definitions) = 0;
 };

@@ -89,6 +89,9 @@ public:
     virtual void requestSpreadsheetTrack() = 0;
     // The analog data recorded with the video; none when it has none.
     virtual ChannelDataLink* channelData() const = 0;
+    // Its data was read anew after the video opened (a data file or a sheet loaded for it): what
+    // the video holds against the data's scans (its data notes) follows.
+    virtual void channelDataArrived() = 0;
 
     // ---- As the playback of a recording ----
     // Its document is being saved / has been written out by a save.

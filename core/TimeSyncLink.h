@@ -30,5 +30,4 @@ public:
     virtual int GetFrameCount() const = 0;
     virtual float GetHeartbeatRate() const = 0;
     virtual void GetCachedPosition(float& latitude, float& longitude, float& altitude) const = 0;
-    virtual int GetTimingMode() = 0;
 };

@@ -192,7 +192,7 @@ bool CMainFrame::OnCreate()
 CTabManagerDlg* CMainFrame::tabManager()
 {
     if (!m_tabManager)
-        m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, *this, this);
+        m_tabManager = new CTabManagerDlg(m_app, m_controlPanel, this);
     return m_tabManager;
 }
 
@@ -455,6 +455,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         fw::Settings settings = fw::Settings::tavro();
         settings.writeInt(fw::keys::ControlPanel::Group, fw::keys::ControlPanel::Width, m_controlPanel->width());
     }
+    // A program outside still holds this one: its documents are closed, its window goes, and it
+    // ends when the hold does.
+    if (m_app->KeepRunningHidden()) {
+        m_shuttingDown = false;
+        hide();
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
@@ -467,16 +475,27 @@ void CMainFrame::OpenDroppedFiles(const QStringList& paths)
             m_heldBy = modal;
             new ModalEndWatch(modal, this, [this] { openHeldFiles(); });
         }
+        // The box the files wait for comes to the front with the window, or the drop seems lost.
+        if (!paths.isEmpty()) {
+            comeForward();
+            modal->raise();
+            modal->activateWindow();
+        }
         return;
     }
     if (!m_heldFiles.isEmpty())
         return OpenDroppedFiles(std::exchange(m_heldFiles, {}) + paths);
+    comeForward();
+    for (const QString& p : paths)
+        m_app->OpenDocumentFile(p);
+}
+
+void CMainFrame::comeForward()
+{
     if (isMinimized())
         showMaximized();
     raise();
     activateWindow();
-    for (const QString& p : paths)
-        m_app->OpenDocumentFile(p);
 }
 
 void CMainFrame::openHeldFiles()
@@ -538,8 +557,3 @@ bool CMainFrame::event(QEvent* e)
     return fw::MainFrame::event(e);
 }
 
-int CMainFrame::timingModeIndex()
-{
-    // The timing card's controller lives in the GPS/IRIG page: no page, no card mode.
-    return m_timeSyncPage ? m_timeSyncPage->GetTimingMode() : -1;
-}

@@ -48,7 +48,6 @@ class CMainFrame : public fw::MainFrame,
                    public FrameLink,
                    private RecordingAcquisition,
                    private ControlPanelHost,
-                   private TabLayoutSource,
                    private SystemConfigHost {
     Q_OBJECT
 public:
@@ -104,8 +103,6 @@ public:
 
     // The Record page is first built from its second layout.
     bool recordSecondLayoutAtStart = false;
-    // The timing card's mode index, asked of the GPS/IRIG page; -1 while there is none.
-    int timingModeIndex();
     // The modeless Tab Manager; its command reloads and shows it.
     // Made by the first call.
     CTabManagerDlg* tabManager();
@@ -174,13 +171,13 @@ private:
     void titleChanged() override { UpdateTitle(); }
     void configurationClosed() override;
     std::optional<QString> askTitlePassword(QWidget* parent) override { return CSystemConfigDlg::AskPassword(parent); }
-    // TabLayoutSource
-    int timingCardModeIndex() override { return timingModeIndex(); }
 
     void createMenus();
     void createToolBar();
     // Opens the files held back by a modal window once none is up any more.
     void openHeldFiles();
+    // The main window restored when minimised, raised and made active.
+    void comeForward();
     void createStatusBar();
     void registerCommands();
     void registerPaneUpdates();

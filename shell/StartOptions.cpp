@@ -4,6 +4,14 @@
 
 namespace tavro {
 
+QStringList StartOptions::absoluteFiles() const
+{
+    QStringList paths;
+    for (const QString& f : files)
+        paths.append(QFileInfo(f).absoluteFilePath());
+    return paths;
+}
+
 StartOptions parseStartOptions(const QStringList& arguments)
 {
     // Qt's own options that take a value; the command line is read before Qt removes them.
@@ -22,8 +30,8 @@ StartOptions parseStartOptions(const QStringList& arguments)
             options.automation = true;
         } else if (a.startsWith('-') && !QFileInfo::exists(a)) {
             continue;  // Qt's own options (-platform ...) and unknown switches
-        } else if (options.file.isEmpty()) {
-            options.file = a;
+        } else {
+            options.files.append(a);
         }
     }
     return options;

@@ -7,9 +7,12 @@
 namespace tavro {
 
 struct StartOptions {
-    QString file;               // the first file named on the command line
+    QStringList files;          // the files named on the command line, in order
     bool automation = false;    // started for automation or embedding: no window
     QString endpointDirectory;  // where the hand-over endpoint lives; empty = the user's default
+
+    // The files as absolute paths against the folder the program was started in.
+    QStringList absoluteFiles() const;
 };
 
 StartOptions parseStartOptions(const QStringList& arguments);

@@ -28,13 +28,10 @@ const RowInfo kRowInfo[CTabManagerDlg::kRows] = {
     {CTabManagerDlg::IDC_TIME_SYNC, CTabManagerDlg::IDC_TIME_SYNC_LIST, CControlPanelBar::PageTimeSync},
 };
 
-// The timing card's mode that uses GPS time.
-constexpr int kTimingModeGps = 4;
-
 } // namespace
 
-CTabManagerDlg::CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, TabLayoutSource& layouts, QWidget* parent)
-    : QDialog(parent), m_app(app), m_bar(bar), m_layouts(layouts)
+CTabManagerDlg::CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, QWidget* parent)
+    : QDialog(parent), m_app(app), m_bar(bar)
 {
     Ui::TabManagerDlg ui;
     ui.setupUi(this);
@@ -81,11 +78,11 @@ void CTabManagerDlg::Load()
     m_lists[RowRecord] = applied(RowRecord);
     m_lists[RowAutoDownload] = applied(RowAutoDownload);
     m_lists[RowAnalysis] = applied(RowAnalysis);
-    // Until one is applied here, the Time Sync page follows the card's mode.
-    if (m_appliedTimeSync >= 0 && (m_appliedTimeSync != 0) == bool(applied(RowTimeSync)))
-        m_lists[RowTimeSync] = m_appliedTimeSync;
+    // GPS and tracker time share the second layout: the tracker shows while it is the one applied.
+    if (!applied(RowTimeSync))
+        m_lists[RowTimeSync] = 0;
     else
-        m_lists[RowTimeSync] = m_layouts.timingCardModeIndex() == kTimingModeGps ? 1 : 0;
+        m_lists[RowTimeSync] = m_appliedTimeSync == 2 ? 2 : 1;
     m_lists[RowPlay] = m_lists[RowAudio] = m_lists[RowAnalysisSpecial] = 0;
     exchange(false);
     m_shownChecks = m_checks;

@@ -11,14 +11,6 @@ class CTavroApp;
 class QCheckBox;
 class QComboBox;
 
-// The timing card's mode, which the Time Sync row shows.
-class TabLayoutSource {
-public:
-    virtual ~TabLayoutSource() = default;
-    // -1: no timing card.
-    virtual int timingCardModeIndex() = 0;
-};
-
 class CTabManagerDlg : public QDialog {
     Q_OBJECT
 public:
@@ -45,12 +37,11 @@ public:
     // The rows, top to bottom.
     enum Row : int { RowRecord, RowPlay, RowAnalysis, RowAnalysisSpecial, RowAutoDownload, RowAudio, RowTimeSync, kRows };
 
-    // app holds the tab tables, bar rebuilds tabs and pages, layouts gives the timing card's mode;
-    // all outlive the dialog.
-    CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, TabLayoutSource& layouts, QWidget* parent = nullptr);
+    // app holds the tab tables, bar rebuilds tabs and pages; both outlive the dialog.
+    CTabManagerDlg(CTavroApp* app, CControlPanelBar* bar, QWidget* parent = nullptr);
     ~CTabManagerDlg() override;
 
-    // Fills the dialog from the tab tables, the pages' layouts and the timing card's mode.
+    // Fills the dialog from the tab tables and the layouts in force.
     void Load();
     // Load, then show.
     void Show();
@@ -68,12 +59,11 @@ private:
 
     CTavroApp* m_app;
     CControlPanelBar* m_bar;
-    TabLayoutSource& m_layouts;
     std::array<int, kRows> m_checks{0, 1, 0, 0, 0, 0, 0};
     std::array<int, kRows> m_lists{-1, -1, -1, -1, -1, -1, -1};
     // As the last Load showed them: Apply acts on the rows that differ.
     std::array<int, kRows> m_shownChecks = m_checks;
     std::array<int, kRows> m_shownLists = m_lists;
-    // The Time Sync entry applied last, while its layout stands; -1: none, the card's mode shows.
+    // The Time Sync entry applied last; -1: none.
     int m_appliedTimeSync = -1;
 };

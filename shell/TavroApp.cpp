@@ -137,6 +137,7 @@ bool CTavroApp::InitInstance(const StartOptions& options)
 {
     fw::WaitCursor wait;
     m_automation = options.automation;
+    m_userControl = !m_automation;
     m_recent.load();
 
     m_docs = new fw::DocManager(nullptr, this);
@@ -163,9 +164,9 @@ bool CTavroApp::InitInstance(const StartOptions& options)
     m_frame->UpdateTitle();
     m_frame->UpdateAutoDownloadPanel();
 
-    // The file on the command line takes the same road as every other file.
-    if (!options.file.isEmpty())
-        OpenDocumentFile(QFileInfo(options.file).absoluteFilePath());
+    // The files on the command line take the same road as every other file.
+    for (const QString& path : options.absoluteFiles())
+        OpenDocumentFile(path);
 
     m_programDirectory = QCoreApplication::applicationDirPath();
     return true;
@@ -195,14 +196,27 @@ void CTavroApp::startEndpoint(const QString& directory)
         qCInfo(lcOpen) << "endpoint owned";
     else
         qCInfo(lcOpen) << "endpoint held by another copy";
+    // Holders reach the copy that owns the endpoint: a hidden copy beside it would wait for
+    // nobody. Quit once the event loop runs.
+    if (!m_userControl && !m_endpoint->isOwner()) {
+        qCInfo(lcOpen) << "started for automation beside a running copy: ending";
+        QMetaObject::invokeMethod(this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
 }
 
 void CTavroApp::onHoldCountChanged(int holds)
 {
-    // Started for automation: the program lives while a client holds it, unless the user has
-    // taken control by opening a window of it.
-    if (m_automation && !m_userControl && holds == 0)
+    // Without the user the program lives while a client holds it.
+    if (!m_userControl && holds == 0)
         QCoreApplication::quit();
+}
+
+bool CTavroApp::KeepRunningHidden()
+{
+    if (!m_endpoint || m_endpoint->holdCount() == 0)
+        return false;
+    m_userControl = false;
+    return true;
 }
 
 fw::Document* CTavroApp::OpenDocumentFile(const QString& path)
@@ -211,7 +225,7 @@ fw::Document* CTavroApp::OpenDocumentFile(const QString& path)
         return nullptr;  // refused silently, the title untouched
     openedPaths.append(path);
     qCInfo(lcOpen).noquote() << "open" << path;
-    if (m_automation && m_frame && !m_frame->isVisible()) {
+    if (!m_userControl && m_frame && !m_frame->isVisible()) {
         m_userControl = true;
         m_frame->showMaximized();
     }

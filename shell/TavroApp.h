@@ -62,6 +62,9 @@ public:
     bool CheckDiskSpace(qint64 neededKB, const QString& path, bool showMessage);
     void ResetTabTables();
     void SaveRecentFileList();
+    // The user closed the main window: while a program outside holds this one, it stays, hidden,
+    // and ends when the last hold goes (true); otherwise it ends now (false).
+    bool KeepRunningHidden();
 
     fw::DocManager* docManager() const { return m_docs; }
     CMainFrame* mainFrame() const { return m_frame.get(); }
@@ -136,5 +139,7 @@ private:
     QString m_startDirectory;
     QString m_programDirectory;
     bool m_automation = false;
+    // The user has the program: it ends when they close it. Without it (started for automation,
+    // or closed while held) it lives as long as a hold.
     bool m_userControl = false;
 };

@@ -16,6 +16,7 @@
 #include "video/PlayDialogBar.h"
 #include "video/RawVideoStream.h"
 #include "video/SequenceNames.h"
+#include "video/SequenceStreamBase.h"
 #include "video/ZoomView.h"
 
 #include <QDateTime>
@@ -137,6 +138,14 @@ bool CAVIView::openSource(const QString& path)
         m_openFailReason = ext == "raw" ? QStringLiteral("The raw video file cannot be read.")
                                         : QStringLiteral("No image of the sequence can be read.");
         return false;
+    }
+    // A sequence whose images cannot be shown opens no window that would stay black: the open
+    // says why, once.
+    if (ext != "avi" && ext != "raw") {
+        if (const QString problem = SequenceFirstFrameProblem(source.get()); !problem.isEmpty()) {
+            m_openFailReason = problem;
+            return false;
+        }
     }
     if (ext != "raw")
         source = convertColour(std::move(source), path);

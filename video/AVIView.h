@@ -205,6 +205,7 @@ public:
     void showReticle() override { EnableReticle(true); }
     void requestSpreadsheetTrack() override;
     ChannelDataLink* channelData() const override { return m_channelData; }
+    void channelDataArrived() override;
     bool isSavingVideo() const override;
     bool videoWasSaved() const override;
     int AutoSaveRecording(const QString& base, bool range, int from, int to, bool asSequence) override;
@@ -428,7 +429,8 @@ public:
     int GetGrayscaleGrowth() const { return m_grayGrowth; }
     // The data-index cursor of the first graph window of the video's data; -1 when there is none.
     int GetGraphCursor() const { return m_channelData ? m_channelData->graphCursor() : -1; }
-    int SetGraphCursor(int index) { return m_channelData ? m_channelData->setGraphCursor(index) : -1; }
+    // Moves it; the notes window then shows the data note at the new cursor.
+    int SetGraphCursor(int index);
     int filterMode() const { return m_filter; }
     void SetFilterMode(int mode);
     // Corner of the navigator box: 0 upper-left, 1 upper-right, 2 lower-right, 3 lower-left,

@@ -242,7 +242,10 @@ std::vector<ColorAdjustOwner::Preset> CAVIView::colorPresets() const
 QString CAVIView::videoPath() const
 {
     const CAVIDoc* doc = GetDocument();
-    return doc ? doc->pathName() : QString();
+    if (!doc)
+        return {};
+    // A camera's memory has no file yet: it is named as its window.
+    return doc->pathName().isEmpty() ? doc->GetBaseTitle().trimmed() : doc->pathName();
 }
 
 CCameraColorAdjustDlg* CAVIView::colorAdjustDialog() const { return m_colorAdjust.data(); }

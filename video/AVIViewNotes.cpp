@@ -52,6 +52,28 @@ void CAVIView::sizeDataNotes()
     m_notes.SetScansPerFrame(m_channelData ? m_channelData->scansPerFrame() : 0);
 }
 
+void CAVIView::channelDataArrived()
+{
+    // What was typed belongs to the notes as they were; data notes read before the data came are
+    // kept when they were taken on as many scans.
+    StoreNotesEdits();
+    const int scans = m_channelData ? m_channelData->totalScans() : 0;
+    if (m_notes.GetDataCount() != scans)
+        m_notes.ResetDataNotes(scans);
+    m_notes.SetScansPerFrame(m_channelData ? m_channelData->scansPerFrame() : 0);
+    if (m_notesWindow)
+        m_notesWindow->DataNotesChanged();
+}
+
+int CAVIView::SetGraphCursor(int index)
+{
+    const int moved = m_channelData ? m_channelData->setGraphCursor(index) : -1;
+    // The data note shown is the cursor's, as the frame note is the current frame's.
+    if (moved != -1)
+        RefreshNotesWindow();
+    return moved;
+}
+
 void CAVIView::OpenNotesWindow(const QString& title)
 {
     if (m_notesWindow || !m_frameLink)

@@ -7,6 +7,7 @@
 #include "platform/framework/ChildFrame.h"
 #include "platform/util/Numeric.h"
 #include "video/ChildFrm.h"
+#include "video/ClrFile.h"
 #include "video/ColorConvertStream.h"
 #include "video/ColorMapDlg.h"
 #include "video/CompanionFiles.h"
@@ -40,9 +41,10 @@ QString CAVIView::ColorCoefficientFile(const QString& videoPath)
     if (numbered)
         stem = parts.prefix;
     const QString found = FindCompanionFile(info.path() + QLatin1Char('/') + stem + QStringLiteral(".clr"));
-    // A saved sequence shot_00.bmp has its companions under the base name: shot.clr.
-    if (found.isEmpty() && numbered)
-        return FindCompanionFile(CompanionFilePath(videoPath, QStringLiteral("clr")));
+    // A saved sequence shot_00.bmp has its colours under the base name, shot.clr, which is also
+    // the name Save Settings proposes.
+    if (found.isEmpty() && extension.compare(QLatin1String(".avi"), Qt::CaseInsensitive) != 0)
+        return FindCompanionFile(ProposedClrName(videoPath));
     return found;
 }
 

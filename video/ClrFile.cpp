@@ -1,5 +1,7 @@
 #include "video/ClrFile.h"
 
+#include "video/SequenceNames.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -96,6 +98,10 @@ QString ProposedClrName(const QString& videoPath)
             return videoPath.left(bracket) + QStringLiteral(".clr");
     }
     QString base = hasExtension ? videoPath.left(dot) : videoPath;
+    // A numbered image of a sequence is named for the sequence, not for its frame.
+    seqnames::NumberedName numbered;
+    if (hasExtension && seqnames::splitNumberedName(videoPath.mid(slash + 1), numbered))
+        base = videoPath.left(slash + 1) + numbered.prefix;
     while (base.size() > slash + 1 && (base.endsWith(QLatin1Char('*')) || base.endsWith(QLatin1Char('_'))))
         base.chop(1);
     return base + QStringLiteral(".clr");

@@ -17,7 +17,8 @@ bool ParseClr(const QByteArray& bytes, colorlib::Matrix& rows, QString* why = nu
 bool ReadClrFile(const QString& path, colorlib::Matrix& rows, QString* why = nullptr);
 // Writes the file whole or not at all (an existing file stays as it was on failure).
 bool WriteClrFile(const QString& path, const colorlib::Matrix& rows, QString* why = nullptr);
-// The name proposed when saving the coefficients of a video: an ".avi" (any case) gets ".clr"
-// instead; a ".pvi" is cut at its last '[' ; any other path becomes its sequence base name (no
-// extension, no trailing '*' and '_') with ".clr".
+// The name proposed when saving the coefficients of a video, which the video's open reads back: an
+// ".avi" (any case) gets ".clr" instead; a ".pvi" is cut at its last '['; any other path becomes
+// its sequence base name (no extension, no frame number, no trailing '*' and '_') with ".clr":
+// shot_0001.bmp and shot_*.bmp propose shot.clr.
 QString ProposedClrName(const QString& videoPath);

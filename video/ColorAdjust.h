@@ -45,7 +45,8 @@ public:
         colorlib::Matrix rows;
     };
     virtual std::vector<Preset> colorPresets() const = 0;
-    // The path of the video, for the proposed .clr name.
+    // The path of the video, for the proposed .clr name; a camera's memory, which has none yet,
+    // gives its window's name.
     virtual QString videoPath() const = 0;
     // A camera owner ends region selection when the dialog loads a file or closes.
     virtual bool isCameraOwner() const = 0;

@@ -5,6 +5,7 @@
 #include "platform/framework/PostedMessage.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
+#include "core/ChannelDataLink.h"
 #include "video/AVIView.h"
 #include "video/NotesData.h"
 #include "video/NotesFrame.h"
@@ -72,12 +73,27 @@ void CNotesFormView::ActivateNotes()
     if (!m_video)
         return;
     m_active = true;
-    m_noDataNotes = m_video->notes().GetDataCount() <= 0;
+    // Data notes read from the data file wait for their data: without it they cannot be shown.
+    const ChannelDataLink* data = m_video->channelData();
+    m_noDataNotes = !data || data->totalScans() <= 0 || m_video->notes().GetDataCount() <= 0;
     if (m_noDataNotes)
         m_shown.data = false;
     updateBarButtons();
     layoutPanes();
     UpdateNoteTexts();
+}
+
+void CNotesFormView::DataNotesChanged()
+{
+    if (!m_active || !m_video)
+        return;
+    const bool hiddenForLackOfData = m_noDataNotes;
+    ActivateNotes();
+    if (hiddenForLackOfData && !m_noDataNotes) {
+        m_shown.data = true;
+        updateBarButtons();
+        layoutPanes();
+    }
 }
 
 void CNotesFormView::UpdateNoteTexts()

@@ -43,6 +43,8 @@ public:
 
     // Shows the video's notes from now on; data notes only when the video has analog data.
     void ActivateNotes();
+    // The video's data came (or went) after the notes were shown: the data pane follows.
+    void DataNotesChanged();
     bool isActive() const { return m_active; }
     bool dataNotesAvailable() const { return !m_noDataNotes; }
     // Stores what was typed, then shows the notes of the video's current frame and data index.

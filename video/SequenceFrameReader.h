@@ -60,6 +60,8 @@ public:
     avi::HRESULT readPixels(void* buffer, int64_t bufferBytes, bool* topDown = nullptr);
     // The last readPixels failed on a depth the reader does not handle.
     bool unhandledFormat() const { return m_unhandled; }
+    // Why, for the user.
+    QString unhandledReason() const { return m_unhandled ? m_tiff.unhandledReason() : QString(); }
     // Where the open file's pixels start, modulo a cache line (0 for a JPEG: it is decoded).
     int pixelPhase() const;
 

@@ -132,9 +132,11 @@ HRESULT SequenceStreamBase::readFrame(int32_t start, void* buffer, int32_t buffe
             *topDown = order;
         if (hr != AVIERR_OK) {
             m_failureText = reader.unhandledFormat() ? QString::fromLatin1(kUnhandledImageFormatText) : QString();
+            m_failureReason = reader.unhandledReason();
             return hr;
         }
         m_failureText.clear();
+        m_failureReason.clear();
         const QString label = missing ? QString::fromLatin1(kMissingFrameLabel)
                                       : (m_labelFrames ? m_names[file] : QString());
         if (!label.isEmpty()) {
@@ -155,4 +157,20 @@ QString SequenceStreamReadFailure(IAVIStream* stream)
 {
     const auto* sequence = dynamic_cast<const SequenceStreamBase*>(stream);
     return sequence ? sequence->readFailureText() : QString();
+}
+
+QString SequenceFirstFrameProblem(IAVIStream* stream)
+{
+    auto* sequence = dynamic_cast<SequenceStreamBase*>(stream);
+    if (!sequence || sequence->length() <= 0)
+        return {};
+    int32_t bytes = 0;
+    std::vector<uint8_t> pixels;
+    if (sequence->Read(0, 1, nullptr, 0, &bytes, nullptr) == AVIERR_OK && bytes > 0) {
+        pixels.resize(size_t(bytes));
+        if (sequence->Read(0, 1, pixels.data(), bytes, nullptr, nullptr) == AVIERR_OK)
+            return {};
+    }
+    const QString why = sequence->readFailureReason();
+    return why.isEmpty() ? QStringLiteral("Its first image cannot be read.") : why;
 }

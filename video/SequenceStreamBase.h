@@ -48,6 +48,8 @@ public:
     // The message for the last Read, when it failed in a way the user must be told about (a depth
     // the readers do not handle); empty after a good Read.
     const QString& readFailureText() const { return m_failureText; }
+    // What was wrong with that frame's image, when the reader can tell.
+    const QString& readFailureReason() const { return m_failureReason; }
 
 protected:
     SequenceStreamBase(bool dropMissing, bool labelFrames)
@@ -64,6 +66,7 @@ protected:
     bool m_dropMissing = false;
     bool m_labelFrames = false;
     QString m_failureText;
+    QString m_failureReason;
 
 private:
     avi::HRESULT readFrame(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead, int32_t* samplesRead,
@@ -79,3 +82,6 @@ private:
 
 // The read-failure message of a sequence stream (empty for other kinds or when there is none).
 QString SequenceStreamReadFailure(avi::IAVIStream* stream);
+// Why a sequence stream's first frame cannot be read, for the user; empty when it reads (or the
+// stream is no sequence). A sequence that fails here would open a window that shows nothing.
+QString SequenceFirstFrameProblem(avi::IAVIStream* stream);

@@ -398,9 +398,17 @@ HRESULT TiffFrame::readFormat(BitmapInfoHeader& header, std::vector<uint32_t>& t
     return AVIERR_OK;
 }
 
+HRESULT TiffFrame::unhandled(const QString& reason)
+{
+    m_unhandled = true;
+    m_unhandledReason = reason;
+    return AVIERR_FILEREAD;
+}
+
 HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes, bool topDown)
 {
     m_unhandled = false;
+    m_unhandledReason.clear();
     if (!isOpen())
         return AVIERR_FILEOPEN;
     if (header.biWidth <= 0 || header.biHeight <= 0)
@@ -420,8 +428,9 @@ HRESULT TiffFrame::readPixels(const BitmapInfoHeader& header, void* buffer, int6
     case 32:
         return readRgba(header, out, topDown);
     default:
-        m_unhandled = true;
-        return AVIERR_FILEREAD;
+        return unhandled(QStringLiteral("Its images have %1 bits per pixel; images of 8, 24 or 32 bits per pixel "
+                                        "can be shown.")
+                             .arg(header.biBitCount));
     }
 }
 
@@ -435,10 +444,9 @@ HRESULT TiffFrame::readStrips8(const BitmapInfoHeader& header, uint8_t* out, boo
         if (!openLibrary())  // the file changed since it was opened, or cannot be read
             return AVIERR_FILEREAD;
     }
-    if (lib().TIFFIsTiled(m_tif)) {
-        m_unhandled = true;  // only strips are read at this depth
-        return AVIERR_FILEREAD;
-    }
+    if (lib().TIFFIsTiled(m_tif))  // only strips are read at this depth
+        return unhandled(QStringLiteral("Its 8-bit images are stored in tiles; they can be shown only when "
+                                        "stored in strips."));
     const int64_t width = header.biWidth;
     const int64_t height = header.biHeight;
     const int64_t stride = strideBytes(width, 8);
@@ -568,10 +576,9 @@ HRESULT TiffFrame::readRgba(const BitmapInfoHeader& header, uint8_t* out, bool t
     const bool four = header.biBitCount == 32;
     const int64_t stride = strideBytes(width, header.biBitCount);
     char message[1024] = {};
-    if (!lib().TIFFRGBAImageOK(m_tif, message)) {
-        m_unhandled = true;
-        return AVIERR_FILEREAD;
-    }
+    if (!lib().TIFFRGBAImageOK(m_tif, message))
+        return unhandled(QStringLiteral("Its images cannot be read as colour images: %1")
+                             .arg(QString::fromLocal8Bit(message)));
     // The RGBA reader writes 32-bit words; a 32-bit frame can take them in place when the caller's
     // buffer is aligned for them, anything else goes through a raster of our own.
     const bool inPlace = four && reinterpret_cast<uintptr_t>(out) % alignof(uint32_t) == 0;

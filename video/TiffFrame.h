@@ -43,6 +43,8 @@ public:
     // Pixels for the header readFormat gave, bottom-up, or top-down (as strips are stored) when asked.
     avi::HRESULT readPixels(const BitmapInfoHeader& header, void* buffer, int64_t bufferBytes, bool topDown = false);
     bool unhandledFormat() const { return m_unhandled; }
+    // Why, for the user, when unhandledFormat().
+    const QString& unhandledReason() const { return m_unhandledReason; }
     // Where the first strip starts, modulo a cache line, once the strips are known; else 0.
     int pixelPhase() const { return m_layout.offsets.empty() ? 0 : int(m_layout.offsets.front() % 64); }
 
@@ -55,6 +57,8 @@ private:
     void readAsLast(uint8_t* landing);
     void noteLayout();
     avi::HRESULT readRgba(const BitmapInfoHeader& header, uint8_t* out, bool topDown);
+    // Refuses the frame, saying why.
+    avi::HRESULT unhandled(const QString& reason);
 
     tiff* m_tif = nullptr;
     QByteArray m_bytes;
@@ -76,6 +80,7 @@ private:
     bool m_simple = false;          // opened from m_layout alone, without libtiff
     uint16_t m_photometric = 1;
     bool m_unhandled = false;
+    QString m_unhandledReason;
     bool m_fromFile = false;
 
     friend struct TiffMemoryIo;

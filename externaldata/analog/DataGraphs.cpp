@@ -119,6 +119,7 @@ bool LoadDataForVideo(FrameLink& frame, const QString& path)
                                       [&](const WorkStep& step) { return ReadChannelDataTextFile(path, *data, step); });
     if (!read)
         return false;
+    video->channelDataArrived();
     data->RefreshGraphWindows();
     OpenGraphWindow(frame, *video, file.completeBaseName());
     return true;

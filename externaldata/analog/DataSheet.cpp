@@ -137,6 +137,7 @@ bool CTavroDataView::AssociateVideo()
                                       });
     if (!read)
         return false;
+    v->channelDataArrived();
     if (sheetVideo.zeroFrame != zeroBefore) {
         // The sheet's zero scan already belongs to the new zero frame: moving it must not shift it.
         const int zeroScan = data->m_zeroScan;

@@ -49,7 +49,6 @@ public:
     int GetFrameCount() const override { return m_controller.GetFrameCount(); }
     float GetHeartbeatRate() const override { return m_controller.GetHeartbeatRate(); }
     void GetCachedPosition(float& lat, float& lon, float& alt) const override { m_controller.GetCachedPosition(lat, lon, alt); }
-    int GetTimingMode() override { return m_controller.GetTimingMode(); }
 
     void RefreshPage() override { UpdateControls(); }
     void UpdateControls();

@@ -1,12 +1,10 @@
-// tavro: a second start with a file hands it to the running copy and ends at once. Only then is
+// tavro: a second start with files hands them to the running copy and ends at once. Only then is
 // the program itself (widgets, codecs, image and vision libraries) loaded: a hand-over links
 // nothing but Qt Core.
 #include "platform/handover/Sender.h"
 #include "platform/util/FontConfigWarmUp.h"
 #include "platform/util/HugePageHeap.h"
 #include "shell/StartOptions.h"
-
-#include <QFileInfo>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -37,8 +35,7 @@ int main(int argc, char** argv)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const tavro::StartOptions options = tavro::parseStartOptions(arguments);
 
-    if (!options.file.isEmpty() &&
-        handover::sendFiles({QFileInfo(options.file).absoluteFilePath()}, QStringLiteral("quarvel")))
+    if (!options.files.isEmpty() && handover::sendFiles(options.absoluteFiles(), QStringLiteral("quarvel")))
         return 0;
 
     // Before the program's libraries and windows fill the heap.

@@ -44,6 +44,7 @@ public:
     void rebuildColumns() override {}
     void refresh(const CFrameDataSet<CFeatureDef>&, int, int, bool, int) override { ++refreshes; }
     void selectRow(int) override {}
+    void follow(const CFrameDataSet<CFeatureDef>&) override {}
 };
 
 class Dialog : public CalibrationDialogLink {

@@ -1,7 +1,8 @@
 // The tracking dialogs and the STrack page in the program as it ships, on the bundled sample: the
 // calibration ends however its dialog is closed; the Feature Editor's clicks after the page moved
-// the selection, and its double click; the export of a coordinate system without a scale, read
-// back by openpyxl against the known geometry; the page's "On:" boxes.
+// the selection, its double click, and the page's changes kept by its Apply; the export of a
+// coordinate system without a scale, read back by openpyxl against the known geometry; the page's
+// "On:" boxes.
 #include "analysis/AnalysisBasicDoc.h"
 #include "analysis/CalibrationDlg.h"
 #include "analysis/FeatureEditorDlg.h"
@@ -49,6 +50,27 @@ protected:
         auto* b = fw::control<QAbstractButton>(panel, id);
         ASSERT_TRUE(b && b->isEnabled()) << id;
         b->click();
+        settle();
+    }
+    // Two features, and the Feature Editor opened from the page; null when a step failed.
+    CFeatureEditorDlg* showEditorOfTwoFeatures()
+    {
+        auto* count = fw::control<QComboBox>(panel, CTrackPanel::IDC_FEATURE_COUNT);
+        count->setCurrentIndex(1);
+        emit count->activated(1);
+        if (doc->GetFeatureCount() != 2)
+            return nullptr;
+        clickPage(CTrackPanel::IDC_FEATURE_EDITOR);
+        CFeatureEditorDlg* editor = link->featureEditorDialog();
+        return editor && editor->isVisible() && QTest::qWaitForWindowExposed(editor) ? editor : nullptr;
+    }
+    static QPoint cellCentre(CFeatureEditorDlg* editor, int row, int column)
+    {
+        return editor->list()->visualRect(editor->list()->listModel()->index(row, column)).center();
+    }
+    static void clickCell(CFeatureEditorDlg* editor, int row, int column)
+    {
+        QTest::mouseClick(editor->list()->viewport(), Qt::LeftButton, {}, cellCentre(editor, row, column));
         settle();
     }
 
@@ -114,21 +136,11 @@ TEST_F(StartedTrackingDialogsTest, TheCalibrationEndsHoweverItsDialogCloses)
 TEST_F(StartedTrackingDialogsTest, TheFeatureEditorFollowsItsClicksAfterThePageMovedTheSelection)
 {
     ASSERT_TRUE(startAnalysis());
-    auto* count = fw::control<QComboBox>(panel, CTrackPanel::IDC_FEATURE_COUNT);
-    count->setCurrentIndex(1);
-    emit count->activated(1);
-    ASSERT_EQ(doc->GetFeatureCount(), 2);
-    clickPage(CTrackPanel::IDC_FEATURE_EDITOR);
-    CFeatureEditorDlg* editor = link->featureEditorDialog();
-    ASSERT_TRUE(editor && editor->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
-    CColorListCtrl* list = editor->list();
-    ASSERT_EQ(list->GetItemCount(), 2);
-    const auto at = [&](int row, int column) { return list->visualRect(list->listModel()->index(row, column)).center(); };
-    const auto click = [&](int row, int column) {
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at(row, column));
-        settle();
-    };
+    CFeatureEditorDlg* editor = showEditorOfTwoFeatures();
+    ASSERT_TRUE(editor);
+    QWidget* list = editor->list()->viewport();
+    ASSERT_EQ(editor->list()->GetItemCount(), 2);
+    const auto click = [&](int row, int column) { clickCell(editor, row, column); };
 
     click(1, 1);
     EXPECT_EQ(doc->GetSelectedFeature(), 1);
@@ -145,11 +157,71 @@ TEST_F(StartedTrackingDialogsTest, TheFeatureEditorFollowsItsClicksAfterThePageM
 
     ASSERT_FALSE(editor->markerEditor()->isVisible());
     click(1, 3);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at(1, 3));
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(1, 3));
+    QTest::mouseDClick(list, Qt::LeftButton, {}, cellCentre(editor, 1, 3));
+    QTest::mouseRelease(list, Qt::LeftButton, {}, cellCentre(editor, 1, 3));
     settle();
     EXPECT_TRUE(editor->markerEditor()->isVisible());
     EXPECT_EQ(doc->GetSelectedFeature(), 1);
+}
+
+// What the STrack page changes reaches the Feature Editor's list: its Apply keeps the page's lock,
+// "On:" box and auto feature, with the user's own edits of the list beside them; after the auto
+// feature's choice a click on the row posted before is taken; Escape takes the Marker Editor away
+// with the editor.
+TEST_F(StartedTrackingDialogsTest, TheFeatureEditorKeepsWhatThePageChangedAndGoesWithItsMarkerEditor)
+{
+    ASSERT_TRUE(startAnalysis());
+    CFeatureEditorDlg* editor = showEditorOfTwoFeatures();
+    ASSERT_TRUE(editor);
+    const auto click = [&](int row, int column) { clickCell(editor, row, column); };
+    const auto apply = [&] {
+        fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_APPLY)->click();
+        settle();
+    };
+    const auto visible = [&](int feature) {
+        CFeatureDef d;
+        return doc->GetFeatureDef(feature, d) && d.visible != 0;
+    };
+
+    // Feature 2 hidden in the list, not applied; then the page locks feature 1 and switches
+    // feature 2 off.
+    click(1, CFeatureEditorDlg::kColumnVisible);
+    clickPage(CTrackPanel::kLock[0]);
+    clickPage(CTrackPanel::kOnBox[1]);
+    ASSERT_FALSE(doc->IsFeatureActive(0));
+    ASSERT_FALSE(doc->IsFeatureActive(1));
+    ASSERT_TRUE(visible(1));
+    apply();
+    EXPECT_FALSE(doc->IsFeatureActive(0)) << "the page's lock stays";
+    EXPECT_FALSE(doc->IsFeatureActive(1)) << "the page's \"On:\" box stays";
+    EXPECT_FALSE(visible(1)) << "the list's own edit is applied";
+    EXPECT_TRUE(visible(0));
+
+    // Row 1 posted, then the page makes feature 2 the auto feature (and the selected one).
+    click(0, 1);
+    ASSERT_EQ(doc->GetSelectedFeature(), 0);
+    auto* autoFeature = fw::control<QComboBox>(panel, CTrackPanel::IDC_AUTO_FEATURE);
+    autoFeature->setCurrentIndex(2);
+    emit autoFeature->activated(2);
+    settle();
+    ASSERT_TRUE(doc->IsFeatureAuto(1));
+    ASSERT_FALSE(doc->IsFeatureAuto(0));
+    ASSERT_EQ(doc->GetSelectedFeature(), 1);
+    click(0, 1);
+    EXPECT_EQ(doc->GetSelectedFeature(), 0) << "a click on the row posted before the choice";
+    apply();
+    EXPECT_TRUE(doc->IsFeatureAuto(1));
+    EXPECT_FALSE(doc->IsFeatureAuto(0));
+    EXPECT_TRUE(doc->IsFeatureActive(1));
+    EXPECT_FALSE(doc->IsFeatureActive(0));
+
+    fw::control<QPushButton>(editor, CFeatureEditorDlg::IDC_STYLE)->click();
+    ASSERT_TRUE(editor->markerEditor()->isVisible());
+    editor->activateWindow();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editor->markerEditor()->isVisible());
 }
 
 // The geometry the export must follow: origin (40, 300), X towards (140, 200) (45 degrees up),

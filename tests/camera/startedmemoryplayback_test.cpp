@@ -383,7 +383,9 @@ public:
                 }
                 m_answered = true;
                 title = files->windowTitle();
-                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+                auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                proposed = edit->text();
+                edit->setText(name);
                 QMetaObject::invokeMethod(files, "accept");
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 refused << box->text();
@@ -393,6 +395,7 @@ public:
         m_timer.start(5);
     }
     QString title;
+    QString proposed;  // the name the dialog came up with
     QStringList refused;
 
 private:
@@ -403,7 +406,7 @@ private:
 } // namespace
 
 // The colour adjustment of a colour camera's playback: named after the camera, its settings saved
-// under a name typed without ".clr" go to a .clr file that Load Settings reads back, and nothing
+// (proposed under the window's name) under a name typed without ".clr" go to a .clr file that Load Settings reads back, and nothing
 // it does reaches the camera: the camera keeps its coefficients and stores them as its defaults
 // when its window closes, while the playback shows its own.
 TEST_P(StartedColourPlaybackTest, ThePlaybacksColourAdjustmentIsItsOwn)
@@ -475,6 +478,8 @@ TEST_P(StartedColourPlaybackTest, ThePlaybacksColourAdjustmentIsItsOwn)
         FileDialogAnswer answer(dir.file("daylight"));
         button(1362)->click();
         EXPECT_EQ(answer.title, QStringLiteral("Select File to Save As"));
+        // Named as its window, without the buffer it plays.
+        EXPECT_EQ(answer.proposed.toStdString(), (view->settings().label + " Playback.clr").toStdString());
         EXPECT_TRUE(answer.refused.isEmpty()) << answer.refused.join('|').toStdString();
     }
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Color coefficients saved to file ") + dir.file("daylight.clr")});

@@ -1,15 +1,13 @@
 #pragma once
-// The main window as the control panel and the Tab Manager ask of it, answering as told.
+// The main window as the control panel asks of it, answering as told.
 #include "shell/ControlPanelBar.h"
-#include "shell/TabManagerDlg.h"
 
 #include <functional>
 
-struct FakePanelHost : ControlPanelHost, TabLayoutSource {
+struct FakePanelHost : ControlPanelHost {
     bool autoDownload = false;
     bool recordSecond = false;
     bool linksDisabled = false;
-    int timingMode = -1;
     std::function<void()> refreshed;  // told after each idle refresh, when set
 
     bool panelAutoDownloadMode() const override { return autoDownload; }
@@ -20,5 +18,4 @@ struct FakePanelHost : ControlPanelHost, TabLayoutSource {
         if (refreshed)
             refreshed();
     }
-    int timingCardModeIndex() override { return timingMode; }
 };

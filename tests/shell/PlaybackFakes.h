@@ -110,6 +110,7 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     void showReticle() override {}
     void requestSpreadsheetTrack() override {}
     ChannelDataLink* channelData() const override { return nullptr; }
+    void channelDataArrived() override {}
     bool isSavingVideo() const override { return false; }
     bool videoWasSaved() const override { return false; }
     int AutoSaveRecording(const QString&, bool, int, int, bool) override { return 3; }

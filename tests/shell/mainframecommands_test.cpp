@@ -160,6 +160,7 @@ struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
     void showReticle() override { reticle = true; }
     void requestSpreadsheetTrack() override { ++trackRequests; }
     ChannelDataLink* channelData() const override { return nullptr; }
+    void channelDataArrived() override {}
     bool isSavingVideo() const override { return false; }
     bool videoWasSaved() const override { return false; }
     int AutoSaveRecording(const QString&, bool, int, int, bool) override { return 3; }

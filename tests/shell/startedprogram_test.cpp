@@ -7,6 +7,7 @@
 #include "platform/framework/DocManager.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/QMessageBoxPrompt.h"
+#include "platform/handover/HoldClient.h"
 #include "platform/handover/InstanceServer.h"
 #include "platform/handover/Sender.h"
 #include "platform/widgets/MultiPointerSlider.h"
@@ -454,8 +455,9 @@ TEST_F(StartedProgramTest, AFileThatFailsToOpenWhenHandedOverLeavesTheActiveVide
 }
 
 // A second start hands a video over while the program's box "Failed to open document ..." waits
-// for its answer (the real box, through the real endpoint): the video waits too, so that its
-// window does not come up over the box, and opens once the box is answered.
+// for its answer (the real box, through the real endpoint), the program minimised: the main window
+// comes back with its box, and the video waits, so that its window does not come up over the box,
+// and opens once the box is answered.
 TEST_F(StartedProgramTest, AFileHandedOverWhileABoxIsUpOpensOnceTheBoxIsAnswered)
 {
     showMainWindow(QSize(1200, 900));
@@ -468,14 +470,18 @@ TEST_F(StartedProgramTest, AFileHandedOverWhileABoxIsUpOpensOnceTheBoxIsAnswered
     QString boxText;
     bool boxUpAfterHandOver = false;
     bool openedUnderTheBox = true;
+    bool windowRestored = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
         boxText = box->text();
+        frame->showMinimized();
+        settle();
         if (handover::sendFiles({disc}, app->endpoint()->endpoint()))
             waitFor([&] { return handed.size() == 1; });
         settle();
+        windowRestored = !frame->isMinimized() && frame->isVisible();
         openedUnderTheBox = app->docManager()->findOpenDocument(disc) != nullptr;
         boxUpAfterHandOver = QApplication::activeModalWidget() == box && box->isVisible();
         box->button(QMessageBox::Ok)->click();
@@ -483,12 +489,52 @@ TEST_F(StartedProgramTest, AFileHandedOverWhileABoxIsUpOpensOnceTheBoxIsAnswered
     EXPECT_FALSE(app->OpenDocumentFile(dir.file("missing.avi")));
     EXPECT_TRUE(boxText.startsWith(QStringLiteral("Failed to open document.\n"))) << boxText.toStdString();
     ASSERT_EQ(handed.size(), 1);
+    EXPECT_TRUE(windowRestored);
     EXPECT_TRUE(boxUpAfterHandOver);
     EXPECT_FALSE(openedUnderTheBox);
     ASSERT_TRUE(waitFor([&] { return app->docManager()->findOpenDocument(disc) != nullptr; }));
     auto* opened = qobject_cast<CAVIView*>(frame->activeView());
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->GetDocument()->pathName(), disc);
+}
+
+// A program outside holds the running one, as a client holds its automation object: the user
+// closing the main window closes the videos and hides it, and the program ends when the hold goes,
+// not before. Run in the program's own event loop, which the close would end.
+TEST_F(StartedProgramTest, AProgramHeldFromOutsideOutlivesItsWindowUntilTheHoldGoes)
+{
+    showMainWindow(QSize(900, 700));
+    ASSERT_TRUE(openSample());
+    ASSERT_TRUE(app->endpoint() && app->endpoint()->isOwner());
+    handover::HoldClient hold;
+    ASSERT_TRUE(hold.hold(app->endpoint()->endpoint()));
+    ASSERT_TRUE(waitFor([&] { return app->endpoint()->holdCount() == 1; }));
+
+    bool heldAtQuit = false, hiddenWhileHeld = false, videosClosed = false;
+    const QMetaObject::Connection atQuit =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { heldAtQuit = hold.isHolding(); });
+    // A few turns of the loop after the close: a quit the close asked for has come by then.
+    std::function<void(int)> afterClose = [&](int turns) {
+        if (turns > 0)
+            return QTimer::singleShot(0, frame, [&, turns] { afterClose(turns - 1); });
+        hiddenWhileHeld = !frame->isVisible();
+        videosClosed = frame->mdiArea()->subWindowList().isEmpty();
+        hold.release();
+    };
+    QTimer::singleShot(0, frame, [&] {
+        frame->close();
+        afterClose(5);
+    });
+    QTimer bound;  // ends the loop of a program that never ends; never reached when it does
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+    bound.start(60000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    QObject::disconnect(atQuit);
+    EXPECT_FALSE(heldAtQuit) << "ended while held";
+    EXPECT_TRUE(hiddenWhileHeld);
+    EXPECT_TRUE(videosClosed);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 // A recent-file entry for a video already open brings that window forward, its tracking with it,

@@ -537,25 +537,29 @@ TEST_F(StartedTimingTest, SystemConfigurationSetsTheTimingPagesPollingHoweverItC
     }
 }
 
-TEST_F(StartedTimingTest, TheTabManagerShowsTheCardsGpsModeThroughThePage)
+// The Time Sync row shows the page's layout in force, whatever mode the card is in: the GPS layout
+// the page starts with, and after TS01 is chosen and applied, the IRIG one it then has.
+TEST_F(StartedTimingTest, TheTabManagersTimeSyncRowShowsThePagesLayout)
 {
     zq::emu::EmuCard& card = zq::emu::EmuCard::instance();
     ASSERT_TRUE(timingPage());
-    const struct {
-        int cardMode;
-        bool page;
-        const char* shown;
-    } cases[] = {{6, true, "TS02 (GPS)"}, {2, true, "TS01 (IRIG)"}, {6, false, "TS01 (IRIG)"}};
-    for (const auto& c : cases) {
-        card.setMode(c.cardMode);
-        if (!c.page)
-            frame->setTimeSyncPage(nullptr);
-        ASSERT_TRUE(frame->routeCommand(ids::ID_TAB_MANAGER));
-        EXPECT_TRUE(frame->tabManager()->isVisible());
-        EXPECT_EQ(frame->tabManager()->list(CTabManagerDlg::RowTimeSync)->currentText(), QLatin1String(c.shown))
-            << c.cardMode << " " << c.page;
+    const auto shown = [&] {
         frame->tabManager()->hide();
+        if (!frame->routeCommand(ids::ID_TAB_MANAGER) || !frame->tabManager()->isVisible())
+            return QString();
+        return frame->tabManager()->list(CTabManagerDlg::RowTimeSync)->currentText();
+    };
+    for (int mode : {2, 6}) {
+        card.setMode(mode);
+        EXPECT_EQ(shown(), "TS02 (GPS)") << mode;
     }
+    frame->tabManager()->list(CTabManagerDlg::RowTimeSync)->setCurrentIndex(0);
+    fw::control<QPushButton>(frame->tabManager(), CTabManagerDlg::IDC_APPLY)->click();
+    QApplication::processEvents();
+    CTimeSyncPanel* page = timingPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->templateId(), int(CTimeSyncPanel::IDD_IRIG));
+    EXPECT_EQ(shown(), "TS01 (IRIG)");
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 }
 

@@ -269,6 +269,23 @@ TEST_F(StartedVideoInputsTest, AVideoThatDoesNotOpenIsNamedWithTheReason)
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
 }
 
+// A sequence of 16-bit grey TIFF images cannot be shown: one message names the file and why, and no
+// window stays behind to paint black.
+TEST_F(StartedVideoInputsTest, ASixteenBitGreyTiffSequenceIsRefusedWithItsReason)
+{
+    ASSERT_FALSE(avitest::run(m_ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v",
+                                         "3", "-pix_fmt", "gray16le", "-start_number", "0", dir.file("deep_%04d.tif")})
+                     .isNull());
+    ASSERT_TRUE(QFile::exists(dir.file("deep_0002.tif")));
+    openVideo(dir.file("deep_0001.tif"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(rec.texts(), QStringList{"Failed to load video file(s).  Aborting.\n\ndeep_0001.tif\n"
+                                       "Its images have 16 bits per pixel; images of 8, 24 or 32 bits per pixel can "
+                                       "be shown."});
+    EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+}
+
 TEST_F(StartedVideoInputsTest, DisplayAsBayerIsGreyedOnAMosaicWithoutItsColourFile)
 {
     // An 8-bit mosaic sequence without a .clr beside it: nothing decodes its colour.

@@ -64,7 +64,7 @@ protected:
     SpyPanels spies{app};
     FakePanelHost host;
     CControlPanelBar bar{&app, host};
-    CTabManagerDlg dlg{&app, &bar, host};
+    CTabManagerDlg dlg{&app, &bar};
 };
 
 } // namespace
@@ -134,7 +134,6 @@ TEST_F(TabManagerTest, EachCheckedListEntryChoosesItsLayoutAndUncheckedRowsKeepT
         {CTabManagerDlg::RowAutoDownload, true, 1, 9, 1551},
         {CTabManagerDlg::RowAutoDownload, true, 0, 9, 161},
     };
-    host.timingMode = 4;  // the list starts on GPS, as the page does
     dlg.Show();
     for (const Case& c : cases) {
         const int before = app.tabTemplates[c.page];
@@ -153,7 +152,6 @@ TEST_F(TabManagerTest, DefaultGivesBackThePanelOfAFirstStart)
 {
     const std::array<int, 13> startOrder = app.tabOrder;
     const std::array<int, 13> startLayouts = app.tabTemplates;
-    host.timingMode = 4;
     dlg.Show();
     choose({CTabManagerDlg::RowRecord, CTabManagerDlg::RowTimeSync},
            {{CTabManagerDlg::RowRecord, 1}, {CTabManagerDlg::RowTimeSync, 0}});
@@ -189,10 +187,11 @@ TEST_F(TabManagerTest, ThePlayBoxCannotBeCleared)
     EXPECT_TRUE(captions().contains("Play"));
 }
 
-TEST_F(TabManagerTest, LoadShowsTheTabsTheLayoutsInForceAndTheCardsMode)
+TEST_F(TabManagerTest, LoadShowsTheTabsAndTheLayoutsInForce)
 {
     // Start-up enabled every captioned page: every row with a page is checked. The specialised row
-    // has no page and keeps what was last applied.
+    // has no page and keeps what was last applied. Time Sync starts on its GPS layout, and its row
+    // says so: choosing IRIG there is then a change that Apply makes.
     dlg.Show();
     dlg.checkBox(CTabManagerDlg::RowAnalysisSpecial)->setChecked(true);
     dlg.Apply();
@@ -200,23 +199,26 @@ TEST_F(TabManagerTest, LoadShowsTheTabsTheLayoutsInForceAndTheCardsMode)
     for (int r = 0; r < CTabManagerDlg::kRows; ++r)
         EXPECT_TRUE(dlg.checkBox(Row(r))->isChecked()) << r;
     for (int r = 0; r < CTabManagerDlg::kRows; ++r)
-        EXPECT_EQ(dlg.list(Row(r))->currentIndex(), 0) << r;
+        EXPECT_EQ(dlg.list(Row(r))->currentIndex(), r == CTabManagerDlg::RowTimeSync ? 1 : 0) << r;
+    dlg.list(CTabManagerDlg::RowTimeSync)->setCurrentIndex(0);
+    dlg.Apply();
+    EXPECT_EQ(app.tabTemplates[10], 1546);
+    EXPECT_EQ(rebuilt(), std::vector<int>{10});
 
     struct Case {
-        int record, autoDownload, analysis;  // the layouts the tables give
-        int timingMode;
+        int record, autoDownload, analysis, timeSync;  // the layouts the tables give
         int recordEntry, autoDownloadEntry, analysisEntry, timeSyncEntry;
     };
     const Case cases[] = {
-        {1580, 161, 136, -1, 1, 0, 0, 0},
-        {1553, 1551, 136, 3, 0, 1, 0, 0},
-        {1553, 161, 1542, 4, 0, 0, 1, 1},
+        {1580, 161, 136, 1546, 1, 0, 0, 0},
+        {1553, 1551, 136, 1547, 0, 1, 0, 1},
+        {1553, 161, 1542, 1547, 0, 0, 1, 1},
     };
     for (const Case& c : cases) {
         app.tabTemplates[0] = c.record;
         app.tabTemplates[9] = c.autoDownload;
         app.tabTemplates[4] = c.analysis;
-        host.timingMode = c.timingMode;
+        app.tabTemplates[10] = c.timeSync;
         dlg.Load();
         EXPECT_EQ(dlg.list(CTabManagerDlg::RowRecord)->currentIndex(), c.recordEntry);
         EXPECT_EQ(dlg.list(CTabManagerDlg::RowAutoDownload)->currentIndex(), c.autoDownloadEntry);
@@ -224,8 +226,7 @@ TEST_F(TabManagerTest, LoadShowsTheTabsTheLayoutsInForceAndTheCardsMode)
         EXPECT_EQ(dlg.list(CTabManagerDlg::RowTimeSync)->currentIndex(), c.timeSyncEntry);
     }
 
-    // An entry applied here shows while its layout stands, whatever the card's mode.
-    host.timingMode = 3;
+    // Tracker time, applied here, shows while its layout stands.
     dlg.Load();
     dlg.list(CTabManagerDlg::RowTimeSync)->setCurrentIndex(2);
     dlg.Apply();

@@ -279,12 +279,12 @@ TEST(TavroCommandLine, FileAndAutomationSwitches)
 {
     auto o = CTavroApp::ParseCommandLine({"tavro", "-Embedding"});
     EXPECT_TRUE(o.automation);
-    EXPECT_TRUE(o.file.isEmpty());
+    EXPECT_TRUE(o.files.isEmpty());
     o = CTavroApp::ParseCommandLine({"tavro", "/Automation", "clip.avi", "second.avi"});
     EXPECT_TRUE(o.automation);
-    EXPECT_EQ(o.file, "clip.avi");
+    EXPECT_EQ(o.files, QStringList({"clip.avi", "second.avi"}));
     o = CTavroApp::ParseCommandLine({"tavro", "-platform", "offscreen", "Run 1.avi"});
-    EXPECT_EQ(o.file, "Run 1.avi");
+    EXPECT_EQ(o.files, QStringList{"Run 1.avi"});
 }
 
 TEST(TavroAutomationStart, StartsWithoutAWindowUntilAFileIsOpened)

@@ -1,6 +1,8 @@
-// Two real tavro processes: a second start with a file hands it to the running copy and exits at
-// once; when the first copy ends, a waiting full copy takes the endpoint over.
+// Real tavro processes: a second start with files hands them to the running copy and exits at
+// once; when the first copy ends, a waiting full copy takes the endpoint over; automation starts.
 #include "common/TestFiles.h"
+#include "platform/handover/Endpoint.h"
+#include "platform/handover/HoldClient.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -137,6 +139,57 @@ TEST_F(TavroProcessTest, AStartOnAnotherDisplayKeepsItsFile)
         p->kill();
         p->waitForFinished();
     }
+}
+
+// Every file named on the command line opens, on a first start and when a second start hands them
+// over.
+TEST_F(TavroProcessTest, EveryFileOnTheCommandLineOpens)
+{
+    QStringList files;
+    for (const char* name : {"a.avi", "b.avi", "c.avi", "d.avi"}) {
+        files << dir.file(QLatin1String(name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), files.back()));
+    }
+    auto first = start(files.mid(0, 2));
+    QByteArray seen;
+    for (const QString& f : files.mid(0, 2))
+        EXPECT_TRUE(waitForOutput(*first, "open " + f, seen)) << seen.toStdString();
+    ASSERT_TRUE(waitForOutput(*first, "endpoint owned", seen)) << seen.toStdString();
+
+    auto second = start(files.mid(2));
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    for (const QString& f : files.mid(2))
+        EXPECT_TRUE(waitForOutput(*first, "open " + f, seen)) << seen.toStdString();
+    first->kill();
+    first->waitForFinished();
+}
+
+// Started for automation beside a running copy, a hidden copy would wait for holders that only
+// ever reach the running one: it ends at once. Alone, it lives while a program holds it and ends
+// with the hold.
+TEST_F(TavroProcessTest, AnAutomationStartLivesOnlyWhileItCanBeHeld)
+{
+    auto first = start({});
+    QByteArray seen;
+    ASSERT_TRUE(waitForOutput(*first, "endpoint owned", seen)) << seen.toStdString();
+    auto beside = start({"--automation"});
+    ASSERT_TRUE(beside->waitForFinished(30000)) << "still running beside the first copy";
+    EXPECT_EQ(beside->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(beside->exitCode(), 0);
+    first->kill();
+    first->waitForFinished();
+
+    auto alone = start({"--automation"});
+    seen.clear();
+    ASSERT_TRUE(waitForOutput(*alone, "endpoint owned", seen)) << seen.toStdString();
+    handover::HoldClient hold;
+    ASSERT_TRUE(hold.hold(handover::Endpoint(runtime + "/quarvel", handover::Endpoint::displayTag({}, ":5"))));
+    EXPECT_EQ(alone->state(), QProcess::Running);
+    // The hold's frame reaches the copy before the end of its connection does.
+    hold.release();
+    ASSERT_TRUE(alone->waitForFinished(30000)) << "still running with no hold";
+    EXPECT_EQ(alone->exitCode(), 0);
 }
 
 TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)

@@ -371,14 +371,15 @@ TEST(AVIViewState, AFrameTheStreamCannotDeliverEndsPaintingWithOneMessage)
 
 TEST(AVIViewState, ATiffFrameItsReaderCannotShowSaysWhyOnce)
 {
-    // A 16-bit or a tiled 8-bit TIFF opens (its format reads) but its pixels cannot be shown: the
-    // reader's reason comes first, then the playback error, once, after the paint.
+    // A 16-bit or a tiled 8-bit TIFF after a good first frame (its format reads) whose pixels
+    // cannot be shown: the reader's reason comes first, then the playback error, once, after the
+    // paint. (A first frame of that kind refuses the open.)
     struct Case {
         const char* name;
         int bits;
         bool tiled;
         int badFrame;  // the frames before it are plain 8-bit strips
-    } cases[] = {{"16-bit second frame", 16, false, 1}, {"tiled second frame", 8, true, 1}, {"16-bit first frame", 16, false, 0}};
+    } cases[] = {{"16-bit second frame", 16, false, 1}, {"tiled second frame", 8, true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestDir dir;
@@ -393,7 +394,7 @@ TEST(AVIViewState, ATiffFrameItsReaderCannotShowSaysWhyOnce)
         ASSERT_TRUE(view && view->hasSource());
         paint(view);
         settle();
-        EXPECT_EQ(view->playbackError(), c.badFrame == 0);
+        EXPECT_FALSE(view->playbackError());
         view->SetCurrentFrame(1);
         paint(view);
         paint(view);

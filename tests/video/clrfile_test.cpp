@@ -1,6 +1,7 @@
 #include "video/ClrFile.h"
 
 #include "common/TestFiles.h"
+#include "video/AVIView.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -72,14 +73,27 @@ TEST(ClrFile, ABadFileChangesNothingAndSaysWhy)
     EXPECT_FALSE(why.isEmpty());
 }
 
-TEST(ClrFile, ProposedNames)
+// Save Settings proposes the name the video's open reads its colours from: a sequence is named for
+// the sequence, not for the frame file it was opened by.
+TEST(ClrFile, ProposedNamesAreTheOnesTheVideoReadsBack)
 {
     struct Case {
         const char* video;
         const char* clr;
     };
-    for (const Case& c : {Case{"/d/clip.AVI", "/d/clip.clr"}, Case{"/d/clip.avi", "/d/clip.clr"},
-                          Case{"/d/run[1of3].pvi", "/d/run.clr"}, Case{"/d/shot_0001.bmp", "/d/shot_0001.clr"},
-                          Case{"/d/shot_*.bmp", "/d/shot.clr"}, Case{"/d.x/noext", "/d.x/noext.clr"}})
+    for (const Case& c : {Case{"/d/clip.AVI", "/d/clip.clr"}, Case{"/d/take2.avi", "/d/take2.clr"},
+                          Case{"/d/run[1of3].pvi", "/d/run.clr"}, Case{"/d/shot_0001.bmp", "/d/shot.clr"},
+                          Case{"/d/m_0000.tif", "/d/m.clr"}, Case{"/d/mosaic0007.bmp", "/d/mosaic.clr"},
+                          Case{"/d/neg-0002.jpg", "/d/neg.clr"}, Case{"/d/shot_*.bmp", "/d/shot.clr"},
+                          Case{"/d.x/noext", "/d.x/noext.clr"}, Case{"Camera 1", "Camera 1.clr"}})
         EXPECT_EQ(ProposedClrName(QString::fromLatin1(c.video)), QString::fromLatin1(c.clr)) << c.video;
+
+    TestDir dir;
+    for (const char* name : {"clip.avi", "shot_0001.bmp", "m_0000.tif", "mosaic0007.bmp", "neg-0002.jpg"}) {
+        const QString video = dir.file(QString::fromLatin1(name));
+        const QString proposed = ProposedClrName(video);
+        ASSERT_TRUE(WriteClrFile(proposed, kRows));
+        EXPECT_EQ(CAVIView::ColorCoefficientFile(video), proposed) << name;
+        QFile::remove(proposed);
+    }
 }

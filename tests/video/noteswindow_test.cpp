@@ -23,6 +23,7 @@
 #include "video/NotesRules.h"
 #include "common/FakeFrameLink.h"
 #include "core/ChannelDataLink.h"
+#include "core/VideoOptions.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -392,6 +394,16 @@ protected:
         QApplication::processEvents();
         return doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
     }
+    // The video's notes window as its Annotation command opens it, with its bar; null when it did
+    // not come up.
+    static CNotesFormView* showNotes(CAVIView* view, CNotesFrame** bar)
+    {
+        view->ShowNotesWindow();
+        QApplication::processEvents();
+        CNotesFormView* form = view->notesWindow();
+        *bar = form ? qobject_cast<CNotesFrame*>(form->parentFrame()) : nullptr;
+        return *bar ? form : nullptr;
+    }
     QString samplePath = dir.file("sample.avi");
 };
 
@@ -439,12 +451,9 @@ TEST_F(NotesStartedProgramTest, DataNotesTypedAtTheGraphCursorComeBackAfterSaveB
     ASSERT_TRUE(view && view->hasSource());
     const ChannelDataLink* data = view->channelData();
     ASSERT_TRUE(data && data->scansPerFrame() > 0 && data->totalScans() > 4 * data->scansPerFrame());
-    view->ShowNotesWindow();
-    QApplication::processEvents();
-    CNotesFormView* form = view->notesWindow();
+    CNotesFrame* notesFrame = nullptr;
+    CNotesFormView* form = showNotes(view, &notesFrame);
     ASSERT_TRUE(form);
-    auto* notesFrame = qobject_cast<CNotesFrame*>(form->parentFrame());
-    ASSERT_TRUE(notesFrame);
     EXPECT_TRUE(notesFrame->button(CNotesFrame::IDC_SHOW_DATA)->isEnabled());
     EXPECT_TRUE(form->edit(kDataPane)->isVisible());
 
@@ -464,4 +473,81 @@ TEST_F(NotesStartedProgramTest, DataNotesTypedAtTheGraphCursorComeBackAfterSaveB
     EXPECT_EQ(again->notes().GetDataNote(scan), "peak force");
     EXPECT_EQ(again->notes().GetDataNoteCount(), 1);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("; ").toStdString();
+}
+
+// Data notes of the data file wait for the data when it comes after the video (File Open of the
+// .au2 with "AutoLoad Data" off): the note read is kept, and one typed at the graph's cursor then
+// is the user's work like any other, asked about on closing and read back with the video.
+TEST_F(NotesStartedProgramTest, DataNotesOfTheDataFileWaitForDataOpenedAfterTheVideo)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")));
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->channelData());
+    const int scans = view->channelData()->totalScans();
+    ASSERT_GT(scans, 9);
+    view->notes().SetDataNote(7, "spike");
+    frame->commandAction(ids::ID_SAVE_BINARY_FILE)->trigger();
+    frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+    QApplication::processEvents();
+
+    const auto openDataLater = [&] {
+        frame->setSystemOption(SystemOption::AutoLoadData, 0);
+        CAVIView* video = openSample();
+        frame->setSystemOption(SystemOption::AutoLoadData, 1);
+        if (!video || video->channelData()->totalScans() != 0)
+            return static_cast<CAVIView*>(nullptr);
+        app->OpenDocumentFile(dir.file("sample.au2"));
+        QApplication::processEvents();
+        return video;
+    };
+    view = openDataLater();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->channelData()->totalScans(), scans);
+    EXPECT_EQ(view->notes().GetDataCount(), scans);
+    EXPECT_EQ(view->notes().GetDataNote(7), "spike");
+
+    CNotesFrame* notesFrame = nullptr;
+    CNotesFormView* form = showNotes(view, &notesFrame);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->dataNotesAvailable());
+    ASSERT_EQ(view->SetGraphCursor(9), 9);
+    QTest::keyClicks(form->edit(kDataPane), "dip");
+    rec.script(fw::Answer::Yes);
+    frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(rec.texts(), QStringList{"Save notes before closing?"});
+
+    view = openDataLater();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->notes().GetDataNote(7), "spike");
+    EXPECT_EQ(view->notes().GetDataNote(9), "dip");
+}
+
+// Note Step to a data note moves the graph's cursor there: the window shows that note, and what is
+// typed next belongs to it.
+TEST_F(NotesStartedProgramTest, NoteStepToADataNoteShowsItAndTakesWhatIsTypedThere)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"), dir.file("sample.au2")));
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->channelData() && view->channelData()->scansPerFrame() == 10);
+    view->notes().SetDataNote(3, "first");
+    view->notes().SetDataNote(25, "second");
+    CNotesFrame* notesFrame = nullptr;
+    CNotesFormView* form = showNotes(view, &notesFrame);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(view->SetGraphCursor(3), 3);
+    EXPECT_EQ(form->edit(kDataPane)->toPlainText(), "first");
+
+    notesFrame->button(CNotesFrame::IDC_STEP_FORWARD)->click();
+    ASSERT_EQ(view->GetGraphCursor(), 25);
+    EXPECT_EQ(form->edit(kDataPane)->toPlainText(), "second");
+    form->edit(kDataPane)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form->edit(kDataPane), " peak");
+    form->StoreEdits();
+    EXPECT_EQ(view->notes().GetDataNote(25), "second peak");
+    EXPECT_EQ(view->notes().GetDataNote(3), "first");
+
+    notesFrame->button(CNotesFrame::IDC_STEP_BACK)->click();
+    EXPECT_EQ(view->GetGraphCursor(), 3);
+    EXPECT_EQ(form->edit(kDataPane)->toPlainText(), "first");
 }
