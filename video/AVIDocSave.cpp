@@ -338,16 +338,16 @@ bool CAVIDoc::DoSave(const QString&, bool)
 
     // Companions, only now that the video is complete. A companion that cannot be written says so
     // in a box; a window gone meanwhile gets none of the rest.
+    // The notes written, for the frames and scans they were written for.
+    std::optional<FrameRange> notesSaved;
     if (skip == 0) {
         view->StoreNotesEdits();
         // Data notes go with the scans of the data file saved beside the video: a range's, else all.
         FrameRange saved(range.first, range.last, 0);
         if (const ChannelDataLink* data = view->channelData(); data && c.rangeFrames)
             saved.dataScans = data->frameRangeScans(range.first, range.last, zero);
-        // Every frame saved takes every note along: closing then has nothing left to ask about.
-        if (view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved) &&
-            saved.isWhole(frames))
-            view->notes().MarkWritten();
+        if (view->binaryData().WriteBinaryDataFile(names.companion(QStringLiteral("au3")), saved))
+            notesSaved = saved;
         if (gone())
             return false;
     }
@@ -362,6 +362,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
     link->addRecentFile(savedName);
     if (skip == 0) {
         ChannelDataLink* data = view->channelData();
+        int dataFileScans = -1;
         if (c.saveData && data && data->dataFrames() > 0) {
             const QString au2 = names.companion(QStringLiteral("au2"));
             const DataFileWrite written = c.rangeFrames
@@ -372,7 +373,13 @@ bool CAVIDoc::DoSave(const QString&, bool)
                 show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
             if (gone())
                 return false;
+            if (written == DataFileWrite::Written)
+                dataFileScans = c.rangeFrames ? data->frameRangeScans(range.first, range.last, zero).count
+                                              : data->totalScans();
         }
+        // Closing asks about the notes until a save took every one where its reader finds it.
+        if (notesSaved && view->notes().KeptBy(*notesSaved, dataFileScans))
+            view->notes().MarkWritten();
         SpreadsheetLink* sheet = view->spreadsheet();
         if (c.saveSpreadsheet && sheet && sheet->available()) {
             // The saved video's own rows, scaled as "Scale data using units" says; the open
@@ -451,7 +458,8 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     FrameRange saved = frames;
     if (data)
         saved.dataScans = data->frameRangeScans(frames.first, frames.last, zero);
-    bool companions = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), saved);
+    const bool notesWritten = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), saved);
+    bool companions = notesWritten;
     companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, -1) && companions;
     if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
         companions = WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0)) && companions;
@@ -466,6 +474,8 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     if (!companions || written != DataFileWrite::Written)
         return 3;
     m_saved = true;
+    if (notesWritten && view->notes().KeptBy(saved, hasData ? saved.dataScans->count : -1))
+        view->notes().MarkWritten();
     if (!asSequence) {
         link->addRecentFile(videoPath);
         // This video's own window closes, whichever window is active by now.
