@@ -67,6 +67,21 @@ protected:
         settle();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Typed in the notes window at the graph's cursor, on data that start 25 scans before the
+    // video and end 75 after it: the first scan, one of frame 10, one past the video's last frame.
+    void typeDataNotesAroundTheVideo(CAVIView* view)
+    {
+        view->ShowNotesWindow();
+        settle();
+        CNotesFormView* notes = view->notesWindow();
+        ASSERT_TRUE(notes);
+        const std::pair<int, const char*> typed[] = {{0, "first"}, {130, "frame 10"}, {650, "after the video"}};
+        for (const auto& [scan, text] : typed) {
+            ASSERT_EQ(view->SetGraphCursor(scan), scan);
+            view->RefreshNotesWindow();
+            QTest::keyClicks(notes->edit(kDataPane), text);
+        }
+    }
 };
 
 // A companion's value as the program held it before saving and after reopening.
@@ -254,21 +269,12 @@ TEST_F(StartedRoundTripTest, DataNotesOnDataLongerThanTheVideoSurviveEverySave)
     ASSERT_EQ(view->channelData()->totalScans(), 700);
     ASSERT_EQ(view->zeroFrame(), 0);
 
-    // Typed in the notes window at the graph's cursor: the first scan, one of frame 10, one past
-    // the video's last frame; and a frame note on frame 12.
-    view->ShowNotesWindow();
-    settle();
-    CNotesFormView* notes = view->notesWindow();
-    ASSERT_TRUE(notes);
-    const std::pair<int, const char*> typed[] = {{0, "first"}, {130, "frame 10"}, {650, "after the video"}};
-    for (const auto& [scan, text] : typed) {
-        ASSERT_EQ(view->SetGraphCursor(scan), scan);
-        view->RefreshNotesWindow();
-        QTest::keyClicks(notes->edit(kDataPane), text);
-    }
+    // Data notes around the video, and a frame note on frame 12.
+    typeDataNotesAroundTheVideo(view);
+    ASSERT_FALSE(HasFatalFailure());
     view->showFrame(12);
     view->RefreshNotesWindow();
-    QTest::keyClicks(notes->edit(kVideoPane), "impact");
+    QTest::keyClicks(view->notesWindow()->edit(kVideoPane), "impact");
 
     const auto expectWholeNotes = [](CAVIView* video, const char* after) {
         SCOPED_TRACE(after);
@@ -328,17 +334,8 @@ TEST_F(StartedRoundTripTest, ASaveThatLeavesDataNotesBehindKeepsThemAskedAbout)
     QPointer<CAVIView> view = open(dir.file("sample.avi"));
     ASSERT_TRUE(view && view->channelData());
     ASSERT_EQ(view->channelData()->totalScans(), 700);
-    view->ShowNotesWindow();
-    settle();
-    CNotesFormView* notes = view->notesWindow();
-    ASSERT_TRUE(notes);
-    // Before the video's first frame, in frame 10, after its last one.
-    const std::pair<int, const char*> typed[] = {{0, "first"}, {130, "frame 10"}, {650, "after the video"}};
-    for (const auto& [scan, text] : typed) {
-        ASSERT_EQ(view->SetGraphCursor(scan), scan);
-        view->RefreshNotesWindow();
-        QTest::keyClicks(notes->edit(kDataPane), text);
-    }
+    typeDataNotesAroundTheVideo(view);
+    ASSERT_FALSE(HasFatalFailure());
 
     struct Case {
         const char* what;
