@@ -23,26 +23,20 @@
 
 CAnalysisDoc::CAnalysisDoc(QObject* parent) : wb::WorkbookDocument(QStringLiteral("the analysis"), parent) {}
 
-bool CAnalysisDoc::canCloseFrame(fw::ChildFrame* frame)
+bool CAnalysisDoc::saveModified()
 {
-    if (isModified() && !views().isEmpty()) {
-        auto* v = qobject_cast<CAnalysisView*>(views().first());
-        // With "Prompt Before Close" off the user has chosen to close without a question.
-        const FrameLink* link = v ? v->frameLink() : nullptr;
-        const bool ask = !link || link->systemOption(SystemOption::PromptBeforeClose) != 0;
-        if (ask) {
-            switch (fw::prompt().askYesNoCancel(QStringLiteral("Save analysis before closing?"), QStringLiteral("Tavro"))) {
-            case fw::Answer::Cancel: return false;
-            case fw::Answer::Yes:
-                if (v && !v->SaveSpreadsheetAs())
-                    return false;
-                break;
-            default: break;
-            }
-        }
-        setModifiedFlag(false);
+    if (!isModified() || views().isEmpty())
+        return true;
+    auto* v = qobject_cast<CAnalysisView*>(views().first());
+    // With "Prompt Before Close" off the user has chosen to close without a question.
+    const FrameLink* link = v ? v->frameLink() : nullptr;
+    if (link && link->systemOption(SystemOption::PromptBeforeClose) == 0)
+        return true;
+    switch (fw::prompt().askYesNoCancel(QStringLiteral("Save analysis before closing?"), QStringLiteral("Tavro"))) {
+    case fw::Answer::Cancel: return false;
+    case fw::Answer::Yes: return v && v->SaveSpreadsheetAs();
+    default: return true;
     }
-    return fw::Document::canCloseFrame(frame);
 }
 
 QString ChooseSheetSavePath(const QString& suggested)

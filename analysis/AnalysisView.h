@@ -42,8 +42,8 @@ public:
     // Set when the workbook came from the analysis template: header cells move, columns stay.
     bool templateBook = false;
 
-    // "Save analysis before closing?" while modified.
-    bool canCloseFrame(fw::ChildFrame* frame) override;
+    // "Save analysis before closing?" while modified and "Prompt Before Close" is on.
+    bool saveModified() override;
 };
 
 // "Save Analysis Sheet": the save dialog over the window in front.

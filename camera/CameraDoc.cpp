@@ -3,14 +3,14 @@
 #include "camera/CameraView.h"
 #include "platform/framework/Prompt.h"
 
-bool CCameraDoc::canCloseFrame(fw::ChildFrame* frame)
+bool CCameraDoc::refusesClose()
 {
     for (fw::View* v : views())
         if (auto* camera = qobject_cast<CCameraView*>(v); camera && camera->isRecording()) {
             fw::prompt().show(QStringLiteral("Cannot close camera while recording.\nYou must trigger and/or stop the "
                                              "recording before closing."),
                               QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-            return false;
+            return true;
         }
-    return fw::Document::canCloseFrame(frame);
+    return false;
 }

@@ -6,5 +6,7 @@ class CCameraDoc : public fw::Document {
     Q_OBJECT
 public:
     using fw::Document::Document;
-    bool canCloseFrame(fw::ChildFrame* frame) override;
+
+protected:
+    bool refusesClose() override;
 };

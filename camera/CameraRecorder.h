@@ -328,7 +328,7 @@ public:
     // The clears of closed playbacks still queued run now.
     void RunPendingClears();
     // The camera is closing: its playbacks close without asking and free nothing.
-    void setCameraClosing() { m_cameraClosing = true; }
+    void setCameraClosing(bool closing = true) { m_cameraClosing = closing; }
     // The user agreed to lose the playbacks being closed, while the answer lives: they close
     // without asking again.
     [[nodiscard]] QScopedValueRollback<bool> agreePlaybackLoss(bool agreed)

@@ -205,14 +205,16 @@ void CCameraView::forgetClosedPlaybacks(const QObject* gone)
 
 bool CCameraView::ClosePlaybackViews(int attempts)
 {
-    // A playback may refuse (a save or a tracking run, or its user says no): asked a few times,
-    // then the operation that wanted them gone stops.
+    // A playback may refuse (a save or a tracking run, or its user says no): its refusal stands,
+    // never asked again; the others are tried a few times, then the operation that wanted them
+    // gone stops.
     forgetClosedPlaybacks();
+    std::vector<const QObject*> refused;
     for (int attempt = 0; attempt < attempts && !m_playbacks.empty(); ++attempt) {
         const std::vector<MemoryPlayback> open = m_playbacks;
         for (const MemoryPlayback& p : open)
-            if (QMdiSubWindow* sub = SubWindowOf(p.view))
-                sub->close();
+            if (QMdiSubWindow* sub = SubWindowOf(p.view); sub && !std::ranges::count(refused, p.window) && !sub->close())
+                refused.push_back(p.window);
         forgetClosedPlaybacks();
     }
     // What the closed playbacks free is free before whatever wanted them closed goes on: a
@@ -321,7 +323,13 @@ bool CCameraView::MayCloseCamera()
         if (!lossAccepted())
             return false;
         m_recorder->setCameraClosing();
-        ClosePlaybackViews();
+        // A playback its user keeps (Cancel to its own question) keeps the camera, and its memory.
+        const QPointer<CCameraView> alive(this);
+        if (!ClosePlaybackViews()) {
+            if (alive && m_recorder)
+                m_recorder->setCameraClosing(false);
+            return false;
+        }
         return true;
     }
     if (!hasPlayback)

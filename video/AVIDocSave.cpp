@@ -344,6 +344,8 @@ bool CAVIDoc::DoSave(const QString&, bool)
         if (!ok)
             unwritten << QDir::toNativeSeparators(path);
     };
+    // The notes written, for the frames and scans they were written for.
+    std::optional<FrameRange> notesSaved;
     if (skip == 0) {
         view->StoreNotesEdits();
         // Data notes go with the scans of the data file saved beside the video: a range's, else all.
@@ -353,9 +355,8 @@ bool CAVIDoc::DoSave(const QString&, bool)
         const QString au3 = names.companion(QStringLiteral("au3"));
         const bool notesWritten = view->binaryData().WriteBinaryDataFile(au3, saved);
         written(notesWritten, au3);
-        // Every frame saved takes every note along: closing then has nothing left to ask about.
-        if (notesWritten && saved.isWhole(frames))
-            view->notes().MarkWritten();
+        if (notesWritten)
+            notesSaved = saved;
     }
     const QString cfgName = names.isSequence() ? names.base + names.extension : names.path;
     written(WriteConfigFile(view->recordForSave(), cfgName, range.first, skip, view->saveBurstOffset()),
@@ -367,6 +368,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
     link->addRecentFile(savedName);
     if (skip == 0) {
         ChannelDataLink* data = view->channelData();
+        int dataFileScans = -1;
         if (c.saveData && data && data->dataFrames() > 0) {
             const QString au2 = names.companion(QStringLiteral("au2"));
             const DataFileWrite result = c.rangeFrames ? data->writeFrameRangeText(au2, range.first, range.last, zero)
@@ -375,7 +377,13 @@ bool CAVIDoc::DoSave(const QString&, bool)
             if (result == DataFileWrite::Failed)
                 show(QStringLiteral("Could not open data file"), QStringLiteral("File Error"), fw::Prompt::Icon::Warning);
             written(result == DataFileWrite::Written, au2);
+            if (result == DataFileWrite::Written)
+                dataFileScans = c.rangeFrames ? data->frameRangeScans(range.first, range.last, zero).count
+                                              : data->totalScans();
         }
+        // Closing asks about the notes until a save took every one where its reader finds it.
+        if (notesSaved && view->notes().KeptBy(*notesSaved, dataFileScans))
+            view->notes().MarkWritten();
         SpreadsheetLink* sheet = view->spreadsheet();
         if (c.saveSpreadsheet && sheet && sheet->available()) {
             // The saved video's own rows, scaled as "Scale data using units" says; the open
@@ -456,7 +464,8 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     FrameRange saved = frames;
     if (data)
         saved.dataScans = data->frameRangeScans(frames.first, frames.last, zero);
-    bool companions = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), saved);
+    const bool notesWritten = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), saved);
+    bool companions = notesWritten;
     companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, -1) && companions;
     if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
         companions = WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0)) && companions;
@@ -471,6 +480,8 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     if (!companions || written != DataFileWrite::Written)
         return 3;
     m_saved = true;
+    if (notesWritten && view->notes().KeptBy(saved, hasData ? saved.dataScans->count : -1))
+        view->notes().MarkWritten();
     if (!asSequence) {
         link->addRecentFile(videoPath);
         // This video's own window closes, whichever window is active by now.

@@ -9,6 +9,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace {
 
@@ -104,9 +105,11 @@ void CAVIView::StoreNotesEdits()
 bool CAVIView::SaveNotesBeforeClose()
 {
     StoreNotesEdits();
-    const CAVIDoc* doc = GetDocument();
-    // A camera's memory has no data file of its own; its close asks about the whole recording.
-    if (!m_notes.HasUnwrittenChanges() || !doc || doc->pathName().isEmpty() || m_camera)
+    CAVIDoc* doc = GetDocument();
+    if (!m_notes.HasUnwrittenChanges() || !doc)
+        return true;
+    // A recording no save wrote out is asked about as a whole as it closes, its notes with it.
+    if (m_camera && !doc->wasSaved())
         return true;
     switch (fw::prompt().askYesNoCancel(QStringLiteral("Save notes before closing?"), QStringLiteral("Tavro"))) {
     case fw::Answer::Cancel:
@@ -114,7 +117,13 @@ bool CAVIView::SaveNotesBeforeClose()
     case fw::Answer::No:
         return true;
     default:
-        return writeBinaryDataFile();
+        if (!doc->pathName().isEmpty())
+            return writeBinaryDataFile();
+        // A camera's memory has no file of its own: the notes go with a save of the recording, and
+        // the window stays while that left any of them out.
+        const QPointer<CAVIView> alive(this);
+        doc->DoSave();
+        return alive && !m_notes.HasUnwrittenChanges();
     }
 }
 

@@ -244,6 +244,27 @@ bool CNotesData::HasNotes() const
     return !m_frameTexts.isEmpty() || !m_dataTexts.isEmpty() || !m_globalNote.isEmpty();
 }
 
+bool CNotesData::KeptBy(const FrameRange& range, int dataFileScans) const
+{
+    for (int f = firstSetFrom(m_frameFlags, 0); f >= 0;) {
+        if (range.savedIndex(f) < 0)
+            return false;
+        const int next = m_frameFlags.NextSetBit(f);
+        f = next == f ? -1 : next;
+    }
+    const int firstNote = firstSetFrom(m_dataFlags, 0);
+    if (firstNote < 0)
+        return true;
+    // Data notes are read back only against data of as many scans as their section counts.
+    const ScanSpan written = range.dataScans                       ? *range.dataScans
+                             : range.isWhole(GetFrameCount()) ? ScanSpan{0, GetDataCount()}
+                                                              : ScanSpan{0, -1};
+    if (dataFileScans < 0 || written.count != dataFileScans)
+        return false;
+    const int lastNote = m_dataFlags.PrevSetBit(m_dataFlags.GetSize());
+    return firstNote >= written.first && lastNote < written.first + written.count;
+}
+
 void CNotesData::Write(BinaryFile* file, const FrameRange& range) const
 {
     // Frame notes: walk the set bits of the range once, counting texts as we go.

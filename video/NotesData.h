@@ -80,6 +80,10 @@ public:
     // video's own data file: closing the video then asks before they go.
     bool HasUnwrittenChanges() const { return m_unwritten; }
     void MarkWritten() { m_unwritten = false; }
+    // Whether a save of the frames of range, with a data file of dataFileScans scans beside it (-1
+    // for none), keeps every note where the saved video reads it back: each frame note on a saved
+    // frame, each data note among the scans saved, counted as that data file counts them.
+    bool KeptBy(const FrameRange& range, int dataFileScans) const;
 
     // Writes the frame-notes, data-notes and global-notes sections at the current position, for
     // the frames of range, renumbered. Data notes go with the range's data scans when it names

@@ -23,26 +23,27 @@
 
 CTavroDataDoc::CTavroDataDoc(QObject* parent) : wb::WorkbookDocument(QStringLiteral("the data sheet"), parent) {}
 
-bool CTavroDataDoc::canCloseFrame(fw::ChildFrame* frame)
+bool CTavroDataDoc::saveModified()
 {
     const bool ask = m_frame && m_frame->systemOption(SystemOption::PromptBeforeClose) != 0;
-    if (ask && !views().isEmpty()) {
-        switch (fw::prompt().askYesNoCancel(QStringLiteral("Save data before closing?"), QStringLiteral("Tavro"))) {
-        case fw::Answer::Cancel: return false;
-        case fw::Answer::Yes:
-            // A save that did not happen keeps the window, so the sheet is not lost.
-            if (auto* v = qobject_cast<CTavroDataView*>(views().first()); v && !v->OnSaveDataSheetAs())
-                return false;
-            break;
-        default: break;
-        }
+    if (!ask || views().isEmpty())
+        return true;
+    switch (fw::prompt().askYesNoCancel(QStringLiteral("Save data before closing?"), QStringLiteral("Tavro"))) {
+    case fw::Answer::Cancel: return false;
+    case fw::Answer::Yes: {
+        auto* v = qobject_cast<CTavroDataView*>(views().first());
+        return v && v->OnSaveDataSheetAs();
     }
-    if (!fw::Document::canCloseFrame(frame))
-        return false;
+    default: return true;
+    }
+}
+
+void CTavroDataDoc::onCloseDocument()
+{
     for (fw::View* v : views())
         if (auto* data = qobject_cast<CTavroDataView*>(v))
             data->setVideo(nullptr);
-    return true;
+    wb::WorkbookDocument::onCloseDocument();
 }
 
 // ---- view ----

@@ -31,10 +31,10 @@ public:
     static constexpr int kTemplateId = 137;
 
     explicit CTavroDataDoc(QObject* parent = nullptr);
-    // With "Prompt Before Close" on: "Save data before closing?" (Yes saves as, Cancel keeps it).
-    bool canCloseFrame(fw::ChildFrame* frame) override;
-    // The close question above is the only one.
-    bool saveModified() override { return true; }
+    // With "Prompt Before Close" on, every close asks "Save data before closing?", changed or not:
+    // Yes saves as (a save that did not happen keeps the sheet), Cancel keeps it.
+    bool saveModified() override;
+    void onCloseDocument() override;
 
     void setFrameLink(FrameLink* frame) { m_frame = frame; }
 

@@ -70,7 +70,7 @@ QList<Document*> DocManager::documents() const
 bool DocManager::saveAllModified()
 {
     for (Document* d : documents())
-        if (!d->saveModified())
+        if (!d->isLeaving() && !d->saveModified())
             return false;
     return true;
 }

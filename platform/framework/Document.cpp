@@ -174,10 +174,14 @@ bool Document::saveModified()
 
 bool Document::canCloseFrame(ChildFrame* frame)
 {
+    if (refusesClose())
+        return false;
     for (ChildFrame* f : frames())
         if (f != frame)
             return true;  // another frame keeps the document open
-    return saveModified();
+    if (!m_leaving)
+        m_leaving = saveModified();
+    return m_leaving;
 }
 
 } // namespace fw

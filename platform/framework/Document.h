@@ -48,10 +48,17 @@ public:
     // are hidden and it leaves its template's list at once, and the rest waits for the last box
     // to be answered (platform/framework/WindowLifetime.h).
     virtual void onCloseDocument();
-    // Asks whether a modified document may close; true to go on closing.
+    // The one question before a document's changes go, whichever way it closes: its last window's
+    // close (canCloseFrame), Close All and Exit (DocManager::saveAllModified), a close the program
+    // asks for. True to go on closing: nothing to lose, saved, or let go by the user.
     virtual bool saveModified();
-    // Whether the given frame may close (the last frame of a document asks saveModified).
-    virtual bool canCloseFrame(ChildFrame* frame);
+    // Whether the given frame may close: a refusal first (refusesClose), then, for the document's
+    // last frame, saveModified. Not virtual: a question asked only here would be skipped by the
+    // closes that go through the document manager.
+    bool canCloseFrame(ChildFrame* frame);
+    // Its last window's close went ahead past the question: the document is on its way out, and
+    // nothing asks about it again (Close All and Exit ask after the windows they close first).
+    bool isLeaving() const { return m_leaving; }
     virtual void deleteContents() {}
 
     // Closing, or every window of it closed and waiting for a box to be answered before it goes.
@@ -65,6 +72,8 @@ Q_SIGNALS:
     void titleChanged(const QString& title);
 
 protected:
+    // A document that cannot close now says why and answers true (a camera while it records).
+    virtual bool refusesClose() { return false; }
     // Called when a view was added or removed; closes the document when none is left.
     virtual void onChangedViewList();
 
@@ -76,6 +85,7 @@ private:
     QString m_pathName;
     bool m_modified = false;
     bool m_closing = false;
+    bool m_leaving = false;
     bool m_openFailed = false;
     DocTemplate* m_template = nullptr;
     QList<View*> m_views;

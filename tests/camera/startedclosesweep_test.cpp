@@ -346,6 +346,13 @@ protected:
             outcome.sameAsBefore = true;
             return true;
         }
+        // Not yet: a close of the window whose own close question is up is lost (Qt refuses a close
+        // inside a close), so the question is answered No and the close left out.
+        if (current->path == QLatin1String("File/Close") || current->path == QLatin1String("Window/Close All")) {
+            outcome.sameAsBefore = true;
+            ++ownCloseQuestions;
+            return true;
+        }
         closing = true;
         runClose();
         closing = false;
@@ -462,6 +469,7 @@ protected:
     SweepOutcome outcome;
     std::set<QString> closedUnder;  // a list and a window the closes ran under
     bool closing = false;
+    int ownCloseQuestions = 0;
 };
 
 } // namespace
@@ -474,6 +482,7 @@ TEST_P(StartedCloseSweepTest, WhatACloseLetsGoWhileAModalWindowIsUpGoesOnceItIsA
     const std::vector<SweepCommand> all = commands();
     ASSERT_FALSE(all.empty());
     int tried = 0, modal = 0, closes = 0, greyed = 0, excluded = 0;
+    ownCloseQuestions = 0;
     QStringList failures;
     for (const SweepCommand& c : all) {
         if (c.id == ids::ID_APP_EXIT) {
@@ -507,8 +516,8 @@ TEST_P(StartedCloseSweepTest, WhatACloseLetsGoWhileAModalWindowIsUpGoesOnceItIsA
             failures << c.path + QStringLiteral(" (") + under + QStringLiteral("):") + o.failure;
     }
     std::printf("[sweep] %s: %d commands tried, %d open a modal window, %d closes tried under them, %d open "
-                "none, %d greyed, %d left out (%lld s)\n",
-                GetParam().name.c_str(), tried, modal, closes, tried - modal, greyed, excluded,
+                "none, %d greyed, %d left out, %d own close questions not closed under (%lld s)\n",
+                GetParam().name.c_str(), tried, modal, closes, tried - modal, greyed, excluded, ownCloseQuestions,
                 took.elapsed() / 1000);
     RecordProperty("commands_tried", tried);
     RecordProperty("modal_commands", modal);

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -65,6 +66,21 @@ protected:
         frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
         settle();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Typed in the notes window at the graph's cursor, on data that start 25 scans before the
+    // video and end 75 after it: the first scan, one of frame 10, one past the video's last frame.
+    void typeDataNotesAroundTheVideo(CAVIView* view)
+    {
+        view->ShowNotesWindow();
+        settle();
+        CNotesFormView* notes = view->notesWindow();
+        ASSERT_TRUE(notes);
+        const std::pair<int, const char*> typed[] = {{0, "first"}, {130, "frame 10"}, {650, "after the video"}};
+        for (const auto& [scan, text] : typed) {
+            ASSERT_EQ(view->SetGraphCursor(scan), scan);
+            view->RefreshNotesWindow();
+            QTest::keyClicks(notes->edit(kDataPane), text);
+        }
     }
 };
 
@@ -253,21 +269,12 @@ TEST_F(StartedRoundTripTest, DataNotesOnDataLongerThanTheVideoSurviveEverySave)
     ASSERT_EQ(view->channelData()->totalScans(), 700);
     ASSERT_EQ(view->zeroFrame(), 0);
 
-    // Typed in the notes window at the graph's cursor: the first scan, one of frame 10, one past
-    // the video's last frame; and a frame note on frame 12.
-    view->ShowNotesWindow();
-    settle();
-    CNotesFormView* notes = view->notesWindow();
-    ASSERT_TRUE(notes);
-    const std::pair<int, const char*> typed[] = {{0, "first"}, {130, "frame 10"}, {650, "after the video"}};
-    for (const auto& [scan, text] : typed) {
-        ASSERT_EQ(view->SetGraphCursor(scan), scan);
-        view->RefreshNotesWindow();
-        QTest::keyClicks(notes->edit(kDataPane), text);
-    }
+    // Data notes around the video, and a frame note on frame 12.
+    typeDataNotesAroundTheVideo(view);
+    ASSERT_FALSE(HasFatalFailure());
     view->showFrame(12);
     view->RefreshNotesWindow();
-    QTest::keyClicks(notes->edit(kVideoPane), "impact");
+    QTest::keyClicks(view->notesWindow()->edit(kVideoPane), "impact");
 
     const auto expectWholeNotes = [](CAVIView* video, const char* after) {
         SCOPED_TRACE(after);
@@ -314,6 +321,59 @@ TEST_F(StartedRoundTripTest, DataNotesOnDataLongerThanTheVideoSurviveEverySave)
     EXPECT_EQ(n.GetFrameNoteCount(), 1);
     EXPECT_EQ(n.GetFrameNote(2), "impact");
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join("; ").toStdString();
+}
+
+// A save that leaves a data note out of what the saved video reads back keeps the notes unsaved,
+// so closing still asks: Save frames over the whole range (its data file holds the frames' scans
+// alone) and a whole save without its data file. What it can place, it writes; a whole save with
+// its data takes every note, and closing then has nothing to ask.
+TEST_F(StartedRoundTripTest, ASaveThatLeavesDataNotesBehindKeepsThemAskedAbout)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), dir.file("sample.avi")));
+    writeLongData(dir.file("sample.au2"));
+    QPointer<CAVIView> view = open(dir.file("sample.avi"));
+    ASSERT_TRUE(view && view->channelData());
+    ASSERT_EQ(view->channelData()->totalScans(), 700);
+    typeDataNotesAroundTheVideo(view);
+    ASSERT_FALSE(HasFatalFailure());
+
+    struct Case {
+        const char* what;
+        bool rangeFrames;
+        bool saveData;
+        bool closingAsks;
+    };
+    const Case cases[] = {
+        {"Save frames over the whole range", true, true, true},
+        {"the whole video without its data", false, false, true},
+        {"the whole video with its data", false, true, false},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(view);
+        SaveVideoChoice choice;
+        choice.path = dir.file(QStringLiteral("copy%1.avi").arg(k++));
+        choice.rangeFrames = c.rangeFrames;
+        choice.rangeFrom = 0;
+        choice.rangeTo = 59;
+        choice.saveData = c.saveData;
+        saveAs(view, choice);
+        rec.clear();
+        rec.script(fw::Answer::Cancel);
+        view->parentFrame()->subWindow()->close();
+        settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(rec.texts().join('|').toStdString(), c.closingAsks ? "Save notes before closing?" : "");
+        EXPECT_EQ(bool(view), c.closingAsks) << "kept on Cancel";
+    }
+
+    // The range's data file holds scans 25 to 624: the note of frame 10 went with it.
+    CAVIView* range = open(dir.file("copy0.avi"));
+    ASSERT_TRUE(range && range->channelData());
+    EXPECT_EQ(range->channelData()->totalScans(), 600);
+    EXPECT_EQ(range->notes().GetDataNoteCount(), 1);
+    EXPECT_EQ(range->notes().GetDataNote(130 - 25), "frame 10");
 }
 
 // While a video's binary data file loads, the status line and the busy notice say so; both are
