@@ -5,10 +5,8 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <climits>
 
 CEditParametersDlg::CEditParametersDlg(QWidget* parent)
@@ -33,8 +31,6 @@ CEditParametersDlg::CEditParametersDlg(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    connect(m_rate, &QSpinBox::valueChanged, this, [this] { proposeShutter(); });
-    connect(m_shutter, &QSpinBox::valueChanged, this, [this] { m_shutterFollowsRate = false; });
     fw::keepOnScreen(this);
 }
 
@@ -43,23 +39,9 @@ void CEditParametersDlg::SetParameters(int rateFps, int shutterUs, int zeroFrame
     m_givenRate = rateFps;
     m_givenShutter = shutterUs;
     m_givenZero = zeroFrame;
-    m_shutterFollowsRate = false;
     m_rate->setValue(rateFps);
     m_shutter->setValue(shutterUs);
     m_zeroFrame->setValue(zeroFrame);
-    // A video that never recorded its shutter offers the longest one the rate allows, one frame
-    // period, rather than a 0 that OK refuses; it follows the rate until the user types one.
-    m_shutterFollowsRate = shutterUs <= 0;
-    proposeShutter();
-}
-
-void CEditParametersDlg::proposeShutter()
-{
-    if (!m_shutterFollowsRate)
-        return;
-    const int rate = m_rate->value();
-    const QSignalBlocker quiet(m_shutter);
-    m_shutter->setValue(rate > 0 ? std::max(1000000 / rate, 1) : 0);
 }
 
 void CEditParametersDlg::GetParameters(int& rateFps, int& shutterUs, int& zeroFrame) const

@@ -1,8 +1,8 @@
 #pragma once
 // The recorded parameters of a video as the user may correct them: record rate, shutter time and
 // zero frame. Values go in before the dialog runs and are read back after OK; after Cancel they
-// are the values given. OK refuses a rate or shutter not above zero and stays open. An unknown
-// shutter (0) is offered as one frame period of the rate.
+// are the values given. OK refuses a rate or shutter not above zero and stays open: a video that
+// never recorded its shutter (0) gets one only when the user types it, never one made up here.
 #include <QDialog>
 
 class QSpinBox;
@@ -30,9 +30,6 @@ public:
     void reject() override;
 
 private:
-    void proposeShutter();
-
-    bool m_shutterFollowsRate = false;
     int m_givenRate = 0, m_givenShutter = 0, m_givenZero = 0;
     QSpinBox* m_rate;
     QSpinBox* m_shutter;

@@ -373,8 +373,6 @@ void CMainFrame::OnEditRecordedParameters()
     dlg.SetParameters(video->recordedRate(), video->shutterNs() / 1000, video->zeroFrame());
     int rateBefore = 0, shutterUsBefore = 0, zeroBefore = 0;
     dlg.GetParameters(rateBefore, shutterUsBefore, zeroBefore);
-    // An unknown shutter is offered as one the dialog proposes: taken when OK accepts it.
-    shutterUsBefore = video->shutterNs() / 1000;
     if (dlg.DoModal() != QDialog::Accepted)
         return;
     video = activePlaybackView();

@@ -408,7 +408,18 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     if (!view || !link)
         return 3;
     const int zero = view->zeroFrame();
-    const FrameRange frames = videosave::AutoSaveFrames(range, from, to, zero, view->frameCount());
+    const std::optional<FrameRange> inVideo = videosave::AutoSaveFrames(range, from, to, zero, view->frameCount());
+    if (!inVideo) {
+        // Nothing of the recording would be saved, yet the save would count as done.
+        show(QStringLiteral("The save range [%1, %2] holds no frame of the recording, which has the frames [%3, %4].")
+                 .arg(std::min(from, to))
+                 .arg(std::max(from, to))
+                 .arg(-zero)
+                 .arg(view->frameCount() - 1 - zero),
+             kTavro, fw::Prompt::Icon::Warning);
+        return 3;
+    }
+    const FrameRange frames = *inVideo;
     rangeSaved = range;
     rangeStart = range ? frames.first - zero : 0;
 

@@ -25,15 +25,17 @@ FrameRange SavedFrames(const RangeChoice& choice, int zeroFrame, int frameCount)
     return r;
 }
 
-FrameRange AutoSaveFrames(bool frames, int from, int to, int zeroFrame, int frameCount)
+std::optional<FrameRange> AutoSaveFrames(bool frames, int from, int to, int zeroFrame, int frameCount)
 {
     if (!frames)
         return FrameRange::whole(frameCount);
-    int first = std::max(zeroFrame + from, 0);
-    int last = std::min(zeroFrame + to, frameCount - 1);
-    if (first > last)
-        std::swap(first, last);
-    return {first, last, 0};
+    // Put in order first: swapped after the clamping, a range past the end would run back into
+    // the video from outside it.
+    const long long first = (long long)zeroFrame + std::min(from, to);
+    const long long last = (long long)zeroFrame + std::max(from, to);
+    if (last < 0 || first > frameCount - 1)
+        return std::nullopt;
+    return FrameRange(int(std::max(first, 0LL)), int(std::min(last, (long long)frameCount - 1)), 0);
 }
 
 QString SaveNames::sequenceFile(int k, int digits) const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace videosave {
 
@@ -29,9 +30,9 @@ struct RangeChoice {
     int skip = 0;
 };
 FrameRange SavedFrames(const RangeChoice& choice, int zeroFrame, int frameCount);
-// The automatic save's range: from/to relative to the zero frame, limited to the video and put in
-// order; the whole video without `frames`.
-FrameRange AutoSaveFrames(bool frames, int from, int to, int zeroFrame, int frameCount);
+// The automatic save's range: from/to relative to the zero frame, put in order and limited to the
+// video; the whole video without `frames`. None when the range holds no frame of the video.
+std::optional<FrameRange> AutoSaveFrames(bool frames, int from, int to, int zeroFrame, int frameCount);
 
 // Names of one save. For an AVI the base is the path without its ".avi"; for a sequence the files
 // are prefix + frame number + extension, with prefix the sequence base of the path and "_". The

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -208,9 +209,17 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, SequenceFrameWriter& w
         }
         newNames.insert(QDir::cleanPath(name));
     }
+    // An old file left behind would join the new sequence when it is opened: the save fails, said
+    // for the first such file. The new files stay.
+    QString kept;
     for (const QString& old : job.replaces)
-        if (!newNames.count(QDir::cleanPath(old)))
-            QFile::remove(old);
+        if (!newNames.count(QDir::cleanPath(old)) && !QFile::remove(old) && QFileInfo::exists(old) && kept.isEmpty())
+            kept = old;
+    if (!kept.isEmpty()) {
+        filesync::syncFolder(folder);
+        warn(QStringLiteral("Could not delete file ") + kept + QStringLiteral(".\nAborting."));
+        return AVIERR_FILEWRITE;
+    }
     if (!filesync::syncFolder(folder)) {
         warn(QStringLiteral("Error writing frame to file ") + names.sequenceFile(0, digits));
         return AVIERR_FILEWRITE;

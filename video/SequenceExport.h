@@ -42,7 +42,8 @@ struct SequenceExportJob {
     // JPEG only, required (none: AVIERR_BADPARAM): the quality, none on Cancel (AVIERR_USERABORT).
     std::function<std::optional<int>()> askQuality;
     // Files of an older sequence, removed once the new files are in (those the new ones replaced
-    // by name excepted).
+    // by name excepted). One that cannot be removed fails the export (AVIERR_FILEWRITE, said); the
+    // new files stay.
     QStringList replaces;
 };
 

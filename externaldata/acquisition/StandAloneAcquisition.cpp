@@ -56,6 +56,13 @@ int PostTriggerPulses(int triggerPercent, long long totalScans, int samplesPerFr
     return int(std::clamp(n, 2.0, double(std::numeric_limits<int>::max())));
 }
 
+int FrameEndCount(long long scans, int count, int samplesPerFrame)
+{
+    const long long spf = std::max(1, samplesPerFrame);
+    const long long end = ceilDiv(std::max(0LL, scans) + std::max(count, 2), spf) * spf;
+    return int(std::clamp<long long>(end - std::max(0LL, scans), 2, kMaxPulseTicks));
+}
+
 int FramePulseTicks(int samplesPerFrame, int scanRate)
 {
     if (scanRate <= 0)
@@ -347,7 +354,8 @@ bool StandAloneAcquisition::SetupHardware(bool warn)
     }
     if (m_mode == Mode::Pulse) {
         daq::PulseGenerator& post = m_board.pulseGenerator(1);
-        m_pulseCount = PostTriggerPulses(m_triggerPercent, m_totalScans, m_samplesPerFrame, m_extraTicks);
+        m_postTriggerPulses = PostTriggerPulses(m_triggerPercent, m_totalScans, m_samplesPerFrame, m_extraTicks);
+        m_pulseCount = m_postTriggerPulses;
         post.setCount(m_pulseCount);
         post.setWidthTicks(kMaxPulseTicks);
         post.setGateMode(m_triggerEdge == 1 ? 4 : 5);
@@ -399,28 +407,50 @@ void StandAloneAcquisition::feedLive()
     liveScans(block, m_settings.GetEnabledChannelCount());
 }
 
-void StandAloneAcquisition::endPulse()
+std::optional<long long> StandAloneAcquisition::scansNow()
 {
+    std::vector<float> none;
+    daq::ReadPosition pos;
+    if (m_board.analogInput().read(0, none, pos) < 0)
+        return std::nullopt;
+    return pos.scansAcquired;
+}
+
+void StandAloneAcquisition::endPulse(int count)
+{
+    // The run ends count scans after the pulse starts. Cut within a frame, it would leave the frame
+    // the camera records there short of its scans: the count runs on to that frame's end, from the
+    // scans taken as the pulse starts. A scan that came while it started moves that end: the pulse
+    // is started again.
     daq::PulseGenerator& post = m_board.pulseGenerator(1);
     post.setGateMode(1);
-    check(QStringLiteral("SRM CWP Config2 "), post.configure());
-    check(QStringLiteral("SRM CWP Start3 "), post.start());
+    std::optional<long long> before = scansNow();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (before) {
+            m_pulseCount = FrameEndCount(*before, count, m_samplesPerFrame);
+            post.setCount(m_pulseCount);
+        }
+        check(QStringLiteral("SRM CWP Config2 "), post.configure());
+        check(QStringLiteral("SRM CWP Start3 "), post.start());
+        const std::optional<long long> after = scansNow();
+        if (!before || !after || *after == *before)
+            break;
+        before = after;
+    }
 }
 
 void StandAloneAcquisition::OnStop()
 {
     m_stopRequested = true;
     // Counter mode has no pulse to send: its run ends from the timing card.
-    if (m_mode == Mode::Pulse) {
-        m_board.pulseGenerator(1).setCount(2);
-        endPulse();
-    }
+    if (m_mode == Mode::Pulse)
+        endPulse(2);
 }
 
 void StandAloneAcquisition::OnTriggerStop()
 {
     if (m_mode == Mode::Pulse)
-        endPulse();
+        endPulse(m_postTriggerPulses);
     m_triggerActivated = true;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CAcquisitionSettingsDlg;
@@ -67,6 +68,10 @@ struct CounterTurns {
 };
 
 // Where the kept scans lie against the frames and the trigger.
+// The ending pulse's count from `scans` on: at least `count`, and ending where a frame ends, so
+// that the frame under way (the camera records one at each frame pulse) gets all its scans.
+int FrameEndCount(long long scans, int count, int samplesPerFrame);
+
 struct Alignment {
     long long keep = 0;           // N: the newest scans read back
     long long lastFrameTicks = 0;  // L
@@ -152,7 +157,9 @@ private:
     bool SetupHardware(bool warn);
     bool ReadData();
     void check(const QString& label, int result);
-    void endPulse();
+    void endPulse(int count);
+    // Scans acquired so far; none when the board does not answer.
+    std::optional<long long> scansNow();
     void feedLive();
     void stopAll();
 
@@ -173,7 +180,8 @@ private:
     bool m_graphing = true;
     bool m_dataRead = false;
     int m_framesAcquired = 0, m_triggerFrame = 0;
-    int m_pulseCount = 0;
+    int m_pulseCount = 0;        // the scans the ending pulse counts, as last set
+    int m_postTriggerPulses = 0; // the frames after the trigger's worth of scans
     Mode m_mode = Mode::Pulse;
     long long m_framesAfterTrigger = 0, m_lastFrameTicks = 0;
     int m_extraTicks = 0;

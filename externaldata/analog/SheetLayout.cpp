@@ -42,6 +42,33 @@ double timeOf(int index, int zeroScan, int scanRate)
 
 void refuse() { fw::prompt().message(QString::fromLatin1(kReadErrorText), QString::fromLatin1(kReadErrorCaption)); }
 
+// A formula whose value its writer never computed and stored holds nothing to read here, where
+// no formula is computed: it would read as empty, or as 0. The import ends there, naming the cell.
+bool uncomputed(const wb::Sheet& sheet, int row, int column)
+{
+    if (!sheet.cell(row, column).isEmpty() || !sheet.hasFormula(row, column))
+        return false;
+    fw::prompt().message(QString::fromLatin1(kUncomputedText).arg(wb::cellName(row, column)),
+                         QString::fromLatin1(kReadErrorCaption));
+    return true;
+}
+
+// A number of the sheet: none, said, for a formula without a value or a text that is no number,
+// which would otherwise count as 0. An empty cell is 0.
+std::optional<double> numberAt(const wb::Sheet& sheet, int row, int column)
+{
+    const wb::CellValue v = sheet.cell(row, column);
+    const std::optional<double> number = v.toDouble();
+    if (number && !v.isEmpty())
+        return number;
+    if (uncomputed(sheet, row, column))
+        return std::nullopt;
+    if (!number)
+        fw::prompt().message(QString::fromLatin1(kNoNumberText).arg(wb::cellName(row, column), v.toText()),
+                             QString::fromLatin1(kReadErrorCaption));
+    return number;
+}
+
 std::optional<int> intAt(const wb::Sheet& sheet, int row, int column)
 {
     return sheet.cell(row, column).toInt32();
@@ -141,6 +168,8 @@ bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, 
     std::vector<std::pair<int, int>> slotColumns;  // slot, column
     for (int c = 0; c < CChannelData::kSlots; ++c) {
         const int column = kFirstChannelColumn + c;
+        if (uncomputed(sheet, kHeadingRow, column))
+            return false;
         const std::optional<int> n = headingChannel(sheet.cell(kHeadingRow, column).toText());
         if (!n)
             continue;
@@ -148,14 +177,20 @@ bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, 
             refuse();
             return false;
         }
+        const std::optional<double> scale = numberAt(sheet, 5, column), offset = numberAt(sheet, 6, column);
+        if (!scale || !offset || uncomputed(sheet, 7, column) || uncomputed(sheet, 8, column))
+            return false;
         const size_t s = size_t(*n);
         read.m_channelPresent[s] = 1;
-        read.m_scale[s] = float(sheet.cell(5, column).toDouble().value_or(0.0));
-        read.m_offset[s] = float(sheet.cell(6, column).toDouble().value_or(0.0));
+        read.m_scale[s] = float(*scale);
+        read.m_offset[s] = float(*offset);
         read.m_labels[s] = sheet.cell(7, column).toText();
         read.m_units[s] = sheet.cell(8, column).toText();
         slotColumns.emplace_back(*n, column);
     }
+    for (const auto& [row, column] : {std::pair{1, 1}, {2, 1}, {3, 1}, {4, 1}, {kFirstScanRow, 0}})
+        if (uncomputed(sheet, row, column))
+            return false;
     const std::optional<int> rate = intAt(sheet, 1, 1), spf = intAt(sheet, 2, 1), total = intAt(sheet, 3, 1);
     const std::optional<int> a11 = intAt(sheet, kFirstScanRow, 0);
     // The counts decide the allocation: they must fit the rows the sheet holds.
@@ -169,13 +204,17 @@ bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, 
     read.m_scansPerFrame = *spf;
     read.m_totalScans = *total;
     read.m_frameCount = video.frameCount;
+    // A11 is the first scan's index from the zero point: the zero point exactly, also where the
+    // data start before the video or after its zero frame. A video without a zero frame takes its
+    // zero frame from it; without scans the video's zero frame gives the zero point.
     int zeroFrame = video.zeroFrame;
-    if (zeroFrame != 0) {
-        read.m_zeroScan = CChannelData::ComputeScanIndex(zeroFrame, 0, 0, *spf);
-    } else {
-        read.m_zeroScan = int(std::min<long long>(std::llabs(static_cast<long long>(*a11)), INT_MAX));
-        if (*spf > 0)
+    if (!sheet.cell(kFirstScanRow, 0).isEmpty()) {
+        read.m_zeroScan = int(std::clamp(-static_cast<long long>(*a11), static_cast<long long>(INT_MIN) + 1,
+                                         static_cast<long long>(INT_MAX)));
+        if (zeroFrame == 0 && *spf > 0)
             zeroFrame = read.m_zeroScan / *spf;
+    } else {
+        read.m_zeroScan = CChannelData::ComputeScanIndex(zeroFrame, 0, 0, *spf);
     }
     std::sort(slotColumns.begin(), slotColumns.end());
     read.m_channelArrays.assign(slotColumns.size(), std::vector<float>(size_t(*total), 0.0f));
@@ -188,8 +227,10 @@ bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, 
             if (progress && r % 65536 == 0
                 && !progress(int((static_cast<long long>(k) * *total + r) * 100 / (static_cast<long long>(slotColumns.size()) * *total))))
                 return false;
-            const double v = sheet.cell(kFirstScanRow + r, column).toDouble().value_or(0.0);
-            samples[size_t(r)] = float(!scaled ? v : std::fabs(scale) > 1e-10 ? (v - offset) / scale : 0.0);
+            const std::optional<double> v = numberAt(sheet, kFirstScanRow + r, column);
+            if (!v)
+                return false;
+            samples[size_t(r)] = float(!scaled ? *v : std::fabs(scale) > 1e-10 ? (*v - offset) / scale : 0.0);
         }
         if (progress && !progress(int((k + 1) * 100 / slotColumns.size())))
             return false;

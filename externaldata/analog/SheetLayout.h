@@ -25,6 +25,12 @@ inline constexpr int kMaxScans = 1048576 - kFirstScanRow;
 
 inline constexpr const char* kReadErrorText = "Error reading from sheet.";
 inline constexpr const char* kReadErrorCaption = "Read Aborted";
+// %1 the cell's name.
+inline constexpr const char* kUncomputedText =
+    "Cell %1 holds a formula without a stored value, and formulas are not computed here.\nOpen the workbook in a "
+    "spreadsheet program and save it there, so that its cells keep their values; then import it again.";
+// %1 the cell's name, %2 its text.
+inline constexpr const char* kNoNumberText = "Cell %1 holds no number: \"%2\".";
 
 // Answers false to cancel; percent runs 0..100.
 using Progress = std::function<bool(int percent)>;
@@ -41,10 +47,11 @@ struct SheetVideo {
     int zeroFrame = 0;
 };
 
-// Reads the sheet into data and, when the video's zero frame is 0, sets it from A11. On a refused
-// sheet (a heading that names no channel 0-63 or one twice, counts that are no numbers or that the
-// rows present cannot hold) the message goes through the prompt service and data and video stay
-// as they were. False also when cancelled.
+// Reads the sheet into data, the zero point from A11 (-A11) and, when the video's zero frame is 0,
+// that from the zero point too. On a refused sheet (a heading that names no channel 0-63 or one
+// twice, counts that are no numbers or that the rows present cannot hold, a cell read that holds
+// a formula without its value or a text for a number) the message goes through the prompt service
+// and data and video stay as they were. False also when cancelled.
 bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, const Progress& progress = {});
 
 } // namespace datasheet

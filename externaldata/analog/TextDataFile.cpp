@@ -160,8 +160,11 @@ private:
 };
 
 // Numbers as atoi and strtod read them in the C locale (blanks skipped); none when there is none.
+// A scan's fields hold their number alone: one with more after it (a decimal comma) is refused.
 using cnumber::leadingDouble;
 using cnumber::leadingInt;
+using cnumber::wholeDouble;
+using cnumber::wholeInt;
 
 std::optional<int> intAfterColon(std::string_view line)
 {
@@ -320,12 +323,12 @@ std::optional<int> readRows(Lines& lines, int rows, bool scaled, const std::arra
         if (!line)
             return r;
         const size_t tab = line->find('\t');
-        const auto index = leadingInt(line->substr(0, tab));
+        const auto index = wholeInt(line->substr(0, tab));
         if (tab == std::string_view::npos || !index)
             return r;
         std::string_view rest = line->substr(tab + 1);
         size_t next = rest.find('\t');
-        if (!leadingDouble(rest.substr(0, next)))
+        if (!wholeDouble(rest.substr(0, next)))
             return r;
         if (r == 0 && firstIndex)
             *firstIndex = *index;
@@ -334,7 +337,7 @@ std::optional<int> readRows(Lines& lines, int rows, bool scaled, const std::arra
                 return r;
             rest = rest.substr(next + 1);
             next = rest.find('\t');
-            const auto v = leadingDouble(rest.substr(0, next));
+            const auto v = wholeDouble(rest.substr(0, next));
             if (!v)
                 return r;
             double raw = *v;

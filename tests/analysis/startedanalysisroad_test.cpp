@@ -185,10 +185,11 @@ TEST_F(StartedAnalysisRoadTest, EditRecordedParametersMissingFilesAndCloseAll)
     ASSERT_TRUE(first && first->hasSource());
     ASSERT_LE(first->shutterNs(), 0) << "the sample alone, without its recording record";
 
-    // A video without a recorded shutter: the dialog offers one frame period of the rate typed, and
-    // OK takes it; the date and time line then counts frames at that rate.
+    // A video without a recorded shutter: the dialog offers none, and OK with the rate alone is
+    // refused until one is typed; the date and time line then counts frames at the rate typed.
     ModalAnswerer modal;
     QString offered;
+    bool refusedAlone = false;
     modal.handle = [&](QDialog* d) {
         auto* dlg = qobject_cast<CEditParametersDlg*>(d);
         if (!dlg)
@@ -196,12 +197,17 @@ TEST_F(StartedAnalysisRoadTest, EditRecordedParametersMissingFilesAndCloseAll)
         dlg->rateEdit()->setValue(250);
         offered = dlg->shutterEdit()->text();
         dlg->accept();
+        refusedAlone = dlg->isVisible();
+        dlg->shutterEdit()->setValue(4000);
+        dlg->accept();
     };
     frame->commandAction(ids::ID_EDIT_RECORDED_PARAMETERS)->trigger();
     settle();
     EXPECT_EQ(modal.titles, QStringList{"Edit Recorded Parameters"});
-    EXPECT_EQ(offered, "4000");
-    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(offered, "0");
+    EXPECT_TRUE(refusedAlone);
+    EXPECT_EQ(rec.texts(), QStringList{"Invalid shutter speed enterred.  Shutter speed must be greater than zero."});
+    rec.clear();
     EXPECT_EQ(first->recordedRate(), 250);
     EXPECT_EQ(first->shutterNs(), 4000000);
     EXPECT_EQ(first->frameTimes().GetFrameTicks(250), int64_t(10000000)) << "250 frames are one second";

@@ -336,6 +336,40 @@ TEST_F(StartedAutoDownloadTest, AFailedCompanionFailsTheSaveAndKeepsTheMemory)
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("run_cam0-2.avi"))) << "not armed again over it";
 }
 
+// A download range that misses the recording saves nothing: the page warns as the mode goes on,
+// and the save says why rather than answering "saved" with a frame from the recording's edge; the
+// cycle stops and the recording stays in the camera's memory.
+TEST_F(StartedAutoDownloadTest, ARangeOutsideTheRecordingSavesNothingAndKeepsTheMemory)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->recorder()->device()->SetMaxFrames(60);
+    view->recorder()->ReadRecordLength();  // as the Record page's Max. Frames leaves it
+    view->recorder()->setTriggerPosition(50);
+    view->recorder()->SetDownloadChoice({true, 100, 200, false});
+    const QString folder = dir.file("outside") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    ASSERT_TRUE(runCycle(folder, 2, view)) << rec.texts().join('|').toStdString();
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback) << "kept to be saved by hand";
+    const int first = -playback->zeroFrame(), last = playback->frameCount() - 1 - playback->zeroFrame();
+    ASSERT_LT(last, 100);
+    const QString label = view->recorder()->cameraLabel();
+    EXPECT_EQ(rec.texts(),
+              (QStringList{QStringLiteral("The specified save range for %1 = [100, 200]\ndoes not overlap the expected "
+                                          "range of frames to be recorded = [-30, 29].")
+                               .arg(label),
+                           QStringLiteral("The save range [100, 200] holds no frame of the recording, which has the "
+                                          "frames [%1, %2].")
+                               .arg(first)
+                               .arg(last),
+                           QStringLiteral("The recording of %1 could not be saved.").arg(label),
+                           QStringLiteral("Auto-Download has stopped; the recordings not saved are kept in camera "
+                                          "memory.")}));
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_FALSE(view->isRecording());
+}
+
 // Record hides every camera's colour adjustment dialog before the cameras arm.
 TEST_F(StartedAutoDownloadTest, RecordHidesTheColourAdjustment)
 {

@@ -7,6 +7,9 @@
 #include "platform/workbook/Workbook.h"
 #include "common/TestFiles.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,19 +144,31 @@ TEST_F(SheetLayout, RoundTripsRawAndScaledWithChannelsRenumberedByPosition)
     }
 }
 
-TEST_F(SheetLayout, ZeroPointFromA11OrFromTheVideosZeroFrame)
+// The zero point is A11's, whatever the video's zero frame: data that start before the video (a
+// synchronised recording's) or after its zero frame keep their place. Only a video whose zero frame
+// is 0 takes its zero frame from it.
+TEST_F(SheetLayout, ZeroPointFromA11WhateverTheVideosZeroFrame)
 {
-    exportTo(sheet, channels({0}, 600, 250), false);
-    ASSERT_EQ(sheet.cell(u"A11").number(), -250);
-    CChannelData d;
-    datasheet::SheetVideo zeroAtStart{60, 0};
-    ASSERT_TRUE(datasheet::ImportSheet(sheet, d, zeroAtStart));
-    EXPECT_EQ(d.m_zeroScan, 250);
-    EXPECT_EQ(zeroAtStart.zeroFrame, 25);
-    datasheet::SheetVideo zeroSet{60, 7};
-    ASSERT_TRUE(datasheet::ImportSheet(sheet, d, zeroSet));
-    EXPECT_EQ(d.m_zeroScan, 70);
-    EXPECT_EQ(zeroSet.zeroFrame, 7);
+    struct Case {
+        int zp, videoZero;
+        int zeroFrame;  // the video's after the import
+    };
+    for (const Case c : {Case{250, 0, 25}, Case{250, 7, 7}, Case{130, 10, 10}, Case{-20, 0, -2}}) {
+        wb::Workbook book;
+        wb::Sheet& sheet = *book.activeSheet();
+        exportTo(sheet, channels({0}, 600, c.zp), false);
+        ASSERT_EQ(sheet.cell(u"A11").number(), -c.zp);
+        CChannelData d;
+        datasheet::SheetVideo video{60, c.videoZero};
+        ASSERT_TRUE(datasheet::ImportSheet(sheet, d, video));
+        EXPECT_EQ(d.m_zeroScan, c.zp) << c.zp << " " << c.videoZero;
+        EXPECT_EQ(video.zeroFrame, c.zeroFrame) << c.zp << " " << c.videoZero;
+        // Frame 20, 10 frames after zero frame 10 at 10 scans a frame, is scan 130 + 100: sample
+        // 230 - 3.25 of the exported ramp.
+        if (c.videoZero == 10) {
+            EXPECT_FLOAT_EQ(d.sample(0, d.GetScanIndexForFrame(20, video.zeroFrame)), 226.75f);
+        }
+    }
 }
 
 TEST_F(SheetLayout, ReadsOnlyTheScansB4Counts)
@@ -246,4 +261,84 @@ TEST_F(SheetLayout, AnImportCancelledWithinItsOneColumnLeavesTheDataAsItWas)
     EXPECT_TRUE(d.m_channelPresent[3]);
     EXPECT_EQ(d.m_totalScans, 7);
     EXPECT_EQ(video.zeroFrame, 0);
+}
+
+namespace {
+
+// python3 with openpyxl, or empty when there is none.
+QString openpyxlPython()
+{
+    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                               : QStandardPaths::findExecutable("python3");
+    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
+}
+
+// A data sheet of 3 scans of one channel as another program writes it, with one cell replaced by
+// what argv[2] gives ("C11==1+1" a formula, "C12=abc" a text). openpyxl stores no value with a
+// formula: nothing computed it.
+const char* kWriteSheet = R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+ws = book.active
+for cell, value in [("A1", "RunData"), ("A2", "Scan Rate:"), ("B2", 2000), ("A3", "Scans/Frame:"), ("B3", 10),
+                    ("A4", "Total Scans:"), ("B4", 3), ("A5", "Scaled"), ("B5", "No"), ("C6", 1.0), ("C7", 0.0),
+                    ("C8", "Force"), ("C9", "N"), ("A10", "Scan:"), ("B10", "Time:"), ("C10", "Ch0:")]:
+    ws[cell] = value
+for i in range(3):
+    ws.cell(row=11 + i, column=1, value=i - 1)
+    ws.cell(row=11 + i, column=2, value=(i - 1) / 2000)
+    ws.cell(row=11 + i, column=3, value=0.5 * i)
+cell, value = sys.argv[2].split("=", 1)
+ws[cell] = value
+book.save(sys.argv[1])
+)";
+
+} // namespace
+
+// A cell read that holds a formula nobody computed, or a text for a number, ends the import with
+// a message naming the cell, instead of reading as 0.
+TEST_F(SheetLayout, FormulasWithoutValuesAndTextsForNumbersAreRefused)
+{
+    const QString python = openpyxlPython();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const QString formula = QString::fromLatin1(datasheet::kUncomputedText);
+    struct Case {
+        const char* replace;
+        QString text;  // empty: imported
+    };
+    const Case cases[] = {
+        {"C11=0", {}},
+        {"C12==1+1", formula.arg("C12")},
+        {"B4==1+2", formula.arg("B4")},
+        {"C6==2/2", formula.arg("C6")},
+        {"C10==\"Ch0:\"", formula.arg("C10")},
+        {"C13=abc", QStringLiteral("Cell C13 holds no number: \"abc\".")},
+    };
+    TestDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replace);
+        const QString path = dir.file("Sheet.xlsx");
+        QProcess py;
+        py.start(python, {"-c", kWriteSheet, path, QString::fromLatin1(c.replace)});
+        ASSERT_TRUE(py.waitForFinished(-1));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+        wb::Workbook book;
+        ASSERT_TRUE(book.load(path));
+        CChannelData d = channels({3}, 7);
+        datasheet::SheetVideo video{1, 0};
+        rec.clear();
+        EXPECT_EQ(datasheet::ImportSheet(*book.activeSheet(), d, video), c.text.isEmpty());
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(rec.calls().empty());
+            EXPECT_EQ(d.m_totalScans, 3);
+            EXPECT_EQ(d.m_zeroScan, 1);
+            EXPECT_EQ(d.m_channelArrays[0], (std::vector<float>{0.0f, 0.5f, 1.0f}));
+            continue;
+        }
+        EXPECT_EQ(rec.texts(), QStringList{c.text});
+        EXPECT_EQ(rec.calls().back().caption, "Read Aborted");
+        EXPECT_TRUE(d.m_channelPresent[3]);
+        EXPECT_EQ(d.m_totalScans, 7);
+    }
 }

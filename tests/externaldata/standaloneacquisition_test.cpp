@@ -40,6 +40,15 @@ TEST(AcquisitionArithmetic, RatesChunksPulsesAndDurations)
                             Pulses{50, 2050, 10, 5, 1040}})
         EXPECT_EQ(PostTriggerPulses(c.percent, c.total, c.spf, c.extra), c.want) << c.percent << " " << c.extra;
 
+    // The ending pulse runs on to the end of the frame it falls in (frames of spf scans from scan 0).
+    struct End {
+        long long scans;
+        int count, spf, want;
+    };
+    for (const End& c : {End{600, 2, 10, 10}, End{598, 2, 10, 2}, End{605, 990, 10, 995}, End{601, 236, 4, 239},
+                         End{0, 2, 4, 4}, End{7, 2, 1, 2}})
+        EXPECT_EQ(FrameEndCount(c.scans, c.count, c.spf), c.want) << c.scans << " + " << c.count;
+
     EXPECT_DOUBLE_EQ(MaxDuration(false, 500 * 20), 1677.7215);
     EXPECT_DOUBLE_EQ(MaxDuration(false, 0), 16777215.0 / 1500000);
     EXPECT_DOUBLE_EQ(MaxDuration(true, 10000), 1.6e308);
@@ -213,9 +222,26 @@ TEST_F(Run, StopAndTriggerStopEndThePulseRun)
     acq.OnStop();
     runFor(1200);
     EXPECT_FALSE(acq.IsAcquiring());
-    // Stopped by hand: nothing after a trigger, the trigger's frame is the last.
-    EXPECT_EQ(acq.data().m_totalScans, 602);
+    // Stopped by hand: nothing after a trigger, the trigger's frame is the last; the frame the stop
+    // fell in (at scan 600, its first) keeps its ten scans.
+    EXPECT_EQ(acq.data().m_totalScans, 610);
     EXPECT_EQ(acq.triggerFrameIndex(), acq.framesAcquired() - 1);
+
+    // Trigger Stop within frame 60 (after scan 604): 99 frames after it, each of them whole, the
+    // last one too.
+    ASSERT_TRUE(acq.StartAcquisition(false));
+    board.cameraStart();
+    runFor(600);
+    clock.advanceMs(5);
+    acq.OnTriggerStop();
+    runFor(3000);
+    ASSERT_FALSE(acq.IsAcquiring());
+    EXPECT_EQ(acq.data().m_totalScans, 1600);
+    EXPECT_EQ(acq.framesAcquired(), 160);
+    EXPECT_EQ(acq.triggerFrameIndex(), 60);
+    EXPECT_EQ(acq.data().m_zeroScan, 600);
+    EXPECT_EQ(acq.data().m_triggerScan, 605);
+    EXPECT_EQ(acq.GetTriggerDataOffset(), 10);
 
     // A stale trigger flag does not survive into the next run.
     acq.OnTriggerStop();

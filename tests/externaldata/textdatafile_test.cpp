@@ -158,6 +158,18 @@ TEST(TextDataFile, RefusedFilesLeaveTheDataAsItWas)
         {"a short row", replaced("-2.500000e-01\t0.000000e+00\t", "-2.500000e-01\t"), QStringLiteral("Error reading scan 1")},
         {"a row cut off", good.substr(0, good.size() - 30), QStringLiteral("Error reading scan 1")},
         {"a field not a number", replaced("-2.500000e-01", "x"), QStringLiteral("Error reading scan 1")},
+        // A number with more after it is no number: a decimal comma would read 1,5 as 1.
+        {"a sample with a decimal comma", replaced("-2.500000e-01", "-2,500000e-01"), QStringLiteral("Error reading scan 1")},
+        {"a sample with a unit after it", replaced("-2.500000e-01", "-2.500000e-01 V"), QStringLiteral("Error reading scan 1")},
+        {"a time with a decimal comma", replaced("-0.0990000", "-0,0990000"), QStringLiteral("Error reading scan 1")},
+        {"an index with a letter", replaced("-99    ", "-99a   "), QStringLiteral("Error reading scan 1")},
+        {"every row written with decimal commas", [&] {
+             std::string s = good;
+             for (size_t p = s.find("-100"); p < s.size(); ++p)
+                 if (s[p] == '.')
+                     s[p] = ',';
+             return s;
+         }(), QStringLiteral("Error reading scan 0")},
         // More scans announced than the file holds: the first missing row is named, and nothing
         // is set aside for the rows that are not there.
         {"3 scans announced, 2 held", replaced("Total Scans:  2", "Total Scans:  3"), QStringLiteral("Error reading scan 2")},

@@ -571,6 +571,30 @@ TEST_F(MainFrameCommandsTest, EditRecordedParametersRefusesARateOrShutterNotAbov
     }
 }
 
+// A video that never recorded its shutter: the rate alone is refused, as a shutter of 0 is, and
+// nothing is written; no shutter is made up for it.
+TEST_F(MainFrameCommandsTest, EditRecordedParametersMakesUpNoShutter)
+{
+    auto* video = open(new FakeVideo);
+    video->rate = 0;
+    video->shutter = 0;
+    int offered = -1;
+    bool stayedOpen = false;
+    onDialog<CEditParametersDlg>([&](CEditParametersDlg* dlg) {
+        dlg->rateEdit()->setValue(500);
+        offered = dlg->shutterEdit()->value();
+        dlg->accept();
+        stayedOpen = dlg->isVisible();
+        dlg->reject();
+    });
+    ASSERT_TRUE(frame->routeCommand(ids::ID_EDIT_RECORDED_PARAMETERS));
+    EXPECT_EQ(offered, 0);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(rec.texts(), QStringList{"Invalid shutter speed enterred.  Shutter speed must be greater than zero."});
+    EXPECT_EQ(std::make_pair(video->rate, video->shutter), std::make_pair(0, 0));
+    EXPECT_EQ(video->configSaves, 0);
+}
+
 TEST_F(MainFrameCommandsTest, CloseAllRefusesWhileBusyAndOtherwiseClosesEverything)
 {
     struct Case {

@@ -1646,9 +1646,8 @@ TEST_F(StartedCardDataRecordingTest, EveryRecordModeNumbersTheFramesAsThePageCou
         } else {
             const Au2Text au2 = ReadAu2Text(base + QStringLiteral(".au2"));
             const long long scans = board->scansAcquired();
-            // Every frame's scans, the last one's as far as the board took them.
-            EXPECT_GT(au2.totalScans, (kFrames - 1) * kPerFrame) << scans << " scans taken";
-            EXPECT_LE(au2.totalScans, kFrames * kPerFrame);
+            // Every frame's scans, the last one's too.
+            EXPECT_EQ(au2.totalScans, kFrames * kPerFrame) << scans << " scans taken";
             ASSERT_EQ(long(au2.indexes.size()), au2.totalScans);
             EXPECT_EQ(au2.zeroScan, video->zeroFrame() * kPerFrame);
             EXPECT_EQ(au2.indexes.front(), -au2.zeroScan);

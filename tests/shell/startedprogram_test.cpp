@@ -340,8 +340,8 @@ TEST_F(StartedProgramTest, EditRecordedParametersWritesTheConfigurationThatTheNe
         auto* dlg = qobject_cast<CEditParametersDlg*>(d);
         ASSERT_TRUE(dlg);
         dlg->rateEdit()->setValue(2500);
-        // The sample keeps no shutter: one frame period of the rate typed is offered.
-        EXPECT_EQ(dlg->shutterEdit()->value(), 400);
+        // The sample keeps no shutter, and none is made up: it is typed.
+        EXPECT_EQ(dlg->shutterEdit()->value(), 0);
         dlg->shutterEdit()->setValue(500);
         dlg->accept();
     };

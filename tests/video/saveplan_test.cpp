@@ -31,15 +31,20 @@ TEST(SavePlan, FramesOfARangeOrOfTheWholeVideoWithSkippedFrames)
         EXPECT_EQ(r.last, c.last);
         EXPECT_EQ(r.count(), c.count);
     }
-    // The automatic save keeps its range inside the video and in order.
+    // The automatic save keeps its range inside the video and in order; a range that holds no
+    // frame of the video gives none (first -1 below).
     struct Auto {
         bool range;
         int from, to, zero, frames, first, last;
     };
     for (const Auto& a : {Auto{false, 5, 9, 0, 100, 0, 99}, Auto{true, -600, 10, 500, 1000, 0, 510},
-                          Auto{true, 900, 100, 0, 1000, 100, 900}, Auto{true, 3, 1, 0, 10, 1, 3}}) {
-        const FrameRange r = AutoSaveFrames(a.range, a.from, a.to, a.zero, a.frames);
-        EXPECT_EQ(std::make_pair(r.first, r.last), std::make_pair(a.first, a.last)) << a.from << ".." << a.to;
+                          Auto{true, 900, 100, 0, 1000, 100, 900}, Auto{true, 3, 1, 0, 10, 1, 3},
+                          Auto{true, 200, 50, 0, 60, 50, 59}, Auto{true, -100, -30, 30, 60, 0, 0},
+                          Auto{true, 100, 200, 0, 60, -1, -1}, Auto{true, 200, 100, 0, 60, -1, -1},
+                          Auto{true, -200, -31, 30, 60, -1, -1}}) {
+        const std::optional<FrameRange> r = AutoSaveFrames(a.range, a.from, a.to, a.zero, a.frames);
+        EXPECT_EQ(r ? std::make_pair(r->first, r->last) : std::make_pair(-1, -1), std::make_pair(a.first, a.last))
+            << a.from << ".." << a.to;
     }
 }
 

@@ -478,6 +478,34 @@ TEST_F(VideoSaveTest, AnOldSequenceGoesOnlyOnceTheNewOneIsComplete)
     EXPECT_TRUE(QFileInfo::exists(out("a[1].cfg")));
 }
 
+// An old file that cannot be removed would join the new sequence when it is opened: the save says
+// so and fails, writing no companions, and the new files stay.
+TEST_F(VideoSaveTest, AnOldSequenceFileThatCannotBeRemovedFailsTheSave)
+{
+    QStringList old;
+    for (int k = 0; k < 30; ++k) {
+        old << out(QString("shot_%1.bmp").arg(k, 2, 10, QChar('0')));
+        writeAll(old.back(), "old");
+    }
+    // A folder of that name, with a file in it: it cannot be removed as a file.
+    QFile::remove(out("shot_25.bmp"));
+    QDir().mkpath(out("shot_25.bmp"));
+    writeAll(out("shot_25.bmp/inside"), "x");
+    choose("shot.bmp", SaveFormat::Bitmaps);
+    asker.choice.oldSequenceFiles = old;
+    doc->DoSave();
+    EXPECT_EQ(rec.texts(), QStringList({"Could not delete file " + out("shot_25.bmp") + ".\nAborting.",
+                                        "Error saving video to files " + out("shot_*.bmp")}));
+    QStringList left = QDir(out("")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList expectedNames;
+    for (int k = 0; k < kFrames; ++k)
+        expectedNames << QString("shot_%1.bmp").arg(k, 2, 10, QChar('0'));
+    expectedNames << "shot_25.bmp";
+    EXPECT_EQ(left, expectedNames);
+    EXPECT_NE(readAll(out("shot_19.bmp")), "old");
+    EXPECT_TRUE(link.recentFiles.isEmpty());
+}
+
 TEST_F(VideoSaveTest, AnalogDataAndSpreadsheetGoOnlyWithEveryFrameKept)
 {
     FakeData data;
@@ -561,4 +589,24 @@ TEST_F(VideoSaveTest, AutomaticSaveAnswersAndClosesItsOwnWindow)
         QApplication::processEvents();
     EXPECT_FALSE(savedFrame);
     EXPECT_TRUE(otherFrame);
+}
+
+// A download range that misses the recording saves nothing and says so, rather than a frame from
+// its edge answered as saved; one that reaches past an end keeps the frames inside.
+TEST_F(VideoSaveTest, AnAutomaticSaveRangeOutsideTheVideoIsRefused)
+{
+    view->SetZeroFrame(5);
+    for (const auto& [from, to] : {std::pair{100, 200}, std::pair{200, 100}, std::pair{-30, -6}}) {
+        rec.clear();
+        EXPECT_EQ(doc->AutoSaveVideoAndData(out("outside"), true, from, to, false, false), 3) << from << ".." << to;
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("The save range [%1, %2] holds no frame of the recording, "
+                                                          "which has the frames [-5, 14].")
+                                               .arg(std::min(from, to))
+                                               .arg(std::max(from, to))});
+        EXPECT_TRUE(QDir(out("")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+    rec.clear();
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("edge"), true, 30, 10, false, false), 1);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.lastText().toStdString();
+    EXPECT_EQ(aviFrames(out("edge.avi")), expected(15, kFrames - 1, 0));
 }
