@@ -324,9 +324,8 @@ bool CCameraView::MayCloseCamera()
             return false;
         m_recorder->setCameraClosing();
         // A playback its user keeps (Cancel to its own question) keeps the camera, and its memory.
-        const QPointer<CCameraView> alive(this);
         if (!ClosePlaybackViews()) {
-            if (alive && m_recorder)
+            if (m_recorder)
                 m_recorder->setCameraClosing(false);
             return false;
         }
