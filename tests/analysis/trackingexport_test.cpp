@@ -36,15 +36,6 @@ TrackingExportRequest thirteenPoints()
     return r;
 }
 
-// The interpreter that has openpyxl (the Debian package installs for the system's); empty when
-// none has.
-QString openpyxlPython()
-{
-    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                               : QStandardPaths::findExecutable("python3");
-    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
-}
-
 QString exported(const TestDir& dir)
 {
     QString opened;
@@ -79,7 +70,7 @@ TEST(TrackingExport, WorkbookReadsBackWithHeaderHeadingsAndTable)
 
 TEST(TrackingExport, AnIndependentReaderSeesTheFormats)
 {
-    const QString python = openpyxlPython();
+    const QString python = OpenpyxlPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     TestDir dir;
@@ -112,7 +103,7 @@ print("ok")
 // openpyxl reads back every value of the table, in units and in pixels.
 TEST(TrackingExport, CalibratedPositionsReachTheWorkbookAsTheirFloatsRead)
 {
-    const QString python = openpyxlPython();
+    const QString python = OpenpyxlPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     FakeTrackedVideo video;

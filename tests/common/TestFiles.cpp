@@ -1,6 +1,8 @@
 #include "TestFiles.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -33,4 +35,11 @@ void writeAll(const QString& path, const QByteArray& bytes)
 QByteArray hexBytes(const char* hex)
 {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+QString OpenpyxlPython()
+{
+    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
+                                                               : QStandardPaths::findExecutable("python3");
+    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
 }

@@ -20,3 +20,6 @@ QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& bytes);
 // Bytes from a hex string such as "04 00 00 00 61"; spaces are ignored.
 QByteArray hexBytes(const char* hex);
+// python3 with openpyxl (the Debian package installs it for the system's python), the reader of
+// workbooks we did not write; empty when there is none.
+QString OpenpyxlPython();

@@ -265,32 +265,25 @@ TEST_F(SheetLayout, AnImportCancelledWithinItsOneColumnLeavesTheDataAsItWas)
 
 namespace {
 
-// python3 with openpyxl, or empty when there is none.
-QString openpyxlPython()
-{
-    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                               : QStandardPaths::findExecutable("python3");
-    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
-}
-
-// A data sheet of 3 scans of one channel as another program writes it, with one cell replaced by
-// what argv[2] gives ("C11==1+1" a formula, "C12=abc" a text). openpyxl stores no value with a
-// formula: nothing computed it.
-const char* kWriteSheet = R"(
+// Data sheets of 3 scans of one channel as another program writes them: for each pair of
+// arguments (path, replacement) one file with a cell replaced ("C11==1+1" a formula, "C12=abc" a
+// text). openpyxl stores no value with a formula: nothing computed it.
+const char* kWriteSheets = R"(
 import sys, openpyxl
-book = openpyxl.Workbook()
-ws = book.active
-for cell, value in [("A1", "RunData"), ("A2", "Scan Rate:"), ("B2", 2000), ("A3", "Scans/Frame:"), ("B3", 10),
-                    ("A4", "Total Scans:"), ("B4", 3), ("A5", "Scaled"), ("B5", "No"), ("C6", 1.0), ("C7", 0.0),
-                    ("C8", "Force"), ("C9", "N"), ("A10", "Scan:"), ("B10", "Time:"), ("C10", "Ch0:")]:
+for path, replacement in zip(sys.argv[1::2], sys.argv[2::2]):
+    book = openpyxl.Workbook()
+    ws = book.active
+    for cell, value in [("A1", "RunData"), ("A2", "Scan Rate:"), ("B2", 2000), ("A3", "Scans/Frame:"), ("B3", 10),
+                        ("A4", "Total Scans:"), ("B4", 3), ("A5", "Scaled"), ("B5", "No"), ("C6", 1.0), ("C7", 0.0),
+                        ("C8", "Force"), ("C9", "N"), ("A10", "Scan:"), ("B10", "Time:"), ("C10", "Ch0:")]:
+        ws[cell] = value
+    for i in range(3):
+        ws.cell(row=11 + i, column=1, value=i - 1)
+        ws.cell(row=11 + i, column=2, value=(i - 1) / 2000)
+        ws.cell(row=11 + i, column=3, value=0.5 * i)
+    cell, value = replacement.split("=", 1)
     ws[cell] = value
-for i in range(3):
-    ws.cell(row=11 + i, column=1, value=i - 1)
-    ws.cell(row=11 + i, column=2, value=(i - 1) / 2000)
-    ws.cell(row=11 + i, column=3, value=0.5 * i)
-cell, value = sys.argv[2].split("=", 1)
-ws[cell] = value
-book.save(sys.argv[1])
+    book.save(path)
 )";
 
 } // namespace
@@ -299,7 +292,7 @@ book.save(sys.argv[1])
 // a message naming the cell, instead of reading as 0.
 TEST_F(SheetLayout, FormulasWithoutValuesAndTextsForNumbersAreRefused)
 {
-    const QString python = openpyxlPython();
+    const QString python = OpenpyxlPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     const QString formula = QString::fromLatin1(datasheet::kUncomputedText);
@@ -316,15 +309,18 @@ TEST_F(SheetLayout, FormulasWithoutValuesAndTextsForNumbersAreRefused)
         {"C13=abc", QStringLiteral("Cell C13 holds no number: \"abc\".")},
     };
     TestDir dir;
-    for (const Case& c : cases) {
+    QStringList arguments{"-c", kWriteSheets};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        arguments << dir.file(QStringLiteral("Sheet%1.xlsx").arg(i)) << QString::fromLatin1(cases[i].replace);
+    QProcess py;
+    py.start(python, arguments);
+    ASSERT_TRUE(py.waitForFinished(-1));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.replace);
-        const QString path = dir.file("Sheet.xlsx");
-        QProcess py;
-        py.start(python, {"-c", kWriteSheet, path, QString::fromLatin1(c.replace)});
-        ASSERT_TRUE(py.waitForFinished(-1));
-        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
         wb::Workbook book;
-        ASSERT_TRUE(book.load(path));
+        ASSERT_TRUE(book.load(dir.file(QStringLiteral("Sheet%1.xlsx").arg(i))));
         CChannelData d = channels({3}, 7);
         datasheet::SheetVideo video{1, 0};
         rec.clear();

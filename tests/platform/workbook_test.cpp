@@ -625,23 +625,11 @@ TEST(WorkbookFiles, SaveIntoAFolderThatCannotTakeItLeavesNothing)
     }
 }
 
-namespace {
-
-// python3 with openpyxl, or empty when there is none.
-QString openpyxlPython()
-{
-    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                               : QStandardPaths::findExecutable("python3");
-    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
-}
-
-} // namespace
-
 // Names up to the longest a file system takes save as any other, and every part carries a date a
 // reader we did not write accepts: python's zipfile checks each entry, openpyxl reads the cells.
 TEST(WorkbookFiles, LongNamesSaveAndEveryPartCarriesAValidDate)
 {
-    const QString python = openpyxlPython();
+    const QString python = OpenpyxlPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     TestDir dir;
@@ -691,7 +679,7 @@ for path in sys.argv[1:]:
 // time stays a time, the heading bold and large, the border under it, a custom format its own.
 TEST(WorkbookFiles, FormatsOfAnotherProgramsWorkbookSurviveOpeningAndSaving)
 {
-    const QString python = openpyxlPython();
+    const QString python = OpenpyxlPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     TestDir dir;

@@ -63,13 +63,6 @@ protected:
     }
 };
 
-QString openpyxlPython()
-{
-    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                               : QStandardPaths::findExecutable("python3");
-    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
-}
-
 // Runs script on args with openpyxl; its output, or the error it ended with.
 QString runPython(const QString& python, const char* script, const QStringList& args)
 {
@@ -170,7 +163,7 @@ TEST_F(StartedAnalysisFilesTest, ALoadedAnalysisBringsItsCalibrationAndTheUnitsB
 // asked for, and the analysis window keeps its own name.
 TEST_F(StartedAnalysisFilesTest, TheRangeSavesWorkbookHoldsItsRowsScaledAndTheAnalysisKeepsItsName)
 {
-    const QString python = openpyxlPython();
+    const QString python = OpenpyxlPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     showMainWindow(QSize(1200, 900));
@@ -279,7 +272,7 @@ print("ok")
 // its Time cell a time of day.
 TEST_F(StartedAnalysisFilesTest, AnExportedWorkbookSavedAgainKeepsItsTimeOfDay)
 {
-    const QString python = openpyxlPython();
+    const QString python = OpenpyxlPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     showMainWindow(QSize(1200, 900));

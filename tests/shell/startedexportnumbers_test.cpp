@@ -38,13 +38,6 @@ protected:
     StartedExportNumbersTest() { withSubsystems = true; }
 };
 
-QString openpyxlPython()
-{
-    const QString python = QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                               : QStandardPaths::findExecutable("python3");
-    return python.isEmpty() || QProcess::execute(python, {"-c", "import openpyxl"}) != 0 ? QString() : python;
-}
-
 // Every exported position against the exact one: point (x10, y10) in tenths of a pixel, origin
 // (3400, 3000) tenths, 200 pixels a metre, so x = (x10 - 3400) / divisor with divisor 2000 for
 // metres and 20 for centimetres. The workbook cell holds that decimal (the double nearest to it);
@@ -73,7 +66,7 @@ print("ok")
 
 TEST_F(StartedExportNumbersTest, CalibratedPositionsReachWorkbookAndTextAsTheirDecimals)
 {
-    const QString python = openpyxlPython();
+    const QString python = OpenpyxlPython();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-openpyxl is not installed";
     showMainWindow(QSize(1200, 900));
