@@ -259,7 +259,8 @@ Follower timeHistory(StartedFollowersTest& t, CAVIView* video)
         StartedFollowersTest::windowOf(followed)->close();
         auto* poll = new QTimer(d);
         QObject::connect(poll, &QTimer::timeout, d, [&, d, poll] {
-            if (followed)
+            // Closed under the box, the video stays whole until the box is answered.
+            if (followed && !followed->parentFrame()->isClosed())
                 return;
             poll->stop();
             for (const char* name : {"c1536", "c1378", "c1"})
