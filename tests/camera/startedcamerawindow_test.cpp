@@ -7,14 +7,16 @@
 #include "camera/CameraMenuModel.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "shell/ModalAnswerer.h"
-#include "common/ActingPrompt.h"
 #include "common/Screenshots.h"
+#include "platform/framework/QMessageBoxPrompt.h"
 
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -311,7 +313,9 @@ TEST_F(StartedCameraWindowTest, ASecondCameraAndThePlaybacksOpenWhereTheyAreSeen
 }
 
 // Live and Record ask before a recording that no save wrote out goes: the playback they ask about
-// stays in sight while they ask, the camera window not raised over it before the answer.
+// stays in sight while the real box is up, the camera window not raised over it before the
+// answer, also when the button is clicked with the mouse (a button greyed while it has the focus
+// hands it on; not to a window of the workspace, which would come up in front).
 TEST_F(StartedCameraWindowTest, LiveAndRecordAskWithThePlaybackTheyAskAboutInSight)
 {
     CCameraView* camera = openSmall(0);
@@ -332,27 +336,39 @@ TEST_F(StartedCameraWindowTest, LiveAndRecordAskWithThePlaybackTheyAskAboutInSig
     };
     const QString question =
         QStringLiteral("Changing camera settings or mode will erase the current playback and analysis. Continue?");
-    ActingPrompt boxes;
-    fw::ScopedPrompt acting(boxes);
-    std::string coverWhileAsked = "not asked";
-    boxes.whileShown = [&](const QString&) { coverWhileAsked = covered(); };
+    fw::QMessageBoxPrompt boxes;
+    fw::ScopedPrompt real(boxes);
     for (const int button : {int(CRecordPanel::IDC_LIVE), int(CRecordPanel::IDC_RECORD)}) {
         SCOPED_TRACE(button);
-        // The user looks at the playback and presses the Record page's button; No keeps it.
+        // The user looks at the playback and clicks the Record page's button; No keeps it.
         mdi->setActiveSubWindow(playback);
-        QApplication::processEvents();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
         ASSERT_EQ(covered(), "");
-        boxes.clear();
-        boxes.script(fw::Answer::No);
         fw::IdleDispatcher::instance()->markDirty();
         fw::IdleDispatcher::instance()->runIfDirty();
         ASSERT_TRUE(recordControl<QPushButton>(button)->isEnabled());
-        recordControl<QPushButton>(button)->click();
-        QApplication::processEvents();
-        EXPECT_EQ(boxes.texts(), QStringList{question});
+        QString asked;
+        std::string coverWhileAsked = "not asked";
+        ModalAnswerer modal;
+        modal.handle = [&](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_TRUE(box);
+            // What the box's own event loop brings while it waits.
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            asked = box->text();
+            coverWhileAsked = covered();
+            if (button == CRecordPanel::IDC_RECORD)
+                shots::shootWindows(onThisScreen(QStringLiteral("record-asks-over-playback")), {frame, box});
+            box->button(QMessageBox::No)->click();
+        };
+        QTest::mouseClick(recordControl<QPushButton>(button), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(asked, question);
         EXPECT_EQ(coverWhileAsked, "") << "covers the playback while the question is up";
         ASSERT_TRUE(camera->playbackView());
         EXPECT_FALSE(camera->isRecording());
-        shoot(onThisScreen(QStringLiteral("record-asks-over-playback")), frame);
     }
 }
+
