@@ -226,9 +226,9 @@ public:
     fw::View* FindPlaybackViewForBuffer(int buffer) const;
     // Closes every playback of this camera, each asked up to `attempts` times; false when one
     // stayed open. What the closed ones free is freed before this returns.
-    bool ClosePlaybackViews(int attempts = 3);
+    // Closes its playbacks, or those of one buffer (the others stay); false when one stays open.
+    bool ClosePlaybackViews(int attempts = 3, int buffer = -1);
     bool ClosePlaybacks() override;
-    bool recordsOverPlayback() const { return !cfg().caps.multiBuffer || cfg().replaceMode; }
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;

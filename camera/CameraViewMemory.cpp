@@ -203,15 +203,17 @@ void CCameraView::forgetClosedPlaybacks(const QObject* gone)
     update();
 }
 
-bool CCameraView::ClosePlaybackViews(int attempts)
+bool CCameraView::ClosePlaybackViews(int attempts, int buffer)
 {
     // A playback may refuse (a save or a tracking run, or its user says no): asked a few times,
     // then the operation that wanted them gone stops.
     forgetClosedPlaybacks();
-    for (int attempt = 0; attempt < attempts && !m_playbacks.empty(); ++attempt) {
+    const auto closing = [buffer](const MemoryPlayback& p) { return buffer < 0 || p.link->buffer() == buffer; };
+    const auto anyOpen = [&] { return std::any_of(m_playbacks.begin(), m_playbacks.end(), closing); };
+    for (int attempt = 0; attempt < attempts && anyOpen(); ++attempt) {
         const std::vector<MemoryPlayback> open = m_playbacks;
         for (const MemoryPlayback& p : open)
-            if (QMdiSubWindow* sub = SubWindowOf(p.view))
+            if (QMdiSubWindow* sub = closing(p) ? SubWindowOf(p.view) : nullptr)
                 sub->close();
         forgetClosedPlaybacks();
     }
@@ -221,7 +223,7 @@ bool CCameraView::ClosePlaybackViews(int attempts)
     const QPointer<CCameraView> alive(this);
     if (m_recorder)
         m_recorder->RunPendingClears();
-    return alive && m_playbacks.empty();
+    return alive && !anyOpen();
 }
 
 bool CCameraView::ClosePlaybacks()
@@ -233,7 +235,8 @@ bool CCameraView::ClosePlaybacks()
     const QPointer<CCameraRecorder> recorder = m_recorder;
     const bool before = recorder->playbackLossAgreed();
     recorder->agreePlaybackLoss(true).commit();
-    const bool closed = ClosePlaybackViews();
+    // Several buffers: the next recording goes over the newest one only, the others stay.
+    const bool closed = ClosePlaybackViews(3, cfg().multipleBuffers ? recordedBufferCount() - 1 : -1);
     if (recorder)
         recorder->agreePlaybackLoss(before).commit();
     return closed;
