@@ -363,10 +363,13 @@ void CCameraView::ClearAllBuffers()
         return;
     if (recordedBufferCount() == 1)
         return;
-    // Memory a playback still shows is never freed under it.
-    if (!ClosePlaybackViews())
+    // Memory a playback still shows is never freed under it. Its user's No is the answer: not
+    // asked again.
+    if (!ClosePlaybackViews(1))
         return;
-    m_recorder->ClearAllBuffers();
+    // The playback of an overwritten buffer freed it as it closed: nothing may be left to clear.
+    if (recordedBufferCount() != 1)
+        m_recorder->ClearAllBuffers();
     FitWindowToImage(false);
 }
 

@@ -1585,3 +1585,35 @@ TEST_F(StartedTwoBoardsRecordTest, MaxFramesSetsTheLengthInEveryRecordMode)
     }
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
+
+// Multiple Buffer in Overwrite with a recording in its playback, back to Single Buffer: Yes to
+// both questions switches without a word more (closing the playback freed its buffer already);
+// No to the playback's question keeps it, the buffers and the mode, asked once.
+TEST_F(StartedRecordTest, SingleBufferAgainAsksOnceAndSaysNothingAfterASwitch)
+{
+    const QString single =
+        QStringLiteral("Changing single buffer mode will erase all recordings stored in camera memory. Continue?");
+    const QString closing =
+        QStringLiteral("Closing playback window will erase currently opened camera images and analysis. Continue?");
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->capabilities().multiBuffer);
+    board->recorder()->device()->SetMaxFrames(30);
+    for (const fw::Answer second : {fw::Answer::No, fw::Answer::Yes}) {
+        SCOPED_TRACE(second == fw::Answer::Yes ? "Yes, Yes" : "Yes, No");
+        if (!board->multipleBuffers()) {
+            ASSERT_TRUE(board->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && board->multipleBuffers());
+        }
+        ASSERT_TRUE(board->replaceMode());
+        if (!board->playbackView())
+            recordTriggered(board);
+        ASSERT_TRUE(board->playbackView());
+        rec.clear();
+        rec.script(fw::Answer::Yes);
+        rec.script(second);
+        board->executeCommand(cameracmd::ID_SINGLE_BUFFER);
+        settle();
+        EXPECT_EQ(rec.texts(), QStringList({single, closing}));
+        EXPECT_EQ(board->multipleBuffers(), second == fw::Answer::No);
+        EXPECT_EQ(board->playbackView() != nullptr, second == fw::Answer::No);
+    }
+}
