@@ -341,6 +341,8 @@ private:
     bool m_fitToWindow = false;
     bool m_maximized = false;
     bool m_frameSized = false;
+    // The picture the window was last sized to.
+    QSize m_sizedPicture;
     QRect m_frameRect;
     QImage m_livePicture;
     QImage m_snapshot;
