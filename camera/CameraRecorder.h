@@ -105,11 +105,10 @@ public:
     bool holdsUnsavedRecording() const override;
     int recordLength() const override { return m_settings.recordLength; }
     QSize orientedImageSize() const override { return QSize(m_settings.imageWidth, m_settings.imageHeight); }
-    // With several buffers only once a recording in overwrite holds the newest one.
+    // A camera with buffers only once a recording in overwrite holds the newest one.
     bool recordsOverPlayback() const override
     {
-        const CameraSettings& s = m_settings;
-        return !s.caps.multiBuffer || !s.multipleBuffers || (s.replaceMode && s.bufferRecorded);
+        return !m_settings.caps.multiBuffer || (m_settings.replaceMode && m_settings.bufferRecorded);
     }
     // Whether the camera answers now; one that does not is no longer live.
     bool Answers() override;

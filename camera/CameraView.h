@@ -224,9 +224,9 @@ public:
     // The newest playback of this camera, and that of a buffer; none when there is none.
     fw::View* playbackView() const override;
     fw::View* FindPlaybackViewForBuffer(int buffer) const;
-    // Closes every playback of this camera, each asked up to `attempts` times; false when one
-    // stayed open. What the closed ones free is freed before this returns.
-    // Closes its playbacks, or those of one buffer (the others stay); false when one stays open.
+    // Closes every playback of this camera, or those of one buffer (the others stay), each asked
+    // up to `attempts` times; false when one stayed open. What the closed ones free is freed
+    // before this returns.
     bool ClosePlaybackViews(int attempts = 3, int buffer = -1);
     bool ClosePlaybacks() override;
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.

@@ -683,9 +683,9 @@ void CRecordPanel::showRecordTimes(CCameraRecorder& recorder)
     const bool overLast = RecordsOverLastBuffer(s);
     setText(ctl<QLineEdit>(IDC_FRAMES),
             s.caps.maxFrames ? QStringLiteral("%1/%2")
-                                         .arg(overLast ? s.lastBufferFrames : frames)
-                                         .arg(overLast ? s.lastBufferMemory : memory)
-                                   : QString::number(memory));
+                                   .arg(overLast ? s.lastBufferFrames : frames)
+                                   .arg(overLast ? s.lastBufferMemory : memory)
+                             : QString::number(memory));
     int shownFrames = NextRecordingFrames(s);
     if (s.burstMode)
         shownFrames = recorder.CurrentBurst(false).current;
