@@ -151,6 +151,18 @@ protected:
         while ((camera->isRecording() || !camera->playbackView()) && t.elapsed() < 10000)
             settle(20);
     }
+    // The page's Max. Frames, frames typed into its box and OK; the titles of the boxes it showed.
+    QStringList typeMaxFrames(int frames)
+    {
+        ModalAnswerer modal;
+        modal.handle = [frames](QDialog* dialog) {
+            fw::control<QLineEdit>(dialog, CNumberInputDlg::IDC_VALUE)->setText(QString::number(frames));
+            dialog->accept();
+        };
+        ctl<QPushButton>(CRecordPanel::IDC_MAX_FRAMES)->click();
+        settle();
+        return modal.titles;
+    }
     // A record mode (the index of its radio button) chosen in Record Options, and OK.
     void chooseRecordMode(int mode)
     {
@@ -900,14 +912,7 @@ TEST_P(StartedRecordLengthTest, TheRecordLengthHoldsForEveryRecording)
     }
     settle();
     if (GetParam().throughPage) {
-        ModalAnswerer modal;
-        modal.handle = [](QDialog* dialog) {
-            fw::control<QLineEdit>(dialog, CNumberInputDlg::IDC_VALUE)->setText(QString::number(kChosen));
-            dialog->accept();
-        };
-        ctl<QPushButton>(CRecordPanel::IDC_MAX_FRAMES)->click();
-        settle();
-        EXPECT_EQ(modal.titles, QStringList("Frames to Record"));
+        EXPECT_EQ(typeMaxFrames(kChosen), QStringList("Frames to Record"));
     } else {
         ASSERT_EQ(board->recorder()->device()->SetMaxFrames(kChosen), 0);
     }
@@ -1568,14 +1573,7 @@ TEST_F(StartedTwoBoardsRecordTest, MaxFramesSetsTheLengthInEveryRecordMode)
         ASSERT_GT(memory, kShorter);
         EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_FRAMES)->text(), QStringLiteral("%1/%2").arg(length).arg(memory));
         ASSERT_TRUE(ctl(CRecordPanel::IDC_MAX_FRAMES)->isEnabled());
-        ModalAnswerer modal;
-        modal.handle = [](QDialog* dialog) {
-            fw::control<QLineEdit>(dialog, CNumberInputDlg::IDC_VALUE)->setText(QString::number(kShorter));
-            dialog->accept();
-        };
-        ctl<QPushButton>(CRecordPanel::IDC_MAX_FRAMES)->click();
-        settle();
-        EXPECT_EQ(modal.titles, QStringList("Frames to Record"));
+        EXPECT_EQ(typeMaxFrames(kShorter), QStringList("Frames to Record"));
         camera->recorder()->device()->GetMaxFrameCount(&length);
         EXPECT_EQ(length, kShorter);
         EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_FRAMES)->text(), QStringLiteral("%1/%2").arg(kShorter).arg(memory));

@@ -718,6 +718,20 @@ protected:
             return {};
         return e;
     }
+    // Window > Close All, each question answered Yes; true once no window is left. The boxes are
+    // forgotten.
+    bool closeAll()
+    {
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+        const bool closed = waitFor([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return frame->mdiArea()->subWindowList().isEmpty();
+        });
+        rec.setDefaultAnswer(std::nullopt);
+        rec.clear();
+        return closed;
+    }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
     {
@@ -1664,14 +1678,7 @@ TEST_F(StartedCardDataRecordingTest, EveryRecordModeNumbersTheFramesAsThePageCou
         if (auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()))
             fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_EXIT)->click();
         QApplication::processEvents();
-        rec.setDefaultAnswer(fw::Answer::Yes);
-        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
-        ASSERT_TRUE(waitFor([&] {
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return frame->mdiArea()->subWindowList().isEmpty();
-        }));
-        rec.setDefaultAnswer(std::nullopt);
-        rec.clear();
+        ASSERT_TRUE(closeAll());
     }
 }
 
@@ -1806,13 +1813,6 @@ TEST_F(StartedCardDataRecordingTest, FrameZeroLiesWhereThePageSplitsTheRecording
             ASSERT_TRUE(channels);
             EXPECT_EQ(channels->m_zeroScan, video->zeroFrame() * kPerFrame);
         }
-        rec.setDefaultAnswer(fw::Answer::Yes);
-        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
-        ASSERT_TRUE(waitFor([&] {
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return frame->mdiArea()->subWindowList().isEmpty();
-        }));
-        rec.setDefaultAnswer(std::nullopt);
-        rec.clear();
+        ASSERT_TRUE(closeAll());
     }
 }
