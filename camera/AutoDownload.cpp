@@ -19,9 +19,8 @@ int ClampDelaySeconds(int seconds)
 
 FrameSpan ExpectedFrames(int percent, int length, int cameraType)
 {
-    int after = PostTriggerFrames(percent, length);
-    if (percent >= 100 && IsBoardType(cameraType))
-        after = std::min(2, std::max(length, 0));
+    // The frames the recording will number from its zero frame on.
+    const int after = RecordedPostTriggerFrames(percent, length, IsBoardType(cameraType));
     const int before = std::max(length, 0) - after;
     return {-before, after - 1};
 }

@@ -27,8 +27,7 @@ constexpr int64_t kAviLimitBytes = 2047480000;
 int ClampDelaySeconds(int seconds);
 
 // Frames relative to the trigger frame that a recording of `length` frames with the trigger at
-// `percent` holds: [first, last] = [-before, after - 1]. The board cameras keep two frames after a
-// trigger at 100%.
+// `percent` holds: [first, last] = [-before, after - 1], as the recording numbers them.
 struct FrameSpan {
     int first = 0;
     int last = 0;

@@ -105,7 +105,11 @@ public:
     bool holdsUnsavedRecording() const override;
     int recordLength() const override { return m_settings.recordLength; }
     QSize orientedImageSize() const override { return QSize(m_settings.imageWidth, m_settings.imageHeight); }
-    bool recordsOverPlayback() const override { return !m_settings.caps.multiBuffer || m_settings.replaceMode; }
+    // A camera with buffers only once a recording in overwrite holds the newest one.
+    bool recordsOverPlayback() const override
+    {
+        return !m_settings.caps.multiBuffer || (m_settings.replaceMode && m_settings.bufferRecorded);
+    }
     // Whether the camera answers now; one that does not is no longer live.
     bool Answers() override;
     bool deviceRecording() const override;

@@ -1,5 +1,6 @@
 // The end of a camera's recording: what it ended in, built from the camera, the data it clocked,
 // the host clock and the tracking mount before the chain hears of the stop.
+#include "camera/CameraMenuModel.h"
 #include "camera/CameraRecorder.h"
 
 #include "core/AcquisitionLink.h"
@@ -60,11 +61,10 @@ std::shared_ptr<RecordingResult> CCameraRecorder::MakeRecordingResult()
         // The position the camera recorded with, which data it clocks put at the end.
         const int armedPercent = m_armedPercent.value_or(s.triggerPercent);
         // The frames from the trigger's on, as the Record page counts them: the trigger frame and
-        // those after it (a board camera keeps two at 100 %). The frames before it are the page's
-        // pre-trigger frames, so a recording holds -pre .. post - 1 in every record mode.
-        int post = PostTriggerFrames(armedPercent, record[settingsword::RecordLength]);
-        if (post == 0 && (s.cameraType == 2 || s.cameraType == 7 || s.cameraType == 9) && !m_manualStop)
-            post = 2;
+        // those after it. The frames before it are the page's pre-trigger frames, so a recording
+        // holds -pre .. post - 1 in every record mode.
+        const int post = RecordedPostTriggerFrames(armedPercent, record[settingsword::RecordLength],
+                                                   IsBoardType(s.cameraType));
         if (m_manualStop) {
             percent = 100;
             triggerFrame = frames - 1;

@@ -12,6 +12,9 @@ struct CameraCapabilities {
     bool triggerPosition = false;
     bool levelRecord = false;
     bool multiBuffer = false;
+    // The length to record can be set (Max. Frames): a property of the camera, which no record
+    // mode takes away, unlike bursts and level recording.
+    bool maxFrames = false;
     bool operator==(const CameraCapabilities&) const = default;
 
     static CameraCapabilities OfType(int cameraType)
@@ -19,10 +22,10 @@ struct CameraCapabilities {
         CameraCapabilities c;
         if (cameraType == 2 || cameraType == 7 || cameraType == 9) {
             c.general[0] = c.general[1] = c.general[2] = c.general[3] = true;
-            c.triggerPosition = c.levelRecord = c.multiBuffer = true;
+            c.triggerPosition = c.levelRecord = c.multiBuffer = c.maxFrames = true;
         } else if (cameraType == 3 || cameraType == 4 || cameraType == 5 || cameraType == 8) {
             c.general[0] = c.general[1] = true;
-            c.triggerPosition = true;
+            c.triggerPosition = c.maxFrames = true;
         } else if (cameraType == 6) {
             c.general[0] = c.general[1] = c.general[2] = c.general[3] = true;
         }

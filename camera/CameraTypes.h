@@ -2,6 +2,8 @@
 // Words every camera and its callers share: the result of every camera operation, the modes, the
 // trigger edges, a rate-table record, the recorded-buffer settings record and the messages the
 // camera side posts.
+#include "core/TriggerSplit.h"
+
 #include <cstdint>
 
 // Result of every camera operation.
@@ -83,18 +85,14 @@ constexpr uint32_t WM_CAMERA_OVERHEATED = 0x60D;
 constexpr uint32_t WM_CAMERA_NOT_ANSWERING = 0x60E;
 } // namespace cammsg
 
-// Frames after the trigger of a recording of `length` frames with the trigger at `percent`: one
-// integer rule for every place that splits a recording, so before + after always make the length.
-constexpr int PostTriggerFrames(int percent, int length)
+// The frames from the trigger frame on that a camera's recording holds: the post-trigger frames;
+// when those are none, the trigger frame, or the two a board camera's driver always keeps.
+constexpr int RecordedPostTriggerFrames(int percent, int length, bool boardCamera)
 {
-    if (length <= 0)
-        return 0;
-    const int p = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-    return int((int64_t(100 - p) * length) / 100);
-}
-constexpr int PreTriggerFrames(int percent, int length)
-{
-    return length <= 0 ? 0 : length - PostTriggerFrames(percent, length);
+    const int post = PostTriggerFrames(percent, length);
+    if (post > 0 || length <= 0)
+        return post;
+    return boardCamera && length >= 2 ? 2 : 1;
 }
 
 // 100-ns ticks of `frames` frame periods at `rate` frames per second, truncated; none at a rate

@@ -255,7 +255,10 @@ void CCameraView::FitWindowToImage(bool goLive)
     QMdiSubWindow* sub = parentFrame() ? parentFrame()->subWindow() : nullptr;
     if (sub)
         applyFrameLimits(sub);
-    if (goLive && !m_fitToWindow && sub && !sub->isMaximized()) {
+    // A live picture of another size (a resolution or rate chosen on the Record page) takes its
+    // window along at once, not only at the next Live: its shape would be wrong until then.
+    const bool reshaped = cfg().live && m_sizedPicture.isValid() && m_sizedPicture != QSize(w, h);
+    if ((goLive || reshaped) && !m_fitToWindow && sub && !sub->isMaximized()) {
         // The borders are known once the window is laid out on screen.
         if (sub->isVisible())
             sizeFrameToImage();
@@ -292,6 +295,7 @@ void CCameraView::sizeFrameToImage()
         m_viewZoom = zoom;
     }
     sub->resize(int(cfg().imageWidth * zoom) + border.width(), int(cfg().imageHeight * zoom) + border.height());
+    m_sizedPicture = QSize(cfg().imageWidth, cfg().imageHeight);
     keepInsideWorkspace(*sub);
     m_frameRect = sub->geometry();
 }

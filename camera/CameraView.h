@@ -224,11 +224,11 @@ public:
     // The newest playback of this camera, and that of a buffer; none when there is none.
     fw::View* playbackView() const override;
     fw::View* FindPlaybackViewForBuffer(int buffer) const;
-    // Closes every playback of this camera, each asked up to `attempts` times; false when one
-    // stayed open. What the closed ones free is freed before this returns.
-    bool ClosePlaybackViews(int attempts = 3);
+    // Closes every playback of this camera, or those of one buffer (the others stay), each asked
+    // up to `attempts` times; false when one stayed open. What the closed ones free is freed
+    // before this returns.
+    bool ClosePlaybackViews(int attempts = 3, int buffer = -1);
     bool ClosePlaybacks() override;
-    bool recordsOverPlayback() const { return !cfg().caps.multiBuffer || cfg().replaceMode; }
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;
@@ -341,6 +341,8 @@ private:
     bool m_fitToWindow = false;
     bool m_maximized = false;
     bool m_frameSized = false;
+    // The picture the window was last sized to.
+    QSize m_sizedPicture;
     QRect m_frameRect;
     QImage m_livePicture;
     QImage m_snapshot;

@@ -203,17 +203,20 @@ void CCameraView::forgetClosedPlaybacks(const QObject* gone)
     update();
 }
 
-bool CCameraView::ClosePlaybackViews(int attempts)
+bool CCameraView::ClosePlaybackViews(int attempts, int buffer)
 {
     // A playback may refuse (a save or a tracking run, or its user says no): its refusal stands,
     // never asked again; the others are tried a few times, then the operation that wanted them
     // gone stops.
     forgetClosedPlaybacks();
+    const auto closing = [buffer](const MemoryPlayback& p) { return buffer < 0 || p.link->buffer() == buffer; };
+    const auto anyOpen = [&] { return std::any_of(m_playbacks.begin(), m_playbacks.end(), closing); };
     std::vector<const QObject*> refused;
-    for (int attempt = 0; attempt < attempts && !m_playbacks.empty(); ++attempt) {
+    for (int attempt = 0; attempt < attempts && anyOpen(); ++attempt) {
         const std::vector<MemoryPlayback> open = m_playbacks;
         for (const MemoryPlayback& p : open)
-            if (QMdiSubWindow* sub = SubWindowOf(p.view); sub && !std::ranges::count(refused, p.window) && !sub->close())
+            if (QMdiSubWindow* sub = closing(p) ? SubWindowOf(p.view) : nullptr;
+                sub && !std::ranges::count(refused, p.window) && !sub->close())
                 refused.push_back(p.window);
         forgetClosedPlaybacks();
     }
@@ -221,7 +224,7 @@ bool CCameraView::ClosePlaybackViews(int attempts)
     // recording that starts next must not find its clear request still queued.
     if (m_recorder)
         m_recorder->RunPendingClears();
-    return m_playbacks.empty();
+    return !anyOpen();
 }
 
 bool CCameraView::ClosePlaybacks()
@@ -231,7 +234,8 @@ bool CCameraView::ClosePlaybacks()
     // One action, one question: the one that asked for the change has asked it.
     const bool before = m_recorder->playbackLossAgreed();
     m_recorder->agreePlaybackLoss(true).commit();
-    const bool closed = ClosePlaybackViews();
+    // Several buffers: the next recording goes over the newest one only, the others stay.
+    const bool closed = ClosePlaybackViews(3, cfg().multipleBuffers ? recordedBufferCount() - 1 : -1);
     m_recorder->agreePlaybackLoss(before).commit();
     return closed;
 }
@@ -362,10 +366,13 @@ void CCameraView::ClearAllBuffers()
         return;
     if (recordedBufferCount() == 1)
         return;
-    // Memory a playback still shows is never freed under it.
-    if (!ClosePlaybackViews())
+    // Memory a playback still shows is never freed under it. Its user's No is the answer: not
+    // asked again.
+    if (!ClosePlaybackViews(1))
         return;
-    m_recorder->ClearAllBuffers();
+    // The playback of an overwritten buffer freed it as it closed: nothing may be left to clear.
+    if (recordedBufferCount() != 1)
+        m_recorder->ClearAllBuffers();
     FitWindowToImage(false);
 }
 

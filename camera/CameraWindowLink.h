@@ -22,9 +22,9 @@ public:
     virtual fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult> recording) = 0;
     // The newest playback of its camera's memory; none when there is none.
     virtual fw::View* playbackView() const = 0;
-    // Closes the playbacks of its camera's memory for a change the user has been asked about
-    // already (or that the options let go unasked): they do not ask again. False when one stays
-    // open.
+    // Closes the playbacks of the memory its camera's next recording goes over (with several
+    // buffers, the newest one's) for a change the user has been asked about already (or that the
+    // options let go unasked): they do not ask again. False when one stays open.
     virtual bool ClosePlaybacks() = 0;
     // One of its playbacks shows a recording no save wrote out.
     virtual bool holdsUnsavedPlayback() const = 0;

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -219,10 +220,11 @@ TriggerSplit ShowTriggerPosition(double recordSeconds, int frames, int percent, 
 
 int TimeSyncPostTriggerMs(int maxFrames, double rate, int percent, int cameraType)
 {
-    // The page's post-trigger frames, not the percentage of the length: a part frame would let the
-    // card's heartbeat clock one more frame than the page says whenever the trigger falls late in
-    // its frame.
-    const double seconds = rate > 1e-7 ? PostTriggerFrames(percent, maxFrames) / rate : 0.0;
+    // The frames after the trigger frame by the page's count, which holds the trigger frame among
+    // its post-trigger frames: the card's end falls in the page's last frame wherever the trigger
+    // fell in its own, and frame 0 has the page's pre-trigger frames before it.
+    const int after = std::max(0, PostTriggerFrames(percent, maxFrames) - 1);
+    const double seconds = rate > 1e-7 ? after / rate : 0.0;
     const double late = IsTtlType(cameraType) ? 0.08 : 0.0;
     return int(std::trunc(1000.0 * (seconds + late) + 1e-9));
 }

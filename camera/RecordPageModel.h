@@ -80,7 +80,8 @@ struct TriggerSplit {
 };
 // T seconds, N frames, slide position P (0-100); level recording shows "N/A" everywhere.
 TriggerSplit ShowTriggerPosition(double recordSeconds, int frames, int percent, int cameraType, bool level);
-// Milliseconds the timing card keeps recording after the trigger: the post-trigger frames' time.
+// Milliseconds the timing card keeps recording after the trigger: the time of the post-trigger
+// frames after the trigger frame's own.
 int TimeSyncPostTriggerMs(int maxFrames, double rate, int percent, int cameraType);
 // Frame ticks that pass before a late-starting camera records (its 80 ms start delay).
 int StartDelayFrames(int rate);

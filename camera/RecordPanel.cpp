@@ -471,7 +471,7 @@ void CRecordPanel::UpdateControls()
         state.useGpsIrig = options.useGpsIrig != 0;
         state.useTavro = options.useTavro != 0;
         state.customResolution = s.caps.general[0];
-        state.maxFramesCapable = s.caps.triggerPosition;
+        state.maxFramesCapable = s.caps.maxFrames;
         state.multiBufferCapable = s.caps.multiBuffer;
         state.multiBuffersOn = s.multipleBuffers;
         state.camerasOpen = countCameras();
@@ -682,10 +682,10 @@ void CRecordPanel::showRecordTimes(CCameraRecorder& recorder)
     const int frames = s.recordLength;
     const bool overLast = RecordsOverLastBuffer(s);
     setText(ctl<QLineEdit>(IDC_FRAMES),
-            s.caps.triggerPosition ? QStringLiteral("%1/%2")
-                                         .arg(overLast ? s.lastBufferFrames : frames)
-                                         .arg(overLast ? s.lastBufferMemory : memory)
-                                   : QString::number(memory));
+            s.caps.maxFrames ? QStringLiteral("%1/%2")
+                                   .arg(overLast ? s.lastBufferFrames : frames)
+                                   .arg(overLast ? s.lastBufferMemory : memory)
+                             : QString::number(memory));
     int shownFrames = NextRecordingFrames(s);
     if (s.burstMode)
         shownFrames = recorder.CurrentBurst(false).current;

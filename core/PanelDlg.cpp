@@ -74,6 +74,22 @@ bool CPanelDlg::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool CPanelDlg::focusNextPrevChild(bool next)
+{
+    QWidget* from = window()->focusWidget();
+    if (!from || !isAncestorOf(from))
+        from = this;
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w != this && isAncestorOf(w) && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CPanelDlg::FitToParent(int left, int right, int top, int bottom)
 {
     QWidget* parent = parentWidget();

@@ -53,6 +53,9 @@ protected:
     // The page's own exchange of values; nothing to exchange by default.
     virtual bool DoDataExchange(bool /*save*/) { return true; }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab, Enter and a control greyed while it has the focus move the focus on within the page, as
+    // in a dialog: handed to a window of the workspace, it would bring that window to the front.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void watchEnterKey(QWidget* root);

@@ -136,6 +136,11 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
     setObjectName(QStringLiteral("Quarvel"));
     m_recordOptions.LoadRecordingSettings();
     m_defaultViewZoom = CRecordOptions::LoadDefaultViewZoom();
+    // What the integrated video stamps and the format settings list before anything reads the
+    // acquisition settings: the same channels as after.
+    const fw::Settings stored = fw::Settings::tavro();
+    for (int c = 0; c < int(m_channelOn.size()); ++c)
+        m_channelOn[size_t(c)] = StoredChannelOn(stored, c);
 }
 
 // However the dialog closed, the GPS/IRIG page polls the receiver as the option now says.

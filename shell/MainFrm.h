@@ -230,11 +230,8 @@ private:
     void createOverheatNotice();
     std::unique_ptr<CBusyDlg> m_busy;
     std::unique_ptr<CProcessingDlg> m_processing;
-    std::array<bool, 64> m_channelOn = [] {
-        std::array<bool, 64> on;
-        on.fill(true);
-        return on;
-    }();
+    // The stored switches until the board's table is read.
+    std::array<bool, 64> m_channelOn{};
     QToolBar* m_toolBar = nullptr;
     QString m_titleName;
     QString m_setTitle;

@@ -359,8 +359,9 @@ void CAVIView::fitWindowToImage()
     if (!subWindow())
         return;
     MeasureFrameOverhead();
-    // One image pixel to one screen pixel where the main window has room for it.
-    SizeFrameToClient(QSize(m_width, m_height));
+    // One image pixel to one screen pixel where the main window has room for it, from the place
+    // the window opened at.
+    SizeFrameToClient(QSize(m_width, m_height), true);
 }
 
 void CAVIView::SetCurrentFrame(int frame)

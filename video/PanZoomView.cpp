@@ -151,15 +151,21 @@ void CPanZoomView::applyFrameRequest(const PanZoomGeometry::FrameRequest& reques
     keepFrameInsideMdi();
 }
 
-void CPanZoomView::SizeFrameToClient(const QSize& content)
+void CPanZoomView::SizeFrameToClient(const QSize& content, bool keepPlace)
 {
     QMdiSubWindow* sub = subWindow();
     if (!sub || sub->isMaximized() || sub->isMinimized())
         return;
     const QSize overhead = sub->size() - clientRect().size();
     QSize client = content;
-    if (QMdiArea* mdi = sub->mdiArea())
-        client = PanZoomGeometry::FitInside(content, mdi->viewport()->size() - overhead);
+    if (QMdiArea* mdi = sub->mdiArea()) {
+        QSize room = mdi->viewport()->size();
+        const QSize fromHere = room - QSize(sub->x(), sub->y());
+        if (keepPlace && sub->x() >= 0 && sub->y() >= 0 && fromHere.width() * 2 >= room.width() &&
+            fromHere.height() * 2 >= room.height())
+            room = fromHere;
+        client = PanZoomGeometry::FitInside(content, room - overhead);
+    }
     sub->resize(client + overhead);
     keepFrameInsideMdi();
 }

@@ -74,8 +74,10 @@ public:
 
     // Sizes the frame so its client shows `content` pixels: as they are when the MDI client can
     // hold the frame, else scaled down with their proportions kept. The frame is then moved into
-    // the MDI client where it sticks out, so its title bar and its bars stay within reach.
-    void SizeFrameToClient(const QSize& content);
+    // the MDI client where it sticks out, so its title bar and its bars stay within reach. With
+    // keepPlace, a frame whose place leaves it half the MDI client each way or more is fitted into
+    // the room from there instead, so that a window opened a step from another stays a step away.
+    void SizeFrameToClient(const QSize& content, bool keepPlace = false);
     // A frame that reaches past the MDI client (one restored from minimised with the size it was
     // given there) is scaled down and moved back inside it.
     void KeepFrameInWorkspace();

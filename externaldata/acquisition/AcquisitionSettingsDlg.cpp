@@ -117,6 +117,11 @@ BoardLimits BoardLimitsForName(const QString& name)
     return b;
 }
 
+bool StoredChannelOn(const fw::Settings& stored, int channel)
+{
+    return stored.readInt(group(k::ChannelOnGroup), channelKey(channel), 0) == 1;
+}
+
 bool DetectDaqHardware(CAcquisitionSettingsDlg& settings, daq::Driver& driver, const fw::Settings& stored)
 {
     QString name;

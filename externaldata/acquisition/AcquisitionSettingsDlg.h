@@ -59,6 +59,9 @@ inline constexpr const char* kNoDaqHardwareText =
     "Error: Unable to find DA Hardware.\n\nHave you recently moved your DA card?\n\nIf yes, exit and run the "
     "'Measurement\n& Automation' application from your desktop.";
 
+// Whether the stored settings switch the channel (0-based) on; off when nothing is stored.
+bool StoredChannelOn(const fw::Settings& stored, int channel);
+
 // Asks the driver for the board at the settings' device, sets the channel count and rate from its
 // name, allocates and loads the tables. A missing board shows kNoDaqHardwareText, leaves the table
 // as it was and answers false: the caller then switches data acquisition off.

@@ -2,6 +2,7 @@
 
 #include "platform/io/Daq.h"
 #include "core/SampleClock.h"
+#include "core/TriggerSplit.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
 #include "platform/framework/Prompt.h"
 
@@ -49,11 +50,12 @@ long long BufferLength(long long totalScans, int readChunk)
 int PostTriggerPulses(int triggerPercent, long long totalScans, int samplesPerFrame, int extraTicks)
 {
     const int spf = std::max(1, samplesPerFrame);
-    const double frames =
-        (1.0 - triggerPercent / 100.0) * double(totalScans - static_cast<long long>(spf) * extraTicks) / spf - 1.0 +
-        extraTicks;
-    const double n = std::ceil(frames) * spf;
-    return int(std::clamp(n, 2.0, double(std::numeric_limits<int>::max())));
+    // The Record page's post-trigger frames, the trigger's own among them: a count rounded up where
+    // the page's is cut would move the zero frame whenever the split is not whole.
+    const long long frames = std::clamp((totalScans - static_cast<long long>(spf) * extraTicks) / spf, 0LL,
+                                        static_cast<long long>(std::numeric_limits<int>::max()));
+    const long long after = PostTriggerFrames(triggerPercent, int(frames)) - 1LL + extraTicks;
+    return int(std::clamp(after * spf, 2LL, static_cast<long long>(std::numeric_limits<int>::max())));
 }
 
 int FrameEndCount(long long scans, int count, int samplesPerFrame)

@@ -37,8 +37,9 @@ int ReadChunk(int scanRate);
 long long TotalScans(int frames, int extraTicks, int samplesPerFrame);
 // Total scans rounded up to whole read chunks.
 long long BufferLength(long long totalScans, int readChunk);
-// Scans the second pulse generator lets pass after the trigger: the frames after it (from the
-// trigger position in percent) plus the extra frame ticks, in scans, at least 2.
+// Scans the second pulse generator lets pass after the trigger: the frames after the trigger frame
+// (the Record page's post-trigger frames less the trigger's own) plus the extra frame ticks, in
+// scans, at least 2.
 int PostTriggerPulses(int triggerPercent, long long totalScans, int samplesPerFrame, int extraTicks);
 // Width of the frame pulse in 20 MHz ticks.
 int FramePulseTicks(int samplesPerFrame, int scanRate);

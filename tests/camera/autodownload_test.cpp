@@ -146,9 +146,12 @@ TEST(AutoDownloadRulesTest, ChecksBeforeTheModeGoesOn)
     struct Span {
         int percent, length, type, first, last;
     };
+    // As the recording numbers its frames: from its zero frame on the post-trigger frames, or with
+    // none of those the trigger frame (a board camera's two).
     for (const Span& s : {Span{10, 1000, 2, -100, 899}, Span{50, 100, 2, -50, 49}, Span{100, 100, 2, -98, 1},
-                          Span{100, 100, 1, -100, -1}, Span{0, 100, 1, 0, 99}, Span{42, 100, 2, -42, 57},
-                          Span{29, 100, 2, -29, 70}}) {
+                          Span{100, 100, 1, -99, 0}, Span{99, 50, 1, -49, 0}, Span{99, 50, 2, -48, 1},
+                          Span{0, 100, 1, 0, 99}, Span{42, 100, 2, -42, 57}, Span{29, 100, 2, -29, 70},
+                          Span{50, 121, 1, -61, 59}}) {
         const autodl::FrameSpan got = autodl::ExpectedFrames(s.percent, s.length, s.type);
         EXPECT_EQ(got.first, s.first) << s.percent << "% of " << s.length;
         EXPECT_EQ(got.last, s.last) << s.percent << "% of " << s.length;
@@ -186,6 +189,9 @@ TEST(AutoDownloadRulesTest, ChecksBeforeTheModeGoesOn)
          CameraCheck::Warning,
          QStringLiteral("The specified save range for Cam = [900, 950]\ndoes not overlap the expected range of frames "
                         "to be recorded = [-100, 899].")},
+        {"the trigger frame of a recording that ends on its trigger", [](autodl::CameraForCheck& c) {
+             c.saveRange = true; c.triggerPercent = 100; c.from = 0; c.to = 0; },
+         CameraCheck::Fine, {}},
     };
     for (const Case& c : cases) {
         autodl::CameraForCheck camera = big;

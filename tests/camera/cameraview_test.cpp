@@ -58,17 +58,17 @@ TEST_F(CameraViewTest, EachCameraTypeMakesItsCameraOrSaysWhyNot)
 TEST_F(CameraViewTest, CapabilitiesByType)
 {
     using C = CCameraView::Capabilities;
-    const auto caps = [](bool g0, bool g1, bool g2, bool g3, bool t, bool l, bool m) {
+    const auto caps = [](bool g0, bool g1, bool g2, bool g3, bool t, bool l, bool m, bool frames) {
         C c;
         c.general[0] = g0, c.general[1] = g1, c.general[2] = g2, c.general[3] = g3;
-        c.triggerPosition = t, c.levelRecord = l, c.multiBuffer = m;
+        c.triggerPosition = t, c.levelRecord = l, c.multiBuffer = m, c.maxFrames = frames;
         return c;
     };
-    EXPECT_EQ(CCameraView::CapabilitiesOfType(1), caps(0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(CCameraView::CapabilitiesOfType(1), caps(0, 0, 0, 0, 0, 0, 0, 0));
     for (int type : {2, 7, 9})
-        EXPECT_EQ(CCameraView::CapabilitiesOfType(type), caps(1, 1, 1, 1, 1, 1, 1)) << type;
+        EXPECT_EQ(CCameraView::CapabilitiesOfType(type), caps(1, 1, 1, 1, 1, 1, 1, 1)) << type;
     for (int type : {3, 4, 5, 8})
-        EXPECT_EQ(CCameraView::CapabilitiesOfType(type), caps(1, 1, 0, 0, 1, 0, 0)) << type;
+        EXPECT_EQ(CCameraView::CapabilitiesOfType(type), caps(1, 1, 0, 0, 1, 0, 0, 1)) << type;
 }
 
 TEST_F(CameraViewTest, TitleLiveAndTheSettingsKeptForTheNextOpen)

@@ -141,15 +141,15 @@ TEST(RecordPageTrigger, PositionSplitsTheRecording)
         EXPECT_EQ(s.preFrames, c.preFrames) << c.frames << " " << c.percent;
         EXPECT_EQ(s.postFrames, c.postFrames) << c.frames << " " << c.percent;
     }
-    // What the timing card records after the trigger: the post-trigger frames the page shows, the
-    // late starters 80 ms more.
+    // What the timing card records after the trigger: the frames after the trigger frame of the
+    // post-trigger frames the page shows, the late starters 80 ms more.
     EXPECT_EQ(TimeSyncPostTriggerMs(1000, 500, 100, 2), 0);
     EXPECT_EQ(TimeSyncPostTriggerMs(1000, 500, 100, 3), 80);
-    EXPECT_EQ(TimeSyncPostTriggerMs(1000, 500, 50, 2), 1000);
+    EXPECT_EQ(TimeSyncPostTriggerMs(1000, 500, 50, 2), 998);
     EXPECT_EQ(TimeSyncPostTriggerMs(1000, 0, 50, 2), 0);
     EXPECT_EQ(ShowTriggerPosition(8.19, 819, 50, 2, false).postFrames, "409");
-    EXPECT_EQ(TimeSyncPostTriggerMs(819, 100, 50, 2), 4090);
-    EXPECT_EQ(TimeSyncPostTriggerMs(819, 100, 0, 2), 8190);
+    EXPECT_EQ(TimeSyncPostTriggerMs(819, 100, 50, 2), 4080);
+    EXPECT_EQ(TimeSyncPostTriggerMs(819, 100, 0, 2), 8180);
 }
 
 TEST(RecordPageBuffers, FieldText)

@@ -8,14 +8,16 @@
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/StatusPane.h"
 #include "shell/ModalAnswerer.h"
-#include "common/ActingPrompt.h"
 #include "common/Screenshots.h"
+#include "platform/framework/QMessageBoxPrompt.h"
 
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -253,7 +255,7 @@ TEST_F(StartedCameraWindowTest, TheStatusPanesOfAFittedWindowCountThePictureShow
 
 // Windows open where a user sees them: two cameras that each kept the same place while open alone
 // do not open one exactly over the other, and the playbacks of a recording open shown, whole in
-// the workspace, each at a place of its own.
+// the workspace, each at a place of its own, stepped from the others as the camera windows are.
 TEST_F(StartedCameraWindowTest, ASecondCameraAndThePlaybacksOpenWhereTheyAreSeen)
 {
     const QPoint kept(3, 3);
@@ -304,15 +306,21 @@ TEST_F(StartedCameraWindowTest, ASecondCameraAndThePlaybacksOpenWhereTheyAreSeen
         SCOPED_TRACE(w->windowTitle().toStdString());
         EXPECT_TRUE(waitUntil([&] { return room.contains(w->geometry()); }, 2000))
             << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
+        // No window's title bar lies under another's: each a title bar away from every other.
+        const int titleBar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
         for (QMdiSubWindow* other : windows)
             if (other != w) {
-                EXPECT_NE(w->pos(), other->pos()) << other->windowTitle().toStdString();
+                EXPECT_TRUE(std::abs(w->x() - other->x()) >= titleBar || std::abs(w->y() - other->y()) >= titleBar)
+                    << w->x() << "," << w->y() << " and " << other->x() << "," << other->y() << " "
+                    << other->windowTitle().toStdString();
             }
     }
 }
 
 // Live and Record ask before a recording that no save wrote out goes: the playback they ask about
-// stays in sight while they ask, the camera window not raised over it before the answer.
+// stays in sight while the real box is up, the camera window not raised over it before the
+// answer, also when the button is clicked with the mouse (a button greyed while it has the focus
+// hands it on; not to a window of the workspace, which would come up in front).
 TEST_F(StartedCameraWindowTest, LiveAndRecordAskWithThePlaybackTheyAskAboutInSight)
 {
     CCameraView* camera = openSmall(0);
@@ -333,27 +341,90 @@ TEST_F(StartedCameraWindowTest, LiveAndRecordAskWithThePlaybackTheyAskAboutInSig
     };
     const QString question =
         QStringLiteral("Changing camera settings or mode will erase the current playback and analysis. Continue?");
-    ActingPrompt boxes;
-    fw::ScopedPrompt acting(boxes);
-    std::string coverWhileAsked = "not asked";
-    boxes.whileShown = [&](const QString&) { coverWhileAsked = covered(); };
+    fw::QMessageBoxPrompt boxes;
+    fw::ScopedPrompt real(boxes);
     for (const int button : {int(CRecordPanel::IDC_LIVE), int(CRecordPanel::IDC_RECORD)}) {
         SCOPED_TRACE(button);
-        // The user looks at the playback and presses the Record page's button; No keeps it.
+        // The user looks at the playback and clicks the Record page's button; No keeps it.
         mdi->setActiveSubWindow(playback);
-        QApplication::processEvents();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
         ASSERT_EQ(covered(), "");
-        boxes.clear();
-        boxes.script(fw::Answer::No);
         fw::IdleDispatcher::instance()->markDirty();
         fw::IdleDispatcher::instance()->runIfDirty();
         ASSERT_TRUE(recordControl<QPushButton>(button)->isEnabled());
-        recordControl<QPushButton>(button)->click();
-        QApplication::processEvents();
-        EXPECT_EQ(boxes.texts(), QStringList{question});
+        QString asked;
+        std::string coverWhileAsked = "not asked";
+        ModalAnswerer modal;
+        modal.handle = [&](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            ASSERT_TRUE(box);
+            // What the box's own event loop brings while it waits.
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            asked = box->text();
+            coverWhileAsked = covered();
+            if (button == CRecordPanel::IDC_RECORD)
+                shots::shootWindows(onThisScreen(QStringLiteral("record-asks-over-playback")), {frame, box});
+            box->button(QMessageBox::No)->click();
+        };
+        QTest::mouseClick(recordControl<QPushButton>(button), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty() && !QApplication::activeModalWidget(); }));
+        EXPECT_EQ(asked, question);
         EXPECT_EQ(coverWhileAsked, "") << "covers the playback while the question is up";
         ASSERT_TRUE(camera->playbackView());
         EXPECT_FALSE(camera->isRecording());
-        shoot(onThisScreen(QStringLiteral("record-asks-over-playback")), frame);
     }
+}
+
+
+// A resolution of another shape chosen on the Record page while the camera is live: the window
+// takes the picture's shape at once, without Live pressed again.
+TEST_F(StartedCameraWindowTest, TheWindowTakesTheShapeOfAResolutionChosenWhileLive)
+{
+    CCameraView* camera = openSmall(0);
+    ASSERT_TRUE(camera && camera->recorder()->settings().live);
+    makeActive(camera);
+    auto* sizes = recordControl<QComboBox>(CRecordPanel::IDC_SIZE);
+    const auto shape = [](QSize s) { return s.height() > 0 ? double(s.width()) / s.height() : 0.0; };
+    const double before = shape(camera->size());
+    int other = -1;
+    for (int i = 0; i < sizes->count() && other < 0; ++i) {
+        const QSize s(sizes->itemText(i).section('x', 0, 0).toInt(), sizes->itemText(i).section('x', 1).toInt());
+        if (std::abs(shape(s) - before) > 0.05)
+            other = i;
+    }
+    ASSERT_GE(other, 0) << "a resolution of another shape";
+    sizes->setCurrentIndex(other);
+    emit sizes->activated(other);
+    const QSize picture(camera->recorder()->settings().imageWidth, camera->recorder()->settings().imageHeight);
+    ASSERT_EQ(sizes->itemText(other), QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height()));
+    EXPECT_TRUE(sized(camera)) << camera->livePicture().width() << "x" << camera->livePicture().height() << " in "
+                               << camera->width() << "x" << camera->height();
+    EXPECT_NEAR(shape(camera->size()), shape(picture), 0.02);
+}
+
+// A chain of two cameras at their full pictures, which the workspace holds only scaled down: their
+// playbacks open stepped from each other as the camera windows are, each whole in the workspace,
+// not both fitted into it at the same place, one hiding the other.
+TEST_F(StartedCameraWindowTest, AChainsPlaybacksOfFullPicturesOpenSteppedApart)
+{
+    CCameraView* first = open(0);
+    CCameraView* second = open(1);
+    ASSERT_TRUE(first && second);
+    for (CCameraView* camera : {first, second})
+        camera->recorder()->device()->SetMaxFrames(kWindowRecordLength);
+    ASSERT_TRUE(recordAndTrigger(first)) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return second->playbackView() != nullptr; }));
+    QMdiSubWindow* one = first->playbackView()->parentFrame()->subWindow();
+    QMdiSubWindow* two = second->playbackView()->parentFrame()->subWindow();
+    // Fitted again once laid out, on the next turns.
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QRect room = frame->mdiArea()->viewport()->rect();
+    const int titleBar = two->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, two);
+    EXPECT_GE(two->y() - one->y(), titleBar) << one->y() << " and " << two->y();
+    EXPECT_TRUE(room.contains(one->geometry()) && room.contains(two->geometry()))
+        << one->x() << "," << one->y() << " " << one->width() << "x" << one->height() << " and " << two->x() << ","
+        << two->y() << " " << two->width() << "x" << two->height();
 }

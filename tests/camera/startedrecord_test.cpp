@@ -152,6 +152,18 @@ protected:
         while ((camera->isRecording() || !camera->playbackView()) && t.elapsed() < 10000)
             settle(20);
     }
+    // The page's Max. Frames, frames typed into its box and OK; the titles of the boxes it showed.
+    QStringList typeMaxFrames(int frames)
+    {
+        ModalAnswerer modal;
+        modal.handle = [frames](QDialog* dialog) {
+            fw::control<QLineEdit>(dialog, CNumberInputDlg::IDC_VALUE)->setText(QString::number(frames));
+            dialog->accept();
+        };
+        ctl<QPushButton>(CRecordPanel::IDC_MAX_FRAMES)->click();
+        settle();
+        return modal.titles;
+    }
     // A record mode (the index of its radio button) chosen in Record Options, and OK.
     void chooseRecordMode(int mode)
     {
@@ -903,14 +915,7 @@ TEST_P(StartedRecordLengthTest, TheRecordLengthHoldsForEveryRecording)
     }
     settle();
     if (GetParam().throughPage) {
-        ModalAnswerer modal;
-        modal.handle = [](QDialog* dialog) {
-            fw::control<QLineEdit>(dialog, CNumberInputDlg::IDC_VALUE)->setText(QString::number(kChosen));
-            dialog->accept();
-        };
-        ctl<QPushButton>(CRecordPanel::IDC_MAX_FRAMES)->click();
-        settle();
-        EXPECT_EQ(modal.titles, QStringList("Frames to Record"));
+        EXPECT_EQ(typeMaxFrames(kChosen), QStringList("Frames to Record"));
     } else {
         ASSERT_EQ(board->recorder()->device()->SetMaxFrames(kChosen), 0);
     }
@@ -1483,5 +1488,133 @@ TEST_F(StartedRecordTest, AnUnpluggedCameraIsNoLongerLiveAndNothingIsSaidOfAReco
         ASSERT_TRUE(settleUntil([&] { return title().contains(QStringLiteral("[LIVE]")); })) << title().toStdString();
         camera->parentFrame()->close();
         settle();
+    }
+}
+
+// Recordings in Increment keep their buffers: once Overwrite is chosen, a change of rate or Record
+// records over none of them, so nothing is asked and every playback stays. The Record after that
+// goes over the newest buffer only: the next change asks and closes the one playback of it.
+TEST_F(StartedRecordTest, OverwriteAfterIncrementAsksOnlyAboutThePlaybackItRecordsOver)
+{
+    constexpr int kOverwriteBuffer = 115, kIncrementBuffer = 116;  // the buffer menu's entries
+    const QString change = QStringLiteral("Changing camera settings or mode will erase the current playback and "
+                                          "analysis. Continue?");
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->capabilities().multiBuffer);
+    board->recorder()->device()->SetMaxFrames(30);
+    ASSERT_TRUE(board->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && board->multipleBuffers());
+    ASSERT_TRUE(board->executeCommand(kIncrementBuffer) && !board->replaceMode());
+    const auto playbacks = [&] {
+        QStringList titles;
+        for (QMdiSubWindow* sub : frame->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+            if (sub->windowTitle().contains(QStringLiteral("Playback")))
+                titles << sub->windowTitle().section(QLatin1Char('['), 1);
+        return titles.join(QLatin1Char('|')).toStdString();
+    };
+    // Record and Trigger Stop; back once the recording's playback came up beside the others.
+    const auto recordAnother = [&] {
+        const std::string before = playbacks();
+        recordTriggered(board);
+        settleUntil([&] { return playbacks().size() > before.size(); });
+    };
+    recordAnother();
+    recordAnother();
+    ASSERT_EQ(playbacks(), "From Video Memory - Buffer 1]|From Video Memory - Buffer 2]");
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    ASSERT_TRUE(board->executeCommand(kOverwriteBuffer) && board->replaceMode());
+    makeActive(board);
+    const int otherRate = ctl<QComboBox>(CRecordPanel::IDC_RATE)->currentIndex() == 0 ? 1 : 0;
+    choose(CRecordPanel::IDC_RATE, otherRate);
+    EXPECT_TRUE(rec.texts().isEmpty()) << "asked though nothing is recorded over: " << rec.texts().join('|').toStdString();
+    EXPECT_EQ(playbacks(), "From Video Memory - Buffer 1]|From Video Memory - Buffer 2]");
+    recordAnother();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(playbacks(), "From Video Memory - Buffer 1]|From Video Memory - Buffer 2]|From Video Memory - Buffer 3]");
+
+    // The newest buffer is recorded over by the next recording: its playback alone goes.
+    makeActive(board);
+    rec.script(fw::Answer::Yes);
+    choose(CRecordPanel::IDC_RATE, 1 - otherRate);
+    settleUntil([&] { return playbacks().find("Buffer 3") == std::string::npos; });
+    EXPECT_EQ(rec.texts(), QStringList{change});
+    EXPECT_EQ(playbacks(), "From Video Memory - Buffer 1]|From Video Memory - Buffer 2]");
+}
+
+namespace {
+
+class StartedTwoBoardsRecordTest : public StartedRecordTest {
+protected:
+    StartedTwoBoardsRecordTest() { cameras = "board,board-colour"; }
+};
+
+} // namespace
+
+// The record length stays the user's in every record mode: with synchronised data, with the
+// timing card and for the second camera of a chain, Max. Frames shows the length the camera
+// records beside its memory and sets a shorter one.
+TEST_F(StartedTwoBoardsRecordTest, MaxFramesSetsTheLengthInEveryRecordMode)
+{
+    constexpr int kShorter = 40;
+    struct Case {
+        const char* name;
+        int mode;  // Record Options' button
+        int position;
+    };
+    for (const Case c : {Case{"synchronised data", 3, 0}, Case{"GPS/IRIG", 2, 0}, Case{"chain", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        chooseRecordMode(c.mode);
+        CCameraView* camera = open(0);
+        if (c.position == 1)
+            camera = open(1);
+        ASSERT_TRUE(camera && camera->recorder()->chainPosition() == c.position);
+        makeActive(camera);
+        settle();
+        int memory = 0, length = 0;
+        camera->recorder()->device()->GetMemoryFrameCount(&memory);
+        camera->recorder()->device()->GetMaxFrameCount(&length);
+        ASSERT_GT(memory, kShorter);
+        EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_FRAMES)->text(), QStringLiteral("%1/%2").arg(length).arg(memory));
+        ASSERT_TRUE(ctl(CRecordPanel::IDC_MAX_FRAMES)->isEnabled());
+        EXPECT_EQ(typeMaxFrames(kShorter), QStringList("Frames to Record"));
+        camera->recorder()->device()->GetMaxFrameCount(&length);
+        EXPECT_EQ(length, kShorter);
+        EXPECT_EQ(ctl<QLineEdit>(CRecordPanel::IDC_FRAMES)->text(), QStringLiteral("%1/%2").arg(kShorter).arg(memory));
+        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+        settleUntil([&] { return frame->CountCameraViews() == 0; });
+        ASSERT_EQ(frame->CountCameraViews(), 0);
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+}
+
+// Multiple Buffer in Overwrite with a recording in its playback, back to Single Buffer: Yes to
+// both questions switches without a word more (closing the playback freed its buffer already);
+// No to the playback's question keeps it, the buffers and the mode, asked once.
+TEST_F(StartedRecordTest, SingleBufferAgainAsksOnceAndSaysNothingAfterASwitch)
+{
+    const QString single =
+        QStringLiteral("Changing single buffer mode will erase all recordings stored in camera memory. Continue?");
+    const QString closing =
+        QStringLiteral("Closing playback window will erase currently opened camera images and analysis. Continue?");
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board && board->capabilities().multiBuffer);
+    board->recorder()->device()->SetMaxFrames(30);
+    for (const fw::Answer second : {fw::Answer::No, fw::Answer::Yes}) {
+        SCOPED_TRACE(second == fw::Answer::Yes ? "Yes, Yes" : "Yes, No");
+        if (!board->multipleBuffers()) {
+            ASSERT_TRUE(board->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && board->multipleBuffers());
+        }
+        ASSERT_TRUE(board->replaceMode());
+        if (!board->playbackView())
+            recordTriggered(board);
+        ASSERT_TRUE(board->playbackView());
+        rec.clear();
+        rec.script(fw::Answer::Yes);
+        rec.script(second);
+        board->executeCommand(cameracmd::ID_SINGLE_BUFFER);
+        settle();
+        EXPECT_EQ(rec.texts(), QStringList({single, closing}));
+        EXPECT_EQ(board->multipleBuffers(), second == fw::Answer::No);
+        EXPECT_EQ(board->playbackView() != nullptr, second == fw::Answer::No);
     }
 }

@@ -36,8 +36,11 @@ TEST(AcquisitionArithmetic, RatesChunksPulsesAndDurations)
         long long total;
         int spf, extra, want;
     };
+    // After the trigger frame, the Record page's post-trigger frames less the trigger's own, also
+    // where the split is not whole (1365 frames at 50 %: 682 after; 121 at 40 %: 72).
     for (const Pulses& c : {Pulses{100, 2000, 10, 0, 2}, Pulses{50, 2000, 10, 0, 990}, Pulses{0, 2000, 10, 0, 1990},
-                            Pulses{50, 2050, 10, 5, 1040}})
+                            Pulses{50, 2050, 10, 5, 1040}, Pulses{50, 13650, 10, 0, 6810}, Pulses{40, 1210, 10, 0, 710},
+                            Pulses{40, 1260, 10, 5, 760}})
         EXPECT_EQ(PostTriggerPulses(c.percent, c.total, c.spf, c.extra), c.want) << c.percent << " " << c.extra;
 
     // The ending pulse runs on to the end of the frame it falls in (frames of spf scans from scan 0).

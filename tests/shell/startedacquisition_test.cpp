@@ -718,6 +718,20 @@ protected:
             return {};
         return e;
     }
+    // Window > Close All, each question answered Yes; true once no window is left. The boxes are
+    // forgotten.
+    bool closeAll()
+    {
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
+        const bool closed = waitFor([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return frame->mdiArea()->subWindowList().isEmpty();
+        });
+        rec.setDefaultAnswer(std::nullopt);
+        rec.clear();
+        return closed;
+    }
     // Record Options' "GPS/IRIG and Synchronized Data", and the GPS/IRIG page shown.
     CTimeSyncPanel* gpsAndData()
     {
@@ -1236,10 +1250,10 @@ INSTANTIATE_TEST_SUITE_P(TriggerPercent, CardDataRangeTest, ::testing::Values(20
 // Frame numbers, frame times and the data's zero scan against the card's own heartbeat, which
 // paces every frame: camera 1 at 100 frames/s, channel 0 at 4 samples per frame; Trigger Stop arms
 // the card, its event input gives the trigger, and the card's end stops the recording the Record
-// page's post-trigger frames after it, whatever part of its frame the trigger fell in. Frame 0 is
-// the frame whose pulse came last at or before the card's trigger, each frame's pulse lies within
-// its frame time's period, and the frames after the trigger frame are the page's post-trigger
-// count. Camera-clocked data take one heartbeat per frame; stand-alone data four, the board's frame
+// page's post-trigger frames after it, less the trigger frame's own, whatever part of its frame the
+// trigger fell in. Frame 0 is the frame whose pulse came last at or before the card's trigger, each
+// frame's pulse lies within its frame time's period, and the page's split holds: its pre-trigger
+// frames before frame 0, its post-trigger frames from it on. Camera-clocked data take one heartbeat per frame; stand-alone data four, the board's frame
 // pulse on the first of them. An odd length leaves half a frame at 50 %.
 struct CardFrameCase {
     const char* what;
@@ -1317,7 +1331,7 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     const std::optional<CardEvents> cardEvents = triggerAndEnd();
     ASSERT_TRUE(cardEvents);
     const auto& [trigger, end] = *cardEvents;
-    EXPECT_EQ(cardUs(end) - cardUs(trigger), post * 10'000LL) << "the page's post-trigger frames";
+    EXPECT_EQ(cardUs(end) - cardUs(trigger), (post - 1) * 10'000LL) << "the page's post-trigger frames after the trigger's";
 
     // The card's pulses: the last one by its end, the one at or before its trigger, and the time of
     // the m-th.
@@ -1345,8 +1359,8 @@ TEST_P(CardFrameNumberingTest, FrameZeroIsTheFrameTheCardsTriggerFellIn)
     };
     const int64_t lastFrameTick = frameTick(lastTick);
     const int zero = int(n - 1 - (lastFrameTick - frameTick(triggerTick)) / ticksPerFrame);
-    EXPECT_EQ(n - 1 - zero, post) << "frames after the trigger frame";
-    EXPECT_EQ(zero + 1, pre) << "the trigger frame and those before it";
+    EXPECT_EQ(n - zero, post) << "the trigger frame and those after it";
+    EXPECT_EQ(zero, pre) << "the frames before the trigger frame";
     const auto recordedTick = [&](int i) { return lastFrameTick - int64_t(n - 1 - i) * ticksPerFrame; };
 
     if (c.autoDownload)
@@ -1663,14 +1677,7 @@ TEST_F(StartedCardDataRecordingTest, EveryRecordModeNumbersTheFramesAsThePageCou
         if (auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel()))
             fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_EXIT)->click();
         QApplication::processEvents();
-        rec.setDefaultAnswer(fw::Answer::Yes);
-        frame->commandAction(ids::ID_CLOSE_ALL)->trigger();
-        ASSERT_TRUE(waitFor([&] {
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return frame->mdiArea()->subWindowList().isEmpty();
-        }));
-        rec.setDefaultAnswer(std::nullopt);
-        rec.clear();
+        ASSERT_TRUE(closeAll());
     }
 }
 
@@ -1728,4 +1735,83 @@ TEST_F(StartedCardDataRecordingTest, AGpsIrigRecordingNumbersItsFramesAsThePageC
     const CFrameTimeInfo& times = video->frameTimes();
     EXPECT_EQ(times.GetTriggerTime(), fileTime(events->trigger));
     EXPECT_EQ(times.GetTimeSource(), 4);
+}
+
+// Frame 0 has the Record page's pre-trigger frames before it and, with itself, its post-trigger
+// frames from it on in every record mode, also where the trigger position does not split the
+// length into whole frames: 1365 frames at 50 % (683 before, 682 from frame 0 on) and 121 at 40 %
+// (49 and 72), video only, with synchronised data, with GPS/IRIG triggered at the card's input
+// and with both. With data, the data's zero scan is frame 0's first.
+TEST_F(StartedCardDataRecordingTest, FrameZeroLiesWhereThePageSplitsTheRecordingInEveryRecordMode)
+{
+    ASSERT_TRUE(page);
+    constexpr int kPerFrame = 4;
+    struct Case {
+        const char* mode;
+        int button;  // Record Options' record mode
+        int frames, percent;
+    };
+    const Case cases[] = {{"video only", 0, 1365, 50},
+                          {"synchronised data", 3, 1365, 50},
+                          {"synchronised data", 3, 121, 40},
+                          {"GPS/IRIG", 2, 1365, 50},
+                          {"GPS/IRIG and synchronised data", 4, 1365, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << ", " << c.frames << " frames at " << c.percent << " %");
+        ModalAnswerer modal;
+        modal.handle = [&c](QDialog* d) {
+            fw::control<QAbstractButton>(d, CRecordOptionsDlg::kModeButtons[c.button])->click();
+            d->accept();
+        };
+        frame->commandAction(ids::ID_RECORD_OPTIONS)->trigger();
+        const bool data = frame->recordOptions().useTavro != 0, gps = frame->recordOptions().useGpsIrig != 0;
+        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTimeSync);
+        auto* timing = dynamic_cast<CTimeSyncPanel*>(frame->timeSyncPage());
+        ASSERT_TRUE(timing);
+        CCameraView* master = open(0);
+        ASSERT_TRUE(master && master->recorder()->usesDataBox() == data && master->recorder()->usesTimeSyncCard() == gps);
+        // A picture small enough that the memory holds 1365 frames.
+        master->SetImageSize(1024, 768);
+        lengthAndTrigger({master}, c.frames, c.percent);
+        page->selectRate(500);
+        if (data) {
+            channelsOn({0});
+            page->RefreshCameraSettings();
+            ASSERT_TRUE(chooseSamples(*page, kPerFrame));
+        }
+        page->RefreshCameraSettings();
+        ASSERT_EQ(master->recorder()->recordRate(), 500);
+        const int pre = fw::control<QLineEdit>(page, CRecordPanel::IDC_PRE_FRAMES)->text().toInt();
+        const int post = fw::control<QLineEdit>(page, CRecordPanel::IDC_POST_FRAMES)->text().toInt();
+        ASSERT_EQ(pre + post, c.frames);
+        page->OnRecord();
+        ASSERT_TRUE(master->isRecording()) << rec.texts().join('|').toStdString();
+        const std::shared_ptr<emu::CameraHead> head = BenchOf(master->rig()).Head(2, 0);
+        ASSERT_TRUE(head);
+        // The memory full before the trigger, so that every pre-trigger frame is there.
+        const int64_t armedAt = head->CurrentFrame();
+        ASSERT_TRUE(waitWhileMoving([&] { return head->CurrentFrame() >= armedAt + c.frames + 10; },
+                                    [&] { return head->CurrentFrame(); }));
+        page->OnTriggerStop();
+        if (gps) {
+            ASSERT_TRUE(waitFor([&] { return timing->controller().acquisitionState() == 2; }));
+            ASSERT_TRUE(pulseCardEventInput());
+        }
+        auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+        const CRecordingEnd& ending = frame->recordingSession().recordingEnd();
+        ASSERT_TRUE(waitWhileMoving([&] { return playback() && !master->isRecording() && ending.counts().agree(data, gps); },
+                                    [&] { return std::tuple(head->CurrentFrame(), master->isRecording()); }))
+            << rec.texts().join('|').toStdString();
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        CAVIView* video = playback();
+        ASSERT_EQ(video->frameCount(), c.frames);
+        EXPECT_EQ(video->zeroFrame(), pre) << "the pre-trigger frames before frame 0";
+        EXPECT_EQ(video->frameCount() - video->zeroFrame(), post) << "frame 0 and the frames after it";
+        if (data) {
+            auto* channels = dynamic_cast<CChannelData*>(video->channelData());
+            ASSERT_TRUE(channels);
+            EXPECT_EQ(channels->m_zeroScan, video->zeroFrame() * kPerFrame);
+        }
+        ASSERT_TRUE(closeAll());
+    }
 }

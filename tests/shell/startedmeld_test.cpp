@@ -9,6 +9,8 @@
 #include "platform/AviTestSupport.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/IdleDispatcher.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/ProcessingDlg.h"
 #include "shell/ResourceIds.h"
@@ -24,6 +26,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTimer>
 
@@ -60,6 +64,9 @@ TEST_F(StartedMeldTest, StampDataMeldsTheSampleAndOpensTheIntegratedVideo)
     FakeChannelData data = FakeChannelData::ramp(2, view->frameCount(), 10);
     view->attachChannelData(&data);
     ASSERT_TRUE(enabled(ids::ID_STAMP_DATA));
+    // Both channels switched on in the acquisition settings.
+    frame->setAcquisitionChannelOn(0, true);
+    frame->setAcquisitionChannelOn(1, true);
 
     frame->commandAction(ids::ID_STAMP_DATA)->trigger();
     QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
@@ -189,4 +196,65 @@ TEST_F(StartedMeldTest, TheDataManagerPageSelectsAndMelds)
     EXPECT_EQ(rec.texts(), QStringList({CMeldVideo::kOverwriteText, CMeldVideo::kAbortedText}));
     EXPECT_EQ(readAll(out), first);
     EXPECT_EQ(frame->controlPanel()->statusText(), QString());
+}
+
+namespace {
+
+// The acquisition settings stored with channels 1 and 3 switched on (channel 2 off), as Set As
+// Default leaves them.
+class StartedStoredSwitchesTest : public StartedMeldTest {
+protected:
+    void beforeStart(CTavroApp& program) override
+    {
+        fw::Settings stored = fw::Settings::tavro();
+        for (const auto& [key, on] : {std::pair{"Channel 1", 1}, std::pair{"Channel 2", 0}, std::pair{"Channel 3", 1}})
+            stored.writeInt(fw::Settings::groupPath(QString::fromLatin1(fw::keys::Acquisition::ChannelOnGroup)),
+                            QString::fromLatin1(key), on);
+        StartedMeldTest::beforeStart(program);
+    }
+    QList<int> channelsOn() const
+    {
+        QList<int> on;
+        for (int c = 0; c < 64; ++c)
+            if (frame->acquisitionChannelOn(c))
+                on << c;
+        return on;
+    }
+    // The integrated video of the view's three data channels: its bands of large glyphs.
+    int meldedBands(CAVIView* view)
+    {
+        QFile::remove(dir.file(QStringLiteral("sample_srb.avi")));
+        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+        if (!dlg)
+            return -1;
+        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* opened = qobject_cast<CAVIView*>(frame->activeView());
+        if (!opened || opened == view)
+            return -1;
+        const int bands = (opened->imageHeight() - view->imageHeight()) / 32;
+        opened->parentFrame()->subWindow()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        return bands;
+    }
+};
+
+} // namespace
+
+// The stored switches hold from the start: the integrated video stamps the same channels before
+// and after anything reads the acquisition settings.
+TEST_F(StartedStoredSwitchesTest, TheStoredChannelSwitchesHoldFromTheStart)
+{
+    EXPECT_EQ(channelsOn(), QList<int>({0, 2}));
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    FakeChannelData data = FakeChannelData::ramp(3, view->frameCount(), 10);
+    view->attachChannelData(&data);
+    EXPECT_EQ(meldedBands(view), 2);
+    frame->acquisitionSettings();  // as the Record page's data button reads them
+    EXPECT_EQ(channelsOn(), QList<int>({0, 2}));
+    EXPECT_EQ(meldedBands(view), 2);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }

@@ -53,12 +53,13 @@ TEST_F(VideoWindowFitTest, EachNewWindowLiesInsideTheMdiClientAtTheZoomItShows)
         bool scaled;  // larger than the MDI client holds
     } cases[] = {
         {{1280, 1024}, true},  // too high: the height is cut
-        {{1280, 1024}, true},  // again, from where the MDI area puts a second window
+        {{1280, 1000}, true},  // another, from where the MDI area puts a second window, a step on
         {{2000, 300}, true},   // too wide: the width is cut
         {{320, 240}, false},   // fits: one image pixel to one screen pixel
     };
     const QRect mdi = frame->mdiArea()->viewport()->rect();
     ASSERT_LT(mdi.height(), 1024);
+    QList<QPoint> places;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.image.width() << "x" << c.image.height());
         CAVIView* view = open(c.image);
@@ -80,13 +81,17 @@ TEST_F(VideoWindowFitTest, EachNewWindowLiesInsideTheMdiClientAtTheZoomItShows)
             const double aspect = double(c.image.width()) / c.image.height();
             EXPECT_TRUE(std::abs(client.height() - client.width() / aspect) <= 1.0 ||
                         std::abs(client.width() - client.height() * aspect) <= 1.0);
-            EXPECT_TRUE(client.width() == mdi.width() - (sub->width() - client.width()) ||
-                        client.height() == mdi.height() - (sub->height() - client.height()));
+            // Fitted into the room from where the window opened: a second one stays a step from
+            // the first instead of going back over it.
+            EXPECT_TRUE(client.width() == mdi.width() - sub->x() - (sub->width() - client.width()) ||
+                        client.height() == mdi.height() - sub->y() - (sub->height() - client.height()));
         } else {
             EXPECT_EQ(client, c.image);
             EXPECT_DOUBLE_EQ(scale, 1.0);
         }
         EXPECT_EQ(bar->zoomText()->text(), CPlayDialogBar::ZoomText(scale));
         EXPECT_EQ(bar->zoomText()->text(), QStringLiteral("z: %1%").arg(qRound(scale * 100)));
+        EXPECT_FALSE(places.contains(sub->pos())) << "opened where another window lies";
+        places << sub->pos();
     }
 }
