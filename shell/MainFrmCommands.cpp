@@ -537,7 +537,7 @@ void CMainFrame::OnCloseAll()
             return;
         }
         // Kept when its user keeps the recording: then nothing else closes either.
-        if (QMdiSubWindow* sub = masterFrame->subWindow(); sub && !sub->close())
+        if (!masterFrame->closeWindow())
             return;
     }
     // Modified documents are asked about first, so that nothing is lost without the user saying so.

@@ -126,10 +126,6 @@ void CAVIDoc::OnFileClose()
 {
     if (views().isEmpty())
         return;
-    if (fw::ChildFrame* frame = views().first()->parentFrame()) {
-        if (QMdiSubWindow* sub = frame->subWindow())
-            sub->close();
-        else
-            frame->close();
-    }
+    if (fw::ChildFrame* frame = views().first()->parentFrame())
+        frame->closeWindow();
 }

@@ -497,12 +497,7 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         link->addRecentFile(videoPath);
         // This video's own window closes, whichever window is active by now.
         if (fw::ChildFrame* frame = view->parentFrame())
-            QTimer::singleShot(0, frame, [frame] {
-                if (QMdiSubWindow* sub = frame->subWindow())
-                    sub->close();
-                else
-                    frame->close();
-            });
+            frame->postClose();
     }
     return 1;
 }

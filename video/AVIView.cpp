@@ -271,12 +271,7 @@ void CAVIView::failOpen()
     fw::prompt().warn(text);
     // Close the window once this call has returned to the loop.
     if (fw::ChildFrame* frame = parentFrame())
-        QTimer::singleShot(0, frame, [frame] {
-            if (QMdiSubWindow* sub = frame->subWindow())
-                sub->close();
-            else
-                frame->close();
-        });
+        frame->postClose();
 }
 
 void CAVIView::onInitialUpdate()
