@@ -7,7 +7,6 @@
 #include "video/CfgFile.h"
 
 #include <QDir>
-#include <QPushButton>
 #include <QSpinBox>
 
 namespace {
@@ -16,19 +15,6 @@ class StartedFilelessPlaybackTest : public StartedCameraProgram {
 protected:
     StartedFilelessPlaybackTest() { cameras = "board"; }
 
-    CAVIView* recordPlayback()
-    {
-        CCameraView* camera = open(0);
-        if (!camera)
-            return nullptr;
-        makeActive(camera);
-        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-        if (!waitUntil([&] { return camera->isRecording(); }))
-            return nullptr;
-        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
-        waitUntil([&] { return !camera->isRecording() && camera->playbackView(); });
-        return qobject_cast<CAVIView*>(camera->playbackView());
-    }
     // Files the program left in the folder it runs in, hidden ones too.
     QStringList strayFiles() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 };
@@ -36,7 +22,9 @@ protected:
 TEST_F(StartedFilelessPlaybackTest, CompanionCommandsWriteNothingBesideAVideoThatHasNoFile)
 {
     QDir::setCurrent(dir.path());
-    CAVIView* playback = recordPlayback();
+    CCameraView* camera = open(0);
+    ASSERT_TRUE(camera);
+    CAVIView* playback = recordAndTrigger(camera);
     ASSERT_TRUE(playback);
     ASSERT_TRUE(playback->GetDocument()->pathName().isEmpty());
     fw::RecordingPrompt rec;
