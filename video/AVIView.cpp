@@ -551,7 +551,19 @@ void CAVIView::ApplyTiffCameraHeader(const uint8_t* h, int& frameRate, int& zero
     times.SetFrameRate(float(frameRate));
 }
 
-void CAVIView::saveBinaryDataFile() { writeBinaryDataFile(); }
+void CAVIView::saveBinaryDataFile()
+{
+    const CAVIDoc* doc = GetDocument();
+    if (doc && hasSource() && doc->pathName().isEmpty()) {
+        // A recording still in camera memory: there is no video yet for the file to lie beside.
+        fw::prompt().show(QStringLiteral("%1 is held in camera memory and has no file yet: its notes and data are "
+                                         "written when it is saved (File > Save As).")
+                              .arg(doc->title()),
+                          QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
+        return;
+    }
+    writeBinaryDataFile();
+}
 
 bool CAVIView::writeBinaryDataFile()
 {

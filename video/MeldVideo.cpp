@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <cmath>
 #include <vector>
@@ -70,9 +71,12 @@ int64_t CMeldVideo::EstimatedBytes(int frames, int width, int height, int bytesP
 
 bool CMeldVideo::Meld()
 {
-    PlaybackViewLink* active = m_frame ? m_frame->activePlaybackView() : nullptr;
-    auto* view = dynamic_cast<CAVIView*>(active);
-    if (!view || !view->hasSource()) {
+    return meldVideo(dynamic_cast<CAVIView*>(m_frame ? m_frame->activePlaybackView() : nullptr));
+}
+
+bool CMeldVideo::meldVideo(CAVIView* view)
+{
+    if (!view || !view->hasSource() || (view->GetDocument() && view->GetDocument()->isClosing())) {
         refuse(kNoSourceText);
         return false;
     }
@@ -98,6 +102,8 @@ CMeldVideo::Outcome CMeldVideo::MeldWithProgress()
 {
     if (!m_frame)
         return Outcome::NotWritten;
+    // The video asked for: a close under the question below leaves another one active.
+    const QPointer<CAVIView> asked = dynamic_cast<CAVIView*>(m_frame->activePlaybackView());
     m_frame->setStatusText(QStringLiteral("Melding data and video..."));
     Outcome outcome = Outcome::NotWritten;
     if (QFileInfo::exists(destinationPath) && m_frame->promptBeforeOverwrite()
@@ -108,7 +114,7 @@ CMeldVideo::Outcome CMeldVideo::MeldWithProgress()
         fw::prompt().message(QString::fromLatin1(kBusyText));
         outcome = Outcome::Busy;
     } else {
-        outcome = Meld() ? Outcome::Written : Outcome::NotWritten;
+        outcome = meldVideo(asked) ? Outcome::Written : Outcome::NotWritten;
         m_frame->endProcessing();
     }
     m_frame->setStatusText(QString());

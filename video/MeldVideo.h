@@ -58,6 +58,7 @@ public:
     static int64_t EstimatedBytes(int frames, int width, int height, int bytesPerPixel);
 
 private:
+    bool meldVideo(CAVIView* view);
     // Draws the bands of source frame `frame` into a frame buffer whose bands come first.
     bool stampFrame(int32_t frame, uint8_t* buffer, int32_t width);
     bool build(CAVIView& view, ChannelDataLink& data);

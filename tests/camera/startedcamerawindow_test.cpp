@@ -74,16 +74,6 @@ protected:
         recordControl<QPushButton>(CRecordPanel::IDC_LIVE)->click();
         QApplication::processEvents();
     }
-    // Record and Trigger Stop on the Record page, until the recording's playback is open.
-    bool recordAndTrigger(CCameraView* view)
-    {
-        makeActive(view);
-        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-        if (!waitUntil([&] { return view->isRecording(); }))
-            return false;
-        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
-        return waitUntil([&] { return !view->isRecording() && view->playbackView(); });
-    }
     QString pane(int id)
     {
         fw::IdleDispatcher::instance()->markDirty();
