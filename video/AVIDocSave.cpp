@@ -359,7 +359,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
             notesSaved = saved;
     }
     const QString cfgName = names.isSequence() ? names.base + names.extension : names.path;
-    written(WriteConfigFile(view->recordForSave(), cfgName, range.first, skip, view->saveBurstOffset()),
+    written(WriteConfigFile(view->recordForSave(), cfgName, range.first, skip, view->saveBurstOffset(range.first)),
             SaveConfigPath(cfgName, pathName()));
     if (rawBayer) {
         const QString clr = names.companion(QStringLiteral("clr"));
@@ -477,7 +477,9 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         saved.dataScans = data->frameRangeScans(frames.first, frames.last, zero);
     const bool notesWritten = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), saved);
     bool companions = notesWritten;
-    companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, -1) && companions;
+    // A burst recording keeps its bursts where they were, as the interactive save does.
+    companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, view->saveBurstOffset(frames.first)) &&
+                 companions;
     if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
         companions = WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0)) && companions;
     const DataFileWrite written = hasData ? data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first,

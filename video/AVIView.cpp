@@ -585,7 +585,7 @@ void CAVIView::saveConfigFile()
     CAVIDoc* doc = GetDocument();
     if (!doc || !hasSource())
         return;
-    doc->WriteConfigFile(recordForSave(), QString(), 0, 0, saveBurstOffset());
+    doc->WriteConfigFile(recordForSave(), QString(), 0, 0, saveBurstOffset(0));
 }
 
 bool CAVIView::isSavingVideo() const

@@ -610,3 +610,45 @@ TEST_F(VideoSaveTest, AnAutomaticSaveRangeOutsideTheVideoIsRefused)
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.lastText().toStdString();
     EXPECT_EQ(aviFrames(out("edge.avi")), expected(15, kFrames - 1, 0));
 }
+
+// A burst recording saved from a later frame keeps its bursts where they were: the saved record's
+// phase counts from the first saved frame, so Rewind and Fast Forward of the reopened video land on
+// the same recorded frames, whether the user or the automatic download saved it.
+TEST_F(VideoSaveTest, ABurstRecordingKeepsItsBurstsWhereverTheSaveStarts)
+{
+    // Bursts of 6 with phase 2: they start at frames 4, 10 and 16.
+    view->setBurst(6, 2);
+    view->SetZeroFrame(3);
+    choose("burst.avi", SaveFormat::Avi);
+    asker.choice.rangeFrames = true;
+    asker.choice.rangeFrom = 2;  // frame 5
+    asker.choice.rangeTo = 16;   // frame 19
+    EXPECT_FALSE(doc->DoSave());
+    // A video without bursts says so.
+    view->setBurst(-1, 0);
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("plain"), false, 0, 0, true, false), 1);
+    CCfgFileInfo plain;
+    ASSERT_TRUE(ReadSequenceConfigFile(out("plain.cfg"), plain));
+    EXPECT_EQ(plain.BurstOffset, -1);
+    view->setBurst(6, 2);
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("auto"), true, 4, 16, false, false), 1);  // frames 7..19
+    struct Case {
+        const char* name;
+        int first;
+    } saves[] = {{"burst", 5}, {"auto", 7}};
+    for (const Case& s : saves) {
+        CCfgFileInfo cfg;
+        ASSERT_TRUE(ReadSequenceConfigFile(out(QString("%1.cfg").arg(s.name)), cfg)) << s.name;
+        EXPECT_EQ(cfg.BurstFrames, 6) << s.name;
+        EXPECT_EQ(cfg.BurstOffset, 2 + s.first) << s.name;
+        CAVIView* saved = open(out(QString("%1.avi").arg(s.name)));
+        ASSERT_TRUE(saved && saved != view) << s.name;
+        // From recorded frame 13: back to 10, on to 16.
+        saved->SetCurrentFrame(13 - s.first);
+        saved->executeCommand(CAVIView::ID_REWIND);
+        EXPECT_EQ(saved->currentFrame() + s.first, 10) << s.name;
+        saved->executeCommand(CAVIView::ID_FAST_FORWARD);
+        EXPECT_EQ(saved->currentFrame() + s.first, 16) << s.name;
+    }
+}
+
