@@ -450,6 +450,9 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         // sort alike; a video without a camera numbers as wide as the range.
         if (const CameraMemoryLink* camera = view->cameraMemory(); cameraDigits && camera && camera->hasCamera())
             job.digits = int(QString::number(camera->recordedFrameCount()).size());
+        // The download saves under the same names again after each Engage: an earlier, longer
+        // sequence of the name goes once this one is complete, or its frames would join it.
+        job.replaces = videosave::ExistingSequenceFiles(job.prefix, QStringLiteral(".bmp"));
         hr = m_writer.saveSequence(job, &videoPath);
     } else {
         videoPath = base + QStringLiteral(".avi");

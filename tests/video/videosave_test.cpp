@@ -652,3 +652,20 @@ TEST_F(VideoSaveTest, ABurstRecordingKeepsItsBurstsWhereverTheSaveStarts)
     }
 }
 
+// The automatic download saves each recording under the same names again after Engage: a shorter
+// recording saved as bitmaps replaces the whole earlier sequence, so the files it leaves do not
+// join the new one when it is opened.
+TEST_F(VideoSaveTest, AnAutomaticSequenceSaveReplacesTheWholeEarlierSequence)
+{
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("rec"), true, 0, 11, true, false), 1);
+    ASSERT_EQ(QDir(out("")).entryList({"rec_*.bmp"}, QDir::Files).size(), 12);
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("rec"), true, 5, 14, true, false), 1);
+    QStringList names;
+    for (int k = 0; k < 10; ++k)
+        names << QString("rec_%1.bmp").arg(k, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(QDir(out("")).entryList({"rec_*.bmp"}, QDir::Files, QDir::Name), names);
+    CAVIView* saved = open(out("rec_00.bmp"));
+    ASSERT_TRUE(saved && saved != view);
+    EXPECT_EQ(saved->frameCount(), 10);
+}
+
