@@ -754,5 +754,8 @@ private:
     int m_navigatorCorner = 0;
     int64_t m_lastImageBytes = -1;
     int m_lastTableEntries = 0;
+    // The read stream's frame format, for what must be known before the first paint.
+    int64_t m_formatImageBytes = -1;
+    int m_formatTableEntries = 0;
     bool m_destroyed = false;
 };

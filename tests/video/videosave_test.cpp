@@ -669,3 +669,21 @@ TEST_F(VideoSaveTest, AnAutomaticSequenceSaveReplacesTheWholeEarlierSequence)
     EXPECT_EQ(saved->frameCount(), 10);
 }
 
+// A recording saved before its window was ever painted (the program minimised through an
+// automatic download) asks the disk for the room its frames take, not for none.
+TEST_F(VideoSaveTest, AWindowNotYetPaintedAsksTheDiskForItsFrames)
+{
+    fw::MainFrame hidden;
+    fw::DocManager hiddenDocs{&hidden};
+    addVideoTemplate<fw::ChildFrame>(hiddenDocs, &link, {"avi"}, writer);
+    fw::Document* d = hiddenDocs.openDocumentFile(dir.file("clip.avi"));
+    CAVIView* unpainted = d ? qobject_cast<CAVIView*>(d->views().value(0)) : nullptr;
+    ASSERT_TRUE(unpainted && unpainted->hasSource());
+    ASSERT_LT(unpainted->lastImageBytes(), 0);
+    const int64_t bytes = int64_t(kFrames) * kWidth * kHeight + 212 + 4 * 256;
+    EXPECT_EQ(unpainted->EstimateSaveSize(0, -1), bytes);
+    link.freeKB = bytes / 1024;
+    EXPECT_EQ(unpainted->GetDocument()->AutoSaveVideoAndData(out("unpainted"), false, 0, 0, false, false), 2);
+    EXPECT_EQ(link.diskChecks.back(), bytes / 1024);
+    EXPECT_FALSE(QFileInfo::exists(out("unpainted.avi")));
+}
