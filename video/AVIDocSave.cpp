@@ -164,6 +164,19 @@ bool touchesDocument(const QString& documentPath, const videosave::SaveNames& na
            videosave::SameFile(GetDirectoryFromPath(documentPath), GetDirectoryFromPath(names.prefix));
 }
 
+// The save's record, data file and colour coefficients would be the open video's own: the
+// readers find them by the base name in the folder, without regard to case.
+bool sharesCompanions(const QString& documentPath, const videosave::SaveNames& names)
+{
+    if (documentPath.isEmpty())
+        return false;
+    const QString own = CompanionFilePath(documentPath, QStringLiteral("cfg"));
+    const QString saved = names.companion(QStringLiteral("cfg"));
+    return !own.isEmpty() &&
+           GetFileNameFromPath(own).compare(GetFileNameFromPath(saved), Qt::CaseInsensitive) == 0 &&
+           videosave::SameFile(GetDirectoryFromPath(own), GetDirectoryFromPath(saved));
+}
+
 } // namespace
 
 bool videosave::ConfirmAviSize(int64_t estimate)
@@ -260,6 +273,14 @@ bool CAVIDoc::DoSave(const QString&, bool)
     }
     if (range.first < 0 || range.last >= frames || range.first > range.last) {
         show(QStringLiteral("Start and end frame numbers out of range."), kTavro, fw::Prompt::Icon::Warning);
+        return false;
+    }
+    // The whole video saved so writes what the video's own files hold; other frames would not.
+    const bool otherFrames = range.first != 0 || range.last != frames - 1 || skip > 0;
+    if (otherFrames && sharesCompanions(pathName(), names)) {
+        show(QStringLiteral("The files saved with the video would replace those of the current video. Select a "
+                            "different name."),
+             QStringLiteral("Save Error"), fw::Prompt::Icon::Warning);
         return false;
     }
 

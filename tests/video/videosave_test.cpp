@@ -687,3 +687,53 @@ TEST_F(VideoSaveTest, AWindowNotYetPaintedAsksTheDiskForItsFrames)
     EXPECT_EQ(link.diskChecks.back(), bytes / 1024);
     EXPECT_FALSE(QFileInfo::exists(out("unpainted.avi")));
 }
+
+// Bitmaps saved under the video's own name in its folder write their record and data file where
+// the video's own are (clip.avi and clip_*.bmp share clip.cfg and clip.au3): saved with skipped
+// frames or a part of the video, the video would open again at a third of its rate, or with its
+// notes dropped. Such a save is refused before anything is written; the whole video saved so
+// writes what the video's own files hold, and another folder takes any save.
+TEST_F(VideoSaveTest, ASaveOfOtherFramesOverTheVideosOwnCompanionsIsRefused)
+{
+    view->SetZeroFrame(10);
+    const auto folder = [this] { return folderState(dir.file("")); };
+    const auto before = folder();
+    struct Case {
+        QString path;
+        SaveFormat type;
+        bool range;
+        int skip;
+    } cases[] = {{dir.file("clip.bmp"), SaveFormat::Bitmaps, false, 2},
+                 {dir.file("CLIP.tif"), SaveFormat::Tiffs, true, 0},
+                 {dir.file("Clip.avi.avi"), SaveFormat::Avi, true, 0}};
+    for (const Case& c : cases) {
+        rec.clear();
+        asker.choice = {};
+        asker.choice.path = c.path;
+        asker.choice.type = c.type;
+        asker.choice.rangeFrames = c.range;
+        asker.choice.rangeFrom = -5;
+        asker.choice.rangeTo = 4;
+        asker.choice.skipBox = c.skip > 0;
+        asker.choice.skipCount = c.skip;
+        EXPECT_FALSE(doc->DoSave());
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("The files saved with the video would replace those of the "
+                                                          "current video. Select a different name.")})
+            << c.path.toStdString();
+        EXPECT_EQ(folder(), before) << c.path.toStdString();
+    }
+    for (const QString& path : {dir.file("clip.bmp"), out("clip.bmp")}) {
+        rec.clear();
+        asker.choice = {};
+        asker.choice.path = path;
+        asker.choice.type = SaveFormat::Bitmaps;
+        asker.choice.rangeFrames = path == out("clip.bmp");
+        asker.choice.rangeFrom = -5;
+        asker.choice.rangeTo = 4;
+        EXPECT_FALSE(doc->DoSave());
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.lastText().toStdString();
+        CCfgFileInfo cfg;
+        ASSERT_TRUE(ReadSequenceConfigFile(QString(path).replace(".bmp", ".cfg"), cfg)) << path.toStdString();
+        EXPECT_EQ(cfg.ZeroFrame, asker.choice.rangeFrames ? 5 : 10) << path.toStdString();
+    }
+}
