@@ -177,6 +177,19 @@ bool sharesCompanions(const QString& documentPath, const videosave::SaveNames& n
            videosave::SameFile(GetDirectoryFromPath(own), GetDirectoryFromPath(saved));
 }
 
+// Takes away a file the readers would find for path (in any case); false when one stays.
+bool removeCompanion(const QString& path)
+{
+    for (int tries = 0; tries < 8; ++tries) {
+        const QString found = FindCompanionFile(path);
+        if (found.isEmpty())
+            return true;
+        if (!QFile::remove(found) && QFileInfo::exists(found))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool videosave::ConfirmAviSize(int64_t estimate)
@@ -504,8 +517,14 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     // A burst recording keeps its bursts where they were, as the interactive save does.
     companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, view->saveBurstOffset(frames.first)) &&
                  companions;
+    // An earlier recording saved under these names goes whole: its colour coefficients and data,
+    // where this one has none, would be read as this one's.
     if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
         companions = WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0)) && companions;
+    else
+        companions = removeCompanion(base + QStringLiteral(".clr")) && companions;
+    if (!hasData)
+        companions = removeCompanion(base + QStringLiteral(".au2")) && companions;
     const DataFileWrite written = hasData ? data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first,
                                                                       frames.last, zero)
                                           : DataFileWrite::Written;

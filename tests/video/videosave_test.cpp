@@ -737,3 +737,23 @@ TEST_F(VideoSaveTest, ASaveOfOtherFramesOverTheVideosOwnCompanionsIsRefused)
         EXPECT_EQ(cfg.ZeroFrame, asker.choice.rangeFrames ? 5 : 10) << path.toStdString();
     }
 }
+
+// An earlier recording saved under the same names left its data and colour coefficients: the
+// automatic save of a recording without data, or shown in colour, takes them away with the old
+// video, or the new one would open with another recording's data and be coloured by its mosaic
+// coefficients.
+TEST_F(VideoSaveTest, AnAutomaticSaveLeavesNoCompanionOfTheEarlierRecording)
+{
+    for (const bool sequence : {true, false}) {
+        const QString base = sequence ? out("seq") : out("avi");
+        for (const char* ext : {".au2", ".CLR"}) {
+            QFile stale(base + ext);
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("earlier");
+        }
+        EXPECT_EQ(doc->AutoSaveVideoAndData(base, false, 0, 0, sequence, false), 1) << sequence;
+        EXPECT_FALSE(QFileInfo::exists(base + ".au2")) << sequence;
+        EXPECT_FALSE(QFileInfo::exists(base + ".CLR")) << sequence;
+        EXPECT_TRUE(QFileInfo::exists(base + ".cfg")) << sequence;
+    }
+}
