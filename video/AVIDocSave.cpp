@@ -297,6 +297,10 @@ bool CAVIDoc::DoSave(const QString&, bool)
         return false;
     }
 
+    // A video of the name that this save replaces goes whole, with what it had beside it.
+    const bool replacing = !sharesCompanions(pathName(), names) &&
+                           (names.isSequence() ? !c.oldSequenceFiles.isEmpty() : QFileInfo::exists(names.path));
+
     const int64_t estimate = view->EstimateSaveSize(int(c.type), range.count());
     if (c.type == SaveFormat::Avi && (!videosave::ConfirmAviSize(estimate) || closed()))
         return false;
@@ -399,10 +403,20 @@ bool CAVIDoc::DoSave(const QString&, bool)
         const QString clr = names.companion(QStringLiteral("clr"));
         written(WriteClrFile(clr, view->GetMatrix(0)), clr);
     }
+    if (replacing && !rawBayer && !removeCompanion(names.companion(QStringLiteral("clr"))))
+        unwritten << QDir::toNativeSeparators(names.companion(QStringLiteral("clr")));
+    if (replacing && skip > 0) {
+        for (const QString& ext : {QStringLiteral("au3"), QStringLiteral("au2")})
+            if (!removeCompanion(names.companion(ext)))
+                unwritten << QDir::toNativeSeparators(names.companion(ext));
+    }
     link->addRecentFile(savedName);
     if (skip == 0) {
         ChannelDataLink* data = view->channelData();
         int dataFileScans = -1;
+        if (replacing && !(c.saveData && data && data->dataFrames() > 0) &&
+            !removeCompanion(names.companion(QStringLiteral("au2"))))
+            unwritten << QDir::toNativeSeparators(names.companion(QStringLiteral("au2")));
         if (c.saveData && data && data->dataFrames() > 0) {
             const QString au2 = names.companion(QStringLiteral("au2"));
             const DataFileWrite result = c.rangeFrames ? data->writeFrameRangeText(au2, range.first, range.last, zero)
