@@ -405,11 +405,16 @@ bool CAVIDoc::DoSave(const QString&, bool)
     }
     if (replacing && !rawBayer && !removeCompanion(names.companion(QStringLiteral("clr"))))
         unwritten << QDir::toNativeSeparators(names.companion(QStringLiteral("clr")));
-    if (replacing && skip > 0) {
-        for (const QString& ext : {QStringLiteral("au3"), QStringLiteral("au2")})
-            if (!removeCompanion(names.companion(ext)))
-                unwritten << QDir::toNativeSeparators(names.companion(ext));
-    }
+    // A record without exposure is read as missing, and the other recorder's header of the old
+    // video, when there is one, would be read in its place.
+    QStringList gone;
+    if (replacing && skip > 0)
+        gone << QStringLiteral("au3") << QStringLiteral("au2");
+    if (replacing && view->recordForSave().ExposureNs == -1)
+        gone << QStringLiteral("evt") << QStringLiteral("cih");
+    for (const QString& ext : gone)
+        if (!removeCompanion(names.companion(ext)))
+            unwritten << QDir::toNativeSeparators(names.companion(ext));
     link->addRecentFile(savedName);
     if (skip == 0) {
         ChannelDataLink* data = view->channelData();

@@ -759,15 +759,16 @@ TEST_F(VideoSaveTest, AnAutomaticSaveLeavesNoCompanionOfTheEarlierRecording)
 }
 
 // A save that replaces a video replaces it whole: what the old video had beside it and this save
-// does not write (its notes where frames are skipped, its data, its colour coefficients) goes with
-// it. A file beside a name that held no video is left alone.
+// does not write (its notes where frames are skipped, its data, its colour coefficients, and the
+// other recorder's header that a record without exposure lets be read) goes with it. A file beside
+// a name that held no video is left alone.
 TEST_F(VideoSaveTest, ReplacingAVideoTakesItsOtherFilesAway)
 {
     const auto put = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write("old") == 3;
     };
-    for (const char* name : {"old.avi", "old.au3", "old.AU2", "old.clr", "stray.au2"})
+    for (const char* name : {"old.avi", "old.au3", "old.AU2", "old.clr", "old.cih", "old.evt", "stray.au2"})
         ASSERT_TRUE(put(out(name)));
     choose("old.avi", SaveFormat::Avi);
     asker.choice.skipBox = true;
@@ -775,7 +776,7 @@ TEST_F(VideoSaveTest, ReplacingAVideoTakesItsOtherFilesAway)
     EXPECT_FALSE(doc->DoSave());
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.lastText().toStdString();
     EXPECT_EQ(aviFrames(out("old.avi")), expected(0, kFrames - 1, 2));
-    for (const char* name : {"old.au3", "old.AU2", "old.clr"})
+    for (const char* name : {"old.au3", "old.AU2", "old.clr", "old.cih", "old.evt"})
         EXPECT_FALSE(QFileInfo::exists(out(name))) << name;
     EXPECT_TRUE(QFileInfo::exists(out("old.cfg")));
     choose("stray.avi", SaveFormat::Avi);
