@@ -247,6 +247,10 @@ bool CAVIView::openReadStream(StreamRef source)
     header = BitmapInfoHeader::load(format.data());
     m_width = header.biWidth;
     m_height = std::abs(header.biHeight);
+    // A save measures the disk by the frames' size whether or not a frame was painted yet.
+    m_formatImageBytes = dibformat::strideBytes(header.biWidth, header.biBitCount) * int64_t(m_height);
+    m_formatTableEntries =
+        header.biBitCount == 8 && header.biClrUsed == 0 ? 256 : int(std::min<uint32_t>(header.biClrUsed, 256));
     m_frameCount = AVIStreamLength(m_read.get());
     m_getFrame = AVIStreamGetFrameOpen(m_read.get(), nullptr);
     const bool file = !m_openFailReason.isEmpty();  // a camera's memory has no file to name
@@ -592,7 +596,7 @@ void CAVIView::saveConfigFile()
     CAVIDoc* doc = GetDocument();
     if (!doc || !hasSource())
         return;
-    doc->WriteConfigFile(recordForSave(), QString(), 0, 0, saveBurstOffset());
+    doc->WriteConfigFile(recordForSave(), QString(), 0, 0, saveBurstOffset(0));
 }
 
 bool CAVIView::isSavingVideo() const
