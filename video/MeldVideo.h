@@ -52,6 +52,7 @@ public:
 
     // What the last build stamped with (valid once it got that far).
     GlyphSize glyphSize() const { return m_glyph; }
+    // The channel numbers stamped, first directly under the image.
     const std::vector<int>& selectedChannels() const { return m_selected; }
     // Bytes the integrated video of frames frames of width x height (bands included) at
     // bytesPerPixel takes on disk, headers and index counted.
@@ -65,10 +66,11 @@ private:
     FrameLink* m_frame;
     const StampingSettings& m_settings;
     ChannelDataLink* m_data = nullptr;
-    std::vector<int> m_selected;
+    std::vector<int> m_selected;   // channel numbers
+    std::vector<int> m_positions;  // where each one's samples sit in the data
     GlyphSize m_glyph = kSmallGlyphs;
     int m_bytesPerPixel = 1;
     int m_scansPerFrame = 0;
-    int m_dataOffset = 0;
+    int64_t m_frameZeroScan = 0;  // the data's first scan of the first frame saved
     int m_firstFrame = 0;
 };
