@@ -6,10 +6,12 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/FrameSourceStream.h"
+#include "video/SavePlan.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -100,7 +102,14 @@ CMeldVideo::Outcome CMeldVideo::MeldWithProgress()
         return Outcome::NotWritten;
     m_frame->setStatusText(QStringLiteral("Melding data and video..."));
     Outcome outcome = Outcome::NotWritten;
-    if (QFileInfo::exists(destinationPath) && m_frame->promptBeforeOverwrite()
+    // A file shown in a window stays as it is shown: a second integrated video to the first one's
+    // name, or the source itself (as a save over an open video).
+    const QStringList open = m_frame->openWindowPaths();
+    if (std::any_of(open.begin(), open.end(), [this](const QString& p) { return videosave::SameFile(p, destinationPath); })) {
+        fw::prompt().show(QString::fromLatin1(kOpenText), QString::fromLatin1(kAbortCaption), fw::Prompt::Buttons::Ok,
+                          fw::Prompt::Icon::Warning);
+        outcome = Outcome::Declined;
+    } else if (QFileInfo::exists(destinationPath) && m_frame->promptBeforeOverwrite()
         && fw::prompt().show(QString::fromLatin1(kOverwriteText), QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
                              fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
         outcome = Outcome::Declined;

@@ -27,6 +27,7 @@ public:
     static constexpr const char* kAbortedText = "Melding Aborted.";
     static constexpr const char* kSaveFailedText = "Could not save AVI file.";
     static constexpr const char* kOverwriteText = "Destination AVI already exists. Overwrite?";
+    static constexpr const char* kOpenText = "Cannot overwrite a currently open AVI.";
     static constexpr const char* kBusyText = "Please wait until previous task is finished.";
 
     enum class Outcome { Declined, Busy, NotWritten, Written };
@@ -39,8 +40,9 @@ public:
     // Builds the integrated video of the active video at destinationPath: true when it was
     // written; every failure has said why.
     bool Meld();
-    // Meld as the user starts it: "Melding data and video..." in the status line, the question
-    // before an existing destination is replaced (with "Prompt Before Overwrite" on), a refusal
+    // Meld as the user starts it: "Melding data and video..." in the status line, a refusal of a
+    // destination open in a window, the question before an existing destination is replaced (with
+    // "Prompt Before Overwrite" on), a refusal
     // while the frame's progress window is busy with other work, else the build under that window
     // (its Cancel leaves no file behind). The status line is cleared afterwards.
     Outcome MeldWithProgress();

@@ -373,3 +373,41 @@ TEST_F(StartedMeldTest, EachFrameCarriesTheValuesOfItsOwnScans)
         }
     }
 }
+
+// A second integrated video to a name whose first is still open in a window is refused, as a
+// save over an open video is: the window would go on showing the first one. So is the source.
+TEST_F(StartedMeldTest, AnIntegratedVideoOpenInAWindowIsNotWrittenOver)
+{
+    CAVIView* view = openSample(true);
+    ASSERT_TRUE(view && view->channelData() && view->channelData()->totalScans() > 0);
+    frame->setAcquisitionChannelOn(0, true);
+    const QString out = dir.file(QStringLiteral("sample_srb.avi"));
+    auto meld = [&](const QString& destination) {
+        rec.clear();
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+        if (!dlg)
+            return;
+        fw::control<QLineEdit>(dlg, CMeldVideoDlg::IDC_DESTINATION)->setText(destination);
+        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    meld(out);
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    auto* first = qobject_cast<CAVIView*>(frame->activeView());
+    ASSERT_TRUE(first && first != view);
+    const QByteArray written = readAll(out);
+
+    frame->formatSettings().settings().channel(0).label = QStringLiteral("Another");
+    for (const QString& destination : {out, dir.file(QStringLiteral("sample.avi"))}) {
+        SCOPED_TRACE(destination.toStdString());
+        const QByteArray before = readAll(destination);
+        meld(destination);
+        EXPECT_EQ(rec.texts(), QStringList{CMeldVideo::kOpenText});
+        EXPECT_EQ(readAll(destination), before);
+        // The dialog stays for another name.
+        EXPECT_TRUE(frame->meldVideoDialog());
+    }
+    EXPECT_EQ(readAll(out), written);
+}
