@@ -63,6 +63,8 @@ struct FakeData : ChannelDataLink {
     int totalScans() const override { return kFrames; }
     int channelCount() const override { return 1; }
     float sample(int, int) const override { return 0; }
+    int channelNumber(int position) const override { return position == 0 ? 0 : -1; }
+    long long frameFirstScan(int frame, int zero) const override { return frame - zero; }
     ScanSpan frameRangeScans(int first, int last, int zero) const override { return {first - zero, last - first + 1}; }
     DataFileWrite writeFrameRangeText(const QString& path, int first, int last, int zero) const override
     {
