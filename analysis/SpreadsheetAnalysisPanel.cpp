@@ -239,12 +239,7 @@ CAnalysisView* CSpreadsheetAnalysisPanel::openWorkbook(CAVIView* video)
         return nullptr;
     if (CAVIDoc* vdoc = video->GetDocument())
         doc->setTitle(ChangeFileExtension(vdoc->GetBaseTitle().trimmed(), QStringLiteral("xlsx")));
-    // The options' rate unless the video knows its own.
-    view->analysis()->frameRate = m_options.values.frameRate;
-    if (video->recordedRate() > 0)
-        view->analysis()->frameRate = video->recordedRate();
     SheetAnalysis& a = *view->analysis();
-    a.options = {m_options.values.exportUnits == 1, m_options.values.autoAdvance, m_options.values.autoAdvanceFrame};
     a.readPanel = [this, view] { readPanelControls(view); };
     return view;
 }
