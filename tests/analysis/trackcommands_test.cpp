@@ -10,6 +10,7 @@
 
 #include "platform/framework/RecordingPrompt.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,58 @@ TEST_F(CommandsTest, TrackFileLoadRefusesAMismatchAndKeepsTheDocument)
     EXPECT_FALSE(trackcommands::SaveTrackFile(context));
     ASSERT_EQ(prompt.calls().size(), 1u);
     EXPECT_EQ(prompt.calls()[0].text, QStringLiteral("Could not create track file"));
+}
+
+TEST_F(CommandsTest, ATrackFileOfALongerVideoSaysItsPointsPastTheEndAreNotLoaded)
+{
+    // Saved from videos of 150 and of 100 frames; this video has 100.
+    ASSERT_EQ(video.frames, 100);
+    struct Case {
+        int fileFrames;
+        int laterPoint;  // -1 for none
+        bool said;
+    };
+    for (const Case c : {Case{150, 120, true}, Case{150, -1, false}, Case{100, 99, false}}) {
+        SCOPED_TRACE(c.fileFrames);
+        CFrameDataSet<CFeaturePoint> points;
+        points.SetName(QStringLiteral("FC"));
+        points.Init(1, c.fileFrames, 2, CFeaturePoint{});
+        points.SetAt(50, 1, CFeaturePoint{300, 400, CFeaturePoint::kByHand});
+        if (c.laterPoint >= 0)
+            points.SetAt(c.laterPoint, 0, CFeaturePoint{500, 600, CFeaturePoint::kByHand});
+        CFrameDataSet<CFeatureDef> defs = doc.Definitions();
+        defs.Resize(1, 1, 2, CFeatureDef{});
+        chosen = dir.file("run.strack");
+        ASSERT_TRUE(trackfile::Save(chosen, points, defs));
+        prompt.clear();
+        EXPECT_TRUE(trackcommands::LoadTrackFile(context));
+        EXPECT_EQ(doc.GetFeatureCount(), 2);
+        EXPECT_TRUE(doc.Points().GetAt(50, 1).isPresent());
+        if (c.said) {
+            ASSERT_EQ(prompt.calls().size(), 1u);
+            EXPECT_EQ(prompt.calls()[0].text,
+                      QStringLiteral("%1 holds points past the last frame of this video; they are not loaded.")
+                          .arg(QDir::toNativeSeparators(chosen)));
+        } else {
+            EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join('|').toStdString();
+        }
+    }
+
+    // Saved from a single picture: its points stand at frame 0 of this video.
+    CFrameDataSet<CFeaturePoint> still;
+    still.SetName(QStringLiteral("FC"));
+    still.Init(1, 1, 2, CFeaturePoint{});
+    still.SetAt(0, 1, CFeaturePoint{300, 400, CFeaturePoint::kByHand});
+    CFrameDataSet<CFeatureDef> defs = doc.Definitions();
+    chosen = dir.file("still.strack");
+    ASSERT_TRUE(trackfile::Save(chosen, still, defs));
+    prompt.clear();
+    EXPECT_TRUE(trackcommands::LoadTrackFile(context));
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join('|').toStdString();
+    CFeaturePoint p;
+    EXPECT_TRUE(doc.GetPoint(0, 1, p));
+    EXPECT_EQ(p.x, 300);
+    EXPECT_FALSE(doc.GetPoint(1, 1, p));
 }
 
 TEST_F(CommandsTest, SpreadsheetExportHandsTheTableOver)
