@@ -79,6 +79,9 @@ bool LoadTrackFile(const Context& c)
 {
     if (!c.doc || !c.chooseFile)
         return false;
+    // The load replaces the tracking: changes not saved yet meet the question a close asks.
+    if (!c.doc->saveModified())
+        return false;
     const QString path = c.chooseFile(trackFileRequest(c, false));
     if (path.isEmpty())
         return false;

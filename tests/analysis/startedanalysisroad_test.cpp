@@ -167,8 +167,12 @@ TEST_F(StartedAnalysisRoadTest, TheFeatureEditorFromTheMenuAndThePageAndTheGridF
                                        "it. Continue?"});
     rec.clear();
     ASSERT_EQ(columns(), 1);
+    // The load would replace that change: asked, and not saved.
+    rec.script(fw::Answer::No);
     view->executeCommand(vcmd::ID_LOAD_ANALYSIS);
     settle();
+    EXPECT_EQ(rec.texts(), QStringList{"The tracking of sample.avi has changed.\nSave it to a track file?"});
+    rec.clear();
     EXPECT_EQ(doc->GetFeatureCount(), 3);
     EXPECT_EQ(columns(), 3);
 

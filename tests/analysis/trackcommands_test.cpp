@@ -183,6 +183,33 @@ TEST_F(CommandsTest, ATrackFileOfALongerVideoSaysItsPointsPastTheEndAreNotLoaded
     EXPECT_FALSE(doc.GetPoint(1, 1, p));
 }
 
+TEST_F(CommandsTest, LoadingATrackFileOverChangedTrackingAsksFirst)
+{
+    chosen = dir.file("saved.strack");
+    ASSERT_TRUE(trackfile::Save(chosen, doc.Points(), doc.Definitions()));
+    struct Case {
+        fw::Answer answer;
+        bool loaded;
+    };
+    for (const Case c : {Case{fw::Answer::Cancel, false}, Case{fw::Answer::No, true}}) {
+        point(7, 0, CFeaturePoint::kByHand);
+        ASSERT_TRUE(doc.isModified());
+        prompt.clear();
+        requests.clear();
+        prompt.script(c.answer);
+        EXPECT_EQ(trackcommands::LoadTrackFile(context), c.loaded);
+        ASSERT_EQ(prompt.calls().size(), 1u);
+        EXPECT_TRUE(prompt.calls()[0].text.endsWith(QStringLiteral("has changed.\nSave it to a track file?")))
+            << prompt.calls()[0].text.toStdString();
+        EXPECT_EQ(requests.size(), c.loaded ? 1u : 0u) << "the file to load is asked for after the question";
+        EXPECT_EQ(doc.Points().GetAt(7, 0).isPresent(), !c.loaded);
+    }
+    // Nothing changed since: no question.
+    prompt.clear();
+    EXPECT_TRUE(trackcommands::LoadTrackFile(context));
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join('|').toStdString();
+}
+
 TEST_F(CommandsTest, SpreadsheetExportHandsTheTableOver)
 {
     point(2, 0, CFeaturePoint::kByHand);
