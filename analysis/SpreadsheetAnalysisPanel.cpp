@@ -569,7 +569,10 @@ void CSpreadsheetAnalysisPanel::redrawVideo(CAnalysisView* view)
 void CSpreadsheetAnalysisPanel::readPanelControls(CAnalysisView* view)
 {
     SheetAnalysis& a = *view->analysis();
-    view->sceneDialog()->readFields();
+    // Only a Calibrate Scene dialog the user has seen holds a distance and units: one made here
+    // would give back its empty fields (0, feet) over the retained calibration.
+    if (view->hasSceneDialog())
+        view->sceneDialog()->readFields();
     if (auto* c = fw::control<QComboBox>(this, IDC_FEATURES))
         a.data().setFeatureCount(c->currentIndex() + 1);
     if (auto* e = fw::control<QLineEdit>(this, IDC_FEATURE))

@@ -1,6 +1,7 @@
 // The two analysis pages of the control panel in the program as it ships, on the bundled sample:
 // which window the spreadsheet analysis page leaves in sight after it rebuilds the sheet, and when
 // the track page lets its track and zoom buttons be pressed.
+#include "analysis/SceneCalibration.h"
 #include "analysis/SheetOptionsDlg.h"
 #include "analysis/TrackPanel.h"
 #include "common/StartedAnalysisPageTest.h"
@@ -156,5 +157,39 @@ TEST_F(StartedAnalysisPagesTest, AnAnalysisOpenedFromItsFileWorksWithTheStoredOp
     click(panel, 1029);  // Select
     EXPECT_TRUE(view->analysis()->data().hasPoints());
     EXPECT_EQ(video->currentFrame(), 2);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedAnalysisPagesTest, TheRetainedUnitsStayUntilTheSceneIsCalibratedAgain)
+{
+    // A scale kept from an earlier session, in meters.
+    SceneCalibration kept;
+    kept.scale = 10;
+    kept.distance = 2;
+    kept.units = 2;
+    fw::Settings settings = fw::Settings::tavro();
+    kept.saveScale(settings);
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(panel);
+    click(panel, 1038);  // New
+    CAnalysisView* view = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(view && view->analysis());
+    const auto unitCell = [&] { return view->GetDocument()->workbook().sheet(0)->cell(QStringLiteral("C2")).toText(); };
+    EXPECT_EQ(unitCell(), QStringLiteral("Pixels/meter"));
+
+    // Feature tracking on and a pick, the Calibrate Scene dialog never opened: still meters.
+    frame->activateFrame(video->parentFrame());
+    QApplication::processEvents();
+    click(panel, 3010);  // Enable
+    ASSERT_TRUE(view->analysis()->trackingEnabled);
+    video->SetReticlePosition({100, 200});
+    click(panel, 1029);  // Select
+    EXPECT_EQ(unitCell(), QStringLiteral("Pixels/meter"));
+    EXPECT_EQ(view->analysis()->data().calibration().units, 2);
+    EXPECT_FLOAT_EQ(view->analysis()->data().calibration().distance, 2.0f);
+    EXPECT_EQ(view->retained().units, 2);
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 }
