@@ -239,7 +239,7 @@ CAnalysisView* CSpreadsheetAnalysisPanel::openWorkbook(CAVIView* video)
         return nullptr;
     if (CAVIDoc* vdoc = video->GetDocument())
         doc->setTitle(ChangeFileExtension(vdoc->GetBaseTitle().trimmed(), QStringLiteral("xlsx")));
-    // The page's own options, which a test or the user may have changed since they were stored.
+    // The page's own options, as the user last set them here.
     SheetAnalysis& a = *view->analysis();
     a.frameRate = video->recordedRate() > 0 ? video->recordedRate() : m_options.values.frameRate;
     a.options = {m_options.values.exportUnits == 1, m_options.values.autoAdvance, m_options.values.autoAdvanceFrame};

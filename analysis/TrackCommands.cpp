@@ -13,9 +13,10 @@
 #include "core/PathHelpers.h"
 
 #include <QDateTime>
-#include <algorithm>
 #include <QDir>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace trackcommands {
 
