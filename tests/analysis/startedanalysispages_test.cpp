@@ -174,9 +174,8 @@ TEST_F(StartedAnalysisPagesTest, TheRetainedUnitsStayUntilTheSceneIsCalibratedAg
     ASSERT_TRUE(video && video->hasSource());
     CSpreadsheetAnalysisPanel* panel = analysisPage();
     ASSERT_TRUE(panel);
-    click(panel, 1038);  // New
-    CAnalysisView* view = VideoSheet::of(video)->analysisView();
-    ASSERT_TRUE(view && view->analysis());
+    CAnalysisView* view = newAnalysis(video);
+    ASSERT_TRUE(view);
     const auto unitCell = [&] { return view->GetDocument()->workbook().sheet(0)->cell(QStringLiteral("C2")).toText(); };
     EXPECT_EQ(unitCell(), QStringLiteral("Pixels/meter"));
 
