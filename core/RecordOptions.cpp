@@ -94,6 +94,8 @@ void CRecordOptions::SaveRecordingSettings(double viewZoom)
     fw::Settings s = fw::Settings::tavro();
     for (const IntField& f : kOptions)
         s.writeInt(k::Group, f.key, this->*f.field);
+    if (liveDataHeld)
+        s.writeInt(k::Group, k::LiveDataOption, *liveDataHeld);
     s.writeInt(k::Group, k::DefaultViewZoom, int(viewZoom * 100));
 }
 

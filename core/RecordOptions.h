@@ -5,6 +5,8 @@
 // missing value leaves its field as it was (also from the camera loaded before, except the label).
 #include <QString>
 
+#include <optional>
+
 struct CameraDefaults {
     QString label;
     int rate_fps = 60;
@@ -46,6 +48,8 @@ public:
     int firstSlave = 0;
     int syncPlayback = 0;
     int setAllCameras = 0;
+    // The user's Live Data Option while the automatic download holds it off: what is stored.
+    std::optional<int> liveDataHeld;
 
     CameraDefaults camera;  // the camera loaded last
 
