@@ -119,6 +119,11 @@ void CRecordOptions::LoadCameraTypeSettings(int type, int number)
     camera.coefficientsValid = found == 9;
 }
 
+QString CRecordOptions::StoredCameraLabel(int type, int number)
+{
+    return fw::Settings::tavro().readString(cameraGroup(type, number), k::DefaultLabel, QString(), 255);
+}
+
 void CRecordOptions::SaveCameraTypeSettings(int type, int number, const CameraDefaults& v, bool withCoefficients,
                                             double viewZoom)
 {

@@ -59,6 +59,8 @@ public:
     // The stored "Default View Zoom" x 0.01; 1 when none is stored or it is not above 0.
     static double LoadDefaultViewZoom();
     void LoadCameraTypeSettings(int type, int number);
+    // The label stored for one camera ("Default Label"); empty when none is.
+    static QString StoredCameraLabel(int type, int number);
     // Writes the defaults; the coefficients only when withCoefficients.
     void SaveCameraTypeSettings(int type, int number, const CameraDefaults& values, bool withCoefficients,
                                 double viewZoom);
