@@ -264,6 +264,42 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
     }
 }
 
+// A data file opened by hand that cannot be read says so once, naming the file, and the video keeps
+// the data it had; a file whose rows fail says only which row.
+TEST_F(StartedDataTest, ADataFileThatCannotBeReadIsSaidAndTheVideoKeepsItsData)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data && data->m_totalScans > 0);
+    const int scans = data->m_totalScans;
+    const QString path = dir.file("sample.au2");
+    const QString notData = QStringLiteral("%1 could not be read as an analog data file.").arg(path);
+    const struct {
+        QByteArray text;
+        QStringList said;
+    } cases[] = {
+        {"Some notes typed in an editor\r\n", {notData}},
+        {"Scan Rate:  1000\r\nScans Per Frame:  0\r\nTotal Scans:  4\r\n", {notData}},
+        {QByteArray(), {notData}},
+        {"Scan Rate:  1000\r\nScans Per Frame:  2\r\nTotal Scans:  4\r\nZP: 0 \t TP: 0 \r\nNumber of Channels:  1\r\n"
+         "Scaled:  No\r\nScale Factor:     \t1.0\t\r\nOffset:           \t0.0\t\r\nLabel:            \tA\t\r\n"
+         "Units:            \tV\t\r\nIndex      Time   \tCh.00  \t\r\n0\t0.0\t1.0\t\r\n1\t0.001\tx\t\r\n",
+         {"Error reading scan 1"}},
+    };
+    for (const auto& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        rec.clear();
+        app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        EXPECT_EQ(rec.texts().join(" | ").toStdString(), c.said.join(" | ").toStdString()) << c.text.left(40).toStdString();
+        EXPECT_EQ(data->m_totalScans, scans);
+    }
+}
+
 TEST_F(StartedDataTest, TheDataSheetPrintsPrintsDirectAndPreviewsItsPages)
 {
     CAVIView* video = openSampleWithData();
