@@ -38,6 +38,12 @@ bool CTavroDataDoc::saveModified()
     }
 }
 
+void CTavroDataDoc::proposePath(const QString& path)
+{
+    setPathName(path, false);
+    m_pathProposed = true;
+}
+
 void CTavroDataDoc::onCloseDocument()
 {
     for (fw::View* v : views())
@@ -178,6 +184,7 @@ bool CTavroDataView::saveTo(const QString& path)
     CTavroDataDoc* doc = GetDocument();
     if (!doc || !doc->onSaveDocument(path))
         return false;
+    doc->setPathProposed(false);
     if (m_frame)
         m_frame->addRecentFile(doc->pathName());
     return true;
@@ -197,7 +204,16 @@ bool CTavroDataView::OnSaveDataSheet()
     CTavroDataDoc* doc = GetDocument();
     if (!doc)
         return false;
-    return doc->pathName().isEmpty() ? OnSaveDataSheetAs() : saveTo(doc->pathName());
+    if (doc->pathName().isEmpty())
+        return OnSaveDataSheetAs();
+    // The name given beside the video may hold a workbook saved from an earlier export and edited
+    // since: that one is not replaced unasked.
+    const QString path = doc->pathName();
+    if (doc->pathProposed() && QFileInfo::exists(path)
+        && !fw::prompt().askYesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                                  QStringLiteral("Save Data")))
+        return false;
+    return saveTo(path);
 }
 
 fw::PageSource::Result CTavroDataView::printPages(fw::PrintJob& job)
@@ -228,7 +244,8 @@ CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video)
     const QString title = QFileInfo(avi ? avi->GetBaseTitle() : QString()).completeBaseName() + QStringLiteral("Data");
     if (avi && !avi->pathName().isEmpty()) {
         const QFileInfo video(avi->pathName());
-        doc->setPathName(video.dir().filePath(video.completeBaseName() + QStringLiteral("Data.xlsx")), false);
+        if (auto* dataDoc = qobject_cast<CTavroDataDoc*>(doc))
+            dataDoc->proposePath(video.dir().filePath(video.completeBaseName() + QStringLiteral("Data.xlsx")));
     }
     doc->setTitle(title);
     view->setVideo(&video);

@@ -37,9 +37,15 @@ public:
     void onCloseDocument() override;
 
     void setFrameLink(FrameLink* frame) { m_frame = frame; }
+    // A name given beside the video, not one the sheet was opened from or saved to: a file there
+    // is not this sheet's.
+    void proposePath(const QString& path);
+    bool pathProposed() const { return m_pathProposed; }
+    void setPathProposed(bool proposed) { m_pathProposed = proposed; }
 
 private:
     FrameLink* m_frame = nullptr;
+    bool m_pathProposed = false;
 };
 
 // "Save Data Sheet": the save dialog over the window in front.

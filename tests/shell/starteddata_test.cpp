@@ -264,6 +264,42 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
     }
 }
 
+// The name a new sheet is given beside its video may already hold a workbook, saved from an earlier
+// export and edited since: Save Data asks before it replaces that file; once the sheet is saved
+// there, it is the sheet's own file and Save Data asks no more.
+TEST_F(StartedDataTest, SaveDataAsksBeforeReplacingAWorkbookTheSheetDidNotComeFrom)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    const QString path = dir.file("sampleData.xlsx");
+    const QByteArray earlier = "an earlier workbook, edited since";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    CTavroDataView* sheet = OpenDataSheetForVideo(*frame, *video);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(QFileInfo(sheet->GetDocument()->pathName()), QFileInfo(path));
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path);
+    const auto contents = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    rec.script(fw::Answer::No);
+    EXPECT_FALSE(sheet->OnSaveDataSheet());
+    EXPECT_EQ(rec.texts().join(" | ").toStdString(), question.toStdString());
+    EXPECT_EQ(contents(), earlier);
+    rec.clear();
+    rec.script(fw::Answer::Yes);
+    EXPECT_TRUE(sheet->OnSaveDataSheet());
+    EXPECT_EQ(rec.texts().join(" | ").toStdString(), question.toStdString());
+    EXPECT_NE(contents(), earlier);
+    rec.clear();
+    EXPECT_TRUE(sheet->OnSaveDataSheet());
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+}
+
 // A data file opened by hand that cannot be read says so once, naming the file, and the video keeps
 // the data it had; a file whose rows fail says only which row.
 TEST_F(StartedDataTest, ADataFileThatCannotBeReadIsSaidAndTheVideoKeepsItsData)
