@@ -137,13 +137,24 @@ bool CTavroDataView::AssociateVideo()
         return false;
     datasheet::SheetVideo sheetVideo{v->frameCount(), v->zeroFrame()};
     const int zeroBefore = sheetVideo.zeroFrame;
-    // The sheet is read into its own data first: a cancelled import leaves the video's as it was.
+    // The sheet is read into data of its own first: a cancelled import, or a link the user
+    // declines, leaves the video's data and zero frame as they were.
+    CChannelData sheetData(data->frameLink());
     const bool read = RunWithProgress(m_frame, QStringLiteral("Importing Data"), QStringLiteral("Importing Data. Please Wait..."),
                                       [&](const WorkStep& step) {
-                                          return datasheet::ImportSheet(*doc->workbook().activeSheet(), *data, sheetVideo, step);
+                                          return datasheet::ImportSheet(*doc->workbook().activeSheet(), sheetData, sheetVideo, step);
                                       });
     if (!read)
         return false;
+    const int spf = sheetData.m_scansPerFrame;
+    if (spf <= 0 || v->frameCount() != sheetData.m_totalScans / spf) {
+        if (!fw::prompt().askYesNo(QStringLiteral("Data and AVI titles do not match. Associate anyway?"),
+                                   QStringLiteral("Warning"))) {
+            setVideo(nullptr);
+            return false;
+        }
+    }
+    *data = sheetData;
     v->channelDataArrived();
     if (sheetVideo.zeroFrame != zeroBefore) {
         // The sheet's zero scan already belongs to the new zero frame: moving it must not shift it.
@@ -151,14 +162,6 @@ bool CTavroDataView::AssociateVideo()
         v->SetZeroFrame(sheetVideo.zeroFrame);
         data->m_zeroScan = zeroScan;
         data->RefreshGraphWindows();
-    }
-    const int spf = data->m_scansPerFrame;
-    if (spf <= 0 || v->frameCount() != data->m_totalScans / spf) {
-        if (!fw::prompt().askYesNo(QStringLiteral("Data and AVI titles do not match. Associate anyway?"),
-                                   QStringLiteral("Warning"))) {
-            setVideo(nullptr);
-            return false;
-        }
     }
     if (spf > 0)
         v->setRecordedRate(data->m_scanRate / spf);

@@ -68,8 +68,9 @@ public:
     QTableView* table() const { return m_table; }
 
     // Links the sheet to its video (found beside the workbook by the title without its trailing
-    // "Data" when none is linked yet) and reads the sheet into the video's data. False, no link,
-    // when the video is missing, the sheet is refused or the user declines a frame-count mismatch.
+    // "Data" when none is linked yet) and reads the sheet into the video's data. False, no link and
+    // the video's data as they were, when the video is missing, the sheet is refused or the user
+    // declines a frame-count mismatch.
     bool AssociateVideo();
     // Links the sheet to video without reading anything (a sheet made from that video's data).
     void setVideo(PlaybackViewLink* video);

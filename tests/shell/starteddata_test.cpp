@@ -251,6 +251,8 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
     QApplication::processEvents();
     EXPECT_TRUE(rec.calls().empty());
 
+    // The video stays open with its own data: No leaves that data as it was, Yes takes the sheet's.
+    const int scans = video->channelData()->totalScans();
     for (fw::Answer answer : {fw::Answer::No, fw::Answer::Yes}) {
         rec.clear();
         rec.script(answer);
@@ -261,6 +263,7 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
         auto* view = qobject_cast<CTavroDataView*>(doc->views().value(0));
         ASSERT_TRUE(view);
         EXPECT_EQ(view->video() != nullptr, answer == fw::Answer::Yes);
+        EXPECT_EQ(video->channelData()->totalScans(), answer == fw::Answer::Yes ? scans - 10 : scans);
     }
 }
 
