@@ -140,16 +140,21 @@ protected:
             QApplication::processEvents();
     }
     static int64_t us(const CardBinaryTime& t) { return int64_t(t.seconds) * 1000000 + t.microseconds; }
+    // Armed as the page arms a recording: a 1000 Hz heartbeat, the trigger on the first edge.
+    void armAt1000Hz(int postTriggerMs)
+    {
+        const auto d = heartbeatDividers(1000);
+        ctl->SetHeartbeat(d->first, d->second);
+        ctl->setPostTriggerTime(postTriggerMs);
+        ctl->setTriggerEdge(1);
+        ctl->Start();
+        ctl->HeartbeatOn();
+    }
 };
 
 TEST_F(ControllerTest, SynchronisedRecordingCapturesStartTriggerAndEnd)
 {
-    const auto d = heartbeatDividers(1000);
-    ctl->SetHeartbeat(d->first, d->second);
-    ctl->setPostTriggerTime(2000);
-    ctl->setTriggerEdge(1);
-    ctl->Start();
-    ctl->HeartbeatOn();
+    armAt1000Hz(2000);
     EXPECT_TRUE(ctl->pollTimerRunning());
     EXPECT_DOUBLE_EQ(card.heartbeatHz(), 1000.0);
 
@@ -466,12 +471,7 @@ TEST_F(ControllerTest, AcquisitionErrorsAreReportedOnceAfterTheHandler)
 // from it. The failed read is still said.
 TEST_F(ControllerTest, AnEndTimeThatCannotBeReadIsTheStrobeTime)
 {
-    const auto d = heartbeatDividers(1000);
-    ctl->SetHeartbeat(d->first, d->second);
-    ctl->setPostTriggerTime(2000);
-    ctl->setTriggerEdge(1);
-    ctl->Start();
-    ctl->HeartbeatOn();
+    armAt1000Hz(2000);
     ctl->ArmTrigger();
     card.advance(950000);
     card.injectEdge(true);  // the trigger
