@@ -252,7 +252,11 @@ CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video)
     }
     doc->setTitle(title);
     view->setVideo(&video);
-    view->ExportSheet();
+    // A cancelled export makes no sheet: a half-filled one says more scans than it holds.
+    if (!view->ExportSheet()) {
+        doc->onCloseDocument();
+        return nullptr;
+    }
     return view;
 }
 

@@ -104,8 +104,8 @@ private:
     fw::ViewPrinting m_printing{*this, *this};
 };
 
-// A new data sheet titled "<video>Data" holding the video's data; none when the video has no data
-// or the window cannot be made.
+// A new data sheet titled "<video>Data" holding the video's data; none when the video has no data,
+// the window cannot be made or the export is cancelled (no sheet is left then).
 CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video);
 // Opens a saved data sheet and reads it into its video; none when the workbook cannot be read.
 fw::Document* OpenDataSheetFile(FrameLink& frame, const QString& path);

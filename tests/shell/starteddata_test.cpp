@@ -17,6 +17,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/ModalAnswerer.h"
+#include "shell/ProcessingDlg.h"
 #include "shell/StartedAppTest.h"
 #include "common/DrawnPlot.h"
 #include "common/PdfCheck.h"
@@ -265,6 +266,24 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
         EXPECT_EQ(view->video() != nullptr, answer == fw::Answer::Yes);
         EXPECT_EQ(video->channelData()->totalScans(), answer == fw::Answer::Yes ? scans - 10 : scans);
     }
+}
+
+// Export to Spreadsheet cancelled under its progress window makes no sheet: a half-filled one would
+// say more scans than it holds, and neither save nor read back as what it claims.
+TEST_F(StartedDataTest, ACancelledExportLeavesNoSheet)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    QTimer::singleShot(0, frame, [this] {
+        if (auto* dlg = frame->findChild<CProcessingDlg*>())
+            fw::control<QPushButton>(dlg, 2)->click();
+    });
+    EXPECT_EQ(OpenDataSheetForVideo(*frame, *video), nullptr);
+    for (int turn = 0; turn < 3; ++turn)
+        QApplication::processEvents();
+    for (fw::ChildFrame* child : frame->childFrames())
+        EXPECT_FALSE(qobject_cast<CTavroDataView*>(child->activeView())) << "a sheet is left";
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
 }
 
 // The name a new sheet is given beside its video may already hold a workbook, saved from an earlier
