@@ -389,7 +389,14 @@ int CKandro::SetRecordRate(int fps)
     std::int64_t length = 0;
     if (VANTGetMaxFrameCount(&length) != VANT_OK)
         return kCameraFailed;
+    const int previousLength = m_recordLength;
     m_recordLength = int(length);
+    // The camera holds the trigger position as frames after the trigger: with another size its
+    // memory holds another number of frames, and the same count would stand for another percent,
+    // or for more frames than the memory holds (the trigger frame recorded over).
+    if (previousLength > 0 && m_recordLength > 0 && m_recordLength != previousLength
+        && VANTSetTriggerDelay(TriggerDelayFromPercent(m_triggerPercent, m_recordLength)) != VANT_OK)
+        return kCameraFailed;
     return kCameraOk;
 }
 
