@@ -110,13 +110,7 @@ int CKandro::Connect(QObject* view)
     char text[128] = {};
     if (VANTGetMACAddress(text, sizeof text) == VANT_OK) {
         m_mac = QString::fromLatin1(text);
-        // The library keeps the dark frame under the same cleaned name in its data folder.
-        QString clean;
-        for (QChar ch : m_mac)
-            if (std::isxdigit(ch.toLatin1()) || ch == u'-' || ch == u':')
-                clean += ch;
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        const QString path = QDir(folder).filePath(clean + QStringLiteral(".dat"));
+        const QString path = darkFrameFile();
         if (QFile::exists(path))
             VANTLoadDarkFrame(path.toLocal8Bit().constData(), 307200);
     }
@@ -138,6 +132,17 @@ int CKandro::Connect(QObject* view)
     m_settingsRead = VANTReadCameraSettings(&m_settings) == VANT_OK;
     m_view = view;
     return kCameraOk;
+}
+
+QString CKandro::darkFrameFile() const
+{
+    // The library keeps the dark frame under the same cleaned name in its data folder.
+    QString clean;
+    for (QChar ch : m_mac)
+        if (std::isxdigit(ch.toLatin1()) || ch == u'-' || ch == u':')
+            clean += ch;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(folder).filePath(clean + QStringLiteral(".dat"));
 }
 
 int CKandro::Initialize(int tag)

@@ -111,10 +111,17 @@ void CKandroView::ConnectCamera()
     connect(m_camera->events(), &KandroEvents::triggered, this, &CKandroView::OnCameraTriggered);
     connect(m_camera->events(), &KandroEvents::recordingDone, this, &CKandroView::OnRecordingDone);
     connect(m_camera->events(), &KandroEvents::jobDone, this, [this](int job, int result) {
-        if (job == CKandro::kJobDarkFrame)
-            emit darkFrameSaved(result);
-        else
-            emit triggerSent(result);
+        if (job != CKandro::kJobDarkFrame)
+            return emit triggerSent(result);
+        emit darkFrameSaved(result);
+        // A dark frame not taken, or not kept, is said: the next connect would load another one.
+        if (result == 1)
+            fw::prompt().warn(QStringLiteral("The camera gave no frames.  No dark frame was taken."), kandro::kCaption);
+        else if (result != 0)
+            fw::prompt().warn(QStringLiteral("The dark frame could not be saved to %1.\nIt is used until the camera "
+                                             "is connected again.")
+                                  .arg(m_camera ? m_camera->darkFrameFile() : QString()),
+                              kandro::kCaption);
     });
     GetRecordRate(&m_rate);
     GetImageSize(&m_width, &m_height);

@@ -86,8 +86,8 @@ public:
     void clearDarkFrame();
     int saveDarkFrame(const char* path, unsigned long length);
     int loadDarkFrame(const char* path, unsigned long length);
-    // Averages 32 live frames into the dark frame and saves it under darkFrameFile(); 0, or 1 when
-    // the camera gave no frames.
+    // Averages 32 live frames into the dark frame and saves it under darkFrameFile(); 0, 1 when
+    // the camera gave no frames, 2 when the file could not be written.
     unsigned int acquireDarkFrame();
     // <MAC>.dat in the library's data folder; the MAC text keeps only what a MAC address holds.
     std::string darkFrameFile() const;

@@ -32,6 +32,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -1246,4 +1249,59 @@ TEST_F(StartedKandro, RecordingDoneWhileDisengagingSavesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList({"p_c*"}, QDir::Files), QStringList());
     EXPECT_TRUE(frame->view()->lastSavedFile().isEmpty());
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
+// Save Dark Frame answers only when a dark frame was taken and kept: a camera that gives no frames,
+// or a file that cannot be written (the next connect would load another dark frame), is said.
+TEST_F(StartedKandro, SaveDarkFrameSaysWhenItTakesNoneOrCannotKeepIt)
+{
+    // A camera of its own, so that its dark frame file is this test's alone.
+    const QString xml = dir.file("dark.xml");
+    {
+        QFile f(xml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<sorn><camera name="Dark camera" mac="00-50-C2-1A-00-7D" ip="192.168.1.29" adapter="eth0" )"
+                R"(firmware="140" serial="1009" model="0x02800031"/></sorn>)");
+    }
+    frame.reset();
+    VANTDisconnect();
+    SornEmulator().resetAll();
+    qputenv("SORN_CONFIG", xml.toLocal8Bit());
+    start(Clock::system());
+    click(kCmdConnect);
+    ASSERT_NE(frame->view()->kandro(), nullptr) << prompt.texts().join("|").toStdString();
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/00-50-C2-1A-00-7D.dat";
+    const std::shared_ptr<void> cleanUp(nullptr, [file](void*) {
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+    });
+
+    struct Case {
+        const char* name;
+        bool noFrames, unwritable;
+        int result;
+        QString text;
+    };
+    const Case cases[] = {
+        {"kept", false, false, 0, "Please cover the lens and click on OK to proceed."},
+        {"no frames", true, false, 1, "The camera gave no frames.  No dark frame was taken."},
+        {"file not written", false, true, 2,
+         "The dark frame could not be saved to " + file + ".\nIt is used until the camera is connected again."},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(file);
+        if (c.unwritable) {
+            ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file goes
+        }
+        SornEmulator().failGrabs(0, c.noFrames ? 1000000 : 0);
+        prompt.clear();
+        prompt.script(fw::Answer::Ok);
+        QSignalSpy dark(frame->view(), &CKandroView::darkFrameSaved);
+        frame->action(kCmdDarkFrame)->trigger();
+        ASSERT_TRUE(dark.wait(20000)) << c.name;
+        SornEmulator().failGrabs(0, 0);
+        EXPECT_EQ(dark.first().first().toInt(), c.result) << c.name;
+        EXPECT_EQ(prompt.lastText().toStdString(), c.text.toStdString()) << c.name;
+        EXPECT_EQ(QFileInfo(file).isFile(), c.result == 0) << c.name;
+    }
 }
