@@ -427,8 +427,8 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
         ResumeLiveThread();
         m_mode = kModeLive;
         m_triggerState = 2;
-        VANTSetCameraMode(VANT_MODE_RECORD);
-        return kCameraOk;
+        // A camera that refuses is not said to be live (or armed, or stopped).
+        return VANTSetCameraMode(VANT_MODE_RECORD) == VANT_OK ? kCameraOk : kCameraFailed;
     case kModePlayback:
         SuspendLiveThread();
         m_snapshot.colour = m_colour;
@@ -444,8 +444,7 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
         m_snapshot.top = m_top;
         m_mode = kModePlayback;
         m_triggerState = 2;
-        VANTSetCameraMode(VANT_MODE_TRIGGERED);
-        return kCameraOk;
+        return VANTSetCameraMode(VANT_MODE_TRIGGERED) == VANT_OK ? kCameraOk : kCameraFailed;
     case kModeRecord:
         if (liveWhileRecording && *liveWhileRecording) {
             configureLive(0);
@@ -457,8 +456,7 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
         m_triggerSync.reset();
         m_waited = false;
         m_triggerState = 0;
-        VANTSetCameraMode(VANT_MODE_ARMED);
-        return kCameraOk;
+        return VANTSetCameraMode(VANT_MODE_ARMED) == VANT_OK ? kCameraOk : kCameraFailed;
     case kModeUnsupported:
         SuspendLiveThread();
         m_mode = kModeUnsupported;
@@ -468,8 +466,7 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
         SuspendLiveThread();
         m_mode = kModeIdle;
         m_triggerState = 2;
-        VANTSetCameraMode(VANT_MODE_STOP);
-        return kCameraOk;
+        return VANTSetCameraMode(VANT_MODE_STOP) == VANT_OK ? kCameraOk : kCameraFailed;
     default:
         SuspendLiveThread();
         m_mode = 0;
@@ -481,8 +478,11 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
 int CKandro::Trigger()
 {
     VANTThread worker(nullptr, triggerProc);
-    const unsigned long r = worker.Run();
-    return r <= 1 ? kCameraOk : kCameraFailed;
+    if (worker.Run() > 1)
+        return kCameraFailed;
+    // The trigger's own answer: a camera that did not take it is not said to have. One that took
+    // its input's trigger first refuses this one, and is triggered all the same.
+    return int(worker.Wait()) == VANT_OK || VANTIsTriggered() ? kCameraOk : kCameraFailed;
 }
 
 bool CKandro::StartJob(Job job)

@@ -112,7 +112,7 @@ void CKandroView::ConnectCamera()
     connect(m_camera->events(), &KandroEvents::recordingDone, this, &CKandroView::OnRecordingDone);
     connect(m_camera->events(), &KandroEvents::jobDone, this, [this](int job, int result) {
         if (job != CKandro::kJobDarkFrame)
-            return emit triggerSent(result);
+            return OnTriggerSent(result);
         emit darkFrameSaved(result);
         // A dark frame not taken, or not kept, is said: the next connect would load another one.
         if (result == 1)
@@ -155,7 +155,12 @@ void CKandroView::ArmAutoDownload()
     m_triggered = false;
     m_frame->UpdateState(true, true, false, false);
     int live = 1;
-    m_camera->SetMode(kModeRecord, 0, 0, &live);
+    if (m_camera->SetMode(kModeRecord, 0, 0, &live) == kCameraOk)
+        return;
+    // Nothing would be recorded: not shown as recording.
+    m_engaged = false;
+    m_frame->UpdateState(true, false, false, false);
+    fw::prompt().warn(QStringLiteral("The camera does not answer.  Auto-Download is not engaged."), kandro::kCaption);
 }
 
 void CKandroView::DisengageAutoDownload()
@@ -181,9 +186,11 @@ void CKandroView::GoLiveAfterPause()
         return;
     m_engaged = false;
     m_triggered = false;
-    m_camera->SetMode(kModeLive, 0, 0, nullptr);
+    const bool live = m_camera->SetMode(kModeLive, 0, 0, nullptr) == kCameraOk;
     m_frame->UpdateState(true, false, false, false);
     emit disengaged();
+    if (!live)
+        fw::prompt().warn(QStringLiteral("The camera does not answer."), kandro::kCaption);
 }
 
 void CKandroView::TriggerCamera()
@@ -193,6 +200,22 @@ void CKandroView::TriggerCamera()
     // The library waits for the camera to take the trigger: that runs off this thread.
     if (m_camera->StartJob(CKandro::kJobTrigger))
         m_triggered = true;
+}
+
+void CKandroView::OnTriggerSent(int result)
+{
+    if (result != kCameraOk && m_camera) {
+        // A test's trigger that did not go out leaves the next recording a real one, to be saved.
+        m_camera->testTrigger = false;
+        if (m_triggered && m_camera->triggerState() != 1) {
+            m_triggered = false;
+            if (m_engaged && !m_disengaging)
+                m_frame->UpdateState(true, true, false, false);
+        }
+    }
+    emit triggerSent(result);
+    if (result != kCameraOk && m_camera)
+        fw::prompt().warn(QStringLiteral("The camera did not take the trigger."), kandro::kCaption);
 }
 
 void CKandroView::OnCameraTriggered()

@@ -109,6 +109,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void OnTriggerSent(int result);
     void OnCameraTriggered();
     void OnRecordingDone();
     void GoLiveAfterPause();

@@ -1305,3 +1305,36 @@ TEST_F(StartedKandro, SaveDarkFrameSaysWhenItTakesNoneOrCannotKeepIt)
         EXPECT_EQ(QFileInfo(file).isFile(), c.result == 0) << c.name;
     }
 }
+
+// A camera that stops answering while auto-download runs is never shown as recording or triggered:
+// the trigger it did not take, the live picture it does not give and the arming it refuses are said.
+TEST_F(StartedKandro, ACameraThatStopsAnsweringIsNotShownRecording)
+{
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    click(kCmdEngage);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    SornEmulator().unplug(1);
+    prompt.clear();
+
+    QSignalSpy sent(frame->view(), &CKandroView::triggerSent);
+    click(kCmdTrigger);
+    ASSERT_TRUE(sent.wait(20000));
+    EXPECT_NE(sent.first().first().toInt(), kCameraOk);
+    EXPECT_EQ(prompt.texts().join("|").toStdString(), "The camera did not take the trigger.");
+    EXPECT_FALSE(frame->view()->triggered());
+    EXPECT_TRUE(frame->panel()->button(kCmdTrigger)->isEnabled()) << "it may be tried again";
+
+    prompt.clear();
+    QSignalSpy done(frame->view(), &CKandroView::disengaged);
+    click(kCmdEngage);
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(prompt.texts().join("|").toStdString(), "The camera does not answer.");
+
+    prompt.clear();
+    click(kCmdEngage);
+    EXPECT_EQ(prompt.texts().join("|").toStdString(), "The camera does not answer.  Auto-Download is not engaged.");
+    EXPECT_FALSE(frame->view()->engaged());
+    EXPECT_NE(status(), "RECORDING");
+    EXPECT_EQ(frame->panel()->button(kCmdEngage)->text().toStdString(), "Engage Auto-Download");
+}
