@@ -169,6 +169,11 @@ int CKandro::Initialize(int tag)
     GetImageSize(&w, &h);
     GetShutter(&v);
     GetTriggerPosition(&e, &v, &f);
+    // A count above what the memory holds (left by another host, or at another size) would record
+    // over the trigger frame: the camera gets the count of the position it reads as.
+    unsigned int delay = 0;
+    if (m_recordLength > 0 && VANTGetTriggerDelay(&delay) == VANT_OK && delay > unsigned(m_recordLength))
+        VANTSetTriggerDelay(TriggerDelayFromPercent(m_triggerPercent, m_recordLength));
     SetModeTable(kKandroModes);
     m_raw.assign(kBufferBytes, 0);
     m_processed.assign(kBufferBytes, 0);

@@ -166,6 +166,21 @@ TEST_F(KandroCamera, TriggerPositionKeepsItsPercentWhenTheSizeChangesTheMemory)
     cam.GetFrameCount(&count);
     EXPECT_EQ(count, length);
     EXPECT_EQ(first, length - int(TriggerDelayFromPercent(75, length))) << "frames kept before the trigger";
+
+    // A camera found holding more frames after the trigger than its memory (left so by another
+    // host) is given the count of the position it reads as.
+    camera.reset();
+    emu.setUserRegister(0, 38, 0);
+    emu.setUserRegister(0, 40, 0xFFFF);
+    camera = std::make_unique<CKandro>();
+    ASSERT_EQ(camera->Connect(nullptr), 0);
+    prompt.setDefaultAnswer(fw::Answer::Yes);  // the recording in the camera may go
+    ASSERT_EQ(camera->Initialize(0), 0);
+    int edge = 0, percent = -1, frames = 0;
+    ASSERT_EQ(camera->GetTriggerPosition(&edge, &percent, &frames), 0);
+    unsigned int delay = 0;
+    ASSERT_EQ(VANTGetTriggerDelay(&delay), VANT_OK);
+    EXPECT_EQ(delay, TriggerDelayFromPercent(percent, camera->recordLength()));
 }
 
 TEST_F(KandroCamera, ConnectTwiceIsRefusedSilently)
