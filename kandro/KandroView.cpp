@@ -353,10 +353,13 @@ void CKandroView::OnSaveFinished(int outcome)
     const QString text = SaveOutcomeMessage(result, m_savingPath);
     const bool writeFailed = result == SaveOutcome::WriteFailed || result == SaveOutcome::CreateFailed
                              || result == SaveOutcome::ConfigFailed || result == SaveOutcome::FailedShown;
-    if (writeFailed && m_engaged && m_camera) {
+    if ((writeFailed || result == SaveOutcome::ReadFailed) && m_engaged && m_camera) {
         // The recording is still in the camera: it keeps its number until it is saved or let go.
         emit saveFinished(outcome);
-        OfferAnotherFolder(text, kandro::kCaption);
+        if (result == SaveOutcome::ReadFailed)
+            OfferAnotherTry(text);
+        else
+            OfferAnotherFolder(text, kandro::kCaption);
         return;
     }
     ++m_counter;  // the next recording gets the next number, saved or not
@@ -403,6 +406,19 @@ void CKandroView::OfferAnotherFolder(const QString& reason, const QString& capti
         SaveCompletedRecording();
         return;
     }
+}
+
+void CKandroView::OfferAnotherTry(const QString& reason)
+{
+    const fw::Answer answer = fw::prompt().show(
+        reason + QStringLiteral("\n\nThe recording is kept in the camera.  Try to save it again?\n(No lets the recording go.)"),
+        kandro::kCaption, fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning);
+    if (!m_camera || !m_engaged)
+        return;
+    if (answer == fw::Answer::Yes)
+        return SaveCompletedRecording();
+    ++m_counter;
+    ArmAutoDownload();
 }
 
 bool CKandroView::CanClose()

@@ -1338,3 +1338,46 @@ TEST_F(StartedKandro, ACameraThatStopsAnsweringIsNotShownRecording)
     EXPECT_NE(status(), "RECORDING");
     EXPECT_EQ(frame->panel()->button(kCmdEngage)->text().toStdString(), "Engage Auto-Download");
 }
+
+// A recording the camera did not give whole is not armed over: it stays in the camera, and the
+// save is tried again when the user says so (a camera that answers again gives it whole).
+TEST_F(StartedKandro, ARecordingThatCouldNotBeReadIsKeptForAnotherTry)
+{
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    click(kCmdEngage);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    waitRecorded(1);
+    // The first frame's readout waits; then the camera fails every grab of the next one.
+    SornEmulator().holdReadouts(1, 0);
+    prompt.script(fw::Answer::Yes);
+    click(kCmdTrigger);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SornEmulator().readoutHeld(1); }, 20000));
+    SornEmulator().failGrabs(1, 10);
+    SornEmulator().releaseReadouts(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 20000));
+    EXPECT_EQ(saved.at(0).first().toInt(), int(SaveOutcome::ReadFailed));
+    EXPECT_EQ(saved.at(1).first().toInt(), int(SaveOutcome::Saved));
+    EXPECT_EQ(prompt.texts().join("|").toStdString(),
+              "Error reading from video stream while saving.\n\n"
+              "The recording is kept in the camera.  Try to save it again?\n(No lets the recording go.)");
+    EXPECT_EQ(frame->view()->lastSavedFile(), dir.file("p_c000000.avi")) << "under the recording's own number";
+    EXPECT_EQ(frame->view()->fileCounter(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == QString("RECORDING"); }, 20000));
+
+    // Let go: the number moves on and the camera is armed again.
+    prompt.clear();
+    prompt.script(fw::Answer::No);
+    waitRecorded(1);
+    SornEmulator().holdReadouts(1, 0);
+    click(kCmdTrigger);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SornEmulator().readoutHeld(1); }, 20000));
+    SornEmulator().failGrabs(1, 10);
+    SornEmulator().releaseReadouts(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == QString("RECORDING"); }, 20000));
+    EXPECT_EQ(prompt.calls().size(), 1u);
+    EXPECT_EQ(frame->view()->fileCounter(), 2);
+    EXPECT_FALSE(QFile::exists(dir.file("p_c000001.avi")));
+}
