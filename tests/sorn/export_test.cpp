@@ -169,6 +169,31 @@ TEST_F(Export, RecordedFramesReachTheFileAsTheCameraGivesThem)
         EXPECT_TRUE(out.contains(line)) << line << " in " << out.toStdString();
 }
 
+// A frame the camera fails to give once is read again: the file holds the frames asked for, not
+// the ones after a gap.
+TEST_F(Export, AFrameTheCameraFailsOnceIsReadAgainNotSkipped)
+{
+    const std::string base = dir.filePath("again_").toStdString();
+    connectCamera();
+    ASSERT_EQ(VANTSetImageFormat(VANT_FORMAT_320x228), VANT_OK);
+    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_RECORD), VANT_OK);
+    emu.advanceMs(40 * 4);
+    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_STOP), VANT_OK);
+    emu.failGrabs(0, 10);  // every grab of one readout
+    ASSERT_EQ(VANTSaveAVI(base.c_str(), std::uint32_t(-20), 5), VANT_OK);
+    const ShownAvi shown = readAvi(QString::fromStdString(base + "001.avi"));
+    ASSERT_EQ(shown.frames, 5);
+    for (int i = 0; i < 5; ++i) {
+        Bytes frame(320 * 228);
+        ASSERT_EQ(VANTGetFrame(-20 + i, frame.data()), VANT_OK);
+        int different = 0;
+        for (int r = 0; r < 228; ++r)
+            for (int c = 0; c < 320; ++c)
+                different += shown.images[std::size_t(i)][std::size_t(r * 320 + c)] != frame[std::size_t(r * 320 + 319 - c)];
+        EXPECT_EQ(different, 0) << "frame " << i;
+    }
+}
+
 TEST_F(Export, AFailingCameraEndsTheExportAndIsReported)
 {
     const std::string base = dir.filePath("none_").toStdString();
