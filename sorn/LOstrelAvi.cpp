@@ -71,6 +71,8 @@ unsigned int LOstrel::exportAvi(VANTSaveParams* params)
             ++done;
         }
         file.Release();
+        if (!file.IsOK())
+            writeFailed = true;
         if (errors > 10)
             return 2;
     }

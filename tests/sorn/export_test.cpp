@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -193,6 +196,30 @@ TEST_F(Export, AFrameTheCameraFailsOnceIsReadAgainNotSkipped)
     ASSERT_EQ(shown.frames, 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(differentPixels(shown, i, -20 + i), 0) << "frame " << i;
+}
+
+// A file whose last bytes (its index, written as it is closed) the disk refuses is no file: the
+// export says so.
+TEST_F(Export, AFileTheDiskCannotFinishIsReported)
+{
+    const std::string base = dir.filePath("full_").toStdString();
+    const QString file = QString::fromStdString(base + "001.avi");
+    recordStopped(40);
+    ASSERT_EQ(VANTSaveAVI(base.c_str(), std::uint32_t(-4), 2), VANT_OK);
+    const qint64 whole = QFileInfo(file).size();
+    ASSERT_TRUE(QFile::remove(file));
+
+    // Files may not grow past all but the last byte: the rest fails as on a full disk.
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = rlim_t(whole - 1);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = VANTSaveAVI(base.c_str(), std::uint32_t(-4), 2);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(result, VANT_ERR_FILE);
 }
 
 TEST_F(Export, AFailingCameraEndsTheExportAndIsReported)
