@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace avi;
@@ -87,9 +88,15 @@ bool CMeldVideo::meldVideo(CAVIView* view)
         refuse(kNoDataText);
         return false;
     }
-    SavingMark saving(view->GetDocument());
-    const bool done = build(*view, *data);
+    bool done = false;
+    {
+        SavingMark saving(view->GetDocument());
+        done = build(*view, *data);
+    }
     m_data = nullptr;
+    // Said once the video is no longer marked as saving: under the box the program may close it.
+    if (const char* said = std::exchange(m_said, nullptr))
+        say(said);
     return done;
 }
 
@@ -135,7 +142,7 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
     const int totalScans = data.totalScans();
     m_scansPerFrame = data.scansPerFrame();
     if (totalScans < 1) {
-        say(kNoScansText);
+        m_said = kNoScansText;
         return false;
     }
 
@@ -143,12 +150,12 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
     int32_t formatBytes = 0;
     if (!source || AVIStreamReadFormat(source, 0, nullptr, &formatBytes) != AVIERR_OK
         || formatBytes < dibformat::kInfoHeaderBytes) {
-        say(kUnreadableText);
+        m_said = kUnreadableText;
         return false;
     }
     std::vector<uint8_t> format(static_cast<size_t>(formatBytes));
     if (AVIStreamReadFormat(source, 0, format.data(), &formatBytes) != AVIERR_OK) {
-        say(kUnreadableText);
+        m_said = kUnreadableText;
         return false;
     }
     const BitmapInfoHeader header = BitmapInfoHeader::load(format.data());
@@ -161,12 +168,12 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
     // with its first scan, which every frame must have (a last frame cut short still has it).
     m_frameZeroScan = data.frameFirstScan(m_firstFrame, view.zeroFrame());
     if (m_frameZeroScan < 0 || m_frameZeroScan + int64_t(m_scansPerFrame) * (length - 1) >= totalScans) {
-        say(kTooFewScansText);
+        m_said = kTooFewScansText;
         return false;
     }
     m_bytesPerPixel = header.biBitCount / 8;
     if (m_bytesPerPixel < 1 || m_bytesPerPixel > 4 || header.biBitCount % 8 != 0) {
-        say(kDepthText);
+        m_said = kDepthText;
         return false;
     }
 
@@ -204,7 +211,7 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
                                                        return stampFrame(f, buffer, w);
                                                    }));
     if (!stream) {
-        say(kUnreadableText);
+        m_said = kUnreadableText;
         return false;
     }
     const AVICOMPRESSOPTIONS none;
@@ -212,11 +219,11 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
         destinationPath, nullptr, [this](int percent) { return m_frame->stepProcessing(percent) ? 0 : 1; }, 1,
         stream.get(), &none);
     if (hr == AVIERR_USERABORT) {
-        say(kAbortedText);
+        m_said = kAbortedText;
         return false;
     }
     if (hr != AVIERR_OK) {
-        say(kSaveFailedText);
+        m_said = kSaveFailedText;
         return false;
     }
     return true;

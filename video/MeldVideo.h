@@ -69,6 +69,7 @@ private:
     FrameLink* m_frame;
     const StampingSettings& m_settings;
     ChannelDataLink* m_data = nullptr;
+    const char* m_said = nullptr;  // what the build has to say, said after it
     std::vector<int> m_selected;   // channel numbers
     std::vector<int> m_positions;  // where each one's samples sit in the data
     GlyphSize m_glyph = kSmallGlyphs;
