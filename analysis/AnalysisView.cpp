@@ -3,6 +3,7 @@
 #include "analysis/AutoTracker.h"
 #include "analysis/AviFrameReader.h"
 #include "analysis/CalibrateSceneDlg.h"
+#include "analysis/SheetOptionsDlg.h"
 #include "analysis/VideoSheet.h"
 
 #include "platform/framework/Prompt.h"
@@ -94,6 +95,12 @@ void CAnalysisView::attachVideo(CAVIView* video)
     sheet->setAnalysisView(this);
     m_analysis = std::make_unique<SheetAnalysis>(doc->workbook(), *sheet, m_retained);
     m_analysis->templateBook = doc->templateBook;
+    // Every analysis, new or opened from its file, starts from the options as stored (the page
+    // that edits them may not be built yet), and from the video's own rate when it knows one.
+    SpreadsheetOptionValues stored;
+    stored.load(fw::Settings::tavro());
+    m_analysis->options = {stored.exportUnits == 1, stored.autoAdvance, stored.autoAdvanceFrame};
+    m_analysis->frameRate = sheet->frameRate() > 0 ? sheet->frameRate() : stored.frameRate;
 }
 
 void CAnalysisView::detachVideo()

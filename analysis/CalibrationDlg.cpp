@@ -288,8 +288,14 @@ void CCalibrationDlg::loadFile()
     r.filter = QLatin1String(kFilter);
     r.startPath = defaultFilePath();
     const QString path = m_chooseFile(r);
-    if (path.isEmpty() || !calibrationfile::Load(path, m_record))
+    if (path.isEmpty())
         return;
+    // Another kind of file, or one gone: said, and the record stays as it was.
+    if (!calibrationfile::Load(path, m_record)) {
+        fw::prompt().warn(
+            QStringLiteral("%1 holds no calibration that can be read.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
     showRecord();
     redraw();
 }

@@ -69,6 +69,7 @@ void CFrameDataSet<T>::Resize(int mode, int frames, int items, const T& def)
     }
     items = std::max(items, 0);
     const int keep = std::min(m_nItems, items);
+    const bool fromSingle = m_nMode != 1;
     m_nMode = frames < 2 ? 0 : mode;
     m_nFrames = frames;
     m_nItems = items;
@@ -79,10 +80,21 @@ void CFrameDataSet<T>::Resize(int mode, int frames, int items, const T& def)
         m_aSingle[size_t(i)] = def;
         m_aSecondary[size_t(i)] = def;
     }
-    if (m_nMode == 1) {
+    if (m_nMode == 1 && fromSingle) {
+        // From one element per item: that element is frame 0's, as the single list mirrors frame
+        // 0 in this mode. Arrays left from an earlier time in this mode are stale.
+        m_aFrames.clear();
+        for (int i = 0; i < keep; ++i) {
+            m_aFrames.emplace_back(frames, def);
+            if (!framearray::SameBytes(m_aSingle[size_t(i)], def))
+                m_aFrames.back().set(0, m_aSingle[size_t(i)]);
+        }
+    } else if (m_nMode == 1) {
         m_aFrames.resize(size_t(std::min<int>(int(m_aFrames.size()), keep)));
         for (FrameArray<T>& array : m_aFrames)
             bringFramesTo(array, frames);
+    }
+    if (m_nMode == 1) {
         while (int(m_aFrames.size()) < items)
             m_aFrames.emplace_back(frames, def);
     }

@@ -239,11 +239,9 @@ CAnalysisView* CSpreadsheetAnalysisPanel::openWorkbook(CAVIView* video)
         return nullptr;
     if (CAVIDoc* vdoc = video->GetDocument())
         doc->setTitle(ChangeFileExtension(vdoc->GetBaseTitle().trimmed(), QStringLiteral("xlsx")));
-    // The options' rate unless the video knows its own.
-    view->analysis()->frameRate = m_options.values.frameRate;
-    if (video->recordedRate() > 0)
-        view->analysis()->frameRate = video->recordedRate();
+    // The page's own options, as the user last set them here.
     SheetAnalysis& a = *view->analysis();
+    a.frameRate = video->recordedRate() > 0 ? video->recordedRate() : m_options.values.frameRate;
     a.options = {m_options.values.exportUnits == 1, m_options.values.autoAdvance, m_options.values.autoAdvanceFrame};
     a.readPanel = [this, view] { readPanelControls(view); };
     return view;
@@ -574,7 +572,10 @@ void CSpreadsheetAnalysisPanel::redrawVideo(CAnalysisView* view)
 void CSpreadsheetAnalysisPanel::readPanelControls(CAnalysisView* view)
 {
     SheetAnalysis& a = *view->analysis();
-    view->sceneDialog()->readFields();
+    // Only a Calibrate Scene dialog the user has seen holds a distance and units: one made here
+    // would give back its empty fields (0, feet) over the retained calibration.
+    if (view->hasSceneDialog())
+        view->sceneDialog()->readFields();
     if (auto* c = fw::control<QComboBox>(this, IDC_FEATURES))
         a.data().setFeatureCount(c->currentIndex() + 1);
     if (auto* e = fw::control<QLineEdit>(this, IDC_FEATURE))

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace trackcommands {
 
 namespace {
@@ -78,6 +80,9 @@ bool LoadTrackFile(const Context& c)
 {
     if (!c.doc || !c.chooseFile)
         return false;
+    // The load replaces the tracking: changes not saved yet meet the question a close asks.
+    if (!c.doc->saveModified())
+        return false;
     const QString path = c.chooseFile(trackFileRequest(c, false));
     if (path.isEmpty())
         return false;
@@ -93,6 +98,17 @@ bool LoadTrackFile(const Context& c)
         fw::prompt().error(QStringLiteral("The points and the feature definitions of %1 do not match.")
                                .arg(QDir::toNativeSeparators(path)));
         return false;
+    }
+    // A file from a longer video: its points past this video's end have no frame to go to.
+    if (c.video && sets.points.GetMode() == 1 && sets.points.GetFrameCount() > c.video->frameCount()) {
+        const auto present = [](const CFeaturePoint& p) { return p.isPresent(); };
+        const int features = std::min(sets.points.GetItemCount(), c.doc->GetMaxFeatureCount());
+        for (int f = 0; f < features; ++f)
+            if (sets.points.FindLastBefore(f, sets.points.GetFrameCount(), present) >= c.video->frameCount()) {
+                fw::prompt().warn(QStringLiteral("%1 holds points past the last frame of this video; they are not loaded.")
+                                      .arg(QDir::toNativeSeparators(path)));
+                break;
+            }
     }
     c.doc->TakeTrackSets(sets.points, sets.definitions);
     // A file without a calibration leaves the one the analysis has.

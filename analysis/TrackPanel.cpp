@@ -106,8 +106,9 @@ bool CTrackPanel::buildPage(int templateId)
             l->showCalibrationDialog();
     });
     connect(button(IDC_EXPORT, "Export", row++, 3), &QPushButton::clicked, this, [this] {
+        // By the export option, which the video's menus and the frame's Options set as well.
         if (VideoTrackingLink* l = activeLink())
-            l->exportFeaturePositions(ctl<QComboBox>(IDC_FORMAT)->currentIndex());
+            l->exportFeaturePositions();
     });
     connect(button(IDC_START_ANALYSIS, "Start Analysis", row, 0, 2), &QPushButton::clicked, this, [this] {
         if (CAVIView* v = activeVideo(); v && activeLink() && !activeDocument())
@@ -189,9 +190,13 @@ void CTrackPanel::OnInitDialog()
     ctl(IDC_FEATURE_EDITOR)->setToolTip(QStringLiteral("Edit, Add and Delete Features (Feature Editor)"));
     fillCombo(ctl<QComboBox>(IDC_UNITS), {QStringLiteral("Pixels")}, 0);
     // The spreadsheet choices are one: a template is asked for by the video's own command.
-    fillCombo(ctl<QComboBox>(IDC_FORMAT), {QStringLiteral("Text"), QStringLiteral("Excel")},
-              m_frame && m_frame->systemOption(SystemOption::ExportToExcel) != 0 ? 1 : 0);
+    fillCombo(ctl<QComboBox>(IDC_FORMAT), {QStringLiteral("Text"), QStringLiteral("Excel")}, exportFormatItem());
     UpdateControls();
+}
+
+int CTrackPanel::exportFormatItem() const
+{
+    return m_frame && m_frame->systemOption(SystemOption::ExportToExcel) != 0 ? 1 : 0;
 }
 
 CAVIView* CTrackPanel::activeVideo() const
@@ -291,6 +296,8 @@ void CTrackPanel::UpdateControls()
         for (int u = 0; u <= 4; ++u)
             units << trackexport::UnitsName(u);
     fillCombo(ctl<QComboBox>(IDC_UNITS), units, calibrated ? doc->GetMeasurementMode() + 1 : 0);
+    // The format the option holds now, wherever it was chosen last.
+    fillCombo(ctl<QComboBox>(IDC_FORMAT), {QStringLiteral("Text"), QStringLiteral("Excel")}, exportFormatItem());
     QString status;
     if (doc && doc->IsSelectedFeatureAuto())
         status = doc->HasRegionAtCurrentFrame()
@@ -409,11 +416,32 @@ void CTrackPanel::onSelect()
 
 void CTrackPanel::onFeatureCount(int index)
 {
-    if (CAnalysisBasicDoc* doc = activeDocument(); doc && index >= 0) {
-        doc->SetFeatureCount(index + 1);
-        doc->RebuildFeatureSets(index + 1);
-        UpdateControls();
+    CAnalysisBasicDoc* doc = activeDocument();
+    if (!doc || index < 0)
+        return;
+    const int count = index + 1;
+    // The features past the new count go with their points; the box shows at most four of them.
+    bool dropsPoints = false;
+    for (int f = count; f < doc->GetFeatureCount() && !dropsPoints; ++f) {
+        CFeaturePoint p;
+        int at = -1;
+        dropsPoints = doc->FindPreviousPoint(doc->Points().GetFrameCount(), f, p, at);
     }
+    if (dropsPoints
+        && !fw::prompt().askYesNo(
+            QStringLiteral("Reducing the number of features to %1 will erase the points of the features after it. "
+                           "Continue?")
+                .arg(count),
+            QStringLiteral("Warning"))) {
+        UpdateControls();
+        return;
+    }
+    doc->SetFeatureCount(count);
+    doc->RebuildFeatureSets(count);
+    // Points went: the tracking is no longer what was saved.
+    if (dropsPoints)
+        doc->setModifiedFlag(true);
+    UpdateControls();
 }
 
 void CTrackPanel::onCurrentFeature(int feature)

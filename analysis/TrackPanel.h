@@ -52,6 +52,8 @@ private:
     void toggleActive(int feature);
     void onAutoFeature(int item);
     void paintSwatches();
+    // The format box's item for the export option: "Text" for text, "Excel" for either workbook.
+    int exportFormatItem() const;
     template <class T = QWidget>
     T* ctl(int id) const;
 

@@ -200,10 +200,11 @@ void CAutoDownloadCycle::AutoRecordTrigger()
         return;
     const CameraSettings& s = first->settings();
     if (!s.dataOwner && !s.timeSync && !IsBoardType(s.cameraType)) {
-        // Cameras without a software trigger are stopped after their record length, in whole
-        // seconds.
+        // Cameras without a software trigger are stopped once their record length has passed:
+        // never before, or the recording holds less than its length (nothing past the frames
+        // before the trigger when the length is under a second).
         const double rate = s.recordRate > 1 ? s.recordRate : 1.0;
-        setTimer(kStopTimer, int64_t(std::trunc(s.recordLength / rate)) * 1000);
+        setTimer(kStopTimer, int64_t(std::ceil(s.recordLength * 1000.0 / rate)));
     } else {
         page->TriggerStop();
     }

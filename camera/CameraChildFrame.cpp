@@ -89,7 +89,7 @@ void CCameraChildFrame::closeEvent(QCloseEvent* event)
     CCameraView* view = cameraView();
     if (QMdiSubWindow* sub = followedWindow(); view && sub && !sub->isMinimized())
         view->storeFrameRect(sub->geometry());
-    if (view && !view->MayCloseCamera()) {
+    if (view && !view->MayCloseCamera(closeTaken())) {
         event->ignore();
         return;
     }

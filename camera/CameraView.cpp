@@ -50,12 +50,8 @@ void CCameraView::closeFrameLater()
 {
     QPointer<fw::ChildFrame> frame = parentFrame();
     QTimer::singleShot(0, this, [frame] {
-        if (frame) {
-            if (QMdiSubWindow* sub = frame->subWindow())
-                sub->close();
-            else
-                frame->close();
-        }
+        if (frame)
+            frame->closeWindow();
     });
 }
 

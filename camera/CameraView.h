@@ -234,7 +234,9 @@ public:
     bool IsPlaybackBusy() const;
     // The camera window's close guard: false (having said why, or the user said no) keeps the
     // window; true closes it, its playbacks closed first where the memory goes with it.
-    bool MayCloseCamera();
+    // lossAgreed: a close of the program's took this camera while its question was up; nothing
+    // more is asked.
+    bool MayCloseCamera(bool lossAgreed = false);
     // The user was asked about this window's recordings already: by the frame for what it does
     // now, or by the camera before it in the chain, whose close closes this one.
     bool recordingLossAnswered() const;
@@ -432,4 +434,6 @@ private:
     int recordedBufferCount() { return m_recorder ? m_recorder->recordedBufferCount() : 0; }
     // Drops the playbacks whose window went (gone: one going now) or whose link was cut.
     void forgetClosedPlaybacks(const QObject* gone = nullptr);
+    // Closes a playback's window; when it goes (or is on its way), its memory is let go at once.
+    static bool closePlaybackWindow(const MemoryPlayback& p);
 };

@@ -89,7 +89,7 @@ void CCameraView::OnCameraAbout()
     const std::optional<CCameraRecorder::AboutRecord> about = m_recorder ? m_recorder->AboutCamera() : std::nullopt;
     if (!about)
         return;
-    const bool resetAllowed = !isRecording() && !IsPlaybackBusy() && !playbackView();
+    const auto resetAllowed = [this] { return !isRecording() && !IsPlaybackBusy() && !playbackView(); };
     RunCameraAboutDialog(cfg().cameraType, about->model, cfg().label, about->record, resetAllowed, [this] {
         if (m_frame)
             m_frame->setStatusText(QStringLiteral("Resetting Camera..."));

@@ -215,8 +215,7 @@ bool CCameraView::ClosePlaybackViews(int attempts, int buffer)
     for (int attempt = 0; attempt < attempts && anyOpen(); ++attempt) {
         const std::vector<MemoryPlayback> open = m_playbacks;
         for (const MemoryPlayback& p : open)
-            if (QMdiSubWindow* sub = closing(p) ? SubWindowOf(p.view) : nullptr;
-                sub && !std::ranges::count(refused, p.window) && !sub->close())
+            if (closing(p) && !std::ranges::count(refused, p.window) && !closePlaybackWindow(p))
                 refused.push_back(p.window);
         forgetClosedPlaybacks();
     }
@@ -225,6 +224,17 @@ bool CCameraView::ClosePlaybackViews(int attempts, int buffer)
     if (m_recorder)
         m_recorder->RunPendingClears();
     return !anyOpen();
+}
+
+bool CCameraView::closePlaybackWindow(const MemoryPlayback& p)
+{
+    fw::ChildFrame* frame = p.view ? p.view->parentFrame() : nullptr;
+    if (frame && !frame->closeWindow())
+        return false;
+    // Also a window taken while its own question is up: it goes once that is answered, and
+    // what wanted it closed goes on now.
+    p.link->playbackClosed();
+    return true;
 }
 
 bool CCameraView::ClosePlaybacks()
@@ -247,8 +257,7 @@ void CCameraView::DiscardPlayback()
         return;
     MemoryPlayback newest = m_playbacks.back();
     newest.link->detach();
-    if (QMdiSubWindow* sub = SubWindowOf(newest.view))
-        sub->close();
+    closePlaybackWindow(newest);
     forgetClosedPlaybacks();
 }
 
@@ -295,7 +304,7 @@ bool CCameraView::closesUnsavedRecording() const
     return false;
 }
 
-bool CCameraView::MayCloseCamera()
+bool CCameraView::MayCloseCamera(bool lossAgreed)
 {
     // A recording is refused by the document, before anything here is asked.
     if (isRecording())
@@ -303,7 +312,11 @@ bool CCameraView::MayCloseCamera()
     forgetClosedPlaybacks();
     const bool hasPlayback = !m_playbacks.empty();
     bool asked = false;
-    auto lossAccepted = [this, &asked] {
+    auto lossAccepted = [this, &asked, lossAgreed] {
+        if (lossAgreed) {
+            asked = true;
+            return true;
+        }
         const bool option = cfg().chainPosition == 0 && m_frame &&
                             m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory);
         if (!option && !closesUnsavedRecording())
@@ -383,9 +396,11 @@ void CCameraView::ClearLastBuffer()
     const int last = recordedBufferCount() - 1;
     if (last < 1)
         return;
-    if (fw::View* view = FindPlaybackViewForBuffer(last)) {
-        if (QMdiSubWindow* sub = SubWindowOf(view))
-            sub->close();
+    if (const auto p = std::ranges::find_if(m_playbacks, [last](const MemoryPlayback& p) {
+            return p.view && p.link->buffer() == last;
+        });
+        p != m_playbacks.end()) {
+        closePlaybackWindow(MemoryPlayback(*p));
         forgetClosedPlaybacks();
         if (FindPlaybackViewForBuffer(last))
             return;  // it stayed open: its memory stays too

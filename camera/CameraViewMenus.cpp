@@ -112,10 +112,12 @@ CameraMenuState CCameraView::menuState() const
     // With data recorded beside it, only rates whose frames get whole samples from the data's clock.
     const bool data = (cfg().dataOwner || cfg().timeSync) && m_frame;
     const int limit = data ? DataSampleRateLimit(*m_frame, cfg().timeSync) : 0;
+    // A rate is asked of the chain as it is shown, as the Record page asks it: 60 read as 50.
     if (const auto rates = m_recorder->cameraRates())
         for (int r : *rates)
-            if (m_session.chain().AllCamerasSupportRate(r) &&
-                (!data || sampleclock::TakesRate(cfg().sixtyAsFifty && r == 60 ? 50 : r, limit, cfg().timeSync)))
+            if (const int shown = cfg().sixtyAsFifty && r == 60 ? 50 : r;
+                m_session.chain().AllCamerasSupportRate(shown) &&
+                (!data || sampleclock::TakesRate(shown, limit, cfg().timeSync)))
                 s.rates.push_back(r);
     // The lists of the rate in force, 50 asked as 60.
     const int asked = cfg().sixtyAsFifty && cfg().recordRate == 50 ? 60 : cfg().recordRate;

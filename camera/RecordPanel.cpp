@@ -795,6 +795,14 @@ void CRecordPanel::OnSelchangeRate()
     if (!active || !combo)
         return;
     const CameraSettings& s = active->settings();
+    // The list is greyed while the cameras record, but the overheat notice's OK chooses from it
+    // too: a recording keeps the rate its frames are timed by.
+    const std::vector<CCameraRecorder*> chain = chainRecorders();
+    if (std::any_of(chain.begin(), chain.end(), [](const CCameraRecorder* r) { return r->isRecording(); })) {
+        reselectRate(s.recordRate);
+        message(QStringLiteral("The frame rate cannot be changed while recording."), QStringLiteral("Tavro"), true);
+        return;
+    }
     if (ConfirmDiscardPlayback() == 0) {
         reselectRate(s.recordRate);
         return;

@@ -25,6 +25,13 @@ public:
     virtual int channelCount() const = 0;
     // The raw sample of the channel at that position; 0 outside the held scans.
     virtual float sample(int channel, int scan) const = 0;
+    // The channel number (0 .. 63, as the acquisition settings and the format settings count
+    // them) whose samples sit at that position; -1 for none.
+    virtual int channelNumber(int position) const = 0;
+    // The first scan of a frame where the data place it (its graph and notes too): the zero
+    // frame's first scan plus (frame - zeroFrame) x scansPerFrame. Not limited to the scans held:
+    // data that begin after the frame give a negative scan.
+    virtual long long frameFirstScan(int frame, int zeroFrame) const = 0;
 
     // The scans of frames first..last, zero scan included, as writeFrameRangeText writes them:
     // within the scans held, none for a range outside them.

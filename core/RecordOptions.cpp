@@ -94,6 +94,8 @@ void CRecordOptions::SaveRecordingSettings(double viewZoom)
     fw::Settings s = fw::Settings::tavro();
     for (const IntField& f : kOptions)
         s.writeInt(k::Group, f.key, this->*f.field);
+    if (liveDataHeld)
+        s.writeInt(k::Group, k::LiveDataOption, *liveDataHeld);
     s.writeInt(k::Group, k::DefaultViewZoom, int(viewZoom * 100));
 }
 
@@ -115,6 +117,11 @@ void CRecordOptions::LoadCameraTypeSettings(int type, int number)
                 ++found;
             }
     camera.coefficientsValid = found == 9;
+}
+
+QString CRecordOptions::StoredCameraLabel(int type, int number)
+{
+    return fw::Settings::tavro().readString(cameraGroup(type, number), k::DefaultLabel, QString(), 255);
 }
 
 void CRecordOptions::SaveCameraTypeSettings(int type, int number, const CameraDefaults& v, bool withCoefficients,

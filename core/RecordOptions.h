@@ -5,6 +5,8 @@
 // missing value leaves its field as it was (also from the camera loaded before, except the label).
 #include <QString>
 
+#include <optional>
+
 struct CameraDefaults {
     QString label;
     int rate_fps = 60;
@@ -46,6 +48,8 @@ public:
     int firstSlave = 0;
     int syncPlayback = 0;
     int setAllCameras = 0;
+    // The user's Live Data Option while the automatic download holds it off: what is stored.
+    std::optional<int> liveDataHeld;
 
     CameraDefaults camera;  // the camera loaded last
 
@@ -55,6 +59,8 @@ public:
     // The stored "Default View Zoom" x 0.01; 1 when none is stored or it is not above 0.
     static double LoadDefaultViewZoom();
     void LoadCameraTypeSettings(int type, int number);
+    // The label stored for one camera ("Default Label"); empty when none is.
+    static QString StoredCameraLabel(int type, int number);
     // Writes the defaults; the coefficients only when withCoefficients.
     void SaveCameraTypeSettings(int type, int number, const CameraDefaults& values, bool withCoefficients,
                                 double viewZoom);

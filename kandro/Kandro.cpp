@@ -110,13 +110,7 @@ int CKandro::Connect(QObject* view)
     char text[128] = {};
     if (VANTGetMACAddress(text, sizeof text) == VANT_OK) {
         m_mac = QString::fromLatin1(text);
-        // The library keeps the dark frame under the same cleaned name in its data folder.
-        QString clean;
-        for (QChar ch : m_mac)
-            if (std::isxdigit(ch.toLatin1()) || ch == u'-' || ch == u':')
-                clean += ch;
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        const QString path = QDir(folder).filePath(clean + QStringLiteral(".dat"));
+        const QString path = darkFrameFile();
         if (QFile::exists(path))
             VANTLoadDarkFrame(path.toLocal8Bit().constData(), 307200);
     }
@@ -138,6 +132,17 @@ int CKandro::Connect(QObject* view)
     m_settingsRead = VANTReadCameraSettings(&m_settings) == VANT_OK;
     m_view = view;
     return kCameraOk;
+}
+
+QString CKandro::darkFrameFile() const
+{
+    // The library keeps the dark frame under the same cleaned name in its data folder.
+    QString clean;
+    for (QChar ch : m_mac)
+        if (std::isxdigit(ch.toLatin1()) || ch == u'-' || ch == u':')
+            clean += ch;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return QDir(folder).filePath(clean + QStringLiteral(".dat"));
 }
 
 int CKandro::Initialize(int tag)
@@ -164,6 +169,11 @@ int CKandro::Initialize(int tag)
     GetImageSize(&w, &h);
     GetShutter(&v);
     GetTriggerPosition(&e, &v, &f);
+    // A count above what the memory holds (left by another host, or at another size) would record
+    // over the trigger frame: the camera gets the count of the position it reads as.
+    unsigned int delay = 0;
+    if (m_recordLength > 0 && VANTGetTriggerDelay(&delay) == VANT_OK && delay > unsigned(m_recordLength))
+        VANTSetTriggerDelay(TriggerDelayFromPercent(m_triggerPercent, m_recordLength));
     SetModeTable(kKandroModes);
     m_raw.assign(kBufferBytes, 0);
     m_processed.assign(kBufferBytes, 0);
@@ -389,7 +399,14 @@ int CKandro::SetRecordRate(int fps)
     std::int64_t length = 0;
     if (VANTGetMaxFrameCount(&length) != VANT_OK)
         return kCameraFailed;
+    const int previousLength = m_recordLength;
     m_recordLength = int(length);
+    // The camera holds the trigger position as frames after the trigger: with another size its
+    // memory holds another number of frames, and the same count would stand for another percent,
+    // or for more frames than the memory holds (the trigger frame recorded over).
+    if (previousLength > 0 && m_recordLength > 0 && m_recordLength != previousLength
+        && VANTSetTriggerDelay(TriggerDelayFromPercent(m_triggerPercent, m_recordLength)) != VANT_OK)
+        return kCameraFailed;
     return kCameraOk;
 }
 
@@ -415,8 +432,8 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
         ResumeLiveThread();
         m_mode = kModeLive;
         m_triggerState = 2;
-        VANTSetCameraMode(VANT_MODE_RECORD);
-        return kCameraOk;
+        // A camera that refuses is not said to be live (or armed, or stopped).
+        return VANTSetCameraMode(VANT_MODE_RECORD) == VANT_OK ? kCameraOk : kCameraFailed;
     case kModePlayback:
         SuspendLiveThread();
         m_snapshot.colour = m_colour;
@@ -432,8 +449,7 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
         m_snapshot.top = m_top;
         m_mode = kModePlayback;
         m_triggerState = 2;
-        VANTSetCameraMode(VANT_MODE_TRIGGERED);
-        return kCameraOk;
+        return VANTSetCameraMode(VANT_MODE_TRIGGERED) == VANT_OK ? kCameraOk : kCameraFailed;
     case kModeRecord:
         if (liveWhileRecording && *liveWhileRecording) {
             configureLive(0);
@@ -445,8 +461,7 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
         m_triggerSync.reset();
         m_waited = false;
         m_triggerState = 0;
-        VANTSetCameraMode(VANT_MODE_ARMED);
-        return kCameraOk;
+        return VANTSetCameraMode(VANT_MODE_ARMED) == VANT_OK ? kCameraOk : kCameraFailed;
     case kModeUnsupported:
         SuspendLiveThread();
         m_mode = kModeUnsupported;
@@ -456,8 +471,7 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
         SuspendLiveThread();
         m_mode = kModeIdle;
         m_triggerState = 2;
-        VANTSetCameraMode(VANT_MODE_STOP);
-        return kCameraOk;
+        return VANTSetCameraMode(VANT_MODE_STOP) == VANT_OK ? kCameraOk : kCameraFailed;
     default:
         SuspendLiveThread();
         m_mode = 0;
@@ -469,8 +483,11 @@ int CKandro::SetMode(int mode, int, int, int* liveWhileRecording)
 int CKandro::Trigger()
 {
     VANTThread worker(nullptr, triggerProc);
-    const unsigned long r = worker.Run();
-    return r <= 1 ? kCameraOk : kCameraFailed;
+    if (worker.Run() > 1)
+        return kCameraFailed;
+    // The trigger's own answer: a camera that did not take it is not said to have. One that took
+    // its input's trigger first refuses this one, and is triggered all the same.
+    return int(worker.Wait()) == VANT_OK || VANTIsTriggered() ? kCameraOk : kCameraFailed;
 }
 
 bool CKandro::StartJob(Job job)

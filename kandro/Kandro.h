@@ -94,6 +94,8 @@ public:
     KandroEvents* events() { return &m_events; }
     QString ipAddress() const { return m_ip; }
     QString macAddress() const { return m_mac; }
+    // Where the library keeps this camera's dark frame.
+    QString darkFrameFile() const;
     int maxFps() const { return m_maxFps; }
     const _VANTModelConfig& attributes() const { return m_attributes; }
     double transferRate() const;  // bytes per second of the last live grab

@@ -111,10 +111,17 @@ void CKandroView::ConnectCamera()
     connect(m_camera->events(), &KandroEvents::triggered, this, &CKandroView::OnCameraTriggered);
     connect(m_camera->events(), &KandroEvents::recordingDone, this, &CKandroView::OnRecordingDone);
     connect(m_camera->events(), &KandroEvents::jobDone, this, [this](int job, int result) {
-        if (job == CKandro::kJobDarkFrame)
-            emit darkFrameSaved(result);
-        else
-            emit triggerSent(result);
+        if (job != CKandro::kJobDarkFrame)
+            return OnTriggerSent(result);
+        emit darkFrameSaved(result);
+        // A dark frame not taken, or not kept, is said: the next connect would load another one.
+        if (result == 1)
+            fw::prompt().warn(QStringLiteral("The camera gave no frames.  No dark frame was taken."), kandro::kCaption);
+        else if (result != 0)
+            fw::prompt().warn(QStringLiteral("The dark frame could not be saved to %1.\nIt is used until the camera "
+                                             "is connected again.")
+                                  .arg(m_camera ? m_camera->darkFrameFile() : QString()),
+                              kandro::kCaption);
     });
     GetRecordRate(&m_rate);
     GetImageSize(&m_width, &m_height);
@@ -148,7 +155,12 @@ void CKandroView::ArmAutoDownload()
     m_triggered = false;
     m_frame->UpdateState(true, true, false, false);
     int live = 1;
-    m_camera->SetMode(kModeRecord, 0, 0, &live);
+    if (m_camera->SetMode(kModeRecord, 0, 0, &live) == kCameraOk)
+        return;
+    // Nothing would be recorded: not shown as recording.
+    m_engaged = false;
+    m_frame->UpdateState(true, false, false, false);
+    fw::prompt().warn(QStringLiteral("The camera does not answer.  Auto-Download is not engaged."), kandro::kCaption);
 }
 
 void CKandroView::DisengageAutoDownload()
@@ -174,9 +186,11 @@ void CKandroView::GoLiveAfterPause()
         return;
     m_engaged = false;
     m_triggered = false;
-    m_camera->SetMode(kModeLive, 0, 0, nullptr);
+    const bool live = m_camera->SetMode(kModeLive, 0, 0, nullptr) == kCameraOk;
     m_frame->UpdateState(true, false, false, false);
     emit disengaged();
+    if (!live)
+        fw::prompt().warn(QStringLiteral("The camera does not answer."), kandro::kCaption);
 }
 
 void CKandroView::TriggerCamera()
@@ -186,6 +200,22 @@ void CKandroView::TriggerCamera()
     // The library waits for the camera to take the trigger: that runs off this thread.
     if (m_camera->StartJob(CKandro::kJobTrigger))
         m_triggered = true;
+}
+
+void CKandroView::OnTriggerSent(int result)
+{
+    if (result != kCameraOk && m_camera) {
+        // A test's trigger that did not go out leaves the next recording a real one, to be saved.
+        m_camera->testTrigger = false;
+        if (m_triggered && m_camera->triggerState() != 1) {
+            m_triggered = false;
+            if (m_engaged && !m_disengaging)
+                m_frame->UpdateState(true, true, false, false);
+        }
+    }
+    emit triggerSent(result);
+    if (result != kCameraOk && m_camera)
+        fw::prompt().warn(QStringLiteral("The camera did not take the trigger."), kandro::kCaption);
 }
 
 void CKandroView::OnCameraTriggered()
@@ -323,10 +353,13 @@ void CKandroView::OnSaveFinished(int outcome)
     const QString text = SaveOutcomeMessage(result, m_savingPath);
     const bool writeFailed = result == SaveOutcome::WriteFailed || result == SaveOutcome::CreateFailed
                              || result == SaveOutcome::ConfigFailed || result == SaveOutcome::FailedShown;
-    if (writeFailed && m_engaged && m_camera) {
+    if ((writeFailed || result == SaveOutcome::ReadFailed) && m_engaged && m_camera) {
         // The recording is still in the camera: it keeps its number until it is saved or let go.
         emit saveFinished(outcome);
-        OfferAnotherFolder(text, kandro::kCaption);
+        if (result == SaveOutcome::ReadFailed)
+            OfferAnotherTry(text);
+        else
+            OfferAnotherFolder(text, kandro::kCaption);
         return;
     }
     ++m_counter;  // the next recording gets the next number, saved or not
@@ -373,6 +406,19 @@ void CKandroView::OfferAnotherFolder(const QString& reason, const QString& capti
         SaveCompletedRecording();
         return;
     }
+}
+
+void CKandroView::OfferAnotherTry(const QString& reason)
+{
+    const fw::Answer answer = fw::prompt().show(
+        reason + QStringLiteral("\n\nThe recording is kept in the camera.  Try to save it again?\n(No lets the recording go.)"),
+        kandro::kCaption, fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning);
+    if (!m_camera || !m_engaged)
+        return;
+    if (answer == fw::Answer::Yes)
+        return SaveCompletedRecording();
+    ++m_counter;
+    ArmAutoDownload();
 }
 
 bool CKandroView::CanClose()

@@ -109,6 +109,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void OnTriggerSent(int result);
     void OnCameraTriggered();
     void OnRecordingDone();
     void GoLiveAfterPause();
@@ -119,6 +120,8 @@ private:
     void EndSave();
     // A recording that could not be saved: another folder, or let it go and arm again.
     void OfferAnotherFolder(const QString& reason, const QString& caption);
+    // A recording the camera did not give whole: read again, or let it go and arm again.
+    void OfferAnotherTry(const QString& reason);
     void LoadSettings();
     void SaveSettings() const;
     void PassZoomToCamera();

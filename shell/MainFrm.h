@@ -242,7 +242,6 @@ private:
     TimeSyncLink* m_timeSyncPage = nullptr;
     AutoDownloadOptions m_autoDownloadOptions;
     bool m_heldPromptMemory = false;
-    int m_heldLiveData = 0;
 
     std::unique_ptr<CNumberInputDlg> m_numberInput;
     std::unique_ptr<CFormatSettingsDlg> m_formatSettings;

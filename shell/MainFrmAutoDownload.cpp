@@ -38,13 +38,14 @@ void CMainFrame::setAutoDownloadMode(bool on)
     m_autoDownloadMode = on;
     if (on) {
         m_heldPromptMemory = m_sysConfig->PromptBeforeOverwritingMemory();
-        m_heldLiveData = m_recordOptions.liveDataOption;
+        m_recordOptions.liveDataHeld = m_recordOptions.liveDataOption;
         m_sysConfig->SetPromptBeforeOverwritingMemory(false);
         m_recordOptions.liveDataOption = 0;
     } else {
         m_autoDownloadOptions.engaged = false;
         m_sysConfig->SetPromptBeforeOverwritingMemory(m_heldPromptMemory);
-        m_recordOptions.liveDataOption = m_heldLiveData;
+        m_recordOptions.liveDataOption = m_recordOptions.liveDataHeld.value_or(m_recordOptions.liveDataOption);
+        m_recordOptions.liveDataHeld.reset();
     }
     UpdateAutoDownloadPanel();
     if (m_controlPanel) {

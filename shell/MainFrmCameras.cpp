@@ -139,10 +139,10 @@ void CMainFrame::closeCameraAt(int position)
     for (fw::ChildFrame* f : m_childWalk->frames())
         if (CameraViewLink* camera = CChildWalk::cameraView(f); camera && camera->chainPosition() == position) {
             // Later, from the event loop: the caller may be the closing chain itself.
-            QPointer<QMdiSubWindow> sub = f->subWindow();
-            QTimer::singleShot(0, this, [sub] {
-                if (sub)
-                    sub->close();
+            QPointer<fw::ChildFrame> frame = f;
+            QTimer::singleShot(0, this, [frame] {
+                if (frame)
+                    frame->closeWindow();
             });
             return;
         }
@@ -258,6 +258,6 @@ bool CMainFrame::closeMasterCameraWindow()
     // At once, not from the event loop: the program may end only once this window has gone.
     for (fw::ChildFrame* f : m_childWalk->frames())
         if (CameraViewLink* camera = CChildWalk::cameraView(f); camera && camera->chainPosition() == 0)
-            return !f->subWindow() || f->subWindow()->close();
+            return f->closeWindow();
     return true;
 }

@@ -80,6 +80,16 @@ bool canMaximize(const QMdiSubWindow* sub)
     return !flags.testFlag(Qt::CustomizeWindowHint) || flags.testFlag(Qt::WindowMaximizeButtonHint);
 }
 
+// Whether the window a dialog was opened for closed while it was up. The window stays until the
+// dialog is answered, but the active one is then another: the answer belongs to none.
+bool closedMeanwhile(const QPointer<fw::ChildFrame>& child)
+{
+    if (!child || child->isClosed())
+        return true;
+    const fw::View* view = child->activeView();
+    return !view || (view->document() && view->document()->isClosing());
+}
+
 // A label control takes "&" as a mnemonic marker; doubled, it shows as itself.
 QString literalAmpersands(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
@@ -147,8 +157,10 @@ void CMainFrame::registerWindowCommands()
             dlg->show();
     });
     onCommand(ids::ID_TRACK_REQUEST, [this] {
+        const QPointer<fw::ChildFrame> child = activeChildFrame();
+        PlaybackViewLink* video = activePlaybackView();
         fw::prompt().message(QStringLiteral("track"));
-        if (PlaybackViewLink* video = activePlaybackView())
+        if (video && !closedMeanwhile(child))
             video->requestSpreadsheetTrack();
     });
     onCommand(ids::ID_OVERRIDE_RECORD_RATE, [this] { OnOverrideRecordRate(); });
@@ -337,17 +349,14 @@ void CMainFrame::OnOverrideRecordRate()
 {
     if (!m_numberInput)
         m_numberInput = std::make_unique<CNumberInputDlg>(this);
+    const QPointer<fw::ChildFrame> child = activeChildFrame();
     PlaybackViewLink* video = activePlaybackView();
     // A video without a record rate (a plain AVI counts frames) starts where no video starts, not
     // halfway up the range.
     const int rate = video && video->recordedRate() > 0 ? video->recordedRate() : 60;
     m_numberInput->SetUp(QStringLiteral("Override Record Rate"), QStringLiteral("Enter the frame rate in 'Frames/Second'."),
                          1, 1000000, rate);
-    if (m_numberInput->DoModal() != QDialog::Accepted)
-        return;
-    // The dialog may have outlived the window it was opened for.
-    video = activePlaybackView();
-    if (!video)
+    if (m_numberInput->DoModal() != QDialog::Accepted || !video || closedMeanwhile(child))
         return;
     video->setRecordedRate(m_numberInput->GetValue());
     // The frame's times are counted at the new rate now, not at the next step.
@@ -363,6 +372,7 @@ void CMainFrame::SaveBinaryFile()
 
 void CMainFrame::OnEditRecordedParameters()
 {
+    const QPointer<fw::ChildFrame> child = activeChildFrame();
     PlaybackViewLink* video = activePlaybackView();
     if (!video) {
         fw::prompt().show(QStringLiteral("No active video window open to edit video parameters."), kTavro,
@@ -373,10 +383,7 @@ void CMainFrame::OnEditRecordedParameters()
     dlg.SetParameters(video->recordedRate(), video->shutterNs() / 1000, video->zeroFrame());
     int rateBefore = 0, shutterUsBefore = 0, zeroBefore = 0;
     dlg.GetParameters(rateBefore, shutterUsBefore, zeroBefore);
-    if (dlg.DoModal() != QDialog::Accepted)
-        return;
-    video = activePlaybackView();
-    if (!video)
+    if (dlg.DoModal() != QDialog::Accepted || closedMeanwhile(child))
         return;
     int rate = 0, shutterUs = 0, zero = 0;
     dlg.GetParameters(rate, shutterUs, zero);
@@ -537,7 +544,7 @@ void CMainFrame::OnCloseAll()
             return;
         }
         // Kept when its user keeps the recording: then nothing else closes either.
-        if (QMdiSubWindow* sub = masterFrame->subWindow(); sub && !sub->close())
+        if (!masterFrame->closeWindow())
             return;
     }
     // Modified documents are asked about first, so that nothing is lost without the user saying so.

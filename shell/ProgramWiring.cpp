@@ -10,6 +10,7 @@
 #include "camera/RemoteCameraPanel.h"
 #include "camera/RecordPanel.h"
 #include "camera/scopira/ScopiraModels.h"
+#include "core/RecordOptions.h"
 #include "shell/ControlPanelBar.h"
 #include "shell/FaultSwitches.h"
 #include "shell/MainFrm.h"
@@ -160,8 +161,11 @@ void RegisterSubsystems(CTavroApp& app, ProgramDevices& devices)
     const std::shared_ptr<emu::EmulatedBench> bench = devices.m_bench;
     auto rig = std::make_shared<CCameraRig>(bench);
     app.cameras.clear();
-    for (const CameraSlot& slot : rig->cameraSlots())
-        app.cameras.push_back({slot.type, slot.number, slot.label});
+    // A camera keeps the label the user gave it, stored with its defaults as its window closed.
+    for (const CameraSlot& slot : rig->cameraSlots()) {
+        const QString stored = CRecordOptions::StoredCameraLabel(slot.type, slot.number);
+        app.cameras.push_back({slot.type, slot.number, stored.isEmpty() ? slot.label : stored});
+    }
     // Every head pulses the timing card's event input; the data board's start and trigger lines
     // follow the camera that owns the data, on the window thread that drives the board.
     bench->CableToCard([&app](int index, emu::CameraHead::Event event) {

@@ -153,6 +153,8 @@ bool CTavroApp::InitInstance(const StartOptions& options)
     m_frame->setApplicationTarget(this);
     // The endpoint opens once the frame can take files, as the window class became findable then.
     startEndpoint(options.endpointDirectory);
+    if (const QScreen* screen = m_frame->screen())
+        CheckDisplayColors(screen->depth());
 
     if (m_automation)
         return true;  // no window until the user takes control
@@ -322,3 +324,12 @@ bool CTavroApp::CheckDiskSpace(qint64 neededKB, const QString& path, bool showMe
 }
 
 void CTavroApp::SaveRecentFileList() { m_recent.save(); }
+
+void CTavroApp::CheckDisplayColors(int depth)
+{
+    if (depth <= 0 || depth > 8)
+        return;
+    fw::prompt().show(QStringLiteral("         Please exit.\n\rThen configure your Display Properties - \n\r  Settings to "
+                                     "greater than 256 Colors."),
+                      QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+}

@@ -62,6 +62,8 @@ public:
     bool CheckDiskSpace(qint64 neededKB, const QString& path, bool showMessage);
     void ResetTabTables();
     void SaveRecentFileList();
+    // A screen of depth bits a pixel that shows 256 colours or fewer is warned; start-up goes on.
+    void CheckDisplayColors(int depth);
     // The user closed the main window: while a program outside holds this one, it stays, hidden,
     // and ends when the last hold goes (true); otherwise it ends now (false).
     bool KeepRunningHidden();

@@ -1,6 +1,7 @@
 #include "sorn/CAVIFile.h"
 
 #include "platform/avi/AviFile.h"
+#include "platform/avi/AviFileObject.h"
 #include "platform/avi/BitmapInfo.h"
 #include "sorn/Processing.h"
 
@@ -26,6 +27,10 @@ void CAVIFile::Release()
         avi::AVIStreamRelease(m_compressed);
     if (m_raw)
         avi::AVIStreamRelease(m_raw);
+    // The counts and indexes go to the disk as the file closes: a disk that refuses them leaves
+    // no file a player reads, which IsOK says.
+    if (m_file && m_file->FinishWriting() != avi::AVIERR_OK)
+        m_usable = false;
     if (m_file)
         avi::AVIFileRelease(m_file);
     m_compressed = m_raw = nullptr;

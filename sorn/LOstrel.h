@@ -35,6 +35,7 @@ public:
     static constexpr int kReadoutGrabAttempts = 10;
     static constexpr int kStreamGrabAttempts = 10;
     static constexpr int kPendingTriggerWaits = 50;  // x 100 ms at connect
+    static constexpr int kLocateAttempts = 10;       // 100 ms apart, for the trigger thread's reads
     static constexpr int kDarkGrabAttempts = 200;    // x 5 ms per frame of a dark-frame acquisition
     static constexpr std::size_t kTextMax = 128;      // texts of the unsized getters, with the NUL
 
@@ -86,8 +87,8 @@ public:
     void clearDarkFrame();
     int saveDarkFrame(const char* path, unsigned long length);
     int loadDarkFrame(const char* path, unsigned long length);
-    // Averages 32 live frames into the dark frame and saves it under darkFrameFile(); 0, or 1 when
-    // the camera gave no frames.
+    // Averages 32 live frames into the dark frame and saves it under darkFrameFile(); 0, 1 when
+    // the camera gave no frames, 2 when the file could not be written.
     unsigned int acquireDarkFrame();
     // <MAC>.dat in the library's data folder; the MAC text keeps only what a MAC address holds.
     std::string darkFrameFile() const;
@@ -184,6 +185,8 @@ private:
     int writePulse(std::int64_t p0, std::int64_t p1);
     void triggerCallback();
     void triggerThreadProc();
+    // One pass at the trigger frame from the camera's registers; false when a read failed.
+    bool locateTrigger();
     void stopTriggerThread();
     void drainStream();
     bool busy() const { return m_triggered && !m_processed; }

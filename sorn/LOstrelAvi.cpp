@@ -59,18 +59,20 @@ unsigned int LOstrel::exportAvi(VANTSaveParams* params)
         std::snprintf(name, sizeof name, "%s%03d.avi", params->baseName, fileNumber++);
         CAVIFile file(name, width, height);
         for (unsigned done = 0; done < inThisFile && errors <= 10;) {
-            // A frame that cannot be read is skipped, not asked for again.
-            const bool read = getFrame(frame, buffer.data()) == VANT_OK;
-            frame = frame + 1 > n - 1 ? 0 : frame + 1;
-            if (!read) {
+            // A frame that cannot be read is asked for again: skipped, every later frame would
+            // stand one place early in the files.
+            if (getFrame(frame, buffer.data()) != VANT_OK) {
                 ++errors;
                 continue;
             }
+            frame = frame + 1 > n - 1 ? 0 : frame + 1;
             if (!file.AddFrame(buffer.data(), buffer.size()))
                 writeFailed = true;
             ++done;
         }
         file.Release();
+        if (!file.IsOK())
+            writeFailed = true;
         if (errors > 10)
             return 2;
     }

@@ -71,7 +71,9 @@ int LOstrel::saveDarkFrame(const char* path, unsigned long length)
         return VANT_ERR_FILE;
     out.write(reinterpret_cast<const char*>(m_dark.data()),
               std::streamsize(std::min<unsigned long>(length, sorn::kDarkFrameBytes)));
-    return VANT_OK;
+    // A full disk takes the bytes into the stream's buffer and refuses them only when it is written out.
+    out.close();
+    return out ? VANT_OK : VANT_ERR_FILE;
 }
 
 int LOstrel::loadDarkFrame(const char* path, unsigned long length)
@@ -146,6 +148,6 @@ unsigned int LOstrel::acquireDarkFrame()
                     static_cast<unsigned char>(sum[std::size_t(r) * std::size_t(width) + std::size_t(c)] / kFrames);
         m_darkLength = sorn::kDarkFrameBytes;
     }
-    saveDarkFrame(darkFrameFile().c_str(), sorn::kDarkFrameBytes);
-    return 0;
+    // Taken all the same: it serves until the camera is connected again, when only the file counts.
+    return saveDarkFrame(darkFrameFile().c_str(), sorn::kDarkFrameBytes) == VANT_OK ? 0 : 2;
 }

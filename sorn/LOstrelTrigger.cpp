@@ -281,30 +281,38 @@ void LOstrel::triggerThreadProc()
         if (m_threadExit)
             return;
         sleepMs(200);
-        std::uint32_t control = 0, address = 0, status = 0;
-        readRegister(15, control);
-        if (readRegister(26, address) == VANT_OK) {
-            unsigned unit = unsigned(int(windowHeight()) * int(windowWidth()) / 10);
-            long last = unit ? long(address / unit) : 0;
-            m_lastFrame = last;
-            std::int64_t count = 0;
-            unsigned int delay = 0;
-            if (getMaxFrameCount(&count) == VANT_OK && getTriggerDelay(&delay) == VANT_OK
-                && readRegister(39, status) == VANT_OK) {
-                m_wrapped = (status & 2) != 0;
-                long trigger = delay == 0 ? last : last - long(delay) + 1;
-                if (trigger < 0)
-                    trigger += long(count);
-                m_triggerFrame = trigger;
-                m_processed = true;
-                m_processedEvent.set();
-                Lock lock(m_triggerSyncMutex);
-                if (m_triggerSync)
-                    m_triggerSync->set();
-            }
-        }
+        // A read the bus refuses once must not leave the trigger unlocated: the camera would stay
+        // busy for good and the recording's end would never be reported. A few more tries.
+        for (int attempt = 1; !locateTrigger() && attempt < kLocateAttempts && !m_threadExit && m_triggered; ++attempt)
+            sleepMs(100);
         m_passEvent.set();
     }
+}
+
+bool LOstrel::locateTrigger()
+{
+    std::uint32_t control = 0, address = 0, status = 0;
+    readRegister(15, control);
+    if (readRegister(26, address) != VANT_OK)
+        return false;
+    unsigned unit = unsigned(int(windowHeight()) * int(windowWidth()) / 10);
+    long last = unit ? long(address / unit) : 0;
+    m_lastFrame = last;
+    std::int64_t count = 0;
+    unsigned int delay = 0;
+    if (getMaxFrameCount(&count) != VANT_OK || getTriggerDelay(&delay) != VANT_OK || readRegister(39, status) != VANT_OK)
+        return false;
+    m_wrapped = (status & 2) != 0;
+    long trigger = delay == 0 ? last : last - long(delay) + 1;
+    if (trigger < 0)
+        trigger += long(count);
+    m_triggerFrame = trigger;
+    m_processed = true;
+    m_processedEvent.set();
+    Lock lock(m_triggerSyncMutex);
+    if (m_triggerSync)
+        m_triggerSync->set();
+    return true;
 }
 
 int LOstrel::isTriggerProcessed(_VANTTriggerState* state) const

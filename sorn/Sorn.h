@@ -65,7 +65,8 @@ _VANTStatus VANTClearDarkFrame();
 _VANTStatus VANTSaveDarkFrame(const char* path, unsigned long length);
 _VANTStatus VANTLoadDarkFrame(const char* path, unsigned long length);
 // Thread procedure: averages 32 live frames into the dark frame and saves it as <MAC>.dat in the
-// library's data folder. 0, or 1 when the camera gave no frames (the dark frame is then unchanged).
+// library's data folder. 0; 1 when the camera gave no frames (the dark frame is then unchanged); 2
+// when the file could not be written (the dark frame is taken, but not kept for the next connect).
 unsigned int FixedPatternNoiseProc(void* unused);
 
 // Colour-balance presets; matrices are 3 x 3 in 1/64 units.

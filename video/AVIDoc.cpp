@@ -85,6 +85,10 @@ QString companionWritePath(const QString& videoPath, const QString& extension)
 
 bool CAVIDoc::WriteBinaryDataFile(BinaryDataFile& data, const FrameRange& range) const
 {
+    // A video without a file (a camera's memory) has no place beside it: the relative name would
+    // land in whatever folder the program runs in.
+    if (pathName().isEmpty())
+        return false;
     QString path;
     if (isSpanned(pathName()))
         path = FindSpanFile(pathName(), QStringLiteral("au3"));
@@ -96,6 +100,8 @@ bool CAVIDoc::WriteBinaryDataFile(BinaryDataFile& data, const FrameRange& range)
 bool CAVIDoc::WriteConfigFile(const CCfgFileInfo& view, const QString& name, int first, int skip,
                               int burstOffset) const
 {
+    if (name.isEmpty() && pathName().isEmpty())
+        return false;  // no file to lie beside; the values go with the video's save
     const CCfgFileInfo record = MakeSaveConfig(view, name, GetBaseTitle(), first, skip, burstOffset);
     const QString path = name.isEmpty() ? companionWritePath(pathName(), QStringLiteral("cfg"))
                                         : SaveConfigPath(name, pathName());
@@ -126,10 +132,6 @@ void CAVIDoc::OnFileClose()
 {
     if (views().isEmpty())
         return;
-    if (fw::ChildFrame* frame = views().first()->parentFrame()) {
-        if (QMdiSubWindow* sub = frame->subWindow())
-            sub->close();
-        else
-            frame->close();
-    }
+    if (fw::ChildFrame* frame = views().first()->parentFrame())
+        frame->closeWindow();
 }

@@ -164,6 +164,32 @@ bool touchesDocument(const QString& documentPath, const videosave::SaveNames& na
            videosave::SameFile(GetDirectoryFromPath(documentPath), GetDirectoryFromPath(names.prefix));
 }
 
+// The save's record, data file and colour coefficients would be the open video's own: the
+// readers find them by the base name in the folder, without regard to case.
+bool sharesCompanions(const QString& documentPath, const videosave::SaveNames& names)
+{
+    if (documentPath.isEmpty())
+        return false;
+    const QString own = CompanionFilePath(documentPath, QStringLiteral("cfg"));
+    const QString saved = names.companion(QStringLiteral("cfg"));
+    return !own.isEmpty() &&
+           GetFileNameFromPath(own).compare(GetFileNameFromPath(saved), Qt::CaseInsensitive) == 0 &&
+           videosave::SameFile(GetDirectoryFromPath(own), GetDirectoryFromPath(saved));
+}
+
+// Takes away a file the readers would find for path (in any case); false when one stays.
+bool removeCompanion(const QString& path)
+{
+    for (int tries = 0; tries < 8; ++tries) {
+        const QString found = FindCompanionFile(path);
+        if (found.isEmpty())
+            return true;
+        if (!QFile::remove(found) && QFileInfo::exists(found))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 bool videosave::ConfirmAviSize(int64_t estimate)
@@ -262,6 +288,18 @@ bool CAVIDoc::DoSave(const QString&, bool)
         show(QStringLiteral("Start and end frame numbers out of range."), kTavro, fw::Prompt::Icon::Warning);
         return false;
     }
+    // The whole video saved so writes what the video's own files hold; other frames would not.
+    const bool otherFrames = range.first != 0 || range.last != frames - 1 || skip > 0;
+    if (otherFrames && sharesCompanions(pathName(), names)) {
+        show(QStringLiteral("The files saved with the video would replace those of the current video. Select a "
+                            "different name."),
+             QStringLiteral("Save Error"), fw::Prompt::Icon::Warning);
+        return false;
+    }
+
+    // A video of the name that this save replaces goes whole, with what it had beside it.
+    const bool replacing = !sharesCompanions(pathName(), names) &&
+                           (names.isSequence() ? !c.oldSequenceFiles.isEmpty() : QFileInfo::exists(names.path));
 
     const int64_t estimate = view->EstimateSaveSize(int(c.type), range.count());
     if (c.type == SaveFormat::Avi && (!videosave::ConfirmAviSize(estimate) || closed()))
@@ -359,16 +397,31 @@ bool CAVIDoc::DoSave(const QString&, bool)
             notesSaved = saved;
     }
     const QString cfgName = names.isSequence() ? names.base + names.extension : names.path;
-    written(WriteConfigFile(view->recordForSave(), cfgName, range.first, skip, view->saveBurstOffset()),
+    written(WriteConfigFile(view->recordForSave(), cfgName, range.first, skip, view->saveBurstOffset(range.first)),
             SaveConfigPath(cfgName, pathName()));
     if (rawBayer) {
         const QString clr = names.companion(QStringLiteral("clr"));
         written(WriteClrFile(clr, view->GetMatrix(0)), clr);
     }
+    if (replacing && !rawBayer && !removeCompanion(names.companion(QStringLiteral("clr"))))
+        unwritten << QDir::toNativeSeparators(names.companion(QStringLiteral("clr")));
+    // A record without exposure is read as missing, and the other recorder's header of the old
+    // video, when there is one, would be read in its place.
+    QStringList gone;
+    if (replacing && skip > 0)
+        gone << QStringLiteral("au3") << QStringLiteral("au2");
+    if (replacing && view->recordForSave().ExposureNs == -1)
+        gone << QStringLiteral("evt") << QStringLiteral("cih");
+    for (const QString& ext : gone)
+        if (!removeCompanion(names.companion(ext)))
+            unwritten << QDir::toNativeSeparators(names.companion(ext));
     link->addRecentFile(savedName);
     if (skip == 0) {
         ChannelDataLink* data = view->channelData();
         int dataFileScans = -1;
+        if (replacing && !(c.saveData && data && data->dataFrames() > 0) &&
+            !removeCompanion(names.companion(QStringLiteral("au2"))))
+            unwritten << QDir::toNativeSeparators(names.companion(QStringLiteral("au2")));
         if (c.saveData && data && data->dataFrames() > 0) {
             const QString au2 = names.companion(QStringLiteral("au2"));
             const DataFileWrite result = c.rangeFrames ? data->writeFrameRangeText(au2, range.first, range.last, zero)
@@ -450,6 +503,9 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         // sort alike; a video without a camera numbers as wide as the range.
         if (const CameraMemoryLink* camera = view->cameraMemory(); cameraDigits && camera && camera->hasCamera())
             job.digits = int(QString::number(camera->recordedFrameCount()).size());
+        // The download saves under the same names again after each Engage: an earlier, longer
+        // sequence of the name goes once this one is complete, or its frames would join it.
+        job.replaces = videosave::ExistingSequenceFiles(job.prefix, QStringLiteral(".bmp"));
         hr = m_writer.saveSequence(job, &videoPath);
     } else {
         videoPath = base + QStringLiteral(".avi");
@@ -477,9 +533,17 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         saved.dataScans = data->frameRangeScans(frames.first, frames.last, zero);
     const bool notesWritten = view->binaryData().WriteBinaryDataFile(base + QStringLiteral(".au3"), saved);
     bool companions = notesWritten;
-    companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, -1) && companions;
+    // A burst recording keeps its bursts where they were, as the interactive save does.
+    companions = WriteConfigFile(view->recordForSave(), named, frames.first, 0, view->saveBurstOffset(frames.first)) &&
+                 companions;
+    // An earlier recording saved under these names goes whole: its colour coefficients and data,
+    // where this one has none, would be read as this one's.
     if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
         companions = WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0)) && companions;
+    else
+        companions = removeCompanion(base + QStringLiteral(".clr")) && companions;
+    if (!hasData)
+        companions = removeCompanion(base + QStringLiteral(".au2")) && companions;
     const DataFileWrite written = hasData ? data->writeFrameRangeText(base + QStringLiteral(".au2"), frames.first,
                                                                       frames.last, zero)
                                           : DataFileWrite::Written;
@@ -497,12 +561,7 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
         link->addRecentFile(videoPath);
         // This video's own window closes, whichever window is active by now.
         if (fw::ChildFrame* frame = view->parentFrame())
-            QTimer::singleShot(0, frame, [frame] {
-                if (QMdiSubWindow* sub = frame->subWindow())
-                    sub->close();
-                else
-                    frame->close();
-            });
+            frame->postClose();
     }
     return 1;
 }

@@ -247,6 +247,10 @@ bool CAVIView::openReadStream(StreamRef source)
     header = BitmapInfoHeader::load(format.data());
     m_width = header.biWidth;
     m_height = std::abs(header.biHeight);
+    // A save measures the disk by the frames' size whether or not a frame was painted yet.
+    m_formatImageBytes = dibformat::strideBytes(header.biWidth, header.biBitCount) * int64_t(m_height);
+    m_formatTableEntries =
+        header.biBitCount == 8 && header.biClrUsed == 0 ? 256 : int(std::min<uint32_t>(header.biClrUsed, 256));
     m_frameCount = AVIStreamLength(m_read.get());
     m_getFrame = AVIStreamGetFrameOpen(m_read.get(), nullptr);
     const bool file = !m_openFailReason.isEmpty();  // a camera's memory has no file to name
@@ -271,12 +275,7 @@ void CAVIView::failOpen()
     fw::prompt().warn(text);
     // Close the window once this call has returned to the loop.
     if (fw::ChildFrame* frame = parentFrame())
-        QTimer::singleShot(0, frame, [frame] {
-            if (QMdiSubWindow* sub = frame->subWindow())
-                sub->close();
-            else
-                frame->close();
-        });
+        frame->postClose();
 }
 
 void CAVIView::onInitialUpdate()
@@ -556,7 +555,19 @@ void CAVIView::ApplyTiffCameraHeader(const uint8_t* h, int& frameRate, int& zero
     times.SetFrameRate(float(frameRate));
 }
 
-void CAVIView::saveBinaryDataFile() { writeBinaryDataFile(); }
+void CAVIView::saveBinaryDataFile()
+{
+    const CAVIDoc* doc = GetDocument();
+    if (doc && hasSource() && doc->pathName().isEmpty()) {
+        // A recording still in camera memory: there is no video yet for the file to lie beside.
+        fw::prompt().show(QStringLiteral("%1 is held in camera memory and has no file yet: its notes and data are "
+                                         "written when it is saved (File > Save As).")
+                              .arg(doc->title()),
+                          QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
+        return;
+    }
+    writeBinaryDataFile();
+}
 
 bool CAVIView::writeBinaryDataFile()
 {
@@ -585,7 +596,7 @@ void CAVIView::saveConfigFile()
     CAVIDoc* doc = GetDocument();
     if (!doc || !hasSource())
         return;
-    doc->WriteConfigFile(recordForSave(), QString(), 0, 0, saveBurstOffset());
+    doc->WriteConfigFile(recordForSave(), QString(), 0, 0, saveBurstOffset(0));
 }
 
 bool CAVIView::isSavingVideo() const

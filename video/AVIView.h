@@ -216,7 +216,11 @@ public:
     // values and the burst offset it is written with.
     BinaryDataFile& binaryData() { return m_data; }
     CCfgFileInfo recordForSave() const;
-    int saveBurstOffset() const { return m_state.burstFrames > 0 ? m_state.burstOffset : -1; }
+    // The burst phase of a video saved from frame first on: its bursts stay on the same frames.
+    int saveBurstOffset(int first) const
+    {
+        return m_state.burstFrames > 0 ? m_state.burstOffset + first : -1;
+    }
     // Hands the view the analog data recorded with its video (owned by the data subsystem).
     void attachChannelData(ChannelDataLink* data) { m_channelData = data; }
     // The view's own analog data, kept for its lifetime.
@@ -750,5 +754,8 @@ private:
     int m_navigatorCorner = 0;
     int64_t m_lastImageBytes = -1;
     int m_lastTableEntries = 0;
+    // The read stream's frame format, for what must be known before the first paint.
+    int64_t m_formatImageBytes = -1;
+    int m_formatTableEntries = 0;
     bool m_destroyed = false;
 };

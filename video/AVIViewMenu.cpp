@@ -650,8 +650,12 @@ void CAVIView::OnDescription()
 {
     if (!m_frameLink)
         return;
-    if (const std::optional<QString> text = m_frameLink->askDescription(m_data.comment()))
-        m_data.setComment(*text);
+    const std::optional<QString> text = m_frameLink->askDescription(m_data.comment());
+    if (!text || *text == m_data.comment())
+        return;
+    m_data.setComment(*text);
+    // Written with the notes: closing asks about it as about them.
+    m_notes.MarkUnwritten();
 }
 
 // ---- frames and markers (values are shown relative to the zero frame) ----

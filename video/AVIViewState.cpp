@@ -300,7 +300,10 @@ int64_t CAVIView::EstimateSaveSize(int format, int frames) const
     const int64_t first = m_rangeStart.value_or(0);
     const int64_t last = m_rangeEnd.value_or(m_frameCount - 1);
     const int64_t count = frames < 0 ? std::max<int64_t>(last - first + 1, 0) : int64_t(frames);
-    return EstimateSaveSize(format, count, m_lastImageBytes, m_lastTableEntries);
+    // The frames painted last, or before any paint the stream's format.
+    if (m_lastImageBytes >= 0)
+        return EstimateSaveSize(format, count, m_lastImageBytes, m_lastTableEntries);
+    return EstimateSaveSize(format, count, m_formatImageBytes, m_formatTableEntries);
 }
 
 void CAVIView::OnDestroy()

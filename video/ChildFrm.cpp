@@ -206,6 +206,8 @@ void CChildFrame::showEvent(QShowEvent* event)
 
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
+    // Taken by a close of the program's while its own question was up: nothing more is asked.
+    const bool ask = !closeTaken();
     if (const auto* guard = dynamic_cast<const CloseGuard*>(activeView())) {
         const char* refusal = nullptr;
         switch (guard->closeRefusal()) {
@@ -226,7 +228,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         }
     }
     // Unsaved tracking of the video is offered for saving first; Cancel keeps the window.
-    if (CAVIView* view = videoView(); view && view->trackingLink() && !view->trackingLink()->canCloseVideo()) {
+    if (CAVIView* view = videoView(); ask && view && view->trackingLink() && !view->trackingLink()->canCloseVideo()) {
         event->ignore();
         return;
     }
@@ -236,7 +238,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     CAVIView* video = videoView();
     CameraMemoryLink* camera = video ? video->cameraMemory() : nullptr;
     const FrameLink* frame = video ? video->frameLink() : nullptr;
-    if (camera && camera->closeErasesMemory() && frame &&
+    if (ask && camera && camera->closeErasesMemory() && frame &&
         (frame->systemOption(SystemOption::PromptBeforeOverwritingMemory) ||
          (!video->videoWasSaved() && !frame->recordingLossAgreed())) &&
         fw::prompt().show(QStringLiteral("Closing playback window will erase currently opened camera images and "

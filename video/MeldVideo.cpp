@@ -6,10 +6,13 @@
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/FrameSourceStream.h"
+#include "video/SavePlan.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -70,9 +73,12 @@ int64_t CMeldVideo::EstimatedBytes(int frames, int width, int height, int bytesP
 
 bool CMeldVideo::Meld()
 {
-    PlaybackViewLink* active = m_frame ? m_frame->activePlaybackView() : nullptr;
-    auto* view = dynamic_cast<CAVIView*>(active);
-    if (!view || !view->hasSource()) {
+    return meldVideo(dynamic_cast<CAVIView*>(m_frame ? m_frame->activePlaybackView() : nullptr));
+}
+
+bool CMeldVideo::meldVideo(CAVIView* view)
+{
+    if (!view || !view->hasSource() || (view->GetDocument() && view->GetDocument()->isClosing())) {
         refuse(kNoSourceText);
         return false;
     }
@@ -98,9 +104,18 @@ CMeldVideo::Outcome CMeldVideo::MeldWithProgress()
 {
     if (!m_frame)
         return Outcome::NotWritten;
+    // The video asked for: a close under the question below leaves another one active.
+    const QPointer<CAVIView> asked = dynamic_cast<CAVIView*>(m_frame->activePlaybackView());
     m_frame->setStatusText(QStringLiteral("Melding data and video..."));
     Outcome outcome = Outcome::NotWritten;
-    if (QFileInfo::exists(destinationPath) && m_frame->promptBeforeOverwrite()
+    // A file shown in a window stays as it is shown: a second integrated video to the first one's
+    // name, or the source itself (as a save over an open video).
+    const QStringList open = m_frame->openWindowPaths();
+    if (std::any_of(open.begin(), open.end(), [this](const QString& p) { return videosave::SameFile(p, destinationPath); })) {
+        fw::prompt().show(QString::fromLatin1(kOpenText), QString::fromLatin1(kAbortCaption), fw::Prompt::Buttons::Ok,
+                          fw::Prompt::Icon::Warning);
+        outcome = Outcome::Declined;
+    } else if (QFileInfo::exists(destinationPath) && m_frame->promptBeforeOverwrite()
         && fw::prompt().show(QString::fromLatin1(kOverwriteText), QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
                              fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
         outcome = Outcome::Declined;
@@ -108,7 +123,7 @@ CMeldVideo::Outcome CMeldVideo::MeldWithProgress()
         fw::prompt().message(QString::fromLatin1(kBusyText));
         outcome = Outcome::Busy;
     } else {
-        outcome = Meld() ? Outcome::Written : Outcome::NotWritten;
+        outcome = meldVideo(asked) ? Outcome::Written : Outcome::NotWritten;
         m_frame->endProcessing();
     }
     m_frame->setStatusText(QString());
@@ -118,16 +133,9 @@ CMeldVideo::Outcome CMeldVideo::MeldWithProgress()
 bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
 {
     const int totalScans = data.totalScans();
-    const int dataFrames = data.dataFrames();
     m_scansPerFrame = data.scansPerFrame();
-    const int64_t needed = int64_t(m_scansPerFrame) * dataFrames;
-    m_dataOffset = totalScans >= needed ? 0 : int(totalScans - needed);
     if (totalScans < 1) {
         say(kNoScansText);
-        return false;
-    }
-    if (totalScans < needed) {
-        say(kTooFewScansText);
         return false;
     }
 
@@ -148,6 +156,14 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
     const int height = std::abs(header.biHeight);
     const int length = AVIStreamLength(source);
     m_firstFrame = 0;
+    // Each frame gets the values the data hold for it, as the data's graph shows them: the data
+    // may begin before the video (a recording's pre-trigger data) or after it. A frame is stamped
+    // with its first scan, which every frame must have (a last frame cut short still has it).
+    m_frameZeroScan = data.frameFirstScan(m_firstFrame, view.zeroFrame());
+    if (m_frameZeroScan < 0 || m_frameZeroScan + int64_t(m_scansPerFrame) * (length - 1) >= totalScans) {
+        say(kTooFewScansText);
+        return false;
+    }
     m_bytesPerPixel = header.biBitCount / 8;
     if (m_bytesPerPixel < 1 || m_bytesPerPixel > 4 || header.biBitCount % 8 != 0) {
         say(kDepthText);
@@ -155,11 +171,17 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
     }
 
     m_glyph = m_settings.glyphSizeFor(width);
+    // Channels by their numbers: data recorded with a channel switched off hold the later ones at
+    // earlier positions.
     m_selected.clear();
-    const int channels = std::min(data.channelCount(), int(StampingSettings::kChannels));
-    for (int c = 0; c < channels; ++c)
-        if (m_frame->acquisitionChannelOn(c))
+    m_positions.clear();
+    for (int p = 0; p < data.channelCount(); ++p) {
+        const int c = data.channelNumber(p);
+        if (c >= 0 && c < StampingSettings::kChannels && m_frame->acquisitionChannelOn(c)) {
             m_selected.push_back(c);
+            m_positions.push_back(p);
+        }
+    }
     const int bands = int(m_selected.size());
 
     // The space the integrated video itself needs, on the disk it goes to.
@@ -205,7 +227,7 @@ bool CMeldVideo::stampFrame(int32_t frame, uint8_t* buffer, int32_t width)
     if (!m_data)
         return true;
     const int64_t stride = dibformat::strideBytes(width, 8 * m_bytesPerPixel);
-    const int64_t scan = int64_t(m_scansPerFrame) * frame - m_firstFrame + m_dataOffset;
+    const int64_t scan = m_frameZeroScan + int64_t(m_scansPerFrame) * frame;
     const int n = int(m_selected.size());
     for (int k = 0; k < n; ++k) {
         const int c = m_selected[size_t(k)];
@@ -214,7 +236,7 @@ bool CMeldVideo::stampFrame(int32_t frame, uint8_t* buffer, int32_t width)
         const StampTarget band{buffer + int64_t(n - 1 - k) * m_glyph.height * stride, stride, width, m_bytesPerPixel};
         int x = DrawStampText(band, 0, ch.label + QLatin1Char(' '), m_glyph);
         if (std::fabs(ch.factor) > 1e-10f) {
-            const float raw = scan >= 0 && scan <= INT32_MAX ? m_data->sample(c, int(scan)) : 0.0f;
+            const float raw = scan >= 0 && scan <= INT32_MAX ? m_data->sample(m_positions[size_t(k)], int(scan)) : 0.0f;
             x = DrawStampText(band, x, QString::asprintf("%8.2f ", double(ch.scaled(raw))), m_glyph);
         }
         DrawStampText(band, x, ch.units, m_glyph);

@@ -27,6 +27,7 @@ public:
     static constexpr const char* kAbortedText = "Melding Aborted.";
     static constexpr const char* kSaveFailedText = "Could not save AVI file.";
     static constexpr const char* kOverwriteText = "Destination AVI already exists. Overwrite?";
+    static constexpr const char* kOpenText = "Cannot overwrite a currently open AVI.";
     static constexpr const char* kBusyText = "Please wait until previous task is finished.";
 
     enum class Outcome { Declined, Busy, NotWritten, Written };
@@ -39,8 +40,9 @@ public:
     // Builds the integrated video of the active video at destinationPath: true when it was
     // written; every failure has said why.
     bool Meld();
-    // Meld as the user starts it: "Melding data and video..." in the status line, the question
-    // before an existing destination is replaced (with "Prompt Before Overwrite" on), a refusal
+    // Meld as the user starts it: "Melding data and video..." in the status line, a refusal of a
+    // destination open in a window, the question before an existing destination is replaced (with
+    // "Prompt Before Overwrite" on), a refusal
     // while the frame's progress window is busy with other work, else the build under that window
     // (its Cancel leaves no file behind). The status line is cleared afterwards.
     Outcome MeldWithProgress();
@@ -52,12 +54,14 @@ public:
 
     // What the last build stamped with (valid once it got that far).
     GlyphSize glyphSize() const { return m_glyph; }
+    // The channel numbers stamped, first directly under the image.
     const std::vector<int>& selectedChannels() const { return m_selected; }
     // Bytes the integrated video of frames frames of width x height (bands included) at
     // bytesPerPixel takes on disk, headers and index counted.
     static int64_t EstimatedBytes(int frames, int width, int height, int bytesPerPixel);
 
 private:
+    bool meldVideo(CAVIView* view);
     // Draws the bands of source frame `frame` into a frame buffer whose bands come first.
     bool stampFrame(int32_t frame, uint8_t* buffer, int32_t width);
     bool build(CAVIView& view, ChannelDataLink& data);
@@ -65,10 +69,11 @@ private:
     FrameLink* m_frame;
     const StampingSettings& m_settings;
     ChannelDataLink* m_data = nullptr;
-    std::vector<int> m_selected;
+    std::vector<int> m_selected;   // channel numbers
+    std::vector<int> m_positions;  // where each one's samples sit in the data
     GlyphSize m_glyph = kSmallGlyphs;
     int m_bytesPerPixel = 1;
     int m_scansPerFrame = 0;
-    int m_dataOffset = 0;
+    int64_t m_frameZeroScan = 0;  // the data's first scan of the first frame saved
     int m_firstFrame = 0;
 };

@@ -80,6 +80,8 @@ public:
     // video's own data file: closing the video then asks before they go.
     bool HasUnwrittenChanges() const { return m_unwritten; }
     void MarkWritten() { m_unwritten = false; }
+    // Another text that goes into the data file with the notes (the video's description) changed.
+    void MarkUnwritten() { m_unwritten = true; }
     // Whether a save of the frames of range, with a data file of dataFileScans scans beside it (-1
     // for none), keeps every note where the saved video reads it back: each frame note on a saved
     // frame, each data note among the scans saved, counted as that data file counts them.

@@ -66,9 +66,10 @@ CameraAboutRows AboutRowsOf(int cameraType, const QString& model, const uint8_t*
 }
 
 CCameraAboutDlg::CCameraAboutDlg(int cameraType, const QString& model, const QString& label,
-                                 const std::vector<uint8_t>& record, bool resetAllowed, std::function<void()> reset,
-                                 QWidget* parent)
-    : QDialog(parent), m_type(cameraType), m_reset(std::move(reset)), m_list(new QTreeWidget(this)),
+                                 const std::vector<uint8_t>& record, std::function<bool()> resetAllowed,
+                                 std::function<void()> reset, QWidget* parent)
+    : QDialog(parent), m_type(cameraType), m_resetAllowed(std::move(resetAllowed)), m_reset(std::move(reset)),
+      m_list(new QTreeWidget(this)),
       m_button(new QPushButton(QStringLiteral("Low-Level Settings"), this)), m_heading(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("About ") + label);
@@ -84,7 +85,7 @@ CCameraAboutDlg::CCameraAboutDlg(int cameraType, const QString& model, const QSt
         m_button->setEnabled(false);
     if (cameraType == 2) {
         m_button->setText(QStringLiteral("Reset Camera"));
-        m_button->setEnabled(resetAllowed);
+        m_button->setEnabled(m_resetAllowed && m_resetAllowed());
     }
     connect(m_button, &QPushButton::clicked, this, &CCameraAboutDlg::onSecondButton);
     auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -107,11 +108,22 @@ void CCameraAboutDlg::onSecondButton()
                           fw::Prompt::Icon::None);
         return;
     }
+    if (!resetStillAllowed())
+        return;
     const auto answer = fw::prompt().show(
         QStringLiteral("In normal operation, you should never have to reset the camera.\nAre you sure you want to reset the camera now?"),
         QStringLiteral("Tavro"), fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning);
-    if (answer == fw::Answer::Yes && m_reset)
+    if (answer == fw::Answer::Yes && resetStillAllowed() && m_reset)
         m_reset();
+}
+
+bool CCameraAboutDlg::resetStillAllowed()
+{
+    // The camera may have begun recording, or a playback of its memory opened, since the box came up.
+    const bool allowed = m_resetAllowed && m_resetAllowed();
+    if (!allowed)
+        m_button->setEnabled(false);
+    return allowed;
 }
 
 COverheatNoticeDlg::COverheatNoticeDlg(std::function<void()> slowDown, QWidget* parent)
@@ -136,8 +148,8 @@ void COverheatNoticeDlg::accept()
 }
 
 bool RunCameraAboutDialog(int cameraType, const QString& model, const QString& label, const std::vector<uint8_t>& record,
-                          bool resetAllowed, std::function<void()> reset, QWidget* parent)
+                          std::function<bool()> resetAllowed, std::function<void()> reset, QWidget* parent)
 {
-    CCameraAboutDlg dlg(cameraType, model, label, record, resetAllowed, std::move(reset), parent);
+    CCameraAboutDlg dlg(cameraType, model, label, record, std::move(resetAllowed), std::move(reset), parent);
     return dlg.exec() == QDialog::Accepted;
 }

@@ -23,17 +23,20 @@ CameraAboutRows AboutRowsOf(int cameraType, const QString& model, const uint8_t*
 class CCameraAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    // resetAllowed: the camera is idle and no playback of its memory is open. reset: what "Reset
-    // Camera" does once the user confirmed.
+    // resetAllowed: whether the camera is idle and no playback of its memory is open, asked again
+    // at each press and after its question (a recording may begin under the box). reset: what
+    // "Reset Camera" does once the user confirmed.
     CCameraAboutDlg(int cameraType, const QString& model, const QString& label, const std::vector<uint8_t>& record,
-                    bool resetAllowed, std::function<void()> reset, QWidget* parent = nullptr);
+                    std::function<bool()> resetAllowed, std::function<void()> reset, QWidget* parent = nullptr);
     QTreeWidget* list() const { return m_list; }
     QPushButton* secondButton() const { return m_button; }
     QString headingText() const;
 
 private:
     void onSecondButton();
+    bool resetStillAllowed();
     int m_type;
+    std::function<bool()> m_resetAllowed;
     std::function<void()> m_reset;
     QTreeWidget* m_list;
     QPushButton* m_button;
@@ -52,4 +55,4 @@ private:
 };
 
 bool RunCameraAboutDialog(int cameraType, const QString& model, const QString& label, const std::vector<uint8_t>& record,
-                          bool resetAllowed, std::function<void()> reset, QWidget* parent);
+                          std::function<bool()> resetAllowed, std::function<void()> reset, QWidget* parent);

@@ -73,6 +73,11 @@ public:
     int totalScans() const override { return m_totalScans; }
     int channelCount() const override { return int(m_channelArrays.size()); }
     float sample(int channel, int scan) const override;
+    int channelNumber(int position) const override { return slotOfArray(position); }
+    long long frameFirstScan(int frame, int zeroFrame) const override
+    {
+        return (static_cast<long long>(frame) - zeroFrame) * m_scansPerFrame + m_zeroScan;
+    }
     ScanSpan frameRangeScans(int firstFrame, int lastFrame, int zeroFrame) const override;
     DataFileWrite writeFrameRangeText(const QString& path, int firstFrame, int lastFrame, int zeroFrame) const override;
     DataFileWrite writeText(const QString& path) const override;

@@ -114,11 +114,17 @@ bool LoadDataForVideo(FrameLink& frame, const QString& path)
     auto* data = video ? dynamic_cast<CChannelData*>(video->channelData()) : nullptr;
     if (!data)
         return false;
-    // A cancelled or refused file leaves the video's data as it was.
-    const bool read = RunWithProgress(&frame, QStringLiteral("Data File"), QStringLiteral("Importing Data. Please Wait..."),
-                                      [&](const WorkStep& step) { return ReadChannelDataTextFile(path, *data, step); });
-    if (!read)
+    // A cancelled or refused file leaves the video's data as it was. A file asked for by name that
+    // gives nothing says so, unless its failed row has been named already.
+    bool unsaid = false, cancelled = false;
+    const bool read = RunWithProgress(
+        &frame, QStringLiteral("Data File"), QStringLiteral("Importing Data. Please Wait..."),
+        [&](const WorkStep& step) { return ReadChannelDataTextFile(path, *data, step, &unsaid); }, &cancelled);
+    if (!read) {
+        if (unsaid && !cancelled)
+            fw::prompt().message(QString::fromLatin1(kUnreadableDataText).arg(path), QString::fromLatin1(kReadErrorCaption));
         return false;
+    }
     video->channelDataArrived();
     data->RefreshGraphWindows();
     OpenGraphWindow(frame, *video, file.completeBaseName());

@@ -24,7 +24,9 @@ CDataDisplayDlg* OnNewGraph(FrameLink& frame, PlaybackViewLink& video);
 // Reads an analog-data file into the video of the same base name beside it: the active video when
 // that is the one, else the video opened without reading its own data file. A graph titled with
 // the file's base name opens once the data is read. False, nothing read, without that video
-// (with a message) or when the file is refused.
+// (with a message) or when the file is refused (said once: the file, or its row that failed).
 bool LoadDataForVideo(FrameLink& frame, const QString& path);
 
 inline constexpr const char* kNoVideoForDataText = "Cannot find associated AVI. Please open an AVI to associate with data.";
+// %1 the data file's path.
+inline constexpr const char* kUnreadableDataText = "%1 could not be read as an analog data file.";

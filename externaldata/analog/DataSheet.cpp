@@ -38,6 +38,12 @@ bool CTavroDataDoc::saveModified()
     }
 }
 
+void CTavroDataDoc::proposePath(const QString& path)
+{
+    setPathName(path, false);
+    m_pathProposed = true;
+}
+
 void CTavroDataDoc::onCloseDocument()
 {
     for (fw::View* v : views())
@@ -131,13 +137,24 @@ bool CTavroDataView::AssociateVideo()
         return false;
     datasheet::SheetVideo sheetVideo{v->frameCount(), v->zeroFrame()};
     const int zeroBefore = sheetVideo.zeroFrame;
-    // The sheet is read into its own data first: a cancelled import leaves the video's as it was.
+    // The sheet is read into data of its own first: a cancelled import, or a link the user
+    // declines, leaves the video's data and zero frame as they were.
+    CChannelData sheetData(data->frameLink());
     const bool read = RunWithProgress(m_frame, QStringLiteral("Importing Data"), QStringLiteral("Importing Data. Please Wait..."),
                                       [&](const WorkStep& step) {
-                                          return datasheet::ImportSheet(*doc->workbook().activeSheet(), *data, sheetVideo, step);
+                                          return datasheet::ImportSheet(*doc->workbook().activeSheet(), sheetData, sheetVideo, step);
                                       });
     if (!read)
         return false;
+    const int spf = sheetData.m_scansPerFrame;
+    if (spf <= 0 || v->frameCount() != sheetData.m_totalScans / spf) {
+        if (!fw::prompt().askYesNo(QStringLiteral("Data and AVI titles do not match. Associate anyway?"),
+                                   QStringLiteral("Warning"))) {
+            setVideo(nullptr);
+            return false;
+        }
+    }
+    *data = sheetData;
     v->channelDataArrived();
     if (sheetVideo.zeroFrame != zeroBefore) {
         // The sheet's zero scan already belongs to the new zero frame: moving it must not shift it.
@@ -145,14 +162,6 @@ bool CTavroDataView::AssociateVideo()
         v->SetZeroFrame(sheetVideo.zeroFrame);
         data->m_zeroScan = zeroScan;
         data->RefreshGraphWindows();
-    }
-    const int spf = data->m_scansPerFrame;
-    if (spf <= 0 || v->frameCount() != data->m_totalScans / spf) {
-        if (!fw::prompt().askYesNo(QStringLiteral("Data and AVI titles do not match. Associate anyway?"),
-                                   QStringLiteral("Warning"))) {
-            setVideo(nullptr);
-            return false;
-        }
     }
     if (spf > 0)
         v->setRecordedRate(data->m_scanRate / spf);
@@ -178,6 +187,7 @@ bool CTavroDataView::saveTo(const QString& path)
     CTavroDataDoc* doc = GetDocument();
     if (!doc || !doc->onSaveDocument(path))
         return false;
+    doc->setPathProposed(false);
     if (m_frame)
         m_frame->addRecentFile(doc->pathName());
     return true;
@@ -197,7 +207,16 @@ bool CTavroDataView::OnSaveDataSheet()
     CTavroDataDoc* doc = GetDocument();
     if (!doc)
         return false;
-    return doc->pathName().isEmpty() ? OnSaveDataSheetAs() : saveTo(doc->pathName());
+    if (doc->pathName().isEmpty())
+        return OnSaveDataSheetAs();
+    // The name given beside the video may hold a workbook saved from an earlier export and edited
+    // since: that one is not replaced unasked.
+    const QString path = doc->pathName();
+    if (doc->pathProposed() && QFileInfo::exists(path)
+        && !fw::prompt().askYesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                                  QStringLiteral("Save Data")))
+        return false;
+    return saveTo(path);
 }
 
 fw::PageSource::Result CTavroDataView::printPages(fw::PrintJob& job)
@@ -228,11 +247,16 @@ CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video)
     const QString title = QFileInfo(avi ? avi->GetBaseTitle() : QString()).completeBaseName() + QStringLiteral("Data");
     if (avi && !avi->pathName().isEmpty()) {
         const QFileInfo video(avi->pathName());
-        doc->setPathName(video.dir().filePath(video.completeBaseName() + QStringLiteral("Data.xlsx")), false);
+        if (auto* dataDoc = qobject_cast<CTavroDataDoc*>(doc))
+            dataDoc->proposePath(video.dir().filePath(video.completeBaseName() + QStringLiteral("Data.xlsx")));
     }
     doc->setTitle(title);
     view->setVideo(&video);
-    view->ExportSheet();
+    // A cancelled export makes no sheet: a half-filled one says more scans than it holds.
+    if (!view->ExportSheet()) {
+        doc->onCloseDocument();
+        return nullptr;
+    }
     return view;
 }
 

@@ -37,9 +37,15 @@ public:
     void onCloseDocument() override;
 
     void setFrameLink(FrameLink* frame) { m_frame = frame; }
+    // A name given beside the video, not one the sheet was opened from or saved to: a file there
+    // is not this sheet's.
+    void proposePath(const QString& path);
+    bool pathProposed() const { return m_pathProposed; }
+    void setPathProposed(bool proposed) { m_pathProposed = proposed; }
 
 private:
     FrameLink* m_frame = nullptr;
+    bool m_pathProposed = false;
 };
 
 // "Save Data Sheet": the save dialog over the window in front.
@@ -62,8 +68,9 @@ public:
     QTableView* table() const { return m_table; }
 
     // Links the sheet to its video (found beside the workbook by the title without its trailing
-    // "Data" when none is linked yet) and reads the sheet into the video's data. False, no link,
-    // when the video is missing, the sheet is refused or the user declines a frame-count mismatch.
+    // "Data" when none is linked yet) and reads the sheet into the video's data. False, no link and
+    // the video's data as they were, when the video is missing, the sheet is refused or the user
+    // declines a frame-count mismatch.
     bool AssociateVideo();
     // Links the sheet to video without reading anything (a sheet made from that video's data).
     void setVideo(PlaybackViewLink* video);
@@ -97,8 +104,8 @@ private:
     fw::ViewPrinting m_printing{*this, *this};
 };
 
-// A new data sheet titled "<video>Data" holding the video's data; none when the video has no data
-// or the window cannot be made.
+// A new data sheet titled "<video>Data" holding the video's data; none when the video has no data,
+// the window cannot be made or the export is cancelled (no sheet is left then).
 CTavroDataView* OpenDataSheetForVideo(FrameLink& frame, PlaybackViewLink& video);
 // Opens a saved data sheet and reads it into its video; none when the workbook cannot be read.
 fw::Document* OpenDataSheetFile(FrameLink& frame, const QString& path);

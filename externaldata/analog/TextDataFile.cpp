@@ -535,13 +535,17 @@ DataFileWrite WriteChannelDataTextFile(const QString& path, const CChannelData& 
     return file.commit() ? DataFileWrite::Written : DataFileWrite::Failed;
 }
 
-bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkStep& step)
+bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkStep& step, bool* unsaid)
 {
+    if (unsaid)
+        *unsaid = false;
     status(data, QStringLiteral("Importing Data."));
     Lines lines(text);
     const std::optional<Header> h = readHeader(lines);
     if (!h) {
         status(data, QString());
+        if (unsaid)
+            *unsaid = true;
         return false;
     }
     const int held = rowsHeld(*h, lines);
@@ -619,9 +623,11 @@ bool AppendChannelDataText(std::string_view text, CChannelData& data)
     return true;
 }
 
-bool ReadChannelDataTextFile(const QString& path, CChannelData& data, const WorkStep& step)
+bool ReadChannelDataTextFile(const QString& path, CChannelData& data, const WorkStep& step, bool* unsaid)
 {
-    return withFile(path, [&](std::string_view text) { return ReadChannelDataText(text, data, step); });
+    if (unsaid)
+        *unsaid = true;  // until the file is open
+    return withFile(path, [&](std::string_view text) { return ReadChannelDataText(text, data, step, unsaid); });
 }
 
 bool AppendChannelDataTextFile(const QString& path, CChannelData& data)

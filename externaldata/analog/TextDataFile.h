@@ -33,10 +33,13 @@ bool WriteChannelDataText(QIODevice& out, const CChannelData& data, bool scaled,
 DataFileWrite WriteChannelDataTextFile(const QString& path, const CChannelData& data, const WorkStep& step = {});
 
 // Fills data from the file's text; false, data untouched, when the file is refused or step
-// cancelled (no message then).
-bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkStep& step = {});
+// cancelled (no message then). A row that cannot be read is said; unsaid, when given, tells
+// whether a refusal went without a word (a header that is not one of these files').
+bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkStep& step = {}, bool* unsaid = nullptr);
 // Appends the scans of a further file with the same rate, scans per frame and channel count.
 bool AppendChannelDataText(std::string_view text, CChannelData& data);
 
-bool ReadChannelDataTextFile(const QString& path, CChannelData& data, const WorkStep& step = {});
+// As ReadChannelDataText; a file that cannot be opened is refused without a word too.
+bool ReadChannelDataTextFile(const QString& path, CChannelData& data, const WorkStep& step = {},
+                             bool* unsaid = nullptr);
 bool AppendChannelDataTextFile(const QString& path, CChannelData& data);

@@ -461,7 +461,10 @@ void CTimeCardController::programStrobe(const CardBinaryTime& at)
 void CTimeCardController::OnEndEvent()
 {
     HeartbeatOff();
-    readEventTime(m_endTime);
+    // The card ends when its clock reaches the strobe time: that time stands in for an end whose
+    // latch cannot be read, not the end an earlier acquisition left behind.
+    if (!readEventTime(m_endTime))
+        m_endTime = m_strobeAt;
     m_armed = false;
     ComputeFrameCount();
     m_pollTimer.stop();

@@ -343,6 +343,9 @@ void CTrackingMountDlg::OnSave()
             m_status->setText(QStringLiteral("You must collect the data first before you can save it."));
         return;
     }
+    // The samples asked to be saved: the next recording may start a collection while the dialog
+    // is up, and that one's samples are not these.
+    const mount::TrackerRing saving = m_ring;
     QString path = askSavePath();
     if (path.isEmpty())
         return;
@@ -350,7 +353,7 @@ void CTrackingMountDlg::OnSave()
         path += QStringLiteral(".dat");
     // Saved only when every byte reached the file: a short write or a failed flush (a full disk
     // shows there) is a failure.
-    const QByteArray text = m_ring.datText().toLatin1();
+    const QByteArray text = saving.datText().toLatin1();
     QFile file(path);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
                    && file.flush();
@@ -360,7 +363,7 @@ void CTrackingMountDlg::OnSave()
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         return;
     }
-    fw::prompt().show(QStringLiteral("%1 data points saved to file %2.").arg(m_ring.count()).arg(path),
+    fw::prompt().show(QStringLiteral("%1 data points saved to file %2.").arg(saving.count()).arg(path),
                       QStringLiteral("Save Done"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Information);
 }
 

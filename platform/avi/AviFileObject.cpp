@@ -50,17 +50,26 @@ void settleStreamInfo(AviStreamContents& s, const AviMainHeader& main)
 
 } // namespace
 
-AviWriteState::~AviWriteState()
+AviWriteState::~AviWriteState() { finish(); }
+
+HRESULT AviWriteState::finish()
 {
-    if (ensureBegun() == AVIERR_OK)
-        writer->finish();
+    if (finished)
+        return finishResult;
+    finishResult = ensureBegun();
+    finished = true;
+    if (finishResult == AVIERR_OK)
+        finishResult = writer->finish();
     file.close();
+    return finishResult;
 }
 
 HRESULT AviWriteState::ensureBegun()
 {
     if (writer)
         return writer->failed() ? AVIERR_FILEWRITE : AVIERR_OK;
+    if (finished)
+        return AVIERR_FILEWRITE;  // the file is closed
     if (format.empty())
         return AVIERR_BADFORMAT;  // nothing to describe the frames with
     writer = std::make_unique<AviWriter>(file, AviSegmentLimit());
@@ -172,6 +181,8 @@ HRESULT AviFileObject::GetStream(PAVISTREAM* stream, FOURCC type, int32_t which)
     }
     return AVIERR_NODATA;
 }
+
+HRESULT AviFileObject::FinishWriting() { return m_write ? m_write->finish() : AVIERR_BADPARAM; }
 
 HRESULT AviFileObject::CreateStream(PAVISTREAM* stream, const AVISTREAMINFO* info)
 {

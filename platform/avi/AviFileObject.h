@@ -22,6 +22,9 @@ public:
     HRESULT Info(AVIFILEINFO* info, int32_t size);
     HRESULT GetStream(PAVISTREAM* stream, FOURCC type, int32_t which);
     HRESULT CreateStream(PAVISTREAM* stream, const AVISTREAMINFO* info);
+    // A file being created: its counts and indexes written and the file closed now, with the
+    // disk's answer; streams of it write nothing more.
+    HRESULT FinishWriting();
 
 private:
     AviFileObject() = default;

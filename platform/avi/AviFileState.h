@@ -15,17 +15,22 @@ struct AviReadState {
     AviContents contents;
 };
 
-// The file is finished (counts and indexes written) when the last holder lets go.
+// The file is finished (counts and indexes written) when the last holder lets go, or earlier by
+// finish(), which says whether the disk took it.
 struct AviWriteState {
     ~AviWriteState();
     // Writes the headers on the first frame; the format must have been set.
     HRESULT ensureBegun();
+    // Writes the counts and indexes and closes the file, once; later calls answer the first one's result.
+    HRESULT finish();
 
     BinaryFile file;
     std::unique_ptr<AviWriter> writer;
     AVISTREAMINFO info;
     std::vector<uint8_t> format;
     bool streamCreated = false;
+    bool finished = false;
+    HRESULT finishResult = AVIERR_OK;
 };
 
 } // namespace avi

@@ -68,12 +68,16 @@ void ChildFrame::onUpdateFrameTitle()
         sub->setWindowTitle(title);
 }
 
-void ChildFrame::closeWindow()
+bool ChildFrame::closeWindow()
 {
+    if (m_inClose) {
+        m_taken = true;
+        markClosed(true);
+        return true;
+    }
     if (QMdiSubWindow* sub = subWindow())
-        sub->close();
-    else
-        close();
+        return sub->close();
+    return close();
 }
 
 void ChildFrame::postClose()
@@ -97,8 +101,34 @@ void ChildFrame::markClosed(bool hideNow)
     }
 }
 
+bool ChildFrame::event(QEvent* event)
+{
+    if (event->type() != QEvent::Close || m_inClose)
+        return QWidget::event(event);
+    // Its own close and every question it asks (the derived frames' too) run inside this.
+    m_inClose = true;
+    bool handled = QWidget::event(event);
+    if (m_taken && !event->isAccepted()) {
+        // What refused was the question the program's close took over: the close runs again,
+        // asking nothing, so that it does all a close does.
+        event->accept();
+        handled = QWidget::event(event);
+    }
+    m_inClose = false;
+    if (m_taken) {
+        m_closed = true;
+        event->accept();
+    }
+    return handled;
+}
+
 void ChildFrame::closeEvent(QCloseEvent* event)
 {
+    if (m_taken) {
+        m_closed = true;
+        event->accept();
+        return;
+    }
     Document* doc = activeDocument();
     if (doc && !doc->isClosing() && !doc->canCloseFrame(this)) {
         event->ignore();

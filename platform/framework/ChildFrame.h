@@ -35,8 +35,11 @@ public:
     virtual void onUpdateFrameTitle();
 
     // Closes the window as its close box does (its document may refuse): the MDI window when it
-    // has one, else the frame.
-    void closeWindow();
+    // has one, else the frame. True when it is closed or on its way. A window whose own close is
+    // asking its questions is taken by this close: out of sight and out of the lists at once, it
+    // goes once its question is answered, whatever the answer (Qt refuses a close inside a close,
+    // and whoever closes it here goes on as if it were gone).
+    bool closeWindow();
     // The same once the caller's call has returned to the event loop: for a caller that may be
     // going away itself.
     void postClose();
@@ -48,12 +51,17 @@ public:
     void markClosed(bool hideNow);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Another close took this window while its own close asked: ask nothing more.
+    bool closeTaken() const { return m_taken; }
 
 private:
     QVBoxLayout* m_layout;
     QPointer<View> m_activeView;
     bool m_closed = false;
+    bool m_inClose = false;
+    bool m_taken = false;
 };
 
 } // namespace fw

@@ -70,7 +70,7 @@ QList<Document*> DocManager::documents() const
 bool DocManager::saveAllModified()
 {
     for (Document* d : documents())
-        if (!d->isLeaving() && !d->saveModified())
+        if (!d->isLeaving() && !d->askToSave())
             return false;
     return true;
 }

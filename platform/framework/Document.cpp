@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 #include <algorithm>
 #include <QMdiSubWindow>
 
@@ -176,12 +178,23 @@ bool Document::canCloseFrame(ChildFrame* frame)
 {
     if (refusesClose())
         return false;
+    if (m_asking)
+        return true;  // its question is up: this close takes it, and asks nothing more
     for (ChildFrame* f : frames())
         if (f != frame)
             return true;  // another frame keeps the document open
     if (!m_leaving)
-        m_leaving = saveModified();
+        m_leaving = askToSave();
     return m_leaving;
+}
+
+bool Document::askToSave()
+{
+    const bool outer = !std::exchange(m_asking, true);
+    const bool go = saveModified();
+    if (outer)
+        m_asking = false;
+    return go;
 }
 
 } // namespace fw

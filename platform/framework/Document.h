@@ -56,6 +56,9 @@ public:
     // last frame, saveModified. Not virtual: a question asked only here would be skipped by the
     // closes that go through the document manager.
     bool canCloseFrame(ChildFrame* frame);
+    // saveModified, marked as asking while its question is up: a close the program asks for
+    // meanwhile takes the document without a second question.
+    bool askToSave();
     // Its last window's close went ahead past the question: the document is on its way out, and
     // nothing asks about it again (Close All and Exit ask after the windows they close first).
     bool isLeaving() const { return m_leaving; }
@@ -86,6 +89,7 @@ private:
     bool m_modified = false;
     bool m_closing = false;
     bool m_leaving = false;
+    bool m_asking = false;
     bool m_openFailed = false;
     DocTemplate* m_template = nullptr;
     QList<View*> m_views;

@@ -17,6 +17,21 @@ namespace {
 constexpr double kFontPoints = 10;
 QString footerText(int page) { return QStringLiteral("Page %1").arg(page + 1); }
 
+// A number too wide for its cell is shown as the spreadsheet program shows it: with fewer digits,
+// or as '#' across the cell where no form fits. Cut at the cell's edge instead, it would lose its
+// sign or its leading digits and read as another number.
+QString fittedNumber(double value, const QString& text, const QFontMetricsF& fm, double room)
+{
+    if (fm.horizontalAdvance(text) <= room)
+        return text;
+    for (int digits = 14; digits >= 1; --digits) {
+        const QString shorter = QString::number(value, 'G', digits);
+        if (fm.horizontalAdvance(shorter) <= room)
+            return shorter;
+    }
+    return QString(std::max(1, int(room / fm.horizontalAdvance(u'#'))), u'#');
+}
+
 } // namespace
 
 SheetPrint::SheetPrint(const Sheet& sheet, QPaintDevice& device, const QRectF& pageRect)
@@ -100,14 +115,19 @@ void SheetPrint::drawPage(QPainter& painter, int page) const
             x += w;
             if (m_sheet.style(r, c).bottomBorder != BorderKind::None)
                 painter.drawLine(cell.bottomLeft(), cell.bottomRight());
-            const QString text = m_sheet.shownText(r, c);
+            QString text = m_sheet.shownText(r, c);
             if (text.isEmpty())
                 continue;
-            painter.setFont(cellFont(r, c));
-            const Qt::Alignment align = m_sheet.cell(r, c).isNumber() ? Qt::AlignRight : Qt::AlignLeft;
+            const QFont font = cellFont(r, c);
+            painter.setFont(font);
+            const CellValue value = m_sheet.cell(r, c);
+            const QRectF room = cell.adjusted(pad, 0, -pad, 0);
+            if (value.isNumber())
+                text = fittedNumber(value.number(), text, QFontMetricsF(font, &m_device), room.width());
+            const Qt::Alignment align = value.isNumber() ? Qt::AlignRight : Qt::AlignLeft;
             painter.save();
             painter.setClipRect(cell);
-            painter.drawText(cell.adjusted(pad, 0, -pad, 0), align | Qt::AlignVCenter, text);
+            painter.drawText(room, align | Qt::AlignVCenter, text);
             painter.restore();
         }
         y += h;

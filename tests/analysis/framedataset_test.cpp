@@ -154,6 +154,18 @@ TEST(FrameDataSet, ItemAndFrameEditing)
 
     s.FillAllFrames(CFeaturePoint{});
     EXPECT_FALSE(s.HoldsData(150, 0));
+
+    // One element per item grown to frames: that element is frame 0's, as the list mirrors it.
+    CFrameDataSet<CFeaturePoint> one;
+    one.Init(1, 1, 2, CFeaturePoint{});
+    ASSERT_EQ(one.GetMode(), 0);
+    one.SetAt(0, 1, pt(4, 4));
+    one.Resize(1, 50, 3, CFeaturePoint{});
+    EXPECT_EQ(one.GetMode(), 1);
+    EXPECT_EQ(one.GetAt(0, 1), pt(4, 4));
+    EXPECT_EQ(one.GetAt(1, 1), CFeaturePoint{});
+    EXPECT_EQ(one.GetAt(0, 0), CFeaturePoint{});
+    EXPECT_EQ(one.GetAt(0, 2), CFeaturePoint{});
 }
 
 TEST(FrameDataSet, GoldenFeaturePointBlock)

@@ -1,8 +1,11 @@
 // The two analysis pages of the control panel in the program as it ships, on the bundled sample:
 // which window the spreadsheet analysis page leaves in sight after it rebuilds the sheet, and when
 // the track page lets its track and zoom buttons be pressed.
+#include "analysis/SceneCalibration.h"
+#include "analysis/SheetOptionsDlg.h"
 #include "analysis/TrackPanel.h"
 #include "common/StartedAnalysisPageTest.h"
+#include "platform/framework/Settings.h"
 #include "platform/workbook/Workbook.h"
 #include "video/ViewCommandIds.h"
 
@@ -108,5 +111,84 @@ TEST_F(StartedAnalysisPagesTest, TrackButtonsAndZoomAreForTheAutoTrackedFeatureO
                              int(CTrackPanel::IDC_ZOOM)})
             EXPECT_EQ(fw::control<QWidget>(panel, id)->isEnabled(), c.enabled) << c.item << " " << id;
     }
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedAnalysisPagesTest, AnAnalysisOpenedFromItsFileWorksWithTheStoredOptions)
+{
+    // Options as the Options dialog stores them, each unlike its default.
+    SpreadsheetOptionValues stored;
+    stored.exportUnits = 1;
+    stored.autoAdvance = false;
+    stored.autoAdvanceFrame = false;
+    stored.frameRate = 25;
+    fw::Settings settings = fw::Settings::tavro();
+    stored.save(settings);
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    ASSERT_GT(video->frameCount(), 3);
+
+    // The analysis saved before, opened again with File Open while its video is in front.
+    const QString path = dir.file("analysis.xlsx");
+    {
+        wb::Workbook book;
+        book.sheet(0)->setCellAuto(14, 2, QStringLiteral("x1"));
+        ASSERT_TRUE(book.save(path));
+    }
+    ASSERT_TRUE(app->OpenDocumentFile(path));
+    CAnalysisView* view = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(view && view->analysis());
+    EXPECT_TRUE(view->analysis()->options.useUnits);
+
+    // Feature tracking on, one pick: the header takes the video's rate (the stored one while the
+    // video knows none), and with both advances off the pick leaves the video where it is.
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(panel);
+    frame->activateFrame(video->parentFrame());
+    QApplication::processEvents();
+    view->retained().scale = view->retained().distance = 1;
+    click(panel, 3010);  // Enable
+    ASSERT_TRUE(view->analysis()->trackingEnabled);
+    EXPECT_EQ(view->GetDocument()->workbook().sheet(0)->cell(QStringLiteral("C1")).toText(),
+              QString::number(video->recordedRate() > 0 ? video->recordedRate() : stored.frameRate));
+    video->SetCurrentFrame(2);
+    video->SetReticlePosition({100, 200});
+    click(panel, 1029);  // Select
+    EXPECT_TRUE(view->analysis()->data().hasPoints());
+    EXPECT_EQ(video->currentFrame(), 2);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedAnalysisPagesTest, TheRetainedUnitsStayUntilTheSceneIsCalibratedAgain)
+{
+    // A scale kept from an earlier session, in meters.
+    SceneCalibration kept;
+    kept.scale = 10;
+    kept.distance = 2;
+    kept.units = 2;
+    fw::Settings settings = fw::Settings::tavro();
+    kept.saveScale(settings);
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(panel);
+    CAnalysisView* view = newAnalysis(video);
+    ASSERT_TRUE(view);
+    const auto unitCell = [&] { return view->GetDocument()->workbook().sheet(0)->cell(QStringLiteral("C2")).toText(); };
+    EXPECT_EQ(unitCell(), QStringLiteral("Pixels/meter"));
+
+    // Feature tracking on and a pick, the Calibrate Scene dialog never opened: still meters.
+    frame->activateFrame(video->parentFrame());
+    QApplication::processEvents();
+    click(panel, 3010);  // Enable
+    ASSERT_TRUE(view->analysis()->trackingEnabled);
+    video->SetReticlePosition({100, 200});
+    click(panel, 1029);  // Select
+    EXPECT_EQ(unitCell(), QStringLiteral("Pixels/meter"));
+    EXPECT_EQ(view->analysis()->data().calibration().units, 2);
+    EXPECT_FLOAT_EQ(view->analysis()->data().calibration().distance, 2.0f);
+    EXPECT_EQ(view->retained().units, 2);
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 }

@@ -158,12 +158,21 @@ TEST_F(StartedAnalysisRoadTest, TheFeatureEditorFromTheMenuAndThePageAndTheGridF
     link->chooseFile = [&](const FileRequest&) { return answer; };
     doc->SetPointAndRegion(0, 2, true, CFeaturePoint{1000, 1000, CFeaturePoint::kByHand}, false, CFeatureRegion{});
     view->executeCommand(vcmd::ID_SAVE_ANALYSIS);
+    // Feature 3's point goes with it: asked first.
+    rec.script(fw::Answer::Yes);
     count->setCurrentIndex(0);
     emit count->activated(0);
     settle();
+    EXPECT_EQ(rec.texts(), QStringList{"Reducing the number of features to 1 will erase the points of the features after "
+                                       "it. Continue?"});
+    rec.clear();
     ASSERT_EQ(columns(), 1);
+    // The load would replace that change: asked, and not saved.
+    rec.script(fw::Answer::No);
     view->executeCommand(vcmd::ID_LOAD_ANALYSIS);
     settle();
+    EXPECT_EQ(rec.texts(), QStringList{"The tracking of sample.avi has changed.\nSave it to a track file?"});
+    rec.clear();
     EXPECT_EQ(doc->GetFeatureCount(), 3);
     EXPECT_EQ(columns(), 3);
 

@@ -48,9 +48,8 @@ TEST_F(StartedSheetOverlaysTest, ScalePointsPicksAndTemplateRegionShowAsTheShowC
     ASSERT_TRUE(video && video->hasSource());
     CSpreadsheetAnalysisPanel* panel = analysisPage();
     ASSERT_TRUE(panel);
-    click(panel, 1038);  // New
-    CAnalysisView* view = VideoSheet::of(video)->analysisView();
-    ASSERT_TRUE(view && view->analysis());
+    CAnalysisView* view = newAnalysis(video);
+    ASSERT_TRUE(view);
     SheetAnalysis& a = *view->analysis();
 
     // "Calibrate", and the two scale points set from the reticle.

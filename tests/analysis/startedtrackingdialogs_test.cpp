@@ -11,6 +11,7 @@
 #include "core/ColorListCtrl.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ModalAnswerer.h"
+#include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
 #include "shell/StartedTrackPage.h"
 #include "video/AVIView.h"
@@ -316,4 +317,83 @@ print("ok")
     clickPage(CTrackPanel::kOnBox[0]);
     EXPECT_TRUE(doc->IsFeatureActive(0));
     EXPECT_TRUE(on->isChecked());
+}
+
+TEST_F(StartedTrackingDialogsTest, ThePagesExportGoesByTheExportOptionWhereverItWasLastChosen)
+{
+    ASSERT_TRUE(startAnalysis());
+    doc->SetPointAndRegion(0, 0, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, false, CFeatureRegion{});
+    // The page's box chooses the workbook; the frame's Options menu then chooses text.
+    auto* format = fw::control<QComboBox>(panel, CTrackPanel::IDC_FORMAT);
+    ASSERT_TRUE(format);
+    panel->UpdateControls();
+    format->setCurrentIndex(1);
+    emit format->activated(1);
+    frame->commandAction(ids::ID_EXPORT_TO_TEXT)->trigger();
+    settle();
+    panel->UpdateControls();
+    EXPECT_EQ(format->currentIndex(), 0);
+
+    QStringList asked;
+    const QString text = dir.file("positions.txt");
+    link->chooseFile = [&](const FileRequest& r) {
+        asked << r.title;
+        return text;
+    };
+    link->openText = [](const QString&) {};
+    {
+        // A workbook's save dialog would be the wrong format's: turned down.
+        ModalAnswerer answer;
+        answer.handle = [&](QDialog* d) {
+            asked << d->windowTitle();
+            d->reject();
+        };
+        clickPage(CTrackPanel::IDC_EXPORT);
+    }
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Export Analysis to File")});
+    EXPECT_TRUE(QFile::exists(text));
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedTrackingDialogsTest, FewerFeaturesOnThePageAskBeforeThePointsOfTheOthersGo)
+{
+    ASSERT_TRUE(startAnalysis());
+    auto* count = fw::control<QComboBox>(panel, CTrackPanel::IDC_FEATURE_COUNT);
+    ASSERT_TRUE(count);
+    const auto choose = [&](int features) {
+        panel->UpdateControls();
+        count->setCurrentIndex(features - 1);
+        emit count->activated(features - 1);
+        settle();
+    };
+    choose(3);
+    ASSERT_EQ(doc->GetFeatureCount(), 3);
+    // Feature 3 holds a point at frame 2; feature 2 none.
+    doc->SetPointAndRegion(2, 2, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, false, CFeatureRegion{});
+    doc->setModifiedFlag(false);
+    CFeaturePoint p;
+
+    // Dropping feature 3 asks; No keeps it with its point.
+    rec.script({fw::Answer::No});
+    choose(2);
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text,
+              "Reducing the number of features to 2 will erase the points of the features after it. Continue?");
+    EXPECT_EQ(doc->GetFeatureCount(), 3);
+    EXPECT_TRUE(doc->GetPoint(2, 2, p));
+    EXPECT_EQ(count->currentIndex(), 2);
+
+    // Yes drops it, and the tracking now differs from what was saved.
+    rec.clear();
+    rec.script({fw::Answer::Yes});
+    choose(2);
+    EXPECT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(doc->GetFeatureCount(), 2);
+    EXPECT_TRUE(doc->isModified());
+
+    // Feature 2 holds no point: it goes without a question.
+    rec.clear();
+    choose(1);
+    EXPECT_EQ(doc->GetFeatureCount(), 1);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 }

@@ -10,6 +10,7 @@
 
 #include "platform/framework/RecordingPrompt.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -128,6 +129,85 @@ TEST_F(CommandsTest, TrackFileLoadRefusesAMismatchAndKeepsTheDocument)
     EXPECT_FALSE(trackcommands::SaveTrackFile(context));
     ASSERT_EQ(prompt.calls().size(), 1u);
     EXPECT_EQ(prompt.calls()[0].text, QStringLiteral("Could not create track file"));
+}
+
+TEST_F(CommandsTest, ATrackFileOfALongerVideoSaysItsPointsPastTheEndAreNotLoaded)
+{
+    // Saved from videos of 150 and of 100 frames; this video has 100.
+    ASSERT_EQ(video.frames, 100);
+    struct Case {
+        int fileFrames;
+        int laterPoint;  // -1 for none
+        bool said;
+    };
+    for (const Case c : {Case{150, 120, true}, Case{150, -1, false}, Case{100, 99, false}}) {
+        SCOPED_TRACE(c.fileFrames);
+        CFrameDataSet<CFeaturePoint> points;
+        points.SetName(QStringLiteral("FC"));
+        points.Init(1, c.fileFrames, 2, CFeaturePoint{});
+        points.SetAt(50, 1, CFeaturePoint{300, 400, CFeaturePoint::kByHand});
+        if (c.laterPoint >= 0)
+            points.SetAt(c.laterPoint, 0, CFeaturePoint{500, 600, CFeaturePoint::kByHand});
+        CFrameDataSet<CFeatureDef> defs = doc.Definitions();
+        defs.Resize(1, 1, 2, CFeatureDef{});
+        chosen = dir.file("run.strack");
+        ASSERT_TRUE(trackfile::Save(chosen, points, defs));
+        prompt.clear();
+        EXPECT_TRUE(trackcommands::LoadTrackFile(context));
+        EXPECT_EQ(doc.GetFeatureCount(), 2);
+        EXPECT_TRUE(doc.Points().GetAt(50, 1).isPresent());
+        if (c.said) {
+            ASSERT_EQ(prompt.calls().size(), 1u);
+            EXPECT_EQ(prompt.calls()[0].text,
+                      QStringLiteral("%1 holds points past the last frame of this video; they are not loaded.")
+                          .arg(QDir::toNativeSeparators(chosen)));
+        } else {
+            EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join('|').toStdString();
+        }
+    }
+
+    // Saved from a single picture: its points stand at frame 0 of this video.
+    CFrameDataSet<CFeaturePoint> still;
+    still.SetName(QStringLiteral("FC"));
+    still.Init(1, 1, 2, CFeaturePoint{});
+    still.SetAt(0, 1, CFeaturePoint{300, 400, CFeaturePoint::kByHand});
+    CFrameDataSet<CFeatureDef> defs = doc.Definitions();
+    chosen = dir.file("still.strack");
+    ASSERT_TRUE(trackfile::Save(chosen, still, defs));
+    prompt.clear();
+    EXPECT_TRUE(trackcommands::LoadTrackFile(context));
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join('|').toStdString();
+    CFeaturePoint p;
+    EXPECT_TRUE(doc.GetPoint(0, 1, p));
+    EXPECT_EQ(p.x, 300);
+    EXPECT_FALSE(doc.GetPoint(1, 1, p));
+}
+
+TEST_F(CommandsTest, LoadingATrackFileOverChangedTrackingAsksFirst)
+{
+    chosen = dir.file("saved.strack");
+    ASSERT_TRUE(trackfile::Save(chosen, doc.Points(), doc.Definitions()));
+    struct Case {
+        fw::Answer answer;
+        bool loaded;
+    };
+    for (const Case c : {Case{fw::Answer::Cancel, false}, Case{fw::Answer::No, true}}) {
+        point(7, 0, CFeaturePoint::kByHand);
+        ASSERT_TRUE(doc.isModified());
+        prompt.clear();
+        requests.clear();
+        prompt.script(c.answer);
+        EXPECT_EQ(trackcommands::LoadTrackFile(context), c.loaded);
+        ASSERT_EQ(prompt.calls().size(), 1u);
+        EXPECT_TRUE(prompt.calls()[0].text.endsWith(QStringLiteral("has changed.\nSave it to a track file?")))
+            << prompt.calls()[0].text.toStdString();
+        EXPECT_EQ(requests.size(), c.loaded ? 1u : 0u) << "the file to load is asked for after the question";
+        EXPECT_EQ(doc.Points().GetAt(7, 0).isPresent(), !c.loaded);
+    }
+    // Nothing changed since: no question.
+    prompt.clear();
+    EXPECT_TRUE(trackcommands::LoadTrackFile(context));
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join('|').toStdString();
 }
 
 TEST_F(CommandsTest, SpreadsheetExportHandsTheTableOver)

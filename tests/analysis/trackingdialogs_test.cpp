@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -250,6 +252,23 @@ TEST_F(CalibrationTest, DefaultAndFileKeepEveryField)
     chosen.clear();
     press(CCalibrationDlg::IDC_LOAD);
     EXPECT_TRUE(dlg.workingRecord() == back);
+
+    // A file that holds no calibration, or cannot be read, says so and changes nothing.
+    chosen = dir.file("notes.txt");
+    {
+        QFile other(chosen);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("not a calibration");
+    }
+    for (const QString& path : {chosen, dir.file("gone.ccc")}) {
+        chosen = path;
+        prompt.clear();
+        press(CCalibrationDlg::IDC_LOAD);
+        ASSERT_EQ(prompt.calls().size(), 1u) << path.toStdString();
+        EXPECT_EQ(prompt.calls()[0].text, QStringLiteral("%1 holds no calibration that can be read.")
+                                              .arg(QDir::toNativeSeparators(path)));
+        EXPECT_TRUE(dlg.workingRecord() == back);
+    }
 }
 
 namespace {

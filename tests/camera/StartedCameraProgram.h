@@ -8,6 +8,9 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
+#include "video/AVIView.h"
+
+#include <QPushButton>
 
 class StartedCameraProgram : public StartedAppTest {
 protected:
@@ -36,6 +39,18 @@ protected:
     {
         frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
         qobject_cast<CRecordPanel*>(frame->controlPanel()->page(CControlPanelBar::PageRecord))->RefreshPage();
+    }
+    // Record and Trigger Stop on the Record page for the camera's window; the playback the end of
+    // the recording opened, or none.
+    CAVIView* recordAndTrigger(CCameraView* view)
+    {
+        makeActive(view);
+        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        if (!waitUntil([&] { return view->isRecording(); }))
+            return nullptr;
+        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+        waitUntil([&] { return !view->isRecording() && view->playbackView(); });
+        return qobject_cast<CAVIView*>(view->playbackView());
     }
     // Runs the event loop until pred holds or ms went by; whether it holds.
     template <class Pred>

@@ -75,7 +75,7 @@ TEST(CameraAbout, ScopiraRowsComeFromItsControlsRecord)
     std::vector<uint8_t> record(reinterpret_cast<uint8_t*>(info), reinterpret_cast<uint8_t*>(info) + sizeof info);
     QString model;
     camera->GetModelName(model);
-    CCameraAboutDlg dlg(1, model, QStringLiteral("Emulated Control 1"), record, true, {});
+    CCameraAboutDlg dlg(1, model, QStringLiteral("Emulated Control 1"), record, [] { return true; }, {});
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("About Emulated Control 1"));
     EXPECT_EQ(dlg.headingText(), QStringLiteral("Brevan Scopira SDEMO"));
     ASSERT_EQ(dlg.list()->topLevelItemCount(), 4);
@@ -91,11 +91,11 @@ TEST(CameraAbout, ResetAsksFirstAndOnlyWhenAllowed)
     fw::ScopedPrompt scoped(rec);
     int resets = 0;
     const auto record = boardRecord(0);
-    CCameraAboutDlg busy(2, QStringLiteral("Veloxa"), QStringLiteral("A"), record, false, [&] { ++resets; });
+    CCameraAboutDlg busy(2, QStringLiteral("Veloxa"), QStringLiteral("A"), record, [] { return false; }, [&] { ++resets; });
     EXPECT_EQ(busy.secondButton()->text(), QStringLiteral("Reset Camera"));
     EXPECT_FALSE(busy.secondButton()->isEnabled()) << "not while recording or playing its memory";
 
-    CCameraAboutDlg idle(2, QStringLiteral("Veloxa"), QStringLiteral("A"), record, true, [&] { ++resets; });
+    CCameraAboutDlg idle(2, QStringLiteral("Veloxa"), QStringLiteral("A"), record, [] { return true; }, [&] { ++resets; });
     rec.script({fw::Answer::No, fw::Answer::Yes});
     idle.secondButton()->click();
     EXPECT_EQ(resets, 0);
@@ -104,7 +104,7 @@ TEST(CameraAbout, ResetAsksFirstAndOnlyWhenAllowed)
     EXPECT_EQ(rec.lastText(),
               QStringLiteral("In normal operation, you should never have to reset the camera.\nAre you sure you want to reset the camera now?"));
 
-    CCameraAboutDlg other(3, QStringLiteral("X"), QStringLiteral("A"), {}, true, [&] { ++resets; });
+    CCameraAboutDlg other(3, QStringLiteral("X"), QStringLiteral("A"), {}, [] { return true; }, [&] { ++resets; });
     other.secondButton()->click();
     EXPECT_EQ(rec.lastText(), QStringLiteral("To Be Added Later"));
     EXPECT_EQ(resets, 1);

@@ -1,6 +1,7 @@
 // The camera view against a fake main frame: what each camera type makes, the title, the chain
 // rules, and the settings it keeps for the next time.
 #include "camera/CameraDoc.h"
+#include "camera/CameraMenuModel.h"
 #include "camera/CameraThreads.h"
 #include "camera/CameraView.h"
 #include "platform/framework/RecordingPrompt.h"
@@ -119,6 +120,14 @@ TEST_F(CameraViewTest, WithSynchronisedDataAControlCameraAt50IsDrivenAt60AndShow
     EXPECT_EQ(sent, 60);
     EXPECT_EQ(view->recorder()->recordRate(), 50);
     EXPECT_TRUE(view->recorder()->usesDataBox()) << "the master of a synchronised recording owns the data";
+    // The context menu offers the rate in force, 60 read as 50, beside the Record page's list.
+    const std::vector<CameraMenuEntry> menu = BuildCameraContextMenu(view->menuState());
+    const CameraMenuEntry* fifty = nullptr;
+    for (int id = cameracmd::ID_RATE_FIRST; id <= cameracmd::ID_RATE_LAST && !fifty; ++id)
+        if (const CameraMenuEntry* e = FindCameraMenuEntry(menu, id); e && e->text == QStringLiteral("50"))
+            fifty = e;
+    ASSERT_TRUE(fifty) << "no 50 among the menu's rates";
+    EXPECT_TRUE(fifty->checked);
     view->OnDestroy();
 }
 

@@ -2,12 +2,15 @@
 // items reach the Record page, settings commands refuse by state with their texts, and the
 // display commands hand their settings to the window and its camera.
 #include "camera/CameraMenuModel.h"
+#include "camera/dialogs/CameraAboutDlg.h"
 #include "CameraViewFixture.h"
 #include "shell/ModalAnswerer.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace cameracmd;
 
@@ -287,4 +290,32 @@ TEST_F(ExtendedCameraMenusTest, EveryRateOfTheMenuReachesThePageAsThatRate)
         want << QStringLiteral("rate ") + e.text;
     }
     EXPECT_EQ(page.calls, want);
+}
+
+// The About box stays up while the automatic download arms the camera again: its Reset Camera,
+// free when the box opened, resets no recording that began under it.
+TEST_F(CameraViewMenusTest, TheAboutBoxResetsNoCameraThatBeganRecordingUnderIt)
+{
+    CCameraView* view = open(0);
+    rec.setDefaultAnswer(fw::Answer::Yes);
+    bool shown = false, enabledWhileRecording = true;
+    QTimer::singleShot(0, view, [&] {
+        auto* about = qobject_cast<CCameraAboutDlg*>(QApplication::activeModalWidget());
+        if (!about)
+            return;
+        shown = true;
+        EXPECT_TRUE(about->secondButton()->isEnabled()) << "the camera is live and has no playback";
+        EXPECT_TRUE(view->StartRecording());
+        about->secondButton()->click();
+        enabledWhileRecording = about->secondButton()->isEnabled();
+        about->reject();
+    });
+    view->OnCameraAbout();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(enabledWhileRecording);
+    EXPECT_TRUE(view->isRecording());
+    EXPECT_TRUE(view->recorder()->deviceRecording()) << "the camera was reset";
+    view->StopRecording();
+    ASSERT_TRUE(waitUntil([&] { return !view->isRecording(); }));
 }

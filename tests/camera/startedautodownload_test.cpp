@@ -290,6 +290,10 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_FALSE(frame->autoDownloadActive());
     EXPECT_FALSE(frame->autoDownloadPanel());
     EXPECT_EQ(frame->recordOptions().liveDataOption, 1);
+    // Each Record stored the options with the held value; the next start reads the user's own.
+    CRecordOptions stored;
+    stored.LoadRecordingSettings();
+    EXPECT_EQ(stored.liveDataOption, 1);
 }
 
 // Single frames to files: each recording a bitmap sequence of its range, numbered as wide as the

@@ -817,4 +817,20 @@ TEST_F(StartedCameraTest, AHotCameraShowsTheOverheatNoticeWhoseOkTakesTheFourthR
     view->recorder()->device()->GetRecordRate(&rate);
     EXPECT_EQ(rate, fourth);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    // The warning that comes while the camera records: OK changes no rate under the recording,
+    // and says so.
+    view->recorder()->SetRecordRate(rates->itemText(4).toInt());
+    const int recorded = view->recorder()->recordRate();
+    heat(false);
+    ASSERT_TRUE(view->StartRecording());
+    heat(true);
+    ASSERT_TRUE(notice->isVisible());
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(view->isRecording());
+    EXPECT_EQ(view->recorder()->recordRate(), recorded);
+    view->recorder()->device()->GetRecordRate(&rate);
+    EXPECT_EQ(rate, recorded);
+    EXPECT_EQ(rec.texts().join('|').toStdString(), "The frame rate cannot be changed while recording.");
+    view->StopRecording();
 }

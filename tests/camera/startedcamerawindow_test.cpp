@@ -74,16 +74,6 @@ protected:
         recordControl<QPushButton>(CRecordPanel::IDC_LIVE)->click();
         QApplication::processEvents();
     }
-    // Record and Trigger Stop on the Record page, until the recording's playback is open.
-    bool recordAndTrigger(CCameraView* view)
-    {
-        makeActive(view);
-        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-        if (!waitUntil([&] { return view->isRecording(); }))
-            return false;
-        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
-        return waitUntil([&] { return !view->isRecording() && view->playbackView(); });
-    }
     QString pane(int id)
     {
         fw::IdleDispatcher::instance()->markDirty();
@@ -427,4 +417,24 @@ TEST_F(StartedCameraWindowTest, AChainsPlaybacksOfFullPicturesOpenSteppedApart)
     EXPECT_TRUE(room.contains(one->geometry()) && room.contains(two->geometry()))
         << one->x() << "," << one->y() << " " << one->width() << "x" << one->height() << " and " << two->x() << ","
         << two->y() << " " << two->width() << "x" << two->height();
+}
+
+// A label typed for a camera is kept with its defaults as its window closes, and names the camera
+// in the menu and its window at the next start.
+TEST_F(StartedCameraWindowTest, ALabelTypedForACameraNamesItAtTheNextStart)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->recorder()->setCameraLabel(QStringLiteral("Left & Right"));
+    view->parentFrame()->subWindow()->close();
+    settle();
+    app.reset();
+    startProgram();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->commandAction(ids::ID_CAMERA_1)->text().toStdString(), "&1 - Left && Right");
+    EXPECT_EQ(frame->commandAction(ids::ID_CAMERA_1 + 1)->text().toStdString(), "&2 - Emulated Board 2 Color");
+    showMainWindow(QSize(1400, 1000));
+    CCameraView* again = open(0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->document()->title().toStdString(), "Left & Right, Chain Position 1 [LIVE]");
 }

@@ -12,6 +12,7 @@
 // (one submenu) that brings up the same window as an entry before it takes the same road: it runs,
 // its window is answered with Cancel or No, and the closes run under the first one only.
 #include "StartedCameraProgram.h"
+#include "core/PlaybackLinks.h"
 #include "core/PanelDlg.h"
 #include "core/RecordPageLink.h"
 #include "camera/CameraMenuModel.h"
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -41,10 +43,15 @@ namespace {
 enum class SweepSource { VideoMenuBar, VideoContextMenu, PanelPages, CameraMenu };
 enum class SweepClose { NextRecord, CameraWindow, Chain, SingleBuffer };
 
+// The commands of a source are shared out among a few cases, so that each case stays well inside
+// the suite's time for one test on a loaded machine.
+constexpr int kSweepShares = 3;
+
 struct SweepCase {
     std::string name;
     SweepSource source;
     SweepClose close;
+    int share;  // takes every kSweepShares-th command from this one on
 };
 
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
@@ -72,6 +79,7 @@ class SweepPrompt : public fw::RecordingPrompt {
 public:
     std::function<bool(const QString& text)> whileUp;  // true: answer Cancel or No
     std::optional<fw::Answer> answer;                   // otherwise this, when offered; else the default
+    bool dropChanges = false;                           // a question to save is answered No
 
 protected:
     fw::Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon,
@@ -81,6 +89,8 @@ protected:
         std::optional<fw::Answer> given = answer;
         if (refuse)
             given = offers(buttons, fw::Answer::Cancel) ? fw::Answer::Cancel : fw::Answer::No;
+        else if (dropChanges && text.startsWith(QLatin1String("Save")) && offers(buttons, fw::Answer::No))
+            given = fw::Answer::No;
         setDefaultAnswer(given);
         return fw::RecordingPrompt::present(text, caption, buttons, icon, defaultButton);
     }
@@ -127,7 +137,9 @@ protected:
         settleDeletes();
         if (frame->autoDownloadActive())
             frame->setAutoDownloadMode(false);
-        if (!camera || (chain() && !second))
+        // Every recording in Increment takes a buffer of its own, and the camera has so many: one
+        // near its last starts again empty, or the next Record is refused for a full memory.
+        if (!camera || (chain() && !second) || camera->recorder()->recordedBufferCount() >= 12)
             reopen();
         if (!camera || (chain() && !second))
             return ::testing::AssertionFailure() << "the cameras did not open: " << texts();
@@ -164,7 +176,10 @@ protected:
         if (!frame->mdiArea()->subWindowList().isEmpty()) {
             QAction* closeAll = frame->commandAction(ids::ID_CLOSE_ALL);
             frame->updateAction(closeAll);
+            // What the commands changed (a data sheet, an analysis) goes unsaved, no file dialog asked.
+            boxes.dropChanges = true;
             closeAll->trigger();
+            boxes.dropChanges = false;
             waitUntil([&] {
                 settleDeletes();
                 return frame->mdiArea()->subWindowList().isEmpty();
@@ -347,13 +362,6 @@ protected:
             outcome.sameAsBefore = true;
             return true;
         }
-        // Not yet: a close of the window whose own close question is up is lost (Qt refuses a close
-        // inside a close), so the question is answered No and the close left out.
-        if (current->path == QLatin1String("File/Close") || current->path == QLatin1String("Window/Close All")) {
-            outcome.sameAsBefore = true;
-            ++ownCloseQuestions;
-            return true;
-        }
         closing = true;
         runClose();
         closing = false;
@@ -374,7 +382,8 @@ protected:
             break;
         case SweepClose::CameraWindow:
         case SweepClose::Chain:
-            cameraWindow->close();
+            // As the program closes it (a camera lost, a chain's cascade).
+            camera->parentFrame()->closeWindow();
             break;
         case SweepClose::SingleBuffer:
             camera->executeCommand(cameracmd::ID_SINGLE_BUFFER);
@@ -382,17 +391,20 @@ protected:
         }
         const bool ownBox = GetParam().source == SweepSource::VideoMenuBar ||
                             GetParam().source == SweepSource::VideoContextMenu;
+        // A camera taken while its own close question is up closes its playbacks and the chain's
+        // later cameras once that is answered, as its close goes on; out of sight itself at once.
+        const bool cameraOwnQuestion = closesCamera() && outcome.modal == QString::fromLatin1(kRecordingLossQuestion);
         const auto check = [&](bool atOnce) {
             const auto inSight = [](const QPointer<QMdiSubWindow>& w) { return w && w->isVisible(); };
             const QString at = atOnce ? QStringLiteral("at once") : QStringLiteral("later");
-            if (inSight(playbackWindow))
+            if (inSight(playbackWindow) && !cameraOwnQuestion)
                 outcome.failure += QStringLiteral(" the playback in sight %1;").arg(at);
             if (ownBox && !playbackDoc)
                 outcome.failure += QStringLiteral(" the playback gone %1 while its own box is up;").arg(at);
             if (closesCamera() && inSight(cameraWindow))
                 outcome.failure += QStringLiteral(" the camera window in sight %1;").arg(at);
             // The master's close reaches the chain's later camera on a later turn.
-            if (chain() && !atOnce && inSight(secondWindow))
+            if (chain() && !atOnce && inSight(secondWindow) && !cameraOwnQuestion)
                 outcome.failure += QStringLiteral(" the chain's second camera in sight %1;").arg(at);
         };
         check(true);
@@ -438,8 +450,12 @@ protected:
         waitUntil([&] { return !QApplication::activeModalWidget() && !QApplication::activePopupWidget(); }, 10000);
         current = nullptr;
         boxes.answer = fw::Answer::Yes;
-        poll.stop();
-        nested.stop();
+        // Still answered while what the close let go goes: a document that goes with a save asked
+        // for would otherwise wait on its file dialog.
+        const auto stopAnswering = qScopeGuard([&] {
+            poll.stop();
+            nested.stop();
+        });
         if (outcome.modal.isEmpty() || outcome.sameAsBefore)
             return outcome;
         // Once answered, what the close let go is gone.
@@ -449,10 +465,7 @@ protected:
         });
         if (!gone)
             outcome.failure += QStringLiteral(" not gone after the answer;");
-        // Not yet: the next Record under System Configuration arms nothing and says nothing (a gap found
-        // by this sweep, left open on its issue); its windows are still checked.
-        const bool recordUnderSystemConfiguration = c.path == QLatin1String("Tools/System Configuration");
-        if (close() == SweepClose::NextRecord && !outcome.recording && !recordUnderSystemConfiguration &&
+        if (close() == SweepClose::NextRecord && !outcome.recording &&
             !waitUntil([&] { return camera && camera->isRecording(); }))
             outcome.failure += QStringLiteral(" the new recording does not run;");
         return outcome;
@@ -475,14 +488,11 @@ protected:
     SweepOutcome outcome;
     std::set<QString> closedUnder;  // a list and a window the closes ran under
     bool closing = false;
-    int ownCloseQuestions = 0;
 };
 
 } // namespace
 
-// Off in the suite for now: its sixteen cases take 10-140 s each alone and run past the suite's limit
-// together; run it with --gtest_also_run_disabled_tests --gtest_filter='*Sweep*'.
-TEST_P(StartedCloseSweepTest, DISABLED_WhatACloseLetsGoWhileAModalWindowIsUpGoesOnceItIsAnswered)
+TEST_P(StartedCloseSweepTest, WhatACloseLetsGoWhileAModalWindowIsUpGoesOnceItIsAnswered)
 {
     QElapsedTimer took;
     took.start();
@@ -490,9 +500,9 @@ TEST_P(StartedCloseSweepTest, DISABLED_WhatACloseLetsGoWhileAModalWindowIsUpGoes
     const std::vector<SweepCommand> all = commands();
     ASSERT_FALSE(all.empty());
     int tried = 0, modal = 0, closes = 0, greyed = 0, excluded = 0;
-    ownCloseQuestions = 0;
     QStringList failures;
-    for (const SweepCommand& c : all) {
+    for (size_t index = GetParam().share; index < all.size(); index += kSweepShares) {
+        const SweepCommand& c = all[index];
         if (c.id == ids::ID_APP_EXIT) {
             ++excluded;
             continue;
@@ -524,13 +534,12 @@ TEST_P(StartedCloseSweepTest, DISABLED_WhatACloseLetsGoWhileAModalWindowIsUpGoes
             failures << c.path + QStringLiteral(" (") + under + QStringLiteral("):") + o.failure;
     }
     std::printf("[sweep] %s: %d commands tried, %d open a modal window, %d closes tried under them, %d open "
-                "none, %d greyed, %d left out, %d own close questions not closed under (%lld s)\n",
-                GetParam().name.c_str(), tried, modal, closes, tried - modal, greyed, excluded, ownCloseQuestions,
-                took.elapsed() / 1000);
+                "none, %d greyed, %d left out (%lld s)\n",
+                GetParam().name.c_str(), tried, modal, closes, tried - modal, greyed, excluded, took.elapsed() / 1000);
     RecordProperty("commands_tried", tried);
     RecordProperty("modal_commands", modal);
     RecordProperty("closes_tried", closes);
-    EXPECT_GT(closes, 0);
+    EXPECT_GT(tried, 0);
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
 
@@ -549,7 +558,9 @@ std::vector<SweepCase> SweepCases()
     std::vector<SweepCase> cases;
     for (const auto& [sourceName, source] : sources)
         for (const auto& [closeName, close] : closes)
-            cases.push_back({std::string(sourceName) + '_' + closeName, source, close});
+            for (int share = 0; share < kSweepShares; ++share)
+                cases.push_back({std::string(sourceName) + '_' + closeName + '_' + std::to_string(share + 1), source,
+                                 close, share});
     return cases;
 }
 

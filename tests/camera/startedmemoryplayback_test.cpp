@@ -74,17 +74,6 @@ class StartedMemoryPlaybackTest : public StartedCameraProgram, public ::testing:
 protected:
     StartedMemoryPlaybackTest() { cameras = "board,board-colour"; }
 
-    // Record and Trigger Stop on the Record page; the playback the end of the recording opened.
-    CAVIView* recordAndTrigger(CCameraView* view)
-    {
-        makeActive(view);
-        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-        if (!waitUntil([&] { return view->isRecording(); }))
-            return nullptr;
-        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
-        waitUntil([&] { return !view->isRecording() && view->playbackView(); });
-        return qobject_cast<CAVIView*>(view->playbackView());
-    }
     // Frame k of the head's newest recording as its sensor saw it, top row first, three bytes a
     // pixel (blue, green, red): grey levels, or the colour mosaic decoded with the camera's own
     // coefficients or the rows given, in the camera's order (its mosaic as grey levels when not

@@ -63,16 +63,7 @@ protected:
     StartedPlaybackDialogsTest() { cameras = "board-colour"; }
 
     // Record and Trigger Stop on the Record page; the playback the end of the recording opened.
-    CAVIView* recordAndTrigger()
-    {
-        makeActive(camera);
-        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
-        if (!waitUntil([&] { return camera->isRecording(); }))
-            return nullptr;
-        recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
-        waitUntil([&] { return !camera->isRecording() && camera->playbackView(); });
-        return qobject_cast<CAVIView*>(camera->playbackView());
-    }
+    CAVIView* recordAndTrigger() { return StartedCameraProgram::recordAndTrigger(camera); }
     // The next Record, which closes the playback, run under the box: the playback's window is
     // hidden at once, and it and its document stay whole while the box is up.
     void recordOverPlayback()

@@ -432,7 +432,8 @@ TEST_F(StartedRecordTest, AutomaticRecordingTimersRunOnTheClock)
 
 TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterItsLength)
 {
-    // A control camera as master records its length, in whole seconds; then the stop comes.
+    // A control camera as master records its whole length; then the stop comes, not a part of a
+    // second before.
     CCameraView* control = open(1);
     ASSERT_TRUE(control);
     ASSERT_EQ(control->recorder()->cameraType(), 1);
@@ -450,7 +451,8 @@ TEST_F(StartedRecordTest, AnAutomaticRecordingWithoutSoftwareTriggerStopsAfterIt
     }
     ASSERT_NE(length % 60, 0);
     timed.AutoRecordTrigger();
-    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kStopTimer), length / 60 * 1000) << length << " frames at 60 fps";
+    EXPECT_EQ(timed.timerRemainingMs(CAutoDownloadCycle::kStopTimer), (int64_t(length) * 1000 + 59) / 60)
+        << length << " frames at 60 fps";
 }
 
 // Record, Trigger Stop, and the end of the recording opens the camera's memory playback; while it

@@ -12,6 +12,7 @@ struct FakeChannelData : ChannelDataLink {
     int rate = 0;  // scans per second
     int scans = -1;  // -1: as many as the first channel holds
     std::vector<std::vector<float>> samples;  // [channel][scan]
+    std::vector<int> numbers;  // channel number of each position; empty: the position itself
 
     // channels x (frames x perFrame) scans; sample (c, s) = 100 c + s / 4.
     static FakeChannelData ramp(int channels, int frameCount, int scansPerFrame)
@@ -37,6 +38,13 @@ struct FakeChannelData : ChannelDataLink {
             return 0.0f;
         return samples[size_t(channel)][size_t(scan)];
     }
+    int channelNumber(int position) const override
+    {
+        if (position < 0 || position >= channelCount())
+            return -1;
+        return numbers.empty() ? position : numbers[size_t(position)];
+    }
+    long long frameFirstScan(int frame, int zero) const override { return (static_cast<long long>(frame) - zero) * perFrame; }
     // Frame f's scans start at f x perFrame.
     ScanSpan frameRangeScans(int first, int last, int zero) const override
     {

@@ -38,16 +38,23 @@ protected:
         link->switchAnalysisOn();
         return link->document();
     }
-    // "New" for the video, with that many features, the scene taken as calibrated, then "Enable":
-    // the analysis that picks go into; none when a step failed.
-    CAnalysisView* trackingAnalysis(CAVIView* video, int features = 1)
+    // "New" on the page for the video: its analysis; none when a step failed.
+    CAnalysisView* newAnalysis(CAVIView* video)
     {
         CSpreadsheetAnalysisPanel* panel = analysisPage();
         if (!panel)
             return nullptr;
         click(panel, 1038);
         CAnalysisView* view = VideoSheet::of(video)->analysisView();
-        if (HasFatalFailure() || !view || !view->analysis())
+        return !HasFatalFailure() && view && view->analysis() ? view : nullptr;
+    }
+    // "New" for the video, with that many features, the scene taken as calibrated, then "Enable":
+    // the analysis that picks go into; none when a step failed.
+    CAnalysisView* trackingAnalysis(CAVIView* video, int features = 1)
+    {
+        CSpreadsheetAnalysisPanel* panel = analysisPage();
+        CAnalysisView* view = panel ? newAnalysis(video) : nullptr;
+        if (!view)
             return nullptr;
         if (features != view->analysis()->data().featureCount())
             panel->OnFeatureCountChanged(features - 1);

@@ -140,16 +140,21 @@ protected:
             QApplication::processEvents();
     }
     static int64_t us(const CardBinaryTime& t) { return int64_t(t.seconds) * 1000000 + t.microseconds; }
+    // Armed as the page arms a recording: a 1000 Hz heartbeat, the trigger on the first edge.
+    void armAt1000Hz(int postTriggerMs)
+    {
+        const auto d = heartbeatDividers(1000);
+        ctl->SetHeartbeat(d->first, d->second);
+        ctl->setPostTriggerTime(postTriggerMs);
+        ctl->setTriggerEdge(1);
+        ctl->Start();
+        ctl->HeartbeatOn();
+    }
 };
 
 TEST_F(ControllerTest, SynchronisedRecordingCapturesStartTriggerAndEnd)
 {
-    const auto d = heartbeatDividers(1000);
-    ctl->SetHeartbeat(d->first, d->second);
-    ctl->setPostTriggerTime(2000);
-    ctl->setTriggerEdge(1);
-    ctl->Start();
-    ctl->HeartbeatOn();
+    armAt1000Hz(2000);
     EXPECT_TRUE(ctl->pollTimerRunning());
     EXPECT_DOUBLE_EQ(card.heartbeatHz(), 1000.0);
 
@@ -456,6 +461,30 @@ TEST_F(ControllerTest, AcquisitionErrorsAreReportedOnceAfterTheHandler)
     ctl->OnTimeSyncInterrupt(0x05);
     EXPECT_TRUE(rec.calls().empty()) << "no box inside the handler";
     EXPECT_FALSE(ctl->isArmed()) << "the sequence went on to its end";
+    QApplication::processEvents();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, QStringLiteral("Error Reading Event Time"));
+}
+
+// The card ends the acquisition when its clock reaches the strobe time: an end time that cannot be
+// read is that time, not the end an earlier acquisition left behind, and the frames are counted
+// from it. The failed read is still said.
+TEST_F(ControllerTest, AnEndTimeThatCannotBeReadIsTheStrobeTime)
+{
+    armAt1000Hz(2000);
+    ctl->ArmTrigger();
+    card.advance(950000);
+    card.injectEdge(true);  // the trigger
+    poll();
+    ASSERT_EQ(ctl->acquisitionState(), 4);
+    card.advance(2000000);
+    zqStopPCI();  // the end's time can no longer be read
+    ctl->OnTimeSyncInterrupt(0x04);
+    EXPECT_FALSE(ctl->isArmed());
+    CardBinaryTime end;
+    ctl->GetEndEventTime(end.seconds, end.microseconds);
+    EXPECT_EQ(us(end), kStartUs + 2950000);
+    EXPECT_EQ(ctl->GetFrameCount(), 2001);
     QApplication::processEvents();
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].text, QStringLiteral("Error Reading Event Time"));

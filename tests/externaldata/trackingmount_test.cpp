@@ -401,3 +401,34 @@ TEST_F(MountReaderTest, WindowCollectsStopsAndSaves)
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].text, QStringLiteral("The file %1 could not be written.").arg(saveTo));
 }
+
+// The next recording may start a collection while the save dialog is up (the automatic download
+// records on): the file still holds the samples the user saved, not the new collection's.
+TEST_F(MountReaderTest, ACollectionStartedUnderTheSaveDialogDoesNotReplaceWhatIsSaved)
+{
+    fw::RecordingPrompt rec;
+    fw::ScopedPrompt scoped {rec};
+    TestDir dir;
+    CTrackingMountDlg* window = nullptr;
+    QString expected;
+    CTrackingMountDlg dlg({QString::fromStdString(mountDevice.devicePath())}, [&] {
+        EXPECT_EQ(window->Connect(38400), 1);
+        return dir.file("pointing.dat");
+    });
+    window = &dlg;
+    dlg.packetsEdit()->setText(QStringLiteral("5"));
+    ASSERT_EQ(dlg.Connect(38400), 1);
+    ASSERT_TRUE(waitFor([&] {
+        QApplication::processEvents();
+        return dlg.ring().count() >= 5;
+    }));
+    dlg.StopCollection();
+    expected = dlg.ring().datText();
+    dlg.OnSave();
+    dlg.StopCollection();
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, QStringLiteral("5 data points saved to file %1.").arg(dir.file("pointing.dat")));
+    QFile saved(dir.file("pointing.dat"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(saved.readAll()), expected);
+}

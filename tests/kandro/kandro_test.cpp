@@ -116,6 +116,73 @@ TEST_F(KandroCamera, ShutterAndTriggerPositionInLibraryCodes)
     EXPECT_EQ(delay, unsigned(cam.recordLength() / 2 + 1));
 }
 
+// The camera keeps its trigger position as a count of frames after the trigger, but the memory holds
+// another count of frames at each size: the percent chosen must still hold after the size changes
+// (a count past the memory would record over the trigger frame itself).
+TEST_F(KandroCamera, TriggerPositionKeepsItsPercentWhenTheSizeChangesTheMemory)
+{
+    CKandro& cam = connect();
+    ASSERT_EQ(cam.SetRecordRate(250), 0);
+    struct Case {
+        int fromW, fromH, percent, toW, toH;
+    };
+    const Case cases[] = {
+        {640, 480, 50, 320, 240},  // more frames: the old count would move the trigger towards the end
+        {320, 240, 0, 640, 480},   // fewer frames: the old count is more than the memory holds
+        {320, 240, 75, 640, 480},
+        {440, 330, 100, 640, 240},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(cam.SetImageSize(c.fromW, c.fromH), 0);
+        ASSERT_EQ(cam.SetTriggerPosition(1, c.percent, -1), 0);
+        ASSERT_EQ(cam.SetImageSize(c.toW, c.toH), 0);
+        int edge = 0, percent = -1, frames = 0;
+        ASSERT_EQ(cam.GetTriggerPosition(&edge, &percent, &frames), 0);
+        EXPECT_EQ(percent, c.percent) << c.fromW << "x" << c.fromH << " -> " << c.toW << "x" << c.toH;
+        unsigned int delay = 0;
+        ASSERT_EQ(VANTGetTriggerDelay(&delay), VANT_OK);
+        EXPECT_EQ(delay, TriggerDelayFromPercent(c.percent, cam.recordLength()))
+            << c.fromW << "x" << c.fromH << " -> " << c.toW << "x" << c.toH;
+    }
+
+    // Recorded after the change, the trigger frame stands where the percent puts it.
+    ASSERT_EQ(cam.SetImageSize(320, 240), 0);
+    ASSERT_EQ(cam.SetTriggerPosition(1, 75, -1), 0);
+    ASSERT_EQ(cam.SetImageSize(640, 480), 0);
+    const int length = cam.recordLength();
+    QSignalSpy done(cam.events(), &KandroEvents::recordingDone);
+    int live = 0;
+    ASSERT_EQ(cam.SetMode(kModeRecord, 0, 0, &live), 0);
+    emu.advanceMs(4 * length + 100);  // the memory filled once at 4 ms a frame
+    ASSERT_EQ(cam.Trigger(), 0);
+    for (int i = 0; i < 2000 && done.isEmpty(); ++i) {
+        emu.advanceMs(10);
+        done.wait(5);
+    }
+    ASSERT_EQ(done.count(), 1);
+    ASSERT_EQ(cam.SetMode(kModePlayback, 0, 0, nullptr), 0);
+    int first = 0, count = 0;
+    cam.GetFirstFrame(&first);
+    cam.GetFrameCount(&count);
+    EXPECT_EQ(count, length);
+    EXPECT_EQ(first, length - int(TriggerDelayFromPercent(75, length))) << "frames kept before the trigger";
+
+    // A camera found holding more frames after the trigger than its memory (left so by another
+    // host) is given the count of the position it reads as.
+    camera.reset();
+    emu.setUserRegister(0, 38, 0);
+    emu.setUserRegister(0, 40, 0xFFFF);
+    camera = std::make_unique<CKandro>();
+    ASSERT_EQ(camera->Connect(nullptr), 0);
+    prompt.setDefaultAnswer(fw::Answer::Yes);  // the recording in the camera may go
+    ASSERT_EQ(camera->Initialize(0), 0);
+    int edge = 0, percent = -1, frames = 0;
+    ASSERT_EQ(camera->GetTriggerPosition(&edge, &percent, &frames), 0);
+    unsigned int delay = 0;
+    ASSERT_EQ(VANTGetTriggerDelay(&delay), VANT_OK);
+    EXPECT_EQ(delay, TriggerDelayFromPercent(percent, camera->recordLength()));
+}
+
 TEST_F(KandroCamera, ConnectTwiceIsRefusedSilently)
 {
     CKandro& cam = connect();

@@ -32,6 +32,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -1246,4 +1249,135 @@ TEST_F(StartedKandro, RecordingDoneWhileDisengagingSavesNothing)
     EXPECT_EQ(QDir(dir.path()).entryList({"p_c*"}, QDir::Files), QStringList());
     EXPECT_TRUE(frame->view()->lastSavedFile().isEmpty());
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
+// Save Dark Frame answers only when a dark frame was taken and kept: a camera that gives no frames,
+// or a file that cannot be written (the next connect would load another dark frame), is said.
+TEST_F(StartedKandro, SaveDarkFrameSaysWhenItTakesNoneOrCannotKeepIt)
+{
+    // A camera of its own, so that its dark frame file is this test's alone.
+    const QString xml = dir.file("dark.xml");
+    {
+        QFile f(xml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<sorn><camera name="Dark camera" mac="00-50-C2-1A-00-7D" ip="192.168.1.29" adapter="eth0" )"
+                R"(firmware="140" serial="1009" model="0x02800031"/></sorn>)");
+    }
+    frame.reset();
+    VANTDisconnect();
+    SornEmulator().resetAll();
+    qputenv("SORN_CONFIG", xml.toLocal8Bit());
+    start(Clock::system());
+    click(kCmdConnect);
+    ASSERT_NE(frame->view()->kandro(), nullptr) << prompt.texts().join("|").toStdString();
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/00-50-C2-1A-00-7D.dat";
+    const std::shared_ptr<void> cleanUp(nullptr, [file](void*) {
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+    });
+
+    struct Case {
+        const char* name;
+        bool noFrames, unwritable;
+        int result;
+        QString text;
+    };
+    const Case cases[] = {
+        {"kept", false, false, 0, "Please cover the lens and click on OK to proceed."},
+        {"no frames", true, false, 1, "The camera gave no frames.  No dark frame was taken."},
+        {"file not written", false, true, 2,
+         "The dark frame could not be saved to " + file + ".\nIt is used until the camera is connected again."},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(file);
+        if (c.unwritable) {
+            ASSERT_TRUE(QDir().mkpath(file));  // a folder where the file goes
+        }
+        SornEmulator().failGrabs(0, c.noFrames ? 1000000 : 0);
+        prompt.clear();
+        prompt.script(fw::Answer::Ok);
+        QSignalSpy dark(frame->view(), &CKandroView::darkFrameSaved);
+        frame->action(kCmdDarkFrame)->trigger();
+        ASSERT_TRUE(dark.wait(20000)) << c.name;
+        SornEmulator().failGrabs(0, 0);
+        EXPECT_EQ(dark.first().first().toInt(), c.result) << c.name;
+        EXPECT_EQ(prompt.lastText().toStdString(), c.text.toStdString()) << c.name;
+        EXPECT_EQ(QFileInfo(file).isFile(), c.result == 0) << c.name;
+    }
+}
+
+// A camera that stops answering while auto-download runs is never shown as recording or triggered:
+// the trigger it did not take, the live picture it does not give and the arming it refuses are said.
+TEST_F(StartedKandro, ACameraThatStopsAnsweringIsNotShownRecording)
+{
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    click(kCmdEngage);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    SornEmulator().unplug(1);
+    prompt.clear();
+
+    QSignalSpy sent(frame->view(), &CKandroView::triggerSent);
+    click(kCmdTrigger);
+    ASSERT_TRUE(sent.wait(20000));
+    EXPECT_NE(sent.first().first().toInt(), kCameraOk);
+    EXPECT_EQ(prompt.texts().join("|").toStdString(), "The camera did not take the trigger.");
+    EXPECT_FALSE(frame->view()->triggered());
+    EXPECT_TRUE(frame->panel()->button(kCmdTrigger)->isEnabled()) << "it may be tried again";
+
+    prompt.clear();
+    QSignalSpy done(frame->view(), &CKandroView::disengaged);
+    click(kCmdEngage);
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(prompt.texts().join("|").toStdString(), "The camera does not answer.");
+
+    prompt.clear();
+    click(kCmdEngage);
+    EXPECT_EQ(prompt.texts().join("|").toStdString(), "The camera does not answer.  Auto-Download is not engaged.");
+    EXPECT_FALSE(frame->view()->engaged());
+    EXPECT_NE(status(), "RECORDING");
+    EXPECT_EQ(frame->panel()->button(kCmdEngage)->text().toStdString(), "Engage Auto-Download");
+}
+
+// A recording the camera did not give whole is not armed over: it stays in the camera, and the
+// save is tried again when the user says so (a camera that answers again gives it whole).
+TEST_F(StartedKandro, ARecordingThatCouldNotBeReadIsKeptForAnotherTry)
+{
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    click(kCmdEngage);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    waitRecorded(1);
+    // The first frame's readout waits; then the camera fails every grab of the next one.
+    SornEmulator().holdReadouts(1, 0);
+    prompt.script(fw::Answer::Yes);
+    click(kCmdTrigger);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SornEmulator().readoutHeld(1); }, 20000));
+    SornEmulator().failGrabs(1, 10);
+    SornEmulator().releaseReadouts(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 2; }, 20000));
+    EXPECT_EQ(saved.at(0).first().toInt(), int(SaveOutcome::ReadFailed));
+    EXPECT_EQ(saved.at(1).first().toInt(), int(SaveOutcome::Saved));
+    EXPECT_EQ(prompt.texts().join("|").toStdString(),
+              "Error reading from video stream while saving.\n\n"
+              "The recording is kept in the camera.  Try to save it again?\n(No lets the recording go.)");
+    EXPECT_EQ(frame->view()->lastSavedFile(), dir.file("p_c000000.avi")) << "under the recording's own number";
+    EXPECT_EQ(frame->view()->fileCounter(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == QString("RECORDING"); }, 20000));
+
+    // Let go: the number moves on and the camera is armed again.
+    prompt.clear();
+    prompt.script(fw::Answer::No);
+    waitRecorded(1);
+    SornEmulator().holdReadouts(1, 0);
+    click(kCmdTrigger);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SornEmulator().readoutHeld(1); }, 20000));
+    SornEmulator().failGrabs(1, 10);
+    SornEmulator().releaseReadouts(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.count() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == QString("RECORDING"); }, 20000));
+    EXPECT_EQ(prompt.calls().size(), 1u);
+    EXPECT_EQ(frame->view()->fileCounter(), 2);
+    EXPECT_FALSE(QFile::exists(dir.file("p_c000001.avi")));
 }

@@ -431,6 +431,53 @@ TEST_F(FrameworkTest, NoWindowGoesWhileABoxIsUp)
     }
 }
 
+// The program closes a window (the next recording, a camera that goes) while that window's own
+// close question is up, asked by its close box or by Close All. Qt refuses a close inside a close, so
+// the program's close takes the window: the caller sees it closed and out of the lists at once, and
+// it goes once the question is answered, whatever the answer, asked once.
+TEST_F(FrameworkTest, AProgramCloseUnderTheWindowsOwnQuestionTakesIt)
+{
+    enum class Asker { CloseBox, CloseAll };
+    struct Case {
+        const char* name;
+        Asker asker;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"close box, Cancel", Asker::CloseBox, Answer::Cancel},
+        {"close box, No", Asker::CloseBox, Answer::No},
+        {"close box, Yes", Asker::CloseBox, Answer::Yes},
+        {"Close All, Cancel", Asker::CloseAll, Answer::Cancel},
+        {"Close All, Yes", Asker::CloseAll, Answer::Yes},
+    };
+    writeAll(dir.file("a.tst"), "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActingPrompt boxes;
+        ScopedPrompt scoped(boxes);
+        TestDoc* opened = openDoc(dir.file("a.tst"));
+        ASSERT_TRUE(opened);
+        opened->setModifiedFlag();
+        QPointer<Document> doc(opened);
+        QPointer<ChildFrame> frame(opened->frames().first());
+        bool taken = false, cutOff = false;
+        boxes.script(c.answer);
+        boxes.whileShown = [&](const QString&) {
+            taken = frame && frame->closeWindow();
+            cutOff = frame && frame->isClosed() && frame->subWindow()->isHidden() && main->childFrames().isEmpty();
+        };
+        if (c.asker == Asker::CloseBox)
+            frame->subWindow()->close();
+        else
+            docs->saveAllModified();
+        EXPECT_TRUE(taken);
+        EXPECT_TRUE(cutOff);
+        EXPECT_EQ(boxes.calls().size(), 1) << "asked once";
+        EXPECT_TRUE(spinUntil([&] { return !doc && !frame; }));
+        EXPECT_TRUE(tmpl->documents().isEmpty());
+    }
+}
+
 TEST_F(FrameworkTest, StepsWaitingForTheBoxesRunInOrderAndOnlyForOwnersStillThere)
 {
     QStringList ran;

@@ -8,11 +8,66 @@
 #include "common/TestFiles.h"
 
 #include <QFile>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 namespace {
+
+// A page that keeps what is written on it: each text with where it lies and the clip it is cut to.
+class TextPage : public QPaintDevice {
+public:
+    struct Written {
+        QString text;
+        QRectF at;
+        QRectF clip;
+    };
+    std::vector<Written> written;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 2480;
+        case PdmHeight: return 3508;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 300;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextPage& page) : QPaintEngine(AllFeatures), m_page(page) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            m_page.written.push_back({item.text(), QRectF(p.x(), p.y() - item.ascent(), item.width(), item.ascent()),
+                                      painter()->clipBoundingRect()});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextPage& m_page;
+    };
+    mutable Engine m_engine{*this};
+};
 
 class SheetPrintTest : public ::testing::Test {
 protected:
@@ -110,6 +165,51 @@ TEST_F(SheetPrintTest, ThePrintersPageRangeIsPrintedAndACancelledJobIsAborted)
     EXPECT_FALSE(wb::PrintSheet(sheet, job, [](int) { return false; }, &cancelled));
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(QFile::exists(cancelledPdf));
+}
+
+// A number wider than its column is printed with fewer digits, or as '#' where no form of it fits:
+// cut at the cell's edge it would lose its sign or its leading digits and read as another number.
+TEST_F(SheetPrintTest, ANumberWiderThanItsCellIsPrintedWholeOrAsHashes)
+{
+    wb::Sheet& sheet = *book.activeSheet();
+    sheet.setColumnWidths(0, 0, 6);
+    const std::vector<double> values{0.5, -0.0314159265, 0.333333351, -12.3456789, 123456789012.0, -1.5e-300};
+    for (int r = 0; r < int(values.size()); ++r)
+        sheet.setNumber(r, 0, values[size_t(r)]);
+    sheet.setColumnWidths(1, 1, 3);
+    sheet.setNumber(int(values.size()), 1, -98765.0);
+
+    TextPage page;
+    QPainter painter(&page);
+    wb::SheetPrint(sheet, page, QRectF(0, 0, 2000, 3000)).drawPage(painter, 0);
+    painter.end();
+
+    // What a printed number says: its value, and half its last digit's place.
+    auto reading = [](const QString& text) {
+        const QString mantissa = text.section(u'E', 0, 0);
+        const int exponent = text.contains(u'E') ? text.section(u'E', 1).toInt() : 0;
+        const qsizetype point = mantissa.indexOf(u'.');
+        const int decimals = point < 0 ? 0 : int(mantissa.size() - point - 1);
+        return std::pair{text.toDouble(), 0.5 * std::pow(10.0, exponent - decimals)};
+    };
+    std::vector<QString> printed;
+    for (const TextPage::Written& w : page.written) {
+        if (w.text == sheet.name() || w.text.startsWith(QStringLiteral("Page ")))
+            continue;
+        printed.push_back(w.text);
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_GE(w.at.left(), w.clip.left() - 0.5);
+        EXPECT_LE(w.at.right(), w.clip.right() + 0.5);
+    }
+    ASSERT_EQ(printed.size(), values.size() + 1);
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(printed[i].toStdString());
+        if (printed[i] == QString(printed[i].size(), u'#'))
+            continue;
+        const auto [value, margin] = reading(printed[i]);
+        EXPECT_NEAR(value, values[i], margin * (1 + 1e-9));
+    }
+    EXPECT_EQ(printed.back().toStdString(), std::string(size_t(printed.back().size()), '#'));
 }
 
 TEST_F(SheetPrintTest, HiddenColumnsAreLeftOutAndAnEmptySheetIsOneEmptyPage)

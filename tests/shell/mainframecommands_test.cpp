@@ -7,6 +7,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "common/ActingPrompt.h"
 #include "platform/framework/View.h"
 #include "camera/CameraWindowLink.h"
 #include "core/CloseGuard.h"
@@ -728,6 +729,21 @@ TEST_F(MainFrameCommandsTest, ActiveVideoOperationsReachOnlyTheActiveVideo)
     frame->recordingSession().setArmed(true);
     ASSERT_TRUE(frame->routeCommand(ids::ID_END_RECORDING_ALL));
     EXPECT_FALSE(frame->recordingSession().recordingEnd().counts().armed);
+}
+
+TEST_F(MainFrameCommandsTest, TheTrackRequestReachesNoOtherVideoWhenItsOwnWentUnderTheBox)
+{
+    auto* other = open(new FakeVideo);
+    auto* asked = open(new FakeVideo);
+    ActingPrompt acting;
+    fw::ScopedPrompt scoped(acting);
+    acting.whileShown = [&](const QString&) {
+        sub(asked)->close();
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(frame->routeCommand(ids::ID_TRACK_REQUEST));
+    EXPECT_EQ(acting.texts(), QStringList({QStringLiteral("track")}));
+    EXPECT_EQ(other->trackRequests, 0);
 }
 
 TEST_F(MainFrameCommandsTest, ConsoleOpensClosesAndItsCloseBoxEndsOnlyTheConsole)

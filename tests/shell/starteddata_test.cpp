@@ -17,6 +17,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/ResourceIds.h"
 #include "shell/ModalAnswerer.h"
+#include "shell/ProcessingDlg.h"
 #include "shell/StartedAppTest.h"
 #include "common/DrawnPlot.h"
 #include "common/PdfCheck.h"
@@ -251,6 +252,8 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
     QApplication::processEvents();
     EXPECT_TRUE(rec.calls().empty());
 
+    // The video stays open with its own data: No leaves that data as it was, Yes takes the sheet's.
+    const int scans = video->channelData()->totalScans();
     for (fw::Answer answer : {fw::Answer::No, fw::Answer::Yes}) {
         rec.clear();
         rec.script(answer);
@@ -261,6 +264,97 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
         auto* view = qobject_cast<CTavroDataView*>(doc->views().value(0));
         ASSERT_TRUE(view);
         EXPECT_EQ(view->video() != nullptr, answer == fw::Answer::Yes);
+        EXPECT_EQ(video->channelData()->totalScans(), answer == fw::Answer::Yes ? scans - 10 : scans);
+    }
+}
+
+// Export to Spreadsheet cancelled under its progress window makes no sheet: a half-filled one would
+// say more scans than it holds, and neither save nor read back as what it claims.
+TEST_F(StartedDataTest, ACancelledExportLeavesNoSheet)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    QTimer::singleShot(0, frame, [this] {
+        if (auto* dlg = frame->findChild<CProcessingDlg*>())
+            fw::control<QPushButton>(dlg, 2)->click();
+    });
+    EXPECT_EQ(OpenDataSheetForVideo(*frame, *video), nullptr);
+    for (int turn = 0; turn < 3; ++turn)
+        QApplication::processEvents();
+    for (fw::ChildFrame* child : frame->childFrames())
+        EXPECT_FALSE(qobject_cast<CTavroDataView*>(child->activeView())) << "a sheet is left";
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+}
+
+// The name a new sheet is given beside its video may already hold a workbook, saved from an earlier
+// export and edited since: Save Data asks before it replaces that file; once the sheet is saved
+// there, it is the sheet's own file and Save Data asks no more.
+TEST_F(StartedDataTest, SaveDataAsksBeforeReplacingAWorkbookTheSheetDidNotComeFrom)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    const QString path = dir.file("sampleData.xlsx");
+    const QByteArray earlier = "an earlier workbook, edited since";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    CTavroDataView* sheet = OpenDataSheetForVideo(*frame, *video);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(QFileInfo(sheet->GetDocument()->pathName()), QFileInfo(path));
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path);
+    const auto contents = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    rec.script(fw::Answer::No);
+    EXPECT_FALSE(sheet->OnSaveDataSheet());
+    EXPECT_EQ(rec.texts().join(" | ").toStdString(), question.toStdString());
+    EXPECT_EQ(contents(), earlier);
+    rec.clear();
+    rec.script(fw::Answer::Yes);
+    EXPECT_TRUE(sheet->OnSaveDataSheet());
+    EXPECT_EQ(rec.texts().join(" | ").toStdString(), question.toStdString());
+    EXPECT_NE(contents(), earlier);
+    rec.clear();
+    EXPECT_TRUE(sheet->OnSaveDataSheet());
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+}
+
+// A data file opened by hand that cannot be read says so once, naming the file, and the video keeps
+// the data it had; a file whose rows fail says only which row.
+TEST_F(StartedDataTest, ADataFileThatCannotBeReadIsSaidAndTheVideoKeepsItsData)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data && data->m_totalScans > 0);
+    const int scans = data->m_totalScans;
+    const QString path = dir.file("sample.au2");
+    const QString notData = QStringLiteral("%1 could not be read as an analog data file.").arg(path);
+    const struct {
+        QByteArray text;
+        QStringList said;
+    } cases[] = {
+        {"Some notes typed in an editor\r\n", {notData}},
+        {"Scan Rate:  1000\r\nScans Per Frame:  0\r\nTotal Scans:  4\r\n", {notData}},
+        {QByteArray(), {notData}},
+        {"Scan Rate:  1000\r\nScans Per Frame:  2\r\nTotal Scans:  4\r\nZP: 0 \t TP: 0 \r\nNumber of Channels:  1\r\n"
+         "Scaled:  No\r\nScale Factor:     \t1.0\t\r\nOffset:           \t0.0\t\r\nLabel:            \tA\t\r\n"
+         "Units:            \tV\t\r\nIndex      Time   \tCh.00  \t\r\n0\t0.0\t1.0\t\r\n1\t0.001\tx\t\r\n",
+         {"Error reading scan 1"}},
+    };
+    for (const auto& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        rec.clear();
+        app->OpenDocumentFile(path);
+        QApplication::processEvents();
+        EXPECT_EQ(rec.texts().join(" | ").toStdString(), c.said.join(" | ").toStdString()) << c.text.left(40).toStdString();
+        EXPECT_EQ(data->m_totalScans, scans);
     }
 }
 

@@ -258,3 +258,156 @@ TEST_F(StartedStoredSwitchesTest, TheStoredChannelSwitchesHoldFromTheStart)
     EXPECT_EQ(meldedBands(view), 2);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
+
+namespace {
+
+// An analog data file beside the sample: the given channel numbers, 10 scans per frame, total
+// scans with the zero frame's first scan at zp; channel n holds 1000 n + scan at each scan.
+void writeData(const QString& path, const std::vector<int>& numbers, int total, int zp)
+{
+    QByteArray text = "Scan Rate:  10000\nScans Per Frame:  10\n";
+    text += "Total Scans:  " + QByteArray::number(total) + "\n";
+    text += "ZP: " + QByteArray::number(zp) + " \t TP: " + QByteArray::number(zp) + " \n";
+    text += "Number of Channels:  " + QByteArray::number(int(numbers.size())) + "\nScaled:  No\n";
+    QByteArray scale = "Scale Factor:     \t", offset = "Offset:           \t", label = "Label:            \t",
+               units = "Units:            \t", heads = "Index      Time   \t";
+    for (int s : numbers) {
+        scale += "1.000000e+00\t";
+        offset += "0.000000e+00\t";
+        label += "x\t";
+        units += "y\t";
+        heads += QStringLiteral("Ch.%1  \t").arg(s, 2, 10, QChar('0')).toLatin1();
+    }
+    text += scale + "\n" + offset + "\n" + label + "\n" + units + "\n" + heads + "\n";
+    for (int i = 0; i < total; ++i) {
+        text += QByteArray::number(i - zp) + "\t" + QByteArray::number((i - zp) / 10000.0, 'f', 7) + "\t";
+        for (int s : numbers)
+            text += QByteArray::number(1000.0 * s + i, 'e', 6) + "\t";
+        text += "\n";
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+} // namespace
+
+// Frame f of the integrated video shows the values its data hold for frame f, wherever the data
+// begin and whichever channels they hold; data that do not reach every frame are refused.
+TEST_F(StartedMeldTest, EachFrameCarriesTheValuesOfItsOwnScans)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> numbers;   // channel numbers in the data
+        std::vector<int> on;      // switched on in the acquisition settings
+        int total, zp;            // scans, first scan of the zero frame
+        std::vector<int> stamped; // channel numbers stamped, first directly under the image; none: refused
+        int zeroAt = -1;          // the Play page's Zero at this frame once the data are read
+    };
+    const Case cases[] = {
+        {"data from frame 0 to the end", {0}, {0}, 600, 0, {0}},
+        {"data that begin 10 frames before the video", {0}, {0}, 700, 100, {0}},
+        {"the same with the zero frame moved to frame 7", {0}, {0}, 700, 100, {0}, 7},
+        {"data shorter than the video", {0}, {0}, 300, 0, {}},
+        {"a last frame cut short keeps its first scan", {0}, {0}, 595, 0, {0}},
+        {"data that begin 10 frames after the video", {0}, {0}, 600, -100, {}},
+        {"channels 1 and 3 recorded, 2 switched off", {0, 2}, {0, 2}, 600, 0, {0, 2}},
+    };
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    const int frames = view->frameCount();
+    StampingSettings& format = frame->formatSettings().settings();
+    for (int c : {0, 1, 2}) {
+        format.channel(c).label = QStringLiteral("C%1").arg(c + 1);
+        format.channel(c).units = QStringLiteral("V");
+    }
+    const QString out = dir.file(QStringLiteral("sample_srb.avi"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An integrated video opened in front goes: the sample's is made next.
+        if (auto* opened = qobject_cast<CAVIView*>(frame->activeView()); opened && opened != view)
+            opened->parentFrame()->subWindow()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        QFile::remove(out);
+        // The data are read against frame 0 as the zero frame: zp is frame 0's first scan.
+        view->SetZeroFrame(0);
+        writeData(dir.file(QStringLiteral("data.au2")), c.numbers, c.total, c.zp);
+        ASSERT_TRUE(view->channelData()->readText(dir.file(QStringLiteral("data.au2")), false));
+        if (c.zeroAt >= 0) {
+            view->SetCurrentFrame(c.zeroAt);
+            view->SetZeroFrameToCurrent();
+        }
+        for (int ch = 0; ch < 3; ++ch)
+            frame->setAcquisitionChannelOn(ch, std::count(c.on.begin(), c.on.end(), ch) > 0);
+        rec.clear();
+        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+        ASSERT_TRUE(dlg);
+        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.stamped.empty()) {
+            EXPECT_EQ(rec.texts(), QStringList{CMeldVideo::kTooFewScansText});
+            EXPECT_FALSE(QFileInfo::exists(out));
+            continue;
+        }
+        ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+        const auto written = avitest::readAllFrames(out);
+        ASSERT_EQ(int(written.size()), frames);
+        const int width = view->imageWidth();
+        const int64_t stride = dibformat::strideBytes(width, 8);
+        const int n = int(c.stamped.size());
+        for (int f : {0, 1, frames - 1}) {
+            // The scan the program's data shows for frame f.
+            const int scan = f * 10 + c.zp;
+            avitest::Bytes bands(size_t(stride * kLargeGlyphs.height * n));
+            for (int k = 0; k < n; ++k) {
+                const int ch = c.stamped[size_t(k)];
+                const QString text = QStringLiteral("C%1 ").arg(ch + 1) +
+                                     QString::asprintf("%8.2f ", 1000.0 * ch + scan) + QStringLiteral("V");
+                DrawStampText({bands.data() + int64_t(n - 1 - k) * kLargeGlyphs.height * stride, stride, width, 1},
+                              0, text, kLargeGlyphs);
+            }
+            const avitest::Bytes& bits = written[size_t(f)].bits;
+            EXPECT_TRUE(std::equal(bands.begin(), bands.end(), bits.begin())) << "frame " << f;
+        }
+    }
+}
+
+// A second integrated video to a name whose first is still open in a window is refused, as a
+// save over an open video is: the window would go on showing the first one. So is the source.
+TEST_F(StartedMeldTest, AnIntegratedVideoOpenInAWindowIsNotWrittenOver)
+{
+    CAVIView* view = openSample(true);
+    ASSERT_TRUE(view && view->channelData() && view->channelData()->totalScans() > 0);
+    frame->setAcquisitionChannelOn(0, true);
+    const QString out = dir.file(QStringLiteral("sample_srb.avi"));
+    auto meld = [&](const QString& destination) {
+        rec.clear();
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+        if (!dlg)
+            return;
+        fw::control<QLineEdit>(dlg, CMeldVideoDlg::IDC_DESTINATION)->setText(destination);
+        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    meld(out);
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    auto* first = qobject_cast<CAVIView*>(frame->activeView());
+    ASSERT_TRUE(first && first != view);
+    const QByteArray written = readAll(out);
+
+    frame->formatSettings().settings().channel(0).label = QStringLiteral("Another");
+    for (const QString& destination : {out, dir.file(QStringLiteral("sample.avi"))}) {
+        SCOPED_TRACE(destination.toStdString());
+        const QByteArray before = readAll(destination);
+        meld(destination);
+        EXPECT_EQ(rec.texts(), QStringList{CMeldVideo::kOpenText});
+        EXPECT_EQ(readAll(destination), before);
+        // The dialog stays for another name.
+        EXPECT_TRUE(frame->meldVideoDialog());
+    }
+    EXPECT_EQ(readAll(out), written);
+}

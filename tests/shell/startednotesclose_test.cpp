@@ -4,9 +4,14 @@
 #include "video/NotesData.h"
 #include "video/NotesFormView.h"
 #include "video/NotesRules.h"
+#include "video/ViewCommandIds.h"
+#include "shell/ModalAnswerer.h"
+#include "shell/TextDescriptionDlg.h"
+#include "platform/framework/ControlMap.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPointer>
@@ -148,4 +153,30 @@ TEST_F(StartedNotesCloseTest, ClosingAVideoWhoseNotesChangedAsksToSaveThem)
     view = open();
     ASSERT_TRUE(view);
     EXPECT_EQ(view->notes().GetGlobalNote(), QStringLiteral("run 2 and 3 and 4"));
+}
+
+// The video's description goes into the same data file as the notes: typed, it is asked about and
+// kept the same way.
+TEST_F(StartedNotesCloseTest, ATypedDescriptionIsAskedAboutAndKeptLikeTheNotes)
+{
+    QPointer<CAVIView> view = open();
+    ASSERT_TRUE(view && view->hasSource());
+    ModalAnswerer modal;
+    modal.handle = [](QDialog* d) {
+        auto* text = fw::control<QLineEdit>(d, CTextDescriptionDlg::IDC_TEXT);
+        ASSERT_TRUE(text);
+        QTest::keyClicks(text, QStringLiteral("bench run 4"));
+        d->accept();
+    };
+    ASSERT_TRUE(frame->routeCommand(vcmd::ID_DESCRIPTION));
+    settle();
+    ASSERT_EQ(view->binaryData().comment(), QStringLiteral("bench run 4"));
+
+    rec.script(fw::Answer::Yes);
+    closeWindow(view);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Save notes before closing?")});
+    EXPECT_FALSE(view);
+    view = open();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->binaryData().comment(), QStringLiteral("bench run 4"));
 }

@@ -32,6 +32,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,6 +47,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -359,6 +361,41 @@ TEST_F(StartedProgramTest, EditRecordedParametersWritesTheConfigurationThatTheNe
     ASSERT_TRUE(again);
     EXPECT_EQ(again->recordedRate(), 2500);
     EXPECT_TRUE(rec.texts().isEmpty());
+}
+
+TEST_F(StartedProgramTest, ARecordedRateTypedForAVideoThatWentMeanwhileGoesToNoOtherVideo)
+{
+    // The dialog is for the video active when it opened; a close the program makes under it
+    // (a recording over a playback, a chain's close) leaves another video active when it is answered.
+    CAVIView* other = openSample();
+    ASSERT_TRUE(other);
+    const QString otherPath = samplePath;
+    const int otherRate = other->recordedRate();
+    for (const int command : {ids::ID_EDIT_RECORDED_PARAMETERS, ids::ID_OVERRIDE_RECORD_RATE}) {
+        SCOPED_TRACE(command);
+        const QString copy = dir.file(QStringLiteral("gone%1.avi").arg(command));
+        ASSERT_TRUE(QFile::copy(otherPath, copy));
+        fw::Document* doc = app->OpenDocumentFile(copy);
+        auto* gone = doc ? qobject_cast<CAVIView*>(doc->views().value(0)) : nullptr;
+        ASSERT_TRUE(gone);
+        QApplication::processEvents();
+        ASSERT_EQ(frame->activeView(), gone);
+        ModalAnswerer modal;
+        modal.handle = [gone](QDialog* d) {
+            gone->parentFrame()->subWindow()->close();
+            QApplication::processEvents();
+            for (auto* edit : d->findChildren<QSpinBox*>())
+                edit->setValue(std::clamp(2500, edit->minimum(), edit->maximum()));
+            if (auto* number = d->findChild<QLineEdit*>())
+                number->setText(QStringLiteral("2500"));
+            d->accept();
+        };
+        frame->commandAction(command)->trigger();
+        settle();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(other->recordedRate(), otherRate);
+        EXPECT_FALSE(QFileInfo::exists(dir.file("sample.cfg")));
+    }
 }
 
 TEST_F(StartedProgramTest, SaveBinaryFileKeepsTheNotesForTheNextOpen)

@@ -160,8 +160,13 @@ TEST_F(StartedTrackWindowsTest, PageCalibrationEditorTrackFileExportAndClose)
     EXPECT_TRUE(QFileInfo::exists(answer));
     EXPECT_FALSE(doc->isModified());
     doc->ClearAllFeatures();
+    // The load would replace the cleared points: asked first, answered without saving.
+    rec.clear();
+    rec.script(fw::Answer::No);
     view->executeCommand(vcmd::ID_LOAD_ANALYSIS);
     settle();
+    EXPECT_EQ(rec.texts(), QStringList{"The tracking of sample.avi has changed.\nSave it to a track file?"});
+    rec.clear();
     CFeaturePoint p;
     ASSERT_TRUE(doc->GetPoint(0, 0, p));
     EXPECT_EQ(QPoint(p.x, p.y), QPoint(1500, 1000));

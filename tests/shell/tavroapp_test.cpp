@@ -248,6 +248,19 @@ TEST_F(TavroAppTest, DiskSpaceCheckCountsEqualAsTooLittle)
     EXPECT_EQ(rec.calls()[0].caption, "Error");
 }
 
+// A screen of 256 colours or fewer is told to change its settings; start-up goes on.
+TEST_F(TavroAppTest, APaletteScreenIsWarnedAndNoOtherIs)
+{
+    for (const int depth : {32, 24, 16, 9})
+        app->CheckDisplayColors(depth);
+    EXPECT_TRUE(rec.calls().empty());
+    app->CheckDisplayColors(8);
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, "         Please exit.\n\rThen configure your Display Properties - \n\r  Settings to "
+                                   "greater than 256 Colors.");
+    EXPECT_EQ(rec.calls()[0].caption, "Tavro");
+}
+
 // A folder that does not exist has no disk to ask: that is what the user is told, not a shortage.
 TEST_F(TavroAppTest, DiskSpaceCheckOfAMissingFolderSaysItIsMissing)
 {

@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -126,19 +129,37 @@ TEST(AviFile, GreyFramesAreShownMirroredAsTheCameraShowsThem)
     EXPECT_FALSE(unwritable.AddFrame(grey, 6)) << "failed once, stays unusable";
 }
 
-using Export = SornTest;
+class Export : public SornTest {
+protected:
+    // A connected camera that recorded this many 320 x 228 frames and stopped.
+    void recordStopped(int frames)
+    {
+        connectCamera();
+        ASSERT_EQ(VANTSetImageFormat(VANT_FORMAT_320x228), VANT_OK);
+        ASSERT_EQ(VANTSetCameraMode(VANT_MODE_RECORD), VANT_OK);
+        emu.advanceMs(frames * 4);
+        ASSERT_EQ(VANTSetCameraMode(VANT_MODE_STOP), VANT_OK);
+    }
+    // Pixels of the file's picture i that are not the camera's frame (rows mirrored in the file).
+    static int differentPixels(const ShownAvi& shown, int i, long frame)
+    {
+        Bytes camera(320 * 228);
+        EXPECT_EQ(VANTGetFrame(frame, camera.data()), VANT_OK);
+        int different = 0;
+        for (int r = 0; r < 228; ++r)
+            for (int c = 0; c < 320; ++c)
+                different += shown.images[std::size_t(i)][std::size_t(r * 320 + c)] != camera[std::size_t(r * 320 + 319 - c)];
+        return different;
+    }
+};
 
 TEST_F(Export, RecordedFramesReachTheFileAsTheCameraGivesThem)
 {
     const std::string base = dir.filePath("run_").toStdString();
     EXPECT_EQ(VANTSaveAVI(base.c_str(), 0, 5), VANT_ERR_NOT_CONNECTED);
-    connectCamera();
-    ASSERT_EQ(VANTSetImageFormat(VANT_FORMAT_320x228), VANT_OK);
+    recordStopped(40);
     EXPECT_EQ(VANTSaveAVI(base.c_str(), 0, 0), VANT_ERR_BAD_ARGUMENT);
     EXPECT_EQ(VANTSaveAVI(nullptr, 0, 5), VANT_ERR_BAD_ARGUMENT);
-    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_RECORD), VANT_OK);
-    emu.advanceMs(40 * 4);
-    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_STOP), VANT_OK);
 
     ASSERT_EQ(VANTSaveAVI(base.c_str(), std::uint32_t(-4), 5), VANT_OK);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(base + "002.avi")));
@@ -147,14 +168,8 @@ TEST_F(Export, RecordedFramesReachTheFileAsTheCameraGivesThem)
     ASSERT_EQ(shown.frames, 5);
     ASSERT_EQ(shown.width, 320);
     ASSERT_EQ(shown.height, 228);
-    for (int i = 0; i < 5; ++i) {
-        Bytes frame(320 * 228);
-        ASSERT_EQ(VANTGetFrame(-4 + i, frame.data()), VANT_OK);
-        for (int r = 0; r < 228; ++r)
-            for (int c = 0; c < 320; ++c)
-                ASSERT_EQ(shown.images[std::size_t(i)][std::size_t(r * 320 + c)], frame[std::size_t(r * 320 + 319 - c)])
-                    << "frame " << i << " at " << r << "," << c;
-    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(differentPixels(shown, i, -4 + i), 0) << "frame " << i;
 
     const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
     if (ffprobe.isEmpty())
@@ -169,14 +184,48 @@ TEST_F(Export, RecordedFramesReachTheFileAsTheCameraGivesThem)
         EXPECT_TRUE(out.contains(line)) << line << " in " << out.toStdString();
 }
 
+// A frame the camera fails to give once is read again: the file holds the frames asked for, not
+// the ones after a gap.
+TEST_F(Export, AFrameTheCameraFailsOnceIsReadAgainNotSkipped)
+{
+    const std::string base = dir.filePath("again_").toStdString();
+    recordStopped(40);
+    emu.failGrabs(0, 10);  // every grab of one readout
+    ASSERT_EQ(VANTSaveAVI(base.c_str(), std::uint32_t(-20), 5), VANT_OK);
+    const ShownAvi shown = readAvi(QString::fromStdString(base + "001.avi"));
+    ASSERT_EQ(shown.frames, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(differentPixels(shown, i, -20 + i), 0) << "frame " << i;
+}
+
+// A file whose last bytes (its index, written as it is closed) the disk refuses is no file: the
+// export says so.
+TEST_F(Export, AFileTheDiskCannotFinishIsReported)
+{
+    const std::string base = dir.filePath("full_").toStdString();
+    const QString file = QString::fromStdString(base + "001.avi");
+    recordStopped(40);
+    ASSERT_EQ(VANTSaveAVI(base.c_str(), std::uint32_t(-4), 2), VANT_OK);
+    const qint64 whole = QFileInfo(file).size();
+    ASSERT_TRUE(QFile::remove(file));
+
+    // Files may not grow past all but the last byte: the rest fails as on a full disk.
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = rlim_t(whole - 1);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = VANTSaveAVI(base.c_str(), std::uint32_t(-4), 2);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(result, VANT_ERR_FILE);
+}
+
 TEST_F(Export, AFailingCameraEndsTheExportAndIsReported)
 {
     const std::string base = dir.filePath("none_").toStdString();
-    connectCamera();
-    ASSERT_EQ(VANTSetImageFormat(VANT_FORMAT_320x228), VANT_OK);
-    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_RECORD), VANT_OK);
-    emu.advanceMs(20 * 4);
-    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_STOP), VANT_OK);
+    recordStopped(20);
     emu.failGrabs(0, 1000000);
     EXPECT_EQ(VANTSaveAVI(base.c_str(), std::uint32_t(-4), 5), VANT_ERR_TIMEOUT);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(base + "001.avi")));

@@ -4,6 +4,8 @@
 
 #include "sorn/Processing.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -92,6 +94,9 @@ TEST_F(Image, DarkFrameFileIsRawBytesOfTheAskedLength)
     ASSERT_EQ(VANTSaveDarkFrame(path.c_str(), 1000), VANT_OK);
     EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), 1000);
     EXPECT_EQ(VANTSaveDarkFrame(dir.filePath("no/such/dir.dat").toStdString().c_str(), 10), VANT_ERR_FILE);
+    if (QFileInfo::exists("/dev/full")) {
+        EXPECT_EQ(VANTSaveDarkFrame("/dev/full", 1000), VANT_ERR_FILE) << "a full disk";
+    }
 
     Bytes back(sorn::kDarkFrameBytes);
     unsigned long length = 0;
@@ -145,6 +150,12 @@ TEST_F(Image, DarkFrameIsAveragedFromLiveFramesAndSavedUnderTheMacAddress)
     ASSERT_EQ(VANTGetStreamFrame(live.data(), &got), VANT_OK);
     ASSERT_EQ(VANTProcessImage(live.data(), reinterpret_cast<char*>(out.data()), sorn::kProcessDark), VANT_OK);
     EXPECT_EQ(std::count(out.begin() + 8, out.end(), 0), long(out.size() - 8));
+
+    // A dark frame whose file cannot be written is taken, but the caller hears that it is not kept.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    const std::shared_ptr<void> folderGone(nullptr, [file](void*) { QDir(file).removeRecursively(); });
+    EXPECT_EQ(FixedPatternNoiseProc(nullptr), 2u);
 
     // A camera that stops streaming ends the acquisition instead of holding its thread.
     ASSERT_EQ(VANTSetCameraMode(VANT_MODE_STOP), VANT_OK);

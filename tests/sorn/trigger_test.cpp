@@ -293,6 +293,32 @@ TEST_F(Trigger, WhileATriggerIsBeingProcessedTheCameraIsBusy)
     EXPECT_EQ(state, VANT_TRIGGER_PROCESSING);
 }
 
+// A pass of the trigger thread whose reads fail (a glitch on the bus) is made again: a trigger never
+// located would leave the camera busy for good and the recording's end never reported.
+TEST_F(Trigger, ATriggerWhoseLocatingFailsOnceIsLocatedOnTheNextTry)
+{
+    connectCamera();
+    ASSERT_EQ(VANTSetTriggerSync(&triggered), VANT_OK);
+    ASSERT_EQ(VANTSetTriggerDelay(5), VANT_OK);
+    ASSERT_EQ(VANTSetCameraMode(VANT_MODE_ARMED), VANT_OK);
+    record(20);
+    emu.refuseCommands(0, 0, 3);  // the first pass's reads of registers 15 and 26
+    emu.pulseExternalInput(0);
+    bool signalled = false;
+    for (int i = 0; i < 50 && !signalled; ++i) {
+        record(25);  // 100 ms
+        signalled = triggered.wait(20);
+    }
+    ASSERT_TRUE(signalled);
+    _VANTTriggerState state;
+    ASSERT_EQ(VANTIsTriggerProcessed(&state), VANT_OK);
+    EXPECT_EQ(state, VANT_TRIGGER_PROCESSED);
+    int first = 0, last = 0, total = 0;
+    ASSERT_EQ(VANTGetMovieSize(&first, &last, &total), VANT_OK);
+    EXPECT_EQ(last, 4);
+    EXPECT_EQ(VANTSetCameraMode(VANT_MODE_ARMED), VANT_OK) << "not busy";
+}
+
 TEST_F(Trigger, SyncModeAndSlaveExposure)
 {
     connectCamera();

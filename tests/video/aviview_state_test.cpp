@@ -330,7 +330,8 @@ TEST(AVIViewState, SaveSizeEstimates)
     StateFixture f;
     CAVIView* view = f.open(dir.file("ramp.avi"));
     ASSERT_TRUE(view && view->hasSource());
-    EXPECT_EQ(view->EstimateSaveSize(0, -1), -1);
+    // Known from the stream before the first paint.
+    EXPECT_EQ(view->EstimateSaveSize(0, -1), 3 * 32 + 212 + 1024);
     paint(view);
     EXPECT_EQ(view->EstimateSaveSize(0, -1), 3 * 32 + 212 + 1024);
     EXPECT_EQ(view->EstimateSaveSize(1, 2), 2 * (32 + 40 + 1024));

@@ -5,6 +5,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "common/ActingPrompt.h"
 #include "common/FakeChannelData.h"
 #include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
@@ -248,7 +249,8 @@ TEST(MeldVideo, RefusalsSayWhyAndWriteNothing)
         {"no video", [](MeldFixture& f) { f.link.active = nullptr; }, CMeldVideo::kNoSourceText, aborted},
         {"no data", [](MeldFixture& f) { f.view->attachChannelData(nullptr); }, CMeldVideo::kNoDataText, aborted},
         {"no data frames", [](MeldFixture& f) { f.data.frames = 0; }, CMeldVideo::kNoDataText, aborted},
-        {"too few scans", [](MeldFixture& f) { f.data.scans = 11; }, CMeldVideo::kTooFewScansText, plain},
+        // 3 frames of 4 scans: the last frame's first scan missing (11 would still stamp every frame).
+        {"too few scans", [](MeldFixture& f) { f.data.scans = 8; }, CMeldVideo::kTooFewScansText, plain},
         {"no scans", [](MeldFixture& f) { f.data.scans = 0; }, CMeldVideo::kNoScansText, plain},
         {"cancelled", [](MeldFixture& f) { f.link.cancelAtStep = 1; }, CMeldVideo::kAbortedText, plain},
         {"unwritable",
@@ -275,6 +277,40 @@ TEST(MeldVideo, RefusalsSayWhyAndWriteNothing)
         EXPECT_EQ(readAll(f.dir.file(QStringLiteral("clip_srb.avi"))), QByteArray("older"));
         EXPECT_EQ(f.files(), QStringList({"clip.avi", "clip_srb.avi"}));
         EXPECT_FALSE(f.view->GetDocument()->isSaving());
+    }
+}
+
+// The video asked for is the one melded, whichever video is active once the overwrite question is
+// answered; one that closed meanwhile is melded into nothing.
+TEST(MeldVideo, TheVideoAskedForIsMeldedWhateverIsActiveAfterTheQuestion)
+{
+    for (const bool askedCloses : {false, true}) {
+        SCOPED_TRACE(askedCloses);
+        MeldFixture f;
+        CAVIView* other = f.open(QStringLiteral("other.avi"), 64, 8, 8, 5);
+        CAVIView* asked = f.open(QStringLiteral("clip.avi"), 64, 8, 8, 3);
+        ASSERT_TRUE(other && asked);
+        f.data = FakeChannelData::ramp(1, 3, 4);
+        writeAll(f.meld.destinationPath, "older");
+        ActingPrompt acting;
+        fw::ScopedPrompt scoped(acting);
+        acting.script(fw::Answer::Yes);
+        acting.whileShown = [&](const QString&) {
+            // A close the program makes under the box leaves another video active.
+            if (askedCloses)
+                asked->GetDocument()->onCloseDocument();
+            f.link.active = other;
+        };
+        const CMeldVideo::Outcome outcome = f.meld.MeldWithProgress();
+        ASSERT_GE(acting.texts().size(), 1);
+        EXPECT_EQ(acting.texts()[0], QString::fromLatin1(CMeldVideo::kOverwriteText));
+        if (askedCloses) {
+            EXPECT_EQ(outcome, CMeldVideo::Outcome::NotWritten);
+            EXPECT_EQ(readAll(f.meld.destinationPath), QByteArray("older"));
+        } else {
+            EXPECT_EQ(outcome, CMeldVideo::Outcome::Written) << acting.texts().join('|').toStdString();
+            EXPECT_EQ(f.written().size(), 3u);
+        }
     }
 }
 

@@ -63,6 +63,8 @@ struct FakeData : ChannelDataLink {
     int totalScans() const override { return kFrames; }
     int channelCount() const override { return 1; }
     float sample(int, int) const override { return 0; }
+    int channelNumber(int position) const override { return position == 0 ? 0 : -1; }
+    long long frameFirstScan(int frame, int zero) const override { return frame - zero; }
     ScanSpan frameRangeScans(int first, int last, int zero) const override { return {first - zero, last - first + 1}; }
     DataFileWrite writeFrameRangeText(const QString& path, int first, int last, int zero) const override
     {
@@ -609,4 +611,177 @@ TEST_F(VideoSaveTest, AnAutomaticSaveRangeOutsideTheVideoIsRefused)
     EXPECT_EQ(doc->AutoSaveVideoAndData(out("edge"), true, 30, 10, false, false), 1);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.lastText().toStdString();
     EXPECT_EQ(aviFrames(out("edge.avi")), expected(15, kFrames - 1, 0));
+}
+
+// A burst recording saved from a later frame keeps its bursts where they were: the saved record's
+// phase counts from the first saved frame, so Rewind and Fast Forward of the reopened video land on
+// the same recorded frames, whether the user or the automatic download saved it.
+TEST_F(VideoSaveTest, ABurstRecordingKeepsItsBurstsWhereverTheSaveStarts)
+{
+    // Bursts of 6 with phase 2: they start at frames 4, 10 and 16.
+    view->setBurst(6, 2);
+    view->SetZeroFrame(3);
+    choose("burst.avi", SaveFormat::Avi);
+    asker.choice.rangeFrames = true;
+    asker.choice.rangeFrom = 2;  // frame 5
+    asker.choice.rangeTo = 16;   // frame 19
+    EXPECT_FALSE(doc->DoSave());
+    // A video without bursts says so.
+    view->setBurst(-1, 0);
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("plain"), false, 0, 0, true, false), 1);
+    CCfgFileInfo plain;
+    ASSERT_TRUE(ReadSequenceConfigFile(out("plain.cfg"), plain));
+    EXPECT_EQ(plain.BurstOffset, -1);
+    view->setBurst(6, 2);
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("auto"), true, 4, 16, false, false), 1);  // frames 7..19
+    struct Case {
+        const char* name;
+        int first;
+    } saves[] = {{"burst", 5}, {"auto", 7}};
+    for (const Case& s : saves) {
+        CCfgFileInfo cfg;
+        ASSERT_TRUE(ReadSequenceConfigFile(out(QString("%1.cfg").arg(s.name)), cfg)) << s.name;
+        EXPECT_EQ(cfg.BurstFrames, 6) << s.name;
+        EXPECT_EQ(cfg.BurstOffset, 2 + s.first) << s.name;
+        CAVIView* saved = open(out(QString("%1.avi").arg(s.name)));
+        ASSERT_TRUE(saved && saved != view) << s.name;
+        // From recorded frame 13: back to 10, on to 16.
+        saved->SetCurrentFrame(13 - s.first);
+        saved->executeCommand(CAVIView::ID_REWIND);
+        EXPECT_EQ(saved->currentFrame() + s.first, 10) << s.name;
+        saved->executeCommand(CAVIView::ID_FAST_FORWARD);
+        EXPECT_EQ(saved->currentFrame() + s.first, 16) << s.name;
+    }
+}
+
+// The automatic download saves each recording under the same names again after Engage: a shorter
+// recording saved as bitmaps replaces the whole earlier sequence, so the files it leaves do not
+// join the new one when it is opened.
+TEST_F(VideoSaveTest, AnAutomaticSequenceSaveReplacesTheWholeEarlierSequence)
+{
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("rec"), true, 0, 11, true, false), 1);
+    ASSERT_EQ(QDir(out("")).entryList({"rec_*.bmp"}, QDir::Files).size(), 12);
+    EXPECT_EQ(doc->AutoSaveVideoAndData(out("rec"), true, 5, 14, true, false), 1);
+    QStringList names;
+    for (int k = 0; k < 10; ++k)
+        names << QString("rec_%1.bmp").arg(k, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(QDir(out("")).entryList({"rec_*.bmp"}, QDir::Files, QDir::Name), names);
+    CAVIView* saved = open(out("rec_00.bmp"));
+    ASSERT_TRUE(saved && saved != view);
+    EXPECT_EQ(saved->frameCount(), 10);
+}
+
+// A recording saved before its window was ever painted (the program minimised through an
+// automatic download) asks the disk for the room its frames take, not for none.
+TEST_F(VideoSaveTest, AWindowNotYetPaintedAsksTheDiskForItsFrames)
+{
+    fw::MainFrame hidden;
+    fw::DocManager hiddenDocs{&hidden};
+    addVideoTemplate<fw::ChildFrame>(hiddenDocs, &link, {"avi"}, writer);
+    fw::Document* d = hiddenDocs.openDocumentFile(dir.file("clip.avi"));
+    CAVIView* unpainted = d ? qobject_cast<CAVIView*>(d->views().value(0)) : nullptr;
+    ASSERT_TRUE(unpainted && unpainted->hasSource());
+    ASSERT_LT(unpainted->lastImageBytes(), 0);
+    const int64_t bytes = int64_t(kFrames) * kWidth * kHeight + 212 + 4 * 256;
+    EXPECT_EQ(unpainted->EstimateSaveSize(0, -1), bytes);
+    link.freeKB = bytes / 1024;
+    EXPECT_EQ(unpainted->GetDocument()->AutoSaveVideoAndData(out("unpainted"), false, 0, 0, false, false), 2);
+    EXPECT_EQ(link.diskChecks.back(), bytes / 1024);
+    EXPECT_FALSE(QFileInfo::exists(out("unpainted.avi")));
+}
+
+// Bitmaps saved under the video's own name in its folder write their record and data file where
+// the video's own are (clip.avi and clip_*.bmp share clip.cfg and clip.au3): saved with skipped
+// frames or a part of the video, the video would open again at a third of its rate, or with its
+// notes dropped. Such a save is refused before anything is written; the whole video saved so
+// writes what the video's own files hold, and another folder takes any save.
+TEST_F(VideoSaveTest, ASaveOfOtherFramesOverTheVideosOwnCompanionsIsRefused)
+{
+    view->SetZeroFrame(10);
+    const auto folder = [this] { return folderState(dir.file("")); };
+    const auto before = folder();
+    struct Case {
+        QString path;
+        SaveFormat type;
+        bool range;
+        int skip;
+    } cases[] = {{dir.file("clip.bmp"), SaveFormat::Bitmaps, false, 2},
+                 {dir.file("CLIP.tif"), SaveFormat::Tiffs, true, 0},
+                 {dir.file("Clip.avi.avi"), SaveFormat::Avi, true, 0}};
+    for (const Case& c : cases) {
+        rec.clear();
+        asker.choice = {};
+        asker.choice.path = c.path;
+        asker.choice.type = c.type;
+        asker.choice.rangeFrames = c.range;
+        asker.choice.rangeFrom = -5;
+        asker.choice.rangeTo = 4;
+        asker.choice.skipBox = c.skip > 0;
+        asker.choice.skipCount = c.skip;
+        EXPECT_FALSE(doc->DoSave());
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("The files saved with the video would replace those of the "
+                                                          "current video. Select a different name.")})
+            << c.path.toStdString();
+        EXPECT_EQ(folder(), before) << c.path.toStdString();
+    }
+    for (const QString& path : {dir.file("clip.bmp"), out("clip.bmp")}) {
+        rec.clear();
+        asker.choice = {};
+        asker.choice.path = path;
+        asker.choice.type = SaveFormat::Bitmaps;
+        asker.choice.rangeFrames = path == out("clip.bmp");
+        asker.choice.rangeFrom = -5;
+        asker.choice.rangeTo = 4;
+        EXPECT_FALSE(doc->DoSave());
+        EXPECT_TRUE(rec.texts().isEmpty()) << rec.lastText().toStdString();
+        CCfgFileInfo cfg;
+        ASSERT_TRUE(ReadSequenceConfigFile(QString(path).replace(".bmp", ".cfg"), cfg)) << path.toStdString();
+        EXPECT_EQ(cfg.ZeroFrame, asker.choice.rangeFrames ? 5 : 10) << path.toStdString();
+    }
+}
+
+// An earlier recording saved under the same names left its data and colour coefficients: the
+// automatic save of a recording without data, or shown in colour, takes them away with the old
+// video, or the new one would open with another recording's data and be coloured by its mosaic
+// coefficients.
+TEST_F(VideoSaveTest, AnAutomaticSaveLeavesNoCompanionOfTheEarlierRecording)
+{
+    for (const bool sequence : {true, false}) {
+        const QString base = sequence ? out("seq") : out("avi");
+        for (const char* ext : {".au2", ".CLR"}) {
+            QFile stale(base + ext);
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("earlier");
+        }
+        EXPECT_EQ(doc->AutoSaveVideoAndData(base, false, 0, 0, sequence, false), 1) << sequence;
+        EXPECT_FALSE(QFileInfo::exists(base + ".au2")) << sequence;
+        EXPECT_FALSE(QFileInfo::exists(base + ".CLR")) << sequence;
+        EXPECT_TRUE(QFileInfo::exists(base + ".cfg")) << sequence;
+    }
+}
+
+// A save that replaces a video replaces it whole: what the old video had beside it and this save
+// does not write (its notes where frames are skipped, its data, its colour coefficients, and the
+// other recorder's header that a record without exposure lets be read) goes with it. A file beside
+// a name that held no video is left alone.
+TEST_F(VideoSaveTest, ReplacingAVideoTakesItsOtherFilesAway)
+{
+    const auto put = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("old") == 3;
+    };
+    for (const char* name : {"old.avi", "old.au3", "old.AU2", "old.clr", "old.cih", "old.evt", "stray.au2"})
+        ASSERT_TRUE(put(out(name)));
+    choose("old.avi", SaveFormat::Avi);
+    asker.choice.skipBox = true;
+    asker.choice.skipCount = 2;
+    EXPECT_FALSE(doc->DoSave());
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.lastText().toStdString();
+    EXPECT_EQ(aviFrames(out("old.avi")), expected(0, kFrames - 1, 2));
+    for (const char* name : {"old.au3", "old.AU2", "old.clr", "old.cih", "old.evt"})
+        EXPECT_FALSE(QFileInfo::exists(out(name))) << name;
+    EXPECT_TRUE(QFileInfo::exists(out("old.cfg")));
+    choose("stray.avi", SaveFormat::Avi);
+    EXPECT_FALSE(doc->DoSave());
+    EXPECT_TRUE(QFileInfo::exists(out("stray.au2")));
 }
