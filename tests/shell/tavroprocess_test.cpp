@@ -225,8 +225,9 @@ TEST_F(TavroProcessTest, StartWithoutADisplaySaysHowToRunHeadless)
 
 
 // The libraries that only some files or windows need are not loaded by a start: the frame is made
-// without OpenCV, Qt Multimedia, Qt Network, the workbook libraries, nettle, the plot (QCustomPlot)
-// or Qt's print support in the process.
+// without OpenCV, Qt Multimedia, Qt Network, the workbook libraries, FFmpeg, nettle, the plot
+// (QCustomPlot) or Qt's print support in the process. A sanitized build starts without them too: the
+// compiler does not drop unused libraries from its links by itself.
 TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
 {
     auto p = start({});
@@ -238,7 +239,8 @@ TEST_F(TavroProcessTest, AStartLoadsNoneOfTheLibrariesLoadedOnFirstUse)
     std::vector<const char*> unloaded = {"libopencv_", "libQt6Multimedia", "libxlsxwriter", "libfreexl", "libminizip",
                                          "libtavro_audio", "libtavro_video_imaging", "libtavro_tracking",
                                          "libQt6Network", "libtavro_update", "libQCustomPlot", "libQt6PrintSupport",
-                                         "libtavro_plot", "libtavro_print", "libfmt", "libnettle"};
+                                         "libtavro_plot", "libtavro_print", "libfmt", "libnettle",
+                                         "libavformat", "libavcodec", "libswscale"};
     for (const char* lib : unloaded)
         EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
     EXPECT_TRUE(loaded.contains(QLatin1String("libtavro_program.so")));
