@@ -83,6 +83,11 @@ bool LoadTrackFile(const Context& c)
 {
     if (!c.doc || !c.chooseFile)
         return false;
+    // A track run writes into the sets the load would replace.
+    if (c.doc->IsTracking()) {
+        fw::prompt().message(QStringLiteral("You must first cancel Auto-Tracking to load a track file."));
+        return false;
+    }
     // The load replaces the tracking: changes not saved yet meet the question a close asks.
     if (!c.doc->saveModified())
         return false;

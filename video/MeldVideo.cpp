@@ -164,10 +164,13 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
     const int length = AVIStreamLength(source);
     m_firstFrame = 0;
     // Each frame gets the values the data hold for it, as the data's graph shows them: the data
-    // may begin before the video (a recording's pre-trigger data) or after it. A frame is stamped
-    // with its first scan, which every frame must have (a last frame cut short still has it).
+    // may begin before the video (a recording's pre-trigger data) or after it (a recording
+    // triggered before the board's first scan). A frame is stamped with its first scan (a last
+    // frame cut short still has it); a frame the data do not reach shows no value, and data that
+    // reach no frame of the video are refused.
     m_frameZeroScan = data.frameFirstScan(m_firstFrame, view.zeroFrame());
-    if (m_frameZeroScan < 0 || m_frameZeroScan + int64_t(m_scansPerFrame) * (length - 1) >= totalScans) {
+    const int64_t lastFrameScan = m_frameZeroScan + int64_t(m_scansPerFrame) * (length - 1);
+    if (length < 1 || std::max(m_frameZeroScan, lastFrameScan) < 0 || std::min(m_frameZeroScan, lastFrameScan) >= totalScans) {
         m_said = kTooFewScansText;
         return false;
     }
@@ -247,8 +250,8 @@ bool CMeldVideo::stampFrame(int32_t frame, uint8_t* buffer, int32_t width)
         // The first channel's band lies directly under the image.
         const StampTarget band{buffer + int64_t(n - 1 - k) * m_glyph.height * stride, stride, width, m_bytesPerPixel};
         int x = DrawStampText(band, 0, ch.label + QLatin1Char(' '), m_glyph);
-        if (std::fabs(ch.factor) > 1e-10f) {
-            const float raw = scan >= 0 && scan <= INT32_MAX ? m_data->sample(m_positions[size_t(k)], int(scan)) : 0.0f;
+        if (std::fabs(ch.factor) > 1e-10f && scan >= 0 && scan < m_data->totalScans()) {
+            const float raw = m_data->sample(m_positions[size_t(k)], int(scan));
             x = DrawStampText(band, x, QString::asprintf("%8.2f ", double(ch.scaled(raw))), m_glyph);
         }
         DrawStampText(band, x, ch.units, m_glyph);

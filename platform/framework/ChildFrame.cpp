@@ -71,6 +71,8 @@ void ChildFrame::onUpdateFrameTitle()
 bool ChildFrame::closeWindow()
 {
     if (m_inClose) {
+        if (m_refusing)
+            return false;
         m_taken = true;
         markClosed(true);
         return true;

@@ -38,8 +38,30 @@ public:
     // has one, else the frame. True when it is closed or on its way. A window whose own close is
     // asking its questions is taken by this close: out of sight and out of the lists at once, it
     // goes once its question is answered, whatever the answer (Qt refuses a close inside a close,
-    // and whoever closes it here goes on as if it were gone).
+    // and whoever closes it here goes on as if it were gone). A window whose close is saying why
+    // it cannot close (a save or a run that must end first) refuses this close too.
     bool closeWindow();
+
+    // Held while a close says why the window cannot close: no other close takes it meanwhile.
+    class Refusing {
+    public:
+        explicit Refusing(ChildFrame* frame) : m_frame(frame), m_was(frame && frame->m_refusing)
+        {
+            if (m_frame)
+                m_frame->m_refusing = true;
+        }
+        ~Refusing()
+        {
+            if (m_frame)
+                m_frame->m_refusing = m_was;
+        }
+        Refusing(const Refusing&) = delete;
+        Refusing& operator=(const Refusing&) = delete;
+
+    private:
+        QPointer<ChildFrame> m_frame;
+        bool m_was;
+    };
     // The same once the caller's call has returned to the event loop: for a caller that may be
     // going away itself.
     void postClose();
@@ -62,6 +84,7 @@ private:
     bool m_closed = false;
     bool m_inClose = false;
     bool m_taken = false;
+    bool m_refusing = false;
 };
 
 } // namespace fw

@@ -1,6 +1,7 @@
 // What the track page and the video's commands do to a tracking document: the choice of the
 // auto-tracked feature, the track file's refusals and the export's spreadsheet hand-over.
 #include "analysis/AnalysisBasicDoc.h"
+#include "analysis/AutoTrackerLink.h"
 #include "analysis/TrackCommands.h"
 #include "analysis/TrackFile.h"
 #include "analysis/TrackingExport.h"
@@ -208,6 +209,30 @@ TEST_F(CommandsTest, LoadingATrackFileOverChangedTrackingAsksFirst)
     prompt.clear();
     EXPECT_TRUE(trackcommands::LoadTrackFile(context));
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join('|').toStdString();
+}
+
+// A track run under way writes into the document's sets: Load Analysis waits until it is over,
+// as the Feature Editor's changes do, and asks for no file.
+TEST_F(CommandsTest, LoadingATrackFileWhileTrackingRunsIsRefused)
+{
+    struct Running : AutoTrackerLink {
+        bool isTracking() const override { return true; }
+        void clearFeatures() override {}
+        void setDirection(bool) override {}
+        void setSkip(int) override {}
+        int addFeature(const TrackRequest&) override { return 0; }
+        void run() override {}
+        void cancel() override {}
+    } tracker;
+    chosen = dir.file("saved.strack");
+    ASSERT_TRUE(trackfile::Save(chosen, doc.Points(), doc.Definitions()));
+    point(7, 0, CFeaturePoint::kByHand);
+    doc.SetAutoTracker(&tracker);
+    EXPECT_FALSE(trackcommands::LoadTrackFile(context));
+    EXPECT_EQ(prompt.texts(), QStringList{"You must first cancel Auto-Tracking to load a track file."});
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(doc.Points().GetAt(7, 0).isPresent());
+    doc.SetAutoTracker(nullptr);
 }
 
 TEST_F(CommandsTest, SpreadsheetExportHandsTheTableOver)

@@ -172,3 +172,61 @@ TEST_P(StartedPlaybackDialogsTest, ThePlaybackClosedByTheNextRecordWhileItsDialo
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, StartedPlaybackDialogsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DialogCase>& info) { return std::string(info.param.name); });
+
+
+namespace {
+
+class StartedPlaybackRefusalTest : public StartedCameraProgram {
+protected:
+    StartedPlaybackRefusalTest() { cameras = "board"; }
+};
+
+} // namespace
+
+// A playback being saved whose close box says "Saving still in progress": the next Record that
+// comes meanwhile (the automatic download's) cannot take it. The window stays, the save keeps its
+// video and memory, and nothing records over them; once the save is done the next Record goes on.
+TEST_F(StartedPlaybackRefusalTest, ThePlaybackOfASaveUnderWayIsNotTakenByTheNextRecordUnderItsNotice)
+{
+    CCameraView* camera = open(0);
+    ASSERT_TRUE(camera);
+    camera->recorder()->device()->SetMaxFrames(12);
+    QPointer<CAVIView> playback = recordAndTrigger(camera);
+    ASSERT_TRUE(playback) << rec.texts().join('|').toStdString();
+    QPointer<CAVIDoc> document = playback->GetDocument();
+    QPointer<QMdiSubWindow> sub = playback->parentFrame()->subWindow();
+    document->setSaving(true);
+
+    ActingPrompt boxes;
+    boxes.setDefaultAnswer(fw::Answer::Yes);
+    bool recordedUnder = true, hiddenUnder = true;
+    boxes.whileShown = [&](const QString& text) {
+        if (!text.startsWith(QLatin1String("Saving still")))
+            return;
+        makeActive(camera);
+        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        recordedUnder = camera->isRecording();
+        hiddenUnder = sub->isHidden();
+    };
+    fw::ScopedPrompt scoped(boxes);
+    sub->close();
+    for (int i = 0; i < 3; ++i)
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    // The Record asks before it closes the playback, then goes no further.
+    EXPECT_EQ(boxes.texts(), (QStringList{"Saving still in progress.\nYou must complete or cancel the save before "
+                                          "closing the playback window.",
+                                          "Changing camera settings or mode will erase the current playback and "
+                                          "analysis. Continue?"}));
+    EXPECT_FALSE(recordedUnder);
+    EXPECT_FALSE(hiddenUnder);
+    ASSERT_TRUE(sub && playback && document);
+    EXPECT_FALSE(sub->isHidden());
+    EXPECT_FALSE(camera->isRecording());
+
+    document->setSaving(false);
+    boxes.clear();
+    makeActive(camera);
+    recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    EXPECT_TRUE(waitUntil([&] { return camera->isRecording(); })) << boxes.texts().join('|').toStdString();
+}

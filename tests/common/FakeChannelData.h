@@ -13,6 +13,7 @@ struct FakeChannelData : ChannelDataLink {
     int scans = -1;  // -1: as many as the first channel holds
     std::vector<std::vector<float>> samples;  // [channel][scan]
     std::vector<int> numbers;  // channel number of each position; empty: the position itself
+    long long zeroScan = 0;  // the zero frame's first scan, for frameFirstScan
 
     // channels x (frames x perFrame) scans; sample (c, s) = 100 c + s / 4.
     static FakeChannelData ramp(int channels, int frameCount, int scansPerFrame)
@@ -44,7 +45,10 @@ struct FakeChannelData : ChannelDataLink {
             return -1;
         return numbers.empty() ? position : numbers[size_t(position)];
     }
-    long long frameFirstScan(int frame, int zero) const override { return (static_cast<long long>(frame) - zero) * perFrame; }
+    long long frameFirstScan(int frame, int zero) const override
+    {
+        return (static_cast<long long>(frame) - zero) * perFrame + zeroScan;
+    }
     // Frame f's scans start at f x perFrame.
     ScanSpan frameRangeScans(int first, int last, int zero) const override
     {

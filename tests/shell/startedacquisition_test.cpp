@@ -32,6 +32,10 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
+#include "video/StampGlyphs.h"
+#include "video/FormatSettingsDlg.h"
+#include "video/MeldVideoDlg.h"
+#include "platform/AviTestSupport.h"
 #include "video/FileTime.h"
 #include "video/PlayDialogBar.h"
 #include "video/PlayPanel.h"
@@ -1813,5 +1817,67 @@ TEST_F(StartedCardDataRecordingTest, FrameZeroLiesWhereThePageSplitsTheRecording
             EXPECT_EQ(channels->m_zeroScan, video->zeroFrame() * kPerFrame);
         }
         ASSERT_TRUE(closeAll());
+    }
+}
+
+
+// Record with data triggered at once: the trigger comes before the board's first scan, and the
+// camera's frame at its arm, taken before the board's first frame pulse, has no scans. "Create
+// Integrated Video" writes every frame: those the data reach with their values, that one with its
+// label and units alone.
+TEST_F(StartedCardDataRecordingTest, ARecordingTriggeredAtOnceMeldsEveryFrameWithTheValuesItsDataHold)
+{
+    ASSERT_TRUE(page);
+    constexpr int kFrames = 12, kPerFrame = 4;
+    frame->SetDataRecording(true);
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master && master->recorder()->usesDataBox());
+    lengthAndTrigger({master}, kFrames, 0);
+    page->selectRate(100);
+    channelsOn({0});
+    page->RefreshCameraSettings();
+    ASSERT_TRUE(chooseSamples(*page, kPerFrame));
+    page->RefreshCameraSettings();
+    ASSERT_TRUE(rampBoard());
+    page->OnRecord();
+    ASSERT_TRUE(master->isRecording()) << rec.texts().join('|').toStdString();
+    page->OnTriggerStop();
+    auto playback = [&]() -> CAVIView* { return dynamic_cast<CAVIView*>(master->playbackView()); };
+    ASSERT_TRUE(waitFor([&] { return playback() && !master->isRecording(); }, 20000)) << rec.texts().join('|').toStdString();
+    CAVIView* video = playback();
+    // Mostly the camera has its frame at the arm too, before the board's first frame pulse; the
+    // emulated head leaves it out when the pulse comes as it arms.
+    const int frames = video->frameCount();
+    ASSERT_TRUE(frames == kFrames || frames == kFrames - 1) << frames;
+    ChannelDataLink* data = video->channelData();
+    ASSERT_TRUE(data && data->totalScans() == (kFrames - 1) * kPerFrame);
+    EXPECT_EQ(data->frameFirstScan(frames - kFrames + 1, video->zeroFrame()), 0) << "the first scan is the first pulsed frame's";
+    rec.clear();
+
+    StampingSettings& format = frame->formatSettings().settings();
+    format.channel(0).label = QStringLiteral("C1");
+    format.channel(0).units = QStringLiteral("V");
+    frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+    QApplication::processEvents();
+    frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+    QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+    ASSERT_TRUE(dlg);
+    const QString out = dir.file(QStringLiteral("early_srb.avi"));
+    fw::control<QLineEdit>(dlg, CMeldVideoDlg::IDC_DESTINATION)->setText(out);
+    fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    const auto written = avitest::readAllFrames(out);
+    ASSERT_EQ(int(written.size()), frames);
+    const int width = video->imageWidth();
+    const GlyphSize glyph = format.glyphSizeFor(width);
+    const int64_t stride = dibformat::strideBytes(width, 8);
+    for (int f = 0; f < frames; ++f) {
+        const long long scan = data->frameFirstScan(f, video->zeroFrame());
+        const QString value = scan >= 0 ? QString::asprintf("%8.2f ", double(data->sample(0, int(scan)))) : QString();
+        avitest::Bytes band(size_t(stride * glyph.height));
+        DrawStampText({band.data(), stride, width, 1}, 0, QStringLiteral("C1 ") + value + QStringLiteral("V"), glyph);
+        const avitest::Bytes& bits = written[size_t(f)].bits;
+        EXPECT_TRUE(bits.size() >= band.size() && std::equal(band.begin(), band.end(), bits.begin())) << "frame " << f;
     }
 }

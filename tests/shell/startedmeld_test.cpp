@@ -293,7 +293,8 @@ void writeData(const QString& path, const std::vector<int>& numbers, int total, 
 } // namespace
 
 // Frame f of the integrated video shows the values its data hold for frame f, wherever the data
-// begin and whichever channels they hold; data that do not reach every frame are refused.
+// begin and whichever channels they hold; a frame the data do not reach shows its labels and units
+// without a value, and data that reach no frame are refused.
 TEST_F(StartedMeldTest, EachFrameCarriesTheValuesOfItsOwnScans)
 {
     struct Case {
@@ -308,9 +309,11 @@ TEST_F(StartedMeldTest, EachFrameCarriesTheValuesOfItsOwnScans)
         {"data from frame 0 to the end", {0}, {0}, 600, 0, {0}},
         {"data that begin 10 frames before the video", {0}, {0}, 700, 100, {0}},
         {"the same with the zero frame moved to frame 7", {0}, {0}, 700, 100, {0}, 7},
-        {"data shorter than the video", {0}, {0}, 300, 0, {}},
+        {"data shorter than the video", {0}, {0}, 300, 0, {0}},
         {"a last frame cut short keeps its first scan", {0}, {0}, 595, 0, {0}},
-        {"data that begin 10 frames after the video", {0}, {0}, 600, -100, {}},
+        {"data that begin 10 frames after the video", {0}, {0}, 600, -100, {0}},
+        {"data that begin after the video's last frame", {0}, {0}, 600, -1000, {}},
+        {"data that end before the video's first frame", {0}, {0}, 600, 700, {}},
         {"channels 1 and 3 recorded, 2 switched off", {0, 2}, {0, 2}, 600, 0, {0, 2}},
     };
     CAVIView* view = openSample();
@@ -360,11 +363,12 @@ TEST_F(StartedMeldTest, EachFrameCarriesTheValuesOfItsOwnScans)
         for (int f : {0, 1, frames - 1}) {
             // The scan the program's data shows for frame f.
             const int scan = f * 10 + c.zp;
+            const bool held = scan >= 0 && scan < c.total;
             avitest::Bytes bands(size_t(stride * kLargeGlyphs.height * n));
             for (int k = 0; k < n; ++k) {
                 const int ch = c.stamped[size_t(k)];
-                const QString text = QStringLiteral("C%1 ").arg(ch + 1) +
-                                     QString::asprintf("%8.2f ", 1000.0 * ch + scan) + QStringLiteral("V");
+                const QString value = held ? QString::asprintf("%8.2f ", 1000.0 * ch + scan) : QString();
+                const QString text = QStringLiteral("C%1 ").arg(ch + 1) + value + QStringLiteral("V");
                 DrawStampText({bands.data() + int64_t(n - 1 - k) * kLargeGlyphs.height * stride, stride, width, 1},
                               0, text, kLargeGlyphs);
             }

@@ -249,8 +249,8 @@ TEST(MeldVideo, RefusalsSayWhyAndWriteNothing)
         {"no video", [](MeldFixture& f) { f.link.active = nullptr; }, CMeldVideo::kNoSourceText, aborted},
         {"no data", [](MeldFixture& f) { f.view->attachChannelData(nullptr); }, CMeldVideo::kNoDataText, aborted},
         {"no data frames", [](MeldFixture& f) { f.data.frames = 0; }, CMeldVideo::kNoDataText, aborted},
-        // 3 frames of 4 scans: the last frame's first scan missing (11 would still stamp every frame).
-        {"too few scans", [](MeldFixture& f) { f.data.scans = 8; }, CMeldVideo::kTooFewScansText, plain},
+        // 3 frames of 4 scans placed after the video's last frame.
+        {"data that reach no frame", [](MeldFixture& f) { f.data.zeroScan = -12; }, CMeldVideo::kTooFewScansText, plain},
         {"no scans", [](MeldFixture& f) { f.data.scans = 0; }, CMeldVideo::kNoScansText, plain},
         {"no channel on", [](MeldFixture& f) { f.link.channelsOn.fill(false); }, CMeldVideo::kNoChannelText, plain},
         {"cancelled", [](MeldFixture& f) { f.link.cancelAtStep = 1; }, CMeldVideo::kAbortedText, plain},
