@@ -286,6 +286,13 @@ void CTavroApp::OnFileOpen()
             loadDataForVideo(path);
         else
             fw::prompt().warn(CPendingDoc::notAvailableText(QStringLiteral("analog data files")));
+    } else if (!kAcceptedExtensions.contains(extensionOf(path))) {
+        // Refused without a word elsewhere (drops, hand-overs); here the user picked this file.
+        fw::prompt().warn(QFileInfo(path).fileName()
+                          + QStringLiteral("\nFiles of this kind cannot be opened. Tavro opens AVI files (.avi), "
+                                           "analog data files (.au2), numbered BMP, TIFF and JPEG sequences (.bmp, "
+                                           ".tif, .tiff, .jpg, .jpeg), raw camera files (.raw, .pvi) and workbooks "
+                                           "(.xls, .xlsx)."));
     } else {
         OpenDocumentFile(path);
     }

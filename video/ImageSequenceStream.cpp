@@ -69,6 +69,7 @@ ImageSequenceStream* ImageSequenceStream::create(const QString& path, bool dropM
     if (!stream->sequenceLength(length) || first.open(stream->m_names.front()) != AVIERR_OK
         || first.header().biWidth > kMaxDimension || first.header().biHeight > kMaxDimension)
         return nullptr;
+    stream->takeFirstPicture(first.header());
     stream->Create(length, packSize(first.header().biWidth, first.header().biHeight));
     (void)held.release();  // now the caller's
     return stream;

@@ -85,6 +85,7 @@ PaddedImageSequenceStream* PaddedImageSequenceStream::create(const QString& path
         if (file.open(QIODevice::ReadOnly))
             ReadCameraHeader(file, stream->m_cameraHeader);
     }
+    stream->takeFirstPicture(first.header());
     stream->Create(length, packSize(first.header().biWidth, first.header().biHeight));
     (void)held.release();  // now the caller's
     return stream;

@@ -243,9 +243,10 @@ void SaveVideoFileDialog::onToLeft()
     updateEstimate();
 }
 
+// As the range boxes: what was typed stays (a count that is none turned into 0 would save every
+// frame), and Save refuses it.
 void SaveVideoFileDialog::onSkipLeft()
 {
-    skipCount->setText(QString::number(std::clamp(skipCount->text().toInt(), 0, m_owner.m_frameCount)));
     setFramesPerFileMaximum(rangeFrames());
     updateEstimate();
 }

@@ -3,7 +3,10 @@
 #include "video/FrameLabel.h"
 #include "video/SequenceFrameReader.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace avi;
@@ -50,6 +53,13 @@ HRESULT SequenceStreamBase::ReadFormat(int32_t position, void* format, int32_t* 
     if (hr != AVIERR_OK)
         return hr;
     return m_reader.putFormat(format, size);
+}
+
+void SequenceStreamBase::takeFirstPicture(const BitmapInfoHeader& first)
+{
+    m_firstWidth = first.biWidth;
+    m_firstHeight = std::abs(first.biHeight);
+    m_firstBitCount = first.biBitCount;
 }
 
 HRESULT SequenceStreamBase::openReader(int file)
@@ -118,6 +128,26 @@ HRESULT SequenceStreamBase::readFrame(int32_t start, void* buffer, int32_t buffe
     if (hr != AVIERR_OK)
         return hr;
     SequenceFrameReader& reader = m_reader;
+    const BitmapInfoHeader& picture = reader.header();
+    // A TIFF depth the reader does not show at all is the reader's to say.
+    const bool readerRefuses = SequenceFileKindOf(m_names[file]) == SequenceFileKind::Tiff && picture.biBitCount != 8
+                               && picture.biBitCount != 24 && picture.biBitCount != 32;
+    if (picture.biWidth != m_firstWidth || std::abs(picture.biHeight) != m_firstHeight
+        || (!readerRefuses && picture.biBitCount != m_firstBitCount)) {
+        // Laid out as the first file's, its pixels would show as noise.
+        m_failureText = QStringLiteral("%1\nIts image is %2 x %3 pixels at %4 bits per pixel; the sequence's first "
+                                       "image is %5 x %6 at %7.")
+                            .arg(QFileInfo(m_names[file]).fileName())
+                            .arg(picture.biWidth)
+                            .arg(std::abs(picture.biHeight))
+                            .arg(picture.biBitCount)
+                            .arg(m_firstWidth)
+                            .arg(m_firstHeight)
+                            .arg(m_firstBitCount);
+        m_failureReason = m_failureText;
+        m_readerFile = -1;
+        return AVIERR_BADFORMAT;
+    }
     const int64_t frameBytes = reader.imageBytes();
     bool fill = false;
     hr = checkBuffer(frameBytes, buffer, bufferSize, fill);

@@ -67,6 +67,11 @@ protected:
     bool m_labelFrames = false;
     QString m_failureText;
     QString m_failureReason;
+    // The first file's picture: every frame is shown in its size and depth.
+    int32_t m_firstWidth = 0;
+    int32_t m_firstHeight = 0;
+    int m_firstBitCount = 0;
+    void takeFirstPicture(const BitmapInfoHeader& first);
 
 private:
     avi::HRESULT readFrame(int32_t start, void* buffer, int32_t bufferSize, int32_t* bytesRead, int32_t* samplesRead,

@@ -407,6 +407,39 @@ TEST(AVIViewState, ATiffFrameItsReaderCannotShowSaysWhyOnce)
     }
 }
 
+TEST(AVIViewState, ASequenceFileOfAnotherSizeSaysSoInsteadOfScrambledPixels)
+{
+    // One file of a folder a size apart from the first (copied in from another run): its pixels
+    // laid out as the first file's would show as stripes of noise. Its frame says why, once.
+    for (const auto& [w, h] : {std::pair{40, 20}, std::pair{100, 50}}) {
+        SCOPED_TRACE(w);
+        TestDir dir;
+        for (int k = 0; k < 4; ++k)
+            fixtures::writeGreyBmp(dir.file(QString("m%1.bmp").arg(k, 2, 10, QChar('0'))), k == 2 ? w : 64,
+                                   k == 2 ? h : 32, k);
+        fw::RecordingPrompt rec;
+        fw::ScopedPrompt scoped(rec);
+        StateFixture f;
+        CAVIView* view = f.open(dir.file("m00.bmp"));
+        ASSERT_TRUE(view && view->hasSource());
+        view->SetCurrentFrame(1);
+        paint(view);
+        settle();
+        EXPECT_FALSE(view->playbackError());
+        view->SetCurrentFrame(2);
+        paint(view);
+        paint(view);
+        settle();
+        EXPECT_TRUE(view->playbackError());
+        EXPECT_EQ(rec.texts(), QStringList({QString("m02.bmp\nIts image is %1 x %2 pixels at 8 bits per pixel; the "
+                                                    "sequence's first image is 64 x 32 at 8.")
+                                                .arg(w)
+                                                .arg(h),
+                                            "Error during playback. Please close the current file."}))
+            << rec.texts().join(" | ").toStdString();
+    }
+}
+
 TEST(AVIViewState, EachSequenceFrameIsShownThroughItsOwnFilesTable)
 {
     // Three files with tables of their own (the last of 16 entries); every pixel is index 3.

@@ -293,6 +293,20 @@ TEST_F(SaveVideoDlgTest, RangeAndSkipSetTheFramesPerFileAndTheNumbersAreChecked)
         }
         from->setText("-10");
         to->setText("5");
+        // A skip count that is none stays as typed when left (not 0, which would save every frame
+        // of a video the user asked to thin out), and Save says why it refuses it.
+        auto* skip = ctl<QLineEdit>(dlg, kSkipCount);
+        for (const auto& [typed, told] : {std::pair{"abc", "Please enter an integer."},
+                                          std::pair{"-1", "Please enter an integer between 0 and 299."},
+                                          std::pair{"1000", "Please enter an integer between 0 and 299."}}) {
+            SCOPED_TRACE(typed);
+            leave(skip, typed);
+            EXPECT_EQ(skip->text(), typed);
+            QMetaObject::invokeMethod(fileDialog(dlg), "accept");
+            EXPECT_TRUE(fileDialog(dlg)->isVisible());
+            EXPECT_EQ(rec.lastText(), told);
+        }
+        leave(skip, "4");
         type(dlg, "clip.avi");
     }, &keptOpen);
     EXPECT_FALSE(keptOpen);
