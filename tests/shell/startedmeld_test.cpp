@@ -137,6 +137,23 @@ TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
     EXPECT_EQ(frame->activeView(), view);  // the video comes up in front of it
     ASSERT_TRUE(enabled(ids::ID_STAMP_DATA));
 
+    // With no channel switched on there is nothing to stamp: refused, nothing written.
+    const auto meldByDialog = [this] {
+        rec.clear();
+        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+        ASSERT_TRUE(dlg);
+        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (int c = 0; c < 64; ++c)
+        frame->setAcquisitionChannelOn(c, false);
+    meldByDialog();
+    EXPECT_EQ(rec.texts(), QStringList{CMeldVideo::kNoChannelText});
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("sample_srb.avi"))));
+    frame->setAcquisitionChannelOn(0, true);
+    frame->setAcquisitionChannelOn(1, true);
+
     frame->commandAction(ids::ID_STAMP_DATA)->trigger();
     QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
     ASSERT_TRUE(dlg);
@@ -169,6 +186,7 @@ TEST_F(StartedMeldTest, TheDataManagerPageSelectsAndMelds)
     ASSERT_TRUE(page);
     const QString out = dir.file(QStringLiteral("melded.avi"));
     page->chooseMeldFile = [&](const QString&) { return out; };
+    frame->setAcquisitionChannelOn(0, true);
     fw::control<QPushButton>(page, CDataManagerPanel::IDC_SELECT)->click();
     EXPECT_EQ(fw::control<QLineEdit>(page, CDataManagerPanel::IDC_MELD_FILE)->text(), "melded.avi");
 
