@@ -221,6 +221,7 @@ void CChildFrame::closeEvent(QCloseEvent* event)
             break;
         }
         if (refusal) {
+            const Refusing refusing(this);
             fw::prompt().show(QString::fromLatin1(refusal), QStringLiteral("Notice"), fw::Prompt::Buttons::Ok,
                               fw::Prompt::Icon::Warning);
             event->ignore();

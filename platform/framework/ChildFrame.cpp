@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace fw {
 
 ChildFrame::ChildFrame(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
@@ -71,6 +73,8 @@ void ChildFrame::onUpdateFrameTitle()
 bool ChildFrame::closeWindow()
 {
     if (m_inClose) {
+        if (m_refusing)
+            return false;  // what it says for its own close holds for this one
         m_taken = true;
         markClosed(true);
         return true;
@@ -78,6 +82,18 @@ bool ChildFrame::closeWindow()
     if (QMdiSubWindow* sub = subWindow())
         return sub->close();
     return close();
+}
+
+ChildFrame::Refusing::Refusing(ChildFrame* frame) : m_frame(frame)
+{
+    if (m_frame)
+        m_was = std::exchange(m_frame->m_refusing, true);
+}
+
+ChildFrame::Refusing::~Refusing()
+{
+    if (m_frame)
+        m_frame->m_refusing = m_was;
 }
 
 void ChildFrame::postClose()

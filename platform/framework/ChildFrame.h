@@ -38,7 +38,8 @@ public:
     // has one, else the frame. True when it is closed or on its way. A window whose own close is
     // asking its questions is taken by this close: out of sight and out of the lists at once, it
     // goes once its question is answered, whatever the answer (Qt refuses a close inside a close,
-    // and whoever closes it here goes on as if it were gone).
+    // and whoever closes it here goes on as if it were gone). A window whose own close is saying
+    // why it refuses (see Refusing) refuses this close too.
     bool closeWindow();
     // The same once the caller's call has returned to the event loop: for a caller that may be
     // going away itself.
@@ -49,6 +50,21 @@ public:
     bool isClosed() const { return m_closed; }
     // Marks it closed; hideNow hides it at once, another window active in its place.
     void markClosed(bool hideNow);
+
+    // Held while a close of the window says why the window refuses to close (it records, it
+    // saves): a close the program asks for meanwhile meets the same refusal instead of taking a
+    // window that must stay. Null frame: nothing.
+    class Refusing {
+    public:
+        explicit Refusing(ChildFrame* frame);
+        ~Refusing();
+        Refusing(const Refusing&) = delete;
+        Refusing& operator=(const Refusing&) = delete;
+
+    private:
+        QPointer<ChildFrame> m_frame;
+        bool m_was = false;
+    };
 
 protected:
     bool event(QEvent* event) override;
@@ -62,6 +78,7 @@ private:
     bool m_closed = false;
     bool m_inClose = false;
     bool m_taken = false;
+    bool m_refusing = false;
 };
 
 } // namespace fw

@@ -176,7 +176,7 @@ bool Document::saveModified()
 
 bool Document::canCloseFrame(ChildFrame* frame)
 {
-    if (refusesClose())
+    if (const ChildFrame::Refusing refusing(frame); refusesClose())
         return false;
     if (m_asking)
         return true;  // its question is up: this close takes it, and asks nothing more
