@@ -1,12 +1,18 @@
-// A camera window's own close, and the closes the program makes meanwhile.
+// A camera window's and its playback's own close, and the closes the program makes meanwhile.
 #include "StartedCameraProgram.h"
 #include "camera/RecordPanel.h"
 #include "common/ActingPrompt.h"
+#include "common/VideoSaveSupport.h"
+#include "platform/framework/WindowLifetime.h"
+#include "video/AVIDoc.h"
+#include "video/AVIView.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -52,4 +58,53 @@ TEST_F(StartedCameraCloseTest, ARecordingCameraRefusesAProgramCloseUnderItsOwnRe
     // The recording ends as any other does.
     recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
     EXPECT_TRUE(waitUntil([&] { return camera && !camera->isRecording() && camera->playbackView(); }));
+}
+
+namespace {
+
+// The Save As dialog, answered with a name; while it is up, the program closes the window (as the
+// automatic download's next Record closes the playback it records over).
+struct ClosingAsker : ChoiceAsker {
+    std::function<void()> whileAsked;
+    std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion& q) override
+    {
+        {
+            const fw::BoxHold dialog;
+            if (whileAsked)
+                whileAsked();
+        }
+        return ChoiceAsker::askSaveOptions(q);
+    }
+};
+
+} // namespace
+
+// A playback closed by the program while its Save As dialog is up is saved no further: its memory
+// is recorded over. The user who chose a name is told that nothing was written.
+TEST_F(StartedCameraCloseTest, ASaveWhosePlaybackClosedUnderItsDialogSaysNothingWasWritten)
+{
+    QPointer<CCameraView> camera = open(0);
+    ASSERT_TRUE(camera);
+    camera->SetImageSize(256, 128);
+    camera->recorder()->device()->SetMaxFrames(10);
+    QPointer<CAVIView> playback = recordAndTrigger(camera);
+    ASSERT_TRUE(playback);
+    const QString title = playback->GetDocument()->GetBaseTitle();
+    fw::RecordingPrompt boxes;
+    fw::ScopedPrompt scoped(boxes);
+    ClosingAsker asker;
+    asker.choice.path = dir.file("run.avi");
+    asker.choice.type = SaveFormat::Avi;
+    asker.whileAsked = [&] {
+        EXPECT_TRUE(playback->parentFrame()->closeWindow());
+        boxes.clear();  // the playback's own question about its memory
+    };
+    playback->GetDocument()->setSaveAsker(&asker);
+    makeActive(playback);
+    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+    settle();
+    EXPECT_EQ(boxes.texts().join('|'), title + QStringLiteral(" was closed before it could be saved. Nothing was written."));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("run.avi")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("run.cfg")));
+    EXPECT_FALSE(playback);
 }
