@@ -236,7 +236,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
     const auto closed = [this] {
         if (!isClosing())
             return false;
-        show(QStringLiteral("%1 was closed before it could be saved. Nothing was written.").arg(GetBaseTitle()), kTavro,
+        show(QStringLiteral("%1 was closed before it could be saved. Nothing was written.").arg(title()), kTavro,
              fw::Prompt::Icon::Warning);
         return true;
     };

@@ -20,6 +20,16 @@ namespace {
 class StartedCameraCloseTest : public StartedCameraProgram {
 protected:
     StartedCameraCloseTest() { cameras = "board"; }
+    // The camera's window, set for short recordings of small frames.
+    CCameraView* openSmallCamera()
+    {
+        CCameraView* camera = open(0);
+        if (camera) {
+            camera->SetImageSize(256, 128);
+            camera->recorder()->device()->SetMaxFrames(10);
+        }
+        return camera;
+    }
 };
 
 } // namespace
@@ -29,11 +39,8 @@ protected:
 // recording stay, and nothing is said twice.
 TEST_F(StartedCameraCloseTest, ARecordingCameraRefusesAProgramCloseUnderItsOwnRefusal)
 {
-    QPointer<CCameraView> camera = open(0);
+    QPointer<CCameraView> camera = openSmallCamera();
     ASSERT_TRUE(camera);
-    // A short recording of small frames.
-    camera->SetImageSize(256, 128);
-    camera->recorder()->device()->SetMaxFrames(10);
     makeActive(camera);
     recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
     ASSERT_TRUE(waitUntil([&] { return camera->isRecording(); }));
@@ -83,13 +90,11 @@ struct ClosingAsker : ChoiceAsker {
 // is recorded over. The user who chose a name is told that nothing was written.
 TEST_F(StartedCameraCloseTest, ASaveWhosePlaybackClosedUnderItsDialogSaysNothingWasWritten)
 {
-    QPointer<CCameraView> camera = open(0);
+    QPointer<CCameraView> camera = openSmallCamera();
     ASSERT_TRUE(camera);
-    camera->SetImageSize(256, 128);
-    camera->recorder()->device()->SetMaxFrames(10);
     QPointer<CAVIView> playback = recordAndTrigger(camera);
     ASSERT_TRUE(playback);
-    const QString title = playback->GetDocument()->GetBaseTitle();
+    const QString title = playback->GetDocument()->title();
     fw::RecordingPrompt boxes;
     fw::ScopedPrompt scoped(boxes);
     ClosingAsker asker;
