@@ -326,7 +326,8 @@ bool CCameraView::MayCloseCamera(bool lossAgreed)
                                  fw::Prompt::Buttons::YesNo,
                                  fw::Prompt::Icon::Warning) == fw::Answer::Yes;
     };
-    auto refuseWhileSaving = [](const QString& text) {
+    auto refuseWhileSaving = [this](const QString& text) {
+        const fw::ChildFrame::Refusing refusing(parentFrame());
         fw::prompt().show(text + QStringLiteral(" from camera memory is currently in the process of saving.\nThe camera "
                                                 "cannot be closed until saving is completed or cancelled."),
                           QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);

@@ -90,6 +90,21 @@ bool closedMeanwhile(const QPointer<fw::ChildFrame>& child)
     return !view || (view->document() && view->document()->isClosing());
 }
 
+// The same, said to the user whose answer then changes nothing.
+bool answerFindsItsWindowClosed(const QPointer<fw::ChildFrame>& child, const QString& title)
+{
+    if (!closedMeanwhile(child))
+        return false;
+    refuse(QStringLiteral("%1 was closed before the change could be made. Nothing was changed.").arg(title), kTavro);
+    return true;
+}
+
+QString titleOf(const fw::ChildFrame* child)
+{
+    const fw::Document* doc = child ? child->activeDocument() : nullptr;
+    return doc ? doc->title() : QString();
+}
+
 // A label control takes "&" as a mnemonic marker; doubled, it shows as itself.
 QString literalAmpersands(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
@@ -356,7 +371,8 @@ void CMainFrame::OnOverrideRecordRate()
     const int rate = video && video->recordedRate() > 0 ? video->recordedRate() : 60;
     m_numberInput->SetUp(QStringLiteral("Override Record Rate"), QStringLiteral("Enter the frame rate in 'Frames/Second'."),
                          1, 1000000, rate);
-    if (m_numberInput->DoModal() != QDialog::Accepted || !video || closedMeanwhile(child))
+    const QString title = titleOf(child);
+    if (m_numberInput->DoModal() != QDialog::Accepted || !video || answerFindsItsWindowClosed(child, title))
         return;
     video->setRecordedRate(m_numberInput->GetValue());
     // The frame's times are counted at the new rate now, not at the next step.
@@ -383,7 +399,8 @@ void CMainFrame::OnEditRecordedParameters()
     dlg.SetParameters(video->recordedRate(), video->shutterNs() / 1000, video->zeroFrame());
     int rateBefore = 0, shutterUsBefore = 0, zeroBefore = 0;
     dlg.GetParameters(rateBefore, shutterUsBefore, zeroBefore);
-    if (dlg.DoModal() != QDialog::Accepted || closedMeanwhile(child))
+    const QString title = titleOf(child);
+    if (dlg.DoModal() != QDialog::Accepted || answerFindsItsWindowClosed(child, title))
         return;
     int rate = 0, shutterUs = 0, zero = 0;
     dlg.GetParameters(rate, shutterUs, zero);

@@ -232,8 +232,17 @@ bool CAVIDoc::DoSave(const QString&, bool)
         return false;
     // A box of the save runs the event loop, where the window may be closed (the next Record of an
     // automatic download closes its playback); it stays whole until the save returns, but a window
-    // closed before its frames were written is saved no further, as if cancelled.
-    const auto closed = [this] { return isClosing(); };
+    // closed before its frames were written is saved no further. Whoever chose to save is told so,
+    // not left to look for a file that never came.
+    const auto closed = [this] {
+        if (!isClosing())
+            return false;
+        show(QStringLiteral("%1 was closed before it could be saved. Nothing was written.").arg(title()), kTavro,
+             fw::Prompt::Icon::Warning);
+        return true;
+    };
+    if (closed())
+        return false;
     std::unique_ptr<SaveVideoAsker> own;
     SaveVideoAsker* asker = m_asker;
     if (!asker) {

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace fw {
 
 ChildFrame::ChildFrame(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))

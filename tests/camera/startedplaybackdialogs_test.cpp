@@ -98,6 +98,7 @@ TEST_P(StartedPlaybackDialogsTest, ThePlaybackClosedByTheNextRecordWhileItsDialo
     playback = recordAndTrigger();
     ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
     document = playback->GetDocument();
+    const QString title = document->title();
     ASSERT_TRUE(playback->hasColorState()) << "the save offers the Bayer choice";
 
     ActingPrompt boxes;
@@ -151,10 +152,12 @@ TEST_P(StartedPlaybackDialogsTest, ThePlaybackClosedByTheNextRecordWhileItsDialo
     EXPECT_TRUE(waitUntil([&] { return !playback && !document; }));
     EXPECT_TRUE(recordsAgain);
     EXPECT_EQ(seen.join('|'), QLatin1String(c.seen));
-    // After the save's own box the Record's question, then only the names of what was not written;
-    // the new recording runs.
+    // After the save's own box the Record's question, then the save's word that it stopped before
+    // writing anything, or only the names of what was not written; the new recording runs.
     QStringList asked = *c.box ? QStringList{c.box} : QStringList();
     asked << "Changing camera settings or mode will erase the current playback and analysis. Continue?";
+    if (c.save == Save::Dialogs)
+        asked << title + QStringLiteral(" was closed before it could be saved. Nothing was written.");
     if (*c.unwritten)
         asked << QStringLiteral("%1 was saved, but these files that go with it were not written:\n%2")
                      .arg(QDir::toNativeSeparators(dir.file("saved.avi")),

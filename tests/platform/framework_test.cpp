@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace fw;
 
@@ -57,7 +58,17 @@ struct Handling : Base {
 
 struct TestDoc : Handling<Document> {
     bool openResult = true;
+    // Refuses every close with a box, as a camera does while it records.
+    bool refusing = false;
     bool onOpenDocument(const QString&) override { return openResult; }
+
+protected:
+    bool refusesClose() override
+    {
+        if (refusing)
+            prompt().message(QStringLiteral("Busy"));
+        return refusing;
+    }
 };
 struct TestView : Handling<View> {
     // Logged only when asked, so command routing tests see their own calls alone.
@@ -476,6 +487,34 @@ TEST_F(FrameworkTest, AProgramCloseUnderTheWindowsOwnQuestionTakesIt)
         EXPECT_TRUE(spinUntil([&] { return !doc && !frame; }));
         EXPECT_TRUE(tmpl->documents().isEmpty());
     }
+}
+
+// A window that refuses its close (a camera recording, a video saving) says why in a box of its own
+// close. A close of the program's meanwhile meets the same refusal: the window stays, and its
+// caller is told so; nothing is said twice.
+TEST_F(FrameworkTest, AProgramCloseUnderTheWindowsOwnRefusalIsRefusedToo)
+{
+    writeAll(dir.file("a.tst"), "x");
+    ActingPrompt boxes;
+    ScopedPrompt scoped(boxes);
+    TestDoc* opened = openDoc(dir.file("a.tst"));
+    ASSERT_TRUE(opened);
+    opened->refusing = true;
+    QPointer<Document> doc(opened);
+    QPointer<ChildFrame> frame(opened->frames().first());
+    bool closedByProgram = true, once = false;
+    boxes.whileShown = [&](const QString&) {
+        if (!std::exchange(once, true))
+            closedByProgram = frame && frame->closeWindow();
+    };
+    EXPECT_FALSE(frame->subWindow()->close());
+    EXPECT_FALSE(closedByProgram);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Busy")});
+    settle();
+    ASSERT_TRUE(doc && frame);
+    EXPECT_FALSE(frame->isClosed());
+    EXPECT_TRUE(frame->subWindow()->isVisible());
+    EXPECT_EQ(main->childFrames().size(), 1);
 }
 
 TEST_F(FrameworkTest, StepsWaitingForTheBoxesRunInOrderAndOnlyForOwnersStillThere)

@@ -390,11 +390,16 @@ TEST_F(StartedProgramTest, ARecordedRateTypedForAVideoThatWentMeanwhileGoesToNoO
                 number->setText(QStringLiteral("2500"));
             d->accept();
         };
+        rec.clear();
         frame->commandAction(command)->trigger();
         settle();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(other->recordedRate(), otherRate);
         EXPECT_FALSE(QFileInfo::exists(dir.file("sample.cfg")));
+        // The user who typed the value is told it went nowhere.
+        EXPECT_EQ(rec.texts().join('|').toStdString(),
+                  QFileInfo(copy).fileName().toStdString() +
+                      " was closed before the change could be made. Nothing was changed.");
     }
 }
 

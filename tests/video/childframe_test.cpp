@@ -13,6 +13,7 @@
 #include "video/PlayDialogBar.h"
 #include "video/PlayIcons.h"
 #include "core/CloseGuard.h"
+#include "common/ActingPrompt.h"
 #include "common/TestFiles.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,8 @@
 #include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -125,15 +128,22 @@ TEST(ChildFrame, PlayBarShowsPicturesAndWholeNumbers)
 
 TEST(ChildFrame, RefusesToCloseWhileItsVideoIsSaving)
 {
-    fw::RecordingPrompt rec;
+    ActingPrompt rec;
     fw::ScopedPrompt scoped(rec);
     ChildFrameFixture f;
     ASSERT_TRUE(f.child);
     QMdiSubWindow* sub = f.child->subWindow();
     ASSERT_TRUE(sub);
 
+    // A close of the program's (the next recording's) while the refusal is up is refused too.
+    bool closedByProgram = true, once = false;
+    rec.whileShown = [&](const QString&) {
+        if (!std::exchange(once, true))
+            closedByProgram = f.child->closeWindow();
+    };
     f.view->GetDocument()->setSaving(true);
     EXPECT_FALSE(sub->close());
+    EXPECT_FALSE(closedByProgram);
     f.settle();
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].text, "Saving still in progress.\nYou must complete or cancel the save before "
