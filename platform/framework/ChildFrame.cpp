@@ -71,6 +71,9 @@ void ChildFrame::onUpdateFrameTitle()
 bool ChildFrame::closeWindow()
 {
     if (m_inClose) {
+        // Only a question is taken over; a refusal stands for every close.
+        if (refusesCloseNow())
+            return false;
         m_taken = true;
         markClosed(true);
         return true;
