@@ -111,6 +111,10 @@ public:
         return m_options.promptBeforeOverwritingMemory;
     }
     void SetPromptBeforeOverwritingMemory(bool on);
+    // The automatic download holds the option off while its mode is on. The user's own value is
+    // what is stored meanwhile (a program that ends in the mode keeps it) and what comes back;
+    // a change while held is kept for then.
+    void HoldPromptBeforeOverwritingMemory(bool hold);
     bool MissingAsRepeat() const { return m_options.missingAsRepeat; }
     void SetMissingAsRepeat(bool on);
     bool AutoUpdateGpsInfo() const { return m_options.autoUpdateGpsInfo; }
@@ -159,5 +163,6 @@ private:
     void TitleChanged();
 
     Options m_options;
+    std::optional<bool> m_memoryPromptHeld;
     QString m_titlePasswordHash;  // well-formed or empty
 };
