@@ -84,6 +84,13 @@ void CCameraChildFrame::resizeEvent(QResizeEvent* event)
     view->frameResized(sub && sub->isMinimized() ? QRect() : (sub ? sub->geometry() : QRect()));
 }
 
+bool CCameraChildFrame::refusesCloseNow() const
+{
+    // A recording, or a playback of its memory being saved, keeps the camera whoever closes it.
+    const CCameraView* view = cameraView();
+    return view && (view->isRecording() || view->IsPlaybackBusy());
+}
+
 void CCameraChildFrame::closeEvent(QCloseEvent* event)
 {
     CCameraView* view = cameraView();

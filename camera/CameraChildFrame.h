@@ -23,6 +23,7 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool refusesCloseNow() const override;
     void onAttached(QMdiSubWindow* sub) override;
     bool pictureShape(double& aspect, QSize& overhead) const override;
     void onStateChanged() override;

@@ -37,8 +37,8 @@ void CMainFrame::setAutoDownloadMode(bool on)
         return;
     m_autoDownloadMode = on;
     if (on) {
-        m_recordOptions.liveDataHeld = m_recordOptions.liveDataOption;
         m_sysConfig->HoldPromptBeforeOverwritingMemory(true);
+        m_recordOptions.liveDataHeld = m_recordOptions.liveDataOption;
         m_recordOptions.liveDataOption = 0;
     } else {
         m_autoDownloadOptions.engaged = false;

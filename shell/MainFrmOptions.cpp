@@ -95,7 +95,8 @@ void CMainFrame::registerOptionCommands()
                                   QString(), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
         });
         onUpdate(t.id, [this, t](fw::CmdUI& ui) {
-            ui.Enable(true);
+            // The memory prompt held off by the automatic download shows off and stays so.
+            ui.Enable(!(m_autoDownloadMode && t.id == ids::ID_OPT_PROMPT_PLAYBACK_CLOSE));
             ui.SetCheck((*m_sysConfig.*t.get)() != t.checkedWhenOff ? 1 : 0);
         });
     }

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QRadioButton>
 
+#include <utility>
+
 namespace sc = fw::keys::SystemConfiguration;
 
 namespace {
@@ -132,7 +134,10 @@ bool CSystemConfigDlg::SaveToRegistry()
 {
     fw::Settings s = fw::Settings::tavro();
     s.writeString(sc::Group, sc::AppName, m_options.appName);
-    auto writeFlag = [&](const FlagEntry& e) { s.writeBool(sc::Group, e.key, m_options.*e.field); };
+    auto writeFlag = [&](const FlagEntry& e) {
+        const bool held = e.field == &O::promptBeforeOverwritingMemory && m_memoryPromptHeld;
+        s.writeBool(sc::Group, e.key, held ? *m_memoryPromptHeld : m_options.*e.field);
+    };
     for (const FlagEntry& e : kFlagsBeforeExport)
         writeFlag(e);
     s.writeInt(sc::Group, sc::UnfilteredImages, m_options.unfilteredImages);
@@ -173,6 +178,12 @@ void CSystemConfigDlg::DoDataExchange(QWidget* form, bool saveAndValidate)
         if (!box)
             return;
         bool& field = m_options.*e.field;
+        if (e.field == &O::promptBeforeOverwritingMemory && m_memoryPromptHeld) {
+            // Held off by the automatic download: shown so, greyed, and left alone.
+            box->setChecked(false);
+            box->setEnabled(false);
+            return;
+        }
         if (saveAndValidate)
             field = box->isChecked() != e.inverted;
         else
@@ -269,7 +280,22 @@ void CSystemConfigDlg::SetPromptBeforeOverwrite(bool on)
 void CSystemConfigDlg::SetAutoLoadData(bool on) { SetAndSave(m_options.autoLoadData, on); }
 void CSystemConfigDlg::SetPromptBeforeOverwritingMemory(bool on)
 {
-    SetAndSave(m_options.promptBeforeOverwritingMemory, on);
+    if (m_memoryPromptHeld)
+        m_memoryPromptHeld = on;
+    SetAndSave(m_options.promptBeforeOverwritingMemory, m_memoryPromptHeld ? false : on);
+}
+
+void CSystemConfigDlg::HoldPromptBeforeOverwritingMemory(bool hold)
+{
+    if (hold == m_memoryPromptHeld.has_value())
+        return;
+    bool& field = m_options.promptBeforeOverwritingMemory;
+    if (hold) {
+        m_memoryPromptHeld = std::exchange(field, false);
+    } else {
+        field = *m_memoryPromptHeld;
+        m_memoryPromptHeld.reset();
+    }
 }
 void CSystemConfigDlg::SetMissingAsRepeat(bool on) { SetAndSave(m_options.missingAsRepeat, on); }
 void CSystemConfigDlg::SetAutoUpdateGpsInfo(bool on)

@@ -108,12 +108,13 @@ public:
     void SetUnfilteredImages(int index);  // 0 or 1; anything else is ignored
     bool PromptBeforeOverwritingMemory() const
     {
-        return m_options.promptBeforeOverwritingMemory && !m_memoryPromptHeld;
+        return m_options.promptBeforeOverwritingMemory;
     }
     void SetPromptBeforeOverwritingMemory(bool on);
-    // Held off for as long as automatic download runs. The hold is never saved: the settings
-    // keep the user's choice, so a program that ends in that mode starts again with it.
-    void HoldPromptBeforeOverwritingMemory(bool held) { m_memoryPromptHeld = held; }
+    // The automatic download holds the option off while its mode is on. The user's own value is
+    // what is stored meanwhile (a program that ends in the mode keeps it) and what comes back;
+    // a change while held is kept for then.
+    void HoldPromptBeforeOverwritingMemory(bool hold);
     bool MissingAsRepeat() const { return m_options.missingAsRepeat; }
     void SetMissingAsRepeat(bool on);
     bool AutoUpdateGpsInfo() const { return m_options.autoUpdateGpsInfo; }
@@ -162,7 +163,6 @@ private:
     void TitleChanged();
 
     Options m_options;
-
-    bool m_memoryPromptHeld = false;
+    std::optional<bool> m_memoryPromptHeld;
     QString m_titlePasswordHash;  // well-formed or empty
 };

@@ -204,29 +204,32 @@ void CChildFrame::showEvent(QShowEvent* event)
 }
 
 
+const char* CChildFrame::closeRefusalText() const
+{
+    const auto* guard = dynamic_cast<const CloseGuard*>(activeView());
+    switch (guard ? guard->closeRefusal() : CloseGuard::Refusal::None) {
+    case CloseGuard::Refusal::Saving:
+        return kSavingText;
+    case CloseGuard::Refusal::Tracking:
+        return kTrackingText;
+    case CloseGuard::Refusal::None:
+        break;
+    }
+    return nullptr;
+}
+
+bool CChildFrame::refusesCloseNow() const { return closeRefusalText() != nullptr; }
+
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
     // Taken by a close of the program's while its own question was up: nothing more is asked.
     const bool ask = !closeTaken();
-    if (const auto* guard = dynamic_cast<const CloseGuard*>(activeView())) {
-        const char* refusal = nullptr;
-        switch (guard->closeRefusal()) {
-        case CloseGuard::Refusal::Saving:
-            refusal = kSavingText;
-            break;
-        case CloseGuard::Refusal::Tracking:
-            refusal = kTrackingText;
-            break;
-        case CloseGuard::Refusal::None:
-            break;
-        }
-        if (refusal) {
-            const Refusing refusing(this);
-            fw::prompt().show(QString::fromLatin1(refusal), QStringLiteral("Notice"), fw::Prompt::Buttons::Ok,
-                              fw::Prompt::Icon::Warning);
-            event->ignore();
-            return;
-        }
+    if (const char* refusal = closeRefusalText()) {
+        const Refusing refusing(this);
+        fw::prompt().show(QString::fromLatin1(refusal), QStringLiteral("Notice"), fw::Prompt::Buttons::Ok,
+                          fw::Prompt::Icon::Warning);
+        event->ignore();
+        return;
     }
     // Unsaved tracking of the video is offered for saving first; Cancel keeps the window.
     if (CAVIView* view = videoView(); ask && view && view->trackingLink() && !view->trackingLink()->canCloseVideo()) {

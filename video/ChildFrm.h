@@ -58,12 +58,15 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool refusesCloseNow() const override;
     void showEvent(QShowEvent* event) override;
     void onAttached(QMdiSubWindow* sub) override;
     bool pictureShape(double& aspect, QSize& overhead) const override;
     void onStateChanged() override;
 
 private:
+    // What a close now would be refused with (a save or an automatic tracking runs), or null.
+    const char* closeRefusalText() const;
     void bindView();
     void frameChosen(int frame);
 

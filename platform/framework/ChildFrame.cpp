@@ -73,7 +73,8 @@ void ChildFrame::onUpdateFrameTitle()
 bool ChildFrame::closeWindow()
 {
     if (m_inClose) {
-        if (m_refusing)
+        // Only a question is taken over; a refusal stands for every close.
+        if (m_refusing || refusesCloseNow())
             return false;
         m_taken = true;
         markClosed(true);

@@ -77,6 +77,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Another close took this window while its own close asked: ask nothing more.
     bool closeTaken() const { return m_taken; }
+    // A close now is refused whatever anyone answers (a save or a recording runs). A close of the
+    // program's that comes while the window's own close says so is refused too, not taken.
+    virtual bool refusesCloseNow() const { return false; }
 
 private:
     QVBoxLayout* m_layout;

@@ -15,6 +15,8 @@
 #include "core/RecordPageLink.h"
 #include "video/CameraColorAdjustDlg.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 #include "emulators/camera/CameraHead.h"
 #include "tests/common/VideoSaveSupport.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
@@ -239,6 +241,11 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     o.autoTrigger = true;
     second->executeCommand(ID_COLOR_ADJUSTMENT);
     ASSERT_TRUE(second->colorAdjustDialog() && second->colorAdjustDialog()->isVisible());
+    frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
+    const auto storedMemoryPrompt = [] {
+        namespace sc = fw::keys::SystemConfiguration;
+        return fw::Settings::tavro().readBool(sc::Group, sc::PromptBeforeOverwritingMemory, false);
+    };
     activate(folder);
     ASSERT_TRUE(frame->autoDownloadActive()) << rec.texts().join('|').toStdString();
     EXPECT_FALSE(second->colorAdjustDialog()->isVisible()) << "hidden: its recordings are saved as one video";
@@ -247,6 +254,23 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(autoDownloadPage()->isVisible()) << "the pages give way to the dialog";
     EXPECT_EQ(frame->recordOptions().liveDataOption, 0) << "held off while the mode is on";
+    EXPECT_EQ(frame->systemOption(SystemOption::PromptBeforeOverwritingMemory), 0) << "held off while the mode is on";
+    EXPECT_TRUE(storedMemoryPrompt()) << "stored as the user's: a program that ends in the mode keeps it";
+    // Its menu entry and System Configuration's box show it off and greyed; OK there keeps the user's.
+    QAction* memoryPrompt = frame->commandAction(ids::ID_OPT_PROMPT_PLAYBACK_CLOSE);
+    frame->updateAction(memoryPrompt);
+    EXPECT_FALSE(memoryPrompt->isEnabled() || memoryPrompt->isChecked());
+    {
+        ModalAnswerer modal;
+        modal.handle = [](QDialog* d) {
+            auto* box = fw::control<QAbstractButton>(d, 1084);
+            EXPECT_FALSE(box->isEnabled() || box->isChecked());
+            d->accept();
+        };
+        frame->commandAction(ids::ID_SYSTEM_CONFIGURATION)->trigger();
+        EXPECT_EQ(modal.titles.size(), 1);
+    }
+    EXPECT_TRUE(storedMemoryPrompt());
     // The colour camera's colour and memory settings stay as they are while the mode is on.
     rec.clear();
     for (int id : {ID_COLOR_ADJUSTMENT, ID_DECODING_SETTINGS, ID_MULTIPLE_BUFFER})
@@ -290,6 +314,8 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_FALSE(frame->autoDownloadActive());
     EXPECT_FALSE(frame->autoDownloadPanel());
     EXPECT_EQ(frame->recordOptions().liveDataOption, 1);
+    EXPECT_EQ(frame->systemOption(SystemOption::PromptBeforeOverwritingMemory), 1);
+    EXPECT_TRUE(storedMemoryPrompt());
     // Each Record stored the options with the held value; the next start reads the user's own.
     CRecordOptions stored;
     stored.LoadRecordingSettings();

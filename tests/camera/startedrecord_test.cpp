@@ -31,6 +31,7 @@
 #include "shell/SystemConfigDlg.h"
 #include "shell/StartedAppTest.h"
 #include "core/PlaybackLinks.h"
+#include "video/AVIDoc.h"
 #include "video/AVIView.h"
 #include "video/RecordingResult.h"
 
@@ -54,6 +55,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -754,6 +756,83 @@ TEST_F(StartedRecordTest, RecordFreesTheBufferOfThePlaybackItDiscardsAndTheCamer
                                        "to continue?"});
     EXPECT_EQ(frame->CountCameraViews(), 0);
     EXPECT_TRUE(frame->mdiArea()->subWindowList().isEmpty());
+}
+
+// A window whose own close is refused (its camera records, or a playback of its memory is being
+// saved) says why. A close of the program's that comes while that notice is up is refused too, not
+// taken: its caller must not go on as if the window and the memory it reads were gone.
+TEST_F(StartedRecordTest, AProgramCloseUnderAWindowsRefusalIsRefusedToo)
+{
+    enum class Busy { PlaybackSaving, CamerasPlaybackSaving, CameraRecording };
+    struct Case {
+        const char* name;
+        Busy busy;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"a playback being saved", Busy::PlaybackSaving,
+         "Saving still in progress.\nYou must complete or cancel the save before closing the playback window."},
+        {"the camera of a playback being saved", Busy::CamerasPlaybackSaving,
+         "A playback from camera memory is currently in the process of saving.\nThe camera cannot be closed until "
+         "saving is completed or cancelled."},
+        {"a recording camera", Busy::CameraRecording,
+         "Cannot close camera while recording.\nYou must trigger and/or stop the recording before closing."},
+    };
+    CCameraView* board = open(0);
+    ASSERT_TRUE(board);
+    board->recorder()->device()->SetMaxFrames(30);
+    recordTriggered(board);
+    auto* playback = qobject_cast<CAVIView*>(board->playbackView());
+    ASSERT_TRUE(playback);
+    const auto buffers = [&] {
+        int count = 0;
+        board->recorder()->device()->GetRecordedBufferCount(&count);
+        return count;
+    };
+    const int held = buffers();
+    ASSERT_GE(held, 1);
+    rec.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool camera = c.busy != Busy::PlaybackSaving;
+        if (c.busy == Busy::CameraRecording) {
+            playback = nullptr;
+            frame->mdiArea()->setActiveSubWindow(board->parentFrame()->subWindow());
+            settle();
+            ctl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+            ASSERT_TRUE(recordingAWhile(board)) << rec.texts().join('|').toStdString();
+            rec.clear();  // the playback recorded over was asked about
+        } else {
+            playback->GetDocument()->setSaving(true);
+        }
+        fw::ChildFrame* target = camera ? board->parentFrame() : playback->parentFrame();
+        ActingPrompt boxes;
+        std::optional<bool> programClosed;
+        boxes.whileShown = [&](const QString&) {
+            // As a chain's master or Close All closes the camera, or Record the playback it records over.
+            if (!programClosed)
+                programClosed = camera ? target->closeWindow() : board->ClosePlaybacks();
+        };
+        {
+            fw::ScopedPrompt scoped(boxes);
+            target->subWindow()->close();
+            settle();
+        }
+        EXPECT_EQ(programClosed, std::optional<bool>(false));
+        EXPECT_EQ(boxes.texts(), QStringList{c.notice}) << "said once: " << boxes.texts().join('|').toStdString();
+        EXPECT_FALSE(target->isClosed());
+        EXPECT_TRUE(target->subWindow()->isVisible());
+        if (c.busy == Busy::CameraRecording) {
+            EXPECT_TRUE(board->isRecording());
+            ctl<QPushButton>(CRecordPanel::IDC_STOP)->click();
+            settleUntil([&] { return !board->isRecording(); });
+        } else {
+            EXPECT_EQ(board->playbackView(), playback);
+            EXPECT_EQ(buffers(), held) << "the memory being saved stays";
+            playback->GetDocument()->setSaving(false);
+        }
+    }
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 // Command 1178 of the page: the active camera's last recorded frame, written as text.

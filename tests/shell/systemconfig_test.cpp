@@ -179,6 +179,26 @@ TEST_F(SystemConfig, EverySetterSavesAndTheValuesSurviveARestart)
     EXPECT_EQ(restarted.GetOptions(), expected);
 }
 
+// Held off by the automatic download, the memory prompt is still stored as the user's value; a
+// change meanwhile, from the menu or by any other save, is the user's for when the hold ends.
+TEST_F(SystemConfig, TheHeldMemoryPromptIsStoredAsTheUsersOwn)
+{
+    CSystemConfigDlg cfg(owner);
+    cfg.SetPromptBeforeOverwritingMemory(true);
+    cfg.HoldPromptBeforeOverwritingMemory(true);
+    EXPECT_FALSE(cfg.PromptBeforeOverwritingMemory());
+    cfg.SetAutoLoadData(false);  // another option saved meanwhile
+    EXPECT_EQ(store().readInt(sc::Group, sc::PromptBeforeOverwritingMemory, -1), 1);
+    cfg.SetPromptBeforeOverwritingMemory(false);
+    EXPECT_FALSE(cfg.PromptBeforeOverwritingMemory());
+    EXPECT_EQ(store().readInt(sc::Group, sc::PromptBeforeOverwritingMemory, -1), 0);
+    cfg.SetPromptBeforeOverwritingMemory(true);
+    EXPECT_FALSE(cfg.PromptBeforeOverwritingMemory()) << "still held";
+    cfg.HoldPromptBeforeOverwritingMemory(false);
+    EXPECT_TRUE(cfg.PromptBeforeOverwritingMemory());
+    EXPECT_EQ(store().readInt(sc::Group, sc::PromptBeforeOverwritingMemory, -1), 1);
+}
+
 TEST_F(SystemConfig, IllTypedOrOutOfRangeValuesKeepTheirDefaults)
 {
     QDir().mkpath(m_dir.file("Brevan"));
