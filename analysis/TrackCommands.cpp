@@ -240,9 +240,13 @@ int SelectAutoFeatureItem(CAnalysisBasicDoc& doc, AutoFeatureState& state, int i
                                                   "AutoTracked points. Do you wish to continue?"),
                                    QStringLiteral("Warning")))
             return AutoFeatureItem(doc, state);
+        // A feature not made yet is kept as made: on. Otherwise one added while auto-tracking
+        // would come back locked in Manual, though nobody locked it.
         if (oldMode == 0)
-            for (int f = 0; f < 4; ++f)
-                state.savedActive[size_t(f)] = doc.IsFeatureActive(f);
+            for (int f = 0; f < 4; ++f) {
+                CFeatureDef def;
+                state.savedActive[size_t(f)] = !doc.GetFeatureDef(f, def) || def.active != 0;
+            }
         state.mode = 1;
         doc.MakeSoleAutoFeature(feature);
         if (TrackedVideo* v = doc.GetVideo())

@@ -268,10 +268,10 @@ CSpreadsheetAnalysisPanel* VideoTrackingLink::sheetPanel() const
     return main ? main->findChild<CSpreadsheetAnalysisPanel*>() : nullptr;
 }
 
-bool VideoTrackingLink::spreadsheetAutoAdvance() const
+bool VideoTrackingLink::spreadsheetTakesPicks() const
 {
     const CAnalysisView* view = sheetAnalysis();
-    return view && view->analysis()->options.autoAdvance;
+    return view && view->analysis()->options.autoAdvance && view->analysis()->trackingEnabled && !view->IsTracking();
 }
 
 bool VideoTrackingLink::spreadsheetTracking() const

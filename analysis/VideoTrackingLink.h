@@ -81,7 +81,7 @@ public:
     void setUnits(int index) override;
     bool canCloseVideo() override;
     bool hasSpreadsheet() const override { return sheetAnalysis() != nullptr; }
-    bool spreadsheetAutoAdvance() const override;
+    bool spreadsheetTakesPicks() const override;
     bool spreadsheetTracking() const override;
     bool spreadsheetRightClickEntry() const override;
     void putSpreadsheetFrameRows() override;

@@ -65,7 +65,7 @@ void CAVIView::requestSpreadsheetTrack()
 
 bool CAVIView::spreadsheetTakesClicks() const
 {
-    return m_tracking && m_tracking->hasSpreadsheet() && m_tracking->spreadsheetAutoAdvance();
+    return m_tracking && m_tracking->hasSpreadsheet() && m_tracking->spreadsheetTakesPicks();
 }
 
 void CAVIView::OnMouseMove(Qt::KeyboardModifiers modifiers, QPoint point)

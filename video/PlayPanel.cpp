@@ -788,7 +788,8 @@ void CPlayPanel::OnJump()
         return;
     }
     view->SetCurrentFrame(int(frame));
-    ShowFrameInfo(view);
+    // The view shows the frame whole: text lines, graph cursors and notes follow, and the page.
+    view->ShowCurrentFrame(true);
 }
 
 void CPlayPanel::onZero()

@@ -91,8 +91,9 @@ public:
 
     // ---- The spreadsheet analysis attached to the video, if any ----
     virtual bool hasSpreadsheet() const = 0;
-    // Its "Auto Advance": a pick moves on to the next feature.
-    virtual bool spreadsheetAutoAdvance() const = 0;
+    // A click may be its pick: "Auto Advance" on, and, as for its "Select" button, feature
+    // tracking on and no template run.
+    virtual bool spreadsheetTakesPicks() const = 0;
     // Its template tracker runs.
     virtual bool spreadsheetTracking() const = 0;
     // Its click-entry option, two-step selection: a right click writes a pick's rows; without it

@@ -154,11 +154,11 @@ std::optional<CommandState> StateOf(int id, const ViewMenuState& s)
     }
 }
 
-RightClick RightClickAction(int selectStyle, bool pickPending, bool spreadsheetAutoAdvance, bool notesRequested)
+RightClick RightClickAction(int selectStyle, bool pickPending, bool spreadsheetPicks, bool notesRequested)
 {
     if (selectStyle == 1 && pickPending)
         return RightClick::Nothing;
-    if (spreadsheetAutoAdvance)
+    if (spreadsheetPicks)
         return RightClick::DropNotesRequest;
     return notesRequested ? RightClick::NotesWindow : RightClick::Menu;
 }

@@ -85,10 +85,10 @@ struct Item {
 
 // What a right click on the video does, in this order: nothing while the tracking document waits
 // for the second click of a "Left then Right" pick; nothing (the request dropped) while an
-// attached spreadsheet analysis advances by itself; the notes window when the click asked for it;
-// otherwise the context menu.
+// attached spreadsheet analysis takes picks by click; the notes window when the click asked for
+// it; otherwise the context menu.
 enum class RightClick { Nothing, DropNotesRequest, NotesWindow, Menu };
-RightClick RightClickAction(int selectStyle, bool pickPending, bool spreadsheetAutoAdvance, bool notesRequested);
+RightClick RightClickAction(int selectStyle, bool pickPending, bool spreadsheetPicks, bool notesRequested);
 
 std::vector<Item> ContextMenu(const ViewMenuState& s);
 // The popup of the information bar: "Text Info" with Timing, Trigger and Location.

@@ -15,6 +15,7 @@
 #include "video/ZoomView.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTest>
 
@@ -188,4 +189,31 @@ TEST_F(StartedSheetClicksTest, AfterTheTrackRequestAClickInTheRegionMagnifierPic
     EXPECT_EQ(video->currentFrame(), 1);
     EXPECT_EQ(a.currentFeature, 1);
     EXPECT_EQ(rec.calls().size(), 1u) << rec.texts().join('|').toStdString();
+}
+
+TEST_F(StartedSheetClicksTest, WithFeatureTrackingOffAClickOnlyMovesTheReticle)
+{
+    // "Select" is greyed while feature tracking is off; the clicks that stand for it pick nothing
+    // then either: no row is written and the video stays on its frame (a click to place a
+    // calibration point is not a pick).
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    CAnalysisView* view = trackingAnalysis(video, 1);
+    ASSERT_TRUE(view);
+    CSpreadsheetAnalysisPanel* panel = analysisPage();
+    ASSERT_TRUE(view->analysis()->options.autoAdvance);
+    click(panel, 3010);
+    ASSERT_FALSE(view->analysis()->trackingEnabled);
+    const wb::Sheet& sheet = *view->GetDocument()->workbook().sheet(0);
+    for (const QString& selection : {kOneStep, kTwoStep}) {
+        ASSERT_NO_FATAL_FAILURE(chooseSelection(panel, selection));
+        mouseClick(video, Qt::LeftButton, {100, 200});
+        mouseClick(video, Qt::RightButton, {100, 200});
+        if (QMenu* menu = video->openPopup())
+            menu->close();
+        EXPECT_EQ(*video->reticlePosition(), QPoint(100, 200));
+        EXPECT_EQ(video->currentFrame(), 0) << selection.toStdString();
+        EXPECT_TRUE(sheet.cell(QStringLiteral("C16")).toText().isEmpty()) << selection.toStdString();
+    }
 }

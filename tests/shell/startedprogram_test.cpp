@@ -24,6 +24,7 @@
 #include "video/CfgFile.h"
 #include "video/ChildFrm.h"
 #include "video/ImageSettingsDlg.h"
+#include "video/PlayPanel.h"
 #include "video/ViewCommandIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "core/InfoTextBar.h"
@@ -331,6 +332,40 @@ TEST_F(StartedProgramTest, EveryMenuCommandRunsOnceWithTheSampleOpen)
     frame->commandAction(ids::ID_APP_EXIT)->trigger();
     QApplication::processEvents();
     EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(StartedProgramTest, AJumpOnThePlayPageMovesTheTimingLineAndTheDataCursorWithThePicture)
+{
+    // The sample with its data and rate, a zero frame of 3: the line under the picture and the
+    // graph's cursor name the frame jumped to, as they do for a frame stepped to.
+    for (const char* companion : {"sample.au2", "sample.cfg"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/") + companion, dir.file(companion)));
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->channelData());
+    auto* videoFrame = qobject_cast<CChildFrame*>(view->parentFrame());
+    auto* play = qobject_cast<CPlayPanel*>(frame->controlPanel()->page(CControlPanelBar::PagePlay));
+    ASSERT_TRUE(videoFrame && play);
+    const auto jump = [&](int to) {
+        fw::control<QLineEdit>(play, CPlayPanel::IDC_JUMP_FRAME)->setText(QString::number(to));
+        fw::control<QPushButton>(play, CPlayPanel::IDC_JUMP)->click();
+        QApplication::processEvents();
+    };
+    jump(3);
+    fw::control<QPushButton>(play, CPlayPanel::IDC_SET_ZERO)->click();
+    ASSERT_EQ(view->zeroFrame(), 3);
+    for (int to : {10, -2, 37}) {
+        jump(to);
+        ASSERT_EQ(view->currentFrame(), to + 3);
+        const QStringList lines = videoFrame->infoBar()->lines();
+        const int cursor = view->GetGraphCursor();
+        fw::control<QPushButton>(play, CPlayPanel::IDC_STEP)->click();
+        fw::control<QPushButton>(play, CPlayPanel::IDC_BACK)->click();
+        QApplication::processEvents();
+        ASSERT_EQ(view->currentFrame(), to + 3);
+        EXPECT_EQ(lines, videoFrame->infoBar()->lines()) << "jumped to " << to;
+        EXPECT_EQ(cursor, view->GetGraphCursor()) << "jumped to " << to;
+        EXPECT_EQ(cursor, (to + 3) * 10) << "ten samples a frame";
+    }
 }
 
 TEST_F(StartedProgramTest, EditRecordedParametersWritesTheConfigurationThatTheNextOpenReads)

@@ -19,6 +19,7 @@
 #include "video/ViewCommandIds.h"
 #include "video/ZoomView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -318,4 +319,31 @@ TEST_F(StartedTrackWindowsTest, PageTrackForwardFollowsTheBallAndTheSameButtonAb
     EXPECT_EQ(forward->text(), QStringLiteral("Track Forward"));
     EXPECT_LT(lastTracked(), fullRun);
     EXPECT_TRUE(rec.calls().empty()) << rec.calls()[0].text.toStdString();
+}
+
+TEST_F(StartedTrackWindowsTest, AFeatureAddedWhileAutoTrackingComesBackUnlockedInManual)
+{
+    // Auto Track 1 on one feature, a second feature added and Auto Track 1 chosen again (which
+    // locks the others while it runs), then Manual: the user never locked feature 2, so it is on.
+    CAVIView* view = openSample();
+    ASSERT_TRUE(view && view->hasSource());
+    auto* link = dynamic_cast<VideoTrackingLink*>(view->trackingLink());
+    CTrackPanel* panel = PressStartAnalysis(frame);
+    ASSERT_TRUE(link && panel && link->document());
+    CAnalysisBasicDoc* doc = link->document();
+    const auto choose = [&](int id, int index) {
+        auto* combo = fw::control<QComboBox>(panel, id);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        settle();
+        panel->UpdateControls();
+    };
+    choose(CTrackPanel::IDC_AUTO_FEATURE, 1);
+    choose(CTrackPanel::IDC_FEATURE_COUNT, 1);
+    ASSERT_EQ(doc->GetFeatureCount(), 2);
+    choose(CTrackPanel::IDC_AUTO_FEATURE, 1);
+    choose(CTrackPanel::IDC_AUTO_FEATURE, 0);
+    EXPECT_TRUE(doc->IsFeatureActive(0));
+    EXPECT_TRUE(doc->IsFeatureActive(1));
+    EXPECT_TRUE(fw::control<QCheckBox>(panel, CTrackPanel::kOnBox[1])->isChecked());
 }

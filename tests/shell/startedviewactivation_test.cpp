@@ -159,15 +159,17 @@ TEST_F(StartedViewActivationTest, AnalysisPageFollowsTheVideoBroughtForwardAndIt
     EXPECT_EQ(feature->text(), "2");
     QApplication::processEvents();
 
-    // A right click is the analysis's pick while it advances by itself: no menu then.
+    // A right click is the analysis's pick while it advances by itself with feature tracking on
+    // (where its Select would pick): no menu then.
     struct Case {
-        bool autoAdvance, menu;
+        bool autoAdvance, tracking, menu;
     };
-    for (const Case c : {Case{true, false}, Case{false, true}}) {
+    for (const Case c : {Case{true, true, false}, Case{false, true, true}, Case{true, false, true}}) {
         a.options.autoAdvance = c.autoAdvance;
+        a.trackingEnabled = c.tracking;
         first->OnContextMenu(first->viewport()->mapToGlobal(QPoint(20, 20)));
         QMenu* menu = first->openPopup();
-        EXPECT_EQ(menu != nullptr, c.menu) << c.autoAdvance;
+        EXPECT_EQ(menu != nullptr, c.menu) << c.autoAdvance << c.tracking;
         if (menu)
             menu->close();
         QApplication::processEvents();

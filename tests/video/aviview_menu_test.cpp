@@ -113,7 +113,7 @@ struct FakeTracking : TrackingLink {
     }
     bool closes = true;
     bool hasSpreadsheet() const override { return spreadsheet; }
-    bool spreadsheetAutoAdvance() const override { return autoAdvance; }
+    bool spreadsheetTakesPicks() const override { return autoAdvance; }
     bool spreadsheetTracking() const override { return spreadsheetBusy; }
     bool spreadsheetRightClickEntry() const override { return rightClickEntry; }
     void putSpreadsheetFrameRows() override { log << "rows"; }
