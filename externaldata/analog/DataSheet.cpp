@@ -1,5 +1,6 @@
 #include "externaldata/analog/DataSheet.h"
 
+#include "analysis/FileChooser.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/LongWork.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -56,8 +56,15 @@ void CTavroDataDoc::onCloseDocument()
 
 QString ChooseDataSheetSavePath(const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save Data Sheet"), suggested,
-                                        QStringLiteral("Excel File (*.xlsx);;All Files (*)"));
+    // A name typed without its extension is the workbook's file, the one File Open takes back.
+    FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Save Data Sheet");
+    request.defaultSuffix = QStringLiteral("xlsx");
+    request.filter = QStringLiteral("Excel File (*.xlsx);;All Files (*)");
+    request.startPath = suggested;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(QApplication::activeWindow(), request);
 }
 
 CTavroDataView::CTavroDataView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,

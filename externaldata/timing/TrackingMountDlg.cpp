@@ -1,5 +1,6 @@
 #include "externaldata/timing/TrackingMountDlg.h"
 
+#include "analysis/FileChooser.h"
 #include "platform/framework/Prompt.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -40,8 +40,13 @@ int intOf(const QLineEdit* edit, int fallback, int minimum, int maximum)
 
 QString AskMountSavePath()
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
-                                        QStringLiteral("Data Files (*.dat);;All Files (*.*)"));
+    // A name typed without its extension is the .dat file, and that is the one asked about when it exists.
+    FileRequest request;
+    request.save = true;
+    request.defaultSuffix = QStringLiteral("dat");
+    request.filter = QStringLiteral("Data Files (*.dat);;All Files (*.*)");
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(QApplication::activeWindow(), request);
 }
 
 CTrackingMountDlg::CTrackingMountDlg(QStringList ports, std::function<QString()> askSavePath, QWidget* parent)
