@@ -1,5 +1,6 @@
-// The save dialogs of the mount's samples and of the data sheet, answered as a user does: a name
-// typed without its extension is the file of that type, and one already there is asked about.
+// The save dialogs of the mount's samples, the data sheet and the data file, answered as a user
+// does: a name typed without its extension is the file of that type, and one already there is asked about.
+#include "externaldata/analog/DataManagerPanel.h"
 #include "externaldata/analog/DataSheet.h"
 #include "externaldata/timing/TrackingMountDlg.h"
 
@@ -44,6 +45,8 @@ TEST(SaveChoosers, ANameTypedWithoutItsExtensionIsThatTypesFileAndAskedAboutWhen
     const Case cases[] = {
         {"mount samples", QStringLiteral("track.dat"), [] { return AskMountSavePath(); }},
         {"data sheet", QStringLiteral("RunData.xlsx"), [] { return ChooseDataSheetSavePath(QStringLiteral("RunData")); }},
+        {"data file", QStringLiteral("Run.au2"),
+         [] { return ChooseDataFile(QStringLiteral("Save Data"), QStringLiteral("Text File (*.au2);;All Files (*.*)"), true); }},
     };
     for (const Case& c : cases) {
         TestDir dir;
