@@ -1,6 +1,7 @@
 // Processing of the camera's frames with this camera's tables, the dark frame and its file.
 #include "sorn/LOstrel.h"
 #include "sorn/Processing.h"
+#include "platform/io/FileSync.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,7 +90,7 @@ int LOstrel::saveDarkFrame(const char* path, unsigned long length)
         out.cancelWriting();
         return VANT_ERR_FILE;
     }
-    return out.commit() ? VANT_OK : VANT_ERR_FILE;
+    return filesync::commitWhole(out) ? VANT_OK : VANT_ERR_FILE;
 }
 
 int LOstrel::loadDarkFrame(const char* path, unsigned long length)

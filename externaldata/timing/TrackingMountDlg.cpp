@@ -2,6 +2,7 @@
 
 #include "analysis/FileChooser.h"
 #include "platform/framework/Prompt.h"
+#include "platform/io/FileSync.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 using mount::MountReader;
@@ -35,6 +37,24 @@ int intOf(const QLineEdit* edit, int fallback, int minimum, int maximum)
     bool ok = false;
     const int v = edit->text().trimmed().toInt(&ok);
     return ok ? std::clamp(v, minimum, maximum) : fallback;
+}
+// Saved only when every byte reached the file: a short write or a failed flush (a full disk shows
+// there) is a failure. A file is replaced only once the new one is whole, so a failure leaves the
+// one it was to replace; a device, which cannot be replaced, is written as it is.
+bool writeWhole(const QString& path, const QByteArray& text)
+{
+    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+        QFile device(path);
+        const bool written = device.open(QIODevice::WriteOnly) && device.write(text) == text.size() && device.flush();
+        device.close();
+        return written && device.error() == QFileDevice::NoError;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return filesync::commitWhole(file);
 }
 } // namespace
 
@@ -356,14 +376,7 @@ void CTrackingMountDlg::OnSave()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".dat");
-    // Saved only when every byte reached the file: a short write or a failed flush (a full disk
-    // shows there) is a failure.
-    const QByteArray text = saving.datText().toLatin1();
-    QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
-                   && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
+    if (!writeWhole(path, saving.datText().toLatin1())) {
         fw::prompt().show(QStringLiteral("The file %1 could not be written.").arg(path), QStringLiteral("Save"),
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         return;

@@ -4,15 +4,15 @@
 
 #include "sorn/Processing.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 #include <fstream>
 #include <memory>
@@ -127,15 +127,8 @@ TEST_F(Image, ADarkFrameTheDiskCannotTakeKeepsTheFileBefore)
     ASSERT_EQ(VANTSaveDarkFrame(path.c_str(), sorn::kDarkFrameBytes), VANT_OK);
 
     ASSERT_EQ(VANTSetDarkFrame(after.data(), sorn::kDarkFrameBytes), VANT_OK);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 1000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = VANTSaveDarkFrame(path.c_str(), sorn::kDarkFrameBytes);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    int result = VANT_OK;
+    withFileSizeLimit(1000, [&] { result = VANTSaveDarkFrame(path.c_str(), sorn::kDarkFrameBytes); });
     EXPECT_EQ(result, VANT_ERR_FILE);
 
     QFile file(QString::fromStdString(path));
