@@ -38,6 +38,7 @@ int intOf(const QLineEdit* edit, int fallback, int minimum, int maximum)
     const int v = edit->text().trimmed().toInt(&ok);
     return ok ? std::clamp(v, minimum, maximum) : fallback;
 }
+
 // Saved only when every byte reached the file: a short write or a failed flush (a full disk shows
 // there) is a failure. A file is replaced only once the new one is whole, so a failure leaves the
 // one it was to replace; a device, which cannot be replaced, is written as it is.
@@ -60,7 +61,7 @@ bool writeWhole(const QString& path, const QByteArray& text)
 
 QString AskMountSavePath()
 {
-    // A name typed without its extension is the .dat file, and that is the one asked about when it exists.
+    // A name typed without its extension is the .dat file: that one is asked about when it exists.
     FileRequest request;
     request.save = true;
     request.defaultSuffix = QStringLiteral("dat");
