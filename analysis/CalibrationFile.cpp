@@ -5,6 +5,7 @@
 #include "platform/framework/Settings.h"
 #include "platform/io/BinaryFile.h"
 #include "platform/text/CNumber.h"
+#include "platform/io/FileSync.h"
 
 #include <fmt/format.h>
 
@@ -67,7 +68,7 @@ bool Save(const QString& path, const CCalibrationRecord& record)
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return filesync::commitWhole(out);
 }
 
 bool Read(QIODevice& device, CCalibrationRecord& out)

@@ -12,6 +12,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/text/Cp1252.h"
 #include "core/PathHelpers.h"
+#include "platform/io/FileSync.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -190,7 +191,7 @@ void ExportFeaturePositions(const Context& c, int format)
         writeError(QStringLiteral("Could not create export file."));
         return;
     }
-    if (!trackexport::Write(out, header, table, rows, columns) || !out.commit()) {
+    if (!trackexport::Write(out, header, table, rows, columns) || !filesync::commitWhole(out)) {
         out.cancelWriting();
         writeError(QStringLiteral("An error occurred during export to file."));
         return;

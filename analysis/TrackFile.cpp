@@ -3,6 +3,7 @@
 #include "analysis/CalibrationFile.h"
 
 #include "platform/io/BinaryFile.h"
+#include "platform/io/FileSync.h"
 
 #include <QSaveFile>
 
@@ -31,7 +32,7 @@ bool Save(const QString& path, const CFrameDataSet<CFeaturePoint>& points,
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return filesync::commitWhole(out);
 }
 
 namespace {

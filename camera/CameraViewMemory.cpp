@@ -12,6 +12,7 @@
 #include "core/FrameLink.h"
 #include "core/PathHelpers.h"
 #include "video/RecordingResult.h"
+#include "platform/io/FileSync.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -161,7 +162,7 @@ bool CCameraView::DumpLastFrame()
         line.append('\n');
         written = file.write(line) == line.size();
     }
-    if (written && file.commit())
+    if (written && filesync::commitWhole(file))
         return true;
     ShowTavro(QStringLiteral("The frame could not be written to %1.").arg(QDir::toNativeSeparators(path)));
     return false;

@@ -168,6 +168,9 @@ void CKandroView::DisengageAutoDownload()
     if (!m_camera || m_disengaging)
         return;
     m_camera->SetMode(kModeIdle, 0, 0, nullptr);
+    // A disengage ends a test: a test's recording ending meanwhile is not shown, and the next
+    // engaged recording is a real one, to be saved.
+    m_camera->testTrigger = false;
     // The camera is given half a second in idle before it goes live; the window keeps answering.
     // Nothing is triggered or saved meanwhile: live, the camera records over its memory.
     m_disengaging = true;

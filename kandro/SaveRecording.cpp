@@ -385,7 +385,7 @@ SaveOutcome WriteRecording(const SaveJob& job, const SaveProgress& progress)
         outcome = WriteRawFrames(out, job, progress);
         if (outcome != SaveOutcome::Saved)
             out.cancelWriting();
-        else if (!out.commit())
+        else if (!filesync::commitWhole(out))
             outcome = SaveOutcome::WriteFailed;
     } else {
         // The camera's stream knows no rate of its own: the file's header carries the recording's.

@@ -14,6 +14,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/io/BinaryFile.h"
 #include "platform/text/Cp1252.h"
+#include "platform/io/FileSync.h"
 
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -83,7 +84,7 @@ bool BinaryDataFile::WriteBinaryDataFile(const QString& path, const FrameRange& 
     file.attach(&out, target);
     try {
         WriteBinaryDataSections(&file, range);
-        if (!out.commit())
+        if (!filesync::commitWhole(out))
             throw FileError(FileError::WriteFailed, target, out.errorString());
     } catch (const std::exception&) {
         // A full disk or a failing part: the old file stays and the save goes on without this one.

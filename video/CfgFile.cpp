@@ -4,6 +4,7 @@
 #include "platform/io/BinaryFile.h"
 #include "core/PathHelpers.h"
 #include "video/ArchiveValues.h"
+#include "platform/io/FileSync.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -69,7 +70,7 @@ bool WriteSequenceConfigFile(const QString& path, const CCfgFileInfo& record, bo
 {
     const QByteArray bytes = record.toBytes();
     QSaveFile f(path);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && filesync::commitWhole(f);
     if (!ok && reportFailure)
         fw::prompt().warn(QStringLiteral("Could not save configuration file."), QStringLiteral("Write Error"));
     return ok;

@@ -1,6 +1,7 @@
 #include "video/ClrFile.h"
 
 #include "video/SequenceNames.h"
+#include "platform/io/FileSync.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -76,7 +77,7 @@ bool WriteClrFile(const QString& path, const colorlib::Matrix& rows, QString* wh
 {
     QSaveFile file(path);
     const QByteArray bytes = FormatClr(rows);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !filesync::commitWhole(file)) {
         if (why)
             *why = file.errorString();
         return false;

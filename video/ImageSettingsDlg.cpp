@@ -5,6 +5,7 @@
 #include "platform/widgets/MultiPointerSlider.h"
 #include "tavro/ui_dlg_1591_imagesettings.h"
 #include "tavro/ui_dlg_1592_imagesettingsbw.h"
+#include "platform/io/FileSync.h"
 
 #include <QApplication>
 #include <QFile>
@@ -330,7 +331,7 @@ void CImageSettingsDlg::SaveToFile()
     // Written whole or not at all: a failed save leaves any earlier file as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(m_model.fileBytes()) != ImageSettingsModel::kFileBytes ||
-        !file.commit()) {
+        !filesync::commitWhole(file)) {
         fw::prompt().message(QStringLiteral("Error saving image settings to file."));
         return;
     }

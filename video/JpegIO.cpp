@@ -1,6 +1,7 @@
 #include "video/JpegIO.h"
 
 #include "video/ImageLibraries.h"
+#include "platform/io/FileSync.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -225,5 +226,5 @@ bool WriteJpegImage(const QString& path, const BitmapInfoHeader& header, const v
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return filesync::commitWhole(file);
 }

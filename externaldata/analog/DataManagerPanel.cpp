@@ -1,5 +1,6 @@
 #include "externaldata/analog/DataManagerPanel.h"
 
+#include "analysis/FileChooser.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataGraphs.h"
@@ -32,8 +33,16 @@ const QString kNoDataText = QStringLiteral("No data associated with this video."
 QString ChooseDataFile(const QString& title, const QString& filter, bool save)
 {
     QWidget* parent = QApplication::activeWindow();
-    return save ? QFileDialog::getSaveFileName(parent, title, QString(), filter)
-                : QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    if (!save)
+        return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    // A name typed without its extension is the .au2 file, the one read back beside its video.
+    FileRequest request;
+    request.save = true;
+    request.title = title;
+    request.defaultSuffix = QStringLiteral("au2");
+    request.filter = filter;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(parent, request);
 }
 
 CDataManagerPanel::CDataManagerPanel(FrameLink* frame,

@@ -1,5 +1,6 @@
 #include "externaldata/analog/DataSheet.h"
 
+#include "analysis/FileChooser.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/LongWork.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -56,8 +56,15 @@ void CTavroDataDoc::onCloseDocument()
 
 QString ChooseDataSheetSavePath(const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save Data Sheet"), suggested,
-                                        QStringLiteral("Excel File (*.xlsx);;All Files (*)"));
+    // A name typed without its extension is the workbook's file, the one File Open takes back.
+    FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Save Data Sheet");
+    request.defaultSuffix = QStringLiteral("xlsx");
+    request.filter = QStringLiteral("Excel File (*.xlsx);;All Files (*)");
+    request.startPath = suggested;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(QApplication::activeWindow(), request);
 }
 
 CTavroDataView::CTavroDataView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,
@@ -182,10 +189,21 @@ bool CTavroDataView::ExportSheet()
                            [&](const WorkStep& step) { return datasheet::ExportSheetScans(sheet, *data, scaled, step); });
 }
 
-bool CTavroDataView::saveTo(const QString& path)
+bool CTavroDataView::saveTo(const QString& path, bool askedAbout)
 {
     CTavroDataDoc* doc = GetDocument();
-    if (!doc || !doc->onSaveDocument(path))
+    if (!doc)
+        return false;
+    // The file written is asked about when it is there and is not the sheet's own: a name only
+    // proposed beside the video (it may hold an earlier export, edited since), or the .xlsx a
+    // sheet read from an .xls is written as.
+    const QString target = wb::Workbook::savePathFor(path);
+    const bool own = target == path && (askedAbout || !doc->pathProposed());
+    if (!own && QFileInfo::exists(target)
+        && !fw::prompt().askYesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(target),
+                                  QStringLiteral("Save Data")))
+        return false;
+    if (!doc->onSaveDocument(path))
         return false;
     doc->setPathProposed(false);
     if (m_frame)
@@ -198,8 +216,9 @@ bool CTavroDataView::OnSaveDataSheetAs()
     CTavroDataDoc* doc = GetDocument();
     if (!doc)
         return false;
+    // The dialog asked about the name chosen.
     const QString path = chooseSavePath(doc->title());
-    return !path.isEmpty() && saveTo(path);
+    return !path.isEmpty() && saveTo(path, true);
 }
 
 bool CTavroDataView::OnSaveDataSheet()
@@ -209,14 +228,7 @@ bool CTavroDataView::OnSaveDataSheet()
         return false;
     if (doc->pathName().isEmpty())
         return OnSaveDataSheetAs();
-    // The name given beside the video may hold a workbook saved from an earlier export and edited
-    // since: that one is not replaced unasked.
-    const QString path = doc->pathName();
-    if (doc->pathProposed() && QFileInfo::exists(path)
-        && !fw::prompt().askYesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                                  QStringLiteral("Save Data")))
-        return false;
-    return saveTo(path);
+    return saveTo(doc->pathName(), false);
 }
 
 fw::PageSource::Result CTavroDataView::printPages(fw::PrintJob& job)

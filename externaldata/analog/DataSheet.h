@@ -94,7 +94,8 @@ public:
     PlaybackViewLink* followedVideo() const override { return video(); }
 
 private:
-    bool saveTo(const QString& path);
+    // askedAbout: the save dialog has asked about replacing path.
+    bool saveTo(const QString& path, bool askedAbout);
     Result printPages(fw::PrintJob& job) override;
     void activateVideoWindow();
 

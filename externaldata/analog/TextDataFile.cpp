@@ -6,6 +6,7 @@
 #include "platform/text/CNumber.h"
 #include "platform/text/Cp1252.h"
 #include "core/FrameLink.h"
+#include "platform/io/FileSync.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -532,7 +533,7 @@ DataFileWrite WriteChannelDataTextFile(const QString& path, const CChannelData& 
         file.cancelWriting();
         return DataFileWrite::Failed;
     }
-    return file.commit() ? DataFileWrite::Written : DataFileWrite::Failed;
+    return filesync::commitWhole(file) ? DataFileWrite::Written : DataFileWrite::Failed;
 }
 
 bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkStep& step, bool* unsaid)

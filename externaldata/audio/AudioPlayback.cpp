@@ -1,6 +1,7 @@
 #include "externaldata/audio/AudioPlayback.h"
 
 #include "platform/util/Module.h"
+#include "platform/io/FileSync.h"
 
 #include <QSaveFile>
 
@@ -168,7 +169,7 @@ void WavOutput::stop()
         return;
     m_started = false;
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WavBytes(m_frames, m_rate)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(WavBytes(m_frames, m_rate)) < 0 || !filesync::commitWhole(file))
         m_error = QStringLiteral("Could not write the sound file %1.").arg(m_path);
 }
 

@@ -1,6 +1,8 @@
 #include "externaldata/timing/TrackingMountDlg.h"
 
+#include "analysis/FileChooser.h"
 #include "platform/framework/Prompt.h"
+#include "platform/io/FileSync.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,7 +10,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 using mount::MountReader;
@@ -36,12 +38,36 @@ int intOf(const QLineEdit* edit, int fallback, int minimum, int maximum)
     const int v = edit->text().trimmed().toInt(&ok);
     return ok ? std::clamp(v, minimum, maximum) : fallback;
 }
+
+// Saved only when every byte reached the file: a short write or a failed flush (a full disk shows
+// there) is a failure. A file is replaced only once the new one is whole, so a failure leaves the
+// one it was to replace; a device, which cannot be replaced, is written as it is.
+bool writeWhole(const QString& path, const QByteArray& text)
+{
+    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+        QFile device(path);
+        const bool written = device.open(QIODevice::WriteOnly) && device.write(text) == text.size() && device.flush();
+        device.close();
+        return written && device.error() == QFileDevice::NoError;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return filesync::commitWhole(file);
+}
 } // namespace
 
 QString AskMountSavePath()
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), QString(),
-                                        QStringLiteral("Data Files (*.dat);;All Files (*.*)"));
+    // A name typed without its extension is the .dat file: that one is asked about when it exists.
+    FileRequest request;
+    request.save = true;
+    request.defaultSuffix = QStringLiteral("dat");
+    request.filter = QStringLiteral("Data Files (*.dat);;All Files (*.*)");
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(QApplication::activeWindow(), request);
 }
 
 CTrackingMountDlg::CTrackingMountDlg(QStringList ports, std::function<QString()> askSavePath, QWidget* parent)
@@ -351,14 +377,7 @@ void CTrackingMountDlg::OnSave()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".dat");
-    // Saved only when every byte reached the file: a short write or a failed flush (a full disk
-    // shows there) is a failure.
-    const QByteArray text = saving.datText().toLatin1();
-    QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size()
-                   && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
+    if (!writeWhole(path, saving.datText().toLatin1())) {
         fw::prompt().show(QStringLiteral("The file %1 could not be written.").arg(path), QStringLiteral("Save"),
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         return;

@@ -144,7 +144,7 @@ HRESULT AVISave(const QString& file, const void*, const AVISAVECALLBACK& lpfnCal
     if ((hr = writer.finish()) != AVIERR_OK)
         return fail(hr);
     // commit syncs the file before it takes the name; the folder's new entry is synced after.
-    if (!out.commit() || !filesync::syncFolder(QFileInfo(file).absolutePath()))
+    if (!filesync::commitWhole(out) || !filesync::syncFolder(QFileInfo(file).absolutePath()))
         return AVIERR_FILEWRITE;
     return AVIERR_OK;
 }

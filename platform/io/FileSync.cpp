@@ -1,6 +1,7 @@
 #include "platform/io/FileSync.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -64,6 +65,13 @@ bool syncFile(const QString& path) { return syncPath(path, O_RDONLY, true); }
 bool syncFolder(const QString& folder)
 {
     return syncPath(folder.isEmpty() ? QStringLiteral(".") : folder, O_RDONLY | O_DIRECTORY, false);
+}
+
+bool commitWhole(QSaveFile& file)
+{
+    if (!file.flush())
+        file.cancelWriting();
+    return file.commit();
 }
 
 } // namespace filesync

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+class QSaveFile;
+
 namespace filesync {
 
 // Starts writing the dirty pages of [offset, offset + length) of an open file to disk and returns
@@ -21,5 +23,9 @@ bool syncData(int fd);
 bool syncFile(const QString& path);
 // Waits until the folder's entries (names made, renamed or removed in it) are on disk.
 bool syncFolder(const QString& folder);
+// Gives a finished QSaveFile its name only when the disk took every byte; false otherwise, and the
+// file it was to replace stays. (QSaveFile::commit renames a file whose last buffered bytes the
+// disk refused as they were written out: commit never looks at that write.)
+bool commitWhole(QSaveFile& file);
 
 } // namespace filesync

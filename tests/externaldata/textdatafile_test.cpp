@@ -2,6 +2,7 @@
 // without a crash or a change to the data already held.
 #include "common/CommaLocale.h"
 #include "common/FakeFrameLink.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestFiles.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/NumberText.h"
@@ -250,6 +251,19 @@ TEST(TextDataFile, FileWritesScaledAsTheFrameSaysAndNotWithoutDiskSpace)
     CChannelData back(&frame);
     ASSERT_TRUE(back.readText(path, false));
     EXPECT_NEAR(back.sample(0, 0), 1.5f, 1e-6);
+}
+
+// A file the disk takes only in part (its last bytes refused as the file is closed) is not written:
+// the earlier file of that name stays, and the export says it failed.
+TEST(TextDataFile, AFileTheDiskTakesOnlyInPartIsNotWritten)
+{
+    TestDir dir;
+    const QString path = dir.file("run.au2");
+    writeAll(path, "an earlier export");
+    DataFileWrite result = DataFileWrite::Written;
+    withFileSizeLimit(64, [&] { result = WriteChannelDataTextFile(path, twoChannels()); });
+    EXPECT_EQ(result, DataFileWrite::Failed);
+    EXPECT_TRUE(readAll(path) == "an earlier export") << readAll(path).size() << " bytes";
 }
 
 TEST(TextDataFile, NumberTextsAreThoseOfTheCLibrary)

@@ -2,6 +2,7 @@
 #include "externaldata/timing/MountReader.h"
 #include "externaldata/timing/TrackingMountDlg.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/TestFiles.h"
 #include "emulators/mount/EmuMount.h"
 #include "platform/framework/RecordingPrompt.h"
@@ -400,6 +401,15 @@ TEST_F(MountReaderTest, WindowCollectsStopsAndSaves)
     dlg.OnSave();
     ASSERT_EQ(rec.calls().size(), 1u);
     EXPECT_EQ(rec.calls()[0].text, QStringLiteral("The file %1 could not be written.").arg(saveTo));
+
+    // A save the disk cannot take whole leaves the file it was to replace as it was.
+    saveTo = dir.file("pointing.dat");
+    const QByteArray before = readAll(saveTo);
+    rec.clear();
+    withFileSizeLimit(16, [&] { dlg.OnSave(); });
+    ASSERT_EQ(rec.calls().size(), 1u);
+    EXPECT_EQ(rec.calls()[0].text, QStringLiteral("The file %1 could not be written.").arg(saveTo));
+    EXPECT_TRUE(readAll(saveTo) == before) << "cut to " << readAll(saveTo).size() << " bytes";
 }
 
 // The next recording may start a collection while the save dialog is up (the automatic download

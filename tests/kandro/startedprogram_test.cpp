@@ -866,6 +866,31 @@ TEST_F(StartedKandro, TestTriggerThatCannotStartLeavesTheNextTriggerReal)
     EXPECT_EQ(prompt.texts(), QStringList{"Please cover the lens and click on OK to proceed."});
 }
 
+// A test's trigger that the camera took, disengaged before its recording was shown: the test is
+// over, and the next engaged recording is a real one, saved, not shown as the test's trigger frame.
+TEST_F(StartedKandro, TestTriggerDisengagedBeforeItsFrameLeavesTheNextRecordingReal)
+{
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    frame->OnCommand(kCmdTestPanel);
+    QSignalSpy done(frame->view(), &CKandroView::disengaged);
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(frame->view()->kandro()->events(), &KandroEvents::triggered, frame.get(), [this, once] {
+        QObject::disconnect(*once);
+        click(1000);
+    });
+    waitRecorded(1);
+    ASSERT_EQ(frame->testPanel()->OnTestTrigger(), kCameraOk);
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_EQ(status(), "LIVE");
+
+    engageTriggerAndSave(1);
+    EXPECT_TRUE(QFile::exists(dir.file("p_c000000.avi")));
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
 TEST_F(StartedKandro, WindowKeepsAnsweringWhileTheCameraWorks)
 {
     // Each operation returns to the event loop before its work is done; what it did arrives later

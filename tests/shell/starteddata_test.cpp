@@ -320,6 +320,17 @@ TEST_F(StartedDataTest, SaveDataAsksBeforeReplacingAWorkbookTheSheetDidNotComeFr
     rec.clear();
     EXPECT_TRUE(sheet->OnSaveDataSheet());
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+
+    // A sheet read from an .xls is written as the .xlsx beside it: one already there is not its own.
+    const QString legacy = dir.file("otherData.xls"), written = dir.file("otherData.xlsx");
+    writeAll(written, earlier);
+    sheet->GetDocument()->setPathName(legacy, false);
+    rec.clear();
+    rec.script(fw::Answer::No);
+    EXPECT_FALSE(sheet->OnSaveDataSheet());
+    EXPECT_EQ(rec.texts().join(" | ").toStdString(),
+              QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(written).toStdString());
+    EXPECT_TRUE(readAll(written) == earlier) << "replaced unasked";
 }
 
 // A data file opened by hand that cannot be read says so once, naming the file, and the video keeps

@@ -4,6 +4,8 @@
 
 #include "sorn/Processing.h"
 
+#include "common/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +115,28 @@ TEST_F(Image, DarkFrameFileIsRawBytesOfTheAskedLength)
     ASSERT_EQ(VANTGetDarkFrame(back.data(), &length), VANT_OK);
     EXPECT_EQ(std::count(back.begin(), back.end(), 0), long(back.size())) << "zeroed up to the sensor's size only";
     EXPECT_EQ(VANTGetDarkFrame(nullptr, &length), VANT_ERR_BAD_ARGUMENT);
+}
+
+// A dark frame the disk cannot take whole leaves the one saved before it: a short file would be
+// loaded at the next connect as a dark frame with zeros where its bytes ran out.
+TEST_F(Image, ADarkFrameTheDiskCannotTakeKeepsTheFileBefore)
+{
+    const std::string path = dir.filePath("kept.dat").toStdString();
+    Bytes before(sorn::kDarkFrameBytes, 7), after(sorn::kDarkFrameBytes, 9);
+    ASSERT_EQ(VANTSetDarkFrame(before.data(), sorn::kDarkFrameBytes), VANT_OK);
+    ASSERT_EQ(VANTSaveDarkFrame(path.c_str(), sorn::kDarkFrameBytes), VANT_OK);
+
+    ASSERT_EQ(VANTSetDarkFrame(after.data(), sorn::kDarkFrameBytes), VANT_OK);
+    int result = VANT_OK;
+    withFileSizeLimit(1000, [&] { result = VANTSaveDarkFrame(path.c_str(), sorn::kDarkFrameBytes); });
+    EXPECT_EQ(result, VANT_ERR_FILE);
+
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    EXPECT_TRUE(kept == QByteArray(reinterpret_cast<const char*>(before.data()), int(before.size())))
+        << kept.size() << " bytes kept";
+    EXPECT_EQ(QDir(dir.path()).entryList({"kept*"}, QDir::Files | QDir::Hidden), QStringList{"kept.dat"}) << "nothing half-written beside it";
 }
 
 // In the 320 x 228 window the average of the live frames of a still picture (the test pattern, as

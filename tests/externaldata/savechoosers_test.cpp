@@ -1,0 +1,70 @@
+// The save dialogs of the mount's samples, the data sheet and the data file, answered as a user
+// does: a name typed without its extension is the file of that type, and one already there is asked about.
+#include "externaldata/analog/DataManagerPanel.h"
+#include "externaldata/analog/DataSheet.h"
+#include "externaldata/timing/TrackingMountDlg.h"
+
+#include "common/TestFiles.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs f once on the first modal window of the given kind.
+template <class W>
+void onModal(std::function<void(W*)> f)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, f] {
+        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(w);
+        }
+    });
+    timer->start();
+}
+
+TEST(SaveChoosers, ANameTypedWithoutItsExtensionIsThatTypesFileAndAskedAboutWhenThere)
+{
+    struct Case {
+        const char* what;
+        QString existing;
+        std::function<QString()> choose;
+    };
+    const Case cases[] = {
+        {"mount samples", QStringLiteral("track.dat"), [] { return AskMountSavePath(); }},
+        {"data sheet", QStringLiteral("RunData.xlsx"), [] { return ChooseDataSheetSavePath(QStringLiteral("RunData")); }},
+        {"data file", QStringLiteral("Run.au2"),
+         [] { return ChooseDataFile(QStringLiteral("Save Data"), QStringLiteral("Text File (*.au2);;All Files (*.*)"), true); }},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        writeAll(dir.file(c.existing), "kept");
+        QString asked;
+        onModal<QFileDialog>([&](QFileDialog* files) {
+            files->setDirectory(dir.path());
+            files->selectFile(QFileInfo(c.existing).completeBaseName());
+            onModal<QMessageBox>([&](QMessageBox* box) {
+                asked = box->text();
+                box->button(QMessageBox::Yes)->click();
+            });
+            QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+        });
+        const QString chosen = c.choose();
+        EXPECT_EQ(chosen.toStdString(), dir.file(c.existing).toStdString()) << c.what;
+        EXPECT_TRUE(asked.contains(c.existing)) << c.what << ": " << asked.toStdString();
+    }
+}
+
+}  // namespace
