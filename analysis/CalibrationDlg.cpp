@@ -6,6 +6,7 @@
 
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/PostedMessage.h"
+#include "platform/text/Cp1252.h"
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
 #include "core/PathHelpers.h"
@@ -275,9 +276,12 @@ void CCalibrationDlg::saveFile()
     const QString path = m_chooseFile(r);
     if (path.isEmpty())
         return;
+    const cp1252::LossRecorder lost;
     if (!calibrationfile::Save(path, m_record))
         fw::prompt().show(QStringLiteral("Could not create calibration file"), QStringLiteral("Write Error"),
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+    else
+        fw::sayTextLoss(lost, path);
 }
 
 void CCalibrationDlg::loadFile()

@@ -10,6 +10,7 @@
 
 #include "platform/framework/PostedMessage.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/Cp1252.h"
 #include "core/PathHelpers.h"
 
 #include <QDateTime>
@@ -68,11 +69,13 @@ bool SaveTrackFile(const Context& c)
     // its positions mean what they did.
     const CCalibrationRecord calibration = c.doc->GetCalibrationRecord();
     const bool calibrated = c.doc->IsCalibrated() || !SameAsUncalibrated(calibration);
+    const cp1252::LossRecorder lost;
     if (!trackfile::Save(path, c.doc->Points(), c.doc->Definitions(), calibrated ? &calibration : nullptr)) {
         writeError(QStringLiteral("Could not create track file"));
         return false;
     }
     c.doc->setModifiedFlag(false);
+    fw::sayTextLoss(lost, path);
     return true;
 }
 

@@ -241,7 +241,6 @@ private:
     RecordPageLink* m_recordPage = nullptr;
     TimeSyncLink* m_timeSyncPage = nullptr;
     AutoDownloadOptions m_autoDownloadOptions;
-    bool m_heldPromptMemory = false;
 
     std::unique_ptr<CNumberInputDlg> m_numberInput;
     std::unique_ptr<CFormatSettingsDlg> m_formatSettings;

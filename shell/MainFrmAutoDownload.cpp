@@ -37,13 +37,12 @@ void CMainFrame::setAutoDownloadMode(bool on)
         return;
     m_autoDownloadMode = on;
     if (on) {
-        m_heldPromptMemory = m_sysConfig->PromptBeforeOverwritingMemory();
         m_recordOptions.liveDataHeld = m_recordOptions.liveDataOption;
-        m_sysConfig->SetPromptBeforeOverwritingMemory(false);
+        m_sysConfig->HoldPromptBeforeOverwritingMemory(true);
         m_recordOptions.liveDataOption = 0;
     } else {
         m_autoDownloadOptions.engaged = false;
-        m_sysConfig->SetPromptBeforeOverwritingMemory(m_heldPromptMemory);
+        m_sysConfig->HoldPromptBeforeOverwritingMemory(false);
         m_recordOptions.liveDataOption = m_recordOptions.liveDataHeld.value_or(m_recordOptions.liveDataOption);
         m_recordOptions.liveDataHeld.reset();
     }

@@ -108,9 +108,12 @@ public:
     void SetUnfilteredImages(int index);  // 0 or 1; anything else is ignored
     bool PromptBeforeOverwritingMemory() const
     {
-        return m_options.promptBeforeOverwritingMemory;
+        return m_options.promptBeforeOverwritingMemory && !m_memoryPromptHeld;
     }
     void SetPromptBeforeOverwritingMemory(bool on);
+    // Held off for as long as automatic download runs. The hold is never saved: the settings
+    // keep the user's choice, so a program that ends in that mode starts again with it.
+    void HoldPromptBeforeOverwritingMemory(bool held) { m_memoryPromptHeld = held; }
     bool MissingAsRepeat() const { return m_options.missingAsRepeat; }
     void SetMissingAsRepeat(bool on);
     bool AutoUpdateGpsInfo() const { return m_options.autoUpdateGpsInfo; }
@@ -159,5 +162,7 @@ private:
     void TitleChanged();
 
     Options m_options;
+
+    bool m_memoryPromptHeld = false;
     QString m_titlePasswordHash;  // well-formed or empty
 };

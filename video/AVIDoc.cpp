@@ -17,6 +17,19 @@ constexpr int ID_FILE_CLOSE = 0xE102;
 
 bool isSpanned(const QString& path) { return QFileInfo(path).suffix().compare("pvi", Qt::CaseInsensitive) == 0; }
 
+// N of a span file "name[NofM].ext"; 0 when the name does not give one.
+int spanNumber(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype open = name.lastIndexOf(QLatin1Char('['));
+    const qsizetype of = name.indexOf(QLatin1String("of"), open + 1, Qt::CaseInsensitive);
+    if (open < 0 || of < 0)
+        return 0;
+    bool ok = false;
+    const int n = name.mid(open + 1, of - open - 1).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
 } // namespace
 
 CAVIDoc::CAVIDoc(VideoFileWriter& writer) : m_writer(writer)
@@ -118,14 +131,35 @@ bool CAVIDoc::LoadTextDataFile(const TextDataImporter& importer) const
     }
     QStringList spans;
     FindSpanFile(pathName(), QStringLiteral("au2"), &spans);
+    // Each span's data continue the one before. After a span that is missing or cannot be read
+    // the rest would sit a span early against the frames: they stay out, and that is said.
     bool any = false;
-    for (const QString& part : spans) {
-        if (!QFileInfo(part).isReadable())
-            continue;
-        // The first import that works starts the data; later spans are appended to it.
-        any = importer(part, any) || any;
+    int expected = 1;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const QString& part = spans[i];
+        const int number = spanNumber(part);
+        if (number > expected) {
+            failedSpan(expected);
+            break;
+        }
+        if (!QFileInfo(part).isReadable() || !importer(part, any)) {
+            if (i + 1 < spans.size())
+                failedSpan(number > 0 ? number : int(i) + 1);
+            break;
+        }
+        any = true;
+        expected = (number > 0 ? number : int(i) + 1) + 1;
     }
     return any;
+}
+
+void CAVIDoc::failedSpan(int span) const
+{
+    fw::prompt().show(QStringLiteral("The data file of span %1 of %2 is missing or cannot be read. The data of the "
+                                     "spans after it are not loaded: they would not be in step with the frames.")
+                          .arg(span)
+                          .arg(QFileInfo(pathName()).fileName()),
+                      QStringLiteral("Data File"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
 }
 
 void CAVIDoc::OnFileClose()

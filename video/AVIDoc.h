@@ -109,6 +109,8 @@ public:
     void setSaveAsker(SaveVideoAsker* asker) { m_asker = asker; }
 
 private:
+    // Says that the spans' data stop before span (1-based), which is missing or cannot be read.
+    void failedSpan(int span) const;
     CAVIView* saveView() const;
     VideoFileWriter& m_writer;
     SaveVideoAsker* m_asker = nullptr;

@@ -6,6 +6,7 @@
 
 #include "platform/avi/AviRef.h"
 #include "platform/framework/ChildFrame.h"
+#include "platform/text/Cp1252.h"
 #include "platform/framework/Prompt.h"
 #include "core/FrameLink.h"
 #include "core/PathHelpers.h"
@@ -378,6 +379,8 @@ bool CAVIDoc::DoSave(const QString&, bool)
     // of their boxes keeps its data until the save returns. Each that cannot be written has said
     // why in its own box; the last box names every one, so that no video stays without them unseen.
     QStringList unwritten;
+    // Texts its 8-bit files hold only with '?' are said once the save is done.
+    const cp1252::LossRecorder lost;
     const auto written = [&unwritten](bool ok, const QString& path) {
         if (!ok)
             unwritten << QDir::toNativeSeparators(path);
@@ -446,6 +449,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
             written(sheet->saveCopy(xlsx, range.first, range.last, link->scaleDataUsingUnits()), xlsx);
         }
     }
+    fw::sayTextLoss(lost, savedName);
     if (!unwritten.isEmpty())
         show(QStringLiteral("%1 was saved, but these files that go with it were not written:\n%2")
                  .arg(QDir::toNativeSeparators(savedName), unwritten.join(QLatin1Char('\n'))),
@@ -525,6 +529,7 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     // The recording is only saved with the files beside it: the times, the settings and the data
     // live there, and camera memory holding them is recorded over once the save reports success.
     view->StoreNotesEdits();
+    const cp1252::LossRecorder lost;
     ChannelDataLink* data = view->channelData();
     const bool hasData = data && data->dataFrames() > 0;
     // Data notes go with the scans of the data file written below.
@@ -555,6 +560,7 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     if (!companions || written != DataFileWrite::Written)
         return 3;
     m_saved = true;
+    fw::sayTextLoss(lost, named);
     if (notesWritten && view->notes().KeptBy(saved, hasData ? saved.dataScans->count : -1))
         view->notes().MarkWritten();
     if (!asSequence) {

@@ -3,7 +3,10 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
+#include "core/PathHelpers.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/CNumber.h"
+#include "core/PathHelpers.h"
 #include "platform/text/Cp1252.h"
 #include "video/AVIDoc.h"
 #include "video/CameraMemoryStream.h"
@@ -575,9 +578,11 @@ bool CAVIView::writeBinaryDataFile()
     if (!doc || !hasSource() || m_frameCount < 1)
         return false;
     StoreNotesEdits();
+    const cp1252::LossRecorder lost;
     if (!doc->WriteBinaryDataFile(m_data, FrameRange::whole(m_frameCount)))
         return false;
     m_notes.MarkWritten();
+    fw::sayTextLoss(lost, ChangeFileExtension(doc->pathName(), QStringLiteral("au3")));
     return true;
 }
 

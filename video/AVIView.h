@@ -716,6 +716,9 @@ private:
     CBasicLutParams m_lutParams1, m_lutParams2;
     int m_displayColorFlag = 1;
     CNotesData m_notes;
+    // Scans of the data the data notes were last matched to; -1 while they hold what the data file
+    // gave without data to match, which the first data to come keeps or resets by count alone.
+    int m_dataNotesScans = -1;
     std::unique_ptr<ChannelDataLink> m_ownedChannelData;
     ChannelDataLink* m_channelData = nullptr;
     bool m_autoLoadData = false;

@@ -50,6 +50,7 @@ void CAVIView::sizeDataNotes()
 {
     // One data note per scan of the channel data; a saved frame range keeps the scans of its frames.
     m_notes.ResetDataNotes(m_channelData ? m_channelData->totalScans() : 0);
+    m_dataNotesScans = m_notes.GetDataCount();
     m_notes.SetScansPerFrame(m_channelData ? m_channelData->scansPerFrame() : 0);
 }
 
@@ -59,11 +60,28 @@ void CAVIView::channelDataArrived()
     // kept when they were taken on as many scans.
     StoreNotesEdits();
     const int scans = m_channelData ? m_channelData->totalScans() : 0;
-    if (m_notes.GetDataCount() != scans)
-        m_notes.ResetDataNotes(scans);
+    const bool replaced = m_dataNotesScans >= 0 && m_notes.GetDataCount() == m_dataNotesScans;
+    int gone = 0;
+    if (m_notes.GetDataCount() != scans) {
+        // Data replaced under its notes (an import, another data file): each note stays on its
+        // scan, and those past the new data's end are said, not dropped unseen.
+        if (replaced)
+            gone = m_notes.FitDataNotes(scans);
+        else
+            m_notes.ResetDataNotes(scans);
+    }
+    m_dataNotesScans = scans;
     m_notes.SetScansPerFrame(m_channelData ? m_channelData->scansPerFrame() : 0);
     if (m_notesWindow)
         m_notesWindow->DataNotesChanged();
+    if (gone > 0) {
+        m_notes.MarkUnwritten();
+        fw::prompt().warn(QStringLiteral("The new data have %1 scans: %2 data note(s) on scans past the last one "
+                                         "could not be kept and were removed.")
+                              .arg(scans)
+                              .arg(gone),
+                          QStringLiteral("Data Notes"));
+    }
 }
 
 int CAVIView::SetGraphCursor(int index)

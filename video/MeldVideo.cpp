@@ -190,6 +190,11 @@ bool CMeldVideo::build(CAVIView& view, ChannelDataLink& data)
         }
     }
     const int bands = int(m_selected.size());
+    if (bands == 0) {
+        // A copy of the video without a band is not what Meld was asked for.
+        m_said = kNoChannelText;
+        return false;
+    }
 
     // The space the integrated video itself needs, on the disk it goes to.
     const int64_t bytes = EstimatedBytes(length, width, height + m_glyph.height * bands, m_bytesPerPixel);

@@ -22,6 +22,9 @@ public:
     static constexpr const char* kAbortCaption = "Meld Aborted";
     static constexpr const char* kTooFewScansText = "Not enough data points to fill video.";
     static constexpr const char* kNoScansText = "No Data in Memory.";
+    static constexpr const char* kNoChannelText =
+        "No data channel of these data is switched on, so the integrated video would show no data.\n"
+        "Data Channels can be selected from the Data Acquisition Settings dialog.";
     static constexpr const char* kUnreadableText = "Could not read source AVI.";
     static constexpr const char* kDepthText = "Only 8, 16, 24 and 32-bit videos can be integrated with data.";
     static constexpr const char* kAbortedText = "Melding Aborted.";

@@ -171,6 +171,28 @@ void CNotesData::ResetDataNotes(int dataCount)
     m_dataModified = true;
 }
 
+int CNotesData::FitDataNotes(int dataCount)
+{
+    const int count = std::clamp(dataCount, 0, kMaxNoteIndexes);
+    const int limit = std::min(count, GetDataCount());
+    // Texts stand in index order: the k-th set bit met owns the k-th text.
+    std::vector<std::pair<int, QString>> kept;
+    qsizetype rank = 0;
+    for (int i = 0; i < limit;) {
+        if (m_dataFlags.GetBit(i) && rank < m_dataTexts.size())
+            kept.emplace_back(i, m_dataTexts[rank++]);
+        const int next = m_dataFlags.NextSetBit(i);
+        if (next <= i)
+            break;
+        i = next;
+    }
+    const int gone = int(m_dataTexts.size() - qsizetype(kept.size()));
+    ResetDataNotes(count);
+    for (const auto& [index, text] : kept)
+        setNote(m_dataFlags, m_dataTexts, index, text);
+    return gone;
+}
+
 QString CNotesData::noteText(const CBitArray& flags, const QStringList& texts, int n)
 {
     const int rank = flags.CountSetBitsTo(n);

@@ -43,6 +43,9 @@ public:
     void Reset(int frameCount, int dataCount);
     void ResetFrameNotes(int frameCount);
     void ResetDataNotes(int dataCount);
+    // Sizes the data notes to dataCount, keeping every note on an index below it; answers how many
+    // notes stood past it and went. Marks the data notes modified, as a reset does.
+    int FitDataNotes(int dataCount);
     // Frames added at the end, without notes; the notes and the modified flag stay.
     void GrowFrameNotes(int frameCount);
     bool IsFrameNotesModified() const { return m_frameModified; }

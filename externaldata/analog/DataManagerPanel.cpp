@@ -8,6 +8,7 @@
 #include "externaldata/analog/TextDataFile.h"
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/Cp1252.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
 #include "video/MeldVideo.h"
@@ -192,13 +193,19 @@ void CDataManagerPanel::OnExportText()
         return;
     bool cancelled = false;
     DataFileWrite result = DataFileWrite::Failed;
+    QString lost;
     RunWithProgress(
         m_frame, QStringLiteral("Data File"), QStringLiteral("Exporting data"),
         [&](const WorkStep& step) {
+            // The export may run on a worker; what it saw is said here afterwards.
+            const cp1252::LossRecorder recorder;
             result = WriteChannelDataTextFile(path, *data, step);
+            lost = cp1252::lossMessage(recorder, path);
             return result == DataFileWrite::Written;
         },
         &cancelled);
+    if (result == DataFileWrite::Written && !lost.isEmpty())
+        fw::prompt().warn(lost, QStringLiteral("Characters Not Saved"));
     // Too little room has been said already.
     if (result == DataFileWrite::Failed && !cancelled)
         fw::prompt().message(QStringLiteral("Could not open data file"), QStringLiteral("File Error"));

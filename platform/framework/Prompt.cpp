@@ -2,6 +2,7 @@
 
 #include "platform/framework/QMessageBoxPrompt.h"
 #include "platform/framework/WindowLifetime.h"
+#include "platform/text/Cp1252.h"
 
 #include <atomic>
 
@@ -90,6 +91,12 @@ Answer Prompt::askYesNoCancel(const QString& text, const QString& caption, int d
 bool Prompt::askOkCancel(const QString& text, const QString& caption, int defaultButton)
 {
     return show(text, caption, Buttons::OkCancel, Icon::Question, defaultButton) == Answer::Ok;
+}
+
+void sayTextLoss(const cp1252::LossRecorder& lost, const QString& path)
+{
+    if (const QString text = cp1252::lossMessage(lost, path); !text.isEmpty())
+        prompt().warn(text, QStringLiteral("Characters Not Saved"));
 }
 
 Prompt& prompt()

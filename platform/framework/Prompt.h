@@ -3,6 +3,10 @@
 // of its own, so tests can install a RecordingPrompt and assert the exact texts and script answers.
 #include <QString>
 
+namespace cp1252 {
+class LossRecorder;
+}
+
 namespace fw {
 
 enum class Answer { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
@@ -46,6 +50,10 @@ protected:
 Prompt& prompt();
 // Installs p (nullptr restores the message-box one); answers the previously installed prompt.
 Prompt* setPrompt(Prompt* p);
+
+// Says, once a save has written path, which texts it could hold only with '?' in place of some
+// characters; nothing when the recorder saw none.
+void sayTextLoss(const cp1252::LossRecorder& lost, const QString& path);
 
 // Installs a prompt for one scope, typically a test, and restores the previous one after.
 class ScopedPrompt {

@@ -1,5 +1,10 @@
 #include "platform/text/Cp1252.h"
 
+#include <utility>
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <array>
 
 namespace {
@@ -22,6 +27,8 @@ char toByte(char16_t c)
     return '?';
 }
 
+thread_local cp1252::LossRecorder* tCurrent = nullptr;
+
 } // namespace
 
 namespace cp1252 {
@@ -41,9 +48,53 @@ QByteArray fromUnicode(const QString& text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     char* d = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i)
+    bool lost = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
         d[i] = toByte(text[i].unicode());
+        lost = lost || (d[i] == '?' && text[i] != QLatin1Char('?'));
+    }
+    if (lost && tCurrent)
+        tCurrent->note(text);
     return out;
+}
+
+LossRecorder::LossRecorder() : m_outer(std::exchange(tCurrent, this)) {}
+
+LossRecorder::~LossRecorder()
+{
+    tCurrent = m_outer;
+    if (m_outer)
+        for (const QString& t : m_texts)
+            m_outer->note(t);
+}
+
+void LossRecorder::note(const QString& text)
+{
+    if (!m_texts.contains(text))
+        m_texts << text;
+}
+
+QString lossMessage(const LossRecorder& recorder, const QString& path)
+{
+    const QStringList& texts = recorder.texts();
+    if (texts.isEmpty())
+        return {};
+    constexpr int kShown = 3;
+    constexpr int kLongest = 60;
+    QStringList shown;
+    for (qsizetype i = 0; i < texts.size() && i < kShown; ++i) {
+        QString t = texts[i].simplified();
+        if (t.size() > kLongest)
+            t = t.left(kLongest) + QStringLiteral("...");
+        shown << QStringLiteral("\"%1\"").arg(t);
+    }
+    if (texts.size() > kShown)
+        shown << QStringLiteral("and %1 more").arg(texts.size() - kShown);
+    return QStringLiteral("%1 was saved, but it can hold only Western European (Windows-1252) letters: "
+                          "characters outside them were saved as \"?\" in\n\n%2\n\n"
+                          "They are still as typed in the open window; change them and save again to keep "
+                          "them readable.")
+        .arg(QFileInfo(path).fileName(), shown.join(QLatin1Char('\n')));
 }
 
 } // namespace cp1252

@@ -18,6 +18,26 @@ TEST(Cp1252, EveryByteRoundTrips)
     EXPECT_EQ(cp1252::fromUnicode(QString::fromUtf8("\u4e2d")), QByteArray("?"));
 }
 
+// Only a character written as '?' that was not one counts; nested recorders pass theirs outward,
+// and nothing is noted once the last recorder has gone.
+TEST(Cp1252, LossRecorderSeesEveryTextThatTurnedIntoQuestionMarks)
+{
+    const QString greek = QString::fromUtf8("\u0394t");
+    const QString emoji = QString::fromUtf8("ok \U0001F600");
+    cp1252::LossRecorder outer;
+    cp1252::fromUnicode(QStringLiteral("why? \u00e9\u20ac"));
+    {
+        cp1252::LossRecorder inner;
+        cp1252::fromUnicode(greek);
+        cp1252::fromUnicode(greek);
+        EXPECT_EQ(inner.texts(), QStringList{greek});
+    }
+    EXPECT_EQ(cp1252::fromUnicode(emoji), QByteArray("ok ??"));
+    EXPECT_EQ(outer.texts(), (QStringList{greek, emoji}));
+    EXPECT_TRUE(cp1252::lossMessage(outer, QStringLiteral("/x/run 1.au3")).startsWith("run 1.au3 was saved"));
+    EXPECT_TRUE(cp1252::lossMessage(cp1252::LossRecorder{}, QStringLiteral("a")).isEmpty());
+}
+
 TEST(BinaryFile, ShortReadReturnsCountAndMisuseThrows)
 {
     TestDir dir;

@@ -7,6 +7,8 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/IdleDispatcher.h"
 #include "platform/framework/RecordingPrompt.h"
+#include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 #include "common/ActingPrompt.h"
 #include "platform/framework/View.h"
 #include "camera/CameraWindowLink.h"
@@ -385,11 +387,19 @@ TEST_F(MainFrameCommandsTest, WindowCommandsAreEnabledByWhatIsOpen)
     sub(slave)->show();
     EXPECT_FALSE(state(ids::ID_WINDOW_MAXIMIZE).enabled);
 
+    // Automatic download holds the camera-memory question off; the settings keep the user's choice,
+    // so a program that ends in that mode asks again at its next start.
+    namespace sc = fw::keys::SystemConfiguration;
+    frame->systemConfig().SetPromptBeforeOverwritingMemory(true);
     frame->setAutoDownloadMode(true);
+    EXPECT_FALSE(frame->systemConfig().PromptBeforeOverwritingMemory());
+    frame->systemConfig().SaveToRegistry();
+    EXPECT_EQ(fw::Settings::tavro().readInt(sc::Group, sc::PromptBeforeOverwritingMemory, -1), 1);
     EXPECT_TRUE(state(ids::ID_CLOSE_ALL).enabled);
     frame->autoDownloadOptions().engaged = true;
     EXPECT_FALSE(state(ids::ID_CLOSE_ALL).enabled);
     frame->setAutoDownloadMode(false);
+    EXPECT_TRUE(frame->systemConfig().PromptBeforeOverwritingMemory());
 }
 
 TEST_F(MainFrameCommandsTest, ConnectionAssistantListsBoardsAndEveryCameraByPosition)

@@ -19,6 +19,8 @@
 #include "shell/ModalAnswerer.h"
 #include "shell/StartedAppTest.h"
 #include "video/AVIView.h"
+#include "video/NotesFormView.h"
+#include "video/NotesRules.h"
 #include "video/PlayPanel.h"
 
 #include <QAction>
@@ -28,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -176,6 +179,81 @@ TEST_F(StartedDataManagerTest, GraphsAndTheDataBothWays)
     click(manager, CDataManagerPanel::IDC_EXPORT_SHEET);
     EXPECT_EQ(rec.lastText(), "Number of scans exceeds limits of Excel.");
     EXPECT_EQ(frame->mdiArea()->subWindowList().size(), before);
+}
+
+// Data imported over data that has notes: each note stays on its scan; those past the new data's
+// end are said as they go, and closing then asks about the notes.
+TEST_F(StartedDataManagerTest, DataReplacedUnderItsNotesKeepsThemOnTheirScans)
+{
+    const QString sample = QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2");
+    ASSERT_TRUE(QFile::copy(sample, dir.file("sample.au2")));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->channelData());
+    ASSERT_EQ(video->channelData()->totalScans(), 600);
+    video->ShowNotesWindow();
+    QApplication::processEvents();
+    CNotesFormView* notes = video->notesWindow();
+    ASSERT_TRUE(notes);
+    for (const auto& [scan, text] : {std::pair{0, "start"}, {130, "frame 13"}, {500, "late"}}) {
+        ASSERT_EQ(video->SetGraphCursor(scan), scan);
+        video->RefreshNotesWindow();
+        QTest::keyClicks(notes->edit(kDataPane), text);
+    }
+    video->notes().MarkWritten();
+
+    // The same run's data file, cut after 450 scans, then whole again.
+    QFile in(sample);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray cut = in.readAll();
+    cut.replace("Total Scans:  600", "Total Scans:  450");
+    cut.truncate(cut.indexOf("\n450 ") + 1);
+    CDataManagerPanel* manager = page();
+    manager->chooseFile = [&](const QString&, const QString&, bool) { return dir.file("sample.au2"); };
+    struct Step {
+        QByteArray text;
+        int scans;
+        QStringList said;
+        QStringList kept;
+    };
+    const Step steps[] = {
+        {cut, 450,
+         {"The new data have 450 scans: 1 data note(s) on scans past the last one could not be kept and were "
+          "removed."},
+         {"start", "frame 13"}},
+        {QByteArray(), 600, {}, {"start", "frame 13"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.scans);
+        QFile::remove(dir.file("sample.au2"));
+        if (step.text.isEmpty())
+            ASSERT_TRUE(QFile::copy(sample, dir.file("sample.au2")));
+        else
+            writeAll(dir.file("sample.au2"), step.text);
+        activateVideo();
+        rec.clear();
+        click(manager, CDataManagerPanel::IDC_IMPORT_TEXT);
+        ASSERT_EQ(video->channelData()->totalScans(), step.scans);
+        EXPECT_EQ(rec.texts(), step.said);
+        QStringList kept;
+        for (int scan : {0, 130, 500})
+            if (video->notes().HasDataNote(scan))
+                kept << video->notes().GetDataNote(scan);
+        EXPECT_EQ(kept, step.kept);
+    }
+    EXPECT_TRUE(video->notes().HasUnwrittenChanges());
+
+    // A channel label the data file cannot hold is said when the data are exported.
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    data->m_labels[0] = QString::fromUtf8("\u0394p");
+    manager->chooseFile = [&](const QString&, const QString&, bool) { return dir.file("export.au2"); };
+    activateVideo();
+    rec.clear();
+    click(manager, CDataManagerPanel::IDC_EXPORT_TEXT);
+    ASSERT_EQ(rec.texts().size(), 1);
+    EXPECT_TRUE(rec.texts()[0].startsWith(QString::fromUtf8("export.au2 was saved, but it can hold only Western "
+                                                            "European (Windows-1252) letters: characters outside "
+                                                            "them were saved as \"?\" in\n\n\"\u0394p\"")))
+        << rec.texts()[0].toStdString();
 }
 
 TEST_F(StartedDataManagerTest, TheFramesDataCommandsFollowTheActiveVideosData)

@@ -376,6 +376,64 @@ TEST_F(StartedRoundTripTest, ASaveThatLeavesDataNotesBehindKeepsThemAskedAbout)
     EXPECT_EQ(range->notes().GetDataNote(130 - 25), "frame 10");
 }
 
+// The companions hold 8-bit Western European text: a note with a letter outside it is saved with
+// '?' there, and each save that does so says which text changed; letters the files hold say nothing.
+TEST_F(StartedRoundTripTest, ANoteTheFilesCannotHoldIsSaidAtEverySave)
+{
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* reopened;
+        bool said;
+    };
+    const Case cases[] = {
+        {"greek", "\u0394p = 5 \u00b5m", "?p = 5 \u00b5m", true},
+        {"western", "5 \u00b5m at 20 \u00b0C, \u20ac 3 - ok?", "5 \u00b5m at 20 \u00b0C, \u20ac 3 - ok?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        const QString name = QString::fromLatin1(c.name);
+        CAVIView* view = openSample(name + ".avi");
+        ASSERT_TRUE(view && view->hasSource());
+        view->ShowNotesWindow();
+        view->showFrame(7);
+        view->RefreshNotesWindow();
+        // Key by key with the letter each key gives, as a keyboard layout that has them types it.
+        for (const QChar ch : typed) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(view->notesWindow()->edit(kVideoPane), &press);
+        }
+        ASSERT_EQ(view->notesWindow()->edit(kVideoPane)->toPlainText(), typed);
+        const QString said = QStringLiteral(
+                                 "%1 was saved, but it can hold only Western European (Windows-1252) letters: "
+                                 "characters outside them were saved as \"?\" in\n\n\"%2\"\n\n"
+                                 "They are still as typed in the open window; change them and save again to "
+                                 "keep them readable.")
+                                 .arg(QStringLiteral("%1"), typed);
+
+        rec.clear();
+        frame->commandAction(ids::ID_SAVE_BINARY_FILE)->trigger();
+        settle();
+        EXPECT_EQ(rec.texts().join('|'), c.said ? said.arg(name + ".au3") : QString());
+
+        rec.clear();
+        SaveVideoChoice whole;
+        whole.path = dir.file(name + "-copy.avi");
+        saveAs(view, whole);
+        EXPECT_EQ(rec.texts().join('|'), c.said ? said.arg(name + "-copy.avi") : QString());
+        closeAll();
+
+        for (const QString& file : {name + ".avi", name + "-copy.avi"}) {
+            CAVIView* again = open(dir.file(file));
+            ASSERT_TRUE(again) << file.toStdString();
+            EXPECT_EQ(again->notes().GetFrameNote(7), QString::fromUtf8(c.reopened)) << file.toStdString();
+            closeAll();
+        }
+        rec.clear();
+    }
+}
+
 // While a video's binary data file loads, the status line and the busy notice say so; both are
 // gone once the video is open.
 TEST_F(StartedRoundTripTest, TheBinaryDataFileLoadsUnderTheBusyNotice)

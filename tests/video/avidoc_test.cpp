@@ -95,23 +95,42 @@ TEST(AVIDoc, BinaryDataFileIsReadFromTheSequenceBase)
     EXPECT_FALSE(unpadded->LoadBinaryDataFile(none));  // would be a0001.au3
 }
 
-TEST(AVIDoc, SpannedTextDataIsImportedFromTheFirstPartAndAppendedFromTheRest)
+// The first span's data are imported and each later one appended. A span that is missing or
+// cannot be read ends the data there, said when later spans are left out: appended after the gap,
+// their scans would sit a span early against the frames.
+TEST(AVIDoc, SpannedTextDataAreImportedSpanBySpanAndStopAtAGap)
 {
-    TestDir dir;
-    for (int i = 1; i <= 4; ++i)
-        writeAll(dir.file(QStringLiteral("run[%1of4].au2").arg(i)), "data");
-    std::unique_ptr<CAVIDoc> doc(openDoc(dir.file("run[3of4].pvi")));
-    QStringList calls;
-    bool firstFails = true;
-    const bool any = doc->LoadTextDataFile([&](const QString& path, bool append) {
-        calls << QFileInfo(path).fileName() + (append ? " +" : " =");
-        if (firstFails) {
-            firstFails = false;
-            return false;
-        }
-        return true;
-    });
-    EXPECT_TRUE(any);
-    // The first import failed, so the second starts the data and the rest append to it.
-    EXPECT_EQ(calls, (QStringList{"run[1of4].au2 =", "run[2of4].au2 =", "run[3of4].au2 +", "run[4of4].au2 +"}));
+    struct Case {
+        const char* name;
+        QList<int> present;
+        int failing;  // span whose import fails, 0 for none
+        QStringList calls;
+        bool any;
+        bool said;
+    };
+    const Case cases[] = {
+        {"whole", {1, 2, 3, 4}, 0, {"1 =", "2 +", "3 +", "4 +"}, true, false},
+        {"first unreadable", {1, 2, 3, 4}, 1, {"1 ="}, false, true},
+        {"second missing", {1, 3, 4}, 0, {"1 ="}, true, true},
+        {"third unreadable", {1, 2, 3, 4}, 3, {"1 =", "2 +", "3 +"}, true, true},
+        {"last unreadable", {1, 2, 3, 4}, 4, {"1 =", "2 +", "3 +", "4 +"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        for (int i : c.present)
+            writeAll(dir.file(QStringLiteral("run[%1of4].au2").arg(i)), "data");
+        std::unique_ptr<CAVIDoc> doc(openDoc(dir.file("run[3of4].pvi")));
+        QStringList calls;
+        fw::RecordingPrompt rec;
+        fw::ScopedPrompt scoped(rec);
+        const bool any = doc->LoadTextDataFile([&](const QString& path, bool append) {
+            const int span = QFileInfo(path).fileName().mid(4, 1).toInt();
+            calls << QStringLiteral("%1 %2").arg(span).arg(append ? "+" : "=");
+            return span != c.failing;
+        });
+        EXPECT_EQ(any, c.any);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(rec.texts().size(), c.said ? 1 : 0) << rec.texts().join("; ").toStdString();
+    }
 }

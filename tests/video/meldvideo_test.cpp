@@ -252,6 +252,7 @@ TEST(MeldVideo, RefusalsSayWhyAndWriteNothing)
         // 3 frames of 4 scans: the last frame's first scan missing (11 would still stamp every frame).
         {"too few scans", [](MeldFixture& f) { f.data.scans = 8; }, CMeldVideo::kTooFewScansText, plain},
         {"no scans", [](MeldFixture& f) { f.data.scans = 0; }, CMeldVideo::kNoScansText, plain},
+        {"no channel on", [](MeldFixture& f) { f.link.channelsOn.fill(false); }, CMeldVideo::kNoChannelText, plain},
         {"cancelled", [](MeldFixture& f) { f.link.cancelAtStep = 1; }, CMeldVideo::kAbortedText, plain},
         {"unwritable",
          [](MeldFixture& f) { f.meld.destinationPath = f.dir.file(QStringLiteral("missing/clip_srb.avi")); },
