@@ -29,7 +29,7 @@ constexpr Switch kSwitches[] = {
     {k::TimingCardTimeOut, Kind::Flag},    {k::TimingCardClockStopped, Kind::Flag},
     {k::MountSilent, Kind::Flag},          {k::FullDisk, Kind::Flag},
     {k::GpsReplyFault, Kind::Word},        {k::TimingCardEventPulse, Kind::Pulse},
-    {k::HandSwitchPulse, Kind::Pulse},
+    {k::HandSwitchPulse, Kind::Pulse},     {k::HandSwitchHeld, Kind::Flag},
 };
 
 // The GPS receiver's reply faults by the word the setting gives.
@@ -172,6 +172,8 @@ void CFaultSwitches::change(const QString& key, const QString& from, const QStri
             m_bench->triggerLine()->Pulse();
         if (on)
             card.pulseEventInput();
+    } else if (key == QLatin1String(k::HandSwitchHeld)) {
+        m_bench->triggerLine()->SetLevel(on);
     } else if (key == QLatin1String(k::MountSilent)) {
         if (emu::EmuMount* mount = m_bench->mount()) {
             emu::EmuMount::Script script;

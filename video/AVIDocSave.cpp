@@ -413,7 +413,7 @@ bool CAVIDoc::DoSave(const QString&, bool)
             SaveConfigPath(cfgName, pathName()));
     if (rawBayer) {
         const QString clr = names.companion(QStringLiteral("clr"));
-        written(WriteClrFile(clr, view->GetMatrix(0)), clr);
+        written(WriteClrFile(clr, view->DecodingRows()), clr);
     }
     if (replacing && !rawBayer && !removeCompanion(names.companion(QStringLiteral("clr"))))
         unwritten << QDir::toNativeSeparators(names.companion(QStringLiteral("clr")));
@@ -553,7 +553,7 @@ int CAVIDoc::AutoSaveVideoAndData(const QString& base, bool range, int from, int
     // An earlier recording saved under these names goes whole: its colour coefficients and data,
     // where this one has none, would be read as this one's.
     if (view->cameraMemory() && view->hasColorState() && !view->GetColorDisplay())
-        companions = WriteClrFile(base + QStringLiteral(".clr"), view->GetMatrix(0)) && companions;
+        companions = WriteClrFile(base + QStringLiteral(".clr"), view->DecodingRows()) && companions;
     else
         companions = removeCompanion(base + QStringLiteral(".clr")) && companions;
     if (!hasData)

@@ -115,6 +115,13 @@ colorlib::Matrix CAVIView::GetMatrix(int which) const
     return m_camera ? cameraRows(m_camera->colorCoefficients(true)) : colorlib::Matrix{};
 }
 
+colorlib::Matrix CAVIView::DecodingRows() const
+{
+    if (m_colorStream || !m_decode.decodeEnabled)
+        return GetMatrix(0);
+    return cameraRows(m_decode.coefficients);
+}
+
 void CAVIView::SetMatrix(const colorlib::Matrix& m)
 {
     if (m_colorStream) {

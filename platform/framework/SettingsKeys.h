@@ -130,6 +130,9 @@ inline constexpr const char* FullDisk = "Full Disk";
 inline constexpr const char* TimingCardEventPulse = "Timing Card Event Pulse";
 // The same for a hand switch wired to the cameras' trigger inputs and the card's event input.
 inline constexpr const char* HandSwitchPulse = "Hand Switch Pulse";
+// A switch: 1 holds that hand switch down (the cameras' trigger line high) until it is set back
+// to empty or 0, as a camera recording on the trigger's level needs.
+inline constexpr const char* HandSwitchHeld = "Hand Switch Held";
 } // namespace Emulation
 
 namespace RecentFiles {

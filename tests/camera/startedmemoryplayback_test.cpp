@@ -515,6 +515,48 @@ TEST_P(StartedColourPlaybackTest, ThePlaybacksColourAdjustmentIsItsOwn)
             EXPECT_NEAR(stored.camera.coefficients[r][c], cameras[r][c], 1e-5) << r << "," << c;
 }
 
+// A colour camera's recording saved as its mosaic with the coefficients beside it opens again in
+// the colours its playback showed: the .clr holds the rows the camera decoded with.
+TEST_P(StartedColourPlaybackTest, ARecordingSavedAsBayerOpensAgainInThePlaybacksColours)
+{
+    CCameraView* view = open(GetParam().index);
+    ASSERT_TRUE(view && view->isColour());
+    view->SetImageSize(kPlaybackWidth, kPlaybackHeight);
+    view->recorder()->device()->SetMaxFrames(7);
+    view->FitWindowToImage(true);
+    CAVIView* playback = recordAndTrigger(view);
+    ASSERT_TRUE(playback && playback->hasSource()) << rec.texts().join('|').toStdString();
+
+    ChoiceAsker asker;
+    asker.choice.path = dir.file("mosaic.avi");
+    asker.choice.type = SaveFormat::Avi;
+    asker.choice.saveBayer = true;
+    playback->GetDocument()->setSaveAsker(&asker);
+    makeActive(playback);
+    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    ASSERT_TRUE(app->OpenDocumentFile(asker.choice.path));
+    QApplication::processEvents();
+    auto* reopened = qobject_cast<CAVIView*>(frame->activeView());
+    ASSERT_TRUE(reopened && reopened != playback);
+    ASSERT_TRUE(reopened->GetColorDisplay());
+    // Smoothed as the camera smooths its playback: only the rows are in question here.
+    reopened->SetFiltering(true);
+    const int at = reopened->currentFrame();
+    QSize size;
+    int bits = 0;
+    const std::vector<uint8_t> shown = shownPicture(reopened, size, bits);
+    ASSERT_EQ(size, QSize(kPlaybackWidth, kPlaybackHeight));
+    EXPECT_EQ(bits, 24);
+    const std::vector<uint8_t> want = sensorImage(view, at);
+    int wrong = 0;
+    for (size_t i = 0; i < want.size(); i += 3)
+        wrong += !std::equal(want.begin() + long(i), want.begin() + long(i) + 3, shown.begin() + long(i));
+    EXPECT_EQ(wrong, 0) << "pixels of frame " << at << " decoded otherwise than the playback decoded them";
+}
+
 INSTANTIATE_TEST_SUITE_P(ColourCamera, StartedColourPlaybackTest, ::testing::Values(PlaybackCamera{"Colour", 1, true}),
                          [](const ::testing::TestParamInfo<PlaybackCamera>& info) { return std::string(info.param.name); });
 

@@ -5,6 +5,7 @@
 #include "StartedAppTest.h"
 
 #include "camera/CameraRig.h"
+#include "camera/CameraMenuModel.h"
 #include "camera/CameraView.h"
 #include "camera/StartedCameraProgram.h"
 #include "common/VideoSaveSupport.h"
@@ -84,6 +85,39 @@ TEST_P(CameraFaultTest, ACameraThatStopsAnsweringKeepsTheRecording)
     if (QLatin1String(key) == QLatin1String(k::UnpluggedCameras)) {
         EXPECT_EQ(rec.texts(), QStringList{lost}) << "one message, in words";
     }
+}
+
+// A board camera recording on the trigger's level records while the hand switch is held down and
+// stops when it is let go: the recording holds the frames in between, not "One frame (or less)".
+TEST_F(FaultSwitchesTest, AHeldHandSwitchGivesARecordingOnTheTriggersLevelItsFrames)
+{
+    constexpr int kLength = 30;
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->SetImageSize(256, 128);
+    view->recorder()->device()->SetMaxFrames(kLength);
+    // The camera window's "Record On High/Low Level (ROC)"; the Record page then shows "Record On High".
+    ASSERT_TRUE(view->executeCommand(cameracmd::ID_TRIGGER_ROC));
+    ASSERT_TRUE(waitUntil([&] { return view->levelRecordMode() && view->recorder()->triggerEdge() == 4; }));
+    emu::CameraHead& head = *BenchOf(view->rig()).Head(2, 0);
+    ASSERT_TRUE(view->StartRecording());
+    const int64_t armedAt = head.CurrentFrame();
+    ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= armedAt + 3; }));
+    ASSERT_TRUE(throwSwitch(k::HandSwitchHeld, QStringLiteral("1")));
+    const int64_t heldAt = head.CurrentFrame();
+    ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= heldAt + 8; }));
+    ASSERT_TRUE(throwSwitch(k::HandSwitchHeld, QStringLiteral("0"), QString()));
+    const int64_t letGoAt = head.CurrentFrame();
+    ASSERT_TRUE(waitUntil([&] { return head.CurrentFrame() >= letGoAt + 3; }));
+    const int64_t stoppedAt = head.CurrentFrame();
+    view->StopRecording();
+    ASSERT_TRUE(waitUntil([&] { return view->playbackView() != nullptr; })) << rec.texts().join('|').toStdString();
+    auto* playback = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(playback);
+    EXPECT_GE(playback->frameCount(), 8);
+    // Nothing of the frames before the switch went down or after it was let go.
+    EXPECT_LE(playback->frameCount(), int(stoppedAt - armedAt) - 6);
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
 }
 
 // A camera unplugged while it shows its live picture: the user is told once, in words, with
