@@ -66,6 +66,7 @@ public:
     void AttachVideo(TrackedVideo* video);
     TrackedVideo* GetVideo() const { return m_video; }
     void SetAutoTracker(AutoTrackerLink* tracker) { m_tracker = tracker; }
+    AutoTrackerLink* GetAutoTracker() const { return m_tracker; }
     // Uses the tracker and takes its reports: positions, frames shown, the end of a run, and the
     // run's error and warning texts.
     void UseAutoTracker(CAutoTracker* tracker);

@@ -420,6 +420,12 @@ void CTrackPanel::onFeatureCount(int index)
     if (!doc || index < 0)
         return;
     const int count = index + 1;
+    // A track run writes into the sets the change would rebuild.
+    if (doc->IsTracking()) {
+        fw::prompt().message(QStringLiteral("You must first cancel Auto-Tracking to change options."));
+        UpdateControls();
+        return;
+    }
     // The features past the new count go with their points; the box shows at most four of them.
     bool dropsPoints = false;
     for (int f = count; f < doc->GetFeatureCount() && !dropsPoints; ++f) {
