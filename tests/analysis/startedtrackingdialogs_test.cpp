@@ -4,7 +4,7 @@
 // coordinate system without a scale, read back by openpyxl against the known geometry; the page's
 // "On:" boxes.
 #include "analysis/AnalysisBasicDoc.h"
-#include "analysis/AutoTrackerLink.h"
+#include "common/RunningTracker.h"
 #include "analysis/CalibrationDlg.h"
 #include "analysis/FeatureEditorDlg.h"
 #include "analysis/TrackPanel.h"
@@ -399,15 +399,7 @@ TEST_F(StartedTrackingDialogsTest, FewerFeaturesOnThePageAskBeforeThePointsOfThe
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
 
     // While a track run writes into the sets, the count stays as it is, and that is said.
-    struct Running : AutoTrackerLink {
-        bool isTracking() const override { return true; }
-        void clearFeatures() override {}
-        void setDirection(bool) override {}
-        void setSkip(int) override {}
-        int addFeature(const TrackRequest&) override { return 0; }
-        void run() override {}
-        void cancel() override {}
-    } tracker;
+    RunningTracker tracker;
     AutoTrackerLink* own = doc->GetAutoTracker();
     doc->SetAutoTracker(&tracker);
     choose(3);

@@ -1,6 +1,7 @@
 // What the track page and the video's commands do to a tracking document: the choice of the
 // auto-tracked feature, the track file's refusals and the export's spreadsheet hand-over.
 #include "analysis/AnalysisBasicDoc.h"
+#include "common/RunningTracker.h"
 #include "analysis/AutoTrackerLink.h"
 #include "analysis/TrackCommands.h"
 #include "analysis/TrackFile.h"
@@ -215,15 +216,7 @@ TEST_F(CommandsTest, LoadingATrackFileOverChangedTrackingAsksFirst)
 // as the Feature Editor's changes do, and asks for no file.
 TEST_F(CommandsTest, LoadingATrackFileWhileTrackingRunsIsRefused)
 {
-    struct Running : AutoTrackerLink {
-        bool isTracking() const override { return true; }
-        void clearFeatures() override {}
-        void setDirection(bool) override {}
-        void setSkip(int) override {}
-        int addFeature(const TrackRequest&) override { return 0; }
-        void run() override {}
-        void cancel() override {}
-    } tracker;
+    RunningTracker tracker;
     chosen = dir.file("saved.strack");
     ASSERT_TRUE(trackfile::Save(chosen, doc.Points(), doc.Definitions()));
     point(7, 0, CFeaturePoint::kByHand);

@@ -146,6 +146,7 @@ TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
         fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    frame->acquisitionSettings();  // read once; its stored switches would replace the ones set below
     for (int c = 0; c < 64; ++c)
         frame->setAcquisitionChannelOn(c, false);
     meldByDialog();
@@ -154,6 +155,7 @@ TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
     frame->setAcquisitionChannelOn(0, true);
     frame->setAcquisitionChannelOn(1, true);
 
+    rec.clear();
     frame->commandAction(ids::ID_STAMP_DATA)->trigger();
     QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
     ASSERT_TRUE(dlg);
