@@ -308,6 +308,8 @@ TEST(MeldVideo, TheVideoAskedForIsMeldedWhateverIsActiveAfterTheQuestion)
         if (askedCloses) {
             EXPECT_EQ(outcome, CMeldVideo::Outcome::NotWritten);
             EXPECT_EQ(readAll(f.meld.destinationPath), QByteArray("older"));
+            // The closed video goes once the event loop runs; here that is now.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         } else {
             EXPECT_EQ(outcome, CMeldVideo::Outcome::Written) << acting.texts().join('|').toStdString();
             EXPECT_EQ(f.written().size(), 3u);
