@@ -309,6 +309,7 @@ TEST(MeldVideo, TheVideoAskedForIsMeldedWhateverIsActiveAfterTheQuestion)
             EXPECT_EQ(outcome, CMeldVideo::Outcome::NotWritten);
             EXPECT_EQ(readAll(f.meld.destinationPath), QByteArray("older"));
             // The closed video goes once the event loop runs; here that is now.
+            QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         } else {
             EXPECT_EQ(outcome, CMeldVideo::Outcome::Written) << acting.texts().join('|').toStdString();
