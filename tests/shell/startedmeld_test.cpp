@@ -137,7 +137,6 @@ TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
     EXPECT_EQ(frame->activeView(), view);  // the video comes up in front of it
     ASSERT_TRUE(enabled(ids::ID_STAMP_DATA));
 
-    // With no channel switched on there is nothing to stamp: refused, nothing written.
     const auto meldByDialog = [this] {
         rec.clear();
         frame->commandAction(ids::ID_STAMP_DATA)->trigger();
@@ -146,6 +145,7 @@ TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
         fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    // With no channel switched on there is nothing to stamp: refused, nothing written.
     frame->acquisitionSettings();  // read once; its stored switches would replace the ones set below
     for (int c = 0; c < 64; ++c)
         frame->setAcquisitionChannelOn(c, false);
@@ -155,12 +155,7 @@ TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
     frame->setAcquisitionChannelOn(0, true);
     frame->setAcquisitionChannelOn(1, true);
 
-    rec.clear();
-    frame->commandAction(ids::ID_STAMP_DATA)->trigger();
-    QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
-    ASSERT_TRUE(dlg);
-    fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    meldByDialog();
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("sample_srb.avi"))));
 }
