@@ -19,6 +19,9 @@ public:
     void SetFiltering(bool) override {}
     colorlib::Matrix GetMatrix(int which) const override;
     void SetMatrix(const colorlib::Matrix& m) override;
+    // The camera's own rows are what a file holds.
+    colorlib::Matrix fileRows(const colorlib::Matrix& working) const override { return working; }
+    colorlib::Matrix workingRows(const colorlib::Matrix& file) const override { return file; }
     void ScaleMatrix(float p0, float p1, float p2, colorlib::Matrix& rows) override;
     void SetWhiteBalance(int red, int green, int blue) override;
     int WhiteBalanceRegion(const QRect& region, int means[3]) override;

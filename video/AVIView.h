@@ -494,9 +494,12 @@ public:
     void SetFiltering(bool on) override;
     colorlib::Matrix GetMatrix(int which) const override;
     void SetMatrix(const colorlib::Matrix& m) override;
-    // The rows the shown colours were decoded with, as a .clr beside the mosaic must hold them for
-    // the mosaic to open again in these colours: a Veloxa camera decodes with its own row order.
-    colorlib::Matrix DecodingRows() const;
+    // A Veloxa camera decodes with its own row order: a .clr beside its mosaic holds that order
+    // for the mosaic to open again in the colours shown.
+    colorlib::Matrix fileRows(const colorlib::Matrix& working) const override;
+    colorlib::Matrix workingRows(const colorlib::Matrix& file) const override { return fileRows(file); }
+    // The rows the shown colours were decoded with, as a .clr file holds them.
+    colorlib::Matrix DecodingRows() const { return fileRows(GetMatrix(0)); }
     void ScaleMatrix(float p0, float p1, float p2, colorlib::Matrix& rows) override;
     void SetWhiteBalance(int red, int green, int blue) override;
     int WhiteBalanceRegion(const QRect& region, int means[3]) override;

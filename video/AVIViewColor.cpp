@@ -115,11 +115,12 @@ colorlib::Matrix CAVIView::GetMatrix(int which) const
     return m_camera ? cameraRows(m_camera->colorCoefficients(true)) : colorlib::Matrix{};
 }
 
-colorlib::Matrix CAVIView::DecodingRows() const
+colorlib::Matrix CAVIView::fileRows(const colorlib::Matrix& working) const
 {
+    // A colour file's stream decodes with its file's rows as they stand.
     if (m_colorStream || !m_decode.decodeEnabled)
-        return GetMatrix(0);
-    return cameraRows(m_decode.coefficients);
+        return working;
+    return cameraRows(working);
 }
 
 void CAVIView::SetMatrix(const colorlib::Matrix& m)

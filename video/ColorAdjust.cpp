@@ -241,7 +241,7 @@ QString ColorAdjustController::proposedClrPath() const { return ProposedClrName(
 bool ColorAdjustController::save(const QString& path)
 {
     QString why;
-    if (!WriteClrFile(path, m_owner.GetMatrix(0), &why)) {
+    if (!WriteClrFile(path, m_owner.fileRows(m_owner.GetMatrix(0)), &why)) {
         fw::prompt().message(QStringLiteral("Error saving color coefficients to file.") +
                              (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return false;
@@ -261,7 +261,7 @@ bool ColorAdjustController::load(const QString& path)
     }
     if (m_owner.isCameraOwner())
         m_owner.SetRegionSelectMode(false);
-    m_current = rows;
+    m_current = m_owner.workingRows(rows);
     applyCoefficients();
     m_resetPoint = m_current;
     return true;

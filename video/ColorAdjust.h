@@ -26,6 +26,11 @@ public:
     // which 0: the working matrix; otherwise the reference (the matrix as given).
     virtual colorlib::Matrix GetMatrix(int which) const = 0;
     virtual void SetMatrix(const colorlib::Matrix& m) = 0;
+    // The rows a .clr file holds for a working matrix (a file's reader decodes with them as they
+    // stand), and the working matrix a file's rows give: a camera may take its rows in another
+    // order than its playback shows them.
+    virtual colorlib::Matrix fileRows(const colorlib::Matrix& working) const = 0;
+    virtual colorlib::Matrix workingRows(const colorlib::Matrix& file) const = 0;
     // "Apply Now" of the channel percentages: each row of rows multiplied by its percentage x 0.01
     // in place, then applied as the working matrix.
     virtual void ScaleMatrix(float p0, float p1, float p2, colorlib::Matrix& rows) = 0;

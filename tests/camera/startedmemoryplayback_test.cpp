@@ -462,6 +462,13 @@ TEST_P(StartedColourPlaybackTest, ThePlaybacksColourAdjustmentIsItsOwn)
 
     // Save Settings under "daylight": the file is daylight.clr, and Load Settings finds it.
     const colorlib::Matrix saved = playback->GetMatrix(0);
+    // The playback shows its recording decoded with its own rows, the camera's order reversed;
+    // the file holds them in the camera's order, as a .clr beside the mosaic must.
+    ColorRows own = saved;
+    std::swap(own[0], own[2]);
+    QSize size;
+    int bits = 0;
+    EXPECT_TRUE(shownPicture(playback, size, bits) == sensorImage(view, playback->currentFrame(), true, own));
     {
         FileDialogAnswer answer(dir.file("daylight"));
         button(1362)->click();
@@ -480,7 +487,7 @@ TEST_P(StartedColourPlaybackTest, ThePlaybacksColourAdjustmentIsItsOwn)
     for (int k = 0; k < 9; ++k) {
         float v = 0;
         std::memcpy(&v, bytes.constData() + 11 + 4 * k, 4);  // little-endian, as this machine
-        EXPECT_EQ(v, saved[size_t(k / 3)][size_t(k % 3)]) << "coefficient " << k;
+        EXPECT_EQ(v, own[size_t(k / 3)][size_t(k % 3)]) << "coefficient " << k;
     }
     rec.clear();
     button(1060)->click();  // Reset to Factory
@@ -493,12 +500,6 @@ TEST_P(StartedColourPlaybackTest, ThePlaybacksColourAdjustmentIsItsOwn)
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
     EXPECT_EQ(playback->GetMatrix(0), saved) << "loaded from daylight.clr";
     EXPECT_EQ(cameraCoefficients(view), cameras);
-
-    // The playback shows its recording decoded with its own rows, the camera's order reversed.
-    ColorRows own = playback->GetMatrix(0);
-    std::swap(own[0], own[2]);
-    QSize size;
-    int bits = 0;
     EXPECT_TRUE(shownPicture(playback, size, bits) == sensorImage(view, playback->currentFrame(), true, own));
 
     // Closed, the camera window stores the coefficients the camera had.

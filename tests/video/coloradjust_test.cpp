@@ -37,6 +37,10 @@ public:
     void SetFiltering(bool on) override { filter = on; }
     Matrix GetMatrix(int which) const override { return which == 0 ? working : given; }
     void SetMatrix(const Matrix& m) override { working = m; }
+    // A camera whose files hold its rows in the other order than it shows them.
+    bool reversedInFiles = false;
+    Matrix fileRows(const Matrix& m) const override { return reversedInFiles ? Matrix{m[2], m[1], m[0]} : m; }
+    Matrix workingRows(const Matrix& m) const override { return fileRows(m); }
     // What the channel percentages were handed with; the scaling itself is the owner's.
     std::array<float, 3> scaledBy{};
     Matrix scaledRows{};
@@ -276,4 +280,13 @@ TEST(ColorAdjust, SaveAndLoadClr)
     EXPECT_EQ(f.owner.working, kWarm);
     EXPECT_EQ(f.c.channels(), (std::array<float, 3>{100, 100, 100}));
     EXPECT_FALSE(f.owner.regionMode);
+
+    // An owner whose files hold its rows in another order: the file gets that order, and loading
+    // it gives the working rows back.
+    f.owner.reversedInFiles = true;
+    ASSERT_TRUE(f.c.save(dir.file("reversed.clr")));
+    EXPECT_EQ(readAll(dir.file("reversed.clr")), FormatClr(Matrix{kWarm[2], kWarm[1], kWarm[0]}));
+    f.owner.working = kUnit;
+    ASSERT_TRUE(f.c.load(dir.file("reversed.clr")));
+    EXPECT_EQ(f.owner.working, kWarm);
 }
