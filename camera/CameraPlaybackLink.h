@@ -5,6 +5,10 @@
 // fails cleanly instead of showing other frames or reaching a camera that is gone.
 #include "core/CameraMemoryLink.h"
 
+#include <memory>
+
+struct RecordedTimes;
+
 class CCameraRecorder;
 
 class CCameraPlaybackLink : public CameraMemoryLink {
@@ -19,6 +23,8 @@ public:
         // 2: a Veloxa recording, read, decoded and turned by the camera at the playback's asking; 1:
         // the frames as the camera hands them.
         int playbackType = 1;
+        // The times the recording ended with, where this recorder made it.
+        std::shared_ptr<const RecordedTimes> times;
     };
     CCameraPlaybackLink(CCameraRecorder* recorder, const Recording& recording)
         : m_recorder(recorder), m_recording(recording)

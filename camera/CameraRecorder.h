@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -503,6 +504,9 @@ private:
     void OnQueuedClearMessage(int buffer);
     std::vector<std::weak_ptr<CCameraPlaybackLink>> m_links;
     std::vector<uint8_t> m_memoryFrame;
+    // The times of the Veloxa recordings made here, by their place in the camera's memory: a
+    // buffer opened again shows them.
+    std::map<int, std::shared_ptr<const RecordedTimes>> m_captureTimes;
     // Buffers whose playback closed and whose clear request is still queued.
     std::vector<int> m_pendingClears;
     bool m_cameraClosing = false;

@@ -141,6 +141,10 @@ std::shared_ptr<CCameraPlaybackLink> CCameraRecorder::OpenMemory(int buffer, int
             return nullptr;
         memory.capture = record[settingsword::Capture];
         memory.playbackType = 2;
+        if (recording)
+            m_captureTimes[memory.capture] = std::make_shared<const RecordedTimes>(recording->times);
+        else if (const auto it = m_captureTimes.find(memory.capture); it != m_captureTimes.end())
+            memory.times = it->second;
     }
     auto link = std::make_shared<CCameraPlaybackLink>(this, memory);
     std::erase_if(m_links, [](const std::weak_ptr<CCameraPlaybackLink>& l) { return l.expired(); });

@@ -48,7 +48,8 @@ PlaybackViewLink* CCameraView::openMemoryPlayback(std::shared_ptr<CCameraPlaybac
         return nullptr;
     const int buffer = link->buffer();
     const int playbackType = link->recording().playbackType;
-    fw::Document* doc = m_frame->openCameraPlayback({link, playbackType, buffer, std::move(recording), cfg().label});
+    fw::Document* doc =
+        m_frame->openCameraPlayback({link, playbackType, buffer, std::move(recording), link->recording().times, cfg().label});
     fw::View* view = doc ? doc->views().value(0) : nullptr;
     auto* playback = dynamic_cast<PlaybackViewLink*>(view);
     if (!playback || playback->frameCount() <= 0) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 struct RecordingResult;
+struct RecordedTimes;
 
 // A playback of a camera's memory the frame asks the next video to open: the requesting camera
 // window's own camera type (1 Scopira, read through the camera window; 2 Veloxa, read, decoded
@@ -21,6 +22,9 @@ struct CameraPlaybackRequest {
     int cameraType = 0;
     int bufferIndex = -1;
     std::shared_ptr<RecordingResult> recording;
+    // A buffer opened again: the times its recording ended with, where this camera window recorded
+    // it (the camera's memory keeps none).
+    std::shared_ptr<const RecordedTimes> times;
     QString cameraLabel;
 };
 

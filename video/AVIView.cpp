@@ -201,6 +201,7 @@ bool CAVIView::openCameraMemory(const CameraPlaybackRequest& request)
     m_camera = camera;
     m_cameraLabel = request.cameraLabel;
     m_recordingResult = request.recording;
+    m_recordedTimes = request.times;
     m_cameraType = request.cameraType;
     m_cameraStream = source.get();
     // Types 2, 7 and 9 decode a colour camera's mosaic with the view's settings.
@@ -325,6 +326,8 @@ void CAVIView::onInitialUpdate()
     applyOpenDisplaySettings(doc->pathName());
     if (const std::shared_ptr<RecordingResult> recording = std::exchange(m_recordingResult, nullptr))
         adoptRecording(*recording);
+    else if (const std::shared_ptr<const RecordedTimes> times = std::exchange(m_recordedTimes, nullptr))
+        adoptTimes(*times);
     // The bar and the Play page show the first frame's number, time and scale from the start.
     ShowCurrentFrame(false);
     UpdatePlayControls();
@@ -341,10 +344,7 @@ void CAVIView::adoptRecording(RecordingResult& result)
     SetZeroFrame(result.zeroFrame);
     // The rate came with the memory; the frame times count at the rate they were taken at.
     setShutterNs(result.shutterNs);
-    m_frameTimes.SetFrameRate(result.times.frameRate);
-    m_frameTimes.SetTimeSource(result.times.timeSource);
-    m_frameTimes.SetFirstFrameTime(result.times.firstFrame);
-    m_frameTimes.SetTriggerTime(result.times.trigger);
+    adoptTimes(result.times);
     if (m_positions && result.locationSet) {
         m_positions->initLocation();
         if (result.location)
@@ -354,6 +354,14 @@ void CAVIView::adoptRecording(RecordingResult& result)
     if (m_positions && !result.pointing.empty())
         m_positions->recordPointing(result.pointing);
     AdoptImageSettings(result.colourLut, result.monoLut);
+}
+
+void CAVIView::adoptTimes(const RecordedTimes& times)
+{
+    m_frameTimes.SetFrameRate(times.frameRate);
+    m_frameTimes.SetTimeSource(times.timeSource);
+    m_frameTimes.SetFirstFrameTime(times.firstFrame);
+    m_frameTimes.SetTriggerTime(times.trigger);
 }
 
 void CAVIView::fitWindowToImage()

@@ -294,6 +294,7 @@ private:
     // The recording the camera's memory ended in: rate, trigger, zero frame, times, locations,
     // analog data and the look the camera window gave it.
     void adoptRecording(RecordingResult& result);
+    void adoptTimes(const RecordedTimes& times);
     // The read stream over source, which takes the source's reference over.
     bool openReadStream(avi::StreamRef source);
     // The picture drawn at the window's origin, or none where no frame was drawn.
@@ -336,6 +337,7 @@ private:
     CameraPlaybackRequest m_cameraRequest;
     // What a recording ended in, until the opening video has taken it over.
     std::shared_ptr<RecordingResult> m_recordingResult;
+    std::shared_ptr<const RecordedTimes> m_recordedTimes;
     const char* m_openFailText = kLoadFailedText;
     QString m_openFailReason;  // why the file did not open, told after the text above
 

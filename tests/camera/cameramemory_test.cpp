@@ -30,6 +30,7 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 namespace {
@@ -392,7 +393,11 @@ TEST_F(CameraMemoryTest, AnOlderBufferPlaysBackItsOwnFramesAtItsOwnSize)
     for (int b = 0; b < 3; ++b)
         EXPECT_EQ(frameOf(made[size_t(b)], 4), recorded(b, 4)) << b;
 
-    // Closed, buffer 2 opens again (as the buffer dialog opens it) with its own size and frames.
+    // Closed, buffer 2 opens again (as the buffer dialog opens it) with its own size, frames and
+    // times.
+    const CFrameTimeInfo& times = made[1]->frameTimes();
+    const std::array<uint64_t, 3> timesOfTwo{times.GetTriggerTime(), times.GetFirstFrameTime(), uint64_t(times.GetTimeSource())};
+    ASSERT_EQ(timesOfTwo[2], RecordedTimes::kTimeAtAcquisition);
     rec.script(fw::Answer::Yes);
     close(made[1]);
     ASSERT_EQ(view->FindPlaybackViewForBuffer(2), nullptr);
@@ -404,6 +409,9 @@ TEST_F(CameraMemoryTest, AnOlderBufferPlaysBackItsOwnFramesAtItsOwnSize)
     EXPECT_EQ(reopened->frameCount(), 10);
     for (int k = 0; k < 10; ++k)
         EXPECT_EQ(frameOf(reopened, k), recorded(1, k)) << k;
+    const CFrameTimeInfo& again = reopened->frameTimes();
+    EXPECT_EQ((std::array<uint64_t, 3>{again.GetTriggerTime(), again.GetFirstFrameTime(), uint64_t(again.GetTimeSource())}),
+              timesOfTwo);
     EXPECT_EQ(view->OpenBufferPlayback(2), QStringLiteral("Playback view for buffer 2 already open."));
     EXPECT_EQ(rec.texts(), kClosePlaybackAsks);
 }
