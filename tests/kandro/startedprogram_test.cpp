@@ -378,6 +378,46 @@ TEST_F(StartedKandro, ExternalInputTriggersEachArmingOnce)
     EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
 }
 
+// The camera tells of its trigger when the frames after it are in, not before: with the trigger at
+// the start of the memory the status reads "RECORDING" through the whole memory after the trigger,
+// each quarter seen by the live picture's poll, and "TRIGGERED" only once the camera has stopped.
+TEST_F(StartedKandro, StatusReadsTriggeredOnlyOnceTheFramesAfterTheTriggerAreIn)
+{
+    SornEmulator().useVirtualClock(true);
+    connectTo(0);
+    setUpAutoDownload(0, 0);
+    chooseInBox(frame->panel()->triggerBox(), 1008, "Start");
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    const int length = frame->view()->kandro()->recordLength();
+    ASSERT_GT(length, 4);
+    bool recordingWhenTriggeredShown = true;
+    QObject::connect(frame->panel(), &CControlPanel::statusShown, [&](const QString& s) {
+        if (s == "TRIGGERED")
+            recordingWhenTriggeredShown = SornEmulator().recording(0);
+    });
+    QSignalSpy sent(frame->view(), &CKandroView::triggerSent);
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    statuses.clear();
+    click(1016);
+    ASSERT_TRUE(sent.wait(10000));
+    ASSERT_GE(SornEmulator().triggerFrameStamp(0), 0) << "the camera took the trigger";
+    for (int quarter = 1; quarter < 4; ++quarter) {
+        // No frame waits on the stream: the next picture is one taken after this quarter.
+        const QImage before = frame->view()->liveImage();
+        SornEmulator().advanceMs(std::int64_t(length) / 4 * 4);  // 4 ms a frame at 250 fps
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frame->view()->liveImage() != before; }, 20000)) << quarter;
+        ASSERT_TRUE(SornEmulator().recording(0)) << quarter;
+        EXPECT_EQ(status(), "RECORDING") << quarter;
+        EXPECT_TRUE(statuses.isEmpty()) << statuses.join(",").toStdString();
+    }
+    SornEmulator().advanceMs(std::int64_t(length) * 4);
+    ASSERT_TRUE(saved.wait(20000));
+    EXPECT_FALSE(recordingWhenTriggeredShown);
+    EXPECT_EQ(statuses, (QStringList{"TRIGGERED", "SAVING", "RECORDING"}));
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join("|").toStdString();
+}
+
 TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
 {
     connectTo(0);
