@@ -19,6 +19,8 @@
 #include "camera/scopira/ScopiraCamera.h"
 #include "emulators/scopira/EmulatedScopira.h"
 #include "platform/widgets/MultiPointerSlider.h"
+#include "video/AVIView.h"
+#include "video/FrameTimeInfo.h"
 #include "video/ImageSettingsDlg.h"
 #include "video/ColorLib.h"
 #include "platform/avi/AviFile.h"
@@ -549,6 +551,8 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     };
     activate(frame, view);
     pickFromBufferMenu(page, 119);
+    const CFrameTimeInfo& times = qobject_cast<CAVIView*>(first)->frameTimes();
+    const std::pair<FileTime, FileTime> recorded{times.GetTriggerTime(), times.GetFirstFrameTime()};
     first->parentFrame()->subWindow()->close();
     QApplication::processEvents();
     ASSERT_FALSE(view->playbackView());
@@ -558,6 +562,9 @@ TEST_F(StartedCameraTest, BufferMenuBufferDialogsAndAbout)
     ASSERT_TRUE(view->playbackView());
     EXPECT_EQ(view->playbackView()->document()->title(),
               QStringLiteral("Emulated Board 1 Playback [From Video Memory (Buffer 1)]"));
+    // Opened anew, the recording keeps the times it was taken at.
+    const CFrameTimeInfo& again = qobject_cast<CAVIView*>(view->playbackView())->frameTimes();
+    EXPECT_EQ(std::make_pair(again.GetTriggerTime(), again.GetFirstFrameTime()), recorded);
 
     // About, from the window's system menu: reset stays off while a playback of the memory is open.
     bool resetEnabled = true;
