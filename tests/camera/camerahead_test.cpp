@@ -35,6 +35,17 @@ struct HeadFixture : ::testing::Test {
         s.burstFrames = burst;
         return s;
     }
+    // A data board's frame-pulse line on the bus: its pulses while it runs, nothing while idle.
+    std::atomic<int64_t> pulses{0};
+    std::atomic<bool> running{false};
+    void cableBoard()
+    {
+        bus->SetOutsidePulses([this](int64_t) -> std::optional<int64_t> {
+            if (!running)
+                return std::nullopt;
+            return pulses.load();
+        });
+    }
 };
 
 } // namespace
@@ -141,13 +152,7 @@ TEST_F(HeadFixture, ASlaveTakesItsFramesFromTheMastersClock)
 // goes on from the pulses already given, and a count taken for an earlier time changes nothing.
 TEST_F(HeadFixture, SlavesCountTheBoardsPulsesWhileItGivesThemAndNeverJump)
 {
-    std::atomic<int64_t> pulses{0};
-    std::atomic<bool> running{false};
-    bus->SetOutsidePulses([&](int64_t) -> std::optional<int64_t> {
-        if (!running)
-            return std::nullopt;
-        return pulses.load();
-    });
+    cableBoard();
     CameraHead master(config(1), clock, line, bus);
     CameraHead first(config(2), clock, line, bus);
     CameraHead second(config(3), clock, line, bus);
@@ -198,13 +203,8 @@ TEST_F(HeadFixture, SlavesCountTheBoardsPulsesWhileItGivesThemAndNeverJump)
 // board's scans end together. Once stopped, it goes back to the master.
 TEST_F(HeadFixture, ASlaveRecordingOnTheBoardsPulsesStandsStillWhenTheyStop)
 {
-    std::atomic<int64_t> pulses{0};
-    std::atomic<bool> running{true};
-    bus->SetOutsidePulses([&](int64_t) -> std::optional<int64_t> {
-        if (!running)
-            return std::nullopt;
-        return pulses.load();
-    });
+    cableBoard();
+    running = true;
     CameraHead master(config(1), clock, line, bus);
     CameraHead slave(config(2), clock, line, bus);
     HeadSetup s = setup(20, 5);
