@@ -322,6 +322,13 @@ int64_t CameraHead::frameAtLocked(int64_t ns) const
         const std::optional<SyncBus::Source> source = m_bus->SlaveSourceAt(this, ns, m_lastNs, keepTicks);
         if (!source)
             return m_lastFrame;
+        // Nor is one on the board's frame pulses when the board stops giving them: the camera's
+        // frames end with the board's scans, not a frame later on another clock.
+        if (m_state >= kHeadArmed && m_slaveSource && m_slaveSource->first == SyncBus::SourceKind::Board &&
+            source->kind != SyncBus::SourceKind::Board) {
+            m_lastNs = std::max(m_lastNs, ns);
+            return m_lastFrame;
+        }
         const std::pair key{source->kind, source->id};
         if (m_slaveSource != key) {
             // It counts the new source's pulses from the frame it had when last asked.

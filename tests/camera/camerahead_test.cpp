@@ -35,6 +35,17 @@ struct HeadFixture : ::testing::Test {
         s.burstFrames = burst;
         return s;
     }
+    // A data board's frame-pulse line on the bus: its pulses while it runs, nothing while idle.
+    std::atomic<int64_t> pulses{0};
+    std::atomic<bool> running{false};
+    void cableBoard()
+    {
+        bus->SetOutsidePulses([this](int64_t) -> std::optional<int64_t> {
+            if (!running)
+                return std::nullopt;
+            return pulses.load();
+        });
+    }
 };
 
 } // namespace
@@ -141,13 +152,7 @@ TEST_F(HeadFixture, ASlaveTakesItsFramesFromTheMastersClock)
 // goes on from the pulses already given, and a count taken for an earlier time changes nothing.
 TEST_F(HeadFixture, SlavesCountTheBoardsPulsesWhileItGivesThemAndNeverJump)
 {
-    std::atomic<int64_t> pulses{0};
-    std::atomic<bool> running{false};
-    bus->SetOutsidePulses([&](int64_t) -> std::optional<int64_t> {
-        if (!running)
-            return std::nullopt;
-        return pulses.load();
-    });
+    cableBoard();
     CameraHead master(config(1), clock, line, bus);
     CameraHead first(config(2), clock, line, bus);
     CameraHead second(config(3), clock, line, bus);
@@ -190,6 +195,34 @@ TEST_F(HeadFixture, SlavesCountTheBoardsPulsesWhileItGivesThemAndNeverJump)
     own.slave = false;
     first.ApplySetup(own);
     EXPECT_EQ(first.CurrentFrame(), atRun + 55) << "its own clock goes on from there too";
+}
+
+// A slave recording on the board's pulses takes a frame for each pulse and none besides: when the
+// board stops pulsing before the recording is stopped (the card's end stops the board's clock
+// first), it stands still rather than go on with the master's clock, so that its frames and the
+// board's scans end together. Once stopped, it goes back to the master.
+TEST_F(HeadFixture, ASlaveRecordingOnTheBoardsPulsesStandsStillWhenTheyStop)
+{
+    cableBoard();
+    running = true;
+    CameraHead master(config(1), clock, line, bus);
+    CameraHead slave(config(2), clock, line, bus);
+    HeadSetup s = setup(20, 5);
+    s.slave = true;
+    ASSERT_TRUE(slave.ApplySetup(s));
+    ASSERT_TRUE(slave.Record());
+    pulses = 30;
+    const int64_t lastPulsed = slave.CurrentFrame();
+    running = false;  // the board's clock stopped, then its frame pulses
+    clock.advanceFrames(10, 60);
+    EXPECT_EQ(slave.CurrentFrame(), lastPulsed) << "no frames without the board's pulses";
+    ASSERT_TRUE(slave.StopRecord());
+    const std::optional<HeadCapture> capture = slave.Capture(0);
+    ASSERT_TRUE(capture);
+    ASSERT_EQ(capture->frames, 20);
+    EXPECT_EQ(capture->frameNumber(19), lastPulsed - 1) << "the last frame is the last pulse's";
+    clock.advanceFrames(5, 60);
+    EXPECT_EQ(slave.CurrentFrame(), lastPulsed + 5) << "stopped, the master's clock again";
 }
 
 // With no master head and no board pulsing, slaves count the card's heartbeat pulses one for one,
