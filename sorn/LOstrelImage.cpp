@@ -4,8 +4,6 @@
 #include "platform/io/FileSync.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -71,26 +69,9 @@ int LOstrel::saveDarkFrame(const char* path, unsigned long length)
     Lock lock(m_darkMutex);
     const char* bytes = reinterpret_cast<const char*>(m_dark.data());
     const qint64 n = qint64(std::min<unsigned long>(length, sorn::kDarkFrameBytes));
-    const QString name = QString::fromLocal8Bit(path);
-    const QFileInfo target(name);
-    if (target.exists() && !target.isFile()) {
-        // A device is written as it is: it cannot be replaced by a file.
-        std::ofstream out(path, std::ios::binary);
-        if (!out)
-            return VANT_ERR_FILE;
-        out.write(bytes, std::streamsize(n));
-        // A full disk takes the bytes into the stream's buffer and refuses them only when it is written out.
-        out.close();
-        return out ? VANT_OK : VANT_ERR_FILE;
-    }
     // The frame saved before stays until this one is whole: a short file would be loaded at the
     // next connect as a dark frame with zeros where its bytes ran out.
-    QSaveFile out(name);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes, n) != n) {
-        out.cancelWriting();
-        return VANT_ERR_FILE;
-    }
-    return filesync::commitWhole(out) ? VANT_OK : VANT_ERR_FILE;
+    return filesync::writeWhole(QString::fromLocal8Bit(path), QByteArrayView(bytes, n)) ? VANT_OK : VANT_ERR_FILE;
 }
 
 int LOstrel::loadDarkFrame(const char* path, unsigned long length)

@@ -130,10 +130,12 @@ HRESULT SequenceStreamBase::readFrame(int32_t start, void* buffer, int32_t buffe
     SequenceFrameReader& reader = m_reader;
     const BitmapInfoHeader& picture = reader.header();
     // A TIFF depth the reader does not show at all is the reader's to say.
-    const bool readerRefuses = SequenceFileKindOf(m_names[file]) == SequenceFileKind::Tiff && picture.biBitCount != 8
-                               && picture.biBitCount != 24 && picture.biBitCount != 32;
+    const auto readerRefuses = [&] {
+        return SequenceFileKindOf(m_names[file]) == SequenceFileKind::Tiff && picture.biBitCount != 8
+               && picture.biBitCount != 24 && picture.biBitCount != 32;
+    };
     if (picture.biWidth != m_firstWidth || std::abs(picture.biHeight) != m_firstHeight
-        || (!readerRefuses && picture.biBitCount != m_firstBitCount)) {
+        || (picture.biBitCount != m_firstBitCount && !readerRefuses())) {
         // Laid out as the first file's, its pixels would show as noise.
         m_failureText = QStringLiteral("%1\nIts image is %2 x %3 pixels at %4 bits per pixel; the sequence's first "
                                        "image is %5 x %6 at %7.")

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 using mount::MountReader;
@@ -39,24 +38,6 @@ int intOf(const QLineEdit* edit, int fallback, int minimum, int maximum)
     return ok ? std::clamp(v, minimum, maximum) : fallback;
 }
 
-// Saved only when every byte reached the file: a short write or a failed flush (a full disk shows
-// there) is a failure. A file is replaced only once the new one is whole, so a failure leaves the
-// one it was to replace; a device, which cannot be replaced, is written as it is.
-bool writeWhole(const QString& path, const QByteArray& text)
-{
-    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
-        QFile device(path);
-        const bool written = device.open(QIODevice::WriteOnly) && device.write(text) == text.size() && device.flush();
-        device.close();
-        return written && device.error() == QFileDevice::NoError;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return filesync::commitWhole(file);
-}
 } // namespace
 
 QString AskMountSavePath()
@@ -377,7 +358,7 @@ void CTrackingMountDlg::OnSave()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".dat");
-    if (!writeWhole(path, saving.datText().toLatin1())) {
+    if (!filesync::writeWhole(path, saving.datText().toLatin1())) {
         fw::prompt().show(QStringLiteral("The file %1 could not be written.").arg(path), QStringLiteral("Save"),
                           fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         return;

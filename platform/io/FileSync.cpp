@@ -1,6 +1,7 @@
 #include "platform/io/FileSync.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -72,6 +73,24 @@ bool commitWhole(QSaveFile& file)
     if (!file.flush())
         file.cancelWriting();
     return file.commit();
+}
+
+bool writeWhole(const QString& path, QByteArrayView bytes)
+{
+    if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+        QFile device(path);
+        // A full disk takes the bytes into the buffer and refuses them only as they are written out.
+        const bool written =
+            device.open(QIODevice::WriteOnly) && device.write(bytes.data(), bytes.size()) == bytes.size() && device.flush();
+        device.close();
+        return written && device.error() == QFileDevice::NoError;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return commitWhole(file);
 }
 
 } // namespace filesync

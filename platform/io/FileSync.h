@@ -3,6 +3,7 @@
 // a new file's data reaches the disk before the file takes its name, and the folder's entries after
 // the names changed. Big saves start the writing early, while they still produce data, so the
 // final sync waits only for the last part instead of for the whole file.
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 
@@ -27,5 +28,9 @@ bool syncFolder(const QString& folder);
 // file it was to replace stays. (QSaveFile::commit renames a file whose last buffered bytes the
 // disk refused as they were written out: commit never looks at that write.)
 bool commitWhole(QSaveFile& file);
+// Writes bytes as the whole file at path: true only when every byte reached it. A file is replaced
+// only once the new one is whole, so a failure leaves the one it was to replace; a device, which
+// cannot be replaced, is written as it is.
+bool writeWhole(const QString& path, QByteArrayView bytes);
 
 } // namespace filesync

@@ -1,11 +1,9 @@
 #include "platform/text/Cp1252.h"
 
-#include <utility>
-
-#include <QDir>
 #include <QFileInfo>
 
 #include <array>
+#include <utility>
 
 namespace {
 

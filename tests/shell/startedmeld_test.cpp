@@ -52,6 +52,19 @@ protected:
         frame->updateAction(action);
         return action->isEnabled();
     }
+    // Stamp Data through its dialog, into the destination typed (else the one it proposes); what
+    // it says is all that is recorded afterwards.
+    void meldByDialog(const QString& destination = {})
+    {
+        rec.clear();
+        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
+        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
+        ASSERT_TRUE(dlg);
+        if (!destination.isEmpty())
+            fw::control<QLineEdit>(dlg, CMeldVideoDlg::IDC_DESTINATION)->setText(destination);
+        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 } // namespace
@@ -137,14 +150,6 @@ TEST_F(StartedMeldTest, TheSampleOpensWithItsDataAndMeldsIt)
     EXPECT_EQ(frame->activeView(), view);  // the video comes up in front of it
     ASSERT_TRUE(enabled(ids::ID_STAMP_DATA));
 
-    const auto meldByDialog = [this] {
-        rec.clear();
-        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
-        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
-        ASSERT_TRUE(dlg);
-        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
     // With no channel switched on there is nothing to stamp: refused, nothing written.
     frame->acquisitionSettings();  // read once; its stored switches would replace the ones set below
     for (int c = 0; c < 64; ++c)
@@ -358,12 +363,7 @@ TEST_F(StartedMeldTest, EachFrameCarriesTheValuesOfItsOwnScans)
         }
         for (int ch = 0; ch < 3; ++ch)
             frame->setAcquisitionChannelOn(ch, std::count(c.on.begin(), c.on.end(), ch) > 0);
-        rec.clear();
-        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
-        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
-        ASSERT_TRUE(dlg);
-        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        meldByDialog();
         if (c.stamped.empty()) {
             EXPECT_EQ(rec.texts(), QStringList{CMeldVideo::kTooFewScansText});
             EXPECT_FALSE(QFileInfo::exists(out));
@@ -402,15 +402,8 @@ TEST_F(StartedMeldTest, AnIntegratedVideoOpenInAWindowIsNotWrittenOver)
     frame->setAcquisitionChannelOn(0, true);
     const QString out = dir.file(QStringLiteral("sample_srb.avi"));
     auto meld = [&](const QString& destination) {
-        rec.clear();
         frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
-        frame->commandAction(ids::ID_STAMP_DATA)->trigger();
-        QPointer<CMeldVideoDlg> dlg = frame->meldVideoDialog();
-        if (!dlg)
-            return;
-        fw::control<QLineEdit>(dlg, CMeldVideoDlg::IDC_DESTINATION)->setText(destination);
-        fw::control<QPushButton>(dlg, CMeldVideoDlg::IDC_MELD)->click();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        meldByDialog(destination);
     };
     meld(out);
     ASSERT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
