@@ -1,5 +1,6 @@
 #include "video/ColorConvertStream.h"
 
+#include "platform/avi/AviParser.h"
 #include "platform/avi/BitmapInfo.h"
 #include "video/ClrFile.h"
 
@@ -24,6 +25,8 @@ MosaicOrientation normalised(MosaicOrientation o)
 }
 
 int32_t paddedRow(int bytes) { return (bytes + 3) & ~3; }
+
+constexpr int32_t kMaxFormatBytes = 1 << 20;
 
 }  // namespace
 
@@ -69,6 +72,20 @@ ColorConvertStream::ColorConvertStream(IAVIStream* source, int width, int height
 {
     m_monoFrameBytes = paddedRow(width) * height;
     m_colourFrameBytes = paddedRow(3 * width) * height;
+    // Grey FOURCC frames are stored top-down without row padding, bitmaps with a negative height
+    // top-down: their rows are put bottom-up and padded as the mosaic is read.
+    m_storedStride = paddedRow(width);
+    int32_t size = 0;
+    std::vector<uint8_t> format;
+    if (m_source->ReadFormat(0, nullptr, &size) == AVIERR_OK && size >= dibformat::kInfoHeaderBytes
+        && size <= kMaxFormatBytes)
+        format.resize(size_t(size));
+    if (!format.empty() && m_source->ReadFormat(0, format.data(), &size) == AVIERR_OK) {
+        const BitmapInfoHeader h = BitmapInfoHeader::load(format.data());
+        const bool grey = isGreyFormat(h.biCompression);
+        m_storedStride = grey ? width : paddedRow(width);
+        m_storedTopDown = grey || h.biHeight < 0;
+    }
 }
 
 ColorConvertStream::~ColorConvertStream() = default;
@@ -103,6 +120,8 @@ HRESULT ColorConvertStream::ReadFormat(int32_t position, void* format, int32_t* 
         return hr;
     BitmapInfoHeader h = BitmapInfoHeader::load(block.data());
     h.biSize = dibformat::kInfoHeaderBytes;
+    h.biCompression = 0;  // plain bottom-up 24-bit rows, whatever the mosaic's own form
+    h.biHeight = m_height;
     h.biBitCount = 24;
     h.biClrUsed = 0;
     h.biClrImportant = 0;
@@ -133,12 +152,9 @@ HRESULT ColorConvertStream::Read(int32_t start, int32_t samples, void* buffer, i
     } catch (const std::bad_alloc&) {
         return AVIERR_MEMORY;
     }
-    int32_t got = 0;
-    const HRESULT hr = m_source->Read(start, 1, m_padded.data(), m_monoFrameBytes, &got, nullptr);
+    const HRESULT hr = readMosaic(start);
     if (hr != AVIERR_OK)
         return hr;
-    if (got < m_monoFrameBytes)  // a short frame would be read past its end
-        std::memset(m_padded.data() + std::max(got, 0), 0, size_t(m_monoFrameBytes - std::max(got, 0)));
 
     const int w = m_width, h = m_height;
     const int32_t monoStride = paddedRow(w);
@@ -201,6 +217,38 @@ HRESULT ColorConvertStream::Read(int32_t start, int32_t samples, void* buffer, i
         *bytesRead = m_colourFrameBytes;
     if (samplesRead)
         *samplesRead = 1;
+    return AVIERR_OK;
+}
+
+// The source frame into m_padded as bottom-up rows padded to four bytes.
+HRESULT ColorConvertStream::readMosaic(int32_t n)
+{
+    const bool asBitmap = !m_storedTopDown && m_storedStride == paddedRow(m_width);
+    const int32_t storedBytes = m_storedStride * m_height;
+    uint8_t* into = m_padded.data();
+    if (!asBitmap) {
+        try {
+            m_stored.resize(size_t(storedBytes));
+        } catch (const std::bad_alloc&) {
+            return AVIERR_MEMORY;
+        }
+        into = m_stored.data();
+    }
+    int32_t got = 0;
+    const HRESULT hr = m_source->Read(n, 1, into, storedBytes, &got, nullptr);
+    if (hr != AVIERR_OK)
+        return hr;
+    if (got < storedBytes)  // a short frame would be read past its end
+        std::memset(into + std::max(got, 0), 0, size_t(storedBytes - std::max(got, 0)));
+    if (!asBitmap) {
+        const int32_t stride = paddedRow(m_width);
+        for (int row = 0; row < m_height; ++row) {
+            uint8_t* d = m_padded.data() + size_t(row) * stride;
+            std::memcpy(d, m_stored.data() + size_t(m_storedTopDown ? m_height - 1 - row : row) * m_storedStride,
+                        size_t(m_width));
+            std::memset(d + m_width, 0, size_t(stride - m_width));
+        }
+    }
     return AVIERR_OK;
 }
 

@@ -72,6 +72,7 @@ public:
 
 private:
     ~ColorConvertStream() override;
+    avi::HRESULT readMosaic(int32_t n);
 
     avi::StreamRef m_source;  // taken over from the creator
     int m_width = 0;
@@ -84,7 +85,10 @@ private:
     colorlib::Matrix m_working{};
     int32_t m_monoFrameBytes = 0;
     int32_t m_colourFrameBytes = 0;
-    std::vector<uint8_t> m_padded;     // the source frame
+    int32_t m_storedStride = 0;        // of the source's stored rows
+    bool m_storedTopDown = false;
+    std::vector<uint8_t> m_stored;     // the source frame as stored, when not as m_padded
+    std::vector<uint8_t> m_padded;     // the source frame, bottom-up rows padded to four bytes
     std::vector<uint8_t> m_presented;  // the mosaic as the library sees it
     std::vector<uint8_t> m_colour;     // the library's result, presented layout
     bool m_haveColour = false;

@@ -2,16 +2,14 @@
 
 #include "platform/avi/AviFileStream.h"
 #include "platform/avi/AviParser.h"
+#include "platform/avi/CompressedFrames.h"
 #include "platform/avi/EditableStream.h"
-#include "platform/avi/Libav.h"
 #include "platform/avi/PackedDib.h"
 #include "platform/avi/StoredOrderRead.h"
-#include "platform/avi/VideoDecoder.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <memory>
 
@@ -20,11 +18,8 @@ namespace {
 
 constexpr int32_t kMaxFormatBytes = 1 << 20;
 constexpr int64_t kMaxPacketBytes = int64_t(1) << 30;
-constexpr int32_t kMaxLookahead = 64;  // pictures a codec may hold back
-constexpr int32_t kMaxStarts = 16;     // key frames tried for one frame
-constexpr int32_t kUnreadable = std::numeric_limits<int32_t>::max();
 
-class StreamFrameGetter final : public FrameGetter {
+class StreamFrameGetter final : public FrameGetter, private ChunkReader {
 public:
     explicit StreamFrameGetter(PAVISTREAM stream) : m_stream(StreamRef::share(stream)) {}
 
@@ -33,17 +28,17 @@ public:
 
 private:
     int64_t readFrame(int32_t n, uint8_t* buffer, int64_t capacity, int64_t step = 0);
-    int64_t readPacket(int32_t n);
+    int64_t readPacket(int32_t n, std::vector<uint8_t>& packet);
+    int32_t chunkCount() const override { return m_length; }
+    int64_t readChunk(int32_t n, std::vector<uint8_t>& packet) override { return readPacket(n, packet); }
+    int32_t keyAtOrBefore(int32_t n) const override { return m_stream->FindSample(n, FIND_PREV | FIND_KEY); }
+    int32_t keyAtOrAfter(int32_t n) const override { return m_stream->FindSample(n, FIND_NEXT | FIND_KEY); }
     void loadPalette(const uint8_t* format, size_t size, const BitmapInfoHeader& h);
     void followFormat(int32_t n);
     void* getUncompressed(int32_t n);
     void* readStoredAs(int32_t n);
     // Out of line: the decoder's loop stays out of the raw frames' path.
     [[gnu::noinline]] void* getCompressed(int32_t n);
-    int32_t startFor(int32_t n) const;
-    bool continues(int32_t n, int32_t key) const;
-    void restartAt(int32_t from);
-    bool sendNext();
     void* blackFrame();
     void convertRowTo24(const uint8_t* src, uint8_t* dst) const;
 
@@ -70,12 +65,7 @@ private:
     std::vector<uint8_t> m_scratch;
     std::vector<uint8_t> m_packet;
 
-    std::unique_ptr<VideoDecoder> m_decoder;
-    bool m_started = false;      // the decoder has been started at m_from
-    int32_t m_from = 0;
-    int32_t m_nextPacket = 0;
-    int32_t m_nextKey = 0;       // the first key frame at m_nextPacket or after
-    std::map<int32_t, int32_t> m_keyShown;  // key frame -> the frame its picture is (kUnreadable)
+    std::unique_ptr<CompressedFrames> m_frames;
     int32_t m_answered = -1;     // the frame m_dib shows
 };
 
@@ -105,8 +95,8 @@ bool StreamFrameGetter::init(const BitmapInfoHeader* wanted)
         if (wanted && !m_want24)
             return false;
         m_compressed = true;
-        m_decoder = std::make_unique<VideoDecoder>();
-        return m_decoder->open(m_format);
+        m_frames = std::make_unique<CompressedFrames>(static_cast<ChunkReader&>(*this));
+        return m_frames->open(m_format);
     }
     m_grey = isGreyFormat(m_fmt.biCompression);
     m_bits = m_grey ? 8 : m_fmt.biBitCount;
@@ -223,7 +213,7 @@ int64_t StreamFrameGetter::readFrame(int32_t n, uint8_t* buffer, int64_t capacit
             got = bytes;
             if (hr == AVIERR_BUFFERTOOSMALL) {
                 // A chunk longer than the frame: its first bytes are the picture.
-                if (readPacket(n) < 0)
+                if (readPacket(n, m_packet) < 0)
                     return -1;
                 std::memcpy(buffer, m_packet.data(), size_t(capacity));
                 return capacity;
@@ -240,18 +230,18 @@ int64_t StreamFrameGetter::readFrame(int32_t n, uint8_t* buffer, int64_t capacit
     return 0;
 }
 
-// The whole chunk of frame n into m_packet; answers its size or -1.
-int64_t StreamFrameGetter::readPacket(int32_t n)
+// The whole chunk of frame n into packet; answers its size or -1.
+int64_t StreamFrameGetter::readPacket(int32_t n, std::vector<uint8_t>& packet)
 {
     int32_t bytes = 0;
     if (m_stream->Read(n, 1, nullptr, 0, &bytes, nullptr) != AVIERR_OK || bytes < 0 || bytes > kMaxPacketBytes)
         return -1;
     if (bytes == 0)
         return 0;
-    if (m_packet.size() < size_t(bytes))
-        m_packet.resize(size_t(bytes));
+    if (packet.size() < size_t(bytes))
+        packet.resize(size_t(bytes));
     int32_t got = 0;
-    if (m_stream->Read(n, 1, m_packet.data(), bytes, &got, nullptr) != AVIERR_OK || got < 0 || got > bytes)
+    if (m_stream->Read(n, 1, packet.data(), bytes, &got, nullptr) != AVIERR_OK || got < 0 || got > bytes)
         return -1;
     return got;
 }
@@ -395,105 +385,23 @@ void* StreamFrameGetter::blackFrame()
     return m_dib.data();
 }
 
-// The key frame to decode frame n from: the last one at n or before, unless its picture is known
-// to be shown after n (n is a leading picture of its open group) or never to come out.
-int32_t StreamFrameGetter::startFor(int32_t n) const
-{
-    int32_t key = m_stream->FindSample(n, FIND_PREV | FIND_KEY);
-    while (key > 0) {
-        const auto it = m_keyShown.find(key);
-        if (it == m_keyShown.end() || it->second <= n)
-            break;
-        const int32_t before = m_stream->FindSample(key - 1, FIND_PREV | FIND_KEY);
-        key = before < key ? before : -1;
-    }
-    return std::max(key, 0);
-}
-
-// Whether the decoder, where it stands, still leads to frame n, and no key frame ahead is nearer.
-bool StreamFrameGetter::continues(int32_t n, int32_t key) const
-{
-    if (!m_started || !m_decoder->reaches(n) || m_from > key)
-        return false;
-    return m_decoder->drained() || m_nextPacket >= key || m_from == key;
-}
-
-void StreamFrameGetter::restartAt(int32_t from)
-{
-    m_decoder->restart(from);
-    m_started = true;
-    m_from = from;
-    m_nextPacket = from;
-    m_nextKey = m_stream->FindSample(from, FIND_NEXT | FIND_KEY);
-}
-
-// Sends the next chunk (an empty one, a dropped frame, is passed over), or drains the decoder at
-// the end; false when the file cannot be read.
-bool StreamFrameGetter::sendNext()
-{
-    const int32_t i = m_nextPacket;
-    if (i >= m_length) {
-        m_decoder->drain();
-        return true;
-    }
-    const int64_t size = readPacket(i);
-    if (size < 0)
-        return false;
-    const bool key = i == m_nextKey;
-    if (key) {
-        const int32_t next = m_stream->FindSample(i + 1, FIND_NEXT | FIND_KEY);
-        m_nextKey = next > i ? next : m_length;
-    }
-    if (size > 0)
-        m_decoder->send(m_packet.data(), int(size), i, key);  // a damaged packet just yields no picture
-    m_nextPacket = i + 1;
-    return true;
-}
-
 void* StreamFrameGetter::getCompressed(int32_t n)
 {
     if (n == m_answered)
         return m_dib.data();
     m_answered = -1;
-    for (int32_t tries = 0; tries < kMaxStarts; ++tries) {
-        const int32_t key = startFor(n);
-        if (!continues(n, key))
-            restartAt(m_decoder->knowsDelay() ? key : 0);  // the delay is learnt from the first picture
-        const bool learning = !m_decoder->knowsDelay();
-        bool decided = false;
-        const AVFrame* picture = m_decoder->pictureFor(n, &decided);
-        // Past the lookahead nothing comes out near n: it shows the last picture before it.
-        while (!decided && !m_decoder->startLost() && !(learning && m_decoder->knowsDelay())
-               && m_nextPacket <= n + kMaxLookahead) {
-            if (!sendNext())
-                return nullptr;
-            picture = m_decoder->pictureFor(n, &decided);
-        }
-        if (m_decoder->startLost() || m_decoder->waitingForStart()) {
-            // The start's own picture never came: the key frame is unreadable.
-            m_keyShown[m_from] = kUnreadable;
-            m_started = false;
-            continue;
-        }
-        if (m_from > 0 && m_decoder->startShown() >= 0)
-            m_keyShown[m_from] = m_decoder->startShown();
-        if (learning && !decided)
-            continue;  // the delay is known now: on from the key frame before n
-        if (picture) {
-            if (!m_decoder->pack(picture, m_want24, m_dib))
-                return nullptr;
-            m_answered = n;
-            return m_dib.data();
-        }
-        if (m_from > 0)
-            continue;  // n is shown before the start's picture: from the key frame before
-        if (m_decoder->knowsDelay()) {
-            m_answered = n;
-            return blackFrame();  // before the file's first picture
-        }
-        return nullptr;  // the file gives no picture at all
+    bool beforeFirst = false;
+    const AVFrame* picture = m_frames->picture(n, &beforeFirst);
+    if (!picture) {
+        if (!beforeFirst)
+            return nullptr;
+        m_answered = n;
+        return blackFrame();  // before the file's first picture
     }
-    return nullptr;
+    if (!m_frames->pack(picture, m_want24, m_dib))
+        return nullptr;
+    m_answered = n;
+    return m_dib.data();
 }
 
 class EditFrameGetter final : public FrameGetter {

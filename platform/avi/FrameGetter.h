@@ -5,7 +5,7 @@
 // stream whose frames carry tables of their own keeps them. Compressed frames are decoded from the
 // key frame before them (the one before that when they are shown before its picture), or onwards
 // from where the last call left the decoder, so playing forwards decodes each frame once; each
-// picture is numbered by the file's index (see VideoDecoder.h). An editable stream gets each frame
+// picture is numbered by the file's index (see CompressedFrames.h). An editable stream gets each frame
 // from its source's own getter.
 #include "platform/avi/AviStream.h"
 #include "platform/avi/BitmapInfo.h"

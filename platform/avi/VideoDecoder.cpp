@@ -27,7 +27,6 @@ void quietCodecLog()
 
 namespace {
 
-constexpr size_t kMaxHeldPictures = 32;
 constexpr size_t kMaxExtradata = 1 << 20;
 
 AVCodecID codecFor(FOURCC compression)
@@ -40,11 +39,8 @@ AVCodecID codecFor(FOURCC compression)
 
 VideoDecoder::~VideoDecoder()
 {
-    if (!m_ctx && !m_packet && !m_sws && m_ready.empty() && !m_last)
+    if (!m_ctx && !m_packet && !m_sws)
         return;  // nothing made: the libraries may never have been loaded
-    for (AVFrame* f : m_ready)
-        libav().av_frame_free(&f);
-    libav().av_frame_free(&m_last);
     libav().sws_freeContext(m_sws);
     libav().av_packet_free(&m_packet);
     libav().avcodec_free_context(&m_ctx);
@@ -111,21 +107,10 @@ bool VideoDecoder::open(const std::vector<uint8_t>& format)
     return libav().avcodec_open2(m_ctx, codec, nullptr) >= 0;
 }
 
-void VideoDecoder::restart(int32_t from)
+void VideoDecoder::flush()
 {
-    for (AVFrame* f : m_ready)
-        libav().av_frame_free(&f);
-    m_ready.clear();
-    libav().av_frame_free(&m_last);
     libav().avcodec_flush_buffers(m_ctx);
     m_paletteSent = false;
-    m_from = from;
-    m_waitFor = from > 0 ? from : -1;
-    m_keysSent.clear();
-    m_startShown = -1;
-    m_startLost = false;
-    m_drained = false;
-    m_lastSent = m_lastOut = -1;
 }
 
 bool VideoDecoder::send(const uint8_t* data, int size, int32_t index, bool key)
@@ -142,78 +127,14 @@ bool VideoDecoder::send(const uint8_t* data, int size, int32_t index, bool key)
             std::memcpy(side, m_palette.data(), AVPALETTE_SIZE);
         m_paletteSent = true;
     }
-    if (key && m_waitFor >= 0 && index != m_waitFor)
-        m_keysSent.push_back(index);
-    int ret = libav().avcodec_send_packet(m_ctx, m_packet);
-    if (ret == AVERROR(EAGAIN)) {
-        receiveAll();
-        ret = libav().avcodec_send_packet(m_ctx, m_packet);
-    }
-    m_lastSent = index;
-    receiveAll();
-    return ret >= 0;
+    return libav().avcodec_send_packet(m_ctx, m_packet) >= 0;
 }
 
-void VideoDecoder::drain()
-{
-    if (!m_drained && libav().avcodec_send_packet(m_ctx, nullptr) >= 0)
-        receiveAll();
-    m_drained = true;
-}
+void VideoDecoder::drain() { libav().avcodec_send_packet(m_ctx, nullptr); }
 
-void VideoDecoder::receiveAll()
-{
-    for (;;) {
-        AVFrame* f = libav().av_frame_alloc();
-        if (!f)
-            return;
-        if (libav().avcodec_receive_frame(m_ctx, f) < 0) {
-            libav().av_frame_free(&f);
-            return;
-        }
-        hold(f);
-    }
-}
+bool VideoDecoder::receive(AVFrame* picture) { return libav().avcodec_receive_frame(m_ctx, picture) >= 0; }
 
-void VideoDecoder::hold(AVFrame* f)
-{
-    // The packet that brought the picture out; what the end drains out follows the one before.
-    const int64_t out = f->pkt_dts != AV_NOPTS_VALUE ? f->pkt_dts : (m_lastOut >= 0 ? m_lastOut : m_lastSent) + 1;
-    m_lastOut = out;
-    const int64_t own = f->pts;  // the chunk that carried it
-    if (m_waitFor >= 0 && own != m_waitFor) {
-        // A leading picture, without the group it needs; a later key frame's means the start's
-        // own picture never comes.
-        m_startLost = std::find(m_keysSent.begin(), m_keysSent.end(), own) != m_keysSent.end();
-        if (!m_startLost) {
-            libav().av_frame_free(&f);
-            return;
-        }
-    }
-    if (m_delay < 0 && m_from == 0 && own != AV_NOPTS_VALUE)
-        m_delay = std::max<int64_t>(out - own, 0);
-    f->pts = out - std::max<int64_t>(m_delay, 0);
-    if (own == m_waitFor)
-        m_startShown = int32_t(f->pts);
-    m_waitFor = -1;
-    m_ready.push_back(f);
-    while (m_ready.size() > kMaxHeldPictures) {
-        libav().av_frame_free(&m_ready.front());
-        m_ready.pop_front();
-    }
-}
-
-const AVFrame* VideoDecoder::pictureFor(int32_t n, bool* decided)
-{
-    while (!m_ready.empty() && m_ready.front()->pts <= n) {
-        libav().av_frame_free(&m_last);
-        m_last = m_ready.front();
-        m_lastShown = int32_t(m_last->pts);
-        m_ready.pop_front();
-    }
-    *decided = !m_ready.empty() || m_drained;
-    return m_last;
-}
+int VideoDecoder::delay() const { return std::max(m_ctx->has_b_frames, 0); }
 
 bool VideoDecoder::pack(const AVFrame* picture, bool want24, PackedDib& out)
 {

@@ -5,6 +5,7 @@
 #include "platform/avi/BitmapInfo.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -337,24 +338,32 @@ private:
 
 // ffmpeg's decoding of a file's first frames as a player shows them, in pixFmt: each picture is
 // the frame of the packet that brought it out of the decoder (the one after the packet before,
-// for what the end drains out), counted from the first picture's; a frame without a picture of
-// its own shows the one before, black before the first. Null when ffmpeg fails; *pictures: how
-// many pictures it decoded.
+// for what the end drains out: ffmpeg's timestamp of the picture), less the stream's reorder depth
+// as ffprobe finds it in headersFrom's stream (path's own by default: a damaged file's probe may
+// find nothing); a frame without a picture of its own shows the one before, black before the
+// first. decoder: ffmpeg's options naming another decoder than its own. Null when ffmpeg fails;
+// *pictures: how many pictures it decoded.
 inline QByteArray ffmpegFrames(const QString& path, int frames, qsizetype frameBytes, const char* pixFmt,
-                               int* pictures = nullptr)
+                               int* pictures = nullptr, const QString& headersFrom = QString(),
+                               const QStringList& decoder = {})
 {
-    const QByteArray raw = run(tool("ffmpeg"), {"-v", "error", "-threads", "1", "-i", path, "-vsync", "passthrough",
-                                                "-f", "rawvideo", "-pix_fmt", pixFmt, "-"});
-    const QByteArray probed = run(tool("ffprobe"), {"-v", "error", "-threads", "1", "-select_streams", "v:0",
-                                                    "-show_entries", "frame=pkt_dts", "-of", "default=nw=1", path});
+    // The pictures and their timestamps from one decoding.
+    const QString stamps = path + ".framemd5";
+    const QByteArray raw = run(tool("ffmpeg"), (QStringList{"-v", "error", "-threads", "1"} + decoder + QStringList{"-i", path, "-map", "0:v:0", "-vsync",
+                                                "passthrough", "-f", "rawvideo", "-pix_fmt", pixFmt, "-", "-map", "0:v:0",
+                                                "-vsync", "passthrough", "-f", "framemd5", "-y", stamps}));
+    QFile stampFile(stamps);
+    const QByteArray listed = stampFile.open(QIODevice::ReadOnly) ? stampFile.readAll() : QByteArray();
+    stampFile.close();
+    stampFile.remove();
+    const QByteArray headers = run(tool("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                     "stream=has_b_frames", "-of", "default=nw=1",
+                                                     headersFrom.isEmpty() ? path : headersFrom});
+    const int64_t delay = headers.trimmed().startsWith("has_b_frames=") ? headers.trimmed().mid(13).toLongLong() : 0;
     std::vector<int64_t> frameOf;
-    for (const QByteArray& line : probed.split('\n')) {
-        if (!line.startsWith("pkt_dts="))
-            continue;
-        bool isNumber = false;
-        const int64_t dts = line.mid(8).toLongLong(&isNumber);
-        frameOf.push_back(isNumber ? dts : frameOf.empty() ? 0 : frameOf.back() + 1);
-    }
+    for (const QByteArray& line : listed.split('\n'))
+        if (!line.startsWith('#') && line.count(',') >= 5)
+            frameOf.push_back(line.split(',')[1].trimmed().toLongLong());
     if (pictures)
         *pictures = int(frameOf.size());
     if (frameOf.empty() || raw.size() != frameBytes * qsizetype(frameOf.size()))
@@ -362,7 +371,7 @@ inline QByteArray ffmpegFrames(const QString& path, int frames, qsizetype frameB
     QByteArray out;
     size_t k = 0;
     for (int n = 0; n < frames; ++n) {
-        while (k < frameOf.size() && frameOf[k] - frameOf.front() <= n)
+        while (k < frameOf.size() && frameOf[k] - delay <= n)
             ++k;
         out += k == 0 ? QByteArray(frameBytes, '\0') : raw.mid(qsizetype(k - 1) * frameBytes, frameBytes);
     }

@@ -243,6 +243,7 @@ TEST_F(AviFfmpeg, PredictedFramesDecodeFromTheirKeyFrameInAnyOrder)
 struct CompressedCase {
     const char* name;
     QStringList codec;
+    QStringList fallback = {};  // ffmpeg's decoder for the reference where its own gives no picture
     friend void PrintTo(const CompressedCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -255,9 +256,10 @@ protected:
 TEST_P(AviCompressedNumbering, EveryFrameIsFfmpegsPictureThereHoweverReached)
 {
     // Frames are numbered by the file's index: pictures a codec hands out late and reordered,
-    // pictures shown before their group's key frame (open groups), a dropped (empty) chunk and a
-    // chunk the codec cannot read must neither shift later frames nor lose the last ones, played,
-    // stepped back or jumped to.
+    // pictures shown before their group's key frame (open groups, also where a stream-copy cut
+    // begins), a dropped (empty) chunk and a chunk the codec cannot read, among the first ones or
+    // the last, must neither shift later frames nor lose the last ones, played, stepped back or
+    // jumped to.
     const QString source = m_dir.file("source.avi");
     ASSERT_FALSE(run(m_ffmpeg, QStringList{"-v", "error", "-f", "lavfi", "-i",
                                            QString("testsrc2=size=%1x%2:rate=25").arg(kW).arg(kH), "-frames:v",
@@ -267,41 +269,50 @@ TEST_P(AviCompressedNumbering, EveryFrameIsFfmpegsPictureThereHoweverReached)
     const ChunkEditor intact(readAll(source));
     ASSERT_TRUE(intact.ok());
     ASSERT_EQ(intact.count(), kFrames);
+    const QString cutPath = m_dir.file("cut.avi");
+    ASSERT_FALSE(run(m_ffmpeg, {"-v", "error", "-ss", "1.0", "-i", source, "-c", "copy", cutPath}).isNull());
 
-    std::vector<int> straight, back, jumps;
-    for (int k = 0; k < kFrames; ++k)
-        straight.push_back(k), back.push_back(kFrames - 1 - k);
-    jumps = straight;
-    std::shuffle(jumps.begin(), jumps.end(), std::mt19937(78));
-    const struct {
-        const char* name;
-        const std::vector<int>& order;
-    } roads[] = {{"played", straight}, {"stepped back", back}, {"jumped to", jumps}};
-
-    enum Edit { None, Empty, Damage };
+    enum Edit { None, Empty, Damage, Cut };
     const struct {
         const char* name;
         Edit edit;
-    } variants[] = {{"intact", None}, {"an empty chunk", Empty}, {"a damaged chunk", Damage}};
+        int chunk;  // -1: the last
+    } variants[] = {{"intact", None, 0},          {"an empty chunk", Empty, 10},   {"a damaged chunk", Damage, 41},
+                    {"chunk 0 damaged", Damage, 0}, {"chunk 1 damaged", Damage, 1}, {"chunk 2 damaged", Damage, 2},
+                    {"the last chunk damaged", Damage, -1}, {"a cut", Cut, 0}};
     for (const auto& variant : variants) {
         SCOPED_TRACE(variant.name);
-        ChunkEditor edited = intact;
+        ChunkEditor edited = variant.edit == Cut ? ChunkEditor(readAll(cutPath)) : intact;
+        ASSERT_TRUE(edited.ok());
+        const int frames = edited.count();
         if (variant.edit == Empty)
-            edited.empty(intact.pick(10));
+            edited.empty(intact.pick(variant.chunk));
         else if (variant.edit == Damage)
-            edited.damage(intact.pick(41));
+            edited.damage(variant.chunk < 0 ? frames - 1 : variant.chunk > 2 ? intact.pick(variant.chunk) : variant.chunk);
         const QString path = m_dir.file("edited.avi");
         writeAll(path, edited.bytes);
         int pictures = 0;
-        const QByteArray theirs = ffmpegFrames(path, kFrames, kFrameBytes, "bgr24", &pictures);
-        ASSERT_EQ(theirs.size(), kFrames * kFrameBytes);
+        QByteArray theirs = ffmpegFrames(path, frames, kFrameBytes, "bgr24", &pictures, source);
+        if (theirs.isEmpty() && !GetParam().fallback.isEmpty())
+            theirs = ffmpegFrames(path, frames, kFrameBytes, "bgr24", &pictures, source, GetParam().fallback);
+        ASSERT_EQ(theirs.size(), frames * kFrameBytes);
         if (variant.edit == None) {
             ASSERT_EQ(pictures, kFrames) << "ffmpeg gives every frame a picture";
         }
 
+        std::vector<int> straight, back, jumps;
+        for (int k = 0; k < frames; ++k)
+            straight.push_back(k), back.push_back(frames - 1 - k);
+        jumps = straight;
+        std::shuffle(jumps.begin(), jumps.end(), std::mt19937(78));
+        const struct {
+            const char* name;
+            const std::vector<int>& order;
+        } roads[] = {{"played", straight}, {"stepped back", back}, {"jumped to", jumps}};
+
         PAVISTREAM s = nullptr;
         ASSERT_EQ(AVIStreamOpenFromFile(&s, path, streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
-        ASSERT_EQ(AVIStreamLength(s), kFrames);
+        ASSERT_EQ(AVIStreamLength(s), frames);
         for (const auto& road : roads) {
             SCOPED_TRACE(road.name);
             PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
@@ -338,7 +349,11 @@ INSTANTIATE_TEST_SUITE_P(
         CompressedCase{"Mpeg4", {"-c:v", "mpeg4", "-bf", "0", "-g", "12", "-q:v", "4"}},
         CompressedCase{"Mpeg4BFrames", {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "4"}},
         CompressedCase{"Mpeg2", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "4"}},
-        CompressedCase{"Mjpeg", {"-c:v", "mjpeg", "-q:v", "3"}}),
+        CompressedCase{"Mjpeg", {"-c:v", "mjpeg", "-q:v", "3"}},
+        // ffmpeg's program gets no picture from its own VP9 decoder when the first chunk is
+        // damaged; libvpx's decoding stands in there.
+        CompressedCase{"Vp9", {"-c:v", "libvpx-vp9", "-g", "25", "-b:v", "300k", "-deadline", "realtime", "-cpu-used", "8"},
+                       {"-c:v", "libvpx-vp9"}}),
     [](const ::testing::TestParamInfo<CompressedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AviFfmpeg, OurMjpegIsReadableByBothAndCloseToTheSource)

@@ -3,6 +3,7 @@
 #include "platform/avi/BitmapInfo.h"
 #include "video/ClrFile.h"
 #include "common/TestFiles.h"
+#include "platform/AviTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -241,4 +242,64 @@ TEST(ColorConvertStream, GreyRegionBalanceEqualisesTheMeans)
     EXPECT_NEAR(after[0], after[1], 1);
     EXPECT_TRUE(stream->enabled());
     stream->Release();
+}
+
+TEST(ColorConvertStream, GreyFourccMosaicShowsTheColourOfTheSameFramesAsBitmaps)
+{
+    // A Y800 file stores its rows top-down and unpadded; with its .clr its frames must show the
+    // colour of the same mosaics stored as 8-bit bitmaps with a grey table, as the frame getter
+    // hands them out.
+    const int w = 30, h = 20;  // rows of 30 bytes, which bitmaps pad to 32
+    TestDir dir;
+    ASSERT_TRUE(WriteClrFile(dir.file("m.clr"), kStreamIdentity4));
+    avitest::FixtureSpec grey, bitmap;
+    grey.width = bitmap.width = w;
+    grey.height = bitmap.height = h;
+    grey.compression = mmioFOURCC('Y', '8', '0', '0');
+    bitmap.palette = avitest::greyPalette();
+    for (int k = 0; k < 3; ++k) {
+        Bytes topDown(size_t(w) * h), bottomUp(size_t(stride(w)) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto v = uint8_t(((x * 37 + y * 11 + k * 53) ^ (x * y)) & 0xFF);
+                topDown[size_t(y) * w + x] = v;
+                bottomUp[size_t(h - 1 - y) * stride(w) + x] = v;
+            }
+        grey.frames.push_back(topDown);
+        bitmap.frames.push_back(bottomUp);
+    }
+    // Each frame's colour picture as top-down rows.
+    const auto colourOf = [&](const avitest::FixtureSpec& spec, const char* name) {
+        const Bytes file = avitest::buildFixture(spec);
+        writeAll(dir.file(name), QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
+        std::vector<Bytes> pictures;
+        PAVISTREAM s = nullptr;
+        EXPECT_EQ(AVIStreamOpenFromFile(&s, dir.file(name), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+        IAVIStream* colour = CreateColorConvertStream(s, dir.file("m.clr"), w, h);
+        EXPECT_NE(colour, nullptr);
+        if (!colour)
+            return pictures;
+        PGETFRAME g = AVIStreamGetFrameOpen(colour, nullptr);
+        EXPECT_NE(g, nullptr);
+        for (int k = 0; g && k < 3; ++k) {
+            const auto* p = static_cast<const uint8_t*>(AVIStreamGetFrame(g, k));
+            EXPECT_NE(p, nullptr);
+            if (!p)
+                break;
+            const BitmapInfoHeader hd = BitmapInfoHeader::load(p);
+            EXPECT_EQ(hd.biBitCount, 24);
+            Bytes rows;
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* row = p + 40 + size_t(stride(3 * w)) * (hd.biHeight < 0 ? y : h - 1 - y);
+                rows.insert(rows.end(), row, row + 3 * w);
+            }
+            pictures.push_back(rows);
+        }
+        AVIStreamGetFrameClose(g);
+        colour->Release();
+        return pictures;
+    };
+    const std::vector<Bytes> fromBitmaps = colourOf(bitmap, "bitmap.avi");
+    ASSERT_EQ(fromBitmaps.size(), 3u);
+    EXPECT_TRUE(fromBitmaps == colourOf(grey, "y800.avi"));
 }
