@@ -26,6 +26,7 @@ rows=(
     "display 8-bit, actual size;video/bench_video_display_bench;BM_(Ours|OpenCv)_Grey8Lut/0$;BM_Ours_Grey8Lut/0;BM_OpenCv_Grey8Lut/0;time"
     "tracking 64 x 21x21, 1280x1024;analysis/bench_analysis_tracking_bench;BM_(Search|MatchTemplateBaseline)/1280/1024/64/10$;BM_Search/1280/1024/64/10;BM_MatchTemplateBaseline/1280/1024/64/10;time"
     "board readout 1280x1024;camera/bench_camera_board_bench;Readout/[01]/1024$;Readout/1/1024;Readout/0/1024;pace"
+    "Step Back through a 250-frame H.264 group, 1280x720;platform/bench_platform_stepback_bench;BM_Step(Back|Forward);BM_StepBack;BM_StepForward;time"
 )
 
 echo "cores $CORES, $reps repetitions, load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%H:%M:%S) UTC" | tee "$out/summary.txt"

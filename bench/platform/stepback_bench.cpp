@@ -2,7 +2,7 @@
 // 1280x720 H.264 with B-frames in one group (x264's default group length), as a camera or a phone
 // writes them. Each iteration opens a frame getter and walks the whole group one frame a click,
 // forwards from frame 0 or backwards from frame 249; the figure is the time per click. The goal is
-// Step Back within 1.5x of Step Forward. held_MB: what the walk left resident (the pictures the
+// Step Back within 1.5x of Step Forward. held_MB: the heap the walk left in use (the pictures the
 // getter holds), measured while the getter is still open; worst_click_ms: the slowest click.
 //
 // The file is written once per run with the ffmpeg program in a temporary folder; before timing,
@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -26,15 +27,12 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720, kFrames = 250;
 
-double residentMb()
+// Heap bytes in use, in MB: what a getter holds shows while it is open, whatever the allocator
+// keeps of what was freed before.
+double heapMb()
 {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+    const struct mallinfo2 m = ::mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1 << 20);
 }
 
 struct GroupFile {
@@ -101,7 +99,7 @@ void walk(benchmark::State& state, bool back)
     double held = 0, worst = 0, total = 0;
     int64_t clicks = 0;
     for (auto _ : state) {
-        const double before = residentMb();
+        const double before = heapMb();
         PGETFRAME g = AVIStreamGetFrameOpen(s, nullptr);
         for (int i = 0; i < kFrames; ++i) {
             const auto start = std::chrono::steady_clock::now();
@@ -111,7 +109,7 @@ void walk(benchmark::State& state, bool back)
             total += ms;
             ++clicks;
         }
-        held = std::max(held, residentMb() - before);
+        held = std::max(held, heapMb() - before);
         AVIStreamGetFrameClose(g);
     }
     AVIStreamRelease(s);

@@ -33,8 +33,8 @@ int32_t clampFrame(int64_t v)
 
 } // namespace
 
-CompressedFrames::CompressedFrames(ChunkReader& chunks)
-    : m_chunks(chunks), m_decoder(std::make_unique<VideoDecoder>()), m_newest(kNone)
+CompressedFrames::CompressedFrames(ChunkReader& chunks, size_t heldBytes)
+    : m_chunks(chunks), m_decoder(std::make_unique<VideoDecoder>()), m_newest(kNone), m_budget(heldBytes)
 {
 }
 
@@ -76,13 +76,18 @@ bool CompressedFrames::pack(const AVFrame* picture, bool want24, PackedDib& out)
 const AVFrame* CompressedFrames::picture(int32_t n, bool* beforeFirst)
 {
     *beforeFirst = false;
+    const bool forwards = n > m_focus;
     m_focus = n;
     if (const AVFrame* p = held(n))
         return p;
     for (int32_t tries = 0; tries < kMaxStarts; ++tries) {
         const int32_t key = startFor(n);
-        if (!continues(n, key))
+        if (!continues(n, key)) {
             restartAt(key);
+            m_holdAll = true;  // a jump or a step back: the frames before n may be asked next
+        } else if (forwards) {
+            m_holdAll = false;  // playing on
+        }
         // Past the lookahead nothing comes out near n: it shows the last picture before it.
         while (!decided(n) && !m_startLost && m_nextPacket <= n + kMaxLookahead)
             if (!sendNext())
@@ -265,10 +270,11 @@ void CompressedFrames::hold(int32_t frame, AVFrame* f)
 }
 
 // Over the budget, the held picture farthest from the frame asked for goes, never the one that
-// frame shows.
+// frame shows. Playing on, only the last few are kept: the codec then writes into pictures it
+// has just used, and playing goes as fast as without holding.
 void CompressedFrames::evict()
 {
-    while (m_heldBytes > kHeldBytes && m_held.size() > 2) {
+    while ((m_heldBytes > m_budget || (!m_holdAll && m_held.size() > kForwardHeld)) && m_held.size() > 2) {
         auto keep = m_held.upper_bound(m_focus);
         keep = keep == m_held.begin() ? m_held.end() : std::prev(keep);
         const auto first = m_held.begin(), last = std::prev(m_held.end());

@@ -11,8 +11,9 @@
 // A frame is decoded from the key frame before it (the one before that when it is shown before
 // its key frame's picture: a leading picture of an open group, which needs the group before), or
 // onwards from where the decoder stands, so playing forwards decodes each frame once. The pictures
-// decoded last are held, up to kHeldBytes, those nearest the frame asked for kept, so that
-// stepping back through a group decodes it about once.
+// decoded are held, those nearest the frame asked for kept: the last kForwardHeld while playing on
+// (for a rewind by a few frames), up to kHeldBytes while decoding from a key frame to reach a
+// frame (a jump or a step back), so that stepping back through a group decodes it about once.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -43,8 +44,10 @@ class CompressedFrames {
 public:
     // Memory the held pictures may take, as the codec laid them out (1280x720 4:2:0: about 190).
     static constexpr size_t kHeldBytes = size_t(256) << 20;
+    static constexpr size_t kForwardHeld = 16;
 
-    explicit CompressedFrames(ChunkReader& chunks);
+    // heldBytes: the memory the held pictures may take.
+    explicit CompressedFrames(ChunkReader& chunks, size_t heldBytes = kHeldBytes);
     CompressedFrames(const CompressedFrames&) = delete;
     CompressedFrames& operator=(const CompressedFrames&) = delete;
     ~CompressedFrames();
@@ -57,6 +60,7 @@ public:
     // Packs a picture: 8-bit for grey and palette pictures unless want24, else 24-bit BGR.
     bool pack(const AVFrame* picture, bool want24, PackedDib& out);
     size_t heldBytes() const { return m_heldBytes; }
+    size_t heldPictures() const { return m_held.size(); }
 
 private:
     struct Held {
@@ -95,9 +99,11 @@ private:
     int32_t m_newest;            // the frame of the last picture out since the start (kNone)
     std::map<int32_t, int32_t> m_keyShown;  // key frame -> the frame its picture is (kUnreadable)
 
+    const size_t m_budget;
     std::map<int32_t, Held> m_held;  // by frame
     size_t m_heldBytes = 0;
     int32_t m_focus = 0;  // the frame asked for: the held pictures nearest it are kept
+    bool m_holdAll = false;  // decoding from a key frame to reach m_focus, not playing on
 };
 
 } // namespace avi

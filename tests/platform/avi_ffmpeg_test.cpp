@@ -5,6 +5,9 @@
 // installed.
 #include "AviTestSupport.h"
 
+#include "platform/avi/CompressedFrames.h"
+#include "platform/avi/PackedDib.h"
+
 #include "common/TestFiles.h"
 
 #include <QCryptographicHash>
@@ -355,6 +358,83 @@ INSTANTIATE_TEST_SUITE_P(
         CompressedCase{"Vp9", {"-c:v", "libvpx-vp9", "-g", "25", "-b:v", "300k", "-deadline", "realtime", "-cpu-used", "8"},
                        {"-c:v", "libvpx-vp9"}}),
     [](const ::testing::TestParamInfo<CompressedCase>& info) { return std::string(info.param.name); });
+
+// The chunks of a file's video stream, counting the reads.
+class CountedChunks final : public ChunkReader {
+public:
+    explicit CountedChunks(PAVISTREAM s) : m_s(s) {}
+    int32_t chunkCount() const override { return AVIStreamLength(m_s); }
+    int64_t readChunk(int32_t n, std::vector<uint8_t>& packet) override
+    {
+        ++reads;
+        int32_t bytes = 0;
+        if (m_s->Read(n, 1, nullptr, 0, &bytes, nullptr) != AVIERR_OK)
+            return -1;
+        packet.resize(size_t(std::max(bytes, 1)));
+        return bytes == 0 || m_s->Read(n, 1, packet.data(), bytes, &bytes, nullptr) == AVIERR_OK ? bytes : -1;
+    }
+    int32_t keyAtOrBefore(int32_t n) const override { return m_s->FindSample(n, FIND_PREV | FIND_KEY); }
+    int32_t keyAtOrAfter(int32_t n) const override { return m_s->FindSample(n, FIND_NEXT | FIND_KEY); }
+    int reads = 0;
+
+private:
+    PAVISTREAM m_s;
+};
+
+TEST_F(AviFfmpeg, SteppingBackThroughAGroupDecodesItAboutOnceWithinTheMemoryGiven)
+{
+    // One group of 100 frames with B-frames. Stepped back from its end, every picture is the one
+    // played forwards, the held pictures stay within the memory given, and the chunks read show
+    // how often the group was decoded: about once when the group fits, ten times or so when a
+    // tenth of it does (each miss decodes up to the frame asked, holding the pictures nearest it),
+    // not once a click (some 5000 chunks).
+    const QString path = m_dir.file("group.avi");
+    ASSERT_FALSE(run(m_ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25", "-frames:v", "100",
+                                "-c:v", "libx264", "-bf", "3", "-g", "100", "-pix_fmt", "yuv420p", path})
+                     .isNull());
+    PAVISTREAM s = nullptr;
+    ASSERT_EQ(AVIStreamOpenFromFile(&s, path, streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(s->FindSample(99, FIND_PREV | FIND_KEY), 0);
+    const auto picture = [](CompressedFrames& frames, int k) {
+        bool beforeFirst = false;
+        const AVFrame* f = frames.picture(k, &beforeFirst);
+        PackedDib dib;
+        EXPECT_TRUE(f && frames.pack(f, true, dib)) << "frame " << k;
+        return f ? QByteArray(reinterpret_cast<const char*>(dib.bits()), qsizetype(dib.imageBytes())) : QByteArray();
+    };
+    int32_t formatBytes = 0;
+    ASSERT_EQ(s->ReadFormat(0, nullptr, &formatBytes), AVIERR_OK);
+    std::vector<uint8_t> format(static_cast<size_t>(formatBytes), 0);
+    ASSERT_EQ(s->ReadFormat(0, format.data(), &formatBytes), AVIERR_OK);
+    std::vector<QByteArray> played;
+    size_t onePicture = 0;
+    {
+        CountedChunks chunks(s);
+        CompressedFrames frames(chunks);
+        ASSERT_TRUE(frames.open(format));
+        for (int k = 0; k < 100; ++k)
+            played.push_back(picture(frames, k));
+        onePicture = frames.heldBytes() / frames.heldPictures();
+    }
+    const struct {
+        size_t pictures;  // that fit the memory given
+        int maxReads;
+    } cases[] = {{200, 110}, {10, 1200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pictures);
+        CountedChunks chunks(s);
+        CompressedFrames frames(chunks, c.pictures * onePicture);
+        ASSERT_TRUE(frames.open(format));
+        int wrong = 0;
+        for (int k = 99; k >= 0; --k) {
+            wrong += picture(frames, k) != played[size_t(k)];
+            EXPECT_LE(frames.heldBytes(), std::max<size_t>(c.pictures, 2) * onePicture);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_LE(chunks.reads, c.maxReads);
+    }
+    AVIStreamRelease(s);
+}
 
 TEST_F(AviFfmpeg, OurMjpegIsReadableByBothAndCloseToTheSource)
 {
