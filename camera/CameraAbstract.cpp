@@ -25,6 +25,19 @@ int CCameraAbstract::GetBufferFrame(int buffer, int index, int* size, void* out)
     return buffer < 0 ? GetFrame(index, size, out) : kCameraUnsupported;
 }
 
+std::optional<int> NextBufferNumber(CCameraAbstract& camera)
+{
+    int count = 0;
+    if (camera.GetRecordedBufferCount(&count) != kCameraOk)
+        return std::nullopt;
+    if (count < 0) {
+        int most = 0;
+        camera.GetMaxBuffers(&most);
+        count = most + 1;
+    }
+    return count;
+}
+
 // ---- Rate table ----
 
 int CCameraAbstract::FindRate(int fps) const

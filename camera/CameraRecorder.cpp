@@ -102,15 +102,7 @@ AcquisitionLink* CCameraRecorder::cameraClockedAcquisition() const
 
 int CCameraRecorder::recordedBufferCount() const
 {
-    int count = 0;
-    if (!m_camera || m_camera->GetRecordedBufferCount(&count) != kCameraOk)
-        return 0;
-    if (count < 0) {
-        int most = 0;
-        m_camera->GetMaxBuffers(&most);
-        count = most + 1;
-    }
-    return count;
+    return m_camera ? NextBufferNumber(*m_camera).value_or(0) : 0;
 }
 
 bool CCameraRecorder::StartRecording()
