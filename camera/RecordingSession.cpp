@@ -327,8 +327,11 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
         started = started && acquisition &&
                   (cameraClocked || acquisition->StartAcquisition(!m_frame.autoDownloadActive()));
     }
-    if (timeSync && started)
-        timeSync->Arm();
+    if (timeSync && started && !timeSync->Arm()) {
+        // Nothing would pace the cameras nor time them: nothing records.
+        EndRecordingAll();
+        return refused(QStringLiteral("Failed to start recording. The timing card does not answer."));
+    }
     for (RecordingCamera* c : cameras)
         started = started && chainKept() && c->StartRecording();
     if (!started || !chainKept()) {
