@@ -95,7 +95,6 @@ namespace k = fw::keys::AutoDownload;
 void AutoDownloadStored::Load()
 {
     const fw::Settings s = fw::Settings::tavro();
-    modeFlag = s.readInt(k::Group, k::ModeFlag, modeFlag ? 1 : 0) != 0;
     resetChoice = s.readInt(k::Group, k::ContinuousFlag, resetChoice);
     resetTimes = s.readInt(k::Group, k::ResetTimes, resetTimes);
     destinationDirectory = s.readString(k::Group, k::DestinationDirectory, destinationDirectory, 300);

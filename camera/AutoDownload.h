@@ -73,10 +73,11 @@ bool SavesRecordingWithZeroFrame(int zeroFrame, int cameraType, bool timingCard)
 
 } // namespace autodl
 
-// The page's choices kept between sessions.
+// The page's choices kept between sessions. The mode itself is neither kept nor taken from an
+// "AutoDownload Flag" someone stored: it comes on only through Activate, whose checks (a base name,
+// a folder, a first camera that records on trigger) and held settings a stored flag would skip.
 struct AutoDownloadStored {
-    bool modeFlag = false;  // read only: the program never stores it
-    int resetChoice = 1;    // 0 "Continuous Reset", 1 "Reset"
+    int resetChoice = 1;  // 0 "Continuous Reset", 1 "Reset"
     int resetTimes = 1;
     QString destinationDirectory;
 

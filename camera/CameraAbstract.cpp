@@ -25,6 +25,19 @@ int CCameraAbstract::GetBufferFrame(int buffer, int index, int* size, void* out)
     return buffer < 0 ? GetFrame(index, size, out) : kCameraUnsupported;
 }
 
+std::optional<int> NextBufferNumber(CCameraAbstract& camera)
+{
+    int count = 0;
+    if (camera.GetRecordedBufferCount(&count) != kCameraOk)
+        return std::nullopt;
+    if (count < 0) {
+        int most = 0;
+        camera.GetMaxBuffers(&most);
+        count = most + 1;
+    }
+    return count;
+}
+
 // ---- Rate table ----
 
 int CCameraAbstract::FindRate(int fps) const
@@ -100,6 +113,12 @@ int CCameraAbstract::OrientFrame(int width, int height, int bits, int depthMode,
 
 // ---- Threads ----
 
+namespace {
+// A thread still inside a camera call after this is said to the user (a board that does not
+// answer holds a call for most of a second); it is waited for all the same.
+constexpr std::chrono::milliseconds kThreadEndWait{350};
+} // namespace
+
 int CCameraAbstract::StartLiveThread()
 {
     if (!m_liveThread)
@@ -138,7 +157,7 @@ int CCameraAbstract::EndLiveThread()
     if (!m_liveThread)
         return kCameraOk;
     // Stop, then join with no lock held: the state is freed only once the thread has ended.
-    m_liveThread->End();
+    m_liveThread->End(kThreadEndWait, QStringLiteral("Error: Unable to end drawing thread"), QStringLiteral("Tavro"));
     m_liveThread.reset();
     return kCameraOk;
 }
@@ -154,7 +173,7 @@ int CCameraAbstract::EndEventThread()
 {
     if (!m_eventThread)
         return kCameraOk;
-    m_eventThread->End();
+    m_eventThread->End(kThreadEndWait, QStringLiteral("Error: Unable to end event thread."), QStringLiteral("Tavro"));
     m_eventThread.reset();
     return kCameraOk;
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace fw {
 class MessageSink;
@@ -195,6 +196,10 @@ void OrientFrame(int width, int height, int bits, int depthMode, int flipH, int 
 // row y lands at dst + *first + y * *stride (stride negative when the rows are reversed).
 bool OrientRows(int width, int height, int bits, int depthMode, int flipH, int flipV, int rotation, int64_t* first,
                 int64_t* stride, int defaultFlipH = 0, int defaultFlipV = 0, int baseRotation = 0);
+
+// The number the next recording's buffer gets (GetRecordedBufferCount), every buffer held (a
+// negative answer) counted as the maximum + 1; none when the camera cannot say.
+std::optional<int> NextBufferNumber(CCameraAbstract& camera);
 
 // Exposure choices for a rate: 1e9 / (fps x k) ns for k = 1..10, and k = 11..20 below 8000 fps;
 // no more than *count entries.

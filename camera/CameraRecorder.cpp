@@ -102,15 +102,7 @@ AcquisitionLink* CCameraRecorder::cameraClockedAcquisition() const
 
 int CCameraRecorder::recordedBufferCount() const
 {
-    int count = 0;
-    if (!m_camera || m_camera->GetRecordedBufferCount(&count) != kCameraOk)
-        return 0;
-    if (count < 0) {
-        int most = 0;
-        m_camera->GetMaxBuffers(&most);
-        count = most + 1;
-    }
-    return count;
+    return m_camera ? NextBufferNumber(*m_camera).value_or(0) : 0;
 }
 
 bool CCameraRecorder::StartRecording()
@@ -130,17 +122,18 @@ bool CCameraRecorder::StartRecording()
         m_settings.memoryFrames = *memory;
     // Arming goes on with the settings as they are now.
     const CameraSettings s = m_settings;
-    TrackingMountLink* const mount = s.tracker ? m_frame.trackingMount() : nullptr;
-    if (s.tracker && (!mount || mount->Connect(kTrackingMountBaud) != 1)) {
-        if (mount)
-            mount->StopCollection();
-        emit notice(QStringLiteral("Error: Tracking mount failed to start."));
-        return false;
+    if (s.tracker) {
+        TrackingMountLink* const mount = m_frame.trackingMount();
+        m_mountCollecting = mount != nullptr;
+        if (!mount || mount->Connect(kTrackingMountBaud) != 1) {
+            endMountCollection();
+            emit notice(QStringLiteral("Error: Tracking mount failed to start."));
+            return false;
+        }
     }
     if (!armAfterMount(s, frames)) {
         // Nothing records: the mount collects for nobody.
-        if (mount)
-            mount->StopCollection();
+        endMountCollection();
         return false;
     }
     return true;
@@ -243,7 +236,7 @@ void CCameraRecorder::StopRecording()
         return;
     }
     const CameraSettings& s = m_settings;
-    const bool stopped = stopDevice(s);
+    const bool stopped = stopDevice();
     if (!stopped) {
         // It records on, and its recording is kept until a later stop goes through.
         m_stopWhenBack = true;
@@ -253,11 +246,18 @@ void CCameraRecorder::StopRecording()
     finishStop(s);
 }
 
-bool CCameraRecorder::stopDevice(const CameraSettings& s)
+void CCameraRecorder::endMountCollection()
 {
-    if (s.tracker)
-        if (TrackingMountLink* mount = m_frame.trackingMount())
-            mount->StopCollection();
+    if (!std::exchange(m_mountCollecting, false))
+        return;
+    if (TrackingMountLink* mount = m_frame.trackingMount())
+        mount->StopCollection();
+}
+
+bool CCameraRecorder::stopDevice()
+{
+    // Its samples end with the frames: the lookups after the stop see every one.
+    endMountCollection();
     CCameraAbstract* const camera = m_camera.get();
     camera->StopRecord();
     // A camera stopped by other means may refuse a second playback mode: it is stopped.
@@ -388,6 +388,7 @@ void CCameraRecorder::ResetRecordState()
         m_camera->SetMode(kModeIdle, 0, 0, 0);
     }
     m_recording = false;
+    endMountCollection();
     m_frame.setStatusText(QString());
     EndSyncAcquisition();
     if (m_camera)
@@ -409,7 +410,7 @@ CCameraRecorder::ChainStop CCameraRecorder::StopByChain(bool manual)
         m_chainStopState = 2;
         return ChainStop::EndsOnItsOwn;
     }
-    if (!stopDevice(s)) {
+    if (!stopDevice()) {
         m_recovery = true;
         m_chainStopState = 0;
         return ChainStop::WouldNotStop;
@@ -428,6 +429,7 @@ void CCameraRecorder::StopForRecovery()
     m_camera->StopRecord();
     m_camera->SetMode(kModePlayback, 0, 0, 0);
     m_recording = false;
+    endMountCollection();
 }
 
 void CCameraRecorder::RecordAgainForRecovery()

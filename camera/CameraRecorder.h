@@ -441,10 +441,12 @@ private:
     QSize orientedSize(int width, int height) const;
     // StartRecording once the mount (where it records) collects; false when nothing armed.
     bool armAfterMount(const CameraSettings& s, int frames);
+    // Ends the tracking mount's collection this recording started, however the recording ends.
+    void endMountCollection();
     // The recording's end on the later turn: TTL cameras run on their own clock again.
     int OnRecordEnded();
     // The device's half of a stop: out of record mode, into playback; false when it records on.
-    bool stopDevice(const CameraSettings& s);
+    bool stopDevice();
     // The rest of a stop the device took: what it recorded is delivered and the chain after it
     // stops with it.
     void finishStop(const CameraSettings& s);
@@ -483,6 +485,7 @@ private:
     int m_chainStopState = 2;
     int m_framesRecorded = 0;
     bool m_syncData = false;
+    bool m_mountCollecting = false;  // the mount collects for this recording
     std::optional<int> m_armedPercent;
     long long m_lastScanCount = 0;
     bool m_cameraLost = false;

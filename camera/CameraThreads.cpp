@@ -2,6 +2,7 @@
 
 #include "camera/CameraTypes.h"
 #include "platform/framework/MessageSink.h"
+#include "platform/framework/ThreadEnd.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -143,6 +144,18 @@ int CCameraWorker::RunInline(Ticker& ticker)
 {
     m_stop = false;
     return Run(ticker, false);
+}
+
+bool CCameraWorker::End(std::chrono::milliseconds wait, const QString& text, const QString& caption)
+{
+    RequestStop();
+    return fw::JoinStoppedThread(
+        m_thread, wait,
+        [this](std::chrono::milliseconds within) {
+            std::unique_lock lock(m_pauseLock);
+            return m_pauseCv.wait_for(lock, within, [this] { return m_finished.load(); });
+        },
+        text, caption);
 }
 
 int CCameraWorker::Run(Ticker& ticker, bool threaded)

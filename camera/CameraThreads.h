@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <atomic>
 #include <chrono>
@@ -107,6 +108,8 @@ public:
     void RequestStop();
     // Requests the stop and joins the thread. Call with no camera lock held.
     void End();
+    // The same, saying text (caption) when the thread has not left its loop within wait; false then.
+    bool End(std::chrono::milliseconds wait, const QString& text, const QString& caption);
     bool IsStopRequested() const { return m_stop.load(); }
     bool IsFinished() const { return m_finished.load(); }
     bool IsRunning() const { return m_thread.joinable() && !m_finished.load(); }

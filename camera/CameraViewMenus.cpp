@@ -109,7 +109,8 @@ CameraMenuState CCameraView::menuState() const
     CameraMenuState s = modeMenuState();
     if (!m_recorder)
         return s;
-    // With data recorded beside it, only rates whose frames get whole samples from the data's clock.
+    // With data recorded beside it, only rates whose frames get whole samples from the data's clock;
+    // with the timing card, only rates its heartbeat makes.
     const bool data = (cfg().dataOwner || cfg().timeSync) && m_frame;
     const int limit = data ? DataSampleRateLimit(*m_frame, cfg().timeSync) : 0;
     // A rate is asked of the chain as it is shown, as the Record page asks it: 60 read as 50.
@@ -117,7 +118,8 @@ CameraMenuState CCameraView::menuState() const
         for (int r : *rates)
             if (const int shown = cfg().sixtyAsFifty && r == 60 ? 50 : r;
                 m_session.chain().AllCamerasSupportRate(shown) &&
-                (!data || sampleclock::TakesRate(shown, limit, cfg().timeSync)))
+                (!data || sampleclock::TakesRate(shown, limit, cfg().timeSync)) &&
+                (!cfg().timeSync || m_session.CardPacesRate(shown)))
                 s.rates.push_back(r);
     // The lists of the rate in force, 50 asked as 60.
     const int asked = cfg().sixtyAsFifty && cfg().recordRate == 50 ? 60 : cfg().recordRate;

@@ -645,7 +645,8 @@ void CRecordPanel::fillRateAndSizeLists(CCameraRecorder& recorder)
         rates.resize(size_t(kMaxListEntries));
     // Whether every camera takes each rate, asked once per rate as the list is built.
     std::vector<bool> taken;
-    // With data recorded, a rate whose frames get no whole number of samples is not offered.
+    // With data recorded, a rate whose frames get no whole number of samples is not offered; with
+    // the timing card, one its heartbeat cannot make.
     const CRecordOptions& options = m_frame->recordOptions();
     const bool card = options.useGpsIrig != 0;
     const bool data = options.useTavro != 0 || card;
@@ -653,7 +654,7 @@ void CRecordPanel::fillRateAndSizeLists(CCameraRecorder& recorder)
     for (int q : rates) {
         const int rate = s.sixtyAsFifty && q == 60 ? 50 : q;
         taken.push_back(m_session.chain().AllCamerasSupportRate(rate) &&
-                        (!data || sampleclock::TakesRate(rate, limit, card)));
+                        (!data || sampleclock::TakesRate(rate, limit, card)) && (!card || m_session.CardPacesRate(rate)));
     }
     const ComboFill& rateFill = m_fills->rates.get({rates, s.recordRate, s.sixtyAsFifty, taken}, [&] {
         size_t i = 0;

@@ -51,6 +51,9 @@ bool CRecordingEnd::onTimeSyncFinished()
     if (m_link.masterCamera()) {
         if (sensorsExpected()) {
             if (m_link.acquisitionRunning() && !m_link.stopAcquisition()) {
+                // The data are lost, the frames are not: the cameras stop and hand them over
+                // (without data or card time) before everything ends.
+                stopMaster();
                 m_link.endRecordingAll();
                 valid = false;
             }

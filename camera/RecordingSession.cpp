@@ -8,6 +8,7 @@
 #include "core/AcquisitionLink.h"
 #include "core/FrameLink.h"
 #include "core/RecordOptions.h"
+#include "core/SampleClock.h"
 #include "core/TimeSyncLink.h"
 #include "video/FileTime.h"
 #include "video/RecordingResult.h"
@@ -235,6 +236,19 @@ std::vector<RecordingCamera*> CRecordingSession::chainCameras() const
     return cameras;
 }
 
+int CRecordingSession::CardHeartbeatRate(int frameRate) const
+{
+    // The card's heartbeat clocks the board, or, when the camera clocks the data, the camera.
+    AcquisitionLink* acquisition = m_frame.recordOptions().useTavro ? m_frame.standAloneAcquisition() : nullptr;
+    const bool boardClocked = acquisition && acquisition->useStandAloneData();
+    return frameRate * (boardClocked ? std::max(1, acquisition->samplesPerFrame()) : 1);
+}
+
+bool CRecordingSession::CardPacesRate(int frameRate) const
+{
+    return sampleclock::CardHeartbeatDividers(CardHeartbeatRate(frameRate)).has_value();
+}
+
 CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
 {
     RecordingCamera* first = master();
@@ -299,9 +313,7 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
         timeSync->SetPostTriggerTime(recordpage::TimeSyncPostTriggerMs(frames, first->recordRate(),
                                                                        first->triggerPosition(), first->cameraType()));
         timeSync->SetTriggerEdge(first->triggerEdge());
-        // The card's heartbeat clocks the board, or, when the camera clocks the data, the camera.
-        const int perFrame = acquisition && !cameraClocked ? std::max(1, acquisition->samplesPerFrame()) : 1;
-        if (!timeSync->SetHeartbeatRate(first->recordRate() * perFrame))
+        if (!timeSync->SetHeartbeatRate(CardHeartbeatRate(first->recordRate())))
             return refused(QStringLiteral("Failed to start recording. The slave frequency is configured incorrectly."));
     }
     if (!m_chain.CheckChainTiming())
@@ -315,8 +327,11 @@ CRecordingSession::RecordStart CRecordingSession::Record(bool discardConfirmed)
         started = started && acquisition &&
                   (cameraClocked || acquisition->StartAcquisition(!m_frame.autoDownloadActive()));
     }
-    if (timeSync && started)
-        timeSync->Arm();
+    if (timeSync && started && !timeSync->Arm()) {
+        // Nothing would pace the cameras nor time them: nothing records.
+        EndRecordingAll();
+        return refused(QStringLiteral("Failed to start recording. The timing card does not answer."));
+    }
     for (RecordingCamera* c : cameras)
         started = started && chainKept() && c->StartRecording();
     if (!started || !chainKept()) {

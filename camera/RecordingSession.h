@@ -133,6 +133,11 @@ public:
     // acquisition beside the recording or arms the timing card, and arms every camera, master
     // first. A device that fails to start ends the recording everywhere.
     RecordStart Record(bool discardConfirmed = false);
+    // The timing card's heartbeat for a frame rate under "Use GPS/IRIG Source": the frame rate, or
+    // the scan rate when the card clocks the acquisition board rather than the camera.
+    int CardHeartbeatRate(int frameRate) const;
+    // Whether the card's dividers make that heartbeat: Record refuses a rate they cannot.
+    bool CardPacesRate(int frameRate) const;
     // Ends the span before the trigger: through the timing card's page, the stand-alone
     // acquisition, or the master's own trigger.
     void TriggerStop();

@@ -1,5 +1,7 @@
 #include "core/SampleClock.h"
 
+#include <cstdint>
+
 namespace sampleclock {
 
 namespace {
@@ -33,6 +35,24 @@ bool TakesRate(int rate, int limit, bool tenMegahertz)
             return true;
     }
     return false;
+}
+
+std::optional<std::pair<int, int>> CardHeartbeatDividers(int rate)
+{
+    constexpr int64_t kCardClock = 10000000;
+    if (rate <= 0)
+        return std::nullopt;
+    for (int second : {5, 4}) {
+        // Whole in integers: a float product says "whole" for quotients it merely rounds.
+        if (kCardClock % (int64_t(rate) * second) != 0)
+            continue;
+        const int64_t first = kCardClock / (int64_t(rate) * second);
+        // The card takes each divider less one in 16 bits.
+        if (first < 1 || first - 1 > 65535)
+            return std::nullopt;
+        return std::pair<int, int>(int(first), second);
+    }
+    return std::nullopt;
 }
 
 } // namespace sampleclock

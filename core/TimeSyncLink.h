@@ -13,7 +13,8 @@ public:
     virtual int SetTriggerEdge(int edge) = 0;
     // 1 when the card can pace the cameras at rate; 0 and the recording is refused.
     virtual int SetHeartbeatRate(int rate) = 0;
-    virtual void Arm() = 0;
+    // False when the card acknowledged nothing: it does not answer.
+    virtual bool Arm() = 0;
     // Whether a card frequency up to limit is a whole multiple of rate.
     virtual bool IsRateSupported(int rate, int limit) const = 0;
 

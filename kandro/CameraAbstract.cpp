@@ -341,13 +341,8 @@ int CCameraAbstract::EndLiveThread()
 {
     if (!m_live)
         return kCameraOk;
-    m_live->requestStop();
-    if (!m_live->join(500)) {
-        // A tick still inside the camera: it ends when that call returns, so it is waited for
-        // rather than freed under it.
-        fw::prompt().info(QStringLiteral("Error: Unable to end drawing thread"),
-                          QStringLiteral("Sorn 3.0 (powered by Tavro)"));
-    }
+    m_live->end(std::chrono::milliseconds(500), QStringLiteral("Error: Unable to end drawing thread"),
+                QStringLiteral("Sorn 3.0 (powered by Tavro)"));
     m_live.reset();
     return kCameraOk;
 }

@@ -1,5 +1,7 @@
 #include "kandro/LiveThread.h"
 
+#include "platform/framework/ThreadEnd.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -79,17 +81,16 @@ void CCameraLiveThread::requestStop()
     m_wake.notify_all();
 }
 
-bool CCameraLiveThread::join(int timeoutMs)
+bool CCameraLiveThread::end(std::chrono::milliseconds wait, const QString& text, const QString& caption)
 {
-    if (!m_thread.joinable())
-        return true;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!m_ended && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (!m_ended)
-        return false;
-    m_thread.join();
-    return true;
+    requestStop();
+    return fw::JoinStoppedThread(
+        m_thread, wait,
+        [this](std::chrono::milliseconds within) {
+            std::unique_lock lock(m_wakeMutex);
+            return m_wake.wait_for(lock, within, [this] { return m_ended.load(); });
+        },
+        text, caption);
 }
 
 void CCameraLiveThread::run()
@@ -116,7 +117,11 @@ void CCameraLiveThread::run()
             next = clock::now();  // a long tick does not make the next ones run back to back
     }
     m_buffer.clear();
-    m_ended = true;
+    {
+        std::lock_guard lock(m_wakeMutex);
+        m_ended = true;
+    }
+    m_wake.notify_all();
 }
 
 void CCameraLiveThread::tick()

@@ -9,6 +9,7 @@
 #include <QRectF>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -61,9 +62,10 @@ public:
     void pause();
     void resume();
     bool paused() const { return m_paused; }
-    // Asks the loop to end at its next tick, and waits up to timeoutMs for it; true once ended.
+    // Asks the loop to end at its next tick.
     void requestStop();
-    bool join(int timeoutMs);
+    // Asks it to end and joins it, saying text (caption) when it has not ended within wait; false then.
+    bool end(std::chrono::milliseconds wait, const QString& text, const QString& caption);
     bool isRunning() const { return m_thread.joinable() && !m_ended; }
     bool hasEnded() const { return m_ended; }
     int ticks() const { return m_ticks; }

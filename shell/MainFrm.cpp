@@ -143,7 +143,8 @@ CMainFrame::CMainFrame(CTavroApp* app, QWidget* parent)
         m_channelOn[size_t(c)] = StoredChannelOn(stored, c);
 }
 
-// However the dialog closed, the GPS/IRIG page polls the receiver as the option now says.
+// However the dialog closed, the GPS/IRIG page polls the receiver as the option now says; so
+// does a page as it registers and after the option's menu toggle.
 void CMainFrame::configurationClosed()
 {
     if (m_timeSyncPage)

@@ -335,7 +335,12 @@ public:
     TrackingMountLink* trackingMount() const override;
     // The GPS/IRIG page registers itself here while it exists.
     TimeSyncLink* timeSyncPage() const override { return m_timeSyncPage; }
-    void setTimeSyncPage(TimeSyncLink* page) { m_timeSyncPage = page; }
+    // A page that registers polls the receiver as the stored option says.
+    void setTimeSyncPage(TimeSyncLink* page)
+    {
+        m_timeSyncPage = page;
+        configurationClosed();
+    }
     // The context of the pages' "gone" connections: a member, so it goes before the frame's
     // children do and no page reports to a frame on its way out.
     QObject* pageWatch() { return &m_pageWatch; }

@@ -89,6 +89,8 @@ void CMainFrame::registerOptionCommands()
             (config.*t.set)(!(config.*t.get)());
             if (t.id == ids::ID_OPT_SHOW_PLAYBAR)
                 ApplyPlaybarToWindows();
+            if (t.id == ids::ID_OPT_UPDATE_GPS)
+                configurationClosed();
             if (t.id == ids::ID_OPT_ADVANCED_ANALYSIS)
                 fw::prompt().show(QStringLiteral("You must close and restart the application for this setting to take "
                                                  "effect."),

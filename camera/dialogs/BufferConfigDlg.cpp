@@ -202,11 +202,11 @@ CBufferConfigDlg::CBufferConfigDlg(CCameraAbstract& camera, BufferDialogLinks li
         }
     });
     connect(m_open, &QPushButton::clicked, this, [this] {
+        // Counted again as the map counted them: a buffer shown as recorded opens.
         const int b = m_selected + 1;
-        int count = 0;
-        if (m_camera.GetRecordedBufferCount(&count) != 0 || count < 0)
-            m_camera.GetMaxBuffers(&count);
-        if (count <= b || !m_links.openPlayback) {
+        int most = 0;
+        m_camera.GetMaxBuffers(&most);
+        if (bufferplan::RecordedBuffers(NextBufferNumber(m_camera).value_or(1), most) < b || !m_links.openPlayback) {
             load();
             return;
         }

@@ -29,6 +29,11 @@ int RecordedTrigger(const int record[18])
     return record[w::TriggerPercent];
 }
 
+int RecordedBuffers(int nextBuffer, int maxBuffers)
+{
+    return nextBuffer - 1 < 0 ? maxBuffers : nextBuffer - 1;
+}
+
 void Plan::Load(CCameraAbstract& camera, int cameraType, int rate, int width, int height)
 {
     Memory m;
@@ -36,9 +41,8 @@ void Plan::Load(CCameraAbstract& camera, int cameraType, int rate, int width, in
     m.width = width;
     m.height = height;
     camera.GetMaxBuffers(&m.maxBuffers);
-    if (camera.GetRecordedBufferCount(&m.nextBuffer) != 0)
-        m.nextBuffer = 1;
-    const int recorded = m.nextBuffer - 1 < 0 ? m.maxBuffers : m.nextBuffer - 1;
+    m.nextBuffer = NextBufferNumber(camera).value_or(1);
+    const int recorded = RecordedBuffers(m.nextBuffer, m.maxBuffers);
     for (int b = 1; b <= std::min(recorded, 32); ++b) {
         std::array<int, kSettingsWords> record{};
         if (camera.GetSettings(b, record.data()) != 0)
@@ -60,7 +64,7 @@ void Plan::Assign(const Memory& m)
 {
     m_rate = m.rate;
     m_max = std::clamp(m.maxBuffers, 0, 32);
-    m_recorded = m.nextBuffer - 1 < 0 ? m_max : std::min(m.nextBuffer - 1, m_max);
+    m_recorded = std::min(RecordedBuffers(m.nextBuffer, m_max), m_max);
     m_free = m_max - m_recorded;
     m_buffers.clear();
     int usedMB = 0;

@@ -26,6 +26,10 @@ void BufferColour(int i, int* red, int* green, int* blue);
 // A recorded buffer's trigger word from its settings record.
 int RecordedTrigger(const int record[18]);
 
+// The recorded buffers a next-buffer number stands for: the number - 1, and every buffer when
+// that is below 0.
+int RecordedBuffers(int nextBuffer, int maxBuffers);
+
 struct Buffer {
     int size = 0;     // recorded: MB; planned: frames
     int trigger = 0;  // BufferTrigger word

@@ -258,11 +258,11 @@ void CTimeCardController::SetHeartbeat(int divider1, int divider2)
     m_heartbeatRate = heartbeatRate(divider1, divider2);
 }
 
-void CTimeCardController::HeartbeatOn()
+bool CTimeCardController::HeartbeatOn()
 {
     m_armed = true;
     const int d1 = m_divider1 - 1, d2 = m_divider2 - 1;
-    onCard([d1, d2] { return zqSetHbt(1, d1, d2); });
+    return onCard([d1, d2] { return zqSetHbt(1, d1, d2); }) == 0;
 }
 
 void CTimeCardController::HeartbeatOff()

@@ -71,7 +71,8 @@ public:
 
     // ---- Heartbeat ----
     void SetHeartbeat(int divider1, int divider2);
-    void HeartbeatOn();
+    // False when the card did not acknowledge it.
+    bool HeartbeatOn();
     void HeartbeatOff();
     int heartbeatDivider1() const { return m_divider1; }
     int heartbeatDivider2() const { return m_divider2; }

@@ -361,14 +361,15 @@ int CTimeSyncPanel::SetHeartbeatRate(int rate)
     return 1;
 }
 
-void CTimeSyncPanel::Arm()
+bool CTimeSyncPanel::Arm()
 {
     m_armed = true;
     // Receiver work would only compete with the acquisition's mailbox use.
     m_controller.cancelCardWork();
     m_controller.Start();
-    m_controller.HeartbeatOn();
+    const bool answered = m_controller.HeartbeatOn();
     UpdateControls();
+    return answered;
 }
 
 bool CTimeSyncPanel::IsRateSupported(int rate, int limit) const

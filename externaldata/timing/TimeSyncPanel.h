@@ -38,7 +38,7 @@ public:
     int SetPostTriggerTime(int ms) override;
     int SetTriggerEdge(int edge) override;
     int SetHeartbeatRate(int rate) override;
-    void Arm() override;
+    bool Arm() override;
     bool IsRateSupported(int rate, int limit) const override;
     void ArmTrigger() override;
     void ArmStopNow() override;

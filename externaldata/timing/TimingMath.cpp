@@ -1,5 +1,7 @@
 #include "externaldata/timing/TimingMath.h"
 
+#include "core/SampleClock.h"
+
 #include <cmath>
 #include <ctime>
 
@@ -65,19 +67,10 @@ int64_t frameCount(CardBinaryTime trigger, CardBinaryTime end, double heartbeatH
 
 std::optional<Dividers> heartbeatDividers(int rate)
 {
-    if (rate <= 0)
+    const auto dividers = sampleclock::CardHeartbeatDividers(rate);
+    if (!dividers)
         return std::nullopt;
-    for (int second : {5, 4}) {
-        // Whole in integers: a float product says "whole" for quotients it merely rounds.
-        if (kCardClock % (int64_t(rate) * second) != 0)
-            continue;
-        const int64_t first = kCardClock / (int64_t(rate) * second);
-        // The card takes each divider less one in 16 bits.
-        if (first < 1 || first - 1 > 65535)
-            return std::nullopt;
-        return Dividers {int(first), second};
-    }
-    return std::nullopt;
+    return Dividers {dividers->first, dividers->second};
 }
 
 float heartbeatRate(int divider1, int divider2)

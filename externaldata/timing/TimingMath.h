@@ -42,9 +42,7 @@ struct Dividers {
     int first = 0;
     int second = 0;
 };
-// The heartbeat dividers that make rate from the card clock: clock / rate / 5 with 5, else
-// clock / rate / 4 with 4; none when neither is whole or the first does not fit the card's 16 bits
-// once lowered by one.
+// The heartbeat dividers that make rate from the card clock (sampleclock::CardHeartbeatDividers).
 std::optional<Dividers> heartbeatDividers(int rate);
 // Heartbeat rate of two dividers, the integer quotient of the clock.
 float heartbeatRate(int divider1, int divider2);

@@ -220,13 +220,14 @@ int CTrackingMountDlg::Connect(int baud, const QString& path, int packets)
     m_ringPackets = packets;
     m_ring = mount::TrackerRing(1);
     QPointer<CTrackingMountDlg> self(this);
-    m_reader = std::make_unique<MountReader>(settingsFromControls(baud, path, packets), [self](MountReader::Notice n) {
+    const quint64 collection = ++m_collection;
+    m_reader = std::make_unique<MountReader>(settingsFromControls(baud, path, packets), [self, collection](MountReader::Notice n) {
         // From the reader's thread: a queued call, handled by this window's thread.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, n] {
+            [self, n, collection] {
                 if (self)
-                    self->onNotice(n);
+                    self->onNotice(n, collection);
             },
             Qt::QueuedConnection);
     });
@@ -287,9 +288,10 @@ bool CTrackingMountDlg::GetRecord(int i, TrackerRecord& out) const
     return m_ring.record(i, out);
 }
 
-void CTrackingMountDlg::onNotice(MountReader::Notice notice)
+void CTrackingMountDlg::onNotice(MountReader::Notice notice, quint64 collection)
 {
-    if (!m_reader)
+    // The reader that sent it has been joined already; the one now running is not ended by it.
+    if (!m_reader || collection != m_collection)
         return;
     switch (notice) {
     case MountReader::Notice::Status:

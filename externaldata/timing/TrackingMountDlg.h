@@ -68,7 +68,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void onNotice(mount::MountReader::Notice notice);
+    // A notice of the reader of that collection; one of an earlier collection's reader comes too
+    // late for anything.
+    void onNotice(mount::MountReader::Notice notice, quint64 collection);
     void finishCollection();
     void showSample(const mount::TrackerRecord& r);
     void showCounters();
@@ -76,6 +78,7 @@ private:
     mount::ReaderSettings settingsFromControls(int baud, const QString& path, int packets) const;
 
     std::unique_ptr<mount::MountReader> m_reader;
+    quint64 m_collection = 0;  // counts the collections started
     mount::TrackerRing m_ring {1};
     int m_ringPackets = 0;
     QComboBox *m_baud, *m_port;

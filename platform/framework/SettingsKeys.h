@@ -99,7 +99,6 @@ inline constexpr const char* DefaultRotate = "Default Rotate";
 // The automatic-download page's choices.
 namespace AutoDownload {
 inline constexpr const char* Group = "AutoDownload";
-inline constexpr const char* ModeFlag = "AutoDownload Flag";
 inline constexpr const char* ContinuousFlag = "Continous Flag";
 inline constexpr const char* ResetTimes = "Reset Times";
 inline constexpr const char* DestinationDirectory = "Destination Directory";

@@ -205,3 +205,56 @@ TEST(BufferDialog, ShowsTheRecordedBufferAndOpensItsPlayback)
     EXPECT_EQ(plan.field("Number of Recorded Buffers"), QStringLiteral("0"));
     EXPECT_TRUE(rec.texts().isEmpty());
 }
+
+namespace {
+
+// A board camera that answers a fixed recorded-buffer count.
+class CountingCamera : public CEmulatedCamera {
+public:
+    CountingCamera(TestRig& rig, int answer)
+        : CEmulatedCamera(Profile::Board, rig.bench->Head(2, 0), rig.rig.boardSync(), rig.dir.file("counting.lock")),
+          m_answer(answer)
+    {
+    }
+    int GetRecordedBufferCount(int* count) override
+    {
+        *count = m_answer;
+        return kCameraOk;
+    }
+
+private:
+    int m_answer;
+};
+
+} // namespace
+
+// Every buffer recorded, answered as "all full" (negative) or as 0: the map shows all 16 and the
+// last one, selected, opens its playback.
+TEST(BufferDialog, TheLastBufferOfAFullMemoryOpens)
+{
+    for (const int answer : {-16, 0}) {
+        SCOPED_TRACE(answer);
+        TestRig rig(QStringLiteral("board"));
+        MessageLog log;
+        CountingCamera camera(rig, answer);
+        ASSERT_EQ(camera.Connect(log.sink.sink()), 0);
+        std::vector<int> opened;
+        BufferDialogLinks links;
+        links.cameraType = 2;
+        links.rate = 500;
+        links.width = 1280;
+        links.height = 1024;
+        links.openPlayback = [&](int b) {
+            opened.push_back(b);
+            return QStringLiteral("Opened playback view for buffer %1.").arg(b);
+        };
+        CBufferConfigDlg info(camera, links, true);
+        EXPECT_EQ(info.field("Number of Recorded Buffers"), QStringLiteral("16"));
+        EXPECT_EQ(info.field("Number of Free Buffers"), QStringLiteral("0"));
+        ASSERT_EQ(info.selected(), 15);
+        ASSERT_TRUE(info.openPlaybackButton()->isEnabled());
+        info.openPlaybackButton()->click();
+        EXPECT_EQ(opened, std::vector<int>{16});
+        EXPECT_EQ(info.status()->text().toStdString(), "Opened playback view for buffer 16.");
+    }
+}

@@ -251,11 +251,13 @@ TEST_F(CameraMemoryTest, TheSessionAloneRecordsTriggersAndStopsIntoAPlayback)
 
 // The card's end of a recording with data whose acquisition will not stop: the recording ends on
 // every camera and the session answers that it is invalid, for its client to say; it shows nothing.
+// The camera's frames are kept: its playback opens without the data.
 TEST_F(CameraMemoryTest, TheCardsEndFindsARecordingInvalidWhenItsDataWillNotStop)
 {
     CRecordingSession& session = recording.session;
     open(0, 20, 50);
     ASSERT_TRUE(view->StartRecording());
+    rig.manual.advanceFrames(20, 1000);
     link.options.useTavro = link.options.useGpsIrig = 1;
     session.BeginRecordingCount(1);
     recording.acquisition.running = true;
@@ -265,7 +267,13 @@ TEST_F(CameraMemoryTest, TheCardsEndFindsARecordingInvalidWhenItsDataWillNotStop
     EXPECT_EQ(invalid->text, QStringLiteral("Invalid recording."));
     EXPECT_EQ(invalid->title, QStringLiteral("Tavro"));
     EXPECT_FALSE(view->isRecording());
+    QApplication::processEvents();
+    auto* kept = qobject_cast<CAVIView*>(view->playbackView());
+    ASSERT_TRUE(kept) << "the frames are kept";
+    EXPECT_GT(kept->frameCount(), 1);
     EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+    close(kept);
+    rec.clear();
 
     recording.acquisition.stops = true;
     session.BeginRecordingCount(1);

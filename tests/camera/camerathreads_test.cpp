@@ -11,7 +11,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -256,6 +258,114 @@ TEST(CameraThreads, ALiveThreadThatHasEndedIsReplacedAndTheLivePictureComesBack)
         EXPECT_TRUE(log.waitFor(cammsg::WM_CAMERA_LIVE_IMAGE));
         camera.reset();
         log.messages.clear();
+    }
+}
+
+namespace {
+
+// A camera call that returns only once it is let go: a board that does not answer.
+struct StuckCall {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inside = false, released = false;
+    void enter()
+    {
+        std::unique_lock hold(lock);
+        inside = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return released; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard hold(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    bool waitInside()
+    {
+        std::unique_lock hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(30), [this] { return inside; });
+    }
+};
+StuckCall* g_stuck = nullptr;
+
+int stuckReady(CameraSync*, int, int, CCameraAbstract*, int* ready)
+{
+    g_stuck->enter();
+    *ready = 0;
+    return 1;
+}
+int noFormat(CameraSync*, int, int, CCameraAbstract*, int*, int*, int*, int*) { return 0; }
+int noCopy(CameraSync*, int, int, CCameraAbstract*, void*, int*) { return 0; }
+int stuckPoll(CameraSync*, int, CCameraAbstract*, int* state)
+{
+    g_stuck->enter();
+    *state = 0;
+    return 1;
+}
+
+// An emulated camera whose live or event thread gets stuck in its first camera call.
+class StuckCamera : public CEmulatedCamera {
+public:
+    explicit StuckCamera(TestRig& rig)
+        : CEmulatedCamera(Profile::Board, rig.bench->Head(2, 0), rig.rig.boardSync(), rig.dir.file("stuck.lock"))
+    {
+    }
+    void stick(bool live, const std::shared_ptr<fw::MessageSink>& owner)
+    {
+        if (live) {
+            SetUpLiveThread(owner, 0, 0, &stuckReady, &noFormat, &noCopy, &m_sync);
+            ResumeLiveThread();
+        } else {
+            SetUpEventThread(owner, 0, &stuckPoll, &OnCameraStateChange, &m_sync, 0);
+            m_eventThread->Resume();
+        }
+    }
+
+private:
+    CameraSync m_sync;
+};
+
+// Lets the stuck call go once the box is up, as the call returns at last while the user reads it.
+class ReleasingPrompt : public fw::RecordingPrompt {
+protected:
+    fw::Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon, int def) override
+    {
+        g_stuck->release();
+        return fw::RecordingPrompt::present(text, caption, buttons, icon, def);
+    }
+};
+
+} // namespace
+
+// A thread that does not leave its camera call within the wait is said to the user, then waited
+// for: the camera goes only once it has ended.
+TEST(CameraThreads, AThreadStuckInACameraCallIsSaidAndWaitedFor)
+{
+    struct Case {
+        bool live;
+        const char* text;
+    };
+    const Case cases[] = {{true, "Error: Unable to end drawing thread"}, {false, "Error: Unable to end event thread."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestRig rig(QStringLiteral("board"), &Clock::system());
+        MessageLog log;
+        StuckCall stuck;
+        g_stuck = &stuck;
+        ReleasingPrompt prompt;
+        fw::ScopedPrompt scoped(prompt);
+        StuckCamera camera(rig);
+        camera.stick(c.live, log.sink.sink());
+        ASSERT_TRUE(stuck.waitInside());
+        EXPECT_EQ(c.live ? camera.EndLiveThread() : camera.EndEventThread(), 0);
+        ASSERT_EQ(prompt.calls().size(), 1u);
+        EXPECT_EQ(prompt.calls()[0].text, QString::fromLatin1(c.text));
+        EXPECT_EQ(prompt.calls()[0].caption, QStringLiteral("Tavro"));
+        EXPECT_EQ(camera.liveThread(), nullptr);
+        g_stuck = nullptr;
     }
 }
 

@@ -251,8 +251,7 @@ TEST(LiveThread, PausedUntilResumedAndEndsWithinATick)
     for (int i = 0; i < 2000 && twin.ticks() < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GE(twin.ticks(), 3);
-    twin.requestStop();
-    EXPECT_TRUE(twin.join(5000));
+    EXPECT_TRUE(twin.end(std::chrono::milliseconds(5000), QStringLiteral("not ended"), QString()));
     EXPECT_EQ(source.ready, 0) << "created paused";
     thread.resume();
     for (int i = 0; i < 200 && source.ready < 3; ++i)
@@ -267,8 +266,7 @@ TEST(LiveThread, PausedUntilResumedAndEndsWithinATick)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_GT(source.ready, before);
     }
-    thread.requestStop();
-    EXPECT_TRUE(thread.join(500));
+    EXPECT_TRUE(thread.end(std::chrono::milliseconds(500), QStringLiteral("not ended"), QString()));
     EXPECT_TRUE(thread.hasEnded());
 }
 

@@ -913,6 +913,32 @@ TEST_F(StartedCardDataRecordingTest, TheCardsHeartbeatClocksDataAndCamerasAndTim
     EXPECT_EQ(int64_t(times.GetFirstFrameTime()), int64_t(fileTime(end)) + shift);
 }
 
+// A timing card that acknowledges nothing (the bench's "Timing Card Time-Out"): Record says so and
+// nothing records, rather than cameras and data waiting for a heartbeat that never comes.
+TEST_F(StartedCardDataRecordingTest, RecordSaysTheTimingCardDoesNotAnswer)
+{
+    ASSERT_TRUE(page);
+    CTimeSyncPanel* timing = gpsAndData();
+    ASSERT_TRUE(timing);
+    CCameraView* master = open(0);
+    ASSERT_TRUE(master && master->recorder()->usesTimeSyncCard());
+    lengthAndTrigger({master}, 100, 20);
+    cardRateAndFourSamples({master});
+    auto* switches = app->findChild<CFaultSwitches*>();
+    ASSERT_TRUE(switches);
+    fw::Settings::tavro().writeString(fw::keys::Emulation::Group, fw::keys::Emulation::TimingCardTimeOut,
+                                      QStringLiteral("1"));
+    ASSERT_TRUE(waitFor([&] {
+        return switches->thrown(QString::fromLatin1(fw::keys::Emulation::TimingCardTimeOut)) == QStringLiteral("1");
+    }));
+
+    page->OnRecord();
+    EXPECT_EQ(rec.texts(), QStringList {"Failed to start recording. The timing card does not answer."});
+    EXPECT_FALSE(master->isRecording());
+    EXPECT_FALSE(timing->isArmed());
+    EXPECT_FALSE(frame->standAloneDataWindow()->acquisition().IsAcquiring());
+}
+
 // The timing card with data the camera clocks: the card's heartbeat paces the cameras at the frame
 // rate and the master's recorded frames clock the board, samples per frame scans each. The card
 // ends the recording 100 ms after the trigger; the playback's zero frame and frame times come from

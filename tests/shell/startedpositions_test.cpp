@@ -171,6 +171,42 @@ TEST_F(StartedPositionsTest, ARecordingWithTheTrackingMountKeepsEachFramesPointi
     EXPECT_EQ(linesAt(reopened, frames - 1), expected.last().toStdString() + "|Lat: 0.0000, Long: 0.0000, Alt: 0.0000");
 }
 
+// However the recording ends (the camera on its own after the trigger, Stop, or everything ended
+// at once, as a failed start or an invalid card-timed recording ends it), the mount's collection
+// ends with it.
+TEST_F(StartedPositionsTest, TheMountsCollectionEndsWithTheRecordingHoweverItEnds)
+{
+    frame->recordOptions().useCameraTracker = 1;
+    auto* mount = qobject_cast<CTrackingMountDlg*>(frame->trackingMountDialog());
+    ASSERT_TRUE(mount);
+    mount->packetsEdit()->setText(QStringLiteral("5000"));
+    frame->commandAction(ids::ID_CAMERA_1)->trigger();
+    QApplication::processEvents();
+    auto* camera = dynamic_cast<CCameraView*>(frame->recordingSession().window(0));
+    ASSERT_TRUE(camera && camera->usesTrackingMount());
+    camera->recorder()->device()->SetMaxFrames(30);
+    camera->recorder()->setTriggerPosition(50);
+    emu::CameraHead& head = *BenchOf(camera->rig()).Head(2, 0);
+
+    enum class End { Trigger, Stop, All };
+    for (const End end : {End::Trigger, End::Stop, End::All}) {
+        SCOPED_TRACE(int(end));
+        ASSERT_TRUE(camera->ClosePlaybacks());
+        ASSERT_TRUE(camera->StartRecording());
+        ASSERT_TRUE(mount->collecting());
+        const int64_t armedAt = head.CurrentFrame();
+        ASSERT_TRUE(waitFor([&] { return head.CurrentFrame() >= armedAt + 30 && mount->ring().count() >= 10; }, 10000));
+        if (end == End::Trigger)
+            camera->SendTrigger();
+        else if (end == End::Stop)
+            frame->recordingSession().Stop();
+        else
+            frame->recordingSession().EndRecordingAll();
+        ASSERT_TRUE(waitFor([&] { return !camera->isRecording(); }, 10000));
+        EXPECT_FALSE(mount->collecting());
+    }
+}
+
 // A mount that cannot start refuses the recording and says so; the camera stays as it was.
 TEST_F(StartedPositionsTest, ARecordingWhoseMountCannotStartIsRefused)
 {

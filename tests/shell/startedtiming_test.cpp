@@ -414,6 +414,26 @@ INSTANTIATE_TEST_SUITE_P(
                       CardEnd {"TriggerStopNoTriggerThenStop", true, CardEnd::UserStop}),
     [](const ::testing::TestParamInfo<CardEnd>& info) { return std::string(info.param.what); });
 
+// With "Use GPSIRIG" the Record page offers only rates the card's heartbeat makes, so Record never
+// refuses an offered one: 25 fps, which the camera lists, is left out.
+TEST_F(StartedTimingTest, TheRecordPageOffersOnlyRatesTheCardPaces)
+{
+    ASSERT_TRUE(timingPage());
+    const auto [camera, record] = synchronisedCamera();
+    ASSERT_TRUE(camera && record);
+    const std::vector<int> listed = camera->recorder()->cameraRates().value_or(std::vector<int> {});
+    ASSERT_NE(std::find(listed.begin(), listed.end(), 25), listed.end()) << "the camera lists 25 fps";
+    record->RefreshCameraSettings();
+    auto* rates = fw::control<QComboBox>(record, CRecordPanel::IDC_RATE);
+    ASSERT_TRUE(rates && rates->count() > 0);
+    QStringList offered;
+    for (int i = 0; i < rates->count(); ++i)
+        offered << rates->itemText(i);
+    EXPECT_FALSE(offered.contains(QStringLiteral("25"))) << offered.join(' ').toStdString();
+    for (const QString& rate : offered)
+        EXPECT_EQ(frame->timeSyncPage()->SetHeartbeatRate(rate.toInt()), 1) << rate.toStdString();
+}
+
 // Without the card the host clock times a recording: its last frame at the stop, its trigger at
 // the playback's zero frame, kept through Save As.
 TEST_F(StartedTimingTest, APlainRecordingIsTimedByTheHostClock)
@@ -500,17 +520,22 @@ TEST_F(StartedTimingTest, TheFrameRelaysBetweenTheRecordPageAndTheTimingPage)
 
 // The Tab Manager's Time Sync list follows the card's mode as the GPS/IRIG page reads it: "TS02
 // (GPS)" in the GPS mode, else, and without the page, the first entry.
-// System Configuration, closed with OK or Cancel, leaves the GPS/IRIG page polling the receiver as
-// "Automatically update GPS information" says; the menu toggle alone only stores the option.
-TEST_F(StartedTimingTest, SystemConfigurationSetsTheTimingPagesPollingHoweverItCloses)
+// "Automatically update GPS information" is in effect from the start and at each change: the
+// GPS/IRIG page polls the receiver as it says after the menu toggle, after System Configuration
+// closed with OK or Cancel, and in a program started with it stored.
+TEST_F(StartedTimingTest, TheGpsUpdateOptionIsInEffectFromTheStartAndAfterEachChange)
 {
     CTimeSyncPanel* page = timingPage();
     ASSERT_TRUE(page);
     ASSERT_EQ(frame->timeSyncPage(), page);
-    page->EnableSignalPolling(false);
+    EXPECT_FALSE(page->EnableSignalPolling(false)) << "off by default";
     frame->routeCommand(ids::ID_OPT_UPDATE_GPS);
     ASSERT_TRUE(frame->systemConfig().AutoUpdateGpsInfo());
-    EXPECT_FALSE(page->EnableSignalPolling(false)) << "the toggle only stores the option";
+    EXPECT_TRUE(page->EnableSignalPolling(true)) << "the toggle switches it on";
+    frame->routeCommand(ids::ID_OPT_UPDATE_GPS);
+    EXPECT_FALSE(page->EnableSignalPolling(false)) << "and off again";
+    frame->routeCommand(ids::ID_OPT_UPDATE_GPS);
+    ASSERT_TRUE(frame->systemConfig().AutoUpdateGpsInfo());
 
     struct Case {
         const char* what;
@@ -535,6 +560,12 @@ TEST_F(StartedTimingTest, SystemConfigurationSetsTheTimingPagesPollingHoweverItC
         EXPECT_EQ(frame->systemConfig().AutoUpdateGpsInfo(), c.polling) << c.what;
         EXPECT_EQ(page->EnableSignalPolling(false), c.polling) << c.what;
     }
+
+    ASSERT_TRUE(frame->systemConfig().AutoUpdateGpsInfo());
+    startProgram();
+    page = timingPage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->EnableSignalPolling(true)) << "stored on, the new start's page polls";
 }
 
 // The Time Sync row shows the page's layout in force, whatever mode the card is in: the GPS layout
