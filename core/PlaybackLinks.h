@@ -57,6 +57,9 @@ public:
 
     virtual int zeroFrame() const = 0;
     virtual void SetZeroFrame(int frame) = 0;
+    // The zero frame came with the video (its configuration file or another companion, its
+    // recording, its file's own header) or was set since; false while it is only the default 0.
+    virtual bool zeroFrameKnown() const = 0;
     // Recorded frames per second; 0 or less when unknown.
     virtual int recordedRate() const = 0;
     virtual void setRecordedRate(int framesPerSecond) = 0;
@@ -92,6 +95,9 @@ public:
     // Its data was read anew after the video opened (a data file or a sheet loaded for it): what
     // the video holds against the data's scans (its data notes) follows.
     virtual void channelDataArrived() = 0;
+    // How many times data arrived so: what shows the data (the Audio page) fills itself again when
+    // the count moves.
+    virtual int channelDataArrivals() const = 0;
 
     // ---- As the playback of a recording ----
     // Its document is being saved / has been written out by a save.

@@ -17,19 +17,6 @@ constexpr int ID_FILE_CLOSE = 0xE102;
 
 bool isSpanned(const QString& path) { return QFileInfo(path).suffix().compare("pvi", Qt::CaseInsensitive) == 0; }
 
-// N of a span file "name[NofM].ext"; 0 when the name does not give one.
-int spanNumber(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype open = name.lastIndexOf(QLatin1Char('['));
-    const qsizetype of = name.indexOf(QLatin1String("of"), open + 1, Qt::CaseInsensitive);
-    if (open < 0 || of < 0)
-        return 0;
-    bool ok = false;
-    const int n = name.mid(open + 1, of - open - 1).toInt(&ok);
-    return ok && n > 0 ? n : 0;
-}
-
 } // namespace
 
 CAVIDoc::CAVIDoc(VideoFileWriter& writer) : m_writer(writer)
@@ -137,7 +124,7 @@ bool CAVIDoc::LoadTextDataFile(const TextDataImporter& importer) const
     int expected = 1;
     for (qsizetype i = 0; i < spans.size(); ++i) {
         const QString& part = spans[i];
-        const int number = spanNumber(part);
+        const int number = SpanNumber(part);
         if (number > expected) {
             failedSpan(expected);
             break;

@@ -292,9 +292,11 @@ void CAVIView::onInitialUpdate()
     // The rate and zero frame the source gave stand unless a companion says otherwise.
     m_record.FrameRate = m_state.frameRate;
     m_record.ZeroFrame = m_state.zeroFrame;
-    // A camera's memory has no files beside it: the camera described the recording.
-    if (!m_camera)
-        doc->LoadCompanionFiles(m_record, m_state);
+    // A camera's memory has no files beside it: the camera described the recording. A raw file
+    // and a numbered sequence carry their zero frame themselves.
+    m_zeroFrameKnown = m_camera || m_paddedSequence || QFileInfo(doc->pathName()).suffix().toLower() == "raw";
+    if (!m_camera && doc->LoadCompanionFiles(m_record, m_state).source != CompanionSource::None)
+        m_zeroFrameKnown = true;
     m_shutter = m_state.exposureNs;
     if (!m_camera)
         setDefaultFrameTimes(doc->pathName());
@@ -306,10 +308,12 @@ void CAVIView::onInitialUpdate()
             m_channelData->openGraphWindow(*this, doc->GetBaseTitle());
         sizeDataNotes();
     }
-    // The data file's data notes are kept when they were taken on as many scans as the data has.
     m_data.setVideoCounts(m_frameCount, m_channelData ? m_channelData->totalScans() : 0);
     if (!m_camera)
         doc->LoadBinaryDataFile(m_data);
+    // Data notes taken on other data keep what their scans still hold; without data they wait.
+    if (m_channelData && m_channelData->totalScans() > 0)
+        fitDataNotes();
     if (m_paddedSequence) {
         uint8_t header[kCameraHeaderBytes];
         if (PaddedSequenceGetCameraHeader(m_paddedSequence, header))

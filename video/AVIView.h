@@ -185,6 +185,7 @@ public:
     std::optional<int> rangeStart() const override { return m_rangeStart; }
     std::optional<int> rangeEnd() const override { return m_rangeEnd; }
     int zeroFrame() const override { return m_state.zeroFrame; }
+    bool zeroFrameKnown() const override { return m_zeroFrameKnown; }
     int recordedRate() const override { return m_state.frameRate; }
     void setRecordedRate(int framesPerSecond) override;
     int shutterNs() const override { return m_shutter; }
@@ -206,6 +207,7 @@ public:
     void requestSpreadsheetTrack() override;
     ChannelDataLink* channelData() const override { return m_channelData; }
     void channelDataArrived() override;
+    int channelDataArrivals() const override { return m_channelDataArrivals; }
     bool isSavingVideo() const override;
     bool videoWasSaved() const override;
     int AutoSaveRecording(const QString& base, bool range, int from, int to, bool asSequence) override;
@@ -711,6 +713,8 @@ private:
     void detectSourceColour();
     // The data notes sized to the scans of the channel data, with its scans per frame.
     void sizeDataNotes();
+    // The data notes fitted to the scans of the channel data, keeping those on scans it holds.
+    void fitDataNotes();
     void applyStoredWindowSize(const QSize& stored);
     // Called while painting with the frame the stream gave: reticle values, Color Map palette.
     void notePaintedFrame(const void* packed, size_t bytes);
@@ -721,9 +725,9 @@ private:
     CBasicLutParams m_lutParams1, m_lutParams2;
     int m_displayColorFlag = 1;
     CNotesData m_notes;
-    // Scans of the data the data notes were last matched to; -1 while they hold what the data file
-    // gave without data to match, which the first data to come keeps or resets by count alone.
-    int m_dataNotesScans = -1;
+    int m_channelDataArrivals = 0;
+    // Set once the zero frame came from the video's source, companions or recording, or was set.
+    bool m_zeroFrameKnown = false;
     std::unique_ptr<ChannelDataLink> m_ownedChannelData;
     ChannelDataLink* m_channelData = nullptr;
     bool m_autoLoadData = false;

@@ -50,30 +50,19 @@ void CAVIView::sizeDataNotes()
 {
     // One data note per scan of the channel data; a saved frame range keeps the scans of its frames.
     m_notes.ResetDataNotes(m_channelData ? m_channelData->totalScans() : 0);
-    m_dataNotesScans = m_notes.GetDataCount();
     m_notes.SetScansPerFrame(m_channelData ? m_channelData->scansPerFrame() : 0);
 }
 
-void CAVIView::channelDataArrived()
+void CAVIView::fitDataNotes()
 {
-    // What was typed belongs to the notes as they were; data notes read before the data came are
-    // kept when they were taken on as many scans.
-    StoreNotesEdits();
+    // However data and notes came (data with the video or after it, a data file or a sheet, in
+    // either order), each note stays on its scan; those past the data's end are said, not dropped
+    // unseen, and the notes then differ from their file.
     const int scans = m_channelData ? m_channelData->totalScans() : 0;
-    const bool replaced = m_dataNotesScans >= 0 && m_notes.GetDataCount() == m_dataNotesScans;
-    int gone = 0;
-    if (m_notes.GetDataCount() != scans) {
-        // Data replaced under its notes (an import, another data file): each note stays on its
-        // scan, and those past the new data's end are said, not dropped unseen.
-        if (replaced)
-            gone = m_notes.FitDataNotes(scans);
-        else
-            m_notes.ResetDataNotes(scans);
-    }
-    m_dataNotesScans = scans;
     m_notes.SetScansPerFrame(m_channelData ? m_channelData->scansPerFrame() : 0);
-    if (m_notesWindow)
-        m_notesWindow->DataNotesChanged();
+    if (m_notes.GetDataCount() == scans)
+        return;
+    const int gone = m_notes.FitDataNotes(scans);
     if (gone > 0) {
         m_notes.MarkUnwritten();
         fw::prompt().warn(QStringLiteral("The new data have %1 scans: %2 data note(s) on scans past the last one "
@@ -82,6 +71,16 @@ void CAVIView::channelDataArrived()
                               .arg(gone),
                           QStringLiteral("Data Notes"));
     }
+}
+
+void CAVIView::channelDataArrived()
+{
+    // What was typed belongs to the notes as they were.
+    StoreNotesEdits();
+    ++m_channelDataArrivals;
+    fitDataNotes();
+    if (m_notesWindow)
+        m_notesWindow->DataNotesChanged();
 }
 
 int CAVIView::SetGraphCursor(int index)

@@ -433,6 +433,7 @@ void CAVIView::SetZeroFrame(int frame)
 {
     const int old = m_state.zeroFrame;
     m_state.zeroFrame = frame;
+    m_zeroFrameKnown = true;
     if (m_channelData && m_channelData->totalScans() > 0 && old != frame)
         m_channelData->zeroFrameMoved(old, frame);
     // The bar counts frames and time from the zero frame.

@@ -53,6 +53,18 @@ bool isSpanName(const QString& name, const QString& prefix, const QString& exten
 
 } // namespace
 
+int SpanNumber(const QString& path)
+{
+    const QString name = GetFileNameFromPath(path);
+    const qsizetype open = name.lastIndexOf(QLatin1Char('['));
+    const qsizetype of = name.indexOf(QLatin1String("of"), open + 1, Qt::CaseInsensitive);
+    if (open < 0 || of < 0)
+        return 0;
+    bool ok = false;
+    const int n = name.mid(open + 1, of - open - 1).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
 QStringList ListFolderFiles(const QString& folder)
 {
     // entryList without name filters: the names come back as they are and are matched in code.
@@ -109,7 +121,12 @@ QString FindSpanFile(const QString& path, const QString& extension, QStringList*
             found.append(joinPath(folder, candidate));
     if (found.isEmpty())
         return {};
-    std::sort(found.begin(), found.end(), byteLess);
+    // By span number, not by text: run[10of12] comes after run[9of12]. Names without a number
+    // come last.
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
+        const unsigned na = unsigned(SpanNumber(a)) - 1, nb = unsigned(SpanNumber(b)) - 1;
+        return na != nb ? na < nb : byteLess(a, b);
+    });
     if (list)
         *list = found;
     return found.front();

@@ -6,7 +6,7 @@
 // an .avi, .raw or other video is its path without the extension; a numbered frame of an image
 // sequence (.bmp, .tif, .tiff, .jpg, .jpeg, any case) drops its frame digits when an underscore
 // stands before them (a_0001.tif -> a, but a0001.tif -> a0001); a spanned recording's part
-// rec[2of3].pvi uses the smallest-named rec[*of*].<ext> there is.
+// rec[2of3].pvi uses the lowest-numbered rec[*of*].<ext> there is.
 //
 // Finding: recordings come from a file system that ignored case, so CLIP.CFG belongs to clip.avi.
 // Only the file name is compared loosely; folders are used exactly as given. A folder is listed
@@ -31,10 +31,12 @@ QString FindCompanionFile(const QString& path);
 // underscore stands before them (that one underscore goes too): shot_000123.bmp -> shot,
 // shot000123.bmp -> shot000123, shot_.bmp -> shot.
 QString GetSequenceBaseName(const QString& path);
+// N of a span's file "name[NofM].ext"; 0 when the name does not give one.
+int SpanNumber(const QString& path);
 // The parts of a spanned recording for one extension: every file of the folder named like
 // prefix[*of*].extension, where prefix is the video's file name up to its last '['. Answers the
-// smallest path by byte-wise comparison (empty when none) and, given a list, fills it with all of
-// them in that order.
+// first part (empty when none) and, given a list, fills it with all of them in order of their span
+// number (names without one last; equal numbers byte-wise).
 QString FindSpanFile(const QString& path, const QString& extension, QStringList* list = nullptr);
 // The name a companion of the video would have (the spanned form names an existing part or
 // nothing). The case of the file on disk may differ: find it with FindCompanionFile.

@@ -1,9 +1,8 @@
 #pragma once
-// The notes of a video as a part of its binary data file. Notes are kept only when they were
-// taken for a video of the same length: frame notes against the frame count, data notes against
-// the scan count of the channel data; otherwise that kind starts empty at the right size. Data
-// notes read while the video has no data yet stay as read: the video holds them against its data
-// when that arrives.
+// The notes of a video as a part of its binary data file. Frame notes are kept only when they were
+// taken for a video of the same length; otherwise they start empty at the right size. Data notes
+// stay as read, on as many scans as they were taken on: the video fits them to its data (those on
+// scans the data hold are kept, the rest said), whichever of the two came first.
 #include "video/BinaryDataSection.h"
 
 class CNotesData;

@@ -112,6 +112,20 @@ void CTavroDataView::activateVideoWindow()
         sub->mdiArea()->setActiveSubWindow(sub);
 }
 
+namespace {
+
+// The file name of the video's document; its title without one.
+QString videoName(PlaybackViewLink& video)
+{
+    auto* view = dynamic_cast<fw::View*>(&video);
+    const fw::Document* doc = view ? view->document() : nullptr;
+    if (!doc)
+        return QString();
+    return doc->pathName().isEmpty() ? doc->title() : QFileInfo(doc->pathName()).fileName();
+}
+
+} // namespace
+
 bool CTavroDataView::AssociateVideo()
 {
     CTavroDataDoc* doc = GetDocument();
@@ -142,20 +156,30 @@ bool CTavroDataView::AssociateVideo()
     CChannelData* data = videoData();
     if (!data)
         return false;
-    datasheet::SheetVideo sheetVideo{v->frameCount(), v->zeroFrame()};
+    datasheet::SheetVideo sheetVideo{v->frameCount(), v->zeroFrame(), v->zeroFrameKnown()};
     const int zeroBefore = sheetVideo.zeroFrame;
     // The sheet is read into data of its own first: a cancelled import, or a link the user
     // declines, leaves the video's data and zero frame as they were.
     CChannelData sheetData(data->frameLink());
+    const wb::Sheet& sheet = datasheet::DataSheetOf(doc->workbook());
     const bool read = RunWithProgress(m_frame, QStringLiteral("Importing Data"), QStringLiteral("Importing Data. Please Wait..."),
                                       [&](const WorkStep& step) {
-                                          return datasheet::ImportSheet(*doc->workbook().activeSheet(), sheetData, sheetVideo, step);
+                                          return datasheet::ImportSheet(sheet, sheetData, sheetVideo, step);
                                       });
     if (!read)
         return false;
     const int spf = sheetData.m_scansPerFrame;
-    if (spf <= 0 || v->frameCount() != sheetData.m_totalScans / spf) {
-        if (!fw::prompt().askYesNo(QStringLiteral("Data and AVI titles do not match. Associate anyway?"),
+    // Asked only when the data are not this video's: a recording's last frame may hold fewer
+    // scans than the others.
+    if (!datasheet::ScansFitFrames(sheetData.m_totalScans, spf, v->frameCount())) {
+        if (!fw::prompt().askYesNo(QString::fromLatin1(kTitlesDifferText) +
+                                       QStringLiteral("\n\n") +
+                                       QString::fromLatin1(kFramesDifferText)
+                                           .arg(sheetData.m_totalScans)
+                                           .arg(spf)
+                                           .arg(spf > 0 ? (static_cast<long long>(sheetData.m_totalScans) + spf - 1) / spf : 0)
+                                           .arg(videoName(*v))
+                                           .arg(v->frameCount()),
                                    QStringLiteral("Warning"))) {
             setVideo(nullptr);
             return false;

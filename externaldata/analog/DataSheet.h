@@ -18,6 +18,12 @@
 class CChannelData;
 class QTableView;
 
+// Asked when a sheet's data do not cover its video's frames, then what differs: %1 the sheet's
+// scans, %2 its scans per frame, %3 the frames they reach into, %4 the video's file, %5 its frames.
+inline constexpr const char* kTitlesDifferText = "Data and AVI titles do not match. Associate anyway?";
+inline constexpr const char* kFramesDifferText =
+    "The sheet's %1 scans at %2 scans per frame cover %3 frames; %4 has %5 frames.";
+
 // The frame of an analog data sheet window: the framework's child frame, nothing added.
 class CTavroDataFrm : public fw::ChildFrame {
     Q_OBJECT
@@ -68,9 +74,9 @@ public:
     QTableView* table() const { return m_table; }
 
     // Links the sheet to its video (found beside the workbook by the title without its trailing
-    // "Data" when none is linked yet) and reads the sheet into the video's data. False, no link and
-    // the video's data as they were, when the video is missing, the sheet is refused or the user
-    // declines a frame-count mismatch.
+    // "Data" when none is linked yet) and reads the workbook's data sheet into the video's data.
+    // False, no link and the video's data as they were, when the video is missing, the sheet is
+    // refused or the user declines data that do not cover the video's frames.
     bool AssociateVideo();
     // Links the sheet to video without reading anything (a sheet made from that video's data).
     void setVideo(PlaybackViewLink* video);

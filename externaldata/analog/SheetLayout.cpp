@@ -5,6 +5,7 @@
 #include "platform/text/FloatDecimal.h"
 #include "platform/workbook/CellRange.h"
 #include "platform/workbook/Sheet.h"
+#include "platform/workbook/Workbook.h"
 
 #include <algorithm>
 #include <array>
@@ -193,9 +194,11 @@ bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, 
             return false;
     const std::optional<int> rate = intAt(sheet, 1, 1), spf = intAt(sheet, 2, 1), total = intAt(sheet, 3, 1);
     const std::optional<int> a11 = intAt(sheet, kFirstScanRow, 0);
-    // The counts decide the allocation: they must fit the rows the sheet holds.
+    // The counts decide the allocation: they must fit the rows the sheet holds. Empty count cells
+    // (another sheet than the export's) would read as 0.
     const int rowsPresent = std::max(0, sheet.usedRowCount() - kFirstScanRow);
-    if (!rate || !spf || !total || !a11 || *rate < 0 || *spf < 0 || *total < 0 || *total > rowsPresent) {
+    const bool countsEmpty = sheet.cell(1, 1).isEmpty() || sheet.cell(2, 1).isEmpty() || sheet.cell(3, 1).isEmpty();
+    if (countsEmpty || !rate || !spf || !total || !a11 || *rate < 1 || *spf < 1 || *total < 0 || *total > rowsPresent) {
         refuse();
         return false;
     }
@@ -205,14 +208,15 @@ bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, 
     read.m_totalScans = *total;
     read.m_frameCount = video.frameCount;
     // A11 is the first scan's index from the zero point: the zero point exactly, also where the
-    // data start before the video or after its zero frame. A video without a zero frame takes its
-    // zero frame from it; without scans the video's zero frame gives the zero point.
+    // data start before the video or after its zero frame. A video without a zero frame of its own
+    // takes its zero frame from it (data that start after their zero point give frame 0); without
+    // scans the video's zero frame gives the zero point.
     int zeroFrame = video.zeroFrame;
     if (!sheet.cell(kFirstScanRow, 0).isEmpty()) {
         read.m_zeroScan = int(std::clamp(-static_cast<long long>(*a11), static_cast<long long>(INT_MIN) + 1,
                                          static_cast<long long>(INT_MAX)));
-        if (zeroFrame == 0 && *spf > 0)
-            zeroFrame = read.m_zeroScan / *spf;
+        if (zeroFrame == 0 && !video.zeroFrameKnown)
+            zeroFrame = std::max(0, read.m_zeroScan / *spf);
     } else {
         read.m_zeroScan = CChannelData::ComputeScanIndex(zeroFrame, 0, 0, *spf);
     }
@@ -238,6 +242,35 @@ bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, 
     data = read;
     video.zeroFrame = zeroFrame;
     return true;
+}
+
+bool HoldsExportLayout(const wb::Sheet& sheet)
+{
+    const std::pair<int, const char*> labels[] = {
+        {1, "Scan Rate:"}, {2, "Scans/Frame:"}, {3, "Total Scans:"}, {kHeadingRow, "Scan:"}};
+    return std::all_of(std::begin(labels), std::end(labels), [&](const auto& label) {
+        return sheet.cell(label.first, 0).toText().trimmed() == QLatin1String(label.second);
+    });
+}
+
+const wb::Sheet& DataSheetOf(const wb::Workbook& book)
+{
+    const wb::Sheet& active = *book.activeSheet();
+    if (HoldsExportLayout(active))
+        return active;
+    for (int i = 0; i < book.sheetCount(); ++i)
+        if (const wb::Sheet* s = book.sheet(i); s && HoldsExportLayout(*s))
+            return *s;
+    return active;
+}
+
+bool ScansFitFrames(int totalScans, int scansPerFrame, int frameCount)
+{
+    if (scansPerFrame <= 0)
+        return false;
+    const long long whole = totalScans / scansPerFrame;
+    const long long started = whole + (totalScans % scansPerFrame != 0 ? 1 : 0);
+    return frameCount == whole || frameCount == started;
 }
 
 } // namespace datasheet

@@ -14,6 +14,7 @@
 class CChannelData;
 namespace wb {
 class Sheet;
+class Workbook;
 }
 
 namespace datasheet {
@@ -45,13 +46,27 @@ bool ExportSheetScans(wb::Sheet& sheet, const CChannelData& data, bool scaled, c
 struct SheetVideo {
     int frameCount = 0;
     int zeroFrame = 0;
+    // The video's zero frame came with it (its configuration file, its recording, or set by hand):
+    // the sheet does not move it.
+    bool zeroFrameKnown = false;
 };
 
-// Reads the sheet into data, the zero point from A11 (-A11) and, when the video's zero frame is 0,
-// that from the zero point too. On a refused sheet (a heading that names no channel 0-63 or one
-// twice, counts that are no numbers or that the rows present cannot hold, a cell read that holds
-// a formula without its value or a text for a number) the message goes through the prompt service
-// and data and video stay as they were. False also when cancelled.
+// Reads the sheet into data, the zero point from A11 (-A11). A video whose zero frame is 0 and not
+// known takes its zero frame from the zero point, never below 0. On a refused sheet (a heading
+// that names no channel 0-63 or one twice, counts that are empty, no numbers, a rate or scans per
+// frame below 1, or more scans than the rows present hold, a cell read that holds a formula
+// without its value or a text for a number) the message goes through the prompt service and data
+// and video stay as they were. False also when cancelled.
 bool ImportSheet(const wb::Sheet& sheet, CChannelData& data, SheetVideo& video, const Progress& progress = {});
+
+// Whether the sheet is laid out as an export writes it (the labels of A2..A4 and A10).
+bool HoldsExportLayout(const wb::Sheet& sheet);
+// The sheet of book to import: the active one when it holds the export's layout, else the first
+// that does (a workbook whose first sheet holds notes), else the active one.
+const wb::Sheet& DataSheetOf(const wb::Workbook& book);
+
+// Whether data of totalScans at scansPerFrame are a video's of frameCount frames: as many whole
+// frames, or a last frame short of its scans (a recording timed by the card ends so).
+bool ScansFitFrames(int totalScans, int scansPerFrame, int frameCount);
 
 } // namespace datasheet

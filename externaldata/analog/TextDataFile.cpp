@@ -161,8 +161,8 @@ private:
 };
 
 // Numbers as atoi and strtod read them in the C locale (blanks skipped); none when there is none.
-// A scan's fields hold their number alone: one with more after it (a decimal comma) is refused.
-using cnumber::leadingDouble;
+// A scan's fields, scales and offsets hold their number alone: one with more after it (a decimal
+// comma) is refused.
 using cnumber::leadingInt;
 using cnumber::wholeDouble;
 using cnumber::wholeInt;
@@ -211,10 +211,20 @@ struct Header {
     std::array<QString, CChannelData::kSlots> units;
 };
 
+// A scale or offset field: its number, or the slot's default for an empty field. None for a field
+// that holds more than a number (a decimal comma: "5,000000e-02" is not 5) or no number.
+std::optional<double> headerNumber(const std::vector<std::string_view>& fields, size_t k, double empty)
+{
+    if (k >= fields.size() || fields[k].find_first_not_of(" \t") == std::string_view::npos)
+        return empty;
+    return wholeDouble(fields[k]);
+}
+
 // The eleven header lines (ten without the ZP line). None when the header cannot be used: a
 // missing number, a rate or scans per frame below 1, scans without channels, a channel head outside
-// the 64 slotList or named twice, or heads that disagree with the channel count.
-std::optional<Header> readHeader(Lines& lines)
+// the 64 slotList or named twice, or heads that disagree with the channel count. A scale or offset
+// that is no number is refused with the reason in fault, which the reader says.
+std::optional<Header> readHeader(Lines& lines, QString* fault = nullptr)
 {
     Header h;
     auto line = lines.next();
@@ -278,9 +288,19 @@ std::optional<Header> readHeader(Lines& lines)
         const size_t s = size_t(*slot);
         h.present[s] = 1;
         ++named;
-        // A field without a number keeps the slot's default.
-        h.scale[s] = size_t(k) < scales.size() ? float(leadingDouble(scales[size_t(k)]).value_or(1.0)) : 1.0f;
-        h.offset[s] = size_t(k) < offsets.size() ? float(leadingDouble(offsets[size_t(k)]).value_or(0.0)) : 0.0f;
+        // An empty field keeps the slot's default.
+        const std::optional<double> scale = headerNumber(scales, size_t(k), 1.0);
+        const std::optional<double> offset = headerNumber(offsets, size_t(k), 0.0);
+        if (!scale || !offset) {
+            if (fault)
+                *fault = QString::fromLatin1(kReadHeaderErrorText)
+                             .arg(QLatin1String(scale ? "Offset" : "Scale Factor"))
+                             .arg(s, 2, 10, QLatin1Char('0'))
+                             .arg(trimmedField((scale ? offsets : scales)[size_t(k)]));
+            return std::nullopt;
+        }
+        h.scale[s] = float(*scale);
+        h.offset[s] = float(*offset);
         // The whole field, trimmed: a label of two words comes back whole.
         h.labels[s] = size_t(k) < labels.size() ? trimmedField(labels[size_t(k)]) : QString();
         h.units[s] = size_t(k) < units.size() ? trimmedField(units[size_t(k)]) : QString();
@@ -368,12 +388,13 @@ void status(const CChannelData& data, const QString& text)
         frame->setStatusText(text, !text.isEmpty());
 }
 
-void rowError(const CChannelData& data, int row)
+void readError(const CChannelData& data, const QString& text)
 {
     status(data, QString());
-    fw::prompt().show(QString::fromLatin1(kReadScanErrorText).arg(row), QString::fromLatin1(kReadErrorCaption),
-                      fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
+    fw::prompt().show(text, QString::fromLatin1(kReadErrorCaption), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::None);
 }
+
+void rowError(const CChannelData& data, int row) { readError(data, QString::fromLatin1(kReadScanErrorText).arg(row)); }
 
 template <typename F>
 bool withFile(const QString& path, F&& f)
@@ -542,8 +563,13 @@ bool ReadChannelDataText(std::string_view text, CChannelData& data, const WorkSt
         *unsaid = false;
     status(data, QStringLiteral("Importing Data."));
     Lines lines(text);
-    const std::optional<Header> h = readHeader(lines);
+    QString fault;
+    const std::optional<Header> h = readHeader(lines, &fault);
     if (!h) {
+        if (!fault.isEmpty()) {
+            readError(data, fault);
+            return false;
+        }
         status(data, QString());
         if (unsaid)
             *unsaid = true;
@@ -589,7 +615,12 @@ bool AppendChannelDataText(std::string_view text, CChannelData& data)
         status(data, QString());
         return false;
     }
-    const std::optional<Header> h = readHeader(lines);
+    QString fault;
+    const std::optional<Header> h = readHeader(lines, &fault);
+    if (!fault.isEmpty()) {
+        readError(data, fault);
+        return false;
+    }
     const bool matches = h && h->scanRate == data.m_scanRate && h->scansPerFrame == data.m_scansPerFrame &&
                          h->channels > 0 && size_t(h->channels) == data.m_channelArrays.size() &&
                          static_cast<long long>(data.m_totalScans) + h->totalScans <= INT_MAX;

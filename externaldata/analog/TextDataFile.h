@@ -5,7 +5,8 @@
 //
 // Reading and appending take outside input: nothing is allocated for more rows than the file can
 // hold, and a refused file leaves the channel data as it was. Scans announced but missing are a
-// row that cannot be read: "Error reading scan n" names the first.
+// row that cannot be read: "Error reading scan n" names the first. A scale or offset that is not
+// a number alone (a decimal comma) is said as well, naming its channel.
 #include "core/ChannelDataLink.h"
 #include "externaldata/analog/LongWork.h"
 
@@ -20,6 +21,8 @@ class QIODevice;
 inline constexpr const char* kAppendMismatchText =
     "Parameters in data file to append do not match existing data parameters.";
 inline constexpr const char* kReadScanErrorText = "Error reading scan %1";
+// %1 "Scale Factor" or "Offset", %2 the channel's two-digit number, %3 the field.
+inline constexpr const char* kReadHeaderErrorText = "Error reading the %1 of Ch.%2: \"%3\" is not a number.";
 inline constexpr const char* kReadErrorCaption = "Read Error";
 
 // Writes the whole file; scaled writes raw x scale + offset of each channel's slot. False when

@@ -152,12 +152,26 @@ CChannelData* CAudioPanel::followedData()
 void CAudioPanel::AttachToActiveView()
 {
     PlaybackViewLink* view = m_frame ? m_frame->activePlaybackView() : nullptr;
-    if (view && view == m_view.get() && m_list->count() > 0)
+    const int arrivals = view ? view->channelDataArrivals() : 0;
+    if (view && view == m_view.get() && arrivals == m_dataArrivals && m_list->count() > 0)
         return;
+    // The same video with data read anew: the sound playing is the old data's, and so are the
+    // channels' ranges and loudness; the channel chosen stays when the new data have it.
+    const bool replaced = view && view == m_view.get() && arrivals != m_dataArrivals;
     m_list->clear();
     m_view = view;
+    m_dataArrivals = arrivals;
     m_data = view ? dynamic_cast<CChannelData*>(view->channelData()) : nullptr;
     m_channel = -1;
+    if (replaced) {
+        setPlaying(false);
+        if (m_data) {
+            for (auto* field : {&m_data->m_audioRangeA, &m_data->m_audioRangeB, &m_data->m_audioRangeC,
+                                &m_data->m_audioRatePercent})
+                field->fill(-1);
+            m_data->m_audioAmplitude.fill(-1.0f);
+        }
+    }
     if (m_data && m_data->m_totalScans > 0) {
         for (int s = 0; s < CChannelData::kSlots; ++s)
             if (m_data->m_channelPresent[size_t(s)])

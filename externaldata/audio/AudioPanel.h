@@ -60,6 +60,8 @@ private:
     CChannelData* followedData();
     FollowedVideo m_view;
     CChannelData* m_data = nullptr;
+    // The video's count of data arrivals the page was filled for.
+    int m_dataArrivals = 0;
     int m_channel = -1;
     int m_recordedRate = 0;
     int m_percent = 100;

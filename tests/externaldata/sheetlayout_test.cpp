@@ -146,29 +146,87 @@ TEST_F(SheetLayout, RoundTripsRawAndScaledWithChannelsRenumberedByPosition)
 
 // The zero point is A11's, whatever the video's zero frame: data that start before the video (a
 // synchronised recording's) or after its zero frame keep their place. Only a video whose zero frame
-// is 0 takes its zero frame from it.
+// is 0 and came with nothing (no configuration file, no recording) takes its zero frame from it,
+// and never one below 0.
 TEST_F(SheetLayout, ZeroPointFromA11WhateverTheVideosZeroFrame)
 {
     struct Case {
         int zp, videoZero;
+        bool known;
         int zeroFrame;  // the video's after the import
     };
-    for (const Case c : {Case{250, 0, 25}, Case{250, 7, 7}, Case{130, 10, 10}, Case{-20, 0, -2}}) {
+    const Case cases[] = {{250, 0, false, 25}, {250, 7, true, 7},  {130, 10, true, 10},
+                          {-20, 0, false, 0},  {30, 0, true, 0},   {-20, 0, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ZP " << c.zp << ", video zero frame " << c.videoZero
+                                        << (c.known ? " known" : ""));
         wb::Workbook book;
         wb::Sheet& sheet = *book.activeSheet();
         exportTo(sheet, channels({0}, 600, c.zp), false);
         ASSERT_EQ(sheet.cell(u"A11").number(), -c.zp);
         CChannelData d;
-        datasheet::SheetVideo video{60, c.videoZero};
+        datasheet::SheetVideo video{60, c.videoZero, c.known};
         ASSERT_TRUE(datasheet::ImportSheet(sheet, d, video));
-        EXPECT_EQ(d.m_zeroScan, c.zp) << c.zp << " " << c.videoZero;
-        EXPECT_EQ(video.zeroFrame, c.zeroFrame) << c.zp << " " << c.videoZero;
-        // Frame 20, 10 frames after zero frame 10 at 10 scans a frame, is scan 130 + 100: sample
-        // 230 - 3.25 of the exported ramp.
-        if (c.videoZero == 10) {
-            EXPECT_FLOAT_EQ(d.sample(0, d.GetScanIndexForFrame(20, video.zeroFrame)), 226.75f);
-        }
+        EXPECT_EQ(d.m_zeroScan, c.zp);
+        EXPECT_EQ(video.zeroFrame, c.zeroFrame);
+        // Frame 20 is scan ZP + (20 - zero frame) x 10: with zero frame 0 and ZP 30 scan 230, the
+        // exported ramp's 226.75, not scan 200's.
+        const int scan = d.GetScanIndexForFrame(20, video.zeroFrame);
+        EXPECT_EQ(scan, c.zp + (20 - c.zeroFrame) * 10);
+        EXPECT_FLOAT_EQ(d.sample(0, scan), float(scan) - 3.25f);
     }
+}
+
+// A workbook whose first sheet holds notes and whose second the export: the export's sheet is the
+// one read. A sheet without the counts is refused, not read as rate 0 and no scans.
+TEST_F(SheetLayout, TheExportsSheetIsFoundAndOneWithoutCountsRefused)
+{
+    wb::Sheet& notes = sheet;
+    notes.setText(0, 0, QStringLiteral("Run 12, wind from the west"));
+    notes.setText(2, 0, QStringLiteral("Total Scans: see second sheet"));
+    wb::Sheet& data = *book.addSheet(QStringLiteral("Data"));
+    exportTo(data, channels({0, 1}, 30, 4), false);
+    ASSERT_EQ(book.activeSheet(), &notes);
+    EXPECT_FALSE(datasheet::HoldsExportLayout(notes));
+    EXPECT_EQ(&datasheet::DataSheetOf(book), &data);
+    book.setActiveSheet(1);
+    EXPECT_EQ(&datasheet::DataSheetOf(book), &data);
+
+    // Read on its own, the notes sheet is refused with the sheet's message; so are counts of 0.
+    wb::Workbook zeroRate;
+    exportTo(*zeroRate.activeSheet(), channels({0}, 30), false);
+    zeroRate.activeSheet()->setNumber(u"B2", 0);
+    wb::Workbook zeroPerFrame;
+    exportTo(*zeroPerFrame.activeSheet(), channels({0}, 30), false);
+    zeroPerFrame.activeSheet()->setNumber(u"B3", 0);
+    for (const wb::Sheet* refused : {&notes, zeroRate.activeSheet(), zeroPerFrame.activeSheet()}) {
+        CChannelData d = channels({3}, 7);
+        datasheet::SheetVideo video{1, 0};
+        rec.clear();
+        EXPECT_FALSE(datasheet::ImportSheet(*refused, d, video));
+        EXPECT_EQ(rec.texts(), QStringList{"Error reading from sheet."});
+        EXPECT_EQ(d.m_totalScans, 7);
+    }
+    CChannelData d;
+    datasheet::SheetVideo video{3, 0};
+    ASSERT_TRUE(datasheet::ImportSheet(datasheet::DataSheetOf(book), d, video));
+    EXPECT_EQ(d.GetChannelCount(), 2);
+    EXPECT_EQ(d.m_totalScans, 30);
+}
+
+// The data are the video's when they cover its frames: as many whole frames, or the last one
+// short of scans as a recording timed by the card ends.
+TEST(SheetScans, FitTheFramesTheyCover)
+{
+    struct Case {
+        int scans, perFrame, frames;
+        bool fit;
+    };
+    const Case cases[] = {{1000, 10, 100, true}, {991, 10, 100, true}, {999, 10, 100, true}, {990, 10, 100, false},
+                          {1005, 10, 100, true}, {1010, 10, 100, false}, {0, 10, 0, true}, {100, 0, 10, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(datasheet::ScansFitFrames(c.scans, c.perFrame, c.frames), c.fit)
+            << c.scans << " scans, " << c.perFrame << " a frame, " << c.frames << " frames";
 }
 
 TEST_F(SheetLayout, ReadsOnlyTheScansB4Counts)

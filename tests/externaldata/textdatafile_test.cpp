@@ -163,6 +163,13 @@ TEST(TextDataFile, RefusedFilesLeaveTheDataAsItWas)
         {"a sample with a decimal comma", replaced("-2.500000e-01", "-2,500000e-01"), QStringLiteral("Error reading scan 1")},
         {"a sample with a unit after it", replaced("-2.500000e-01", "-2.500000e-01 V"), QStringLiteral("Error reading scan 1")},
         {"a time with a decimal comma", replaced("-0.0990000", "-0,0990000"), QStringLiteral("Error reading scan 1")},
+        // The header's scales and offsets likewise: "2,5" is not 2, nor "-1,0" -1.
+        {"a scale with a decimal comma", replaced("2.500000e+00", "2,500000e+00"),
+         QStringLiteral("Error reading the Scale Factor of Ch.02: \"2,500000e+00\" is not a number.")},
+        {"an offset with a decimal comma", replaced("-1.000000e+00", "-1,5"),
+         QStringLiteral("Error reading the Offset of Ch.02: \"-1,5\" is not a number.")},
+        {"a scale that is no number", replaced("\t1.000000e+00\t\r\n", "\tone\t\r\n"),
+         QStringLiteral("Error reading the Scale Factor of Ch.17: \"one\" is not a number.")},
         {"an index with a letter", replaced("-99    ", "-99a   "), QStringLiteral("Error reading scan 1")},
         {"every row written with decimal commas", [&] {
              std::string s = good;
@@ -214,6 +221,8 @@ TEST(TextDataFile, AppendAddsScansAndABadAppendChangesNothing)
     };
     const std::vector<Case> cases = {
         {"other rate", written(other, false), QString::fromLatin1(kAppendMismatchText)},
+        {"a scale with a decimal comma", std::string(second).replace(second.find("2.500000e+00"), 12, "2,500000e+00"),
+         QStringLiteral("Error reading the Scale Factor of Ch.02: \"2,500000e+00\" is not a number.")},
         {"bad row", badRow, QStringLiteral("Error reading scan 1")},
         {"10^9 scans in 200 bytes", std::string(second).replace(second.find("Total Scans:  2"), 15, "Total Scans:  1000000000"),
          QStringLiteral("Error reading scan 2")},

@@ -85,6 +85,7 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     std::optional<int> rangeEnd() const override { return end; }
     int zeroFrame() const override { return zero; }
     void SetZeroFrame(int frame) override { zero = frame; }
+    bool zeroFrameKnown() const override { return false; }
     int recordedRate() const override { return recorded; }
     void setRecordedRate(int fps) override { recorded = fps; }
     int shutterNs() const override { return 0; }
@@ -111,6 +112,7 @@ struct FakeVideoView : fw::View, PlaybackViewLink {
     void requestSpreadsheetTrack() override {}
     ChannelDataLink* channelData() const override { return nullptr; }
     void channelDataArrived() override {}
+    int channelDataArrivals() const override { return 0; }
     bool isSavingVideo() const override { return false; }
     bool videoWasSaved() const override { return false; }
     int AutoSaveRecording(const QString&, bool, int, int, bool) override { return 3; }

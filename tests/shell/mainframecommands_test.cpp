@@ -148,6 +148,7 @@ struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
     std::optional<int> rangeEnd() const override { return std::nullopt; }
     int zeroFrame() const override { return zero; }
     void SetZeroFrame(int frame) override { zero = frame; }
+    bool zeroFrameKnown() const override { return false; }
     int recordedRate() const override { return rate; }
     void setRecordedRate(int fps) override { rate = fps; }
     int shutterNs() const override { return shutter; }
@@ -164,6 +165,7 @@ struct FakeVideo : fw::View, PlaybackViewLink, ImageFake, CloseGuard {
     void requestSpreadsheetTrack() override { ++trackRequests; }
     ChannelDataLink* channelData() const override { return nullptr; }
     void channelDataArrived() override {}
+    int channelDataArrivals() const override { return 0; }
     bool isSavingVideo() const override { return false; }
     bool videoWasSaved() const override { return false; }
     int AutoSaveRecording(const QString&, bool, int, int, bool) override { return 3; }

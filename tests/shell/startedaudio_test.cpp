@@ -8,6 +8,7 @@
 #include "shell/ControlPanelBar.h"
 #include "shell/StartedAppTest.h"
 #include "shell/TavroApp.h"
+#include "common/TestFiles.h"
 #include "video/AVIView.h"
 
 #include <QCheckBox>
@@ -135,6 +136,54 @@ TEST_F(StartedAudioTest, AChannelOfTheSamplePlaysAndEndsOnce)
     EXPECT_EQ(done, 1);
     for (int id : {int(CAudioPanel::IDC_REWIND)})
         fw::control<QPushButton>(audio, id)->click();  // no behaviour of its own
+}
+
+// The video's data read anew (two channels at 10000 Hz, then one at 2000 Hz): the page lists the
+// new channels at the new rate, the old sound stops, the channel that went cannot be picked, and
+// the channel chosen plays the new samples.
+TEST_F(StartedAudioTest, ThePageFollowsTheVideosDataWhenTheyAreReplaced)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    CAudioPanel* audio = page();
+    ASSERT_TRUE(audio);
+    auto* list = fw::control<QComboBox>(audio, CAudioPanel::IDC_CHANNEL);
+    auto* play = fw::control<QPushButton>(audio, CAudioPanel::IDC_PLAY);
+    const auto field = [&](int id) { return fw::control<QLineEdit>(audio, id)->text(); };
+    ASSERT_EQ(list->count(), 2);
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    play->click();
+    ASSERT_TRUE(audio->player()->playing());
+    ASSERT_EQ(field(CAudioPanel::IDC_RECORDED_RATE), "10000");
+
+    QByteArray text = "Scan Rate:  2000\r\nScans Per Frame:  2\r\nTotal Scans:  120\r\nZP: 0 \t TP: 0 \r\n"
+                      "Number of Channels:  1\r\nScaled:  No\r\nScale Factor:     \t1.0\t\r\n"
+                      "Offset:           \t0.0\t\r\nLabel:            \tMic\t\r\nUnits:            \tV\t\r\n"
+                      "Index      Time   \tCh.05  \t\r\n";
+    for (int i = 0; i < 120; ++i)
+        text += QByteArray::number(i) + "\t" + QByteArray::number(i / 2000.0, 'f', 7) + "\t" +
+                QByteArray::number((i % 20) / 10.0 - 1.0) + "\t\r\n";
+    writeAll(dir.file("sample.au2"), text);
+    app->OpenDocumentFile(dir.file("sample.au2"));
+    QApplication::processEvents();
+    frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+    ASSERT_EQ(video->channelData()->channelCount(), 1) << rec.texts().join("; ").toStdString();
+    ASSERT_EQ(page(), audio);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), "5");
+    EXPECT_EQ(list->currentIndex(), -1) << "the channel chosen is gone";
+    EXPECT_EQ(field(CAudioPanel::IDC_RECORDED_RATE), "2000");
+    EXPECT_EQ(field(CAudioPanel::IDC_PLAY_RATE), "2000");
+    EXPECT_FALSE(audio->player()->playing());
+    EXPECT_FALSE(play->isEnabled());
+
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    EXPECT_EQ(field(CAudioPanel::IDC_PLAY_RATE), "2000");
+    EXPECT_EQ(audio->frequency(), 2000);
+    EXPECT_EQ(audio->player()->stream().size(), 120u);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
 }
 
 TEST_F(StartedAudioTest, WithoutASoundDeviceTheProgramSaysSo)

@@ -260,12 +260,57 @@ TEST_F(StartedDataTest, ASheetWhoseScansDoNotFitTheVideoIsLinkedOnlyOnYes)
         fw::Document* doc = app->OpenDocumentFile(dir.file("sampleData.xlsx"));
         QApplication::processEvents();
         ASSERT_TRUE(doc);
-        EXPECT_EQ(rec.texts(), QStringList{"Data and AVI titles do not match. Associate anyway?"});
+        // The question says what differs.
+        EXPECT_EQ(rec.texts(), QStringList{"Data and AVI titles do not match. Associate anyway?\n\nThe sheet's 590 scans at "
+                                           "10 scans per frame cover 59 frames; sample.avi has 60 frames."});
         auto* view = qobject_cast<CTavroDataView*>(doc->views().value(0));
         ASSERT_TRUE(view);
         EXPECT_EQ(view->video() != nullptr, answer == fw::Answer::Yes);
         EXPECT_EQ(video->channelData()->totalScans(), answer == fw::Answer::Yes ? scans - 10 : scans);
     }
+}
+
+// A recording's own sheet, saved and opened again, reads back as it was exported: the video's zero
+// frame, known from its configuration file, stays where it is, and the sheet's first index places
+// the data (ZP 30: frame 20 reads scan 230). Data whose last frame is short of scans, as a recording
+// timed by the card ends, are the video's: nothing is asked.
+TEST_F(StartedDataTest, ARecordingsOwnSheetReadsBackWhereItWasWithoutAQuestion)
+{
+    frame->setSystemOption(SystemOption::AutoLoadData, 1);
+    frame->setSystemOption(SystemOption::PromptBeforeClose, 0);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.cfg"), dir.file("sample.cfg")));
+    // 59 frames of 10 scans and 3 scans of the 60th, the zero point at scan 30.
+    QByteArray text = readAll(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"));
+    text.replace("ZP: 0 ", "ZP: 30 ").replace("Total Scans:  600", "Total Scans:  593");
+    text.truncate(text.indexOf("\n593 ") + 1);
+    writeAll(dir.file("sample.au2"), text);
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video);
+    ASSERT_EQ(video->frameCount(), 60);
+    ASSERT_EQ(video->zeroFrame(), 0);
+    auto* data = dynamic_cast<CChannelData*>(video->channelData());
+    ASSERT_TRUE(data && data->m_totalScans == 593 && data->m_zeroScan == 30) << rec.texts().join("; ").toStdString();
+    const float frame20 = data->sample(1, data->GetScanIndexForFrame(20, 0));
+    ASSERT_EQ(data->GetScanIndexForFrame(20, 0), 230);
+
+    CTavroDataView* sheet = OpenDataSheetForVideo(*frame, *video);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->OnSaveDataSheet());
+    sheet->parentFrame()->close();
+    QApplication::processEvents();
+    data->Reset();
+    rec.clear();
+    fw::Document* doc = app->OpenDocumentFile(dir.file("sampleData.xlsx"));
+    QApplication::processEvents();
+    ASSERT_TRUE(doc);
+    auto* reopened = qobject_cast<CTavroDataView*>(doc->views().value(0));
+    ASSERT_TRUE(reopened && reopened->video() == video);
+    EXPECT_TRUE(rec.calls().empty()) << rec.texts().join("; ").toStdString();
+    EXPECT_EQ(video->zeroFrame(), 0);
+    EXPECT_EQ(data->m_totalScans, 593);
+    EXPECT_EQ(data->m_zeroScan, 30);
+    EXPECT_EQ(data->GetScanIndexForFrame(20, video->zeroFrame()), 230);
+    EXPECT_FLOAT_EQ(data->sample(1, data->GetScanIndexForFrame(20, video->zeroFrame())), frame20);
 }
 
 // Export to Spreadsheet cancelled under its progress window makes no sheet: a half-filled one would

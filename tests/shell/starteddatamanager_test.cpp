@@ -10,6 +10,11 @@
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataManagerPanel.h"
 #include "externaldata/analog/DataSheet.h"
+#include "externaldata/analog/SheetLayout.h"
+#include "externaldata/analog/TextDataFile.h"
+#include "platform/workbook/Workbook.h"
+#include "video/BinaryDataFile.h"
+#include "video/NotesDataSection.h"
 #include "shell/ResourceIds.h"
 #include "shell/SystemConfigDlg.h"
 #include "platform/framework/ChildFrame.h"
@@ -27,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMdiArea>
 #include <QPushButton>
@@ -254,6 +260,86 @@ TEST_F(StartedDataManagerTest, DataReplacedUnderItsNotesKeepsThemOnTheirScans)
                                                             "European (Windows-1252) letters: characters outside "
                                                             "them were saved as \"?\" in\n\n\"\u0394p\"")))
         << rec.texts()[0].toStdString();
+}
+
+// Data notes taken on 600 scans meet data of 450, which come with the video, after it from File
+// Open of their file, or from a sheet: whatever the order, the notes on scans 0 and 130 stay, the
+// one on scan 500 is said as it goes, and the notes are then unsaved, so closing asks.
+TEST_F(StartedDataManagerTest, DataNotesOnOtherDataKeepWhatTheirScansHoldWhateverCameFirst)
+{
+    QByteArray cut = readAll(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.au2"));
+    cut.replace("Total Scans:  600", "Total Scans:  450");
+    cut.truncate(cut.indexOf("\n450 ") + 1);
+    const QString said = QStringLiteral("The new data have 450 scans: 1 data note(s) on scans past the last one could "
+                                        "not be kept and were removed.");
+    enum class Order { WithTheVideo, DataFileAfter, SheetAfter };
+    for (const Order order : {Order::WithTheVideo, Order::DataFileAfter, Order::SheetAfter}) {
+        SCOPED_TRACE(int(order));
+        const QString folder = dir.file(QStringLiteral("order%1").arg(int(order)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString avi = folder + "/sample.avi";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVRO_SAMPLE_DIR "/sample.avi"), avi));
+        {
+            CNotesData notes;
+            notes.Reset(60, 600);
+            for (const auto& [scan, text] : {std::pair{0, "start"}, {130, "frame 13"}, {500, "late"}})
+                notes.SetDataNote(scan, text);
+            NotesDataSection section(notes);
+            BinaryDataFile file(nullptr);
+            file.addSection(&section);
+            file.setVideoCounts(60, 600);
+            ASSERT_TRUE(file.WriteBinaryDataFile(avi, FrameRange::whole(60)));
+        }
+        frame->setSystemOption(SystemOption::AutoLoadData, 1);
+        rec.clear();
+        rec.setDefaultAnswer(fw::Answer::Yes);  // the sheet's 45 frames are not the video's 60: link them
+        CAVIView* video = nullptr;
+        const auto openedVideo = [&] {
+            for (fw::ChildFrame* child : frame->childFrames())
+                if (auto* v = qobject_cast<CAVIView*>(child->activeView()))
+                    if (QFileInfo(v->GetDocument()->pathName()) == QFileInfo(avi))
+                        return v;
+            return static_cast<CAVIView*>(nullptr);
+        };
+        switch (order) {
+        case Order::WithTheVideo:
+            writeAll(folder + "/sample.au2", cut);
+            app->OpenDocumentFile(avi);
+            break;
+        case Order::DataFileAfter:
+            app->OpenDocumentFile(avi);
+            QApplication::processEvents();
+            EXPECT_TRUE(rec.calls().empty()) << "no data yet: nothing to fit the notes to";
+            writeAll(folder + "/sample.au2", cut);
+            app->OpenDocumentFile(folder + "/sample.au2");
+            break;
+        case Order::SheetAfter: {
+            CChannelData data;
+            ASSERT_TRUE(ReadChannelDataText(std::string_view(cut.constData(), size_t(cut.size())), data));
+            wb::Workbook book;
+            datasheet::ExportSheetHeader(*book.activeSheet(), data, QStringLiteral("sampleData"), false);
+            ASSERT_TRUE(datasheet::ExportSheetScans(*book.activeSheet(), data, false));
+            ASSERT_TRUE(book.save(folder + "/sampleData.xlsx"));
+            CDataManagerPanel* manager = page();
+            ASSERT_TRUE(manager);
+            manager->chooseFile = [&](const QString&, const QString&, bool) { return folder + "/sampleData.xlsx"; };
+            click(manager, CDataManagerPanel::IDC_IMPORT_SHEET);
+            break;
+        }
+        }
+        QApplication::processEvents();
+        rec.setDefaultAnswer(std::nullopt);
+        video = openedVideo();
+        ASSERT_TRUE(video);
+        ASSERT_EQ(video->channelData() ? video->channelData()->totalScans() : 0, 450) << rec.texts().join("; ").toStdString();
+        EXPECT_EQ(rec.texts().filter(QStringLiteral("data note")), QStringList{said}) << rec.texts().join("; ").toStdString();
+        CNotesData& notes = video->notes();
+        EXPECT_EQ(notes.GetDataCount(), 450);
+        EXPECT_EQ(notes.GetDataNote(0), "start");
+        EXPECT_EQ(notes.GetDataNote(130), "frame 13");
+        EXPECT_EQ(notes.GetDataNoteCount(), 2);
+        EXPECT_TRUE(notes.HasUnwrittenChanges());
+    }
 }
 
 TEST_F(StartedDataManagerTest, TheFramesDataCommandsFollowTheActiveVideosData)

@@ -107,9 +107,14 @@ TEST(AVIDoc, SpannedTextDataAreImportedSpanBySpanAndStopAtAGap)
         QStringList calls;
         bool any;
         bool said;
+        int of = 4;
     };
+    const QList<int> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const Case cases[] = {
         {"whole", {1, 2, 3, 4}, 0, {"1 =", "2 +", "3 +", "4 +"}, true, false},
+        // In order of their numbers, not their names: 10 after 9, not before 2.
+        {"twelve", twelve, 0, {"1 =", "2 +", "3 +", "4 +", "5 +", "6 +", "7 +", "8 +", "9 +", "10 +", "11 +", "12 +"}, true,
+         false, 12},
         {"first unreadable", {1, 2, 3, 4}, 1, {"1 ="}, false, true},
         {"second missing", {1, 3, 4}, 0, {"1 ="}, true, true},
         {"third unreadable", {1, 2, 3, 4}, 3, {"1 =", "2 +", "3 +"}, true, true},
@@ -119,13 +124,14 @@ TEST(AVIDoc, SpannedTextDataAreImportedSpanBySpanAndStopAtAGap)
         SCOPED_TRACE(c.name);
         TestDir dir;
         for (int i : c.present)
-            writeAll(dir.file(QStringLiteral("run[%1of4].au2").arg(i)), "data");
-        std::unique_ptr<CAVIDoc> doc(openDoc(dir.file("run[3of4].pvi")));
+            writeAll(dir.file(QStringLiteral("run[%1of%2].au2").arg(i).arg(c.of)), "data");
+        std::unique_ptr<CAVIDoc> doc(openDoc(dir.file(QStringLiteral("run[3of%1].pvi").arg(c.of))));
         QStringList calls;
         fw::RecordingPrompt rec;
         fw::ScopedPrompt scoped(rec);
         const bool any = doc->LoadTextDataFile([&](const QString& path, bool append) {
-            const int span = QFileInfo(path).fileName().mid(4, 1).toInt();
+            const QString name = QFileInfo(path).fileName();
+            const int span = name.mid(4, name.indexOf("of") - 4).toInt();
             calls << QStringLiteral("%1 %2").arg(span).arg(append ? "+" : "=");
             return span != c.failing;
         });

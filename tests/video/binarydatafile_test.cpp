@@ -154,7 +154,7 @@ TEST(BinaryDataFile, ARangeSaveIsRenumberedFromItsFirstFrame)
     EXPECT_NE(reader.seen.locator, nullptr);
 }
 
-TEST(BinaryDataFile, WhatDoesNotFitTheVideoIsDropped)
+TEST(BinaryDataFile, FramesThatDoNotFitTheVideoAreDroppedDataNotesKept)
 {
     // Saved from 120 frames with per-frame times and 240 scans; opened with 100 frames and 200 scans.
     Video saved(120, 240);
@@ -171,8 +171,9 @@ TEST(BinaryDataFile, WhatDoesNotFitTheVideoIsDropped)
     v.read(bytes);
     EXPECT_EQ(v.notes.GetFrameCount(), 100);
     EXPECT_EQ(v.notes.GetFrameNoteCount(), 0);
-    EXPECT_EQ(v.notes.GetDataCount(), 200);
-    EXPECT_EQ(v.notes.GetDataNoteCount(), 0);
+    // Data notes stay as taken: the video fits them to its data, keeping those its scans hold.
+    EXPECT_EQ(v.notes.GetDataCount(), 240);
+    EXPECT_EQ(v.notes.GetDataNote(7), "seven");
     EXPECT_EQ(prompt.texts(), QStringList{"TBF: Mismatch between Video and Time Structure"});
     EXPECT_EQ(v.times.GetTimeSource(), 0);
 

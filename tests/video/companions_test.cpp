@@ -82,6 +82,24 @@ TEST(CompanionFiles, SpannedPartsMatchByNameNotPattern)
     EXPECT_EQ(FindSpanFile(folder + "/[2of2].pvi", "cfg"), folder + "/[OF].cfg");
 }
 
+// A recording of ten spans or more: run[10of12] is the tenth part, not the second, and the
+// companions are span 1's.
+TEST(CompanionFiles, SpansGoInOrderOfTheirNumbers)
+{
+    TestDir dir;
+    for (int i = 12; i >= 1; --i)
+        writeAll(dir.file(QStringLiteral("run[%1of12].cfg").arg(i)), "x");
+    writeAll(dir.file("run[xof12].cfg"), "x");
+    QStringList list;
+    EXPECT_EQ(FindSpanFile(dir.file("run[10of12].pvi"), "cfg", &list), dir.file("run[1of12].cfg"));
+    EXPECT_EQ(CompanionFilePath(dir.file("run[10of12].pvi"), "cfg"), dir.file("run[1of12].cfg"));
+    QStringList expected;
+    for (int i = 1; i <= 12; ++i)
+        expected << dir.file(QStringLiteral("run[%1of12].cfg").arg(i));
+    expected << dir.file("run[xof12].cfg");  // no number: last
+    EXPECT_EQ(list, expected);
+}
+
 TEST(CompanionFiles, FoundWhateverTheCaseOfTheName)
 {
     TestDir dir;
