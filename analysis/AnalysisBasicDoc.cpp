@@ -707,6 +707,27 @@ bool CAnalysisBasicDoc::StartAutoTracking()
     return true;
 }
 
+bool CAnalysisBasicDoc::RefusesLockedTracking() const
+{
+    CFeatureDef def;
+    if (!GetFeatureDef(m_selectedFeature, def) || def.active != 0)
+        return false;
+    fw::prompt().show(QStringLiteral("A locked feature can not be auto tracked."), kLockCaption, fw::Prompt::Buttons::Ok,
+                      fw::Prompt::Icon::Warning);
+    return true;
+}
+
+bool CAnalysisBasicDoc::TrackSelectedFeature(bool backward)
+{
+    if (RefusesLockedTracking())
+        return false;
+    PrepareTrackRange(m_selectedFeature, false);
+    SetTrackBackward(backward);
+    const bool started = StartAutoTracking();
+    SetTrackBackward(false);
+    return started;
+}
+
 void CAnalysisBasicDoc::UseAutoTracker(CAutoTracker* tracker)
 {
     m_tracker = tracker;
@@ -806,11 +827,19 @@ void CAnalysisBasicDoc::OnCalibrationSet(int kind)
         record.scale = working.scale;
         record.type = 1;
     }
-    SetCalibrationRecord(record);
+    // The dialog keeps its own working values (points picked for the other calibration).
+    storeCalibration(record);
     redrawVideo();
 }
 
 void CAnalysisBasicDoc::SetCalibrationRecord(const CCalibrationRecord& record)
+{
+    storeCalibration(record);
+    if (m_calibrationDialog)
+        m_calibrationDialog->setRecord(record);
+}
+
+void CAnalysisBasicDoc::storeCalibration(const CCalibrationRecord& record)
 {
     m_calibration.SetAt(0, 0, record);
     changed();

@@ -171,6 +171,11 @@ public:
     // ---- Tracking ----
     bool PrepareTrackRange(int feature, bool singleStep);
     bool StartAutoTracking();
+    // A locked selected feature is not tracked over: true, said, when it is locked.
+    bool RefusesLockedTracking() const;
+    // Tracks the selected feature from the current frame to the end, in the direction asked;
+    // refused for a locked feature.
+    bool TrackSelectedFeature(bool backward);
     // Asks a running tracking to end after the features of the frame it is at.
     void AbortAutoTracking();
 
@@ -215,7 +220,8 @@ public:
     const CFrameDataSet<CFeatureDef>& CalibrationMarkerStyles() const { return m_calibrationStyles; }
     const CFrameDataSet<CCalibrationRecord>& Calibration() const { return m_calibration; }
     CCalibrationRecord GetCalibrationRecord() const { return m_calibration.GetAt(0, 0); }
-    // Replaces the calibration record (the calibration file's load).
+    // Replaces the calibration record from outside the calibration dialog (a track file's load): an
+    // open dialog takes it too, so that its next Calibrate or Apply starts from it.
     void SetCalibrationRecord(const CCalibrationRecord& record);
     // Takes a track file's points and definitions over, up to the maximum number of features, and
     // rebuilds the sets around them for the video's frames.
@@ -233,6 +239,8 @@ public:
 
 private:
     bool asksLockOverride(const QString& text) const;
+    // The record stored without telling the calibration dialog (what the dialog itself reports).
+    void storeCalibration(const CCalibrationRecord& record);
     void changed();
     void redrawVideo() const;
     // A definition stored without telling the editor; keepEditorInStep tells it once after.

@@ -8,13 +8,13 @@
 
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
+#include "platform/widgets/FileDialogs.h"
 #include "platform/workbook/WorkbookTableModel.h"
 #include "video/AVIView.h"
 
 #include "platform/framework/CmdUI.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -42,8 +42,14 @@ bool CAnalysisDoc::saveModified()
 
 QString ChooseSheetSavePath(const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("Save Analysis Sheet"), suggested,
-                                        QStringLiteral("Excel Workbook (*.xlsx);;All Files (*)"));
+    FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Save Analysis Sheet");
+    request.defaultSuffix = QStringLiteral("xlsx");
+    request.filter = QStringLiteral("Excel Workbook (*.xlsx);;All Files (*)");
+    request.startPath = suggested;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(QApplication::activeWindow(), request);
 }
 
 CAnalysisView::CAnalysisView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,

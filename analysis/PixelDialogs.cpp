@@ -4,6 +4,7 @@
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
+#include "platform/widgets/FileDialogs.h"
 #include "core/FrameLink.h"
 #include "video/AVIDoc.h"
 #include "video/AVIView.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -148,16 +148,13 @@ void CScaledSettingsDlg::accept()
 
 QString ChooseHistoryExportPath(const QString& proposed)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QString(), proposed, QStringLiteral("(*.txt)"));
-    // Our own dialog, so that it can be kept whole on the screen like the window it opens over.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    fw::keepOnScreen(&dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    FileRequest request;
+    request.save = true;
+    request.defaultSuffix = QStringLiteral("txt");
+    request.filter = QStringLiteral("(*.txt)");
+    request.startPath = proposed;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(QApplication::activeWindow(), request);
 }
 
 CTimeHistoryDlg::CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame,

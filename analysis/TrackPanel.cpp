@@ -357,6 +357,9 @@ void CTrackPanel::OnTrack(int direction)
         return;
     }
     doc->ResetStartFrames();
+    // The lock first: neither of the menu's choices may track over a locked feature's points.
+    if (doc->RefusesLockedTracking())
+        return;
     QRect zoom;
     const bool newRegion = video->GetZoomRegion(zoom) && doc->IsSelectedFeatureAuto();
     const bool canTrack = doc->CanAutoTrackAtCurrentFrame();
@@ -368,12 +371,6 @@ void CTrackPanel::OnTrack(int direction)
         menu.addAction(QStringLiteral("Select New Region and Track"))->setData(int(ID_SELECT_AND_TRACK));
         if (QAction* chosen = menu.exec(pressed->mapToGlobal(QPoint(0, pressed->height()))))
             trackCommand(chosen->data().toInt(), direction);
-        return;
-    }
-    CFeatureDef def;
-    if (doc->GetFeatureDef(doc->GetSelectedFeature(), def) && def.active == 0) {
-        fw::prompt().show(QStringLiteral("A locked feature can not be auto tracked."),
-                          QStringLiteral("Warning: Locked Feature"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
         return;
     }
     if (canTrack)
@@ -389,13 +386,12 @@ void CTrackPanel::trackCommand(int command, int direction)
     if (!doc || !video)
         return;
     if (command == ID_SELECT_AND_TRACK) {
-        doc->SelectFeatureAt();
+        // A refused selection (No to the lock's question, no region to take) tracks nothing.
+        if (!doc->SelectFeatureAt())
+            return;
         video->RedrawFrame();
     }
-    doc->PrepareTrackRange(doc->GetSelectedFeature(), false);
-    doc->SetTrackBackward(direction < 0);
-    doc->StartAutoTracking();
-    doc->SetTrackBackward(false);
+    doc->TrackSelectedFeature(direction < 0);
     UpdateControls();
 }
 

@@ -1,12 +1,12 @@
 #include "analysis/TrackingExport.h"
 
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/FileDialogs.h"
 #include "platform/text/FloatDecimal.h"
 #include "platform/workbook/CellRange.h"
 #include "platform/workbook/Workbook.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QStandardPaths>
 #include <QTime>
 #include <QUrl>
@@ -124,11 +124,19 @@ WorkbookTrackingExport::WorkbookTrackingExport(Chooser chooser, Opener opener)
 WorkbookTrackingExport WorkbookTrackingExport::forWindow(QWidget* parent)
 {
     return WorkbookTrackingExport(
-        [parent](const QString& suggested) {
-            return QFileDialog::getSaveFileName(parent, QStringLiteral("Export Tracking Data"), suggested,
-                                                QStringLiteral("Excel Workbook (*.xlsx)"));
-        },
-        OpenExportedFile);
+        [parent](const QString& suggested) { return ChooseTrackingExportPath(parent, suggested); }, OpenExportedFile);
+}
+
+QString ChooseTrackingExportPath(QWidget* parent, const QString& suggested)
+{
+    FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Export Tracking Data");
+    request.defaultSuffix = QStringLiteral("xlsx");
+    request.filter = QStringLiteral("Excel Workbook (*.xlsx)");
+    request.startPath = suggested;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(parent, request);
 }
 
 bool WorkbookTrackingExport::exportTracking(const TrackingExportRequest& r)

@@ -55,6 +55,9 @@ bool PutExcelRange(wb::Sheet& sheet, int rows, int columns, std::span<const doub
 // system that has no launcher.
 void OpenExportedFile(const QString& path);
 
+// "Export Tracking Data": where the workbook goes; a name typed without extension is the .xlsx.
+QString ChooseTrackingExportPath(QWidget* parent, const QString& suggested);
+
 // The program's exporter: asks where to save (the chooser answers an empty path on Cancel),
 // writes the .xlsx and opens it.
 class WorkbookTrackingExport : public TrackingExportLink {

@@ -132,9 +132,7 @@ void VideoTrackingLink::startAutoTracking(bool backward)
 {
     if (!m_doc)
         return;
-    m_doc->SetTrackBackward(backward);
-    m_doc->PrepareTrackRange(m_doc->GetSelectedFeature(), false);
-    m_doc->StartAutoTracking();
+    m_doc->TrackSelectedFeature(backward);
 }
 
 bool VideoTrackingLink::isAutoTracking() const { return m_doc && m_doc->IsTracking(); }

@@ -5,6 +5,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/FileDialogs.h"
 #include "core/AutoDownloadOptions.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -39,9 +39,14 @@ CCameraView* ActiveCameraView(FrameLink* frame)
 
 QString ChooseDownloadDestination(const QString& initial)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                        QStringLiteral("Select Destination for Log and Media Files"), initial,
-                                        QStringLiteral(" (*.tql)"));
+    FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Select Destination for Log and Media Files");
+    request.defaultSuffix = QStringLiteral("tql");
+    request.filter = QStringLiteral(" (*.tql)");
+    request.startPath = initial;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(QApplication::activeWindow(), request);
 }
 
 CAutoDownloadPanel::CAutoDownloadPanel(FrameLink* frame, CRecordingSession& session,

@@ -1,11 +1,13 @@
 // The camera's memory as its playbacks read it: the links handed to them, the frame reads, what
 // closing a playback frees, and a camera that stops answering while they read.
+#include "camera/CameraMenuModel.h"
 #include "camera/CameraPlaybackLink.h"
 #include "camera/CameraRecorder.h"
 #include "camera/CameraShared.h"
 #include "camera/veloxa/VeloxaCamera.h"
 
 #include "platform/avi/BitmapInfo.h"
+#include "video/RawFrameDecode.h"
 #include "video/RecordingResult.h"
 
 #include <QPointer>
@@ -14,6 +16,7 @@
 #include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 // ---- the link a playback reads through ----
 
@@ -109,6 +112,29 @@ namespace {
 
 const QString kClearWhileRecording = QStringLiteral("Cannot clear last buffer while recording.");
 
+// A colour control camera puts its sensor's mosaic byte in every channel of its 24-bit rows (bottom
+// row first, padded): the mosaic, top row first, is decoded into colour rows of the same size.
+void DecodeMosaicFrame(const uint8_t* frame, QSize size, uint8_t* destination)
+{
+    const int w = size.width(), h = size.height();
+    const int64_t stride = dibformat::strideBytes(w, 24);
+    std::vector<uint8_t> mosaic(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = frame + stride * (h - 1 - y);
+        for (int x = 0; x < w; ++x)
+            mosaic[size_t(y) * size_t(w) + size_t(x)] = row[3 * x];
+    }
+    // The decoder writes rows of 3 x width bytes, bottom row first; the frame's rows are padded.
+    const int64_t packed = int64_t(w) * 3;
+    std::vector<uint8_t> decoded(size_t(packed) * size_t(h));
+    DecodeAndScaleRawFrame(mosaic.data(), h, w, decoded.data(), uint16_t(w), h, w, kRawDecodeColour);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = destination + stride * y;
+        std::memcpy(out, decoded.data() + packed * y, size_t(packed));
+        std::memset(out + packed, 0, size_t(stride - packed));
+    }
+}
+
 } // namespace
 
 void CCameraRecorder::setUpMemoryMessages()
@@ -196,15 +222,18 @@ int64_t CCameraRecorder::ReadMemoryFrame(int frame, void* destination, int64_t d
     m_lostSaid = false;
     // The camera hands out a bitmap body as it does its live frames: oriented, bottom row first,
     // rows padded to 4 bytes. It goes on as it is; turning it over again would show the recording
-    // upside down. A frame of 24-bit rows is a colour frame: a colour control camera's carries its
-    // sensor's mosaic, which it has no colour decoding of ours for, and shows as its live window
-    // shows it.
+    // upside down. A frame of 24-bit rows is a colour frame. A board camera's is decoded already,
+    // as its display setting asks; a colour control camera's carries its sensor's mosaic, which a
+    // colour camera's playback shows decoded.
     const bool colour = got >= dibformat::strideBytes(size.width(), 24) * size.height();
     const int64_t rowBytes = dibformat::strideBytes(size.width(), colour ? 24 : 8);
     const int64_t bytes = rowBytes * size.height();
     if (bytes > got || bytes > destinationBytes)
         return -1;
-    std::memcpy(destination, m_memoryFrame.data(), size_t(bytes));
+    if (colour && m_settings.isColor && !IsBoardType(m_settings.cameraType))
+        DecodeMosaicFrame(m_memoryFrame.data(), size, static_cast<uint8_t*>(destination));
+    else
+        std::memcpy(destination, m_memoryFrame.data(), size_t(bytes));
     return bytes;
 }
 

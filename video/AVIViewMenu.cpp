@@ -224,7 +224,8 @@ void CAVIView::initMenuCommands()
     tracked(ID_SELECT_AND_TRACK, [this](TrackingLink& t) {
         if (!t.isAnalysisOn())
             return;
-        t.selectFeatureAtLastClick();
+        if (!t.selectFeatureAtLastClick())
+            return;
         RedrawFrame();
         t.startAutoTracking(false);
     });

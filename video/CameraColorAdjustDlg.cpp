@@ -1,15 +1,16 @@
 #include "video/CameraColorAdjustDlg.h"
 
 #include "platform/widgets/OnScreen.h"
+#include "platform/widgets/FileDialogs.h"
 #include "tavro/ui_dlg_1582_coloradjust.h"
 #include "video/AVIView.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 
@@ -31,23 +32,16 @@ void colourText(QLineEdit* e, int channel)
 }
 
 // A name typed without its extension gets ".clr": the load dialog's filter shows only those.
-// The file dialog may go with its parent while it is up: held by a QPointer, never on the stack.
 QString chooseClrFile(QWidget* parent, bool save, const QString& proposed)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, save ? QStringLiteral("Select File to Save As") : QString());
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setNameFilter(QStringLiteral("(*.clr) (*.clr)"));
-    dialog->setDefaultSuffix(QStringLiteral("clr"));
-    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!proposed.isEmpty())
-        dialog->selectFile(proposed);
-    const bool accepted = dialog->exec() == QDialog::Accepted;
-    if (!dialog)
-        return {};
-    const QStringList chosen = dialog->selectedFiles();
-    delete dialog;
-    return accepted && !chosen.isEmpty() ? chosen.front() : QString();
+    FileRequest request;
+    request.save = save;
+    request.title = save ? QStringLiteral("Select File to Save As") : QString();
+    request.defaultSuffix = QStringLiteral("clr");
+    request.filter = QStringLiteral("(*.clr) (*.clr)");
+    request.startPath = proposed;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(parent, request);
 }
 
 } // namespace

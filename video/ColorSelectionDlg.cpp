@@ -12,14 +12,15 @@ CColorSelectionDlg::CColorSelectionDlg(QWidget* parent) : QDialog(parent), m_ui(
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &CColorSelectionDlg::reject);
     for (int c = 0; c < 3; ++c) {
         slider(c)->setRange(0, 255);
-        // Typing moves the slider only; the value is taken at OK or by the next slider move.
+        // Each slider and its edit in step, whichever is moved. Typing leaves the value to OK, so a
+        // slider refreshes its own edit only: the others may show what was typed and not yet taken.
         connect(edit(c), &QLineEdit::textEdited, this, [this, c](const QString& text) {
             QSignalBlocker quiet(slider(c));
             slider(c)->setValue(text.trimmed().toInt());
         });
         connect(slider(c), &QSlider::valueChanged, this, [this, c](int position) {
             value(c) = position;
-            refreshEdits();
+            edit(c)->setText(QString::number(position));
         });
     }
 }

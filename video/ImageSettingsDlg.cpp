@@ -6,11 +6,11 @@
 #include "tavro/ui_dlg_1591_imagesettings.h"
 #include "tavro/ui_dlg_1592_imagesettingsbw.h"
 #include "platform/io/FileSync.h"
+#include "platform/widgets/FileDialogs.h"
 
 #include <QApplication>
 #include <QFile>
 #include <algorithm>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
@@ -310,17 +310,13 @@ void CImageSettingsDlg::ResetSettings()
 
 QString ChooseLutFile(bool save, bool confirmOverwrite)
 {
-    QFileDialog dialog(QApplication::activeWindow(), save ? QStringLiteral("Select Filename to Save As")
-                                  : QStringLiteral("Select File to Load"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(QStringLiteral("(*.lut)"));
-    dialog.setDefaultSuffix(QStringLiteral("lut"));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
+    FileRequest request;
+    request.save = save;
+    request.title = save ? QStringLiteral("Select Filename to Save As") : QStringLiteral("Select File to Load");
+    request.defaultSuffix = QStringLiteral("lut");
+    request.filter = QStringLiteral("(*.lut)");
+    request.overwritePrompt = confirmOverwrite;
+    return ChooseFileWithDialog(QApplication::activeWindow(), request);
 }
 
 void CImageSettingsDlg::SaveToFile()

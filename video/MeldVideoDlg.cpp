@@ -5,13 +5,14 @@
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/framework/View.h"
+#include "platform/widgets/FileDialogs.h"
 #include "core/FrameLink.h"
 #include "tavro/ui_dlg_156_meldvideo.h"
 #include "video/AVIView.h"
 #include "video/MeldVideo.h"
 #include "video/StampingSettings.h"
 
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,19 +51,15 @@ int CMeldVideoDlg::fontChoice() const
 
 QString ChooseMeldDestination(QWidget* parent, const QString& start)
 {
-    QFileDialog dialog(parent, QStringLiteral("Select AVI File"), start);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters({QStringLiteral(" (*.avi)"), QStringLiteral(" All Files (*.*)")});
-    dialog.setDefaultSuffix(QStringLiteral("avi"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Select AVI File");
+    request.defaultSuffix = QStringLiteral("avi");
+    request.filter = QStringLiteral(" (*.avi);; All Files (*.*)");
+    request.startPath = start;
     // The overwrite question comes with Meld.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!start.isEmpty())
-        dialog.selectFile(start);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
+    request.overwritePrompt = false;
+    return ChooseFileWithDialog(parent, request);
 }
 
 void CMeldVideoDlg::OnBrowse()

@@ -48,7 +48,8 @@ public:
     virtual void setPickPending(bool pending) = 0;
     // Selects the feature under the last click at the current frame; true when one was selected.
     virtual bool selectFeatureAtLastClick() = 0;
-    // Prepares the tracking range and starts auto-tracking from the current frame.
+    // Prepares the tracking range and starts auto-tracking from the current frame; a locked feature
+    // is refused.
     virtual void startAutoTracking(bool backward) = 0;
     virtual bool isAutoTracking() const = 0;
     // Asks a running auto-tracking to end; its loop sees the request at its next pass.

@@ -1,6 +1,6 @@
 #include "externaldata/analog/DataManagerPanel.h"
 
-#include "analysis/FileChooser.h"
+#include "platform/widgets/FileDialogs.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataDisplayDlg.h"
 #include "externaldata/analog/DataGraphs.h"

@@ -1,6 +1,6 @@
 #include "externaldata/analog/DataSheet.h"
 
-#include "analysis/FileChooser.h"
+#include "platform/widgets/FileDialogs.h"
 #include "externaldata/analog/ChannelData.h"
 #include "externaldata/analog/DataGraphs.h"
 #include "externaldata/analog/LongWork.h"

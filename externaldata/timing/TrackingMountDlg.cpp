@@ -1,6 +1,6 @@
 #include "externaldata/timing/TrackingMountDlg.h"
 
-#include "analysis/FileChooser.h"
+#include "platform/widgets/FileDialogs.h"
 #include "platform/framework/Prompt.h"
 #include "platform/io/FileSync.h"
 

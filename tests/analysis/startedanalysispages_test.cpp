@@ -12,6 +12,9 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -112,6 +115,83 @@ TEST_F(StartedAnalysisPagesTest, TrackButtonsAndZoomAreForTheAutoTrackedFeatureO
             EXPECT_EQ(fw::control<QWidget>(panel, id)->isEnabled(), c.enabled) << c.item << " " << id;
     }
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+}
+
+// A locked feature keeps its points: Track Forward with a region drawn refuses it before it offers
+// "Track Using Existing Region", and the view's Select And Track answered No to the lock's question
+// tracks nothing.
+TEST_F(StartedAnalysisPagesTest, ALockedFeatureIsNotTrackedOver)
+{
+    showMainWindow(QSize(1200, 900));
+    CAVIView* video = openSample();
+    ASSERT_TRUE(video && video->hasSource());
+    // A region drawn on the view as a user draws it, before the analysis takes the clicks.
+    video->executeCommand(CAVIView::ID_SELECT_ZOOM_REGION);
+    QWidget* vp = video->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, video->ImageToClient({25, 375}, 1));
+    QTest::mouseMove(vp, video->ImageToClient({56, 406}, 1));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, video->ImageToClient({56, 406}, 1));
+    QApplication::processEvents();
+    QRect drawn;
+    ASSERT_TRUE(video->GetZoomRegion(drawn));
+    video->executeCommand(vcmd::ID_ANALYSIS_ON);
+    auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
+    CAnalysisBasicDoc* doc = link ? link->document() : nullptr;
+    ASSERT_TRUE(doc && doc->IsAnalysisOn());
+    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
+    auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
+    ASSERT_TRUE(panel && panel->windowExists());
+
+    // Feature 1 auto-tracked, with its region at frame 0 and a point placed by hand at frame 5.
+    CFeatureRegion region;
+    region.left = 25, region.top = 375, region.right = 56, region.bottom = 406;
+    region.kind = 2;
+    region.state = CFeaturePoint::kByHand;
+    doc->SetPointAndRegion(0, 0, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, true, region);
+    const CFeaturePoint placed{900, 750, CFeaturePoint::kByHand};
+    doc->SetPointAndRegion(5, 0, true, placed, false, CFeatureRegion{});
+    auto* autoFeature = fw::control<QComboBox>(panel, CTrackPanel::IDC_AUTO_FEATURE);
+    autoFeature->setCurrentIndex(1);
+    emit autoFeature->activated(1);
+    video->SetCurrentFrame(0);
+    panel->UpdateControls();
+    fw::control<QAbstractButton>(panel, CTrackPanel::kLock[0])->click();
+    ASSERT_FALSE(doc->IsFeatureActive(0));
+    ASSERT_TRUE(doc->CanAutoTrackAtCurrentFrame());
+
+    const auto keptThePoints = [&] {
+        EXPECT_TRUE(waitFor([&] { return !doc->IsTracking(); }));
+        CFeaturePoint p;
+        EXPECT_TRUE(doc->GetPoint(5, 0, p));
+        EXPECT_EQ(p.x, placed.x);
+        EXPECT_EQ(p.y, placed.y);
+        EXPECT_EQ(p.state, CFeaturePoint::kByHand);
+        EXPECT_FALSE(doc->GetPoint(1, 0, p)) << "frame 1 tracked";
+    };
+    // Should the region's menu come up, it is answered as the user did: the existing region.
+    QTimer menuAnswer;
+    QObject::connect(&menuAnswer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menu->setActiveAction(menu->actions().value(0));
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    menuAnswer.start(5);
+    fw::control<QPushButton>(panel, CTrackPanel::IDC_TRACK_FORWARD)->click();
+    menuAnswer.stop();
+    EXPECT_EQ(rec.texts(), QStringList{"A locked feature can not be auto tracked."});
+    keptThePoints();
+
+    // Select And Track on the video: No to the lock's question selects nothing and tracks nothing.
+    rec.clear();
+    video->SetReticlePosition({40, 390});
+    rec.script(fw::Answer::No);
+    video->executeCommand(vcmd::ID_SELECT_AND_TRACK);
+    EXPECT_EQ(rec.texts(), QStringList{"Do you want to override the feature lock and perform the selection?"});
+    keptThePoints();
+    CFeaturePoint first;
+    ASSERT_TRUE(doc->GetPoint(0, 0, first));
+    EXPECT_EQ(first.x, 400);
 }
 
 TEST_F(StartedAnalysisPagesTest, AnAnalysisOpenedFromItsFileWorksWithTheStoredOptions)

@@ -3,6 +3,7 @@
 #include "analysis/AnalysisBasicDoc.h"
 #include "common/RunningTracker.h"
 #include "analysis/AutoTrackerLink.h"
+#include "analysis/CalibrationDlg.h"
 #include "analysis/TrackCommands.h"
 #include "analysis/TrackFile.h"
 #include "analysis/TrackingExport.h"
@@ -10,12 +11,17 @@
 #include "FakeTrackedVideo.h"
 #include "common/TestFiles.h"
 
+#include "platform/framework/ControlMap.h"
 #include "platform/framework/RecordingPrompt.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -226,6 +232,45 @@ TEST_F(CommandsTest, LoadingATrackFileWhileTrackingRunsIsRefused)
     EXPECT_TRUE(requests.empty());
     EXPECT_TRUE(doc.Points().GetAt(7, 0).isPresent());
     doc.SetAutoTracker(nullptr);
+}
+
+// The calibration a track file brings replaces the one an open Calibration dialog was editing:
+// the dialog shows it, and its next Apply keeps the file's origin and angle.
+TEST_F(CommandsTest, ATrackFilesCalibrationReachesAnOpenCalibrationDialog)
+{
+    CCalibrationRecord loaded;
+    loaded.firstPoint = CFeaturePoint{0, 0, 0};
+    loaded.secondPoint = CFeaturePoint{30, 40, 0};
+    loaded.distance = 5;
+    loaded.units = 2;
+    loaded.scale = 10;
+    loaded.type = 1;
+    loaded.origin = CFeaturePoint{100, 100, 0};
+    loaded.positiveX = CFeaturePoint{200, 50, 0};
+    loaded.alpha = std::atan2(50.0, 100.0);
+    chosen = dir.file("calibrated.strack");
+    ASSERT_TRUE(trackfile::Save(chosen, doc.Points(), doc.Definitions(), &loaded));
+
+    CCalibrationDlg dlg(nullptr, [](const FileRequest&) { return QString(); });
+    doc.SetCalibrationDialog(&dlg);
+    doc.ShowCalibrationDialog(false);
+    ASSERT_TRUE(dlg.isVisible());
+    ASSERT_TRUE(trackcommands::LoadTrackFile(context));
+    EXPECT_EQ(fw::control<QLineEdit>(&dlg, CCalibrationDlg::IDC_SCALE)->text(), QStringLiteral("10"));
+    EXPECT_EQ(fw::control<QLineEdit>(&dlg, CCalibrationDlg::IDC_DIMENSION)->text(), QStringLiteral("5"));
+
+    // Apply, handed on as the measurements view hands it: scale, then coordinate system.
+    fw::control<QPushButton>(&dlg, CCalibrationDlg::IDC_APPLY)->click();
+    doc.OnCalibrationSet(2);
+    doc.OnCalibrationSet(1);
+    const CCalibrationRecord now = doc.GetCalibrationRecord();
+    EXPECT_EQ(now.origin.x, 100);
+    EXPECT_EQ(now.origin.y, 100);
+    EXPECT_EQ(now.positiveX.x, 200);
+    EXPECT_NEAR(now.alpha, loaded.alpha, 1e-9);
+    EXPECT_DOUBLE_EQ(now.scale, 10.0);
+    EXPECT_TRUE(prompt.calls().empty()) << prompt.texts().join('|').toStdString();
+    doc.SetCalibrationDialog(nullptr);
 }
 
 TEST_F(CommandsTest, SpreadsheetExportHandsTheTableOver)

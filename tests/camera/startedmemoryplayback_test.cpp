@@ -20,6 +20,7 @@
 #include "video/ChildFrm.h"
 #include "video/ColorLib.h"
 #include "video/PlayDialogBar.h"
+#include "video/RawFrameDecode.h"
 #include "video/ViewCommandIds.h"
 #include "core/RecordOptions.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
@@ -571,9 +572,9 @@ protected:
 } // namespace
 
 // A colour camera of the control kind hands 24-bit frames with its sensor's mosaic byte in every
-// channel, and has no colour decoding of ours: its live window shows that mosaic in grey, and so
-// does its playback, frame by frame as the sensor took it.
-TEST_F(StartedColourControlPlaybackTest, ThePlaybackShowsTheMosaicAsTheLiveWindowDoes)
+// channel: its playback decodes that mosaic, so the recording shows in colour as the sensor saw it,
+// checked against the emulated head's own mosaic of each frame.
+TEST_F(StartedColourControlPlaybackTest, ThePlaybackShowsTheSensorsMosaicDecoded)
 {
     CCameraView* view = open(0);
     ASSERT_TRUE(view && view->isColour());
@@ -599,16 +600,26 @@ TEST_F(StartedColourControlPlaybackTest, ThePlaybackShowsTheMosaicAsTheLiveWindo
         int bits = 0;
         const std::vector<uint8_t> shown = shownPicture(playback, size, bits);
         ASSERT_EQ(size, QSize(w, h));
+        EXPECT_EQ(bits, 24);
         // The sensor's mosaic of that frame (top row first), as the emulated head made it.
         std::vector<uint8_t> mosaic(size_t(w) * size_t(h));
         ASSERT_TRUE(head.ReadFrame(0, k, mosaic.data()));
-        int wrong = 0;
+        auto m = [&](int y, int x) { return mosaic[size_t(y) * size_t(w) + size_t(x)]; };
+        std::vector<uint8_t> decoded(size_t(w) * size_t(h) * 3);
+        DecodeAndScaleRawFrame(mosaic.data(), h, w, decoded.data(), uint16_t(w), h, w, kRawDecodeColour);
+        int wrong = 0, grey = 0, unsampled = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* p = shown.data() + (size_t(y) * size_t(w) + size_t(x)) * 3;
-                const uint8_t m = mosaic[size_t(y) * size_t(w) + size_t(x)];
-                wrong += p[0] != m || p[1] != m || p[2] != m;
+                wrong += !std::equal(p, p + 3, decoded.data() + (size_t(h - 1 - y) * size_t(w) + size_t(x)) * 3);
+                grey += p[0] == p[1] && p[1] == p[2];
+                // Where the mosaic row is green-red and the next blue-green, the pixel holds the
+                // three samples of its 2 x 2 cell as they are.
+                if (y % 2 == 0 && x % 2 == 0 && y + 1 < h && x + 1 < w)
+                    unsampled += p[1] != m(y, x) || p[2] != m(y, x + 1) || p[0] != m(y + 1, x);
             }
-        EXPECT_EQ(wrong, 0) << "pixels otherwise than the sensor's mosaic";
+        EXPECT_EQ(wrong, 0) << "pixels otherwise than the sensor's mosaic decoded";
+        EXPECT_EQ(unsampled, 0);
+        EXPECT_LT(grey, w * h / 4) << "a grey picture";
     }
 }

@@ -1,5 +1,9 @@
-// The save dialogs of the mount's samples, the data sheet and the data file, answered as a user
-// does: a name typed without its extension is the file of that type, and one already there is asked about.
+// The save dialogs of the mount's samples, the data sheet, the data file, the analysis sheet and the
+// tracking export, answered as a user does: a name typed without its extension is the file of that
+// type, the filter shown lists it, and one already there is asked about.
+#include "analysis/AnalysisView.h"
+#include "analysis/TrackingExport.h"
+#include "analysis/VideoSheet.h"
 #include "externaldata/analog/DataManagerPanel.h"
 #include "externaldata/analog/DataSheet.h"
 #include "externaldata/timing/TrackingMountDlg.h"
@@ -47,12 +51,15 @@ TEST(SaveChoosers, ANameTypedWithoutItsExtensionIsThatTypesFileAndAskedAboutWhen
         {"data sheet", QStringLiteral("RunData.xlsx"), [] { return ChooseDataSheetSavePath(QStringLiteral("RunData")); }},
         {"data file", QStringLiteral("Run.au2"),
          [] { return ChooseDataFile(QStringLiteral("Save Data"), QStringLiteral("Text File (*.au2);;All Files (*.*)"), true); }},
+        {"analysis sheet", QStringLiteral("trial2.xlsx"), [] { return ChooseSheetSavePath(QString()); }},
+        {"tracking export", QStringLiteral("trial2.xlsx"), [] { return ChooseTrackingExportPath(nullptr, QString()); }},
     };
     for (const Case& c : cases) {
         TestDir dir;
         writeAll(dir.file(c.existing), "kept");
-        QString asked;
+        QString asked, filter;
         onModal<QFileDialog>([&](QFileDialog* files) {
+            filter = files->selectedNameFilter();
             files->setDirectory(dir.path());
             files->selectFile(QFileInfo(c.existing).completeBaseName());
             onModal<QMessageBox>([&](QMessageBox* box) {
@@ -64,6 +71,7 @@ TEST(SaveChoosers, ANameTypedWithoutItsExtensionIsThatTypesFileAndAskedAboutWhen
         const QString chosen = c.choose();
         EXPECT_EQ(chosen.toStdString(), dir.file(c.existing).toStdString()) << c.what;
         EXPECT_TRUE(asked.contains(c.existing)) << c.what << ": " << asked.toStdString();
+        EXPECT_TRUE(filter.contains(QStringLiteral("*.") + QFileInfo(c.existing).suffix())) << c.what << ": " << filter.toStdString();
     }
 }
 

@@ -352,3 +352,33 @@ TEST(ProductRules, OnlyTheRecorderWritesACamerasSettings)
     expectRuleHolds(caught, {1, 2, 3, 4, 5}, settingsWrittenAroundTheRecorder,
                     "a camera's settings written around its recorder");
 }
+
+namespace {
+
+// A save dialog of its own, outside the shared chooser (platform/widgets/FileDialogs), which gives a
+// name typed without extension the default one; the video's save dialog checks its names itself.
+std::vector<Line> saveDialogsOfTheirOwn(const std::vector<Line>& lines)
+{
+    static const QStringList allowed = {QStringLiteral("platform/widgets/FileDialogs.cpp"),
+                                        QStringLiteral("video/SaveVideoDlg.cpp")};
+    std::vector<Line> found;
+    for (const Line& l : lines)
+        if ((l.text.contains(QLatin1String("getSaveFileName")) || l.text.contains(QLatin1String("AcceptSave")))
+            && !allowed.contains(l.file))
+            found.push_back(l);
+    return found;
+}
+
+} // namespace
+
+TEST(ProductRules, EverySaveDialogIsTheSharedChooser)
+{
+    const std::vector<Line> caught = saveDialogsOfTheirOwn({
+        {"analysis/AnalysisView.cpp", 1, "return QFileDialog::getSaveFileName(parent, title, suggested, filter);"},
+        {"video/MeldVideoDlg.cpp", 2, "dialog.setAcceptMode(QFileDialog::AcceptSave);"},
+        {"platform/widgets/FileDialogs.cpp", 3, "dialog->setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);"},
+        {"video/SaveVideoDlg.cpp", 4, "d->setAcceptMode(QFileDialog::AcceptSave);"},
+        {"analysis/AnalysisView.cpp", 5, "return ChooseFileWithDialog(QApplication::activeWindow(), request);"},
+    });
+    expectRuleHolds(caught, {1, 2}, saveDialogsOfTheirOwn, "save dialogs outside the shared chooser");
+}

@@ -25,6 +25,18 @@ TEST(ColorSelectionDlg, SlidersAndEditsStayInStepAndOkChecksTheRange)
     EXPECT_EQ(dlg.red, 11);
     EXPECT_EQ(dlg.edit(0)->text(), "11");
 
+    // A typed value stays in its edit and slider whatever is moved next, and OK takes it.
+    dlg.edit(0)->clear();
+    QTest::keyClicks(dlg.edit(0), "50");
+    dlg.slider(1)->setValue(40);
+    dlg.slider(2)->setFocus();
+    QTest::keyClick(dlg.slider(2), Qt::Key_Right);
+    EXPECT_EQ(dlg.edit(0)->text(), "50");
+    EXPECT_EQ(dlg.slider(0)->value(), 50);
+    EXPECT_EQ(dlg.edit(1)->text(), "40");
+    EXPECT_EQ(dlg.edit(2)->text(), "31");
+    dlg.slider(1)->setValue(20);
+
     // Typing 300 puts the slider at its end; OK refuses it and keeps the dialog.
     dlg.edit(1)->clear();
     QTest::keyClicks(dlg.edit(1), "300");
@@ -43,7 +55,7 @@ TEST(ColorSelectionDlg, SlidersAndEditsStayInStepAndOkChecksTheRange)
     dlg.edit(1)->setText("200");
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.red, 11);
+    EXPECT_EQ(dlg.red, 50);
     EXPECT_EQ(dlg.green, 200);
-    EXPECT_EQ(dlg.blue, 30);
+    EXPECT_EQ(dlg.blue, 31);
 }
