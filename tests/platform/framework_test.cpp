@@ -126,6 +126,36 @@ void settle(int ms = 60)
     }
 }
 
+enum class Box { Prompt, ModalDialog, Hold };
+
+// Runs code while a box of the kind is up: a prompt's, a modal dialog's over parent, or long
+// work's, begun in a command of main's on its active window.
+void underABox(Box box, ActingPrompt& boxes, TestMain& main, QWidget* parent, const std::function<void()>& code)
+{
+    switch (box) {
+    case Box::Prompt:
+        boxes.whileShown = [&](const QString&) { code(); };
+        prompt().message(QStringLiteral("Box"));
+        break;
+    case Box::ModalDialog: {
+        QDialog dialog(parent);
+        QTimer::singleShot(0, &dialog, [&] {
+            code();
+            dialog.accept();
+        });
+        dialog.exec();
+        break;
+    }
+    case Box::Hold:
+        main.onCommand(kCmd, [&] {
+            const BoxHold work(BoxHold::Kind::Work);
+            code();
+        });
+        main.routeCommand(kCmd);
+        break;
+    }
+}
+
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -375,7 +405,6 @@ TEST_F(FrameworkTest, DocumentLifeCycle)
 // hidden and out of the lists at once, gone a turn after the last box is answered.
 TEST_F(FrameworkTest, NoWindowGoesWhileABoxIsUp)
 {
-    enum class Box { Prompt, ModalDialog, Hold };
     enum class Close { OwnWindow, Document };
     struct Case {
         const char* name;
@@ -414,26 +443,7 @@ TEST_F(FrameworkTest, NoWindowGoesWhileABoxIsUp)
             seenWhole = doc && view && frame && sub && view->document() == doc && frame->isClosed() &&
                         sub->isHidden() && main->childFrames().isEmpty();
         };
-        switch (c.box) {
-        case Box::Prompt:
-            boxes.whileShown = [&](const QString&) { closeUnderTheBox(); };
-            prompt().message(QStringLiteral("Box"));
-            break;
-        case Box::ModalDialog: {
-            QDialog dialog(view);
-            QTimer::singleShot(0, &dialog, [&] {
-                closeUnderTheBox();
-                dialog.accept();
-            });
-            dialog.exec();
-            break;
-        }
-        case Box::Hold: {
-            const BoxHold hold;
-            closeUnderTheBox();
-            break;
-        }
-        }
+        underABox(c.box, boxes, *main, view, closeUnderTheBox);
         EXPECT_TRUE(seenWhole);
         // Back in the caller of the box: still whole, then gone once the loop turns.
         EXPECT_TRUE(doc && view);
@@ -522,10 +532,9 @@ TEST_F(FrameworkTest, AProgramCloseUnderTheWindowsOwnRefusalIsRefusedToo)
 // at once, and an open of its file opens it anew.
 TEST_F(FrameworkTest, ABoxHoldsOnlyWhatItsCodeCanHold)
 {
-    enum class Box { Prompt, ModalDialog, WorkOfACommand };
     struct Case {
         const char* name;
-        Box box;
+        Box box;  // Hold: long work begun in a command
         bool openedUnderTheBox;  // else opened before it went up
         bool commandsWindow;     // the window the work's command runs on
         bool held;
@@ -535,8 +544,8 @@ TEST_F(FrameworkTest, ABoxHoldsOnlyWhatItsCodeCanHold)
         {"prompt, window opened under it", Box::Prompt, true, false, false},
         {"modal dialog, window opened under it", Box::ModalDialog, true, false, false},
         {"modal dialog, window opened before", Box::ModalDialog, false, false, true},
-        {"long work, another window", Box::WorkOfACommand, false, false, false},
-        {"long work, the command's own window", Box::WorkOfACommand, false, true, true},
+        {"long work, another window", Box::Hold, false, false, false},
+        {"long work, the command's own window", Box::Hold, false, true, true},
     };
     writeAll(dir.file("a.tst"), "a");
     writeAll(dir.file("b.tst"), "b");
@@ -549,9 +558,10 @@ TEST_F(FrameworkTest, ABoxHoldsOnlyWhatItsCodeCanHold)
         QPointer<Document> closed;
         bool goneUnderTheBox = false, openedAnew = false;
         const auto underTheBox = [&] {
-            closed = c.commandsWindow ? worker.data() : (c.openedUnderTheBox || c.box == Box::WorkOfACommand)
-                                                            ? openDoc(dir.file("b.tst"))
-                                                            : closed.data();
+            if (c.commandsWindow)
+                closed = worker.data();
+            else if (c.openedUnderTheBox)
+                closed = openDoc(dir.file("b.tst"));
             ASSERT_TRUE(closed);
             QPointer<ChildFrame> frame(closed->frames().first());
             frame->closeWindow();
@@ -560,31 +570,10 @@ TEST_F(FrameworkTest, ABoxHoldsOnlyWhatItsCodeCanHold)
             Document* again = docs->openDocumentFile(closed ? closed->pathName() : dir.file("b.tst"));
             openedAnew = again && again != closed;
         };
-        if (!c.openedUnderTheBox && !c.commandsWindow && c.box != Box::WorkOfACommand)
+        if (!c.openedUnderTheBox && !c.commandsWindow)
             closed = openDoc(dir.file("b.tst"));
-        switch (c.box) {
-        case Box::Prompt:
-            boxes.whileShown = [&](const QString&) { underTheBox(); };
-            prompt().message(QStringLiteral("Box"));
-            break;
-        case Box::ModalDialog: {
-            QDialog dialog(main);
-            QTimer::singleShot(0, &dialog, [&] {
-                underTheBox();
-                dialog.accept();
-            });
-            dialog.exec();
-            break;
-        }
-        case Box::WorkOfACommand:
-            main->activateFrame(worker->frames().first());
-            main->onCommand(kCmd, [&] {
-                const BoxHold work(BoxHold::Kind::Work);
-                underTheBox();
-            });
-            main->routeCommand(kCmd);
-            break;
-        }
+        main->activateFrame(worker->frames().first());
+        underABox(c.box, boxes, *main, main, underTheBox);
         EXPECT_EQ(goneUnderTheBox, !c.held);
         EXPECT_TRUE(openedAnew) << "a closing document is never found by an open";
         docs->closeAllDocuments();
