@@ -451,6 +451,12 @@ std::vector<EveryCase> everyCase()
                 out.push_back({camera, way, Ending::CancelAt, -1});
                 continue;
             }
+            // Past Exit's recording question the recording ends into its playback on later turns:
+            // only its No is held here.
+            if (camera == CameraState::Recording) {
+                out.push_back({camera, way, Ending::CancelAt, 0});
+                continue;
+            }
             for (int i = 0; i < asked; ++i)
                 out.push_back({camera, way, Ending::CancelAt, i});
             out.push_back({camera, way, Ending::AllYes});
