@@ -241,18 +241,18 @@ void CAnalysisBasicView::onActivateView(bool activate, fw::View*, fw::View*)
         m_grid->updateGeometry();
 }
 
-void CAnalysisBasicFrame::closeEvent(QCloseEvent* event)
+bool CAnalysisBasicFrame::event(QEvent* event)
 {
-    fw::Document* doc = activeDocument();
-    if (!doc || doc->isClosing()) {
-        fw::ChildFrame::closeEvent(event);
-        return;
+    // Its close box only hides it, asking nothing: it goes with its document.
+    if (fw::Document* doc = activeDocument(); event->type() == QEvent::Close && doc && !doc->isClosing()) {
+        event->ignore();
+        if (QMdiSubWindow* sub = subWindow())
+            sub->hide();
+        else
+            hide();
+        return true;
     }
-    event->ignore();
-    if (QMdiSubWindow* sub = subWindow())
-        sub->hide();
-    else
-        hide();
+    return fw::ChildFrame::event(event);
 }
 
 CAnalysisBasicView* MeasurementsView(const CAnalysisBasicDoc& doc)

@@ -73,7 +73,7 @@ public:
     using fw::ChildFrame::ChildFrame;
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 };
 
 // Rebuilds the document's grid and brings its frame to the top, shown, neither moved nor sized.

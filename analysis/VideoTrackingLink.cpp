@@ -465,7 +465,7 @@ void VideoTrackingLink::setUnits(int index)
         trackcommands::SelectAutoFeatureItem(*m_doc, m_autoFeature, index);
 }
 
-bool VideoTrackingLink::canCloseVideo() { return !m_doc || m_doc->saveModified(); }
+bool VideoTrackingLink::canCloseVideo() { return !m_doc || m_doc->askToSave(); }
 
 void VideoTrackingLink::setMeasurementMode(int mode)
 {

@@ -91,12 +91,24 @@ bool CCameraChildFrame::refusesCloseNow() const
     return view && (view->isRecording() || view->IsPlaybackBusy());
 }
 
+void CCameraChildFrame::sayWhyNot()
+{
+    if (CCameraView* view = cameraView())
+        view->SayWhyCameraCannotClose();
+}
+
+bool CCameraChildFrame::askBeforeClose()
+{
+    CCameraView* view = cameraView();
+    return !view || view->AskToCloseCamera();
+}
+
 void CCameraChildFrame::closeEvent(QCloseEvent* event)
 {
     CCameraView* view = cameraView();
     if (QMdiSubWindow* sub = followedWindow(); view && sub && !sub->isMinimized())
         view->storeFrameRect(sub->geometry());
-    if (view && !view->MayCloseCamera(closeTaken())) {
+    if (view && !view->LetPlaybacksGo()) {
         event->ignore();
         return;
     }

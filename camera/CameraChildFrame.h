@@ -24,6 +24,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool refusesCloseNow() const override;
+    void sayWhyNot() override;
+    bool askBeforeClose() override;
     void onAttached(QMdiSubWindow* sub) override;
     bool pictureShape(double& aspect, QSize& overhead) const override;
     void onStateChanged() override;

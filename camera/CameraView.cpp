@@ -37,6 +37,11 @@ CCameraView::CCameraView(FrameLink* frame, CRecordingSession& session, CCameraRi
 CCameraView::~CCameraView()
 {
     OnDestroy();
+    // Nothing it says on its way reaches this half-destroyed window.
+    if (m_leftRecorder) {
+        m_leftRecorder->disconnect(this);
+        m_leftRecorder.reset();
+    }
     delete m_colorAdjust;  // before the owner it talks to
 }
 
@@ -436,10 +441,14 @@ void CCameraView::OnDestroy()
     SaveCameraDefaults();
     // The chain lets the camera go: its threads end before anything they post to or call goes.
     // Its settings go with its recorder, and the playbacks, which outlive this window, read
-    // nothing from then on. Under a box, whose caller may still use the recorder, both wait.
+    // nothing from then on. Under a box holding this window, whose caller may still use the
+    // recorder, both wait; another window's box does not keep the device from opening again.
     const int position = cfg().chainPosition;
-    m_session.LeaveChain(*this);
-    fw::whenNoBoxIsUp(this, [this] { m_recorder = nullptr; });
+    m_leftRecorder = m_session.LeaveChain(*this);
+    fw::whenNoBoxHolds(this, [this] {
+        m_recorder = nullptr;
+        m_leftRecorder.reset();
+    });
     m_snapshot = QImage();
     if (!m_frame || position < 0)
         return;

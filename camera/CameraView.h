@@ -234,9 +234,16 @@ public:
     bool IsPlaybackBusy() const;
     // The camera window's close guard: false (having said why, or the user said no) keeps the
     // window; true closes it, its playbacks closed first where the memory goes with it.
-    // lossAgreed: a close of the program's took this camera while its question was up; nothing
-    // more is asked.
+    // lossAgreed: the loss was agreed already (with the program's close); nothing more is asked.
+    // The window's close asks in two steps: every question before anything goes.
     bool MayCloseCamera(bool lossAgreed = false);
+    // Why it cannot close now: it records, or a playback of its memory is being saved.
+    void SayWhyCameraCannotClose();
+    // The camera's question before its window goes: may its recordings be lost? False keeps it.
+    bool AskToCloseCamera(bool lossAgreed = false);
+    // As its window goes: its playbacks close where its memory goes with it; false when one of
+    // them is kept (its user's Cancel to its own question), and the camera with it.
+    bool LetPlaybacksGo();
     // The user was asked about this window's recordings already: by the frame for what it does
     // now, or by the camera before it in the chain, whose close closes this one.
     bool recordingLossAnswered() const;
@@ -327,6 +334,8 @@ private:
     CRecordingSession& m_session;
     CCameraRig& m_rig;
     CCameraRecorder* m_recorder = nullptr;
+    // Out of the chain, the recorder stays the window's until no box holds the window.
+    std::unique_ptr<CCameraRecorder> m_leftRecorder;
     // The recorder's settings; without a recorder a default that nothing changes.
     const CameraSettings& cfg() const;
 
@@ -335,6 +344,7 @@ private:
     bool m_initialised = false;
     bool m_closing = false;
     bool m_destroyed = false;
+    bool m_closeLossAsked = false;  // by the close under way
     bool m_lastLiveShown = false;
     int m_overviewCorner = 1;
     int m_infoCorner = -1;

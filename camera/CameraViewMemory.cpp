@@ -308,59 +308,68 @@ bool CCameraView::closesUnsavedRecording() const
 
 bool CCameraView::MayCloseCamera(bool lossAgreed)
 {
-    // A recording is refused by the document, before anything here is asked.
+    // A recording is refused by the window, before anything here is asked.
     if (isRecording())
         return true;
-    forgetClosedPlaybacks();
-    const bool hasPlayback = !m_playbacks.empty();
-    bool asked = false;
-    auto lossAccepted = [this, &asked, lossAgreed] {
-        if (lossAgreed) {
-            asked = true;
-            return true;
-        }
-        const bool option = cfg().chainPosition == 0 && m_frame &&
-                            m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory);
-        if (!option && !closesUnsavedRecording())
-            return true;
-        asked = true;
-        return fw::prompt().show(QString::fromLatin1(kRecordingLossQuestion), QStringLiteral("Warning"),
-                                 fw::Prompt::Buttons::YesNo,
-                                 fw::Prompt::Icon::Warning) == fw::Answer::Yes;
-    };
-    auto refuseWhileSaving = [this](const QString& text) {
-        const fw::ChildFrame::Refusing refusing(parentFrame());
-        fw::prompt().show(text + QStringLiteral(" from camera memory is currently in the process of saving.\nThe camera "
-                                                "cannot be closed until saving is completed or cancelled."),
-                          QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+    if (IsPlaybackBusy()) {
+        SayWhyCameraCannotClose();
         return false;
-    };
+    }
+    return AskToCloseCamera(lossAgreed) && LetPlaybacksGo();
+}
+
+void CCameraView::SayWhyCameraCannotClose()
+{
+    if (isRecording()) {
+        fw::prompt().show(QStringLiteral("Cannot close camera while recording.\nYou must trigger and/or stop the "
+                                         "recording before closing."),
+                          QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+        return;
+    }
+    const QString what = cfg().caps.multiBuffer ? QStringLiteral("A playback") : QStringLiteral("The playback");
+    fw::prompt().show(what + QStringLiteral(" from camera memory is currently in the process of saving.\nThe camera "
+                                            "cannot be closed until saving is completed or cancelled."),
+                      QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+}
+
+bool CCameraView::AskToCloseCamera(bool lossAgreed)
+{
+    forgetClosedPlaybacks();
+    m_closeLossAsked = lossAgreed;
+    const bool asks = cfg().caps.multiBuffer ? !m_playbacks.empty() || recordedBufferCount() >= 2 : !m_playbacks.empty();
+    if (lossAgreed || !asks)
+        return true;
+    const bool option = cfg().chainPosition == 0 && m_frame &&
+                        m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory);
+    if (!option && !closesUnsavedRecording())
+        return true;
+    m_closeLossAsked = true;
+    return fw::prompt().show(QString::fromLatin1(kRecordingLossQuestion), QStringLiteral("Warning"),
+                             fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) == fw::Answer::Yes;
+}
+
+bool CCameraView::LetPlaybacksGo()
+{
+    forgetClosedPlaybacks();
+    if (!m_recorder)
+        return true;
     if (cfg().caps.multiBuffer) {
-        if (IsPlaybackBusy())
-            return refuseWhileSaving(QStringLiteral("A playback"));
-        if (!hasPlayback && recordedBufferCount() < 2)
+        if (m_playbacks.empty() && recordedBufferCount() < 2)
             return true;
-        if (!lossAccepted())
-            return false;
         m_recorder->setCameraClosing();
         // A playback its user keeps (Cancel to its own question) keeps the camera, and its memory.
         if (!ClosePlaybackViews()) {
-            if (m_recorder)
-                m_recorder->setCameraClosing(false);
+            m_recorder->setCameraClosing(false);
             return false;
         }
         return true;
     }
-    if (!hasPlayback)
+    if (m_playbacks.empty())
         return true;
-    if (IsPlaybackBusy())
-        return refuseWhileSaving(QStringLiteral("The playback"));
-    if (!lossAccepted())
-        return false;
     // The playback asks its own question only when nothing was asked here or before; kept open, it
     // keeps the camera window too.
-    const auto agreed =
-        m_recorder->agreePlaybackLoss(m_recorder->playbackLossAgreed() || asked || recordingLossAnswered());
+    const auto agreed = m_recorder->agreePlaybackLoss(m_recorder->playbackLossAgreed() || m_closeLossAsked ||
+                                                      recordingLossAnswered());
     if (!ClosePlaybackViews(1))
         return false;
     m_recorder->setCameraClosing();

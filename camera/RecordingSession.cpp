@@ -1,7 +1,5 @@
 #include "camera/RecordingSession.h"
 
-#include "platform/framework/WindowLifetime.h"
-
 #include "camera/CameraAbstract.h"
 #include "camera/CameraRig.h"
 #include "camera/RecordPageModel.h"
@@ -105,20 +103,18 @@ void CRecordingSession::ApplyJoinRules(int position)
     m_chain.CopyTriggerEdgeToAllCameras();
 }
 
-void CRecordingSession::LeaveChain(CameraWindowLink& window)
+std::unique_ptr<CCameraRecorder> CRecordingSession::LeaveChain(CameraWindowLink& window)
 {
     const auto it = std::find_if(m_cameras.begin(), m_cameras.end(), [&window](const Member& m) { return m.window == &window; });
     if (it == m_cameras.end())
-        return;
+        return nullptr;
     // What it recorded went with its camera.
     if (const int position = it->camera->chainPosition(); position >= 0 && position < kMaxCameras)
         m_results[size_t(position)].reset();
-    // Out of the chain before its device goes: nothing it posts on the way finds it there. A call
-    // of its window's may still be running under a box: the recorder, and the device with it, goes
-    // once no box is up.
-    std::shared_ptr<CCameraRecorder> recorder(std::move(it->recorder));
+    // Out of the chain before its device goes: nothing it posts on the way finds it there.
+    std::unique_ptr<CCameraRecorder> recorder = std::move(it->recorder);
     m_cameras.erase(it);
-    fw::whenNoBoxIsUp(recorder.get(), [recorder] {});
+    return recorder;
 }
 
 const CRecordingSession::Member* CRecordingSession::member(int position) const

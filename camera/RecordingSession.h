@@ -74,9 +74,11 @@ public:
 
     // ---- The cameras of the chain ----
     // A camera takes its place in the chain by its chain position, with the window that shows it,
-    // and leaves it as the window goes.
+    // and leaves it as the window goes. The window is handed back the recorder the session kept
+    // for it: a call of the window's may still use it under a box, so the window lets it (and the
+    // device with it) go once no box holds the window.
     void JoinChain(RecordingCamera& camera, CameraWindowLink& window);
-    void LeaveChain(CameraWindowLink& window);
+    std::unique_ptr<CCameraRecorder> LeaveChain(CameraWindowLink& window);
     // A camera window opens: its recorder joins the chain, the session keeps it until the window
     // leaves (its device goes with it), and it makes the camera through the rig and sets it up;
     // its recordings' times are read from the rig's clock. failure: it did not open, and what the

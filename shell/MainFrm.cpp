@@ -433,28 +433,13 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         }
         EndRecordingAll();
     }
-    // Nothing recorded goes without a Yes, whatever the memory option says; once answered, the
-    // windows that close with the program do not ask again.
-    if (holdsUnsavedCameraRecording() &&
-        fw::prompt().show(QString::fromLatin1(kRecordingLossQuestion), QStringLiteral("Warning"),
-                          fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
+    m_app->SaveRecentFileList();
+    // Every question of every window and document before anything goes: Cancel keeps them all.
+    if (!closeEverything()) {
         event->ignore();
         return;
     }
-    m_app->SaveRecentFileList();
     m_shuttingDown = true;
-    const auto refused = [&] {
-        m_shuttingDown = false;
-        event->ignore();
-    };
-    // The master's window asks before its unsaved memory goes; kept, it keeps the program too.
-    if (!closeMasterCameraWindow())
-        return refused();
-    fw::DocManager* docs = m_app->docManager();
-    if (docs && !docs->saveAllModified())
-        return refused();
-    if (docs)
-        docs->closeAllDocuments();
     // The options the automatic download holds off are the user's again.
     setAutoDownloadMode(false);
     if (m_controlPanel && m_controlPanel->isVisible() && !m_controlPanel->isFloating()) {

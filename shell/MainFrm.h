@@ -109,8 +109,10 @@ public:
 
     // The master camera is recording.
     bool isMasterCameraRecording() const { return m_session.isMasterCameraRecording(); }
-    // Closes the chain master's window now; false when it stays (its memory question answered No).
-    bool closeMasterCameraWindow();
+    // Close All and Exit past their refusals: the cameras' recordings asked about once, then every
+    // window and document in one close (fw::ChildFrame::closeTogether), the chain master's first,
+    // which closes the chain behind it. False, with everything kept, at any Cancel.
+    bool closeEverything();
     // Whether a camera window holds a recording no save wrote out.
     bool holdsUnsavedCameraRecording() const;
     // The pixel read-out window, while it exists: fed with the values under the reticle at idle.
@@ -236,6 +238,8 @@ private:
     QString m_titleName;
     QString m_setTitle;
     bool m_shuttingDown = false;
+    // Closing everything, the recordings' loss asked already: no window asks about it again.
+    bool m_lossAsked = false;
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;
     RecordPageLink* m_recordPage = nullptr;
@@ -381,7 +385,7 @@ public:
     int systemOption(SystemOption option) const override;
     bool promptBeforeOverwrite() const override;
     // Exit asked about the recordings before it decided to close.
-    bool recordingLossAgreed() const override { return m_shuttingDown; }
+    bool recordingLossAgreed() const override { return m_shuttingDown || m_lossAsked; }
     bool ShowExcelRequiredMessage() override;
     // The stamping settings' "Scale Data when Exporting".
     bool scaleDataUsingUnits() const override;

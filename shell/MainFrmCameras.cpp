@@ -25,7 +25,10 @@
 
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QTimer>
+
+#include <algorithm>
 
 void CMainFrame::registerCameraCommands()
 {
@@ -253,11 +256,23 @@ bool CMainFrame::holdsUnsavedCameraRecording() const
     return false;
 }
 
-bool CMainFrame::closeMasterCameraWindow()
+bool CMainFrame::closeEverything()
 {
-    // At once, not from the event loop: the program may end only once this window has gone.
-    for (fw::ChildFrame* f : m_childWalk->frames())
-        if (CameraViewLink* camera = CChildWalk::cameraView(f); camera && camera->chainPosition() == 0)
-            return f->closeWindow();
-    return true;
+    // Nothing recorded goes without a Yes, whatever the memory option says; once answered, the
+    // windows that close with it do not ask again.
+    if (holdsUnsavedCameraRecording() &&
+        fw::prompt().show(QString::fromLatin1(kRecordingLossQuestion), QStringLiteral("Warning"),
+                          fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) != fw::Answer::Yes)
+        return false;
+    const QScopedValueRollback asked(m_lossAsked, true);
+    // At once, not from the event loop: the program may end only once these windows have gone.
+    QList<fw::ChildFrame*> frames = m_childWalk->frames();
+    const auto master = std::find_if(frames.begin(), frames.end(), [](fw::ChildFrame* f) {
+        const CameraViewLink* camera = CChildWalk::cameraView(f);
+        return camera && camera->chainPosition() == 0;
+    });
+    if (master != frames.end())
+        std::rotate(frames.begin(), master, master + 1);
+    fw::DocManager* docs = m_app ? m_app->docManager() : nullptr;
+    return fw::ChildFrame::closeTogether(frames, docs ? docs->documents() : QList<fw::Document*>());
 }

@@ -560,17 +560,11 @@ void CMainFrame::OnCloseAll()
             refuse(QStringLiteral("Cannot close all windows while saving."), kTavro);
             return;
         }
-        // Kept when its user keeps the recording: then nothing else closes either.
-        if (!masterFrame->closeWindow())
-            return;
     }
-    // Modified documents are asked about first, so that nothing is lost without the user saying so.
-    fw::DocManager* docs = m_app ? m_app->docManager() : nullptr;
-    if (docs && docs->saveAllModified()) {
-        docs->closeAllDocuments();
+    // Every question before anything goes: Cancel at any keeps every window.
+    if (closeEverything() && m_reticleDlg) {
         // The read-out would go on showing the pixel of a video that is gone.
-        if (m_reticleDlg)
-            m_reticleDlg->hide();
+        m_reticleDlg->hide();
     }
 }
 

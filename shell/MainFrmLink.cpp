@@ -154,8 +154,8 @@ int CMainFrame::systemOption(SystemOption option) const
     case SystemOption::AutoLoadData: return m_sysConfig->AutoLoadData();
     case SystemOption::PromptBeforeClose: return m_sysConfig->PromptBeforeClose();
     case SystemOption::PromptBeforeOverwritingMemory:
-        // Closing the program asked about the recordings already.
-        return !m_shuttingDown && m_sysConfig->PromptBeforeOverwritingMemory();
+        // Closing the program or every window asked about the recordings already.
+        return !m_shuttingDown && !m_lossAsked && m_sysConfig->PromptBeforeOverwritingMemory();
     case SystemOption::ReduceLiveFlicker: return m_sysConfig->ReduceLiveFlicker();
     case SystemOption::ShowColorCameraAsBayer: return m_sysConfig->ShowColorCameraAsBayer();
     }

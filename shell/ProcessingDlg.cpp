@@ -24,7 +24,7 @@ void CProcessingDlg::Start()
     m_ui->c1013->setRange(m_rangeMin, m_rangeMax);
     m_ui->c1013->setValue(m_rangeMin);
     m_cancelled = false;
-    m_hold.emplace();
+    m_hold.emplace(fw::BoxHold::Kind::Work);
     show();
 }
 

@@ -220,38 +220,40 @@ const char* CChildFrame::closeRefusalText() const
 
 bool CChildFrame::refusesCloseNow() const { return closeRefusalText() != nullptr; }
 
-void CChildFrame::closeEvent(QCloseEvent* event)
+void CChildFrame::sayWhyNot()
 {
-    // Taken by a close of the program's while its own question was up: nothing more is asked.
-    const bool ask = !closeTaken();
-    if (const char* refusal = closeRefusalText()) {
-        const Refusing refusing(this);
+    if (const char* refusal = closeRefusalText())
         fw::prompt().show(QString::fromLatin1(refusal), QStringLiteral("Notice"), fw::Prompt::Buttons::Ok,
                           fw::Prompt::Icon::Warning);
-        event->ignore();
-        return;
-    }
+}
+
+bool CChildFrame::askBeforeClose()
+{
     // Unsaved tracking of the video is offered for saving first; Cancel keeps the window.
-    if (CAVIView* view = videoView(); ask && view && view->trackingLink() && !view->trackingLink()->canCloseVideo()) {
-        event->ignore();
-        return;
-    }
+    if (CAVIView* view = videoView(); view && view->trackingLink() && !view->trackingLink()->canCloseVideo())
+        return false;
+    // Taken by a close of the program's while that question was up: nothing more is asked.
+    if (closeTaken())
+        return true;
     // A playback of a camera's memory whose camera may reuse that memory asks first, under the
     // memory option (the file-overwrite option is a different choice of the user's), and whatever
     // that option says while no save wrote its recording out.
     CAVIView* video = videoView();
-    CameraMemoryLink* camera = video ? video->cameraMemory() : nullptr;
+    const CameraMemoryLink* camera = video ? video->cameraMemory() : nullptr;
     const FrameLink* frame = video ? video->frameLink() : nullptr;
-    if (ask && camera && camera->closeErasesMemory() && frame &&
-        (frame->systemOption(SystemOption::PromptBeforeOverwritingMemory) ||
-         (!video->videoWasSaved() && !frame->recordingLossAgreed())) &&
-        fw::prompt().show(QStringLiteral("Closing playback window will erase currently opened camera images and "
-                                         "analysis. Continue?"),
-                          QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
-                          fw::Prompt::Icon::Warning) != fw::Answer::Yes) {
-        event->ignore();
-        return;
-    }
+    return !(camera && camera->closeErasesMemory() && frame &&
+             (frame->systemOption(SystemOption::PromptBeforeOverwritingMemory) ||
+              (!video->videoWasSaved() && !frame->recordingLossAgreed())) &&
+             fw::prompt().show(QStringLiteral("Closing playback window will erase currently opened camera images and "
+                                              "analysis. Continue?"),
+                               QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
+                               fw::Prompt::Icon::Warning) != fw::Answer::Yes);
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    CAVIView* video = videoView();
+    CameraMemoryLink* camera = video ? video->cameraMemory() : nullptr;
     CProportionFrame::closeEvent(event);
     if (event->isAccepted() && camera)
         camera->playbackClosed();

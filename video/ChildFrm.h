@@ -59,6 +59,8 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool refusesCloseNow() const override;
+    void sayWhyNot() override;
+    bool askBeforeClose() override;
     void showEvent(QShowEvent* event) override;
     void onAttached(QMdiSubWindow* sub) override;
     bool pictureShape(double& aspect, QSize& overhead) const override;

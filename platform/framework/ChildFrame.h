@@ -2,6 +2,9 @@
 // The frame of one MDI child window: the view on top, optional bars below it. The main frame puts
 // it into a QMdiSubWindow; closing asks the document first.
 #include "platform/framework/CommandTarget.h"
+#include "platform/framework/WindowLifetime.h"
+
+#include <QList>
 
 #include <QPointer>
 #include <QWidget>
@@ -34,60 +37,59 @@ public:
     // Sets the window title from the document's title.
     virtual void onUpdateFrameTitle();
 
+    CloseState closeState() const { return m_state; }
+
     // Closes the window as its close box does (its document may refuse): the MDI window when it
     // has one, else the frame. True when it is closed or on its way. A window whose own close is
     // asking its questions is taken by this close: out of sight and out of the lists at once, it
     // goes once its question is answered, whatever the answer (Qt refuses a close inside a close,
-    // and whoever closes it here goes on as if it were gone). A window whose close is saying why
-    // it cannot close (a save or a run that must end first) refuses this close too.
+    // and whoever closes it here goes on as if it were gone). A window that refuses to close now
+    // refuses this close too, taken or not.
     bool closeWindow();
-
-    // Held while a close says why the window cannot close: no other close takes it meanwhile.
-    class Refusing {
-    public:
-        explicit Refusing(ChildFrame* frame) : m_frame(frame), m_was(frame && frame->m_refusing)
-        {
-            if (m_frame)
-                m_frame->m_refusing = true;
-        }
-        ~Refusing()
-        {
-            if (m_frame)
-                m_frame->m_refusing = m_was;
-        }
-        Refusing(const Refusing&) = delete;
-        Refusing& operator=(const Refusing&) = delete;
-
-    private:
-        QPointer<ChildFrame> m_frame;
-        bool m_was;
-    };
     // The same once the caller's call has returned to the event loop: for a caller that may be
     // going away itself.
     void postClose();
 
+    // One close of several windows together (Close All, Exit): first every refusal, then every
+    // question of every window and of every document given (each asked once), and only when
+    // none was cancelled does anything go: the windows, then the documents. False, with
+    // everything kept, when a window refused or a question was cancelled.
+    static bool closeTogether(const QList<ChildFrame*>& frames, const QList<Document*>& documents);
+
     // Closed (its own close accepted, or its document's), hidden and out of the lists, it waits
-    // for the last box to be answered before it goes (platform/framework/WindowLifetime.h).
-    bool isClosed() const { return m_closed; }
-    // Marks it closed; hideNow hides it at once, another window active in its place.
-    void markClosed(bool hideNow);
+    // for the last box holding it to be answered before it goes (platform/framework/WindowLifetime.h).
+    bool isClosed() const { return m_state == CloseState::Taken || m_state == CloseState::Going; }
+    // Marks it going; hideNow hides it at once, another window active in its place.
+    void markClosed(bool hide);
+    // In the order windows were born: the boxes that went up before it do not hold it.
+    quint64 bornSerial() const { return m_born; }
 
 protected:
     bool event(QEvent* event) override;
+    // Runs once the close is agreed: what a window does as it goes, and the last word on it (a
+    // camera's playback its user keeps keeps the camera: ignore the event).
     void closeEvent(QCloseEvent* event) override;
     // Another close took this window while its own close asked: ask nothing more.
-    bool closeTaken() const { return m_taken; }
-    // A close now is refused whatever anyone answers (a save or a recording runs). A close of the
-    // program's that comes while the window's own close says so is refused too, not taken.
+    bool closeTaken() const { return m_state == CloseState::Taken; }
+    // A close now is refused whatever anyone answers (a save or a recording runs); sayWhyNot
+    // tells the user, once per close that meets it.
     virtual bool refusesCloseNow() const { return false; }
+    virtual void sayWhyNot() {}
+    // The window's own questions before it goes, its document's question apart; false to keep it.
+    // Asked once per close; a camera asks whether its recording may be lost.
+    virtual bool askBeforeClose() { return true; }
 
 private:
     QVBoxLayout* m_layout;
+    // Refusal, then questions; the state tells how they ended.
+    bool mayClose();
+    bool refuses();
+    void reopen();
+    void hideNow();
+
     QPointer<View> m_activeView;
-    bool m_closed = false;
-    bool m_inClose = false;
-    bool m_taken = false;
-    bool m_refusing = false;
+    CloseState m_state = CloseState::Open;
+    quint64 m_born;
 };
 
 } // namespace fw

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace fw {
 
 DocManager::DocManager(MainFrame* mainFrame, QObject* parent) : QObject(parent), m_mainFrame(mainFrame) {}
@@ -37,8 +39,9 @@ Document* DocManager::findOpenDocument(const QString& path) const
 {
     const QFileInfo wanted(path);
     for (Document* d : documents()) {
-        // One whose view could not show the file is on its way out.
-        if (d->pathName().isEmpty() || d->openFailed())
+        // One whose view could not show the file, or that is closing, is on its way out: the
+        // file opens anew.
+        if (d->pathName().isEmpty() || d->openFailed() || d->isClosing())
             continue;
         const QFileInfo have(d->pathName());
         if (have == wanted || (have.exists() && have.canonicalFilePath() == wanted.canonicalFilePath()))
@@ -69,10 +72,12 @@ QList<Document*> DocManager::documents() const
 
 bool DocManager::saveAllModified()
 {
-    for (Document* d : documents())
-        if (!d->isLeaving() && !d->askToSave())
-            return false;
-    return true;
+    // Asked, not closed: each is asked again by the next close.
+    CloseAgreements asked;
+    const QList<Document*> all = documents();
+    const bool go = std::all_of(all.begin(), all.end(), [](Document* d) { return d->askToSave(); });
+    asked.keep();
+    return go;
 }
 
 void DocManager::closeAllDocuments()

@@ -15,7 +15,7 @@
 
 namespace fw {
 
-Document::Document(QObject* parent) : QObject(parent) {}
+Document::Document(QObject* parent) : QObject(parent), m_born(detail::nextWindowSerial()) {}
 
 Document::~Document()
 {
@@ -80,7 +80,7 @@ void Document::updateAllViews(View* sender, qint64 hint, QObject* hintObject)
 
 void Document::onChangedViewList()
 {
-    if (m_views.isEmpty() && !m_closing)
+    if (m_views.isEmpty() && m_state != CloseState::Going)
         onCloseDocument();
 }
 
@@ -117,7 +117,7 @@ bool Document::onSaveDocument(const QString&)
 
 bool Document::isClosing() const
 {
-    if (m_closing)
+    if (m_state == CloseState::Going)
         return true;
     const QList<ChildFrame*> all = frames();
     return !all.isEmpty() && std::all_of(all.begin(), all.end(), [](const ChildFrame* f) { return f->isClosed(); });
@@ -125,17 +125,17 @@ bool Document::isClosing() const
 
 void Document::onCloseDocument()
 {
-    if (m_closing)
+    if (m_state == CloseState::Going)
         return;
-    m_closing = true;
-    if (boxIsUp()) {
+    m_state = CloseState::Going;
+    if (boxHolds(this)) {
         // Out of sight and out of the lists now; what the box's caller holds stays whole until then.
         if (m_template)
             m_template->removeDocument(this);
         for (ChildFrame* f : frames())
             f->markClosed(true);
     }
-    whenNoBoxIsUp(this, [this] { finishClose(); });
+    whenNoBoxHolds(this, [this] { finishClose(); });
 }
 
 void Document::finishClose()
@@ -176,25 +176,60 @@ bool Document::saveModified()
 
 bool Document::canCloseFrame(ChildFrame* frame)
 {
-    if (const ChildFrame::Refusing refusing(frame); refusesClose())
+    if (refusesClose())
         return false;
-    if (m_asking)
+    return agreesToClose(frame);
+}
+
+bool Document::agreesToClose(ChildFrame* frame)
+{
+    if (m_state == CloseState::Asking)
         return true;  // its question is up: this close takes it, and asks nothing more
     for (ChildFrame* f : frames())
-        if (f != frame)
+        if (f != frame && !f->isClosed())
             return true;  // another frame keeps the document open
-    if (!m_leaving)
-        m_leaving = askToSave();
-    return m_leaving;
+    return askToSave();
 }
 
 bool Document::askToSave()
 {
-    const bool outer = !std::exchange(m_asking, true);
+    switch (m_state) {
+    case CloseState::Asking:
+        return false;  // its question is up already: the close that asks again waits for its answer
+    case CloseState::Agreed:
+    case CloseState::Going:
+        return true;
+    default:
+        break;
+    }
+    m_state = CloseState::Asking;
+    const QPointer<Document> self(this);
     const bool go = saveModified();
-    if (outer)
-        m_asking = false;
+    if (!self || m_state != CloseState::Asking)
+        return go || (self && m_state == CloseState::Going);
+    m_state = go ? CloseState::Agreed : CloseState::Open;
+    if (go && CloseAgreements::s_current)
+        CloseAgreements::s_current->m_documents.append(this);
     return go;
+}
+
+void Document::keepOpen()
+{
+    if (m_state == CloseState::Agreed)
+        m_state = CloseState::Open;
+}
+
+CloseAgreements* CloseAgreements::s_current = nullptr;
+
+CloseAgreements::CloseAgreements() : m_outer(std::exchange(s_current, this)) {}
+
+CloseAgreements::~CloseAgreements() { s_current = m_outer; }
+
+void CloseAgreements::keep()
+{
+    for (const QPointer<Document>& d : std::exchange(m_documents, {}))
+        if (d)
+            d->keepOpen();
 }
 
 } // namespace fw

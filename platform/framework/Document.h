@@ -2,6 +2,7 @@
 // Base of every document: title, path, modified flag, its views, and the open/save/close life cycle
 // the templates drive. A document closes itself when its last view goes away.
 #include "platform/framework/CommandTarget.h"
+#include "platform/framework/WindowLifetime.h"
 
 #include <QList>
 #include <QObject>
@@ -12,7 +13,25 @@ namespace fw {
 
 class ChildFrame;
 class DocTemplate;
+class Document;
 class View;
+
+// The documents agreed to go during one close (a window's, or several together): when that
+// close does not go after all, they are kept open and asked again by the next.
+class CloseAgreements {
+public:
+    CloseAgreements();
+    ~CloseAgreements();
+    CloseAgreements(const CloseAgreements&) = delete;
+    CloseAgreements& operator=(const CloseAgreements&) = delete;
+    void keep();
+
+private:
+    friend class Document;
+    QList<QPointer<Document>> m_documents;
+    CloseAgreements* m_outer;
+    static CloseAgreements* s_current;
+};
 
 class Document : public QObject, public CommandTarget {
     Q_OBJECT
@@ -52,16 +71,22 @@ public:
     // close (canCloseFrame), Close All and Exit (DocManager::saveAllModified), a close the program
     // asks for. True to go on closing: nothing to lose, saved, or let go by the user.
     virtual bool saveModified();
-    // Whether the given frame may close: a refusal first (refusesClose), then, for the document's
-    // last frame, saveModified. Not virtual: a question asked only here would be skipped by the
-    // closes that go through the document manager.
+    // Whether the given frame may close: a refusal first (refusesClose), then agreesToClose. Not
+    // virtual: a question asked only here would be skipped by the closes that go through the
+    // document manager.
     bool canCloseFrame(ChildFrame* frame);
-    // saveModified, marked as asking while its question is up: a close the program asks for
-    // meanwhile takes the document without a second question.
+    // The question for the frame's close: asked for the document's last frame (askToSave); a
+    // close that comes while the document's question is up takes it, asking nothing more.
+    bool agreesToClose(ChildFrame* frame);
+    // saveModified, once per close: marked as asking while its question is up and as agreed once
+    // answered to go. A second question asked meanwhile (Close All or Exit while the document's
+    // own question is up) is refused, not asked again.
     bool askToSave();
-    // Its last window's close went ahead past the question: the document is on its way out, and
-    // nothing asks about it again (Close All and Exit ask after the windows they close first).
-    bool isLeaving() const { return m_leaving; }
+    CloseState closeState() const { return m_state; }
+    // In the order windows and documents are born: the boxes that went up before it do not hold it.
+    quint64 bornSerial() const { return m_born; }
+    // A close that asked it did not go: the next close asks again.
+    void keepOpen();
     virtual void deleteContents() {}
 
     // Closing, or every window of it closed and waiting for a box to be answered before it goes.
@@ -84,12 +109,12 @@ private:
     void finishClose();
 
     friend class DocTemplate;
+    friend class ChildFrame;
     QString m_title;
     QString m_pathName;
     bool m_modified = false;
-    bool m_closing = false;
-    bool m_leaving = false;
-    bool m_asking = false;
+    CloseState m_state = CloseState::Open;
+    quint64 m_born;
     bool m_openFailed = false;
     DocTemplate* m_template = nullptr;
     QList<View*> m_views;

@@ -29,13 +29,13 @@ namespace fw {
 
 namespace {
 
-// Closed while no box is up, it goes as Qt's delete-on-close has it; under a box, whose caller
-// may still hold it, it leaves the workspace's list at once and goes once the box is answered.
+// Closed while no box holds it, it goes as Qt's delete-on-close has it; under a box whose caller
+// may still hold it, it leaves the workspace's list at once and goes once that box is answered.
 class ChildWindow final : public QMdiSubWindow {
 protected:
     void closeEvent(QCloseEvent* event) override
     {
-        const bool underABox = boxIsUp();
+        const bool underABox = boxHolds(this);
         setAttribute(Qt::WA_DeleteOnClose, !underABox);
         QMdiSubWindow::closeEvent(event);
         if (!underABox || !event->isAccepted())
@@ -44,7 +44,7 @@ protected:
             QChildEvent removed(QEvent::ChildRemoved, this);
             QCoreApplication::sendEvent(parentWidget(), &removed);
         }
-        whenNoBoxIsUp(this, [this] { deleteLater(); });
+        whenNoBoxHolds(this, [this] { deleteLater(); });
     }
 };
 
@@ -172,6 +172,8 @@ QList<CommandTarget*> MainFrame::route() const
 
 bool MainFrame::routeCommand(int id)
 {
+    // Long work a command begins holds the window it runs on.
+    const CallOn call(activeChildFrame());
     for (CommandTarget* t : route())
         if (t->executeCommand(id))
             return true;

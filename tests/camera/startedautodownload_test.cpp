@@ -322,6 +322,39 @@ TEST_F(StartedAutoDownloadTest, ThreeUnattendedRecordingsOfTwoCamerasLandUnderTh
     EXPECT_EQ(stored.liveDataOption, 1);
 }
 
+// An unattended download under a modal window none of its windows opened (a dialog left up): each
+// next recording's closed playback goes, so that the playbacks alive are the ones in sight.
+TEST_F(StartedAutoDownloadTest, ADialogLeftUpKeepsNoClosedPlaybackAlive)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->SetImageSize(256, 128);
+    view->recorder()->device()->SetMaxFrames(10);
+    QDialog forgotten(frame);
+    forgotten.setModal(true);
+    forgotten.show();
+    ASSERT_TRUE(QApplication::activeModalWidget() == &forgotten);
+    const QString folder = dir.file("out") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    int mostAlive = 0;
+    frame->recordingSession().autoDownloadCycle().saved = [&](const QString&) {
+        mostAlive = std::max(mostAlive, int(frame->mdiArea()->findChildren<CAVIView*>().size()));
+    };
+    ASSERT_TRUE(runCycle(folder, 20, view)) << rec.texts().join('|').toStdString();
+    frame->recordingSession().autoDownloadCycle().saved = nullptr;
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("run_cam0-20.avi")));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<CAVIView*> alive = frame->mdiArea()->findChildren<CAVIView*>();
+    const auto inSight = std::count_if(alive.begin(), alive.end(), [](const CAVIView* v) {
+        return v->parentFrame()->subWindow()->isVisible();
+    });
+    EXPECT_EQ(alive.size(), inSight) << "closed playbacks went under the dialog";
+    EXPECT_LE(alive.size(), 1);
+    // While a playback is saved the one before it may still be closing: never more.
+    EXPECT_LE(mostAlive, 2);
+    EXPECT_TRUE(forgotten.isVisible());
+}
+
 // Single frames to files: each recording a bitmap sequence of its range, numbered as wide as the
 // camera's frame count rather than the range's.
 TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)

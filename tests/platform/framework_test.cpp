@@ -126,6 +126,36 @@ void settle(int ms = 60)
     }
 }
 
+enum class Box { Prompt, ModalDialog, Hold };
+
+// Runs code while a box of the kind is up: a prompt's, a modal dialog's over parent, or long
+// work's, begun in a command of main's on its active window.
+void underABox(Box box, ActingPrompt& boxes, TestMain& main, QWidget* parent, const std::function<void()>& code)
+{
+    switch (box) {
+    case Box::Prompt:
+        boxes.whileShown = [&](const QString&) { code(); };
+        prompt().message(QStringLiteral("Box"));
+        break;
+    case Box::ModalDialog: {
+        QDialog dialog(parent);
+        QTimer::singleShot(0, &dialog, [&] {
+            code();
+            dialog.accept();
+        });
+        dialog.exec();
+        break;
+    }
+    case Box::Hold:
+        main.onCommand(kCmd, [&] {
+            const BoxHold work(BoxHold::Kind::Work);
+            code();
+        });
+        main.routeCommand(kCmd);
+        break;
+    }
+}
+
 class FrameworkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -375,7 +405,6 @@ TEST_F(FrameworkTest, DocumentLifeCycle)
 // hidden and out of the lists at once, gone a turn after the last box is answered.
 TEST_F(FrameworkTest, NoWindowGoesWhileABoxIsUp)
 {
-    enum class Box { Prompt, ModalDialog, Hold };
     enum class Close { OwnWindow, Document };
     struct Case {
         const char* name;
@@ -414,26 +443,7 @@ TEST_F(FrameworkTest, NoWindowGoesWhileABoxIsUp)
             seenWhole = doc && view && frame && sub && view->document() == doc && frame->isClosed() &&
                         sub->isHidden() && main->childFrames().isEmpty();
         };
-        switch (c.box) {
-        case Box::Prompt:
-            boxes.whileShown = [&](const QString&) { closeUnderTheBox(); };
-            prompt().message(QStringLiteral("Box"));
-            break;
-        case Box::ModalDialog: {
-            QDialog dialog(view);
-            QTimer::singleShot(0, &dialog, [&] {
-                closeUnderTheBox();
-                dialog.accept();
-            });
-            dialog.exec();
-            break;
-        }
-        case Box::Hold: {
-            const BoxHold hold;
-            closeUnderTheBox();
-            break;
-        }
-        }
+        underABox(c.box, boxes, *main, view, closeUnderTheBox);
         EXPECT_TRUE(seenWhole);
         // Back in the caller of the box: still whole, then gone once the loop turns.
         EXPECT_TRUE(doc && view);
@@ -517,19 +527,175 @@ TEST_F(FrameworkTest, AProgramCloseUnderTheWindowsOwnRefusalIsRefusedToo)
     EXPECT_EQ(main->childFrames().size(), 1);
 }
 
+// A box holds only what the code behind it can hold: the windows open as it went up, or, for long
+// work begun in a command, the window the command runs on. Any other window closed meanwhile goes
+// at once, and an open of its file opens it anew.
+TEST_F(FrameworkTest, ABoxHoldsOnlyWhatItsCodeCanHold)
+{
+    struct Case {
+        const char* name;
+        Box box;  // Hold: long work begun in a command
+        bool openedUnderTheBox;  // else opened before it went up
+        bool commandsWindow;     // the window the work's command runs on
+        bool held;
+    };
+    const Case cases[] = {
+        {"prompt, window opened before", Box::Prompt, false, false, true},
+        {"prompt, window opened under it", Box::Prompt, true, false, false},
+        {"modal dialog, window opened under it", Box::ModalDialog, true, false, false},
+        {"modal dialog, window opened before", Box::ModalDialog, false, false, true},
+        {"long work, another window", Box::Hold, false, false, false},
+        {"long work, the command's own window", Box::Hold, false, true, true},
+    };
+    writeAll(dir.file("a.tst"), "a");
+    writeAll(dir.file("b.tst"), "b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActingPrompt boxes;
+        ScopedPrompt scoped(boxes);
+        QPointer<Document> worker(openDoc(dir.file("a.tst")));
+        ASSERT_TRUE(worker);
+        QPointer<Document> closed;
+        bool goneUnderTheBox = false, openedAnew = false;
+        const auto underTheBox = [&] {
+            if (c.commandsWindow)
+                closed = worker.data();
+            else if (c.openedUnderTheBox)
+                closed = openDoc(dir.file("b.tst"));
+            ASSERT_TRUE(closed);
+            QPointer<ChildFrame> frame(closed->frames().first());
+            frame->closeWindow();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            goneUnderTheBox = !frame;
+            Document* again = docs->openDocumentFile(closed ? closed->pathName() : dir.file("b.tst"));
+            openedAnew = again && again != closed;
+        };
+        if (!c.openedUnderTheBox && !c.commandsWindow)
+            closed = openDoc(dir.file("b.tst"));
+        main->activateFrame(worker->frames().first());
+        underABox(c.box, boxes, *main, main, underTheBox);
+        EXPECT_EQ(goneUnderTheBox, !c.held);
+        EXPECT_TRUE(openedAnew) << "a closing document is never found by an open";
+        docs->closeAllDocuments();
+        EXPECT_TRUE(spinUntil([&] { return tmpl->documents().isEmpty(); }));
+    }
+}
+
+// Close All and Exit: every refusal, then every question of every document, and only when none
+// was cancelled does anything go; each question is asked once, and a close that did not go asks
+// again next time.
+TEST_F(FrameworkTest, ClosingTogetherAsksEveryQuestionBeforeAnythingGoes)
+{
+    struct Case {
+        const char* name;
+        QList<Answer> answers;
+        bool refusing;
+        bool closes;
+        int asked;
+    };
+    const Case cases[] = {
+        {"Yes, Yes", {Answer::Yes, Answer::Yes}, false, true, 2},
+        {"No, No", {Answer::No, Answer::No}, false, true, 2},
+        {"No, Cancel", {Answer::No, Answer::Cancel}, false, false, 2},
+        {"Cancel first", {Answer::Cancel}, false, false, 1},
+        {"the second refuses", {}, true, false, 0},
+    };
+    writeAll(dir.file("a.tst"), "a");
+    writeAll(dir.file("b.tst"), "b");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ActingPrompt boxes;
+        ScopedPrompt scoped(boxes);
+        QPointer<TestDoc> a(openDoc(dir.file("a.tst")));
+        QPointer<TestDoc> b(openDoc(dir.file("b.tst")));
+        ASSERT_TRUE(a && b);
+        a->setModifiedFlag();
+        b->setModifiedFlag();
+        b->refusing = c.refusing;
+        for (Answer answer : c.answers)
+            boxes.script(answer);
+        EXPECT_EQ(ChildFrame::closeTogether(main->childFrames(), docs->documents()), c.closes);
+        QStringList asked = boxes.texts().filter(QStringLiteral("Save changes"));
+        EXPECT_EQ(asked.size(), c.asked);
+        EXPECT_EQ(asked.removeDuplicates(), 0) << "each asked once";
+        settle();
+        if (c.closes) {
+            EXPECT_TRUE(!a && !b);
+            continue;
+        }
+        ASSERT_TRUE(a && b) << "nothing goes";
+        EXPECT_EQ(main->childFrames().size(), 2);
+        // Whatever was answered before the Cancel, the next close asks again.
+        b->refusing = false;
+        boxes.clear();
+        boxes.script(Answer::No);
+        boxes.script(Answer::No);
+        EXPECT_TRUE(ChildFrame::closeTogether(main->childFrames(), docs->documents()));
+        EXPECT_EQ(boxes.texts().size(), 2);
+        EXPECT_TRUE(spinUntil([&] { return !a && !b; }));
+    }
+}
+
+// While a document's own question is up, Close All does not ask it again (it is refused, the
+// document's own answer stands); and a window the program took under its question meets its
+// refusal again before it goes (a camera armed meanwhile is not closed mid-recording).
+TEST_F(FrameworkTest, AQuestionUpIsNeitherAskedAgainNorPassedByARefusal)
+{
+    writeAll(dir.file("a.tst"), "a");
+    ActingPrompt boxes;
+    ScopedPrompt scoped(boxes);
+    QPointer<TestDoc> doc(openDoc(dir.file("a.tst")));
+    ASSERT_TRUE(doc);
+    doc->setModifiedFlag();
+    QPointer<ChildFrame> frame(doc->frames().first());
+    bool closedAll = true;
+    boxes.script(Answer::No);
+    boxes.whileShown = [&](const QString& text) {
+        if (text.startsWith(QStringLiteral("Save changes")) && boxes.calls().size() == 1)
+            closedAll = ChildFrame::closeTogether(main->childFrames(), docs->documents());
+    };
+    EXPECT_TRUE(frame->subWindow()->close());
+    EXPECT_FALSE(closedAll) << "Close All waits for the question that is up";
+    EXPECT_EQ(boxes.texts().size(), 1) << boxes.texts().join('|').toStdString();
+    EXPECT_TRUE(spinUntil([&] { return !doc; })) << "the window's own No stands";
+
+    doc = openDoc(dir.file("a.tst"));
+    ASSERT_TRUE(doc);
+    doc->setModifiedFlag();
+    frame = doc->frames().first();
+    boxes.clear();
+    boxes.script(Answer::No);
+    bool taken = false;
+    boxes.whileShown = [&](const QString& text) {
+        if (!text.startsWith(QStringLiteral("Save changes")))
+            return;
+        taken = frame->closeWindow();
+        doc->refusing = true;  // armed meanwhile
+    };
+    EXPECT_FALSE(frame->subWindow()->close());
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("Save changes to a.tst?"), QStringLiteral("Busy")}));
+    settle();
+    ASSERT_TRUE(doc && frame);
+    EXPECT_FALSE(frame->isClosed());
+    EXPECT_TRUE(frame->subWindow()->isVisible());
+    EXPECT_EQ(main->childFrames().size(), 1);
+    doc->refusing = false;
+}
+
 TEST_F(FrameworkTest, StepsWaitingForTheBoxesRunInOrderAndOnlyForOwnersStillThere)
 {
     QStringList ran;
     QObject kept;
     auto* dropped = new QObject;
-    whenNoBoxIsUp(&kept, [&] { ran << "now"; });
+    whenNoBoxHolds(&kept, [&] { ran << "now"; });
     {
         const BoxHold outer;
-        whenNoBoxIsUp(&kept, [&] { ran << "first"; });
-        whenNoBoxIsUp(dropped, [&] { ran << "dropped"; });
+        whenNoBoxHolds(&kept, [&] { ran << "first"; });
+        whenNoBoxHolds(dropped, [&] { ran << "dropped"; });
         {
             const BoxHold inner;
-            whenNoBoxIsUp(&kept, [&] { ran << "second"; });
+            whenNoBoxHolds(&kept, [&] { ran << "second"; });
         }
         delete dropped;
         QApplication::sendPostedEvents();

@@ -97,9 +97,11 @@ std::vector<Case> allCases()
     return out;
 }
 
-class StartedCloseQuestionTest : public StartedCameraProgram, public ::testing::WithParamInterface<Case> {
+// The program with its board camera, sample.avi and its data beside it; the ways a change is made
+// and read back.
+class CloseQuestionProgram : public StartedCameraProgram {
 protected:
-    StartedCloseQuestionTest() { cameras = "board"; }
+    CloseQuestionProgram() { cameras = "board"; }
 
     void SetUp() override
     {
@@ -155,6 +157,11 @@ protected:
         return book.load(path) ? book.sheet(0)->cell(QStringLiteral("G31")).toText() : QString();
     }
 
+    static constexpr const char* kTyped = "typed by the user";
+};
+
+class StartedCloseQuestionTest : public CloseQuestionProgram, public ::testing::WithParamInterface<Case> {
+protected:
     // ---- each kind: its window and document, the change, and what Yes wrote ----
     void prepare(const Case& c);
     QString question() const;
@@ -163,7 +170,6 @@ protected:
 
     void close(Way way);
 
-    static constexpr const char* kTyped = "typed by the user";
     QPointer<CAVIView> video;
     QPointer<fw::View> window;   // the kind's own window's view
     QPointer<fw::Document> doc;  // the document whose change is asked about
@@ -397,3 +403,200 @@ INSTANTIATE_TEST_SUITE_P(EveryKindAndWay, StartedCloseQuestionTest, ::testing::V
                              os << info.param;
                              return os.str();
                          });
+
+namespace {
+
+// Close All and Exit with a camera open beside a video with a typed note, its data sheet and its
+// analysis, each changed: every question comes before anything goes. Cancel at any of them keeps
+// every window, the camera, its recording and its playback; answered to go, everything goes once,
+// each question asked once.
+enum class CameraState { Live, Recording, UnsavedPlayback };
+enum class Ending { CancelAt, AllYes, AllNo };
+
+struct EveryCase {
+    CameraState camera;
+    Way way;
+    Ending ending;
+    int cancelAt = -1;  // the question answered Cancel (No where there is no Cancel)
+};
+
+const QString kNotes = QStringLiteral("Save notes before closing?");
+const QString kData = QStringLiteral("Save data before closing?");
+const QString kAnalysis = QStringLiteral("Save analysis before closing?");
+const QString kLoss =
+    QStringLiteral("Closing the camera will result in loss of the last recording(s). Do you wish to continue?");
+const QString kStopRecording =
+    QStringLiteral("Recording is currently in progress.\nDo you want to stop the recording and exit the application?");
+const QString kCloseAllRecording = QStringLiteral("Cannot close all windows while recording.");
+
+// Every question the way asks, in no particular order; none when it refuses.
+QStringList questionsOf(CameraState camera, Way way)
+{
+    const QStringList documents = {kNotes, kData, kAnalysis};
+    switch (camera) {
+    case CameraState::Live: return documents;
+    case CameraState::UnsavedPlayback: return QStringList{kLoss} + documents;
+    case CameraState::Recording: return way == Way::Exit ? QStringList{kStopRecording, kLoss} + documents : QStringList{};
+    }
+    return {};
+}
+
+std::vector<EveryCase> everyCase()
+{
+    std::vector<EveryCase> out;
+    for (CameraState camera : {CameraState::Live, CameraState::Recording, CameraState::UnsavedPlayback})
+        for (Way way : {Way::CloseAll, Way::Exit}) {
+            const int asked = int(questionsOf(camera, way).size());
+            if (asked == 0) {
+                out.push_back({camera, way, Ending::CancelAt, -1});
+                continue;
+            }
+            // Past Exit's recording question the recording ends into its playback on later turns:
+            // only its No is held here.
+            if (camera == CameraState::Recording) {
+                out.push_back({camera, way, Ending::CancelAt, 0});
+                continue;
+            }
+            for (int i = 0; i < asked; ++i)
+                out.push_back({camera, way, Ending::CancelAt, i});
+            out.push_back({camera, way, Ending::AllYes});
+            out.push_back({camera, way, Ending::AllNo});
+        }
+    return out;
+}
+
+std::string nameOf(const EveryCase& c)
+{
+    const char* camera = c.camera == CameraState::Live ? "Live" : c.camera == CameraState::Recording ? "Recording" : "UnsavedPlayback";
+    std::string out = std::string(camera) + '_' + name(c.way) + '_';
+    switch (c.ending) {
+    case Ending::CancelAt: return out + (c.cancelAt < 0 ? std::string("Refused") : "CancelAt" + std::to_string(c.cancelAt));
+    case Ending::AllYes: return out + "AllYes";
+    case Ending::AllNo: return out + "AllNo";
+    }
+    return out;
+}
+
+// Answers by the question's text: Cancel (or No) at one, going on at every other.
+class AnsweringPrompt : public fw::RecordingPrompt {
+public:
+    QString cancelAt;
+    fw::Answer toGo = fw::Answer::Yes;  // to the questions that offer Cancel
+
+protected:
+    fw::Answer present(const QString& text, const QString& caption, Buttons buttons, Icon icon,
+                       int defaultButton) override
+    {
+        const bool stop = text == cancelAt;
+        if (buttons == Buttons::YesNoCancel)
+            script(stop ? fw::Answer::Cancel : toGo);
+        else if (buttons == Buttons::YesNo)
+            script(stop ? fw::Answer::No : fw::Answer::Yes);
+        return fw::RecordingPrompt::present(text, caption, buttons, icon, defaultButton);
+    }
+};
+
+class StartedCloseEverythingTest : public CloseQuestionProgram, public ::testing::WithParamInterface<EveryCase> {
+protected:
+    void SetUp() override
+    {
+        CloseQuestionProgram::SetUp();
+        frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 1);
+    }
+};
+
+} // namespace
+
+TEST_P(StartedCloseEverythingTest, AsksEveryQuestionBeforeAnythingGoes)
+{
+    const EveryCase c = GetParam();
+    // The video, its note typed, its data sheet and its analysis each with a typed cell.
+    QPointer<CAVIView> video = openVideo();
+    ASSERT_TRUE(video && video->channelData());
+    typeGlobalNote(video);
+    QPointer<CTavroDataView> sheet = OpenDataSheetForVideo(*frame, *video);
+    ASSERT_TRUE(sheet);
+    settle();
+    sheet->chooseSavePath = [this](const QString&) { return dir.file("sheet.xlsx"); };
+    ASSERT_TRUE(typeIntoSheet(sheet->table()));
+    activate(video);
+    auto* panel = qobject_cast<CSpreadsheetAnalysisPanel*>(frame->controlPanel()->page(CControlPanelBar::PageAnalysis));
+    ASSERT_TRUE(panel);
+    panel->OnNew();
+    settle();
+    QPointer<CAnalysisView> analysis = VideoSheet::of(video)->analysisView();
+    ASSERT_TRUE(analysis);
+    analysis->chooseSavePath = [this](const QString&) { return dir.file("analysis.xlsx"); };
+    ASSERT_TRUE(typeIntoSheet(analysis->table()));
+
+    // The camera: live, recording, or with the playback of a recording no save wrote out.
+    QPointer<CCameraView> camera = open(0);
+    ASSERT_TRUE(camera);
+    camera->SetImageSize(256, 128);
+    camera->FitWindowToImage(true);
+    camera->recorder()->device()->SetMaxFrames(10);
+    QPointer<fw::View> playback;
+    if (c.camera == CameraState::UnsavedPlayback) {
+        playback = recordAndTrigger(camera);
+        ASSERT_TRUE(playback);
+    } else if (c.camera == CameraState::Recording) {
+        makeActive(camera);
+        recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+        ASSERT_TRUE(waitUntil([&] { return camera->isRecording(); }));
+    }
+    settle();
+    const QList<QPointer<fw::Document>> documents = {video->document(), sheet->document(), analysis->document(),
+                                                     camera->document()};
+
+    const QStringList questions = questionsOf(c.camera, c.way);
+    AnsweringPrompt boxes;
+    fw::ScopedPrompt scoped(boxes);
+    if (c.ending == Ending::CancelAt && c.cancelAt >= 0)
+        boxes.cancelAt = questions[c.cancelAt];
+    boxes.toGo = c.ending == Ending::AllNo ? fw::Answer::No : fw::Answer::Yes;
+    frame->commandAction(c.way == Way::Exit ? ids::ID_APP_EXIT : ids::ID_CLOSE_ALL)->trigger();
+    drain();
+
+    QStringList asked = boxes.texts();
+    const QString said = asked.join('|');
+    if (questions.isEmpty()) {
+        EXPECT_EQ(said, kCloseAllRecording);
+    } else {
+        for (const QString& text : asked)
+            EXPECT_TRUE(questions.contains(text)) << "not a question of this close: " << text.toStdString();
+        EXPECT_EQ(asked.removeDuplicates(), 0) << "each asked once: " << said.toStdString();
+    }
+    if (c.ending == Ending::CancelAt) {
+        if (c.cancelAt >= 0)
+            EXPECT_TRUE(asked.contains(boxes.cancelAt)) << said.toStdString();
+        for (const QPointer<fw::Document>& d : documents)
+            EXPECT_TRUE(d && !d->isClosing()) << "Cancel keeps every document: " << said.toStdString();
+        EXPECT_TRUE(video && sheet && analysis && camera);
+        EXPECT_TRUE(camera && !camera->parentFrame()->isClosed() && camera->parentFrame()->subWindow()->isVisible());
+        if (c.camera == CameraState::UnsavedPlayback)
+            EXPECT_TRUE(playback && !playback->parentFrame()->isClosed()) << "and the camera's playback";
+        // The recording goes on unless its own question was answered to stop it; stopped, it is
+        // kept in a playback.
+        if (c.camera == CameraState::Recording && c.cancelAt <= 0)
+            EXPECT_TRUE(camera && camera->isRecording());
+        if (c.camera == CameraState::Recording && c.cancelAt > 0)
+            EXPECT_TRUE(camera && camera->playbackView());
+        EXPECT_TRUE(frame->isVisible());
+        if (video)
+            video->StoreNotesEdits();
+        EXPECT_TRUE(video && video->notes().GetGlobalNote() == QLatin1String(kTyped)) << "and the change";
+    } else {
+        EXPECT_EQ(asked.size(), questions.size()) << said.toStdString();
+        for (const QPointer<fw::Document>& d : documents)
+            EXPECT_FALSE(d) << "everything goes: " << said.toStdString();
+        EXPECT_FALSE(camera);
+        EXPECT_FALSE(playback);
+        EXPECT_EQ(frame->childFrames().size(), 0);
+        EXPECT_EQ(QFileInfo::exists(dir.file("sheet.xlsx")), c.ending == Ending::AllYes);
+        EXPECT_EQ(QFileInfo::exists(dir.file("analysis.xlsx")), c.ending == Ending::AllYes);
+        EXPECT_EQ(savedGlobalNote(dir.file("sample.au3")) == QLatin1String(kTyped), c.ending == Ending::AllYes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CameraBesideChangedDocuments, StartedCloseEverythingTest, ::testing::ValuesIn(everyCase()),
+                         [](const ::testing::TestParamInfo<EveryCase>& info) { return nameOf(info.param); });
