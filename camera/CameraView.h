@@ -230,6 +230,7 @@ public:
     // before this returns.
     bool ClosePlaybackViews(int attempts = 3, int buffer = -1);
     bool ClosePlaybacks() override;
+    void ShowPlaybacksToClose() override { ShowPlaybacksInSight(bufferRecordedOver()); }
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;

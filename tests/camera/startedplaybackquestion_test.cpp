@@ -99,3 +99,42 @@ TEST_F(StartedPlaybackQuestionTest, SingleBufferAsksOnceAboutEveryPlaybackInSigh
         }
     }
 }
+
+// Record over the newest buffer's playback, minimised behind an older buffer's playback that
+// stays: the question comes with the playback it is about restored and in front of both windows,
+// and Yes closes that one alone.
+TEST_F(StartedPlaybackQuestionTest, RecordAsksWithThePlaybackItRecordsOverInSight)
+{
+    constexpr int kOverwriteBuffer = 115;
+    QPointer<CCameraView> camera = openSmallCamera();
+    ASSERT_TRUE(camera && camera->capabilities().multiBuffer);
+    ASSERT_TRUE(camera->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && camera->multipleBuffers());
+    ASSERT_TRUE(camera->executeCommand(kIncrementBuffer));
+    QPointer<CAVIView> kept = recordAnother(camera);
+    ASSERT_TRUE(camera->executeCommand(kOverwriteBuffer) && camera->overwriteBuffers());
+    QPointer<CAVIView> recordedOver = recordAnother(camera);
+    ASSERT_TRUE(kept && recordedOver);
+    windowOf(recordedOver)->showMinimized();
+    makeActive(kept);
+    makeActive(camera);
+    windowOf(kept)->raise();
+    settle();
+    ASSERT_FALSE(inSightAbove(recordedOver, kept));
+
+    ActingPrompt boxes;
+    fw::ScopedPrompt scoped(boxes);
+    boxes.script(fw::Answer::Yes);
+    bool inSight = false;
+    boxes.whileShown = [&](const QString&) {
+        inSight = inSightAbove(recordedOver, kept) && inSightAbove(recordedOver, camera);
+    };
+    recordControl<QPushButton>(CRecordPanel::IDC_RECORD)->click();
+    ASSERT_TRUE(waitUntil([&] { return camera->isRecording(); }));
+    EXPECT_EQ(boxes.texts().join('|').toStdString(),
+              "Changing camera settings or mode will erase the current playback and analysis. Continue?");
+    EXPECT_TRUE(inSight);
+    EXPECT_TRUE(!recordedOver || recordedOver->parentFrame()->isClosed());
+    EXPECT_TRUE(kept && !kept->parentFrame()->isClosed());
+    recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
+    EXPECT_TRUE(waitUntil([&] { return !camera->isRecording() && camera->playbackView(); }));
+}
