@@ -19,6 +19,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QStringList>
 #include <QTimer>
 
 #include <QPointer>
@@ -229,6 +230,7 @@ public:
     // before this returns.
     bool ClosePlaybackViews(int attempts = 3, int buffer = -1);
     bool ClosePlaybacks() override;
+    void ShowPlaybacksToClose() override { ShowPlaybacksInSight(bufferRecordedOver()); }
     // show: kShow...; enable: -1 unchanged, else whether the windows take input.
     void ShowPlaybackViews(int show, int enable);
     bool IsPlaybackBusy() const;
@@ -252,6 +254,9 @@ public:
     bool closesUnsavedRecording() const;
     void ClearAllBuffers();
     void ClearLastBuffer();
+    // The question before Single Buffer erases the recordings of buffers 1 to `recordings`,
+    // naming the playback windows that close with them.
+    static QString SingleBufferQuestion(int recordings, const QStringList& playbacks);
     bool isMultiBufferCapable() const { return cfg().caps.multiBuffer; }
     void setReplaceMode(bool on)
     {
@@ -446,4 +451,15 @@ private:
     void forgetClosedPlaybacks(const QObject* gone = nullptr);
     // Closes a playback's window; when it goes (or is on its way), its memory is let go at once.
     static bool closePlaybackWindow(const MemoryPlayback& p);
+    // The playbacks of one buffer, or all of them (buffer -1), as ClosePlaybackViews closes them.
+    std::vector<MemoryPlayback> playbacksOf(int buffer);
+    // Those playbacks' window titles, oldest first.
+    QStringList playbackTitles(int buffer);
+    // One of those playbacks cannot close now (a save or a tracking run): it has said so.
+    bool playbackRefusesClose(int buffer);
+    // Those playbacks restored and in front of the other windows, the newest on top: a question
+    // about them is asked with them in sight.
+    void ShowPlaybacksInSight(int buffer);
+    // The buffer whose playbacks the next recording records over (-1: every playback).
+    int bufferRecordedOver();
 };

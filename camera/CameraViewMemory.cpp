@@ -9,6 +9,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
+#include "core/CloseGuard.h"
 #include "core/FrameLink.h"
 #include "core/PathHelpers.h"
 #include "video/RecordingResult.h"
@@ -22,6 +23,7 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -210,22 +212,66 @@ bool CCameraView::ClosePlaybackViews(int attempts, int buffer)
     // A playback may refuse (a save or a tracking run, or its user says no): its refusal stands,
     // never asked again; the others are tried a few times, then the operation that wanted them
     // gone stops.
-    forgetClosedPlaybacks();
-    const auto closing = [buffer](const MemoryPlayback& p) { return buffer < 0 || p.link->buffer() == buffer; };
-    const auto anyOpen = [&] { return std::any_of(m_playbacks.begin(), m_playbacks.end(), closing); };
     std::vector<const QObject*> refused;
-    for (int attempt = 0; attempt < attempts && anyOpen(); ++attempt) {
-        const std::vector<MemoryPlayback> open = m_playbacks;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::vector<MemoryPlayback> open = playbacksOf(buffer);
+        if (open.empty())
+            break;
         for (const MemoryPlayback& p : open)
-            if (closing(p) && !std::ranges::count(refused, p.window) && !closePlaybackWindow(p))
+            if (!std::ranges::count(refused, p.window) && !closePlaybackWindow(p))
                 refused.push_back(p.window);
-        forgetClosedPlaybacks();
     }
     // What the closed playbacks free is free before whatever wanted them closed goes on: a
     // recording that starts next must not find its clear request still queued.
     if (m_recorder)
         m_recorder->RunPendingClears();
-    return !anyOpen();
+    return playbacksOf(buffer).empty();
+}
+
+std::vector<CCameraView::MemoryPlayback> CCameraView::playbacksOf(int buffer)
+{
+    forgetClosedPlaybacks();
+    std::vector<MemoryPlayback> of;
+    std::ranges::copy_if(m_playbacks, std::back_inserter(of),
+                         [buffer](const MemoryPlayback& p) { return buffer < 0 || p.link->buffer() == buffer; });
+    return of;
+}
+
+QStringList CCameraView::playbackTitles(int buffer)
+{
+    QStringList titles;
+    for (const MemoryPlayback& p : playbacksOf(buffer))
+        if (const fw::Document* doc = p.view ? p.view->document() : nullptr)
+            titles << doc->title();
+    return titles;
+}
+
+bool CCameraView::playbackRefusesClose(int buffer)
+{
+    for (const MemoryPlayback& p : playbacksOf(buffer))
+        if (const auto* guard = dynamic_cast<const CloseGuard*>(p.view.data());
+            guard && guard->closeRefusal() != CloseGuard::Refusal::None) {
+            // Its own close says why, as its close box would.
+            closePlaybackWindow(p);
+            return true;
+        }
+    return false;
+}
+
+void CCameraView::ShowPlaybacksInSight(int buffer)
+{
+    for (const MemoryPlayback& p : playbacksOf(buffer))
+        if (QMdiSubWindow* sub = SubWindowOf(p.view); sub && !sub->isHidden()) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            sub->raise();
+        }
+}
+
+int CCameraView::bufferRecordedOver()
+{
+    // Several buffers: the next recording goes over the newest one only, the others stay.
+    return cfg().multipleBuffers ? recordedBufferCount() - 1 : -1;
 }
 
 bool CCameraView::closePlaybackWindow(const MemoryPlayback& p)
@@ -246,8 +292,7 @@ bool CCameraView::ClosePlaybacks()
     // One action, one question: the one that asked for the change has asked it.
     const bool before = m_recorder->playbackLossAgreed();
     m_recorder->agreePlaybackLoss(true).commit();
-    // Several buffers: the next recording goes over the newest one only, the others stay.
-    const bool closed = ClosePlaybackViews(3, cfg().multipleBuffers ? recordedBufferCount() - 1 : -1);
+    const bool closed = ClosePlaybackViews(3, bufferRecordedOver());
     m_recorder->agreePlaybackLoss(before).commit();
     return closed;
 }

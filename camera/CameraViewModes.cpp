@@ -45,16 +45,41 @@ void CCameraView::OnMultipleBuffer()
         m_frame->cameraSettingsChanged();
 }
 
+QString CCameraView::SingleBufferQuestion(int recordings, const QStringList& playbacks)
+{
+    QString text = QStringLiteral("Changing single buffer mode will erase all recordings stored in camera memory. "
+                                  "Continue?");
+    QString what;
+    if (recordings == 1)
+        what = QStringLiteral("The recording in buffer 1 is erased");
+    else if (recordings == 2)
+        what = QStringLiteral("The recordings in buffers 1 and 2 are erased");
+    else if (recordings > 2)
+        what = QStringLiteral("The recordings in buffers 1 to %1 are erased").arg(recordings);
+    if (!playbacks.isEmpty())
+        what += (what.isEmpty() ? QStringLiteral("These playback windows close:\n")
+                                : QStringLiteral(", and these playback windows close:\n")) +
+                playbacks.join(QLatin1Char('\n'));
+    else if (!what.isEmpty())
+        what += QLatin1Char('.');
+    return what.isEmpty() ? text : text + QStringLiteral("\n\n") + what;
+}
+
 void CCameraView::OnSingleBuffer()
 {
     if (memoryModeRefused())
         return;
-    if (recordedBufferCount() != 1) {
-        if (fw::prompt().show(QStringLiteral("Changing single buffer mode will erase all recordings stored in camera "
-                                             "memory. Continue?"),
-                              QStringLiteral("Warning"), fw::Prompt::Buttons::YesNo,
-                              fw::Prompt::Icon::Warning) != fw::Answer::Yes)
+    if (const int next = recordedBufferCount(); next != 1) {
+        // One question for the switch, about every playback it closes, each in sight; a playback
+        // that cannot close now says so first, and nothing is asked.
+        if (playbackRefusesClose(-1))
             return;
+        ShowPlaybacksInSight(-1);
+        if (fw::prompt().show(SingleBufferQuestion(next - 1, playbackTitles(-1)), QStringLiteral("Warning"),
+                              fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) != fw::Answer::Yes ||
+            !m_recorder)
+            return;
+        const auto agreed = m_recorder->agreePlaybackLoss(true);
         ClearAllBuffers();
     }
     // A playback that would not close keeps its recording, and the camera its buffers.

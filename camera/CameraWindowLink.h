@@ -26,6 +26,9 @@ public:
     // buffers, the newest one's) for a change the user has been asked about already (or that the
     // options let go unasked): they do not ask again. False when one stays open.
     virtual bool ClosePlaybacks() = 0;
+    // Brings the playbacks ClosePlaybacks would close into sight, restored and in front of the
+    // other windows: the user is asked about them with them in view.
+    virtual void ShowPlaybacksToClose() = 0;
     // One of its playbacks shows a recording no save wrote out.
     virtual bool holdsUnsavedPlayback() const = 0;
     // Its camera's settings as its type's defaults, with the window's place, kept for the next

@@ -360,8 +360,10 @@ void CRecordPanel::message(const QString& text, const QString& title, bool excla
     fw::prompt().show(text, title, fw::Prompt::Buttons::Ok, exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None);
 }
 
-bool CRecordPanel::askYesNo(const RecordingNotice& question)
+bool CRecordPanel::askDiscard(const RecordingNotice& question)
 {
+    // Asked with the playbacks it is about in view, not behind another window or minimised.
+    m_session.ShowPlaybacksToDiscard();
     return fw::prompt().show(question.text, question.title, fw::Prompt::Buttons::YesNo,
                              question.exclamation ? fw::Prompt::Icon::Warning : fw::Prompt::Icon::None) ==
            fw::Answer::Yes;
@@ -436,7 +438,7 @@ void CRecordPanel::OnCameraLimitsCommand()
 int CRecordPanel::ConfirmDiscardPlayback()
 {
     if (const std::optional<RecordingNotice> question = m_session.DiscardPlaybackQuestion())
-        if (!askYesNo(*question))
+        if (!askDiscard(*question))
             return 0;
     return m_session.DiscardPlayback();
 }
@@ -1030,7 +1032,7 @@ void CRecordPanel::OnRecord()
         w->setEnabled(false);
     CRecordingSession::RecordStart start = m_session.Record();
     if (start.confirm) {
-        if (!askYesNo(*start.confirm))
+        if (!askDiscard(*start.confirm))
             return;
         start = m_session.Record(true);
     }

@@ -155,8 +155,8 @@ private:
     // Every camera of the chain: its window fits to its settings again.
     void refitAll();
     void message(const QString& text, const QString& title, bool exclamation);
-    // Asks the session's question; true on yes.
-    bool askYesNo(const RecordingNotice& question);
+    // The question before the playbacks a change records over close; whether the user said yes.
+    bool askDiscard(const RecordingNotice& question);
 
     FrameLink* m_frame;
     CRecordingSession& m_session;

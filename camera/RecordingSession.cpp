@@ -429,9 +429,7 @@ std::optional<RecordingNotice> CRecordingSession::DiscardPlaybackQuestion() cons
     // A recording no save wrote out is asked about whatever the option says.
     const bool option = m_frame.systemOption(SystemOption::PromptBeforeOverwritingMemory) != 0;
     for (int position = 0; position < kMaxCameras; ++position) {
-        const RecordingCamera* c = camera(position);
-        const CameraWindowLink* w = window(position);
-        if (c && w && w->playbackView() && c->recordsOverPlayback() && (option || holdsUnsavedRecording(position)))
+        if (windowRecordedOver(position) && (option || holdsUnsavedRecording(position)))
             return RecordingNotice{QStringLiteral("Changing camera settings or mode will erase the current playback "
                                                   "and analysis. Continue?"),
                                    QStringLiteral("Warning")};
@@ -439,13 +437,26 @@ std::optional<RecordingNotice> CRecordingSession::DiscardPlaybackQuestion() cons
     return std::nullopt;
 }
 
+CameraWindowLink* CRecordingSession::windowRecordedOver(int position) const
+{
+    const RecordingCamera* c = camera(position);
+    CameraWindowLink* w = window(position);
+    return c && w && w->playbackView() && c->recordsOverPlayback() ? w : nullptr;
+}
+
+void CRecordingSession::ShowPlaybacksToDiscard()
+{
+    for (int position = 0; position < kMaxCameras; ++position)
+        if (CameraWindowLink* w = windowRecordedOver(position))
+            w->ShowPlaybacksToClose();
+}
+
 int CRecordingSession::DiscardPlayback()
 {
     int result = -1;
     for (int position = 0; position < kMaxCameras; ++position) {
-        const RecordingCamera* c = camera(position);
-        CameraWindowLink* w = window(position);
-        if (!c || !w || !w->playbackView() || !c->recordsOverPlayback())
+        CameraWindowLink* w = windowRecordedOver(position);
+        if (!w)
             continue;
         // A playback that will not close keeps its camera's memory: the change does not happen.
         if (!w->ClosePlaybacks())

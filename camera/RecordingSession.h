@@ -101,6 +101,8 @@ public:
     CCameraRecorder* recorder(int position) const;
     // The window of the camera at a chain position; none when that position is not open.
     CameraWindowLink* window(int position) const;
+    // The window of the camera at position when its next recording goes over a playback it shows.
+    CameraWindowLink* windowRecordedOver(int position) const;
     RecordingCamera* master() const { return camera(0); }
     int cameraCount() override;
     // The master's camera is recording.
@@ -149,6 +151,8 @@ public:
     // The question (yes or no) to ask before the playbacks a change goes over are closed, where
     // the option says or one shows a recording no save wrote out; none when nothing is to be asked.
     std::optional<RecordingNotice> DiscardPlaybackQuestion() const;
+    // Brings those playbacks into sight, before the question about them is asked.
+    void ShowPlaybacksToDiscard();
     // Closes those playbacks without asking: -1 none to close, 1 closed, 0 one would not close
     // (the change is cancelled).
     int DiscardPlayback();

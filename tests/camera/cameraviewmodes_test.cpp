@@ -83,8 +83,9 @@ TEST_F(CameraViewModesTest, MemoryModesRefuseWhileRecordingOrDownloadingAndAskBe
     rec.clear();
 
     // Back to one buffer erases the recordings: No keeps them and the mode.
+    ASSERT_EQ(held, 3);  // the recordings made above
     const QString ask = QStringLiteral("Changing single buffer mode will erase all recordings stored in camera memory. "
-                                       "Continue?");
+                                       "Continue?\n\nThe recordings in buffers 1 to 3 are erased.");
     rec.script(fw::Answer::No);
     view->executeCommand(ID_SINGLE_BUFFER);
     EXPECT_EQ(rec.texts(), QStringList(ask));

@@ -1669,19 +1669,15 @@ TEST_F(StartedTwoBoardsRecordTest, MaxFramesSetsTheLengthInEveryRecordMode)
 }
 
 // Multiple Buffer in Overwrite with a recording in its playback, back to Single Buffer: Yes to
-// both questions switches without a word more (closing the playback freed its buffer already);
-// No to the playback's question keeps it, the buffers and the mode, asked once.
+// the one question switches without a word more (closing the playback freed its buffer already);
+// No keeps the playback, the buffers and the mode.
 TEST_F(StartedRecordTest, SingleBufferAgainAsksOnceAndSaysNothingAfterASwitch)
 {
-    const QString single =
-        QStringLiteral("Changing single buffer mode will erase all recordings stored in camera memory. Continue?");
-    const QString closing =
-        QStringLiteral("Closing playback window will erase currently opened camera images and analysis. Continue?");
     CCameraView* board = open(0);
     ASSERT_TRUE(board && board->capabilities().multiBuffer);
     board->recorder()->device()->SetMaxFrames(30);
-    for (const fw::Answer second : {fw::Answer::No, fw::Answer::Yes}) {
-        SCOPED_TRACE(second == fw::Answer::Yes ? "Yes, Yes" : "Yes, No");
+    for (const fw::Answer answer : {fw::Answer::No, fw::Answer::Yes}) {
+        SCOPED_TRACE(answer == fw::Answer::Yes ? "Yes" : "No");
         if (!board->multipleBuffers()) {
             ASSERT_TRUE(board->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && board->multipleBuffers());
         }
@@ -1689,13 +1685,16 @@ TEST_F(StartedRecordTest, SingleBufferAgainAsksOnceAndSaysNothingAfterASwitch)
         if (!board->playbackView())
             recordTriggered(board);
         ASSERT_TRUE(board->playbackView());
+        const QString single =
+            QStringLiteral("Changing single buffer mode will erase all recordings stored in camera memory. Continue?\n\n"
+                           "The recording in buffer 1 is erased, and these playback windows close:\n") +
+            board->playbackView()->document()->title();
         rec.clear();
-        rec.script(fw::Answer::Yes);
-        rec.script(second);
+        rec.script(answer);
         board->executeCommand(cameracmd::ID_SINGLE_BUFFER);
         settle();
-        EXPECT_EQ(rec.texts(), QStringList({single, closing}));
-        EXPECT_EQ(board->multipleBuffers(), second == fw::Answer::No);
-        EXPECT_EQ(board->playbackView() != nullptr, second == fw::Answer::No);
+        EXPECT_EQ(rec.texts(), QStringList{single});
+        EXPECT_EQ(board->multipleBuffers(), answer == fw::Answer::No);
+        EXPECT_EQ(board->playbackView() != nullptr, answer == fw::Answer::No);
     }
 }

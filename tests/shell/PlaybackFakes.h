@@ -218,6 +218,7 @@ struct FakeCameraView : fw::View, RecordingCamera, CameraWindowLink {
     void MakeActiveWindow() override {}
     fw::View* playbackView() const override { return nullptr; }
     bool ClosePlaybacks() override { return true; }
+    void ShowPlaybacksToClose() override {}
     bool holdsUnsavedPlayback() const override { return unsavedRecording; }
     fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult>) override { return nullptr; }
     void ActivateCameraWindow() override {}

@@ -111,6 +111,7 @@ struct FakeCamera : fw::View, CameraViewLink, CameraWindowLink, ImageFake {
     fw::View* CreateMemoryPlayback(std::shared_ptr<RecordingResult>) override { return nullptr; }
     fw::View* playbackView() const override { return nullptr; }
     bool ClosePlaybacks() override { return true; }
+    void ShowPlaybacksToClose() override {}
     bool holdsUnsavedPlayback() const override { return false; }
     void SaveCameraDefaults() override {}
     void HideColorAdjust() override {}
