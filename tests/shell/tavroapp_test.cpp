@@ -65,9 +65,9 @@ TEST_F(TavroAppTest, MainFrameComesUpWithTitleMenusToolbarPanesAndControlPanel)
         EXPECT_EQ(frame->statusPane(id)->text(), text);
         EXPECT_TRUE(frame->statusPane(id)->hasIcon());
     }
-    // Alt+P is greyed while no title password is set up.
+    // Alt+P can be used out of the box: its first use chooses the title password.
     frame->updateAction(frame->commandAction(ids::ID_CHANGE_APP_TITLE));
-    EXPECT_FALSE(frame->commandAction(ids::ID_CHANGE_APP_TITLE)->isEnabled());
+    EXPECT_TRUE(frame->commandAction(ids::ID_CHANGE_APP_TITLE)->isEnabled());
 }
 
 TEST_F(TavroAppTest, FilesOpenByExtensionWithoutRegardToCase)
