@@ -338,7 +338,7 @@ void CFeatureEditorDlg::refillList(bool keepSelection)
     m_list->verticalHeader()->setDefaultSectionSize(std::max(16, int(largest * 2.5)));
     if (count == 0) {
         m_list->InsertItem(0, QString());
-        m_list->SetItemText(0, 1, QStringLiteral("No Features"));
+        m_list->SetItemText(0, 1, QStringLiteral("No Feautures"));
         return;
     }
     for (int i = 0; i < count; ++i) {

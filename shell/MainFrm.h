@@ -172,7 +172,10 @@ private:
     // SystemConfigHost
     void titleChanged() override { UpdateTitle(); }
     void configurationClosed() override;
-    std::optional<QString> askTitlePassword(QWidget* parent) override { return CSystemConfigDlg::AskPassword(parent); }
+    std::optional<QString> askTitlePassword(QWidget* parent, const QString& label) override
+    {
+        return CSystemConfigDlg::AskPassword(parent, label);
+    }
 
     void createMenus();
     void createToolBar();

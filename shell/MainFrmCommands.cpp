@@ -149,7 +149,7 @@ void CMainFrame::registerWindowCommands()
     addCommand(ids::ID_EDIT_RECORDED_PARAMETERS, QStringLiteral("&Edit Recorded Parameters"));
     addCommand(ids::ID_SHOW_RETICLE_POSITION, QStringLiteral("Show &Reticle Position"));
     addCommand(ids::ID_SYNC_ALL_ZERO_FRAME, QStringLiteral("Sync All Videos on Zero Frame"));
-    addCommand(ids::ID_END_RECORDING_ALL, QString(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Q));
+    addCommand(ids::ID_END_RECORDING_ALL, QString(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
     addCommand(ids::ID_TOGGLE_CONSOLE, QString(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_PageUp));
     addCommand(ids::ID_CHECK_FOR_UPDATES, QStringLiteral("Check for Updates..."));
     addCommand(ids::ID_WINDOW_CASCADE, QStringLiteral("&Cascade All"));

@@ -4,6 +4,7 @@
 #include "platform/framework/Prompt.h"
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
+#include "platform/util/NettleLibrary.h"
 #include "platform/widgets/OnScreen.h"
 #include "shell/AppTitleDlg.h"
 #include "tavro/ui_dlg_141_systemconfig.h"
@@ -87,12 +88,12 @@ QString clampAppName(const QString& name)
 
 } // namespace
 
-std::optional<QString> CSystemConfigDlg::AskPassword(QWidget* parent)
+std::optional<QString> CSystemConfigDlg::AskPassword(QWidget* parent, const QString& label)
 {
     // On the heap and guarded, as the standard prompt does: a parent that goes takes it along.
     QPointer<QInputDialog> dialog = new QInputDialog(parent);
     dialog->setWindowTitle(QStringLiteral("Change Application Title"));
-    dialog->setLabelText(QStringLiteral("Password:"));
+    dialog->setLabelText(label);
     dialog->setTextEchoMode(QLineEdit::Password);
     fw::keepOnScreen(dialog);
     const bool ok = dialog->exec() == QDialog::Accepted && dialog;
@@ -127,7 +128,9 @@ void CSystemConfigDlg::Load()
 
     const QString hash = s.readString(sc::Group, sc::TitlePasswordHash, QString(),
                                       kMaxHashSettingLength);
-    m_titlePasswordHash = titlepassword::isWellFormed(hash) ? hash : QString();
+    const bool kept = titlepassword::isWellFormed(hash);
+    m_titlePasswordHash = kept ? hash : QString();
+    m_titlePasswordDamaged = !kept && s.contains(sc::Group, sc::TitlePasswordHash);
 }
 
 bool CSystemConfigDlg::SaveToRegistry()
@@ -211,25 +214,71 @@ bool CSystemConfigDlg::ShowExcelRequiredMessage()
     return false;
 }
 
-void CSystemConfigDlg::ChangeAppTitle(QWidget* parent)
+bool CSystemConfigDlg::checkTitlePassword(QWidget* parent)
 {
-    if (!ChangeAppTitleAvailable())
-        return;
     for (;;) {
-        std::optional<QString> password = m_host.askTitlePassword(parent);
+        std::optional<QString> password = m_host.askTitlePassword(parent, QStringLiteral("Password:"));
         if (!password)
-            return;
+            return false;
         QString error;
         const bool accepted = titlepassword::verify(*password, m_titlePasswordHash, &error);
         password->fill(u'\0');
         if (accepted)
-            break;
+            return true;
         if (!error.isEmpty()) {
             fw::prompt().warn(error);
-            return;
+            return false;
         }
         fw::prompt().warn(QStringLiteral("Incorrect password."));
     }
+}
+
+bool CSystemConfigDlg::chooseTitlePassword(QWidget* parent)
+{
+    for (;;) {
+        std::optional<QString> chosen = m_host.askTitlePassword(
+            parent, QStringLiteral("No password guards the title yet. Choose one:"));
+        if (!chosen)
+            return false;
+        if (chosen->isEmpty()) {
+            fw::prompt().warn(QStringLiteral("The password cannot be empty."));
+            continue;
+        }
+        std::optional<QString> again = m_host.askTitlePassword(parent, QStringLiteral("Type the password again:"));
+        const bool same = again && *again == *chosen;
+        const QString hash = same ? titlepassword::makeHash(*chosen) : QString();
+        chosen->fill(u'\0');
+        if (again)
+            again->fill(u'\0');
+        if (!again)
+            return false;
+        if (!same) {
+            fw::prompt().warn(QStringLiteral("The two passwords differ."));
+            continue;
+        }
+        if (hash.isEmpty()) {
+            QString error;
+            fw::nettleLibrary(&error);
+            fw::prompt().warn(error.isEmpty() ? QStringLiteral("The password could not be made safe to keep.") : error);
+            return false;
+        }
+        fw::Settings s = fw::Settings::tavro();
+        s.writeString(sc::Group, sc::TitlePasswordHash, hash);
+        if (!s.sync()) {
+            fw::prompt().warn(QStringLiteral("The password could not be stored in %1.").arg(s.fileName()));
+            return false;
+        }
+        m_titlePasswordHash = hash;
+        return true;
+    }
+}
+
+void CSystemConfigDlg::ChangeAppTitle(QWidget* parent)
+{
+    if (!ChangeAppTitleAvailable())
+        return;
+    if (!(m_titlePasswordHash.isEmpty() ? chooseTitlePassword(parent) : checkTitlePassword(parent)))
+        return;
 
     CAppTitleDlg dlg(parent);
     if (dlg.DoModal() != QDialog::Accepted)

@@ -19,8 +19,8 @@ class SystemConfigHost {
 public:
     virtual void titleChanged() = 0;         // rebuild the main window's title from AppName()
     virtual void configurationClosed() = 0;  // after DoModal, OK or Cancel (time-sync polling)
-    // The title password; nullopt when the user cancels.
-    virtual std::optional<QString> askTitlePassword(QWidget* parent) = 0;
+    // The title password, asked with label; nullopt when the user cancels.
+    virtual std::optional<QString> askTitlePassword(QWidget* parent, const QString& label) = 0;
 
 protected:
     ~SystemConfigHost() = default;
@@ -85,11 +85,14 @@ public:
     // True when spreadsheet exports can run; otherwise tells the user and answers false.
     bool ShowExcelRequiredMessage();
 
-    // The title change (Alt+P) is offered only when an administrator provisioned a password hash
-    // (group "System Configuration", "Title Password Hash"); without one the command is greyed.
-    bool ChangeAppTitleAvailable() const { return !m_titlePasswordHash.isEmpty(); }
+    // The title change (Alt+P) is guarded by a password whose hash is kept in the settings (group
+    // "System Configuration", "Title Password Hash", the user's or an administrator's). Without
+    // one, the first use chooses it; a stored value that is no hash greys the command, so that a
+    // damaged or tampered value never opens it.
+    bool ChangeAppTitleAvailable() const { return !m_titlePasswordDamaged; }
     // Asks for the password (again after a refusal, until it is right or the prompt is cancelled),
-    // then runs "Change Application Title"; on OK stores the new name and rebuilds the title.
+    // or, when none is kept, for a new one twice and stores its hash; then runs "Change
+    // Application Title"; on OK stores the new name and rebuilds the title.
     void ChangeAppTitle(QWidget* parent = nullptr);
 
     // The whole model; references stay valid as long as this object (readers may keep them).
@@ -154,15 +157,18 @@ public:
     void SetVideoViewValue(int value) { m_options.videoViewValue = value; }
 
     // Asks for the title password in a password-mode box; nullopt when the user cancels.
-    static std::optional<QString> AskPassword(QWidget* parent);
+    static std::optional<QString> AskPassword(QWidget* parent, const QString& label);
 
 private:
     SystemConfigHost& m_host;
     void DoDataExchange(QWidget* form, bool saveAndValidate);
     void SetAndSave(bool& field, bool on);
     void TitleChanged();
+    bool checkTitlePassword(QWidget* parent);
+    bool chooseTitlePassword(QWidget* parent);
 
     Options m_options;
     std::optional<bool> m_memoryPromptHeld;
-    QString m_titlePasswordHash;  // well-formed or empty
+    QString m_titlePasswordHash;  // well-formed, or empty when none is kept
+    bool m_titlePasswordDamaged = false;
 };

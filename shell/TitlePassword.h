@@ -1,8 +1,9 @@
 #pragma once
 // The password that guards the change of the application title. Nothing secret is built into the
-// program: an administrator provisions a salted PBKDF2-HMAC-SHA256 hash in the settings, as
+// program: the settings keep a salted PBKDF2-HMAC-SHA256 hash, as
 //   pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>
-// (e.g. in /etc/xdg/Brevan/Tavro.ini, which every user's settings fall back to). The title itself
+// chosen at the first title change, or provisioned by an administrator (e.g. in
+// /etc/xdg/Brevan/Tavro.ini, which every user's settings fall back to). The title itself
 // lives in a user-writable file, so this is a branding lock, not a security boundary.
 //
 // Passwords are never logged or kept; the stored string is treated as untrusted text.

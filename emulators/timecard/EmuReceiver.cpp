@@ -64,7 +64,7 @@ void EmuReceiver::reset()
     m_alt = 1609.0f;
     m_oper = {};
     m_satellites = 6;
-    m_fixMode = 0x04;
+    m_fixMode = 0;
 }
 
 void EmuReceiver::setPosition(float lat, float lon, float alt)
@@ -127,6 +127,15 @@ std::vector<Packet> EmuReceiver::answer(const Packet& req)
     return out;
 }
 
+// The fix mode as the receiver reports it: the satellites the fix uses (1, 3 or 4), plus 10 when
+// the mode was set by hand. In automatic mode the fix takes what is in view.
+uint8_t EmuReceiver::fixModeByteLocked() const
+{
+    if (m_fixMode != 0)
+        return uint8_t(10 + m_fixMode);
+    return m_satellites >= 4 ? 4 : m_satellites == 3 ? 3 : 1;
+}
+
 std::vector<Packet> EmuReceiver::replies(const Packet& req)
 {
     std::lock_guard lock(m_mutex);
@@ -150,12 +159,13 @@ std::vector<Packet> EmuReceiver::replies(const Packet& req)
         return {p};
     }
     case 0x24: {
-        Packet fix {0x44, {m_fixMode}};
+        const uint8_t mode = fixModeByteLocked();
+        Packet fix {0x44, {mode}};
         for (int i = 0; i < 4; ++i)
             fix.data.push_back(uint8_t(i + 3));
         for (float dop : {1.5f, 1.2f, 0.9f, 0.8f})
             putFloatBE(fix.data, dop);
-        Packet six {0x6D, {uint8_t(m_fixMode | (m_satellites << 4))}};
+        Packet six {0x6D, {mode}};
         for (float dop : {1.5f, 1.2f, 0.9f, 0.8f})
             putFloatBE(six.data, dop);
         for (int i = 0; i < m_satellites; ++i)

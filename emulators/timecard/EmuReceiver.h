@@ -34,6 +34,7 @@ public:
 
 private:
     std::vector<Packet> replies(const Packet& request);
+    uint8_t fixModeByteLocked() const;
 
     mutable std::mutex m_mutex;
     float m_lat = 0.6981317f;  // 40 degrees
@@ -41,7 +42,8 @@ private:
     float m_alt = 1609.0f;
     OperatingParameters m_oper;
     int m_satellites = 6;
-    uint8_t m_fixMode = 0x04;  // 3-D automatic
+    // The mode last set: 0 automatic, else manual with that many satellites (1, 3 or 4).
+    uint8_t m_fixMode = 0;
 };
 
 void putFloatBE(std::vector<uint8_t>& out, float value);

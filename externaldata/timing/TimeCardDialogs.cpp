@@ -271,11 +271,15 @@ CGpsConfigDlg::CGpsConfigDlg(CTimeCardController* controller, QWidget* parent) :
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, slot);
         buttons->addWidget(b);
+        return b;
     };
-    button(QStringLiteral("Set Fix Mode"), QStringLiteral("setFixMode"), &CGpsConfigDlg::OnSetFixMode);
-    button(QStringLiteral("Set Parameters"), QStringLiteral("setOperPar"), &CGpsConfigDlg::OnSetOperPar);
+    setFixModeButton = button(QStringLiteral("Set Fix Mode"), QStringLiteral("setFixMode"), &CGpsConfigDlg::OnSetFixMode);
+    setOperParButton = button(QStringLiteral("Set Parameters"), QStringLiteral("setOperPar"), &CGpsConfigDlg::OnSetOperPar);
     button(QStringLiteral("Set..."), QStringLiteral("setPosition"), &CGpsConfigDlg::OnSetPosition);
     top->addLayout(buttons);
+    receiverNote = new QLabel(this);
+    receiverNote->setObjectName(QStringLiteral("receiverNote"));
+    top->addWidget(receiverNote);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     top->addWidget(close);
@@ -300,35 +304,77 @@ void CGpsConfigDlg::showFixMode(int byte)
     check(fixModeGroup, choice);
 }
 
+void CGpsConfigDlg::enableOperatingParameters(bool on)
+{
+    for (QWidget* w : {static_cast<QWidget*>(elevationEdit), static_cast<QWidget*>(pdopMaskEdit),
+                       static_cast<QWidget*>(pdopSwitchEdit), static_cast<QWidget*>(signalLevelEdit),
+                       static_cast<QWidget*>(staticAfterTracking), static_cast<QWidget*>(setOperParButton)})
+        w->setEnabled(on);
+    for (QAbstractButton* b : dynamicsGroup->buttons())
+        b->setEnabled(on);
+}
+
+void CGpsConfigDlg::enableFixMode(bool on)
+{
+    satellitesEdit->setEnabled(on);
+    setFixModeButton->setEnabled(on);
+    for (QAbstractButton* b : fixModeGroup->buttons())
+        b->setEnabled(on);
+}
+
+void CGpsConfigDlg::readDone()
+{
+    --m_pending;
+    if (m_pending > 0)
+        return;
+    receiverNote->setText(m_fixModeFailed ? QStringLiteral("The GPS receiver did not report its fix mode. Close "
+                                                           "this dialog and open it again to retry.")
+                                          : QString());
+}
+
 void CGpsConfigDlg::OnInitDialog()
 {
     QPointer<CGpsConfigDlg> self(this);
     auto oper = std::make_shared<_GPSOperParData>();
     auto fix = std::make_shared<_GPSFixData>();
     m_pending = 2;
-    // The receiver may take minutes to give up; the dialog stays usable meanwhile.
+    m_fixModeFailed = false;
+    enableOperatingParameters(false);
+    enableFixMode(false);
+    receiverNote->setText(QStringLiteral("Reading the GPS receiver's settings..."));
+    // The receiver may take minutes to give up; the dialog stays open and can be closed meanwhile.
     m_controller->onCardLater([oper] { return gpsReqOperPar(oper.get()); }, [self, oper](int) {
         if (!self)
             return;
+        // A receiver that does not answer leaves the library's defaults, which are sane to send.
         self->elevationEdit->setText(number(oper->elevation));
         self->pdopMaskEdit->setText(number(oper->pdopMask));
         self->pdopSwitchEdit->setText(number(oper->pdopSwitch));
         self->signalLevelEdit->setText(number(oper->signalLevel));
         self->m_firstDynamics = oper->dynamics - 1;
         check(self->dynamicsGroup, self->m_firstDynamics);
-        --self->m_pending;
+        self->enableOperatingParameters(true);
+        self->readDone();
     }, this);
-    m_controller->onCardLater([fix] { return gpsReqFixMode(fix.get()); }, [self, fix](int) {
+    m_controller->onCardLater([fix] { return gpsReqFixMode(fix.get()); }, [self, fix](int answered) {
         if (!self)
             return;
-        self->showFixMode(fix->mode);
-        --self->m_pending;
+        // Without an answer no mode is shown, and none can be sent that nobody chose.
+        if (answered == 1) {
+            self->showFixMode(fix->mode);
+            self->enableFixMode(true);
+        } else {
+            self->m_fixModeFailed = true;
+        }
+        self->readDone();
     }, this);
 }
 
 void CGpsConfigDlg::OnSetFixMode()
 {
     const int choice = fixModeGroup->checkedId();
+    if (choice < 0)
+        return;
     const uint8_t byte = choice == 1 ? 3 : choice == 2 ? 4 : 0;
     const int result = m_controller->onCard([byte] {
         uint8_t b = byte;

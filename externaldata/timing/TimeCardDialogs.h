@@ -13,6 +13,7 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimeEdit;
 
 class CTimeCardSettingsDlg : public QDialog {
@@ -82,12 +83,21 @@ public:
     QLineEdit *elevationEdit, *pdopMaskEdit, *pdopSwitchEdit, *signalLevelEdit, *satellitesEdit;
     QButtonGroup *dynamicsGroup, *fixModeGroup;
     QCheckBox* staticAfterTracking;
+    QPushButton *setFixModeButton, *setOperParButton;
+    // What the dialog is waiting for, or that the receiver did not answer; empty otherwise.
+    QLabel* receiverNote;
 
 private:
     bool readFloats(float& elevation, float& mask, float& pdopSwitch, float& level);
+    // The fields a read fills can be edited and sent only once its answer is in, so nothing the
+    // receiver never said is sent and a late answer meets no edit.
+    void enableOperatingParameters(bool on);
+    void enableFixMode(bool on);
+    void readDone();
     CTimeCardController* m_controller;
     int m_firstDynamics = -1;
     int m_pending = 0;
+    bool m_fixModeFailed = false;
 };
 
 class CDateTimeAdjustDlg : public QDialog {

@@ -214,8 +214,8 @@ void CTimeSyncPanel::OnTimer()
         OnModeChange();
     }
     if (++m_ticks % kPollDivisor == 0 && !m_armed && m_signalPolling && m_mode->currentText() == QStringLiteral("GPS")) {
-        OnGetPosition();
-        OnGetSignalLevels();
+        readPosition(false);
+        readLevels(false);
     }
 }
 
@@ -238,8 +238,10 @@ void CTimeSyncPanel::UpdateControls()
         return;
     m_setTime->setEnabled(m_cardPresent && m_controller.GetTimeSourceClass() != 1);
     m_mode->setEnabled(m_cardPresent && !m_armed);
-    for (QPushButton* b : {m_settings, m_getPosition, m_getLevels, m_gpsConfig})
+    for (QPushButton* b : {m_settings, m_gpsConfig})
         b->setEnabled(m_cardPresent);
+    m_getPosition->setEnabled(m_cardPresent && !m_readingPosition);
+    m_getLevels->setEnabled(m_cardPresent && !m_readingLevels);
 }
 
 void CTimeSyncPanel::OnSetTime()
@@ -276,16 +278,28 @@ void CTimeSyncPanel::OnGpsConfig()
         m_controller.cancelCardWork(&dlg);
 }
 
-void CTimeSyncPanel::OnGetPosition()
+void CTimeSyncPanel::readPosition(bool tellFailure)
 {
+    if (m_readingPosition)
+        return;
+    m_readingPosition = true;
+    UpdateControls();
     QPointer<CTimeSyncPanel> self(this);
-    m_controller.GetPosition([self](int) {
-        if (!self || !self->windowExists())
+    m_controller.GetPosition([self, tellFailure](int answered) {
+        if (!self)
             return;
+        self->m_readingPosition = false;
+        if (!self->windowExists())
+            return;
+        self->UpdateControls();
+        // Without an answer the last position read stays (-1 before the first).
         float v[3];
         self->m_controller.GetCachedPosition(v[0], v[1], v[2]);
         for (int i = 0; i < 3; ++i)
             self->m_position[i]->setText(QString::asprintf("%6.6f", double(v[i])));
+        if (!answered && tellFailure)
+            fw::prompt().warn(QStringLiteral("The GPS receiver did not answer: no position was read. The last "
+                                             "position read is shown."));
     });
 }
 
@@ -297,17 +311,27 @@ void CTimeSyncPanel::showLevels(const _GPSSigLevelData& levels)
     }
 }
 
-void CTimeSyncPanel::OnGetSignalLevels()
+void CTimeSyncPanel::readLevels(bool tellFailure)
 {
+    if (m_readingLevels)
+        return;
+    m_readingLevels = true;
+    UpdateControls();
     QPointer<CTimeSyncPanel> self(this);
     auto levels = std::make_shared<_GPSSigLevelData>();
-    m_controller.onCardLater([levels] { return gpsReqSigLevel(levels.get()); }, [self, levels](int ok) {
-        if (!self || !self->windowExists())
+    m_controller.onCardLater([levels] { return gpsReqSigLevel(levels.get()); }, [self, levels, tellFailure](int ok) {
+        if (!self)
             return;
+        self->m_readingLevels = false;
+        if (!self->windowExists())
+            return;
+        self->UpdateControls();
         if (ok != 1)
             for (auto& pair : levels->pairs)
                 pair = {0, -1.0f};
         self->showLevels(*levels);
+        if (ok != 1 && tellFailure)
+            fw::prompt().warn(QStringLiteral("The GPS receiver did not answer: no signal levels were read."));
     }, this);
 }
 
@@ -366,6 +390,7 @@ bool CTimeSyncPanel::Arm()
     m_armed = true;
     // Receiver work would only compete with the acquisition's mailbox use.
     m_controller.cancelCardWork();
+    m_readingPosition = m_readingLevels = false;
     m_controller.Start();
     const bool answered = m_controller.HeartbeatOn();
     UpdateControls();

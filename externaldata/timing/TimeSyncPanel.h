@@ -58,8 +58,9 @@ public:
     void OnSetTime();
     void OnSettings();
     void OnGpsConfig();
-    void OnGetPosition();
-    void OnGetSignalLevels();
+    // The buttons: a receiver that does not answer is said in a message.
+    void OnGetPosition() { readPosition(true); }
+    void OnGetSignalLevels() { readLevels(true); }
     // Shows the layout of a template (IDD_IRIG or IDD_GPS).
     void Recreate(int templateId);
 
@@ -75,6 +76,10 @@ private:
     void onPosted(int message, int wParam, int lParam);
     void setIndicators(int status);
     void showLevels(const struct _GPSSigLevelData& levels);
+    // One read of each at a time; its button is greyed meanwhile. The tick's reads show a failure
+    // in the fields only.
+    void readPosition(bool tellFailure);
+    void readLevels(bool tellFailure);
 
     FrameLink* m_frame;
     CTimeCardController m_controller;
@@ -84,6 +89,7 @@ private:
     bool m_signalPolling = false;
     bool m_firstTick = true;
     bool m_cardPresent = false;
+    bool m_readingPosition = false, m_readingLevels = false;
 
     QComboBox* m_mode = nullptr;
     QLabel* m_dateTime = nullptr;

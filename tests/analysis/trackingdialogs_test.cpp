@@ -297,8 +297,8 @@ TEST(FeatureEditorTest, RowsFlagsStylesAndApply)
     fw::ScopedPrompt scoped{prompt};
     Receiver owner;
     CFeatureEditorDlg dlg(&owner);
-    // The empty list says so, spelt right.
-    EXPECT_EQ(dlg.list()->GetItemText(0, 1), QStringLiteral("No Features"));
+    // The empty list says so, in the program's own words.
+    EXPECT_EQ(dlg.list()->GetItemText(0, 1), QStringLiteral("No Feautures"));
 
     dlg.refresh(definitions(3, 0), 64, 2, false, 1);
     EXPECT_EQ(dlg.list()->GetItemCount(), 3);

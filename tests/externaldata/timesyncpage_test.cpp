@@ -18,6 +18,8 @@
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace timing;
 
 namespace {
@@ -29,6 +31,12 @@ std::vector<std::string> rung(zq::emu::EmuCard& card)
     return out;
 }
 } // namespace
+
+void waitFor(const std::function<bool()>& done)
+{
+    while (!done())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 class TimeSyncPageTest : public ::testing::Test {
 protected:
@@ -207,29 +215,63 @@ TEST_F(TimeSyncPageTest, ResetsAskFirst)
     EXPECT_EQ(rec.calls()[0].caption, QStringLiteral("IRIG/GPS Card Reset"));
 }
 
+// The dialog as the receiver fills it: nothing can be edited or sent before its answers are in.
+void readReceiver(CGpsConfigDlg& dlg)
+{
+    dlg.OnInitDialog();
+    EXPECT_FALSE(dlg.setFixModeButton->isEnabled());
+    EXPECT_FALSE(dlg.setOperParButton->isEnabled());
+    EXPECT_FALSE(dlg.fixModeGroup->button(0)->isEnabled());
+    EXPECT_FALSE(dlg.elevationEdit->isEnabled());
+    waitFor([&] { return dlg.receiverRead(); });
+}
+
 TEST_F(TimeSyncPageTest, GpsConfigurationFromTheReceiver)
 {
     start();
-    CGpsConfigDlg dlg(&page->controller());
-    dlg.OnInitDialog();
-    QElapsedTimer waited;
-    waited.start();
-    while (!dlg.receiverRead() && waited.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ASSERT_TRUE(dlg.receiverRead());
-    EXPECT_EQ(dlg.dynamicsGroup->checkedId(), 3) << "the receiver is static (code 4)";
-    // The emulated receiver packs its satellite count into the byte (0x64), which the table
-    // does not list: no satellites, manual 2-D.
-    EXPECT_EQ(dlg.fixModeGroup->checkedId(), 1);
-    EXPECT_EQ(dlg.satellitesEdit->text(), QStringLiteral("0"));
-    // Untouched dynamics are sent as "no change".
-    card.clearLogs();
-    dlg.OnSetOperPar();
-    const auto sent = card.relayed();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front().id, 0x2C);
-    EXPECT_EQ(sent.front().data.at(0), 0);
+    {
+        CGpsConfigDlg dlg(&page->controller());
+        readReceiver(dlg);
+        EXPECT_TRUE(dlg.setFixModeButton->isEnabled());
+        EXPECT_TRUE(dlg.setOperParButton->isEnabled());
+        EXPECT_TRUE(dlg.receiverNote->text().isEmpty());
+        EXPECT_EQ(dlg.dynamicsGroup->checkedId(), 3) << "the receiver is static (code 4)";
+        // Automatic with six satellites in view: a 3-D fix of four.
+        EXPECT_EQ(dlg.fixModeGroup->checkedId(), 0);
+        EXPECT_EQ(dlg.satellitesEdit->text(), QStringLiteral("4"));
+        // Untouched dynamics are sent as "no change".
+        card.clearLogs();
+        dlg.OnSetOperPar();
+        const auto sent = card.relayed();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front().id, 0x2C);
+        EXPECT_EQ(sent.front().data.at(0), 0);
+    }
 
+    // Each mode set comes back as the receiver reports it, Automatic too.
+    struct Set {
+        int choice;
+        int satellitesInView;
+        const char* satellites;
+    } sets[] = {{2, 6, "4"}, {1, 6, "3"}, {0, 3, "3"}, {0, 6, "4"}};
+    for (const Set& m : sets) {
+        card.receiver().setSatellites(m.satellitesInView);
+        {
+            CGpsConfigDlg dlg(&page->controller());
+            readReceiver(dlg);
+            dlg.fixModeGroup->button(m.choice)->setChecked(true);
+            rec.clear();
+            dlg.OnSetFixMode();
+            EXPECT_EQ(rec.lastText(), QStringLiteral("The mode has been set.\n\nIt will take a few minutes for this "
+                                                     "change to take effect."));
+        }
+        CGpsConfigDlg again(&page->controller());
+        readReceiver(again);
+        EXPECT_EQ(again.fixModeGroup->checkedId(), m.choice) << m.choice;
+        EXPECT_EQ(again.satellitesEdit->text(), QString::fromLatin1(m.satellites)) << m.choice;
+    }
+
+    CGpsConfigDlg dlg(&page->controller());
     struct Row {
         int byte;
         const char* satellites;
@@ -240,6 +282,55 @@ TEST_F(TimeSyncPageTest, GpsConfigurationFromTheReceiver)
         EXPECT_EQ(dlg.satellitesEdit->text(), QString::fromLatin1(r.satellites)) << r.byte;
         EXPECT_EQ(dlg.fixModeGroup->checkedId(), r.choice) << r.byte;
     }
+}
+
+// A fix mode the receiver never gave is neither shown nor sendable.
+TEST_F(TimeSyncPageTest, UnansweredFixModeCannotBeSent)
+{
+    start();
+    card.setReplyFault(zq::emu::ReplyFault::Silent);
+    card.setReceiverWaitMs(1);  // nothing comes: no need to wait long for it
+    CGpsConfigDlg dlg(&page->controller());
+    readReceiver(dlg);
+    EXPECT_EQ(dlg.fixModeGroup->checkedId(), -1);
+    EXPECT_FALSE(dlg.setFixModeButton->isEnabled());
+    EXPECT_EQ(dlg.receiverNote->text(), QStringLiteral("The GPS receiver did not report its fix mode. Close this "
+                                                       "dialog and open it again to retry."));
+    // The parameters are the library's stand-ins, which may be sent.
+    EXPECT_TRUE(dlg.setOperParButton->isEnabled());
+}
+
+// Get Position and Get: a read the receiver does not answer is shown as such and said; the
+// automatic poll shows it without a message.
+TEST_F(TimeSyncPageTest, UnansweredReceiverReadsAreShownAndSaid)
+{
+    start();
+    auto* getLevels = page->findChild<QPushButton*>(QStringLiteral("getLevels"));
+    auto* getPosition = page->findChild<QPushButton*>(QStringLiteral("getPosition"));
+    auto text = [&](const QString& name) { return page->findChild<QWidget*>(name)->property("text").toString(); };
+    page->OnGetSignalLevels();
+    page->OnGetPosition();
+    EXPECT_FALSE(getLevels->isEnabled());
+    EXPECT_FALSE(getPosition->isEnabled());
+    waitFor([&] { return getLevels->isEnabled() && getPosition->isEnabled(); });
+    ASSERT_EQ(text("satellite0"), QStringLiteral("3"));
+    const QString latitude = text("latitude");
+    ASSERT_EQ(latitude, QStringLiteral("40.000000"));
+    rec.clear();
+
+    card.setReplyFault(zq::emu::ReplyFault::Silent);
+    card.setReceiverWaitMs(1);
+    page->OnGetSignalLevels();
+    page->OnGetPosition();
+    waitFor([&] { return getLevels->isEnabled() && getPosition->isEnabled(); });
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(text(QStringLiteral("satellite%1").arg(i)), QStringLiteral("0")) << i;
+        EXPECT_EQ(text(QStringLiteral("level%1").arg(i)), QStringLiteral("-1.00")) << i;
+    }
+    EXPECT_EQ(text("latitude"), latitude);
+    EXPECT_EQ(rec.texts(), (QStringList {QStringLiteral("The GPS receiver did not answer: no signal levels were read."),
+                                         QStringLiteral("The GPS receiver did not answer: no position was read. The "
+                                                        "last position read is shown.")}));
 }
 
 TEST_F(TimeSyncPageTest, SilentReceiverLeavesTheConfigurationDialogUsable)

@@ -22,8 +22,10 @@ struct SystemConfigOwner : SystemConfigHost {
             onTitle();
     }
     void configurationClosed() override { ++closed; }
-    std::optional<QString> askTitlePassword(QWidget*) override
+    QStringList labels;  // of every ask, in order
+    std::optional<QString> askTitlePassword(QWidget*, const QString& label) override
     {
+        labels << label;
         if (answer)
             return answer();
         if (passwords.isEmpty())

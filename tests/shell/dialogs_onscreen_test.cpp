@@ -197,7 +197,7 @@ TEST_F(DialogsOnScreenTest, EveryDialogOpensInsideTheScreenWithItsWholeTitle)
         {"System Configuration",
          [&](const Check& check) { whileModal([&] { frame->systemConfig().DoModal(frame); }, check); }},
         {"title password", [&](const Check& check) {
-             whileModal([&] { CSystemConfigDlg::AskPassword(frame); }, check);
+             whileModal([&] { CSystemConfigDlg::AskPassword(frame, QStringLiteral("No password guards the title yet. Choose one:")); }, check);
          }},
         {"Change Application Title", [&](const Check& check) {
              CAppTitleDlg dlg(frame);

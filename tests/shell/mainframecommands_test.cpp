@@ -848,7 +848,7 @@ TEST_F(MainFrameCommandsTest, AcceleratorOnlyCommandsAnswerTheirKeys)
     const std::pair<int, QKeySequence> keys[] = {
         {ids::ID_SHOW_TRACKING_MOUNT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_X)},
         {ids::ID_TRACK_REQUEST, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_T)},
-        {ids::ID_END_RECORDING_ALL, QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Q)},
+        {ids::ID_END_RECORDING_ALL, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q)},
         {ids::ID_TOGGLE_CONSOLE, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_PageUp)},
     };
     for (const auto& [id, key] : keys) {

@@ -118,7 +118,7 @@ TEST_F(SystemConfig, FirstStartHasTheDefaultsAndStoresNothingUntilASave)
     EXPECT_FALSE(o.advancedAnalysis);  // a known start value, not whatever memory held
     EXPECT_EQ(o.videoViewValue, -1);
     EXPECT_FALSE(cfg.WebLinksDisabled());
-    EXPECT_FALSE(cfg.ChangeAppTitleAvailable());
+    EXPECT_TRUE(cfg.ChangeAppTitleAvailable());  // its first use chooses the password
     EXPECT_FALSE(stored());
 
     EXPECT_TRUE(cfg.SaveToRegistry());
@@ -383,7 +383,7 @@ TEST_F(SystemConfig, SpreadsheetMessageOnlyWithoutSpreadsheetSupport)
     EXPECT_FALSE(stored());
 }
 
-TEST_F(SystemConfig, TitleChangeIsOffWithoutAWellFormedHash)
+TEST_F(SystemConfig, TitleChangeIsOffWithADamagedHash)
 {
     {
         fw::Settings s = store();
@@ -400,6 +400,52 @@ TEST_F(SystemConfig, TitleChangeIsOffWithoutAWellFormedHash)
     cfg.ChangeAppTitle();
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(cfg.AppName(), "Tavro");
+}
+
+// Out of the box no password is kept: the first use chooses one (twice, not empty), keeps only
+// its hash, and asks for it from then on.
+TEST_F(SystemConfig, FirstTitleChangeChoosesThePassword)
+{
+    fw::RecordingPrompt prompt;
+    fw::ScopedPrompt scoped(prompt);
+    CSystemConfigDlg cfg(owner);
+    ASSERT_TRUE(cfg.ChangeAppTitleAvailable());
+    owner.passwords = {"", "north gate", "north gat", "north gate", "north gate"};
+    onModal([](QDialog* dlg) {
+        ctl<QLineEdit>(dlg, 1064)->setText("Lab 4");
+        dlg->accept();
+    });
+    cfg.ChangeAppTitle();
+    const QString choose = "No password guards the title yet. Choose one:", again = "Type the password again:";
+    EXPECT_EQ(owner.labels, (QStringList {choose, choose, again, choose, again}));
+    EXPECT_EQ(prompt.texts(), (QStringList {"The password cannot be empty.", "The two passwords differ."}));
+    EXPECT_EQ(cfg.AppName(), "Lab 4");
+    const QString hash = store().readString(sc::Group, sc::TitlePasswordHash, {});
+    EXPECT_TRUE(titlepassword::verify("north gate", hash));
+    EXPECT_FALSE(readAll(userFile()).contains("north"));
+
+    // From now on the password is asked for, also after a restart.
+    CSystemConfigDlg restarted(owner);
+    owner.labels.clear();
+    owner.passwords = {"south gate"};
+    prompt.clear();
+    failOnModal();
+    restarted.ChangeAppTitle();
+    EXPECT_EQ(owner.labels, QStringList(2, "Password:"));  // refused, then cancelled
+    EXPECT_EQ(prompt.texts(), QStringList {"Incorrect password."});
+    EXPECT_EQ(restarted.AppName(), "Lab 4");
+}
+
+TEST_F(SystemConfig, CancelWhileChoosingTheTitlePasswordStoresNothing)
+{
+    for (const QStringList& answers : {QStringList {}, QStringList {"north gate"}}) {
+        CSystemConfigDlg cfg(owner);
+        owner.passwords = answers;
+        owner.onTitle = [] { ADD_FAILURE() << "title rebuilt"; };
+        failOnModal();
+        cfg.ChangeAppTitle();
+        EXPECT_FALSE(stored()) << answers.size();
+    }
 }
 
 TEST_F(SystemConfig, WrongPasswordsAreRefusedUntilTheUserGivesUp)

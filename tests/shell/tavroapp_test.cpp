@@ -65,9 +65,9 @@ TEST_F(TavroAppTest, MainFrameComesUpWithTitleMenusToolbarPanesAndControlPanel)
         EXPECT_EQ(frame->statusPane(id)->text(), text);
         EXPECT_TRUE(frame->statusPane(id)->hasIcon());
     }
-    // Alt+P is greyed while no title password is set up.
+    // Alt+P can be used out of the box: its first use chooses the title password.
     frame->updateAction(frame->commandAction(ids::ID_CHANGE_APP_TITLE));
-    EXPECT_FALSE(frame->commandAction(ids::ID_CHANGE_APP_TITLE)->isEnabled());
+    EXPECT_TRUE(frame->commandAction(ids::ID_CHANGE_APP_TITLE)->isEnabled());
 }
 
 TEST_F(TavroAppTest, FilesOpenByExtensionWithoutRegardToCase)
@@ -238,6 +238,16 @@ TEST_F(TavroAppTest, CloseChecksRefuseWhileSavingOrTrackingAndAskBeforeStoppingA
 
 TEST_F(TavroAppTest, DiskSpaceCheckCountsEqualAsTooLittle)
 {
+    // A full disk has exactly 0 KB free: needing that much is too little, one below is enough.
+    app->emulatedFullDisk = true;
+    for (const auto& [needed, enough] : {std::pair<qint64, bool> {0, false}, {-1, true}}) {
+        rec.clear();
+        EXPECT_EQ(app->CheckDiskSpace(needed, dir.path(), true), enough) << needed;
+        EXPECT_EQ(rec.calls().size(), enough ? 0u : 1u) << needed;
+    }
+    app->emulatedFullDisk = false;
+    rec.clear();
+
     EXPECT_TRUE(app->CheckDiskSpace(1, dir.path(), true));
     EXPECT_TRUE(rec.calls().empty());
     EXPECT_FALSE(app->CheckDiskSpace(qint64(1) << 50, dir.path(), false));

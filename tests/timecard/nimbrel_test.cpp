@@ -99,7 +99,7 @@ TEST_F(ReceiverTest, FixModeReplyLengthCyclesUpToTheSatellitesInView)
     ASSERT_EQ(bells.size(), 7u);  // up to length byte 23
     for (size_t i = 0; i < bells.size(); ++i)
         EXPECT_EQ(bells[i].bytes[1], 17 + i);
-    EXPECT_EQ(fix.mode, 0x04 | 5 << 4);
+    EXPECT_EQ(fix.mode, 4);  // automatic, a 3-D fix of four
     EXPECT_EQ(fix.values[0], 1);   // 1.5 truncated
     EXPECT_EQ(fix.values[3], 0);   // past the reply
 }
