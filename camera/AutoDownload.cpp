@@ -6,9 +6,11 @@
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 
+#include <QDir>
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace autodl {
 
@@ -86,6 +88,37 @@ std::optional<int64_t> FreeMegabytes(const QString& folder)
 bool SavesRecordingWithZeroFrame(int zeroFrame, int cameraType, bool timingCard)
 {
     return zeroFrame >= 0 || timingCard || CCameraChain::hasStartDelay(cameraType);
+}
+
+int RecordingFileNumber(const QStringList& folders, const QString& baseName, int counted)
+{
+    const QString head = baseName + QStringLiteral("_cam");
+    const auto digitsFrom = [](const QString& name, qsizetype& at) {
+        const qsizetype start = at;
+        while (at < name.size() && name[at] >= QLatin1Char('0') && name[at] <= QLatin1Char('9'))
+            ++at;
+        return at > start;
+    };
+    int number = counted;
+    for (const QString& folder : folders) {
+        const QStringList names =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names) {
+            if (!name.startsWith(head, Qt::CaseInsensitive))
+                continue;
+            qsizetype at = head.size();
+            if (!digitsFrom(name, at) || at >= name.size() || name[at] != QLatin1Char('-'))
+                continue;
+            const qsizetype start = ++at;
+            if (!digitsFrom(name, at) || (at < name.size() && name[at] != QLatin1Char('.') && name[at] != QLatin1Char('_')))
+                continue;
+            bool ok = false;
+            const int taken = name.mid(start, at - start).toInt(&ok);
+            if (ok && taken < std::numeric_limits<int>::max())
+                number = std::max(number, taken + 1);
+        }
+    }
+    return number;
 }
 
 } // namespace autodl

@@ -2,6 +2,7 @@
 // The rules of the automatic download that need no window: the stored choices, the checks before
 // the mode is switched on, and the frames a recording is expected to hold.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -70,6 +71,12 @@ std::optional<int64_t> FreeMegabytes(const QString& folder);
 // zero frame is the timing card's (timingCard) or the camera starts late (the types with a start
 // delay), whose zero frames may lie before the recording.
 bool SavesRecordingWithZeroFrame(int zeroFrame, int cameraType, bool timingCard);
+
+// The number a recording's files take: base + "_cam" + position + "-" + number. At least
+// `counted` (the recordings since Engage), and past every number the base already has in any of
+// folders (any camera, any of its files, case ignored), so that an earlier activation's files
+// stay as they are. Folders do not count: a save never writes over one.
+int RecordingFileNumber(const QStringList& folders, const QString& baseName, int counted);
 
 } // namespace autodl
 

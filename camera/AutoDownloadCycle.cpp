@@ -218,7 +218,8 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
     const AutoDownloadOptions& o = m_frame->autoDownloadOptions();
     if (armed)
         ++first->autoDownload().triggerCount;
-    const int triggerCount = first->autoDownload().triggerCount;
+    // Every camera's files of this recording take one number, past what earlier runs left there.
+    const int fileNumber = autodl::RecordingFileNumber(o.folders, o.baseName, first->autoDownload().triggerCount);
     const bool sequence = first->settings().defaults.singleFramesToFiles;
     bool kept = true;
     emit savingChanged(true);
@@ -231,7 +232,7 @@ void CAutoDownloadCycle::AutoSaveRecording(bool armed)
         if (!playback || !autodl::SavesRecordingWithZeroFrame(playback->zeroFrame(), r->settings().cameraType,
                                                               m_frame->recordOptions().useGpsIrig != 0))
             continue;
-        const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(triggerCount);
+        const QString suffix = QStringLiteral("_cam%1-%2").arg(p).arg(fileNumber);
         const CameraDefaults d = r->settings().defaults;
         const QString label = r->settings().label;
         int answer = 2;

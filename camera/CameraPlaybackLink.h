@@ -5,6 +5,7 @@
 // fails cleanly instead of showing other frames or reaching a camera that is gone.
 #include "core/CameraMemoryLink.h"
 
+#include <algorithm>
 #include <memory>
 
 struct RecordedTimes;
@@ -17,6 +18,7 @@ public:
         int buffer = -1;  // the buffer of a multi-buffer camera, else -1
         int capture = -1;  // the recording's place in a Veloxa camera's memory
         int frames = 0;
+        int cameraFrames = 0;  // the camera's record length
         int rate = 0;
         QSize size;       // as oriented
         bool colour = false;  // the camera hands 24-bit frames
@@ -42,6 +44,7 @@ public:
     int recordRate() const override { return m_recording.rate; }
     QSize imageSize() const override { return m_recording.size; }
     int recordedFrameCount() const override { return m_recording.frames; }
+    int cameraFrameCount() const override { return std::max(m_recording.frames, m_recording.cameraFrames); }
     std::optional<CameraRecording> recordingSettings(int bufferIndex) const override;
     bool isColor() const override;
     ColorRows colorCoefficients(bool factory) const override;

@@ -156,6 +156,7 @@ std::shared_ptr<CCameraPlaybackLink> CCameraRecorder::OpenMemory(int buffer, int
     CCameraPlaybackLink::Recording memory;
     memory.buffer = buffer;
     memory.frames = frames;
+    memory.cameraFrames = m_settings.recordLength;
     memory.rate = recording ? recording->rate : m_settings.recordRate;
     memory.size = size;
     memory.colour = frameSize >= dibformat::strideBytes(size.width(), 24) * size.height();

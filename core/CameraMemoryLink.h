@@ -51,6 +51,10 @@ public:
     virtual int recordRate() const = 0;
     virtual QSize imageSize() const = 0;
     virtual int recordedFrameCount() const = 0;
+    // The frames a full recording of the camera holds (its Max. Frames as the recording ended), at
+    // least the recording's own: every recording's sequence of a camera is numbered that wide,
+    // however many frames each happened to hold.
+    virtual int cameraFrameCount() const = 0;
     // The description of a recorded buffer (-1: the current recording); none without a camera.
     virtual std::optional<CameraRecording> recordingSettings(int bufferIndex) const = 0;
     virtual bool isColor() const = 0;

@@ -81,6 +81,7 @@ public:
     int recordRate() const override { return m_rate; }
     QSize imageSize() const override { return m_size; }
     int recordedFrameCount() const override { return m_count; }
+    int cameraFrameCount() const override { return m_count; }
     std::optional<CameraRecording> recordingSettings(int) const override { return std::nullopt; }
     bool isColor() const override { return m_colour; }
     ColorRows colorCoefficients(bool) const override { return {}; }

@@ -103,12 +103,18 @@ public:
     bool DoSave(const QString& path = QString(), bool replace = true);
     // The end-of-recording save without dialogs, to base (a path without extension) + ".avi" or
     // base + "_" + numbers + ".bmp": 1 saved, 2 refused for lack of disk space, 3 the video could not
-    // be written. from and to are relative to the zero frame. A saved AVI's window closes.
+    // be written, or files are already under its names (nobody is asked; nothing is written over).
+    // from and to are relative to the zero frame. A saved AVI's window closes.
+    // Both saves take one road (AVIDocSave.cpp): the plan and its checks before any file is
+    // touched, the frames written aside and put in the place of what they replace, then the
+    // companions, then the earlier video's other files let go; they differ only in who answers
+    // the plan's questions.
     int AutoSaveVideoAndData(const QString& base, bool range, int from, int to, bool asSequence, bool cameraDigits);
     // Who answers the save's questions; none: the program's own dialogs. Not owned.
     void setSaveAsker(SaveVideoAsker* asker) { m_asker = asker; }
 
 private:
+    friend class VideoSaveRoad;
     // Says that the spans' data stop before span (1-based), which is missing or cannot be read.
     void failedSpan(int span) const;
     CAVIView* saveView() const;

@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <set>
 
 using namespace avi;
 
@@ -194,32 +193,50 @@ HRESULT ExportImageSequence(const SequenceExportJob& job, SequenceFrameWriter& w
             return AVIERR_USERABORT;
     }
 
-    // Every frame is written and, once on disk, the new files take their names (replacing any file
-    // of that name in one step); then the rest of the old sequence goes, and the folder is synced.
+    // Every frame is written; once on disk, the new files take their names.
     for (const auto& [staged, name] : made)
         if (!filesync::syncFile(staged)) {
             warn(QStringLiteral("Error writing frame to file ") + name);
             return AVIERR_FILEWRITE;
         }
-    std::set<QString> newNames;
+    // The old sequence steps aside into the staging folder before any new file takes a name: one
+    // file that cannot be moved (or is no file) stops the save with the old sequence as it was.
+    const QString aside = staging.filePath(QStringLiteral("replaced"));
+    std::vector<std::pair<QString, QString>> moved;  // old name, name aside
+    const auto putBack = [&moved] {
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+            std::rename(QFile::encodeName(it->second).constData(), QFile::encodeName(it->first).constData());
+    };
+    if (!job.replaces.isEmpty() && !QDir().mkpath(aside)) {
+        warn(QStringLiteral("Could not delete file ") + job.replaces.front() + QStringLiteral(".\nAborting."));
+        return AVIERR_FILEWRITE;
+    }
+    for (const QString& old : job.replaces) {
+        const QFileInfo info(old);
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        const QString to = aside + QLatin1Char('/') + QString::number(moved.size());
+        if ((info.isDir() && !info.isSymLink()) ||
+            std::rename(QFile::encodeName(old).constData(), QFile::encodeName(to).constData()) != 0) {
+            putBack();
+            warn(QStringLiteral("Could not delete file ") + old + QStringLiteral(".\nAborting."));
+            return AVIERR_FILEWRITE;
+        }
+        moved.emplace_back(old, to);
+    }
+    // The new files take their names; should one fail, those in go and the old ones come back.
+    std::vector<QString> placed;
     for (const auto& [staged, name] : made) {
         if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(name).constData()) != 0) {
+            for (const QString& p : placed)
+                QFile::remove(p);
+            putBack();
             warn(QStringLiteral("Error writing frame to file ") + name);
             return AVIERR_FILEWRITE;
         }
-        newNames.insert(QDir::cleanPath(name));
+        placed.push_back(name);
     }
-    // An old file left behind would join the new sequence when it is opened: the save fails, said
-    // for the first such file. The new files stay.
-    QString kept;
-    for (const QString& old : job.replaces)
-        if (!newNames.count(QDir::cleanPath(old)) && !QFile::remove(old) && QFileInfo::exists(old) && kept.isEmpty())
-            kept = old;
-    if (!kept.isEmpty()) {
-        filesync::syncFolder(folder);
-        warn(QStringLiteral("Could not delete file ") + kept + QStringLiteral(".\nAborting."));
-        return AVIERR_FILEWRITE;
-    }
+    // The old files aside go with the staging folder.
     if (!filesync::syncFolder(folder)) {
         warn(QStringLiteral("Error writing frame to file ") + names.sequenceFile(0, digits));
         return AVIERR_FILEWRITE;

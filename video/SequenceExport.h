@@ -41,9 +41,9 @@ struct SequenceExportJob {
     std::function<bool(int percent)> progress;
     // JPEG only, required (none: AVIERR_BADPARAM): the quality, none on Cancel (AVIERR_USERABORT).
     std::function<std::optional<int>()> askQuality;
-    // Files of an older sequence, removed once the new files are in (those the new ones replaced
-    // by name excepted). One that cannot be removed fails the export (AVIERR_FILEWRITE, said); the
-    // new files stay.
+    // Files of an older sequence: moved aside once the new files are written, removed once those
+    // are in. One that cannot be moved fails the export (AVIERR_FILEWRITE, "Could not delete
+    // file"): the old sequence stays whole and no new file is left.
     QStringList replaces;
 };
 

@@ -163,8 +163,14 @@ HRESULT SequenceStreamBase::readFrame(int32_t start, void* buffer, int32_t buffe
         if (topDown)
             *topDown = order;
         if (hr != AVIERR_OK) {
-            m_failureText = reader.unhandledFormat() ? QString::fromLatin1(kUnhandledImageFormatText) : QString();
             m_failureReason = reader.unhandledReason();
+            // The user is told which file of the sequence stopped the playback, and why.
+            m_failureText = reader.unhandledFormat()
+                                ? QStringLiteral("%1\n\n%2\n%3")
+                                      .arg(QString::fromLatin1(kUnhandledImageFormatText),
+                                           QFileInfo(m_names[file]).fileName(), m_failureReason)
+                                      .trimmed()
+                                : QString();
             return hr;
         }
         m_failureText.clear();

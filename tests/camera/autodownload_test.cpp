@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -216,6 +217,35 @@ TEST(AutoDownloadRulesTest, ChecksBeforeTheModeGoesOn)
                           Zero{-1, 2, true, true}, Zero{-1, 3, false, true}, Zero{-40, 8, false, true}})
         EXPECT_EQ(autodl::SavesRecordingWithZeroFrame(z.zeroFrame, z.type, z.card), z.saved)
             << z.zeroFrame << " type " << z.type << " card " << z.card;
+}
+
+// A recording's files are numbered past every number its base already has in any destination,
+// whatever camera or file left it; names that only look alike do not count.
+TEST(AutoDownloadRulesTest, RecordingsAreNumberedPastTheFilesThere)
+{
+    QTemporaryDir a, b;
+    const QStringList folders{a.path() + "/", b.path() + "/"};
+    EXPECT_EQ(autodl::RecordingFileNumber(folders, "run", 1), 1);
+    struct Step {
+        const char* file;  // put in the first folder, or the second with a leading '>'
+        int counted, number;
+    } steps[] = {
+        {"run_cam0-1.avi", 1, 2},
+        {"run_cam1-2.cfg", 1, 3},       // another camera's companion
+        {">RUN_cam0-4_0006.bmp", 1, 5},  // a sequence frame, another folder, another case
+        {"run_cam0-9x.avi", 1, 5},      // not a number of the base
+        {"runner_cam0-20.avi", 1, 5},
+        {"run_cam0-30", 1, 31},
+        {"other.avi", 40, 40},           // the recordings counted since Engage, when further on
+    };
+    for (const Step& s : steps) {
+        const QString name = QString::fromLatin1(s.file);
+        const QString path = name.startsWith('>') ? b.filePath(name.mid(1)) : a.filePath(name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        EXPECT_EQ(autodl::RecordingFileNumber(folders, "run", s.counted), s.number) << s.file;
+    }
 }
 
 TEST(AutoDownloadStoredTest, ChoicesAreKeptUnderTheirNamesAndTheModeIsNeverWritten)

@@ -18,6 +18,7 @@
 #include "platform/framework/Settings.h"
 #include "platform/framework/SettingsKeys.h"
 #include "emulators/camera/CameraHead.h"
+#include "tests/common/TestFiles.h"
 #include "tests/common/VideoSaveSupport.h"
 #include "tests/common/camera/EmulatedBenchOf.h"
 #include "video/AVIView.h"
@@ -375,6 +376,54 @@ TEST_F(StartedAutoDownloadTest, ASequenceIsNumberedAsWideAsTheCamerasFrames)
     for (int k = 0; k < 10; ++k)
         expected << QStringLiteral("run_cam0-1_%1.bmp").arg(k, digits, 10, QLatin1Char('0'));
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.bmp")}, QDir::Files, QDir::Name), expected);
+}
+
+// Activated again with the same Base File Name, the automatic download leaves the earlier run's
+// files as they are and numbers its own recordings on past them; every run's frames are numbered
+// alike, as wide as the camera's frames.
+TEST_F(StartedAutoDownloadTest, ASecondActivationKeepsTheFirstRunsFiles)
+{
+    CCameraView* view = open(0);
+    ASSERT_TRUE(view);
+    view->recorder()->device()->SetMaxFrames(300);
+    view->recorder()->setTriggerPosition(50);
+    view->recorder()->SetDownloadChoice({true, -3, 3, true});
+    const QString folder = dir.file("again") + QLatin1Char('/');
+    QDir().mkpath(folder);
+    const auto files = [&] {
+        std::map<QString, QByteArray> state;
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+            state[f.fileName()] = readAll(f.filePath());
+        return state;
+    };
+    ASSERT_TRUE(runCycle(folder, 2, view)) << rec.texts().join('|').toStdString();
+    const auto firstRun = files();
+    auto* dialog = qobject_cast<CAutoDownloadDlg*>(frame->autoDownloadPanel());
+    ASSERT_TRUE(dialog);
+    fw::control<QAbstractButton>(dialog, CAutoDownloadDlg::IDC_EXIT)->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(frame->autoDownloadActive());
+    ASSERT_TRUE(runCycle(folder, 2, view)) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().isEmpty()) << rec.texts().join('|').toStdString();
+
+    const auto after = files();
+    for (const auto& [name, bytes] : firstRun) {
+        const auto it = after.find(name);
+        EXPECT_TRUE(it != after.end() && it->second == bytes) << name.toStdString();
+    }
+    const int digits = int(QString::number(view->recorder()->settings().recordLength).size());
+    QStringList expected;
+    for (int n = 1; n <= 4; ++n) {
+        for (const char* ext : {"au3", "cfg"})
+            expected << QStringLiteral("run_cam0-%1.%2").arg(n).arg(QLatin1String(ext));
+        for (int k = 0; k < 7; ++k)
+            expected << QStringLiteral("run_cam0-%1_%2.bmp").arg(n).arg(k, digits, 10, QLatin1Char('0'));
+    }
+    expected.sort();
+    QStringList names;
+    for (const auto& [name, bytes] : after)
+        names << name;
+    EXPECT_EQ(names, expected);
 }
 
 // A file beside the video that cannot be written fails the save: the cycle ends and says so, and

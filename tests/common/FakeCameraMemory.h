@@ -33,6 +33,7 @@ struct FakeCameraMemory : CameraMemoryLink {
     int recordRate() const override { return rate; }
     QSize imageSize() const override { return {recording.width, recording.height}; }
     int recordedFrameCount() const override { return recording.frameCount; }
+    int cameraFrameCount() const override { return recording.frameCount; }
     std::optional<CameraRecording> recordingSettings(int) const override
     {
         return present ? std::optional(recording) : std::nullopt;

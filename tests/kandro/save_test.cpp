@@ -30,6 +30,7 @@ public:
     int recordRate() const override { return 500; }
     QSize imageSize() const override { return {m_w, m_h}; }
     int recordedFrameCount() const override { return 0; }
+    int cameraFrameCount() const override { return 0; }
     std::optional<CameraRecording> recordingSettings(int) const override { return std::nullopt; }
     bool isColor() const override { return m_colour; }
     ColorRows colorCoefficients(bool) const override { return {}; }

@@ -8,6 +8,7 @@
 #include "platform/framework/ControlMap.h"
 #include "shell/ResourceIds.h"
 #include "shell/StartedAppTest.h"
+#include "common/UndeletableFile.h"
 #include "common/VideoSaveSupport.h"
 #include "video/AVIView.h"
 #include "video/CfgFile.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -313,4 +315,80 @@ TEST_F(StartedSaveTest, RealSaveDialogRefusesARangeOrFolderItCannotSave)
     EXPECT_EQ(QString::fromLatin1(probe.readAllStandardOutput()).trimmed(), "nb_read_frames=10");
     const QStringList source = FfmpegFrameChecksums(dir.file("clip.avi"));
     EXPECT_EQ(FfmpegFrameChecksums(valid), source.mid(kZero - 5, 10));
+}
+
+// A sequence saved from the File menu over an older one, one of whose files the file system will
+// not let go: the save says so before it touches the older sequence, which opens again whole with
+// its own record beside it; nothing of the new one is left. Once the file can go, the same save
+// replaces the older sequence whole.
+TEST_F(StartedSaveTest, ASequenceThatCannotReplaceTheOldOneLeavesItWhole)
+{
+    constexpr int kSaveFrames = 1016, kRangeFrom = 1019, kRangeTo = 1020;
+    CAVIView* view = openClip();
+    ASSERT_TRUE(view);
+    const QString folder = dir.file("seq");
+    QDir().mkpath(folder);
+    // The save dialog filled in as a user would: "seq" as a bitmap sequence of frames from..to.
+    const auto saveAs = [&](int from, int to) {
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                files->selectNameFilter(files->nameFilters().value(1));
+                files->findChild<QLineEdit*>("fileNameEdit")->setText(folder + "/seq");
+                fw::control<QRadioButton>(files, kSaveFrames)->click();
+                fw::control<QLineEdit>(files, kRangeFrom)->setText(QString::number(from));
+                fw::control<QLineEdit>(files, kRangeTo)->setText(QString::number(to));
+                QMetaObject::invokeMethod(files, "accept");
+                if (files->isVisible())
+                    files->reject();
+            }
+        });
+        driver.start(5);
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+        QApplication::processEvents();
+    };
+    const auto files = [&] {
+        std::map<QString, QByteArray> state;
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            state[f.fileName()] = readAll(f.filePath());
+        return state;
+    };
+    rec.setDefaultAnswer(fw::Answer::Ok);  // "Save as sequence ...?"
+    saveAs(-15, 14);
+    ASSERT_TRUE(QFileInfo::exists(folder + "/seq_29.bmp")) << rec.texts().join('|').toStdString();
+    const auto old = files();
+    ASSERT_EQ(old.size(), 32u);  // 30 frames, the record and the notes
+
+    const QString pattern = folder + "/seq_*.bmp";
+    const QStringList overwrite{"The files " + pattern + " already exist.\nDo you want to overwrite these files?"};
+    {
+        UndeletableFile held(folder + "/seq_25.bmp");
+        if (!held.locked())
+            GTEST_SKIP() << "the file system's immutable flag needs the superuser";
+        rec.clear();
+        rec.setDefaultAnswer(fw::Answer::Yes);
+        saveAs(-5, 4);
+        const QStringList refused = overwrite + QStringList({"Could not delete file " + folder + "/seq_25.bmp.\nAborting.",
+                                                             "Error saving video to files " + pattern});
+        EXPECT_EQ(rec.texts(), refused);
+        EXPECT_EQ(files(), old);
+    }
+    expectFrames(openVideo(folder + "/seq_00.bmp"), kZero - 15, 1, 30, "the older sequence");
+    for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
+        if (w != view->parentFrame()->subWindow())
+            w->close();
+    QApplication::processEvents();
+
+    rec.clear();
+    saveAs(-5, 4);
+    EXPECT_EQ(rec.texts(), overwrite);
+    QStringList names;
+    for (const auto& [name, bytes] : files())
+        names << name;
+    QStringList expected{"seq.au3", "seq.cfg"};
+    for (int k = 0; k < 10; ++k)
+        expected << QString("seq_%1.bmp").arg(k, 2, 10, QChar('0'));
+    EXPECT_EQ(names, expected);
+    expectFrames(openVideo(folder + "/seq_00.bmp"), kZero - 5, 1, 10, "the new sequence");
 }

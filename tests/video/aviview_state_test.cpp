@@ -373,14 +373,18 @@ TEST(AVIViewState, AFrameTheStreamCannotDeliverEndsPaintingWithOneMessage)
 TEST(AVIViewState, ATiffFrameItsReaderCannotShowSaysWhyOnce)
 {
     // A 16-bit or a tiled 8-bit TIFF after a good first frame (its format reads) whose pixels
-    // cannot be shown: the reader's reason comes first, then the playback error, once, after the
-    // paint. (A first frame of that kind refuses the open.)
+    // cannot be shown: the file and the reader's reason come first, then the playback error, once,
+    // after the paint. (A first frame of that kind refuses the open.)
     struct Case {
         const char* name;
         int bits;
         bool tiled;
         int badFrame;  // the frames before it are plain 8-bit strips
-    } cases[] = {{"16-bit second frame", 16, false, 1}, {"tiled second frame", 8, true, 1}};
+        const char* reason;
+    } cases[] = {{"16-bit second frame", 16, false, 1,
+                  "Its images have 16 bits per pixel; images of 8, 24 or 32 bits per pixel can be shown."},
+                 {"tiled second frame", 8, true, 1,
+                  "Its 8-bit images are stored in tiles; they can be shown only when stored in strips."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestDir dir;
@@ -401,7 +405,9 @@ TEST(AVIViewState, ATiffFrameItsReaderCannotShowSaysWhyOnce)
         paint(view);
         settle();
         EXPECT_TRUE(view->playbackError());
-        EXPECT_EQ(rec.texts(), QStringList({"Unhandled image format encountered.\nUnable to load.",
+        EXPECT_EQ(rec.texts(), QStringList({QStringLiteral("Unhandled image format encountered.\nUnable to load."
+                                                           "\n\nt0002.tif\n") +
+                                                QString::fromLatin1(c.reason),
                                             "Error during playback. Please close the current file."}))
             << rec.texts().join(" | ").toStdString();
     }

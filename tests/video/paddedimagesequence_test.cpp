@@ -182,8 +182,9 @@ TEST(PaddedImageSequence, CameraHeaderLabelsAndReadFailures)
     HRESULT hr = 0;
     readFrame(tiff.s, 1, &hr);
     EXPECT_EQ(hr, AVIERR_FILEREAD);  // and no message box (the test prompt would fail the test)
-    EXPECT_EQ(SequenceStreamReadFailure(tiff.s), QString::fromLatin1(kUnhandledImageFormatText));
-    EXPECT_EQ(SequenceStreamReadFailure(tiff.s), "Unhandled image format encountered.\nUnable to load.");
+    EXPECT_EQ(SequenceStreamReadFailure(tiff.s),
+              "Unhandled image format encountered.\nUnable to load.\n\ncam0006.tif\nIts images have 16 bits per "
+              "pixel; images of 8, 24 or 32 bits per pixel can be shown.");
     readFrame(tiff.s, 0, &hr);
     EXPECT_EQ(hr, AVIERR_OK);
     EXPECT_TRUE(SequenceStreamReadFailure(tiff.s).isEmpty());

@@ -17,6 +17,7 @@
 #include "video/TiffFrame.h"
 #include "common/FakeFrameLink.h"
 #include "common/TestFiles.h"
+#include "common/UndeletableFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -481,31 +482,42 @@ TEST_F(VideoSaveTest, AnOldSequenceGoesOnlyOnceTheNewOneIsComplete)
 }
 
 // An old file that cannot be removed would join the new sequence when it is opened: the save says
-// so and fails, writing no companions, and the new files stay.
-TEST_F(VideoSaveTest, AnOldSequenceFileThatCannotBeRemovedFailsTheSave)
+// so and stops before anything of the old sequence is touched. The old video stays whole, with its
+// record and notes beside its own frames, and nothing of the new one is left.
+TEST_F(VideoSaveTest, AnOldSequenceFileThatCannotBeRemovedLeavesTheOldSequenceWhole)
 {
     QStringList old;
     for (int k = 0; k < 30; ++k) {
         old << out(QString("shot_%1.bmp").arg(k, 2, 10, QChar('0')));
         writeAll(old.back(), "old");
     }
+    writeAll(out("shot.cfg"), "old record");
+    writeAll(out("shot.au3"), "old notes");
     // A folder of that name, with a file in it: it cannot be removed as a file.
     QFile::remove(out("shot_25.bmp"));
     QDir().mkpath(out("shot_25.bmp"));
     writeAll(out("shot_25.bmp/inside"), "x");
-    choose("shot.bmp", SaveFormat::Bitmaps);
-    asker.choice.oldSequenceFiles = old;
-    doc->DoSave();
-    EXPECT_EQ(rec.texts(), QStringList({"Could not delete file " + out("shot_25.bmp") + ".\nAborting.",
-                                        "Error saving video to files " + out("shot_*.bmp")}));
-    QStringList left = QDir(out("")).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    QStringList expectedNames;
-    for (int k = 0; k < kFrames; ++k)
-        expectedNames << QString("shot_%1.bmp").arg(k, 2, 10, QChar('0'));
-    expectedNames << "shot_25.bmp";
-    EXPECT_EQ(left, expectedNames);
-    EXPECT_NE(readAll(out("shot_19.bmp")), "old");
-    EXPECT_TRUE(link.recentFiles.isEmpty());
+    const auto before = folderState(out(""));
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        // A file the file system will not let go, among those the new frames would take the names of.
+        std::optional<UndeletableFile> held;
+        if (locked) {
+            held.emplace(out("shot_07.bmp"));
+            if (!held->locked())
+                GTEST_SKIP() << "the file system's immutable flag needs the superuser";
+        }
+        rec.clear();
+        choose("shot.bmp", SaveFormat::Bitmaps);
+        asker.choice.oldSequenceFiles = old;
+        doc->DoSave();
+        const QString kept = out(locked ? "shot_07.bmp" : "shot_25.bmp");
+        EXPECT_EQ(rec.texts(), QStringList({"Could not delete file " + kept + ".\nAborting.",
+                                            "Error saving video to files " + out("shot_*.bmp")}));
+        EXPECT_EQ(folderState(out("")), before);
+        EXPECT_EQ(readAll(out("shot_25.bmp/inside")), "x");
+        EXPECT_TRUE(link.recentFiles.isEmpty());
+    }
 }
 
 TEST_F(VideoSaveTest, AnalogDataAndSpreadsheetGoOnlyWithEveryFrameKept)
@@ -654,21 +666,29 @@ TEST_F(VideoSaveTest, ABurstRecordingKeepsItsBurstsWhereverTheSaveStarts)
     }
 }
 
-// The automatic download saves each recording under the same names again after Engage: a shorter
-// recording saved as bitmaps replaces the whole earlier sequence, so the files it leaves do not
-// join the new one when it is opened.
-TEST_F(VideoSaveTest, AnAutomaticSequenceSaveReplacesTheWholeEarlierSequence)
+// Nobody is there to answer when the automatic download saves: whatever is already under the
+// names (an earlier sequence, an earlier video, or only the files beside one) stays as it was, the
+// save says so and writes nothing.
+TEST_F(VideoSaveTest, AnAutomaticSaveWritesOverNothing)
 {
-    EXPECT_EQ(doc->AutoSaveVideoAndData(out("rec"), true, 0, 11, true, false), 1);
-    ASSERT_EQ(QDir(out("")).entryList({"rec_*.bmp"}, QDir::Files).size(), 12);
-    EXPECT_EQ(doc->AutoSaveVideoAndData(out("rec"), true, 5, 14, true, false), 1);
-    QStringList names;
-    for (int k = 0; k < 10; ++k)
-        names << QString("rec_%1.bmp").arg(k, 2, 10, QLatin1Char('0'));
-    EXPECT_EQ(QDir(out("")).entryList({"rec_*.bmp"}, QDir::Files, QDir::Name), names);
-    CAVIView* saved = open(out("rec_00.bmp"));
-    ASSERT_TRUE(saved && saved != view);
-    EXPECT_EQ(saved->frameCount(), 10);
+    struct Case {
+        const char* base;
+        bool sequence;
+        QStringList there;
+    } cases[] = {{"rec", true, {"rec_00.bmp", "rec_11.bmp", "rec.cfg"}},
+                 {"avi", false, {"avi.avi"}},
+                 {"beside", false, {"beside.au2", "beside.CLR"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        for (const QString& name : c.there)
+            writeAll(out(name), "earlier");
+        const auto before = folderState(out(""));
+        rec.clear();
+        EXPECT_EQ(doc->AutoSaveVideoAndData(out(c.base), false, 0, 0, c.sequence, false), 3);
+        EXPECT_EQ(rec.texts(), QStringList{QDir::toNativeSeparators(out(c.there.front())) +
+                                           " is already there: the recording was not saved over it."});
+        EXPECT_EQ(folderState(out("")), before);
+    }
 }
 
 // A recording saved before its window was ever painted (the program minimised through an
@@ -737,26 +757,6 @@ TEST_F(VideoSaveTest, ASaveOfOtherFramesOverTheVideosOwnCompanionsIsRefused)
         CCfgFileInfo cfg;
         ASSERT_TRUE(ReadSequenceConfigFile(QString(path).replace(".bmp", ".cfg"), cfg)) << path.toStdString();
         EXPECT_EQ(cfg.ZeroFrame, asker.choice.rangeFrames ? 5 : 10) << path.toStdString();
-    }
-}
-
-// An earlier recording saved under the same names left its data and colour coefficients: the
-// automatic save of a recording without data, or shown in colour, takes them away with the old
-// video, or the new one would open with another recording's data and be coloured by its mosaic
-// coefficients.
-TEST_F(VideoSaveTest, AnAutomaticSaveLeavesNoCompanionOfTheEarlierRecording)
-{
-    for (const bool sequence : {true, false}) {
-        const QString base = sequence ? out("seq") : out("avi");
-        for (const char* ext : {".au2", ".CLR"}) {
-            QFile stale(base + ext);
-            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-            stale.write("earlier");
-        }
-        EXPECT_EQ(doc->AutoSaveVideoAndData(base, false, 0, 0, sequence, false), 1) << sequence;
-        EXPECT_FALSE(QFileInfo::exists(base + ".au2")) << sequence;
-        EXPECT_FALSE(QFileInfo::exists(base + ".CLR")) << sequence;
-        EXPECT_TRUE(QFileInfo::exists(base + ".cfg")) << sequence;
     }
 }
 
