@@ -77,7 +77,7 @@ struct Recorded {
         view->setManualStop(true);
         view->StopRecording();
         memory = std::make_shared<CCameraPlaybackLink>(
-            view->recorder(), CCameraPlaybackLink::Recording{-1, -1, kFrames, kRate, QSize(kWidth, kHeight), false});
+            view->recorder(), CCameraPlaybackLink::Recording{-1, -1, kFrames, kFrames, kRate, QSize(kWidth, kHeight), false});
     }
     ~Recorded() { view->OnDestroy(); }
 };
