@@ -126,7 +126,9 @@ QList<ChildFrame*> MainFrame::childFrames() const
 ChildFrame* MainFrame::activeChildFrame() const
 {
     QMdiSubWindow* sub = m_mdi->activeSubWindow();
-    return sub ? qobject_cast<ChildFrame*>(sub->widget()) : nullptr;
+    auto* frame = sub ? qobject_cast<ChildFrame*>(sub->widget()) : nullptr;
+    // A window on its way out takes no more commands, though Qt may still call it active.
+    return frame && !frame->isClosed() ? frame : nullptr;
 }
 
 View* MainFrame::activeView() const
