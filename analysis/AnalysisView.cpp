@@ -42,14 +42,8 @@ bool CAnalysisDoc::saveModified()
 
 QString ChooseSheetSavePath(const QString& suggested)
 {
-    FileRequest request;
-    request.save = true;
-    request.title = QStringLiteral("Save Analysis Sheet");
-    request.defaultSuffix = QStringLiteral("xlsx");
-    request.filter = QStringLiteral("Excel Workbook (*.xlsx);;All Files (*)");
-    request.startPath = suggested;
-    request.overwritePrompt = true;
-    return ChooseFileWithDialog(QApplication::activeWindow(), request);
+    return ChooseSavePath(QApplication::activeWindow(), QStringLiteral("Save Analysis Sheet"), QStringLiteral("xlsx"),
+                          QStringLiteral("Excel Workbook (*.xlsx);;All Files (*)"), suggested);
 }
 
 CAnalysisView::CAnalysisView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,

@@ -148,13 +148,8 @@ void CScaledSettingsDlg::accept()
 
 QString ChooseHistoryExportPath(const QString& proposed)
 {
-    FileRequest request;
-    request.save = true;
-    request.defaultSuffix = QStringLiteral("txt");
-    request.filter = QStringLiteral("(*.txt)");
-    request.startPath = proposed;
-    request.overwritePrompt = true;
-    return ChooseFileWithDialog(QApplication::activeWindow(), request);
+    return ChooseSavePath(QApplication::activeWindow(), QString(), QStringLiteral("txt"), QStringLiteral("(*.txt)"),
+                          proposed);
 }
 
 CTimeHistoryDlg::CTimeHistoryDlg(PixelHistoryVideo& video, FrameLink* frame,

@@ -129,14 +129,8 @@ WorkbookTrackingExport WorkbookTrackingExport::forWindow(QWidget* parent)
 
 QString ChooseTrackingExportPath(QWidget* parent, const QString& suggested)
 {
-    FileRequest request;
-    request.save = true;
-    request.title = QStringLiteral("Export Tracking Data");
-    request.defaultSuffix = QStringLiteral("xlsx");
-    request.filter = QStringLiteral("Excel Workbook (*.xlsx)");
-    request.startPath = suggested;
-    request.overwritePrompt = true;
-    return ChooseFileWithDialog(parent, request);
+    return ChooseSavePath(parent, QStringLiteral("Export Tracking Data"), QStringLiteral("xlsx"),
+                          QStringLiteral("Excel Workbook (*.xlsx)"), suggested);
 }
 
 bool WorkbookTrackingExport::exportTracking(const TrackingExportRequest& r)

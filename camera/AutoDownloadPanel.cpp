@@ -39,14 +39,8 @@ CCameraView* ActiveCameraView(FrameLink* frame)
 
 QString ChooseDownloadDestination(const QString& initial)
 {
-    FileRequest request;
-    request.save = true;
-    request.title = QStringLiteral("Select Destination for Log and Media Files");
-    request.defaultSuffix = QStringLiteral("tql");
-    request.filter = QStringLiteral(" (*.tql)");
-    request.startPath = initial;
-    request.overwritePrompt = true;
-    return ChooseFileWithDialog(QApplication::activeWindow(), request);
+    return ChooseSavePath(QApplication::activeWindow(), QStringLiteral("Select Destination for Log and Media Files"),
+                          QStringLiteral("tql"), QStringLiteral(" (*.tql)"), initial);
 }
 
 CAutoDownloadPanel::CAutoDownloadPanel(FrameLink* frame, CRecordingSession& session,

@@ -36,13 +36,7 @@ QString ChooseDataFile(const QString& title, const QString& filter, bool save)
     if (!save)
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     // A name typed without its extension is the .au2 file, the one read back beside its video.
-    FileRequest request;
-    request.save = true;
-    request.title = title;
-    request.defaultSuffix = QStringLiteral("au2");
-    request.filter = filter;
-    request.overwritePrompt = true;
-    return ChooseFileWithDialog(parent, request);
+    return ChooseSavePath(parent, title, QStringLiteral("au2"), filter);
 }
 
 CDataManagerPanel::CDataManagerPanel(FrameLink* frame,

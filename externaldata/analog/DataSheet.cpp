@@ -57,14 +57,8 @@ void CTavroDataDoc::onCloseDocument()
 QString ChooseDataSheetSavePath(const QString& suggested)
 {
     // A name typed without its extension is the workbook's file, the one File Open takes back.
-    FileRequest request;
-    request.save = true;
-    request.title = QStringLiteral("Save Data Sheet");
-    request.defaultSuffix = QStringLiteral("xlsx");
-    request.filter = QStringLiteral("Excel File (*.xlsx);;All Files (*)");
-    request.startPath = suggested;
-    request.overwritePrompt = true;
-    return ChooseFileWithDialog(QApplication::activeWindow(), request);
+    return ChooseSavePath(QApplication::activeWindow(), QStringLiteral("Save Data Sheet"), QStringLiteral("xlsx"),
+                          QStringLiteral("Excel File (*.xlsx);;All Files (*)"), suggested);
 }
 
 CTavroDataView::CTavroDataView(FrameLink* frame, std::function<QString(const QString& suggested)> chooseSavePath,

@@ -43,12 +43,8 @@ int intOf(const QLineEdit* edit, int fallback, int minimum, int maximum)
 QString AskMountSavePath()
 {
     // A name typed without its extension is the .dat file: that one is asked about when it exists.
-    FileRequest request;
-    request.save = true;
-    request.defaultSuffix = QStringLiteral("dat");
-    request.filter = QStringLiteral("Data Files (*.dat);;All Files (*.*)");
-    request.overwritePrompt = true;
-    return ChooseFileWithDialog(QApplication::activeWindow(), request);
+    return ChooseSavePath(QApplication::activeWindow(), QString(), QStringLiteral("dat"),
+                          QStringLiteral("Data Files (*.dat);;All Files (*.*)"));
 }
 
 CTrackingMountDlg::CTrackingMountDlg(QStringList ports, std::function<QString()> askSavePath, QWidget* parent)

@@ -25,3 +25,16 @@ QString ChooseFileWithDialog(QWidget* parent, const FileRequest& r)
     delete dialog;
     return accepted && !chosen.isEmpty() ? chosen.front() : QString();
 }
+
+QString ChooseSavePath(QWidget* parent, const QString& title, const QString& defaultSuffix, const QString& filter,
+                       const QString& startPath)
+{
+    FileRequest request;
+    request.save = true;
+    request.title = title;
+    request.defaultSuffix = defaultSuffix;
+    request.filter = filter;
+    request.startPath = startPath;
+    request.overwritePrompt = true;
+    return ChooseFileWithDialog(parent, request);
+}

@@ -17,3 +17,6 @@ struct FileRequest {
 // A modal, non-native file dialog over parent (tests of the started program answer it): the chosen
 // path, empty on Cancel.
 QString ChooseFileWithDialog(QWidget* parent, const FileRequest& request);
+// The save dialog that asks before it replaces a file: the chosen path, empty on Cancel.
+QString ChooseSavePath(QWidget* parent, const QString& title, const QString& defaultSuffix, const QString& filter,
+                       const QString& startPath = QString());

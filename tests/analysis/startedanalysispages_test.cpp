@@ -18,7 +18,31 @@
 
 namespace {
 
-class StartedAnalysisPagesTest : public StartedAnalysisPageTest {};
+class StartedAnalysisPagesTest : public StartedAnalysisPageTest {
+protected:
+    // "Analysis On" for the video, then its STrack page shown: the page, or none; doc the video's
+    // tracking document.
+    CTrackPanel* trackPage(CAVIView* video, CAnalysisBasicDoc*& doc)
+    {
+        video->executeCommand(vcmd::ID_ANALYSIS_ON);
+        auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
+        doc = link ? link->document() : nullptr;
+        if (!doc || !doc->IsAnalysisOn())
+            return nullptr;
+        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
+        auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
+        return panel && panel->windowExists() ? panel : nullptr;
+    }
+    // Feature 1 picked by hand at frame 0 with a 31 x 31 region there, so it could be tracked from there.
+    static void markFeatureAtFrame0(CAnalysisBasicDoc& doc)
+    {
+        CFeatureRegion region;
+        region.left = 25, region.top = 375, region.right = 56, region.bottom = 406;
+        region.kind = 2;
+        region.state = CFeaturePoint::kByHand;
+        doc.SetPointAndRegion(0, 0, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, true, region);
+    }
+};
 
 } // namespace
 
@@ -82,20 +106,11 @@ TEST_F(StartedAnalysisPagesTest, TrackButtonsAndZoomAreForTheAutoTrackedFeatureO
     showMainWindow(QSize(1200, 900));
     CAVIView* video = openSample();
     ASSERT_TRUE(video && video->hasSource());
-    video->executeCommand(vcmd::ID_ANALYSIS_ON);
-    auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
-    CAnalysisBasicDoc* doc = link ? link->document() : nullptr;
-    ASSERT_TRUE(doc && doc->IsAnalysisOn());
-    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
-    auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
-    ASSERT_TRUE(panel && panel->windowExists());
-    // Feature 1 with a region at frame 0, so it could be tracked from there.
+    CAnalysisBasicDoc* doc = nullptr;
+    CTrackPanel* panel = trackPage(video, doc);
+    ASSERT_TRUE(panel);
     video->SetCurrentFrame(0);
-    CFeatureRegion region;
-    region.left = 25, region.top = 375, region.right = 56, region.bottom = 406;
-    region.kind = 2;
-    region.state = CFeaturePoint::kByHand;
-    doc->SetPointAndRegion(0, 0, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, true, region);
+    markFeatureAtFrame0(*doc);
 
     auto* autoFeature = fw::control<QComboBox>(panel, CTrackPanel::IDC_AUTO_FEATURE);
     ASSERT_TRUE(autoFeature);
@@ -134,20 +149,12 @@ TEST_F(StartedAnalysisPagesTest, ALockedFeatureIsNotTrackedOver)
     QApplication::processEvents();
     QRect drawn;
     ASSERT_TRUE(video->GetZoomRegion(drawn));
-    video->executeCommand(vcmd::ID_ANALYSIS_ON);
-    auto* link = dynamic_cast<VideoTrackingLink*>(video->trackingLink());
-    CAnalysisBasicDoc* doc = link ? link->document() : nullptr;
-    ASSERT_TRUE(doc && doc->IsAnalysisOn());
-    frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, CControlPanelBar::PageTrack);
-    auto* panel = dynamic_cast<CTrackPanel*>(frame->controlPanel()->page(CControlPanelBar::PageTrack));
-    ASSERT_TRUE(panel && panel->windowExists());
+    CAnalysisBasicDoc* doc = nullptr;
+    CTrackPanel* panel = trackPage(video, doc);
+    ASSERT_TRUE(panel);
 
     // Feature 1 auto-tracked, with its region at frame 0 and a point placed by hand at frame 5.
-    CFeatureRegion region;
-    region.left = 25, region.top = 375, region.right = 56, region.bottom = 406;
-    region.kind = 2;
-    region.state = CFeaturePoint::kByHand;
-    doc->SetPointAndRegion(0, 0, true, CFeaturePoint{400, 3900, CFeaturePoint::kByHand}, true, region);
+    markFeatureAtFrame0(*doc);
     const CFeaturePoint placed{900, 750, CFeaturePoint::kByHand};
     doc->SetPointAndRegion(5, 0, true, placed, false, CFeatureRegion{});
     auto* autoFeature = fw::control<QComboBox>(panel, CTrackPanel::IDC_AUTO_FEATURE);

@@ -28,6 +28,16 @@ protected:
         QApplication::processEvents();
         return qobject_cast<CCameraView*>(frame->activeView());
     }
+    // The camera's window, set for short recordings of small frames.
+    CCameraView* openSmallCamera()
+    {
+        CCameraView* camera = open(0);
+        if (camera) {
+            camera->SetImageSize(256, 128);
+            camera->recorder()->device()->SetMaxFrames(10);
+        }
+        return camera;
+    }
     // A control of the Record page.
     template <class T = QWidget>
     T* recordControl(int id)

@@ -20,16 +20,6 @@ namespace {
 class StartedCameraCloseTest : public StartedCameraProgram {
 protected:
     StartedCameraCloseTest() { cameras = "board"; }
-    // The camera's window, set for short recordings of small frames.
-    CCameraView* openSmallCamera()
-    {
-        CCameraView* camera = open(0);
-        if (camera) {
-            camera->SetImageSize(256, 128);
-            camera->recorder()->device()->SetMaxFrames(10);
-        }
-        return camera;
-    }
 };
 
 } // namespace

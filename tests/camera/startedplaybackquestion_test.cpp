@@ -17,16 +17,6 @@ constexpr int kIncrementBuffer = 116;  // the buffer menu's "Increment Buffer"
 class StartedPlaybackQuestionTest : public StartedCameraProgram {
 protected:
     StartedPlaybackQuestionTest() { cameras = "board"; }
-    // The camera's window, set for short recordings of small frames.
-    CCameraView* openSmallCamera()
-    {
-        CCameraView* camera = open(0);
-        if (camera) {
-            camera->SetImageSize(256, 128);
-            camera->recorder()->device()->SetMaxFrames(10);
-        }
-        return camera;
-    }
     // Record and Trigger Stop; the playback of the new recording, or none.
     CAVIView* recordAnother(CCameraView* camera)
     {
