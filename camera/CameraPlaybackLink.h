@@ -54,6 +54,7 @@ public:
     void setDecodesColor(bool) override {}
     int64_t readMemoryFrame(int frame, void* destination, int64_t destinationBytes) override;
     int64_t readMemoryFrameEx(const MemoryFrameRequest& request, void* destination, int64_t destinationBytes) override;
+    bool saysItDoesNotAnswer() const override;
     int cameraChainPosition() const override;
     bool closeErasesMemory() const override;
     void playbackClosed() override;

@@ -266,6 +266,8 @@ public:
     // It stopped answering while live: no longer live, said by its title.
     void loseLive();
     bool cameraLost() const { return m_cameraLost; }
+    // That it does not answer has been said, or a failed read's notice will say it.
+    bool lossSaid() const { return m_lostSaid || m_lostPosted; }
     // The camera's own watch ended when it stopped answering; this one finishes the recording once
     // it answers again (out of record mode, or asked to stop meanwhile), nothing cleared or armed anew.
     void WatchLostCamera();

@@ -89,6 +89,11 @@ int64_t CCameraPlaybackLink::readMemoryFrameEx(const MemoryFrameRequest& request
     return hasCamera() ? m_recorder->ReadMemoryFrameEx(m_recording, request, destination, destinationBytes) : -1;
 }
 
+bool CCameraPlaybackLink::saysItDoesNotAnswer() const
+{
+    return m_recorder && m_recorder->lossSaid();
+}
+
 int CCameraPlaybackLink::cameraChainPosition() const
 {
     return m_recorder ? m_recorder->settings().chainPosition : -1;

@@ -72,6 +72,9 @@ public:
     virtual int64_t readMemoryFrameEx(const MemoryFrameRequest& request, void* destination,
                                       int64_t destinationBytes) = 0;
 
+    // Whether the camera tells the user itself that it does not answer (said, or about to be): a
+    // failed read is then its to report, and the frames read again once it answers.
+    virtual bool saysItDoesNotAnswer() const = 0;
     // The chain position of the camera; -1 once it is gone.
     virtual int cameraChainPosition() const = 0;
     // Whether closing the playback lets the camera reuse the memory it shows (its window is still

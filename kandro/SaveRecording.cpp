@@ -102,6 +102,7 @@ public:
     }
     // The save reads the recording through this link; no playback window is ever shown over it.
     int cameraChainPosition() const override { return -1; }
+    bool saysItDoesNotAnswer() const override { return false; }
     bool closeErasesMemory() const override { return false; }
     void playbackClosed() override {}
 

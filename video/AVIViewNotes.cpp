@@ -3,6 +3,7 @@
 
 #include "platform/framework/ChildFrame.h"
 #include "platform/framework/Prompt.h"
+#include "platform/text/Cp1252.h"
 #include "video/AVIDoc.h"
 #include "video/NotesDoc.h"
 #include "video/NotesFormView.h"
@@ -134,14 +135,18 @@ bool CAVIView::SaveNotesBeforeClose()
     case fw::Answer::No:
         return true;
     default:
-        if (!doc->pathName().isEmpty())
-            return writeBinaryDataFile();
-        // A camera's memory has no file of its own: the notes go with a save of the recording, and
-        // the window stays while that left any of them out.
-        const QPointer<CAVIView> alive(this);
-        doc->DoSave();
-        return alive && !m_notes.HasUnwrittenChanges();
+        break;
     }
+    // Text the file could not hold keeps the window open: the box that said so tells the user to
+    // change it there. A second close finds the notes written and closes.
+    const cp1252::LossRecorder lost;
+    if (!doc->pathName().isEmpty())
+        return writeBinaryDataFile() && lost.texts().isEmpty();
+    // A camera's memory has no file of its own: the notes go with a save of the recording, and
+    // the window stays while that left any of them out.
+    const QPointer<CAVIView> alive(this);
+    doc->DoSave();
+    return alive && !m_notes.HasUnwrittenChanges() && lost.texts().isEmpty();
 }
 
 CNotesFormView* CAVIView::notesWindow() const { return m_notesWindow; }

@@ -126,7 +126,13 @@ void CAVIView::reportPlaybackError()
     // not handle): taken now, while it is the failed read's.
     const QString why = SequenceStreamReadFailure(m_paddedSequence ? m_paddedSequence : m_groupedSequence);
     // Painting must not throw or open a modal loop: the messages come once, after this paint.
-    QTimer::singleShot(0, this, [why] {
+    QTimer::singleShot(0, this, [this, why] {
+        // A camera that does not answer says so itself, and that its recording is kept: telling
+        // the user to close it would contradict that. The frames read again once it answers.
+        if (m_camera && m_camera->saysItDoesNotAnswer()) {
+            m_playbackError = false;
+            return;
+        }
         if (!why.isEmpty())
             fw::prompt().warn(why);
         fw::prompt().warn(QString::fromLatin1(kPlaybackErrorText));

@@ -1,9 +1,15 @@
-// What the user sees while a camera's playbacks are about to go: the question asked once, with
-// the playbacks it is about in sight, and nothing closed that the answer kept.
+// What the user sees while a camera's playbacks are about to go or cannot be read: the question
+// asked once, with the playbacks it is about in sight, nothing closed that the answer kept, and
+// no box that contradicts the one before it.
 #include "StartedCameraProgram.h"
 #include "camera/CameraMenuModel.h"
+#include "camera/CameraRecorder.h"
 #include "camera/RecordPanel.h"
 #include "common/ActingPrompt.h"
+#include "common/VideoSaveSupport.h"
+#include "emulators/camera/CameraHead.h"
+#include "tests/common/camera/EmulatedBenchOf.h"
+#include "video/AVIDoc.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -127,4 +133,61 @@ TEST_F(StartedPlaybackQuestionTest, RecordAsksWithThePlaybackItRecordsOverInSigh
     EXPECT_TRUE(kept && !kept->parentFrame()->isClosed());
     recordControl<QPushButton>(CRecordPanel::IDC_TRIGGER_STOP)->click();
     EXPECT_TRUE(waitUntil([&] { return !camera->isRecording() && camera->playbackView(); }));
+}
+
+namespace {
+
+// The Save As dialog, answered with a name; while it is up, the camera is unplugged.
+struct UnpluggingAsker : ChoiceAsker {
+    std::shared_ptr<emu::CameraHead> head;
+    std::optional<SaveVideoChoice> askSaveOptions(const SaveVideoQuestion& q) override
+    {
+        emu::HeadFaults f;
+        f.disconnectAtFrame = 0;
+        head->SetFaults(f);
+        return ChoiceAsker::askSaveOptions(q);
+    }
+};
+
+} // namespace
+
+// A camera unplugged under Save As of its playback: the camera says so (its recording is kept in
+// its memory) and the save says it failed. The playback, repainted meanwhile, does not add a box
+// telling the user to close what the camera's box says is kept, and shows its frames once the
+// camera is back.
+TEST_F(StartedPlaybackQuestionTest, ACameraUnpluggedUnderSaveAsSaysOnlyItsOwnAndTheSavesMessage)
+{
+    QPointer<CCameraView> camera = openSmallCamera();
+    ASSERT_TRUE(camera);
+    QPointer<CAVIView> playback = recordAnother(camera);
+    ASSERT_TRUE(playback);
+    const QString label = camera->recorder()->cameraLabel();
+    ActingPrompt boxes;
+    fw::ScopedPrompt scoped(boxes);
+    // The playback repaints under the boxes, as a window does when one moves over it.
+    boxes.whileShown = [&](const QString&) {
+        if (playback)
+            playback->viewport()->repaint();
+    };
+    UnpluggingAsker asker;
+    asker.head = BenchOf(camera->rig()).Head(2, 0);
+    ASSERT_TRUE(asker.head);
+    asker.choice.path = dir.file("run.avi");
+    asker.choice.type = SaveFormat::Avi;
+    playback->GetDocument()->setSaveAsker(&asker);
+    makeActive(playback);
+    frame->commandAction(ids::ID_FILE_SAVE_AS)->trigger();
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return !playback || !playback->GetDocument()->isSaving(); }));
+    settle();
+    EXPECT_EQ(boxes.texts().join('|').toStdString(),
+              (QStringLiteral("Error saving video to file ") + asker.choice.path + '|' +
+               CCameraRecorder::CameraLostText(label))
+                  .toStdString());
+
+    // Plugged in again, the playback reads its frames as before.
+    asker.head->Reconnect();
+    ASSERT_TRUE(playback);
+    playback->viewport()->repaint();
+    EXPECT_FALSE(playback->playbackError());
 }

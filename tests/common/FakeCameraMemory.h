@@ -57,6 +57,7 @@ struct FakeCameraMemory : CameraMemoryLink {
     }
 
     int cameraChainPosition() const override { return present ? position : -1; }
+    bool saysItDoesNotAnswer() const override { return false; }
     bool closeErasesMemory() const override { return erases; }
     void playbackClosed() override { ++closes; }
 

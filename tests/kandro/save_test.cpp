@@ -50,6 +50,7 @@ public:
     }
     int64_t readMemoryFrameEx(const MemoryFrameRequest& q, void* d, int64_t b) override { return readMemoryFrame(q.frame, d, b); }
     int cameraChainPosition() const override { return -1; }
+    bool saysItDoesNotAnswer() const override { return false; }
     bool closeErasesMemory() const override { return false; }
     void playbackClosed() override {}
     static unsigned char value(int frame, int row) { return static_cast<unsigned char>(16 * frame + row); }

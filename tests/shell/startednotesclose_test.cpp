@@ -180,3 +180,47 @@ TEST_F(StartedNotesCloseTest, ATypedDescriptionIsAskedAboutAndKeptLikeTheNotes)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->binaryData().comment(), QStringLiteral("bench run 4"));
 }
+
+// A description with a character its data file cannot hold: Yes to the close's question writes
+// the file, says what was lost and keeps the window, so that the text can be changed there; the
+// changed text closes and opens again as typed.
+TEST_F(StartedNotesCloseTest, ADescriptionItsFileCannotHoldKeepsTheWindowToChangeIt)
+{
+    QPointer<CAVIView> view = open();
+    ASSERT_TRUE(view && view->hasSource());
+    QString typed;
+    ModalAnswerer modal;
+    modal.handle = [&](QDialog* d) {
+        auto* text = fw::control<QLineEdit>(d, CTextDescriptionDlg::IDC_TEXT);
+        ASSERT_TRUE(text);
+        // Over what is there, as a paste puts it (the dialog keeps only edited text).
+        text->selectAll();
+        text->insert(typed);
+        d->accept();
+    };
+    const auto describe = [&](const QString& text) {
+        typed = text;
+        frame->mdiArea()->setActiveSubWindow(view->parentFrame()->subWindow());
+        ASSERT_TRUE(frame->routeCommand(vcmd::ID_DESCRIPTION));
+        settle();
+        ASSERT_EQ(view->binaryData().comment(), text);
+    };
+    describe(QStringLiteral("\u0394v run 4"));
+    rec.script(fw::Answer::Yes);
+    closeWindow(view);
+    ASSERT_EQ(rec.calls().size(), 2u) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rec.calls()[0].text, QStringLiteral("Save notes before closing?"));
+    EXPECT_EQ(rec.calls()[1].caption, QStringLiteral("Characters Not Saved"));
+    EXPECT_TRUE(rec.calls()[1].text.contains(QStringLiteral("\"\u0394v run 4\"")));
+    ASSERT_TRUE(view && !view->parentFrame()->isClosed());
+
+    describe(QStringLiteral("dv run 4"));
+    rec.clear();
+    rec.script(fw::Answer::Yes);
+    closeWindow(view);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Save notes before closing?")});
+    EXPECT_FALSE(view);
+    view = open();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->binaryData().comment(), QStringLiteral("dv run 4"));
+}
