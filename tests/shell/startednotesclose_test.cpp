@@ -57,6 +57,17 @@ protected:
         settle();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Yes to the one question the close asks; the video opened again has the description kept.
+    void closeWithYesAndReopenFinds(QPointer<CAVIView>& view, const QString& description)
+    {
+        rec.script(fw::Answer::Yes);
+        closeWindow(view);
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Save notes before closing?")});
+        EXPECT_FALSE(view);
+        view = open();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->binaryData().comment(), description);
+    }
     static constexpr int kScan = 9;
 };
 
@@ -172,13 +183,7 @@ TEST_F(StartedNotesCloseTest, ATypedDescriptionIsAskedAboutAndKeptLikeTheNotes)
     settle();
     ASSERT_EQ(view->binaryData().comment(), QStringLiteral("bench run 4"));
 
-    rec.script(fw::Answer::Yes);
-    closeWindow(view);
-    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Save notes before closing?")});
-    EXPECT_FALSE(view);
-    view = open();
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->binaryData().comment(), QStringLiteral("bench run 4"));
+    closeWithYesAndReopenFinds(view, QStringLiteral("bench run 4"));
 }
 
 // A description with a character its data file cannot hold: Yes to the close's question writes
@@ -216,11 +221,5 @@ TEST_F(StartedNotesCloseTest, ADescriptionItsFileCannotHoldKeepsTheWindowToChang
 
     describe(QStringLiteral("dv run 4"));
     rec.clear();
-    rec.script(fw::Answer::Yes);
-    closeWindow(view);
-    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Save notes before closing?")});
-    EXPECT_FALSE(view);
-    view = open();
-    ASSERT_TRUE(view);
-    EXPECT_EQ(view->binaryData().comment(), QStringLiteral("dv run 4"));
+    closeWithYesAndReopenFinds(view, QStringLiteral("dv run 4"));
 }
