@@ -84,17 +84,11 @@ void CCameraChildFrame::resizeEvent(QResizeEvent* event)
     view->frameResized(sub && sub->isMinimized() ? QRect() : (sub ? sub->geometry() : QRect()));
 }
 
-bool CCameraChildFrame::refusesCloseNow() const
+std::optional<fw::ChildFrame::CloseRefusal> CCameraChildFrame::closeRefusal() const
 {
     // A recording, or a playback of its memory being saved, keeps the camera whoever closes it.
     const CCameraView* view = cameraView();
-    return view && (view->isRecording() || view->IsPlaybackBusy());
-}
-
-void CCameraChildFrame::sayWhyNot()
-{
-    if (CCameraView* view = cameraView())
-        view->SayWhyCameraCannotClose();
+    return view ? view->CameraCloseRefusal() : std::nullopt;
 }
 
 bool CCameraChildFrame::askBeforeClose()

@@ -23,8 +23,7 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool refusesCloseNow() const override;
-    void sayWhyNot() override;
+    std::optional<CloseRefusal> closeRefusal() const override;
     bool askBeforeClose() override;
     void onAttached(QMdiSubWindow* sub) override;
     bool pictureShape(double& aspect, QSize& overhead) const override;

@@ -9,6 +9,7 @@
 #include "camera/CameraRecorder.h"
 #include "camera/CameraWindowLink.h"
 #include "camera/LiveGeometry.h"
+#include "platform/framework/ChildFrame.h"
 #include "platform/framework/View.h"
 #include "core/CameraOpening.h"
 #include "core/ImageViewInfo.h"
@@ -241,6 +242,8 @@ public:
     bool MayCloseCamera(bool lossAgreed = false);
     // Why it cannot close now: it records, or a playback of its memory is being saved.
     void SayWhyCameraCannotClose();
+    // What keeps the camera open whoever closes it, with what the user is told.
+    std::optional<fw::ChildFrame::CloseRefusal> CameraCloseRefusal() const;
     // The camera's question before its window goes: may its recordings be lost? False keeps it.
     bool AskToCloseCamera(bool lossAgreed = false);
     // As its window goes: its playbacks close where its memory goes with it; false when one of

@@ -363,18 +363,25 @@ bool CCameraView::MayCloseCamera(bool lossAgreed)
     return AskToCloseCamera(lossAgreed) && LetPlaybacksGo();
 }
 
+std::optional<fw::ChildFrame::CloseRefusal> CCameraView::CameraCloseRefusal() const
+{
+    if (isRecording())
+        return fw::ChildFrame::CloseRefusal{QStringLiteral("Cannot close camera while recording.\nYou must trigger "
+                                                           "and/or stop the recording before closing."),
+                                            QStringLiteral("Tavro")};
+    if (!IsPlaybackBusy())
+        return std::nullopt;
+    const QString what = cfg().caps.multiBuffer ? QStringLiteral("A playback") : QStringLiteral("The playback");
+    return fw::ChildFrame::CloseRefusal{what + QStringLiteral(" from camera memory is currently in the process of "
+                                                              "saving.\nThe camera cannot be closed until saving is "
+                                                              "completed or cancelled."),
+                                        QStringLiteral("Notice")};
+}
+
 void CCameraView::SayWhyCameraCannotClose()
 {
-    if (isRecording()) {
-        fw::prompt().show(QStringLiteral("Cannot close camera while recording.\nYou must trigger and/or stop the "
-                                         "recording before closing."),
-                          QStringLiteral("Tavro"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-        return;
-    }
-    const QString what = cfg().caps.multiBuffer ? QStringLiteral("A playback") : QStringLiteral("The playback");
-    fw::prompt().show(what + QStringLiteral(" from camera memory is currently in the process of saving.\nThe camera "
-                                            "cannot be closed until saving is completed or cancelled."),
-                      QStringLiteral("Notice"), fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
+    if (const std::optional<fw::ChildFrame::CloseRefusal> refusal = CameraCloseRefusal())
+        fw::prompt().show(refusal->text, refusal->caption, fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
 }
 
 bool CCameraView::AskToCloseCamera(bool lossAgreed)

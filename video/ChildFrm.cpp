@@ -218,13 +218,11 @@ const char* CChildFrame::closeRefusalText() const
     return nullptr;
 }
 
-bool CChildFrame::refusesCloseNow() const { return closeRefusalText() != nullptr; }
-
-void CChildFrame::sayWhyNot()
+std::optional<fw::ChildFrame::CloseRefusal> CChildFrame::closeRefusal() const
 {
     if (const char* refusal = closeRefusalText())
-        fw::prompt().show(QString::fromLatin1(refusal), QStringLiteral("Notice"), fw::Prompt::Buttons::Ok,
-                          fw::Prompt::Icon::Warning);
+        return CloseRefusal{QString::fromLatin1(refusal), QStringLiteral("Notice")};
+    return std::nullopt;
 }
 
 bool CChildFrame::askBeforeClose()

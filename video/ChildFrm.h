@@ -58,8 +58,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool refusesCloseNow() const override;
-    void sayWhyNot() override;
+    std::optional<CloseRefusal> closeRefusal() const override;
     bool askBeforeClose() override;
     void showEvent(QShowEvent* event) override;
     void onAttached(QMdiSubWindow* sub) override;

@@ -1,6 +1,7 @@
 #include "platform/framework/ChildFrame.h"
 
 #include "platform/framework/Document.h"
+#include "platform/framework/Prompt.h"
 #include "platform/framework/View.h"
 #include "platform/framework/WindowLifetime.h"
 
@@ -140,9 +141,10 @@ bool ChildFrame::refuses()
 {
     const CloseState was = m_state;
     m_state = CloseState::Refusing;
-    bool refused = refusesCloseNow();
+    const std::optional<CloseRefusal> refusal = closeRefusal();
+    bool refused = refusal.has_value();
     if (refused)
-        sayWhyNot();
+        prompt().show(refusal->text, refusal->caption, Prompt::Buttons::Ok, Prompt::Icon::Warning);
     else if (Document* doc = activeDocument(); doc && !doc->isClosing())
         refused = doc->refusesClose();
     // Closed meanwhile by its document: that stands.

@@ -5,6 +5,9 @@
 #include "platform/framework/WindowLifetime.h"
 
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +41,11 @@ public:
     virtual void onUpdateFrameTitle();
 
     CloseState closeState() const { return m_state; }
+    // Why a close is refused now, and what the user is told.
+    struct CloseRefusal {
+        QString text;
+        QString caption;
+    };
 
     // Closes the window as its close box does (its document may refuse): the MDI window when it
     // has one, else the frame. True when it is closed or on its way. A window whose own close is
@@ -71,10 +79,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Another close took this window while its own close asked: ask nothing more.
     bool closeTaken() const { return m_state == CloseState::Taken; }
-    // A close now is refused whatever anyone answers (a save or a recording runs); sayWhyNot
-    // tells the user, once per close that meets it.
-    virtual bool refusesCloseNow() const { return false; }
-    virtual void sayWhyNot() {}
+    // A close now is refused whatever anyone answers (a save or a recording runs): the refusal
+    // carries what the user is told, so no window can refuse without saying why.
+    virtual std::optional<CloseRefusal> closeRefusal() const { return std::nullopt; }
+    bool refusesCloseNow() const { return closeRefusal().has_value(); }
     // The window's own questions before it goes, its document's question apart; false to keep it.
     // Asked once per close; a camera asks whether its recording may be lost.
     virtual bool askBeforeClose() { return true; }
