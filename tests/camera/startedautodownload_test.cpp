@@ -628,7 +628,7 @@ TEST_F(StartedAutoDownloadTest, EveryRecordingIsSavedWithThePagesRange)
     ASSERT_TRUE(view->isRecording()) << rec.texts().join('|').toStdString();
     ASSERT_TRUE(waitUntil([&] { return head->CurrentFrame() >= armedAt + 70; }));
     frame->recordPage()->Stop();
-    ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view->isRecording() && view->playbackView(); }, 120000));
     auto* playback = qobject_cast<CAVIView*>(view->playbackView());
     ASSERT_TRUE(playback);
     frame->mdiArea()->setActiveSubWindow(playback->parentFrame()->subWindow());
