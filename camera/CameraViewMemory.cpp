@@ -365,7 +365,7 @@ bool CCameraView::MayCloseCamera(bool lossAgreed)
 
 std::optional<fw::ChildFrame::CloseRefusal> CCameraView::CameraCloseRefusal() const
 {
-    if (isRecording())
+    if (isRecording() && !(m_frame && m_frame->recordingEndAgreed()))
         return fw::ChildFrame::CloseRefusal{QStringLiteral("Cannot close camera while recording.\nYou must trigger "
                                                            "and/or stop the recording before closing."),
                                             QStringLiteral("Tavro")};

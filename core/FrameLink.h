@@ -76,6 +76,9 @@ public:
     // The user has said yes to losing the unsaved recordings for what the frame is doing now
     // (closing the program): the windows it closes do not ask again.
     virtual bool recordingLossAgreed() const = 0;
+    // The user has said yes to ending the recordings with the program: a camera that records does
+    // not refuse the close, and its recording ends only once every other question went through.
+    virtual bool recordingEndAgreed() const = 0;
     // True when spreadsheet exports can run; otherwise tells the user so and answers false.
     virtual bool ShowExcelRequiredMessage() = 0;
     // Whether data written out is scaled with each channel's factor, offset and units.

@@ -422,7 +422,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (isMasterCameraRecording()) {
+    // Stopping is agreed here and done only once no later question was cancelled.
+    const bool recording = isMasterCameraRecording();
+    if (recording) {
         const bool stop = fw::prompt().show(QStringLiteral("Recording is currently in progress.\nDo you want to "
                                                            "stop the recording and exit the application?"),
                                             QStringLiteral("Tavro"), fw::Prompt::Buttons::YesNo,
@@ -431,11 +433,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        EndRecordingAll();
     }
     m_app->SaveRecentFileList();
     // Every question of every window and document before anything goes: Cancel keeps them all.
-    if (!closeEverything()) {
+    if (!closeEverything(recording)) {
         event->ignore();
         return;
     }

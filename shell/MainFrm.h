@@ -111,8 +111,10 @@ public:
     bool isMasterCameraRecording() const { return m_session.isMasterCameraRecording(); }
     // Close All and Exit past their refusals: the cameras' recordings asked about once, then every
     // window and document in one close (fw::ChildFrame::closeTogether), the chain master's first,
-    // which closes the chain behind it. False, with everything kept, at any Cancel.
-    bool closeEverything();
+    // which closes the chain behind it. False, with everything kept, at any Cancel. With
+    // endRecordings (Exit, its stop question answered Yes) the recordings end only once nothing
+    // was cancelled: until then they record on.
+    bool closeEverything(bool endRecordings);
     // Whether a camera window holds a recording no save wrote out.
     bool holdsUnsavedCameraRecording() const;
     // The pixel read-out window, while it exists: fed with the values under the reticle at idle.
@@ -243,6 +245,8 @@ private:
     bool m_shuttingDown = false;
     // Closing everything, the recordings' loss asked already: no window asks about it again.
     bool m_lossAsked = false;
+    // Exit's stop question answered Yes: a recording camera does not refuse the close.
+    bool m_recordingEndAgreed = false;
     bool m_autoDownloadMode = false;
     QWidget* m_startPanel = nullptr;
     RecordPageLink* m_recordPage = nullptr;
@@ -389,6 +393,7 @@ public:
     bool promptBeforeOverwrite() const override;
     // Exit asked about the recordings before it decided to close.
     bool recordingLossAgreed() const override { return m_shuttingDown || m_lossAsked; }
+    bool recordingEndAgreed() const override { return m_recordingEndAgreed; }
     bool ShowExcelRequiredMessage() override;
     // The stamping settings' "Scale Data when Exporting".
     bool scaleDataUsingUnits() const override;

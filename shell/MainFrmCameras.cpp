@@ -256,7 +256,7 @@ bool CMainFrame::holdsUnsavedCameraRecording() const
     return false;
 }
 
-bool CMainFrame::closeEverything()
+bool CMainFrame::closeEverything(bool endRecordings)
 {
     // Nothing recorded goes without a Yes, whatever the memory option says; once answered, the
     // windows that close with it do not ask again.
@@ -265,6 +265,7 @@ bool CMainFrame::closeEverything()
                           fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) != fw::Answer::Yes)
         return false;
     const QScopedValueRollback asked(m_lossAsked, true);
+    const QScopedValueRollback ending(m_recordingEndAgreed, endRecordings);
     // At once, not from the event loop: the program may end only once these windows have gone.
     QList<fw::ChildFrame*> frames = m_childWalk->frames();
     const auto master = std::find_if(frames.begin(), frames.end(), [](fw::ChildFrame* f) {
@@ -274,5 +275,8 @@ bool CMainFrame::closeEverything()
     if (master != frames.end())
         std::rotate(frames.begin(), master, master + 1);
     fw::DocManager* docs = m_app ? m_app->docManager() : nullptr;
-    return fw::ChildFrame::closeTogether(frames, docs ? docs->documents() : QList<fw::Document*>());
+    return fw::ChildFrame::closeTogether(frames, docs ? docs->documents() : QList<fw::Document*>(), [&] {
+        if (endRecordings)
+            EndRecordingAll();
+    });
 }

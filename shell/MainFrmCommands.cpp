@@ -562,7 +562,7 @@ void CMainFrame::OnCloseAll()
         }
     }
     // Every question before anything goes: Cancel at any keeps every window.
-    if (closeEverything() && m_reticleDlg) {
+    if (closeEverything(false) && m_reticleDlg) {
         // The read-out would go on showing the pixel of a video that is gone.
         m_reticleDlg->hide();
     }

@@ -212,7 +212,8 @@ bool ChildFrame::event(QEvent* event)
 
 void ChildFrame::closeEvent(QCloseEvent* event) { event->accept(); }
 
-bool ChildFrame::closeTogether(const QList<ChildFrame*>& frames, const QList<Document*>& documents)
+bool ChildFrame::closeTogether(const QList<ChildFrame*>& frames, const QList<Document*>& documents,
+                              const std::function<void()>& beforeGoing)
 {
     QList<QPointer<ChildFrame>> windows;
     for (ChildFrame* f : frames)
@@ -252,6 +253,8 @@ bool ChildFrame::closeTogether(const QList<ChildFrame*>& frames, const QList<Doc
             return keepAll();
     // Nothing was cancelled: everything goes, asking nothing more; a window that only hides on
     // its own close goes with its document.
+    if (beforeGoing)
+        beforeGoing();
     for (const QPointer<ChildFrame>& f : windows)
         if (f && !f->isClosed())
             f->closeWindow();

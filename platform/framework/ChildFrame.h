@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <QPointer>
@@ -60,9 +61,10 @@ public:
 
     // One close of several windows together (Close All, Exit): first every refusal, then every
     // question of every window and of every document given (each asked once), and only when
-    // none was cancelled does anything go: the windows, then the documents. False, with
-    // everything kept, when a window refused or a question was cancelled.
-    static bool closeTogether(const QList<ChildFrame*>& frames, const QList<Document*>& documents);
+    // none was cancelled does anything go: beforeGoing runs, then the windows go, then the
+    // documents. False, with everything kept, when a window refused or a question was cancelled.
+    static bool closeTogether(const QList<ChildFrame*>& frames, const QList<Document*>& documents,
+                              const std::function<void()>& beforeGoing);
 
     // Closed (its own close accepted, or its document's), hidden and out of the lists, it waits
     // for the last box holding it to be answered before it goes (platform/framework/WindowLifetime.h).

@@ -244,6 +244,7 @@ struct FakeFrameLink : FrameLink {
     QStringList windowPaths;  // what openWindowPaths answers
     bool promptBeforeOverwrite() const override { return promptOverwrite; }
     bool recordingLossAgreed() const override { return lossAgreed; }
+    bool recordingEndAgreed() const override { return false; }
     bool ShowExcelRequiredMessage() override { return true; }
     bool scaleDataUsingUnits() const override { return scaleData; }
     void setScaleDataUsingUnits(bool on) override { scaleData = on; }

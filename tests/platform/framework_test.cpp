@@ -614,7 +614,7 @@ TEST_F(FrameworkTest, ClosingTogetherAsksEveryQuestionBeforeAnythingGoes)
         b->refusing = c.refusing;
         for (Answer answer : c.answers)
             boxes.script(answer);
-        EXPECT_EQ(ChildFrame::closeTogether(main->childFrames(), docs->documents()), c.closes);
+        EXPECT_EQ(ChildFrame::closeTogether(main->childFrames(), docs->documents(), {}), c.closes);
         QStringList asked = boxes.texts().filter(QStringLiteral("Save changes"));
         EXPECT_EQ(asked.size(), c.asked);
         EXPECT_EQ(asked.removeDuplicates(), 0) << "each asked once";
@@ -630,7 +630,7 @@ TEST_F(FrameworkTest, ClosingTogetherAsksEveryQuestionBeforeAnythingGoes)
         boxes.clear();
         boxes.script(Answer::No);
         boxes.script(Answer::No);
-        EXPECT_TRUE(ChildFrame::closeTogether(main->childFrames(), docs->documents()));
+        EXPECT_TRUE(ChildFrame::closeTogether(main->childFrames(), docs->documents(), {}));
         EXPECT_EQ(boxes.texts().size(), 2);
         EXPECT_TRUE(spinUntil([&] { return !a && !b; }));
     }
@@ -652,7 +652,7 @@ TEST_F(FrameworkTest, AQuestionUpIsNeitherAskedAgainNorPassedByARefusal)
     boxes.script(Answer::No);
     boxes.whileShown = [&](const QString& text) {
         if (text.startsWith(QStringLiteral("Save changes")) && boxes.calls().size() == 1)
-            closedAll = ChildFrame::closeTogether(main->childFrames(), docs->documents());
+            closedAll = ChildFrame::closeTogether(main->childFrames(), docs->documents(), {});
     };
     EXPECT_TRUE(frame->subWindow()->close());
     EXPECT_FALSE(closedAll) << "Close All waits for the question that is up";

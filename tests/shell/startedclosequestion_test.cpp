@@ -436,7 +436,8 @@ QStringList questionsOf(CameraState camera, Way way)
     switch (camera) {
     case CameraState::Live: return documents;
     case CameraState::UnsavedPlayback: return QStringList{kLoss} + documents;
-    case CameraState::Recording: return way == Way::Exit ? QStringList{kStopRecording, kLoss} + documents : QStringList{};
+    // Exit's stop question stands for the recording's loss: nothing else asks about it.
+    case CameraState::Recording: return way == Way::Exit ? QStringList{kStopRecording} + documents : QStringList{};
     }
     return {};
 }
@@ -449,12 +450,6 @@ std::vector<EveryCase> everyCase()
             const int asked = int(questionsOf(camera, way).size());
             if (asked == 0) {
                 out.push_back({camera, way, Ending::CancelAt, -1});
-                continue;
-            }
-            // Past Exit's recording question the recording ends into its playback on later turns:
-            // only its No is held here.
-            if (camera == CameraState::Recording) {
-                out.push_back({camera, way, Ending::CancelAt, 0});
                 continue;
             }
             for (int i = 0; i < asked; ++i)
@@ -575,12 +570,9 @@ TEST_P(StartedCloseEverythingTest, AsksEveryQuestionBeforeAnythingGoes)
         EXPECT_TRUE(camera && !camera->parentFrame()->isClosed() && camera->parentFrame()->subWindow()->isVisible());
         if (c.camera == CameraState::UnsavedPlayback)
             EXPECT_TRUE(playback && !playback->parentFrame()->isClosed()) << "and the camera's playback";
-        // The recording goes on unless its own question was answered to stop it; stopped, it is
-        // kept in a playback.
-        if (c.camera == CameraState::Recording && c.cancelAt <= 0)
+        // The recording goes on, even past a Yes to its own stop question: it ends only with the close.
+        if (c.camera == CameraState::Recording)
             EXPECT_TRUE(camera && camera->isRecording());
-        if (c.camera == CameraState::Recording && c.cancelAt > 0)
-            EXPECT_TRUE(camera && camera->playbackView());
         EXPECT_TRUE(frame->isVisible());
         if (video)
             video->StoreNotesEdits();
