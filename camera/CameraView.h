@@ -255,11 +255,14 @@ public:
     // Closing this window now would lose a recording no save wrote out, of this camera or of a
     // later one of its chain, that nobody has been asked about yet.
     bool closesUnsavedRecording() const;
+    // Clear All Buffers: its playbacks close first, after one question about all of them.
     void ClearAllBuffers();
     void ClearLastBuffer();
     // The question before Single Buffer erases the recordings of buffers 1 to `recordings`,
     // naming the playback windows that close with them.
     static QString SingleBufferQuestion(int recordings, const QStringList& playbacks);
+    // The same for Clear All Buffers: the playbacks' own question, naming what goes.
+    static QString ClearAllBuffersQuestion(int recordings, const QStringList& playbacks);
     bool isMultiBufferCapable() const { return cfg().caps.multiBuffer; }
     void setReplaceMode(bool on)
     {
@@ -465,4 +468,9 @@ private:
     void ShowPlaybacksInSight(int buffer);
     // The buffer whose playbacks the next recording records over (-1: every playback).
     int bufferRecordedOver();
+    // A command that closes every playback asks once for all of them, with them in sight, where
+    // their own close would ask: true to go on. A playback that cannot close says so first.
+    bool agreeToCloseEveryPlayback();
+    // What a change that erases buffers 1 to `recordings` lets go, as a paragraph; empty: nothing.
+    static QString MemoryLossParagraph(int recordings, const QStringList& playbacks);
 };

@@ -258,6 +258,22 @@ bool CCameraView::playbackRefusesClose(int buffer)
     return false;
 }
 
+bool CCameraView::agreeToCloseEveryPlayback()
+{
+    if (playbackRefusesClose(-1))
+        return false;
+    const QStringList titles = playbackTitles(-1);
+    // The playbacks' own rule: under the memory option, or while a recording no save wrote out.
+    const bool asks = !titles.isEmpty() && !(m_frame && m_frame->recordingLossAgreed()) &&
+                      ((m_frame && m_frame->systemOption(SystemOption::PromptBeforeOverwritingMemory)) ||
+                       holdsUnsavedPlayback());
+    if (!asks)
+        return true;
+    ShowPlaybacksInSight(-1);
+    return fw::prompt().show(ClearAllBuffersQuestion(recordedBufferCount() - 1, titles), QStringLiteral("Warning"),
+                             fw::Prompt::Buttons::YesNo, fw::Prompt::Icon::Warning) == fw::Answer::Yes;
+}
+
 void CCameraView::ShowPlaybacksInSight(int buffer)
 {
     for (const MemoryPlayback& p : playbacksOf(buffer))
@@ -443,8 +459,11 @@ void CCameraView::ClearAllBuffers()
         return;
     if (recordedBufferCount() == 1)
         return;
-    // Memory a playback still shows is never freed under it. Its user's No is the answer: not
-    // asked again.
+    // Memory a playback still shows is never freed under it. Asked once for all of them, unless
+    // the command that runs this asked already; No keeps every one.
+    if (!m_recorder->playbackLossAgreed() && !agreeToCloseEveryPlayback())
+        return;
+    const auto agreed = m_recorder->agreePlaybackLoss(true);
     if (!ClosePlaybackViews(1))
         return;
     // The playback of an overwritten buffer freed it as it closed: nothing may be left to clear.

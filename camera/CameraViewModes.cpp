@@ -47,8 +47,22 @@ void CCameraView::OnMultipleBuffer()
 
 QString CCameraView::SingleBufferQuestion(int recordings, const QStringList& playbacks)
 {
-    QString text = QStringLiteral("Changing single buffer mode will erase all recordings stored in camera memory. "
-                                  "Continue?");
+    const QString text = QStringLiteral("Changing single buffer mode will erase all recordings stored in camera "
+                                        "memory. Continue?");
+    const QString what = MemoryLossParagraph(recordings, playbacks);
+    return what.isEmpty() ? text : text + QStringLiteral("\n\n") + what;
+}
+
+QString CCameraView::ClearAllBuffersQuestion(int recordings, const QStringList& playbacks)
+{
+    const QString text = QStringLiteral("Closing playback window will erase currently opened camera images and "
+                                        "analysis. Continue?");
+    const QString what = MemoryLossParagraph(recordings, playbacks);
+    return what.isEmpty() ? text : text + QStringLiteral("\n\n") + what;
+}
+
+QString CCameraView::MemoryLossParagraph(int recordings, const QStringList& playbacks)
+{
     QString what;
     if (recordings == 1)
         what = QStringLiteral("The recording in buffer 1 is erased");
@@ -62,7 +76,7 @@ QString CCameraView::SingleBufferQuestion(int recordings, const QStringList& pla
                 playbacks.join(QLatin1Char('\n'));
     else if (!what.isEmpty())
         what += QLatin1Char('.');
-    return what.isEmpty() ? text : text + QStringLiteral("\n\n") + what;
+    return what;
 }
 
 void CCameraView::OnSingleBuffer()

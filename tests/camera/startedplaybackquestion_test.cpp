@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kIncrementBuffer = 116;  // the buffer menu's "Increment Buffer"
+constexpr int kClearAllBuffers = 117;  // and its "Clear All Buffers"
 
 class StartedPlaybackQuestionTest : public StartedCameraProgram {
 protected:
@@ -50,11 +51,24 @@ protected:
 
 } // namespace
 
-// Single Buffer after two recordings in several buffers: one question, naming the buffers and the
-// playbacks that go, with those playbacks in front of the camera window (one was minimised). No
-// keeps everything; Yes closes them all and switches, asking nothing more.
-TEST_F(StartedPlaybackQuestionTest, SingleBufferAsksOnceAboutEveryPlaybackInSight)
+// Single Buffer and Clear All Buffers after two recordings in several buffers: one question,
+// naming the buffers and the playbacks that go, with those playbacks in front of the camera window
+// (one was minimised). No keeps everything; Yes closes them all and does the command, asking
+// nothing more.
+namespace {
+struct EraseCommand {
+    const char* name;
+    int command;
+    const char* question;
+};
+
+class StartedEraseEveryBufferTest : public StartedPlaybackQuestionTest,
+                                    public ::testing::WithParamInterface<EraseCommand> {};
+} // namespace
+
+TEST_P(StartedEraseEveryBufferTest, AsksOnceWithThePlaybacksInSight)
 {
+    const int command = GetParam().command;
     QPointer<CCameraView> camera = openSmallCamera();
     ASSERT_TRUE(camera && camera->capabilities().multiBuffer);
     ASSERT_TRUE(camera->executeCommand(cameracmd::ID_MULTIPLE_BUFFER) && camera->multipleBuffers());
@@ -67,9 +81,8 @@ TEST_F(StartedPlaybackQuestionTest, SingleBufferAsksOnceAboutEveryPlaybackInSigh
     settle();
 
     const QString question =
-        QStringLiteral("Changing single buffer mode will erase all recordings stored in camera memory. Continue?\n\n"
-                       "The recordings in buffers 1 and 2 are erased, and these playback windows close:\n%1\n%2")
-            .arg(first->GetDocument()->title(), second->GetDocument()->title());
+        QString::fromLatin1(GetParam().question) + QStringLiteral("\n\nThe recordings in buffers 1 and 2 are erased, and these playback windows close:\n%1\n%2")
+                   .arg(first->GetDocument()->title(), second->GetDocument()->title());
     ActingPrompt boxes;
     fw::ScopedPrompt scoped(boxes);
     bool inSight = false;
@@ -80,11 +93,12 @@ TEST_F(StartedPlaybackQuestionTest, SingleBufferAsksOnceAboutEveryPlaybackInSigh
         boxes.clear();
         boxes.script(answer);
         inSight = false;
-        camera->executeCommand(cameracmd::ID_SINGLE_BUFFER);
+        camera->executeCommand(command);
         settle();
         EXPECT_EQ(boxes.texts().join('|').toStdString(), question.toStdString());
         EXPECT_TRUE(inSight);
-        EXPECT_EQ(camera->multipleBuffers(), !yes);
+        EXPECT_EQ(camera->multipleBuffers(), !yes || command != cameracmd::ID_SINGLE_BUFFER);
+        EXPECT_EQ(camera->recorder()->recordedBufferCount(), yes ? 1 : 3);
         if (yes) {
             EXPECT_FALSE(camera->playbackView());
             for (const QPointer<CAVIView>& playback : {first, second})
@@ -95,6 +109,16 @@ TEST_F(StartedPlaybackQuestionTest, SingleBufferAsksOnceAboutEveryPlaybackInSigh
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleBufferAndClearAll, StartedEraseEveryBufferTest,
+    ::testing::Values(EraseCommand{"SingleBuffer", cameracmd::ID_SINGLE_BUFFER,
+                                   "Changing single buffer mode will erase all recordings stored in camera memory. "
+                                   "Continue?"},
+                      EraseCommand{"ClearAllBuffers", kClearAllBuffers,
+                                   "Closing playback window will erase currently opened camera images and analysis. "
+                                   "Continue?"}),
+    [](const ::testing::TestParamInfo<EraseCommand>& info) { return std::string(info.param.name); });
 
 // Record over the newest buffer's playback, minimised behind an older buffer's playback that
 // stays: the question comes with the playback it is about restored and in front of both windows,
