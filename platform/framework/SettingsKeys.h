@@ -189,6 +189,55 @@ inline constexpr const char* Width = "Notes Width";
 inline constexpr const char* Height = "Notes Height";
 } // namespace Notes
 
+// The stamped data's format (Format Settings): per-channel values in subgroups, named "Channel %d"
+// from 1; factors and offsets are texts.
+namespace Stamping {
+inline constexpr const char* Group = "Stamping";
+inline constexpr const char* LabelGroup = "Stamping\\Label";
+inline constexpr const char* FactorGroup = "Stamping\\Factor";
+inline constexpr const char* OffsetGroup = "Stamping\\Offset";
+inline constexpr const char* UnitsGroup = "Stamping\\Units";
+inline constexpr const char* PlotColorGroup = "Stamping\\Plot Color";
+inline constexpr const char* Channel = "Channel %1";
+inline constexpr const char* Font = "Font";
+inline constexpr const char* ExportScaled = "Export Scaled";
+} // namespace Stamping
+
+// The analysis window's retained scene calibration and the default calibration record (Set
+// Default / Load Default) share one group with the spreadsheet analysis options.
+namespace Analysis {
+inline constexpr const char* Group = "Analysis";
+inline constexpr const char* Calibration = "Calibration";  // "%8.4f" text
+inline constexpr const char* Distance = "Distance";        // "%8.4f" text
+inline constexpr const char* Units = "Units";
+inline constexpr const char* Alpha = "Alpha";  // "%8.4f" text
+inline constexpr const char* OriginX = "Origin X";
+inline constexpr const char* OriginY = "Origin Y";
+// The default calibration record's other fields.
+inline constexpr const char* Type = "Type";
+inline constexpr const char* PositiveXX = "PositiveX X";
+inline constexpr const char* PositiveXY = "PositiveX Y";
+inline constexpr const char* PositiveYX = "PositiveY X";
+inline constexpr const char* PositiveYY = "PositiveY Y";
+inline constexpr const char* CoordNature = "Coord Nature";
+inline constexpr const char* FirstPointX = "FirstPoint X";
+inline constexpr const char* FirstPointY = "FirstPoint Y";
+inline constexpr const char* SecondPointX = "SecondPoint X";
+inline constexpr const char* SecondPointY = "SecondPoint Y";
+// The spreadsheet analysis options.
+inline constexpr const char* UseUnits = "Use Units";
+inline constexpr const char* SingleClick = "Single Click";
+inline constexpr const char* UseLines = "Use Lines";
+inline constexpr const char* FrameRate = "Frame Rate";
+inline constexpr const char* AutoAdvance = "Auto Advance";
+inline constexpr const char* AutoAdvanceFrame = "Auto Advance Frame";
+// The automatic tracking's options.
+inline constexpr const char* TrackGroup = "Analysis\\Track";
+inline constexpr const char* StopCondition = "Stop Condition";
+inline constexpr const char* WhichFeature = "Which Feature";
+inline constexpr const char* StartFrame = "Start Frame";
+} // namespace Analysis
+
 // The player's own settings file.
 namespace TavroPlayer {
 inline constexpr const char* Group = "";
@@ -326,6 +375,38 @@ inline constexpr StoredKey kStoredKeys[] = {
     {Program::Tavro, Notes::Group, Notes::YPos},
     {Program::Tavro, Notes::Group, Notes::Width},
     {Program::Tavro, Notes::Group, Notes::Height},
+    {Program::Tavro, Stamping::LabelGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::FactorGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::OffsetGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::UnitsGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::PlotColorGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::Group, Stamping::Font},
+    {Program::Tavro, Stamping::Group, Stamping::ExportScaled},
+    {Program::Tavro, Analysis::Group, Analysis::Calibration},
+    {Program::Tavro, Analysis::Group, Analysis::Distance},
+    {Program::Tavro, Analysis::Group, Analysis::Units},
+    {Program::Tavro, Analysis::Group, Analysis::Alpha},
+    {Program::Tavro, Analysis::Group, Analysis::OriginX},
+    {Program::Tavro, Analysis::Group, Analysis::OriginY},
+    {Program::Tavro, Analysis::Group, Analysis::Type},
+    {Program::Tavro, Analysis::Group, Analysis::PositiveXX},
+    {Program::Tavro, Analysis::Group, Analysis::PositiveXY},
+    {Program::Tavro, Analysis::Group, Analysis::PositiveYX},
+    {Program::Tavro, Analysis::Group, Analysis::PositiveYY},
+    {Program::Tavro, Analysis::Group, Analysis::CoordNature},
+    {Program::Tavro, Analysis::Group, Analysis::FirstPointX},
+    {Program::Tavro, Analysis::Group, Analysis::FirstPointY},
+    {Program::Tavro, Analysis::Group, Analysis::SecondPointX},
+    {Program::Tavro, Analysis::Group, Analysis::SecondPointY},
+    {Program::Tavro, Analysis::Group, Analysis::UseUnits},
+    {Program::Tavro, Analysis::Group, Analysis::SingleClick},
+    {Program::Tavro, Analysis::Group, Analysis::UseLines},
+    {Program::Tavro, Analysis::Group, Analysis::FrameRate},
+    {Program::Tavro, Analysis::Group, Analysis::AutoAdvance},
+    {Program::Tavro, Analysis::Group, Analysis::AutoAdvanceFrame},
+    {Program::Tavro, Analysis::TrackGroup, Analysis::StopCondition},
+    {Program::Tavro, Analysis::TrackGroup, Analysis::WhichFeature},
+    {Program::Tavro, Analysis::TrackGroup, Analysis::StartFrame},
     {Program::TavroPlayer, TavroPlayer::Group, TavroPlayer::AnalysisFile},
     {Program::Kandro, Kandro::Group, Kandro::DestinationFolder},
     {Program::Kandro, Kandro::Group, Kandro::FilePrefix},

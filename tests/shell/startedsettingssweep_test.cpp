@@ -4,6 +4,8 @@
 // menu toggle, which stores it. A key with no row here fails, so a new key says where it is met or
 // why it is not looked at from the start.
 #include "ModalAnswerer.h"
+#include "analysis/SheetOptionsDlg.h"
+#include "analysis/SpreadsheetAnalysisPanel.h"
 #include "camera/AutoDownloadPanel.h"
 #include "camera/RecordOptionsDlg.h"
 #include "externaldata/acquisition/AcquisitionSettingsDlg.h"
@@ -16,10 +18,15 @@
 #include "shell/StartedAppTest.h"
 #include "shell/SystemConfigDlg.h"
 #include "video/ChildFrm.h"
+#include "video/FormatSettingsDlg.h"
+#include "video/StampingSettings.h"
 
 #include <QAbstractButton>
 #include <QDockWidget>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -237,6 +244,38 @@ Row notesPlace(const char* key)
                      "written as the notes window closes; a new one always opens at the same place");
 }
 
+// A channel's stamping value: what the stamps, exports and graphs take it from.
+Row stamping(const char* group, QVariant stored, QVariant (*of)(const StampingChannel&))
+{
+    return {group, fw::keys::Stamping::Channel, Reach::AtStart, stored, [of](StartedSettingsSweep& t, const QVariant& v) {
+                EXPECT_EQ(of(t.frame->formatSettings().settings().channel(0)).toString(), v.toString());
+            }};
+}
+// A spreadsheet analysis option, as the Spreadsheet Analysis page holds it.
+Row sheetOption(const char* key, int stored, int (*of)(const SpreadsheetOptionValues&))
+{
+    return {fw::keys::Analysis::Group, key, Reach::AtStart, stored, [of](StartedSettingsSweep& t, const QVariant& v) {
+                auto* p = t.page<CSpreadsheetAnalysisPanel>(CControlPanelBar::PageAnalysis);
+                ASSERT_TRUE(p);
+                EXPECT_EQ(of(p->options()), v.toInt());
+            }};
+}
+Row sceneCalibration(const char* key)
+{
+    return notProbed(fw::keys::Analysis::Group, key, Reach::WhenAsked,
+                     "the scene calibration an analysis window starts from, read as each one opens");
+}
+Row defaultCalibration(const char* key)
+{
+    return notProbed(fw::keys::Analysis::Group, key, Reach::WhenAsked,
+                     "the default calibration record, read by Load Default");
+}
+Row autoTrack(const char* key)
+{
+    return notProbed(fw::keys::Analysis::TrackGroup, key, Reach::WhenAsked,
+                     "the automatic tracking's options, read as its dialog opens");
+}
+
 const std::vector<Row>& rows()
 {
     using T = StartedSettingsSweep;
@@ -434,6 +473,38 @@ const std::vector<Row>& rows()
         {k::Acquisition::UpperLimitGroup, k::Acquisition::Channel, Reach::AtStart, QStringLiteral("7.5000"),
          [](T& t, const QVariant& v) { EXPECT_EQ(t.frame->acquisitionSettings().upperLimit.at(0), v.toDouble()); }},
 
+        stamping(k::Stamping::LabelGroup, QStringLiteral("Thrust"),
+                 [](const StampingChannel& c) { return QVariant(c.label); }),
+        stamping(k::Stamping::FactorGroup, QStringLiteral("2.5000"),
+                 [](const StampingChannel& c) { return QVariant(QString::number(c.factor, 'f', 4)); }),
+        stamping(k::Stamping::OffsetGroup, QStringLiteral("-1.2500"),
+                 [](const StampingChannel& c) { return QVariant(QString::number(c.offset, 'f', 4)); }),
+        stamping(k::Stamping::UnitsGroup, QStringLiteral("kN"), [](const StampingChannel& c) { return QVariant(c.units); }),
+        stamping(k::Stamping::PlotColorGroup, 0x123456,
+                 [](const StampingChannel& c) { return QVariant(int(c.plotColor)); }),
+        {k::Stamping::Group, k::Stamping::Font, Reach::AtStart, int(StampingSettings::LargeFont),
+         [](T& t, const QVariant& v) { EXPECT_EQ(t.frame->formatSettings().settings().font, v.toInt()); }},
+        {k::Stamping::Group, k::Stamping::ExportScaled, Reach::AtStart, 0,
+         [](T& t, const QVariant& v) { EXPECT_EQ(t.frame->scaleDataUsingUnits(), v.toBool()); }},
+
+        sceneCalibration(k::Analysis::Calibration), sceneCalibration(k::Analysis::Distance),
+        sceneCalibration(k::Analysis::Units), sceneCalibration(k::Analysis::Alpha),
+        sceneCalibration(k::Analysis::OriginX), sceneCalibration(k::Analysis::OriginY),
+        defaultCalibration(k::Analysis::Type), defaultCalibration(k::Analysis::PositiveXX),
+        defaultCalibration(k::Analysis::PositiveXY), defaultCalibration(k::Analysis::PositiveYX),
+        defaultCalibration(k::Analysis::PositiveYY), defaultCalibration(k::Analysis::CoordNature),
+        defaultCalibration(k::Analysis::FirstPointX), defaultCalibration(k::Analysis::FirstPointY),
+        defaultCalibration(k::Analysis::SecondPointX), defaultCalibration(k::Analysis::SecondPointY),
+        sheetOption(k::Analysis::UseUnits, 1, [](const SpreadsheetOptionValues& o) { return o.exportUnits; }),
+        sheetOption(k::Analysis::SingleClick, 1, [](const SpreadsheetOptionValues& o) { return o.selectionMode; }),
+        sheetOption(k::Analysis::UseLines, 1, [](const SpreadsheetOptionValues& o) { return int(o.drawLines); }),
+        sheetOption(k::Analysis::FrameRate, 250, [](const SpreadsheetOptionValues& o) { return o.frameRate; }),
+        sheetOption(k::Analysis::AutoAdvance, 0, [](const SpreadsheetOptionValues& o) { return int(o.autoAdvance); }),
+        sheetOption(k::Analysis::AutoAdvanceFrame, 0,
+                    [](const SpreadsheetOptionValues& o) { return int(o.autoAdvanceFrame); }),
+        autoTrack(k::Analysis::StopCondition), autoTrack(k::Analysis::WhichFeature),
+        autoTrack(k::Analysis::StartFrame),
+
         notProbed(k::TavroPlayer::Group, k::TavroPlayer::AnalysisFile, Reach::WhenAsked,
                   "the player's analysis file, read each time the player hands an open over"),
     };
@@ -577,4 +648,44 @@ TEST(StoredKeysTable, ListsEveryDeclaredName)
         }
     }
     EXPECT_GT(names, 50);
+}
+
+// A name spelled where it is read or written, not taken from the keys' header, is a key the table
+// (and so the sweep) never hears of.
+TEST(StoredKeysTable, ProductCodeTakesEveryNameFromTheHeader)
+{
+    static const QRegularExpression call(QStringLiteral(R"re(\b(read|write)(Int|Bool|Double|String|Bytes)\s*\()re"));
+    QStringList spelled;
+    for (const char* folder : {"shell", "camera", "video", "analysis", "core", "externaldata", "timecard", "platform",
+                               "kandro"}) {
+        QDirIterator files(QStringLiteral(TAVRO_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto m = call.globalMatch(text); m.hasNext();) {
+                const auto found = m.next();
+                // The group and the name: the first two arguments at the call's own depth.
+                int depth = 0, argument = 0;
+                for (int i = found.capturedEnd(); i < text.size() && argument < 2; ++i) {
+                    const QChar c = text[i];
+                    if (c == u'(' || c == u'{' || c == u'[')
+                        ++depth;
+                    else if (c == u')' || c == u'}' || c == u']') {
+                        if (depth-- == 0)
+                            break;
+                    } else if (c == u',' && depth == 0)
+                        ++argument;
+                    else if (c == u'"') {
+                        spelled << QStringLiteral("%1:%2")
+                                       .arg(QFileInfo(file.fileName()).fileName())
+                                       .arg(text.left(found.capturedStart()).count(u'\n') + 1);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(spelled.isEmpty()) << spelled.join(QStringLiteral(", ")).toStdString();
 }
