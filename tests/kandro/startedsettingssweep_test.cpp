@@ -10,6 +10,7 @@
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 
+#include "KandroTestSupport.h"
 #include "common/TestFiles.h"
 
 #include <QApplication>
@@ -83,20 +84,13 @@ protected:
 
     void SetUp() override
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.file("settings"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        QSettings().clear();
-        VANTDisconnect();
-        SornEmulator().resetAll();
-        qputenv("SORN_CONFIG", SORN_INSTALLED_XML);
+        kandro::PrepareStartedKandro(dir.file("settings"));
         prompt.setDefaultAnswer(fw::Answer::Ok);
     }
     void TearDown() override
     {
         frame.reset();
-        VANTDisconnect();
-        SornEmulator().resetAll();
+        kandro::ResetEmulatedCameras();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/widgets/LinkLabel.h"
 #include "shell/CheckUpdatesDlg.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/FaultSwitches.h"
 #include "shell/StartedAppTest.h"
 #include "shell/SystemConfigDlg.h"
 #include "video/ChildFrm.h"
@@ -167,11 +168,13 @@ public:
     }
 
 protected:
-    void beforeStart(CTavroApp& program) override
+    // Stored before anything of the program is made: its devices read the bench's settings too.
+    void SetUp() override
     {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
         if (const Row* row = rowFor(GetParam()); row && row->reach == Reach::AtStart)
             store(*row);
-        StartedAppTest::beforeStart(program);
+        StartedAppTest::SetUp();
     }
     void store(const Row& row)
     {
@@ -232,7 +235,16 @@ Row cameraDefault(const char* key)
 Row bench(const char* key)
 {
     return notProbed(fw::keys::Emulation::Group, key, Reach::Bench,
-                     "the emulated bench: read as its devices are made, or while the program runs");
+                     "which device the program wires in, read as its devices are made");
+}
+// A fault switch stored before the start is thrown as the program starts.
+Row faultSwitch(const char* key, QString stored)
+{
+    return {fw::keys::Emulation::Group, key, Reach::AtStart, stored, [key](StartedSettingsSweep& t, const QVariant& v) {
+                auto* switches = t.app->findChild<CFaultSwitches*>();
+                ASSERT_TRUE(switches);
+                EXPECT_EQ(switches->thrown(QString::fromLatin1(key)), v.toString());
+            }};
 }
 Row remembered(const char* group, const char* key)
 {
@@ -383,8 +395,11 @@ const std::vector<Row>& rows()
         recordFlag(rc::FirstSlave, RO::IDC_FIRST_SLAVE),
         recordFlag(rc::SyncPlayback, 0, ids::ID_REC_SYNC_PLAYBACK),
         recordFlag(rc::SetAllCameras, 0, ids::ID_REC_SET_ALL_CAMERAS),
-        notProbed(rc::Group, rc::DefaultViewZoom, Reach::PerCamera,
-                  "the zoom a camera window opens with; written back with the record options"),
+        {rc::Group, rc::DefaultViewZoom, Reach::AtStart, 50,
+         [](T& t, const QVariant& v) {
+             // The zoom the next camera window opens with.
+             EXPECT_DOUBLE_EQ(t.frame->defaultViewZoom(), v.toInt() * 0.01);
+         }},
         {rc::Group, rc::DefaultLabel, Reach::AtStart, QStringLiteral("Sled Camera"),
          [](T& t, const QVariant& v) {
              // Kept under the camera's type and number, which the bench tells once it is up.
@@ -432,12 +447,26 @@ const std::vector<Row>& rows()
              EXPECT_EQ(p->stored().destinationDirectory, v.toString());
          }},
 
-        bench(k::Emulation::Cameras), bench(k::Emulation::LockDirectory), bench(k::Emulation::UnpluggedCameras),
-        bench(k::Emulation::StoppedCameraClocks), bench(k::Emulation::LostCameraReplies),
-        bench(k::Emulation::GarbledCameraReplies), bench(k::Emulation::TimingCardTimeOut),
-        bench(k::Emulation::TimingCardClockStopped), bench(k::Emulation::GpsReplyFault),
-        bench(k::Emulation::MountSilent), bench(k::Emulation::FullDisk), bench(k::Emulation::TimingCardEventPulse),
-        bench(k::Emulation::HandSwitchPulse), bench(k::Emulation::HandSwitchHeld),
+        {k::Emulation::Group, k::Emulation::Cameras, Reach::AtStart, QStringLiteral("control"),
+         [](T& t, const QVariant&) {
+             EXPECT_EQ(t.app->cameras.size(), 1u);
+             EXPECT_FALSE(t.frame->commandAction(ids::ID_CAMERA_1 + 1)->isVisible());
+         }},
+        notProbed(k::Emulation::Group, k::Emulation::LockDirectory, Reach::Bench,
+                  "where the emulated cameras' locks go; every started test sets its own"),
+        faultSwitch(k::Emulation::UnpluggedCameras, QStringLiteral("1")),
+        faultSwitch(k::Emulation::StoppedCameraClocks, QStringLiteral("2")),
+        faultSwitch(k::Emulation::LostCameraReplies, QStringLiteral("1")),
+        faultSwitch(k::Emulation::GarbledCameraReplies, QStringLiteral("1")),
+        faultSwitch(k::Emulation::TimingCardTimeOut, QStringLiteral("1")),
+        faultSwitch(k::Emulation::TimingCardClockStopped, QStringLiteral("1")),
+        faultSwitch(k::Emulation::GpsReplyFault, QStringLiteral("junk")),
+        faultSwitch(k::Emulation::MountSilent, QStringLiteral("1")), faultSwitch(k::Emulation::FullDisk, QStringLiteral("1")),
+        notProbed(k::Emulation::Group, k::Emulation::TimingCardEventPulse, Reach::Bench,
+                  "a count: the value found at the start is where it stands, not a pulse"),
+        notProbed(k::Emulation::Group, k::Emulation::HandSwitchPulse, Reach::Bench,
+                  "a count: the value found at the start is where it stands, not a pulse"),
+        faultSwitch(k::Emulation::HandSwitchHeld, QStringLiteral("1")),
         bench(k::Emulation::TimingCardBackend), bench(k::Emulation::MountBackend),
         notProbed(k::Acquisition::Group, k::Acquisition::Backend, Reach::Bench,
                   "which board driver the program opens; the environment's choice wins over it"),
