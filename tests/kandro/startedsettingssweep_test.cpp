@@ -98,6 +98,10 @@ protected:
 
 using kandrosweep::StartedKandroSettingsSweep;
 
+namespace fw::keys {
+void PrintTo(const StoredKey& key, std::ostream* out) { *out << key.group << "/" << key.key; }
+} // namespace fw::keys
+
 TEST_P(StartedKandroSettingsSweep, StoredValueIsInEffectFromTheStart)
 {
     const fw::keys::StoredKey key = GetParam();

@@ -23,7 +23,6 @@
 #include "video/StampingSettings.h"
 
 #include <QAbstractButton>
-#include <QDockWidget>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -543,7 +542,6 @@ const std::vector<Row>& rows()
 } // namespace settingssweep
 
 using settingssweep::StartedSettingsSweep;
-namespace k = fw::keys;
 
 namespace fw::keys {
 void PrintTo(const StoredKey& key, std::ostream* out) { *out << key.group << "/" << key.key; }
@@ -551,7 +549,7 @@ void PrintTo(const StoredKey& key, std::ostream* out) { *out << key.group << "/"
 
 TEST_P(StartedSettingsSweep, StoredValueIsInEffectFromTheStart)
 {
-    const k::StoredKey key = GetParam();
+    const fw::keys::StoredKey key = GetParam();
     const settingssweep::Row* row = settingssweep::rowFor(key);
     ASSERT_TRUE(row) << key.group << "/" << key.key
                      << " has no row: say where its stored value is met, or why it is not probed";
@@ -572,8 +570,8 @@ TEST_P(StartedSettingsSweep, StoredValueIsInEffectFromTheStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKey, StartedSettingsSweep,
-                         ::testing::ValuesIn(settingssweep::keysOf({k::Program::Tavro, k::Program::TavroPlayer})),
-                         [](const ::testing::TestParamInfo<k::StoredKey>& info) { return settingssweep::testName(info.param); });
+                         ::testing::ValuesIn(settingssweep::keysOf({fw::keys::Program::Tavro, fw::keys::Program::TavroPlayer})),
+                         [](const ::testing::TestParamInfo<fw::keys::StoredKey>& info) { return settingssweep::testName(info.param); });
 
 // Every command of the main menus that stores a key (found by what it changes in the settings)
 // is that key's row's toggle, or one of the commands its row says also set it: a new toggle is
@@ -662,7 +660,7 @@ TEST(StoredKeysTable, ListsEveryDeclaredName)
         QStringLiteral(R"re(inline constexpr const char\* (\w+)(?:\[\d+\])? = \{?([^;]*);)re"));
     static const QRegularExpression literal(QStringLiteral(R"re("([^"]*)")re"));
     QStringList listed;
-    for (const k::StoredKey& key : k::kStoredKeys)
+    for (const fw::keys::StoredKey& key : fw::keys::kStoredKeys)
         listed << QString::fromLatin1(key.key);
     int names = 0;
     for (auto m = declared.globalMatch(text); m.hasNext();) {
