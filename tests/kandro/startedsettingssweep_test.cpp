@@ -11,6 +11,7 @@
 #include "sorn/SornEmulator.h"
 
 #include "KandroTestSupport.h"
+#include "common/StoredKeyParams.h"
 #include "common/TestFiles.h"
 
 #include <QApplication>
@@ -58,22 +59,7 @@ const std::vector<Row>& rows()
     return table;
 }
 
-const Row* rowFor(const fw::keys::StoredKey& key)
-{
-    for (const Row& r : rows())
-        if (QLatin1String(r.group) == QLatin1String(key.group) && QLatin1String(r.key) == QLatin1String(key.key))
-            return &r;
-    return nullptr;
-}
-
-std::vector<fw::keys::StoredKey> kandroKeys()
-{
-    std::vector<fw::keys::StoredKey> out;
-    for (const fw::keys::StoredKey& key : fw::keys::kStoredKeys)
-        if (key.program == fw::keys::Program::Kandro)
-            out.push_back(key);
-    return out;
-}
+const Row* rowFor(const fw::keys::StoredKey& key) { return StoredKeyRow(rows(), key); }
 
 class StartedKandroSettingsSweep : public ::testing::TestWithParam<fw::keys::StoredKey> {
 protected:
@@ -98,10 +84,6 @@ protected:
 
 using kandrosweep::StartedKandroSettingsSweep;
 
-namespace fw::keys {
-void PrintTo(const StoredKey& key, std::ostream* out) { *out << key.group << "/" << key.key; }
-} // namespace fw::keys
-
 TEST_P(StartedKandroSettingsSweep, StoredValueIsInEffectFromTheStart)
 {
     const fw::keys::StoredKey key = GetParam();
@@ -119,11 +101,8 @@ TEST_P(StartedKandroSettingsSweep, StoredValueIsInEffectFromTheStart)
     row->seen(*frame, row->stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKey, StartedKandroSettingsSweep, ::testing::ValuesIn(kandrosweep::kandroKeys()),
+INSTANTIATE_TEST_SUITE_P(EveryKey, StartedKandroSettingsSweep,
+                         ::testing::ValuesIn(StoredKeysOf({fw::keys::Program::Kandro})),
                          [](const ::testing::TestParamInfo<fw::keys::StoredKey>& info) {
-                             std::string name = std::string(info.param.group) + "_" + info.param.key;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                             return StoredKeyTestName(info.param);
                          });

@@ -4,6 +4,7 @@
 // menu toggle, which stores it. A key with no row here fails, so a new key says where it is met or
 // why it is not looked at from the start.
 #include "ModalAnswerer.h"
+#include "common/StoredKeyParams.h"
 #include "analysis/SheetOptionsDlg.h"
 #include "analysis/SpreadsheetAnalysisPanel.h"
 #include "camera/AutoDownloadPanel.h"
@@ -68,31 +69,7 @@ struct Row {
 
 const std::vector<Row>& rows();
 
-const Row* rowFor(const k::StoredKey& key)
-{
-    for (const Row& r : rows())
-        if (QLatin1String(r.group) == QLatin1String(key.group) && QLatin1String(r.key) == QLatin1String(key.key))
-            return &r;
-    return nullptr;
-}
-
-std::string testName(const k::StoredKey& key)
-{
-    std::string name = std::string(key.group) + "_" + key.key;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
-    return name;
-}
-
-std::vector<k::StoredKey> keysOf(std::initializer_list<k::Program> programs)
-{
-    std::vector<k::StoredKey> out;
-    for (const k::StoredKey& key : k::kStoredKeys)
-        if (std::find(programs.begin(), programs.end(), key.program) != programs.end())
-            out.push_back(key);
-    return out;
-}
+const Row* rowFor(const k::StoredKey& key) { return StoredKeyRow(rows(), key); }
 
 class StartedSettingsSweep : public StartedAppTest, public ::testing::WithParamInterface<k::StoredKey> {
 public:
@@ -543,10 +520,6 @@ const std::vector<Row>& rows()
 
 using settingssweep::StartedSettingsSweep;
 
-namespace fw::keys {
-void PrintTo(const StoredKey& key, std::ostream* out) { *out << key.group << "/" << key.key; }
-} // namespace fw::keys
-
 TEST_P(StartedSettingsSweep, StoredValueIsInEffectFromTheStart)
 {
     const fw::keys::StoredKey key = GetParam();
@@ -570,8 +543,8 @@ TEST_P(StartedSettingsSweep, StoredValueIsInEffectFromTheStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKey, StartedSettingsSweep,
-                         ::testing::ValuesIn(settingssweep::keysOf({fw::keys::Program::Tavro, fw::keys::Program::TavroPlayer})),
-                         [](const ::testing::TestParamInfo<fw::keys::StoredKey>& info) { return settingssweep::testName(info.param); });
+                         ::testing::ValuesIn(StoredKeysOf({fw::keys::Program::Tavro, fw::keys::Program::TavroPlayer})),
+                         [](const ::testing::TestParamInfo<fw::keys::StoredKey>& info) { return StoredKeyTestName(info.param); });
 
 // Every command of the main menus that stores a key (found by what it changes in the settings)
 // is that key's row's toggle, or one of the commands its row says also set it: a new toggle is
