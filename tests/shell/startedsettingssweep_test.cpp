@@ -260,8 +260,8 @@ Row defaultCalibration(const char* key)
 }
 Row autoTrack(const char* key)
 {
-    return notProbed(fw::keys::Analysis::TrackGroup, key, Reach::WhenAsked,
-                     "the automatic tracking's options, read as its dialog opens");
+    return notProbed(fw::keys::Analysis::TrackGroup, key, Reach::NotRead,
+                     "loaded with the Spreadsheet Analysis page; no command shows their dialog, no tracking run uses them");
 }
 
 const std::vector<Row>& rows()
