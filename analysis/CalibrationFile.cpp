@@ -3,6 +3,7 @@
 #include "analysis/FrameDataSet.h"
 
 #include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 #include "platform/io/BinaryFile.h"
 #include "platform/text/CNumber.h"
 #include "platform/io/FileSync.h"
@@ -18,7 +19,8 @@ namespace calibrationfile {
 
 namespace {
 
-const QString kGroup = QString::fromLatin1(kSettingsGroup);
+namespace a = fw::keys::Analysis;
+const QString kGroup = QString::fromLatin1(a::Group);
 
 CFrameDataSet<CCalibrationRecord> makeSet()
 {
@@ -95,45 +97,45 @@ bool Load(const QString& path, CCalibrationRecord& out)
 
 void WriteDefault(fw::Settings& s, const CCalibrationRecord& r)
 {
-    writeText(s, "Calibration", r.scale);
-    writeText(s, "Distance", r.distance);
+    writeText(s, a::Calibration, r.scale);
+    writeText(s, a::Distance, r.distance);
     const auto put = [&s](const char* key, int value) { s.writeInt(kGroup, QString::fromLatin1(key), value); };
-    put("Units", r.units);
-    put("Type", r.type);
-    put("Origin X", r.origin.x);
-    put("Origin Y", r.origin.y);
-    put("PositiveX X", r.positiveX.x);
-    put("PositiveX Y", r.positiveX.y);
-    put("PositiveY X", r.positiveY.x);
-    put("PositiveY Y", r.positiveY.y);
-    put("Coord Nature", r.coordNature);
-    put("FirstPoint X", r.firstPoint.x);
-    put("FirstPoint Y", r.firstPoint.y);
-    put("SecondPoint X", r.secondPoint.x);
-    put("SecondPoint Y", r.secondPoint.y);
-    writeText(s, "Alpha", r.alpha);
+    put(a::Units, r.units);
+    put(a::Type, r.type);
+    put(a::OriginX, r.origin.x);
+    put(a::OriginY, r.origin.y);
+    put(a::PositiveXX, r.positiveX.x);
+    put(a::PositiveXY, r.positiveX.y);
+    put(a::PositiveYX, r.positiveY.x);
+    put(a::PositiveYY, r.positiveY.y);
+    put(a::CoordNature, r.coordNature);
+    put(a::FirstPointX, r.firstPoint.x);
+    put(a::FirstPointY, r.firstPoint.y);
+    put(a::SecondPointX, r.secondPoint.x);
+    put(a::SecondPointY, r.secondPoint.y);
+    writeText(s, a::Alpha, r.alpha);
 }
 
 void ReadDefault(const fw::Settings& s, CCalibrationRecord& r)
 {
-    readText(s, "Calibration", r.scale);
+    readText(s, a::Calibration, r.scale);
     double distance = r.distance;
-    readText(s, "Distance", distance);
+    readText(s, a::Distance, distance);
     r.distance = float(distance);
-    readInt(s, "Units", r.units);
-    r.type = s.readInt(kGroup, QStringLiteral("Type"), 0);
-    readInt(s, "Origin X", r.origin.x);
-    readInt(s, "Origin Y", r.origin.y);
-    readInt(s, "PositiveX X", r.positiveX.x);
-    readInt(s, "PositiveX Y", r.positiveX.y);
-    readInt(s, "PositiveY X", r.positiveY.x);
-    readInt(s, "PositiveY Y", r.positiveY.y);
-    readInt(s, "Coord Nature", r.coordNature);
-    readInt(s, "FirstPoint X", r.firstPoint.x);
-    readInt(s, "FirstPoint Y", r.firstPoint.y);
-    readInt(s, "SecondPoint X", r.secondPoint.x);
-    readInt(s, "SecondPoint Y", r.secondPoint.y);
-    readText(s, "Alpha", r.alpha);
+    readInt(s, a::Units, r.units);
+    r.type = s.readInt(kGroup, a::Type, 0);
+    readInt(s, a::OriginX, r.origin.x);
+    readInt(s, a::OriginY, r.origin.y);
+    readInt(s, a::PositiveXX, r.positiveX.x);
+    readInt(s, a::PositiveXY, r.positiveX.y);
+    readInt(s, a::PositiveYX, r.positiveY.x);
+    readInt(s, a::PositiveYY, r.positiveY.y);
+    readInt(s, a::CoordNature, r.coordNature);
+    readInt(s, a::FirstPointX, r.firstPoint.x);
+    readInt(s, a::FirstPointY, r.firstPoint.y);
+    readInt(s, a::SecondPointX, r.secondPoint.x);
+    readInt(s, a::SecondPointY, r.secondPoint.y);
+    readText(s, a::Alpha, r.alpha);
 }
 
 } // namespace calibrationfile

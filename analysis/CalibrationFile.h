@@ -15,7 +15,6 @@ namespace calibrationfile {
 
 inline constexpr const char* kExtension = "ccc";
 inline constexpr const char* kDefaultName = "tavrocal.ccc";
-inline constexpr const char* kSettingsGroup = "Analysis";
 
 // File errors throw FileError.
 void Write(QIODevice& device, const CCalibrationRecord& record);
@@ -25,6 +24,7 @@ bool Save(const QString& path, const CCalibrationRecord& record);
 bool Read(QIODevice& device, CCalibrationRecord& out);
 bool Load(const QString& path, CCalibrationRecord& out);
 
+// The default record, kept in the settings' analysis group.
 void WriteDefault(fw::Settings& settings, const CCalibrationRecord& record);
 // Values that are missing keep what out holds, but for "Type", which becomes 0.
 void ReadDefault(const fw::Settings& settings, CCalibrationRecord& out);

@@ -1,6 +1,7 @@
 #include "analysis/SheetOptionsDlg.h"
 
 #include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,8 +13,9 @@
 
 namespace {
 
-const QString kAnalysis = QStringLiteral("Analysis");
-const QString kTrack = QStringLiteral("Analysis/Track");
+namespace a = fw::keys::Analysis;
+const QString kAnalysis = QString::fromLatin1(a::Group);
+const QString kTrack = QString::fromLatin1(a::TrackGroup);
 
 QButtonGroup* radios(QWidget* owner, QVBoxLayout* into, const QString& title, std::initializer_list<const char*> texts)
 {
@@ -40,36 +42,36 @@ void check(QButtonGroup* g, int id)
 
 void SpreadsheetOptionValues::load(const fw::Settings& s)
 {
-    exportUnits = s.readInt(kAnalysis, QStringLiteral("Use Units"), exportUnits);
-    selectionMode = s.readInt(kAnalysis, QStringLiteral("Single Click"), selectionMode);
-    drawLines = s.readInt(kAnalysis, QStringLiteral("Use Lines"), drawLines) != 0;
-    frameRate = s.readInt(kAnalysis, QStringLiteral("Frame Rate"), frameRate);
-    autoAdvance = s.readInt(kAnalysis, QStringLiteral("Auto Advance"), autoAdvance) != 0;
-    autoAdvanceFrame = s.readInt(kAnalysis, QStringLiteral("Auto Advance Frame"), autoAdvanceFrame) != 0;
+    exportUnits = s.readInt(kAnalysis, a::UseUnits, exportUnits);
+    selectionMode = s.readInt(kAnalysis, a::SingleClick, selectionMode);
+    drawLines = s.readInt(kAnalysis, a::UseLines, drawLines) != 0;
+    frameRate = s.readInt(kAnalysis, a::FrameRate, frameRate);
+    autoAdvance = s.readInt(kAnalysis, a::AutoAdvance, autoAdvance) != 0;
+    autoAdvanceFrame = s.readInt(kAnalysis, a::AutoAdvanceFrame, autoAdvanceFrame) != 0;
 }
 
 void SpreadsheetOptionValues::save(fw::Settings& s) const
 {
-    s.writeInt(kAnalysis, QStringLiteral("Frame Rate"), frameRate);
-    s.writeInt(kAnalysis, QStringLiteral("Auto Advance"), autoAdvance);
-    s.writeInt(kAnalysis, QStringLiteral("Auto Advance Frame"), autoAdvanceFrame);
-    s.writeInt(kAnalysis, QStringLiteral("Use Units"), exportUnits);
-    s.writeInt(kAnalysis, QStringLiteral("Single Click"), selectionMode);
-    s.writeInt(kAnalysis, QStringLiteral("Use Lines"), drawLines);
+    s.writeInt(kAnalysis, a::FrameRate, frameRate);
+    s.writeInt(kAnalysis, a::AutoAdvance, autoAdvance);
+    s.writeInt(kAnalysis, a::AutoAdvanceFrame, autoAdvanceFrame);
+    s.writeInt(kAnalysis, a::UseUnits, exportUnits);
+    s.writeInt(kAnalysis, a::SingleClick, selectionMode);
+    s.writeInt(kAnalysis, a::UseLines, drawLines);
 }
 
 void AutoTrackOptionValues::load(const fw::Settings& s)
 {
-    stopCondition = s.readInt(kTrack, QStringLiteral("Stop Condition"), stopCondition);
-    whichFeature = s.readInt(kTrack, QStringLiteral("Which Feature"), whichFeature);
-    startFrame = s.readInt(kTrack, QStringLiteral("Start Frame"), startFrame);
+    stopCondition = s.readInt(kTrack, a::StopCondition, stopCondition);
+    whichFeature = s.readInt(kTrack, a::WhichFeature, whichFeature);
+    startFrame = s.readInt(kTrack, a::StartFrame, startFrame);
 }
 
 void AutoTrackOptionValues::save(fw::Settings& s) const
 {
-    s.writeInt(kTrack, QStringLiteral("Stop Condition"), stopCondition);
-    s.writeInt(kTrack, QStringLiteral("Which Feature"), whichFeature);
-    s.writeInt(kTrack, QStringLiteral("Start Frame"), startFrame);
+    s.writeInt(kTrack, a::StopCondition, stopCondition);
+    s.writeInt(kTrack, a::WhichFeature, whichFeature);
+    s.writeInt(kTrack, a::StartFrame, startFrame);
 }
 
 CSpreadsheetOptionsDlg::CSpreadsheetOptionsDlg(QWidget* parent) : QDialog(parent)
@@ -125,7 +127,7 @@ CAutoTrackOptionsDlg::CAutoTrackOptionsDlg(fw::Settings& settings, QWidget* pare
     m_start = radios(this, lay, QStringLiteral("Take template(s) from frame..."),
                      {"First frame with Region Selected.", "Last frame with Region Selected.",
                       "Current frame if Region Selected."});
-    m_stop = radios(this, lay, QStringLiteral("Stop Condition"),
+    m_stop = radios(this, lay, a::StopCondition,
                     {"Natural (Abort, End of video)", "Next Frame with Region Selected."});
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* track = buttons->addButton(QStringLiteral("Track"), QDialogButtonBox::AcceptRole);

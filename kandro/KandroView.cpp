@@ -6,6 +6,7 @@
 #include "kandro/KandroTexts.h"
 #include "platform/avi/AviFile.h"
 #include "platform/framework/Prompt.h"
+#include "platform/framework/SettingsKeys.h"
 #include "sorn/Sorn.h"
 #include "sorn/SornEmulator.h"
 #include "video/CameraMemoryStream.h"
@@ -20,7 +21,9 @@ namespace kandro {
 
 namespace {
 
-const QString kSection = QStringLiteral("Settings/");
+namespace k = fw::keys::Kandro;
+
+QString stored(const char* key) { return QStringLiteral("%1/%2").arg(QLatin1String(k::Group), QLatin1String(key)); }
 
 } // namespace
 
@@ -54,21 +57,21 @@ CCameraAbstract* CKandroView::camera() const { return m_camera.get(); }
 void CKandroView::LoadSettings()
 {
     QSettings s;
-    m_folder = s.value(kSection + QStringLiteral("Destination Folder"), QString()).toString();
-    m_prefix = s.value(kSection + QStringLiteral("File Prefix"), QString()).toString();
-    m_rangeMode = s.value(kSection + QStringLiteral("Save Range"), 0).toInt();
-    m_rangeStart = s.value(kSection + QStringLiteral("Save Start"), -1).toInt();
-    m_rangeEnd = s.value(kSection + QStringLiteral("Save End"), -1).toInt();
+    m_folder = s.value(stored(k::DestinationFolder), QString()).toString();
+    m_prefix = s.value(stored(k::FilePrefix), QString()).toString();
+    m_rangeMode = s.value(stored(k::SaveRange), 0).toInt();
+    m_rangeStart = s.value(stored(k::SaveStart), -1).toInt();
+    m_rangeEnd = s.value(stored(k::SaveEnd), -1).toInt();
 }
 
 void CKandroView::SaveSettings() const
 {
     QSettings s;
-    s.setValue(kSection + QStringLiteral("Destination Folder"), m_folder);
-    s.setValue(kSection + QStringLiteral("File Prefix"), m_prefix);
-    s.setValue(kSection + QStringLiteral("Save Range"), m_rangeMode);
-    s.setValue(kSection + QStringLiteral("Save Start"), m_rangeStart);
-    s.setValue(kSection + QStringLiteral("Save End"), m_rangeEnd);
+    s.setValue(stored(k::DestinationFolder), m_folder);
+    s.setValue(stored(k::FilePrefix), m_prefix);
+    s.setValue(stored(k::SaveRange), m_rangeMode);
+    s.setValue(stored(k::SaveStart), m_rangeStart);
+    s.setValue(stored(k::SaveEnd), m_rangeEnd);
 }
 
 void CKandroView::ConnectCamera()

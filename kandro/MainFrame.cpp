@@ -6,6 +6,7 @@
 #include "kandro/Kandro.h"
 #include "kandro/KandroTexts.h"
 #include "platform/framework/Prompt.h"
+#include "platform/framework/SettingsKeys.h"
 #include "platform/widgets/OnScreen.h"
 #include "platform/handover/Sender.h"
 #include "sorn/Sorn.h"
@@ -33,6 +34,16 @@
 #include <csignal>
 
 namespace kandro {
+
+namespace {
+
+QString windowGeometryKey()
+{
+    namespace k = fw::keys::Kandro;
+    return QStringLiteral("%1/%2").arg(QLatin1String(k::WindowGroup), QLatin1String(k::Geometry));
+}
+
+} // namespace
 
 CKandroFrame::CKandroFrame(QWidget* parent, Clock& clock) : QMainWindow(parent)
 {
@@ -79,7 +90,7 @@ void CKandroFrame::PlaceWindow()
     // Each show fits the whole window, its title bar and borders too, into the screen's free area:
     // a size kept from a larger screen as well as the first one.
     fw::keepOnScreen(this);
-    if (restoreGeometry(QSettings().value(QStringLiteral("Window/Geometry")).toByteArray()))
+    if (restoreGeometry(QSettings().value(windowGeometryKey()).toByteArray()))
         return;
     // Room for the panel and the whole picture at its own size, centred on the screen; the client
     // area placed inside the frame's room, as the window system takes it.
@@ -427,7 +438,7 @@ void CKandroFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_testPanel->hide();
-    QSettings().setValue(QStringLiteral("Window/Geometry"), saveGeometry());
+    QSettings().setValue(windowGeometryKey(), saveGeometry());
     event->accept();
 }
 

@@ -82,8 +82,8 @@ emu::BenchSettings StoredBenchSettings()
     settings.controlModel = "SDEMO";
     settings.controlCodes = scopira::ControlCodes(QString::fromStdString(settings.controlModel));
     settings.colourControlCodes = scopira::ControlCodes(QString::fromStdString(settings.colourControlModel));
-    settings.cardBackend = stored.readString(k::Group, "Timing Card Backend", QString());
-    settings.mountBackend = stored.readString(k::Group, "Mount Backend", QString());
+    settings.cardBackend = stored.readString(k::Group, k::TimingCardBackend, QString());
+    settings.mountBackend = stored.readString(k::Group, k::MountBackend, QString());
     return settings;
 }
 

@@ -1,19 +1,21 @@
 #include "video/StampingSettings.h"
 
 #include "platform/framework/Settings.h"
+#include "platform/framework/SettingsKeys.h"
 
 namespace {
 
-const QString kGroup = QStringLiteral("Stamping");
-const QString kLabel = QStringLiteral("Stamping\\Label");
-const QString kFactor = QStringLiteral("Stamping\\Factor");
-const QString kOffset = QStringLiteral("Stamping\\Offset");
-const QString kUnits = QStringLiteral("Stamping\\Units");
-const QString kPlotColor = QStringLiteral("Stamping\\Plot Color");
-const QString kFont = QStringLiteral("Font");
-const QString kExportScaled = QStringLiteral("Export Scaled");
+namespace k = fw::keys::Stamping;
+const QString kGroup = QString::fromLatin1(k::Group);
+const QString kLabel = QString::fromLatin1(k::LabelGroup);
+const QString kFactor = QString::fromLatin1(k::FactorGroup);
+const QString kOffset = QString::fromLatin1(k::OffsetGroup);
+const QString kUnits = QString::fromLatin1(k::UnitsGroup);
+const QString kPlotColor = QString::fromLatin1(k::PlotColorGroup);
+const QString kFont = QString::fromLatin1(k::Font);
+const QString kExportScaled = QString::fromLatin1(k::ExportScaled);
 
-QString channelKey(int c) { return QStringLiteral("Channel %1").arg(c + 1); }
+QString channelKey(int c) { return QString::fromLatin1(k::Channel).arg(c + 1); }
 
 void putText(fw::Settings& s, const QString& group, int c, const QString& text)
 {

@@ -12,7 +12,7 @@ namespace k = fw::keys::Acquisition;
 
 namespace {
 
-QString channelKey(int i) { return QStringLiteral("Channel %1").arg(i + 1); }
+QString channelKey(int i) { return QString::fromLatin1(k::Channel).arg(i + 1); }
 QString group(const char* subkey) { return fw::Settings::groupPath(QString::fromLatin1(subkey)); }
 
 } // namespace

@@ -25,7 +25,7 @@ void RecentFileList::load()
     Settings s(m_app);
     m_files.clear();
     for (int i = 1; i <= m_max; ++i) {
-        const QString f = s.readString(keys::RecentFiles::Group, QStringLiteral("File%1").arg(i), {});
+        const QString f = s.readString(keys::RecentFiles::Group, QString::fromLatin1(keys::RecentFiles::File).arg(i), {});
         if (!f.isEmpty() && !m_files.contains(f))
             m_files.append(f);
     }
@@ -36,7 +36,7 @@ bool RecentFileList::save()
     Settings s(m_app);
     s.removeGroup(keys::RecentFiles::Group);
     for (int i = 0; i < m_files.size(); ++i)
-        s.writeString(keys::RecentFiles::Group, QStringLiteral("File%1").arg(i + 1), m_files[i]);
+        s.writeString(keys::RecentFiles::Group, QString::fromLatin1(keys::RecentFiles::File).arg(i + 1), m_files[i]);
     return s.sync();
 }
 

@@ -132,11 +132,16 @@ inline constexpr const char* HandSwitchPulse = "Hand Switch Pulse";
 // A switch: 1 holds that hand switch down (the cameras' trigger line high) until it is set back
 // to empty or 0, as a camera recording on the trigger's level needs.
 inline constexpr const char* HandSwitchHeld = "Hand Switch Held";
+// Which timing card and tracking mount the program drives ("none" for neither); the environment's
+// TAVRO_ZQ_BACKEND and TAVRO_MOUNT_BACKEND win over them.
+inline constexpr const char* TimingCardBackend = "Timing Card Backend";
+inline constexpr const char* MountBackend = "Mount Backend";
 } // namespace Emulation
 
 namespace RecentFiles {
 inline constexpr const char* Group = "Recent File List";
-inline constexpr int MaxFiles = 10;  // keys File1 .. File10
+inline constexpr int MaxFiles = 10;
+inline constexpr const char* File = "File%1";  // File1 .. File10
 } // namespace RecentFiles
 
 // The size of the last video window, for the player (Software\Brevan\Tavro\Player).
@@ -170,6 +175,8 @@ inline constexpr const char* UpperLimitGroup = "Acquisition\\Upper Limit";
 // Which board driver: "emulated" (the default where no board exists); the environment's
 // TAVRO_DAQ_BACKEND wins over it.
 inline constexpr const char* Backend = "DAQ Backend";
+// A channel's value in each of the four subgroups, from 1.
+inline constexpr const char* Channel = "Channel %1";
 } // namespace Acquisition
 
 // Where the last notes window was (Software\Brevan\Tavro\Notes); written as it closes, never read:
@@ -182,10 +189,231 @@ inline constexpr const char* Width = "Notes Width";
 inline constexpr const char* Height = "Notes Height";
 } // namespace Notes
 
+// The stamped data's format (Format Settings): per-channel values in subgroups, named "Channel %d"
+// from 1; factors and offsets are texts.
+namespace Stamping {
+inline constexpr const char* Group = "Stamping";
+inline constexpr const char* LabelGroup = "Stamping\\Label";
+inline constexpr const char* FactorGroup = "Stamping\\Factor";
+inline constexpr const char* OffsetGroup = "Stamping\\Offset";
+inline constexpr const char* UnitsGroup = "Stamping\\Units";
+inline constexpr const char* PlotColorGroup = "Stamping\\Plot Color";
+inline constexpr const char* Channel = "Channel %1";
+inline constexpr const char* Font = "Font";
+inline constexpr const char* ExportScaled = "Export Scaled";
+} // namespace Stamping
+
+// The analysis window's retained scene calibration and the default calibration record (Set
+// Default / Load Default) share one group with the spreadsheet analysis options.
+namespace Analysis {
+inline constexpr const char* Group = "Analysis";
+inline constexpr const char* Calibration = "Calibration";  // "%8.4f" text
+inline constexpr const char* Distance = "Distance";        // "%8.4f" text
+inline constexpr const char* Units = "Units";
+inline constexpr const char* Alpha = "Alpha";  // "%8.4f" text
+inline constexpr const char* OriginX = "Origin X";
+inline constexpr const char* OriginY = "Origin Y";
+// The default calibration record's other fields.
+inline constexpr const char* Type = "Type";
+inline constexpr const char* PositiveXX = "PositiveX X";
+inline constexpr const char* PositiveXY = "PositiveX Y";
+inline constexpr const char* PositiveYX = "PositiveY X";
+inline constexpr const char* PositiveYY = "PositiveY Y";
+inline constexpr const char* CoordNature = "Coord Nature";
+inline constexpr const char* FirstPointX = "FirstPoint X";
+inline constexpr const char* FirstPointY = "FirstPoint Y";
+inline constexpr const char* SecondPointX = "SecondPoint X";
+inline constexpr const char* SecondPointY = "SecondPoint Y";
+// The spreadsheet analysis options.
+inline constexpr const char* UseUnits = "Use Units";
+inline constexpr const char* SingleClick = "Single Click";
+inline constexpr const char* UseLines = "Use Lines";
+inline constexpr const char* FrameRate = "Frame Rate";
+inline constexpr const char* AutoAdvance = "Auto Advance";
+inline constexpr const char* AutoAdvanceFrame = "Auto Advance Frame";
+// The automatic tracking's options.
+inline constexpr const char* TrackGroup = "Analysis\\Track";
+inline constexpr const char* StopCondition = "Stop Condition";
+inline constexpr const char* WhichFeature = "Which Feature";
+inline constexpr const char* StartFrame = "Start Frame";
+} // namespace Analysis
+
 // The player's own settings file.
 namespace TavroPlayer {
 inline constexpr const char* Group = "";
 inline constexpr const char* AnalysisFile = "Analysis File";
 } // namespace TavroPlayer
+
+// The camera program's own settings (organisation "Brevan", application "Kandro").
+namespace Kandro {
+// What the next download is saved as, kept from the last session.
+inline constexpr const char* Group = "Settings";
+inline constexpr const char* DestinationFolder = "Destination Folder";
+inline constexpr const char* FilePrefix = "File Prefix";
+inline constexpr const char* SaveRange = "Save Range";
+inline constexpr const char* SaveStart = "Save Start";
+inline constexpr const char* SaveEnd = "Save End";
+// The main window's place and size at the last exit.
+inline constexpr const char* WindowGroup = "Window";
+inline constexpr const char* Geometry = "Geometry";
+} // namespace Kandro
+
+// Every value above, with the program whose settings hold it, so that whatever goes over all the
+// stored options (and their checks) finds a new one without being told. Patterns keep their %1.
+enum class Program { Tavro, TavroPlayer, Kandro };
+struct StoredKey {
+    Program program;
+    const char* group;
+    const char* key;
+};
+
+inline constexpr StoredKey kStoredKeys[] = {
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::AppName},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::PromptBeforeClose},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::PromptBeforeOverwrite},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::PromptBeforeOverwritingMemory},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::AutoLoadData},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::PromptToSaveAttached},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::UnfilteredImages},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::MissingAsRepeat},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::AutoUpdateGpsInfo},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::ReduceLiveFlicker},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::DisableWebLinks},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::AutoDisplayTextTiming},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::AutoDisplayTextTrigger},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::ExportToExcel},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::AutoEnableReticle},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::EnableOverheat},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::ShowPlaybar},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::ShowColorCameraAsBayer},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::ShowColorFileAsBayer},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::LabelImageSequences},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::AutoShowConnectAsst},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::ShowAnalysisClick},
+    {Program::Tavro, SystemConfiguration::Group, SystemConfiguration::TitlePasswordHash},
+    {Program::Tavro, Updates::Group, Updates::ServerUrl},
+    {Program::Tavro, ControlPanel::Group, ControlPanel::LogoLink},
+    {Program::Tavro, ControlPanel::Group, ControlPanel::Width},
+    {Program::Tavro, Recording::Group, Recording::AdvancedAdlOption},
+    {Program::Tavro, Recording::Group, Recording::UseCameraTracker},
+    {Program::Tavro, Recording::Group, Recording::LiveDataOption},
+    {Program::Tavro, Recording::Group, Recording::Use1xStyleBox},
+    {Program::Tavro, Recording::Group, Recording::LiveVideoOption},
+    {Program::Tavro, Recording::Group, Recording::LiveDataFixedScale},
+    {Program::Tavro, Recording::Group, Recording::UseGpsIrig},
+    {Program::Tavro, Recording::Group, Recording::UseTavro},
+    {Program::Tavro, Recording::Group, Recording::FirstSlave},
+    {Program::Tavro, Recording::Group, Recording::SyncPlayback},
+    {Program::Tavro, Recording::Group, Recording::SetAllCameras},
+    {Program::Tavro, Recording::Group, Recording::DefaultViewZoom},
+    {Program::Tavro, Recording::Group, Recording::DefaultLabel},
+    {Program::Tavro, Recording::Group, Recording::DefaultRate},
+    {Program::Tavro, Recording::Group, Recording::DefaultWidth},
+    {Program::Tavro, Recording::Group, Recording::DefaultHeight},
+    {Program::Tavro, Recording::Group, Recording::DefaultShutter},
+    {Program::Tavro, Recording::Group, Recording::DefaultTrigger},
+    {Program::Tavro, Recording::Group, Recording::DefaultEdge},
+    {Program::Tavro, Recording::Group, Recording::DefaultSignalSource},
+    {Program::Tavro, Recording::Group, Recording::DefaultHardwareConnection},
+    {Program::Tavro, Recording::Group, Recording::SamplesPerFrame},
+    {Program::Tavro, Recording::Group, Recording::CameraModel},
+    {Program::Tavro, Recording::Group, Recording::AdlSaveRangeFlag},
+    {Program::Tavro, Recording::Group, Recording::AdlSaveRangeFrom},
+    {Program::Tavro, Recording::Group, Recording::AdlSaveRangeTo},
+    {Program::Tavro, Recording::Group, Recording::AdlSaveSingleFrames},
+    {Program::Tavro, Recording::Group, Recording::DefaultReplaceMode},
+    {Program::Tavro, Recording::Group, Recording::DefaultMultipleBuffers},
+    {Program::Tavro, Recording::Group, Recording::CoeffRows[0]},
+    {Program::Tavro, Recording::Group, Recording::CoeffRows[1]},
+    {Program::Tavro, Recording::Group, Recording::CoeffRows[2]},
+    {Program::Tavro, Recording::Group, Recording::DefaultDepth},
+    {Program::Tavro, Recording::Group, Recording::DefaultGain},
+    {Program::Tavro, Recording::Group, Recording::DefaultPosnLeft},
+    {Program::Tavro, Recording::Group, Recording::DefaultPosnTop},
+    {Program::Tavro, Recording::Group, Recording::DefaultPosnRight},
+    {Program::Tavro, Recording::Group, Recording::DefaultPosnBottom},
+    {Program::Tavro, Recording::Group, Recording::DefaultZoomMap},
+    {Program::Tavro, Recording::Group, Recording::DefaultInfoPosn},
+    {Program::Tavro, Recording::Group, Recording::DefaultFlipHorz},
+    {Program::Tavro, Recording::Group, Recording::DefaultFlipVert},
+    {Program::Tavro, Recording::Group, Recording::DefaultRotate},
+    {Program::Tavro, AutoDownload::Group, AutoDownload::ContinuousFlag},
+    {Program::Tavro, AutoDownload::Group, AutoDownload::ResetTimes},
+    {Program::Tavro, AutoDownload::Group, AutoDownload::DestinationDirectory},
+    {Program::Tavro, Emulation::Group, Emulation::Cameras},
+    {Program::Tavro, Emulation::Group, Emulation::LockDirectory},
+    {Program::Tavro, Emulation::Group, Emulation::UnpluggedCameras},
+    {Program::Tavro, Emulation::Group, Emulation::StoppedCameraClocks},
+    {Program::Tavro, Emulation::Group, Emulation::LostCameraReplies},
+    {Program::Tavro, Emulation::Group, Emulation::GarbledCameraReplies},
+    {Program::Tavro, Emulation::Group, Emulation::TimingCardTimeOut},
+    {Program::Tavro, Emulation::Group, Emulation::TimingCardClockStopped},
+    {Program::Tavro, Emulation::Group, Emulation::GpsReplyFault},
+    {Program::Tavro, Emulation::Group, Emulation::MountSilent},
+    {Program::Tavro, Emulation::Group, Emulation::FullDisk},
+    {Program::Tavro, Emulation::Group, Emulation::TimingCardEventPulse},
+    {Program::Tavro, Emulation::Group, Emulation::HandSwitchPulse},
+    {Program::Tavro, Emulation::Group, Emulation::HandSwitchHeld},
+    {Program::Tavro, Emulation::Group, Emulation::TimingCardBackend},
+    {Program::Tavro, Emulation::Group, Emulation::MountBackend},
+    {Program::Tavro, RecentFiles::Group, RecentFiles::File},
+    {Program::Tavro, Player::Group, Player::AviWidth},
+    {Program::Tavro, Player::Group, Player::AviHeight},
+    {Program::Tavro, Graphing::Group, Graphing::XPos},
+    {Program::Tavro, Graphing::Group, Graphing::YPos},
+    {Program::Tavro, Graphing::Group, Graphing::Width},
+    {Program::Tavro, Graphing::Group, Graphing::Height},
+    {Program::Tavro, Acquisition::Group, Acquisition::Device},
+    {Program::Tavro, Acquisition::Group, Acquisition::DaqConnector},
+    {Program::Tavro, Acquisition::Group, Acquisition::AdapterFlag},
+    {Program::Tavro, Acquisition::ChannelOnGroup, Acquisition::Channel},
+    {Program::Tavro, Acquisition::InputModeGroup, Acquisition::Channel},
+    {Program::Tavro, Acquisition::LowerLimitGroup, Acquisition::Channel},
+    {Program::Tavro, Acquisition::UpperLimitGroup, Acquisition::Channel},
+    {Program::Tavro, Acquisition::Group, Acquisition::Backend},
+    {Program::Tavro, Notes::Group, Notes::XPos},
+    {Program::Tavro, Notes::Group, Notes::YPos},
+    {Program::Tavro, Notes::Group, Notes::Width},
+    {Program::Tavro, Notes::Group, Notes::Height},
+    {Program::Tavro, Stamping::LabelGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::FactorGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::OffsetGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::UnitsGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::PlotColorGroup, Stamping::Channel},
+    {Program::Tavro, Stamping::Group, Stamping::Font},
+    {Program::Tavro, Stamping::Group, Stamping::ExportScaled},
+    {Program::Tavro, Analysis::Group, Analysis::Calibration},
+    {Program::Tavro, Analysis::Group, Analysis::Distance},
+    {Program::Tavro, Analysis::Group, Analysis::Units},
+    {Program::Tavro, Analysis::Group, Analysis::Alpha},
+    {Program::Tavro, Analysis::Group, Analysis::OriginX},
+    {Program::Tavro, Analysis::Group, Analysis::OriginY},
+    {Program::Tavro, Analysis::Group, Analysis::Type},
+    {Program::Tavro, Analysis::Group, Analysis::PositiveXX},
+    {Program::Tavro, Analysis::Group, Analysis::PositiveXY},
+    {Program::Tavro, Analysis::Group, Analysis::PositiveYX},
+    {Program::Tavro, Analysis::Group, Analysis::PositiveYY},
+    {Program::Tavro, Analysis::Group, Analysis::CoordNature},
+    {Program::Tavro, Analysis::Group, Analysis::FirstPointX},
+    {Program::Tavro, Analysis::Group, Analysis::FirstPointY},
+    {Program::Tavro, Analysis::Group, Analysis::SecondPointX},
+    {Program::Tavro, Analysis::Group, Analysis::SecondPointY},
+    {Program::Tavro, Analysis::Group, Analysis::UseUnits},
+    {Program::Tavro, Analysis::Group, Analysis::SingleClick},
+    {Program::Tavro, Analysis::Group, Analysis::UseLines},
+    {Program::Tavro, Analysis::Group, Analysis::FrameRate},
+    {Program::Tavro, Analysis::Group, Analysis::AutoAdvance},
+    {Program::Tavro, Analysis::Group, Analysis::AutoAdvanceFrame},
+    {Program::Tavro, Analysis::TrackGroup, Analysis::StopCondition},
+    {Program::Tavro, Analysis::TrackGroup, Analysis::WhichFeature},
+    {Program::Tavro, Analysis::TrackGroup, Analysis::StartFrame},
+    {Program::TavroPlayer, TavroPlayer::Group, TavroPlayer::AnalysisFile},
+    {Program::Kandro, Kandro::Group, Kandro::DestinationFolder},
+    {Program::Kandro, Kandro::Group, Kandro::FilePrefix},
+    {Program::Kandro, Kandro::Group, Kandro::SaveRange},
+    {Program::Kandro, Kandro::Group, Kandro::SaveStart},
+    {Program::Kandro, Kandro::Group, Kandro::SaveEnd},
+    {Program::Kandro, Kandro::WindowGroup, Kandro::Geometry},
+};
 
 } // namespace fw::keys

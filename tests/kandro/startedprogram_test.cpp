@@ -26,6 +26,7 @@
 #include "emulators/sorncam/SensorPicture.h"
 
 #include "FfmpegFrames.h"
+#include "KandroTestSupport.h"
 #include "common/TestFiles.h"
 #include "common/WidgetFit.h"
 
@@ -91,13 +92,7 @@ protected:
 
     void SetUp() override
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.file("settings"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.file("settings"));
-        QSettings().clear();
-        VANTDisconnect();
-        SornEmulator().resetAll();
-        qputenv("SORN_CONFIG", SORN_INSTALLED_XML);
+        PrepareStartedKandro(dir.file("settings"));
         prompt.setDefaultAnswer(fw::Answer::Ok);
         start(Clock::system());
     }
@@ -122,8 +117,7 @@ protected:
         if (frame && frame->view()->engaged())
             frame->view()->DisengageAutoDownload();
         frame.reset();
-        VANTDisconnect();
-        SornEmulator().resetAll();
+        ResetEmulatedCameras();
     }
     QString status() const { return frame->panel()->status()->text(); }
     // The armed camera has recorded this many frames: enough before a trigger for any range.
