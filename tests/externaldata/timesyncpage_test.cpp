@@ -246,6 +246,20 @@ TEST_F(TimeSyncPageTest, GpsConfigurationFromTheReceiver)
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front().id, 0x2C);
         EXPECT_EQ(sent.front().data.at(0), 0);
+
+        // A value out of its range, or no number: said, and nothing goes to the receiver.
+        card.clearLogs();
+        rec.clear();
+        dlg.elevationEdit->setText(QStringLiteral("2"));
+        dlg.OnSetOperPar();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Please enter a number between 0.01 and 0.9.")});
+        EXPECT_TRUE(card.relayed().empty());
+        CSetPositionDlg position;
+        position.latitudeEdit()->setText(QStringLiteral("north"));
+        rec.clear();
+        position.accept();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Please enter a number.")});
+        EXPECT_EQ(position.result(), QDialog::Rejected);
     }
 
     // Each mode set comes back as the receiver reports it, Automatic too.
