@@ -8,6 +8,7 @@
 #include "WorkbookFixtures.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace wb;
@@ -139,6 +140,10 @@ TEST(XlsxRead, DamagedPackagesFailWithAReason)
         QByteArray bytes;
         const char* reason;
     };
+    const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
+    auto partOf = [](const std::vector<ZipPart>& parts, const QString& name) {
+        return std::find_if(parts.begin(), parts.end(), [&](const ZipPart& p) { return p.name == name; })->data;
+    };
     auto sheetWith = [&](const char* data) { return fixtures::zip(replaced(good, sheet1, fixtures::sheetXml(QString::fromUtf8(data)))); };
     const Case cases[] = {
         {"empty file", QByteArray(), "The file is not a valid .xlsx workbook."},
@@ -146,6 +151,19 @@ TEST(XlsxRead, DamagedPackagesFailWithAReason)
         {"zip without its directory end", goodBytes.left(goodBytes.size() - 22),
          "The file is not a valid .xlsx workbook."},
         {"no sheets", fixtures::zip(fixtures::xlsxParts({})), "The workbook is damaged: it lists no sheets."},
+        {"only a chart sheet",
+         fixtures::zip(replaced(good, rels,
+                                QString::fromUtf8(partOf(good, rels)).replace("/worksheet\"", "/chartsheet\"").toUtf8())),
+         "The workbook has no worksheet."},
+        {"more sheets than a book may hold", fixtures::zip(replaced(good, QStringLiteral("xl/workbook.xml"), [&] {
+             QString list;
+             for (int i = 0; i <= kMaxSheets; ++i)
+                 list += QStringLiteral("<sheet name=\"S%1\" sheetId=\"%1\" r:id=\"rId1\"/>").arg(i + 1);
+             return QString::fromUtf8(partOf(good, QStringLiteral("xl/workbook.xml")))
+                 .replace(QRegularExpression(QStringLiteral("<sheets>.*</sheets>")), "<sheets>" + list + "</sheets>")
+                 .toUtf8();
+         }())),
+         "The workbook has too many sheets to open."},
         {"missing workbook part", fixtures::zip(without(good, QStringLiteral("xl/workbook.xml"))),
          "The workbook is damaged: xl/workbook.xml is missing."},
         {"missing sheet part", fixtures::zip(without(good, sheet1)),

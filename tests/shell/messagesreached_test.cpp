@@ -138,9 +138,7 @@ const Exception kExceptions[] = {
     {"Invalid save range.", kNotYet},
     {"Unable to locate or open the User Guide document.", kNotYet},
     {"An error occurred trying to launch Tavro Player.\nPlease try opening the file [%1] manually.", kNotYet},
-    {"The workbook has too many sheets to open.", kNotYet},
     {"The .xls file is too large to open.", kNotYet},
-    {"The workbook has no worksheet.", kNotYet},
     {"The workbook has too many texts to open.", kNotYet},
     {"Checking... please wait.", kNotYet},
     {"The data file of span %1 of %2 is missing or cannot be read. The data of the spans after it are not "
