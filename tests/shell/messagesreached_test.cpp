@@ -72,7 +72,6 @@ const Exception kExceptions[] = {
     {"The password could not be made safe to keep.", kDevice},
     {"The password could not be stored in %1.", kDevice},
     {"Could not open AVI stream to save to file.", kDevice},
-    {"Error reading from AVI stream while saving.", kDevice},
     {"Its first image cannot be read.", kDevice},
     {"Failed to Get LUT params", kGuard},
     {"Generic Message", kGuard},
@@ -143,7 +142,6 @@ const Exception kExceptions[] = {
     {"Checking... please wait.", kNotYet},
     {"The data file of span %1 of %2 is missing or cannot be read. The data of the spans after it are not "
      "loaded: they would not be in step with the frames.", kNotYet},
-    {"Start and end frame numbers out of range.", kNotYet},
     {"Could not read source AVI.", kNotYet},
     {"Only 8, 16, 24 and 32-bit videos can be integrated with data.", kNotYet},
 };
