@@ -213,6 +213,14 @@ TEST_F(TimeSyncPageTest, ResetsAskFirst)
     ASSERT_EQ(rec.calls().size(), 2u);
     EXPECT_EQ(rec.calls()[0].text, QStringLiteral("This will software reset the IRIG/GPS card. Continue?"));
     EXPECT_EQ(rec.calls()[0].caption, QStringLiteral("IRIG/GPS Card Reset"));
+
+    // The receiver's reset asks the same way; No sends nothing.
+    card.clearLogs();
+    rec.clear();
+    rec.script({fw::Answer::No});
+    dlg.OnReceiverReset();
+    EXPECT_TRUE(card.doorbells().empty());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("This will software reset the GPS receiver. Continue?")});
 }
 
 // The dialog as the receiver fills it: nothing can be edited or sent before its answers are in.

@@ -128,9 +128,7 @@ const Exception kExceptions[] = {
     {"Cannot find associated AVI. Please open an AVI to associate with data.", kNotYet},
     {"Cannot find associated AVI. Graphing//Playback disabled.", kNotYet},
     {"Data lengths don't match", kNotYet},
-    {"This will software reset the GPS receiver. Continue?", kNotYet},
-    {"You may adjust the Year only.", kNotYet},
-    {"You must collect the data first before you can save it.", kNotYet},
+    {"You may adjust the Year only.", kFixed},
     {"The camera is currently in playback mode.\nConnecting to the camera will overwrite the current "
      "recording in memory.\nDo you wish to continue?", kNotYet},
     {"Empty recording, nothing to save.", kNotYet},
@@ -139,7 +137,6 @@ const Exception kExceptions[] = {
     {"An error occurred trying to launch Tavro Player.\nPlease try opening the file [%1] manually.", kNotYet},
     {"The .xls file is too large to open.", kNotYet},
     {"The workbook has too many texts to open.", kNotYet},
-    {"Checking... please wait.", kNotYet},
     {"The data file of span %1 of %2 is missing or cannot be read. The data of the spans after it are not "
      "loaded: they would not be in step with the frames.", kNotYet},
     {"Could not read source AVI.", kNotYet},
