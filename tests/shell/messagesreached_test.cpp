@@ -106,7 +106,6 @@ const Exception kExceptions[] = {
      "record on trigger (ROT) mode to activate.", kNotYet},
     {"%1 does not answer.\nWhat it recorded stays in the camera's memory and is read out once the camera "
      "is connected again.", kNotYet},
-    {"Cannot clear last buffer while recording.", kNotYet},
     {"Camera memory is full.  You must clear at least one buffer in order to %1.", kNotYet},
     {"All camera buffers are full.  You must clear at least one buffer in order to %1.", kNotYet},
     {"Resetting Camera...", kNotYet},
