@@ -595,6 +595,15 @@ bool CKandroView::colorBalanceChecked(int preset) const
     return m_camera && m_camera->GetColorBalance(&current) == kCameraOk && current == preset;
 }
 
+QString CKandroView::hintText() const
+{
+    if (!m_camera)
+        return QStringLiteral("Press 'Connect' to connect to a camera.");
+    if (m_saving)
+        return QStringLiteral("Saving in progress...");
+    return {};
+}
+
 void CKandroView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -604,10 +613,8 @@ void CKandroView::paintEvent(QPaintEvent*)
         p.setPen(colour);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
     };
-    if (!m_camera)
-        return centredText(QStringLiteral("Press 'Connect' to connect to a camera."), Qt::white);
-    if (m_saving)
-        return centredText(QStringLiteral("Saving in progress..."), Qt::white);
+    if (const QString hint = hintText(); !hint.isEmpty())
+        return centredText(hint, Qt::white);
     if (m_showTriggerFrame) {
         p.fillRect(rect(), dark);
         if (!m_triggerFrame.isNull()) {

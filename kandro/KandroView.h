@@ -98,6 +98,8 @@ public:
     bool colorBalanceEnabled() const;
     bool colorBalanceChecked(int preset) const;
     bool showingTriggerFrame() const { return m_showTriggerFrame; }
+    // What the window says in place of a picture: no camera, or a save under way; empty otherwise.
+    QString hintText() const;
 
 signals:
     void saveFinished(int outcome);

@@ -21,8 +21,11 @@ QString damaged(const char* what)
     return QObject::tr("The .xls file is damaged (%1).").arg(QLatin1String(what));
 }
 
+// The library may fail without a code (no handle, yet "OK"): a number 0 would read as no error.
 QString freexlError(int code)
 {
+    if (code == FREEXL_OK)
+        return QObject::tr("The .xls file is damaged or of a kind that cannot be read.");
     return QObject::tr("The .xls file is damaged or of a kind that cannot be read (FreeXL error %1).").arg(code);
 }
 

@@ -354,6 +354,12 @@ TEST_F(StartedTrackingDialogsTest, ThePagesExportGoesByTheExportOptionWhereverIt
     EXPECT_EQ(asked, QStringList{QStringLiteral("Export Analysis to File")});
     EXPECT_TRUE(QFile::exists(text));
     EXPECT_TRUE(rec.calls().empty()) << rec.texts().join('|').toStdString();
+
+    // A folder that is not there: said, and nothing opened.
+    link->chooseFile = [&](const FileRequest&) { return dir.file("no/such/folder/positions.txt"); };
+    link->openText = [](const QString& path) { ADD_FAILURE() << "opened " << path.toStdString(); };
+    clickPage(CTrackPanel::IDC_EXPORT);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Could not create export file.")});
 }
 
 TEST_F(StartedTrackingDialogsTest, FewerFeaturesOnThePageAskBeforeThePointsOfTheOthersGo)

@@ -90,7 +90,10 @@ TEST_F(CommandsTest, SwitchingTheAutoTrackedFeatureAsksOnlyWhenItWouldEraseTrack
         prompt.clear();
         prompt.script(c.answer);
         const int shown = trackcommands::SelectAutoFeatureItem(doc, state, 2);
-        EXPECT_EQ(prompt.calls().size(), c.asked ? 1u : 0u) << c.what;
+        EXPECT_EQ(prompt.texts(), c.asked ? QStringList{"Switching the AutoTracked Feature will erase all previously "
+                                                        "AutoTracked points. Do you wish to continue?"}
+                                          : QStringList{})
+            << c.what;
         EXPECT_EQ(shown, c.autoFeatureAfter + 1) << c.what;
         EXPECT_TRUE(doc.IsFeatureAuto(c.autoFeatureAfter)) << c.what;
         // Manual gives the Active flags back as they were when manual was left.
@@ -121,10 +124,20 @@ TEST_F(CommandsTest, TrackFileLoadRefusesAMismatchAndKeepsTheDocument)
     ASSERT_TRUE(trackfile::Save(chosen, points, defs));
     doc.setModifiedFlag(false);
     EXPECT_FALSE(trackcommands::LoadTrackFile(context));
-    ASSERT_EQ(prompt.calls().size(), 1u);
-    EXPECT_TRUE(prompt.calls()[0].text.contains(QStringLiteral("do not match")));
+    EXPECT_EQ(prompt.texts(), QStringList{QStringLiteral("The points and the feature definitions of %1 do not match.")
+                                              .arg(QDir::toNativeSeparators(chosen))});
     EXPECT_EQ(doc.GetFeatureCount(), 3);
     EXPECT_TRUE(doc.Points().GetAt(3, 1).isPresent());
+
+    // A file cut short before its definitions: refused the same way, the document kept.
+    const QByteArray whole = readAll(chosen);
+    chosen = dir.file("cut.strack");
+    writeAll(chosen, whole.left(whole.size() / 2));
+    prompt.clear();
+    EXPECT_FALSE(trackcommands::LoadTrackFile(context));
+    EXPECT_EQ(prompt.texts(),
+              QStringList{QStringLiteral("%1 is not a complete track file.").arg(QDir::toNativeSeparators(chosen))});
+    EXPECT_EQ(doc.GetFeatureCount(), 3);
 
     // Saving writes both sets and leaves nothing to save; a file that cannot be made says so.
     chosen = dir.file("good.strack");

@@ -143,6 +143,7 @@ TEST(ActiveAreaModel, ChecksGiveTheirMessagesAndValues)
         {"left edge", [&] { return m.CheckOriginX(-20, 128); }, 0, "You have reached the left boundary of the sensor."},
         {"right edge", [&] { return m.CheckOriginX(1200, 128); }, 1152, "You have reached the right boundary of the sensor."},
         {"step", [&] { return m.CheckOriginX(37, 128); }, 32, nullptr},
+        {"top edge", [&] { return m.CheckOriginY(-4, 100); }, 0, "You have reached the top boundary of the sensor."},
         {"bottom edge", [&] { return m.CheckOriginY(1000, 100); }, 924, "You have reached the bottom boundary of the sensor."},
         {"quiet while dragging", [&] { return m.CheckOriginY(-4, 100, false); }, 0, nullptr},
     };

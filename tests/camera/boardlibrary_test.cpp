@@ -541,6 +541,19 @@ TEST(BoardLibrary, ErrorTexts)
     EXPECT_EQ(board::CBoardLibrary::ErrorText(111, 2), "Error [111] Board [2]... Maximum number of Captures Done");
     EXPECT_EQ(board::CBoardLibrary::ErrorText(10010, 1), "I/O Error Type[10010] Board [1]");
     EXPECT_EQ(board::CBoardLibrary::ErrorText(11, 1), "I/O Error Type[11] Board [1]");
+    // Each code the board library answers has its own words.
+    const std::pair<int, const char*> named[] = {
+        {1, "API Not Initialized"}, {2, "Board Not Found"}, {3, "Board Command Error"}, {4, "Camera not Idle"},
+        {5, "Lost Communication With PCI Board"}, {6, "Could Not Clear Image Memory"}, {7, "Device Driver"},
+        {8, "Sensor Head Not Found"}, {9, "Pci Board Busy"}, {10, "Invalid Command"}, {100, "Invalid Image Size"},
+        {101, "Invalid Auto Exposure Image Size"}, {104, "Invalid Gain Setting"}, {106, "Invalid Delay Setting"},
+        {108, "Invalid Frame Number"}, {109, "No Capture Done"}, {110, "Not In Capture Mode"},
+        {112, "Invalid Download Buffer Size"}, {113, "Invalid Trigger Type"}, {114, "No Record in Progress"},
+        {115, "Invalid Delay/Duration Setup"}, {116, "Invalid BROC Setup"}, {1000, "Invalid DAC"},
+        {1001, "Invalid DAC Preset"}, {1002, "Could Not Erase Flash Memory"}, {1003, "Flash Memory Error"},
+    };
+    for (const auto& [code, text] : named)
+        EXPECT_EQ(board::CBoardLibrary::ErrorText(code, 1), QStringLiteral("Error [%1] Board [1]... %2").arg(code).arg(text));
 }
 
 TEST(BoardLibrary, AShortImageReadIsAFailureNotAFrame)

@@ -97,7 +97,9 @@ TEST(BufferPlan, ModesPlanTheirBuffersAndResizingKeepsAFrameForEachLaterOne)
     EXPECT_EQ(p.status(), QStringLiteral("Normal mode overwrites any existing buffers."));
     p.SetMode(Incremental);
     EXPECT_EQ(sizes(p), (std::vector<int>{100, 1000}));
+    EXPECT_EQ(p.status(), QStringLiteral("Incremental mode uses the next available buffer."));
     p.SetMode(MultiBuffer, 3);
+    EXPECT_EQ(p.status(), QStringLiteral("Multi-buffer mode configures multiple available buffers."));
     EXPECT_EQ(sizes(p), (std::vector<int>{100, 333, 333, 333}));
     EXPECT_EQ(p.FrameLimit(), 998);
 

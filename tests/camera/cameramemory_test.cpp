@@ -424,6 +424,21 @@ TEST_F(CameraMemoryTest, AnOlderBufferPlaysBackItsOwnFramesAtItsOwnSize)
     EXPECT_EQ(rec.texts(), kClosePlaybackAsks);
 }
 
+// A recording camera clears no buffer: each clear says why, and the memory stays as it was.
+TEST_F(CameraMemoryTest, ClearsWhileRecordingSayWhyAndKeepEveryBuffer)
+{
+    open(0, 10, 50);
+    ASSERT_TRUE(record(10));
+    ASSERT_TRUE(view->StartRecording());
+    rec.clear();
+    view->ClearLastBuffer();
+    view->ClearAllBuffers();
+    EXPECT_EQ(rec.texts(), (QStringList{"Cannot clear last buffer while recording.",
+                                        "Cannot clear last buffer while recording."}));
+    EXPECT_EQ(head().CaptureCount(), 1);
+    endRecording(true, 0);
+}
+
 TEST_F(CameraMemoryTest, MemoryIsNeverFreedUnderAPlaybackThatStaysOpen)
 {
     open(0, 10, 50);

@@ -105,6 +105,17 @@ TEST(CameraSettingsLists, GainEntriesAndDepthExplanations)
     EXPECT_EQ(IndexOfGain(four, 2.0), -1);
     EXPECT_EQ(GainEntries(QStringLiteral("0.0|1.0"), false)[1].text, QStringLiteral("1.0"));
 
+    // By the low byte only; 3 and 5 share a heading and differ in what they keep.
+    const std::pair<int, const char*> depths[] = {
+        {0x100, "Converts the full 10-bit range to 8 bits by scaling all values down."},
+        {2, "Uses the high 8 bits, ignoring the lowest 2 bits."},
+        {0x503, "Uses the middle 8 bits, with saturation if the value exceeds 9 bits, ignoring the lowest bit."},
+        {4, "Uses the lowest 8-bits, with saturation if the value exceeds 8 bits."},
+        {5, "Uses the lowest 9-bits, scaling down to 8 bits, with saturation above 9-bits."},
+        {6, "Uses the lowest 8-bits, without saturation, ignoring the highest 2 bits."},
+    };
+    for (const auto& [word, text] : depths)
+        EXPECT_EQ(DepthExplanation(word)->text, QString::fromUtf8(text)) << word;
     EXPECT_EQ(DepthExplanation(0x503)->heading, QStringLiteral("Increased Dynamic Range for Normal Scenes :"));
     EXPECT_EQ(DepthExplanation(6)->heading, QStringLiteral("Truncation && Wrapping (For Testing Only) :"));
     EXPECT_FALSE(DepthExplanation(1));

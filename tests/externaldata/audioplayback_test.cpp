@@ -4,6 +4,7 @@
 #include "common/TestFiles.h"
 #include "externaldata/audio/AudioPlayback.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -168,6 +169,26 @@ uint32_t le32(const QByteArray& file, int at)
 }
 
 } // namespace
+
+// A sink with no rate does not open; one whose file cannot be written says which file.
+TEST(AudioPlayback, AWavSinkThatCannotWorkSaysWhy)
+{
+    TestDir dir;
+    Player noRate(std::make_unique<WavOutput>(dir.file("a.wav"), 0));
+    EXPECT_FALSE(noRate.Init());
+    EXPECT_EQ(noRate.error(), "The sound file needs a sample rate above 0.");
+
+    const QString path = dir.file("no/such/folder/b.wav");
+    auto owned = std::make_unique<WavOutput>(path, 8000);
+    WavOutput& out = *owned;
+    Player p(std::move(owned));
+    ASSERT_TRUE(p.Init());
+    p.prepare({1, 2, 3}, 8000, false);
+    p.Play();
+    p.poll();
+    EXPECT_EQ(out.error(), "Could not write the sound file " + path + ".");
+    EXPECT_FALSE(QFile::exists(path));
+}
 
 TEST(AudioPlayback, AWavSinkHoldsTheChosenSamplesScaledAndClamped)
 {

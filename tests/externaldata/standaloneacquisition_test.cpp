@@ -297,12 +297,22 @@ TEST_F(Run, RefusedStartsSayWhy)
     const Case cases[] = {
         {"no channel", [](Run& r) { r.settings.channelOn.assign(16, 0); }, "No Channels Selected."},
         {"input refuses start", [](Run& r) { r.board.setFault("ai.start", daq::Fault::Refuse); },
-         daq::errorText(daq::kErrRefused)},
-        {"input refuses configure", [](Run& r) { r.board.setFault("ai.configure", daq::Fault::Timeout); },
-         daq::errorText(daq::kErrTimeout)},
+         "The board refused the operation."},
+        {"input times out on start", [](Run& r) { r.board.setFault("ai.start", daq::Fault::Timeout); },
+         "The operation timed out."},
+        {"input overflows on configure", [](Run& r) { r.board.setFault("ai.configure", daq::Fault::Overflow); },
+         "The acquisition buffer overflowed: data was overwritten before it was read."},
+        {"no frames", [](Run& r) { r.acq.SetRecordParameters(100, 10, 0, 50, 1); },
+         "The frame rate, samples per frame and frames must be at least 1."},
+        // 300 million frames of 10 scans: a buffer past what one run can hold.
+        {"buffer too large", [](Run& r) { r.acq.SetRecordParameters(100, 10, 300000000, 50, 1); },
+         "The data buffer of this recording is too large. Reduce the Maximum Video Frames or the Samples per Frame."},
+        {"board gone on configure", [](Run& r) { r.board.setFault("ai.configure", daq::Fault::Gone); },
+         "The board is no longer available."},
     };
     for (const Case& c : cases) {
         Run& r = *this;
+        r.acq.SetRecordParameters(100, 10, 200, 50, 1);
         r.settings.channelOn[0] = 1;
         r.board.clearFaults();
         r.prompt.clear();
@@ -313,6 +323,25 @@ TEST_F(Run, RefusedStartsSayWhy)
     }
 }
 
+// The board's other refusals come from settings the dialogs keep in range; they still read as
+// sentences, and a code the board library does not know says its number.
+TEST(AcquisitionErrors, EveryCodeOfTheBoardReadsAsASentence)
+{
+    const std::pair<int, const char*> cases[] = {
+        {daq::kOk, "No error."},
+        {daq::kErrBadChannel, "The channel is not available on this board."},
+        {daq::kErrBadLimits, "The input limits are outside the board's range."},
+        {daq::kErrBadMode, "This channel cannot be used in differential mode."},
+        {daq::kErrBadRate, "The scan rate is too high for this number of channels."},
+        {daq::kErrNoChannels, "No channels are configured."},
+        {daq::kErrNotConfigured, "The operation has not been configured."},
+        {daq::kErrBadArgument, "An argument is out of range."},
+        {-4711, "Unknown error -4711."},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(daq::errorText(code), text) << code;
+}
+
 TEST_F(Run, BufferWarningsAskAndMayTurnGraphingOff)
 {
     struct Case {
@@ -320,6 +349,17 @@ TEST_F(Run, BufferWarningsAskAndMayTurnGraphingOff)
         fw::Answer answer;
         bool started, graphing;
     };
+    const QString kLargeBuffer =
+        "Extremely large data buffers may slow the response of your system. \n\nYou may want to reduce the Maximum "
+        "Video Frames\nfor this recording, or lower the Samples per Frame.\n\nLive Data Graphing while recording will "
+        "be temporarily disabled.\n\nWould you like to continue with this recording? \n\nPress 'Yes' continue "
+        "recording. \nPress 'No' to cancel this recording. \n";
+    const QString kLongGraph =
+        "A large ratio of Maximum Samples to Data Rate with Live \nData Graphing enabled may slow the response of your "
+        "system. \n\nWould you like to temporarily Disable Live Graphing? \n\nPress 'Yes' to disable Live Data "
+        "Graphing and continue recording. \nPress 'No' to continue to use Live Data Graphing and continue recording "
+        "\nPress 'Cancel' to abort this recording.\n\nYou may also want to reduce the Maximum Video Frames for this "
+        "recording. \n";
     // 60,000 frames of 10: a buffer above 500,000 scans; 25,000 frames at 1000 scans/s: 250 s.
     const Case cases[] = {
         {60000, fw::Answer::Yes, true, false}, {60000, fw::Answer::No, false, true},
@@ -332,7 +372,7 @@ TEST_F(Run, BufferWarningsAskAndMayTurnGraphingOff)
         prompt.script(c.answer);
         acq.SetRecordParameters(100, 10, c.frames, 50, 1);
         EXPECT_EQ(acq.StartAcquisition(true), c.started) << c.frames;
-        EXPECT_EQ(prompt.calls().size(), 1u);
+        EXPECT_EQ(prompt.texts(), QStringList{c.frames == 60000 ? kLargeBuffer : kLongGraph});
         if (c.started) {
             EXPECT_EQ(acq.graphingDisabled(), !c.graphing) << c.frames;
         }

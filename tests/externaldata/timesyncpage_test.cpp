@@ -213,6 +213,14 @@ TEST_F(TimeSyncPageTest, ResetsAskFirst)
     ASSERT_EQ(rec.calls().size(), 2u);
     EXPECT_EQ(rec.calls()[0].text, QStringLiteral("This will software reset the IRIG/GPS card. Continue?"));
     EXPECT_EQ(rec.calls()[0].caption, QStringLiteral("IRIG/GPS Card Reset"));
+
+    // The receiver's reset asks the same way; No sends nothing.
+    card.clearLogs();
+    rec.clear();
+    rec.script({fw::Answer::No});
+    dlg.OnReceiverReset();
+    EXPECT_TRUE(card.doorbells().empty());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("This will software reset the GPS receiver. Continue?")});
 }
 
 // The dialog as the receiver fills it: nothing can be edited or sent before its answers are in.
@@ -246,6 +254,20 @@ TEST_F(TimeSyncPageTest, GpsConfigurationFromTheReceiver)
         ASSERT_FALSE(sent.empty());
         EXPECT_EQ(sent.front().id, 0x2C);
         EXPECT_EQ(sent.front().data.at(0), 0);
+
+        // A value out of its range, or no number: said, and nothing goes to the receiver.
+        card.clearLogs();
+        rec.clear();
+        dlg.elevationEdit->setText(QStringLiteral("2"));
+        dlg.OnSetOperPar();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Please enter a number between 0.01 and 0.9.")});
+        EXPECT_TRUE(card.relayed().empty());
+        CSetPositionDlg position;
+        position.latitudeEdit()->setText(QStringLiteral("north"));
+        rec.clear();
+        position.accept();
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("Please enter a number.")});
+        EXPECT_EQ(position.result(), QDialog::Rejected);
     }
 
     // Each mode set comes back as the receiver reports it, Automatic too.

@@ -371,6 +371,8 @@ TEST_F(MountReaderTest, WindowCollectsStopsAndSaves)
     dlg.OnSave();
     EXPECT_EQ(dlg.statusText(), QStringLiteral("You must specify a non-zero number of packets to record if you wish to save."));
     dlg.packetsEdit()->setText(QStringLiteral("5"));
+    dlg.OnSave();
+    EXPECT_EQ(dlg.statusText(), QStringLiteral("You must collect the data first before you can save it."));
     EXPECT_EQ(dlg.Connect(38400), 1);
     EXPECT_EQ(dlg.Connect(38400), 5);
     EXPECT_EQ(dlg.statusText(), QStringLiteral("You must stop the previous data collection first."));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace kandro;
 
 TEST(AutoDownload, SequenceMembers)
@@ -39,26 +41,31 @@ TEST(AutoDownload, EngageChecksInOrder)
     struct Case {
         QString folder, prefix;
         int type, mode, start, end;
-        QString refusal;  // its start; empty: engaging may go on
+        QString refusal;  // empty: engaging may go on
     };
+    const QString kInconsistentRange = "The save start frame is greater than the save end frame.\n"
+                                       "Please enter a consistent save range.";
+    const QString kTaken = "There are existing files in the destination directory that match the file prefix.\n"
+                           "In order to avoid overwriting existing files, please specify a new download directory or "
+                           "file prefix.";
     const Case cases[] = {
-        {"", "", -1, 1, 5, 4, "Please specify a destination folder"},
-        {folder, "", -1, 1, 5, 4, "Please specify a file prefix"},
-        {folder, "p", -1, 1, 5, 4, "Please select a save type"},
-        {folder, "p", kSaveAvi, 1, 5, 4, "The save start frame is greater"},
+        {"", "", -1, 1, 5, 4, "Please specify a destination folder to save completed recordings."},
+        {folder, "", -1, 1, 5, 4, "Please specify a file prefix for saving completed recordings."},
+        {folder, "p", -1, 1, 5, 4, "Please select a save type for saving completed recordings."},
+        {folder, "p", kSaveAvi, 1, 5, 4, kInconsistentRange},
         {folder, "p", kSaveAvi, 1, 5, 5, ""},
         {folder + "none/", "p", kSaveAvi, 0, 0, 0, "Selected destination folder cannot be found."},
         {folder + "none/deeper/", "p", kSaveAvi, 0, 0, 0, "Path to selected destination folder cannot be found."},
         {folder + "file.txt", "p", kSaveAvi, 0, 0, 0, "Selected destination folder is not a directory."},
-        {folder, "taken", kSaveRaw, 0, 0, 0, "There are existing files"},
+        {folder, "taken", kSaveRaw, 0, 0, 0, kTaken},
         {folder, "taken", kSaveAvi, 0, 0, 0, ""},  // another type's numbers do not block
         {folder, "other", kSaveRaw, 0, 0, 0, ""},  // "other_c0a0001.raw" is not one of the set
-        {folder, "shot", kSaveBmp, 0, 0, 0, "There are existing files"},
+        {folder, "shot", kSaveBmp, 0, 0, 0, kTaken},
         {folder, "shot", kSaveTif, 0, 0, 0, ""},
         {folder, "taken", kSaveBmp, 0, 0, 0, ""},
         // Every type writes <prefix>_c<number>.cfg: another type's record there blocks each type.
-        {folder, "rec", kSaveAvi, 0, 0, 0, "There are existing files"},
-        {folder, "rec", kSaveTif, 0, 0, 0, "There are existing files"},
+        {folder, "rec", kSaveAvi, 0, 0, 0, kTaken},
+        {folder, "rec", kSaveTif, 0, 0, 0, kTaken},
         {folder, "note", kSaveAvi, 0, 0, 0, ""},  // "note_c00x001.cfg" is not a record of the set
     };
     QFile(folder + "file.txt").open(QIODevice::WriteOnly);
@@ -67,13 +74,21 @@ TEST(AutoDownload, EngageChecksInOrder)
     QFile(folder + "shot_c000002_17.bmp").open(QIODevice::WriteOnly);
     QFile(folder + "rec_c000004.cfg").open(QIODevice::WriteOnly);
     QFile(folder + "note_c00x001.cfg").open(QIODevice::WriteOnly);
-    for (const Case& c : cases) {
-        const QString got = EngageRefusal(c.folder, c.prefix, c.type, c.mode, c.start, c.end);
-        if (c.refusal.isEmpty()) {
-            EXPECT_TRUE(got.isEmpty()) << got.toStdString();
-        } else {
-            EXPECT_TRUE(got.startsWith(c.refusal)) << got.toStdString();
-        }
+    for (const Case& c : cases)
+        EXPECT_EQ(EngageRefusal(c.folder, c.prefix, c.type, c.mode, c.start, c.end), c.refusal)
+            << c.folder.toStdString() << " " << c.prefix.toStdString();
+
+    if (geteuid() != 0) {  // permissions do not hold the superuser back
+        QDir(dir.path()).mkdir("locked");
+        QDir(dir.path()).mkdir("readonly");
+        QFile::setPermissions(folder + "locked", QFile::WriteOwner);
+        QFile::setPermissions(folder + "readonly", QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_EQ(EngageRefusal(folder + "locked/", "p", kSaveAvi, 0, 0, 0),
+                  "Selected destination folder cannot be accessed.");
+        EXPECT_EQ(EngageRefusal(folder + "readonly/", "p", kSaveAvi, 0, 0, 0),
+                  "Selected destination folder is read-only.");
+        for (const char* name : {"locked", "readonly"})
+            QFile::setPermissions(folder + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
 

@@ -108,6 +108,7 @@ TEST_F(Dialog, SequenceNamesAreCheckedAgainstWhatIsThere)
     writeAll(dir.file("run_0002.bmp"), "x");
     prompt.script(fw::Answer::Cancel);
     EXPECT_TRUE(dlg.OnFileNameOK()) << "nothing goes unasked";
+    EXPECT_EQ(prompt.lastText(), "Replace the 2 existing files of sequence " + dir.file("run_*.bmp") + "?");
     EXPECT_TRUE(QFile::exists(dir.file("run_0001.bmp")));
     prompt.script(fw::Answer::Ok);
     EXPECT_FALSE(dlg.OnFileNameOK());

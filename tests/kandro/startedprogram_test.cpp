@@ -49,6 +49,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -426,6 +427,7 @@ TEST_F(StartedKandro, CancelledSaveLeavesNoFileAndSaysSoOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return SornEmulator().readoutHeld(0) && frame->view()->progressDialog() && frame->view()->progressDialog()->position() > 0; }, 20000));
     EXPECT_TRUE(frame->view()->progressDialog()->text().startsWith("Please wait... "));
     EXPECT_FALSE(frame->panel()->button(1000)->isEnabled()) << "no Disengage while saving";
+    EXPECT_EQ(frame->view()->hintText(), "Saving in progress...");
     frame->view()->progressDialog()->findChild<QPushButton*>("cancel")->click();
     SornEmulator().releaseReadouts(0);
     ASSERT_TRUE(saved.wait(10000));
@@ -588,6 +590,7 @@ TEST_F(StartedKandro, PlayerNotRunningIsStartedWithThePath)
 
 TEST_F(StartedKandro, EveryCommandAndDialogOnce)
 {
+    EXPECT_EQ(frame->statusBar()->currentMessage(), "Ready");
     // Without a camera.
     for (int id : {kCmdProperties, kCmdTestPanel}) {
         prompt.clear();
@@ -596,6 +599,11 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     EXPECT_FALSE(frame->action(kCmdProperties)->isEnabled());
     frame->OnCommand(kCmdTestPanel);
     EXPECT_EQ(prompt.lastText(), "No camera is connected.  Please connect to a camera first.");
+    // The panel left open by a camera that went: its buttons say there is none.
+    prompt.clear();
+    EXPECT_EQ(frame->testPanel()->OnTestTrigger(), 0);
+    frame->testPanel()->OnTestTransferSpeed();
+    EXPECT_EQ(prompt.texts(), (QStringList{"No camera connected.", "No camera connected."}));
 
     // The picker cancelled: nothing is said and no camera is kept.
     prompt.clear();
@@ -739,6 +747,24 @@ TEST_F(StartedKandro, EveryCommandAndDialogOnce)
     click(kCmdConnect);
     EXPECT_EQ(prompt.lastText(), "A camera is currently connected.  Disconnect from the current camera?");
     EXPECT_NE(frame->view()->camera(), nullptr);
+}
+
+// A camera that does not answer the connect: the library and the window each say so once, no
+// camera is kept, and the window asks for a connect again.
+TEST_F(StartedKandro, ConnectToACameraThatDoesNotAnswerKeepsNoCamera)
+{
+    for (int i = 0; i < SornEmulator().cameraCount(); ++i)
+        SornEmulator().faultAnswers(i, sorncam::AnswerFault::NoAnswer, 0, 1000);
+    onNextModal([](QWidget* w) {
+        auto* picker = qobject_cast<CameraPickerDialog*>(w);
+        ASSERT_NE(picker, nullptr);
+        picker->list()->setCurrentRow(1);
+        picker->accept();
+    });
+    click(1009);
+    EXPECT_EQ(frame->view()->camera(), nullptr);
+    EXPECT_EQ(prompt.texts(), (QStringList{"Failed to connect to device.", "Unable to connect to camera."}));
+    EXPECT_EQ(frame->view()->hintText(), "Press 'Connect' to connect to a camera.");
 }
 
 TEST_F(StartedKandro, FolderTypedWithoutSeparatorSavesInsideIt)
@@ -898,6 +924,25 @@ TEST_F(StartedKandro, TestTriggerThatCannotStartLeavesTheNextTriggerReal)
     EXPECT_EQ(saved.first().first().toInt(), int(SaveOutcome::Saved));
     EXPECT_TRUE(QFile::exists(dir.file("p_c000000.avi")));
     EXPECT_EQ(prompt.texts(), QStringList{"Please cover the lens and click on OK to proceed."});
+}
+
+// A test's trigger: its frame is shown with a box that says so, and nothing is saved.
+TEST_F(StartedKandro, TestTriggerShowsItsFrameAndSavesNothing)
+{
+    connectTo(1);
+    setUpAutoDownload(-1, 0);
+    click(1000);
+    ASSERT_EQ(status(), "RECORDING") << prompt.texts().join("|").toStdString();
+    frame->OnCommand(kCmdTestPanel);
+    QSignalSpy saved(frame->view(), &CKandroView::saveFinished);
+    waitRecorded(1);
+    ASSERT_EQ(frame->testPanel()->OnTestTrigger(), kCameraOk);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.calls().empty(); }, 20000));
+    EXPECT_EQ(prompt.texts(), QStringList{"Camera triggered properly.  The trigger frame is currently being displayed in "
+                                          "the main window.\n\nClick on OK to resume normal auto-download operations."});
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_FALSE(frame->view()->showingTriggerFrame());
+    EXPECT_EQ(QDir(dir.path()).entryList({"p_c*"}, QDir::Files), QStringList());
 }
 
 // A test's trigger that the camera took, disengaged before its recording was shown: the test is

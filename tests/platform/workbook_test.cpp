@@ -604,10 +604,16 @@ TEST(WorkbookFiles, SaveIntoAFolderThatCannotTakeItLeavesNothing)
     book.setModified(true);
     writeAll(dir.file("plain"), "not a folder");
     QString error;
-    for (const QString& path : {dir.file("no/such/folder/x.xlsx"), dir.file("plain/x.xlsx"), dir.path()}) {
+    const std::pair<QString, QString> cases[] = {
+        {dir.file("no/such/folder/x.xlsx"),
+         "Cannot save the workbook in " + dir.file("no/such/folder") + ": No such file or directory"},
+        {dir.file("plain/x.xlsx"), "Cannot save the workbook in " + dir.file("plain") + ": Not a directory"},
+        {dir.path(), "Cannot save the workbook: " + dir.path() + " is a folder."},
+    };
+    for (const auto& [path, text] : cases) {
         error.clear();
         EXPECT_FALSE(book.save(path, &error)) << path.toStdString();
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(error, text);
     }
     EXPECT_TRUE(book.isModified());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

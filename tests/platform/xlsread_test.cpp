@@ -142,6 +142,12 @@ TEST(XlsRead, WorkbookLoadPicksTheReaderByContent)
     ASSERT_TRUE(back.load(written, &error)) << error.toStdString();
     EXPECT_EQ(back.sheet(0)->cell(u"B1").text(), kStrings[1]);
     EXPECT_EQ(back.sheet(0)->cell(u"A3").number(), 2);
+
+    // Neither kind by its content, whatever its name: said, and the book left as it was.
+    writeAll(dir.file("notes.xls"), "a text, not a workbook");
+    EXPECT_FALSE(back.load(dir.file("notes.xls"), &error));
+    EXPECT_EQ(error, "The file " + dir.file("notes.xls") + " is not a spreadsheet workbook (.xlsx or .xls).");
+    EXPECT_EQ(back.sheet(0)->cell(u"A3").number(), 2);
 }
 
 TEST(XlsRead, DamagedOrHostileFilesFailWithAReason)
@@ -177,47 +183,65 @@ TEST(XlsRead, DamagedOrHostileFilesFailWithAReason)
     struct Case {
         const char* what;
         QByteArray bytes;
+        const char* reason;
     };
     const Case cases[] = {
-        {"empty file", QByteArray()},
-        {"truncated container", good.left(good.size() - 200)},
-        {"header only", good.left(512)},
-        {"bad sector size", patched(30, QByteArray::fromHex("0800"))},
-        {"allocation table count too large", patched(44, QByteArray::fromHex("ffffff00"))},
-        {"allocation table sector outside the file", patched(76, QByteArray::fromHex("00010000"))},
-        {"directory outside the file", patched(48, QByteArray::fromHex("00010000"))},
-        {"directory name size too long", patched(1024 + 128 + 64, QByteArray::fromHex("ff00"))},
-        {"no workbook stream", compoundFile(twoSheets(), QStringLiteral("Other"))},
-        {"root entry misnamed", patched(1024 + 18, QByteArray("x"))},
-        {"mini chain loops", patched(1536, QByteArray::fromHex("00000000"))},
-        {"stream of exactly the cutoff", patched(1024 + 128 + 120, QByteArray::fromHex("00100000"))},
-        {"password protected", compoundFile(passwordStream)},
-        {"old BIFF version", compoundFile(oldStream)},
-        {"record over the size limit", compoundFile(longRecord)},
-        {"record past the stream", compoundFile(twoSheets().left(twoSheets().size() - 6))},
-        {"partial record header at the end", compoundFile(twoSheets().left(twoSheets().size() - 3))},
-        {"dimension too large", withSheet({}, 70000, 10)},
-        {"dimension columns too large", withSheet({}, 10, 300)},
+        {"empty file", QByteArray(), "The file is not an .xls workbook."},
+        {"truncated container", good.left(good.size() - 200), "The .xls file is damaged (mini stream)."},
+        {"header only", good.left(512), "The .xls file is damaged (allocation table sector)."},
+        {"bad sector size", patched(30, QByteArray::fromHex("0800")), "The .xls file is damaged (sector size)."},
+        {"allocation table count too large", patched(44, QByteArray::fromHex("ffffff00")),
+         "The .xls file is damaged (allocation table size)."},
+        {"allocation table sector outside the file", patched(76, QByteArray::fromHex("00010000")),
+         "The .xls file is damaged (allocation table sector)."},
+        {"directory outside the file", patched(48, QByteArray::fromHex("00010000")),
+         "The .xls file is damaged (directory)."},
+        {"directory name size too long", patched(1024 + 128 + 64, QByteArray::fromHex("ff00")),
+         "The .xls file is damaged (directory entry name)."},
+        {"workbook stream of another kind", compoundFile(QByteArray(64, 'x')), "The file is not a BIFF5/BIFF8 workbook."},
+        {"no workbook stream", compoundFile(twoSheets(), QStringLiteral("Other")), "The .xls file holds no workbook."},
+        {"root entry misnamed", patched(1024 + 18, QByteArray("x")), "The .xls file is damaged (root entry)."},
+        {"mini chain loops", patched(1536, QByteArray::fromHex("00000000")),
+         "The .xls file is damaged (workbook stream)."},
+        {"stream of exactly the cutoff", patched(1024 + 128 + 120, QByteArray::fromHex("00100000")),
+         "The .xls file is damaged (workbook stream size)."},
+        {"password protected", compoundFile(passwordStream), "The .xls file is password protected."},
+        {"old BIFF version", compoundFile(oldStream), "The .xls file is of an old version that cannot be read."},
+        {"record over the size limit", compoundFile(longRecord), "The .xls file is damaged (record size)."},
+        {"record past the stream", compoundFile(twoSheets().left(twoSheets().size() - 6)),
+         "The .xls file is damaged (record size)."},
+        {"partial record header at the end", compoundFile(twoSheets().left(twoSheets().size() - 3)),
+         "The .xls file is damaged (record size)."},
+        {"dimension too large", withSheet({}, 70000, 10), "The .xls file is damaged (sheet dimension)."},
+        {"dimension columns too large", withSheet({}, 10, 300), "The .xls file is damaged (sheet dimension)."},
         {"cells over the cap", [&] {
              // 40 sheets of 65536 x 256 cells would make FreeXL allocate 670 million cells.
              std::vector<BiffSheet> sheets;
              for (int i = 0; i < 40; ++i)
                  sheets.push_back({QStringLiteral("S%1").arg(i), {}, 65536, 256});
              return compoundFile(biffWorkbook(sheets));
-         }()},
-        {"cells before the dimension", compoundFile(dimensionFirst)},
-        {"text longer than its record", withSheet(biffRecord(0x0204, QByteArray::fromHex("000000000f00ff0000") + "ab"), 1, 1)},
-        {"cell run of wrong length", withSheet(biffRecord(0x00BD, QByteArray::fromHex("0000000000000000000000000000")), 1, 5)},
-        {"text table count larger than the stream", compoundFile(bof(0x0005) + biffRecord(0x00FC, hugeSst) + eof())},
-        {"text number out of range", withSheet(labelSst(0, 0, 7), 1, 1)},
-        {"cell outside the dimension", withSheet(number(5, 0, 1), 1, 1)},
+         }(), "The workbook has too many cells to open."},
+        {"cells before the dimension", compoundFile(dimensionFirst),
+         "The .xls file is damaged (cells before the sheet dimension)."},
+        {"text longer than its record", withSheet(biffRecord(0x0204, QByteArray::fromHex("000000000f00ff0000") + "ab"), 1, 1),
+         "The .xls file is damaged (cell record)."},
+        {"cell run of wrong length", withSheet(biffRecord(0x00BD, QByteArray::fromHex("0000000000000000000000000000")), 1, 5),
+         "The .xls file is damaged (cell run)."},
+        {"text table count larger than the stream", compoundFile(bof(0x0005) + biffRecord(0x00FC, hugeSst) + eof()),
+         "The .xls file is damaged (text table size)."},
+        {"text number out of range", withSheet(labelSst(0, 0, 7), 1, 1),
+         "The .xls file is damaged or of a kind that cannot be read."},
+        {"cell outside the dimension", withSheet(number(5, 0, 1), 1, 1),
+         "The .xls file is damaged (cell outside the sheet dimension)."},
         // FreeXL would reallocate the sheet's cells, or leak the first text, on these.
-        {"second dimension in a nested substream", withSheet(bof(0x0010) + dimension(5, 5) + eof(), 1, 1)},
-        {"cell written twice", withSheet(number(0, 0, 1) + rk(0, 0, 2), 1, 1)},
+        {"second dimension in a nested substream", withSheet(bof(0x0010) + dimension(5, 5) + eof(), 1, 1),
+         "The .xls file is damaged (sheet dimension)."},
+        {"cell written twice", withSheet(number(0, 0, 1) + rk(0, 0, 2), 1, 1),
+         "The .xls file is damaged (cell written twice)."},
     };
     for (const Case& c : cases) {
         const auto r = readFile(c.bytes);
         EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_FALSE(r.error.isEmpty()) << c.what;
+        EXPECT_EQ(r.error, QString::fromUtf8(c.reason)) << c.what;
     }
 }

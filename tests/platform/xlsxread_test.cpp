@@ -8,6 +8,7 @@
 #include "WorkbookFixtures.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace wb;
@@ -137,41 +138,75 @@ TEST(XlsxRead, DamagedPackagesFailWithAReason)
     struct Case {
         const char* what;
         QByteArray bytes;
+        const char* reason;
+    };
+    const QString rels = QStringLiteral("xl/_rels/workbook.xml.rels");
+    auto partOf = [](const std::vector<ZipPart>& parts, const QString& name) {
+        return std::find_if(parts.begin(), parts.end(), [&](const ZipPart& p) { return p.name == name; })->data;
     };
     auto sheetWith = [&](const char* data) { return fixtures::zip(replaced(good, sheet1, fixtures::sheetXml(QString::fromUtf8(data)))); };
     const Case cases[] = {
-        {"empty file", QByteArray()},
-        {"truncated zip", goodBytes.left(goodBytes.size() / 2)},
-        {"zip without its directory end", goodBytes.left(goodBytes.size() - 22)},
-        {"missing workbook part", fixtures::zip(without(good, QStringLiteral("xl/workbook.xml")))},
-        {"missing sheet part", fixtures::zip(without(good, sheet1))},
-        {"bad XML", fixtures::zip(replaced(good, sheet1, "<worksheet><sheetData><row></sheetData>"))},
-        {"not a worksheet", fixtures::zip(replaced(good, sheet1, "<html/>"))},
+        {"empty file", QByteArray(), "The file is not a valid .xlsx workbook."},
+        {"truncated zip", goodBytes.left(goodBytes.size() / 2), "The file is not a valid .xlsx workbook."},
+        {"zip without its directory end", goodBytes.left(goodBytes.size() - 22),
+         "The file is not a valid .xlsx workbook."},
+        {"no sheets", fixtures::zip(fixtures::xlsxParts({})), "The workbook is damaged: it lists no sheets."},
+        {"only a chart sheet",
+         fixtures::zip(replaced(good, rels,
+                                QString::fromUtf8(partOf(good, rels)).replace("/worksheet\"", "/chartsheet\"").toUtf8())),
+         "The workbook has no worksheet."},
+        {"more sheets than a book may hold", fixtures::zip(replaced(good, QStringLiteral("xl/workbook.xml"), [&] {
+             QString list;
+             for (int i = 0; i <= kMaxSheets; ++i)
+                 list += QStringLiteral("<sheet name=\"S%1\" sheetId=\"%1\" r:id=\"rId1\"/>").arg(i + 1);
+             return QString::fromUtf8(partOf(good, QStringLiteral("xl/workbook.xml")))
+                 .replace(QRegularExpression(QStringLiteral("<sheets>.*</sheets>")), "<sheets>" + list + "</sheets>")
+                 .toUtf8();
+         }())),
+         "The workbook has too many sheets to open."},
+        {"missing workbook part", fixtures::zip(without(good, QStringLiteral("xl/workbook.xml"))),
+         "The workbook is damaged: xl/workbook.xml is missing."},
+        {"missing sheet part", fixtures::zip(without(good, sheet1)),
+         "The workbook is damaged: xl/worksheets/sheet1.xml is missing."},
+        {"bad XML", fixtures::zip(replaced(good, sheet1, "<worksheet><sheetData><row></sheetData>")),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: Opening and ending tag mismatch. (line 1)."},
+        {"not a worksheet", fixtures::zip(replaced(good, sheet1, "<html/>")),
+         "The workbook is damaged: xl/worksheets/sheet1.xml is not a worksheet part."},
         {"document type declaration",
-         fixtures::zip(replaced(good, sheet1, "<!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>"))},
-        {"cell past the last column", sheetWith("<row><c r=\"XFE1\"><v>1</v></c></row>")},
-        {"cell past the last row", sheetWith("<row><c r=\"A1048577\"><v>1</v></c></row>")},
-        {"row past the last row", sheetWith("<row r=\"1048577\"><c><v>1</v></c></row>")},
-        {"bad number", sheetWith("<row><c r=\"A1\"><v>12abc</v></c></row>")},
-        {"infinite number", sheetWith("<row><c r=\"A1\"><v>1e999</v></c></row>")},
-        {"text number out of range", sheetWith("<row><c r=\"A1\" t=\"s\"><v>5</v></c></row>")},
-        {"unknown cell type", sheetWith("<row><c r=\"A1\" t=\"zz\"><v>1</v></c></row>")},
-        {"bad logical", sheetWith("<row><c r=\"A1\" t=\"b\"><v>2</v></c></row>")},
+         fixtures::zip(replaced(good, sheet1, "<!DOCTYPE w [<!ENTITY a \"aaaa\">]><worksheet><sheetData/></worksheet>")),
+         "The workbook is damaged: xl/worksheets/sheet1.xml has a document type declaration."},
+        {"cell past the last column", sheetWith("<row><c r=\"XFE1\"><v>1</v></c></row>"),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: bad cell reference \"XFE1\" (line 1)."},
+        {"cell past the last row", sheetWith("<row><c r=\"A1048577\"><v>1</v></c></row>"),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: bad cell reference \"A1048577\" (line 1)."},
+        {"row past the last row", sheetWith("<row r=\"1048577\"><c><v>1</v></c></row>"),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: row 1048577 is outside the sheet (line 1)."},
+        {"bad number", sheetWith("<row><c r=\"A1\"><v>12abc</v></c></row>"),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: bad number \"12abc\" (line 1)."},
+        {"infinite number", sheetWith("<row><c r=\"A1\"><v>1e999</v></c></row>"),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: bad number \"1e999\" (line 1)."},
+        {"text number out of range", sheetWith("<row><c r=\"A1\" t=\"s\"><v>5</v></c></row>"),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: text number 5 does not exist (line 1)."},
+        {"unknown cell type", sheetWith("<row><c r=\"A1\" t=\"zz\"><v>1</v></c></row>"),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: unknown cell type \"zz\" (line 1)."},
+        {"bad logical", sheetWith("<row><c r=\"A1\" t=\"b\"><v>2</v></c></row>"),
+         "The workbook is damaged: xl/worksheets/sheet1.xml: bad logical value (line 1)."},
         {"sheet without relationship",
          fixtures::zip(replaced(good, QStringLiteral("xl/_rels/workbook.xml.rels"),
-                                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>"))},
+                                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>")),
+         "The workbook is damaged: sheet \"Sheet1\" has no part."},
         {"encrypted part", [&] {
              QByteArray b = goodBytes;
              b[6] = char(b[6] | 1); // general-purpose flag of the first local header
              const qsizetype central = b.indexOf(QByteArray("PK\x01\x02", 4));
              b[central + 8] = char(b[central + 8] | 1);
              return b;
-         }()},
+         }(), "The workbook is damaged: _rels/.rels cannot be read."},
     };
     for (const Case& c : cases) {
         const auto r = readBytes(c.bytes);
         EXPECT_FALSE(r.ok) << c.what;
-        EXPECT_FALSE(r.error.isEmpty()) << c.what;
+        EXPECT_EQ(r.error, QString::fromUtf8(c.reason)) << c.what;
     }
 }
 
@@ -190,7 +225,7 @@ TEST(XlsxRead, HugeDimensionsAndSizesAreBounded)
     parts[3].deflate = false;
     auto big = readParts(parts);
     EXPECT_FALSE(big.ok);
-    EXPECT_TRUE(big.error.contains(QStringLiteral("too large"))) << big.error.toStdString();
+    EXPECT_EQ(big.error, "The workbook is too large to open (xl/worksheets/sheet1.xml exceeds the reader's limit).");
 
     // A deflated part whose header lies low yields no more than it claims, and fails its check.
     const QByteArray zeros(4 << 20, '0');

@@ -149,6 +149,16 @@ TEST(CheckUpdates, AnswersOfTheServer)
             EXPECT_EQ(server.requestLine(), "GET /html/latest_versions.txt HTTP/1.1") << c.name;
         }
     }
+
+    // While the server is asked, the latest-version line says so.
+    LocalServer server(httpAnswer(200, "Tavro 2.0 Player, 3.0, https://b.example/n, https://b.example/d\n"), false);
+    Dialog d;
+    d.dlg.serverUrl = server.url();
+    QString during;
+    QTimer::singleShot(0, &d.dlg, [&] { during = d.text(CCheckUpdatesDlg::IDC_LATEST_VERSION); });
+    d.dlg.OnCheck();
+    EXPECT_EQ(during, "Checking... please wait.");
+    EXPECT_EQ(d.text(CCheckUpdatesDlg::IDC_LATEST_VERSION), "3.0");
 }
 
 TEST(CheckUpdates, RefusedConnectionAndUnusableServers)

@@ -277,6 +277,7 @@ TEST_F(StartedDataRecordingTest, RecordWithDataLandsTheRunInThePlayback)
     page->OnRecord();
     EXPECT_EQ(rec.texts(), QStringList{"Data Channels can be selected from the Data Acquisition Settings dialog, or\n"
                                        "Data Acquisition can be disabled from the Options menu."});
+    EXPECT_EQ(rec.calls()[0].caption, "Error: No Data Channels Selected");
     EXPECT_FALSE(master->isRecording());
     rec.clear();
 

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 CAVIDoc* openDoc(const QString& path)
@@ -29,6 +31,16 @@ TEST(AVIDoc, OpeningChecksTheFileAndBaseTitleCutsCameraBuffers)
     CAVIDoc doc(DiskVideoWriter());
     EXPECT_FALSE(doc.onOpenDocument(dir.file("missing.avi")));
     EXPECT_EQ(rec.lastText(), "Failed to open document.\n" + dir.file("missing.avi") + "\nThe file does not exist.");
+    QDir().mkpath(dir.file("folder.avi"));
+    EXPECT_FALSE(doc.onOpenDocument(dir.file("folder.avi")));
+    EXPECT_EQ(rec.lastText(), "Failed to open document.\n" + dir.file("folder.avi") + "\nIt is a folder, not a file.");
+    if (geteuid() != 0) {  // permissions do not hold the superuser back
+        writeAll(dir.file("locked.avi"), "RIFF");
+        QFile::setPermissions(dir.file("locked.avi"), QFile::WriteOwner);
+        EXPECT_FALSE(doc.onOpenDocument(dir.file("locked.avi")));
+        EXPECT_EQ(rec.lastText(),
+                  "Failed to open document.\n" + dir.file("locked.avi") + "\nYou do not have permission to read it.");
+    }
     writeAll(dir.file("clip.avi"), "RIFF");
     EXPECT_TRUE(doc.onOpenDocument(dir.file("clip.avi")));
     EXPECT_FALSE(doc.isModified());

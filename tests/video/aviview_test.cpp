@@ -88,6 +88,14 @@ TEST(AVIView, AFileThatDoesNotOpenIsNamedWithTheReadersReasonAndItsWindowCloses)
     const qsizetype strf = whole.indexOf("strf");
     ASSERT_GT(strf, 0);
     badSize.replace(strf + 12, 4, QByteArray("\0\0\0\0", 4));  // a picture 0 pixels wide
+    // The bitmap header of the video stream's format, changed where one field says.
+    auto changed = [&](QByteArray bytes, const char* find, qsizetype offset, const QByteArray& with) {
+        bytes.replace(bytes.indexOf(find) + offset, with.size(), with);
+        return bytes;
+    };
+    auto le = [](quint32 v, int size) { return QByteArray(reinterpret_cast<const char*>(&v), size); };
+    const QByteArray huge = changed(changed(changed(whole, "strf", 12, le(32768, 4)), "strf", 16, le(9000, 4)),
+                                    "strf", 22, le(32, 2));
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -99,6 +107,14 @@ TEST(AVIView, AFileThatDoesNotOpenIsNamedWithTheReadersReasonAndItsWindowCloses)
         {"cut.avi", whole.left(40), "The AVI header is missing or damaged (the file may be cut short)."},
         {"junk.avi", QByteArray("RIFF\x10\0\0\0AVI junk", 16), "The AVI header is missing or damaged (the file may be cut short)."},
         {"width.avi", badSize, "The video stream's picture size is not valid."},
+        {"nostream.avi", changed(whole, "strl", 0, "xtrl"), "The AVI header describes no stream (the file may be cut short)."},
+        {"noformat.avi", changed(whole, "strf", 0, "xtrf"), "The video stream's format is missing or cut short."},
+        {"bits.avi", changed(whole, "strf", 22, le(7, 2)), "The video stream's bits per pixel are not valid."},
+        {"huge.avi", huge, "The video stream's pictures are too large."},
+        {"audio.avi", changed(whole, "vids", 0, "auds"), "The file holds no video stream."},
+        {"codec.avi", changed(whole, "strf", 24, "ABCD"), "The video's frames cannot be decoded (compression \"ABCD\")."},
+        {"clip.raw", QByteArray("not a raw video"), "The raw video file cannot be read."},
+        {"img0001.png", QByteArray("not a picture"), "No image of the sequence can be read."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -400,6 +400,39 @@ TEST_F(VideoSaveTest, CancelOrFailureHalfWayLeavesTheOldFilesAndNothingElse)
     EXPECT_TRUE(link.recentFiles.isEmpty());
 }
 
+// A range outside the video, and frames the writer takes for no picture: said, and no file is left.
+TEST_F(VideoSaveTest, SequenceExportSaysARangeOutsideTheVideoAndFramesThatAreNoPictures)
+{
+    struct NoPicture : SequenceFrameWriter {
+        avi::HRESULT writeFrame(SaveFormat, const void*, const QString&, int) override { return avi::AVIERR_BADFORMAT; }
+    } noPicture;
+    QDir().mkpath(out(""));
+    SequenceExportJob job;
+    job.prefix = out("s_");
+    job.stream = view->readStream();
+    const int frames = avi::AVIStreamLength(job.stream);
+    const QString outside = "Start and end frame numbers out of range.";
+    struct Case {
+        int first, last;
+        SequenceFrameWriter& writer;
+        avi::HRESULT result;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, frames, DiskFrameWriter(), avi::AVIERR_BADPARAM, outside},
+        {-1, 2, DiskFrameWriter(), avi::AVIERR_BADPARAM, outside},
+        {0, frames - 1, noPicture, avi::AVIERR_BADHANDLE, "Error reading from AVI stream while saving."},
+    };
+    for (const Case& c : cases) {
+        rec.clear();
+        job.first = c.first;
+        job.last = c.last;
+        EXPECT_EQ(ExportImageSequence(job, c.writer), c.result) << c.first << ".." << c.last;
+        EXPECT_EQ(rec.texts(), QStringList{c.text});
+        EXPECT_TRUE(QDir(out("")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+}
+
 TEST_F(VideoSaveTest, RefusedBeforeAnythingIsWritten)
 {
     const auto before = folderState(out(""));
