@@ -21,6 +21,7 @@
 #include "shell/SystemConfigDlg.h"
 #include "video/ChildFrm.h"
 #include "video/FormatSettingsDlg.h"
+#include "video/PlayDialogBar.h"
 #include "video/StampingSettings.h"
 
 #include <QAbstractButton>
