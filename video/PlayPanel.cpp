@@ -1,5 +1,6 @@
 #include "video/PlayPanel.h"
 
+#include "platform/widgets/ValueLink.h"
 #include "core/ChannelDataLink.h"
 #include "core/FrameLink.h"
 
@@ -148,6 +149,7 @@ void CPlayPanel::OnInitDialog()
         rate->setRange(kRateMin, kRateMax);
         rate->setSingleStep(2);
         rate->setPageStep(2);
+        fw::showsItsValueAlone(rate);  // the desired rate is in its tip
     }
     setRateSliderPosition(int(m_desiredRate * 2.0));
     if (auto* spin = ctl<QSpinBox>(IDC_RATIO_SPIN)) {
@@ -215,6 +217,8 @@ void CPlayPanel::connectControls()
     if (auto* spin = ctl<QSpinBox>(IDC_DISPLAY_VALUE))
         connect(spin, &QSpinBox::valueChanged, this, &CPlayPanel::onDisplayValue);
     if (auto* track = ctl<SelectionSlider>(IDC_FRAME_SLIDER)) {
+        // The frame field follows the video, numbered from its zero frame, not the slider.
+        fw::showsItsValueAlone(track);
         connect(track, &QSlider::valueChanged, this, &CPlayPanel::onFrameSliderScroll);
         connect(track, &QSlider::sliderPressed, this, &CPlayPanel::onFrameSliderPressed);
         connect(track, &QSlider::sliderReleased, this, &CPlayPanel::onFrameSliderReleased);

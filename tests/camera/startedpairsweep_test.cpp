@@ -1,0 +1,309 @@
+// Controls that show one number in two places stay in step in the started program: every pair of
+// every Control Panel page (with a camera and with a playback of its recording active), and of every
+// window a command brings up (the commands of the menu bar, of the camera window's menu and of the
+// pages' buttons, taken from the live widgets). Each modal window is swept while it is up and then
+// answered with Cancel; a window left open without a loop of its own is swept and closed.
+//
+// The command that ends the program is left out; nothing outside the program is started (the
+// tools' folder is an empty one of the test, every file dialog is answered with Cancel).
+#include "StartedCameraProgram.h"
+#include "common/ValuePairs.h"
+#include "core/PanelDlg.h"
+#include "camera/CameraMenuModel.h"
+#include "shell/TavroApp.h"
+
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+
+namespace {
+
+enum class PairSource { Pages, VideoMenuBar, CameraMenu, PageButtons };
+
+// The commands of a source are shared out among a few cases, each well inside the suite's time
+// for one test on a loaded machine.
+constexpr int kShares = 2;
+
+struct PairCase {
+    std::string name;
+    PairSource source;
+    int share;
+};
+
+void PrintTo(const PairCase& c, std::ostream* out) { *out << c.name; }
+
+struct Command {
+    QString path;
+    int id = 0;     // a menu entry's command number
+    int page = -1;  // a button's page
+    QString button;
+};
+
+class StartedPairSweepTest : public StartedCameraProgram, public ::testing::WithParamInterface<PairCase> {
+protected:
+    StartedPairSweepTest() { cameras = "board-colour"; }
+
+    void SetUp() override
+    {
+        StartedCameraProgram::SetUp();
+        frame->toolDirectory = dir.file("tools");
+        frame->setSystemOption(SystemOption::PromptBeforeOverwritingMemory, 0);
+    }
+
+    // The camera open and the playback of a recording of it, whatever a command closed.
+    ::testing::AssertionResult ready()
+    {
+        settle();
+        if (!camera) {
+            frame->updateAction(frame->commandAction(ids::ID_CAMERA_1));
+            camera = openSmallCamera();
+        }
+        if (!camera)
+            return ::testing::AssertionFailure() << "the camera did not open";
+        if (camera->isRecording()) {
+            frame->EndRecordingAll();
+            waitUntil([&] { return !camera || !camera->isRecording(); });
+        }
+        if (!camera->playbackView())
+            recordAndTrigger(camera);
+        playback = camera ? qobject_cast<CAVIView*>(camera->playbackView()) : nullptr;
+        if (!playback)
+            return ::testing::AssertionFailure() << "no playback: " << rec.texts().join('|').toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    static void settle()
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    CPanelDlg* showPage(int index)
+    {
+        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, index);
+        CPanelDlg* page = frame->controlPanel()->page(index);
+        if (!page || !page->windowExists())
+            return nullptr;
+        page->RefreshPage();
+        QApplication::processEvents();
+        return page;
+    }
+
+    void sweep(QWidget* window, const QString& where)
+    {
+        const valuepairs::Sweep s = valuepairs::PairSweep(window, where).run();
+        pairs += s.pairs;
+        if (s.pairs)
+            ++windowsWithPairs;
+        faults << s.faults;
+        std::printf("  %s: %d pairs, %d moves\n", qPrintable(where), s.pairs, s.moves);
+    }
+
+    std::vector<Command> commands()
+    {
+        std::vector<Command> found;
+        std::set<int> seen;
+        std::function<void(QMenu*, const QString&, bool)> walk = [&](QMenu* menu, const QString& path, bool bar) {
+            if (bar)
+                frame->updateMenu(menu);
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                const QString text = a->text().remove('&').section('\t', 0, 0);
+                if (a->menu()) {
+                    walk(a->menu(), path + text + '/', bar);
+                    continue;
+                }
+                bool ok = false;
+                const int id = (bar ? a->property("cmdId") : a->data()).toInt(&ok);
+                if (ok && id != 0 && id != ids::ID_APP_EXIT && seen.insert(id).second)
+                    found.push_back({path + text, id});
+            }
+        };
+        switch (GetParam().source) {
+        case PairSource::VideoMenuBar:
+            makeActive(playback);
+            for (QAction* top : frame->menuBar()->actions())
+                if (top->menu())
+                    walk(top->menu(), top->text().remove('&') + '/', true);
+            break;
+        case PairSource::CameraMenu: {
+            std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
+            walk(menu.get(), QString(), false);
+            break;
+        }
+        case PairSource::PageButtons:
+            for (const int index : app->tabOrder) {
+                CPanelDlg* page = index >= 0 ? showPage(index) : nullptr;
+                if (!page)
+                    continue;
+                for (QPushButton* b : page->findChildren<QPushButton*>())
+                    if (!b->objectName().isEmpty() && b->isVisibleTo(page))
+                        found.push_back({CControlPanelBar::pageCaption(index) + '/' +
+                                             (b->text().isEmpty() ? b->objectName() : b->text().remove('&')),
+                                         0, index, b->objectName()});
+            }
+            break;
+        case PairSource::Pages:
+            break;
+        }
+        return found;
+    }
+    static QAction* actionOf(QMenu* menu, int id)
+    {
+        for (QAction* a : menu->actions()) {
+            if (QMenu* sub = a->menu()) {
+                if (QAction* inner = actionOf(sub, id))
+                    return inner;
+            } else if (!a->isSeparator() && a->data().toInt() == id) {
+                return a;
+            }
+        }
+        return nullptr;
+    }
+    bool trigger(const Command& c)
+    {
+        switch (GetParam().source) {
+        case PairSource::VideoMenuBar: {
+            makeActive(playback);
+            QAction* a = frame->commandAction(c.id);
+            if (!a)
+                return false;
+            frame->updateAction(a);
+            if (!a->isEnabled() || !a->isVisible())
+                return false;
+            a->trigger();
+            return true;
+        }
+        case PairSource::CameraMenu: {
+            makeActive(camera);
+            std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
+            QAction* a = actionOf(menu.get(), c.id);
+            if (!a || !a->isEnabled())
+                return false;
+            a->trigger();
+            return true;
+        }
+        case PairSource::PageButtons: {
+            makeActive(playback);
+            CPanelDlg* page = showPage(c.page);
+            auto* b = page ? page->findChild<QPushButton*>(c.button) : nullptr;
+            if (!b || !b->isVisible() || !b->isEnabled())
+                return false;
+            b->click();
+            return true;
+        }
+        case PairSource::Pages:
+            break;
+        }
+        return false;
+    }
+
+    // Runs the command: each modal window swept while it is up, then answered with Cancel; each
+    // window it leaves shown swept, then closed.
+    bool run(const Command& c)
+    {
+        std::set<QWidget*> before;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                before.insert(w);
+        std::set<QWidget*> swept;
+        const auto answer = [&] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            const QPointer<QWidget> modal = QApplication::activeModalWidget();
+            if (!modal || swept.count(modal))
+                return;
+            swept.insert(modal);
+            sweep(modal, c.path + QStringLiteral(" > ") + modal->windowTitle());
+            if (auto* dialog = qobject_cast<QDialog*>(modal.data()))
+                dialog->reject();
+            else if (modal)
+                modal->close();
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, answer);
+        poll.start(5);
+        const bool ran = trigger(c);
+        waitUntil([&] { return !QApplication::activeModalWidget() && !QApplication::activePopupWidget(); }, 10000);
+        poll.stop();
+        settle();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || before.count(w) || swept.count(w) || qobject_cast<QMenu*>(w))
+                continue;
+            sweep(w, c.path + QStringLiteral(" > ") + w->windowTitle());
+            w->close();
+        }
+        settle();
+        return ran;
+    }
+
+    QPointer<CCameraView> camera;
+    QPointer<CAVIView> playback;
+    int pairs = 0, windowsWithPairs = 0;
+    QStringList faults;
+};
+
+} // namespace
+
+TEST_P(StartedPairSweepTest, BothControlsOfEveryPairShowOneValueWhateverIsMoved)
+{
+    ASSERT_TRUE(ready());
+    int tried = 0, greyed = 0;
+    if (GetParam().source == PairSource::Pages) {
+        // Each page as it shows for the camera, then for its playback.
+        for (fw::View* active : std::initializer_list<fw::View*>{camera, playback})
+            for (const int index : app->tabOrder) {
+                makeActive(active);
+                if (CPanelDlg* page = index >= 0 ? showPage(index) : nullptr) {
+                    ++tried;
+                    sweep(page, CControlPanelBar::pageCaption(index) + QStringLiteral(" (") +
+                                    QString::fromLatin1(active == camera ? "camera" : "playback") + ')');
+                }
+            }
+    } else {
+        const std::vector<Command> all = commands();
+        ASSERT_FALSE(all.empty());
+        for (size_t index = GetParam().share; index < all.size(); index += kShares) {
+            ASSERT_TRUE(ready()) << all[index].path.toStdString();
+            std::printf("%s\n", qPrintable(all[index].path));
+            std::fflush(stdout);
+            if (run(all[index]))
+                ++tried;
+            else
+                ++greyed;
+        }
+    }
+    std::printf("[sweep] %s: %d tried, %d greyed, %d windows with pairs, %d pairs, %d faults\n",
+                GetParam().name.c_str(), tried, greyed, windowsWithPairs, pairs, int(faults.size()));
+    RecordProperty("pairs", pairs);
+    EXPECT_GT(tried, 0);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+namespace {
+
+std::vector<PairCase> PairCases()
+{
+    std::vector<PairCase> cases{{"Pages", PairSource::Pages, 0}};
+    const std::pair<const char*, PairSource> sources[] = {{"VideoMenuBar", PairSource::VideoMenuBar},
+                                                          {"CameraMenu", PairSource::CameraMenu},
+                                                          {"PageButtons", PairSource::PageButtons}};
+    for (const auto& [name, source] : sources)
+        for (int share = 0; share < kShares; ++share)
+            cases.push_back({std::string(name) + '_' + std::to_string(share + 1), source, share});
+    return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Sweep, StartedPairSweepTest, ::testing::ValuesIn(PairCases()),
+                         [](const ::testing::TestParamInfo<PairCase>& info) { return info.param.name; });
