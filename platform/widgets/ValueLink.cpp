@@ -149,7 +149,7 @@ void ValueLink::left()
     // A fraction inside the range stays as typed; anything else shows the value taken.
     if (!(inside && m_fractions))
         show(value);
-    emit changed(value, By::Slider);
+    emit changed(value, By::Partner);
 }
 
 void showsItsValueAlone(QAbstractSlider* slider) { slider->setProperty(kAlone, true); }

@@ -27,6 +27,7 @@ public:
     enum class Outside { Clamp, KeepForCheck };
     // Which of the two the user moved.
     enum class By { Slider, Partner };
+    Q_ENUM(By)
 
     ValueLink(QAbstractSlider* slider, QLineEdit* edit, Follow follow, Outside outside);
     ValueLink(QAbstractSlider* slider, QSpinBox* spin);
