@@ -6,9 +6,9 @@
 //
 // The command that ends the program is left out; nothing outside the program is started (the
 // tools' folder is an empty one of the test, every file dialog is answered with Cancel).
+#include "LiveCommands.h"
 #include "StartedCameraProgram.h"
 #include "common/ValuePairs.h"
-#include "core/PanelDlg.h"
 #include "camera/CameraMenuModel.h"
 #include "shell/TavroApp.h"
 
@@ -16,13 +16,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
-#include <functional>
 #include <set>
 
 namespace {
@@ -41,12 +38,7 @@ struct PairCase {
 
 void PrintTo(const PairCase& c, std::ostream* out) { *out << c.name; }
 
-struct Command {
-    QString path;
-    int id = 0;     // a menu entry's command number
-    int page = -1;  // a button's page
-    QString button;
-};
+using Command = livecommands::Command;
 
 class StartedPairSweepTest : public StartedCameraProgram, public ::testing::WithParamInterface<PairCase> {
 protected:
@@ -86,17 +78,6 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    CPanelDlg* showPage(int index)
-    {
-        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, index);
-        CPanelDlg* page = frame->controlPanel()->page(index);
-        if (!page || !page->windowExists())
-            return nullptr;
-        page->RefreshPage();
-        QApplication::processEvents();
-        return page;
-    }
-
     void sweep(QWidget* window, const QString& where)
     {
         const valuepairs::Sweep s = valuepairs::PairSweep(window, where).run();
@@ -110,97 +91,43 @@ protected:
     std::vector<Command> commands()
     {
         std::vector<Command> found;
-        std::set<int> seen;
-        std::function<void(QMenu*, const QString&, bool)> walk = [&](QMenu* menu, const QString& path, bool bar) {
-            if (bar)
-                frame->updateMenu(menu);
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible())
-                    continue;
-                const QString text = a->text().remove('&').section('\t', 0, 0);
-                if (a->menu()) {
-                    walk(a->menu(), path + text + '/', bar);
-                    continue;
-                }
-                bool ok = false;
-                const int id = (bar ? a->property("cmdId") : a->data()).toInt(&ok);
-                if (ok && id != 0 && id != ids::ID_APP_EXIT && seen.insert(id).second)
-                    found.push_back({path + text, id});
-            }
-        };
         switch (GetParam().source) {
         case PairSource::VideoMenuBar:
             makeActive(playback);
-            for (QAction* top : frame->menuBar()->actions())
-                if (top->menu())
-                    walk(top->menu(), top->text().remove('&') + '/', true);
+            found = livecommands::menuBarCommands(frame);
             break;
         case PairSource::CameraMenu: {
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
-            walk(menu.get(), QString(), false);
+            found = livecommands::contextMenuCommands(frame, menu.get());
             break;
         }
         case PairSource::PageButtons:
-            for (const int index : app->tabOrder) {
-                CPanelDlg* page = index >= 0 ? showPage(index) : nullptr;
-                if (!page)
-                    continue;
-                for (QPushButton* b : page->findChildren<QPushButton*>())
-                    if (!b->objectName().isEmpty() && b->isVisibleTo(page))
-                        found.push_back({CControlPanelBar::pageCaption(index) + '/' +
-                                             (b->text().isEmpty() ? b->objectName() : b->text().remove('&')),
-                                         0, index, b->objectName()});
-            }
+            found = livecommands::pageButtons(frame, app->tabOrder);
             break;
         case PairSource::Pages:
             break;
         }
+        std::erase_if(found, [](const Command& c) { return c.id == ids::ID_APP_EXIT; });
         return found;
-    }
-    static QAction* actionOf(QMenu* menu, int id)
-    {
-        for (QAction* a : menu->actions()) {
-            if (QMenu* sub = a->menu()) {
-                if (QAction* inner = actionOf(sub, id))
-                    return inner;
-            } else if (!a->isSeparator() && a->data().toInt() == id) {
-                return a;
-            }
-        }
-        return nullptr;
     }
     bool trigger(const Command& c)
     {
         switch (GetParam().source) {
-        case PairSource::VideoMenuBar: {
+        case PairSource::VideoMenuBar:
             makeActive(playback);
-            QAction* a = frame->commandAction(c.id);
-            if (!a)
-                return false;
-            frame->updateAction(a);
-            if (!a->isEnabled() || !a->isVisible())
-                return false;
-            a->trigger();
-            return true;
-        }
+            return livecommands::triggerBarCommand(frame, c.id);
         case PairSource::CameraMenu: {
             makeActive(camera);
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
-            QAction* a = actionOf(menu.get(), c.id);
+            QAction* a = livecommands::actionOf(menu.get(), c.id);
             if (!a || !a->isEnabled())
                 return false;
             a->trigger();
             return true;
         }
-        case PairSource::PageButtons: {
+        case PairSource::PageButtons:
             makeActive(playback);
-            CPanelDlg* page = showPage(c.page);
-            auto* b = page ? page->findChild<QPushButton*>(c.button) : nullptr;
-            if (!b || !b->isVisible() || !b->isEnabled())
-                return false;
-            b->click();
-            return true;
-        }
+            return livecommands::clickPageButton(frame, c);
         case PairSource::Pages:
             break;
         }
@@ -263,7 +190,7 @@ TEST_P(StartedPairSweepTest, BothControlsOfEveryPairShowOneValueWhateverIsMoved)
         for (fw::View* active : std::initializer_list<fw::View*>{camera, playback})
             for (const int index : app->tabOrder) {
                 makeActive(active);
-                if (CPanelDlg* page = index >= 0 ? showPage(index) : nullptr) {
+                if (CPanelDlg* page = index >= 0 ? livecommands::showPage(frame, index) : nullptr) {
                     ++tried;
                     sweep(page, CControlPanelBar::pageCaption(index) + QStringLiteral(" (") +
                                     QString::fromLatin1(active == camera ? "camera" : "playback") + ')');
