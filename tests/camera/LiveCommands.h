@@ -78,6 +78,16 @@ inline QAction* actionOf(QMenu* menu, int id)
     return nullptr;
 }
 
+// A context menu's entry run as the user runs it; false when it is greyed or not there now.
+inline bool triggerMenuEntry(QMenu* menu, int id)
+{
+    QAction* a = actionOf(menu, id);
+    if (!a || !a->isEnabled())
+        return false;
+    a->trigger();
+    return true;
+}
+
 // The page shown and refreshed; none when it has no window.
 inline CPanelDlg* showPage(CMainFrame* frame, int index)
 {

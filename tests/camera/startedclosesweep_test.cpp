@@ -255,11 +255,7 @@ protected:
         case SweepSource::CameraMenu: {
             makeActive(camera);
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
-            QAction* a = livecommands::actionOf(menu.get(), c.id);
-            if (!a || !a->isEnabled())
-                return false;
-            a->trigger();
-            return true;
+            return livecommands::triggerMenuEntry(menu.get(), c.id);
         }
         case SweepSource::PanelPages:
             makeActive(playback);

@@ -11,8 +11,10 @@
 #include "common/ValuePairs.h"
 #include "camera/CameraMenuModel.h"
 #include "shell/TavroApp.h"
+#include "video/PlayPanel.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -20,11 +22,30 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 
 namespace {
 
-enum class PairSource { Pages, VideoMenuBar, CameraMenu, PageButtons };
+enum class PairSource { Pages, VideoMenuBar, CameraMenu, PageButtons, PageAndDialog };
+
+// Which page's field shows the number of a modal window's pair, by the window's title.
+struct ShownOnPage {
+    const char* title;
+    int page;   // -1: the number shows on no page
+    int field;
+};
+const ShownOnPage kShownOnPages[] = {
+    {"Trigger Percentage", CControlPanelBar::PageRecord, CRecordPanel::IDC_PERCENT},
+    {"Set Start Frame", CControlPanelBar::PagePlay, CPlayPanel::IDC_START_FIELD},
+    {"Set End Frame", CControlPanelBar::PagePlay, CPlayPanel::IDC_END_FIELD},
+    {"Jump to Frame", CControlPanelBar::PagePlay, CPlayPanel::IDC_FRAME},
+    {"Override Record Rate", CControlPanelBar::PagePlay, CPlayPanel::IDC_RECORDED_RATE},
+    {"Burst Frames to Record", -1, 0},  // the burst length shows on no page
+    {"Frames to Record", -1, 0},        // the page shows the frames split about the trigger
+    {"Save Video and Data", -1, 0},     // frames per file: the save's own choice
+    {"Auto-Advance #-Frames During Analysis", -1, 0},  // the frames skipped show on no page
+};
 
 // The commands of a source are shared out among a few cases, each well inside the suite's time
 // for one test on a loaded machine.
@@ -104,6 +125,16 @@ protected:
         case PairSource::PageButtons:
             found = livecommands::pageButtons(frame, app->tabOrder);
             break;
+        case PairSource::PageAndDialog: {
+            makeActive(playback);
+            found = livecommands::menuBarCommands(frame);
+            std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
+            for (Command& c : livecommands::contextMenuCommands(frame, menu.get())) {
+                c.page = -2;  // the camera's own menu
+                found.push_back(c);
+            }
+            break;
+        }
         case PairSource::Pages:
             break;
         }
@@ -119,19 +150,115 @@ protected:
         case PairSource::CameraMenu: {
             makeActive(camera);
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
-            QAction* a = livecommands::actionOf(menu.get(), c.id);
-            if (!a || !a->isEnabled())
-                return false;
-            a->trigger();
-            return true;
+            return livecommands::triggerMenuEntry(menu.get(), c.id);
         }
         case PairSource::PageButtons:
             makeActive(playback);
             return livecommands::clickPageButton(frame, c);
+        case PairSource::PageAndDialog:
+            if (c.page == -2) {
+                makeActive(camera);
+                std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
+                return livecommands::triggerMenuEntry(menu.get(), c.id);
+            }
+            makeActive(playback);
+            return livecommands::triggerBarCommand(frame, c.id);
         case PairSource::Pages:
             break;
         }
         return false;
+    }
+
+    // The number a page's field shows, the page shown for the window the command ran on.
+    std::optional<int> pageShows(const Command& c, const ShownOnPage& row)
+    {
+        makeActive(c.page == -2 ? static_cast<fw::View*>(camera) : playback);
+        CPanelDlg* page = livecommands::showPage(frame, row.page);
+        auto* field = page ? fw::control<QLineEdit>(page, row.field) : nullptr;
+        bool ok = false;
+        const int n = field ? field->text().trimmed().toInt(&ok) : 0;
+        return ok ? std::optional<int>(n) : std::nullopt;
+    }
+
+    // The command's dialog set to a number and OK'd: the page shows it; a number typed on the page:
+    // the dialog opens at it.
+    void pageAndDialog(const Command& c)
+    {
+        const ShownOnPage* row = nullptr;
+        int low = 0, high = 0, set = 0;
+        std::optional<int> opened;
+        bool accepted = false;
+        QString title;
+        const auto answer = [&] {
+            const QPointer<QWidget> modal = QApplication::activeModalWidget();
+            auto* dialog = qobject_cast<QDialog*>(modal.data());
+            if (!modal)
+                return;
+            const QList<fw::ValueLink*> links = modal->findChildren<fw::ValueLink*>();
+            title = modal->windowTitle();
+            if (links.isEmpty() || !dialog) {
+                if (dialog)
+                    dialog->reject();
+                else
+                    modal->close();
+                return;
+            }
+            for (const ShownOnPage& r : kShownOnPages)
+                if (title == QLatin1String(r.title))
+                    row = &r;
+            QAbstractSlider* slider = links.first()->slider();
+            opened = slider->value();
+            if (!row) {
+                faults << c.path + QStringLiteral(" > ") + title + QStringLiteral(": a pair with no row saying which page shows it");
+                dialog->reject();
+                return;
+            }
+            if (row->page < 0 || accepted) {
+                dialog->reject();
+                return;
+            }
+            low = slider->minimum();
+            high = slider->maximum();
+            set = low + (high - low) / 2 == slider->value() ? low + (high - low) / 2 + 1 : low + (high - low) / 2;
+            slider->setSliderDown(true);
+            slider->setSliderPosition(set);
+            slider->setSliderDown(false);
+            accepted = true;
+            dialog->accept();
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, answer);
+        poll.start(5);
+        const auto runOnce = [&] {
+            opened.reset();
+            const bool ran = trigger(c);
+            waitUntil([&] { return !QApplication::activeModalWidget(); }, 10000);
+            settle();
+            return ran;
+        };
+        if (!runOnce() || !accepted || !row)
+            return;
+        ++pageRows;
+        const QString where = c.path + QStringLiteral(" > ") + title;
+        if (const std::optional<int> shown = pageShows(c, *row); shown != set)
+            faults << where + QStringLiteral(": OK'd at %1, the page shows %2").arg(set).arg(shown ? QString::number(*shown) : QStringLiteral("no number"));
+        // Typed on the page, where the page takes a number.
+        auto* field = fw::control<QLineEdit>(frame->controlPanel()->page(row->page), row->field);
+        if (!field || field->isReadOnly() || !field->isEnabled())
+            return;
+        // The page may take the number it is given no further than its own rule allows (an end
+        // marker no lower than the frame shown): the dialog opens at what the page shows then.
+        const int typed = low + (high - low) / 4;
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(typed));
+        emit field->editingFinished();
+        settle();
+        const std::optional<int> taken = pageShows(c, *row);
+        if (runOnce() && opened != taken)
+            faults << where + QStringLiteral(": typed %1 on the page, which shows %2; the dialog opens at %3")
+                                  .arg(typed)
+                                  .arg(taken ? QString::number(*taken) : QStringLiteral("no number"))
+                                  .arg(opened ? QString::number(*opened) : QStringLiteral("nothing"));
     }
 
     // Runs the command: each modal window swept while it is up, then answered with Cancel; each
@@ -175,7 +302,7 @@ protected:
 
     QPointer<CCameraView> camera;
     QPointer<CAVIView> playback;
-    int pairs = 0, windowsWithPairs = 0;
+    int pairs = 0, windowsWithPairs = 0, pageRows = 0;
     QStringList faults;
 };
 
@@ -185,7 +312,14 @@ TEST_P(StartedPairSweepTest, BothControlsOfEveryPairShowOneValueWhateverIsMoved)
 {
     ASSERT_TRUE(ready());
     int tried = 0, greyed = 0;
-    if (GetParam().source == PairSource::Pages) {
+    if (GetParam().source == PairSource::PageAndDialog) {
+        for (const Command& c : commands()) {
+            ASSERT_TRUE(ready()) << c.path.toStdString();
+            pageAndDialog(c);
+            ++tried;
+        }
+        EXPECT_GT(pageRows, 0);
+    } else if (GetParam().source == PairSource::Pages) {
         // Each page as it shows for the camera, then for its playback.
         for (fw::View* active : std::initializer_list<fw::View*>{camera, playback})
             for (const int index : app->tabOrder) {
@@ -209,8 +343,8 @@ TEST_P(StartedPairSweepTest, BothControlsOfEveryPairShowOneValueWhateverIsMoved)
                 ++greyed;
         }
     }
-    std::printf("[sweep] %s: %d tried, %d greyed, %d windows with pairs, %d pairs, %d faults\n",
-                GetParam().name.c_str(), tried, greyed, windowsWithPairs, pairs, int(faults.size()));
+    std::printf("[sweep] %s: %d tried, %d greyed, %d windows with pairs, %d pairs, %d page rows, %d faults\n",
+                GetParam().name.c_str(), tried, greyed, windowsWithPairs, pairs, pageRows, int(faults.size()));
     RecordProperty("pairs", pairs);
     EXPECT_GT(tried, 0);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
@@ -220,7 +354,7 @@ namespace {
 
 std::vector<PairCase> PairCases()
 {
-    std::vector<PairCase> cases{{"Pages", PairSource::Pages, 0}};
+    std::vector<PairCase> cases{{"Pages", PairSource::Pages, 0}, {"PageAndDialog", PairSource::PageAndDialog, 0}};
     const std::pair<const char*, PairSource> sources[] = {{"VideoMenuBar", PairSource::VideoMenuBar},
                                                           {"CameraMenu", PairSource::CameraMenu},
                                                           {"PageButtons", PairSource::PageButtons}};
