@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include <cmath>
-#include <set>
+#include <optional>
 
 namespace valuepairs {
 
