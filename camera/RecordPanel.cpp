@@ -8,6 +8,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/MainFrame.h"
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/ValueLink.h"
 #include "core/FrameLink.h"
 #include "core/PlaybackLinks.h"
 #include "core/RecordOptions.h"
@@ -210,7 +211,10 @@ bool CRecordPanel::buildPage(int templateId)
     auto* slide = static_cast<QSlider*>(named(new QSlider(Qt::Horizontal), IDC_SLIDE));
     slide->setRange(0, 100);
     t->addWidget(slide, 0, 0, 1, 2);
-    t->addWidget(field(IDC_PERCENT, false), 0, 2);
+    QLineEdit* percent = field(IDC_PERCENT, false);
+    t->addWidget(percent, 0, 2);
+    // What is typed is checked once the edit is left (a number outside 0..100 is refused there).
+    new fw::ValueLink(slide, percent, fw::ValueLink::Follow::OnLeave, fw::ValueLink::Outside::KeepForCheck);
     t->addWidget(new QLabel(QStringLiteral("%")), 0, 3);
     t->addWidget(new QLabel(QStringLiteral("<time>")), 1, 1);
     t->addWidget(new QLabel(QStringLiteral("<frames>")), 1, 2);
@@ -302,15 +306,21 @@ void CRecordPanel::OnInitDialog()
             OnSpinSamples(value);
         });
     }
+    if (fw::ValueLink* link = triggerLink())
+        connect(link, &fw::ValueLink::changed, this, [this](int value, fw::ValueLink::By by) {
+            // The slide goes in its steps; a typed percentage stands as typed.
+            if (by == fw::ValueLink::By::Slider)
+                OnTriggerSlideChanged(value);
+            else
+                applyTriggerPercent(value);
+        });
     if (auto* e = ctl<QLineEdit>(IDC_PERCENT))
-        connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusTriggerPercent(); });
+        connect(e, &QLineEdit::editingFinished, this, [this] {
+            if (!typedTriggerPercent())
+                refuseTriggerPercent();
+        });
     if (auto* e = ctl<QLineEdit>(IDC_EXPOSURE))
         connect(e, &QLineEdit::editingFinished, this, [this] { OnKillfocusExposure(); });
-    if (auto* s = ctl<QSlider>(IDC_SLIDE))
-        connect(s, &QSlider::valueChanged, this, [this](int value) {
-            if (!m_filling)
-                OnTriggerSlideChanged(value);
-        });
     m_shownRecorder = nullptr;
     UpdateControls();
 }
@@ -715,12 +725,10 @@ void CRecordPanel::showTriggerPosition(const CCameraRecorder& recorder)
     const int edge = s.triggerEdge;
     const bool onTrigger = !s.burstMode && edge != 4 && edge != 5;
     const int percent = onTrigger ? s.triggerPercent : 0;
-    const bool filling = std::exchange(m_filling, true);
-    if (auto* slide = ctl<QSlider>(IDC_SLIDE))
-        slide->setValue(percent);
-    m_filling = filling;
-    setText(ctl<QLineEdit>(IDC_PERCENT), QString::number(percent));
-    const int shown = ctl<QSlider>(IDC_SLIDE) ? ctl<QSlider>(IDC_SLIDE)->value() : percent;
+    fw::ValueLink* link = triggerLink();
+    if (link)
+        link->setValue(percent);
+    const int shown = link ? link->value() : percent;
     const int frames = NextRecordingFrames(s);
     const TriggerSplit split =
         ShowTriggerPosition(RecordSeconds(frames, s.recordRate), frames, shown, s.cameraType, s.levelMode);
@@ -938,13 +946,8 @@ void CRecordPanel::OnTriggerSlideChanged(int value)
 void CRecordPanel::applyTriggerPercent(int p)
 {
     CCameraRecorder* recorder = activeRecorder();
-    if (auto* slide = ctl<QSlider>(IDC_SLIDE); slide && slide->value() != p) {
-        const bool filling = std::exchange(m_filling, true);
-        slide->setValue(p);
-        m_filling = filling;
-    }
-    if (auto* e = ctl<QLineEdit>(IDC_PERCENT))
-        e->setText(QString::number(p));
+    if (fw::ValueLink* link = triggerLink())
+        link->setValue(p);
     if (!recorder || recorder->settings().burstMode)
         return;
     recorder->setTriggerPosition(p);
@@ -964,23 +967,34 @@ void CRecordPanel::handSettingsToAcquisition()
         m_session.SetupStandAloneData(*first);
 }
 
-void CRecordPanel::OnKillfocusTriggerPercent()
+fw::ValueLink* CRecordPanel::triggerLink() const
+{
+    auto* slide = ctl<QSlider>(IDC_SLIDE);
+    return slide ? slide->findChild<fw::ValueLink*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+std::optional<int> CRecordPanel::typedTriggerPercent() const
 {
     auto* e = ctl<QLineEdit>(IDC_PERCENT);
-    auto* slide = ctl<QSlider>(IDC_SLIDE);
-    if (!e || !slide)
-        return;
     bool ok = false;
-    const int value = e->text().toInt(&ok);
-    if (ok && value >= 0 && value <= 100) {
-        // A typed percentage stands as typed: only the slide moves in its steps.
-        applyTriggerPercent(value);
-        return;
-    }
+    const int value = e ? e->text().trimmed().toInt(&ok) : 0;
+    return ok && value >= 0 && value <= 100 ? std::optional<int>(value) : std::nullopt;
+}
+
+void CRecordPanel::refuseTriggerPercent()
+{
     fw::prompt().show(QStringLiteral("Trigger must be between 0 and 100."), QStringLiteral("Invalid Entry"),
                       fw::Prompt::Buttons::Ok, fw::Prompt::Icon::Warning);
-    slide->setValue(0);
-    OnTriggerSlideChanged(0);
+    applyTriggerPercent(0);
+}
+
+void CRecordPanel::OnKillfocusTriggerPercent()
+{
+    // A typed percentage stands as typed: only the slide moves in its steps.
+    if (const std::optional<int> typed = typedTriggerPercent())
+        applyTriggerPercent(*typed);
+    else
+        refuseTriggerPercent();
 }
 
 void CRecordPanel::OnMaxFrames()

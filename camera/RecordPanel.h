@@ -22,6 +22,7 @@ struct CameraSettings;
 struct RecordingNotice;
 class FrameLink;
 namespace fw {
+class ValueLink;
 class View;
 }
 
@@ -136,6 +137,11 @@ protected:
 private:
     // A percentage to the box, the slide and the active camera.
     void applyTriggerPercent(int percent);
+    // The trigger slide and its percentage.
+    fw::ValueLink* triggerLink() const;
+    // The percentage typed, when it is a whole number of 0..100.
+    std::optional<int> typedTriggerPercent() const;
+    void refuseTriggerPercent();
     // With data recorded beside the video, the acquisition takes the master's settings as they
     // stand, and its window shows them.
     void handSettingsToAcquisition();

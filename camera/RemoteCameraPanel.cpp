@@ -1,5 +1,6 @@
 #include "camera/RemoteCameraPanel.h"
 
+#include "platform/widgets/ValueLink.h"
 #include "platform/framework/ControlMap.h"
 
 #include <QGridLayout>
@@ -35,7 +36,9 @@ bool CRemoteCameraPanel::buildPage(int templateId)
         int r = 0;
         for (const Slider& s : sliders) {
             g->addWidget(new QLabel(QString::fromLatin1(s.text), box), r, 0);
-            g->addWidget(named(new QSlider(Qt::Horizontal, box), s.id), r++, 1);
+            auto* slider = new QSlider(Qt::Horizontal, box);
+            fw::showsItsValueAlone(slider);
+            g->addWidget(named(slider, s.id), r++, 1);
         }
         grid->addWidget(box, row, 0, 1, 3);
         return g;

@@ -4,6 +4,7 @@
 #include "kandro/KandroView.h"
 #include "kandro/SaveRecording.h"
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/ValueLink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,8 +58,9 @@ CSaveVideoDlg::CSaveVideoDlg(CKandroView* view, int frameCount, int first, QWidg
     m_slider->setRange(1, m_count);
     m_slider->setSingleStep(1);
     m_estimate = new QLineEdit(this);
-    m_perFile->setValue(m_count);
     m_slider->setValue(m_count);
+    // The box takes the slider's range: it offers no count the slider cannot show.
+    m_perFileLink = new fw::ValueLink(m_slider, m_perFile);
 
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("File name"), m_name);
@@ -81,9 +83,8 @@ CSaveVideoDlg::CSaveVideoDlg(CKandroView* view, int frameCount, int first, QWidg
     connect(m_from, &QSpinBox::editingFinished, this, &CSaveVideoDlg::OnFromChanged);
     connect(m_to, &QSpinBox::editingFinished, this, &CSaveVideoDlg::OnToChanged);
     connect(m_skip, &QSpinBox::editingFinished, this, &CSaveVideoDlg::OnSkipChanged);
-    connect(m_perFile, &QSpinBox::editingFinished, this, &CSaveVideoDlg::OnFramesPerFileChanged);
-    // Keys, page clicks and the thumb move the slider as well as a release does.
-    connect(m_slider, &QSlider::valueChanged, this, &CSaveVideoDlg::OnSliderMoved);
+    // Keys, page clicks, the thumb and the box's arrows all move the pair.
+    connect(m_perFileLink, &fw::ValueLink::changed, this, [this] { showEstimate(); });
     connect(m_estimate, &QLineEdit::editingFinished, this, &CSaveVideoDlg::OnEstimateTyped);
     connect(m_skipEvery, &QCheckBox::clicked, this, [this] { updateControls(); showEstimate(); });
     connect(m_span, &QCheckBox::clicked, this, [this] { updateControls(); showEstimate(); });
@@ -117,10 +118,9 @@ int CSaveVideoDlg::step() const { return m_skip->value() + 1; }
 void CSaveVideoDlg::refitFramesPerFile(bool lowerOnly)
 {
     const int most = std::max(1, rangeFrames() / step());
-    m_slider->setRange(1, most);
-    if (!lowerOnly || m_perFile->value() > most)
-        m_perFile->setValue(most);
-    m_slider->setValue(m_perFile->value());
+    m_perFileLink->setRange(1, most);
+    if (!lowerOnly)
+        m_perFileLink->setValue(most);
     showEstimate();
 }
 
@@ -153,20 +153,6 @@ void CSaveVideoDlg::OnToChanged()
 }
 
 void CSaveVideoDlg::OnSkipChanged() { refitFramesPerFile(false); }
-
-void CSaveVideoDlg::OnFramesPerFileChanged()
-{
-    m_slider->setValue(m_perFile->value());
-    showEstimate();
-}
-
-void CSaveVideoDlg::OnSliderMoved()
-{
-    if (m_perFile->value() == m_slider->value())
-        return;
-    m_perFile->setValue(m_slider->value());
-    showEstimate();
-}
 
 double CSaveVideoDlg::EstimateSize() const
 {
@@ -205,8 +191,7 @@ void CSaveVideoDlg::OnEstimateTyped()
         return showEstimate();
     const double header = std::max(0.0, one - perFrame);
     const int frames = int((m_estimate->text().toDouble() - header) / perFrame + 0.5);
-    m_perFile->setValue(std::clamp(frames, 1, m_count));
-    m_slider->setValue(m_perFile->value());
+    m_perFileLink->setValue(frames);
     showEstimate();
 }
 

@@ -10,6 +10,9 @@ class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QSlider;
+namespace fw {
+class ValueLink;
+}
 class QSpinBox;
 
 namespace kandro {
@@ -32,8 +35,6 @@ public:
     void OnFromChanged();
     void OnToChanged();
     void OnSkipChanged();
-    void OnFramesPerFileChanged();
-    void OnSliderMoved();
     void OnEstimateTyped();
     void OnTypeChange();
     // False when the name is accepted.
@@ -75,6 +76,7 @@ private:
     QCheckBox* m_span;
     QSpinBox* m_perFile;
     QSlider* m_slider;
+    fw::ValueLink* m_perFileLink;
     QLineEdit* m_estimate;
 };
 

@@ -2,10 +2,9 @@
 
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
+#include "platform/widgets/ValueLink.h"
 #include "tavro/ui_dlg_1555_numberinput.h"
 
-#include <QEvent>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <optional>
 
@@ -13,20 +12,15 @@ CNumberInputDlg::CNumberInputDlg(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::NumberInputDlg>())
 {
     m_ui->setupUi(this);
-    connect(m_ui->c1310, &QSlider::valueChanged, this, &CNumberInputDlg::OnSlideMoved);
-    connect(m_ui->c1069, &QLineEdit::textChanged, this, [this] {
-        if (!m_writing)
-            OnEditChanged();
-    });
-    m_ui->c1069->installEventFilter(this);
+    // Leaving the edit tidies a number of the range; anything else stays as typed, so that OK
+    // can tell the user what is wrong with it rather than take the nearest end of the range.
+    m_link = new fw::ValueLink(m_ui->c1310, m_ui->c1069, fw::ValueLink::Follow::AsTyped,
+                               fw::ValueLink::Outside::KeepForCheck);
+    connect(m_ui->c1310, &QSlider::valueChanged, this, [this](int position) { m_value = position; });
     fw::keepOnScreen(this);
 }
 
-CNumberInputDlg::~CNumberInputDlg()
-{
-    // Taking the children down moves the focus; the filter must not see that.
-    m_ui->c1069->removeEventFilter(this);
-}
+CNumberInputDlg::~CNumberInputDlg() = default;
 
 void CNumberInputDlg::SetUp(const QString& title, const QString& prompt, int minimum, int maximum,
                             int value)
@@ -55,42 +49,11 @@ void CNumberInputDlg::Start()
     setWindowTitle(m_title);
     m_ui->c1014->setText(m_prompt);
     const int value = m_value;
-    {
-        QSignalBlocker block(m_ui->c1310);
-        m_ui->c1310->setRange(m_min, m_max);
-        m_ui->c1310->setValue(value);
-    }
-    WriteEdit(value);
-}
-
-void CNumberInputDlg::OnSlideMoved(int position)
-{
-    m_value = position;
-    if (!m_ui->c1069->hasFocus())
-        WriteEdit(m_value);
-}
-
-int CNumberInputDlg::EditValueClamped() const
-{
-    bool ok = false;
-    int typed = m_ui->c1069->text().trimmed().toInt(&ok);
-    if (!ok)
-        typed = 0;  // not a number reads as 0, as the old integer read did
-    return std::clamp(typed, m_min, m_max);
-}
-
-void CNumberInputDlg::OnEditChanged()
-{
-    m_value = EditValueClamped();
-    QSignalBlocker block(m_ui->c1310);
-    m_ui->c1310->setValue(m_value);
-}
-
-void CNumberInputDlg::WriteEdit(int value)
-{
-    m_writing = true;
-    m_ui->c1069->setText(QString::number(value));
-    m_writing = false;
+    m_link->setRange(m_min, m_max);
+    m_link->setValue(value);
+    // A value set outside the range shows as it was set, for OK to refuse, as a typed one does.
+    if (m_link->value() != value)
+        m_ui->c1069->setText(QString::number(value));
 }
 
 std::optional<qlonglong> CNumberInputDlg::TypedNumber() const
@@ -98,18 +61,6 @@ std::optional<qlonglong> CNumberInputDlg::TypedNumber() const
     bool ok = false;
     const qlonglong typed = m_ui->c1069->text().trimmed().toLongLong(&ok);
     return ok ? std::optional<qlonglong>(typed) : std::nullopt;
-}
-
-bool CNumberInputDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    // Leaving the edit tidies a number of the range; anything else stays as typed, so that OK
-    // can tell the user what is wrong with it rather than take the nearest end of the range.
-    if (watched == m_ui->c1069 && event->type() == QEvent::FocusOut) {
-        OnEditChanged();
-        if (const std::optional<qlonglong> typed = TypedNumber(); typed && *typed >= m_min && *typed <= m_max)
-            WriteEdit(m_value);
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void CNumberInputDlg::accept()
@@ -128,7 +79,6 @@ void CNumberInputDlg::accept()
         fw::prompt().message(QStringLiteral("The Maximum is %1").arg(m_max));
         return;
     }
-    m_value = int(*typed);
-    WriteEdit(m_value);
+    m_link->setValue(int(*typed));
     QDialog::accept();
 }

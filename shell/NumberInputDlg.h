@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 
+namespace fw {
+class ValueLink;
+}
 namespace Ui {
 class NumberInputDlg;
 }
@@ -36,16 +39,9 @@ public:
     // OK: closes only with a value inside the range.
     void accept() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void OnSlideMoved(int position);
-    void OnEditChanged();
-    int EditValueClamped() const;
     // The edit's whole number, in 64 bits so that a long one still counts as above the maximum.
     std::optional<qlonglong> TypedNumber() const;
-    void WriteEdit(int value);
 
     std::unique_ptr<Ui::NumberInputDlg> m_ui;
     int m_value = 0;
@@ -53,5 +49,5 @@ private:
     int m_max = 1000;
     QString m_title = QStringLiteral("This is the Title");
     QString m_prompt = QStringLiteral("What is the number?");
-    bool m_writing = false;  // the edit is being rewritten from code
+    fw::ValueLink* m_link;
 };

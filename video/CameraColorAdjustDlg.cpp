@@ -2,6 +2,7 @@
 
 #include "platform/widgets/OnScreen.h"
 #include "platform/widgets/FileDialogs.h"
+#include "platform/widgets/ValueLink.h"
 #include "tavro/ui_dlg_1582_coloradjust.h"
 #include "video/AVIView.h"
 
@@ -107,17 +108,11 @@ CCameraColorAdjustDlg::CCameraColorAdjustDlg(ColorAdjustOwner& owner, QWidget* o
             m_controller.chooseDepthItem(index);
     });
     for (int c = 0; c < 3; ++c) {
-        QSlider* slider = findChild<QSlider*>(QStringLiteral("c%1").arg(1478 + c));
-        QLineEdit* e = edit(1024 + c);
-        connect(slider, &QSlider::valueChanged, this, [this, e](int v) {
-            if (!m_filling)
-                e->setText(QString::number(v));
-        });
-        connect(e, &QLineEdit::editingFinished, this, [e, slider] {
-            const float p = ColorAdjustController::clampPercent(e->text().toFloat());
-            e->setText(QString::number(double(p)));
-            slider->setValue(int(p));
-        });
+        // A percentage keeps its fraction in the edit; the slider shows its whole part.
+        auto* link = new fw::ValueLink(findChild<QSlider*>(QStringLiteral("c%1").arg(1478 + c)), edit(1024 + c),
+                                       fw::ValueLink::Follow::OnLeave, fw::ValueLink::Outside::Clamp);
+        link->setFractions(true);
+        m_links[size_t(c)] = link;
     }
     setAdvanced(false);
     fw::keepOnScreen(this);
@@ -173,8 +168,8 @@ void CCameraColorAdjustDlg::refreshControls(bool coefficientsToo)
     for (int c = 0; c < 3; ++c) {
         edit(1021 + c)->setText(QString::number(grey[size_t(c)]));
         edit(1021 + c)->setReadOnly(!manual);
+        m_links[size_t(c)]->setValue(int(channels[size_t(c)]));
         edit(1024 + c)->setText(QString::number(double(channels[size_t(c)])));
-        findChild<QSlider*>(QStringLiteral("c%1").arg(1478 + c))->setValue(int(channels[size_t(c)]));
     }
     m_ui->c1482->setEnabled(!manual);
     m_ui->c1488->setEnabled(!manual);

@@ -16,6 +16,9 @@ class QSlider;
 namespace Ui {
 class ColorAdjustDlg;
 }
+namespace fw {
+class ValueLink;
+}
 
 class CCameraColorAdjustDlg : public QDialog {
     Q_OBJECT
@@ -57,6 +60,7 @@ private:
     std::function<QString()> m_title;
     ColorAdjustController m_controller;
     std::unique_ptr<Ui::ColorAdjustDlg> m_ui;
+    std::array<fw::ValueLink*, 3> m_links{};  // each channel's slider and percentage
     bool m_advanced = false;
     bool m_filling = false;
 };

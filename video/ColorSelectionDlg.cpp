@@ -1,9 +1,8 @@
 #include "video/ColorSelectionDlg.h"
 
 #include "platform/framework/Prompt.h"
+#include "platform/widgets/ValueLink.h"
 #include "tavro/ui_dlg_238_colorselection.h"
-
-#include <QSignalBlocker>
 
 CColorSelectionDlg::CColorSelectionDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui_dlg_238>())
 {
@@ -12,16 +11,10 @@ CColorSelectionDlg::CColorSelectionDlg(QWidget* parent) : QDialog(parent), m_ui(
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &CColorSelectionDlg::reject);
     for (int c = 0; c < 3; ++c) {
         slider(c)->setRange(0, 255);
-        // Each slider and its edit in step, whichever is moved. Typing leaves the value to OK, so a
-        // slider refreshes its own edit only: the others may show what was typed and not yet taken.
-        connect(edit(c), &QLineEdit::textEdited, this, [this, c](const QString& text) {
-            QSignalBlocker quiet(slider(c));
-            slider(c)->setValue(text.trimmed().toInt());
-        });
-        connect(slider(c), &QSlider::valueChanged, this, [this, c](int position) {
-            value(c) = position;
-            edit(c)->setText(QString::number(position));
-        });
+        // Typing leaves the value to OK, which refuses a number outside the range with its message.
+        m_links[c] = new fw::ValueLink(slider(c), edit(c), fw::ValueLink::Follow::AsTyped,
+                                       fw::ValueLink::Outside::KeepForCheck);
+        connect(m_links[c], &fw::ValueLink::changed, this, [this, c](int v) { value(c) = v; });
     }
 }
 
@@ -41,19 +34,10 @@ QLineEdit* CColorSelectionDlg::edit(int channel) const
 
 int& CColorSelectionDlg::value(int channel) { return channel == 0 ? red : channel == 1 ? green : blue; }
 
-void CColorSelectionDlg::refreshEdits()
-{
-    for (int c = 0; c < 3; ++c)
-        edit(c)->setText(QString::number(value(c)));
-}
-
 void CColorSelectionDlg::showEvent(QShowEvent* event)
 {
-    for (int c = 0; c < 3; ++c) {
-        QSignalBlocker quiet(slider(c));
-        slider(c)->setValue(value(c));
-    }
-    refreshEdits();
+    for (int c = 0; c < 3; ++c)
+        m_links[c]->setValue(value(c));
     QDialog::showEvent(event);
 }
 

@@ -9,6 +9,9 @@
 class QLineEdit;
 class QSlider;
 class Ui_dlg_238;
+namespace fw {
+class ValueLink;
+}
 
 class CColorSelectionDlg : public QDialog {
     Q_OBJECT
@@ -30,7 +33,7 @@ protected:
 
 private:
     int& value(int channel);
-    void refreshEdits();
 
     std::unique_ptr<Ui_dlg_238> m_ui;
+    fw::ValueLink* m_links[3] = {};
 };

@@ -3,6 +3,7 @@
 
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/MultiPointerSlider.h"
+#include "platform/widgets/ValueLink.h"
 #include "tavro/ui_dlg_1591_imagesettings.h"
 #include "tavro/ui_dlg_1592_imagesettingsbw.h"
 #include "platform/io/FileSync.h"
@@ -108,6 +109,7 @@ CImageSettingsDlg::CImageSettingsDlg(FileChooser chooseFile, const FrameLink& fr
             refresh();
         });
         weightBar(c)->setRange(0, 255);
+        fw::showsItsValueAlone(weightBar(c));
         // Bars show red, green, blue; the record keeps blue, green, red.
         connect(weightBar(c), &QSlider::valueChanged, this, [this, c](int position) {
             m_model.colour.grayWeights[2 - c] = uint8_t(255 - position);

@@ -1,5 +1,6 @@
 #include "video/PlayDialogBar.h"
 
+#include "platform/widgets/ValueLink.h"
 #include "video/PlayIcons.h"
 #include "video/TiledSliderCtrl.h"
 
@@ -85,6 +86,8 @@ CPlayDialogBar::CPlayDialogBar(QWidget* parent)
     column->addWidget(m_slider);
     // Dragging and every keyboard or page step seek; the view's own moves come through showFrame.
     connect(m_slider, &QSlider::valueChanged, this, &CPlayDialogBar::frameChosen);
+    // The frame read-out follows the video, numbered from its zero frame, not the slider.
+    fw::showsItsValueAlone(m_slider);
 }
 
 void CPlayDialogBar::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,6 @@
 #include "video/PlayPanel.h"
 
+#include "platform/widgets/ValueLink.h"
 #include "core/ChannelDataLink.h"
 #include "core/FrameLink.h"
 
@@ -148,6 +149,7 @@ void CPlayPanel::OnInitDialog()
         rate->setRange(kRateMin, kRateMax);
         rate->setSingleStep(2);
         rate->setPageStep(2);
+        fw::showsItsValueAlone(rate);  // the desired rate is in its tip
     }
     setRateSliderPosition(int(m_desiredRate * 2.0));
     if (auto* spin = ctl<QSpinBox>(IDC_RATIO_SPIN)) {
@@ -215,6 +217,8 @@ void CPlayPanel::connectControls()
     if (auto* spin = ctl<QSpinBox>(IDC_DISPLAY_VALUE))
         connect(spin, &QSpinBox::valueChanged, this, &CPlayPanel::onDisplayValue);
     if (auto* track = ctl<SelectionSlider>(IDC_FRAME_SLIDER)) {
+        // The frame field follows the video, numbered from its zero frame, not the slider.
+        fw::showsItsValueAlone(track);
         connect(track, &QSlider::valueChanged, this, &CPlayPanel::onFrameSliderScroll);
         connect(track, &QSlider::sliderPressed, this, &CPlayPanel::onFrameSliderPressed);
         connect(track, &QSlider::sliderReleased, this, &CPlayPanel::onFrameSliderReleased);
@@ -320,7 +324,7 @@ void CPlayPanel::UpdateControls()
     const int last = rangeLast(view);
     if (first > last || view->currentFrame() < first || view->currentFrame() > last)
         ShowFrameInfo(view);
-    updateMarkerButtons(view);
+    updateMarkers(view);
 }
 
 void CPlayPanel::clearVideoInfo()
@@ -329,6 +333,8 @@ void CPlayPanel::clearVideoInfo()
     for (int id : {IDC_FRAME, IDC_TIME, IDC_AVG_RATE, IDC_PERCENT_RECORDED, IDC_RECORDED_RATE, IDC_EXPOSURE,
                    IDC_DATA_RATE, IDC_START_FIELD, IDC_END_FIELD})
         setText(ctl<QLineEdit>(id), QString());
+    m_shownStart.clear();
+    m_shownEnd.clear();
     setText(ctl<QLabel>(IDC_FRAME_LABEL), QStringLiteral("Current Frame"));
     setText(ctl<QLabel>(IDC_TIME_LABEL), QStringLiteral("Current Time"));
     if (auto* note = ctl<QLabel>(IDC_MODE_NOTE))
@@ -365,12 +371,25 @@ void CPlayPanel::resetSlide()
     }
 }
 
-void CPlayPanel::updateMarkerButtons(CAVIView* view)
+void CPlayPanel::updateMarkers(CAVIView* view)
 {
     if (auto* b = ctl<QAbstractButton>(IDC_SET_START))
         b->setText(view->rangeStart() ? QStringLiteral("Clear Start") : QStringLiteral("Set Start"));
     if (auto* b = ctl<QAbstractButton>(IDC_SET_END))
         b->setText(view->rangeEnd() ? QStringLiteral("Clear End") : QStringLiteral("Set End"));
+    // The fields show the markers however they were set (menu, button, slide, another video). A
+    // field is written only when its marker moves, so what is being typed there stays.
+    const int64_t zero = view->zeroFrame();
+    const auto shown = [zero](std::optional<int> marker) {
+        return marker ? QString::number(int64_t(*marker) - zero) : QString();
+    };
+    const std::pair<int, QString*> fields[] = {{IDC_START_FIELD, &m_shownStart}, {IDC_END_FIELD, &m_shownEnd}};
+    const QString texts[] = {shown(view->rangeStart()), shown(view->rangeEnd())};
+    for (int i = 0; i < 2; ++i)
+        if (*fields[i].second != texts[i]) {
+            *fields[i].second = texts[i];
+            setText(ctl<QLineEdit>(fields[i].first), texts[i]);
+        }
 }
 
 void CPlayPanel::ShowFrameInfo(CAVIView* view)
@@ -691,7 +710,7 @@ void CPlayPanel::onSlideMoved(int pointer, int value)
         return;
     }
     updateSlideToolTip(view);
-    updateMarkerButtons(view);
+    updateMarkers(view);
 }
 
 void CPlayPanel::clearMarkers()
@@ -708,7 +727,7 @@ void CPlayPanel::clearMarkers()
     if (auto* track = ctl<SelectionSlider>(IDC_FRAME_SLIDER))
         track->clearSelection();
     updateSlideToolTip(view);
-    updateMarkerButtons(view);
+    updateMarkers(view);
 }
 
 // ---- markers, jump, zero ----
@@ -719,7 +738,7 @@ void CPlayPanel::onSetStart()
     if (!view)
         return;
     view->setRangeStart(view->rangeStart() ? std::nullopt : std::optional<int>(view->currentFrame()));
-    updateMarkerButtons(view);
+    updateMarkers(view);
     ShowFrameInfo(view);
 }
 
@@ -729,7 +748,7 @@ void CPlayPanel::onSetEnd()
     if (!view)
         return;
     view->setRangeEnd(view->rangeEnd() ? std::nullopt : std::optional<int>(view->currentFrame()));
-    updateMarkerButtons(view);
+    updateMarkers(view);
     ShowFrameInfo(view);
 }
 
@@ -749,7 +768,7 @@ void CPlayPanel::onStartTyped()
     const int frame = int(std::clamp<int64_t>(int64_t(*typed) + zero, 0, view->currentFrame()));
     setText(field, QString::number(int64_t(frame) - zero));
     view->setRangeStart(frame);
-    updateMarkerButtons(view);
+    updateMarkers(view);
     view->ShowCurrentFrame(true);
 }
 
@@ -771,7 +790,7 @@ void CPlayPanel::onEndTyped()
     const int frame = int(std::clamp<int64_t>(int64_t(*typed) + zero, view->currentFrame(), std::max(last, 0)));
     setText(field, QString::number(int64_t(frame) - zero));
     view->setRangeEnd(frame);
-    updateMarkerButtons(view);
+    updateMarkers(view);
     ShowFrameInfo(view);
 }
 

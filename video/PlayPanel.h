@@ -141,7 +141,8 @@ private:
     // Seeks the video (and the videos played in step with it) and shows the frame.
     void seek(CAVIView* view, int frame);
     void updateSlideToolTip(CAVIView* view);
-    void updateMarkerButtons(CAVIView* view);
+    // The marker buttons and fields, as the video has its markers.
+    void updateMarkers(CAVIView* view);
     void updateScaleLabels();
     // The page as it is with no video: the numbers and scales of the video that went are cleared.
     void clearVideoInfo();
@@ -154,6 +155,7 @@ private:
     FrameLink* m_frame = nullptr;
     ActiveVideoTracker m_tracker;
     bool m_showsVideo = false;       // the fields describe a video (cleared when none is left)
+    QString m_shownStart, m_shownEnd;  // the markers the start and end fields were last given
     double m_desiredRate = 20.0;
     int m_replaySpeed = 20;      // the replay-speed spin's position, to tell its step
     bool m_trackDrag = false;    // a drag of the frame slider moved it

@@ -5,6 +5,7 @@
 #include "platform/framework/ControlMap.h"
 #include "platform/framework/Prompt.h"
 #include "platform/widgets/OnScreen.h"
+#include "platform/widgets/ValueLink.h"
 #include "core/FrameLink.h"
 #include "video/CompanionFiles.h"
 
@@ -120,6 +121,7 @@ public:
     QCheckBox* span = nullptr;
     QSlider* slider = nullptr;
     QLineEdit* framesPerFile = nullptr;
+    fw::ValueLink* framesPerFileLink = nullptr;
     QLineEdit* size = nullptr;
     QLabel* sizeLabel = nullptr;
     QLabel* sizeUnit = nullptr;
@@ -147,7 +149,6 @@ public:
     void onToLeft();
     void onSkipLeft();
     void onRangeChoice();
-    void onFramesPerFileLeft();
     void onTypeChange();
 
     // The framework's data exchange: false, after its message, when a number is out of range.
@@ -205,9 +206,8 @@ void SaveVideoFileDialog::setFramesPerFileMaximum(int maximum)
     // No range yet: the slider stays until the boxes name one.
     if (maximum < 1)
         return;
-    slider->setRange(1, maximum);
-    slider->setValue(maximum);
-    framesPerFile->setText(QString::number(maximum));
+    framesPerFileLink->setRange(1, maximum);
+    framesPerFileLink->setValue(maximum);
 }
 
 void SaveVideoFileDialog::updateEstimate()
@@ -255,14 +255,6 @@ void SaveVideoFileDialog::onRangeChoice()
 {
     setFramesPerFileMaximum(rangeFrames());
     enableControls();
-    updateEstimate();
-}
-
-void SaveVideoFileDialog::onFramesPerFileLeft()
-{
-    const int value = std::clamp(framesPerFile->text().toInt(), 1, std::max(1, m_owner.m_frameCount));
-    framesPerFile->setText(QString::number(value));
-    slider->setValue(value);
     updateEstimate();
 }
 
@@ -511,6 +503,8 @@ CSaveVideoDlg::CSaveVideoDlg(FrameLink& frame, QWidget* parent, const QString& t
     d->span = named(new QCheckBox(QStringLiteral("Span Multiple Files")), IDC_SPAN);
     d->slider = named(new QSlider(Qt::Horizontal), IDC_FRAMES_PER_FILE_SLIDER);
     d->framesPerFile = named(new QLineEdit, IDC_FRAMES_PER_FILE);
+    d->framesPerFileLink = new fw::ValueLink(d->slider, d->framesPerFile, fw::ValueLink::Follow::OnLeave,
+                                             fw::ValueLink::Outside::Clamp);
     spanRow->addWidget(d->span);
     spanRow->addWidget(new QLabel(QStringLiteral("(spanned files are not supported)")));
     spanRow->addWidget(d->slider);
@@ -543,7 +537,6 @@ CSaveVideoDlg::CSaveVideoDlg(FrameLink& frame, QWidget* parent, const QString& t
     QObject::connect(d->from, &QLineEdit::editingFinished, d, [d] { d->onFromLeft(); });
     QObject::connect(d->to, &QLineEdit::editingFinished, d, [d] { d->onToLeft(); });
     QObject::connect(d->skipCount, &QLineEdit::editingFinished, d, [d] { d->onSkipLeft(); });
-    QObject::connect(d->framesPerFile, &QLineEdit::editingFinished, d, [d] { d->onFramesPerFileLeft(); });
     for (QRadioButton* choice : {d->entire, d->frames})
         QObject::connect(choice, &QRadioButton::clicked, d, [d] { d->onRangeChoice(); });
     QObject::connect(d->skipBox, &QCheckBox::clicked, d, [d] {
@@ -556,10 +549,7 @@ CSaveVideoDlg::CSaveVideoDlg(FrameLink& frame, QWidget* parent, const QString& t
             d->enableControls();
             d->updateEstimate();
         });
-    QObject::connect(d->slider, &QSlider::valueChanged, d, [d](int value) {
-        d->framesPerFile->setText(QString::number(value));
-        d->updateEstimate();
-    });
+    QObject::connect(d->framesPerFileLink, &fw::ValueLink::changed, d, [d] { d->updateEstimate(); });
     // Every change of the type, by the user or by a typed extension, goes through the type list.
     if (auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
         QObject::connect(types, &QComboBox::currentIndexChanged, d, [d] { d->onTypeChange(); });

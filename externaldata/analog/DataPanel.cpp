@@ -126,8 +126,11 @@ void CDataPanel::UpdateControls()
     for (int id : {int(IDC_RATE), int(IDC_CHANNELS), int(IDC_DURATION)})
         field(id)->setEnabled(hasData);
     m_list->setEnabled(hasData);
-    if (!m_seenOnce || video != m_seenVideo) {
+    // The same video with its data read anew lists the new channels, as another video does.
+    const int arrivals = video ? video->channelDataArrivals() : 0;
+    if (!m_seenOnce || video != m_seenVideo || arrivals != m_seenArrivals) {
         m_seenVideo = video;
+        m_seenArrivals = arrivals;
         FillChannelList();
     }
     // No channel selected shows empty fields, not the -1 that stands for none.

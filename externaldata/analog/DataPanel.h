@@ -50,6 +50,7 @@ private:
     FrameLink* m_frame;
     CColorListCtrl* m_list = nullptr;
     const PlaybackViewLink* m_seenVideo = nullptr;
+    int m_seenArrivals = 0;  // the video's count of data arrivals the list was filled for
     bool m_seenOnce = false;
     // What the detail fields were last given, so they are written only on change.
     QString m_shownChannel, m_shownLabel, m_shownScale, m_shownUnits;

@@ -1,5 +1,6 @@
 #include "platform/avi/AviSaveOptionsDialog.h"
 
+#include "platform/widgets/ValueLink.h"
 #include "platform/avi/VideoEncoder.h"
 #include "platform/widgets/OnScreen.h"
 
@@ -65,8 +66,7 @@ AviSaveOptionsDialog::AviSaveOptionsDialog(uint32_t flags, QWidget* parent) : QD
     m_quality->setRange(0, 100);
     m_quality->setValue(75);
     auto* qualityText = new QLabel(this);
-    connect(m_quality, &QSlider::valueChanged, qualityText, [qualityText](int v) { qualityText->setNum(v); });
-    qualityText->setNum(m_quality->value());
+    new fw::ValueLink(m_quality, qualityText);
     auto* qualityRow = new QHBoxLayout;
     qualityRow->addWidget(m_quality);
     qualityRow->addWidget(qualityText);

@@ -11,6 +11,7 @@
 // file or an address is chosen); a popup menu a button opens is closed again. An entry of a list
 // (one submenu) that brings up the same window as an entry before it takes the same road: it runs,
 // its window is answered with Cancel or No, and the closes run under the first one only.
+#include "LiveCommands.h"
 #include "StartedCameraProgram.h"
 #include "core/PlaybackLinks.h"
 #include "core/PanelDlg.h"
@@ -56,14 +57,7 @@ struct SweepCase {
 
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
-// A command as the sweep finds it again in the live widgets: menus and pages are built anew.
-struct SweepCommand {
-    QString path;   // menu path, or page and button
-    QString list;   // the submenu it is an entry of
-    int id = 0;     // a menu entry's command number
-    int page = -1;  // a button's page
-    QString button; // its object name
-};
+using SweepCommand = livecommands::Command;
 
 struct SweepOutcome {
     bool ran = false;  // it was enabled and triggered
@@ -211,64 +205,25 @@ protected:
 
     std::vector<SweepCommand> commands()
     {
-        std::vector<SweepCommand> found;
-        std::set<int> seen;
-        // A submenu's entries are a list; the menu bar's menus and a context menu itself are not.
-        std::function<void(QMenu*, const QString&, bool, bool)> walk = [&](QMenu* menu, const QString& path, bool bar,
-                                                                        bool submenu) {
-            if (bar)
-                frame->updateMenu(menu);
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible())
-                    continue;
-                const QString text = a->text().remove('&').section('\t', 0, 0);
-                if (a->menu()) {
-                    walk(a->menu(), path + text + '/', bar, true);
-                    continue;
-                }
-                bool ok = false;
-                const int id = (bar ? a->property("cmdId") : a->data()).toInt(&ok);
-                if (ok && id != 0 && seen.insert(id).second)
-                    found.push_back({path + text, submenu ? path : QString(), id});
-            }
-        };
         switch (GetParam().source) {
         case SweepSource::VideoMenuBar:
             makeActive(playback);
-            for (QAction* top : frame->menuBar()->actions())
-                if (top->menu())
-                    walk(top->menu(), top->text().remove('&') + '/', true, false);
-            break;
+            return livecommands::menuBarCommands(frame);
         case SweepSource::VideoContextMenu:
             if (QPointer<QMenu> menu = contextMenu()) {
-                walk(menu, QString(), false, false);
+                std::vector<SweepCommand> found = livecommands::contextMenuCommands(frame, menu);
                 menu->close();
+                return found;
             }
-            break;
+            return {};
         case SweepSource::CameraMenu: {
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
-            walk(menu.get(), QString(), false, false);
-            break;
+            return livecommands::contextMenuCommands(frame, menu.get());
         }
         case SweepSource::PanelPages:
-            // The pages that have tabs, in the tabs' order.
-            for (const int index : app->tabOrder) {
-                CPanelDlg* page = index >= 0 ? showPage(index) : nullptr;
-                if (!page)
-                    continue;
-                const QString caption = CControlPanelBar::pageCaption(index) + '/';
-                for (QPushButton* b : page->findChildren<QPushButton*>()) {
-                    if (b->objectName().isEmpty() || !b->isVisibleTo(page))
-                        continue;
-                    const QString label = !b->text().isEmpty() ? b->text().remove('&')
-                                          : !b->toolTip().isEmpty() ? b->toolTip()
-                                                                    : b->objectName();
-                    found.push_back({caption + label, QString(), 0, index, b->objectName()});
-                }
-            }
-            break;
+            return livecommands::pageButtons(frame, app->tabOrder);
         }
-        return found;
+        return {};
     }
     QMenu* contextMenu()
     {
@@ -276,47 +231,17 @@ protected:
         playback->OnContextMenu(playback->viewport()->mapToGlobal(playback->viewport()->rect().center()));
         return playback->openPopup();
     }
-    CPanelDlg* showPage(int index)
-    {
-        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, index);
-        CPanelDlg* page = frame->controlPanel()->page(index);
-        if (!page || !page->windowExists())
-            return nullptr;
-        page->RefreshPage();
-        QApplication::processEvents();
-        return page;
-    }
-    static QAction* actionOf(QMenu* menu, int id)
-    {
-        for (QAction* a : menu->actions()) {
-            if (QMenu* sub = a->menu()) {
-                if (QAction* inner = actionOf(sub, id))
-                    return inner;
-            } else if (!a->isSeparator() && a->data().toInt() == id) {
-                return a;
-            }
-        }
-        return nullptr;
-    }
 
     // Runs the command as the user does; false when it is greyed or not there now.
     bool trigger(const SweepCommand& c)
     {
         switch (GetParam().source) {
-        case SweepSource::VideoMenuBar: {
+        case SweepSource::VideoMenuBar:
             makeActive(playback);
-            QAction* a = frame->commandAction(c.id);
-            if (!a)
-                return false;
-            frame->updateAction(a);
-            if (!a->isEnabled() || !a->isVisible())
-                return false;
-            a->trigger();
-            return true;
-        }
+            return livecommands::triggerBarCommand(frame, c.id);
         case SweepSource::VideoContextMenu: {
             QPointer<QMenu> menu = contextMenu();
-            QAction* a = menu ? actionOf(menu, c.id) : nullptr;
+            QAction* a = menu ? livecommands::actionOf(menu, c.id) : nullptr;
             const bool enabled = a && a->isEnabled();
             // The menu goes before its command runs, as a click on an entry leaves it.
             if (menu)
@@ -330,21 +255,11 @@ protected:
         case SweepSource::CameraMenu: {
             makeActive(camera);
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
-            QAction* a = actionOf(menu.get(), c.id);
-            if (!a || !a->isEnabled())
-                return false;
-            a->trigger();
-            return true;
+            return livecommands::triggerMenuEntry(menu.get(), c.id);
         }
-        case SweepSource::PanelPages: {
+        case SweepSource::PanelPages:
             makeActive(playback);
-            CPanelDlg* page = showPage(c.page);
-            auto* b = page ? page->findChild<QPushButton*>(c.button) : nullptr;
-            if (!b || !b->isVisible() || !b->isEnabled())
-                return false;
-            b->click();
-            return true;
-        }
+            return livecommands::clickPageButton(frame, c);
         }
         return false;
     }

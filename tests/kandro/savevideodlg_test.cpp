@@ -4,6 +4,7 @@
 #include "platform/framework/RecordingPrompt.h"
 
 #include "common/TestFiles.h"
+#include "common/ValuePairs.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -62,6 +63,30 @@ TEST_F(Dialog, SkipAndRangeSetTheFramesPerFile)
     EXPECT_LT(dlg.framesPerFile()->value(), 50);
 }
 
+// The frames per file and its slider show one count whatever moves it: the box's arrows, a count
+// above what the choices save, a typed size; then the dialog swept as the program's windows are.
+TEST_F(Dialog, FramesPerFileAndItsSliderShowOneCount)
+{
+    dlg.spanFiles()->click();
+    dlg.skipEvery()->setChecked(true);
+    dlg.skipBox()->setValue(1);
+    dlg.OnSkipChanged();  // 50 frames saved
+    dlg.framesPerFile()->stepBy(-5);
+    EXPECT_EQ(dlg.slider()->value(), 45);
+    dlg.framesPerFile()->setValue(90);
+    EXPECT_EQ(dlg.framesPerFile()->value(), 50);
+    EXPECT_EQ(dlg.slider()->value(), 50);
+    dlg.framesPerFile()->setValue(10);
+    dlg.estimateEdit()->setText("1000");
+    dlg.OnEstimateTyped();
+    EXPECT_EQ(dlg.framesPerFile()->value(), 50);
+    EXPECT_EQ(dlg.slider()->value(), 50);
+
+    const valuepairs::Sweep swept = valuepairs::PairSweep(&dlg, QStringLiteral("Save")).run();
+    EXPECT_EQ(swept.pairs, 1);
+    EXPECT_TRUE(swept.faults.isEmpty()) << swept.faults.join('\n').toStdString();
+}
+
 TEST_F(Dialog, EstimatesByTypeAndAJpegHasNone)
 {
     EXPECT_DOUBLE_EQ(dlg.EstimateSize(), 29.29);  // 100 grey frames of 640 x 480 as AVI, cut to 1/100 MB
@@ -80,7 +105,6 @@ TEST_F(Dialog, SpanAndTypedSizeAreReckonedAsAvi)
     EXPECT_DOUBLE_EQ(dlg.EstimateSize(), 29.58);  // 100 TIFF pictures with their headers
     dlg.spanFiles()->click();
     dlg.framesPerFile()->setValue(10);
-    dlg.OnFramesPerFileChanged();
     EXPECT_EQ(dlg.estimateEdit()->text(), "2.93");  // 10 frames as AVI; as TIFF 2.95
     // Per frame 0.29 MB as AVI (0.30 as TIFF, which would give 67).
     dlg.estimateEdit()->setText("20");

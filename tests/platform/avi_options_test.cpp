@@ -2,6 +2,7 @@
 #include "AviTestSupport.h"
 
 #include "platform/avi/AviSaveOptionsDialog.h"
+#include "common/ValuePairs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +67,14 @@ TEST(AviSaveOptions, OffersOurEncodersAndHandsBackTheChoice)
         EXPECT_FALSE(dataRate->isEnabled());
         EXPECT_EQ(dialog.options().dwFlags & AVICOMPRESSF_DATARATE, 0u);
     }
+
+    // The quality and its figure, swept as the program's windows are.
+    compressor->setCurrentIndex(compressor->findData(QVariant::fromValue(uint32_t(kMjpg))));
+    dataRate->setChecked(false);
+    const valuepairs::Sweep swept = valuepairs::PairSweep(&dialog, QStringLiteral("Video Compression")).run();
+    EXPECT_EQ(swept.pairs, 1);
+    EXPECT_GT(swept.moves, 0);
+    EXPECT_TRUE(swept.faults.isEmpty()) << swept.faults.join('\n').toStdString();
 
     AviSaveOptionsDialog plain(0);
     EXPECT_TRUE(plain.findChild<QCheckBox*>("keyFrames")->isHidden());

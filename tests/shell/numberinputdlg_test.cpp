@@ -92,7 +92,7 @@ TEST(NumberInputDlg, TypingMovesTheSlideWithinItsRange)
         const char* left;  // the edit once left
     } const cases[] = {{"20", 10, "20"}, {"7", 7, "7"},   {"-3", 1, "-3"},
                        {"abc", 1, "abc"}, {"", 1, ""},     {" 4 ", 4, "4"},
-                       {"99999999999", 1, "99999999999"}};
+                       {"99999999999", 10, "99999999999"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         edit->setText(QString::fromLatin1(c.typed));
@@ -104,25 +104,26 @@ TEST(NumberInputDlg, TypingMovesTheSlideWithinItsRange)
     }
 }
 
-TEST(NumberInputDlg, SlideRewritesTheEditUnlessTheEditHasTheFocus)
+// The slide moved while the edit has the focus (the wheel over it) still shows in the edit: OK
+// takes the value both show, not the number typed before.
+TEST(NumberInputDlg, TheSlideRewritesTheEditEvenWithTheFocusAndOkTakesIt)
 {
     CNumberInputDlg dlg;
     dlg.SetUp(QStringLiteral("T"), QStringLiteral("P"), 0, 100, 30);
+    dlg.show();
     dlg.Start();
     auto [edit, slide] = controls(dlg);
-    slide->setValue(64);
-    EXPECT_EQ(dlg.GetValue(), 64);
-    EXPECT_EQ(edit->text(), QStringLiteral("64"));
-
-    dlg.show();
     dlg.activateWindow();
     edit->setFocus();
     if (!QTest::qWaitFor([&] { return edit->hasFocus(); }, 1000))
         GTEST_SKIP() << "no keyboard focus on this platform";
     edit->setText(QStringLiteral("12"));
+    EXPECT_EQ(slide->value(), 12);
     slide->setValue(80);
+    EXPECT_EQ(edit->text(), QStringLiteral("80"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.GetValue(), 80);
-    EXPECT_EQ(edit->text(), QStringLiteral("12"));  // the user's typing is not overwritten
 }
 
 TEST(NumberInputDlg, OkRefusesAValueOutsideTheRange)

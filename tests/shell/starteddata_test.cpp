@@ -153,6 +153,43 @@ TEST_F(StartedDataTest, TheDataFileLoadsIntoTheVideoAndItsGraphFollowsTheVideo)
     EXPECT_FALSE(left);
 }
 
+// The video's data read anew while the page shows it (the sample's channels, then one at 2000 Hz):
+// the page lists the new channel at the new rate and the chosen channel's fields go with the old data.
+TEST_F(StartedDataTest, TheDataPageFollowsTheVideosDataWhenTheyAreReplaced)
+{
+    CAVIView* video = openSampleWithData();
+    ASSERT_TRUE(video);
+    frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+    idle();
+    auto* page = qobject_cast<CDataPanel*>(frame->controlPanel()->page(CControlPanelBar::PageData));
+    ASSERT_TRUE(page);
+    ASSERT_GT(page->channelList()->GetItemCount(), 1);
+    page->channelList()->SelectSingleItem(0);
+    idle();
+    ASSERT_FALSE(page->field(CDataPanel::IDC_CHANNEL)->text().isEmpty());
+
+    QByteArray text = "Scan Rate:  2000\r\nScans Per Frame:  2\r\nTotal Scans:  120\r\nZP: 0 \t TP: 0 \r\n"
+                      "Number of Channels:  1\r\nScaled:  No\r\nScale Factor:     \t2.5\t\r\n"
+                      "Offset:           \t0.0\t\r\nLabel:            \tMic\t\r\nUnits:            \tPa\t\r\n"
+                      "Index      Time   \tCh.05  \t\r\n";
+    for (int i = 0; i < 120; ++i)
+        text += QByteArray::number(i) + "\t" + QByteArray::number(i / 2000.0, 'f', 7) + "\t0.5\t\r\n";
+    writeAll(dir.file("sample.au2"), text);
+    app->OpenDocumentFile(dir.file("sample.au2"));
+    QApplication::processEvents();
+    frame->mdiArea()->setActiveSubWindow(video->parentFrame()->subWindow());
+    ASSERT_EQ(video->channelData()->channelCount(), 1) << rec.texts().join("; ").toStdString();
+    idle();
+    EXPECT_EQ(page->field(CDataPanel::IDC_CHANNELS)->text(), "1");
+    EXPECT_EQ(page->field(CDataPanel::IDC_RATE)->text(), "2.000000");
+    ASSERT_EQ(page->channelList()->GetItemCount(), 1);
+    EXPECT_EQ(page->channelList()->GetItemText(0, 0), "5");
+    EXPECT_EQ(page->channelList()->GetItemText(0, 1), "Mic");
+    EXPECT_EQ(page->channelList()->GetItemText(0, 3), "Pa");
+    EXPECT_EQ(page->field(CDataPanel::IDC_CHANNEL)->text(), "");
+    EXPECT_EQ(page->field(CDataPanel::IDC_LABEL)->text(), "");
+}
+
 TEST_F(StartedDataTest, TheDataSheetSavesAndReadsBackIntoItsVideo)
 {
     CAVIView* video = openSampleWithData();

@@ -1,6 +1,7 @@
 // Color Selection: sliders and edits in step; OK refuses a value outside 0..255.
 #include "platform/framework/RecordingPrompt.h"
 #include "video/ColorSelectionDlg.h"
+#include "common/ValuePairs.h"
 
 #include <QLineEdit>
 #include <QSlider>
@@ -58,4 +59,9 @@ TEST(ColorSelectionDlg, SlidersAndEditsStayInStepAndOkChecksTheRange)
     EXPECT_EQ(dlg.red, 50);
     EXPECT_EQ(dlg.green, 200);
     EXPECT_EQ(dlg.blue, 31);
+
+    // Every channel swept as the program's windows are (the dialog opens from a list's entry).
+    const valuepairs::Sweep swept = valuepairs::PairSweep(&dlg, QStringLiteral("Color Selection")).run();
+    EXPECT_EQ(swept.pairs, 3);
+    EXPECT_TRUE(swept.faults.isEmpty()) << swept.faults.join('\n').toStdString();
 }
