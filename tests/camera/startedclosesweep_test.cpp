@@ -12,6 +12,7 @@
 // (one submenu) that brings up the same window as an entry before it takes the same road: it runs,
 // its window is answered with Cancel or No, and the closes run under the first one only.
 #include "StartedCameraProgram.h"
+#include "shell/LiveCommands.h"
 #include "core/PlaybackLinks.h"
 #include "core/PanelDlg.h"
 #include "core/RecordPageLink.h"
@@ -214,23 +215,10 @@ protected:
         std::vector<SweepCommand> found;
         std::set<int> seen;
         // A submenu's entries are a list; the menu bar's menus and a context menu itself are not.
-        std::function<void(QMenu*, const QString&, bool, bool)> walk = [&](QMenu* menu, const QString& path, bool bar,
-                                                                        bool submenu) {
-            if (bar)
-                frame->updateMenu(menu);
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible())
-                    continue;
-                const QString text = a->text().remove('&').section('\t', 0, 0);
-                if (a->menu()) {
-                    walk(a->menu(), path + text + '/', bar, true);
-                    continue;
-                }
-                bool ok = false;
-                const int id = (bar ? a->property("cmdId") : a->data()).toInt(&ok);
-                if (ok && id != 0 && seen.insert(id).second)
-                    found.push_back({path + text, submenu ? path : QString(), id});
-            }
+        const auto walk = [&](QMenu* menu, const QString& path, bool bar, bool) {
+            WalkCommands(frame, menu, path, bar, seen, [&](const QString& entry, const QString& list, int id) {
+                found.push_back({entry, list, id});
+            });
         };
         switch (GetParam().source) {
         case SweepSource::VideoMenuBar:
@@ -260,10 +248,7 @@ protected:
                 for (QPushButton* b : page->findChildren<QPushButton*>()) {
                     if (b->objectName().isEmpty() || !b->isVisibleTo(page))
                         continue;
-                    const QString label = !b->text().isEmpty() ? b->text().remove('&')
-                                          : !b->toolTip().isEmpty() ? b->toolTip()
-                                                                    : b->objectName();
-                    found.push_back({caption + label, QString(), 0, index, b->objectName()});
+                    found.push_back({caption + ButtonLabel(b), QString(), 0, index, b->objectName()});
                 }
             }
             break;
@@ -276,28 +261,8 @@ protected:
         playback->OnContextMenu(playback->viewport()->mapToGlobal(playback->viewport()->rect().center()));
         return playback->openPopup();
     }
-    CPanelDlg* showPage(int index)
-    {
-        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, index);
-        CPanelDlg* page = frame->controlPanel()->page(index);
-        if (!page || !page->windowExists())
-            return nullptr;
-        page->RefreshPage();
-        QApplication::processEvents();
-        return page;
-    }
-    static QAction* actionOf(QMenu* menu, int id)
-    {
-        for (QAction* a : menu->actions()) {
-            if (QMenu* sub = a->menu()) {
-                if (QAction* inner = actionOf(sub, id))
-                    return inner;
-            } else if (!a->isSeparator() && a->data().toInt() == id) {
-                return a;
-            }
-        }
-        return nullptr;
-    }
+    CPanelDlg* showPage(int index) { return ShowPanelPage(frame, index); }
+    static QAction* actionOf(QMenu* menu, int id) { return CommandEntry(menu, id); }
 
     // Runs the command as the user does; false when it is greyed or not there now.
     bool trigger(const SweepCommand& c)

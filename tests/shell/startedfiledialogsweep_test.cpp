@@ -1,9 +1,10 @@
 // Every file dialog the program brings up, found by running every command of the video's menus and
 // context menu and every button of the Control Panel's pages on the bundled sample in a folder of
-// its own (the current folder is another one), and every button of the dialogs those bring up. Each
-// file dialog is checked as it comes: a save has a default extension its chosen filter lists and
-// starts in the video's folder; an open lists what it takes. A save is answered with a name typed
-// without extension: what it writes carries the extension and goes back into the program.
+// its own (the current folder is another one), every button of the dialogs those bring up, and the
+// menu bar of each kind of window they open beside the video. Each file dialog is checked as it
+// comes: a save has a default extension its chosen filter lists and starts in the video's folder;
+// an open lists its default extension. A save is answered with a name typed without extension: what
+// it writes carries the extension and goes back into the program.
 //
 // By rule: the command that ends the program is left out; a dialog before a file dialog is
 // accepted (its file dialog lies behind it), after one too (the save goes on); a box takes its
@@ -12,6 +13,7 @@
 #include "analysis/VideoTrackingLink.h"
 #include "platform/framework/ControlMap.h"
 #include "shell/ControlPanelBar.h"
+#include "shell/LiveCommands.h"
 #include "shell/StartedAppTest.h"
 #include "shell/StartedTrackPage.h"
 #include "video/ViewCommandIds.h"
@@ -27,7 +29,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -46,8 +47,8 @@ const std::map<QString, const char*> kNamedForLater = {
     {QStringLiteral("Select AVI File"), "the integrated video is written by Meld"},
 };
 
-// Files the program writes and opens through a command of its own rather than File Open, or
-// writes for other programs only; a new kind written with no row here fails.
+// Files the program reads back otherwise than as File Open opens a document; a new kind File Open
+// refuses, written with no row here, fails.
 enum class WayBack {
     LoadAnalysis,     // Load Analysis on the video
     IntoItsVideo,     // File Open loads it into the video of its name
@@ -58,14 +59,13 @@ const std::map<QString, WayBack> kOwnOpens = {
     {QStringLiteral("au2"), WayBack::IntoItsVideo},
     {QStringLiteral("lut"), WayBack::ReadByItsDialog},
     {QStringLiteral("ccc"), WayBack::ReadByItsDialog},
-    {QStringLiteral("clr"), WayBack::ReadByItsDialog},
 };
 
 enum class Source { MenuBar, ContextMenu, PanelPages };
 
 // The commands of a source are shared out among a few cases, so that each case stays well inside
 // the suite's time for one test on a loaded machine.
-constexpr int kShares = 3;
+constexpr int kShares = 4;
 
 struct SweepCase {
     std::string name;
@@ -135,7 +135,6 @@ protected:
 
     // ---- the state each command starts from ----
 
-    // The sample, unchanged, the active window; with its analysis and a picked point when tracked.
     // As ready(), with the window a command runs on open beside the video.
     ::testing::AssertionResult ready(const Command& c)
     {
@@ -149,6 +148,7 @@ protected:
         return windowOf(c.window) ? ::testing::AssertionSuccess()
                                   : ::testing::AssertionFailure() << c.window.toStdString() << " did not open again";
     }
+    // The sample, unchanged, the active window; with its analysis and a picked point when tracked.
     ::testing::AssertionResult ready()
     {
         settleDeletes();
@@ -227,76 +227,48 @@ protected:
     {
         std::vector<Command> found;
         std::set<int> seen;
-        std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
-            frame->updateMenu(menu);
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible())
-                    continue;
-                const QString text = a->text().remove('&').section('\t', 0, 0);
-                if (a->menu()) {
-                    walk(a->menu(), path + text + '/');
-                    continue;
-                }
-                bool ok = false;
-                const int id = a->property("cmdId").toInt(&ok);
-                if (ok && id != 0 && id != ids::ID_APP_EXIT && seen.insert(id).second)
-                    found.push_back({path + text, id, opener, kind});
-            }
-        };
         for (QAction* top : frame->menuBar()->actions())
             if (top->menu())
-                walk(top->menu(), (opener ? kind + ':' : QString()) + top->text().remove('&') + '/');
+                walk(top->menu(), (opener ? kind + ':' : QString()) + top->text().remove('&') + '/', true, seen,
+                     [&](const QString& path, int id) { found.push_back({path, id, opener, kind}); });
         return found;
+    }
+    void walk(QMenu* menu, const QString& path, bool bar, std::set<int>& seen,
+              const std::function<void(const QString& path, int id)>& found)
+    {
+        WalkCommands(frame, menu, path, bar, seen, [&](const QString& entry, const QString&, int id) {
+            if (id != ids::ID_APP_EXIT)
+                found(entry, id);
+        });
     }
 
     std::vector<Command> commands()
     {
         std::vector<Command> found;
         std::set<int> seen;
-        std::function<void(QMenu*, const QString&, bool)> walk = [&](QMenu* menu, const QString& path, bool bar) {
-            if (bar)
-                frame->updateMenu(menu);
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible())
-                    continue;
-                const QString text = a->text().remove('&').section('\t', 0, 0);
-                if (a->menu()) {
-                    walk(a->menu(), path + text + '/', bar);
-                    continue;
-                }
-                bool ok = false;
-                const int id = (bar ? a->property("cmdId") : a->data()).toInt(&ok);
-                if (ok && id != 0 && id != ids::ID_APP_EXIT && seen.insert(id).second)
-                    found.push_back({path + text, id});
-            }
-        };
         switch (GetParam().source) {
         case Source::MenuBar:
             activate(video);
             return menuBarOf(nullptr, QString());
         case Source::ContextMenu:
             if (QPointer<QMenu> menu = contextMenu()) {
-                walk(menu, QString(), false);
+                walk(menu, QString(), false, seen, [&](const QString& path, int id) { found.push_back({path, id}); });
                 menu->close();
             }
             break;
         case Source::PanelPages:
             for (int index = 0; index < CControlPanelBar::kPageCount; ++index) {
-                CPanelDlg* page = showPage(index);
+                CPanelDlg* page = ShowPanelPage(frame, index);
                 if (!page)
                     continue;
                 for (QPushButton* b : page->findChildren<QPushButton*>())
                     if (!b->objectName().isEmpty() && b->isVisibleTo(page))
-                        found.push_back({CControlPanelBar::pageCaption(index) + '/' + label(b), 0, nullptr, QString(),
-                                         index, b->objectName()});
+                        found.push_back({CControlPanelBar::pageCaption(index) + '/' + ButtonLabel(b), 0, nullptr,
+                                         QString(), index, b->objectName()});
             }
             break;
         }
         return found;
-    }
-    static QString label(QPushButton* b)
-    {
-        return !b->text().isEmpty() ? b->text().remove('&') : !b->toolTip().isEmpty() ? b->toolTip() : b->objectName();
     }
     QMenu* contextMenu()
     {
@@ -304,29 +276,6 @@ protected:
         video->OnContextMenu(video->viewport()->mapToGlobal(video->viewport()->rect().center()));
         return video->openPopup();
     }
-    CPanelDlg* showPage(int index)
-    {
-        frame->controlPanel()->ShowPage(CControlPanelBar::SW_SHOW, index);
-        CPanelDlg* page = frame->controlPanel()->page(index);
-        if (!page || !page->windowExists())
-            return nullptr;
-        page->RefreshPage();
-        QApplication::processEvents();
-        return page;
-    }
-    static QAction* actionOf(QMenu* menu, int id)
-    {
-        for (QAction* a : menu->actions()) {
-            if (QMenu* sub = a->menu()) {
-                if (QAction* inner = actionOf(sub, id))
-                    return inner;
-            } else if (!a->isSeparator() && a->data().toInt() == id) {
-                return a;
-            }
-        }
-        return nullptr;
-    }
-
     // Runs the command as the user does; false when it is greyed or not there now.
     bool trigger(const Command& c)
     {
@@ -349,7 +298,7 @@ protected:
         }
         case Source::ContextMenu: {
             QPointer<QMenu> menu = contextMenu();
-            QAction* a = menu ? actionOf(menu, c.id) : nullptr;
+            QAction* a = menu ? CommandEntry(menu, c.id) : nullptr;
             const bool enabled = a && a->isEnabled();
             if (menu)
                 menu->hide();
@@ -361,7 +310,7 @@ protected:
         }
         case Source::PanelPages: {
             activate(video);
-            CPanelDlg* page = showPage(c.page);
+            CPanelDlg* page = ShowPanelPage(frame, c.page);
             auto* b = page ? page->findChild<QPushButton*>(c.button) : nullptr;
             if (!b || !b->isVisible() || !b->isEnabled())
                 return false;
@@ -406,17 +355,12 @@ protected:
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
                 if (b->objectName().isEmpty() || !b->isVisibleTo(dialog) || qobject_cast<QDialogButtonBox*>(b->parent()))
                     continue;
-                innerButtons.push_back({label(b), b->objectName()});
+                innerButtons.push_back({ButtonLabel(b), b->objectName()});
             }
-            if (!current->inner.isEmpty()) {
-                if (auto* b = dialog->findChild<QPushButton*>(current->inner); b && b->isEnabled()) {
-                    innerClicked = true;
+            // What the button chose goes on as the dialog's OK takes it.
+            if (!current->inner.isEmpty())
+                if (auto* b = dialog->findChild<QPushButton*>(current->inner); b && b->isEnabled())
                     b->click();
-                }
-                // What the button chose goes on as the dialog's OK takes it.
-                closeDialog(dialog, true);
-                return;
-            }
         }
         closeDialog(dialog, true);
     }
@@ -448,9 +392,7 @@ protected:
         r.startFolder = QDir(files->directory().absolutePath()).absolutePath();
         if (!reopenPath.isEmpty()) {
             reopenRequest = r;
-            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(reopenPath);
-            QMetaObject::invokeMethod(files, "accept");
-            if (files->isVisible())
+            if (!typeAndAccept(files, reopenPath))
                 files->reject();
             return;
         }
@@ -469,17 +411,23 @@ protected:
         // A name for later leaves nothing written to look at now.
         if (!kNamedForLater.count(r.title))
             typed = name;
+        if (!typeAndAccept(files, name)) {
+            fail(r, QStringLiteral("a name without extension is refused"));
+            files->reject();
+        }
+    }
+
+    // The name typed and the dialog accepted; false when it stays up.
+    static bool typeAndAccept(QFileDialog* files, const QString& name)
+    {
         files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
         // The proposed file, selected in the list once the folder has loaded, is let go as typing
-        // lets it go: the typed name is the one saved.
+        // lets it go: the typed name is the one taken.
         for (QAbstractItemView* list : files->findChildren<QAbstractItemView*>())
             if (list->selectionModel())
                 list->clearSelection();
         QMetaObject::invokeMethod(files, "accept");
-        if (files->isVisible()) {
-            fail(r, QStringLiteral("a name without extension is refused"));
-            files->reject();
-        }
+        return !files->isVisible();
     }
 
     void check(const Request& r)
@@ -616,7 +564,6 @@ protected:
         dialogs.clear();
         innerButtons.clear();
         typed.clear();
-        innerClicked = false;
         requestsAtStart = int(requests.size());
         std::vector<QPointer<QMdiSubWindow>> windowsBefore;
         for (QMdiSubWindow* w : frame->mdiArea()->subWindowList())
@@ -668,7 +615,6 @@ protected:
     std::vector<QPointer<QWidget>> before, handled;
     std::vector<QPointer<QDialog>> dialogs;
     std::vector<std::pair<QString, QString>> innerButtons;  // label, object name
-    bool innerClicked = false;
     bool quiet = false;  // a window opened again for the next command: nothing checked
     int requestsAtStart = 0;
     std::map<QString, std::shared_ptr<Command>> windowKinds;  // a kind of window and the command that opens it
