@@ -241,7 +241,7 @@ protected:
         case SweepSource::PanelPages:
             // The pages that have tabs, in the tabs' order.
             for (const int index : app->tabOrder) {
-                CPanelDlg* page = index >= 0 ? showPage(index) : nullptr;
+                CPanelDlg* page = index >= 0 ? ShowPanelPage(frame, index) : nullptr;
                 if (!page)
                     continue;
                 const QString caption = CControlPanelBar::pageCaption(index) + '/';
@@ -261,55 +261,28 @@ protected:
         playback->OnContextMenu(playback->viewport()->mapToGlobal(playback->viewport()->rect().center()));
         return playback->openPopup();
     }
-    CPanelDlg* showPage(int index) { return ShowPanelPage(frame, index); }
-    static QAction* actionOf(QMenu* menu, int id) { return CommandEntry(menu, id); }
 
     // Runs the command as the user does; false when it is greyed or not there now.
     bool trigger(const SweepCommand& c)
     {
         switch (GetParam().source) {
-        case SweepSource::VideoMenuBar: {
+        case SweepSource::VideoMenuBar:
             makeActive(playback);
-            QAction* a = frame->commandAction(c.id);
-            if (!a)
-                return false;
-            frame->updateAction(a);
-            if (!a->isEnabled() || !a->isVisible())
-                return false;
-            a->trigger();
-            return true;
-        }
-        case SweepSource::VideoContextMenu: {
-            QPointer<QMenu> menu = contextMenu();
-            QAction* a = menu ? actionOf(menu, c.id) : nullptr;
-            const bool enabled = a && a->isEnabled();
-            // The menu goes before its command runs, as a click on an entry leaves it.
-            if (menu)
-                menu->hide();
-            if (enabled)
-                a->trigger();
-            if (menu)
-                menu->close();
-            return enabled;
-        }
+            return TriggerMenuBarCommand(frame, c.id);
+        case SweepSource::VideoContextMenu:
+            return TriggerContextEntry(contextMenu(), c.id);
         case SweepSource::CameraMenu: {
             makeActive(camera);
             std::unique_ptr<QMenu> menu(camera->createContextMenu(nullptr));
-            QAction* a = actionOf(menu.get(), c.id);
+            QAction* a = CommandEntry(menu.get(), c.id);
             if (!a || !a->isEnabled())
                 return false;
             a->trigger();
             return true;
         }
-        case SweepSource::PanelPages: {
+        case SweepSource::PanelPages:
             makeActive(playback);
-            CPanelDlg* page = showPage(c.page);
-            auto* b = page ? page->findChild<QPushButton*>(c.button) : nullptr;
-            if (!b || !b->isVisible() || !b->isEnabled())
-                return false;
-            b->click();
-            return true;
-        }
+            return ClickPageButton(frame, c.page, c.button);
         }
         return false;
     }

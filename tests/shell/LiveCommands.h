@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -67,4 +68,44 @@ inline CPanelDlg* ShowPanelPage(CMainFrame* frame, int index)
 inline QString ButtonLabel(QPushButton* b)
 {
     return !b->text().isEmpty() ? b->text().remove('&') : !b->toolTip().isEmpty() ? b->toolTip() : b->objectName();
+}
+
+// The main window's command run as its menu bar runs it, for the active window; false when it is
+// greyed or not there.
+inline bool TriggerMenuBarCommand(CMainFrame* frame, int id)
+{
+    QAction* a = frame->commandAction(id);
+    if (!a)
+        return false;
+    frame->updateAction(a);
+    if (!a->isEnabled() || !a->isVisible())
+        return false;
+    a->trigger();
+    return true;
+}
+
+// The entry of an open context menu run as a click runs it; false when it is greyed or not there.
+inline bool TriggerContextEntry(const QPointer<QMenu>& menu, int id)
+{
+    QAction* a = menu ? CommandEntry(menu, id) : nullptr;
+    const bool enabled = a && a->isEnabled();
+    // The menu goes before its command runs, as a click on an entry leaves it.
+    if (menu)
+        menu->hide();
+    if (enabled)
+        a->trigger();
+    if (menu)
+        menu->close();
+    return enabled;
+}
+
+// The button of a Control Panel page clicked; false when it is greyed or not there.
+inline bool ClickPageButton(CMainFrame* frame, int page, const QString& name)
+{
+    CPanelDlg* shown = ShowPanelPage(frame, page);
+    auto* b = shown ? shown->findChild<QPushButton*>(name) : nullptr;
+    if (!b || !b->isVisible() || !b->isEnabled())
+        return false;
+    b->click();
+    return true;
 }

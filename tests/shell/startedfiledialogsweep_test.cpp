@@ -287,36 +287,13 @@ protected:
                 return false;
             if (!c.opener)
                 activate(video);
-            QAction* a = frame->commandAction(c.id);
-            if (!a)
-                return false;
-            frame->updateAction(a);
-            if (!a->isEnabled() || !a->isVisible())
-                return false;
-            a->trigger();
-            return true;
+            return TriggerMenuBarCommand(frame, c.id);
         }
-        case Source::ContextMenu: {
-            QPointer<QMenu> menu = contextMenu();
-            QAction* a = menu ? CommandEntry(menu, c.id) : nullptr;
-            const bool enabled = a && a->isEnabled();
-            if (menu)
-                menu->hide();
-            if (enabled)
-                a->trigger();
-            if (menu)
-                menu->close();
-            return enabled;
-        }
-        case Source::PanelPages: {
+        case Source::ContextMenu:
+            return TriggerContextEntry(contextMenu(), c.id);
+        case Source::PanelPages:
             activate(video);
-            CPanelDlg* page = ShowPanelPage(frame, c.page);
-            auto* b = page ? page->findChild<QPushButton*>(c.button) : nullptr;
-            if (!b || !b->isVisible() || !b->isEnabled())
-                return false;
-            b->click();
-            return true;
-        }
+            return ClickPageButton(frame, c.page, c.button);
         }
         return false;
     }
