@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 
@@ -70,11 +71,30 @@ inline QString ButtonLabel(QPushButton* b)
     return !b->text().isEmpty() ? b->text().remove('&') : !b->toolTip().isEmpty() ? b->toolTip() : b->objectName();
 }
 
-// The main window's command run as its menu bar runs it, for the active window; false when it is
-// greyed or not there.
+// The entry of menu (or its submenus) carrying that command number as a menu bar's entries do.
+inline QAction* MenuBarEntry(QMenu* menu, int id)
+{
+    for (QAction* a : menu->actions()) {
+        if (QMenu* sub = a->menu()) {
+            if (QAction* inner = MenuBarEntry(sub, id))
+                return inner;
+        } else if (!a->isSeparator() && a->property("cmdId").toInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+// The command run as the menu bar shows it for the active window (a window's own entries are not
+// the main window's command actions); false when it is greyed or not there.
 inline bool TriggerMenuBarCommand(CMainFrame* frame, int id)
 {
-    QAction* a = frame->commandAction(id);
+    QAction* a = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+        if (QMenu* menu = top->menu(); menu && !a)
+            a = MenuBarEntry(menu, id);
+    if (!a)
+        a = frame->commandAction(id);
     if (!a)
         return false;
     frame->updateAction(a);

@@ -327,10 +327,14 @@ protected:
         }
         const bool first = dialogs.empty();
         dialogs.push_back(dialog);
-        // The first dialog's own buttons are each tried in a run of their own.
-        if (first && current && !quiet && typed.isEmpty() && int(requests.size()) == requestsAtStart) {
+        const QPointer<QDialog> guard = dialog;
+        // The first dialog's own buttons are each tried in a run of their own; those that end it
+        // lead to no file, and a print preview's print or close.
+        if (first && current && !quiet && typed.isEmpty() && int(requests.size()) == requestsAtStart &&
+            !dialog->inherits("QPrintPreviewDialog")) {
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-                if (b->objectName().isEmpty() || !b->isVisibleTo(dialog) || qobject_cast<QDialogButtonBox*>(b->parent()))
+                if (b->objectName().isEmpty() || !b->isVisibleTo(dialog) || qobject_cast<QDialogButtonBox*>(b->parent()) ||
+                    ButtonLabel(b) == QLatin1String("Cancel") || ButtonLabel(b) == QLatin1String("Close"))
                     continue;
                 innerButtons.push_back({ButtonLabel(b), b->objectName()});
             }
@@ -339,7 +343,9 @@ protected:
                 if (auto* b = dialog->findChild<QPushButton*>(current->inner); b && b->isEnabled())
                     b->click();
         }
-        closeDialog(dialog, true);
+        // A button clicked may have taken the dialog with it.
+        if (guard)
+            closeDialog(guard, true);
     }
     static bool among(const std::vector<QPointer<QWidget>>& list, QWidget* w)
     {
@@ -532,6 +538,9 @@ protected:
     // Runs one command with its windows answered; what it wrote checked.
     bool run(const Command& c)
     {
+        // A file dialog given no folder starts where the last one was left: here, never the
+        // video's folder by the luck of the order.
+        QFileDialog(nullptr, QString(), dir.file("elsewhere")).setDirectory(dir.file("elsewhere"));
         current = &c;
         before.clear();
         for (QWidget* w : QApplication::topLevelWidgets())
