@@ -420,7 +420,7 @@ TEST_F(StartedDataManagerTest, TheFramesDataCommandsFollowTheActiveVideosData)
     auto* sheet = qobject_cast<CTavroDataView*>(frame->activeView());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->video(), video);
-    sheet->chooseSavePath = [&](const QString& suggested) { return dir.file(suggested + ".xlsx"); };
+    sheet->chooseSavePath = [&](const QString& suggested) { return suggested; };
     ASSERT_TRUE(sheet->OnSaveDataSheetAs());
 
     // Closed and imported, the sheet reads back into its video's data.
